@@ -250,13 +250,10 @@ TEST_F(EngineBoards, TheInstalledPagesRunTheSharedScriptAndTheirButtonsCallTheHu
     const std::string offline = "file://" + U(WinPath(html + "/offline.html"));
     ASSERT_TRUE(Open(offline));
     HWND board = browser_->GetBoardWindow();
-    // The same place in two pictures in a row: the page is drawn whole.
-    POINT at{-1, -1}, seen{-2, -2};
-    ASSERT_TRUE(WaitUntil([&] {
+    const auto retryPlace = [&] {
         const auto shot = w32c::testsurface::CaptureClient(board);
-        if (shot.width < 100 || (shot.At(2, 2) & 0xFFFFFF) != 0xF2F2F2) return false;
-        const POINT before = seen;
-        seen = at = POINT{-1, -1};
+        POINT at{-1, -1};
+        if (shot.width < 100 || (shot.At(2, 2) & 0xFFFFFF) != 0xF2F2F2) return at;
         for (int y = shot.height - 1; y > 0 && at.y < 0; --y) {
             int left = -1, right = -1;
             for (int x = 0; x < shot.width; ++x)
@@ -266,12 +263,25 @@ TEST_F(EngineBoards, TheInstalledPagesRunTheSharedScriptAndTheirButtonsCallTheHu
                 }
             if (left >= 0) at = POINT{(left + right) / 2, y - 6};
         }
-        seen = at;
-        return at.y > 0 && at.x == before.x && at.y == before.y;
+        return at;
+    };
+    // The same place in two pictures in a row: the page is drawn.
+    POINT seen{-2, -2};
+    ASSERT_TRUE(WaitUntil([&] {
+        const POINT before = seen;
+        seen = retryPlace();
+        return seen.y > 0 && seen.x == before.x && seen.y == before.y;
     })) << "the offline page never showed";
-    ClientToScreen(board, &at);
-    w32c::testinput::Click(at.x, at.y);
-    ASSERT_TRUE(WaitUntil([&] { return !calls_.empty(); })) << "the retry button never called the hub";
+    // Two equal pictures may still come before the page's last layout, and a page drawn may not take input
+    // yet: the button is looked up again and clicked until the page answers.
+    for (int attempt = 0; attempt < 8 && calls_.empty(); ++attempt) {
+        if (attempt > 0) seen = retryPlace();
+        POINT onScreen = seen;
+        ClientToScreen(board, &onScreen);
+        w32c::testinput::Click(onScreen.x, onScreen.y);
+        WaitUntil([&] { return !calls_.empty(); }, 4000);
+    }
+    ASSERT_FALSE(calls_.empty()) << "the retry button never called the hub";
     EXPECT_EQ(Joined(calls_[0]), "K|refresh");
 
     // The shared script on a page of the test: segments encoded, calls made at once arriving in order.
