@@ -50,6 +50,7 @@ protected:
         // A step that throws must not skip the rest: a job thread or window left behind would hold up the
         // next test of the program.
         try {
+            EndJobThread();
             alerttest::TearDownAlertServices();
             if (ZTWindowRegistry* registry = ZTWindowRegistry::Get()) {
                 const auto windows = registry->GetAllWindows();

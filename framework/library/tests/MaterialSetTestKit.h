@@ -149,18 +149,35 @@ protected:
             SetCloudFeatureOn(false);
             SetConfigWriterFlag(0);
         }
-        controller.reset();
-        model.reset();
-        materials.clear();
-        if (ZTJobThread::Exists()) {
-            ZTJobThread::RequestQuit();
-            window->PumpUntil([&] { return window->jobThreadEnded; }, "the job thread's end");
-            ZTJobThread::Destroy();
+        // Whatever throws here, the job thread is still ended: left running, it would hold up the next test.
+        try {
+            controller.reset();
+            model.reset();
+            materials.clear();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "releasing the set threw: " << e.what();
         }
+        EndJobThread();
         manager.reset();
         window.reset();
         DestroyEventPool();
         MaterialCatalogTest::TearDown();
+    }
+
+    // Ends the job thread, handling the completions it posts on the way out: a fixture that releases fonts,
+    // resources or controllers calls this first, as a quitting program ends its jobs before them.
+    void EndJobThread() {
+        if (!ZTJobThread::Exists()) return;
+        ZTJobThread::RequestQuit();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            try {
+                window->PumpUntil([&] { return window->jobThreadEnded; }, "the job thread's end");
+                break;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "a message handled while the job thread ended threw: " << e.what();
+            }
+        }
+        ZTJobThread::Destroy();
     }
 
     // The configuration store, which deletions consult, with the two cloud flags.
