@@ -28,7 +28,9 @@
 #include "framework/library/jobs/ZTEnvBackupUploadJobInfo.h"
 #include "framework/library/jobs/ZTFileJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
+#include "testkit/LoopbackServer.h"
 #include "testkit/TextFiles.h"
+#include "framework/net/tests/NetTestKit.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/jobs/ZTJobManagementModel.h"
 #include "framework/library/jobs/ZTMaterialJobInfo.h"
@@ -95,6 +97,25 @@ inline std::string Join(const std::vector<std::string>& parts) {
     std::string out;
     for (const auto& p : parts) out += (out.empty() ? "" : "; ") + p;
     return out;
+}
+
+// Every path and its bytes served by the fake web service, in one call of Debian's Python; the request
+// file is written into workFolder.
+inline void ServeStatics(testkit::LoopbackServer& server, const std::string& workFolder,
+                         const std::vector<std::pair<std::string, std::string>>& served) {
+    std::string json = "[";
+    for (size_t i = 0; i < served.size(); ++i)
+        json += std::string(i ? "," : "") + "{\"path\": " + nettest::Json(served[i].first) + ", \"b64\": \"" +
+                Base64(served[i].second) + "\"}";
+    const std::string file = workFolder + "/statics.json";
+    std::ofstream(file, std::ios::binary) << json + "]";
+    const std::string url = server.Url(testkit::LoopbackServer::kHttp, "/fake/static");
+    ASSERT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c",
+                                     "import sys,json,urllib.request\n"
+                                     "for s in json.load(open(sys.argv[2])):\n"
+                                     "  urllib.request.urlopen(urllib.request.Request(sys.argv[1],"
+                                     "data=json.dumps(s).encode(),method='POST'))\n",
+                                     url, file}));
 }
 
 class JobControllerTest : public ::testing::Test {
