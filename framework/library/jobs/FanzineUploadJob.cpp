@@ -88,14 +88,17 @@ int32_t Upload(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& shared) {
     FanzineZip zip;
     ZipPaths(zip.Path(), WebPreviewFiles(m.packageFolder));
     if (!PathExists(zip.Path())) return 0;
-    job.SetStepDone(0);
-    job.SetStepTotal(GetFileSizeOfPath(zip.Path()));
+    job.SetProgressDone(0);
+    job.SetProgressTotal(GetFileSizeOfPath(zip.Path()));
     const ZTString contentField(u"content_data");
     m.fileParts[contentField] = zip.Path();
     SetRunningState(job, kJobUploading);
     ZTString message, viewer;
     const int32_t answer = UploadFanzine(message, viewer, m.authToken, Copies(m.formFieldNames), Copies(m.formFieldValues),
-                                         m.fileParts, ZTJob::GetJobId(event), JobTransferCallback(shared));
+                                         m.fileParts, ZTJob::GetJobId(event),
+                                         [](int32_t kind, int64_t done, int64_t total, uint64_t id) {
+                                             return MaterialUploadProgress(kind, done, total, id) != 0;
+                                         });
     m.fileParts.erase(contentField);
     if (!IsEmpty(message)) job.SetErrorText(message);
     if (answer == kUploaded) WriteFanzineUploadedText(m.packageFolder, viewer);

@@ -40,15 +40,11 @@ namespace fs = std::filesystem;
 
 ZTString W(const std::string& unixPath) { return ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))); }
 
-class InstalledCheck : public JobControllerTest {
+class InstalledCheck : public FakeServiceJobTest {
 protected:
+    InstalledCheck() : FakeServiceJobTest("{5D2A7C31-8E4F-4B9A-A6D0-3C71E2B85F94}") {}
     void SetUp() override {
-        JobControllerTest::SetUp();
-        SetUpTemporaryRoot(ZTString("{5D2A7C31-8E4F-4B9A-A6D0-3C71E2B85F94}"));
-        server = std::make_unique<testkit::LoopbackServer>("fake_web_service.py");
-        setenv("QUILVANE_CA_FILE", server->CAFile().c_str(), 1);
-        ResetSignInState();
-        ResetServerConfiguration();
+        FakeServiceJobTest::SetUp();
         nettest::InstallFrameworkStrings(
             {{kServerConfigurationAddressId, server->Url(testkit::LoopbackServer::kHttps, "/config/%s.xml")}});
         ASSERT_EQ(FetchServerConfiguration(), 1);
@@ -88,13 +84,8 @@ protected:
         manage.reset();
         ReleaseProcessLocks();
         DestroyDBSourceRegistry();
-        server.reset();
-        nettest::UninstallFrameworkStrings();
         fs::remove_all(root);
-        ReleaseTemporaryRoot();
-        ResetSignInState();
-        ResetServerConfiguration();
-        JobControllerTest::TearDown();
+        FakeServiceJobTest::TearDown();
     }
 
     std::string Folder(const std::string& name) { return root + "/Material/Install2/Cloud/" + name; }
@@ -164,7 +155,6 @@ protected:
         return job;
     }
 
-    std::unique_ptr<testkit::LoopbackServer> server;
     std::shared_ptr<ZTMaterialManageModel> manage;
     std::string root, catalogPath, storedRevision;
     std::vector<std::unique_ptr<ZTEventSlot>> slots;

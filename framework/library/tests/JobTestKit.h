@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTJobThread.h"
@@ -36,6 +37,8 @@
 #include "framework/library/jobs/ZTMaterialJobInfo.h"
 #include "framework/library/jobs/ZTPrintJobInfo.h"
 #include "framework/library/jobs/ui/ZTJobManagementView.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
 #include "framework/platform/PlatformServicesWin.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "win32compat/kernel/Clock.h"
@@ -226,6 +229,36 @@ protected:
     std::shared_ptr<ZTJobManagementController> controller;
     std::shared_ptr<ZTJobManagementView> list;
     std::vector<std::string> log;
+};
+
+// The job tests that talk to the fake web service: the brief folders of an application of their own, the
+// fake on loopback with its test CA trusted, and the sign-in and server configuration state reset on both
+// sides of each test. A derived tear-down releases what it made, then calls this one.
+class FakeServiceJobTest : public JobControllerTest {
+protected:
+    explicit FakeServiceJobTest(const char* applicationId) : m_applicationId(applicationId) {}
+    void SetUp() override {
+        JobControllerTest::SetUp();
+        SetUpTemporaryRoot(ZTString(m_applicationId));
+        server = std::make_unique<testkit::LoopbackServer>("fake_web_service.py");
+        setenv("QUILVANE_CA_FILE", server->CAFile().c_str(), 1);
+        ResetSignInState();
+        ResetServerConfiguration();
+    }
+    void TearDown() override {
+        controller.reset();
+        server.reset();
+        nettest::UninstallFrameworkStrings();
+        ReleaseTemporaryRoot();
+        ResetSignInState();
+        ResetServerConfiguration();
+        JobControllerTest::TearDown();
+    }
+
+    std::unique_ptr<testkit::LoopbackServer> server;
+
+private:
+    const char* m_applicationId;
 };
 
 } // namespace jobtest
