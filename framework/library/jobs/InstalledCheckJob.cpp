@@ -76,7 +76,7 @@ void ListPhase(ZTEvent& event, ZTJobManagementController& c, const std::shared_p
     ZTString message;
     int64_t total = 0;
     // Without the list's head the revision and the count are unknown: nothing may be judged missing.
-    if (FetchStaticListInfo(message, total, rec.revision) != 1) {
+    if (FetchStaticListInfo(message, total, rec.Revision) != 1) {
         job.SetErrorText(message);
         ZTJob::SetResultCode(event, kStopResult);
         return;
@@ -85,42 +85,42 @@ void ListPhase(ZTEvent& event, ZTJobManagementController& c, const std::shared_p
     c.SendToUIThread(query);
     ZTString stored;
     query.GetParameters().GetStringValue(PreinstallRevisionKey, stored);
-    if (!IsEmpty(stored) && ZTString::IsEqual(stored, rec.revision)) {
-        rec.revisionChanged = 0;
+    if (!IsEmpty(stored) && ZTString::IsEqual(stored, rec.Revision)) {
+        rec.RevisionChanged = 0;
         return;
     }
     CountInstalledMaterials(manager, job);
     PrepareInstalledEnumerations(manager, job);
-    rec.permittedContents.clear();
-    if (!IsListPathSegment(rec.revision)) {
+    rec.PermittedContents.clear();
+    if (!IsListPathSegment(rec.Revision)) {
         ZTJob::SetResultCode(event, kStopResult);
         return;
     }
-    const int32_t listed = FetchStaticContentList(message, rec.permittedContents, rec.revision, ZTString(), 0, total != 0);
+    const int32_t listed = FetchStaticContentList(message, rec.PermittedContents, rec.Revision, ZTString(), 0, total != 0);
     if (listed != 1) job.SetErrorText(message);
     // A list shorter or longer than its head announced would make present contents look withdrawn.
-    if (listed != 1 || int64_t(rec.permittedContents.size()) != total) ZTJob::SetResultCode(event, kStopResult);
+    if (listed != 1 || int64_t(rec.PermittedContents.size()) != total) ZTJob::SetResultCode(event, kStopResult);
 }
 
 // The next material of the searches in order, each only once those before it are exhausted.
 std::shared_ptr<ZTMaterialModifier> TakeNext(ZTCloudUploadJobInfo& rec, const ZTMaterialManager& manager) {
     for (int32_t slot = 0; slot < 3; ++slot) {
-        if (rec.enumerationDone[slot] != 0) continue;
-        const auto& enumerator = rec.materialEnumerators[slot];
+        if (rec.EnumerationDone()[slot] != 0) continue;
+        const auto& enumerator = rec.Enumerations()[slot];
         auto record = std::make_shared<ZTMaterialModifier>(manager.GetMetadataFlag());
         if (enumerator && enumerator->Next(*record, true)) {
-            rec.fromSecond = slot == 1;
-            rec.fromThird = slot == 2;
-            if (rec.fromThird) rec.thirdRecord = record;
+            rec.FromSecond = slot == 1;
+            rec.FromThird = slot == 2;
+            if (rec.FromThird) rec.ThirdRecord = record;
             return record;
         }
-        rec.enumerationDone[slot] = 1;
+        rec.EnumerationDone()[slot] = 1;
     }
     return nullptr;
 }
 
 bool IsPermitted(const ZTCloudUploadJobInfo& rec, const ZTString& contentId) {
-    for (const SCloudContentInfo& content : rec.permittedContents)
+    for (const SCloudContentInfo& content : rec.PermittedContents)
         if (ZTString::IsEqual(content.contentId, contentId)) return true;
     return false;
 }
@@ -128,40 +128,40 @@ bool IsPermitted(const ZTCloudUploadJobInfo& rec, const ZTString& contentId) {
 void ItemPass(ZTEvent& event, ZTJobInfo& job, const ZTMaterialManager& manager) {
     ZTCloudUploadJobInfo& rec = *job.upload;
     if (!EnterRunning(job)) return;
-    rec.fromSecond = 0;
-    rec.fromThird = 0;
-    rec.removeCurrent = 0;
+    rec.FromSecond = 0;
+    rec.FromThird = 0;
+    rec.RemoveCurrent = 0;
     job.SetStepTotal(0);
     job.SetStepDone(0);
-    rec.currentFolder.Clear();
+    rec.FolderPath().Clear();
     const std::shared_ptr<ZTMaterialModifier> record = TakeNext(rec, manager);
     if (record) {
         ZTString stored, base;
         record->GetPath(stored);
         GetMaterialFolder(base);
-        ResolveRelativePath(rec.currentFolder, stored, base);
+        ResolveRelativePath(rec.FolderPath(), stored, base);
     }
     job.SetProgressDone(std::min(job.GetProgressDone() + 1, job.GetProgressTotal()));
     if (!record) return;
-    const ZTString& folder = rec.currentFolder;
+    const ZTString& folder = rec.FolderPath();
     if (PathExists(folder)) {
         if (CheckUuidMarker(folder) || CheckRunningEditMarker(folder)) return;
         ZTCatalogData data;
         if (data.Open(&folder, 1, ZTString()) != 1) return;
         SCatalogCloudInfo cloud;
         data.ReadCloudInfoWithFiles(cloud);
-        if (!IsPermitted(rec, cloud.contentId)) rec.removeCurrent = 1;
+        if (!IsPermitted(rec, cloud.contentId)) rec.RemoveCurrent = 1;
         return;
     }
-    if (!rec.fromThird) return;
+    if (!rec.FromThird) return;
     ZTString name;
     GetFileName(name, folder);
     // A name that could leave the list folder is not asked for: the material stays.
-    if (!IsListPathSegment(name) || !IsListPathSegment(rec.revision)) return;
+    if (!IsListPathSegment(name) || !IsListPathSegment(rec.Revision)) return;
     ZTString message;
     std::vector<SCloudContentInfo> entries;
-    const int32_t listed = FetchStaticContentList(message, entries, rec.revision, name, 0, false);
-    if ((listed == 1 || listed == kForbidden) && entries.empty()) rec.removeCurrent = 1;
+    const int32_t listed = FetchStaticContentList(message, entries, rec.Revision, name, 0, false);
+    if ((listed == 1 || listed == kForbidden) && entries.empty()) rec.RemoveCurrent = 1;
     if (listed == kTransferFailed || listed == kHostNotResolved || listed == kReplyUnreadable || listed == kUnavailable) {
         job.SetErrorText(message);
         ZTJob::SetResultCode(event, kStopResult);
@@ -170,11 +170,11 @@ void ItemPass(ZTEvent& event, ZTJobInfo& job, const ZTMaterialManager& manager) 
 
 // The package of the pass and its rows go; a package that cannot be read is left for a later check.
 void RemoveCurrent(ZTMaterialManager& manager, ZTCloudUploadJobInfo& rec) {
-    if (rec.fromThird) {
-        if (rec.thirdRecord) manager.RemoveMaterialRows(*rec.thirdRecord, 1);
+    if (rec.FromThird) {
+        if (rec.ThirdRecord) manager.RemoveMaterialRows(*rec.ThirdRecord, 1);
         return;
     }
-    const ZTString& folder = rec.currentFolder;
+    const ZTString& folder = rec.FolderPath();
     if (!PathExists(folder)) return;
     ZTCatalogData data;
     SCatalogInfo info;
@@ -193,9 +193,9 @@ int32_t SettleHeldState(ZTJobInfo& job) {
     }
 }
 
-bool AllExhausted(const ZTCloudUploadJobInfo& rec) {
+bool AllExhausted(ZTCloudUploadJobInfo& rec) {
     for (int32_t slot = 0; slot < kInstalledDoneFlags; ++slot)
-        if (rec.enumerationDone[slot] != 1) return false;
+        if (rec.EnumerationDone()[slot] != 1) return false;
     return true;
 }
 
@@ -242,7 +242,7 @@ bool ZTJobManagementController::AddInstalledCheckJob() {
     try {
         return AddPlainJobRecord(kJobPreinstallListing, [](ZTJobInfo& job) {
             job.upload = std::make_shared<ZTCloudUploadJobInfo>();
-            job.upload->revisionChanged = 1;
+            job.upload->RevisionChanged = 1;
         });
     } catch (...) {
         // The job list reports nothing of a job it could not add.
@@ -286,7 +286,7 @@ int32_t InstalledCheckListJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInf
     ZTJob::SetResultCode(event, ZTJob::kResultFinished);
     InvalidateView(c->GetListView());
     try {
-        if (job->upload->revisionChanged == 0) {
+        if (job->upload->RevisionChanged == 0) {
             job->SetState(kJobCompleted);
             job->ended.store(1);
             c->NotifyProgress();
@@ -327,7 +327,7 @@ int32_t InstalledCheckItemJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInf
     }
     ZTJob::SetResultCode(event, ZTJob::kResultFinished);
     const std::shared_ptr<ZTMaterialManager> manager = MaterialManager(*c);
-    if (rec.removeCurrent) {
+    if (rec.RemoveCurrent) {
         try {
             RemoveCurrent(*manager, rec);
         } catch (...) {
@@ -341,7 +341,7 @@ int32_t InstalledCheckItemJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInf
         c->ClearJobData(id);
     } else if (state != kJobPausing && state != kJobPausingThenNext) {
         if (!AllExhausted(rec)) {
-            ClearRunningJobMarker(rec.currentFolder);
+            ClearRunningJobMarker(rec.FolderPath());
             if (c->ContinueInstalledCheckJob(id)) {
                 InvalidateView(c->GetListView());
                 return 1;
@@ -352,7 +352,7 @@ int32_t InstalledCheckItemJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInf
         job->SetState(kJobCompleted);
         c->ClearJobData(id);
     }
-    ClearRunningJobMarker(rec.currentFolder);
+    ClearRunningJobMarker(rec.FolderPath());
     const int32_t settled = SettleHeldState(*job);
     if (IsFinishedJobState(settled)) job->ended.store(1);
     c->NotifyProgress();

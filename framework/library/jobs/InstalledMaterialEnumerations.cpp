@@ -12,22 +12,22 @@ void PrepareInstalledEnumerations(const std::shared_ptr<ZTMaterialManager>& mana
     if (!job.upload) return;
     ZTCloudUploadJobInfo& rec = *job.upload;
     for (int32_t slot = 0; slot < kInstalledDoneFlags; ++slot) {
-        rec.materialEnumerators[slot].reset();
+        rec.Enumerations()[slot].reset();
         rec.materialAttributes[slot].reset();
     }
     for (int32_t slot = 0; slot < 3; ++slot) {
-        if (rec.enumerationDone[slot] != 0) continue;
+        if (rec.EnumerationDone()[slot] != 0) continue;
         auto enumerator = std::make_shared<ZTMaterialEnumerator>(manager);
         auto attribute = std::make_shared<ZTMaterialSetAttribute>();
         attribute->SetMaterialAlias(kInstalledSearchAliases[slot]);
         attribute->SetInCatalog(0);
         if (!IsEmpty(rec.key)) attribute->SetCatalogUuid(&rec.key);
         enumerator->SetAttribute(*attribute);
-        rec.materialEnumerators[slot] = enumerator;
+        rec.Enumerations()[slot] = enumerator;
         rec.materialAttributes[slot] = attribute;
     }
-    rec.enumerationDone[3] = 1;
-    rec.enumerationDone[4] = 1;
+    rec.EnumerationDone()[3] = 1;
+    rec.EnumerationDone()[4] = 1;
 }
 
 void CountInstalledMaterials(const std::shared_ptr<ZTMaterialManager>& manager, ZTJobInfo& job) {
@@ -36,8 +36,8 @@ void CountInstalledMaterials(const std::shared_ptr<ZTMaterialManager>& manager, 
     if (!job.upload) return;
     uint64_t total = 0;
     for (int32_t slot = 0; slot < 3; ++slot) {
-        const auto& enumerator = job.upload->materialEnumerators[slot];
-        if (job.upload->enumerationDone[slot] != 0 || !enumerator) continue;
+        const auto& enumerator = job.upload->Enumerations()[slot];
+        if (job.upload->EnumerationDone()[slot] != 0 || !enumerator) continue;
         const int32_t found = enumerator->Count(true);
         if (found > 0) total += uint64_t(found);
     }

@@ -55,18 +55,23 @@ struct ZTCloudUploadJobInfo {
     std::shared_ptr<ZTDocumentSetAttribute> documentAttributes[kCloudUploadEnumerationCount - kCloudUploadMaterialEnumerations];
     std::vector<SCloudContentInfo> listings[kCloudUploadListingCount];
 
-    // The installed material check (kind 11) uses materialEnumerators 0 to 2 and enumerationDone 0 to 4.
+    // The installed material check (kind 11), under the names of its working record: its enumerations
+    // are slots 0 to 2 of the material enumerations, their exhausted flags enumerationDone 0 to 4, the
+    // folder of the current pass currentFolder.
+    std::shared_ptr<ZTMaterialEnumerator>* Enumerations() noexcept { return materialEnumerators; }
+    int32_t* EnumerationDone() noexcept { return enumerationDone; }
+    ZTString& FolderPath() noexcept { return currentFolder; }
     // The list revision the service reported, and whether it differs from the one the hub keeps.
-    ZTString revision;
-    int32_t revisionChanged = 1;
+    ZTString Revision;
+    int32_t RevisionChanged = 1;
     // The current pass's material: from the second or third enumeration, and whether it goes.
-    int32_t fromSecond = 0;
-    int32_t fromThird = 0;
-    int32_t removeCurrent = 0;
+    int32_t FromSecond = 0;
+    int32_t FromThird = 0;
+    int32_t RemoveCurrent = 0;
     // The catalog record the third enumeration gave last.
-    std::shared_ptr<ZTMaterialModifier> thirdRecord;
+    std::shared_ptr<ZTMaterialModifier> ThirdRecord;
     // The contents of the revision's list, as the service returned them.
-    std::vector<SCloudContentInfo> permittedContents;
+    std::vector<SCloudContentInfo> PermittedContents;
 };
 
 } // namespace Zantor

@@ -493,8 +493,8 @@ void ZTJobManagementController::ClearJobData(uint64_t jobId) {
         for (auto& a : u->materialAttributes) a.reset();
         for (auto& e : u->documentEnumerators) e.reset();
         for (auto& a : u->documentAttributes) a.reset();
-        u->thirdRecord.reset();
-        u->permittedContents.clear();
+        u->ThirdRecord.reset();
+        u->PermittedContents.clear();
         for (auto& listing : u->listings) listing.clear();
         return;
     }

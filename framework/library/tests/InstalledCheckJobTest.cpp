@@ -212,7 +212,7 @@ TEST_F(InstalledCheck, ANewRevisionRemovesWhatTheListNoLongerPermits) {
     for (const auto& path : Fetched(0))
         if (path.rfind("/list/r2/", 0) == 0 && path.find("/list_") == std::string::npos) named.push_back(path);
     EXPECT_EQ(named, (std::vector<std::string>{"/list/r2/emptylist.xml", "/list/r2/stilllisted.xml"}));
-    EXPECT_FALSE(job->upload->materialEnumerators[0]) << "the job's data was released";
+    EXPECT_FALSE(job->upload->Enumerations()[0]) << "the job's data was released";
 }
 
 TEST_F(InstalledCheck, ServiceFaultsAndShortListsFailTheJobAndRemoveNothing) {
@@ -303,7 +303,7 @@ TEST_F(InstalledCheck, ACancelEndsTheJobAtTheEndOfThePass) {
     EXPECT_EQ(job->GetState(), kJobCancelled);
     EXPECT_EQ(ended.back(), "-1/0");
     EXPECT_EQ(Rows(), "later|503\n") << "the pass under way was finished, the next never ran";
-    EXPECT_FALSE(job->upload->materialEnumerators[2]) << "the job's data was released";
+    EXPECT_FALSE(job->upload->Enumerations()[2]) << "the job's data was released";
 }
 
 } // namespace
