@@ -193,6 +193,24 @@ TEST_F(SharedInstallTest, EachDeleteListIsHandledOnceAndOnlyNamesWithDeleteAndTx
     EXPECT_EQ(Rows(), "dd01|302\ndd01b|2\ndd02|302\ndd03|2\n");
 }
 
+TEST_F(SharedInstallTest, AfterAMigrationTheGroupsOfTheDefaultDataFolderCountAsInstalled) {
+    Shared("Tones", "mm01");
+    const std::string earlier = root + "/defaultdata";
+    fs::create_directories(earlier + "/Material/Install/TONES");
+    SetNamedString(DefaultDataFolder.Get(), Win(earlier));
+    auto config = std::make_shared<SAppConfig>();
+    config->dataFolderPath = Win(root + "/chosen");
+    WriteAppConfig(config);
+    SSharedInstallArguments arguments;
+    arguments.manager = manager;
+    arguments.migrated = 1;
+    InstallSharedMaterials(arguments);
+    EXPECT_EQ(Rows(), "") << "the group is in the default data folder's install folder";
+    EXPECT_FALSE(fs::exists(userInstall + "/Tones"));
+    Install();
+    EXPECT_EQ(Rows(), "mm01|2\n") << "without the migration the user's own install folder decides";
+}
+
 TEST_F(SharedInstallTest, WhileASiblingHoldsTheInstallLockNothingHappens) {
     Shared("Tones", "ee01");
     testkit::ChildProcess sibling("shared_install_lock_holder", {"InstallAliasDBProcessLock", "exclusive"});
@@ -244,6 +262,11 @@ TEST_F(SharedReinstallTest, EveryPackageIsCopiedAgainExceptThoseWithCloudContent
     Installed("Moved", "gg03");
     fs::remove_all(userInstall + "/Moved/gg03");
     Shared("Tones", "gg03");
+    // gg04 is held as a cloud placeholder elsewhere.
+    MakePackage(material + "/Install2/Cloud/gg04", "gg04");
+    ASSERT_TRUE(manager->AddMaterial(Win(material + "/Install2/Cloud/gg04"), FactsOf(material + "/Install2/Cloud/gg04"), 1,
+                                     403, 0, 0, 0, 0, 0));
+    Shared("Tones", "gg04");
     // The shared packages changed since.
     Write(commonInstall + "/Tones/gg01/data.bin", "new payload");
     Write(commonInstall + "/Tones/gg02/data.bin", "new payload");
@@ -254,9 +277,10 @@ TEST_F(SharedReinstallTest, EveryPackageIsCopiedAgainExceptThoseWithCloudContent
     EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
     EXPECT_EQ(Read(userInstall + "/Tones/gg01/data.bin"), "new payload");
     EXPECT_EQ(Read(userInstall + "/Tones/gg02/data.bin"), "payload") << "alias 3 is left alone";
+    EXPECT_FALSE(fs::exists(userInstall + "/Tones/gg04")) << "and so is alias 403";
     EXPECT_EQ(Read(userInstall + "/Moved/gg03/data.bin"), "new payload") << "copied again into its row's old group folder";
     EXPECT_FALSE(fs::exists(userInstall + "/Tones/gg03"));
-    EXPECT_EQ(Rows(), "gg01|2\ngg02|3\ngg03|2\n") << "the rows are updated, none added";
+    EXPECT_EQ(Rows(), "gg01|2\ngg02|3\ngg03|2\ngg04|403\n") << "the rows are updated, none added";
     EXPECT_EQ(Recycled(), "gg01") << "the replaced copy went to the recycle bin";
     EXPECT_FALSE(fs::exists(userDelete + "/Delete_1.TXT")) << "the delete lists are forgotten";
     EXPECT_TRUE(fs::is_directory(userDelete + "/kept.txt")) << "a folder is no list";
