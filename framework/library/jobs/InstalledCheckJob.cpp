@@ -343,6 +343,8 @@ int32_t InstalledCheckItemJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInf
         if (!AllExhausted(rec)) {
             ClearRunningJobMarker(rec.FolderPath());
             if (c->ContinueInstalledCheckJob(id)) {
+                // The list shows each pass counted.
+                c->NotifyProgress();
                 InvalidateView(c->GetListView());
                 return 1;
             }

@@ -76,6 +76,8 @@ protected:
             return 1;
         }));
         controller->GetEventSender().ConnectKind(*slots.back(), JobEndedEvent.Get());
+        slots.push_back(std::make_unique<ZTEventSlot>([this](ZTEvent&) -> uint32_t { return ++progressReports, 1u; }));
+        controller->GetEventSender().ConnectKind(*slots.back(), JobProgressEvent.Get());
     }
     void TearDown() override {
         slots.clear();
@@ -159,6 +161,7 @@ protected:
     std::string root, catalogPath, storedRevision;
     std::vector<std::unique_ptr<ZTEventSlot>> slots;
     std::vector<std::string> ended;
+    int progressReports = 0;
 };
 
 TEST(InstalledListSegments, OnlyPlainNamesAreRequested) {
@@ -193,9 +196,11 @@ TEST_F(InstalledCheck, ANewRevisionRemovesWhatTheListNoLongerPermits) {
     testkit::Sqlite3(catalogPath, "UPDATE MaterialModifier SET Path = replace(Path, 'hostile', 'a?b');\n");
     Publish("r2", {"c-1", "c-3"}, -1, {{"emptylist", {}}, {"stilllisted", {"c-8"}}});
     storedRevision = "r1";
+    const int reportsBefore = progressReports;
     auto job = Run();
     ASSERT_TRUE(job);
     EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_GE(progressReports - reportsBefore, 9) << "a progress report after each of the nine passes";
     EXPECT_EQ(Rows(), "hostile|503\nhusk|403\nkeep|3\nlocked|403\nnofolder|3\nstilllisted|503\n")
         << "drop went, a row of the third search with an empty named list went";
     EXPECT_FALSE(fs::exists(Folder("drop"))) << "the package went to the recycle bin";
