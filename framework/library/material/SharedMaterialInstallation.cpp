@@ -70,12 +70,6 @@ bool PassesFilter(const ZTString& name, const ZTString& filter) {
     return IsEmpty(filter) || ZTString::FindInWhole(hit, name, filter, kStringFoldCase);
 }
 
-void SelectGroups(ZTNameList& all, ZTNameList& selected, const ZTString& folder, const ZTString& filter) {
-    ListGroupNames(all, folder);
-    for (const auto& name : all)
-        if (PassesFilter(*name, filter)) selected.push_back(name);
-}
-
 // The sub-folders of folder, as full paths.
 std::vector<ZTString> SubFolders(const ZTString& folder) {
     std::vector<ZTString> out;
@@ -84,6 +78,21 @@ std::vector<ZTString> SubFolders(const ZTString& folder) {
     for (ZTString path; entries.Next(path);)
         if (IsFolder(path)) out.push_back(path);
     return out;
+}
+
+// The names of folder's sub-folders, appended.
+void ListGroupNames(ZTNameList& out, const ZTString& folder) {
+    for (const ZTString& path : SubFolders(folder)) {
+        auto name = std::make_shared<ZTString>();
+        GetFileName(*name, path);
+        out.push_back(name);
+    }
+}
+
+void SelectGroups(ZTNameList& all, ZTNameList& selected, const ZTString& folder, const ZTString& filter) {
+    ListGroupNames(all, folder);
+    for (const auto& name : all)
+        if (PassesFilter(*name, filter)) selected.push_back(name);
 }
 
 bool IsDeleteGroup(const ZTString& name) { return ZTString::IsEqual(name, ZTString(u"Delete"), kStringFoldCase); }
@@ -263,14 +272,6 @@ private:
 };
 
 } // namespace
-
-void ListGroupNames(std::vector<std::shared_ptr<ZTString>>& out, const ZTString& folder) {
-    for (const ZTString& path : SubFolders(folder)) {
-        auto name = std::make_shared<ZTString>();
-        GetFileName(*name, path);
-        out.push_back(name);
-    }
-}
 
 std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<ZTMaterialManager>& manager,
                                                          const SCatalogInfo& info, int32_t alias) {

@@ -5,7 +5,6 @@
 // shared package again. Both run on the calling thread.
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "framework/foundation/ZTString.h"
 
@@ -34,9 +33,6 @@ void InstallSharedMaterials(SSharedInstallArguments arguments);
 // empty when there is none.
 std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<ZTMaterialManager>& manager,
                                                          const SCatalogInfo& info, int32_t alias);
-
-// The names of folder's sub-folders, appended; nothing when it is missing.
-void ListGroupNames(std::vector<std::shared_ptr<ZTString>>& out, const ZTString& folder);
 
 // The alert shown before a run that has work to do.
 inline constexpr uint32_t kSharedInstallNoticeText = 0x390001;
