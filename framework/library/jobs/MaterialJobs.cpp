@@ -1,6 +1,7 @@
 #include "framework/library/jobs/MaterialJobs.h"
 
 #include "framework/app/ZTJob.h"
+#include "framework/library/jobs/InstalledCheckJob.h"
 #include "framework/library/jobs/ZTFileJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTPrintJobInfo.h"
@@ -30,9 +31,13 @@ void InstallMaterialJobStarters() {
     SetJobKindStarters(kJobMaterialUpload,
                        {[](ZTJobManagementController& c, int32_t index) { return c.StartMaterialUploadJob(index); },
                         nullptr});
+    SetJobKindStarters(kJobFanzineUpload,
+                       {[](ZTJobManagementController& c, int32_t index) { return c.StartFanzineUploadJob(index); },
+                        nullptr});
     SetJobKindStarters(kJobPrintOrder,
                        {[](ZTJobManagementController& c, int32_t index) { return c.StartPrintOrderJob(index); },
                         nullptr});
+    InstallInstalledCheckStarters();
 }
 
 namespace materialjobs {

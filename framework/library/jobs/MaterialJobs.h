@@ -39,7 +39,7 @@ extern ZTIdentifier MaterialJobCatalogKey;
 extern ZTIdentifier MaterialJobContentIdKey;
 extern ZTIdentifier MaterialJobTitleKey;
 
-// Puts the starters of kinds 0, 1 and 3 into the controller's table.
+// Puts the starters of kinds 0 to 3 and 11 into the controller's table.
 void InstallMaterialJobStarters();
 
 // The phases, as the starters bind them.
@@ -63,6 +63,9 @@ void MaterialFileDownloadStepBody(ZTEvent& event, const std::shared_ptr<ZTJobInf
 int32_t MaterialFileDownloadStepDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
 void MaterialInstallStepBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
 int32_t MaterialInstallStepDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
+
+// The fanzine upload's body; its completion is ZTJobManagementController::OnFanzineUploadJobEvent.
+void FanzineUploadJobBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
 
 void MaterialUploadJobBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
 int32_t MaterialUploadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);

@@ -1,7 +1,7 @@
 #pragma once
 // The kind record of the cloud uploads of one package or of everything changed (kinds 4 and 5) and of the
-// material catalog's listing job (kind 11): the package of the current pass with the flags its enumeration
-// gave it, the nine catalog enumerations the passes take packages from, and the service's listings the
+// installed material check (kind 11): the package of the current pass with the flags its enumeration
+// gave it, the catalog enumerations the passes take packages from, and the service's listings the
 // preparation fetched. Plain data: a phase and the next never run at the same time.
 #include <cstdint>
 #include <memory>
@@ -15,6 +15,7 @@ namespace Zantor {
 class ZTDocumentEnumerator;
 class ZTDocumentSetAttribute;
 class ZTMaterialEnumerator;
+class ZTMaterialModifier;
 class ZTMaterialSetAttribute;
 
 // The nine enumerations: six over the material catalog, three over the document catalog.
@@ -28,13 +29,13 @@ struct ZTCloudUploadJobInfo {
     ~ZTCloudUploadJobInfo();
 
     ZTString currentFolder;
-    // The one package of a kind-4 job; empty for kind 5.
+    // The one package of a kind-4 job; empty for kind 5. For kind 11 a catalog uuid that, when given,
+    // narrows the installed-material searches to that catalog.
     ZTString key;
     // A pass changed something on the service or in the package, or saw the job stopping.
     int32_t acted = 0;
     ZTString token;
     int32_t enumerationDone[kCloudUploadEnumerationCount] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-    int32_t kind11Flags[5] = {0, 0, 0, 0, 0};
     // The current package's group flags, from the enumeration that gave it.
     int32_t removal = 0;
     int32_t missingOnService = 0;
@@ -46,16 +47,31 @@ struct ZTCloudUploadJobInfo {
     // A local record: listed, never started.
     int32_t local = 0;
     int32_t documentRefused = 0;
-    int32_t kind11Words[3] = {0, 0, 0};
     ZTString spareText;
-    int32_t kind11Word = 0;
     // Pairs 0 to 5 over materials, 6 to 8 over documents (the others stay empty).
     std::shared_ptr<ZTMaterialEnumerator> materialEnumerators[kCloudUploadMaterialEnumerations];
     std::shared_ptr<ZTMaterialSetAttribute> materialAttributes[kCloudUploadMaterialEnumerations];
     std::shared_ptr<ZTDocumentEnumerator> documentEnumerators[kCloudUploadEnumerationCount - kCloudUploadMaterialEnumerations];
     std::shared_ptr<ZTDocumentSetAttribute> documentAttributes[kCloudUploadEnumerationCount - kCloudUploadMaterialEnumerations];
     std::vector<SCloudContentInfo> listings[kCloudUploadListingCount];
-    std::shared_ptr<void> kind11Pointer;
+
+    // The installed material check (kind 11), under the names of its working record: its enumerations
+    // are slots 0 to 2 of the material enumerations, their exhausted flags enumerationDone 0 to 4, the
+    // folder of the current pass currentFolder.
+    std::shared_ptr<ZTMaterialEnumerator>* Enumerations() noexcept { return materialEnumerators; }
+    int32_t* EnumerationDone() noexcept { return enumerationDone; }
+    ZTString& FolderPath() noexcept { return currentFolder; }
+    // The list revision the service reported, and whether it differs from the one the hub keeps.
+    ZTString Revision;
+    int32_t RevisionChanged = 1;
+    // The current pass's material: from the second or third enumeration, and whether it goes.
+    int32_t FromSecond = 0;
+    int32_t FromThird = 0;
+    int32_t RemoveCurrent = 0;
+    // The catalog record the third enumeration gave last.
+    std::shared_ptr<ZTMaterialModifier> ThirdRecord;
+    // The contents of the revision's list, as the service returned them.
+    std::vector<SCloudContentInfo> PermittedContents;
 };
 
 } // namespace Zantor

@@ -457,6 +457,7 @@ void ZTJobManagementController::ClearJobData(uint64_t jobId) {
     if (const auto& m = job->material) {
         ClearRunningJobMarker(m->packageFolder);
         m->authToken.Clear();
+        for (ZTString& text : m->callerTexts) text.Clear();
         m->catalog.reset();
         m->previousCatalog.reset();
         m->filePaths.reset();
@@ -492,7 +493,8 @@ void ZTJobManagementController::ClearJobData(uint64_t jobId) {
         for (auto& a : u->materialAttributes) a.reset();
         for (auto& e : u->documentEnumerators) e.reset();
         for (auto& a : u->documentAttributes) a.reset();
-        u->kind11Pointer.reset();
+        u->ThirdRecord.reset();
+        u->PermittedContents.clear();
         for (auto& listing : u->listings) listing.clear();
         return;
     }

@@ -222,6 +222,21 @@ public:
     bool StartMaterialFileDownloadStep(uint64_t jobId);
     bool StartMaterialInstallStep(uint64_t jobId);
 
+    // The installed material check (kind 11): the list phase by list position, one item pass (or the
+    // resume of a paused job) by id. A second check job is not refused.
+    bool AddInstalledCheckJob();
+    bool StartInstalledCheckJob(int32_t index);
+    bool ContinueInstalledCheckJob(uint64_t jobId);
+
+    // The fanzine upload (kind 2). The caller's texts travel with the job to the upload call only.
+    bool AddFanzineUploadJob(const ZTString& folder, const ZTString& displayName, const ZTString& text1,
+                             const ZTString& text2, const ZTString& text3,
+                             const std::vector<std::shared_ptr<ZTString>>& texts1,
+                             const std::vector<std::shared_ptr<ZTString>>& texts2, const ZTHTTPFilePartMap& formFields);
+    bool StartFanzineUploadJob(int32_t index);
+    // The completion: 1 while the job goes on or ended well, 0 when it failed or was cancelled.
+    int32_t OnFanzineUploadJobEvent(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job);
+
     // Starts at most one job.
     void Dispatch();
     // The starter contract for the kinds: launches a phase of the job at the list position (its job id

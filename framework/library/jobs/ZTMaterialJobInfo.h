@@ -1,6 +1,7 @@
 #pragma once
 // The kind record of the material download and install job (kind 0) and of the material and fanzine
-// uploads (kinds 1 and 2): what the job list, the row buttons and the clean-up read of it. Plain data.
+// uploads (kinds 1 and 2): what the job list, the row buttons and the clean-up read of it. Plain data; the
+// caller's texts (a token among them) are never logged, shown or written, and go with the job's data.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -55,6 +56,8 @@ struct ZTMaterialJobInfo {
     ZTString updateTarget;
     // What the caller keeps with the job; no step reads them.
     ZTString storedText;
+    // The fanzine upload's second and third caller texts, carried for the upload call only.
+    ZTString callerTexts[2];
     int32_t storedNumbers[3] = {0, 0, 0};
     // An update's catalog, info and files, fetched beside the package and moved in after the last file.
     std::shared_ptr<ZTPackageUpdateStage> stage;

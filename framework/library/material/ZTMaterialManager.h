@@ -160,6 +160,13 @@ public:
                                  const std::shared_ptr<ZTStringList>& leaveOut,
                                  const std::shared_ptr<ZTProgress>& progress);
 
+    // Copies every shared package of the common install folder again into the user's install folder and
+    // registers or updates it (alias 2), except the packages the catalog holds with alias 3 or 403; then
+    // forgets the handled delete lists. An old copy is replaced only once the new one is whole. 1 done;
+    // 0 stopped at a package (or no manager); 2 the catalog cannot be opened for writing.
+    static int32_t ReinstallSharedMaterials(const std::shared_ptr<ZTMaterialManager>& manager,
+                                            const std::shared_ptr<ZTProgress>& progress);
+
     // Notifications.
     boost::signals2::connection ConnectEvent(uint32_t kind, const ZTEventSlot& handler);
     ZTEventSender& GetEventSender() noexcept { return m_sender; }

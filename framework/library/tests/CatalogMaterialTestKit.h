@@ -4,6 +4,7 @@
 // marker files, and pictures written by Pillow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/DataRoot.h"
 
 namespace materialpackage {
 
@@ -67,6 +69,30 @@ protected:
         edit(info);
         ASSERT_EQ(d.WriteCatalogInfo(info, U16(member)), 1);
         ASSERT_TRUE(d.Save());
+    }
+
+    // The facts of the package's own catalog at dir.
+    static SCatalogInfo FactsOf(const std::string& dir) {
+        ZTCatalogData d;
+        const ZTString path = Win(dir);
+        SCatalogInfo info;
+        EXPECT_EQ(d.Open(&path, 1, ZTString()), 1);
+        EXPECT_EQ(InitCatalogInfo(info), 1);
+        EXPECT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
+        return info;
+    }
+
+    // The names of what the data root's recycle bin holds, sorted, space-separated.
+    static std::string Recycled() {
+        std::vector<std::string> names;
+        const std::string bin = w32c::DataRoot() + "/recycle";
+        if (fs::exists(bin))
+            for (const auto& slot : fs::directory_iterator(bin))
+                for (const auto& e : fs::directory_iterator(slot.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::string out;
+        for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
+        return out;
     }
 
     static void AddThumbnailRef(const std::string& dir, const std::string& relative) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTEventPool.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTJobThread.h"
@@ -28,12 +29,16 @@
 #include "framework/library/jobs/ZTEnvBackupUploadJobInfo.h"
 #include "framework/library/jobs/ZTFileJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
+#include "testkit/LoopbackServer.h"
 #include "testkit/TextFiles.h"
+#include "framework/net/tests/NetTestKit.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/jobs/ZTJobManagementModel.h"
 #include "framework/library/jobs/ZTMaterialJobInfo.h"
 #include "framework/library/jobs/ZTPrintJobInfo.h"
 #include "framework/library/jobs/ui/ZTJobManagementView.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
 #include "framework/platform/PlatformServicesWin.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "win32compat/kernel/Clock.h"
@@ -95,6 +100,25 @@ inline std::string Join(const std::vector<std::string>& parts) {
     std::string out;
     for (const auto& p : parts) out += (out.empty() ? "" : "; ") + p;
     return out;
+}
+
+// Every path and its bytes served by the fake web service, in one call of Debian's Python; the request
+// file is written into workFolder.
+inline void ServeStatics(testkit::LoopbackServer& server, const std::string& workFolder,
+                         const std::vector<std::pair<std::string, std::string>>& served) {
+    std::string json = "[";
+    for (size_t i = 0; i < served.size(); ++i)
+        json += std::string(i ? "," : "") + "{\"path\": " + nettest::Json(served[i].first) + ", \"b64\": \"" +
+                Base64(served[i].second) + "\"}";
+    const std::string file = workFolder + "/statics.json";
+    std::ofstream(file, std::ios::binary) << json + "]";
+    const std::string url = server.Url(testkit::LoopbackServer::kHttp, "/fake/static");
+    ASSERT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c",
+                                     "import sys,json,urllib.request\n"
+                                     "for s in json.load(open(sys.argv[2])):\n"
+                                     "  urllib.request.urlopen(urllib.request.Request(sys.argv[1],"
+                                     "data=json.dumps(s).encode(),method='POST'))\n",
+                                     url, file}));
 }
 
 class JobControllerTest : public ::testing::Test {
@@ -205,6 +229,36 @@ protected:
     std::shared_ptr<ZTJobManagementController> controller;
     std::shared_ptr<ZTJobManagementView> list;
     std::vector<std::string> log;
+};
+
+// The job tests that talk to the fake web service: the brief folders of an application of their own, the
+// fake on loopback with its test CA trusted, and the sign-in and server configuration state reset on both
+// sides of each test. A derived tear-down releases what it made, then calls this one.
+class FakeServiceJobTest : public JobControllerTest {
+protected:
+    explicit FakeServiceJobTest(const char* applicationId) : m_applicationId(applicationId) {}
+    void SetUp() override {
+        JobControllerTest::SetUp();
+        SetUpTemporaryRoot(ZTString(m_applicationId));
+        server = std::make_unique<testkit::LoopbackServer>("fake_web_service.py");
+        setenv("QUILVANE_CA_FILE", server->CAFile().c_str(), 1);
+        ResetSignInState();
+        ResetServerConfiguration();
+    }
+    void TearDown() override {
+        controller.reset();
+        server.reset();
+        nettest::UninstallFrameworkStrings();
+        ReleaseTemporaryRoot();
+        ResetSignInState();
+        ResetServerConfiguration();
+        JobControllerTest::TearDown();
+    }
+
+    std::unique_ptr<testkit::LoopbackServer> server;
+
+private:
+    const char* m_applicationId;
 };
 
 } // namespace jobtest

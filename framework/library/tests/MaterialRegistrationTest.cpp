@@ -122,15 +122,6 @@ protected:
             info.folderTags->push_back(std::make_shared<ZTString>(U16("Shelf:" + uuid)));
         });
     }
-    static SCatalogInfo FactsOf(const std::string& dir) {
-        ZTCatalogData d;
-        const ZTString path = Win(dir);
-        SCatalogInfo info;
-        EXPECT_EQ(d.Open(&path, 1, ZTString()), 1);
-        EXPECT_EQ(InitCatalogInfo(info), 1);
-        EXPECT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
-        return info;
-    }
     std::string Sql(const std::string& sql) { return testkit::Sqlite3(catalog, sql + "\n"); }
     // Every row of every table, and the tables' columns, in a stable order.
     std::string Everything() {
@@ -473,17 +464,6 @@ protected:
         if (facts) EditFacts(dir, facts);
         if (!cloud.empty()) Write(dir + "/cloud.xml", "<cloud><cloudcontentid>" + cloud + "</cloudcontentid></cloud>");
         return manager->AddMaterial(Win(dir), FactsOf(dir), 1, 0, 0, 0, 0, 0, 0);
-    }
-    static std::string Recycled() {
-        std::vector<std::string> names;
-        const std::string bin = w32c::DataRoot() + "/recycle";
-        if (fs::exists(bin))
-            for (const auto& slot : fs::directory_iterator(bin))
-                for (const auto& e : fs::directory_iterator(slot.path())) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        std::string out;
-        for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
-        return out;
     }
     std::string RowsOf(int32_t id) {
         return Sql("SELECT COUNT(*) FROM MaterialModifier WHERE _ZT_ID = " + std::to_string(id) +

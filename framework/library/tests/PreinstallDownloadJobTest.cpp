@@ -186,22 +186,7 @@ protected:
         JobControllerTest::TearDown();
     }
 
-    // Every path and its bytes served by the fake, in one call of Debian's Python.
-    void ServeAll(const std::vector<std::pair<std::string, std::string>>& served) {
-        std::string json = "[";
-        for (size_t i = 0; i < served.size(); ++i)
-            json += std::string(i ? "," : "") + "{\"path\": " + nettest::Json(served[i].first) + ", \"b64\": \"" +
-                    Base64(served[i].second) + "\"}";
-        const std::string file = root + "/../statics.json";
-        std::ofstream(file, std::ios::binary) << json + "]";
-        const std::string url = server->Url(testkit::LoopbackServer::kHttp, "/fake/static");
-        ASSERT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c",
-                                         "import sys,json,urllib.request\n"
-                                         "for s in json.load(open(sys.argv[2])):\n"
-                                         "  urllib.request.urlopen(urllib.request.Request(sys.argv[1],"
-                                         "data=json.dumps(s).encode(),method='POST'))\n",
-                                         url, file}));
-    }
+    void ServeAll(const std::vector<std::pair<std::string, std::string>>& served) { ServeStatics(*server, root + "/..", served); }
     static std::string ContentXml(const SItem& item) {
         std::string out = "<Content><id>" + (item.id.empty() ? "id-" + item.key + "-" + item.revision : item.id) + "</id><name>" + Xml(item.name) +
                           "</name><revision>" + item.revision + "</revision><key>" + Xml(item.key) +

@@ -1,0 +1,307 @@
+// The regular shared installation: the group folders of the common install folder against those of the
+// user's install folder, then the packages of each new group copied in, the copies of each vanished group
+// withdrawn, and the delete lists handled once each.
+#include "framework/library/material/SharedMaterialInstallation.h"
+
+#include "framework/app/ZTNamedString.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTTimeSecond.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/PackageFileOperations.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/library/material/ZTMaterialEnumerator.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/ui/view/ZTFileCopy.h"
+
+namespace Zantor {
+
+namespace {
+
+using ZTNameList = std::vector<std::shared_ptr<ZTString>>;
+
+constexpr double kInstallLockSeconds = 10.0;
+// The alias codes a shared package's copy may already carry: an install with cloud content, its
+// placeholder, an install without cloud content.
+constexpr int32_t kSharedCopyAliases[] = {3, 403, 2};
+constexpr int32_t kInstalledCopyAlias = 2;
+// Withdrawn copies with cloud content stay as placeholders when the user synchronises materials.
+constexpr int32_t kKeepPlaceholder = 1;
+
+// A folder of the registry; empty when the key has none.
+ZTString RegisteredFolder(ZTIdentifier& key) {
+    ZTString out;
+    try {
+        GetNamedString(key.Get(), out);
+    } catch (const ZTException&) {
+        // A key the start-up did not fill: the run treats the folder as missing.
+        out.Clear();
+    }
+    return out;
+}
+
+bool IsExistingFolder(const ZTString& path) { return !IsEmpty(path) && PathExists(path) && IsFolder(path); }
+
+ZTString Child(const ZTString& folder, const ZTString& name) {
+    ZTString out(folder);
+    AppendPath(out, name);
+    return out;
+}
+
+bool HasName(const ZTNameList& list, const ZTString& name) {
+    for (const auto& each : list)
+        if (each && ZTString::IsEqual(*each, name, kStringFoldCase)) return true;
+    return false;
+}
+
+bool PassesFilter(const ZTString& name, const ZTString& filter) {
+    SRange hit;
+    return IsEmpty(filter) || ZTString::FindInWhole(hit, name, filter, kStringFoldCase);
+}
+
+// The sub-folders of folder, as full paths.
+std::vector<ZTString> SubFolders(const ZTString& folder) {
+    std::vector<ZTString> out;
+    if (!IsExistingFolder(folder)) return out;
+    ZTFilePathEnumerator entries(folder);
+    for (ZTString path; entries.Next(path);)
+        if (IsFolder(path)) out.push_back(path);
+    return out;
+}
+
+// The names of folder's sub-folders, appended.
+void ListGroupNames(ZTNameList& out, const ZTString& folder) {
+    for (const ZTString& path : SubFolders(folder)) {
+        auto name = std::make_shared<ZTString>();
+        GetFileName(*name, path);
+        out.push_back(name);
+    }
+}
+
+void SelectGroups(ZTNameList& all, ZTNameList& selected, const ZTString& folder, const ZTString& filter) {
+    ListGroupNames(all, folder);
+    for (const auto& name : all)
+        if (PassesFilter(*name, filter)) selected.push_back(name);
+}
+
+bool IsDeleteGroup(const ZTString& name) { return ZTString::IsEqual(name, ZTString(u"Delete"), kStringFoldCase); }
+
+class SharedInstallRun {
+public:
+    explicit SharedInstallRun(const SSharedInstallArguments& arguments) : m_args(arguments) {}
+
+    void Run() {
+        if (m_args.progress) ProgressSetCancellable(m_args.progress, false);
+        ReadFolders();
+        CollectNames();
+        if (m_args.progress) Announce();
+        for (const auto& name : m_selectedCommon)
+            if (!HasName(m_selectedUser, *name)) InstallGroup(*name);
+        for (const auto& name : m_user)
+            if (!IsDeleteGroup(*name) && !HasName(m_common, *name)) WithdrawGroup(*name);
+        for (const auto& path : m_deleteLists) HandleDeleteList(*path);
+    }
+
+private:
+    void ReadFolders() {
+        m_commonInstall = RegisteredFolder(CommonInstallFolder);
+        m_commonDelete = RegisteredFolder(CommonInstallDeleteFolder);
+        m_userInstall = RegisteredFolder(MaterialInstallFolder);
+        m_userDelete = RegisteredFolder(MaterialInstallDeleteFolder);
+        m_userMaterial = RegisteredFolder(MaterialFolder);
+        m_sourceInstall = m_userInstall;
+        if (!m_args.migrated) return;
+        std::shared_ptr<SAppConfig> config;
+        LoadAppConfig(config);
+        if (!config || IsEmpty(config->dataFolderPath)) return;
+        ZTString source = RegisteredFolder(DefaultDataFolder);
+        AppendPath(source, ZTString(u"Material"));
+        AppendPath(source, ZTString(u"Install"));
+        m_sourceInstall = source;
+    }
+
+    void CollectNames() {
+        if (IsExistingFolder(m_commonInstall)) SelectGroups(m_common, m_selectedCommon, m_commonInstall, m_args.filter);
+        if (IsExistingFolder(m_userInstall)) SelectGroups(m_user, m_selectedUser, m_sourceInstall, m_args.filter);
+        if (!IsExistingFolder(m_commonDelete)) return;
+        ZTFilePathEnumerator entries(m_commonDelete);
+        for (ZTString path; entries.Next(path);) {
+            if (IsFolder(path) || !HasExtension(path, ZTString(u"txt"))) continue;
+            ZTString name;
+            GetFileName(name, path);
+            SRange hit;
+            if (!ZTString::FindInWhole(hit, name, ZTString(u"Delete"), kStringFoldCase)) continue;
+            if (!IsEmpty(m_userDelete) && PathExists(Child(m_userDelete, name))) continue;
+            m_deleteLists.push_back(std::make_shared<ZTString>(path));
+        }
+    }
+
+    // The progress range, and the notice when there is work to do.
+    void Announce() {
+        int64_t total = int64_t(m_deleteLists.size());
+        for (const auto& name : m_selectedCommon)
+            if (!HasName(m_selectedUser, *name)) total += int64_t(SubFolders(Child(m_commonInstall, *name)).size());
+        for (const auto& name : m_user)
+            if (!IsDeleteGroup(*name) && !HasName(m_common, *name))
+                total += int64_t(SubFolders(Child(m_sourceInstall, *name)).size());
+        if (total != 0) {
+            ZTString text;
+            GetResourceString(text, kSharedInstallNoticeText, GetFrameworkResource());
+            ShowAlert(text, ZTString(), kAlertOk, 2, 0);
+        }
+        ProgressSetRange(m_args.progress, total);
+    }
+
+    void Advance() {
+        if (!m_args.progress) return;
+        ProgressSetPosition(m_args.progress, ++m_position);
+        m_args.progress->Update();
+    }
+
+    void InstallGroup(const ZTString& name) {
+        const ZTString target = Child(m_userInstall, name);
+        CreateFolder(target);
+        for (const ZTString& package : SubFolders(Child(m_commonInstall, name))) {
+            Advance();
+            InstallPackage(package, target);
+        }
+    }
+
+    // A package that cannot be read or copied is left out: the others of its group still come in.
+    void InstallPackage(const ZTString& package, const ZTString& group) {
+        const std::shared_ptr<ZTCatalogData> source = OpenPackageCatalogData(package);
+        if (!source) return;
+        SCatalogInfo info;
+        if (InitCatalogInfo(info) != 1 || source->ReadCatalogInfo(info, ZTString()) != 1) return;
+        for (int32_t alias : kSharedCopyAliases)
+            if (FindSharedPackageRow(m_args.manager, info, alias)) return;
+        ZTString copy;
+        if (source->CopyPackageTo(copy, group) != 1) {
+            RemovePartialCopy(copy, package);
+            return;
+        }
+        ZTCatalogData data;
+        try {
+            if (RegisterCopy(data, copy)) return;
+        } catch (...) {
+            // Handled below like a copy that could not be registered.
+        }
+        if (!data.MoveToRecycleBin(0)) RemovePartialCopy(copy, package);
+    }
+
+    bool RegisterCopy(ZTCatalogData& data, const ZTString& copy) {
+        if (data.Open(&copy, 1, ZTString()) != 1) return false;
+        SCatalogInfo info;
+        if (InitCatalogInfo(info) != 1 || data.ReadCatalogInfo(info, ZTString()) != 1 || !data.SavePacked())
+            return false;
+        return m_args.manager->AddMaterial(copy, info, 1, kInstalledCopyAlias, 0, 0, 0, 0, 0) != nullptr;
+    }
+
+    // What a failed copy left in the user's install folder; never the source.
+    void RemovePartialCopy(const ZTString& copy, const ZTString& source) {
+        if (!IsExistingFolder(copy) || IsSamePath(copy, source) || !IsPathInside(copy, m_userInstall)) return;
+        try {
+            RecycleFolder(copy);
+        } catch (const ZTException&) {
+            // A copy the recycle bin refuses stays; the next run sees the group as installed anyway.
+        }
+    }
+
+    void WithdrawGroup(const ZTString& name) {
+        const ZTString group = Child(m_userInstall, name);
+        try {
+            for (const ZTString& package : SubFolders(group)) {
+                Advance();
+                if (HasCatalogFile(package)) m_args.manager->RemoveMaterial(package, ZTString(), 1, 1, kKeepPlaceholder);
+            }
+            if (IsExistingFolder(group)) RemoveFolder(group);
+        } catch (...) {
+            // One group that fails does not hold up the others; its rest stays for the next run.
+        }
+    }
+
+    void HandleDeleteList(const ZTString& path) {
+        Advance();
+        if (!PathExists(path)) return;
+        ZTString text;
+        ReadUTF8File(text, path);
+        ZTStringList lines;
+        ZTString::Split(lines, text, ZTString(u"\r\n"));
+        for (const auto& line : lines)
+            if (line && !IsEmpty(*line)) WithdrawCatalog(*line);
+        if (IsEmpty(m_userDelete)) return;
+        if (!PathExists(m_userDelete)) CreateFolderTree(m_userDelete);
+        ZTString name;
+        GetFileName(name, path);
+        CopyFileByEvent(Child(m_userDelete, name), path);
+    }
+
+    void WithdrawCatalog(const ZTString& catalogUuid) {
+        ZTMaterialSetAttribute attribute;
+        attribute.SetMaterialAlias(kInstalledCopyAlias);
+        attribute.SetCatalogUuid(&catalogUuid);
+        ZTMaterialEnumerator enumerator(m_args.manager);
+        enumerator.SetAttribute(attribute);
+        ZTMaterialModifier record(m_args.manager->GetMetadataFlag());
+        if (!enumerator.Next(record, true)) return;
+        ZTString stored, folder;
+        if (!record.GetPath(stored)) return;
+        ResolveRelativePath(folder, stored, m_userMaterial);
+        const std::shared_ptr<ZTCatalogData> data = OpenCatalogData(folder, 1, ZTString());
+        if (!data) return;
+        SCatalogInfo info;
+        if (InitCatalogInfo(info) != 1 || data->ReadCatalogInfo(info, ZTString()) != 1) return;
+        m_args.manager->RemoveMaterial(folder, info.uuid ? *info.uuid : ZTString(), 1, 1, kKeepPlaceholder);
+    }
+
+    const SSharedInstallArguments& m_args;
+    ZTString m_commonInstall, m_commonDelete, m_userInstall, m_userDelete, m_userMaterial, m_sourceInstall;
+    ZTNameList m_common, m_selectedCommon, m_user, m_selectedUser, m_deleteLists;
+    int64_t m_position = 0;
+};
+
+} // namespace
+
+std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<ZTMaterialManager>& manager,
+                                                         const SCatalogInfo& info, int32_t alias) {
+    ZTMaterialSetAttribute attribute;
+    attribute.SetMaterialAlias(alias);
+    attribute.SetCatalogUuid(info.catalogUuid.get());
+    attribute.SetMaterialUuid(info.uuid.get());
+    ZTMaterialEnumerator enumerator(manager);
+    enumerator.SetAttribute(attribute);
+    auto record = std::make_shared<ZTMaterialModifier>(manager->GetMetadataFlag());
+    return enumerator.Next(*record, true) ? record : nullptr;
+}
+
+void InstallSharedMaterials(SSharedInstallArguments arguments) {
+    if (!arguments.manager) return;
+    std::unique_ptr<ZTInterProcessLock> lock;
+    try {
+        lock = std::make_unique<ZTInterProcessLock>(ZTString(u"InstallAliasDBProcessLock"));
+    } catch (const ZTException&) {
+        // Without the shared lock folder no run can be kept apart from the siblings': none is made.
+        return;
+    }
+    const bool shared = false;
+    ZTInterProcessLockGuard hold(lock.get(), shared, ZTTimeSecond(kInstallLockSeconds));
+    if (!hold.IsTaken()) return;
+    try {
+        SharedInstallRun(arguments).Run();
+    } catch (...) {
+        // The run ends where it failed; what it did so far stays, the next start goes on from there.
+    }
+}
+
+} // namespace Zantor

@@ -1,0 +1,40 @@
+#pragma once
+// The material packages an installer put into the family's common folder for every user of the computer:
+// the regular run that brings one user's catalog in line with it (new groups copied in and registered,
+// vanished groups and the packages of the delete lists withdrawn), and the forced run that copies every
+// shared package again. Both run on the calling thread.
+#include <cstdint>
+#include <memory>
+
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+struct SCatalogInfo;
+class ZTMaterialManager;
+class ZTMaterialModifier;
+class ZTProgress;
+
+struct SSharedInstallArguments {
+    // Nothing happens without one.
+    std::shared_ptr<ZTMaterialManager> manager;
+    // Only groups whose names contain it (letter case folded); empty for every group.
+    ZTString filter;
+    // 1 when the hub moved an earlier product's common folder over during this start.
+    int32_t migrated = 0;
+    std::shared_ptr<ZTProgress> progress;
+};
+
+// The whole run, under the exclusive side of "InstallAliasDBProcessLock" (nothing at all when it is not
+// had within 10 seconds). A package that cannot be read or copied is left out and the run goes on.
+void InstallSharedMaterials(SSharedInstallArguments arguments);
+
+// The catalog row of a shared package with the alias code, by the package's catalog and material uuids;
+// empty when there is none.
+std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<ZTMaterialManager>& manager,
+                                                         const SCatalogInfo& info, int32_t alias);
+
+// The alert shown before a run that has work to do.
+inline constexpr uint32_t kSharedInstallNoticeText = 0x390001;
+
+} // namespace Zantor

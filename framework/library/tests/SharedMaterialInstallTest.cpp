@@ -1,0 +1,339 @@
+// The installation of the materials an installer put into the common folder for every user: the group
+// folders of the common and the user's install folders on disk, the catalog read back with the sqlite3
+// tool, the recycle bin of the data root, a sibling holding the installation lock, and the notice answered
+// through the real alert box.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/material/SharedMaterialInstallation.h"
+#include "framework/library/tests/MaterialSetAlertTestKit.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "testkit/ChildProcess.h"
+#include "testkit/SqliteTool.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/DataRoot.h"
+#include "win32compat/Windows.h"
+
+using namespace Zantor;
+using namespace materialset;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Holds a side ("shared" or "exclusive") of the lock named args[0] until its input ends.
+QV_CHILD_MAIN(shared_install_lock_holder) {
+    RegisterProcessLocks(ZTString("VANDREL"));
+    ZTInterProcessLock lock{ZTString(args.at(0).c_str())};
+    testkit::ChildSend(lock.TimedLock(args.at(1) == "shared", ZTTimeSecond(int64_t(1000))) ? "held" : "refused");
+    testkit::ChildReceive();
+    return 0;
+}
+
+class SharedInstallTest : public MaterialSetAlertTest {
+protected:
+    void SetUp() override {
+        MaterialSetAlertTest::SetUp();
+        commonInstall = common + "/Install";
+        commonDelete = commonInstall + "/Delete";
+        userInstall = material + "/Install";
+        userDelete = userInstall + "/Delete";
+        for (const std::string& d : {commonDelete, userDelete}) fs::create_directories(d);
+        SetNamedString(CommonInstallFolder.Get(), Win(commonInstall));
+        SetNamedString(CommonInstallDeleteFolder.Get(), Win(commonDelete));
+        SetNamedString(MaterialInstallFolder.Get(), Win(userInstall));
+        SetNamedString(MaterialInstallDeleteFolder.Get(), Win(userDelete));
+    }
+
+    // A shared package named after its catalog uuid, with its documents zipped as an installer leaves them.
+    void Shared(const std::string& group, const std::string& uuid) {
+        const std::string dir = commonInstall + "/" + group + "/" + uuid;
+        MakePackage(dir, uuid);
+        ZTCatalogData d;
+        const ZTString path = Win(dir);
+        ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);
+        ASSERT_TRUE(d.SavePacked());
+    }
+
+    void Install(const std::string& filter = "", std::shared_ptr<ZTProgress> progress = nullptr) {
+        SSharedInstallArguments arguments;
+        arguments.manager = manager;
+        arguments.filter = U16(filter);
+        arguments.progress = progress;
+        InstallSharedMaterials(arguments);
+    }
+
+    // "catalog uuid|alias" of every row, in uuid order.
+    std::string Rows() {
+        const std::string out = testkit::Sqlite3(
+            catalog, "SELECT m.CatalogUuid || '|' || c.MaterialAlias FROM MaterialModifier m JOIN CatalogMetaData c "
+                     "ON c.ModifierID = m._ZT_ID ORDER BY m.CatalogUuid;\n", true);
+        return out.find("no such table") != std::string::npos ? "" : out;
+    }
+
+    // A registered copy of a package in the user's install folder, as an earlier run left it.
+    void Installed(const std::string& group, const std::string& uuid) {
+        const std::string dir = userInstall + "/" + group + "/" + uuid;
+        MakePackage(dir, uuid);
+        ASSERT_TRUE(manager->AddMaterial(Win(dir), FactsOf(dir), 1, 2, 0, 0, 0, 0, 0));
+    }
+
+
+    // Every file below the user's install folder with a digest of its bytes.
+    std::map<std::string, std::string> Files() {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(userInstall))
+            out[fs::relative(e.path(), userInstall).string()] =
+                e.is_regular_file() ? std::to_string(std::hash<std::string>()(Read(e.path().string()))) : "<dir>";
+        return out;
+    }
+
+    std::string commonInstall, commonDelete, userInstall, userDelete;
+};
+
+TEST_F(SharedInstallTest, NewGroupsComeInOnceAndGroupsDifferingInCaseCountAsInstalled) {
+    Shared("Tones", "aa01");
+    Shared("Tones", "aa02");
+    Shared("brushes", "bb01");
+    fs::create_directories(userInstall + "/BRUSHES");
+    Install();
+    EXPECT_EQ(Rows(), "aa01|2\naa02|2\n");
+    EXPECT_TRUE(fs::exists(userInstall + "/Tones/aa01/data.bin"));
+    EXPECT_TRUE(fs::exists(userInstall + "/Tones/aa02/catalog.zip")) << "the copy is stored packed";
+    EXPECT_FALSE(fs::exists(userInstall + "/BRUSHES/bb01")) << "the group counts as installed";
+    EXPECT_TRUE(fs::is_directory(userInstall + "/BRUSHES")) << "and is not withdrawn either";
+    EXPECT_FALSE(fs::exists(userInstall + "/Delete/Delete")) << "the common delete folder is no group to install";
+    EXPECT_TRUE(fs::exists(commonInstall + "/Tones/aa01/data.bin")) << "the source stays";
+
+    const auto before = Files();
+    const std::string rows = Rows();
+    Install();
+    EXPECT_EQ(Files(), before) << "a second run changes nothing";
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(Recycled(), "");
+}
+
+TEST_F(SharedInstallTest, AFilterInstallsMatchingGroupsButEveryVanishedGroupIsWithdrawn) {
+    Shared("ScreenTones", "aa11");
+    Shared("Brushes", "bb11");
+    Installed("Gone", "cc11");
+    fs::create_directories(userInstall + "/Gone/notapackage");
+    ASSERT_EQ(Rows(), "cc11|2\n");
+    Install("TONE");
+    EXPECT_EQ(Rows(), "aa11|2\ncc11|302\n") << "a withdrawn copy keeps a removed-install row";
+    EXPECT_FALSE(fs::exists(userInstall + "/Brushes"));
+    EXPECT_FALSE(fs::exists(userInstall + "/Gone/cc11"));
+    EXPECT_TRUE(fs::exists(userInstall + "/Gone/notapackage")) << "a folder without a catalog stays, and so does its group";
+    EXPECT_EQ(Recycled(), "cc11");
+
+    // Without the stray folder the emptied group folder goes too.
+    fs::remove_all(userInstall + "/Gone/notapackage");
+    Install("TONE");
+    EXPECT_FALSE(fs::exists(userInstall + "/Gone"));
+    EXPECT_TRUE(fs::is_directory(userInstall + "/Delete")) << "the user's delete folder is never withdrawn";
+}
+
+TEST_F(SharedInstallTest, ABrokenPackageIsLeftOutAndTheGoodOnesAroundItComeIn) {
+    Shared("Set", "aa21");
+    fs::create_directories(commonInstall + "/Set/aa22");
+    Write(commonInstall + "/Set/aa22/catalog.xml", "<not a catalog");
+    Shared("Set", "aa23");
+    Shared("Later", "bb21");
+    Install();
+    EXPECT_EQ(Rows(), "aa21|2\naa23|2\nbb21|2\n");
+    EXPECT_FALSE(fs::exists(userInstall + "/Set/aa22")) << "no copy of the broken package is left";
+    EXPECT_TRUE(fs::exists(userInstall + "/Later/bb21/data.bin")) << "the groups after it are installed as well";
+}
+
+TEST_F(SharedInstallTest, PackagesTheCatalogAlreadyHoldsAreNotCopied) {
+    for (const auto& [alias, uuid] : {std::pair{3, "aa31"}, std::pair{403, "aa32"}, std::pair{2, "aa33"}}) {
+        const std::string elsewhere = material + "/Install2/Cloud/" + uuid;
+        MakePackage(elsewhere, uuid);
+        ASSERT_TRUE(manager->AddMaterial(Win(elsewhere), FactsOf(elsewhere), 1, alias, 0, 0, 0, 0, 0));
+        Shared("Known", uuid);
+    }
+    Shared("Known", "aa34");
+    Install();
+    EXPECT_EQ(Rows(), "aa31|3\naa32|403\naa33|2\naa34|2\n");
+    std::vector<std::string> copies;
+    for (const auto& e : fs::directory_iterator(userInstall + "/Known")) copies.push_back(e.path().filename().string());
+    EXPECT_EQ(copies, std::vector<std::string>{"aa34"});
+}
+
+TEST_F(SharedInstallTest, EachDeleteListIsHandledOnceAndOnlyNamesWithDeleteAndTxtCount) {
+    Installed("Old", "dd01");
+    Installed("Old", "dd02");
+    Installed("Old", "dd03");
+    fs::create_directories(commonInstall + "/Old");
+    // The list's lines, CR LF separated with an empty one and an unknown uuid; the quote reaches the
+    // catalog search as a value, never as SQL.
+    Write(commonDelete + "/Delete_2016.TXT", "dd01\r\n\r\nffff' OR '1'='1\r\ndd02");
+    Write(commonDelete + "/withdraw.txt", "dd03");
+    Write(commonDelete + "/Delete_x.dat", "dd03");
+    Install();
+    EXPECT_EQ(Rows(), "dd01|302\ndd02|302\ndd03|2\n");
+    EXPECT_FALSE(fs::exists(userInstall + "/Old/dd01"));
+    EXPECT_TRUE(fs::exists(userInstall + "/Old/dd03"));
+    EXPECT_EQ(Read(userDelete + "/Delete_2016.TXT"), Read(commonDelete + "/Delete_2016.TXT")) << "marked as done";
+    EXPECT_FALSE(fs::exists(userDelete + "/withdraw.txt"));
+    EXPECT_FALSE(fs::exists(userDelete + "/Delete_x.dat"));
+    EXPECT_EQ(Recycled(), "dd01 dd02");
+
+    // A list already handled is skipped: a package of that uuid installed since stays.
+    Installed("Old", "dd01b");
+    Write(commonDelete + "/Delete_2016.TXT", "dd01b");
+    Install();
+    EXPECT_EQ(Rows(), "dd01|302\ndd01b|2\ndd02|302\ndd03|2\n");
+}
+
+TEST_F(SharedInstallTest, AfterAMigrationTheGroupsOfTheDefaultDataFolderCountAsInstalled) {
+    Shared("Tones", "mm01");
+    const std::string earlier = root + "/defaultdata";
+    fs::create_directories(earlier + "/Material/Install/TONES");
+    SetNamedString(DefaultDataFolder.Get(), Win(earlier));
+    auto config = std::make_shared<SAppConfig>();
+    config->dataFolderPath = Win(root + "/chosen");
+    WriteAppConfig(config);
+    SSharedInstallArguments arguments;
+    arguments.manager = manager;
+    arguments.migrated = 1;
+    InstallSharedMaterials(arguments);
+    EXPECT_EQ(Rows(), "") << "the group is in the default data folder's install folder";
+    EXPECT_FALSE(fs::exists(userInstall + "/Tones"));
+    Install();
+    EXPECT_EQ(Rows(), "mm01|2\n") << "without the migration the user's own install folder decides";
+}
+
+TEST_F(SharedInstallTest, WhileASiblingHoldsTheInstallLockNothingHappens) {
+    Shared("Tones", "ee01");
+    testkit::ChildProcess sibling("shared_install_lock_holder", {"InstallAliasDBProcessLock", "exclusive"});
+    ASSERT_EQ(sibling.Expect(), "held");
+    const uint64_t start = w32c::clock::MonotonicMs();
+    Install();
+    EXPECT_GE(w32c::clock::MonotonicMs() - start, 10000u) << "the run waits ten seconds for the lock";
+    EXPECT_EQ(Rows(), "");
+    EXPECT_FALSE(fs::exists(userInstall + "/Tones"));
+    sibling.Send("end");
+    EXPECT_EQ(sibling.Wait(), 0);
+    Install();
+    EXPECT_EQ(Rows(), "ee01|2\n");
+}
+
+TEST_F(SharedInstallTest, WithAProgressTheNoticeIsShownOnlyWhenThereIsWork) {
+    const auto quiet = ZTProgress::Create(0, true);
+    Install("", quiet);
+    EXPECT_TRUE(messages.empty()) << "nothing to do: no notice";
+    EXPECT_EQ(quiet->GetTotal(), 0);
+
+    Shared("Tones", "ff01");
+    Shared("Tones", "ff02");
+    Write(commonDelete + "/Delete_a.txt", "zz");
+    Answer(OkCommand);
+    const auto progress = ZTProgress::Create(0, true);
+    Install("", progress);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("installed for every user"), std::string::npos) << messages[0];
+    EXPECT_EQ(progress->GetTotal(), 3) << "two packages and one delete list";
+    EXPECT_EQ(progress->GetPosition(), 3);
+    EXPECT_FALSE(progress->IsCancellable());
+    EXPECT_EQ(Rows(), "ff01|2\nff02|2\n");
+}
+
+// ---- The forced reinstallation ----
+
+class SharedReinstallTest : public SharedInstallTest {};
+
+TEST_F(SharedReinstallTest, EveryPackageIsCopiedAgainExceptThoseWithCloudContent) {
+    Shared("Tones", "gg01");
+    Shared("Tones", "gg02");
+    Install();
+    ASSERT_EQ(Rows(), "gg01|2\ngg02|2\n");
+    // gg02 turned into an install with cloud content; gg03's copy, in a group of its own, was deleted by hand.
+    auto cloud = manager->FindOrCreateModel(Win(userInstall + "/Tones/gg02"), ZTString(), 1, 0);
+    ASSERT_TRUE(cloud);
+    ASSERT_EQ(manager->SetMaterialAlias(*cloud, 3, 1, 0), 1);
+    Installed("Moved", "gg03");
+    fs::remove_all(userInstall + "/Moved/gg03");
+    Shared("Tones", "gg03");
+    // gg04 is held as a cloud placeholder elsewhere.
+    MakePackage(material + "/Install2/Cloud/gg04", "gg04");
+    ASSERT_TRUE(manager->AddMaterial(Win(material + "/Install2/Cloud/gg04"), FactsOf(material + "/Install2/Cloud/gg04"), 1,
+                                     403, 0, 0, 0, 0, 0));
+    Shared("Tones", "gg04");
+    // The shared packages changed since.
+    Write(commonInstall + "/Tones/gg01/data.bin", "new payload");
+    Write(commonInstall + "/Tones/gg02/data.bin", "new payload");
+    Write(commonInstall + "/Tones/gg03/data.bin", "new payload");
+    Write(userDelete + "/Delete_1.TXT", "x");
+    fs::create_directories(userDelete + "/kept.txt");
+
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    EXPECT_EQ(Read(userInstall + "/Tones/gg01/data.bin"), "new payload");
+    EXPECT_EQ(Read(userInstall + "/Tones/gg02/data.bin"), "payload") << "alias 3 is left alone";
+    EXPECT_FALSE(fs::exists(userInstall + "/Tones/gg04")) << "and so is alias 403";
+    EXPECT_EQ(Read(userInstall + "/Moved/gg03/data.bin"), "new payload") << "copied again into its row's old group folder";
+    EXPECT_FALSE(fs::exists(userInstall + "/Tones/gg03"));
+    EXPECT_EQ(Rows(), "gg01|2\ngg02|3\ngg03|2\ngg04|403\n") << "the rows are updated, none added";
+    EXPECT_EQ(Recycled(), "gg01") << "the replaced copy went to the recycle bin";
+    EXPECT_FALSE(fs::exists(userDelete + "/Delete_1.TXT")) << "the delete lists are forgotten";
+    EXPECT_TRUE(fs::is_directory(userDelete + "/kept.txt")) << "a folder is no list";
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(userInstall + "/Tones")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"gg01", "gg02"})) << "no work folder stays behind";
+}
+
+TEST_F(SharedReinstallTest, APackageNewToTheUserIsAddedAndAnEmptyCommonFolderStillForgetsTheLists) {
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(nullptr, nullptr), 0);
+    Write(userDelete + "/a.txt", "x");
+    fs::remove_all(commonInstall);
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    EXPECT_FALSE(fs::exists(userDelete + "/a.txt"));
+
+    Shared("Nested/Deeper", "hh01");
+    const auto progress = ZTProgress::Create(0, true);
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, progress), 1);
+    EXPECT_EQ(Rows(), "hh01|2\n");
+    EXPECT_TRUE(fs::exists(userInstall + "/Deeper/hh01/data.bin")) << "the group is the package's parent folder";
+    EXPECT_EQ(progress->GetTotal(), 1);
+}
+
+TEST_F(SharedReinstallTest, ACopyThatFailsLeavesTheOldCopyInPlaceAndStopsTheRun) {
+    Shared("Tones", "jj01");
+    Shared("Tones", "jj02");
+    Install();
+    ASSERT_EQ(Rows(), "jj01|2\njj02|2\n");
+    Write(userDelete + "/Delete_1.txt", "x");
+    const auto before = Files();
+    // Another program holds the shared package's data file without sharing it: the copy is refused.
+    Write(commonInstall + "/Tones/jj01/data.bin", "new payload");
+    const ZTString held = Win(commonInstall + "/Tones/jj01/data.bin");
+    HANDLE holder = CreateFileW(ToSystemPath(held), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const int32_t result = ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr);
+    CloseHandle(holder);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Files(), before) << "the old copy stays whole and no work folder is left";
+    EXPECT_EQ(Rows(), "jj01|2\njj02|2\n");
+    EXPECT_EQ(Recycled(), "");
+    EXPECT_TRUE(fs::exists(userDelete + "/Delete_1.txt")) << "a stopped run forgets no list";
+}
+
+TEST_F(SharedReinstallTest, ACatalogThatCannotBeWrittenAnswersTwo) {
+    Shared("Tones", "kk01");
+    testkit::ChildProcess sibling("shared_install_lock_holder", {"ReadDBProcessLock", "shared"});
+    ASSERT_EQ(sibling.Expect(), "held");
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 2);
+    EXPECT_FALSE(fs::exists(userInstall + "/Tones"));
+    sibling.Send("end");
+    EXPECT_EQ(sibling.Wait(), 0);
+}
+
+} // namespace
