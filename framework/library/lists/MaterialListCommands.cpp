@@ -14,6 +14,7 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
+#include "framework/library/lists/ListBar.h"
 #include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/ZTListCellGrid.h"
 #include "framework/library/lists/ZTMaterialList.h"
@@ -35,7 +36,6 @@ namespace Zantor {
 namespace materiallistcommands {
 
 constexpr uint32_t kRangeMessage = 0x1B008A;
-constexpr int32_t kFramedBarUnits = 26;
 
 bool ReadItemId(const ZTEvent& event, int64_t& id) {
     return event.GetParameters().GetInt64Value(ZTMaterialList::kMaterialListParamItemId.Get(), id) != 0;
@@ -161,20 +161,7 @@ void ZTMaterialListController::AppendDragEntries(const std::vector<int32_t>& ids
 }
 
 void ZTMaterialListController::DrawFramedBar(ZTEvent& event) {
-    const ZTDrawEventParameter draw(event);
-    const auto& context = draw.GetGraphicContext();
-    const auto view = GetView();
-    if (!context || !view) return;
-    const SRect b = view->GetBounds();
-    const int32_t width = b.right, height = b.bottom;
-    const SRect bar{0, height - ScaleY(kFramedBarUnits), width, height};
-    if (!RectsMeet(bar, draw.GetUpdateRect())) return;
-    const ZTChannel opaque(uint8_t(255));
-    context->FillRect(bar.left, bar.top, bar.right, bar.bottom, draw.GetColor(1), opaque);
-    const ZTRGBColor line = draw.GetColor(9);
-    context->DrawLine(0, bar.top, 0, height - 1, 1, line, opaque);
-    context->DrawLine(width - 1, bar.top, width - 1, height - 1, 1, line, opaque);
-    context->DrawLine(0, height - 1, width - 1, height - 1, 1, line, opaque);
+    if (const auto view = GetView()) DrawFramedListBar(event, *view);
 }
 
 uint32_t ZTMaterialListController::HandleCommand(ZTEvent& event) {

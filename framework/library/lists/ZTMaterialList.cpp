@@ -1,5 +1,6 @@
 #include "framework/library/lists/ZTMaterialList.h"
 
+#include "framework/library/lists/ListDrawing.h"
 #include "framework/library/lists/ListResources.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ SArt& Art() {
     return art;
 }
 
-bool Usable(const ZTPiece& piece) { return piece.GetWidth() > 0 && piece.GetHeight() > 0; }
+bool Usable(const ZTPiece& piece) { return IsUsablePiece(piece); }
 
 int32_t MarkSide(const ZTPiece& icon) {
     const int32_t w = icon.GetWidth(), h = icon.GetHeight();
@@ -80,7 +81,7 @@ int32_t MarkSide(const ZTPiece& icon) {
 
 void DrawPiece(ZTGraphicContext& context, const ZTPiece& piece, int32_t x, int32_t y, const ZTRGBColor& tint,
                uint8_t tintAlpha) {
-    piece.Draw(context, x, y, 0, 0, piece.GetWidth(), piece.GetHeight(), 1, tint, ZTChannel(tintAlpha), kOpaque);
+    DrawListPiece(context, piece, x, y, tint, tintAlpha);
 }
 
 // A rectangle centred on a band's centre, as the message and notice lines place their texts.
@@ -406,15 +407,7 @@ void ZTMaterialList::DrawItem(ZTGraphicContext& context, const ZTDrawEventParame
         const ZTPiece& warning = Art().warning;
         if (Usable(warning)) DrawPiece(context, warning, T.left, T.top, accent, 0);
     }
-    const SRect box = GetCheckBoxRect(C);
-    if (box.IsNotEmpty()) {
-        // A raised face in the list's colours, with the check mark when selected.
-        ZTRGBColor face;
-        MixColorsEqually(face, accent, draw.GetColor(5));
-        context.FillRect(box.left, box.top, box.right, box.bottom, item.selected ? face : draw.GetColor(5), kOpaque);
-        context.FrameRoundedRect(box.left, box.top, box.right, box.bottom, draw.GetColor(16), kOpaque);
-        if (item.selected) context.DrawCheckMark(box.left, box.top, box.right, box.bottom, draw.GetColor(6), kOpaque);
-    }
+    DrawListCheckBox(context, draw, GetCheckBoxRect(C), item.selected != 0);
     if (detail) {
         int32_t x = T.left;
         const int32_t y = T.bottom + ScaleY(4);
