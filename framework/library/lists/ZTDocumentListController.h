@@ -151,6 +151,8 @@ public:
 
 private:
     void Relayout();
+    // Writes the sort of the current mode into the model's conditions and restarts the search with its flags.
+    void RestartSorted();
     void SendUp(const ZTIdentifier& id, ZTEvent& event);
     bool SendFocusedItemUp(const ZTIdentifier& request);
     bool FocusedItem(int32_t& serial);
