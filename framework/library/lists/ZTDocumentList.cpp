@@ -223,7 +223,7 @@ void ZTDocumentList::DrawHeader(ZTEvent& event) {
                     m_sortDescending ? std::vector<SPoint>{{-q, -p}, {0, p}, {q, -p}}
                                      : std::vector<SPoint>{{-q, p}, {0, -p}, {q, p}};
                 for (auto& c : corners) c = SPoint{c.x + cx, c.y + cy};
-                context->FillPolygon(corners, draw.GetColor(6), kOpaque, nullptr, 1);
+                context->FillPolygon(corners, draw.GetColor(6), kOpaque, &cell, 1);
             }
             if (column.kind >= 0 && column.kind <= 5 && headings[column.kind].GetLength() > 0) {
                 const ZTString& text = headings[column.kind];
