@@ -146,7 +146,7 @@ void ZTDocumentListController::AppendDragEntries(const std::vector<int32_t>& ser
         auto path = std::make_shared<ZTString>();
         auto key = std::make_shared<ZTString>();
         document->GetPath(*path);
-        document->GetDocumentUuid(*key);
+        document->GetCatalogUuid(*key);
         paths->push_back(path);
         keys->push_back(key);
     }

@@ -57,7 +57,14 @@ SPackageFacts ReadPackageFacts(const ZTString& folder) {
     try {
         ZTCatalogData data;
         if (data.Open(&folder, 0, ZTString()) != 1) return facts;
-        data.GetMainDataPath(facts.mainDataPath);
+        ZTString path;
+        data.GetMainDataPath(path);
+        // Without the package's folder file the reference stays relative to the package; one that leaves the
+        // package names no file of it.
+        if (path.GetLength() > 0 && IsRelativePath(path))
+            ResolveRelativePathInside(facts.mainDataPath, path, folder);
+        else
+            facts.mainDataPath = path;
         SCatalogCloudInfo cloud;
         facts.cloudContent = data.TryReadCloudInfo(cloud) && cloud.contentId.GetLength() > 0;
     } catch (const ZTException&) {

@@ -273,11 +273,11 @@ void ZTDocumentListController::ComputeFolderOrder(std::vector<int32_t>& serials)
     const auto model = GetTypedModel();
     if (!model) return;
     const auto manager = model->GetManager();
-    const auto root = manager ? manager->GetFirstRootFolderTag() : nullptr;
-    // Without a folder tree there is no order: the list keeps its own, renumbered.
-    if (!root) return;
+    // The folders of every tree, in tree order; without a folder tree there is no order and the list keeps
+    // its own, renumbered.
+    if (!manager || manager->GetFolderTagTrees().empty()) return;
     ZTStringList first, second;
-    manager->CollectFolderTagPaths(root, first, second);
+    for (const auto& root : manager->GetFolderTagTrees()) manager->CollectFolderTagPaths(root, first, second);
     auto positionIn = [](const ZTStringList& list, const ZTString& path) -> int32_t {
         for (size_t k = 0; k < list.size(); ++k)
             if (list[k] && IsSamePath(*list[k], path)) return int32_t(k);
@@ -295,7 +295,8 @@ void ZTDocumentListController::ComputeFolderOrder(std::vector<int32_t>& serials)
         SKey key{-1, ZTString(), document->GetSerialNumber()};
         ZTFolderTagItemList folders;
         if (document->GetFolderTags(folders) > 0 && !folders.empty() && folders[0]) {
-            const ZTString& path = folders[0]->GetPath();
+            // The folder tag's first text: its title path.
+            const ZTString& path = folders[0]->GetTitle();
             key.position = positionIn(first, path);
             if (const int32_t alternate = positionIn(second, path); alternate >= 0) key.position = alternate;
         }
