@@ -81,34 +81,17 @@ uint32_t ZTDocumentChildList::Draw(ZTEvent& event) {
         if (!RectsMeet(C, U)) continue;
         const Item item = FindItem(i);
         if (!item) {
-            if (!m_pendingSet.count(i)) {
-                AddPending(i);
+            if (!m_pending.Contains(i)) {
+                m_pending.Add(i);
                 requests.push_back(i);
             }
             continue;
         }
         if (font) DrawCell(*context, draw, *font, item, C, listBackground);
-        RemovePending(i);
+        m_pending.Remove(i);
     }
-    for (auto it = m_thumbnailHolders.begin(); it != m_thumbnailHolders.end();) {
-        SListItem* holder = *it;
-        if (!RectsMeet(m_grid.GetCellRect(holder->index), visible)) {
-            holder->thumbnail.reset();
-            it = m_thumbnailHolders.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = m_pendingSet.begin(); it != m_pendingSet.end();) {
-        const int32_t i = *it;
-        if (i < m_grid.GetCount() && !RectsMeet(m_grid.GetCellRect(i), visible)) {
-            cancels.push_back(i);
-            m_pendingIndexes.erase(std::find(m_pendingIndexes.begin(), m_pendingIndexes.end(), i));
-            it = m_pendingSet.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    listitems::ReleaseThumbnailsOutside(m_thumbnailHolders, m_grid, visible);
+    m_pending.WithdrawOutside(m_grid, visible, cancels);
     if (!cancels.empty()) SendIndexes(kDocChildListCancelItems, cancels);
     if (!requests.empty()) SendIndexes(kDocChildListRequestItems, requests);
 

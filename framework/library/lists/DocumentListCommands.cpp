@@ -11,6 +11,7 @@
 #include "framework/library/document/ZTDocumentDragData.h"
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/lists/ListBar.h"
+#include "framework/library/lists/ListNotifications.h"
 #include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/ZTDocumentChildList.h"
 #include "framework/library/lists/ZTDocumentList.h"
@@ -30,10 +31,6 @@ namespace documentlistcommands {
 constexpr uint32_t kRangeMessage = 0x110045;
 
 using Child = ZTDocumentChildList;
-
-bool ReadDocumentId(const ZTEvent& event, int64_t& id) {
-    return event.GetParameters().GetInt64Value(Child::kDocChildListParamDocumentId.Get(), id) != 0;
-}
 
 int32_t ModeOfCommand(uint32_t id) {
     if (id == ZTDocumentListController::kDocumentListDisplayModeCommand1.Get()) return Child::kModeThumbnails;
@@ -198,7 +195,6 @@ uint32_t ZTDocumentListController::HandleCommand(ZTEvent& event) {
 uint32_t ZTDocumentListController::HandleNotification(ZTEvent& event) {
     const uint32_t sender = uint32_t(GetSenderId(event));
     const auto& p = event.GetParameters();
-    int64_t id = -1;
     if (sender == kDocumentListStartSearch.Get()) {
         RestartSorted();
         return 1;
@@ -207,68 +203,23 @@ uint32_t ZTDocumentListController::HandleNotification(ZTEvent& event) {
         SuspendAndClose(0);
         return 1;
     }
-    if (sender == Child::kDocChildListCurrentChanged.Get()) {
-        if (!ReadDocumentId(event, id)) return 0;
-        UpdateButtons();
-        return 1;
-    }
-    if (sender == Child::kDocChildListOpenItem.Get()) {
-        if (!ReadDocumentId(event, id)) return 0;
-        if (id >= 0) {
-            if (uint32_t(m_flags) & kFlagOpenSendsOK) {
-                if (const auto view = GetView()) view->SendSimpleCommand(OkCommand.Get());
-            } else {
-                OpenItem(int32_t(id));
-            }
-        }
-        return 1;
-    }
-    if (sender == Child::kDocChildListRequestThumbnail.Get()) {
-        if (!ReadDocumentId(event, id)) return 0;
-        if (id >= 0) {
-            std::shared_ptr<SDocumentListItemRequestThumbnail> request;
-            if (!p.GetValue(Child::kDocChildListParamThumbnailRequest.Get(), request) || !request) return 0;
-            ProvideThumbnail(int32_t(id), *request);
-        }
-        return 1;
-    }
-    std::shared_ptr<std::vector<int32_t>> indexes;
-    if (sender == Child::kDocChildListRequestItems.Get() || sender == Child::kDocChildListCancelItems.Get()) {
-        if (!p.GetHeapIntVectorValue(Child::kDocChildListParamIndexes.Get(), indexes) || !indexes) return 0;
-        if (!indexes->empty()) {
-            if (sender == Child::kDocChildListRequestItems.Get())
-                RequestItems(*indexes);
-            else
-                SkipItems(*indexes);
-        }
-        return 1;
-    }
-    if (sender == Child::kDocChildListRequestRange.Get()) {
-        if (m_sortMode == kFolderOrder) return 0;
-        if (!p.GetHeapIntVectorValue(Child::kDocChildListParamIndexes.Get(), indexes) || !indexes) return 0;
-        if (!indexes->empty()) {
-            auto progress = ZTProgress::Create(1, true);
-            if (progress) {
-                ProgressSetMessage(progress, GetListText(kRangeMessage));
-                ProgressSetRange(progress, int64_t(indexes->size()));
-            }
-            LoadItemsNow(*indexes, progress);
-        }
-        return 1;
-    }
-    if (sender == Child::kDocChildListBeginDrag.Get()) {
-        std::shared_ptr<std::vector<int32_t>> selected;
-        std::shared_ptr<std::vector<std::shared_ptr<ZTFreeFormData>>> entries;
-        if (!p.GetHeapIntVectorValue(Child::kDocChildListParamSelectedIds.Get(), selected) || !selected ||
-            !p.GetValue(Child::kDocChildListParamDragEntries.Get(), entries) || !entries)
-            return 0;
-        AppendDragEntries(*selected, *entries);
-        return 0;
-    }
-    if (sender == Child::kDocChildListSelectionChanged.Get()) {
-        if (const auto view = GetView()) view->Notify(kDocumentListSelectionForwarded.Get());
-        return 1;
-    }
+    static const SListNotificationKeys keys{&Child::kDocChildListCurrentChanged,
+                                            &Child::kDocChildListOpenItem,
+                                            &Child::kDocChildListRequestThumbnail,
+                                            &Child::kDocChildListRequestItems,
+                                            &Child::kDocChildListCancelItems,
+                                            &Child::kDocChildListRequestRange,
+                                            &Child::kDocChildListBeginDrag,
+                                            &Child::kDocChildListSelectionChanged,
+                                            &Child::kDocChildListParamDocumentId,
+                                            &Child::kDocChildListParamThumbnailRequest,
+                                            &Child::kDocChildListParamIndexes,
+                                            &Child::kDocChildListParamSelectedIds,
+                                            &Child::kDocChildListParamDragEntries,
+                                            &kDocumentListSelectionForwarded,
+                                            kRangeMessage};
+    uint32_t handled = 0;
+    if (AnswerListNotification<SDocumentListItemRequestThumbnail>(*this, keys, sender, event, handled)) return handled;
     if (m_popup && sender == kNotifyPopupButtonSelected.Get() && GetSenderView(event) == m_popup) {
         const int32_t index = ZTPopupButton::GetSelectedIndex(m_popup);
         ApplyDisplayMode(index == 0   ? Child::kModeThumbnails

@@ -29,6 +29,24 @@ struct SListBarButton {
     std::shared_ptr<ZTPushButton>* slot;
 };
 
+// The creation flags of the list controllers: how their lists select, open and drag, and which of the
+// bar's controls each leaves out.
+struct SListControllerFlags {
+    static constexpr uint32_t kFlagSingleSelection = 0x1;
+    static constexpr uint32_t kFlagOpenSendsOK = 0x2;
+    static constexpr uint32_t kFlagOpenByDoubleClick = 0x4;
+    static constexpr uint32_t kFlagDraggable = 0x8;
+    static constexpr uint32_t kFlagNoInactive1 = 0x10;
+    static constexpr uint32_t kFlagNoOpen = 0x20;
+    static constexpr uint32_t kFlagNoDelete = 0x40;
+    static constexpr uint32_t kFlagNoPublish = 0x100;
+    static constexpr uint32_t kFlagNoExport = 0x200;
+    static constexpr uint32_t kFlagNoDisplayMode = 0x400;
+    static constexpr uint32_t kFlagNoInactive2 = 0x800;
+    static constexpr uint32_t kFlagFramedBar = 0x80000000;
+    static constexpr int32_t kFolderOrder = 3;
+};
+
 // Creation flags the bars share.
 constexpr uint32_t kListBarFramed = 0x80000000;
 constexpr uint32_t kListBarNoChooser = 0x400;

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
+
+#include "framework/library/lists/ZTListCellGrid.h"
 
 namespace Zantor::listitems {
 
@@ -226,6 +229,58 @@ int32_t CountSelected(const Items& items) {
     int32_t n = 0;
     for (const auto& item : items) n += item->selected ? 1 : 0;
     return n;
+}
+
+// The cells asked for and not yet delivered: in asking order, with an ordered set beside them so that a
+// draw finds the pending cells that left the view without walking the list.
+class PendingCells {
+public:
+    void Add(int32_t index) {
+        if (m_set.insert(index).second) m_order.push_back(index);
+    }
+    bool Remove(int32_t index) {
+        if (!m_set.erase(index)) return false;
+        m_order.erase(std::find(m_order.begin(), m_order.end(), index));
+        return true;
+    }
+    bool Contains(int32_t index) const { return m_set.count(index) != 0; }
+    void Clear() {
+        m_order.clear();
+        m_set.clear();
+    }
+    // Withdraws the pending cells of the grid that lie wholly outside the visible content rectangle, in
+    // index order, into cancels.
+    void WithdrawOutside(const ZTListCellGrid& grid, const SRect& visible, std::vector<int32_t>& cancels) {
+        for (auto it = m_set.begin(); it != m_set.end();) {
+            const int32_t i = *it;
+            if (i < grid.GetCount() && !RectsMeet(grid.GetCellRect(i), visible)) {
+                cancels.push_back(i);
+                m_order.erase(std::find(m_order.begin(), m_order.end(), i));
+                it = m_set.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    const std::vector<int32_t>& Order() const noexcept { return m_order; }
+
+private:
+    std::vector<int32_t> m_order;
+    std::set<int32_t> m_set;
+};
+
+// Lets go of the thumbnails of the holders whose cells lie wholly outside the visible content rectangle.
+template <class Item>
+void ReleaseThumbnailsOutside(std::set<Item*>& holders, const ZTListCellGrid& grid, const SRect& visible) {
+    for (auto it = holders.begin(); it != holders.end();) {
+        Item* holder = *it;
+        if (!RectsMeet(grid.GetCellRect(holder->index), visible)) {
+            holder->thumbnail.reset();
+            it = holders.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 } // namespace Zantor::listitems

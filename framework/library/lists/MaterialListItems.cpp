@@ -54,25 +54,10 @@ void ZTMaterialList::SetThumbnail(const Item& item, const std::shared_ptr<ZTVOff
 
 void ZTMaterialList::ForgetItem(const Item& item) { m_thumbnailHolders.erase(item.get()); }
 
-void ZTMaterialList::AddPending(int32_t index) {
-    if (m_pendingSet.insert(index).second) m_pendingIndexes.push_back(index);
-}
-
-bool ZTMaterialList::RemovePending(int32_t index) {
-    if (!m_pendingSet.erase(index)) return false;
-    m_pendingIndexes.erase(std::find(m_pendingIndexes.begin(), m_pendingIndexes.end(), index));
-    return true;
-}
-
-void ZTMaterialList::ClearPending() {
-    m_pendingIndexes.clear();
-    m_pendingSet.clear();
-}
-
 void ZTMaterialList::SetMinimumCount(int32_t n) {
     if (n == m_minimumCount) return;
     m_minimumCount = n;
-    ClearPending();
+    m_pending.Clear();
 }
 
 void ZTMaterialList::AddItem(const SMaterialListItemData& data) {
@@ -104,14 +89,14 @@ void ZTMaterialList::RemoveItems(const std::vector<int32_t>& ids) {
 
 void ZTMaterialList::ReorderItems(const std::vector<int32_t>& ids, std::vector<int32_t>& missing) {
     m_items = listitems::Reordered(*m_items, ids, missing);
-    ClearPending();
+    m_pending.Clear();
     m_currentIndex = -1;
 }
 
 void ZTMaterialList::ClearItems() {
     m_items->clear();
     m_thumbnailHolders.clear();
-    ClearPending();
+    m_pending.Clear();
     m_currentIndex = m_hoverIndex = -1;
 }
 

@@ -138,21 +138,6 @@ void ZTDocumentChildList::SetThumbnail(const Item& item, const std::shared_ptr<Z
 
 void ZTDocumentChildList::ForgetItem(const Item& item) { m_thumbnailHolders.erase(item.get()); }
 
-void ZTDocumentChildList::AddPending(int32_t index) {
-    if (m_pendingSet.insert(index).second) m_pendingIndexes.push_back(index);
-}
-
-bool ZTDocumentChildList::RemovePending(int32_t index) {
-    if (!m_pendingSet.erase(index)) return false;
-    m_pendingIndexes.erase(std::find(m_pendingIndexes.begin(), m_pendingIndexes.end(), index));
-    return true;
-}
-
-void ZTDocumentChildList::ClearPending() {
-    m_pendingIndexes.clear();
-    m_pendingSet.clear();
-}
-
 void ZTDocumentChildList::AddItem(const SDocumentListItemData& data) {
     auto item = std::make_shared<SListItem>();
     item->Assign(data);
@@ -168,7 +153,7 @@ void ZTDocumentChildList::SetItemAt(const SDocumentListItemData& data, int32_t i
 void ZTDocumentChildList::ClearItems() {
     m_items->clear();
     m_thumbnailHolders.clear();
-    ClearPending();
+    m_pending.Clear();
     m_currentIndex = m_hoverIndex = -1;
 }
 
@@ -188,7 +173,7 @@ void ZTDocumentChildList::RemoveItems(const std::vector<int32_t>& ids) {
 
 void ZTDocumentChildList::ReorderItems(std::vector<int32_t>& missingIds, const std::vector<int32_t>& orderedIds) {
     m_items = listitems::Reordered(*m_items, orderedIds, missingIds);
-    ClearPending();
+    m_pending.Clear();
     m_currentIndex = -1;
 }
 
@@ -271,7 +256,7 @@ void ZTDocumentChildList::SetCellSize(int32_t width, int32_t height) { m_grid.Se
 void ZTDocumentChildList::SetMinimumCount(int32_t count) {
     if (count == m_minimumCount) return;
     m_minimumCount = count;
-    ClearPending();
+    m_pending.Clear();
 }
 
 void ZTDocumentChildList::DiscardThumbnails() {

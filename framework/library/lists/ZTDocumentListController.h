@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/app/ZTIdentifier.h"
+#include "framework/library/lists/ListBar.h"
 #include "framework/library/lists/SDocumentListItemData.h"
 #include "framework/library/lists/ZTDocumentSetController.h"
 #include "framework/ui/view/ZTSignalConnectionList.h"
@@ -26,24 +27,10 @@ class ZTPushButton;
 class ZTView;
 struct SDocumentListItemRequestThumbnail;
 
-class ZTDocumentListController : public ZTDocumentSetController {
+class ZTDocumentListController : public ZTDocumentSetController, public SListControllerFlags {
 public:
-    // Creation flags.
-    static constexpr uint32_t kFlagSingleSelection = 0x1;
-    static constexpr uint32_t kFlagOpenSendsOK = 0x2;
-    static constexpr uint32_t kFlagOpenByDoubleClick = 0x4;
-    static constexpr uint32_t kFlagDraggable = 0x8;
-    static constexpr uint32_t kFlagNoInactive1 = 0x10;
-    static constexpr uint32_t kFlagNoOpen = 0x20;
-    static constexpr uint32_t kFlagNoDelete = 0x40;
-    static constexpr uint32_t kFlagNoPublish = 0x100;
-    static constexpr uint32_t kFlagNoExport = 0x200;
-    static constexpr uint32_t kFlagNoDisplayMode = 0x400;
-    static constexpr uint32_t kFlagNoInactive2 = 0x800;
-    static constexpr uint32_t kFlagFramedBar = 0x80000000;
-    // All of them set: the bar counts as hidden.
+    // With all of these creation flags set the bar counts as hidden.
     static constexpr uint32_t kBarHiddenMask = 0xFF0;
-    static constexpr int32_t kFolderOrder = 3;
 
     // Bar commands.
     static ZTIdentifier kDocumentListInactiveCommand1;
@@ -131,6 +118,8 @@ public:
     void UpdateButtons();
     void ProvideThumbnail(int32_t serial, SDocumentListItemRequestThumbnail& request);
 
+    // Appends the drag data of the ids that the model holds.
+    void AppendDragEntries(const std::vector<int32_t>& serials, std::vector<std::shared_ptr<ZTFreeFormData>>& entries);
     uint32_t HandleViewEvent(ZTEvent& event);
     uint32_t HandleModelEvent(ZTEvent& event);
 
@@ -163,7 +152,6 @@ private:
     uint32_t HandleCommand(ZTEvent& event);
     uint32_t HandleNotification(ZTEvent& event);
     void OnHeaderClicked(int32_t kind);
-    void AppendDragEntries(const std::vector<int32_t>& serials, std::vector<std::shared_ptr<ZTFreeFormData>>& entries);
     void AddFolderOrderBlock(const SSearchResultDocumentBlock& block,
                              const std::vector<std::shared_ptr<ZTDocumentModel>>& collected, bool& relayout);
 

@@ -312,8 +312,8 @@ uint32_t ZTMaterialList::Draw(ZTEvent& event) {
         if (!RectsMeet(C, U)) continue;
         const Item item = FindItem(i);
         if (!item) {
-            if (!m_pendingSet.count(i)) {
-                AddPending(i);
+            if (!m_pending.Contains(i)) {
+                m_pending.Add(i);
                 requests.push_back(i);
             }
             continue;
@@ -332,28 +332,11 @@ uint32_t ZTMaterialList::Draw(ZTEvent& event) {
             context->FillRoundRect(C.left, C.top, C.right, C.bottom, 1, accent, ZTChannel(alpha));
         }
         DrawItem(*context, draw, *font, item, C, i == m_hoverIndex ? m_hoverPart : 0);
-        RemovePending(i);
+        m_pending.Remove(i);
     }
     // Cells entirely outside the view let their thumbnails go and withdraw their requests, in index order.
-    for (auto it = m_thumbnailHolders.begin(); it != m_thumbnailHolders.end();) {
-        SListItem* holder = *it;
-        if (!RectsMeet(m_grid.GetCellRect(holder->index), visible)) {
-            holder->thumbnail.reset();
-            it = m_thumbnailHolders.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = m_pendingSet.begin(); it != m_pendingSet.end();) {
-        const int32_t i = *it;
-        if (!RectsMeet(m_grid.GetCellRect(i), visible) && i < m_grid.GetCount()) {
-            cancels.push_back(i);
-            m_pendingIndexes.erase(std::find(m_pendingIndexes.begin(), m_pendingIndexes.end(), i));
-            it = m_pendingSet.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    listitems::ReleaseThumbnailsOutside(m_thumbnailHolders, m_grid, visible);
+    m_pending.WithdrawOutside(m_grid, visible, cancels);
     if (!cancels.empty()) SendIndexes(kMaterialListCancelItems, cancels);
     if (!requests.empty()) SendIndexes(kMaterialListRequestItems, requests);
 
