@@ -37,6 +37,24 @@ void Prepare() {
     SetFont(FontIdInterface, ZTFont(ZTString("DejaVu Sans"), 9, 0));
 }
 
+// Draws the whole view into an offscreen at every iteration.
+void DrawRepeatedly(benchmark::State& state, ZTView& list) {
+    auto image = ZTVOffscreen::Create();
+    image->InitColor(kWidth, kHeight, 1);
+    auto context = std::make_shared<ZTVOffscreenGraphicContext>();
+    context->SetTarget(image);
+    context->SetClipRect(list.GetBounds());
+    ZTDrawEventParameter p(DrawEvent);
+    p.SetGraphicContext(context);
+    p.SetUpdateRect(list.GetBounds());
+    p.SetColorTable(std::make_shared<std::vector<ZTRGBColor>>(20, ZTRGBColor(uint8_t(200), uint8_t(200), uint8_t(200))));
+    for (auto _ : state) {
+        ZTEvent event;
+        p.WriteTo(event);
+        list.DispatchEvent(event);
+    }
+}
+
 // count cells, items delivered at first .. first + items - 1, the view scrolled to the row of shown.
 void BM_DrawViewport(benchmark::State& state) {
     Prepare();
@@ -69,20 +87,7 @@ void BM_DrawViewport(benchmark::State& state) {
             return 1;
         },
         ZTMaterialList::kMaterialListRequestThumbnail.Get());
-    auto image = ZTVOffscreen::Create();
-    image->InitColor(kWidth, kHeight, 1);
-    auto context = std::make_shared<ZTVOffscreenGraphicContext>();
-    context->SetTarget(image);
-    context->SetClipRect(list->GetBounds());
-    ZTDrawEventParameter p(DrawEvent);
-    p.SetGraphicContext(context);
-    p.SetUpdateRect(list->GetBounds());
-    p.SetColorTable(std::make_shared<std::vector<ZTRGBColor>>(20, ZTRGBColor(uint8_t(200), uint8_t(200), uint8_t(200))));
-    for (auto _ : state) {
-        ZTEvent event;
-        p.WriteTo(event);
-        list->DispatchEvent(event);
-    }
+    DrawRepeatedly(state, *list);
     state.counters["pending"] = double(list->GetPendingIndexes().size());
 }
 
@@ -117,20 +122,7 @@ void BM_ChildListViewport(benchmark::State& state) {
             return 1;
         },
         ZTDocumentChildList::kDocChildListRequestThumbnail.Get());
-    auto image = ZTVOffscreen::Create();
-    image->InitColor(kWidth, kHeight, 1);
-    auto context = std::make_shared<ZTVOffscreenGraphicContext>();
-    context->SetTarget(image);
-    context->SetClipRect(list->GetBounds());
-    ZTDrawEventParameter p(DrawEvent);
-    p.SetGraphicContext(context);
-    p.SetUpdateRect(list->GetBounds());
-    p.SetColorTable(std::make_shared<std::vector<ZTRGBColor>>(20, ZTRGBColor(uint8_t(200), uint8_t(200), uint8_t(200))));
-    for (auto _ : state) {
-        ZTEvent event;
-        p.WriteTo(event);
-        list->DispatchEvent(event);
-    }
+    DrawRepeatedly(state, *list);
     state.counters["pending"] = double(list->GetPendingIndexes().size());
 }
 

@@ -72,24 +72,11 @@ uint32_t ZTDocumentChildList::Draw(ZTEvent& event) {
     // through the ordered sets of thumbnail holders and pending cells.
     SRect visible = B;
     visible.Offset(scroll.x, scroll.y);
-    SRect update = U;
-    update.Offset(scroll.x, scroll.y);
     std::vector<int32_t> requests, cancels;
-    const auto [first, last] = m_grid.RowSpan(update);
-    for (int32_t i = first; i <= last; ++i) {
-        const SRect C = MovedCell(i, scroll);
-        if (!RectsMeet(C, U)) continue;
-        const Item item = FindItem(i);
-        if (!item) {
-            if (!m_pending.Contains(i)) {
-                m_pending.Add(i);
-                requests.push_back(i);
-            }
-            continue;
-        }
-        if (font) DrawCell(*context, draw, *font, item, C, listBackground);
-        m_pending.Remove(i);
-    }
+    listitems::DrawUpdateRows(*m_items, m_grid, m_pending, U, scroll, requests,
+                              [&](int32_t, const Item& item, const SRect& C) {
+                                  if (font) DrawCell(*context, draw, *font, item, C, listBackground);
+                              });
     listitems::ReleaseThumbnailsOutside(m_thumbnailHolders, m_grid, visible);
     m_pending.WithdrawOutside(m_grid, visible, cancels);
     if (!cancels.empty()) SendIndexes(kDocChildListCancelItems, cancels);

@@ -269,6 +269,32 @@ private:
     std::set<int32_t> m_set;
 };
 
+// Visits the cells of the rows that meet the update rectangle U (view space, the content scrolled by
+// scroll): a cell meeting U with an item is drawn by draw(index, item, cell in view space) and is no longer
+// pending; one without an item becomes pending once and its index goes into requests, in index order.
+template <class Items, class Draw>
+void DrawUpdateRows(const Items& items, const ZTListCellGrid& grid, PendingCells& pending, const SRect& U,
+                    const SPoint& scroll, std::vector<int32_t>& requests, Draw draw) {
+    SRect update = U;
+    update.Offset(scroll.x, scroll.y);
+    const auto [first, last] = grid.RowSpan(update);
+    for (int32_t i = first; i <= last; ++i) {
+        SRect C = grid.GetCellRect(i);
+        C.Offset(-scroll.x, -scroll.y);
+        if (!RectsMeet(C, U)) continue;
+        const auto item = FindByIndex(items, i);
+        if (!item) {
+            if (!pending.Contains(i)) {
+                pending.Add(i);
+                requests.push_back(i);
+            }
+            continue;
+        }
+        draw(i, item, C);
+        pending.Remove(i);
+    }
+}
+
 // Lets go of the thumbnails of the holders whose cells lie wholly outside the visible content rectangle.
 template <class Item>
 void ReleaseThumbnailsOutside(std::set<Item*>& holders, const ZTListCellGrid& grid, const SRect& visible) {

@@ -349,12 +349,6 @@ SPoint ZTDocumentChildList::ScrollPosition() const {
     return scroll;
 }
 
-SRect ZTDocumentChildList::MovedCell(int32_t index, const SPoint& scroll) const {
-    SRect r = m_grid.GetCellRect(index);
-    r.Offset(-scroll.x, -scroll.y);
-    return r;
-}
-
 int32_t ZTDocumentChildList::HitTestPart(const SPoint& point, int32_t& index) const {
     index = -1;
     const SPoint scroll = ScrollPosition();

@@ -236,7 +236,6 @@ private:
            kIconMissing, kIconCount };
 
     SPoint ScrollPosition() const;
-    SRect MovedCell(int32_t index, const SPoint& scroll) const;
     void SetThumbnail(const Item& item, const std::shared_ptr<ZTVOffscreen>& image);
     void ForgetItem(const Item& item);
     void Send(const ZTIdentifier& id, ZTEvent& event);

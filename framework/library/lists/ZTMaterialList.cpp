@@ -303,21 +303,8 @@ uint32_t ZTMaterialList::Draw(ZTEvent& event) {
     // The visible rows only: cells outside them are either released below or untouched.
     SRect visible = B;
     visible.Offset(scroll.x, scroll.y);
-    SRect update = U;
-    update.Offset(scroll.x, scroll.y);
     std::vector<int32_t> requests, cancels;
-    const auto [first, last] = m_grid.RowSpan(update);
-    for (int32_t i = first; i <= last; ++i) {
-        const SRect C = MovedCell(i, scroll);
-        if (!RectsMeet(C, U)) continue;
-        const Item item = FindItem(i);
-        if (!item) {
-            if (!m_pending.Contains(i)) {
-                m_pending.Add(i);
-                requests.push_back(i);
-            }
-            continue;
-        }
+    auto drawCell = [&](int32_t i, const Item& item, const SRect& C) {
         if (detail) {
             SRect inner = C;
             inner.Inflate(-std::max(1, ScaleX(1)), -std::max(1, ScaleY(1)));
@@ -332,9 +319,8 @@ uint32_t ZTMaterialList::Draw(ZTEvent& event) {
             context->FillRoundRect(C.left, C.top, C.right, C.bottom, 1, accent, ZTChannel(alpha));
         }
         DrawItem(*context, draw, *font, item, C, i == m_hoverIndex ? m_hoverPart : 0);
-        m_pending.Remove(i);
-    }
-    // Cells entirely outside the view let their thumbnails go and withdraw their requests, in index order.
+    };
+    listitems::DrawUpdateRows(*m_items, m_grid, m_pending, U, scroll, requests, drawCell);
     listitems::ReleaseThumbnailsOutside(m_thumbnailHolders, m_grid, visible);
     m_pending.WithdrawOutside(m_grid, visible, cancels);
     if (!cancels.empty()) SendIndexes(kMaterialListCancelItems, cancels);
