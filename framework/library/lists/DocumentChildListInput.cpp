@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "framework/app/ZTCursorTable.h"
-#include "framework/app/ZTDropSourceEventParameter.h"
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTFreeFormData.h"
 #include "framework/app/ZTMouseEventParameter.h"
@@ -128,12 +127,7 @@ void ZTDocumentChildList::StartDrag(const SPoint& p) {
     CreateDragImage();
     // The drop-target events of the drag may reach this view while the loop runs, re-entrantly.
     DoDragDrop(*entries, kDragEffects, [this](ZTEvent& e) { return OnDragFeedback(e); });
-    if (m_ghostWindow) {
-        m_ghostWindow->Show(false);
-        m_ghostWindow->Close();
-        m_ghostWindow.reset();
-        m_ghostHotSpot = SPoint{0, 0};
-    }
+    CloseGhost(m_ghostWindow, m_ghostHotSpot);
     m_pressPending = 0;
     m_pressPoint = SPoint{0, 0};
 }
@@ -344,14 +338,7 @@ void ZTDocumentChildList::OnDoubleClick(const SPoint& p, int32_t modifiers) {
 }
 
 void ZTDocumentChildList::CreateDragImage() {
-    if (m_currentIndex < 0) {
-        for (const Item& item : *m_items)
-            if (item->selected) {
-                m_currentIndex = item->index;
-                break;
-            }
-        if (m_currentIndex < 0) return;
-    }
+    if (!listitems::EnsureCurrentFromSelection(*m_items, m_currentIndex)) return;
     const Item current = FindItem(m_currentIndex);
     if (!current) return;
     std::shared_ptr<ZTVOffscreen> image = current->thumbnail;
@@ -365,13 +352,7 @@ void ZTDocumentChildList::CreateDragImage() {
 }
 
 uint32_t ZTDocumentChildList::OnDragFeedback(ZTEvent& event) {
-    if (event.GetKind() != DragFeedbackQuestionEvent) return 0;
-    if (m_ghostWindow) {
-        const SPoint at = ZTDropSourceEventParameter(event).GetPoint();
-        m_ghostWindow->MoveTo(SPoint{at.x - m_ghostHotSpot.x, at.y - m_ghostHotSpot.y});
-        if (!m_ghostWindow->IsVisible()) m_ghostWindow->Show(true);
-    }
-    return 1;
+    return FollowDragFeedback(event, m_ghostWindow, m_ghostHotSpot);
 }
 
 } // namespace Zantor

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "framework/app/ZTApplicationColor.h"
+#include "framework/app/ZTDropSourceEventParameter.h"
+#include "framework/app/ZTEvent.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/graphics/context/ZTHighGraphicContext.h"
@@ -71,6 +73,24 @@ SListDragImage MakeListDragImage(const std::shared_ptr<ZTVOffscreen>& thumbnail,
     ShowImageInGhostWindow(out.window, offscreen, s);
     out.window->SetOpacity(ZTChannel(kGhostOpacity));
     return out;
+}
+
+uint32_t FollowDragFeedback(ZTEvent& event, const std::shared_ptr<ZTGhostWindow>& window, const SPoint& hotSpot) {
+    if (event.GetKind() != DragFeedbackQuestionEvent) return 0;
+    if (window) {
+        const SPoint at = ZTDropSourceEventParameter(event).GetPoint();
+        window->MoveTo(SPoint{at.x - hotSpot.x, at.y - hotSpot.y});
+        if (!window->IsVisible()) window->Show(true);
+    }
+    return 1;
+}
+
+void CloseGhost(std::shared_ptr<ZTGhostWindow>& window, SPoint& hotSpot) {
+    if (!window) return;
+    window->Show(false);
+    window->Close();
+    window.reset();
+    hotSpot = SPoint{0, 0};
 }
 
 } // namespace Zantor

@@ -224,6 +224,18 @@ int32_t FinishBand(const Items& items, int32_t& currentIndex) {
     return count == 1 ? id : -1;
 }
 
+// Without a current item the first selected one becomes current; false when none is selected.
+template <class Items>
+bool EnsureCurrentFromSelection(const Items& items, int32_t& currentIndex) {
+    if (currentIndex >= 0) return true;
+    for (const auto& item : items)
+        if (item->selected) {
+            currentIndex = item->index;
+            return true;
+        }
+    return false;
+}
+
 template <class Items>
 int32_t CountSelected(const Items& items) {
     int32_t n = 0;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "framework/app/ZTDropSourceEventParameter.h"
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTFreeFormData.h"
 #include "framework/app/ZTMouseEventParameter.h"
@@ -117,12 +116,7 @@ uint32_t ZTMaterialList::HandleMouseMove(ZTEvent& event) {
         if (!entries->empty()) {
             CreateDragImage();
             StartDrag(*entries);
-            if (m_dragWindow) {
-                m_dragWindow->Show(false);
-                m_dragWindow->Close();
-                m_dragWindow.reset();
-                m_dragHotSpot = SPoint{0, 0};
-            }
+            CloseGhost(m_dragWindow, m_dragHotSpot);
             m_pressed = 0;
             m_pressPoint = SPoint{0, 0};
         }
@@ -274,14 +268,7 @@ void ZTMaterialList::OnDoubleClick(const SPoint& p, int32_t modifiers) {
 }
 
 void ZTMaterialList::CreateDragImage() {
-    if (m_currentIndex < 0) {
-        for (const Item& item : *m_items)
-            if (item->selected) {
-                m_currentIndex = item->index;
-                break;
-            }
-        if (m_currentIndex < 0) return;
-    }
+    if (!listitems::EnsureCurrentFromSelection(*m_items, m_currentIndex)) return;
     const Item current = FindItem(m_currentIndex);
     if (!current) return;
     const double s = GetScaleFactor();
@@ -303,13 +290,7 @@ void ZTMaterialList::StartDrag(const std::vector<std::shared_ptr<ZTFreeFormData>
 }
 
 uint32_t ZTMaterialList::OnDragFeedback(ZTEvent& event) {
-    if (event.GetKind() != DragFeedbackQuestionEvent) return 0;
-    if (m_dragWindow) {
-        const SPoint at = ZTDropSourceEventParameter(event).GetPoint();
-        m_dragWindow->MoveTo(SPoint{at.x - m_dragHotSpot.x, at.y - m_dragHotSpot.y});
-        if (!m_dragWindow->IsVisible()) m_dragWindow->Show(true);
-    }
-    return 1;
+    return FollowDragFeedback(event, m_dragWindow, m_dragHotSpot);
 }
 
 } // namespace Zantor
