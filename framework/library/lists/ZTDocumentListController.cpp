@@ -268,6 +268,12 @@ void ZTDocumentListController::OnTagsCounted(const std::shared_ptr<SearchResultD
     SendUp(kDocumentListTagResults, event);
 }
 
+bool ZTDocumentListController::CompareFolderOrder(const SFolderOrderKey& a, const SFolderOrderKey& b) {
+    if (a.position != b.position) return a.position < b.position;
+    if (const int c = ZTString::Compare(a.name, b.name); c != 0) return c < 0;
+    return a.serial < b.serial;
+}
+
 void ZTDocumentListController::ComputeFolderOrder(std::vector<int32_t>& serials) {
     serials.clear();
     const auto model = GetTypedModel();
@@ -283,16 +289,11 @@ void ZTDocumentListController::ComputeFolderOrder(std::vector<int32_t>& serials)
             if (list[k] && IsSamePath(*list[k], path)) return int32_t(k);
         return -1;
     };
-    struct SKey {
-        int32_t position;
-        ZTString name;
-        int32_t serial;
-    };
-    std::vector<SKey> keys;
+    std::vector<SFolderOrderKey> keys;
     for (int32_t i = 0; i < model->GetResultCount(); ++i) {
         const auto document = model->GetResult(i);
         if (!document) continue;
-        SKey key{-1, ZTString(), document->GetSerialNumber()};
+        SFolderOrderKey key{-1, ZTString(), document->GetSerialNumber()};
         ZTFolderTagItemList folders;
         if (document->GetFolderTags(folders) > 0 && !folders.empty() && folders[0]) {
             // The folder tag's first text: its title path.
@@ -303,12 +304,8 @@ void ZTDocumentListController::ComputeFolderOrder(std::vector<int32_t>& serials)
         document->GetName(key.name);
         keys.push_back(key);
     }
-    std::sort(keys.begin(), keys.end(), [](const SKey& a, const SKey& b) {
-        if (a.position != b.position) return a.position < b.position;
-        if (const int c = ZTString::Compare(a.name, b.name); c != 0) return c < 0;
-        return a.serial < b.serial;
-    });
-    for (const SKey& key : keys) serials.push_back(key.serial);
+    std::sort(keys.begin(), keys.end(), CompareFolderOrder);
+    for (const SFolderOrderKey& key : keys) serials.push_back(key.serial);
 }
 
 // ---- operations for the feature controller ----

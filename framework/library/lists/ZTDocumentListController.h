@@ -123,6 +123,15 @@ public:
     uint32_t HandleViewEvent(ZTEvent& event);
     uint32_t HandleModelEvent(ZTEvent& event);
 
+    // One document in folder order: the position of its first folder tag among the folders (-1 for none),
+    // its name and its serial.
+    struct SFolderOrderKey {
+        int32_t position;
+        ZTString name;
+        int32_t serial;
+    };
+    // Position ascending, then the name unit by unit without case folding, then the serial.
+    static bool CompareFolderOrder(const SFolderOrderKey& a, const SFolderOrderKey& b);
     // The folder order's serials of the model's current entries.
     void ComputeFolderOrder(std::vector<int32_t>& serials);
 

@@ -617,6 +617,29 @@ TEST_F(DocumentListControllerTest, RemovalsAndChangesFromTheModelReachTheList) {
     EXPECT_TRUE(child->GetItemVector()->empty()) << "the empty flag empties the list";
 }
 
+TEST_F(DocumentListControllerTest, AChangedItemIsRebuiltAndItsThumbnailAskedAgain) {
+    Add("changed");
+    MakeList(0);
+    LoadAll();
+    const auto document = Result("changed");
+    const int32_t serial = document->GetSerialNumber();
+    child->FindItemById(serial)->thumbnail = ZTVOffscreen::Create();
+    ZTCatalogDocumentDBItem record;
+    document->GetCatalogMetaData(record);
+    record.SetExportKindle(1);
+    document->SetCatalogMetaData(record);
+    EXPECT_EQ(child->FindItemById(serial)->badges[Child::kBadgeB].shown, 0);
+    ZTEvent event;
+    event.GetParameters().SetIntValue(Controller::kDocumentListChangedItemId.Get(), serial);
+    EXPECT_EQ(view->NotifyWith(Controller::kDocumentListItemChanged.Get(), event), 1u);
+    EXPECT_EQ(child->FindItemById(serial)->badges[Child::kBadgeB].shown, 1) << "the record is rebuilt";
+    EXPECT_FALSE(child->FindItemById(serial)->thumbnail) << "and the thumbnail dropped";
+    // A serial the model does not hold changes nothing and is still answered.
+    ZTEvent unknown;
+    unknown.GetParameters().SetIntValue(Controller::kDocumentListChangedItemId.Get(), 999999);
+    EXPECT_EQ(view->NotifyWith(Controller::kDocumentListItemChanged.Get(), unknown), 1u);
+}
+
 } // namespace
 
 } // namespace documenttest

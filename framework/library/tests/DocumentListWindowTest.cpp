@@ -26,7 +26,10 @@
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/ui/controls/ZTScrollView.h"
+#include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/tests/AlertTestKit.h"
 #include "framework/ui/window/ZTGhostWindow.h"
+#include "framework/ui/window/ZTWindowRegistry.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
 
@@ -183,6 +186,38 @@ protected:
         out.y += listFrame.top + scrollFrame.top;
         return out;
     }
+    // The documents registered, a list controller's view filling a window, and the id-list search run.
+    void OpenList() {
+        AddDocuments();
+        window = Shown(1, 0x1, 1, 0, SRect{50, 50, 1050, 650});
+        window->GetContentView()->SetMouseAcceptance(0x10);
+        model = ZTDocumentSetModel::Create(manager, ZTDocumentSetAttribute());
+        controller = Controller::Create(int32_t(Controller::kFlagDraggable | Controller::kFlagOpenByDoubleClick));
+        view = controller->GetView();
+        view->SetFrame(window->GetContentView()->GetBounds());
+        view->SetResizeFlags(15);
+        window->GetContentView()->AddSubview(view);
+        controller->SetModel(model);
+        child = controller->GetChildList();
+        ASSERT_TRUE(child);
+        ZTScrollView::SetScrollBarPlacement(controller->GetListView()->GetScrollView(), 0);
+
+        view->Notify(Controller::kDocumentListStartSearch.Get());
+        PumpIdle("the id-list search");
+        ASSERT_EQ(child->GetMinimumCount(), kDocuments) << "placeholders for every match";
+    }
+    // The next alert box: the button of the command is pressed.
+    void Answer(uint32_t command) {
+        script.Then([command](Legacy::SPlatformWindow* record) {
+            std::shared_ptr<ZTWindow> box;
+            for (const auto& w : ZTWindowRegistry::Get()->GetAllWindows())
+                if (w->GetPlatformWindow() == record) box = w;
+            ASSERT_TRUE(box);
+            auto button = FindPushButtonByCommand(box->GetContentView(), command, false);
+            if (button) button->SendCommand(command, 0);
+            else box->GetFrameView()->SendCommand(command, 0);
+        });
+    }
     int32_t IndexOfDocument(int32_t document) {
         for (const auto& item : *child->GetItemVector())
             if (item->texts[0] && U8(*item->texts[0]) == "n" + std::to_string(kDocuments - document)) return item->index;
@@ -200,24 +235,7 @@ protected:
 };
 
 TEST_F(DocumentListWindowTest, AListOverARealCatalogInItsFiveModes) {
-    AddDocuments();
-    window = Shown(1, 0x1, 1, 0, SRect{50, 50, 1050, 650});
-    window->GetContentView()->SetMouseAcceptance(0x10);
-    model = ZTDocumentSetModel::Create(manager, ZTDocumentSetAttribute());
-    controller = Controller::Create(int32_t(Controller::kFlagDraggable | Controller::kFlagOpenByDoubleClick));
-    view = controller->GetView();
-    view->SetFrame(window->GetContentView()->GetBounds());
-    view->SetResizeFlags(15);
-    window->GetContentView()->AddSubview(view);
-    controller->SetModel(model);
-    child = controller->GetChildList();
-    ASSERT_TRUE(child);
-    ZTScrollView::SetScrollBarPlacement(controller->GetListView()->GetScrollView(), 0);
-
-    view->Notify(Controller::kDocumentListStartSearch.Get());
-    PumpIdle("the id-list search");
-    ASSERT_EQ(child->GetMinimumCount(), kDocuments) << "placeholders for every match";
-
+    OpenList();
     // Each mode draws every delivered document's own thumbnail where its square stands.
     for (int32_t mode : {Child::kModeDetails, Child::kModeThumbnails, Child::kModeTiles, Child::kModeLargeGrid,
                          Child::kModeSmallGrid}) {
@@ -283,6 +301,26 @@ TEST_F(DocumentListWindowTest, AListOverARealCatalogInItsFiveModes) {
     EXPECT_EQ(ghost->GetFrame().left, 400 - hot.x);
     EXPECT_EQ(ghost->GetFrame().top, 300 - hot.y);
     ghost->Close();
+}
+
+TEST_F(DocumentListWindowTest, TheDeleteCommandAsksAndRemovesOnlyWhenConfirmed) {
+    alerttest::SetUpAlertServices();
+    OpenList();
+    ShowAll();
+    ASSERT_EQ(child->GetItemVector()->size(), size_t(kDocuments));
+    child->SelectItem(2, true);
+    const int32_t serial = child->FindItem(2)->id;
+    EXPECT_TRUE(view->IsCommandEnabled(Controller::kDocumentListDeleteCommand.Get()));
+    Answer(NoCommand.Get());
+    view->SendSimpleCommand(Controller::kDocumentListDeleteCommand.Get());
+    EXPECT_TRUE(child->FindItemById(serial)) << "answered no: nothing removed";
+    EXPECT_GE(model->FindResultBySerial(serial), 0);
+    Answer(YesCommand.Get());
+    view->SendSimpleCommand(Controller::kDocumentListDeleteCommand.Get());
+    EXPECT_FALSE(child->FindItemById(serial)) << "answered yes: the list lets it go";
+    EXPECT_LT(model->FindResultBySerial(serial), 0);
+    EXPECT_EQ(child->GetCurrentIndex(), -1);
+    alerttest::TearDownAlertServices();
 }
 
 } // namespace
