@@ -24,6 +24,7 @@
 #include "framework/library/tests/DocumentTestKit.h"
 #include "framework/library/tests/TagWindowTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/tests/ImageTestKit.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "framework/ui/controls/ZTPushButton.h"
@@ -218,6 +219,14 @@ protected:
             else box->GetFrameView()->SendCommand(command, 0);
         });
     }
+    // The document (0 to 5) shown at a list index.
+    int32_t IndexOfDocumentAt(int32_t index) {
+        const auto item = child->FindItem(index);
+        return item && item->texts[0] ? kDocuments - std::stoi(U8(*item->texts[0]).substr(1)) : -1;
+    }
+    static void CloseGhostOf(Child& list) {
+        if (const auto& ghost = list.GetGhostWindow()) ghost->Close();
+    }
     int32_t IndexOfDocument(int32_t document) {
         for (const auto& item : *child->GetItemVector())
             if (item->texts[0] && U8(*item->texts[0]) == "n" + std::to_string(kDocuments - document)) return item->index;
@@ -284,8 +293,25 @@ TEST_F(DocumentListWindowTest, AListOverARealCatalogInItsFiveModes) {
     const uint32_t plain = Pixel(window, 900, scrollFrame.top + child->GetCellRect(2).top + 5);
     EXPECT_NE(highlighted, plain) << "the selected row is highlighted";
 
-    // The ghost image of the drag: the current thumbnail with a count badge, hidden until the first feedback.
+    // The ghost image of the drag: the current thumbnail, a count badge for two or more documents, hidden
+    // until the first feedback.
+    auto badgeShown = [&] {
+        // Alpha, then blue, green, red and the fourth byte.
+        const auto px = imagetest::ReadPixel(*child->GetLastGhostImage(), 5, 5);
+        return px.size() == 5 && px[1] == 0 && px[2] == 0 && px[3] == 255;
+    };
+    child->SelectItem(1, true);
     child->CreateDragImage();
+    ASSERT_TRUE(child->GetLastGhostImage());
+    EXPECT_FALSE(badgeShown()) << "one document: no count";
+    EXPECT_EQ(imagetest::ReadPixel(*child->GetLastGhostImage(), 3 + child->GetThumbnailSize() / 2,
+                                   3 + child->GetThumbnailSize() / 2)[3],
+              ColourOf(IndexOfDocumentAt(1)) >> 16)
+        << "the current document's thumbnail";
+    CloseGhostOf(*child);
+    child->FindItem(3)->selected = 1;
+    child->CreateDragImage();
+    EXPECT_TRUE(badgeShown()) << "two documents: the red count";
     const auto& ghost = child->GetGhostWindow();
     ASSERT_TRUE(ghost);
     EXPECT_FALSE(ghost->IsVisible());
