@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTCursorTable.h"
 #include "framework/app/ZTFreeFormData.h"
 #include "framework/graphics/context/ZTShadeColors.h"
 #include "framework/library/lists/ListResources.h"
@@ -566,6 +567,40 @@ TEST_F(DocumentChildListViewTest, BadgesMarksMenusAndPickerKinds) {
         list.SetListKind(0);
         EXPECT_EQ(list.GetDisplayMode(), Child::kModeThumbnails) << "the mode saved at the first switch";
     }
+}
+
+TEST_F(DocumentChildListViewTest, HoverSetsTheLinkCursorOnPickersAndDetailBadges) {
+    const auto link = GetFrameworkCursor(CursorKey9.Get()), arrow = GetFrameworkCursor(CursorKey1.Get());
+    ASSERT_TRUE(link && arrow && link != arrow);
+    // A picker: its items take the link cursor, empty space the arrow.
+    Child& picker = Make(480, 400, 0, Child::kModeTiles);
+    picker.SetListKind(1);
+    picker.AddItem(Data(1));
+    picker.UpdateLayout();
+    Mouse(picker, MouseMovedEvent, 100, 80);
+    EXPECT_EQ(picker.GetHoverIndex(), 0);
+    EXPECT_EQ(picker.GetCursor(), link);
+    Mouse(picker, MouseMovedEvent, 100, 300);
+    EXPECT_EQ(picker.GetHoverIndex(), -1);
+    EXPECT_EQ(picker.GetCursor(), arrow);
+    // An ordinary list: the arrow on an item, the link cursor on a detail badge.
+    Child& list = Make(1000, 400, 0, Child::kModeDetails);
+    SDocumentListItemData d = Data(2);
+    d.exportFanzine = 1;
+    list.AddItem(d);
+    list.UpdateLayout();
+    Paint(list);
+    Mouse(list, MouseMovedEvent, 100, 30);
+    EXPECT_EQ(list.GetHoverPart(), int32_t(Child::kPartItem));
+    EXPECT_EQ(list.GetCursor(), arrow);
+    const bool shown[4] = {false, false, true, false};
+    SRect rects[4];
+    list.GetDetailBadgeRects(SRect{0, 0, 1000, 66}, shown, rects);
+    Mouse(list, MouseMovedEvent, rects[2].left + 1, rects[2].top + 1);
+    EXPECT_EQ(list.GetHoverPart(), int32_t(Child::kPartDetailBadgeA));
+    EXPECT_EQ(list.GetCursor(), link);
+    Mouse(list, MouseExitedEvent, 0, 0);
+    EXPECT_EQ(list.GetHoverIndex(), -1) << "leaving ends the hover";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/library/lists/ZTDocumentList.h"
+#include "framework/ui/controls/ZTScrollBar.h"
 #include "framework/library/tests/DocumentListTestKit.h"
 
 namespace {
@@ -150,6 +151,26 @@ TEST_F(DocumentListHeaderTest, AHorizontalScrollShiftsTheHeadings) {
     EXPECT_TRUE(Has(calls, "Text 'Name' -34 0 214 36 10 0")) << "the first column starts at -50";
     EXPECT_EQ(l.HitTestHeader(SPoint{230, 10}), 200);
     EXPECT_EQ(l.HitTestHeader(SPoint{229, 10}), 100);
+}
+
+TEST_F(DocumentListHeaderTest, AHorizontalScrollRedrawsTheHeaderOnlyWhenItsPositionChanged) {
+    ZTDocumentList& l = MakeList(Child::kModeDetails);
+    l.SetFrame(SRect{0, 0, 600, 400});
+    l.RelayoutChildList();
+    auto scrolled = [&](int32_t x, int32_t y) {
+        ZTScrollView::SetScrollPosition(scroll, x, y);
+        root->invalidated.clear();
+        l.Notify(kNotifyScrollBarValueChanged.Get());
+        for (const SRect& r : root->invalidated)
+            if (r.top == 0 && r.bottom == 36 && r.left == 0 && r.right == 600) return true;
+        return false;
+    };
+    scrolled(7, 0);
+    EXPECT_TRUE(scrolled(50, 0)) << "the strip is redrawn";
+    EXPECT_FALSE(scrolled(50, 0)) << "the same position redraws nothing";
+    EXPECT_FALSE(scrolled(50, 200)) << "vertical scrolling never redraws the header";
+    l.GetChildList()->SetDisplayMode(Child::kModeThumbnails);
+    EXPECT_FALSE(scrolled(0, 0)) << "no header outside detail mode";
 }
 
 } // namespace
