@@ -240,6 +240,8 @@ void ZTDocumentChildList::SetDisplayMode(int32_t mode) {
 
 void ZTDocumentChildList::SetListKind(int32_t kind) {
     const int32_t previous = m_listKind;
+    // An ordinary list asked to be ordinary has saved no mode: restoring one would blank it.
+    if (kind == 0 && previous == 0) return;
     m_listKind = kind;
     if (kind != 0) {
         if (previous == 0) m_savedDisplayMode = m_displayMode;

@@ -569,6 +569,15 @@ TEST_F(DocumentChildListViewTest, BadgesMarksMenusAndPickerKinds) {
     }
 }
 
+TEST_F(DocumentChildListViewTest, AnOrdinaryListSetToTheOrdinaryKindKeepsItsMode) {
+    Child& list = Make(500, 400, 0, Child::kModeThumbnails);
+    Fill(3);
+    list.SetListKind(0);
+    EXPECT_EQ(list.GetDisplayMode(), Child::kModeThumbnails) << "no mode was saved: nothing to restore";
+    list.UpdateLayout();
+    EXPECT_EQ(list.GetColumnCount(), 3);
+}
+
 TEST_F(DocumentChildListViewTest, HoverSetsTheLinkCursorOnPickersAndDetailBadges) {
     const auto link = GetFrameworkCursor(CursorKey9.Get()), arrow = GetFrameworkCursor(CursorKey1.Get());
     ASSERT_TRUE(link && arrow && link != arrow);
