@@ -14,6 +14,8 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
+#include "framework/library/lists/ListBar.h"
+#include "framework/library/lists/ListNotifications.h"
 #include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/ZTListCellGrid.h"
 #include "framework/library/lists/ZTMaterialList.h"
@@ -35,11 +37,6 @@ namespace Zantor {
 namespace materiallistcommands {
 
 constexpr uint32_t kRangeMessage = 0x1B008A;
-constexpr int32_t kFramedBarUnits = 26;
-
-bool ReadItemId(const ZTEvent& event, int64_t& id) {
-    return event.GetParameters().GetInt64Value(ZTMaterialList::kMaterialListParamItemId.Get(), id) != 0;
-}
 
 } // namespace materiallistcommands
 
@@ -161,20 +158,7 @@ void ZTMaterialListController::AppendDragEntries(const std::vector<int32_t>& ids
 }
 
 void ZTMaterialListController::DrawFramedBar(ZTEvent& event) {
-    const ZTDrawEventParameter draw(event);
-    const auto& context = draw.GetGraphicContext();
-    const auto view = GetView();
-    if (!context || !view) return;
-    const SRect b = view->GetBounds();
-    const int32_t width = b.right, height = b.bottom;
-    const SRect bar{0, height - ScaleY(kFramedBarUnits), width, height};
-    if (!RectsMeet(bar, draw.GetUpdateRect())) return;
-    const ZTChannel opaque(uint8_t(255));
-    context->FillRect(bar.left, bar.top, bar.right, bar.bottom, draw.GetColor(1), opaque);
-    const ZTRGBColor line = draw.GetColor(9);
-    context->DrawLine(0, bar.top, 0, height - 1, 1, line, opaque);
-    context->DrawLine(width - 1, bar.top, width - 1, height - 1, 1, line, opaque);
-    context->DrawLine(0, height - 1, width - 1, height - 1, 1, line, opaque);
+    if (const auto view = GetView()) DrawFramedListBar(event, *view);
 }
 
 uint32_t ZTMaterialListController::HandleCommand(ZTEvent& event) {
@@ -214,7 +198,6 @@ uint32_t ZTMaterialListController::HandleCommand(ZTEvent& event) {
 uint32_t ZTMaterialListController::HandleNotification(ZTEvent& event) {
     const uint32_t sender = uint32_t(GetSenderId(event));
     const auto& p = event.GetParameters();
-    int64_t id = -1;
     if (sender == kMaterialListStartSearch.Get()) {
         const auto model = GetTypedModel();
         if (!model) return 1;
@@ -237,69 +220,23 @@ uint32_t ZTMaterialListController::HandleNotification(ZTEvent& event) {
         SuspendAndClose(0);
         return 1;
     }
-    if (sender == ZTMaterialList::kMaterialListCurrentChanged.Get()) {
-        if (!ReadItemId(event, id)) return 0;
-        UpdateButtons();
-        return 1;
-    }
-    if (sender == ZTMaterialList::kMaterialListOpenItem.Get()) {
-        if (!ReadItemId(event, id)) return 0;
-        if (id >= 0) {
-            if (uint32_t(m_flags) & kFlagOpenSendsOK) {
-                if (const auto view = GetView()) view->SendSimpleCommand(OkCommand.Get());
-            } else {
-                OpenItem(int32_t(id));
-            }
-        }
-        return 1;
-    }
-    if (sender == ZTMaterialList::kMaterialListRequestThumbnail.Get()) {
-        if (!ReadItemId(event, id)) return 0;
-        if (id >= 0) {
-            std::shared_ptr<SMaterialListItemRequestThumbnail> request;
-            if (!p.GetValue(ZTMaterialList::kMaterialListParamThumbnailRequest.Get(), request) || !request) return 0;
-            ProvideThumbnail(int32_t(id), *request);
-        }
-        return 1;
-    }
-    std::shared_ptr<std::vector<int32_t>> indexes;
-    if (sender == ZTMaterialList::kMaterialListRequestItems.Get() ||
-        sender == ZTMaterialList::kMaterialListCancelItems.Get()) {
-        if (!p.GetHeapIntVectorValue(ZTMaterialList::kMaterialListParamIndexes.Get(), indexes) || !indexes) return 0;
-        if (!indexes->empty()) {
-            if (sender == ZTMaterialList::kMaterialListRequestItems.Get())
-                RequestItems(*indexes);
-            else
-                SkipItems(*indexes);
-        }
-        return 1;
-    }
-    if (sender == ZTMaterialList::kMaterialListRequestRange.Get()) {
-        if (m_sortMode == kFolderOrder) return 0;
-        if (!p.GetHeapIntVectorValue(ZTMaterialList::kMaterialListParamIndexes.Get(), indexes) || !indexes) return 0;
-        if (!indexes->empty()) {
-            auto progress = ZTProgress::Create(1, true);
-            if (progress) {
-                ProgressSetMessage(progress, GetListText(kRangeMessage));
-                ProgressSetRange(progress, int64_t(indexes->size()));
-            }
-            LoadItemsNow(*indexes, progress);
-        }
-        return 1;
-    }
-    if (sender == ZTMaterialList::kMaterialListBeginDrag.Get()) {
-        std::shared_ptr<std::vector<int32_t>> selected;
-        std::shared_ptr<std::vector<std::shared_ptr<ZTFreeFormData>>> entries;
-        if (!p.GetHeapIntVectorValue(ZTMaterialList::kMaterialListParamSelectedIds.Get(), selected) || !selected ||
-            !p.GetValue(ZTMaterialList::kMaterialListParamDragEntries.Get(), entries) || !entries)
-            return 0;
-        AppendDragEntries(*selected, *entries);
-        return 0;
-    }
-    if (sender == ZTMaterialList::kMaterialListSelectionChanged.Get()) {
-        if (const auto view = GetView()) view->Notify(kMaterialListSelectionForwarded.Get());
-        return 1;
-    }
+    static const SListNotificationKeys keys{&ZTMaterialList::kMaterialListCurrentChanged,
+                                            &ZTMaterialList::kMaterialListOpenItem,
+                                            &ZTMaterialList::kMaterialListRequestThumbnail,
+                                            &ZTMaterialList::kMaterialListRequestItems,
+                                            &ZTMaterialList::kMaterialListCancelItems,
+                                            &ZTMaterialList::kMaterialListRequestRange,
+                                            &ZTMaterialList::kMaterialListBeginDrag,
+                                            &ZTMaterialList::kMaterialListSelectionChanged,
+                                            &ZTMaterialList::kMaterialListParamItemId,
+                                            &ZTMaterialList::kMaterialListParamThumbnailRequest,
+                                            &ZTMaterialList::kMaterialListParamIndexes,
+                                            &ZTMaterialList::kMaterialListParamSelectedIds,
+                                            &ZTMaterialList::kMaterialListParamDragEntries,
+                                            &kMaterialListSelectionForwarded,
+                                            kRangeMessage};
+    uint32_t handled = 0;
+    if (AnswerListNotification<SMaterialListItemRequestThumbnail>(*this, keys, sender, event, handled)) return handled;
     if (m_popup && sender == kNotifyPopupButtonSelected.Get() && GetSenderView(event) == m_popup) {
         const int32_t index = ZTPopupButton::GetSelectedIndex(m_popup);
         ApplyDisplayMode(index == 0   ? ZTMaterialList::kModeLargeGrid

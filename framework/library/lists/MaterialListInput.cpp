@@ -3,22 +3,19 @@
 // selected materials out with a translucent image that follows the pointer. Decisions reach the controller
 // as notifications; the list never changes materials itself.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
-#include "framework/app/ZTApplicationColor.h"
-#include "framework/app/ZTDropSourceEventParameter.h"
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTFreeFormData.h"
 #include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
-#include "framework/graphics/context/ZTHighGraphicContext.h"
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/lists/ListDragImage.h"
+#include "framework/library/lists/ListItemVectors.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/raster/ZTVOffscreen.h"
-#include "framework/ui/controls/platform/ZTGhostWindowServices.h"
 #include "framework/ui/window/ZTDragDrop.h"
 #include "framework/ui/window/ZTGhostWindow.h"
 
@@ -28,9 +25,6 @@ namespace materiallistinput {
 
 constexpr int32_t kDragThreshold = 15;
 constexpr int32_t kDragEffects = 7;
-constexpr uint8_t kGhostOpacity = 192;
-constexpr double kBadgeFontSize = 12.0;
-constexpr int kBadgeFontStyle = 1;
 
 SRect FromPoints(const SPoint& a, const SPoint& b) {
     return SRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
@@ -41,18 +35,10 @@ SRect FromPoints(const SPoint& a, const SPoint& b) {
 using namespace materiallistinput;
 
 void ZTMaterialList::SelectItem(int32_t index, int32_t clearOthers) {
-    m_currentIndex = index;
-    if (clearOthers)
-        for (const Item& item : *m_items) item->selected = 0;
-    if (index >= 0)
-        if (const Item item = FindItem(index)) item->selected = 1;
+    listitems::Select(*m_items, m_currentIndex, index, clearOthers != 0);
 }
 
-void ZTMaterialList::CollectSelectedIds(std::vector<int32_t>& ids) const {
-    ids.clear();
-    for (const Item& item : *m_items)
-        if (item->selected) ids.push_back(item->id);
-}
+void ZTMaterialList::CollectSelectedIds(std::vector<int32_t>& ids) const { listitems::SelectedIds(*m_items, ids); }
 
 bool ZTMaterialList::GetCurrentItemId(int32_t& id) const {
     if (m_currentIndex < 0) return false;
@@ -67,28 +53,13 @@ void ZTMaterialList::GetVisibleRanges(std::vector<std::pair<int32_t, int32_t>>& 
 }
 
 void ZTMaterialList::CollectMissingIndexes(std::vector<int32_t>& indexes, int32_t lo, int32_t hi) const {
-    indexes.clear();
-    if (m_items->empty()) return;
-    if (lo < 0) lo = 0;
-    if (hi < 0) hi = m_items->back()->index;
-    // The items are ordered by index: walk both together.
-    auto it = std::lower_bound(m_items->begin(), m_items->end(), lo,
-                               [](const Item& item, int32_t index) { return item->index < index; });
-    for (int32_t i = lo; i <= hi; ++i) {
-        while (it != m_items->end() && (*it)->index < i) ++it;
-        if (it == m_items->end() || (*it)->index != i) indexes.push_back(i);
-    }
+    listitems::MissingIndexes(*m_items, indexes, lo, hi);
 }
 
 void ZTMaterialList::RequestRange(const std::vector<int32_t>& indexes) { SendIndexes(kMaterialListRequestRange, indexes); }
 
-// The first selected item after the index, else the last one before it, else -1.
 int32_t ZTMaterialList::NearestSelectedAround(int32_t index) const {
-    for (const Item& item : *m_items)
-        if (item->selected && item->index > index) return item->index;
-    for (auto it = m_items->rbegin(); it != m_items->rend(); ++it)
-        if ((*it)->selected && (*it)->index < index) return (*it)->index;
-    return -1;
+    return listitems::NearestSelectedAround(*m_items, index);
 }
 
 uint32_t ZTMaterialList::HandleMouseMove(ZTEvent& event) {
@@ -145,12 +116,7 @@ uint32_t ZTMaterialList::HandleMouseMove(ZTEvent& event) {
         if (!entries->empty()) {
             CreateDragImage();
             StartDrag(*entries);
-            if (m_dragWindow) {
-                m_dragWindow->Show(false);
-                m_dragWindow->Close();
-                m_dragWindow.reset();
-                m_dragHotSpot = SPoint{0, 0};
-            }
+            CloseGhost(m_dragWindow, m_dragHotSpot);
             m_pressed = 0;
             m_pressPoint = SPoint{0, 0};
         }
@@ -183,36 +149,12 @@ void ZTMaterialList::PressItem(int32_t d, int32_t modifiers, bool& record) {
         }
         changed = true;
     } else if (multiple && (modifiers & kShiftBit) && m_currentIndex >= 0) {
-        const int32_t lo = std::min(m_currentIndex, d), hi = std::max(m_currentIndex, d);
-        // Runs touching the new range from outside are dropped first, so the range replaces them.
-        int32_t n = lo == hi ? lo - 1 : lo;
-        for (auto it = m_items->rbegin(); it != m_items->rend(); ++it) {
-            SListItem& s = **it;
-            if (!s.selected || s.index > n) continue;
-            if (s.index != n) break;
-            s.selected = 0;
-            changed = true;
-            --n;
-        }
-        int32_t k = 0;
-        for (const Item& s : *m_items) {
-            if (!s->selected || s->index < hi) continue;
-            if (s->index != hi + k) break;
-            s->selected = 0;
-            changed = true;
-            ++k;
-        }
         std::vector<int32_t> missing;
-        CollectMissingIndexes(missing, lo, hi);
+        changed = listitems::SelectRange(*m_items, m_currentIndex, d, missing);
         if (!missing.empty()) {
             RequestRange(missing);
             record = false;
         }
-        for (const Item& s : *m_items)
-            if (s->index >= lo && s->index <= hi && !s->selected) {
-                s->selected = 1;
-                changed = true;
-            }
     } else if (item && !item->selected) {
         SelectItem(d, 1);
         changed = true;
@@ -283,21 +225,7 @@ void ZTMaterialList::OnRelease(const SPoint& r, int32_t modifiers) {
         m_banding = 0;
         ReleaseMouseCapture();
         Invalidate();
-        int32_t count = 0, id = -1, index = -1;
-        for (const Item& item : *m_items)
-            if (item->selected) {
-                if (++count == 1) {
-                    id = item->id;
-                    index = item->index;
-                }
-            }
-        if (count == 0)
-            m_currentIndex = -1;
-        else if (count == 1)
-            m_currentIndex = index;
-        else
-            id = -1;
-        SendItemId(kMaterialListCurrentChanged, count == 1 ? id : -1);
+        SendItemId(kMaterialListCurrentChanged, listitems::FinishBand(*m_items, m_currentIndex));
         SendPlain(kMaterialListSelectionChanged);
     }
     if (!m_pressed) return;
@@ -340,14 +268,7 @@ void ZTMaterialList::OnDoubleClick(const SPoint& p, int32_t modifiers) {
 }
 
 void ZTMaterialList::CreateDragImage() {
-    if (m_currentIndex < 0) {
-        for (const Item& item : *m_items)
-            if (item->selected) {
-                m_currentIndex = item->index;
-                break;
-            }
-        if (m_currentIndex < 0) return;
-    }
+    if (!listitems::EnsureCurrentFromSelection(*m_items, m_currentIndex)) return;
     const Item current = FindItem(m_currentIndex);
     if (!current) return;
     const double s = GetScaleFactor();
@@ -357,49 +278,10 @@ void ZTMaterialList::CreateDragImage() {
         image = RequestThumbnail(*current, side, side, nullptr);
     }
     if (!image) return;
-    const int32_t w = int32_t(image->GetWidth() / s), h = int32_t(image->GetHeight() / s);
-    auto offscreen = ZTVOffscreen::Create();
-    offscreen->InitColor(int32_t((w + 6) * s), int32_t((h + 6) * s), 1);
-    {
-        const auto context = CreateGraphicContext(offscreen, s);
-        context->BeginDraw();
-        context->SetOrigin(SPoint{0, 0});
-        context->SetClipRect(SRect{0, 0, w + 6, h + 6});
-        std::vector<ZTRGBColor> colours;
-        ZTApplicationColor::CopyColors(colours);
-        const ZTRGBColor white(uint8_t(255), uint8_t(255), uint8_t(255));
-        const ZTChannel opaque(uint8_t(255));
-        context->FillRect(0, 0, w + 6, h + 6, white, opaque);
-        context->FillRoundRect(0, 0, w + 6, h + 6, 1, colours.size() > 5 ? colours[5] : white, opaque);
-        context->DrawOffscreenScaled(3, 3, w, h, *image, 0, 0, image->GetWidth(), image->GetHeight(), opaque, 2);
-        int32_t selected = 0;
-        for (const Item& item : *m_items) selected += item->selected ? 1 : 0;
-        if (selected >= 2) {
-            if (const auto base = GetFont(FontIdInterface)) {
-                ZTFont font(*base);
-                font.SetStyle(kBadgeFontStyle);
-                font.SetSize(kBadgeFontSize);
-                char digits[16];
-                std::snprintf(digits, sizeof digits, "%d", selected);
-                const ZTString text(digits);
-                int32_t tw = 0, th = 0;
-                font.MeasureText(text, 0, tw, th);
-                const int32_t bw = ScaleX(6) + tw, bh = ScaleY(24);
-                context->FrameRoundedRect(1, 1, bw + 1, bh + 1, white, opaque);
-                context->FillRoundRect(2, 2, bw, bh, 1, ZTRGBColor(uint8_t(255), uint8_t(0), uint8_t(0)), opaque);
-                context->DrawTextInRect(1, bh / 2 - th / 2 + 1, bw + 1, bh / 2 + th / 2 + 1, text, font, 14, 0, white,
-                                        opaque);
-            }
-        }
-        context->EndDraw();
-    }
-    m_lastDragImage = offscreen;
-    m_dragHotSpot = SPoint{(w + 6) / 2, h + 6 - ScaleY(4)};
-    auto window = CreateGhostWindow();
-    if (!window) return;
-    ShowImageInGhostWindow(window, offscreen, s);
-    window->SetOpacity(ZTChannel(kGhostOpacity));
-    m_dragWindow = window;
+    SListDragImage ghost = MakeListDragImage(image, listitems::CountSelected(*m_items), s);
+    m_lastDragImage = ghost.image;
+    m_dragHotSpot = ghost.hotSpot;
+    m_dragWindow = ghost.window;
 }
 
 void ZTMaterialList::StartDrag(const std::vector<std::shared_ptr<ZTFreeFormData>>& entries) {
@@ -408,13 +290,7 @@ void ZTMaterialList::StartDrag(const std::vector<std::shared_ptr<ZTFreeFormData>
 }
 
 uint32_t ZTMaterialList::OnDragFeedback(ZTEvent& event) {
-    if (event.GetKind() != DragFeedbackQuestionEvent) return 0;
-    if (m_dragWindow) {
-        const SPoint at = ZTDropSourceEventParameter(event).GetPoint();
-        m_dragWindow->MoveTo(SPoint{at.x - m_dragHotSpot.x, at.y - m_dragHotSpot.y});
-        if (!m_dragWindow->IsVisible()) m_dragWindow->Show(true);
-    }
-    return 1;
+    return FollowDragFeedback(event, m_dragWindow, m_dragHotSpot);
 }
 
 } // namespace Zantor

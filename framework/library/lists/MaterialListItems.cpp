@@ -1,9 +1,9 @@
 // The material list's items and thumbnails on demand: how items enter, change and leave the list, the
 // requests for the item data of visible cells and for thumbnails, and the withdrawals of both.
 #include <algorithm>
-#include <unordered_map>
 
 #include "framework/app/ZTEvent.h"
+#include "framework/library/lists/ListItemVectors.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/ui/view/ZTBackingPropertyEventParameter.h"
@@ -15,8 +15,6 @@ namespace materiallistitems {
 std::shared_ptr<ZTString> TextOrNone(const ZTString& text) {
     return text.GetLength() > 0 ? std::make_shared<ZTString>(text) : nullptr;
 }
-
-bool ByIndex(const ZTMaterialList::Item& item, int32_t index) { return item->index < index; }
 
 } // namespace materiallistitems
 
@@ -56,31 +54,16 @@ void ZTMaterialList::SetThumbnail(const Item& item, const std::shared_ptr<ZTVOff
 
 void ZTMaterialList::ForgetItem(const Item& item) { m_thumbnailHolders.erase(item.get()); }
 
-void ZTMaterialList::AddPending(int32_t index) {
-    if (m_pendingSet.insert(index).second) m_pendingIndexes.push_back(index);
-}
-
-bool ZTMaterialList::RemovePending(int32_t index) {
-    if (!m_pendingSet.erase(index)) return false;
-    m_pendingIndexes.erase(std::find(m_pendingIndexes.begin(), m_pendingIndexes.end(), index));
-    return true;
-}
-
-void ZTMaterialList::ClearPending() {
-    m_pendingIndexes.clear();
-    m_pendingSet.clear();
-}
-
 void ZTMaterialList::SetMinimumCount(int32_t n) {
     if (n == m_minimumCount) return;
     m_minimumCount = n;
-    ClearPending();
+    m_pending.Clear();
 }
 
 void ZTMaterialList::AddItem(const SMaterialListItemData& data) {
     auto item = std::make_shared<SListItem>();
     SListItem::Assign(*item, data);
-    item->index = m_items->empty() ? 0 : m_items->back()->index + 1;
+    item->index = listitems::NextIndex(*m_items);
     m_items->push_back(item);
 }
 
@@ -95,115 +78,38 @@ void ZTMaterialList::UpdateItem(const SMaterialListItemData& data) {
 }
 
 void ZTMaterialList::SetItemAt(const SMaterialListItemData& data, int32_t index) {
-    auto at = std::lower_bound(m_items->begin(), m_items->end(), index, ByIndex);
-    if (at != m_items->end() && (*at)->index == index) {
-        const int32_t selected = (*at)->selected;
-        ForgetItem(*at);
-        SListItem::Assign(**at, data);
-        (*at)->index = index;
-        (*at)->selected = selected;
-        return;
-    }
-    auto item = std::make_shared<SListItem>();
-    SListItem::Assign(*item, data);
-    item->index = index;
-    m_items->insert(at, item);
+    listitems::SetAt(
+        *m_items, index, [&](SListItem& item) { SListItem::Assign(item, data); },
+        [this](const Item& item) { ForgetItem(item); });
 }
 
 void ZTMaterialList::RemoveItems(const std::vector<int32_t>& ids) {
-    if (ids.empty() || m_items->empty()) return;
-    auto idAt = [&](int32_t index) {
-        const Item item = FindItem(index);
-        return item ? item->id : -1;
-    };
-    int32_t currentId = m_currentIndex >= 0 ? idAt(m_currentIndex) : -1;
-    int32_t hoverId = m_hoverIndex >= 0 ? idAt(m_hoverIndex) : -1;
-    m_currentIndex = m_hoverIndex = -1;
-    Items& items = *m_items;
-    for (int32_t id : ids) {
-        auto it = std::find_if(items.begin(), items.end(), [&](const Item& item) { return item->id == id; });
-        if (it == items.end()) continue;
-        const size_t position = size_t(it - items.begin());
-        const bool wasLast = position + 1 == items.size();
-        ForgetItem(*it);
-        items.erase(items.begin() + std::ptrdiff_t(position));
-        for (size_t k = position; k < items.size(); ++k) --items[k]->index;
-        // The neighbour before takes over the current (or hovered) mark; the first item when it was first.
-        auto takeOver = [&](int32_t& rememberedId, int32_t& index) {
-            if (rememberedId != id) return;
-            if (wasLast || items.empty()) {
-                index = -1;
-                rememberedId = -1;
-                return;
-            }
-            const Item& heir = items[position > 0 ? position - 1 : 0];
-            index = heir->index;
-            rememberedId = heir->id;
-        };
-        takeOver(currentId, m_currentIndex);
-        takeOver(hoverId, m_hoverIndex);
-    }
+    listitems::RemoveIds(*m_items, ids, m_currentIndex, m_hoverIndex, [this](const Item& item) { ForgetItem(item); });
 }
 
 void ZTMaterialList::ReorderItems(const std::vector<int32_t>& ids, std::vector<int32_t>& missing) {
-    missing.clear();
-    Items old = *m_items;
-    std::vector<bool> taken(old.size(), false);
-    std::unordered_map<int32_t, size_t> byId;
-    byId.reserve(old.size());
-    for (size_t k = old.size(); k-- > 0;) byId[old[k]->id] = k;
-    auto ordered = std::make_shared<Items>();
-    ordered->reserve(old.size());
-    for (int32_t id : ids) {
-        auto found = byId.find(id);
-        if (found == byId.end()) {
-            missing.push_back(id);
-            continue;
-        }
-        if (taken[found->second]) continue;
-        taken[found->second] = true;
-        ordered->push_back(old[found->second]);
-    }
-    for (size_t k = 0; k < old.size(); ++k)
-        if (!taken[k]) ordered->push_back(old[k]);
-    for (size_t k = 0; k < ordered->size(); ++k) (*ordered)[k]->index = int32_t(k);
-    m_items = ordered;
-    ClearPending();
+    m_items = listitems::Reordered(*m_items, ids, missing);
+    m_pending.Clear();
     m_currentIndex = -1;
 }
 
 void ZTMaterialList::ClearItems() {
     m_items->clear();
     m_thumbnailHolders.clear();
-    ClearPending();
+    m_pending.Clear();
     m_currentIndex = m_hoverIndex = -1;
 }
 
 std::shared_ptr<ZTMaterialList::Items> ZTMaterialList::GetItems(int32_t lo, int32_t hi, int32_t selectedOnly,
                                                                 int32_t* size) const {
-    auto out = std::make_shared<Items>();
-    const bool all = lo < 0 && hi < 0;
-    if (lo < 0) lo = 0;
-    if (hi < 0) hi = m_items->empty() ? 0 : m_items->back()->index;
-    for (const Item& item : *m_items) {
-        if (!all && (item->index < lo || item->index > hi)) continue;
-        if (selectedOnly && !item->selected) continue;
-        out->push_back(item);
-    }
+    auto out = listitems::InRange(*m_items, lo, hi, selectedOnly != 0);
     if (size) *size = int32_t(out->size());
     return out;
 }
 
-ZTMaterialList::Item ZTMaterialList::FindItem(int32_t index) const {
-    auto at = std::lower_bound(m_items->begin(), m_items->end(), index, ByIndex);
-    return at != m_items->end() && (*at)->index == index ? *at : nullptr;
-}
+ZTMaterialList::Item ZTMaterialList::FindItem(int32_t index) const { return listitems::FindByIndex(*m_items, index); }
 
-ZTMaterialList::Item ZTMaterialList::FindItemById(int32_t id) const {
-    for (const Item& item : *m_items)
-        if (item->id == id) return item;
-    return nullptr;
-}
+ZTMaterialList::Item ZTMaterialList::FindItemById(int32_t id) const { return listitems::FindById(*m_items, id); }
 
 void ZTMaterialList::DropThumbnail(int32_t id) {
     if (const Item item = FindItemById(id)) SetThumbnail(item, nullptr);

@@ -10,10 +10,22 @@
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
+#include "framework/ui/app/ZTAlertWindow.h"
 
 namespace Zantor {
 
 ZTIdentifier ZTDocumentSetController::kDocumentSetControllerIdleEvent;
+
+namespace documentsetcontroller {
+
+// The alert's yes/no buttons, question icon and the answer of its yes button.
+constexpr int32_t kConfirmButtons = 3;
+constexpr int32_t kConfirmIcon = 2;
+constexpr uint32_t kConfirmYes = 3;
+
+} // namespace documentsetcontroller
+
+using namespace documentsetcontroller;
 ZTIdentifier ZTDocumentSetController::kDocSetParamEnumerator;
 ZTIdentifier ZTDocumentSetController::kDocSetParamFlags;
 ZTIdentifier ZTDocumentSetController::kDocSetParamController;
@@ -229,6 +241,18 @@ int32_t ZTDocumentSetController::CanDeleteDocuments(const std::vector<int32_t>& 
         if (!document || !document->IsVersionSupported()) return 0;
     }
     return 1;
+}
+
+void ZTDocumentSetController::DeleteDocuments(const std::vector<int32_t>& serials) {
+    auto model = GetTypedModel();
+    if (serials.empty() || !model) return;
+    ZTString names;
+    GetDocumentListText(names, serials);
+    if (ShowAlert(names, ZTString(), kConfirmButtons, kConfirmIcon, 0) != kConfirmYes) return;
+    for (int32_t serial : serials) {
+        const int32_t index = model->FindResultBySerial(serial);
+        if (index >= 0) model->RemoveResultAt(index, 0, true, true, false);
+    }
 }
 
 int32_t ZTDocumentSetController::HasSupportedCatalog(int32_t serial) {

@@ -114,6 +114,9 @@ public:
     virtual void OnTagsCounted(const std::shared_ptr<SearchResultDocumentTagItems>& tags,
                                const std::shared_ptr<SearchResultDocumentSystemTagItems>& systemTags);
     virtual int32_t CanDeleteDocuments(const std::vector<int32_t>& serials);
+    // Asks the user to confirm with the documents' names, then removes each listed document that is among
+    // the results (the manager removes its package).
+    virtual void DeleteDocuments(const std::vector<int32_t>& serials);
     // Per-document queries; 0 without a model, an entry or a document.
     virtual int32_t HasSupportedCatalog(int32_t serial);
     virtual int32_t TestCatalogFlagsA(int32_t serial);

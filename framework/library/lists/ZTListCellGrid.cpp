@@ -4,7 +4,7 @@
 
 namespace Zantor {
 
-int32_t ZTListCellGrid::Layout(int32_t width, int32_t count, int32_t itemWidth, int32_t itemHeight) {
+int32_t ZTListCellGrid::Layout(int32_t width, int32_t count, int32_t itemWidth, int32_t itemHeight, bool shareWidth) {
     m_count = count;
     if (itemWidth <= 0) return 0;
     m_cellHeight = itemHeight;
@@ -14,9 +14,18 @@ int32_t ZTListCellGrid::Layout(int32_t width, int32_t count, int32_t itemWidth, 
         return 0;
     }
     m_columns = std::clamp(width / itemWidth, 1, count);
-    m_cellWidth = width / m_columns;
+    m_cellWidth = shareWidth ? width / m_columns : itemWidth;
     const int64_t rows = (int64_t(count) + m_columns - 1) / m_columns;
     return int32_t(std::min<int64_t>(rows * m_cellHeight, INT32_MAX));
+}
+
+int32_t ZTListCellGrid::LayoutRows(int32_t width, int32_t count, int32_t itemWidth, int32_t itemHeight) {
+    m_count = count;
+    if (itemWidth <= 0) return 0;
+    m_cellHeight = itemHeight;
+    m_columns = count > 0 ? 1 : 0;
+    m_cellWidth = std::max(width, itemWidth);
+    return count > 0 ? int32_t(std::min<int64_t>(int64_t(count) * itemHeight, INT32_MAX)) : 0;
 }
 
 SRect ZTListCellGrid::GetCellRect(int32_t index) const noexcept {

@@ -13,14 +13,22 @@ namespace Zantor {
 class ZTListCellGrid {
 public:
     // Lays out count cells of the item size in a width: at least one and at most count columns, the width
-    // shared out evenly. Answers the content height of the cells. An item width of 0 changes nothing.
-    int32_t Layout(int32_t width, int32_t count, int32_t itemWidth, int32_t itemHeight);
+    // shared out evenly unless the cells keep the item width. Answers the content height of the cells. An
+    // item width of 0 changes nothing.
+    int32_t Layout(int32_t width, int32_t count, int32_t itemWidth, int32_t itemHeight, bool shareWidth = true);
+    // One row per cell, each at least the item width wide. Answers the content height.
+    int32_t LayoutRows(int32_t width, int32_t count, int32_t itemWidth, int32_t itemHeight);
     void Clear() noexcept { *this = ZTListCellGrid(); }
 
     int32_t GetColumns() const noexcept { return m_columns; }
     int32_t GetCellWidth() const noexcept { return m_cellWidth; }
     int32_t GetCellHeight() const noexcept { return m_cellHeight; }
     int32_t GetCount() const noexcept { return m_count; }
+    // Sets the cell size directly; the next layout computes it again.
+    void SetCellSize(int32_t width, int32_t height) noexcept {
+        m_cellWidth = width;
+        m_cellHeight = height;
+    }
     // For a list whose count changes between layouts.
     void SetCount(int32_t count) noexcept { m_count = count; }
 

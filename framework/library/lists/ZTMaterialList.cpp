@@ -1,5 +1,6 @@
 #include "framework/library/lists/ZTMaterialList.h"
 
+#include "framework/library/lists/ListDrawing.h"
 #include "framework/library/lists/ListResources.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ SArt& Art() {
     return art;
 }
 
-bool Usable(const ZTPiece& piece) { return piece.GetWidth() > 0 && piece.GetHeight() > 0; }
+bool Usable(const ZTPiece& piece) { return IsUsablePiece(piece); }
 
 int32_t MarkSide(const ZTPiece& icon) {
     const int32_t w = icon.GetWidth(), h = icon.GetHeight();
@@ -80,7 +81,7 @@ int32_t MarkSide(const ZTPiece& icon) {
 
 void DrawPiece(ZTGraphicContext& context, const ZTPiece& piece, int32_t x, int32_t y, const ZTRGBColor& tint,
                uint8_t tintAlpha) {
-    piece.Draw(context, x, y, 0, 0, piece.GetWidth(), piece.GetHeight(), 1, tint, ZTChannel(tintAlpha), kOpaque);
+    DrawListPiece(context, piece, x, y, tint, tintAlpha);
 }
 
 // A rectangle centred on a band's centre, as the message and notice lines place their texts.
@@ -302,21 +303,8 @@ uint32_t ZTMaterialList::Draw(ZTEvent& event) {
     // The visible rows only: cells outside them are either released below or untouched.
     SRect visible = B;
     visible.Offset(scroll.x, scroll.y);
-    SRect update = U;
-    update.Offset(scroll.x, scroll.y);
     std::vector<int32_t> requests, cancels;
-    const auto [first, last] = m_grid.RowSpan(update);
-    for (int32_t i = first; i <= last; ++i) {
-        const SRect C = MovedCell(i, scroll);
-        if (!RectsMeet(C, U)) continue;
-        const Item item = FindItem(i);
-        if (!item) {
-            if (!m_pendingSet.count(i)) {
-                AddPending(i);
-                requests.push_back(i);
-            }
-            continue;
-        }
+    auto drawCell = [&](int32_t i, const Item& item, const SRect& C) {
         if (detail) {
             SRect inner = C;
             inner.Inflate(-std::max(1, ScaleX(1)), -std::max(1, ScaleY(1)));
@@ -331,28 +319,10 @@ uint32_t ZTMaterialList::Draw(ZTEvent& event) {
             context->FillRoundRect(C.left, C.top, C.right, C.bottom, 1, accent, ZTChannel(alpha));
         }
         DrawItem(*context, draw, *font, item, C, i == m_hoverIndex ? m_hoverPart : 0);
-        RemovePending(i);
-    }
-    // Cells entirely outside the view let their thumbnails go and withdraw their requests, in index order.
-    for (auto it = m_thumbnailHolders.begin(); it != m_thumbnailHolders.end();) {
-        SListItem* holder = *it;
-        if (!RectsMeet(m_grid.GetCellRect(holder->index), visible)) {
-            holder->thumbnail.reset();
-            it = m_thumbnailHolders.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = m_pendingSet.begin(); it != m_pendingSet.end();) {
-        const int32_t i = *it;
-        if (!RectsMeet(m_grid.GetCellRect(i), visible) && i < m_grid.GetCount()) {
-            cancels.push_back(i);
-            m_pendingIndexes.erase(std::find(m_pendingIndexes.begin(), m_pendingIndexes.end(), i));
-            it = m_pendingSet.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    };
+    listitems::DrawUpdateRows(*m_items, m_grid, m_pending, U, scroll, requests, drawCell);
+    listitems::ReleaseThumbnailsOutside(m_thumbnailHolders, m_grid, visible);
+    m_pending.WithdrawOutside(m_grid, visible, cancels);
     if (!cancels.empty()) SendIndexes(kMaterialListCancelItems, cancels);
     if (!requests.empty()) SendIndexes(kMaterialListRequestItems, requests);
 
@@ -406,15 +376,7 @@ void ZTMaterialList::DrawItem(ZTGraphicContext& context, const ZTDrawEventParame
         const ZTPiece& warning = Art().warning;
         if (Usable(warning)) DrawPiece(context, warning, T.left, T.top, accent, 0);
     }
-    const SRect box = GetCheckBoxRect(C);
-    if (box.IsNotEmpty()) {
-        // A raised face in the list's colours, with the check mark when selected.
-        ZTRGBColor face;
-        MixColorsEqually(face, accent, draw.GetColor(5));
-        context.FillRect(box.left, box.top, box.right, box.bottom, item.selected ? face : draw.GetColor(5), kOpaque);
-        context.FrameRoundedRect(box.left, box.top, box.right, box.bottom, draw.GetColor(16), kOpaque);
-        if (item.selected) context.DrawCheckMark(box.left, box.top, box.right, box.bottom, draw.GetColor(6), kOpaque);
-    }
+    DrawListCheckBox(context, draw, GetCheckBoxRect(C), item.selected != 0);
     if (detail) {
         int32_t x = T.left;
         const int32_t y = T.bottom + ScaleY(4);

@@ -16,6 +16,7 @@
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/library/lists/SMaterialListItemData.h"
+#include "framework/library/lists/ListItemVectors.h"
 #include "framework/library/lists/ZTListCellGrid.h"
 #include "framework/ui/view/ZTView.h"
 
@@ -178,7 +179,7 @@ public:
     int32_t GetCurrentIndex() const noexcept { return m_currentIndex; }
     int32_t GetHoverIndex() const noexcept { return m_hoverIndex; }
     int32_t GetHoverPart() const noexcept { return m_hoverPart; }
-    const std::vector<int32_t>& GetPendingIndexes() const noexcept { return m_pendingIndexes; }
+    const std::vector<int32_t>& GetPendingIndexes() const noexcept { return m_pending.Order(); }
     const SRect& GetMessageRect() const noexcept { return m_messageRect; }
     const SRect& GetNoticeRect() const noexcept { return m_noticeRect; }
     size_t GetThumbnailHolderCount() const noexcept { return m_thumbnailHolders.size(); }
@@ -194,9 +195,6 @@ private:
     SRect MovedCell(int32_t index, const SPoint& scroll) const;
     void SetThumbnail(const Item& item, const std::shared_ptr<ZTVOffscreen>& image);
     void ForgetItem(const Item& item);
-    void AddPending(int32_t index);
-    bool RemovePending(int32_t index);
-    void ClearPending();
     void SendIndexes(const ZTIdentifier& id, const std::vector<int32_t>& indexes);
     void SendItemId(const ZTIdentifier& id, int32_t itemId);
     void SendPlain(const ZTIdentifier& id);
@@ -222,8 +220,7 @@ private:
     std::shared_ptr<Items> m_items;
     int32_t m_minimumCount = 0;
     int32_t m_currentIndex = -1;
-    std::vector<int32_t> m_pendingIndexes;
-    std::set<int32_t> m_pendingSet;
+    listitems::PendingCells m_pending;
     std::set<SListItem*> m_thumbnailHolders;
     int32_t m_displayMode = 0;
     uint32_t m_style = 0;

@@ -14,6 +14,7 @@
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTPiece.h"
+#include "framework/library/lists/ListBar.h"
 #include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/material/ZTMaterialManager.h"
@@ -58,28 +59,14 @@ ZTIdentifier ZTMaterialListController::kMaterialListSystemTagItems;
 
 namespace materiallistcontroller {
 
-constexpr int32_t kButtonSize = 20;
-constexpr int32_t kBarHeight = 20;
-constexpr int32_t kFramedBarHeight = 26;
 constexpr uint32_t kListMessage = 0x1B0068;
 constexpr uint32_t kPopupToolTip = 0x1B0079;
 constexpr uint32_t kPopupTexts[3] = {0x1B008C, 0x1B008D, 0x1B008E};
 constexpr uint32_t kTogglePictures[3] = {0x1B0035, 0x1B0037, 0x1B0036};
 constexpr int32_t kModes[3] = {ZTMaterialList::kModeLargeGrid, ZTMaterialList::kModeSmallGrid,
                                ZTMaterialList::kModeCards};
-constexpr int32_t kPopupStyle = 640;
-constexpr int32_t kButtonStyle = 2;
-constexpr int32_t kToggleStyle = 3;
 constexpr uint8_t kScrollFlags = 20;
 constexpr uint32_t kReorderEvery = 15;
-
-struct SBarButton {
-    ZTIdentifier* command;
-    uint32_t picture;
-    uint32_t toolTip;
-    uint32_t hideBit;
-    std::shared_ptr<ZTPushButton> ZTMaterialListController::*member;
-};
 
 } // namespace materiallistcontroller
 
@@ -131,104 +118,35 @@ void ZTMaterialListController::GetSortParameters(int32_t mode, int32_t& key, int
 }
 
 void ZTMaterialListController::PlaceButtons(const std::shared_ptr<ZTView>& container, int32_t top, int32_t& right) {
-    static const SBarButton icons[4] = {
-        {&kMaterialListDeleteCommand, 0x1B0007, 0x1B0076, kFlagNoDelete, &ZTMaterialListController::m_deleteButton},
-        {&kMaterialListOpenCommand, 0x1B0009, 0x1B0077, kFlagNoOpen, &ZTMaterialListController::m_openButton},
-        {&kMaterialListInactiveCommand2, 0x1B000B, 0x1B0075, kFlagNoInactive2,
-         &ZTMaterialListController::m_inactiveButton2},
-        {&kMaterialListInactiveCommand1, 0x1B0008, 0x1B0074, kFlagNoInactive1,
-         &ZTMaterialListController::m_inactiveButton1}};
-    const int32_t w = ScaleX(kButtonSize), h = ScaleY(kButtonSize);
-    for (const SBarButton& b : icons) {
-        if (uint32_t(m_flags) & b.hideBit) continue;
-        auto button = ZTPushButton::Create();
-        button->SetFrame(SRect{right - w, top, right, top + h});
-        button->SetButtonStyle(kButtonStyle);
-        button->SetCommand(b.command->Get());
-        button->SetPicture(GetCachedListPiece(b.picture));
-        button->SetToolTipText(GetCachedListText(b.toolTip));
-        button->SetResizeFlags(kResizeFollowRight | kResizeFollowBottom);
-        button->SetEnabled(false);
-        button->SetVisible(true);
-        container->AddSubview(button);
-        this->*b.member = button;
-        right -= w;
-    }
-    struct STextButton {
-        ZTIdentifier* command;
-        const char* title;
-        uint32_t hideBit;
-        std::shared_ptr<ZTPushButton> ZTMaterialListController::*member;
-    };
-    static const STextButton texts[2] = {
-        {&kMaterialListPublishCommand, "publish", kFlagNoPublish, &ZTMaterialListController::m_publishButton},
-        {&kMaterialListExportCommand, "export", kFlagNoExport, &ZTMaterialListController::m_exportButton}};
-    for (const STextButton& b : texts) {
-        if (uint32_t(m_flags) & b.hideBit) continue;
-        auto button = ZTPushButton::Create();
-        button->SetFrame(SRect{right - w, top, right, top + h});
-        button->SetButtonStyle(kButtonStyle);
-        button->SetCommand(b.command->Get());
-        button->SetTitle(ZTString(b.title));
-        button->SetResizeFlags(kResizeFollowRight | kResizeFollowBottom);
-        button->SetEnabled(true);
-        button->SetVisible(true);
-        container->AddSubview(button);
-        this->*b.member = button;
-        right -= w + ScaleX(2);
-    }
+    const std::vector<SListBarButton> icons = {
+        {&kMaterialListDeleteCommand, 0x1B0007, 0x1B0076, nullptr, kFlagNoDelete, &m_deleteButton},
+        {&kMaterialListOpenCommand, 0x1B0009, 0x1B0077, nullptr, kFlagNoOpen, &m_openButton},
+        {&kMaterialListInactiveCommand2, 0x1B000B, 0x1B0075, nullptr, kFlagNoInactive2, &m_inactiveButton2},
+        {&kMaterialListInactiveCommand1, 0x1B0008, 0x1B0074, nullptr, kFlagNoInactive1, &m_inactiveButton1}};
+    const std::vector<SListBarButton> texts = {
+        {&kMaterialListPublishCommand, 0, 0, "publish", kFlagNoPublish, &m_publishButton},
+        {&kMaterialListExportCommand, 0, 0, "export", kFlagNoExport, &m_exportButton}};
+    PlaceListBarButtons(container, uint32_t(m_flags), top, right, icons, texts);
 }
 
 void ZTMaterialListController::PlaceChooser(const std::shared_ptr<ZTView>& container, int32_t top, int32_t height,
                                             int32_t right) {
     if (uint32_t(m_flags) & kFlagNoDisplayMode) return;
     if (uint32_t(m_flags) & kFlagFramedBar) {
-        const int32_t side = ScaleX(kButtonSize), gap = std::max(ScaleX(2), 1);
-        const int32_t y = (height + top - ScaleY(kButtonSize)) / 2;
-        ZTIdentifier* commands[3] = {&kMaterialListDisplayModeCommand1, &kMaterialListDisplayModeCommand2,
-                                     &kMaterialListDisplayModeCommand3};
-        const SRect bounds = container->GetBounds();
-        int32_t r = bounds.right - ScaleX(4);
-        for (int32_t k = 2; k >= 0; --k) {
-            auto toggle = ZTCheckBox::Create();
-            toggle->SetFrame(SRect{r - side, y, r, y + ScaleY(kButtonSize)});
-            toggle->SetBoxStyle(kToggleStyle);
-            toggle->SetCommand(commands[k]->Get());
-            toggle->SetPicture(GetCachedListPiece(kTogglePictures[k]));
-            toggle->SetResizeFlags(kResizeFollowRight | kResizeFollowBottom);
-            toggle->SetEnabled(true);
-            toggle->SetVisible(true);
-            container->AddSubview(toggle);
-            m_toggles[k] = toggle;
-            r -= side + gap;
-        }
+        const ZTIdentifier* const commands[3] = {&kMaterialListDisplayModeCommand1, &kMaterialListDisplayModeCommand2,
+                                                 &kMaterialListDisplayModeCommand3};
+        PlaceListBarToggles(container, top, height, commands, kTogglePictures, m_toggles);
         return;
     }
-    auto popup = ZTPopupButton::Create();
-    popup->SetFrame(SRect{ScaleX(2), top, right, top + ScaleY(kButtonSize)});
-    ZTPopupButton::SetDisplayStyle(popup, kPopupStyle);
     static std::vector<std::shared_ptr<ZTString>> items;
-    if (items.empty() || items[0]->GetLength() == 0) {
-        items.clear();
-        for (uint32_t id : kPopupTexts) items.push_back(std::make_shared<ZTString>(GetListText(id)));
-    }
-    ZTPopupButton::SetItemTexts(popup, items);
-    ZTPopupButton::SetSelectedIndex(popup, 0);
-    popup->SetToolTipText(GetCachedListText(kPopupToolTip));
-    popup->SetResizeFlags(kResizeStretchWidth | kResizeFollowRight | kResizeFollowBottom);
-    popup->SetEnabled(true);
-    popup->SetVisible(true);
-    container->AddSubview(popup);
-    m_popup = popup;
+    m_popup = PlaceListBarPopup(container, top, right, kPopupTexts, kPopupToolTip, items);
 }
 
 void ZTMaterialListController::OnViewCreated(const std::shared_ptr<ZTView>& container) {
     ZTMaterialSetController::OnViewCreated(container);
     if (!container) return;
     const uint32_t flags = uint32_t(m_flags);
-    m_barHeight = (flags & kHideBits) == kHideBits ? 0
-                  : (flags & kFlagFramedBar)        ? ScaleY(kFramedBarHeight)
-                                                    : ScaleY(kBarHeight);
+    m_barHeight = ListBarHeight(flags);
     const SRect bounds = container->GetBounds();
     const int32_t width = bounds.right, height = bounds.bottom;
     const int32_t top = height - m_barHeight;

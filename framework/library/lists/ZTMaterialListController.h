@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/app/ZTIdentifier.h"
+#include "framework/library/lists/ListBar.h"
 #include "framework/library/lists/SMaterialListItemData.h"
 #include "framework/library/lists/ZTMaterialSetController.h"
 #include "framework/ui/view/ZTSignalConnectionList.h"
@@ -21,25 +22,12 @@ class ZTPushButton;
 class ZTView;
 struct SMaterialListItemRequestThumbnail;
 
-class ZTMaterialListController : public ZTMaterialSetController {
+class ZTMaterialListController : public ZTMaterialSetController, public SListControllerFlags {
 public:
-    // Creation flags.
-    static constexpr uint32_t kFlagSingleSelection = 0x1;
-    static constexpr uint32_t kFlagOpenSendsOK = 0x2;
-    static constexpr uint32_t kFlagOpenByDoubleClick = 0x4;
-    static constexpr uint32_t kFlagDraggable = 0x8;
-    static constexpr uint32_t kFlagNoInactive1 = 0x10;
-    static constexpr uint32_t kFlagNoOpen = 0x20;
-    static constexpr uint32_t kFlagNoDelete = 0x40;
-    static constexpr uint32_t kFlagNoPublish = 0x100;
-    static constexpr uint32_t kFlagNoExport = 0x200;
-    static constexpr uint32_t kFlagNoDisplayMode = 0x400;
-    static constexpr uint32_t kFlagNoInactive2 = 0x800;
+    // Creation flags of this list besides the shared ones.
     static constexpr uint32_t kFlagCloudLine = 0x1000000;
     static constexpr uint32_t kFlagNotice = 0x40000000;
-    static constexpr uint32_t kFlagFramedBar = 0x80000000;
     static constexpr uint32_t kHideBits = 0x10 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400 | 0x800;
-    static constexpr int32_t kFolderOrder = 3;
 
     // Bar commands.
     static ZTIdentifier kMaterialListInactiveCommand1;
@@ -114,6 +102,8 @@ public:
     void UpdateButtons();
     void ProvideThumbnail(int32_t id, SMaterialListItemRequestThumbnail& request);
 
+    // Appends the drag data of the ids that the model holds.
+    void AppendDragEntries(const std::vector<int32_t>& ids, std::vector<std::shared_ptr<ZTFreeFormData>>& entries);
     uint32_t HandleViewEvent(ZTEvent& event);
     uint32_t HandleModelEvent(ZTEvent& event);
 
@@ -143,7 +133,6 @@ private:
     uint32_t HandleCommand(ZTEvent& event);
     uint32_t HandleNotification(ZTEvent& event);
     void DrawFramedBar(ZTEvent& event);
-    void AppendDragEntries(const std::vector<int32_t>& ids, std::vector<std::shared_ptr<ZTFreeFormData>>& entries);
     const void* CheckTarget() const noexcept;
 
     ZTSignalConnectionList m_modelConnections;

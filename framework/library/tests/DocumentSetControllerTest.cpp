@@ -19,7 +19,7 @@
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/document/ZTDocumentSetModel.h"
 #include "framework/library/lists/ZTDocumentSetController.h"
-#include "framework/library/tests/DocumentTestKit.h"
+#include "framework/library/tests/DocumentSetTestKit.h"
 #include "framework/library/tests/MaterialSetTestKit.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/SqliteTool.h"
@@ -83,58 +83,11 @@ public:
     int32_t tagCounts = 0;
 };
 
-class DocumentSetControllerTest : public DocumentPackageTest {
+class DocumentSetControllerTest : public DocumentCatalogTest {
 protected:
-    void SetUp() override {
-        DocumentPackageTest::SetUp();
-        fs::create_directories(root + "/pref");
-        SetNamedString(PreferenceFolder.Get(), Win(root + "/pref"));
-        CreatePreferenceManager();
-        CreateEventPool();
-        window = std::make_unique<apptest::TestMessageWindow>();
-        window->runPostedHandlers = true;
-        ZTJobThread::Create();
-        manager = std::make_shared<ZTDocumentManager>(Win(documentCatalog), Win(root + "/ddb/DocumentFolderTag.mfta"),
-                                                      Win(documents));
-        manager->Initialize();
-    }
-    void TearDown() override {
+    void ReleaseControllers() override {
         controller.reset();
         model.reset();
-        if (ZTJobThread::Exists()) {
-            ZTJobThread::RequestQuit();
-            window->PumpUntil([&] { return window->jobThreadEnded; }, "the job thread's end");
-            ZTJobThread::Destroy();
-        }
-        manager.reset();
-        window.reset();
-        DestroyEventPool();
-        DestroyPreferenceManager();
-        DocumentPackageTest::TearDown();
-    }
-
-    // Registers the package "<name>" below the documents root with its tags and system tags.
-    void AddDocument(const std::string& name, const std::vector<std::string>& tags = {},
-                     const std::vector<std::string>& systemTags = {}) {
-        const std::string dir = documents + "/" + name;
-        MakeDocument(dir, name);
-        EditFacts(dir, [&](SCatalogInfo& info) {
-            info.name = std::make_shared<ZTString>(U16(name));
-            info.tags = std::make_shared<ZTStringList>();
-            for (const auto& t : tags) info.tags->push_back(std::make_shared<ZTString>(U16(t)));
-            info.systemTags = std::make_shared<ZTStringList>();
-            for (const auto& t : systemTags) info.systemTags->push_back(std::make_shared<ZTString>(U16(t)));
-        });
-        SCatalogInfo info;
-        InitCatalogInfo(info);
-        info.catalogUuid = std::make_shared<ZTString>(U16(name));
-        info.uuid = std::make_shared<ZTString>("");
-        ASSERT_TRUE(manager->AddDocument(Win(dir), Win(dir + "/page.qvd"), info, true, 1, false, true, true, false,
-                                         false))
-            << name;
-    }
-    void AddDocuments(int count) {
-        for (int i = 0; i < count; ++i) AddDocument("d" + std::to_string(i));
     }
     void Make(const ZTDocumentSetAttribute& conditions = ZTDocumentSetAttribute()) {
         model = ZTDocumentSetModel::Create(manager, conditions);
@@ -152,7 +105,6 @@ protected:
         window->PumpUntil([&] { return controller->GetRunningJobCount() == 0 && !controller->IsRestartPending(); },
                           what);
     }
-    std::string Sql(const std::string& sql) { return testkit::Sqlite3(documentCatalog, sql + "\n"); }
     // The names of the model's results, sorted.
     std::string ResultNames() {
         std::vector<std::string> names;
@@ -167,8 +119,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<apptest::TestMessageWindow> window;
-    std::shared_ptr<ZTDocumentManager> manager;
     std::shared_ptr<ZTDocumentSetModel> model;
     std::shared_ptr<RecordingDocumentSetController> controller;
 };
