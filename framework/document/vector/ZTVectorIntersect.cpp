@@ -331,13 +331,15 @@ void ZTVectorIntersect::TraceMaskBoundary(const SPointD& inside, const SPointD& 
         int32_t x = sx, y = sy;
         for (int32_t i = 0; i < steps; ++i) {
             direction = ((direction + 2 * turn) % 8 + 8) % 8;
-            int32_t nx = x, ny = y;
+            int32_t nx = x, ny = y, moved = direction;
             for (int32_t k = 0; k < 4; ++k) {
-                const int32_t d = ((direction - 2 * turn * k) % 8 + 8) % 8;
-                nx = x + kAreaRing[d][0];
-                ny = y + kAreaRing[d][1];
+                moved = ((direction - 2 * turn * k) % 8 + 8) % 8;
+                nx = x + kAreaRing[moved][0];
+                ny = y + kAreaRing[moved][1];
                 if (IsPixelSet(nx, ny)) break;
             }
+            // The next search turns from the way just taken, so the walk follows the edge.
+            direction = moved;
             x = nx;
             y = ny;
         }
