@@ -139,7 +139,11 @@ int32_t NextBlockEntry(ZTWrapOffscreen* handle, SRect* rect) {
 int32_t MoveToPixelEntry(ZTWrapOffscreen* handle, int32_t x, int32_t y) {
     return Guarded<int32_t>(0, [&] {
         auto* h = LiveOffscreen(handle);
-        return h ? h->GetAccessor().PixelAddress(x, y) : 0;
+        if (!h) return 0;
+        // The accessor reaches whole blocks; a plug-in reaches only the rectangle it locked.
+        ZTVOffscreenAccessor& accessor = h->GetAccessor();
+        if (!accessor.IsOpen() || !accessor.GetOpenRect().ContainsPoint(SPoint{x, y})) return 0;
+        return accessor.PixelAddress(x, y);
     });
 }
 
