@@ -7,7 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include "framework/document/brush/ZTBrushEffectorGraphData.h"
 #include "framework/document/brush/ZTBrushStyle.h"
+#include "framework/document/brush/ZTBrushStyleManager.h"
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
@@ -440,4 +442,53 @@ TEST_F(VectorPlugInTest, TheOffscreenTableMakesLocksAndWalksImages) {
     Slot<Release>(t, 2)(image);
     EXPECT_EQ(0, Slot<Query>(t, 5)(image));
     Slot<Release>(t, 2)(nullptr);
+}
+
+TEST_F(VectorPlugInTest, TheFactoryKeepsTheCanvasBrushStylesThroughItsStateChanges) {
+    Handle layer = AddLayer(kAddVectorLayer, nullptr, 0);
+    Handle h = Slot<HandleOf>(table, kCreateVectorHandle)(layer);
+    Slot<AddStroke>(table, kAddStroke)(h, 0, 0, 0x10, 1, 2.0, 1.0, 0.0, 1.0, 0, 0, 0);
+    auto styles = GetCanvasBrushStyleManager(canvas);
+    ASSERT_TRUE(styles);
+    auto graph = GetLayerVectorManager(root->GetChildAt(0))->FirstStroke()->GetBrushStyle()->sizeEffector.GetGraph1();
+    ASSERT_TRUE(graph);
+    ZTBalloonLayerUtility factory(0);
+    styles->NotifyChanged();
+    ASSERT_NE(0, styles->GetChangeCount());
+    // The brush-style reset clears the manager's modified marks.
+    factory.ResumeCanvasRuntimeData(canvas);
+    EXPECT_EQ(0, styles->GetChangeCount());
+    EXPECT_TRUE(factory.CompleteCanvasLoad(canvas, nullptr));
+    // Unloading to level 1 releases the graph data; to level 2 also drops the manager from the canvas.
+    EXPECT_FALSE(graph->IsDetached());
+    factory.SuspendCanvasRuntimeData(canvas);
+    EXPECT_TRUE(graph->IsDetached());
+    EXPECT_TRUE(GetCanvasBrushStyleManager(canvas));
+    factory.ReleaseCanvasRuntimeData(canvas);
+    EXPECT_FALSE(GetCanvasBrushStyleManager(canvas));
+    // Without a manager each of them does nothing.
+    factory.ResumeCanvasRuntimeData(canvas);
+    factory.SuspendCanvasRuntimeData(canvas);
+    EXPECT_TRUE(factory.CompleteCanvasLoad(canvas, nullptr));
+    for (Handle x : {h, layer}) Slot<Release>(table, kRelease)(x);
+}
+
+TEST_F(VectorPlugInTest, DrawTypesInstallTheirRoutines) {
+    ZTBalloonLayerUtility factory(0);
+    const struct {
+        int32_t type;
+        LayerDrawToOffscreenHook routine;
+    } cases[] = {{10, &DrawVectorObjectsOnThread}, {11, &BalloonDrawToRenderOffscreen}, {12, nullptr}, {0, nullptr}};
+    for (const auto& c : cases) {
+        auto layer = AddRaster(canvas, root, "kind");
+        EXPECT_EQ(0, factory.RestoreDrawToRenderOffscreen(layer, c.type));
+        EXPECT_EQ(c.routine, GetLayerDrawToRenderOffscreen(layer)) << c.type;
+    }
+    // A new vector layer draws from its objects and holds an empty plain manager.
+    auto made = CreateVectorLayer(canvas, 300, 200, SLayerColorType{}, 1, 300, 200, GetCanvasBrushStyleManager(canvas));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(&DrawVectorObjectsOnThread, GetLayerDrawToRenderOffscreen(made));
+    EXPECT_TRUE(IsNormalVectorLayer(made));
+    EXPECT_FALSE(GetLayerVectorManager(made)->HasObjects());
+    EXPECT_EQ(nullptr, CreateVectorLayer(nullptr, 300, 200, SLayerColorType{}, 1, 300, 200, {}));
 }
