@@ -121,6 +121,7 @@ TEST_F(VectorPlugInTest, TheTablesHoldTheirSizesAndEveryEntry) {
     SLayerFunctionsForPlugIn layers;
     BuildLayerFunctionsForPlugIn(layers);
     EXPECT_EQ(static_cast<const void*>(table), layers.VectorFunctions);
+    EXPECT_EQ(static_cast<const void*>(table), Slot<void*>(&layers, 38));
 }
 
 TEST_F(VectorPlugInTest, LayersAddedToAFolderAreStoredAsVectorLayers) {
@@ -491,4 +492,69 @@ TEST_F(VectorPlugInTest, DrawTypesInstallTheirRoutines) {
     EXPECT_TRUE(IsNormalVectorLayer(made));
     EXPECT_FALSE(GetLayerVectorManager(made)->HasObjects());
     EXPECT_EQ(nullptr, CreateVectorLayer(nullptr, 300, 200, SLayerColorType{}, 1, 300, 200, {}));
+}
+
+TEST_F(VectorPlugInTest, ColoursBoundsControlHandlesAndTheRemainingEntries) {
+    Handle layer = AddLayer(kAddVectorLayer, nullptr, 0);
+    Handle h = Slot<HandleOf>(table, kCreateVectorHandle)(layer);
+    using Color = void (*)(Handle, uint32_t*, uint32_t*, uint32_t*);
+    using Bounds = void (*)(Handle, int32_t*, int32_t*, int32_t*, int32_t*);
+    using GetIndexed = int32_t (*)(Handle, double*, double*, int32_t);
+    using SetIndexed = int32_t (*)(Handle, double, double, int32_t);
+    using SetFlag = int32_t (*)(Handle, int32_t);
+    uint32_t rgb[3] = {9, 9, 9};
+    int32_t box[4] = {9, 9, 9, 9};
+    // Without an object: zeros.
+    Slot<Color>(table, 21)(h, &rgb[0], &rgb[1], &rgb[2]);
+    Slot<Bounds>(table, 22)(h, &box[0], &box[1], &box[2], &box[3]);
+    EXPECT_EQ(0u, rgb[0] | rgb[1] | rgb[2]);
+    EXPECT_EQ(0, box[0] | box[1] | box[2] | box[3]);
+    // A quadratic stroke: its control point is the indexed handle 0.
+    ASSERT_EQ(1, Slot<AddStroke>(table, kAddStroke)(h, 0, 1, 0, 1, 2.0, 1.0, 0.0, 1.0, 0x10000000u, 0x20000000u,
+                                                     0x30000000u));
+    Slot<AppendPoint>(table, kAppendPoint)(h, 10, 10);
+    Slot<AppendPoint>(table, kAppendPoint)(h, 50, 30);
+    ASSERT_EQ(1, Slot<Query>(table, kFirstPoint)(h));
+    EXPECT_EQ(1, Slot<SetIndexed>(table, 27)(h, 30, -20, 0));
+    double x = 0, y = 0;
+    EXPECT_EQ(1, Slot<GetIndexed>(table, 26)(h, &x, &y, 0));
+    EXPECT_EQ(30.0, x);
+    EXPECT_EQ(-20.0, y);
+    EXPECT_EQ(0, Slot<GetIndexed>(table, 26)(h, &x, &y, 1)) << "a quadratic point has one handle";
+    EXPECT_EQ(1, Slot<Query>(table, kUpdateObjectBounds)(h));
+    Slot<Color>(table, 21)(h, &rgb[0], &rgb[1], &rgb[2]);
+    EXPECT_EQ(0x10000000u, rgb[0]);
+    EXPECT_EQ(0x20000000u, rgb[1]);
+    EXPECT_EQ(0x30000000u, rgb[2]);
+    Slot<Bounds>(table, 22)(h, &box[0], &box[1], &box[2], &box[3]);
+    const SRect bounds = static_cast<ZTWrapVectorManager*>(h)->currentObject->GetBounds();
+    EXPECT_EQ((SRect{box[0], box[1], box[2], box[3]}), bounds);
+    EXPECT_LT(box[1], 0) << "the control point bends the line above y = 0";
+    // Value C is attribute 4, the point's angle.
+    EXPECT_EQ(1, Slot<SetValue>(table, 34)(h, 90.0));
+    EXPECT_EQ(90.0, Slot<GetValue>(table, 33)(h));
+    EXPECT_EQ(90.0f, static_cast<ZTWrapVectorManager*>(h)->currentPoint->attributes[3]);
+    EXPECT_EQ(1, Slot<SetFlag>(table, 38)(h, 1));
+    EXPECT_EQ(1, Slot<Query>(table, kGetPointFlag)(h));
+    EXPECT_EQ(1, Slot<SetFlag>(table, 38)(h, 0));
+    EXPECT_EQ(0, Slot<Query>(table, kGetPointFlag)(h));
+    // The last fill and the last balloon of a layer without them.
+    EXPECT_EQ(0, Slot<Query>(table, 12)(h));
+    EXPECT_EQ(0, Slot<Query>(table, 44)(h));
+    EXPECT_EQ(nullptr, static_cast<ZTWrapVectorManager*>(h)->currentObject);
+    // The offscreen table's block walk without a lock.
+    const void* t = GetOffscreenFunctionsForPlugIn();
+    using Create = Handle (*)(int32_t, int32_t, int32_t, int32_t, int32_t);
+    using Begin = int32_t (*)(Handle, int32_t, int32_t, int32_t, int32_t);
+    using Next = int32_t (*)(Handle, SRect*);
+    Handle image = Slot<Create>(t, 1)(300, 300, 1, 1, 0);
+    ASSERT_EQ(1, Slot<Begin>(t, 12)(image, 0, 0, 300, 10));
+    SRect block{0, 0, 0, 0};
+    ASSERT_EQ(1, Slot<Next>(t, 13)(image, &block));
+    EXPECT_EQ((SRect{0, 0, 256, 10}), block);
+    ASSERT_EQ(1, Slot<Next>(t, 13)(image, &block));
+    EXPECT_EQ((SRect{256, 0, 300, 10}), block);
+    EXPECT_EQ(0, Slot<Next>(t, 13)(image, &block));
+    for (Handle x2 : {h, layer}) Slot<Release>(table, kRelease)(x2);
+    Slot<Release>(t, 2)(image);
 }
