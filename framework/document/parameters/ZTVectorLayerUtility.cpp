@@ -76,7 +76,9 @@ std::shared_ptr<ZTLayer> CreateVectorLayer(const std::shared_ptr<ZTCanvas>& canv
 
 ZTVectorLayerUtility::ZTVectorLayerUtility(int32_t flag) : m_flag(flag) {}
 
-void ZTVectorLayerUtility::RegisterLayerOperations(SLayerOperationTable* table) {
+void ZTVectorLayerUtility::RegisterLayerOperations(SLayerOperationTable* table) { FillServiceTable(table); }
+
+void ZTVectorLayerUtility::FillServiceTable(SLayerOperationTable* table) {
     if (table) table->VectorFunctions = GetVectorFunctionsForPlugIn();
 }
 
@@ -124,7 +126,7 @@ void ZTVectorLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, Z
     }
     row->ReadValues();
     auto delivered = [&](const ZTString& column) { return row->GetReadResult(column) == 1; };
-    if (delivered(kOffscreenType)) RestoreDrawToRenderOffscreen(layer, code);
+    if (delivered(kOffscreenType)) InstallDrawRoutine(layer, code);
     if (!delivered(kType)) return;
     bool byIndex = false, byStream = false;
     for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i) {
@@ -211,26 +213,33 @@ bool ZTVectorLayerUtility::ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas
 }
 
 bool ZTVectorLayerUtility::CompleteCanvasLoad(std::shared_ptr<ZTCanvas> canvas, std::shared_ptr<void>) {
+    return ClearBrushStyleLists(canvas);
+}
+void ZTVectorLayerUtility::ReleaseCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) { ReleaseBrushStyles(canvas); }
+void ZTVectorLayerUtility::SuspendCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) { RefreshBrushStyles(canvas); }
+void ZTVectorLayerUtility::ResumeCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) { ResetBrushStyles(canvas); }
+
+bool ZTVectorLayerUtility::ClearBrushStyleLists(const std::shared_ptr<ZTCanvas>& canvas) {
     if (auto styles = GetCanvasBrushStyleManager(canvas)) styles->ReleaseLoadedElements();
     return true;
 }
 
-void ZTVectorLayerUtility::ReleaseCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) {
+void ZTVectorLayerUtility::ReleaseBrushStyles(const std::shared_ptr<ZTCanvas>& canvas) {
     if (auto styles = GetCanvasBrushStyleManager(canvas)) {
         styles->MarkGraphDataReleased();
         canvas->RemoveParameter(CanvasParam::kBrushStyleManager);
     }
 }
 
-void ZTVectorLayerUtility::SuspendCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) {
+void ZTVectorLayerUtility::RefreshBrushStyles(const std::shared_ptr<ZTCanvas>& canvas) {
     if (auto styles = GetCanvasBrushStyleManager(canvas)) styles->MarkGraphDataReleased();
 }
 
-void ZTVectorLayerUtility::ResumeCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) {
+void ZTVectorLayerUtility::ResetBrushStyles(const std::shared_ptr<ZTCanvas>& canvas) {
     if (auto styles = GetCanvasBrushStyleManager(canvas)) styles->ClearModified();
 }
 
-int32_t ZTVectorLayerUtility::RestoreDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, int32_t code) {
+int32_t ZTVectorLayerUtility::InstallDrawRoutine(std::shared_ptr<ZTLayer> layer, int32_t code) {
     // Vector layers (draw type 10) are drawn from their objects.
     if (layer && code == kVectorDrawType) SetLayerDrawToRenderOffscreen(layer, &DrawVectorObjectsOnThread, code);
     return 0;

@@ -37,17 +37,25 @@ public:
     // A non-zero value reads nothing.
     bool ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDB* db, ZTDBTableRow* row, int32_t value,
                               std::shared_ptr<void> second, std::shared_ptr<void> third) override;
-    // The brush-style manager: its loaded elements go once the canvas is open (answers true), its graph data
-    // is released when the canvas unloads (storage mode 2 also drops it), its modified marks are cleared on
-    // the reset.
+    // The canvas's state changes reach the brush-style steps below.
     bool CompleteCanvasLoad(std::shared_ptr<ZTCanvas> canvas, std::shared_ptr<void> extra) override;
     void ReleaseCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) override;
     void SuspendCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) override;
     void DeclareCanvasParameters(std::shared_ptr<ZTElementScheme> scheme) override;
     void ResumeCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) override;
 
+    // The canvas's brush-style manager: its loaded elements go once the canvas is open (answers true); its
+    // graph data is released when the canvas unloads to storage mode 0 or 1, and to mode 2, which also
+    // drops the manager from the canvas; its modified marks are cleared on the reset. Without a manager
+    // each does nothing.
+    bool ClearBrushStyleLists(const std::shared_ptr<ZTCanvas>& canvas);
+    void ReleaseBrushStyles(const std::shared_ptr<ZTCanvas>& canvas);
+    void RefreshBrushStyles(const std::shared_ptr<ZTCanvas>& canvas);
+    void ResetBrushStyles(const std::shared_ptr<ZTCanvas>& canvas);
+    void FillServiceTable(SLayerOperationTable* table);
+
     // Installs the drawing routine a layer's stored DrawToRenderOffscreenType names; the result is unused.
-    virtual int32_t RestoreDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, int32_t code);
+    virtual int32_t InstallDrawRoutine(std::shared_ptr<ZTLayer> layer, int32_t code);
 
 private:
     int32_t m_flag;

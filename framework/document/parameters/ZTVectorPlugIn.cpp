@@ -229,14 +229,14 @@ int32_t SmoothObjectsEntry(ZTWrapVector* handle, int32_t strength, int32_t smoot
     });
 }
 
-// ---- the service entries ----
+// ---- the service entries, on the handle's cursor ----
 
-int32_t IsVectorLayerEntry(ZTWrapVector* handle) {
+int32_t VectorServiceIsVectorLayer(ZTWrapVector* handle) {
     auto* h = LiveVector(handle);
     return h && IsVectorLayer(h->layer) ? 1 : 0;
 }
 
-int32_t RefreshLayerEntry(ZTWrapVector* handle) {
+int32_t VectorServiceRefreshLayer(ZTWrapVector* handle) {
     return Guarded<int32_t>(0, [&] {
         auto* h = LiveVector(handle);
         if (!h || !IsVectorLayer(h->layer)) return 0;
@@ -246,37 +246,40 @@ int32_t RefreshLayerEntry(ZTWrapVector* handle) {
     });
 }
 
-int32_t GetPointCountEntry(ZTWrapVector* handle) {
+int32_t VectorServiceGetPointCount(ZTWrapVector* handle) {
     ZTVectorObject* o = ObjectOf(handle);
     return o ? o->GetCurveCount() : 0;
 }
 
-template <bool Last>
-int32_t EndPointEntry(ZTWrapVector* handle) {
+int32_t EndPoint(ZTWrapVector* handle, bool last) {
     ZTVectorObject* o = ObjectOf(handle);
     if (!o) return 0;
-    handle->currentPoint = Last ? o->GetLastCurve() : o->GetFirstCurve();
+    handle->currentPoint = last ? o->GetLastCurve() : o->GetFirstCurve();
     return handle->currentPoint ? 1 : 0;
 }
+int32_t VectorServiceFirstPoint(ZTWrapVector* handle) { return EndPoint(handle, false); }
+int32_t VectorServiceLastPoint(ZTWrapVector* handle) { return EndPoint(handle, true); }
 
-template <bool Previous>
-int32_t StepObjectEntry(ZTWrapVector* handle) {
+int32_t StepObject(ZTWrapVector* handle, bool previous) {
     ZTVectorObject* o = ObjectOf(handle);
     if (!o) return 0;
-    return StandOn(*handle, Previous ? o->GetPrevLink() : o->GetNextLink());
+    return StandOn(*handle, previous ? o->GetPrevLink() : o->GetNextLink());
 }
+int32_t VectorServiceNextObject(ZTWrapVector* handle) { return StepObject(handle, false); }
+int32_t VectorServicePreviousObject(ZTWrapVector* handle) { return StepObject(handle, true); }
 
-template <bool Previous>
-int32_t StepPointEntry(ZTWrapVector* handle) {
+int32_t StepPoint(ZTWrapVector* handle, bool previous) {
     ZTVectorCurve* p = PointOf(handle);
     if (!p) return 0;
-    ZTVectorCurve* next = Previous ? p->GetPrevLink() : p->GetNextLink();
+    ZTVectorCurve* next = previous ? p->GetPrevLink() : p->GetNextLink();
     if (!next) return 0;
     handle->currentPoint = next;
     return 1;
 }
+int32_t VectorServiceNextPoint(ZTWrapVector* handle) { return StepPoint(handle, false); }
+int32_t VectorServicePreviousPoint(ZTWrapVector* handle) { return StepPoint(handle, true); }
 
-void GetObjectInfoEntry(ZTWrapVector* handle, SVectorObjectInfoForPlugIn* info) {
+void VectorServiceGetObjectInfo(ZTWrapVector* handle, SVectorObjectInfoForPlugIn* info) {
     if (!info) return;
     PlugInEntry::Guarded([&] {
         SVectorObjectInfoForPlugIn r{48, 0, 0, 2, 1.0, 1.0, 0.0, 1.0};
@@ -301,7 +304,7 @@ void GetObjectInfoEntry(ZTWrapVector* handle, SVectorObjectInfoForPlugIn* info) 
     });
 }
 
-void GetObjectColorEntry(ZTWrapVector* handle, uint32_t* red, uint32_t* green, uint32_t* blue) {
+void VectorServiceGetObjectColor(ZTWrapVector* handle, uint32_t* red, uint32_t* green, uint32_t* blue) {
     ZTVectorObject* o = ObjectOf(handle);
     const ZTRGBColor c = o ? o->GetMainColor() : ZTRGBColor(uint32_t(0), uint32_t(0), uint32_t(0));
     if (red) *red = o ? c.GetRed() : 0;
@@ -309,7 +312,7 @@ void GetObjectColorEntry(ZTWrapVector* handle, uint32_t* red, uint32_t* green, u
     if (blue) *blue = o ? c.GetBlue() : 0;
 }
 
-void GetObjectBoundsEntry(ZTWrapVector* handle, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+void VectorServiceGetObjectBounds(ZTWrapVector* handle, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
     ZTVectorObject* o = ObjectOf(handle);
     const SRect b = o ? o->GetBounds() : SRect{0, 0, 0, 0};
     if (left) *left = b.left;
@@ -318,7 +321,7 @@ void GetObjectBoundsEntry(ZTWrapVector* handle, int32_t* left, int32_t* top, int
     if (bottom) *bottom = b.bottom;
 }
 
-int32_t UpdateObjectBoundsEntry(ZTWrapVector* handle) {
+int32_t VectorServiceUpdateObjectBounds(ZTWrapVector* handle) {
     return Guarded<int32_t>(0, [&] {
         ZTVectorObject* o = ObjectOf(handle);
         if (!o) return 0;
@@ -328,7 +331,7 @@ int32_t UpdateObjectBoundsEntry(ZTWrapVector* handle) {
     });
 }
 
-int32_t AppendPointEntry(ZTWrapVector* handle, double x, double y) {
+int32_t VectorServiceAppendPoint(ZTWrapVector* handle, double x, double y) {
     return Guarded<int32_t>(0, [&] {
         ZTVectorObject* o = ObjectOf(handle);
         if (!o) return 0;
@@ -339,14 +342,14 @@ int32_t AppendPointEntry(ZTWrapVector* handle, double x, double y) {
     });
 }
 
-int32_t GetPointPositionEntry(ZTWrapVector* handle, double* x, double* y) {
+int32_t VectorServiceGetPointPosition(ZTWrapVector* handle, double* x, double* y) {
     ZTVectorCurve* p = PointOf(handle);
     if (x) *x = p ? p->GetX() : 0.0;
     if (y) *y = p ? p->GetY() : 0.0;
     return p ? 1 : 0;
 }
 
-int32_t GetPointIndexedEntry(ZTWrapVector* handle, double* x, double* y, int32_t index) {
+int32_t VectorServiceGetPointIndexed(ZTWrapVector* handle, double* x, double* y, int32_t index) {
     ZTVectorCurve* p = PointOf(handle);
     SPointD c{0, 0};
     const bool answered = p && p->GetControlHandle(c, index);
@@ -355,38 +358,37 @@ int32_t GetPointIndexedEntry(ZTWrapVector* handle, double* x, double* y, int32_t
     return answered ? 1 : 0;
 }
 
-int32_t SetPointIndexedEntry(ZTWrapVector* handle, double x, double y, int32_t index) {
+int32_t VectorServiceSetPointIndexed(ZTWrapVector* handle, double x, double y, int32_t index) {
     return Guarded<int32_t>(0, [&] {
         ZTVectorCurve* p = PointOf(handle);
         return p && p->SetControlHandle({x, y}, index) ? 1 : 0;
     });
 }
 
-template <int32_t Which>
-double GetValueEntry(ZTWrapVector* handle) {
-    return GetValue(handle, Which);
-}
+double VectorServiceGetPointValueA(ZTWrapVector* handle) { return GetValue(handle, 0); }
+int32_t VectorServiceSetPointValueA(ZTWrapVector* handle, double value) { return SetValue(handle, 0, value); }
+double VectorServiceGetPointValueB(ZTWrapVector* handle) { return GetValue(handle, 1); }
+int32_t VectorServiceSetPointValueB(ZTWrapVector* handle, double value) { return SetValue(handle, 1, value); }
+double VectorServiceGetPointValueC(ZTWrapVector* handle) { return GetValue(handle, 2); }
+int32_t VectorServiceSetPointValueC(ZTWrapVector* handle, double value) { return SetValue(handle, 2, value); }
+double VectorServiceGetPointValueD(ZTWrapVector* handle) { return GetValue(handle, 3); }
+int32_t VectorServiceSetPointValueD(ZTWrapVector* handle, double value) { return SetValue(handle, 3, value); }
 
-template <int32_t Which>
-int32_t SetValueEntry(ZTWrapVector* handle, double value) {
-    return SetValue(handle, Which, value);
-}
+int32_t VectorServiceSetPointValueBByCurve(ZTWrapVector* handle, double v) { return SetValue(handle, 1, PointValueBFromCurve(v)); }
 
-int32_t SetPointValueBByCurveEntry(ZTWrapVector* handle, double v) { return SetValue(handle, 1, PointValueBFromCurve(v)); }
-
-int32_t GetPointFlagEntry(ZTWrapVector* handle) {
+int32_t VectorServiceGetPointFlag(ZTWrapVector* handle) {
     ZTVectorCurve* p = PointOf(handle);
     return p && (p->GetFlags() & ZTVectorCurve::kCorner) ? 1 : 0;
 }
 
-int32_t SetPointFlagEntry(ZTWrapVector* handle, int32_t corner) {
+int32_t VectorServiceSetPointFlag(ZTWrapVector* handle, int32_t corner) {
     ZTVectorCurve* p = PointOf(handle);
     if (!p) return 0;
     p->SetFlags(corner ? p->GetFlags() | ZTVectorCurve::kCorner : p->GetFlags() & ~ZTVectorCurve::kCorner);
     return 1;
 }
 
-int32_t SetPointTripleEntry(ZTWrapVector* handle, double length, double dirX, double dirY) {
+int32_t VectorServiceSetPointTriple(ZTWrapVector* handle, double length, double dirX, double dirY) {
     ZTVectorCurve* p = PointOf(handle);
     if (!p) return 0;
     p->SetDirectionHandle(float(length), float(dirX), float(dirY));
@@ -395,7 +397,7 @@ int32_t SetPointTripleEntry(ZTWrapVector* handle, double length, double dirX, do
 
 // The object grows by a point at each of the two positions, at its start or its end, and the curve kind
 // fits the new segments.
-int32_t AppendSegmentEntry(ZTWrapVector* handle, double x1, double y1, double x2, double y2, const void* atStart) {
+int32_t VectorServiceAppendSegment(ZTWrapVector* handle, double x1, double y1, double x2, double y2, const void* atStart) {
     return Guarded<int32_t>(0, [&] {
         ZTVectorObject* o = ObjectOf(handle);
         if (!o) return 0;
@@ -438,44 +440,44 @@ SVectorFunctionsForPlugIn* GetVectorFunctionsForPlugIn() {
         table.size = sizeof(table);
         table.AddVectorLayer = &AddVectorLayerEntry;
         table.Release = &ReleaseWrapper;
-        table.IsVectorLayer = &IsVectorLayerEntry;
+        table.IsVectorLayer = &VectorServiceIsVectorLayer;
         table.CreateVectorHandle = &CreateVectorHandleEntry;
-        table.RefreshLayer = &RefreshLayerEntry;
+        table.RefreshLayer = &VectorServiceRefreshLayer;
         table.CountStrokes = &CountEntry<ZTVectorManager::kStroke>;
         table.CountFills = &CountEntry<ZTVectorManager::kFill>;
-        table.GetPointCount = &GetPointCountEntry;
+        table.GetPointCount = &VectorServiceGetPointCount;
         table.FirstStroke = &PositionEntry<ZTVectorManager::kStroke, false>;
         table.LastStroke = &PositionEntry<ZTVectorManager::kStroke, true>;
         table.FirstFill = &PositionEntry<ZTVectorManager::kFill, false>;
         table.LastFill = &PositionEntry<ZTVectorManager::kFill, true>;
-        table.FirstPoint = &EndPointEntry<false>;
-        table.LastPoint = &EndPointEntry<true>;
-        table.NextObject = &StepObjectEntry<false>;
-        table.PreviousObject = &StepObjectEntry<true>;
-        table.NextPoint = &StepPointEntry<false>;
-        table.PreviousPoint = &StepPointEntry<true>;
+        table.FirstPoint = &VectorServiceFirstPoint;
+        table.LastPoint = &VectorServiceLastPoint;
+        table.NextObject = &VectorServiceNextObject;
+        table.PreviousObject = &VectorServicePreviousObject;
+        table.NextPoint = &VectorServiceNextPoint;
+        table.PreviousPoint = &VectorServicePreviousPoint;
         table.AddStroke = &AddStrokeEntry;
-        table.GetObjectInfo = &GetObjectInfoEntry;
-        table.GetObjectColor = &GetObjectColorEntry;
-        table.GetObjectBounds = &GetObjectBoundsEntry;
-        table.UpdateObjectBounds = &UpdateObjectBoundsEntry;
-        table.AppendPoint = &AppendPointEntry;
-        table.GetPointPosition = &GetPointPositionEntry;
-        table.GetPointIndexed = &GetPointIndexedEntry;
-        table.SetPointIndexed = &SetPointIndexedEntry;
-        table.GetPointValueA = &GetValueEntry<0>;
-        table.SetPointValueA = &SetValueEntry<0>;
-        table.GetPointValueB = &GetValueEntry<1>;
-        table.SetPointValueB = &SetValueEntry<1>;
-        table.SetPointValueBByCurve = &SetPointValueBByCurveEntry;
-        table.GetPointValueC = &GetValueEntry<2>;
-        table.SetPointValueC = &SetValueEntry<2>;
-        table.GetPointValueD = &GetValueEntry<3>;
-        table.SetPointValueD = &SetValueEntry<3>;
-        table.GetPointFlag = &GetPointFlagEntry;
-        table.SetPointFlag = &SetPointFlagEntry;
-        table.SetPointTriple = &SetPointTripleEntry;
-        table.AppendSegment = &AppendSegmentEntry;
+        table.GetObjectInfo = &VectorServiceGetObjectInfo;
+        table.GetObjectColor = &VectorServiceGetObjectColor;
+        table.GetObjectBounds = &VectorServiceGetObjectBounds;
+        table.UpdateObjectBounds = &VectorServiceUpdateObjectBounds;
+        table.AppendPoint = &VectorServiceAppendPoint;
+        table.GetPointPosition = &VectorServiceGetPointPosition;
+        table.GetPointIndexed = &VectorServiceGetPointIndexed;
+        table.SetPointIndexed = &VectorServiceSetPointIndexed;
+        table.GetPointValueA = &VectorServiceGetPointValueA;
+        table.SetPointValueA = &VectorServiceSetPointValueA;
+        table.GetPointValueB = &VectorServiceGetPointValueB;
+        table.SetPointValueB = &VectorServiceSetPointValueB;
+        table.SetPointValueBByCurve = &VectorServiceSetPointValueBByCurve;
+        table.GetPointValueC = &VectorServiceGetPointValueC;
+        table.SetPointValueC = &VectorServiceSetPointValueC;
+        table.GetPointValueD = &VectorServiceGetPointValueD;
+        table.SetPointValueD = &VectorServiceSetPointValueD;
+        table.GetPointFlag = &VectorServiceGetPointFlag;
+        table.SetPointFlag = &VectorServiceSetPointFlag;
+        table.SetPointTriple = &VectorServiceSetPointTriple;
+        table.AppendSegment = &VectorServiceAppendSegment;
         table.AddBalloonLayer = &AddBalloonLayerEntry;
         table.CountBalloons = &CountEntry<ZTVectorManager::kBalloon>;
         table.FirstBalloon = &PositionEntry<ZTVectorManager::kBalloon, false>;

@@ -482,7 +482,7 @@ TEST_F(VectorPlugInTest, DrawTypesInstallTheirRoutines) {
     } cases[] = {{10, &DrawVectorObjectsOnThread}, {11, &BalloonDrawToRenderOffscreen}, {12, nullptr}, {0, nullptr}};
     for (const auto& c : cases) {
         auto layer = AddRaster(canvas, root, "kind");
-        EXPECT_EQ(0, factory.RestoreDrawToRenderOffscreen(layer, c.type));
+        EXPECT_EQ(0, factory.InstallDrawRoutine(layer, c.type));
         EXPECT_EQ(c.routine, GetLayerDrawToRenderOffscreen(layer)) << c.type;
     }
     // A new vector layer draws from its objects and holds an empty plain manager.

@@ -367,7 +367,7 @@ public:
         return false;
     }
 
-    void MarkDirty(const ZTVectorCurve* point, int32_t span, int32_t index) {
+    void MarkDirtySpans(const ZTVectorCurve* point, int32_t span, int32_t index) {
         if (!point->GetNext() || m_spans.empty()) return;
         const int32_t n = int32_t(m_spans.size());
         m_spans[size_t(span)].dirty = 1;
@@ -390,29 +390,41 @@ public:
         }
     }
 
+    // The object's samples on one point's segment against the reference polyline; a sample farther off
+    // than worst (squared) becomes the worst.
+    bool DeviationOfSegment(ZTVectorCurve* p, const SPointD* reference, int32_t nr, double& worst,
+                            ZTVectorCurve*& segment, double& t, SPointD& wanted) const {
+        SPointD own[kCurveSampleCapacity];
+        const int32_t no = SmoothSampleSegment(*p, own);
+        bool found = false;
+        for (int32_t j = 0; j < no; ++j) {
+            SPointD nearest;
+            NearestPointOnPolyline(reference, nr, own[j], nearest);
+            const double d = SmoothSquared(nearest, own[j]);
+            if (d > worst) {
+                worst = d;
+                segment = p;
+                t = no > 1 ? double(j) / double(no - 1) : 0.0;
+                wanted = nearest;
+                found = true;
+            }
+        }
+        return found;
+    }
+
     bool FindWorstDeviation(ZTVectorCurve*& segment, double& t, SPointD& wanted, int32_t& span, int32_t& index) const {
         double worst = m_tolerance * m_tolerance;
         bool found = false;
-        SPointD reference[kCurveSampleCapacity], own[kCurveSampleCapacity];
+        SPointD reference[kCurveSampleCapacity];
         for (size_t s = 0; s < m_spans.size(); ++s) {
             if (!m_spans[s].dirty) continue;
             const int32_t nr = SmoothSampleSegment(*m_spans[s].reference, reference);
             ZTVectorCurve* p = m_spans[s].start;
             for (int32_t k = 0; k < m_spans[s].count && p; ++k, p = p->GetNextLink()) {
-                const int32_t no = SmoothSampleSegment(*p, own);
-                for (int32_t j = 0; j < no; ++j) {
-                    SPointD nearest;
-                    NearestPointOnPolyline(reference, nr, own[j], nearest);
-                    const double d = SmoothSquared(nearest, own[j]);
-                    if (d > worst) {
-                        worst = d;
-                        segment = p;
-                        t = no > 1 ? double(j) / double(no - 1) : 0.0;
-                        wanted = nearest;
-                        span = int32_t(s);
-                        index = k;
-                        found = true;
-                    }
+                if (DeviationOfSegment(p, reference, nr, worst, segment, t, wanted)) {
+                    span = int32_t(s);
+                    index = k;
+                    found = true;
                 }
             }
         }
@@ -450,7 +462,7 @@ public:
                 position.t = 0.0;
             }
             if (!changed) return;
-            MarkDirty(touched, span, index);
+            MarkDirtySpans(touched, span, index);
             if (!FindWorstDeviation(segment, t, wanted, span, index)) return;
         }
     }
