@@ -350,3 +350,34 @@ TEST(VectorCutTest, SampleCountsSaturateAtTheirCap) {
     EXPECT_GE(objects[0]->GetFirstCurve()->GetX(), 40.0);
     EXPECT_LE(objects[0]->GetLastCurve()->GetX(), 128.0 + 4e6 / (1 << 19));
 }
+
+// After a crossing the next three samples (half a unit apart here) are skipped.
+TEST(VectorCutTest, TheThreeSamplesAfterACrossingAreSkipped) {
+    struct Case {
+        std::vector<SRect> area;
+        std::vector<std::pair<int32_t, double>> cuts;
+    } cases[] = {
+        // Out again within the skipped samples: recorded at the fourth.
+        {{SRect{40, 0, 41, 128}}, {{0, 40.25}, {1, 42.25}}},
+        // Out and in again within them: not seen at all.
+        {{SRect{40, 0, 41, 128}, SRect{42, 0, 45, 128}}, {{0, 40.25}, {1, 45.25}}},
+        // Far apart: both crossings where they are.
+        {{SRect{40, 0, 50, 128}}, {{0, 40.25}, {1, 50.25}}},
+    };
+    for (const Case& c : cases) {
+        CutSetup s;
+        s.Area(c.area);
+        ZTVectorStroke* stroke = Stroke(*s.m, 0, {{30.25, 64}, {60.25, 64}});
+        std::vector<SCutPoint> cuts;
+        int32_t state = 0;
+        EXPECT_TRUE(s.cut.GetIntersect()->FindAreaCrossings(*stroke, 0, state, cuts));
+        ASSERT_EQ(c.cuts.size(), cuts.size());
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            EXPECT_EQ(c.cuts[i].first, cuts[i].side);
+            EXPECT_NEAR(c.cuts[i].second, cuts[i].point.x, 1e-9);
+            EXPECT_EQ(stroke->GetFirstCurve(), cuts[i].segment);
+            EXPECT_EQ((SPointD{0, 0}), cuts[i].lineA) << "no line was asked for";
+        }
+        EXPECT_EQ(0, state);
+    }
+}
