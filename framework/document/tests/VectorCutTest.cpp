@@ -381,3 +381,29 @@ TEST(VectorCutTest, TheThreeSamplesAfterACrossingAreSkipped) {
         EXPECT_EQ(0, state);
     }
 }
+
+// A stroke's end ray meets the stroke's own first segment; near its own end the crossing does not count.
+TEST(VectorCutTest, AStrokeDoesNotCutItselfNearItsOwnEnd) {
+    struct Case {
+        std::vector<SPointD> points;
+        size_t crossings;
+    } cases[] = {
+        // A small curl: less than 6 units of stroke from the crossing to the end.
+        {{{0, 0}, {12, 0}, {12.5, 0.3}, {12.5, 1}, {11.8, 1.2}, {11.6, 0.4}}, 0},
+        // A wide loop: the same end, far along the stroke. Without a brush both edge rays lie on the centre.
+        {{{0, 0}, {12, 0}, {14, 3}, {14, 6}, {11.7, 6}, {11.6, 0.4}}, 3},
+    };
+    for (const Case& c : cases) {
+        CutSetup s;
+        ZTVectorStroke* stroke = Stroke(*s.m, 0, c.points);
+        std::vector<SCutPoint> cuts;
+        s.cut.GetIntersect()->FindObjectIntersections(*stroke, *stroke, 0, 0, 1, cuts);
+        ASSERT_EQ(c.crossings, cuts.size()) << c.points[2].x;
+        for (const SCutPoint& cut : cuts) {
+            EXPECT_EQ(2, cut.side);
+            EXPECT_EQ(stroke->GetFirstCurve(), cut.segment);
+            EXPECT_NEAR(0.0, cut.point.y, 1e-9);
+            EXPECT_NEAR(11.59, cut.point.x, 0.02);
+        }
+    }
+}
