@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/document/brush/ZTBrushEffectorGraphData.h"
+#include "framework/document/brush/ZTBrushPatternStyle.h"
 #include "framework/document/brush/ZTBrushStyle.h"
 #include "framework/document/brush/ZTBrushStyleManager.h"
 #include "framework/document/canvas/ZTCanvas.h"
@@ -557,4 +558,21 @@ TEST_F(VectorPlugInTest, ColoursBoundsControlHandlesAndTheRemainingEntries) {
     EXPECT_EQ(0, Slot<Next>(t, 13)(image, &block));
     for (Handle x2 : {h, layer}) Slot<Release>(table, kRelease)(x2);
     Slot<Release>(t, 2)(image);
+}
+
+TEST_F(VectorPlugInTest, ACanvasWithPatternStylesIsMarkedReadProtected) {
+    EnsureCanvasBrushStyleManager(canvas);
+    auto styles = GetCanvasBrushStyleManager(canvas);
+    auto pattern = ZTBrushPatternStyle::Create(nullptr);
+    pattern->SetOrder(3, 0);
+    // The manager lists its styles weakly; the one kept here stays listed through the save.
+    auto listed = styles->FindOrAddPatternStyle(*pattern);
+    ASSERT_TRUE(listed);
+    ASSERT_TRUE(styles->HasPatternStyles());
+    SaveCanvas(file, *project, canvas);
+    EXPECT_EQ("1|1\n", Ask("SELECT BrushStyleManager > 0, BrushStyleReadProtect070 FROM Canvas;\n"));
+    // Opened again, the column is not read back; the manager comes back by its index.
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    EXPECT_TRUE(GetCanvasBrushStyleManager(opened.canvas));
 }
