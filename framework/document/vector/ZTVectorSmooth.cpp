@@ -187,7 +187,7 @@ void ZTVectorSmooth::WidthLimits(double e, double& lo, double& hi) const {
 
 bool ZTVectorSmooth::FitsSource(const ZTVectorCurve& s, const ZTVectorCurve& q, int32_t mode, double x) const {
     double tolerance = m_tolerance;
-    if (m_scaleByValue2) tolerance = std::max(0.1, tolerance * std::max(0.1, double(s.attributes[1])));
+    if (m_scaleByValue2) tolerance = std::max(0.1, tolerance * std::max(0.1, double(s.attributes[2])));
     SPointD reference[kCurveSampleCapacity];
     int32_t referenceCount = 0;
     if (m_endPointsOnly) {
