@@ -576,3 +576,35 @@ TEST_F(VectorPlugInTest, ACanvasWithPatternStylesIsMarkedReadProtected) {
     ASSERT_TRUE(opened.canvas);
     EXPECT_TRUE(GetCanvasBrushStyleManager(opened.canvas));
 }
+
+TEST_F(VectorPlugInTest, ALayerBuiltThroughTheTableSavesOpensAndSavesTheSameBytes) {
+    Handle layer = AddLayer(kAddVectorLayer, u"built", 5);
+    Handle h = Slot<HandleOf>(table, kCreateVectorHandle)(layer);
+    for (int32_t k = 0; k < 3; ++k) {
+        ASSERT_EQ(1, Slot<AddStroke>(table, kAddStroke)(h, 0, k, 0x10 | (k == 2 ? 0x1 : 0), 2, 1.5 + k, 0.8, 10.0 * k,
+                                                         0.9, 0x40000000u * k, 0, 0));
+        for (int32_t i = 0; i < 4; ++i) Slot<AppendPoint>(table, kAppendPoint)(h, 20.0 * i + k, 7.0 * (i % 2) + 30 * k);
+        Slot<Query>(table, kUpdateObjectBounds)(h);
+    }
+    Slot<Smooth>(table, kSmoothObjects)(h, 1, 0);
+    for (Handle x : {h, layer}) Slot<Release>(table, kRelease)(x);
+    SaveCanvas(file, *project, canvas);
+    const char* const kLists = "SELECT MainId, hex(VectorData) FROM VectorObjectList ORDER BY MainId;\n";
+    const char* const kStyles = "SELECT * FROM BrushStyle ORDER BY MainId;\n";
+    const std::string lists = Ask(kLists), styles = Ask(kStyles);
+    ASSERT_FALSE(lists.empty());
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        auto manager = GetLayerVectorManager(ChildOf(opened.canvas, 0));
+        ASSERT_TRUE(manager);
+        EXPECT_EQ(3, manager->StrokeCount());
+        ChildOf(opened.canvas, 0)->NotifyChanged();
+        opened.canvas->NotifyChanged();
+        opened.Save();
+        ASSERT_TRUE(opened.db.Close());
+    }
+    EXPECT_EQ(lists, Ask(kLists));
+    EXPECT_EQ(styles, Ask(kStyles));
+    EXPECT_EQ("ok\n", Ask("PRAGMA integrity_check;\n"));
+}
