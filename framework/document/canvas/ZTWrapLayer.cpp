@@ -12,7 +12,9 @@
 #include "framework/document/canvas/ZTThumbnail.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/foundation/ZTColor.h"
+#include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
 
 namespace Zantor {
 
@@ -64,6 +66,13 @@ int32_t GetMaskOffscreenOption() { return 0; }
 std::shared_ptr<ZTLayer> PlugInLayerOf(ZTWrapLayer* handle) {
     return handle && ZTPlugInHandle::IsLive(handle) ? handle->GetLayer() : nullptr;
 }
+
+ZTWrapOffscreen::ZTWrapOffscreen(const std::shared_ptr<ZTVOffscreen>& offscreen)
+    : m_offscreen(offscreen), m_accessor(std::make_unique<ZTVOffscreenAccessor>(offscreen.get())) {}
+
+ZTWrapOffscreen::~ZTWrapOffscreen() = default;
+
+void ZTWrapOffscreen::SetBlockGetter(std::unique_ptr<ZTVBlockGetter> blocks) { m_blocks = std::move(blocks); }
 
 std::shared_ptr<ZTLayer> InsertPlugInLayer(const std::shared_ptr<ZTLayer>& folder, const std::shared_ptr<ZTLayer>& layer,
                                            int32_t index, const char16_t* name, int32_t unitCount) {

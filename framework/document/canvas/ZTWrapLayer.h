@@ -11,7 +11,9 @@ namespace Zantor {
 
 class ZTCanvas;
 class ZTLayer;
+class ZTVBlockGetter;
 class ZTVOffscreen;
+class ZTVOffscreenAccessor;
 
 // Every handle given to a plug-in. Live handles are kept in a process-wide registry, so releasing one that
 // is unknown or already released does nothing.
@@ -48,13 +50,21 @@ private:
     std::weak_ptr<ZTCanvas> m_canvas;
 };
 
+// With the accessor the plug-in locks and reaches pixels through, and its block walk (none until set up).
 class ZTWrapOffscreen : public ZTPlugInHandle {
 public:
-    explicit ZTWrapOffscreen(const std::shared_ptr<ZTVOffscreen>& offscreen) : m_offscreen(offscreen) {}
+    explicit ZTWrapOffscreen(const std::shared_ptr<ZTVOffscreen>& offscreen);
+    ~ZTWrapOffscreen() override;
     const std::shared_ptr<ZTVOffscreen>& GetOffscreen() const { return m_offscreen; }
+    ZTVOffscreenAccessor& GetAccessor() { return *m_accessor; }
+    ZTVBlockGetter* GetBlockGetter() const { return m_blocks.get(); }
+    // Replaces (and deletes) the walk set up before.
+    void SetBlockGetter(std::unique_ptr<ZTVBlockGetter> blocks);
 
 private:
     std::shared_ptr<ZTVOffscreen> m_offscreen;
+    std::unique_ptr<ZTVOffscreenAccessor> m_accessor;
+    std::unique_ptr<ZTVBlockGetter> m_blocks;
 };
 
 // Deletes a handle of any kind; null, unknown and released handles are ignored.

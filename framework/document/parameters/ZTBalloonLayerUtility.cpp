@@ -20,8 +20,8 @@ ZTBalloonLayerUtility::ZTBalloonLayerUtility(int32_t flag) : ZTVectorLayerUtilit
 
 ZTBalloonLayerUtility::~ZTBalloonLayerUtility() = default;
 
-int32_t ZTBalloonLayerUtility::RestoreDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, int32_t code) {
-    if (code != kBalloonCode) return ZTVectorLayerUtility::RestoreDrawToRenderOffscreen(layer, code);
+int32_t ZTBalloonLayerUtility::InstallDrawRoutine(std::shared_ptr<ZTLayer> layer, int32_t code) {
+    if (code != kBalloonCode) return ZTVectorLayerUtility::InstallDrawRoutine(layer, code);
     if (!layer) return 0;
     SetLayerDrawToRenderOffscreen(layer, &BalloonDrawToRenderOffscreen, kBalloonCode);
     layer->SetThumbnailFixMode(0, false);

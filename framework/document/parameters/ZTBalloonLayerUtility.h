@@ -18,7 +18,7 @@ public:
     ~ZTBalloonLayerUtility() override;
 
     // 11 installs the balloon routine; the others go to the vector kind.
-    int32_t RestoreDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, int32_t code) override;
+    int32_t InstallDrawRoutine(std::shared_ptr<ZTLayer> layer, int32_t code) override;
 };
 
 void RegisterBalloonLayerUtility(int32_t flag);

@@ -9,6 +9,7 @@
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/parameters/ZTVectorLayerDraw.h"
+#include "framework/document/parameters/ZTVectorPlugIn.h"
 #include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/vector/ZTVectorObjectList.h"
 #include "framework/foundation/ZTData.h"
@@ -18,6 +19,7 @@ namespace Zantor {
 namespace {
 
 constexpr uint32_t kVectorAttribute = 2;
+constexpr int32_t kVectorDrawType = 10;
 constexpr int32_t kOverlayKind = 2;
 
 const ZTString kOffscreenType("DrawToRenderOffscreenType");
@@ -59,7 +61,26 @@ void EnsureCanvasBrushStyleManager(const std::shared_ptr<ZTCanvas>& canvas) {
         canvas->SetParameter(CanvasParam::kBrushStyleManager, ZTBrushStyleManager::Create(canvas));
 }
 
+std::shared_ptr<ZTLayer> CreateVectorLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t width, int32_t height,
+                                           const SLayerColorType& colorType, int32_t channelBytes,
+                                           int32_t thumbnailWidth, int32_t thumbnailHeight,
+                                           const std::weak_ptr<ZTBrushStyleManager>& brushStyles) {
+    if (!canvas) return nullptr;
+    auto layer = ZTLayer::CreateWithColorType(canvas, width, height, colorType, channelBytes, thumbnailWidth,
+                                              thumbnailHeight);
+    if (!layer) return nullptr;
+    SetLayerVectorManager(layer, std::make_shared<ZTVectorManager>(layer, brushStyles, 0));
+    SetLayerDrawToRenderOffscreen(layer, &DrawVectorObjectsOnThread, kVectorDrawType);
+    return layer;
+}
+
 ZTVectorLayerUtility::ZTVectorLayerUtility(int32_t flag) : m_flag(flag) {}
+
+void ZTVectorLayerUtility::RegisterLayerOperations(SLayerOperationTable* table) { FillServiceTable(table); }
+
+void ZTVectorLayerUtility::FillServiceTable(SLayerOperationTable* table) {
+    if (table) table->VectorFunctions = GetVectorFunctionsForPlugIn();
+}
 
 ZTVectorLayerUtility::~ZTVectorLayerUtility() = default;
 
@@ -105,7 +126,7 @@ void ZTVectorLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, Z
     }
     row->ReadValues();
     auto delivered = [&](const ZTString& column) { return row->GetReadResult(column) == 1; };
-    if (delivered(kOffscreenType)) RestoreDrawToRenderOffscreen(layer, code);
+    if (delivered(kOffscreenType)) InstallDrawRoutine(layer, code);
     if (!delivered(kType)) return;
     bool byIndex = false, byStream = false;
     for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i) {
@@ -191,13 +212,35 @@ bool ZTVectorLayerUtility::ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas
     return true;
 }
 
-void ZTVectorLayerUtility::ReleaseCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) {
-    if (canvas && GetCanvasBrushStyleManager(canvas)) canvas->RemoveParameter(CanvasParam::kBrushStyleManager);
+bool ZTVectorLayerUtility::CompleteCanvasLoad(std::shared_ptr<ZTCanvas> canvas, std::shared_ptr<void>) {
+    return ClearBrushStyleLists(canvas);
+}
+void ZTVectorLayerUtility::ReleaseCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) { ReleaseBrushStyles(canvas); }
+void ZTVectorLayerUtility::SuspendCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) { RefreshBrushStyles(canvas); }
+void ZTVectorLayerUtility::ResumeCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) { ResetBrushStyles(canvas); }
+
+bool ZTVectorLayerUtility::ClearBrushStyleLists(const std::shared_ptr<ZTCanvas>& canvas) {
+    if (auto styles = GetCanvasBrushStyleManager(canvas)) styles->ReleaseLoadedElements();
+    return true;
 }
 
-int32_t ZTVectorLayerUtility::RestoreDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, int32_t code) {
+void ZTVectorLayerUtility::ReleaseBrushStyles(const std::shared_ptr<ZTCanvas>& canvas) {
+    if (auto styles = GetCanvasBrushStyleManager(canvas)) {
+        styles->MarkGraphDataReleased();
+        canvas->RemoveParameter(CanvasParam::kBrushStyleManager);
+    }
+}
+
+void ZTVectorLayerUtility::RefreshBrushStyles(const std::shared_ptr<ZTCanvas>& canvas) {
+    if (auto styles = GetCanvasBrushStyleManager(canvas)) styles->MarkGraphDataReleased();
+}
+
+void ZTVectorLayerUtility::ResetBrushStyles(const std::shared_ptr<ZTCanvas>& canvas) {
+    if (auto styles = GetCanvasBrushStyleManager(canvas)) styles->ClearModified();
+}
+
+int32_t ZTVectorLayerUtility::InstallDrawRoutine(std::shared_ptr<ZTLayer> layer, int32_t code) {
     // Vector layers (draw type 10) are drawn from their objects.
-    constexpr int32_t kVectorDrawType = 10;
     if (layer && code == kVectorDrawType) SetLayerDrawToRenderOffscreen(layer, &DrawVectorObjectsOnThread, code);
     return 0;
 }

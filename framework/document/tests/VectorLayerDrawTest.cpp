@@ -226,6 +226,6 @@ TEST_F(VectorLayerDrawTest, TheReferenceEntryDrawsTheWholeManagerAtTheLayersOffs
 TEST_F(VectorLayerDrawTest, TheVectorDrawTypeInstallsTheRoutine) {
     auto layer = VectorLayer(file.Manager(kPlain));
     ZTVectorLayerUtility utility(1);
-    utility.RestoreDrawToRenderOffscreen(layer, 10);
+    utility.InstallDrawRoutine(layer, 10);
     EXPECT_EQ(GetLayerDrawToRenderOffscreen(layer), &DrawVectorObjectsOnThread);
 }

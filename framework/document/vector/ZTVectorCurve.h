@@ -78,6 +78,8 @@ public:
     // Point flags.
     static constexpr uint32_t kCorner = 0x1;
     static constexpr uint32_t kHasHandle = 0x2;
+    // A corner sharp enough for a join at every angle check.
+    static constexpr uint32_t kSharpCorner = 0x4;
     static constexpr uint32_t kStartFromBrush = 0x10;
     static constexpr uint32_t kEndFromBrush = 0x20;
     static constexpr uint32_t kHandleFollowsTransform = 0x40;
@@ -222,6 +224,9 @@ public:
     void DrawSegment(ZTVectorDraw& drawer, SVectorWalk& walk);
     // The outline polygon of the stroke along this segment.
     void DrawSegmentOutline(ZTVectorDraw& drawer, bool checkArea, bool bothCaps) const;
+
+    // The miter join at a corner (flags 0x1 and 0x2 with the handle); check skips corners too flat for one.
+    void ComputeCornerJoin(bool check);
 
     // The owner's one point kind by its flags (0x20, else 0x40, else 0x80; 0 plain).
     uint32_t GetKindBits() const;

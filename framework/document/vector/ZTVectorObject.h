@@ -43,6 +43,8 @@ public:
     static constexpr uint32_t kSpline = 0x80;
     static constexpr uint32_t kPointKindBits = 0xE0;
     static constexpr uint32_t kClosed = 0x100;
+    // Stroke joins are kept at the corner points.
+    static constexpr uint32_t kKeepJoins = 0x1000;
     static constexpr uint32_t kSelected = 0x1000000;
     static constexpr uint32_t kPointSelected = 0x2000000;
     static constexpr uint32_t kStoredBits = 0xFFFFFF;
@@ -164,6 +166,20 @@ protected:
     void DrawOutlineOf(ZTVectorDraw& drawer, const SRect& rect) const;
 
 public:
+    // ---- Editing (ZTVectorObjectEdit.cpp) ----
+    // Result bits of SplitAt.
+    static constexpr uint32_t kSplitDone = 0x1;
+    static constexpr uint32_t kSplitWasClosed = 0x10;
+    static constexpr uint32_t kSplitAtStart = 0x100;
+    static constexpr uint32_t kSplitAtEnd = 0x200;
+    // Divides a stroke or ruler at the point of segment's segment nearest to (x, y): an open object ends
+    // there and piece (after it in the list) starts there; a closed one is opened there.
+    uint32_t SplitAt(ZTVectorCurve* segment, double x, double y, ZTVectorObject*& piece);
+    // Shapes an open end along the line through the edge crossings x1 and x2; weight in [0, 1] bends the
+    // outer point toward the stroke's direction. 0 when nothing could be done.
+    int32_t TrimEnd(const SPointD& x1, const SPointD& x2, bool atStart, double weight);
+    void UpdateCornerJoins();
+
     // Every point whose rectangle meets rect (strictly on all sides) gives its outline vertices to the sink.
     void VisitPointsInRect(ZTVectorPathSink& sink, const SRect& rect) const;
 
@@ -177,5 +193,12 @@ private:
     SRect m_bounds{0, 0, 0, 0};
     std::atomic<int32_t> renderPending{0};
 };
+
+// The stroke point nearest to g within radius of an open object's end (walking inward from it); false when
+// none lies that near.
+bool FindTrimPoint(const ZTVectorObject& object, const SPointD& g, double radius, bool atStart, SPointD& position,
+                   ZTVectorCurve*& segment, double& t);
+// Within 0.25 of each other.
+bool PointsNear(const SPointD& a, const SPointD& b);
 
 } // namespace Zantor

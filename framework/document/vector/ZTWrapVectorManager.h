@@ -1,0 +1,27 @@
+#pragma once
+// What a plug-in holds of a vector layer: the layer, its vector data and a cursor on an object and one of
+// its points. The cursor is valid only while those stay in the layer; a plug-in sets it again with a
+// first or last entry after edits made by other means.
+#include <memory>
+
+#include "framework/document/canvas/ZTWrapLayer.h"
+
+namespace Zantor {
+
+class ZTLayer;
+class ZTVectorCurve;
+class ZTVectorManager;
+class ZTVectorObject;
+
+class ZTWrapVectorManager : public ZTPlugInHandle {
+public:
+    ZTWrapVectorManager(const std::shared_ptr<ZTVectorManager>& manager, const std::shared_ptr<ZTLayer>& layer)
+        : manager(manager), layer(layer) {}
+
+    std::shared_ptr<ZTVectorManager> manager;
+    ZTVectorCurve* currentPoint = nullptr;
+    ZTVectorObject* currentObject = nullptr;
+    std::shared_ptr<ZTLayer> layer;
+};
+
+} // namespace Zantor
