@@ -10,6 +10,7 @@
 #include "velkor/mannequin/VKCCharacterMotion.h"
 #include "velkor/mannequin/VKDCharacterTransition.h"
 #include "velkor/rig/RigNodeTable.h"
+#include "velkor/rig/RySkeleton.h"
 #include "velkor/rig/VKRigChannelNames.h"
 
 namespace Velkor {
@@ -246,7 +247,7 @@ M44d GetClipPlacementMatrix(const Zantor::ZTMotionClip& clip, double time, int32
     m.multDirMatrix(pp - p0, d);
     V3d t = p0 + d + ot;
     if (ground != 0) t.y = 0.0;
-    m.setTranslation(t);
+    RySys::SetFrameRow(m, 3, t);
     return m;
 }
 

@@ -3,6 +3,7 @@
 #include <Imath/ImathEuler.h>
 
 #include "velkor/mannequin/VKCCharacterMotion.h"
+#include "velkor/rig/RySkeleton.h"
 
 namespace Velkor {
 
@@ -61,7 +62,7 @@ Imath::M44d& VKDCharacterTransition::ComputeClipOffset(Imath::M44d& out, const Z
     const Imath::V3d p = motion->EvaluateSlotTranslation(0, time);
     Imath::V3d q;
     r.multDirMatrix(p, q);
-    r.setTranslation(p - q + t);
+    RySys::SetFrameRow(r, 3, p - q + t);
     out = r;
     return out;
 }
