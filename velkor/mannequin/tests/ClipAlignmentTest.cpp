@@ -85,6 +85,8 @@ TEST(VelkorClipAlignment, EachClipStartsWhereThePreviousOneEndsAsPlayed) {
         const auto second = Walk(mixer, 60, V3d(5, 7, 0), V3d(5, 7, 50));
         const auto third = Walk(mixer, 120, V3d(-3, 8, 10), V3d(-3, 8, 40));
         SetOffsetRotation(*first, V3d(0, turn, 0));
+        // Turned about its hips at its own time, though it lies later on the time line than in its motion.
+        SetOffsetRotation(*second, V3d(0, turn / 2, 0));
         AlignMixerClips(mixer);
         EXPECT_EQ(TransitionOf(*first)->GetRootOffsetMatrix(), M44d());
         EXPECT_NEAR(Yaw(*second), turn, 1e-4) << turn;
@@ -96,14 +98,15 @@ TEST(VelkorClipAlignment, EachClipStartsWhereThePreviousOneEndsAsPlayed) {
             EXPECT_NEAR(start.z, end.z, 1e-9) << turn;
             const double height = CharacterOf(*after)->EvaluateSlotTranslation(0, 0).y;
             EXPECT_NEAR(start.y, height, 1e-9);
-            // The body faces on as it faced: the offset turns the character about its hips.
-            EXPECT_LE(MaxDifference(PlayedNode(mixer, after, join, 25), PlayedNode(mixer, before, join, 25)), 1e-6)
-                << turn;
+            // The body faces on as it faced (the second clip's own offset turns it further).
+            if (after == third) {
+                EXPECT_LE(MaxDifference(PlayedNode(mixer, after, join, 25), PlayedNode(mixer, before, join, 25)), 1e-6)
+                    << turn;
+            }
         }
-        // The walking direction the offset gives, as numbers.
-        const V3d expected(std::sin(turn * M_PI / 180), 0, std::cos(turn * M_PI / 180));
-        // The later clips walk the way the first one faces.
-        for (const auto& clip : {second, third}) {
+        // The later clips walk the way the one before them faces at its end, as numbers.
+        for (const auto& [clip, heading] : {std::pair{second, turn}, std::pair{third, turn * 1.5}}) {
+            const V3d expected(std::sin(heading * M_PI / 180), 0, std::cos(heading * M_PI / 180));
             const double at = clip->GetTimelineRange().start;
             const V3d goes = (PlayedHips(mixer, clip, at + 1) - PlayedHips(mixer, clip, at)).normalized();
             EXPECT_TRUE(goes.equalWithAbsError(expected, 1e-6)) << turn;
