@@ -11,6 +11,7 @@
 #include "framework/document/animation/ZTMotionDocumentHook.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/mannequin/VKCCharacterMotion.h"
+#include "velkor/mannequin/VKChannelMotionClip.h"
 #include "velkor/mannequin/VKDCharacterTransition.h"
 #include "velkor/motion/N3DMotionData.h"
 #include "velkor/motion/tests/MotionTreeTestKit.h"
@@ -641,5 +642,18 @@ TEST(MotionDocumentReader, InstalledAsTheFrameworksHook) {
     EXPECT_TRUE(ZTMotionDocumentHook::Load(stream, loaded, nullptr));
     ASSERT_EQ(loaded->GetClips().size(), 1u);
     EXPECT_EQ(Utf8(ZTMotionDocumentHook::GetLastVersion()), "1.9.9");
+    // The fourth function aligns the mixer's character clips: the second starts where the first ends.
+    auto characters = std::make_shared<ZTActionMixer>();
+    for (double start : {0.0, 10.0}) {
+        auto values = std::make_shared<ZTNamedValueMap>();
+        values->Add(std::make_shared<ZTNamedDoubleValue>(ZTString("RY-t_hara-POS-X"), start + 1));
+        STimeRange range;
+        range.Set(start, start + 10);
+        CreateChannelMotionClip(characters, ZTString("c"), range, values);
+    }
+    auto* second = dynamic_cast<VKDCharacterTransition*>(characters->GetClips()[1]->GetTransition().get());
+    second->SetAlignTransform(SMotionOffsetTransform());
+    ZTMotionDocumentHook::UpdateCharacterTransitions(characters);
+    EXPECT_EQ(second->GetAlignTransform().GetTranslation(), Imath::V3d(1, 0, 0));
     ZTMotionDocumentHook::Install(nullptr, nullptr, nullptr);
 }
