@@ -155,7 +155,7 @@ void VKCCharacterMotion::BlendPose(double time, VKIAniconRoot& rig, const M44d& 
 void VKCCharacterMotion::PoseRig(double time, VKIAniconRoot& rig, const M44d& root, int32_t blend, double weight,
                                  int32_t lengths) const {
     // One buffer per call: motions are posed on job threads too.
-    Samples samples;
+    RigSampleBuffer samples;
     for (int32_t k = 0; k < kSampledChannelCount; ++k)
         if (const auto& t = m_slots[size_t(k)])
             samples[size_t(k)] = SSample{t->EvaluateTranslation(time), t->EvaluateRotation(time)};
@@ -186,7 +186,7 @@ struct SRotationChains {
     M44d yAng, haraA, mune, teRA, teLA, asiRA, asiLA;
 };
 
-SRotationChains CollapseChains(const M44d& r, const VKCCharacterMotion::Samples& s) {
+SRotationChains CollapseChains(const M44d& r, const VKCCharacterMotion::RigSampleBuffer& s) {
     const auto E = [&](int32_t k) { return EulerMatrix(s[size_t(k)].rotation); };
     const M44d h = E(kHaraD) * E(kHaraC) * E(kHaraB) * E(kHaraA) * r;
     const M44d c = E(kCMune) * E(kNMune) * h;
@@ -205,7 +205,7 @@ SRotationChains CollapseChains(const M44d& r, const VKCCharacterMotion::Samples&
 
 } // namespace
 
-void VKCCharacterMotion::SetRigRotations(VKIAniconRoot& rig, const M44d& r, const Samples& s) {
+void VKCCharacterMotion::SetRigRotations(VKIAniconRoot& rig, const M44d& r, const RigSampleBuffer& s) {
     const auto E = [&](int32_t k) { return EulerMatrix(s[size_t(k)].rotation); };
     const auto set = [&](int32_t channel, const M44d& m) { rig.SetNodeLocalMatrix(rig.GetNode(NodeOf(channel)), m); };
     const auto degrees = [&](int32_t channel) {
@@ -240,7 +240,7 @@ void VKCCharacterMotion::SetRigRotations(VKIAniconRoot& rig, const M44d& r, cons
     set(kLnAsiLC, E(kLnAsiLC) * E(kLnAsiLB) * E(kLnAsiLA));
 }
 
-void VKCCharacterMotion::BlendRigRotations(VKIAniconRoot& rig, const M44d& r, const Samples& s, double w) {
+void VKCCharacterMotion::BlendRigRotations(VKIAniconRoot& rig, const M44d& r, const RigSampleBuffer& s, double w) {
     const auto blend = [&](int32_t channel, const M44d& m) {
         rig.BlendNodeLocalRotation(rig.GetNode(NodeOf(channel)), m, w);
     };

@@ -29,7 +29,7 @@ public:
         Imath::V3d rotation{0.0, 0.0, 0.0};
     };
     static constexpr int32_t kSampledChannelCount = 74;
-    using Samples = std::array<SSample, kSampledChannelCount>;
+    using RigSampleBuffer = std::array<SSample, kSampledChannelCount>;
 
     explicit VKCCharacterMotion(Transforms transforms);
     ~VKCCharacterMotion() override;
@@ -59,8 +59,8 @@ public:
     void PoseRig(double time, VKIAniconRoot& rig, const Imath::M44d& root, int32_t blend, double weight,
                  int32_t lengths) const;
     // Each chain of the motion collapsed onto one node of the rig's chain.
-    static void SetRigRotations(VKIAniconRoot& rig, const Imath::M44d& rootRotation, const Samples& samples);
-    static void BlendRigRotations(VKIAniconRoot& rig, const Imath::M44d& rootRotation, const Samples& samples,
+    static void SetRigRotations(VKIAniconRoot& rig, const Imath::M44d& rootRotation, const RigSampleBuffer& samples);
+    static void BlendRigRotations(VKIAniconRoot& rig, const Imath::M44d& rootRotation, const RigSampleBuffer& samples,
                                   double weight);
     // The length channels' translations at time 0, not at the motion time.
     void ApplyLengthOffsets(VKIAniconRoot& rig) const;
