@@ -45,8 +45,9 @@ public:
     Imath::M44d& ComputeRootOffset(Imath::M44d& out, bool firstClip, VKCCharacterMotion* motion, double time);
     // Root offset, then the document's offset, then the alignment.
     Imath::M44d& GetBlendTransform(Imath::M44d& out) const;
-    // The clip's animated offset at the time: "OffsetRotation" (degrees) turns the motion about its hips,
-    // "OffsetTranslation" moves it. The identity unless the clip plays a character motion.
+    // The clip's animated offset at a time of its motion (its curves and hips count motion time):
+    // "OffsetRotation" (degrees) turns the motion about its hips, "OffsetTranslation" moves it. The identity
+    // unless the clip plays a character motion.
     static Imath::M44d& ComputeClipOffset(Imath::M44d& out, const Zantor::ZTMotionClip& clip, double time);
     // Components 1 to 3 of the clip's curves of that exact name at the time, the last of each winning.
     static Imath::V3d& EvaluateNamedPoint(Imath::V3d& out, const Zantor::ZTString& name,
