@@ -157,7 +157,10 @@ void VKCCanvas3DModelBank::SyncLoaders() {
     for (const auto& item : catalog->GetStages()) wanted.emplace_back(kCanvas3DModelStage, item->GetUuid());
     auto bank = std::dynamic_pointer_cast<ZTCanvasItemBank>(GetParent());
     LoaderList current = std::move(m_loaders), kept;
-    for (const auto& [kind, uuid] : wanted) {
+    for (const auto& entry : wanted) {
+        // Named copies: clang 14 lets no lambda capture a structured binding.
+        const auto& kind = entry.first;
+        const auto& uuid = entry.second;
         auto it = std::find_if(current.begin(), current.end(), [&](const auto& l) { return l->Matches(kind, uuid); });
         if (it != current.end()) {
             kept.push_back(*it);
