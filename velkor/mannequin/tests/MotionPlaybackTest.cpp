@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "velkor/core/VKCDeformBone.h"
+#include "velkor/core/VKCNodeT.h"
+#include "velkor/core/VKIPlacement.h"
 #include "velkor/mannequin/VKCCharacterMotion.h"
 #include "velkor/mannequin/VKChannelMotionClip.h"
 #include "velkor/mannequin/VKDCharacterTransition.h"
@@ -405,4 +408,76 @@ TEST(VelkorCharacterTransition, RootOffsetsAndPlacement) {
     // Not a character motion: the identity whatever its curves say.
     clip->GetMotionData()->SetExtension(nullptr);
     EXPECT_EQ(VKDCharacterTransition::ComputeClipOffset(offset, *clip, 0.0), M44d());
+}
+
+TEST(VelkorMotionPlayback, PosingEdges) {
+    auto eye = Record("t_eye"), aim = Record("dir_kao"), ground = Record("G_ground_r"), collar = Record("t_sako_l");
+    for (const auto& t : {eye, aim, ground, collar})
+        for (int i = 0; i < 3; ++i) t->SetValue(6 + i, 1.0 + i);
+    const VKCCharacterMotion motion({eye, aim, ground, collar});
+    const M44d root = Euler(V3d(0, 90, 0)) * M44d().setTranslation(V3d(10, 0, 0));
+    VKCAniconRoot rig;
+    ASSERT_EQ(rig.BuildDefaultRig(), 1);
+    const auto node = [&](const char* name) { return RySys::FindRigNodeIndex(N3DCore::N3DString(name)); };
+    const M44d groundBefore = Local(rig, node("G_ground_r")), collarBefore = Local(rig, node("t_sako_l"));
+    motion.ApplyPose(0.0, rig, root, 0);
+    const auto origin = [&](const char* name) {
+        const M44d m = Local(rig, node(name));
+        return V3d(m[3][0], m[3][1], m[3][2]);
+    };
+    // A target goes through the root matrix; an aim point does not; ground and collar values move nothing.
+    V3d placed;
+    root.multVecMatrix(V3d(1, 2, 3), placed);
+    EXPECT_TRUE(origin("t_eye").equalWithAbsError(placed, 1e-12));
+    EXPECT_EQ(origin("dir_kao"), V3d(1, 2, 3));
+    EXPECT_EQ(Local(rig, node("G_ground_r")), groundBefore);
+    EXPECT_EQ(Local(rig, node("t_sako_l")), collarBefore);
+
+    // Every rotation zero and no placement: the fixed quarter turns and the chains they collapse into.
+    motion.ApplyPose(0.0, rig, M44d(), 0);
+    EXPECT_LE(MaxDifference(Local(rig, node("c_mune")), Euler(V3d(0, 90, 0))), 1e-15);
+    EXPECT_LE(MaxDifference(Local(rig, node("c_kosi")), Euler(V3d(0, 90, 0))), 1e-15);
+    EXPECT_LE(MaxDifference(Local(rig, node("n_hara_a")), Euler(V3d(0, 90, 0)).inverse()), 1e-15);
+    for (const char* name : {"n_mune", "n_hara_b", "y_ang", "n_te_r_a", "gn_te_l_c", "n_asi_r_a", "ln_asi_l_c"})
+        EXPECT_LE(MaxDifference(Local(rig, node(name)), M44d()), 1e-15) << name;
+
+    // A weight of 0 or below changes nothing.
+    const M44d hips = Local(rig, node("n_hara_a"));
+    auto turned = Record("n_hara_a");
+    turned->SetValue(4, 40);
+    const VKCCharacterMotion turn({turned});
+    for (double w : {0.0, -0.5}) {
+        turn.BlendPose(0.0, rig, M44d(), w, 1);
+        EXPECT_EQ(Local(rig, node("n_hara_a")), hips) << w;
+    }
+    turn.BlendPose(0.0, rig, M44d(), 0.25, 1);
+    EXPECT_GT(MaxDifference(Local(rig, node("n_hara_a")), hips), 0.01);
+}
+
+TEST(VelkorMotionPlayback, ExtraBonesTurnByTheirRecords) {
+    auto hair = Record("hair1", 1);
+    hair->SetValue(3, 90.0);
+    const VKCCharacterMotion motion({hair});
+    const auto bone = [](const char* name) {
+        VKDPresetNode preset;
+        preset.name = VKDName(ZTString(name));
+        preset.SetLocation(VKDLocation(V3d(0, 1, 0), Imath::Quatd()));
+        return std::shared_ptr<VKINode>(std::make_shared<VKCNodeT<0>>(preset));
+    };
+    auto source = bone("root"), sourceRibbon = bone("ribbon");
+    ASSERT_TRUE(AttachChildNode(source, sourceRibbon));
+    ASSERT_TRUE(AttachChildNode(sourceRibbon, bone("hair1")));
+    // Bones whose locations can be set, over that tree.
+    const std::shared_ptr<VKINode> root = CreateDeformBoneTree(source, CreatePlacement());
+    ASSERT_TRUE(root);
+    const auto other = root->GetChild(0), strand = other->GetChild(0);
+    ASSERT_TRUE(strand);
+    const Imath::Quatd quarter = Imath::Eulerd(V3d(M_PI / 2, 0, 0)).toQuat();
+    motion.ApplyExtensionRotations(root, 0.0, 0.5);
+    EXPECT_LT((strand->GetLocation().GetRotation() - Imath::slerp(Imath::Quatd(), quarter, 0.5)).length(), 1e-12);
+    motion.ApplyExtensionRotations(root, 0.0, 1.0);
+    EXPECT_LT((strand->GetLocation().GetRotation() - quarter).length(), 1e-12);
+    EXPECT_EQ(strand->GetLocation().GetPosition(), V3d(0, 1, 0));
+    EXPECT_EQ(other->GetLocation().GetRotation(), Imath::Quatd());
+    EXPECT_EQ(root->GetLocation().GetRotation(), Imath::Quatd());
 }
