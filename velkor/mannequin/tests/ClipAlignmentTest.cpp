@@ -195,3 +195,69 @@ TEST(VelkorClipAlignment, KeyRatesComeToSixtyFramesPerSecond) {
         }
     }
 }
+
+namespace {
+
+// numpy and scipy: the placement frame of a pivot point under an offset (rotation in degrees with the
+// playback's single-precision factor, then translation), flattened to the ground when asked.
+constexpr const char* kPlacementOracle = R"PY(
+import sys
+import numpy as np
+from scipy.spatial.transform import Rotation
+factor = float(np.float32(0.01745329))
+for line in sys.stdin:
+    v = [float(x) for x in line.split()]
+    p0, pp, ot, orient, ground = np.array(v[0:3]), np.array(v[3:6]), np.array(v[6:9]), np.array(v[9:12]), v[12]
+    r = Rotation.from_euler('xyz', orient * factor).as_matrix().T
+    t = p0 + (pp - p0) @ r + ot
+    if ground:
+        t[1] = 0.0
+    m = np.identity(4)
+    m[:3, :3] = r
+    m[3, :3] = t
+    print(' '.join('%.17g' % x for x in m.flatten()))
+)PY";
+
+} // namespace
+
+TEST(VelkorClipAlignment, PlacementFramesAsNumpySays) {
+    struct Case {
+        V3d offsetTranslation, offsetRotation;
+        int32_t pivot, ground;
+    } cases[] = {{V3d(0, 0, 0), V3d(0, 0, 0), 0, 0},
+                 {V3d(1, 2, 3), V3d(0, 30, 0), 3, 0},
+                 {V3d(-4, 1, 0.5), V3d(20, -45, 70), 5, 1},
+                 {V3d(0, 0, 0), V3d(0, 90, 0), 7, 1}};
+    std::vector<std::string> lines;
+    std::vector<M44d> got;
+    for (const Case& c : cases) {
+        auto mixer = std::make_shared<Zantor::ZTActionMixer>();
+        const auto clip = Walk(mixer, 0, V3d(1, 9, 2), V3d(3, 8, 40));
+        auto* motion = CharacterOf(*clip);
+        const auto data = clip->GetMotionData();
+        (*data->GetNamedValues())[ZTString("OffsetTranslation")] = std::make_shared<Zantor::ZTNamedVector3Value>(
+            ZTString("OffsetTranslation"), c.offsetTranslation.x, c.offsetTranslation.y, c.offsetTranslation.z);
+        SetOffsetRotation(*clip, c.offsetRotation);
+        const double t = 25.0;
+        got.push_back(GetClipPlacementMatrix(*clip, t, c.pivot, c.ground));
+        const V3d p0 = motion->EvaluateSlotTranslation(0, t), pp = motion->EvaluateSlotTranslation(c.pivot, t);
+        lines.push_back(Numbers({p0.x, p0.y, p0.z, pp.x, pp.y, pp.z, c.offsetTranslation.x, c.offsetTranslation.y,
+                                 c.offsetTranslation.z, c.offsetRotation.x, c.offsetRotation.y, c.offsetRotation.z,
+                                 double(c.ground)}));
+    }
+    const auto answers = testkit::RunPython(kPlacementOracle, lines);
+    ASSERT_EQ(answers.size(), lines.size());
+    for (size_t i = 0; i < answers.size(); ++i) {
+        std::istringstream in(answers[i]);
+        M44d expected;
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) in >> expected[r][k];
+        EXPECT_LE(MaxDifference(got[i], expected), 1e-12) << i;
+    }
+    // Without a character motion, the identity.
+    auto mixer = std::make_shared<Zantor::ZTActionMixer>();
+    const auto clip = Walk(mixer, 0, V3d(1, 9, 2), V3d(3, 8, 40));
+    clip->GetMotionData()->SetExtension(nullptr);
+    EXPECT_EQ(GetClipPlacementMatrix(*clip, 10, 0, 0), M44d());
+    EXPECT_EQ(GetClipEndMatrix(*clip, 0, 0), M44d());
+}
