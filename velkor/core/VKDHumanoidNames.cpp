@@ -1,6 +1,7 @@
 #include "velkor/core/VKDHumanoidNames.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace Velkor {
 
@@ -218,6 +219,16 @@ int32_t FindMotionChannel(const Zantor::ZTString& name) {
     for (int32_t i = 0; i < kMotionChannelCount; ++i)
         if (Zantor::ZTString::IsEqual(names[size_t(i)], name, 0)) return i;
     return -1;
+}
+
+bool IsGeneratedRootName(const Zantor::ZTString& text) {
+    // Seventeen UTF-16 units that are all ASCII are exactly the seventeen UTF-8 bytes asked for.
+    static constexpr std::u16string_view kPrefix = u"__SkeletonRoot";
+    const auto v = text.GetView();
+    if (v.size() != kPrefix.size() + 3 || v.substr(0, kPrefix.size()) != kPrefix) return false;
+    for (size_t i = kPrefix.size(); i < v.size(); ++i)
+        if (v[i] < u'0' || v[i] > u'9') return false;
+    return true;
 }
 
 } // namespace Velkor

@@ -52,6 +52,9 @@ const std::vector<VKDName>& PosableHumanoidBoneNames();
 // The constant with an exactly matching slot-0 text; otherwise a fresh name built from the text.
 VKDName GetHumanoidBoneName(const Zantor::ZTString& text);
 
+// A name of exactly "__SkeletonRoot" and three decimal digits, which rest lists give a skeleton's root.
+bool IsGeneratedRootName(const Zantor::ZTString& text);
+
 // The seven face and body feature points, in lookup order.
 constexpr size_t kFeaturePointNameCount = 7;
 const std::array<VKDName, kFeaturePointNameCount>& FeaturePointNames();

@@ -66,16 +66,6 @@ void SetTranslation(M44d& m, const V3d& t) {
 
 } // namespace
 
-bool IsGeneratedRootName(const Zantor::ZTString& text) {
-    // Seventeen UTF-16 units that are all ASCII are exactly the seventeen UTF-8 bytes asked for.
-    static constexpr std::u16string_view kPrefix = u"__SkeletonRoot";
-    const auto v = text.GetView();
-    if (v.size() != kPrefix.size() + 3 || v.substr(0, kPrefix.size()) != kPrefix) return false;
-    for (size_t i = kPrefix.size(); i < v.size(); ++i)
-        if (v[i] < u'0' || v[i] > u'9') return false;
-    return true;
-}
-
 VKCNnbBoneTreeManager::BoneKey VKCNnbBoneTreeManager::KeyOf(const BonePtr& bone, int side) const {
     const auto& order = side == 0 ? m_sourceOrder : m_destinationOrder;
     const auto it = order.find(bone.get());

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKIBoneMappingInfo.h"
 #include "velkor/core/VKIBoneTreeManager.h"
 
@@ -155,8 +156,5 @@ private:
     BoneMap m_chainEnds;
     BoneMap m_names;
 };
-
-// A name of exactly "__SkeletonRoot" and three decimal digits, which rest lists give a skeleton's root.
-bool IsGeneratedRootName(const Zantor::ZTString& text);
 
 } // namespace Velkor

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <Imath/ImathVec.h>
 
@@ -38,6 +39,11 @@ public:
     // the record); the rest keep their constants.
     Imath::V3d EvaluateRotation(double time);
     Imath::V3d EvaluateTranslation(double time);
+
+    // Bends the channel's F-curve through samples taken one per frame from the start time: key times stay,
+    // slopes scale by the samples' range over the curve's, values take the samples; the constant becomes
+    // the first sample. Without samples nothing changes.
+    void FitCurveToSamples(int32_t channel, double start, const std::vector<double>& samples);
 
     // Curves cloned too.
     std::shared_ptr<VKDAnimationTransform> Clone() const;

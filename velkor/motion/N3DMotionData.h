@@ -62,8 +62,7 @@ public:
         std::vector<std::shared_ptr<Zantor::ZTMotionClip>> madeActions;
     };
 
-    // Either form; false without a mixer, and false when the document's arrangement could not be applied
-    // (its actions are loaded, in the space they were stored in). A binary tree that passes its frame
+    // Either form; false without a mixer. A binary tree that passes its frame
     // checks but is cut or malformed throws ZTException with the three objects unchanged.
     static bool Load(const std::shared_ptr<Zantor::ZTStream>& stream, const std::shared_ptr<Zantor::ZTActionMixer>& mixer,
                      const VKDPoseCorrectionInfoMap& corrections,
@@ -137,9 +136,9 @@ public:
     static bool ReadXmlPointsOfInterest(const Chain& chain, size_t at, VKDPoseCorrectionInfo& record);
     static bool ReadXmlMovePartInfos(const Chain& chain, size_t at, VKDPoseCorrectionInfo& record);
 
-    // Rates every action the load made (60 when the document gave none) and arranges it under the
-    // arrangement built from the rotation (degrees) and translation. False when that arrangement is not the
-    // identity: the actions then stay in the space they were stored in.
+    // Rates every action the load made (60 when the document gave none) and, for an arrangement built from
+    // the rotation (degrees) and translation that is not the identity, bakes it into their character
+    // motions. True.
     static bool FinishLoadedActions(const std::shared_ptr<Zantor::ZTActionMixer>& mixer,
                                     const std::vector<std::shared_ptr<Zantor::ZTMotionClip>>& actions,
                                     const std::map<const Zantor::ZTMotionData*, double>& rates,
@@ -155,8 +154,8 @@ public:
     static void SetDocumentVersion(const Zantor::ZTString& version);
     static void SetActorVersion(const Zantor::ZTString& version);
 
-    // Makes Save, Load and the version of this thread's last load the framework's motion-document hook (at
-    // start-up). The document form holds one mixer: a second one is neither written nor read.
+    // Makes Save, Load, the version of this thread's last load and the clip alignment the framework's
+    // motion-document hook (at start-up). The document form holds one mixer: a second one is neither written nor read.
     static void InstallDocumentHook();
     // Makes Save and Load the codec of the catalog's motion cells (also done by InstallDocumentHook).
     static void InstallCatalogCodec();

@@ -15,6 +15,7 @@
 #include "velkor/mannequin/VKCCharacterMotion.h"
 #include "velkor/mannequin/VKChannelMotionClip.h"
 #include "velkor/mannequin/VKDCharacterTransition.h"
+#include "velkor/mannequin/VKRigClipPlayback.h"
 #include "velkor/motion/N3DMotionData.h"
 #include "velkor/motion/SAXElement.h"
 #include "velkor/serialize/VKSerializeMotion.h"
@@ -635,21 +636,10 @@ bool N3DMotionData::FinishLoadedActions(const std::shared_ptr<Zantor::ZTActionMi
         ConvertClipFrameRate(motion, rate == rates.end() ? Zantor::ZTMotionData::kFrameRate : rate->second);
     }
     // Every document this system writes arranges by the identity, and baking that would only wear the
-    // curves down. Another arrangement needs the rig's correction bake, which is not part of this library
-    // yet: such motions keep the space they were stored in, and the caller is told. An arrangement moves
-    // only the rig-target channels, so actions without them come out exact either way.
-    if (actions.empty() || IsIdentityArrangement(BuildArrangeMatrix(rotation, translation))) return true;
-    static const std::u16string_view kArranged[] = {u"t_hara",  u"t_mune",  u"t_asi_r",  u"t_asi_l",   u"t_te_r",
-                                                   u"t_te_l",  u"t_kubi",  u"n_hara_a", u"n_asi_l_a", u"n_asi_r_a"};
-    for (const auto& action : actions) {
-        const auto& motion = action->GetMotionData();
-        const auto* character = motion ? dynamic_cast<const VKCCharacterMotion*>(motion->GetExtension().get()) : nullptr;
-        if (!character) continue;
-        for (const auto& transform : character->GetTransforms())
-            if (transform && std::find(std::begin(kArranged), std::end(kArranged), transform->GetName().GetView()) !=
-                                 std::end(kArranged))
-                return false;
-    }
+    // curves down.
+    const Imath::M44d arrangement = BuildArrangeMatrix(rotation, translation);
+    if (IsIdentityArrangement(arrangement)) return true;
+    for (const auto& action : actions) BakeClipCorrection(mixer, action, arrangement);
     return true;
 }
 
@@ -667,7 +657,7 @@ void N3DMotionData::InstallDocumentHook() {
             return Load(stream, mixer, std::make_shared<VKDPoseCorrectionInfoTable>(),
                         std::make_shared<VKDPoseCorrectionConfig>());
         },
-        [] { return GetVersion(); });
+        [] { return GetVersion(); }, &AlignMixerClips);
 }
 
 bool N3DMotionData::IsIdentityArrangement(const Imath::M44d& arrangement) {

@@ -11,6 +11,7 @@ struct Installed {
     ZTMotionDocumentHook::SaveFunction save;
     ZTMotionDocumentHook::LoadFunction load;
     ZTMotionDocumentHook::VersionFunction lastVersion;
+    ZTMotionDocumentHook::TransitionsFunction updateTransitions;
 };
 
 Installed& Hook() {
@@ -20,12 +21,14 @@ Installed& Hook() {
 
 } // namespace
 
-void ZTMotionDocumentHook::Install(SaveFunction save, LoadFunction load, VersionFunction lastVersion) {
+void ZTMotionDocumentHook::Install(SaveFunction save, LoadFunction load, VersionFunction lastVersion,
+                                   TransitionsFunction updateTransitions) {
     Installed& h = Hook();
     std::lock_guard<std::mutex> guard(h.lock);
     h.save = std::move(save);
     h.load = std::move(load);
     h.lastVersion = std::move(lastVersion);
+    h.updateTransitions = std::move(updateTransitions);
 }
 
 bool ZTMotionDocumentHook::Save(const std::shared_ptr<ZTStream>& stream, const std::shared_ptr<ZTActionMixer>& mixer,
@@ -58,6 +61,16 @@ ZTString ZTMotionDocumentHook::GetLastVersion() {
         version = h.lastVersion;
     }
     return version ? version() : ZTString("1.0.0");
+}
+
+void ZTMotionDocumentHook::UpdateCharacterTransitions(const std::shared_ptr<ZTActionMixer>& mixer) {
+    TransitionsFunction update;
+    {
+        Installed& h = Hook();
+        std::lock_guard<std::mutex> guard(h.lock);
+        update = h.updateTransitions;
+    }
+    if (update) update(mixer);
 }
 
 } // namespace Zantor

@@ -23,9 +23,12 @@ public:
                            const std::shared_ptr<ZTActionMixer>& second)>;
     // The version text of the document read last.
     using VersionFunction = std::function<ZTString()>;
+    // Brings the transitions between the mixer's character motions up to date.
+    using TransitionsFunction = std::function<void(const std::shared_ptr<ZTActionMixer>& mixer)>;
 
     // Empty functions uninstall.
-    static void Install(SaveFunction save, LoadFunction load, VersionFunction lastVersion);
+    static void Install(SaveFunction save, LoadFunction load, VersionFunction lastVersion,
+                        TransitionsFunction updateTransitions = nullptr);
 
     // Without a hook: false, false and "1.0.0" (what the reader reports before any reading).
     static bool Save(const std::shared_ptr<ZTStream>& stream, const std::shared_ptr<ZTActionMixer>& mixer,
@@ -33,6 +36,8 @@ public:
     static bool Load(const std::shared_ptr<ZTStream>& stream, const std::shared_ptr<ZTActionMixer>& mixer,
                      const std::shared_ptr<ZTActionMixer>& second);
     static ZTString GetLastVersion();
+    // Without a hook nothing happens.
+    static void UpdateCharacterTransitions(const std::shared_ptr<ZTActionMixer>& mixer);
 };
 
 } // namespace Zantor

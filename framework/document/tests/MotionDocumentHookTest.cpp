@@ -37,3 +37,21 @@ TEST(MotionDocumentHook, ForwardsToWhatIsInstalled) {
     EXPECT_FALSE(ZTMotionDocumentHook::Load(stream, mixer, nullptr));
     EXPECT_TRUE(ZTString::IsEqual(ZTMotionDocumentHook::GetLastVersion(), "1.0.0"));
 }
+
+TEST(MotionDocumentHook, TheTransitionUpdateIsOptional) {
+    auto mixer = std::make_shared<ZTActionMixer>();
+    // Nothing installed, or a hook without the fourth function: nothing happens.
+    ZTMotionDocumentHook::UpdateCharacterTransitions(mixer);
+    ZTMotionDocumentHook::Install(nullptr, nullptr, [] { return ZTString("1.9.9"); });
+    ZTMotionDocumentHook::UpdateCharacterTransitions(mixer);
+    int calls = 0;
+    ZTMotionDocumentHook::Install(nullptr, nullptr, nullptr, [&](const std::shared_ptr<ZTActionMixer>& m) {
+        EXPECT_EQ(m, mixer);
+        ++calls;
+    });
+    ZTMotionDocumentHook::UpdateCharacterTransitions(mixer);
+    EXPECT_EQ(calls, 1);
+    ZTMotionDocumentHook::Install(nullptr, nullptr, nullptr);
+    ZTMotionDocumentHook::UpdateCharacterTransitions(mixer);
+    EXPECT_EQ(calls, 1);
+}

@@ -11,6 +11,7 @@
 #include "framework/document/animation/ZTMotionDocumentHook.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/mannequin/VKCCharacterMotion.h"
+#include "velkor/mannequin/VKChannelMotionClip.h"
 #include "velkor/mannequin/VKDCharacterTransition.h"
 #include "velkor/motion/N3DMotionData.h"
 #include "velkor/motion/tests/MotionTreeTestKit.h"
@@ -553,13 +554,13 @@ TEST(MotionDocumentReader, ArrangementMatrix) {
         N3DMotionData::BuildArrangeMatrix(Imath::V3d(0, 0, 0), Imath::V3d(0, 0, 0))));
 }
 
-// Motions load on job threads too: each thread sees the version of its own last load, binary or XML.
-TEST(MotionDocumentReader, AnArrangementThatCannotBeAppliedIsAnsweredWithTheActionsKept) {
+// An arrangement other than the identity is baked into the rig targets; the stored constant of a target
+// without curves becomes its arranged position, other bones stay as stored.
+TEST(MotionDocumentReader, AnArrangementIsBakedIntoTheRigTargets) {
     struct Case {
         double ry, tx;
-        bool applied;
     };
-    for (const Case& c : {Case{180, 0, true}, Case{90, 0, false}, Case{180, 10, false}}) {
+    for (const Case& c : {Case{180, 0}, Case{90, 0}, Case{180, 10}}) {
         for (const char* bone : {"t_hara", "hair1"}) {
             Doc doc;
             auto actor = doc.Section("Actor");
@@ -570,10 +571,18 @@ TEST(MotionDocumentReader, AnArrangementThatCannotBeAppliedIsAnsweredWithTheActi
             node->AddAttribute(ZTString("Name"), ZTString(bone));
             node->AddFloat3Child(ZTString("Translation"), 1, 2, 3);
             Loaded loaded;
-            // Only the rig-target bones move with an arrangement.
-            const bool moves = std::string(bone) == "t_hara";
-            EXPECT_EQ(loaded.From(doc.Bytes()).result, c.applied || !moves) << c.ry << " " << c.tx << " " << bone;
-            EXPECT_EQ(loaded.mixer->GetClips().size(), 1u);
+            EXPECT_TRUE(loaded.From(doc.Bytes()).result) << c.ry << " " << c.tx << " " << bone;
+            ASSERT_EQ(loaded.mixer->GetClips().size(), 1u);
+            const auto* motion = dynamic_cast<const VKCCharacterMotion*>(
+                loaded.mixer->GetClips()[0]->GetMotionData()->GetExtension().get());
+            ASSERT_TRUE(motion);
+            const auto& values = motion->GetTransforms().at(0)->GetValues();
+            Imath::V3d expected(1, 2, 3);
+            if (std::string(bone) == "t_hara")
+                N3DMotionData::BuildArrangeMatrix(Imath::V3d(0, c.ry, 0), Imath::V3d(c.tx, 0, 0))
+                    .multVecMatrix(Imath::V3d(1, 2, 3), expected);
+            EXPECT_TRUE(Imath::V3d(values[6], values[7], values[8]).equalWithAbsError(expected, 1e-5))
+                << c.ry << " " << c.tx << " " << bone << ": " << values[6] << " " << values[7] << " " << values[8];
         }
     }
     // Without a character motion nothing is arranged: the document reads as it was stored.
@@ -585,6 +594,7 @@ TEST(MotionDocumentReader, AnArrangementThatCannotBeAppliedIsAnsweredWithTheActi
     EXPECT_TRUE(loaded.From(plain.Bytes()).result);
 }
 
+// Motions load on job threads too: each thread sees the version of its own last load, binary or XML.
 TEST(MotionDocumentReader, VersionsAreKeptPerThread) {
     const auto document = [](const char* version) {
         auto mixer = std::make_shared<ZTActionMixer>();
@@ -632,5 +642,18 @@ TEST(MotionDocumentReader, InstalledAsTheFrameworksHook) {
     EXPECT_TRUE(ZTMotionDocumentHook::Load(stream, loaded, nullptr));
     ASSERT_EQ(loaded->GetClips().size(), 1u);
     EXPECT_EQ(Utf8(ZTMotionDocumentHook::GetLastVersion()), "1.9.9");
+    // The fourth function aligns the mixer's character clips: the second starts where the first ends.
+    auto characters = std::make_shared<ZTActionMixer>();
+    for (double start : {0.0, 10.0}) {
+        auto values = std::make_shared<ZTNamedValueMap>();
+        values->Add(std::make_shared<ZTNamedDoubleValue>(ZTString("RY-t_hara-POS-X"), start + 1));
+        STimeRange range;
+        range.Set(start, start + 10);
+        CreateChannelMotionClip(characters, ZTString("c"), range, values);
+    }
+    auto* second = dynamic_cast<VKDCharacterTransition*>(characters->GetClips()[1]->GetTransition().get());
+    second->SetAlignTransform(SMotionOffsetTransform());
+    ZTMotionDocumentHook::UpdateCharacterTransitions(characters);
+    EXPECT_EQ(second->GetAlignTransform().GetTranslation(), Imath::V3d(1, 0, 0));
     ZTMotionDocumentHook::Install(nullptr, nullptr, nullptr);
 }

@@ -252,7 +252,7 @@ TEST(MotionXmlReader, VersionOnlyAndFailures) {
     EXPECT_FALSE(N3DMotionData::Load(StreamOf(Bytes(kVersionOnly)), std::make_shared<ZTActionMixer>(), nullptr, nullptr));
 }
 
-TEST(MotionXmlReader, AnArrangementThatCannotBeAppliedIsAnsweredWithTheActionsKept) {
+TEST(MotionXmlReader, AnArrangementIsBakedIntoTheRigTargets) {
     const auto document = [](const char* rotationY, const char* translationX, const char* bone) {
         return std::string("<dorudidurizidaz><Actor><Arrange><Rotation X=\"0\" Y=\"") + rotationY +
                "\" Z=\"0\"/><Translation X=\"" + translationX +
@@ -260,16 +260,27 @@ TEST(MotionXmlReader, AnArrangementThatCannotBeAppliedIsAnsweredWithTheActionsKe
                "<Node Name=\"" + bone + "\"><Translation X=\"1\"/></Node></ActionNodeClip></Actor></dorudidurizidaz>";
     };
     struct Case {
-        const char *rotationY, *translationX, *bone;
-        bool applied;
+        double rotationY, translationX;
+        const char* bone;
     };
-    // Only the rig-target bones move with an arrangement; the stored constant moves nothing.
-    for (const Case& c : {Case{"180", "0", "t_hara", true}, Case{"90", "0", "t_hara", false},
-                          Case{"180", "10", "t_hara", false}, Case{"90", "0", "hair1", true}}) {
+    // Only the rig-target bones move with an arrangement; the stored constant moves with them.
+    for (const Case& c : {Case{180, 0, "t_hara"}, Case{90, 0, "t_hara"}, Case{180, 10, "t_hara"}, Case{90, 0, "hair1"}}) {
         Loaded loaded;
-        EXPECT_EQ(loaded.From(document(c.rotationY, c.translationX, c.bone)), c.applied)
+        EXPECT_TRUE(loaded.From(document(std::to_string(c.rotationY).c_str(), std::to_string(c.translationX).c_str(),
+                                         c.bone)))
             << c.rotationY << " " << c.translationX << " " << c.bone;
-        EXPECT_EQ(loaded.mixer->GetClips().size(), 1u);
+        ASSERT_EQ(loaded.mixer->GetClips().size(), 1u);
+        const auto* motion = dynamic_cast<const VKCCharacterMotion*>(
+            loaded.mixer->GetClips()[0]->GetMotionData()->GetExtension().get());
+        ASSERT_TRUE(motion);
+        const auto& values = motion->GetTransforms().at(0)->GetValues();
+        Imath::V3d expected(1, 0, 0);
+        if (std::string(c.bone) == "t_hara")
+            N3DMotionData::BuildArrangeMatrix(Imath::V3d(0, c.rotationY, 0), Imath::V3d(c.translationX, 0, 0))
+                .multVecMatrix(Imath::V3d(1, 0, 0), expected);
+        EXPECT_TRUE(Imath::V3d(values[6], values[7], values[8]).equalWithAbsError(expected, 1e-5))
+            << c.rotationY << " " << c.translationX << " " << c.bone << ": " << values[6] << " " << values[7] << " "
+            << values[8];
     }
 }
 
