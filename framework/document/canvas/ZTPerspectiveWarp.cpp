@@ -18,7 +18,7 @@ namespace {
 constexpr double kFixed = 4294967296.0;  // 2^32
 constexpr double kVanishing = 1e-8;
 
-double RoundTo(double v, double scale) { return std::floor(v * scale + 0.5) / scale; }
+double RoundTo(double v, double scale, double unit) { return std::floor(v * scale + 0.5) * unit; }
 
 // v x 2^32 truncated, held inside 64 bits (such parts only arise for positions no image reaches).
 int64_t ToFixedPart(double v) {
@@ -149,7 +149,7 @@ int32_t SolveHomography(const SPointD points[8], double h[8]) {
     if (!SolveLinearSystem(m, 8, solution)) return 0;
     for (int32_t k = 0; k < 8; ++k) {
         if (!std::isfinite(solution[k])) return 0;
-        h[k] = (k == 2 || k == 5) ? RoundTo(solution[k], 1e6) : RoundTo(solution[k], 1e10);
+        h[k] = (k == 2 || k == 5) ? RoundTo(solution[k], 1e6, 1e-6) : RoundTo(solution[k], 1e10, 1e-10);
     }
     return 1;
 }
