@@ -148,7 +148,7 @@ struct SMeshSplatter {
         }
     }
 
-    void Splat(const STMSplineTile& tile) {
+    void SplatTile(const STMSplineTile& tile) {
         const int32_t W = tile.ScanRight - tile.ScanLeft, H = tile.ScanBottom - tile.ScanTop;
         if (H <= 0 || W <= 0) return;
         const size_t need = size_t(W) + 1;
@@ -170,7 +170,7 @@ struct SMeshSplatter {
         }
     }
 
-    void Store() {
+    void StoreBlock() {
         const uint64_t MAX = FullChannel(C);
         const int32_t w = block.width();
         for (int32_t y = block.live.top; y < block.live.bottom; ++y) {
@@ -214,12 +214,12 @@ void RunBlock(ZTTMSplineInfo& spline, ZTVPixelReader& reader, const SRect& reada
               SMeshAccumulators& sums, bool smooth, uint32_t defaultValue, const SRect& destRect) {
     SMeshSplatter<C, V> splatter{spline, reader, readable, block, sums, smooth, defaultValue};
     for (const STMSplineTile& tile : spline.Tiles)
-        if (Overlaps(tile.Bounds, block.rect) && Overlaps(tile.Bounds, destRect)) splatter.Splat(tile);
-    splatter.Store();
+        if (Overlaps(tile.Bounds, block.rect) && Overlaps(tile.Bounds, destRect)) splatter.SplatTile(tile);
+    splatter.StoreBlock();
 }
 
 template <int C>
-void RunBlockForChannels(int32_t v, ZTTMSplineInfo& spline, ZTVPixelReader& reader, const SRect& readable,
+void SelectSplatter(int32_t v, ZTTMSplineInfo& spline, ZTVPixelReader& reader, const SRect& readable,
                          const SMeshBlock& block, SMeshAccumulators& sums, bool smooth, uint32_t defaultValue,
                          const SRect& destRect) {
     switch (v) {
@@ -308,9 +308,9 @@ int32_t WarpMeshImage(ZTTMSplineInfo& spline, const std::shared_ptr<ZTVOffscreen
         readable.Intersect(source->GetBounds());
         ZTVPixelReader reader(sa);
         if (depth == 1)
-            RunBlockForChannels<1>(v, spline, reader, readable, block, sums, smooth, defaultValue, destRect);
+            SelectSplatter<1>(v, spline, reader, readable, block, sums, smooth, defaultValue, destRect);
         else
-            RunBlockForChannels<2>(v, spline, reader, readable, block, sums, smooth, defaultValue, destRect);
+            SelectSplatter<2>(v, spline, reader, readable, block, sums, smooth, defaultValue, destRect);
     }
     return 1;
 }

@@ -162,17 +162,7 @@ int32_t MapPointProjective(const double h[8], double x, double y, double& outX, 
     return 1;
 }
 
-SRectD QuadBounds(const SPointD* quad, int32_t count) {
-    if (!quad || count <= 0) return SRectD{0, 0, 0, 0};
-    SRectD r{quad[0].x, quad[0].y, quad[0].x, quad[0].y};
-    for (int32_t i = 1; i < count; ++i) {
-        r.left = std::min(r.left, quad[i].x);
-        r.top = std::min(r.top, quad[i].y);
-        r.right = std::max(r.right, quad[i].x);
-        r.bottom = std::max(r.bottom, quad[i].y);
-    }
-    return r;
-}
+SRectD QuadBounds(const SPointD* quad, int32_t count) { return SRectD::BoundsOfPoints(quad, count); }
 
 int32_t EvaluateFixed(const SProjectiveState& state, int64_t& x, int64_t& y) {
     const __int128 D = __int128(state.denominatorX) + state.denominatorY + (__int128(1) << 32);
