@@ -13,8 +13,41 @@
 namespace Zantor {
 
 namespace {
-
 constexpr double kFlatEdge = 0.00001;
+} // namespace
+
+SMeshEdge MakeMeshEdge(const SPointD& a, const SPointD& b) {
+    const bool flat = std::fabs(a.y - b.y) < kFlatEdge;
+    return SMeshEdge{a, b, flat ? 0.0 : (b.x - a.x) / (b.y - a.y), flat};
+}
+
+int32_t ScanQuadRow(const SMeshEdge edges[4], const SMeshEdgeRange ranges[4], double y, double& left, double& right) {
+    int32_t found = 0;
+    for (int32_t e = 0; e < 4 && found < 2; ++e) {
+        if (!(ranges[e].lo <= y && y < ranges[e].hi)) continue;
+        const SPointD& a = edges[e].a;
+        const SPointD& b = edges[e].b;
+        double lo, hi;
+        if (edges[e].flat) {
+            lo = std::min(a.x, b.x);
+            hi = std::max(a.x, b.x);
+        } else {
+            lo = hi = a.x + edges[e].slope * (y - a.y);
+        }
+        if (found == 0) {
+            left = lo;
+            right = hi;
+        } else {
+            left = std::min(left, lo);
+            right = std::max(right, hi);
+        }
+        ++found;
+    }
+    return found;
+}
+
+namespace {
+
 constexpr int32_t kSub = 8;             // smooth mode: 1/8-pixel spans on 8 sub-rows
 constexpr uint32_t kFullCover = 64;     // kSub x kSub
 
@@ -44,20 +77,25 @@ struct SMeshBlock {
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// Floors that stay inside 32 bits for points far away.
+// Floor and ceiling on integers, held inside +-4e15 for points far away (NaN gives 0): they run for
+// every sub-row of every source pixel.
 int64_t FloorClamped(double v) {
-    if (std::isnan(v)) return 0;
-    return int64_t(std::floor(std::clamp(v, -4.0e15, 4.0e15)));
+    if (!(v > -4.0e15)) return std::isnan(v) ? 0 : int64_t(-4.0e15);
+    if (v >= 4.0e15) return int64_t(4.0e15);
+    const int64_t t = int64_t(v);
+    return double(t) > v ? t - 1 : t;
 }
 int64_t CeilClamped(double v) {
-    if (std::isnan(v)) return 0;
-    return int64_t(std::ceil(std::clamp(v, -4.0e15, 4.0e15)));
+    if (!(v > -4.0e15)) return std::isnan(v) ? 0 : int64_t(-4.0e15);
+    if (v >= 4.0e15) return int64_t(4.0e15);
+    const int64_t t = int64_t(v);
+    return double(t) < v ? t + 1 : t;
 }
 
 void SetRanges(const SMeshEdge edges[4], SMeshEdgeRange ranges[4]) {
     for (int32_t e = 0; e < 4; ++e) {
         const double lo = std::min(edges[e].a.y, edges[e].b.y), hi = std::max(edges[e].a.y, edges[e].b.y);
-        ranges[e] = SMeshEdgeRange{std::floor(lo + 0.5), std::floor(hi + 0.5)};
+        ranges[e] = SMeshEdgeRange{double(FloorClamped(lo + 0.5)), double(FloorClamped(hi + 0.5))};
     }
 }
 
@@ -109,7 +147,8 @@ struct SMeshSplatter {
     void SplatPlain(const SPointD q[4], uint32_t a, const uint32_t value[4]) {
         int64_t r0, r1;
         if (!Rows(q, r0, r1)) return;
-        const SMeshEdge edges[4] = {{q[0], q[1]}, {q[1], q[2]}, {q[3], q[2]}, {q[0], q[3]}};
+        const SMeshEdge edges[4] = {MakeMeshEdge(q[0], q[1]), MakeMeshEdge(q[1], q[2]), MakeMeshEdge(q[3], q[2]),
+                                    MakeMeshEdge(q[0], q[3])};
         SMeshEdgeRange ranges[4];
         SetRanges(edges, ranges);
         for (int64_t r = r0; r < r1; ++r) {
@@ -126,24 +165,28 @@ struct SMeshSplatter {
         if (!Rows(q, r0, r1)) return;
         SPointD s[4];
         for (int32_t k = 0; k < 4; ++k) s[k] = SPointD{q[k].x * kSub, q[k].y * kSub};
-        const SMeshEdge edges[4] = {{s[0], s[1]}, {s[1], s[2]}, {s[3], s[2]}, {s[0], s[3]}};
+        const SMeshEdge edges[4] = {MakeMeshEdge(s[0], s[1]), MakeMeshEdge(s[1], s[2]), MakeMeshEdge(s[3], s[2]),
+                                    MakeMeshEdge(s[0], s[3])};
         SMeshEdgeRange ranges[4];
         SetRanges(edges, ranges);
-        for (int64_t r = r0; r < r1; ++r) {
-            for (int64_t sub = r * kSub; sub < r * kSub + kSub; ++sub) {
-                double left, right;
-                if (ScanQuadRow(edges, ranges, double(sub) + 0.5, left, right) == 0) continue;
-                int64_t L = FloorClamped(left + 0.5);
-                const int64_t R = FloorClamped(right + 0.5);
-                // Spans left of the block are skipped whole; pixels right of it end the walk.
-                L = std::max<int64_t>(L, int64_t(block.live.left) * kSub);
-                while (L < R) {
-                    const int64_t x = FloorDiv(L, kSub);
-                    if (x >= block.live.right) break;
-                    const int64_t E = std::min<int64_t>(FloorDiv(L + kSub, kSub) * kSub, R);
-                    Add(x, r, uint32_t(E - L), a, value);
-                    L = E;
-                }
+        // Only the sub-rows some edge answers for can meet the quadrilateral.
+        double lo = ranges[0].lo, hi = ranges[0].hi;
+        for (int32_t e = 1; e < 4; ++e) lo = std::min(lo, ranges[e].lo), hi = std::max(hi, ranges[e].hi);
+        const int64_t first = std::max<int64_t>(r0 * kSub, FloorClamped(lo)), stop = std::min<int64_t>(r1 * kSub, CeilClamped(hi));
+        for (int64_t sub = first; sub < stop; ++sub) {
+            const int64_t r = FloorDiv(sub, kSub);
+            double left, right;
+            if (ScanQuadRow(edges, ranges, double(sub) + 0.5, left, right) == 0) continue;
+            int64_t L = FloorClamped(left + 0.5);
+            const int64_t R = FloorClamped(right + 0.5);
+            // Spans left of the block are skipped whole; pixels right of it end the walk.
+            L = std::max<int64_t>(L, int64_t(block.live.left) * kSub);
+            while (L < R) {
+                const int64_t x = FloorDiv(L, kSub);
+                if (x >= block.live.right) break;
+                const int64_t E = std::min<int64_t>(FloorDiv(L + kSub, kSub) * kSub, R);
+                Add(x, r, uint32_t(E - L), a, value);
+                L = E;
             }
         }
     }
@@ -239,31 +282,6 @@ int32_t ChannelsOfOrder(int32_t order) {
 }
 
 } // namespace
-
-int32_t ScanQuadRow(const SMeshEdge edges[4], const SMeshEdgeRange ranges[4], double y, double& left, double& right) {
-    int32_t found = 0;
-    for (int32_t e = 0; e < 4 && found < 2; ++e) {
-        if (!(ranges[e].lo <= y && y < ranges[e].hi)) continue;
-        const SPointD& a = edges[e].a;
-        const SPointD& b = edges[e].b;
-        double lo, hi;
-        if (std::fabs(a.y - b.y) < kFlatEdge) {
-            lo = std::min(a.x, b.x);
-            hi = std::max(a.x, b.x);
-        } else {
-            lo = hi = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
-        }
-        if (found == 0) {
-            left = lo;
-            right = hi;
-        } else {
-            left = std::min(left, lo);
-            right = std::max(right, hi);
-        }
-        ++found;
-    }
-    return found;
-}
 
 int32_t WarpMeshImage(ZTTMSplineInfo& spline, const std::shared_ptr<ZTVOffscreen>& source, const SRect& sourceRect,
                       const std::shared_ptr<ZTVOffscreen>& destination, const std::vector<SPointD>& points,

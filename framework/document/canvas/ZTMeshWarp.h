@@ -21,10 +21,14 @@ int32_t WarpMeshImage(ZTTMSplineInfo& spline, const std::shared_ptr<ZTVOffscreen
                       const std::shared_ptr<ZTVOffscreen>& destination, const std::vector<SPointD>& points,
                       const SRect& destRect, int32_t columns, int32_t rows, bool smooth);
 
-// One edge of a pixel's quadrilateral and the half-open row range [lo, hi) it answers for.
+// One edge of a pixel's quadrilateral (with its x step per unit of y, taken once) and the half-open row
+// range [lo, hi) it answers for. An edge whose ends differ in y by less than 0.00001 is flat.
 struct SMeshEdge {
     SPointD a, b;
+    double slope;
+    bool flat;
 };
+SMeshEdge MakeMeshEdge(const SPointD& a, const SPointD& b);
 struct SMeshEdgeRange {
     double lo, hi;
 };

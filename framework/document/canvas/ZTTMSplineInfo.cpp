@@ -9,12 +9,14 @@ namespace Zantor {
 
 namespace {
 
-// The cell of grid position g (ghost-shifted by one), held inside a net of `extent` points.
+// The cell of grid position g (ghost-shifted by one), held inside a net of `extent` points. The floor
+// is taken on integers: this runs for every pixel boundary of a warp.
 int32_t SplineCell(double g, int32_t extent) {
-    const double last = double(extent - 3);
-    const double cell = std::floor(g + 0.5);
-    if (!(cell >= 0.0)) return 0;  // also NaN
-    return int32_t(std::min(cell, last));
+    const int32_t last = extent - 3;
+    const double h = g + 0.5;
+    if (!(h >= 0.0)) return 0;  // also NaN
+    if (h >= double(last)) return last;
+    return int32_t(h);  // non-negative: truncation is the floor
 }
 
 void SplineWeights(double s, double w[3]) {
@@ -127,8 +129,34 @@ SPointD ZTTMSplineInfo::Evaluate(double x, double y) const {
 }
 
 void ZTTMSplineInfo::EvaluateSplineRow(const STMSplineTile& tile, double v, SPointD* output) const {
-    for (int32_t x = tile.ScanLeft; x <= tile.ScanRight; ++x)
-        *output++ = EvaluateQuadraticSpline(x * GridPerPixelX, v, ExtColumns, ExtRows, ExtendedPoints);
+    if (ExtColumns < 3 || ExtRows < 3 || ExtendedPoints.size() < size_t(ExtColumns) * size_t(ExtRows)) {
+        for (int32_t x = tile.ScanLeft; x <= tile.ScanRight; ++x) *output++ = SPointD{};
+        return;
+    }
+    // The row's weights are the same for every column: the net is first folded down the row into one
+    // line of points, then each position blends three of them.
+    const int32_t j = SplineCell(v, ExtRows);
+    double wv[3];
+    SplineWeights(v + 0.5 - j, wv);
+    m_rowLine.resize(size_t(ExtColumns));
+    for (int32_t c = 0; c < ExtColumns; ++c) {
+        SPointD sum{0, 0};
+        for (int32_t b = 0; b < 3; ++b) {
+            const SPointD& e = ExtendedPoints[size_t(j + b) * size_t(ExtColumns) + size_t(c)];
+            sum.x += wv[b] * e.x;
+            sum.y += wv[b] * e.y;
+        }
+        m_rowLine[size_t(c)] = sum;
+    }
+    for (int32_t x = tile.ScanLeft; x <= tile.ScanRight; ++x) {
+        const double u = x * GridPerPixelX;
+        const int32_t i = SplineCell(u, ExtColumns);
+        double wu[3];
+        SplineWeights(u + 0.5 - i, wu);
+        const SPointD* line = m_rowLine.data() + i;
+        *output++ = SPointD{wu[0] * line[0].x + wu[1] * line[1].x + wu[2] * line[2].x,
+                            wu[0] * line[0].y + wu[1] * line[1].y + wu[2] * line[2].y};
+    }
 }
 
 int32_t ZTTMSplineInfo::BuildTiles(double step) {
@@ -165,10 +193,10 @@ int32_t ZTTMSplineInfo::BuildTiles(double step) {
 void ZTTMSplineInfo::ComputeTileBounds(STMSplineTile& tile) const {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool any = false;
-    for (int32_t y = tile.ScanTop; y <= tile.ScanBottom; ++y) {
-        const double v = y * GridPerPixelY;
-        for (int32_t x = tile.ScanLeft; x <= tile.ScanRight; ++x) {
-            const SPointD p = EvaluateQuadraticSpline(x * GridPerPixelX, v, ExtColumns, ExtRows, ExtendedPoints);
+    std::vector<SPointD> row(size_t(std::max(0, tile.ScanRight - tile.ScanLeft + 1)));
+    for (int32_t y = tile.ScanTop; y <= tile.ScanBottom && !row.empty(); ++y) {
+        EvaluateSplineRow(tile, y * GridPerPixelY, row.data());
+        for (const SPointD& p : row) {
             if (!any) {
                 minX = maxX = p.x;
                 minY = maxY = p.y;

@@ -52,6 +52,10 @@ public:
     int32_t TilesAcross = 0, TilesDown = 0;
     std::vector<STMSplineTile> Tiles;
     double GridPerPixelX = 0.0, GridPerPixelY = 0.0;
+
+private:
+    // The net folded along one row, reused by each row's evaluation (the spline belongs to one caller).
+    mutable std::vector<SPointD> m_rowLine;
 };
 
 } // namespace Zantor
