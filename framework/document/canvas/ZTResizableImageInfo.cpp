@@ -297,8 +297,9 @@ SRect ZTResizableImageInfo::GetBounds() const {
         maxX = std::max(maxX, p.x);
         maxY = std::max(maxY, p.y);
     }
-    return SRect{int32_t(std::floor(minX)), int32_t(std::floor(minY)), int32_t(std::ceil(maxX + kNear)),
-                 int32_t(std::ceil(maxY + kNear))};
+    // Stored points may lie anywhere a double reaches: the bounds stop at the ends of 32 bits.
+    auto edge = [](double v) { return int32_t(std::clamp(v, -2147483648.0, 2147483647.0)); };
+    return SRect{edge(std::floor(minX)), edge(std::floor(minY)), edge(std::ceil(maxX + kNear)), edge(std::ceil(maxY + kNear))};
 }
 
 void ZTResizableImageInfo::GetCornerPoints(std::vector<SPointD>& out) const {

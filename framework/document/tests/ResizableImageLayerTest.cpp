@@ -282,7 +282,11 @@ TEST_F(ResizableImageLayerTest, ThePlugInTableMakesPlacesAndDrawsImageLayers) {
     auto* table = GetResizableImageFunctions();
     ASSERT_EQ(table, GetResizableImageFunctions());
     EXPECT_EQ(table->size, sizeof(SResizableImageFunctionsForPlugIn));
-    EXPECT_EQ(GetLayerFunctionsForPlugIn()->ResizableImageFunctions, table);
+    // The layer table takes it from the registered kind (built afresh: the process's own table may have
+    // been built before this kind was registered).
+    SLayerFunctionsForPlugIn layerTable{};
+    BuildLayerFunctionsForPlugIn(layerTable);
+    EXPECT_EQ(layerTable.ResizableImageFunctions, table);
 
     auto* folder = new ZTWrapLayer(root, canvas);
     auto* image = new ZTWrapOffscreen(Original());

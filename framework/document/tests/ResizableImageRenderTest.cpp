@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "framework/document/canvas/ZTResizableImageInfo.h"
+#include "framework/document/vector/ZTVectorCurve.h"
+#include "framework/document/vector/ZTVectorManager.h"
+#include "framework/document/vector/ZTVectorObjectList.h"
+#include "framework/document/vector/ZTVectorStroke.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
@@ -237,4 +241,97 @@ TEST(ResizableImageRenderTest, BlobsThatCannotBeARecordAreRefused) {
     PutIntAt(larger, 24, 5);
     larger.resize(120 + 20 * 16, 0);
     EXPECT_TRUE(ZTResizableImageInfo::ReadData(ZTData(larger.data(), int32_t(larger.size()))));
+}
+
+namespace {
+
+constexpr int32_t kScratchVectorKind = 4;
+
+std::vector<SPointD> PointsOf(const ZTVectorObject& object) {
+    std::vector<SPointD> out;
+    for (const ZTVectorCurve* p = object.GetFirstCurve(); p; p = p->GetNextLink()) out.push_back({p->GetX(), p->GetY()});
+    return out;
+}
+
+} // namespace
+
+TEST(ResizableImageRenderTest, VectorObjectsGoWhereTheImagePixelsGo) {
+    ZTVectorManager manager(std::weak_ptr<ZTElement>(), std::weak_ptr<ZTBrushStyleManager>(), kScratchVectorKind);
+    const std::vector<SPointD> start = {{0, 0}, {90, 0}, {90, 60}, {30, 20}, {7.5, 41}};
+    auto fresh = [&] {
+        ZTVectorObject* o = manager.NewStroke(0);
+        for (const auto& p : start) o->AppendCurve()->SetPosition(p.x, p.y);
+        return o;
+    };
+
+    // Kinds 0 and 1: moved by the offset, then through the matrix at the zoom.
+    auto turned = ZTResizableImageInfo::Create(0, 90, 60, 45, 30);
+    turned->SetScale(2, 1);
+    turned->SetAngle(30);
+    ZTVectorObject* a = fresh();
+    turned->TransformObject(a, 2.0, 5, -3, nullptr);
+    double m[6] = {1, 0, 5, 0, 1, -3};
+    turned->ComputeMatrix(m, 2.0);
+    const auto moved = PointsOf(*a);
+    ASSERT_EQ(moved.size(), start.size());
+    for (size_t i = 0; i < start.size(); ++i) {
+        EXPECT_NEAR(moved[i].x, m[0] * start[i].x + m[1] * start[i].y + m[2], 1e-9) << i;
+        EXPECT_NEAR(moved[i].y, m[3] * start[i].x + m[4] * start[i].y + m[5], 1e-9) << i;
+    }
+
+    // Kind 2: the image corners land on the record's corners.
+    auto corners = ZTResizableImageInfo::Create(2, 90, 60, 45, 30);
+    corners->Points = {{3, 1}, {95, -4}, {-2, 70}, {88, 61}};
+    corners->Distorted = 1;
+    ZTVectorObject* b = fresh();
+    corners->TransformObject(b, 1.0, 0, 0, nullptr);
+    const auto projected = PointsOf(*b);
+    const std::pair<size_t, size_t> landing[] = {{0, 0}, {1, 1}, {2, 3}};
+    for (const auto& [point, corner] : landing) {
+        EXPECT_NEAR(projected[point].x, corners->Points[corner].x, 1e-5) << point;
+        EXPECT_NEAR(projected[point].y, corners->Points[corner].y, 1e-5) << point;
+    }
+
+    // Kind 3: a regular mesh carries points as its affine map does.
+    auto mesh = ZTResizableImageInfo::Create(3, 90, 60, 45, 30);
+    mesh->ScaleX = 1.5;
+    mesh->UpdatePointsFromTransform();
+    mesh->Distorted = 1;
+    double affine[6] = {1, 0, 0, 0, 1, 0};
+    mesh->ComputeMatrix(affine, 1.0);
+    ZTVectorObject* c = fresh();
+    mesh->TransformObject(c, 1.0, 0, 0, nullptr);
+    const auto warped = PointsOf(*c);
+    for (size_t i = 0; i < start.size(); ++i) {
+        EXPECT_NEAR(warped[i].x, affine[0] * start[i].x + affine[1] * start[i].y + affine[2], 1e-7) << i;
+        EXPECT_NEAR(warped[i].y, affine[3] * start[i].x + affine[4] * start[i].y + affine[5], 1e-7) << i;
+    }
+
+    // Over a list: every object, bounds taken again.
+    auto list = manager.GetList(0);
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->GetCount(), 3);
+    auto shift = ZTResizableImageInfo::Create(0, 90, 60, 45 + 1000, 30);
+    shift->ApplyToVectorList(*list, 1.0, 0, 0, nullptr);
+    for (ZTVectorObject* o = list->GetFirst(); o; o = o->GetNextLink()) EXPECT_GT(o->GetBounds().left, 500) << "moved";
+}
+
+TEST(ResizableImageRenderTest, BoundsOfFarPointsStopAtTheEndsOf32Bits) {
+    auto record = ZTResizableImageInfo::Create(2, 10, 10, 5, 5);
+    record->Points = {{-4e103, 1}, {4e103, 2}, {3, 1e300}, {4, 5}};
+    EXPECT_EQ(record->GetBounds(), (SRect{INT32_MIN, 1, INT32_MAX, INT32_MAX}));
+    auto destination = MakeImage(16, 16, 1, 33);
+    record->Distorted = 1;
+    SResizableRenderRequest request;
+    request.Destination = destination;
+    request.Source = PatternImage(10, 10, 2);
+    request.UpdateRect = destination->GetBounds();
+    record->Render(request);  // refused or drawn, never undefined
+    for (int32_t kind : {0, 1, 3}) {
+        auto far = ZTResizableImageInfo::Create(kind, 10, 10, 4e103, -1e250);
+        far->SetScale(1e200, 3);
+        far->SetAngle(kind == 1 ? 45 : 0);
+        far->Distorted = 1;
+        far->Render(request);
+    }
 }
