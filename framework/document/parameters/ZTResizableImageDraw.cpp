@@ -11,8 +11,11 @@
 #include "framework/document/canvas/ZTThumbnail.h"
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/brush/ZTBrushDraw.h"
 #include "framework/document/parameters/ZTResizableLayerUtility.h"
+#include "framework/document/parameters/ZTTemporaryVector.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
+#include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/foundation/ZTParallelLoop.h"
 #include "framework/graphics/ZTProgress.h"
@@ -27,6 +30,9 @@ namespace {
 constexpr int32_t kMinimumTiledLevelEdge = 4;
 constexpr uint32_t kMonochromeThreshold = 0x80000000u;
 constexpr double kMonochromeFactor = 1.5;
+constexpr int32_t kImageOverlayKind = 2;
+
+int32_t RoundAwayFromZero(double v) { return int32_t(v < 0 ? v - 0.50000001 : v + 0.50000001); }
 
 SPreviewRenderColorType StartingColorType() { return SPreviewRenderColorType{}; }
 
@@ -169,6 +175,7 @@ void DrawResizableImage(const std::shared_ptr<ZTLayer>& layer, const std::shared
     if (useColorType && !NeedsLayerEffectPass(layer)) GetResizableRenderColorType(layer, found, colorType);
     if (scale < 1.0 && found && colorType.index == 2 && IsMoving(layer) && HasBlackIndex(layer)) colorType.index = 1;
 
+    const SPoint sourceOffsetArgument = sourceOffset;
     std::shared_ptr<ZTVOffscreen> source;
     double levelScale = 1.0;
     if (mipmap && mipmap->GetLevelCount() > 0) {
@@ -218,12 +225,20 @@ void DrawResizableImage(const std::shared_ptr<ZTLayer>& layer, const std::shared
         }
         return;
     }
-    // Serial: the only path that reports progress and may be cancelled.
+    // Serial: the only path that reports progress and may be cancelled. The vector overlay of an image
+    // layer is drawn through the record at the destination's rounded origin.
+    const int32_t overlayX = RoundAwayFromZero(originX * scale), overlayY = RoundAwayFromZero(originY * scale);
+    const SPoint unscaledOffset = sourceOffsetArgument;
+    std::shared_ptr<ZTBrushDraw> drawer;
+    if (vectors && vectors->GetKind() == kImageOverlayKind) drawer = AcquireBrushDraw();
     int64_t position = progress ? ProgressGetPosition(progress) : 0;
     for (const SRect& q : all) {
         if (!destination->IsBlockCleanAt(q.left, q.top)) {
             ZTVOffscreen::ResetRectToInitial(destination.get(), q);
             if (source) DrawBlock(*record, destination, source, p, q);
+            if (drawer)
+                vectors->DrawTransformedObjects(*drawer, destination, *record, scale, unscaledOffset.x, unscaledOffset.y, q,
+                                                overlayX, overlayY);
             if (found) ConvertBlock(destination.get(), colorType, q, p.opacity);
             destination->MarkBlockCleanAt(q.left, q.top);
         }

@@ -19,7 +19,9 @@
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
+#include "framework/document/vector/ZTVectorManager.h"
 #include "framework/foundation/ZTParallelLoop.h"
+#include "framework/graphics/ZTProgress.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 using namespace projecttest;
@@ -326,4 +328,22 @@ TEST_F(ResizableImageLayerTest, ThePlugInTableMakesPlacesAndDrawsImageLayers) {
     for (void* handle : {static_cast<void*>(placed), static_cast<void*>(made), static_cast<void*>(image),
                          static_cast<void*>(folder)})
         table->Release(handle);
+}
+
+TEST_F(ResizableImageLayerTest, TheSerialPathCountsEveryBlockOfTheRectangle) {
+    auto layer = AddImageLayer(Original());
+    auto offscreen = layer->GetRenderOffscreen();
+    auto record = GetLayerResizableImageInfo(layer);
+    auto mipmap = GetLayerImageMipmap(layer);
+    auto vectors = std::make_shared<ZTVectorManager>(std::weak_ptr<ZTElement>(), std::weak_ptr<ZTBrushStyleManager>(), 0);
+    // Block (0, 0) is already up to date; a vector manager keeps the drawing serial.
+    ResetResizableRenderImage(layer);
+    offscreen->MarkBlockCleanAt(0, 0);
+    EXPECT_FALSE(offscreen->IsBlockClean(1));
+    const int32_t noFeedback = 0;
+    auto progress = ZTProgress::Create(noFeedback, false);
+    DrawResizableImage(layer, offscreen, offscreen->GetBounds(), 0, 0, 1.0, record, mipmap, vectors, SPoint{0, 0}, true, 0,
+                       SRect{0, 0, 0, 0}, progress);
+    EXPECT_EQ(ProgressGetPosition(progress), 6) << "3 x 2 blocks, the clean one counted too";
+    for (int32_t i = 0; i < offscreen->GetBlockCount(); ++i) EXPECT_TRUE(offscreen->IsBlockClean(i)) << i;
 }
