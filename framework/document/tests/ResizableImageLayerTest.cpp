@@ -88,6 +88,9 @@ TEST_F(ResizableImageLayerTest, ALayerSavedAndReopenedDrawsAlikeWithOneTwoAndEig
                   "DrawToRenderOffscreenType, DrawToRenderMipmapType, SetRenderThumbnailInfoType FROM Layer "
                   "WHERE ResizableImageInfo IS NOT NULL;\n"),
               "184|1|20|20|10\n");
+    const std::string blobQuery = "SELECT hex(ResizableImageInfo) FROM Layer WHERE ResizableImageInfo IS NOT NULL;\n";
+    const std::string firstBlob = Ask(blobQuery);
+
     OpenedProject opened(file, 3);
     ASSERT_TRUE(opened.canvas);
     auto reopened = ChildOf(opened.canvas, 0);
@@ -129,6 +132,7 @@ TEST_F(ResizableImageLayerTest, ALayerSavedAndReopenedDrawsAlikeWithOneTwoAndEig
     Paint(*other->GetRenderOffscreen(), [](int32_t, int32_t, int32_t) { return 99u; });
     other->NotifyChanged();
     opened.Save();
+    EXPECT_EQ(Ask(blobQuery), firstBlob) << "the record's stored form is kept byte for byte";
     OpenedProject again(file, 3);
     ASSERT_TRUE(again.canvas);
     auto kept = GetLayerImageBaseLevel(ChildOf(again.canvas, 0));
