@@ -13,6 +13,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "fuzz/FuzzKit.h"
 
 using namespace Zantor;
 
@@ -62,10 +63,7 @@ void WriteSeeds(const std::string& folder) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* seeds = std::getenv("QV_FUZZ_WRITE_SEEDS")) {
-        WriteSeeds(seeds);
-        std::exit(0);
-    }
+    fuzzkit::WriteSeedsWhenAsked(WriteSeeds);
     return 0;
 }
 

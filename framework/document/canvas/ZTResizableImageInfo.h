@@ -2,7 +2,8 @@
 // The free-transform record of a layer (kept as layer parameter 100, 2100 or 2101): where the layer's
 // content lands on the canvas, as a matrix from canvas to target pixels at scale 1, plus the placement
 // of an image-material layer: the image size, the transform kind, the grid of corner or mesh points,
-// tiling, and the values written into the project file as the record's blob.
+// tiling, and the values written into the project file as the record's blob. The record draws its image
+// (ZTResizableImageRender.cpp) and carries vector objects the way it carries the image's pixels.
 #include <cstdint>
 #include <memory>
 #include <vector>
