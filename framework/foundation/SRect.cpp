@@ -193,7 +193,7 @@ void SRectD::SetCorner(SPointD p, int32_t index) noexcept {
     }
 }
 
-SRectD SRectD::FromPointList(const SPointD* points, int32_t count) noexcept {
+SRectD SRectD::BoundsOfPoints(const SPointD* points, int32_t count) noexcept {
     if (count <= 0 || !points) return SRectD{0, 0, 0, 0};
     SRectD r{points[0].x, points[0].y, points[0].x, points[0].y};
     for (int32_t i = 1; i < count; ++i) {
@@ -202,6 +202,12 @@ SRectD SRectD::FromPointList(const SPointD* points, int32_t count) noexcept {
         r.right = std::max(r.right, points[i].x);
         r.bottom = std::max(r.bottom, points[i].y);
     }
+    return r;
+}
+
+SRectD SRectD::FromPointList(const SPointD* points, int32_t count) noexcept {
+    if (count <= 0 || !points) return SRectD{0, 0, 0, 0};
+    SRectD r = BoundsOfPoints(points, count);
     r.right += kEdge;
     r.bottom += kEdge;
     return r;

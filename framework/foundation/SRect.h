@@ -102,6 +102,8 @@ struct SRectD {
     SPointD Corner(int32_t index) const noexcept;
     void SetCorner(SPointD p, int32_t index) noexcept;
     static SRectD FromPointList(const SPointD* points, int32_t count) noexcept;
+    // The points' exact extremes; all zero for none.
+    static SRectD BoundsOfPoints(const SPointD* points, int32_t count) noexcept;
     SRect ToEnclosingRect() const noexcept;
 
     friend bool operator==(const SRectD&, const SRectD&) = default;

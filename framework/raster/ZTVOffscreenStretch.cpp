@@ -12,6 +12,7 @@
 #include "framework/raster/ZTTransformBlt.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 #include "framework/raster/ZTVPixelReader.h"
+#include "framework/raster/ZTResampleSamplers.h"
 
 namespace Zantor {
 
@@ -30,33 +31,7 @@ bool ToFixed32(double v, int64_t& out) {
 inline int64_t IntegerPart(uint64_t v) { return int64_t(v) >> 32; }
 inline uint32_t SubPixel8(uint64_t v) { return uint32_t(v >> 24) & 255; }
 
-// A coordinate through the tiling rule of its axis (w the tile's extent).
-int64_t TileCoordinate(int64_t v, int64_t w, int32_t tiling, bool isY) {
-    if (w <= 0) return v;
-    const int64_t m = ((v % w) + w) % w;  // the plain repeat
-    if (tiling & 0x20) {
-        if (!isY) return w - 1 - m;
-        return (tiling & 0x02) ? m : w - 1 - m;
-    }
-    if (tiling & 0x10) {
-        const int64_t period = v / w, r = v % w;
-        if (v > 0) return (period & 1) ? w - 1 - r : r;
-        if (v < 0) return (period & 1) ? w - 1 + r : -r;
-        return 0;
-    }
-    return m;
-}
-
-// The tile is the rectangle at (left, top) of w x h pixels.
-struct Tiler {
-    int32_t flags;
-    int64_t w, h;
-    int64_t left = 0, top = 0;
-    bool TilesX() const { return flags & 0x02; }
-    bool TilesY() const { return flags & 0x01; }
-    int64_t X(int64_t x) const { return TilesX() ? left + TileCoordinate(x - left, w, flags, false) : x; }
-    int64_t Y(int64_t y) const { return TilesY() ? top + TileCoordinate(y - top, h, flags, true) : y; }
-};
+using Tiler = STileFold;
 
 // A destination piece: its first pixel's addresses and the strides.
 struct Piece {
@@ -118,20 +93,14 @@ void NearestKernel(Piece& p, ZTVPixelReader& src, const Walk& w, const Tiler* ti
     }
 }
 
-// A source pixel of a filtering kernel: alpha and colour address (null without data: colour counts 255).
 template <int C>
 inline uint32_t ReadSource(ZTVPixelReader& src, int64_t x, int64_t y, uint32_t A, const uint8_t*& color) {
-    const uint8_t* a;
-    if (x < 0 || y < 0 || x > INT32_MAX || y > INT32_MAX || !src.At(int32_t(x), int32_t(y), a, color)) {
-        color = nullptr;
-        return A;
-    }
-    return ReadChannelValue(a, C);
+    return ReadSamplerSource<C>(src, x, y, A, color);
 }
 
 template <int C>
 inline uint32_t ColorChannel(const uint8_t* color, int32_t k) {
-    return color ? ReadChannelValue(color + k * C, C) : FullChannel(C);
+    return SamplerColorChannel<C>(color, k);
 }
 
 // Calls f(x, y, alpha, colour) for each pixel of a piece with its 32.32 source position.
@@ -148,46 +117,14 @@ void WalkPiece(Piece& p, const Walk& w, F f) {
     }
 }
 
-// A neighbour outside the limit rectangle goes through the tiling rule (with reversed tiling also when
-// inside); false when it is to be skipped.
-inline bool MapNeighbour(int64_t& nx, int64_t& ny, const Tiler* tiler, const SRect* limit) {
-    if (!limit) return true;
-    const auto outside = [&] { return nx < limit->left || nx >= limit->right || ny < limit->top || ny >= limit->bottom; };
-    if (!outside() && !(tiler && (tiler->flags & 0x20))) return true;
-    if (!tiler || !(tiler->flags & 0x03)) return false;
-    nx = tiler->X(nx);
-    ny = tiler->Y(ny);
-    return !outside();
-}
-
 // ---- bilinear: 2 x 2 neighbours, colour averaged over the non-transparent ones ----
 template <int C>
 void BilinearKernel(Piece& p, ZTVPixelReader& src, const Walk& w, const Tiler* tiler, const SRect* limit,
                     uint32_t A) {
-    using Sum = std::conditional_t<C == 1, uint32_t, uint64_t>;
     const int32_t channels = ComputedColorChannels(src.Layout());
     WalkPiece(p, w, [&](uint64_t x, uint64_t y, uint8_t* da, uint8_t* dc) {
-        const int64_t xi = IntegerPart(x), yi = IntegerPart(y);
-        const uint32_t fx = SubPixel8(x), fy = SubPixel8(y);
-        const uint32_t weights[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
-        Sum alphaSum = 0, weightSum = 0, colorSum[4] = {0, 0, 0, 0};
-        for (int n = 0; n < 4; ++n) {
-            int64_t nx = xi + (n & 1), ny = yi + (n >> 1);
-            if (!MapNeighbour(nx, ny, tiler, limit)) continue;
-            const uint8_t* c;
-            const uint32_t a = ReadSource<C>(src, nx, ny, A, c);
-            if (a == 0) continue;
-            alphaSum += Sum(a) * weights[n];
-            for (int32_t k = 0; k < channels; ++k) colorSum[k] += Sum(ColorChannel<C>(c, k)) * weights[n];
-            weightSum += weights[n];
-        }
-        if (weightSum != 0) {
-            WriteChannelValue(da, C, uint32_t(alphaSum >> 16));
-            for (int32_t k = 0; k < channels; ++k) WriteChannelValue(dc + k * C, C, uint32_t(colorSum[k] / weightSum));
-        } else {
-            WriteChannelValue(da, C, 0);
-            for (int32_t k = 0; k < channels; ++k) WriteChannelValue(dc + k * C, C, FullChannel(C));
-        }
+        SampleBilinear<C>(da, dc, src, limit, tiler, IntegerPart(x), IntegerPart(y), SubPixel8(x), SubPixel8(y),
+                          channels, A);
     });
 }
 
@@ -633,52 +570,13 @@ void AffineNearestKernel(Piece& p, ZTVPixelReader& src, const Walk& w, const Til
     });
 }
 
-// Cubic convolution weights (a = -1) of a sub-pixel part, in 16.16.
-void CubicWeights(uint32_t f, int64_t w[4]) {
-    const double t = f / 256.0, t2 = t * t, t3 = t2 * t;
-    const double v[4] = {-t * (1 - t) * (1 - t), 1 - 2 * t2 + t3, t + t2 - t3, t3 - t2};
-    for (int i = 0; i < 4; ++i) w[i] = int64_t(std::lround(v[i] * 65536));
-}
-
 // Bicubic rows: 4 x 4 neighbours from (x - 1, y - 1), results clamped to the channel's range.
 template <int C>
 void BicubicKernel(Piece& p, ZTVPixelReader& src, const Walk& w, const Tiler* tiler, const SRect* limit, uint32_t A) {
     const int32_t channels = ComputedColorChannels(src.Layout());
-    const int64_t full = FullChannel(C);
     WalkPiece(p, w, [&](uint64_t x, uint64_t y, uint8_t* da, uint8_t* dc) {
-        const int64_t xi = IntegerPart(x), yi = IntegerPart(y);
-        int64_t wx[4], wy[4];
-        CubicWeights(SubPixel8(x), wx);
-        CubicWeights(SubPixel8(y), wy);
-        int64_t alphaSum = 0, weightSum = 0, colorSum[4] = {0, 0, 0, 0};
-        bool anyTaken = false;
-        for (int n = 0; n < 16; ++n) {
-            int64_t nx = xi - 1 + (n & 3), ny = yi - 1 + (n >> 2);
-            if (!MapNeighbour(nx, ny, tiler, limit)) continue;
-            anyTaken = true;
-            const uint8_t* c;
-            const uint32_t a = ReadSource<C>(src, nx, ny, A, c);
-            if (a == 0) continue;
-            const int64_t weight = (wx[n & 3] * wy[n >> 2]) >> 16;
-            alphaSum += int64_t(a) * weight;
-            for (int32_t k = 0; k < channels; ++k) colorSum[k] += int64_t(ColorChannel<C>(c, k)) * weight;
-            weightSum += weight;
-        }
-        if (!anyTaken) {
-            PutEmpty<C>(da, dc, p.colorPixel, A);
-            return;
-        }
-        const int64_t alpha = alphaSum <= 0 ? 0 : alphaSum >= (full << 16) ? full : (alphaSum + 0x8000) >> 16;
-        WriteChannelValue(da, C, uint32_t(std::min(alpha, full)));
-        if (alpha == 0) {
-            for (int32_t k = 0; k < channels; ++k) WriteChannelValue(dc + k * C, C, uint32_t(full));
-            return;
-        }
-        const int64_t ws = std::max<int64_t>(weightSum, 1);
-        for (int32_t k = 0; k < channels; ++k) {
-            const int64_t v = (colorSum[k] + ws / 2) / ws;
-            WriteChannelValue(dc + k * C, C, uint32_t(std::clamp<int64_t>(v, 0, full)));
-        }
+        SampleBicubic<C>(da, dc, p.colorPixel, src, limit, tiler, IntegerPart(x), IntegerPart(y), SubPixel8(x),
+                         SubPixel8(y), channels, A);
     });
 }
 

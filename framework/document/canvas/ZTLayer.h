@@ -121,6 +121,9 @@ public:
     bool TestSelectBit1() const { return m_select & 0x2; }
     void SetSelectBit8(bool on) { Apply(m_select, 0x100, on); }
     bool TestSelectBit9() const { return m_select & 0x200; }
+    // The selection test of a move: with LayerSelect bit 0x2 its bit 0x100; else true without bit 0x4;
+    // else bit 0x100 when LayerMasking has bit 0x40, bit 0x200 otherwise.
+    bool TestSelectFlags() const;
     void SetSelectBit9(bool on) { Apply(m_select, 0x200, on); }
     // Which select bit stands for the layer's drawing target.
     bool ResolveSelectFlag() const;
@@ -343,6 +346,12 @@ public:
         return UpdateFolderComposite(rect, fromChild, toRoot);
     }
     SRect PropagateRectToParent(const SRect& rect, const std::shared_ptr<ZTLayer>& child, bool toRoot);
+    // Reports a changed canvas rectangle of layer (this one) up through its parent folders (to the root
+    // with flag); the rectangle changed there.
+    SRect NotifyRectChanged(const SRect& rect, const std::shared_ptr<ZTLayer>& layer, int32_t flag);
+    // The common step before the layer's offscreens move by (dx, dy) or are fixed after a move (fixed):
+    // the cached content bounds of its images are dropped, to be measured again where they now lie.
+    void PrepareOffsetChange(uint32_t flag, uint32_t fixed, int32_t dx, int32_t dy);
     void InvalidateParentComposite();
     void InvalidateFolderComposites();
     SRect WidenChangedRect(const SRect& rect, const std::shared_ptr<ZTVOffscreen>& offscreen);

@@ -104,6 +104,21 @@ SRect ZTLayer::PropagateRectToParent(const SRect& rect, const std::shared_ptr<ZT
     return parent ? parent->UpdateFolderComposite(rect, child, toRoot) : rect;
 }
 
+SRect ZTLayer::NotifyRectChanged(const SRect& rect, const std::shared_ptr<ZTLayer>& layer, int32_t flag) {
+    return PropagateRectToParent(rect, layer ? layer : GetShared(), flag != 0);
+}
+
+void ZTLayer::PrepareOffsetChange(uint32_t, uint32_t, int32_t, int32_t) {
+    if (m_renderOffscreen) m_renderOffscreen->InvalidateContentRect();
+    if (m_maskOffscreen) m_maskOffscreen->InvalidateContentRect();
+}
+
+bool ZTLayer::TestSelectFlags() const {
+    if (m_select & 0x2) return (m_select & 0x100) != 0;
+    if (!(m_select & 0x4)) return true;
+    return (m_masking & 0x40) ? (m_select & 0x100) != 0 : (m_select & 0x200) != 0;
+}
+
 void ZTLayer::InvalidateParentComposite() {
     if (auto parent = GetParent()) parent->UpdateFolderComposite(parent->GetRenderOffscreenRect(), nullptr, true);
 }

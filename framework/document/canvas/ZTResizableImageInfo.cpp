@@ -44,14 +44,40 @@ std::map<int32_t, SPointD> QuadHandles(const SPointD& tl, const SPointD& tr, con
     return handles;
 }
 
-[[noreturn]] void Truncated() { throw ZTException(1, __FILE__, __LINE__, "image placement record is truncated"); }
+[[noreturn]] void Truncated() {
+    throw ZTException(1, __FILE__, __LINE__, "image placement record is truncated or damaged");
+}
+
+constexpr int32_t kMandatoryHeader = 96;
+
+// What the header announces fits the blob and can be a record: the header within the blob, a point
+// count of the grid's size, the kind's grid, finite values and point records the blob holds.
+bool FitsGrid(const ZTResizableImageInfo& r, int32_t headerLength, int32_t recordSize, int32_t pointCount,
+              int64_t size) {
+    if (headerLength < kMandatoryHeader || headerLength > size || pointCount < 0) return false;
+    if (int64_t(r.Columns) * r.Rows != pointCount || r.Columns < 0 || r.Rows < 0) return false;
+    if (r.TransformKind >= 0 && r.TransformKind <= 2 && (r.Columns != 2 || r.Rows != 2)) return false;
+    if (r.TransformKind == 3 && (r.Columns < 2 || r.Rows < 2)) return false;
+    for (double v : {r.ScaleX, r.ScaleY, r.Angle, r.PositionX, r.PositionY, r.PivotX, r.PivotY})
+        if (!std::isfinite(v)) return false;
+    if (pointCount == 0) return true;
+    if (recordSize < kPointRecordSize) return false;
+    const int64_t end = int64_t(headerLength) + int64_t(pointCount - 1) * recordSize + kPointRecordSize;
+    return end <= size;
+}
 
 } // namespace
 
-ZTResizableImageInfo::ZTResizableImageInfo(const std::shared_ptr<ZTResizableImageInfo>& source) {
+ZTResizableImageInfo::ZTResizableImageInfo()
+    : SplineCache(std::make_unique<ZTTMSplineInfo>()), m_vectorSpline(std::make_unique<ZTTMSplineInfo>()) {}
+
+ZTResizableImageInfo::ZTResizableImageInfo(const std::shared_ptr<ZTResizableImageInfo>& source)
+    : ZTResizableImageInfo() {
     if (source) CopyFrom(*source);
     UseMipmap = 1;
 }
+
+ZTResizableImageInfo::~ZTResizableImageInfo() = default;
 
 std::shared_ptr<ZTResizableImageInfo> ZTResizableImageInfo::Clone(const std::shared_ptr<ZTResizableImageInfo>& source) {
     auto record = std::make_shared<ZTResizableImageInfo>();
@@ -87,6 +113,10 @@ void ZTResizableImageInfo::CopyFrom(const ZTResizableImageInfo& source) {
     ArithmeticMeanScale = source.ArithmeticMeanScale;
     PerspectiveMipmap = source.PerspectiveMipmap;
     KeepAspect = source.KeepAspect;
+    Monochrome = source.Monochrome;
+    DrawUpperMipmap = source.DrawUpperMipmap;
+    StateFlags[0] = source.StateFlags[0];
+    StateFlags[1] = source.StateFlags[1];
     for (int32_t i = 0; i < 6; ++i) m_matrix[i] = source.m_matrix[i];
     m_hasMatrix = source.m_hasMatrix;
 }
@@ -142,18 +172,15 @@ std::shared_ptr<ZTResizableImageInfo> ZTResizableImageInfo::ReadData(const ZTDat
         *field = int32_t(in.ReadUInt32BE());
     }
     // Checked before the points are sized, so that a damaged count cannot ask for more than the blob holds.
-    if (pointCount < 0 || headerLength < 0) Truncated();
-    if (pointCount > 0) {
-        if (recordSize < kPointRecordSize) Truncated();
-        const int64_t end = int64_t(headerLength) + int64_t(pointCount - 1) * recordSize + kPointRecordSize;
-        if (end > size) Truncated();
-    }
+    if (!FitsGrid(r, headerLength, recordSize, pointCount, size)) Truncated();
     r.Points.resize(size_t(pointCount));
     for (int32_t i = 0; i < pointCount; ++i) {
         in.Seek(int64_t(headerLength) + int64_t(i) * recordSize);
         r.Points[size_t(i)].x = in.ReadDoubleBE();
         r.Points[size_t(i)].y = in.ReadDoubleBE();
     }
+    for (const auto& point : r.Points)
+        if (!std::isfinite(point.x) || !std::isfinite(point.y)) Truncated();
     r.UpdateAnchorHandle();
     if (r.TransformKind == 2 || r.TransformKind == 3) r.Distorted = 1;
     return record;
@@ -270,13 +297,20 @@ SRect ZTResizableImageInfo::GetBounds() const {
         maxX = std::max(maxX, p.x);
         maxY = std::max(maxY, p.y);
     }
-    return SRect{int32_t(std::floor(minX)), int32_t(std::floor(minY)), int32_t(std::ceil(maxX + kNear)),
-                 int32_t(std::ceil(maxY + kNear))};
+    // Stored points may lie anywhere a double reaches: the bounds stop at the ends of 32 bits.
+    auto edge = [](double v) { return int32_t(std::clamp(v, -2147483648.0, 2147483647.0)); };
+    return SRect{edge(std::floor(minX)), edge(std::floor(minY)), edge(std::ceil(maxX + kNear)), edge(std::ceil(maxY + kNear))};
 }
 
 void ZTResizableImageInfo::GetCornerPoints(std::vector<SPointD>& out) const {
     if (TileEnabled != 0 || Columns != 2 || Rows != 2) return;
     for (size_t index : {0, 1, 3, 2}) out.push_back(Points.at(index));
+}
+
+bool IsAffineRightAngle(const double m[6]) {
+    auto unit = [](double v) { return std::fabs(v) >= 0.99999999 && std::fabs(v) <= 1.00000001; };
+    if (unit(m[0]) && unit(m[4]) && std::fabs(m[1]) <= kNear && std::fabs(m[3]) <= kNear) return true;
+    return std::fabs(m[0]) <= kNear && unit(m[1]) && unit(m[3]) && std::fabs(m[4]) <= kNear;
 }
 
 bool AffineChangesShape(const double m[6]) {

@@ -2,23 +2,48 @@
 // The free-transform record of a layer (kept as layer parameter 100, 2100 or 2101): where the layer's
 // content lands on the canvas, as a matrix from canvas to target pixels at scale 1, plus the placement
 // of an image-material layer: the image size, the transform kind, the grid of corner or mesh points,
-// tiling, and the values written into the project file as the record's blob.
+// tiling, and the values written into the project file as the record's blob. The record draws its image
+// (ZTResizableImageRender.cpp) and carries vector objects the way it carries the image's pixels.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "framework/document/canvas/ZTTMSplineInfo.h"
+#include "framework/document/vector/ZTVectorTransformInfo.h"
 #include "framework/foundation/SRect.h"
 
 namespace Zantor {
 
 class ZTData;
+class ZTVOffscreen;
+class ZTVectorObjectList;
 
-class ZTResizableImageInfo {
+// What one render of an image-material record draws: the source (the image or a reduced level of it)
+// into the update rectangle of the destination at a zoom.
+struct SResizableRenderRequest {
+    std::shared_ptr<ZTVOffscreen> Destination;
+    std::shared_ptr<ZTVOffscreen> Source;
+    // The canvas position (unzoomed) of the destination's pixel (0, 0).
+    int32_t DestOriginX = 0, DestOriginY = 0;
+    // The position, in reduced image pixels, of the source's pixel (0, 0).
+    int32_t SourceOriginX = 0, SourceOriginY = 0;
+    SRect UpdateRect{0, 0, 0, 0};
+    // The source's size relative to the image, and destination pixels per canvas pixel.
+    double SourceScale = 1.0;
+    double Zoom = 1.0;
+    // When set, the source rectangle grows to include ExtendRect.
+    int32_t ExtendSource = 0;
+    SRect ExtendRect{0, 0, 0, 0};
+};
+
+class ZTResizableImageInfo : public ZTVectorTransformInfo {
 public:
-    ZTResizableImageInfo() = default;
+    ZTResizableImageInfo();
     // A copy of every copied field, with mipmaps allowed again.
     explicit ZTResizableImageInfo(const std::shared_ptr<ZTResizableImageInfo>& source);
-    virtual ~ZTResizableImageInfo() = default;
+    ~ZTResizableImageInfo() override;
+    ZTResizableImageInfo(const ZTResizableImageInfo&) = delete;
+    ZTResizableImageInfo& operator=(const ZTResizableImageInfo&) = delete;
 
     // A fresh record that copies source (an empty source gives a fresh record).
     static std::shared_ptr<ZTResizableImageInfo> Clone(const std::shared_ptr<ZTResizableImageInfo>& source);
@@ -28,7 +53,9 @@ public:
     // The stored form: a header whose first word is its own length (so newer writers may extend it), then
     // the grid points at fixed record strides.
     std::shared_ptr<ZTData> WriteData() const;
-    // Throws ZTException code 1 when the blob is shorter than what it announces.
+    // Throws ZTException code 1 when the blob is shorter than what it announces, and when what it holds
+    // cannot be a record: a header under 96 bytes or past the blob, a point count other than the grid's,
+    // a grid other than 2 x 2 for kinds 0 to 2 (at least 2 x 2 for a mesh), a value that is not finite.
     static std::shared_ptr<ZTResizableImageInfo> ReadData(const ZTData& blob);
     // A record of the kind placing a width x height image with its centre as pivot at the position; kind 3
     // gets a 4 x 4 mesh, the others the four corners.
@@ -70,7 +97,38 @@ public:
     // The first handle lying on the position, 9 when none does.
     void UpdateAnchorHandle();
 
+    // Draws the source into the request's update rectangle by the cheapest path exact for the record: a
+    // scaled copy, an affine resample, the perspective or the mesh warp, tiled or not. A refused warp
+    // draws nothing.
+    void Render(const SResizableRenderRequest& request);
+    void RenderScaled(const SResizableRenderRequest& request);
+    void RenderAffine(const SResizableRenderRequest& request);
+    void RenderPerspective(const SResizableRenderRequest& request);
+    void RenderMesh(const SResizableRenderRequest& request);
+    // Tile snapping: the image moved by whole periods so that its reference tile comes near the
+    // destination (the tiled result stays the same). The free forms ignore TileFlags.
+    void SnapTileRect(const SRectD& destBounds, SRectD& imageRect) const;
+    void SnapTileRectFree(const SRectD& destBounds, SRectD& imageRect) const;
+    void SnapTileMatrix(const SRectD& destBounds, const SRectD& imageBounds, double periodX, double periodY,
+                        double matrix[6]) const;
+    void SnapTileMatrixFree(const SRectD& destBounds, const SRectD& imageBounds, double periodX, double periodY,
+                            double matrix[6]) const;
+
+    // One vector object moved by (dx, dy) into the image's frame, then carried by the transform at the
+    // zoom: through the matrix (kinds 0, 1), the corners' homography (2) or the mesh (3).
+    void TransformObject(ZTVectorObject* object, double scale, int32_t dx, int32_t dy,
+                         const std::shared_ptr<ZTBrushStyleManager>& brushStyles) override;
+    // TransformObject over every object of the list, bounds recomputed.
+    void ApplyToVectorList(ZTVectorObjectList& list, double zoom, int32_t offsetX, int32_t offsetY,
+                           const std::shared_ptr<ZTBrushStyleManager>& brushStyles);
+
+    ZTTMSplineInfo& GetSplineCache() { return *SplineCache; }
+
     void SetTiling(int32_t on);
+    void SetTilingFlags(int32_t flags) { TileFlags = flags; }
+    void SetMonochrome(int32_t on) { Monochrome = on; }
+    void SetMoveFlag(int32_t on) { KindFlag = on; }
+    void SetDrawUpperMipmap(int32_t on) { DrawUpperMipmap = on; }
     void SetInterpolation(int32_t value) { Interpolation = value; }
     void SetKindFlag(int32_t value) { KindFlag = value; }
     int32_t GetUseMipmap() const noexcept { return UseMipmap; }
@@ -107,13 +165,30 @@ public:
     int32_t PerspectiveMipmap = 0;
     int32_t KeepAspect = 0;
     int32_t UseMipmap = 1;
+    // The image is drawn as a binary image (no smoothing); the layer kind keeps its draw-upper-mipmap
+    // use here; two state flags only stored records set. Run-time values, copied, never stored.
+    int32_t Monochrome = 0;
+    int32_t DrawUpperMipmap = 0;
+    int32_t StateFlags[2] = {0, 0};
+    // The mesh tables reused between renders; never copied.
+    std::unique_ptr<ZTTMSplineInfo> SplineCache;
 
 private:
+    // The interpolation the paths use: a monochrome record is never smoothed.
+    int32_t EffectiveInterpolation() const { return Monochrome ? 1 : Interpolation; }
+    void SnapRect(const SRectD& destBounds, SRectD& imageRect, bool useFlags) const;
+    void SnapMatrix(const SRectD& destBounds, const SRectD& imageBounds, double px, double py, double m[6],
+                    bool useFlags) const;
+
+    // The mesh of vector objects (no tiles), kept apart from the render's.
+    std::unique_ptr<ZTTMSplineInfo> m_vectorSpline;
     double m_matrix[6] = {1, 0, 0, 0, 1, 0};
     bool m_hasMatrix = false;
 };
 
 // False only for a matrix that leaves shapes as they are (a move at most).
 bool AffineChangesShape(const double m[6]);
+// Quarter turns and mirrorings without scaling: pixels land on pixels.
+bool IsAffineRightAngle(const double m[6]);
 
 } // namespace Zantor

@@ -11,6 +11,8 @@
 #include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/canvas/ZTThumbnail.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/parameters/ZTResizableImageDraw.h"
+#include "framework/document/parameters/ZTResizableImagePlugIn.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/foundation/ZTColor.h"
 #include "framework/foundation/ZTData.h"
@@ -33,16 +35,47 @@ const ZTString kThumbnailType("SetRenderThumbnailInfoType");
 
 bool Delivered(ZTDBTableRow* row, const ZTString& column) { return row->GetReadResult(column) == 1; }
 
-// The render images hold nothing worth keeping: drop their pixels so that they are drawn again.
-void ResetRenderImage(const std::shared_ptr<ZTLayer>& layer) {
-    auto offscreen = layer->GetRenderOffscreen();
+} // namespace
+
+void ResetResizableRenderImage(const std::shared_ptr<ZTLayer>& layer) {
+    auto offscreen = layer ? layer->GetRenderOffscreen() : nullptr;
     if (!offscreen) return;
-    if (auto mipmap = layer->GetRenderMipmap()) mipmap->InvalidateLevels(false);
+    if (auto mipmap = layer->GetRenderMipmap()) {
+        for (int32_t i = 0; i < mipmap->GetLevelCount(); ++i)
+            if (auto level = mipmap->GetLevel(i)) level->FreeAllBlockData();
+    } else {
+        offscreen->FreeAllBlockData();
+    }
     SRect changed;
     layer->UpdateMipmapRectForced(changed, offscreen->GetBounds(), offscreen);
 }
 
-} // namespace
+void RefreshResizableRenderImage(const std::shared_ptr<ZTLayer>& layer) {
+    ResetResizableRenderImage(layer);
+    auto offscreen = layer ? layer->GetRenderOffscreen() : nullptr;
+    if (!offscreen) return;
+    SRect changed{0, 0, 0, 0};
+    layer->UpdateMipmapRectForced(changed, ZTVOffscreen::BlockAlignedRect(offscreen->GetBounds()), offscreen);
+    const SPoint origin = layer->GetRenderOffscreenOrigin();
+    changed.Offset(origin.x, origin.y);
+    layer->NotifyRectChanged(changed, layer, 1);
+}
+
+void ResizableSetRenderThumbnailInfo(std::shared_ptr<ZTLayer> layer) {
+    if (!layer) return;
+    const bool plain = IsPlainResizableImageLayer(layer);
+    auto source = plain ? GetLayerImageMipmap(layer) : layer->GetRenderMipmap();
+    if (!source) return;
+    if (!layer->GetRenderThumbnail()) layer->SetRenderThumbnail(ZTThumbnail::Create(layer));
+    auto thumbnail = layer->GetRenderThumbnail();
+    if (!thumbnail) return;
+    if (plain) thumbnail->SetFixMode(0);
+    thumbnail->SetSourceMipmap(source, layer);
+}
+
+void ZTResizableLayerUtility::RegisterLayerOperations(SLayerOperationTable* table) {
+    if (table) table->ResizableImageFunctions = GetResizableImageFunctions();
+}
 
 void ZTResizableLayerUtility::DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) {
     if (!scheme) return;
@@ -105,8 +138,9 @@ void ZTResizableLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer
     layer->SetParameter(LayerParam::kResizableImage, ZTResizableImageInfo::ReadData(blob));
     layer->SetUpdateState(2);
     if (owns(kOffscreenType, offscreenCode, kResizableDrawCode))
-        SetLayerDrawToRenderOffscreen(layer, nullptr, kResizableDrawCode);
-    if (owns(kMipmapType, mipmapCode, kResizableDrawCode)) SetLayerDrawToRenderMipmap(layer, nullptr, kResizableDrawCode);
+        SetLayerDrawToRenderOffscreen(layer, &ResizableDrawToRenderOffscreen, kResizableDrawCode);
+    if (owns(kMipmapType, mipmapCode, kResizableDrawCode))
+        SetLayerDrawToRenderMipmap(layer, &ResizableDrawToRenderMipmap, kResizableDrawCode);
     if (owns(kMoveType, moveCode, kResizableMoveCode))
         SetLayerMoveOffsetAndExpand(layer, &ResizableMoveOffsetAndExpand, kResizableMoveCode);
     if (owns(kFixType, fixCode, kResizableMoveCode))
@@ -114,7 +148,7 @@ void ZTResizableLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer
     if (owns(kBoundType, boundCode, kResizableMoveCode))
         SetLayerRenderBoundForLayerMove(layer, &ResizableRenderBoundForLayerMove, kResizableMoveCode);
     if (owns(kThumbnailType, thumbnailCode, kResizableMoveCode))
-        SetLayerSetRenderThumbnailInfo(layer, nullptr, kResizableMoveCode);
+        SetLayerSetRenderThumbnailInfo(layer, &ResizableSetRenderThumbnailInfo, kResizableMoveCode);
     if (Delivered(row, kMipmapColumn) && db) {
         if (auto mipmap = ZTMipmap::ReadRecord(*db, layer, mipmapId)) {
             layer->SetParameter(LayerParam::kResizableImageMipmap, mipmap);
@@ -177,24 +211,24 @@ void RegisterResizableLayerUtility() {
 
 void InstallResizableRenderHooks(const std::shared_ptr<ZTLayer>& layer) {
     if (!layer) return;
-    SetLayerDrawToRenderMipmap(layer, nullptr, kResizableDrawCode);
-    SetLayerDrawToRenderOffscreen(layer, nullptr, kResizableDrawCode);
+    SetLayerDrawToRenderMipmap(layer, &ResizableDrawToRenderMipmap, kResizableDrawCode);
+    SetLayerDrawToRenderOffscreen(layer, &ResizableDrawToRenderOffscreen, kResizableDrawCode);
     SetLayerMoveOffsetAndExpand(layer, &ResizableMoveOffsetAndExpand, kResizableMoveCode);
     SetLayerFixOffsetAndExpand(layer, &ResizableFixOffsetAndExpand, kResizableMoveCode);
     SetLayerRenderBoundForLayerMove(layer, &ResizableRenderBoundForLayerMove, kResizableMoveCode);
-    SetLayerSetRenderThumbnailInfo(layer, nullptr, kResizableMoveCode);
+    SetLayerSetRenderThumbnailInfo(layer, &ResizableSetRenderThumbnailInfo, kResizableMoveCode);
 }
 
 uint32_t ResizableMoveOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t dx, int32_t dy, uint32_t flag,
                                       uint32_t& result) {
     if (!layer) return 0;
     if (IsTiledResizableImageLayer(layer)) {
-        GetLayerResizableImageInfo(layer)->SetKindFlag(1);
-        if (layer->GetRenderOffscreen()) {
+        GetLayerResizableImageInfo(layer)->SetMoveFlag(1);
+        if (layer->TestSelectFlags() && layer->GetRenderOffscreen()) {
             // A tiled image covers the canvas: its render image starts at the canvas origin.
             const SPoint offset = layer->GetOffset();
             layer->SetRenderOffscreenOffset(-offset.x, -offset.y);
-            ResetRenderImage(layer);
+            ResetResizableRenderImage(layer);
         }
     }
     bool refit = false;
@@ -204,8 +238,9 @@ uint32_t ResizableMoveOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t dx
     } else {
         SetLayerFlag1520(layer);
     }
+    layer->PrepareOffsetChange(flag, 0, dx, dy);
     const uint32_t answer = layer->MoveOffsetAndExpand(dx, dy, flag, result);
-    if (refit) ResetRenderImage(layer);
+    if (refit) RefreshResizableRenderImage(layer);
     return answer;
 }
 
@@ -213,10 +248,12 @@ uint32_t ResizableFixOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t x, 
                                      std::shared_ptr<ZTProgress>) {
     if (!layer) return 0;
     if (auto record = GetLayerResizableImageInfo(layer)) {
-        record->SetKindFlag(0);
-        ResetRenderImage(layer);
+        if (record->KindFlag) record->SetMoveFlag(0);
+        if (layer->TestSelectFlags() && record->KindFlag == 0 && record->StateFlags[0] == 0 && record->StateFlags[1] == 0)
+            RefreshResizableRenderImage(layer);
     }
     layer->RemoveParameter(LayerParam::kEffectLevelFixed);
+    layer->PrepareOffsetChange(1, 1, x, y);
     bool changed = result != 0;
     layer->ResizeOffscreensToCanvas(x, y, changed);
     result = changed ? 1 : 0;
@@ -260,7 +297,7 @@ bool IsPlainResizableImageLayer(const std::shared_ptr<ZTLayer>& layer) {
 
 bool IsTiledResizableImageLayer(const std::shared_ptr<ZTLayer>& layer) {
     auto record = GetLayerResizableImageInfo(layer);
-    return record && record->TileFlags != 0;
+    return record && record->TileFlags != 0 && layer->TestSelectFlags();
 }
 
 int32_t GetResizableUseTiling(const std::shared_ptr<ZTLayer>& layer) {

@@ -27,7 +27,10 @@ public:
     void ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
                              std::shared_ptr<void> extra) override;
     void DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) override;
+    // The reduced levels of the image mipmap are emptied; level 0 is the stored image and stays.
     void InvalidateLayerCaches(std::shared_ptr<ZTLayer> layer) override;
+    // The image-material function table into its slot.
+    void RegisterLayerOperations(SLayerOperationTable* table) override;
 };
 
 void RegisterResizableLayerUtility();
@@ -36,9 +39,13 @@ void RegisterResizableLayerUtility();
 constexpr int32_t kResizableDrawCode = 20;
 constexpr int32_t kResizableMoveCode = 10;
 
-// The six hooks of an image-material layer with their codes. The two drawing hooks and the thumbnail
-// hook keep their codes without a function until the transformed drawing exists, so that files keep them.
+// The six hooks of an image-material layer with their codes.
 void InstallResizableRenderHooks(const std::shared_ptr<ZTLayer>& layer);
+// The render images' pixels dropped, every level stale; Refresh also reports the whole image changed.
+void ResetResizableRenderImage(const std::shared_ptr<ZTLayer>& layer);
+void RefreshResizableRenderImage(const std::shared_ptr<ZTLayer>& layer);
+// The thumbnail draws from the image mipmap of a plain image-material layer, else the render mipmap.
+void ResizableSetRenderThumbnailInfo(std::shared_ptr<ZTLayer> layer);
 uint32_t ResizableMoveOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t dx, int32_t dy, uint32_t flag,
                                       uint32_t& result);
 uint32_t ResizableFixOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t x, int32_t y, uint32_t& result,
@@ -48,6 +55,7 @@ uint32_t ResizableRenderBoundForLayerMove(std::shared_ptr<ZTLayer> layer, int32_
                                           const SPoint& origin, const SRect& rect, const SPoint& delta, SRect& result);
 
 bool IsPlainResizableImageLayer(const std::shared_ptr<ZTLayer>& layer);
+// Tiling flags set and the layer's selection test holding.
 bool IsTiledResizableImageLayer(const std::shared_ptr<ZTLayer>& layer);
 std::shared_ptr<ZTResizableImageInfo> GetLayerResizableImageInfo(const std::shared_ptr<ZTLayer>& layer);
 std::shared_ptr<ZTMipmap> GetLayerImageMipmap(const std::shared_ptr<ZTLayer>& layer);

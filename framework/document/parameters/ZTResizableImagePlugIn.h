@@ -1,0 +1,44 @@
+#pragma once
+// The plain-function table through which file plug-ins make image-material layers and place their
+// images. Pointer-sized slots, the first the table's size in bytes; every handle returned is new and the
+// plug-in gives it back to Release.
+#include <cstdint>
+#include <memory>
+
+#include "framework/document/canvas/ZTWrapLayer.h"
+
+namespace Zantor {
+
+class ZTResizableImageInfo;
+
+// The placement record of a layer, shared: edits act on the layer at once.
+class ZTWrapResizableImage : public ZTPlugInHandle {
+public:
+    explicit ZTWrapResizableImage(const std::shared_ptr<ZTResizableImageInfo>& info) : m_info(info) {}
+    const std::shared_ptr<ZTResizableImageInfo>& GetInfo() const { return m_info; }
+
+private:
+    std::shared_ptr<ZTResizableImageInfo> m_info;
+};
+
+struct SResizableImageFunctionsForPlugIn {
+    uintptr_t size;
+    // The image placed on the rectangle (canvas pixels) in the folder at the index (below 0 appended), its
+    // render image of the canvas's size. Null when the folder is not one or there is no image.
+    ZTWrapLayer* (*CreateResizableImageLayer)(ZTWrapLayer* folder, int32_t index, ZTWrapOffscreen* image, int32_t left,
+                                              int32_t top, int32_t right, int32_t bottom, int32_t tilingFlags);
+    void (*Release)(void* handle);
+    int32_t (*IsResizableImageLayer)(ZTWrapLayer* layer);
+    ZTWrapResizableImage* (*ResizableImageFromLayer)(ZTWrapLayer* layer);
+    // Draws the layer's whole render image; 0 for another kind of layer.
+    int32_t (*RenderResizableImageLayer)(ZTWrapLayer* layer);
+    // Values that are not finite numbers change nothing: a record holding them could not be stored.
+    void (*SetScaleAndAngle)(ZTWrapResizableImage* image, double scaleX, double scaleY, double degrees);
+    void (*MoveTo)(ZTWrapResizableImage* image, double x, double y);
+    void (*SetInterpolation)(ZTWrapResizableImage* image, int32_t value);
+    void (*MoveFirstPointTo)(ZTWrapResizableImage* image, double x, double y);
+};
+
+SResizableImageFunctionsForPlugIn* GetResizableImageFunctions();
+
+} // namespace Zantor
