@@ -181,6 +181,13 @@ public:
     void GoBackFromMaterialPage();
     void GoBackFromProjectPage();
 
+    // The detail pages' edits of the work package saved into its catalog, description archive, thumbnail
+    // and catalog rows, its cloud synchronisation queued (or, with syncNow, started after a sign-in).
+    // Material: 1 done, 0 failure, 2 a job concerns the package, 3 it is open in a sibling application, 4
+    // it is being edited there; the catalog list rearranges a catalog of catalogs. Document: 1 or 0.
+    int32_t CommitMaterialEdit(int32_t removeLocalPage, const ZTString& catalogList, int32_t syncNow);
+    int32_t CommitDocumentEdit(int32_t removeLocalPage, int32_t syncNow);
+
     // The per-user material catalog made anew from the packages under the material folder, each package's
     // state flags taken from its marker files: 1 when the walk ended and the new catalog replaced the old
     // one, 0 otherwise (the old catalog then stays as it was). errors receives the folders that could not

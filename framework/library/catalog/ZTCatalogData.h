@@ -285,6 +285,8 @@ public:
                            int32_t document);
     int32_t ReplaceFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths,
                             int32_t deleteOld, int32_t document);
+    // Takes the element's references of kind away (a missing list is already clear); deleteOld as above.
+    int32_t ClearFileRefs(Q4TCatalogElement* element, int32_t kind, int32_t deleteOld);
     bool RemoveFileEntries(const ZTSharedStringList& ids, int32_t deleteFiles);
     // The element's references of kind become paths: in place of its list of that kind, or as a new one.
     int32_t SetFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths, int32_t document);
@@ -363,6 +365,8 @@ public:
 private:
     Q4TCatalogArchive* WholeArchiveToSave();
     Q4TCatalogEntry* FindGroup(const ZTString& uuid) const;
+    // The element's list of kind and the file records no other reference names; false on failure.
+    bool DropFileRefList(Q4TCatalogElement* element, int32_t kind, int32_t deleteOld);
     Q4TCatalogEntry* FindItem(const ZTString& uuid) const;
 };
 
