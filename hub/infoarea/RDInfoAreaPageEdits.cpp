@@ -27,6 +27,7 @@
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/ui/view/ZTFileCopy.h"
 #include "hub/documents/RDDocumentDetailPage.h"
+#include "hub/infoarea/RDInfoAreaConfig.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
 #include "hub/materials/RDMaterialController.h"
@@ -250,11 +251,6 @@ bool SaveEdits(ZTCatalogData& catalog, const ZTString& folder, const SModifiedFl
     return PathExists(packed) ? catalog.SavePacked() : catalog.Save();
 }
 
-std::shared_ptr<SAppConfig> LoadConfig() {
-    std::shared_ptr<SAppConfig> config;
-    LoadAppConfig(config);
-    return config;
-}
 
 // Step 19: the edited package synchronised now (download, then upload, once signed in) or recorded for
 // the periodic synchronisation. A sign-in that did not happen leaves it for later without a word.
@@ -264,9 +260,8 @@ void SyncEditedPackage(RDInfoAreaController& c, ZTJobManagementController& jobs,
         AddToCatalogCloudUpdateList(catalogUuid, material);
         return;
     }
-    ZTString token, address;
-    int32_t jumped = 0;
-    if (c.EnsureLoggedIn(token, address, jumped) != 1 || jumped != 0 || IsEmpty(token)) return;
+    ZTString token;
+    if (!c.EnsureSignedIn(token)) return;
     jobs.AddCloudDownloadJob(catalogUuid, ZTString(), ZTString(), 0, 0, 0);
     jobs.AddCloudUploadJob(catalogUuid, 0);
 }
@@ -335,7 +330,7 @@ int32_t RDInfoAreaController::CommitMaterialEdit(int32_t removeLocalPage, const 
             }
 
         if (flags.Any() && workCatalog->IsWritable() && info.uploadable != 0) {
-            const auto config = LoadConfig();
+            const auto config = LoadAreaConfig();
             if (!config) return 0;
             if (IsModuleSwitchOn() && config->useCloudSyncMaterial)
                 SyncEditedPackage(*this, *jobs, PageText(info.catalogUuid), syncNow, true);
@@ -383,7 +378,7 @@ int32_t RDInfoAreaController::CommitDocumentEdit(int32_t removeLocalPage, int32_
         PostRefreshDocumentMessage();
 
         if (flags.Any() && HasCloudSyncMarker(workPath)) {
-            const auto config = LoadConfig();
+            const auto config = LoadAreaConfig();
             if (!config) return 0;
             if (IsModuleSwitchOn() && config->useCloudSync)
                 SyncEditedPackage(*this, *jobs, PageText(info.catalogUuid), syncNow, false);
