@@ -98,15 +98,13 @@ std::shared_ptr<ZTMaterialModel> FindDroppedMaterial(ZTMaterialManager& manager,
     std::shared_ptr<ZTMaterialModel> first;
     auto record = std::make_shared<ZTMaterialModifier>(1);
     while (rows.Next(*record, true)) {
-        if (auto model = manager.MakeModel(record, 0)) {
+        if (auto made = manager.MakeModel(record, 0)) {
             ZTString path;
-            model->GetPath(path);
-            ZTString catalogUuid;
-            model->GetCatalogUuid(catalogUuid);
-            const ZTString member = ZTString::IsEqual(catalogUuid, uuid) ? ZTString() : uuid;
-            auto found = manager.FindOrCreateModel(path, member, 1, 0);
-            if (found && IsSamePath(path, givenPath)) return found;
-            if (found && !first) first = found;
+            made->GetPath(path);
+            auto found = manager.FindModel(path, uuid);
+            if (!found) found = made;
+            if (IsSamePath(path, givenPath)) return found;
+            if (!first) first = found;
         }
         record = std::make_shared<ZTMaterialModifier>(1);
     }
@@ -162,10 +160,15 @@ int32_t RDInfoAreaController::CreateMaterialCollection(const ZTString& name, int
         created->push_back(std::make_shared<ZTString>(thumbnails));
 
         ZTString source, thumbnail = thumbnails;
-        GetNamedString(InstallImageFolderId, source);
-        AppendPath(source, ZTString("catalogThumb.png"));
+        try {
+            GetNamedString(InstallImageFolderId, source);
+            AppendPath(source, ZTString("catalogThumb.png"));
+        } catch (...) {
+            // Without the hub's picture folder the collection has no default thumbnail.
+            source.Clear();
+        }
         AppendPath(thumbnail, ZTString("catalogThumb.png"));
-        const bool withThumbnail = PathExists(source) && !IsFolder(source);
+        const bool withThumbnail = !IsEmpty(source) && PathExists(source) && !IsFolder(source);
         if (withThumbnail) {
             CopyFileByEvent(thumbnail, source);
             created->push_back(std::make_shared<ZTString>(thumbnail));
@@ -376,31 +379,41 @@ int32_t RDInfoAreaController::AddMaterialBatch(const ZTString& folder,
     a.editingMarked = &editing;
 
     // Whatever ends the batch, the entry shows the materials the collection now holds.
-    auto finish = [&](int32_t result) {
+    auto relabel = [&] {
         a.collection->AddCountLabel(entry.label, PageText(a.collectionInfo.name));
         KeepLocalCatalogEntry(entry, 0);
         WriteLocalCatalogList();
-        return result;
+    };
+    // A batch that copied materials has changed the collection: the cloud hears of it, also after a cancel.
+    auto recordForCloud = [&] {
+        if (a.collection->IsWritable())
+            if (const auto config = LoadAreaConfig(); config && config->useCloudSyncMaterial)
+                AddToCatalogCloudUpdateList(uuid, true);
     };
     const auto batch = ZTProgress::Create(1, true);
     ProgressSetMessage(batch, GetHubModuleText(kBatchProgressMessage));
     ProgressSetRange(batch, int64_t(materials.size()));
     for (size_t i = 0; i < materials.size(); ++i) {
         ProgressSetPosition(batch, int64_t(i));
-        // What was copied before the cancel stays copied, and the entry shows it.
-        if (ProgressIsCancelled(batch)) return finish(1);
+        if (ProgressIsCancelled(batch)) {
+            relabel();
+            if (editing != 0) recordForCloud();
+            return 1;
+        }
         if (!materials[i]) continue;
         a.material = materials[i];
         const int32_t result = AddMaterialToCollection(a);
-        if (result != 1) return finish(result);
+        if (result != 1) {
+            relabel();
+            return result;
+        }
     }
-    finish(1);
+    relabel();
     if (positional) {
         feature->ReloadCollectionList();
         feature->RefreshCollectionDetail(&uuid, 1);
     }
-    if (a.collection->IsWritable())
-        if (const auto config = LoadAreaConfig(); config && config->useCloudSyncMaterial) AddToCatalogCloudUpdateList(uuid, true);
+    recordForCloud();
     return 1;
 }
 
