@@ -231,7 +231,8 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
             if (one) {
                 manager->RemoveMaterial(folder, PageText(info.uuid), 1, 1, 1);
             } else {
-                set->DeleteEntry(d.index - removedBefore, 0, 1, 1, 1);
+                // Its own writable open: nothing else holds one here.
+                set->DeleteEntry(d.index - removedBefore, 1, 1, 1, 1);
                 ++removedBefore;
             }
             NotifyMaterialRemoved(PageText(info.catalogUuid), info.contentId);
