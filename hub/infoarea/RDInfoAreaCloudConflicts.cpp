@@ -52,7 +52,9 @@ bool AgreedFirst(uint32_t id) {
 // The package's cloud record emptied of its content, the file list kept.
 bool ClearCloudRecord(ZTCatalogData& catalog) {
     SCatalogCloudInfo cloud;
-    if (catalog.ReadCloudInfoWithFiles(cloud) != 1) return false;
+    if (!catalog.TryReadCloudInfo(cloud)) return false;
+    // A record without a file list keeps none.
+    if (catalog.ReadCloudFiles(cloud.files) != 1) cloud.files.clear();
     ClearCloudInfo(cloud, false);
     return catalog.WriteCloudInfoWithFiles(cloud) == 1;
 }
@@ -163,7 +165,8 @@ int32_t RDInfoAreaController::ToggleDocumentCloudSync(const ZTString& path, cons
         if (!manager || !jobs) return 0;
         const bool on = !HasCloudSyncMarker(path);
         if (on) {
-            if (!catalog->CheckFileNames()) return 3;
+            // True names a data file whose title some system refuses.
+            if (catalog->CheckFileNames()) return 3;
             if (!SignedIn(*this)) return 2;
         }
         const auto progress = ZTProgress::Create(3, false);

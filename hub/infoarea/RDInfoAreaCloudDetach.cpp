@@ -11,6 +11,7 @@
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/net/SignInState.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
@@ -50,10 +51,13 @@ int32_t RDInfoAreaController::DetachFromCloudContent() {
         SCatalogInfo info;
         if (!entry || !InitCatalogInfo(info) || !catalog.ReadCatalogInfo(info, workUuid)) return 0;
         const int32_t oldContentId = info.contentId;
+        // The rows are found by the identity they had: the detached one is new.
+        const auto oldRecord = entry->GetModifier();
 
         std::shared_ptr<ZTProgress> progress;
         auto items = std::make_shared<ZTStringList>();
-        std::map<std::u16string, std::shared_ptr<ZTMaterialModel>> remembered;
+        std::map<std::u16string, std::pair<std::shared_ptr<ZTMaterialModel>, std::shared_ptr<ZTMaterialModifier>>>
+            remembered;
         int64_t position = 0;
         if (collection) {
             catalog.ListItemFolders(items, 0);
@@ -67,7 +71,7 @@ int32_t RDInfoAreaController::DetachFromCloudContent() {
                 // An item none of whose files is here keeps its rows as they are.
                 if (catalog.AreMemberFilesMissing(*item)) continue;
                 if (auto model = manager->FindOrCreateModel(folder, *item, 1, 0))
-                    remembered[std::u16string(item->GetView())] = model;
+                    remembered[std::u16string(item->GetView())] = {model, model->GetModifier()};
             }
         }
 
@@ -85,7 +89,7 @@ int32_t RDInfoAreaController::DetachFromCloudContent() {
 
         SCatalogInfo detached;
         if (!InitCatalogInfo(detached) || !catalog.ReadCatalogInfo(detached, workUuid)) return 0;
-        if (!manager->UpdateMaterial(entry, workCatalog, detached, 1, 0)) return 0;
+        if (!oldRecord || !manager->ReplaceMaterial(entry, workCatalog, detached, oldRecord, 1, 0)) return 0;
         manager->SetDownloaded(*entry, 0, 1, 1);
         manager->SetEditing(*entry, 0, 1, 1);
         manager->SetUploaded(*entry, 0, 1, 1);
@@ -97,7 +101,8 @@ int32_t RDInfoAreaController::DetachFromCloudContent() {
             SCatalogInfo itemInfo;
             if (found == remembered.end() || !InitCatalogInfo(itemInfo) || !catalog.ReadCatalogInfo(itemInfo, *item))
                 continue;
-            manager->UpdateMaterial(found->second, workCatalog, itemInfo, 1, 0);
+            if (found->second.second)
+                manager->ReplaceMaterial(found->second.first, workCatalog, itemInfo, found->second.second, 1, 0);
         }
 
         if (collection) {
