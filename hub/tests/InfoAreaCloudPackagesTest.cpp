@@ -216,6 +216,35 @@ TEST_F(InfoAreaCloudPackages, AnInformationReplyWithAnErrorLeavesBothDocuments) 
         EXPECT_EQ(e.path().string().find(".saving"), std::string::npos) << "no side file stays: " << e.path();
 }
 
+// The service's documents replace the package's (the new name shows in the row); the Uploaded flag is set
+// only for the owner's account, and the package is no longer marked as being edited.
+TEST_F(InfoAreaCloudPackages, AnUpdateReplacesBothDocumentsAndTheOwnerIsMarkedUploaded) {
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own);
+        const std::string name = own ? "mine" : "theirs";
+        const std::string pkg = Cloudy(name, "49", "900");
+        std::string catalog = testkit::ReadBytes(pkg + "/catalog.xml"), info = testkit::ReadBytes(pkg + "/info.xml");
+        const size_t root = info.find('>', info.find("<", info.find("?>") + 2));
+        ASSERT_NE(root, std::string::npos);
+        info.insert(root, " errno=\"0\"");
+        const std::string tag = "<name>" + name + "</name>";
+        const size_t named = catalog.find(tag);
+        ASSERT_NE(named, std::string::npos) << catalog;
+        catalog.replace(named, tag.size(), "<name>" + name + " 2</name>");
+        server_->SetRoutes("{\"/token\": {\"responses\": [{\"json\": \"{\\\"auth_token\\\": \\\"tok-2\\\", \\\"expires_in\\\": 3600, "
+                           "\\\"account_info\\\": {\\\"orn_user_id\\\": " + std::string(own ? "900" : "901") + "}}\"}]}, "
+                           "\"/svc/en-us/catalog\": {\"responses\": [{\"xml\": " + nettest::Json(catalog) + "}]}, "
+                           "\"/svc/en-us/info\": {\"responses\": [{\"xml\": " + nettest::Json(info) + "}]}}");
+        SetAuthToken(Z("tok-1"));
+        ResetAuthTokenTime();
+        manager_->SetEditing(*manager_->FindOrCreateModel(Win(pkg), ZTString(), 1, 0), 1, 1, 0);
+        WorkOn(*c_, pkg, "");
+        EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1);
+        EXPECT_NE(testkit::ReadBytes(pkg + "/catalog.xml").find(name + " 2"), std::string::npos) << "the service's catalog";
+        EXPECT_EQ(Row(name, "c.Uploaded, c.Editing"), own ? "1|0\n" : "0|0\n");
+    }
+}
+
 TEST_F(InfoAreaCloudPackages, AWaitingJobRefusesTheUpdateBeforeAnySignIn) {
     const std::string pkg = Cloudy("waiting", "47", "");
     const auto jobs = c_->GetJobManagementController();
@@ -301,6 +330,34 @@ TEST_F(InfoAreaCloudPackages, TheMaterialWindowsBranches) {
     open.GetParameters().SetValue(kParamMaterialWindowModel.Get(), manager_->FindOrCreateModel(Win(husk), ZTString(), 1, 0));
     view->NotifyWith(kCmdMaterialListA, open);
     EXPECT_EQ(texts_, std::vector<std::string>{"a-sync-off"});
+    texts_.clear();
+
+    // Editing a plain material asks nothing and shows the edit page.
+    for (const char* page : {"material_index.html", "material_detail.html", "material_edit.html"})
+        browsertest::WriteText(pages_ + "/" + page, "<html></html>");
+    const std::string plain = Cloudy("plain", "", "");
+    ZTEvent edit;
+    edit.GetParameters().SetValue(kParamMaterialWindowModel.Get(), manager_->FindOrCreateModel(Win(plain), ZTString(), 1, 0));
+    view->NotifyWith(kCmdMaterialListD, edit);
+    EXPECT_TRUE(texts_.empty());
+    EXPECT_EQ(c_->pageMode, 3);
+
+    // A catalog of catalogs without items: its alert, then the index page, and no expansion question.
+    const std::string empty = Materials() + "/k/emptycat";
+    std::filesystem::create_directories(empty);
+    {
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(Win(empty), Z("cat-empty"), 1, Z("Empty"), Z("1.0.0")));
+        d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+        ASSERT_TRUE(d.Save());
+    }
+    ASSERT_TRUE(manager_->FindOrCreateModel(Win(empty), ZTString(), 1, 0));
+    testkit::ScriptedModal more;
+    Answer(more, {1});
+    ZTEvent expand;
+    expand.GetParameters().SetValue(kParamMaterialWindowModel.Get(), manager_->FindOrCreateModel(Win(empty), ZTString(), 1, 0));
+    view->NotifyWith(kCmdMaterialListE, expand);
+    EXPECT_EQ(texts_, std::vector<std::string>{"a-empty"});
     view->RemoveFromParent();
 }
 
