@@ -16,6 +16,7 @@
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "hub/documents/RDDocumentDetailPage.h"
 #include "hub/materials/RDMaterialDetailPage.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
@@ -308,6 +309,46 @@ TEST_F(InfoAreaPageEdits, ABusyPackageIsRefusedUntouched) {
     EXPECT_EQ(Saved(dir).name, "Not saved");
     c->workCatalog.reset();
     EXPECT_EQ(c->CommitMaterialEdit(0, ZTString(), 0), 0);
+}
+
+// The document page's edits: the record and the description into the package, and a synchronised
+// document recorded for the periodic synchronisation.
+TEST_F(InfoAreaPageEdits, TheDocumentPagesEditsAreSavedAndASynchronisedDocumentIsQueued) {
+    Sync(1);
+    browsertest::WriteText(pages_ + "/project_edit.html", "<html></html>");
+    const std::string dir = testkit::CurrentPrefix() + "/drive_c/docs/story";
+    SPackageSpec spec;
+    spec.uuid = "doc-story";
+    spec.name = "Story";
+    spec.typeCode = 2;
+    spec.groupType = "document";
+    spec.itemType = "velmorapage";
+    spec.groupUuid = "g-story";
+    spec.itemUuid = "i-story";
+    spec.dataFile = true;
+    spec.description = "<p>old</p>";
+    MakePackage(dir, spec);
+    browsertest::WriteText(dir + "/cloud_sync.dat", "");
+    auto c = ControllerWithModel();
+    WorkOn(*c, dir, "");
+    c->pageMode = 7;
+    ASSERT_EQ(c->OpenDocumentDetailPage(), 1);
+    ASSERT_EQ(c->pageMode, 6);
+    SetDocumentDetailPageReady(c->GetPageView(), 1);
+    PageSays("Story renamed", "t", "<p>new</p>");
+    DeleteCatalogCloudUpdateList();
+    ASSERT_EQ(c->CommitDocumentEdit(1, 0), 1);
+    const SSaved saved = Saved(dir);
+    EXPECT_EQ(saved.name, "Story renamed");
+    EXPECT_EQ(saved.tags, "t");
+    EXPECT_EQ(saved.flags, 1 | 2 | 8);
+    const auto listing = testkit::RunPython(
+        "import sys, tarfile\n"
+        "with tarfile.open(sys.stdin.readline().rstrip('\\n')) as t:\n"
+        "    print(t.extractfile('index.html').read().decode('utf-8'))\n",
+        {dir + "/description.tar"});
+    EXPECT_EQ(listing, std::vector<std::string>{"<p>new</p>"});
+    EXPECT_EQ(UpdateList(), "doc-story");
 }
 
 // The page's own save: "saveMaterial" through the page bridge saves the package and shows the material
