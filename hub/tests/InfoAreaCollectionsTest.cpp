@@ -248,6 +248,23 @@ TEST_F(InfoAreaCollections, AMaterialDroppedOnACollectionIsCopiedIntoIt) {
     EXPECT_EQ(Count(box), 2);
 }
 
+// The positional form: the collection of the window's entry at the position; a position past the list
+// gives 0.
+TEST_F(InfoAreaCollections, MaterialsJoinTheCollectionAtAPositionOfTheWindowsList) {
+    const std::string m = Material("placed");
+    Collection("slot", "2.0.2", {}, 0);
+    SCatalogLocation entry;
+    entry.uuid = Z("coll-slot");
+    entry.label = Z("slot(0)");
+    feature_->AddLocation(entry);
+    const auto model = manager_->FindOrCreateModel(Win(m), ZTString(), 1, 0);
+    EXPECT_EQ(c_->AddMaterialsToCollectionAt(1, {model}), 0);
+    EXPECT_EQ(c_->AddMaterialsToCollectionAt(0, {model}), 1);
+    EXPECT_EQ(Count(Materials() + "/c/slot"), 1);
+    feature_->GetLocation(0, entry);
+    EXPECT_EQ(U(entry.label), "slot(1)");
+}
+
 // The 200th material joins; the 201st is refused. Five 3D members refuse a 3D package but not a plain one.
 TEST_F(InfoAreaCollections, CountAnd3DMemberLimits) {
     const std::string full = Collection("full", "2.0.2", {}, 199);
