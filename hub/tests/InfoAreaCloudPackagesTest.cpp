@@ -16,7 +16,10 @@
 #include "framework/library/jobs/ZTJobManagementModel.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/lists/ZTMaterialSetModel.h"
 #include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/library/material/MaterialFolders.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
 #include "framework/net/tests/NetTestKit.h"
@@ -358,6 +361,51 @@ TEST_F(InfoAreaCloudPackages, TheMaterialWindowsBranches) {
     expand.GetParameters().SetValue(kParamMaterialWindowModel.Get(), manager_->FindOrCreateModel(Win(empty), ZTString(), 1, 0));
     view->NotifyWith(kCmdMaterialListE, expand);
     EXPECT_EQ(texts_, std::vector<std::string>{"a-empty"});
+    view->RemoveFromParent();
+}
+
+// Synchronising one material from the window: a collection's status picture without its key answers 0,
+// with an empty entry 1; with material synchronisation off a material outside the install folders is
+// refused with its alert, one inside is only downloaded; the cloud mark finds its material by list id.
+TEST_F(InfoAreaCloudPackages, SynchronisingOneMaterialFromTheWindow) {
+    Sync(0);
+    Account("900");
+    auto view = std::make_shared<ZTView>();
+    c_->GetView()->AddSubview(view);
+    ZTEvent none;
+    EXPECT_EQ(c_->HandleCommand([&]() -> ZTEvent& {
+        none.SetKind(ControlNotificationEvent.Get());
+        SetSenderId(none, kCmdCollectionDownload.Get());
+        return none;
+    }()), 0u);
+    ZTEvent empty;
+    empty.GetParameters().SetValue(ParamCollectionMaterial.Get(), std::shared_ptr<ZTMaterialModel>());
+    view->NotifyWith(kCmdCollectionDownload, empty);
+
+    const std::string outside = Cloudy("outside", "50", "");
+    testkit::ScriptedModal script;
+    Answer(script, {1});
+    ZTEvent refused;
+    refused.GetParameters().SetValue(ParamCollectionMaterial.Get(), manager_->FindOrCreateModel(Win(outside), ZTString(), 1, 0));
+    view->NotifyWith(kCmdCollectionDownload, refused);
+    EXPECT_EQ(texts_, std::vector<std::string>{"a-sync-off"});
+    EXPECT_EQ(Jobs(), "");
+
+    ZTString install;
+    GetMaterialInstallFolder(install);
+    const std::string inside = w32c::ToUnixPath(install.GetView(), true) + "/pre";
+    std::filesystem::create_directories(std::filesystem::path(inside).parent_path());
+    std::filesystem::rename(Cloudy("pre", "51", ""), inside);
+    const auto model = manager_->FindOrCreateModel(Win(inside), ZTString(), 1, 0);
+    ASSERT_TRUE(model);
+    auto set = ZTMaterialSetModel::Create(manager_, ZTMaterialSetAttribute());
+    set->AddEntry(model);
+    GetMaterialFeatureController(material_)->SetSetModel(set);
+    ZTEvent mark;
+    mark.GetParameters().SetInt64Value(kParamListItemId.Get(), model->GetSerialNumber());
+    view->NotifyWith(kCmdMaterialListCloudMark, mark);
+    EXPECT_EQ(texts_.size(), 1u) << "no alert for the install folder";
+    EXPECT_EQ(Jobs(), "6") << "only the download, no upload";
     view->RemoveFromParent();
 }
 
