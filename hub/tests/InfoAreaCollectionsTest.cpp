@@ -19,6 +19,7 @@
 #include "framework/library/lists/ZTMaterialSetModel.h"
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "hub/materials/RDMaterialCollectionDetailController.h"
 #include "hub/materials/RDMaterialCollectionListController.h"
 #include "hub/materials/RDMaterialController.h"
 #include "hub/tests/InfoAreaServiceKit.h"
@@ -263,6 +264,31 @@ TEST_F(InfoAreaCollections, MaterialsJoinTheCollectionAtAPositionOfTheWindowsLis
     EXPECT_EQ(Count(Materials() + "/c/slot"), 1);
     feature_->GetLocation(0, entry);
     EXPECT_EQ(U(entry.label), "slot(1)");
+}
+
+// After items were taken out, each named collection's entry shows its count again; a path that is gone
+// ends the refresh.
+TEST_F(InfoAreaCollections, EntriesAreRelabelledAfterItemsWereTakenOut) {
+    const std::string first = Collection("one", "2.0.2", {}, 3), second = Collection("two", "2.0.2", {}, 2);
+    for (const char* uuid : {"coll-one", "coll-two"}) {
+        SCatalogLocation entry;
+        entry.uuid = Z(uuid);
+        entry.label = Z("stale");
+        feature_->AddLocation(entry);
+    }
+    auto removed = std::make_shared<ZTStringList>(Texts({first.c_str(), (Materials() + "/c/gone").c_str(), second.c_str()}));
+    for (auto& path : *removed) *path = Win(U(*path));
+    ZTEvent event;
+    event.GetParameters().SetValue(ParamRemovedPaths.Get(), removed);
+    auto view = std::make_shared<ZTView>();
+    c_->GetView()->AddSubview(view);
+    view->NotifyWith(kCmdCollectionItemsRemoved, event);
+    view->RemoveFromParent();
+    SCatalogLocation one, two;
+    feature_->GetLocation(0, one);
+    feature_->GetLocation(1, two);
+    EXPECT_EQ(U(one.label), "one(3)");
+    EXPECT_EQ(U(two.label), "stale") << "the refresh stopped at the missing folder";
 }
 
 // The 200th material joins; the 201st is refused. Five 3D members refuse a 3D package but not a plain one.
