@@ -93,6 +93,27 @@ bool IsDirectlyInTemporaryFolder(const ZTString& path) {
     return IsSamePath(parent, folder);
 }
 
+// A folder the archive choice made for the page: a fresh uuid-named folder directly in the temporary
+// folder, not one of the scratch folders' (which keep brief files).
+bool IsPageChoiceFolder(const ZTString& folder) {
+    if (!IsDirectlyInTemporaryFolder(folder) || !PathExists(folder) || !IsFolder(folder)) return false;
+    ZTString name;
+    GetFileName(name, folder);
+    if (name.GetLength() != 36) return false;
+    for (int32_t i = 0; i < name.GetLength(); ++i) {
+        const char16_t c = name.GetAt(i);
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+        if (dash ? c != u'-' : !hex) return false;
+    }
+    for (const char* brief : {"brief_folder.txt", "brief_file.txt"}) {
+        ZTString path = folder;
+        AppendPath(path, ZTString(brief));
+        if (PathExists(path)) return false;
+    }
+    return true;
+}
+
 void TakeTitle(SCatalogInfo& info, SModifiedFlags& flags, const SEditPage& page) {
     ZTString title;
     page.title(title);
@@ -174,7 +195,7 @@ int32_t TakeDescription(RDInfoAreaController& c, SModifiedFlags& flags, const SE
     if (html.GetView() != c.descriptionText.GetView()) flags.description = true;
     page.folder(folder);
     // The folder the area unpacked the description into, or the fresh one the archive choice made.
-    if (!IsSamePath(folder, c.localPageFolder) && !IsDirectlyInTemporaryFolder(folder)) folder = c.localPageFolder;
+    if (!IsSamePath(folder, c.localPageFolder) && !IsPageChoiceFolder(folder)) folder = c.localPageFolder;
     c.localPageFolder = folder;
     const bool folderThere = !IsEmpty(folder) && PathExists(folder) && IsFolder(folder);
     Q4TCatalogElement* item = ItemElement(catalog, itemUuid);

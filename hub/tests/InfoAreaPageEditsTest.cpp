@@ -203,6 +203,53 @@ TEST_F(InfoAreaPageEdits, TheDescriptionIsPackedIntoTheArchiveAndAnEmptyOneClear
     EXPECT_TRUE(std::filesystem::exists(dir + "/description.tar"));
 }
 
+// The page's folder is taken only when it is the area's own or a fresh one the archive choice made in the
+// temporary folder: a folder named anywhere else keeps its files and is never packed.
+TEST_F(InfoAreaPageEdits, OnlyTheAreasOwnPageFoldersAreTaken) {
+    ZTString temporary;
+    GetSpecialFolderPath(temporary, 5);
+    const std::string temp = w32c::ToUnixPath(temporary.GetView(), true);
+    const std::string elsewhere = Materials() + "/elsewhere", chosen = temp + "/0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+    for (const std::string& folder : {elsewhere, chosen}) {
+        std::filesystem::create_directories(folder + "/img");
+        browsertest::WriteText(folder + "/img/unlisted.png", "u");
+        browsertest::WriteText(folder + "/secret.txt", "s");
+    }
+    const std::string dir = Package("foreign", {}, true);
+    auto c = OnEditPage(dir);
+    SetMaterialDetailMaterialPath(c->GetPageView(), Win(elsewhere));
+    PageSays("Old foreign", "", "<p>mine</p>");
+    ASSERT_EQ(c->CommitMaterialEdit(0, ZTString(), 0), 1);
+    EXPECT_TRUE(std::filesystem::exists(elsewhere + "/img/unlisted.png")) << "a foreign folder is left alone";
+    const auto names = [&] {
+        return testkit::RunPython("import sys, tarfile\n"
+                                  "with tarfile.open(sys.stdin.readline().rstrip('\\n')) as t:\n"
+                                  "    print(','.join(sorted(m.name.replace('\\\\', '/') for m in t.getmembers() if m.isfile())))\n",
+                                  {dir + "/description.tar"});
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"index.html"}) << "the area's own folder was packed";
+
+    auto again = OnEditPage(dir);
+    SetMaterialDetailMaterialPath(again->GetPageView(), Win(chosen));
+    PageSays("Old foreign", "", "<p>chosen</p>");
+    ASSERT_EQ(again->CommitMaterialEdit(0, ZTString(), 0), 1);
+    EXPECT_EQ(names(), std::vector<std::string>{"index.html,secret.txt"}) << "the archive choice's folder is packed";
+    EXPECT_FALSE(std::filesystem::exists(chosen + "/img/unlisted.png")) << "its unlisted images are dropped";
+
+    // A scratch folder of the framework looks the same but keeps brief files: not the page's.
+    const std::string scratch = temp + "/1A2B3C4D-5E6F-7A8B-9C0D-1E2F3A4B5C6D";
+    std::filesystem::create_directories(scratch + "/img");
+    browsertest::WriteText(scratch + "/brief_folder.txt", "");
+    browsertest::WriteText(scratch + "/img/kept.png", "k");
+    auto third = OnEditPage(dir);
+    SetMaterialDetailMaterialPath(third->GetPageView(), Win(scratch));
+    PageSays("Old foreign", "", "<p>third</p>");
+    ASSERT_EQ(third->CommitMaterialEdit(0, ZTString(), 0), 1);
+    EXPECT_TRUE(std::filesystem::exists(scratch + "/img/kept.png"));
+    // The area's folder holds what the last save packed; nothing of the scratch folder joins it.
+    EXPECT_EQ(names(), std::vector<std::string>{"index.html,secret.txt"});
+}
+
 // A new description on an item without one gets "description/description.tar" and a reference to it.
 TEST_F(InfoAreaPageEdits, AFirstDescriptionMakesItsArchiveAndReference) {
     const std::string dir = Package("first", {}, false);
