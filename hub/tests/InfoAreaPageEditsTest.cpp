@@ -250,6 +250,15 @@ TEST_F(InfoAreaPageEdits, OnlyTheAreasOwnPageFoldersAreTaken) {
     EXPECT_EQ(names(), std::vector<std::string>{"index.html,secret.txt"});
 }
 
+// A catalog list that cannot be applied ends the save with 0; the record written before stays written.
+TEST_F(InfoAreaPageEdits, AnArrangementThatCannotBeAppliedFailsAfterTheRecord) {
+    const std::string dir = Package("arranged", {}, false);
+    auto c = OnEditPage(dir);
+    PageSays("Renamed first", "", "");
+    EXPECT_EQ(c->CommitMaterialEdit(0, Z("Group,no-such-group"), 0), 0);
+    EXPECT_EQ(Saved(dir).name, "Renamed first");
+}
+
 // A new description on an item without one gets "description/description.tar" and a reference to it.
 TEST_F(InfoAreaPageEdits, AFirstDescriptionMakesItsArchiveAndReference) {
     const std::string dir = Package("first", {}, false);
