@@ -133,7 +133,12 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
         const auto entry = manager->FindOrCreateModel(workPath, collection ? ZTString() : workUuid, 1, 0);
         SCatalogInfo named = fresh;
         named.name = info.name;
-        if (!entry || !manager->UpdateMaterial(entry, workCatalog, named, 1, 0)) return 0;
+        if (!entry) return 0;
+        // The row is found by the identity it had before the update.
+        const auto before = entry->GetModifier();
+        const int32_t updated = before ? manager->ReplaceMaterial(entry, workCatalog, named, before, 1, 0)
+                                       : manager->UpdateMaterial(entry, workCatalog, named, 1, 0);
+        if (!updated) return 0;
         const bool ownAccount = accountUser >= 0 && fresh.userId == accountUser;
         if (ownAccount) manager->SetUploaded(*entry, 1, 1, 1);
         manager->SetEditing(*entry, 0, 1, 1);

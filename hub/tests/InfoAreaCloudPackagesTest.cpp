@@ -244,7 +244,7 @@ TEST_F(InfoAreaCloudPackages, AnUpdateReplacesBothDocumentsAndTheOwnerIsMarkedUp
         WorkOn(*c_, pkg, "");
         EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1);
         EXPECT_NE(testkit::ReadBytes(pkg + "/catalog.xml").find(name + " 2"), std::string::npos) << "the service's catalog";
-        EXPECT_EQ(Row(name, "c.Uploaded, c.Editing"), own ? "1|0\n" : "0|0\n");
+        EXPECT_EQ(Row(name, "c.Uploaded, c.Editing"), own ? "1|0\n" : "0|0\n") << "one row, updated in place";
     }
 }
 
