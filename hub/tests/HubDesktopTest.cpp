@@ -62,6 +62,14 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The hub's windows come and go while the test looks at them: a window gone between the listing and the
+// query is an answer ("not there"), not a reason for Xlib to end the test process.
+inline int IgnoreVanishedWindow(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    ADD_FAILURE() << "X error " << int(error->error_code) << " on request " << int(error->request_code);
+    return 0;
+}
+
 class HubDesktop : public ::testing::Test {
 protected:
     bool StartServer(const std::string& screen) {
@@ -69,10 +77,14 @@ protected:
         if (program.empty()) return false;
         if (!server_.Start(program, screen)) return false;
         display_ = XOpenDisplay(server_.Name().c_str());
+        if (display_) previousHandler_ = XSetErrorHandler(&IgnoreVanishedWindow);
         return display_ != nullptr;
     }
     void TearDown() override {
-        if (display_) XCloseDisplay(display_);
+        if (display_) {
+            XCloseDisplay(display_);
+            XSetErrorHandler(previousHandler_);
+        }
     }
 
     std::vector<std::string> HubEnvironment(const std::vector<std::string>& more = {}) const {
@@ -250,6 +262,7 @@ protected:
 
     xvfb::Server server_;
     Display* display_ = nullptr;
+    XErrorHandler previousHandler_ = nullptr;
 };
 
 TEST_F(HubDesktop, OnASmallScreenTheWindowFitsFollowsAResizeAndQuitsWhenAnotherProgramDestroysIt) {
