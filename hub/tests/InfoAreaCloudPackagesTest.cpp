@@ -164,6 +164,49 @@ TEST_F(InfoAreaCloudPackages, DetachingNeedsAContentIdAndTheOwnersAccount) {
     EXPECT_EQ(Row("own", "m.CatalogContentId, c.Downloaded, c.Uploaded"), "0|0|0\n");
 }
 
+// A collection is detached with its items: the catalog and every item lose their cloud identity, and the
+// rows of the items whose files are here follow; an item without its files keeps its rows.
+TEST_F(InfoAreaCloudPackages, ACollectionIsDetachedWithItsItems) {
+    const std::string dir = Materials() + "/k/set";
+    std::filesystem::create_directories(dir);
+    {
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-set"), 1, Z("Set"), Z("1.0.0")));
+        auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+        for (const char* item : {"a", "b", "c"}) {
+            auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
+            auto* entry = d.AddItem(holder, Z(item), Z("image"), true);
+            entry->uuid = Z(std::string("set-") + item);
+            entry->ServerId() = Z("70");
+            const std::string file = std::string("set-") + item + "/data.bin";
+            if (std::string(item) != "c") {
+                std::filesystem::create_directories(dir + "/set-" + item);
+                browsertest::WriteText(dir + "/" + file, "x");
+            }
+            std::string ref = ".\\set-" + std::string(item) + "\\data.bin";
+            ASSERT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({ref.c_str()})), 0), 1);
+        }
+        d.GetCatalogElement()->uploadable = 1;
+        d.GetCatalogElement()->contentId = Z("71");
+        d.GetCatalogElement()->userId = Z("900");
+        ASSERT_TRUE(d.SavePacked());
+    }
+    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+    for (const char* item : {"set-a", "set-b", "set-c"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+    Account("900");
+    WorkOn(*c_, dir, "");
+    EXPECT_EQ(c_->DetachFromCloudContent(), 1);
+    ZTCatalogData d;
+    ZTString folder = Win(dir);
+    ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+    EXPECT_FALSE(d.HasContentId());
+    for (const char* item : {"set-a", "set-b", "set-c"})
+        EXPECT_EQ(U(AsCatalogEntry(d.FindElement(nullptr, Z(item)))->ServerId()), "") << item;
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT MaterialUuid, MaterialContentId FROM MaterialModifier WHERE "
+                                              "MaterialUuid LIKE 'set-%' ORDER BY MaterialUuid;\n"),
+              "set-a|0\nset-b|0\nset-c|70\n");
+}
+
 TEST_F(InfoAreaCloudPackages, ALostMaterialWithSyncOffIsClearedWithoutAJob) {
     Sync(0);
     const std::string lost = Cloudy("lost", "44", "");
