@@ -291,6 +291,50 @@ TEST_F(InfoAreaCloudPackages, AnUpdateReplacesBothDocumentsAndTheOwnerIsMarkedUp
     }
 }
 
+// A collection's update: its local catalog entry keeps its content id and takes the new label, and the rows
+// of its items are rewritten in place.
+TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
+    const std::string dir = Materials() + "/k/box";
+    std::filesystem::create_directories(dir + "/box-a");
+    {
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-box"), 1, Z("Box"), Z("1.0.0")));
+        auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+        auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
+        auto* entry = d.AddItem(holder, Z("a"), Z("image"), true);
+        entry->uuid = Z("box-a");
+        browsertest::WriteText(dir + "/box-a/data.bin", "x");
+        ASSERT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({".\\box-a\\data.bin"})), 0), 1);
+        d.GetCatalogElement()->uploadable = 1;
+        d.GetCatalogElement()->contentId = Z("80");
+        d.GetCatalogElement()->userId = Z("900");
+        ASSERT_TRUE(d.Save());
+    }
+    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z("box-a"), 1, 0));
+    SCatalogLocation entry;
+    entry.uuid = Z("cat-box");
+    entry.contentId = 80;
+    entry.label = Z("old");
+    GetMaterialFeatureController(material_)->AddLocation(entry);
+    std::string catalog = testkit::ReadBytes(dir + "/catalog.xml"), info = testkit::ReadBytes(dir + "/info.xml");
+    const size_t root = info.find('>', info.find("<", info.find("?>") + 2));
+    info.insert(root, " errno=\"0\"");
+    server_->SetRoutes("{\"/token\": {\"responses\": [{\"json\": \"{\\\"auth_token\\\": \\\"tok-2\\\", \\\"expires_in\\\": 3600, "
+                       "\\\"account_info\\\": {\\\"orn_user_id\\\": 900}}\"}]}, "
+                       "\"/svc/en-us/catalog\": {\"responses\": [{\"xml\": " + nettest::Json(catalog) + "}]}, "
+                       "\"/svc/en-us/info\": {\"responses\": [{\"xml\": " + nettest::Json(info) + "}]}}");
+    SetAuthToken(Z("tok-1"));
+    ResetAuthTokenTime();
+    WorkOn(*c_, dir, "");
+    EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1);
+    GetMaterialFeatureController(material_)->GetLocation(0, entry);
+    EXPECT_EQ(U(entry.label), "Box(1)");
+    EXPECT_EQ(entry.contentId, 80);
+    EXPECT_EQ(GetMaterialFeatureController(material_)->GetLocationCount(), 1);
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT count(*) FROM MaterialModifier WHERE MaterialUuid = 'box-a';\n"), "1\n");
+}
+
 TEST_F(InfoAreaCloudPackages, AWaitingJobRefusesTheUpdateBeforeAnySignIn) {
     const std::string pkg = Cloudy("waiting", "47", "");
     const auto jobs = c_->GetJobManagementController();
