@@ -120,6 +120,14 @@ ZTIdentifier& kCmdCollectionItemsRemoved = NotifyCollectionItemsRemoved;
 ZTIdentifier kCmdUpdateCollection;
 ZTIdentifier kCmdMaterialListCloudMark;
 ZTIdentifier& kCmdCollectionDownload = NotifyCollectionDownload;
+ZTIdentifier DeleteMaterialCommand;
+ZTIdentifier DeleteMaterialsCommand;
+ZTIdentifier MaterialParameterKey;
+ZTIdentifier MaterialDeletedResult;
+ZTIdentifier kParamMaterialWindowModel;
+ZTIdentifier kParamCollectionModifier;
+ZTIdentifier kParamCollectionToUpdate;
+ZTIdentifier kParamListItemId;
 
 const CommandIdTable& GetMainPageCommandIds() {
     static const CommandIdTable table{
@@ -167,7 +175,8 @@ const CommandIdTable& GetWindowNotificationIds() {
         &kCmdDocumentOpen, &kCmdDocumentChildMenu, &kCmdDocumentChildSync, &kCmdDocumentChildFavorite,
         &kCmdMaterialListA, &kCmdMaterialListD, &kCmdMaterialListE, &kCmdCollectionCreate,
         &kCmdCollectionAddMaterials, &kCmdCollectionDelete, &kCmdQueryMaterialJobFree, &kCmdCollectionItemsRemoved,
-        &kCmdUpdateCollection, &kCmdMaterialListCloudMark, &kCmdCollectionDownload
+        &kCmdUpdateCollection, &kCmdMaterialListCloudMark, &kCmdCollectionDownload, &DeleteMaterialCommand,
+        &DeleteMaterialsCommand
     };
     return table;
 }

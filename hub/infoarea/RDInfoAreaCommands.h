@@ -122,6 +122,19 @@ extern ZTIdentifier kCmdUpdateCollection;
 extern ZTIdentifier kCmdMaterialListCloudMark;
 extern ZTIdentifier& kCmdCollectionDownload;
 
+// The material window's deletions and their parameters: one material's record, or the indexes of the
+// window's list entries, under MaterialParameterKey; MaterialDeletedResult (unsigned 1) written back.
+extern ZTIdentifier DeleteMaterialCommand;
+extern ZTIdentifier DeleteMaterialsCommand;
+extern ZTIdentifier MaterialParameterKey;
+extern ZTIdentifier MaterialDeletedResult;
+// Parameters of the material window's notifications: the material opened, the collection to delete or
+// update, the list item whose cloud mark was pressed.
+extern ZTIdentifier kParamMaterialWindowModel;
+extern ZTIdentifier kParamCollectionModifier;
+extern ZTIdentifier kParamCollectionToUpdate;
+extern ZTIdentifier kParamListItemId;
+
 using CommandIdTable = std::vector<const ZTIdentifier*>;
 const CommandIdTable& GetMainPageCommandIds();
 const CommandIdTable& GetProjectPageCommandIds();

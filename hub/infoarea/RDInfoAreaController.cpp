@@ -75,6 +75,10 @@ std::shared_ptr<ZTView> RDInfoAreaController::CreateView() {
         return nullptr;
     }
     if (view) view->ConnectSenderHandler(TrackedSlot(this, &RDInfoAreaController::HandleCommand), kCmdUpdateApplication);
+    // The material and document windows' notifications climb to the area's view.
+    if (view)
+        for (const ZTIdentifier* id : GetWindowNotificationIds())
+            view->ConnectSenderHandler(TrackedSlot(this, &RDInfoAreaController::HandleCommand), id->Get());
     return view;
 }
 

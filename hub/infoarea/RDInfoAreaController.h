@@ -16,6 +16,7 @@
 #include "framework/foundation/ZTString.h"
 #include "framework/ui/view/ZTController.h"
 #include "framework/library/catalog/PackageJobSupport.h"
+#include "framework/library/catalog/SCatalogInfo.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
 #include "hub/materials/RDMaterialFeatureController.h"
 
@@ -23,8 +24,9 @@ namespace Zantor {
 class ZTCatalogData;
 class ZTDocumentManageModel;
 class ZTDocumentModel;
+class ZTMaterialManager;
 class ZTMaterialModel;
-struct SCatalogInfo;
+class ZTMaterialModifier;
 class ZTEvent;
 class ZTJobManagementBaseController;
 class ZTJobManagementBaseModel;
@@ -45,6 +47,20 @@ struct SCopyEntry {
     int64_t size = 0;
     std::shared_ptr<ZTString> destination;
     std::shared_ptr<ZTString> written;
+};
+
+// The texts of a drop on the collection list (folders, uuids).
+using DropTextList = std::vector<std::shared_ptr<ZTString>>;
+
+// What one material's addition to a collection works with; the flag is shared by one batch and tells
+// whether the collection was marked as being edited.
+struct SCollectionAddition {
+    std::shared_ptr<ZTMaterialManager> manager;
+    std::shared_ptr<ZTCatalogData> collection;
+    SCatalogInfo collectionInfo;
+    std::shared_ptr<ZTMaterialModel> collectionModel;
+    int32_t* editingMarked = nullptr;
+    std::shared_ptr<ZTMaterialModel> material;
 };
 
 // Events the controller raises for the main window's controller.
@@ -117,6 +133,8 @@ public:
 
     // 1 with the token, or 1 with the jump flag set when a page was shown instead; 0 signed out.
     int32_t EnsureLoggedIn(ZTString& token, ZTString& pageAddress, int32_t& jumpFlag);
+    // True with the token when a sign-in gave one without showing a page instead.
+    bool EnsureSignedIn(ZTString& token);
     // The login button: signs in, then refreshes the page of the page code and the cloud jobs.
     void Login(int32_t pageCode);
 
@@ -180,6 +198,55 @@ public:
     // The back buttons of the material pages and of the document and project pages.
     void GoBackFromMaterialPage();
     void GoBackFromProjectPage();
+
+    // The detail pages' edits of the work package saved into its catalog, description archive, thumbnail
+    // and catalog rows, its cloud synchronisation queued (or, with syncNow, started after a sign-in).
+    // Material: 1 done, 0 failure, 2 a job concerns the package, 3 it is open in a sibling application, 4
+    // it is being edited there; the catalog list rearranges a catalog of catalogs. Document: 1 or 0.
+    int32_t CommitMaterialEdit(int32_t removeLocalPage, const ZTString& catalogList, int32_t syncNow);
+    int32_t CommitDocumentEdit(int32_t removeLocalPage, int32_t syncNow);
+
+    // Collections. A new, empty collection under the name (the default name numbered from 2 when empty):
+    // 1 or 0; with reload the collection list reloads.
+    int32_t CreateMaterialCollection(const ZTString& name, int32_t reload);
+    // One material copied into the collection: 1 done, 0 failure, 2 already held, 3 over 200 materials, 4
+    // too large, 5 not eligible, 6 a sixth 3D member, 9 a placeholder, 11 version unsupported, 12 newer
+    // than a shared collection, 13 another major version, 14 and 15 older 3D kinds meet the newer ones.
+    int32_t AddMaterialToCollection(SCollectionAddition& addition);
+    // The materials named by uuid (found in the material catalog; a given folder serves only to choose
+    // among rows) into the collection of the record, or of the local catalog entry at the position: 1, the
+    // first refusal of a material, 7 a job concerns the collection, 8 it is open in a sibling
+    // application, 10 its version is unsupported, 16 it is a placeholder not yet downloaded, 0 failure.
+    int32_t AddMaterialsToCollection(const std::shared_ptr<ZTMaterialModifier>& target,
+                                     const std::shared_ptr<DropTextList>& paths,
+                                     const std::shared_ptr<DropTextList>& uuids);
+    int32_t AddMaterialsToCollectionAt(int32_t position, const std::vector<std::shared_ptr<ZTMaterialModel>>& materials);
+    // The materials of the deletion command taken out of the material catalog after the user agreed (1
+    // also when not); 0 when the window, the job list, the configuration or a catalog is missing.
+    int32_t DeleteMaterials(ZTEvent& event, uint32_t commandId);
+    // The collection of the event deleted as one material; ParamCollectionDeleteResult written when it was.
+    int32_t DeleteMaterialCollection(ZTEvent& event, uint32_t commandId);
+    // The removed items' collections relabelled in the local catalog list; stops at the first one missing.
+    void RefreshCollectionEntries(ZTEvent& event);
+    // A removed package's local catalog entry taken away.
+    void NotifyMaterialRemoved(const ZTString& catalogUuid, int32_t contentId);
+
+    // Cloud state. Detaching the work package from its cloud content: 1 done, 0 failure, 2 not allowed,
+    // 3 not signed in, 4 growth entries are being sent.
+    int32_t DetachFromCloudContent();
+    // A lost or colliding package repaired after the user agreed: 1 (also when declined), 0 failure.
+    int32_t ResolveMaterialCloudConflict();
+    // A document's cloud synchronisation switched: see the codes of the project page's alerts.
+    int32_t ToggleDocumentCloudSync(const ZTString& path, const std::shared_ptr<ZTCatalogData>& catalog,
+                                    const std::shared_ptr<ZTJobManagementBaseController>& jobList);
+    // The service's newer catalog documents put in place of the work package's, the local entries and
+    // folder tags kept, the rows brought up to date: 1 or 0.
+    int32_t ApplyCloudCatalogUpdate(const SCatalogInfo& info, const ZTString& token, const ZTString& contentId,
+                                    const ZTString& identifier, const ZTString& accountUserId,
+                                    const ZTString& reservation, int32_t mode, uint32_t updateFlag);
+    // The update of the work package after its checks and a sign-in: 1 updated, 0 failure, 2 not signed
+    // in, 3 a job concerns it, 4 open in a sibling application, 5 being edited there.
+    int32_t UpdateWorkPackageFromCloud(const ZTString& reservation, int32_t mode, bool reopen, uint32_t updateFlag);
 
     // The per-user material catalog made anew from the packages under the material folder, each package's
     // state flags taken from its marker files: 1 when the walk ended and the new catalog replaced the old
@@ -394,6 +461,20 @@ public:
     int32_t OpenFoundLocalCopy(int32_t uuidSource, const ZTString& materialUuid);
 
 private:
+    // The material window's branches of the dispatcher.
+    bool HandleMaterialWindowCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    uint32_t OpenMaterialFromWindow(ZTEvent& event);
+    uint32_t EditMaterialFromWindow(uint32_t id, ZTEvent& event);
+    uint32_t AnswerJobFreeQuestion(ZTEvent& event);
+    uint32_t UpdateCollectionFromWindow(ZTEvent& event);
+    uint32_t SyncMaterialFromWindow(uint32_t id, ZTEvent& event);
+    // The batch of both collection additions into the collection folder.
+    int32_t AddMaterialBatch(const ZTString& folder, const std::vector<std::shared_ptr<ZTMaterialModel>>& materials,
+                             bool positional);
+    // The local catalog entry added (change 1), relabelled (0) or removed (-1) in the written list and the
+    // material window's.
+    void KeepLocalCatalogEntry(const SCatalogLocation& entry, int32_t change);
+
     // The steps of the back navigation.
     void OpenProjectPageOrAlert(int32_t kind);
     void LeaveWork();

@@ -32,6 +32,12 @@ int32_t RDInfoAreaController::RunSignIn(ZTString& token, ZTString& pageAddress, 
     return result == 1 ? 1 : result == 0 ? 0 : 2;
 }
 
+bool RDInfoAreaController::EnsureSignedIn(ZTString& token) {
+    ZTString address;
+    int32_t jumped = 0;
+    return EnsureLoggedIn(token, address, jumped) == 1 && jumped == 0 && !IsEmpty(token);
+}
+
 int32_t RDInfoAreaController::EnsureLoggedIn(ZTString& token, ZTString& pageAddress, int32_t& jumpFlag) {
     try {
         ResetAuthTokenTime();

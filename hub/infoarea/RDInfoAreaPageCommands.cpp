@@ -18,7 +18,7 @@ constexpr int32_t kProjectIndexKind = 7, kMaterialIndexKind = 2, kPreviewToolKin
 constexpr uint32_t kMaterialPageFailedAlert = 0x160001, kPackageInUseAlert = 0x160002,
                    kPackageEditedAlert = 0x160003, kPackageJobAlert = 0x160005, kTagMergeFailedAlert = 0x16003d,
                    kDocumentPageFailedAlert = 0x16005F, kDocumentDataMissingAlert = 0x160060,
-                   kNoPreviewerQuestion = 0x160065;
+                   kNoPreviewerQuestion = 0x160065, kSaveFailedAlert = 0x160008;
 constexpr uint32_t kAnswerYes = 3;
 
 // The alert of a material detail page's refusal; 0 for the answers that need none.
@@ -114,6 +114,25 @@ bool RDInfoAreaController::HandlePageOpenerCommand(uint32_t id, ZTEvent& event, 
             if (const uint32_t alert = MaterialDetailAlert(answer)) ShowHubAlert(alert);
         }
         result = 1;
+        return true;
+    }
+    if (id == kCmdSaveMaterial) {
+        result = 1;
+        ZTString list;
+        if (!GetCatalogListParameter(list, event) || !CheckUploadForm()) return true;
+        const int32_t answer = CommitMaterialEdit(1, list, 1);
+        if (answer != 1) {
+            const uint32_t alert = answer == 0 ? kSaveFailedAlert
+                                   : answer == 2 ? kPackageJobAlert
+                                   : answer == 3 ? kPackageInUseAlert
+                                   : answer == 4 ? kPackageEditedAlert
+                                                 : 0;
+            if (alert) ShowHubAlert(alert);
+            return true;
+        }
+        ResetWorkContext();
+        pageMode = 0;
+        ShowPageKind(kPageMaterials);
         return true;
     }
     return false;

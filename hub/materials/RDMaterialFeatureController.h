@@ -10,6 +10,10 @@
 #include "framework/foundation/ZTString.h"
 #include "framework/ui/view/ZTController.h"
 
+namespace Zantor {
+class ZTMaterialSetModel;
+}
+
 namespace Zantor::Rhodane {
 
 class RDMaterialCollectionDetailController;
@@ -46,6 +50,10 @@ public:
     // The window's buttons ask their commands again; nothing before the window has its buttons.
     void UpdateControlStates();
 
+    // The material list's set: the entries the window lists, by list identifier and index.
+    const std::shared_ptr<ZTMaterialSetModel>& GetSetModel() const noexcept { return m_set; }
+    void SetSetModel(const std::shared_ptr<ZTMaterialSetModel>& set) { m_set = set; }
+
     void SetCollectionListController(const std::shared_ptr<RDMaterialCollectionListController>& list) {
         m_collectionList = list;
     }
@@ -59,6 +67,7 @@ private:
     std::shared_ptr<RDMaterialCollectionListController> m_collectionList;
     std::shared_ptr<RDMaterialCollectionDetailController> m_collectionDetail;
     std::vector<SCatalogLocation> m_locations;
+    std::shared_ptr<ZTMaterialSetModel> m_set;
 };
 
 } // namespace Zantor::Rhodane

@@ -62,6 +62,14 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The hub's windows come and go while the test looks at them: a window gone between the listing and the
+// query is an answer ("not there"), not a reason for Xlib to end the test process.
+inline int IgnoreVanishedWindow(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    ADD_FAILURE() << "X error " << int(error->error_code) << " on request " << int(error->request_code);
+    return 0;
+}
+
 class HubDesktop : public ::testing::Test {
 protected:
     bool StartServer(const std::string& screen) {
@@ -69,17 +77,14 @@ protected:
         if (program.empty()) return false;
         if (!server_.Start(program, screen)) return false;
         display_ = XOpenDisplay(server_.Name().c_str());
-        // The hub's windows come and go between a tree query and a read of one of them; Xlib's default
-        // handler would end the test program on that.
-        XSetErrorHandler([](Display*, XErrorEvent* e) {
-            if (e->error_code != BadWindow && e->error_code != BadDrawable)
-                ADD_FAILURE() << "X error " << int(e->error_code) << " on request " << int(e->request_code);
-            return 0;
-        });
+        if (display_) previousHandler_ = XSetErrorHandler(&IgnoreVanishedWindow);
         return display_ != nullptr;
     }
     void TearDown() override {
-        if (display_) XCloseDisplay(display_);
+        if (display_) {
+            XCloseDisplay(display_);
+            XSetErrorHandler(previousHandler_);
+        }
     }
 
     std::vector<std::string> HubEnvironment(const std::vector<std::string>& more = {}) const {
@@ -257,6 +262,7 @@ protected:
 
     xvfb::Server server_;
     Display* display_ = nullptr;
+    XErrorHandler previousHandler_ = nullptr;
 };
 
 TEST_F(HubDesktop, OnASmallScreenTheWindowFitsFollowsAResizeAndQuitsWhenAnotherProgramDestroysIt) {

@@ -7,6 +7,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/ui/view/ZTFileCopy.h"
 
@@ -29,15 +30,6 @@ Q4TCatalogElement* Counterpart(Q4TCatalogElement* source, const Q4TCatalogElemen
         if (own && own->GetView() == uuid->GetView()) return candidate;
     }
     return nullptr;
-}
-
-void DeleteCreatedFiles(const ZTSharedStringList& created) {
-    for (auto file = created->rbegin(); file != created->rend(); ++file) {
-        try {
-            if (*file && IsExistingFile(**file)) DeleteFile(**file);
-        } catch (...) {
-        }
-    }
 }
 
 } // namespace

@@ -107,27 +107,41 @@ int32_t ZTCatalogData::ReplaceFileRefs(Q4TCatalogElement* element, int32_t kind,
         if (!element) element = GetCatalogElement();
         if (!element) return 0;
         kind = ClampKind(kind);
-        auto* list = dynamic_cast<Q4TCatalogFileID*>(element->FindChildByTag(ZTString(kFileRefTags[kind])));
-        if (!list) return 0;
-        const Q4TStringVector oldIds = list->fileRefs;
-        element->DeleteChild(list);
-        // A catalog without files table (a new one) has no records to drop.
-        if (FilesTableOf(documents.GetArchive())) {
-            // Records are shared by path: one that another reference still names stays, with its file.
-            auto stillNamed = std::make_shared<ZTStringList>();
-            if (CollectFileRefIdsInTree(stillNamed, nullptr, 5) == 0) return 0;
-            std::set<ZTString, Q4TStringLess> kept;
-            for (const auto& id : *stillNamed)
-                if (id) kept.insert(*id);
-            auto dropped = std::make_shared<ZTStringList>();
-            for (const ZTString& id : oldIds)
-                if (!kept.count(id)) dropped->push_back(std::make_shared<ZTString>(id));
-            if (!RemoveFileEntries(dropped, deleteOld)) return 0;
-        }
+        if (!element->FindChildByTag(ZTString(kFileRefTags[kind]))) return 0;
+        if (!DropFileRefList(element, kind, deleteOld)) return 0;
         return AddFileRefs(element, kind, paths, document);
     } catch (...) {
         return 0;
     }
+}
+
+int32_t ZTCatalogData::ClearFileRefs(Q4TCatalogElement* element, int32_t kind, int32_t deleteOld) {
+    try {
+        if (!element) element = GetCatalogElement();
+        if (!element) return 0;
+        return DropFileRefList(element, ClampKind(kind), deleteOld) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool ZTCatalogData::DropFileRefList(Q4TCatalogElement* element, int32_t kind, int32_t deleteOld) {
+    auto* list = dynamic_cast<Q4TCatalogFileID*>(element->FindChildByTag(ZTString(kFileRefTags[kind])));
+    if (!list) return true;
+    const Q4TStringVector oldIds = list->fileRefs;
+    element->DeleteChild(list);
+    // A catalog without files table (a new one) has no records to drop.
+    if (!FilesTableOf(documents.GetArchive())) return true;
+    // Records are shared by path: one that another reference still names stays, with its file.
+    auto stillNamed = std::make_shared<ZTStringList>();
+    if (CollectFileRefIdsInTree(stillNamed, nullptr, 5) == 0) return false;
+    std::set<ZTString, Q4TStringLess> kept;
+    for (const auto& id : *stillNamed)
+        if (id) kept.insert(*id);
+    auto dropped = std::make_shared<ZTStringList>();
+    for (const ZTString& id : oldIds)
+        if (!kept.count(id)) dropped->push_back(std::make_shared<ZTString>(id));
+    return RemoveFileEntries(dropped, deleteOld);
 }
 
 int32_t ZTCatalogData::SetFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths,

@@ -21,6 +21,26 @@ void AddPackedDocuments(const ZTCatalogData& data, const ZTSharedStringList& lis
     data.AddPackageRelativePath(list, ZTString("info.zip"));
 }
 
+// The sizes of the distinct files of the list, resolved as the archive resolves them (what could not be
+// packed has no size); a missing file is skipped, or throws.
+uint64_t SumFileSizes(const ZTCatalogData& data, const ZTStringList& list, bool skipMissing) {
+    uint64_t total = 0;
+    std::vector<ZTString> counted;
+    for (const auto& entry : list) {
+        ZTString path;
+        ResolveRelativePathInside(path, entry ? *entry : ZTString(), data.packageFolder);
+        const bool there = PathExists(path);
+        if (there && IsFolder(path)) continue;
+        if (!there && skipMissing) continue;
+        bool seen = false;
+        for (const ZTString& c : counted) seen = seen || IsSamePath(c, path);
+        if (seen) continue;
+        total += GetFileSizeOfPath(path);
+        counted.push_back(path);
+    }
+    return total;
+}
+
 } // namespace
 
 int32_t ZTCatalogData::PackForUpload(const ZTString& archivePath, int32_t context1, int32_t context2,
@@ -42,20 +62,20 @@ uint64_t ZTCatalogData::GetUploadSize() {
         auto list = std::make_shared<ZTStringList>();
         if (CollectFileRefsInTree(list, nullptr, 5) == 0) return 0;
         AddPackedDocuments(*this, list);
-        uint64_t total = 0;
-        std::vector<ZTString> counted;
-        for (const auto& entry : *list) {
-            // Resolved as the archive resolves it: what could not be packed has no size.
-            ZTString path;
-            ResolveRelativePathInside(path, entry ? *entry : ZTString(), packageFolder);
-            if (PathExists(path) && IsFolder(path)) continue;
-            bool seen = false;
-            for (const ZTString& c : counted) seen = seen || IsSamePath(c, path);
-            if (seen) continue;
-            total += GetFileSizeOfPath(path);
-            counted.push_back(path);
-        }
-        return total;
+        // A file that is not there makes the package unsendable: no size.
+        return SumFileSizes(*this, *list, false);
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint64_t ZTCatalogData::GetTotalFileSize() const {
+    try {
+        if (!HasCatalogTree(*this)) return 0;
+        auto list = std::make_shared<ZTStringList>();
+        if (CollectFileRefsInTree(list, nullptr, 5) == 0) return 0;
+        AddPackedDocuments(*this, list);
+        return SumFileSizes(*this, *list, true);
     } catch (...) {
         return 0;
     }

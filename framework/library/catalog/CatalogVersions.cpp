@@ -94,6 +94,17 @@ int CompareCatalogMajorVersions(const ZTString& a, const ZTString& b) {
     }
 }
 
+int CompareMajorVersions(const ZTString& a, const ZTString& b) {
+    try {
+        int64_t na[3], nb[3];
+        const ZTString first("1.0.0");
+        if (!SplitVersion(IsEmpty(a) ? first : a, na) || !SplitVersion(IsEmpty(b) ? first : b, nb)) return 0;
+        return Sign(na[0] - nb[0]);
+    } catch (...) {
+        return 0;
+    }
+}
+
 bool IsLaterToolVersion(const ZTString& version) { return !IsListed(version, kEarlyToolVersions); }
 
 bool IsKnownArchiveVersionText(const ZTString& version) { return IsListed(version, kKnownArchiveVersions); }

@@ -185,4 +185,15 @@ bool MakeFoldersBelow(const ZTString& folder, const ZTString& base) {
     return true;
 }
 
+void DeleteCreatedFiles(const std::shared_ptr<ZTStringList>& created) {
+    if (!created) return;
+    for (auto file = created->rbegin(); file != created->rend(); ++file) {
+        try {
+            if (*file && IsExistingFile(**file)) DeleteFile(**file);
+        } catch (...) {
+            // The next file is tried all the same.
+        }
+    }
+}
+
 } // namespace Zantor

@@ -1,6 +1,8 @@
 #pragma once
 // File work on package folders: moving catalog files, scratch copies, packing a file into a catalog
 // container and unpacking it, and the test for paths under the material install folders.
+#include <memory>
+
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
@@ -30,5 +32,8 @@ bool IsInMaterialInstall2Folder(const ZTString& path);
 // The folders from base (made first when missing) down to folder, one at a time; false when base or a
 // component on the way is a link or no folder, or a folder cannot be made.
 bool MakeFoldersBelow(const ZTString& folder, const ZTString& base);
+
+// Deletes the listed paths that are files, last first; folders stay, and a file that refuses stays too.
+void DeleteCreatedFiles(const std::shared_ptr<ZTStringList>& created);
 
 } // namespace Zantor

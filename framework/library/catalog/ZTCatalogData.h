@@ -100,6 +100,14 @@ public:
     void GetModelGroupUuid(ZTString& out, const ZTString& uuid) const;
     void GetModelPath(ZTCatalogElementList& list, Q4TCatalogElement* element) const;
     int32_t CountMaterials() const;
+    // "%s(%d)": the name and CountMaterials, as the material window labels a collection.
+    void AddCountLabel(ZTString& out, const ZTString& name) const;
+    // A group or item of the uuid below the catalog element.
+    bool HasMember(const ZTString& uuid) const;
+    // The group's version lies from "0.9.0" to "1.0.0".
+    bool HasOldGroupVersion(const ZTString& uuid) const;
+    // The uuid's group is a character group; with no uuid, any group of the catalog is one.
+    bool IsAnyCharacterGroup(const ZTString& uuid) const;
     bool IsSingleModelCatalog() const;
     bool IsSingleLegacyModelCatalog() const;
     // The package holds exactly one 3D object.
@@ -285,6 +293,8 @@ public:
                            int32_t document);
     int32_t ReplaceFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths,
                             int32_t deleteOld, int32_t document);
+    // Takes the element's references of kind away (a missing list is already clear); deleteOld as above.
+    int32_t ClearFileRefs(Q4TCatalogElement* element, int32_t kind, int32_t deleteOld);
     bool RemoveFileEntries(const ZTSharedStringList& ids, int32_t deleteFiles);
     // The element's references of kind become paths: in place of its list of that kind, or as a new one.
     int32_t SetFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths, int32_t document);
@@ -304,6 +314,9 @@ public:
                           const ZTFilesArchiveProgress& progressFunction);
     // Bytes of the files an upload carries; 0 on any failure, a missing file included.
     uint64_t GetUploadSize();
+    // The sizes of the files the catalog names as it stands in memory, nothing saved first; files that
+    // are not there count nothing.
+    uint64_t GetTotalFileSize() const;
     // Appends commands for element and its whole subtree to the update root; an empty selection
     // selects every element. infoChanged is set, never cleared.
     bool AddElementToUpdate(const ZTSharedStringList& newFolders, const ZTSharedStringList& paths,
@@ -363,6 +376,8 @@ public:
 private:
     Q4TCatalogArchive* WholeArchiveToSave();
     Q4TCatalogEntry* FindGroup(const ZTString& uuid) const;
+    // The element's list of kind and the file records no other reference names; false on failure.
+    bool DropFileRefList(Q4TCatalogElement* element, int32_t kind, int32_t deleteOld);
     Q4TCatalogEntry* FindItem(const ZTString& uuid) const;
 };
 

@@ -1,0 +1,219 @@
+// The cloud state of one package: a material whose cloud copy was lost is uploaded again, one whose copies
+// collided keeps its local state as a new package while the cloud state comes back into its own folder;
+// and a document's synchronisation is switched on or off.
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTUuid.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/PackageFileOperations.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
+#include "framework/library/jobs/JobFunctions.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/jobs/ui/ZTJobManagementBaseController.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/library/material/StorageFolders.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "hub/infoarea/RDInfoAreaConfig.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/infoarea/RDInfoAreaPageValues.h"
+#include "hub/materials/RDMaterialController.h"
+#include "hub/services/RDHubModule.h"
+#include "hub/services/RDServiceState.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+constexpr uint32_t kLostQuestion = 0x16009D, kCollisionQuestion = 0x16009E, kNameTooLongAlert = 0x1600B7;
+// A synchronised document's main data name and the temporary folder's path, with one separator, stay
+// within this many units.
+constexpr int32_t kCloudPathLimit = 230;
+constexpr int32_t kTemporaryFolderKind = 5;
+enum : int32_t { kCloudSyncOff = 0, kCloudSyncOn = 1 };
+enum : int32_t { kNoCloudError = 0 };
+
+bool AgreedFirst(uint32_t id) {
+    try {
+        return (ShowResourceAlert(id, kAlertYesNo, 3, 0, GetHubModule()) & 0xFF) == kAlertResultYes;
+    } catch (...) {
+        return false;
+    }
+}
+
+
+// The package's cloud record emptied of its content, the file list kept.
+bool ClearCloudRecord(ZTCatalogData& catalog) {
+    SCatalogCloudInfo cloud;
+    if (!catalog.TryReadCloudInfo(cloud)) return false;
+    // A record without a file list keeps none.
+    if (catalog.ReadCloudFiles(cloud.files) != 1) cloud.files.clear();
+    ClearCloudInfo(cloud, false);
+    return catalog.WriteCloudInfoWithFiles(cloud) == 1;
+}
+
+bool SignedIn(RDInfoAreaController& c) {
+    ZTString token;
+    return c.EnsureSignedIn(token);
+}
+
+} // namespace
+
+int32_t RDInfoAreaController::ResolveMaterialCloudConflict() {
+    try {
+        if (!IsModuleSwitchOn() || !SignedIn(*this)) return 1;
+        const auto progress = ZTProgress::Create(3, false);
+        const auto materials = GetMaterialManageModel();
+        const auto manager = materials ? materials->GetManager() : nullptr;
+        const auto jobs = GetJobManagementController();
+        if (!manager || !jobs || IsEmpty(workPath) || !PathExists(workPath)) return 0;
+        const ZTString path = workPath;
+        if (!jobs->CanAddJobFor(path, ZTString()) || CheckRunningEditMarker(path)) return 0;
+        workCatalog = OpenCatalogData(path, 1, ZTString());
+        if (!workCatalog || !workCatalog->IsVersionSupported(ZTString())) return 0;
+        ZTCatalogData& catalog = *workCatalog;
+        SCatalogInfo info;
+        if (!InitCatalogInfo(info) || !catalog.ReadCatalogInfo(info, workUuid)) return 0;
+        auto entry = manager->FindModel(path, workUuid);
+        if (!entry) entry = manager->FindOrCreateModel(path, workUuid, 1, 0);
+        const auto config = LoadAreaConfig();
+        if (!entry || !config) return 0;
+        const bool collection = catalog.IsTypeCatalog();
+        const ZTString catalogUuid = PageText(info.catalogUuid);
+        auto refreshWindow = [&] {
+            if (!collection) return;
+            if (auto feature = GetMaterialFeatureController(materialController)) {
+                feature->ReloadCollectionList();
+                feature->RefreshCollectionDetail(&catalogUuid, 1);
+            }
+        };
+
+        if (HasCloudLostMarker(path)) {
+            if (!AgreedFirst(kLostQuestion)) return 1;
+            if (!ClearCloudRecord(catalog) || !catalog.Save()) return 0;
+            StampCloudUpdate(path);
+            DecrementCloudSyncAlready(path);
+            manager->SetCloudSyncError(*entry, kNoCloudError, 1, 1);
+            if (collection) {
+                auto items = std::make_shared<ZTStringList>();
+                catalog.ListItemFolders(items, 0);
+                for (const auto& item : *items) {
+                    const auto member = item ? manager->FindOrCreateModel(path, *item, 1, 0) : nullptr;
+                    if (!member) break;
+                    manager->SetCloudSyncError(*member, kNoCloudError, 1, 1);
+                }
+            }
+            refreshWindow();
+            if (config->useCloudSyncMaterial) jobs->AddCloudUploadJob(catalogUuid, 0);
+            return 1;
+        }
+
+        if (!AgreedFirst(kCollisionQuestion)) return 1;
+        ZTString copyUuid, folder;
+        ZTUuid().ToString(copyUuid);
+        PickMaterialFolder(folder, ZTString());
+        AppendPath(folder, copyUuid);
+        if (!PathExists(folder)) CreateFolderTree(folder);
+        if (!CopyCatalogFiles(folder, path)) return 0;
+        auto copy = OpenCatalogData(folder, 1, ZTString());
+        if (!copy) return 0;
+        copy->ResetCatalogIdentity();
+        copy->SetCatalogUuid(copyUuid);
+        if (!copy->SavePacked()) return 0;
+        if (!ClearCloudRecord(*copy) || !copy->SavePacked()) return 0;
+        DecrementCloudSyncAlready(folder);
+        SCatalogInfo copyInfo;
+        if (!InitCatalogInfo(copyInfo) || !copy->ReadCatalogInfo(copyInfo, ZTString())) return 0;
+        if (!manager->AddMaterial(folder, copyInfo, 1, copy->IsTypeCatalog() ? 1 : 0, 0, 1, 0, 0, 1)) return 0;
+        if (copy->IsTypeCatalog()) {
+            auto items = std::make_shared<ZTStringList>();
+            copy->ListItemFolders(items, 0);
+            for (const auto& item : *items) {
+                SCatalogInfo itemInfo;
+                if (!item || !InitCatalogInfo(itemInfo) || !copy->ReadCatalogInfo(itemInfo, *item)) break;
+                if (!manager->AddMaterial(folder, itemInfo, 1, 1, 1, 0, 0, 0, 1)) break;
+            }
+        }
+        refreshWindow();
+        if (config->useCloudSyncMaterial) {
+            jobs->AddCloudDownloadJob(catalogUuid, ZTString(), ZTString(), 0, 1, 0);
+            jobs->AddCloudUploadJob(copyUuid, 0);
+        }
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t RDInfoAreaController::ToggleDocumentCloudSync(const ZTString& path, const std::shared_ptr<ZTCatalogData>& catalog,
+                                                      const std::shared_ptr<ZTJobManagementBaseController>& jobList) {
+    try {
+        if (!IsModuleSwitchOn()) return 1;
+        const auto config = LoadAreaConfig();
+        if (!config) return 0;
+        if (!config->useCloudSync || IsEmpty(path) || !catalog) return 1;
+        const auto documents = GetDocumentManageModel();
+        const auto manager = documents ? documents->GetManager() : nullptr;
+        const auto jobs = jobList ? jobList->GetJobController() : nullptr;
+        if (!manager || !jobs) return 0;
+        const bool on = !HasCloudSyncMarker(path);
+        if (on) {
+            // True names a data file whose title some system refuses.
+            if (catalog->CheckFileNames()) return 3;
+            if (!SignedIn(*this)) return 2;
+        }
+        const auto progress = ZTProgress::Create(3, false);
+        if (!PathExists(path) || !catalog->IsVersionSupported(ZTString())) return 0;
+        auto opened = OpenCatalogData(path, 1, ZTString());
+        if (!opened) return 0;
+        if (!opened->IsWritable()) return 1;
+        SCatalogInfo info;
+        if (!InitCatalogInfo(info) || !opened->ReadCatalogInfo(info, ZTString())) return 0;
+        const auto entry = manager->FindOrCreateModel(path, PageText(info.uuid), true, false);
+        if (!entry) return 0;
+        const ZTString catalogUuid = PageText(info.catalogUuid);
+
+        if (!on) {
+            if (HasCloudLostMarker(path)) return 4;
+            if (HasCloudCollisionMarker(path)) return 5;
+            manager->SetCloudSync(*entry, kCloudSyncOff, true, true);
+            StampCloudUpdate(path);
+            if (HasCloudHuskMarker(path)) {
+                manager->RemoveDocument(path, PageText(info.uuid), true, true, 1, false);
+                ResetWorkContext();
+                pageMode = 0;
+                ShowPageKind(kPageDocuments);
+            }
+            return 1;
+        }
+        ZTString data, name, temporary;
+        opened->GetMainDataPath(data);
+        if (IsEmpty(data)) return 7;
+        GetFileName(name, data);
+        GetSpecialFolderPath(temporary, kTemporaryFolderKind);
+        if (name.GetLength() + temporary.GetLength() + 1 > kCloudPathLimit) {
+            try {
+                ShowResourceAlert(kNameTooLongAlert, kAlertOk, 4, 0, GetHubModule(),
+                                  int32_t(kCloudPathLimit - 1 - temporary.GetLength()));
+            } catch (...) {
+                // Without the hub's package the refusal is only answered.
+            }
+            return 6;
+        }
+        manager->SetCloudSync(*entry, kCloudSyncOn, true, true);
+        jobs->AddCloudDownloadJob(catalogUuid, ZTString(), ZTString(), 0, 0, 0);
+        jobs->AddCloudUploadJob(catalogUuid, 0);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace Zantor::Rhodane

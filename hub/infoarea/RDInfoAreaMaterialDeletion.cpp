@@ -1,0 +1,288 @@
+// Deleting materials and collections from the library: confirmed by the user (the cloud and access-right
+// questions may be switched off), taken out of the material catalog one package at a time under a
+// cancellable progress, and for a synchronised package an upload job that carries the deletion to the
+// cloud. No file or folder of a package is deleted.
+#include "framework/app/ZTEvent.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTStringFormatParameter.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/lists/ZTMaterialSetModel.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/settings/ZTPreference.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "hub/infoarea/RDInfoAreaCommands.h"
+#include "hub/infoarea/RDInfoAreaConfig.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/infoarea/RDInfoAreaPageValues.h"
+#include "hub/materials/RDMaterialCollectionDetailController.h"
+#include "hub/materials/RDMaterialCollectionListController.h"
+#include "hub/materials/RDMaterialController.h"
+#include "hub/services/RDServiceState.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+constexpr uint32_t kSyncedOne = 0x1C0015, kSyncedMany = 0x1C0016, kPermitOne = 0x1C0017, kPermitMany = 0x1C0018,
+                   kNamesQuestion = 0x1B0084, kCountQuestion = 0x1B0085, kDeletingMessage = 0x1C0012;
+constexpr size_t kNamedLimit = 10;
+const char* const kSyncQuestionKey = "materialdeletesyncconfirmation";
+const char* const kPermitQuestionKey = "materialdeletepermitconfirmation";
+
+// The packages a deletion takes: each with its folder and, for the list form, its index in the set.
+struct SDeletion {
+    std::shared_ptr<ZTMaterialModel> model;
+    int32_t index = -1;
+};
+
+struct SClassification {
+    bool synchronised = false, permitted = false;
+};
+
+// The package's catalog opened, with its cloud record (empty when it has none); null when it cannot be.
+std::shared_ptr<ZTCatalogData> OpenWithCloud(const ZTString& folder, SCatalogCloudInfo& cloud) {
+    auto catalog = std::make_shared<ZTCatalogData>();
+    ZTString path = folder;
+    if (catalog->Open(&path, 1, ZTString()) != 1) return nullptr;
+    cloud = SCatalogCloudInfo();
+    if (!catalog->TryReadCloudInfo(cloud)) cloud = SCatalogCloudInfo();
+    return catalog;
+}
+
+bool HasCloudId(const SCatalogCloudInfo& cloud) {
+    return !IsEmpty(cloud.contentId) && cloud.contentId.GetView() != std::u16string_view(u"0");
+}
+
+// A confirmation the user may switch off: asked while the key does not read 0; the answer's box kept.
+bool ConfirmSwitchable(const char* key, uint32_t id, int32_t count) {
+    const ZTString name(key);
+    uint32_t ask = 1;
+    try {
+        ask = ReadAppPreferenceUInt(name);
+    } catch (...) {
+        ask = 1;
+    }
+    if (ask == 0) return true;
+    uint32_t answer = 0;
+    try {
+        answer = ShowResourceAlert(id, kAlertOkCancel, 3, kAlertOptionCheckBox, GetFrameworkResource(), count);
+    } catch (...) {
+        return false;
+    }
+    if ((answer & 0xFF) != kAlertResultOk) return false;
+    try {
+        WriteAppPreferenceInt(name, (answer & kAlertResultChecked) ? 0 : 1);
+    } catch (...) {
+        // Without a preference store the question is asked again next time.
+    }
+    return true;
+}
+
+bool ConfirmPlain(const std::vector<ZTString>& names, size_t count) {
+    ZTString text;
+    try {
+        GetResourceString(text, count > kNamedLimit ? kCountQuestion : kNamesQuestion, GetFrameworkResource());
+    } catch (...) {
+        text.Clear();
+    }
+    if (count > kNamedLimit) {
+        ZTString formatted;
+        ZTString::Format(formatted, text, ZTStringFormatParameter(int32_t(count)));
+        text = formatted;
+    } else {
+        text.Append(ZTString("\r\n\r\n"));
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (i) text.Append(ZTString("\r\n"));
+            text.Append(names[i]);
+        }
+    }
+    try {
+        return (ShowAlert(text, ZTString(), kAlertOkCancel, 3, 0) & 0xFF) == kAlertResultOk;
+    } catch (...) {
+        return false;
+    }
+}
+
+
+} // namespace
+
+void RDInfoAreaController::NotifyMaterialRemoved(const ZTString& catalogUuid, int32_t contentId) {
+    SCatalogLocation entry;
+    entry.uuid = catalogUuid;
+    entry.contentId = contentId;
+    KeepLocalCatalogEntry(entry, -1);
+}
+
+int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId) {
+    try {
+        const auto feature = GetMaterialFeatureController(materialController);
+        const auto set = feature ? feature->GetSetModel() : nullptr;
+        const auto jobs = GetJobManagementController();
+        const auto materials = GetMaterialManageModel();
+        const auto manager = materials ? materials->GetManager() : nullptr;
+        if (!set || !jobs || !manager) return 0;
+        const bool one = commandId == DeleteMaterialCommand.Get();
+        std::vector<SDeletion> chosen;
+        if (one) {
+            std::shared_ptr<ZTMaterialModifier> record;
+            if (!event.GetParameters().GetValue(MaterialParameterKey.Get(), record) || !record) return 0;
+            SDeletion d;
+            d.model = manager->MakeModel(record, 0);
+            if (!d.model) return 0;
+            chosen.push_back(d);
+        } else {
+            std::shared_ptr<std::vector<int32_t>> indexes;
+            if (!event.GetParameters().GetValue(MaterialParameterKey.Get(), indexes) || !indexes) return 0;
+            for (int32_t index : *indexes) {
+                SDeletion d;
+                d.index = index;
+                d.model = set->GetEntry(index);
+                chosen.push_back(d);
+            }
+        }
+        const size_t count = chosen.size();
+        const auto config = LoadAreaConfig();
+        if (!config) return 0;
+
+        SClassification found;
+        if (config->useCloudSyncMaterial) {
+            const auto progress = ZTProgress::Create(1, true);
+            for (const SDeletion& d : chosen) {
+                // An entry the page's model does not know is skipped.
+                if (!d.model) continue;
+                ZTString folder;
+                d.model->GetPath(folder);
+                SCatalogCloudInfo cloud;
+                const auto catalog = OpenWithCloud(folder, cloud);
+                if (!catalog) return 0;
+                const bool writable = catalog->IsWritable();
+                if (writable && !IsEmpty(cloud.acl)) found.permitted = true;
+                if (writable && (one || !found.permitted) && HasCloudId(cloud)) found.synchronised = true;
+                if (!one && (found.permitted || found.synchronised)) break;
+            }
+        }
+        bool agreed = false;
+        if (found.synchronised)
+            agreed = ConfirmSwitchable(kSyncQuestionKey, count == 1 ? kSyncedOne : kSyncedMany, int32_t(count));
+        else if (found.permitted)
+            agreed = ConfirmSwitchable(kPermitQuestionKey, count == 1 ? kPermitOne : kPermitMany, int32_t(count));
+        else {
+            std::vector<ZTString> names;
+            if (count <= kNamedLimit)
+                for (const SDeletion& d : chosen) {
+                    ZTString name;
+                    if (d.model) d.model->GetName(name);
+                    names.push_back(name);
+                }
+            agreed = ConfirmPlain(names, count);
+        }
+        if (!agreed) return 1;
+
+        const auto progress = ZTProgress::Create(1, true);
+        ProgressSetMessage(progress, [] {
+            ZTString text;
+            try {
+                GetResourceString(text, kDeletingMessage, GetFrameworkResource());
+            } catch (...) {
+                text.Clear();
+            }
+            return text;
+        }());
+        ProgressSetRange(progress, int64_t(count));
+        // The list form removes by index: the entries after a removed one move up.
+        int32_t removedBefore = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (!one && ProgressIsCancelled(progress)) break;
+            ProgressSetPosition(progress, int64_t(i));
+            const SDeletion& d = chosen[i];
+            if (!d.model) continue;
+            ZTString folder;
+            d.model->GetPath(folder);
+            if (!PathExists(folder) || !jobs->CanAddJobFor(folder, ZTString()) || CheckUuidMarker(folder)) continue;
+            SCatalogCloudInfo cloud;
+            const auto catalog = OpenWithCloud(folder, cloud);
+            SCatalogInfo info;
+            if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) break;
+            if (catalog->IsTypeCatalog()) {
+                auto members = std::make_shared<ZTStringList>();
+                catalog->ListItemFolders(members, 0);
+                bool failed = false;
+                for (const auto& member : *members) {
+                    SCatalogInfo memberInfo;
+                    if (!member || !InitCatalogInfo(memberInfo) || !catalog->ReadCatalogInfo(memberInfo, *member)) {
+                        failed = true;
+                        break;
+                    }
+                    manager->RemoveMaterial(folder, PageText(memberInfo.uuid), 1, 1, 0);
+                }
+                if (failed) break;
+            }
+            DecrementCloudSyncAlready(folder);
+            if (one) {
+                manager->RemoveMaterial(folder, PageText(info.uuid), 1, 1, 1);
+            } else {
+                // Its own writable open: nothing else holds one here.
+                set->DeleteEntry(d.index - removedBefore, 1, 1, 1, 1);
+                ++removedBefore;
+            }
+            NotifyMaterialRemoved(PageText(info.catalogUuid), info.contentId);
+            WriteLocalCatalogList();
+            if (catalog->IsWritable() && info.uploadable != 0 && HasCloudId(cloud) && IsModuleSwitchOn() &&
+                config->useCloudSyncMaterial)
+                jobs->AddCloudUploadJob(PageText(info.catalogUuid), 0);
+        }
+        if (one) event.GetParameters().SetUnsignedValue(MaterialDeletedResult.Get(), 1);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t RDInfoAreaController::DeleteMaterialCollection(ZTEvent& event, uint32_t commandId) {
+    std::shared_ptr<ZTMaterialModifier> record;
+    // The material window hands the list's entry on under its own key; the list sends it under its own.
+    if (!event.GetParameters().GetValue(kParamCollectionModifier.Get(), record))
+        event.GetParameters().GetValue(ParamCollectionEntry.Get(), record);
+    if (!record) return 0;
+    // The collection is one material of the one-material form.
+    ZTEvent deletion(event.GetKind());
+    deletion.GetParameters().SetValue(MaterialParameterKey.Get(), record);
+    (void)commandId;
+    const int32_t answer = DeleteMaterials(deletion, DeleteMaterialCommand.Get());
+    uint32_t deleted = 0;
+    if (answer == 1 && deletion.GetParameters().GetUIntValue(MaterialDeletedResult.Get(), deleted) && deleted != 0)
+        event.GetParameters().SetUnsignedValue(ParamCollectionDeleteResult.Get(), 1);
+    return answer;
+}
+
+void RDInfoAreaController::RefreshCollectionEntries(ZTEvent& event) {
+    try {
+        std::shared_ptr<ZTStringList> list;
+        if (!event.GetParameters().GetValue(ParamRemovedPaths.Get(), list) || !list) return;
+        for (const auto& path : *list) {
+            if (!path || !PathExists(*path)) return;
+            const auto catalog = OpenCatalogData(*path, 1, ZTString());
+            SCatalogInfo info;
+            if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return;
+            SCatalogLocation entry;
+            entry.uuid = PageText(info.catalogUuid);
+            entry.contentId = info.contentId;
+            catalog->AddCountLabel(entry.label, PageText(info.name));
+            KeepLocalCatalogEntry(entry, 0);
+        }
+    } catch (...) {
+        // The entries refreshed so far stay refreshed.
+    }
+}
+
+} // namespace Zantor::Rhodane

@@ -1,0 +1,499 @@
+// The cloud state of real packages: detaching one from its cloud content (refused before a sign-in without
+// a content id, refused for another owner), repairing a lost or colliding package, a document's file name
+// against the cloud's path limit, applying the service's newer catalog (an information reply with an
+// error leaves both documents as they were), and the material window's branches that reach them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/app/ZTBriefFolder.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
+#include "framework/library/jobs/ZTJobInfo.h"
+#include "framework/library/jobs/ZTJobManagementModel.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/lists/ZTMaterialSetModel.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
+#include "framework/net/tests/NetTestKit.h"
+#include "hub/materials/RDMaterialCollectionDetailController.h"
+#include "hub/materials/RDMaterialController.h"
+#include "hub/tests/InfoAreaServiceKit.h"
+#include "testkit/ScriptedModal.h"
+#include "testkit/SqliteTool.h"
+#include "testkit/TextFiles.h"
+
+namespace {
+
+using namespace infoareatest;
+
+class InfoAreaCloudPackages : public InfoAreaServiceTest {
+protected:
+    void SetUp() override {
+        InfoAreaServiceTest::SetUp();
+        const auto url = [this](const char* path) { return server_->Url(testkit::LoopbackServer::kHttps, path); };
+        browsertest::InstallPackages({{kTokenAddressId, url("/token")},
+                                      {kContentCatalogAddressId, url("/svc/%s/catalog")},
+                                      {kContentInfoAddressId, url("/svc/%s/info")}},
+                                     [] {
+                                         auto s = InfoAreaHubStrings(true, "https://127.0.0.1:1");
+                                         s[0x16009D] = "q-lost";
+                                         s[0x16009E] = "q-collision";
+                                         s[0x1600B7] = "a-too-long %d";
+                                         s[0x1600b8] = "a-sync-off";
+                                         s[0x16003e] = "a-empty";
+                                         s[0x16004b] = "q-expand";
+                                         s[0x160012] = "a-update-failed";
+                                         s[0x160005] = "a-job";
+                                         return s;
+                                     }());
+        ZTString temporary;
+        GetSpecialFolderPath(temporary, 5);
+        std::filesystem::create_directories(w32c::ToUnixPath(temporary.GetView(), true));
+        SetUpTemporaryRoot(ZTString("{8D1C4F27-3A95-4E60-B7D2-9F08E6A13C54}"));
+        c_ = ControllerWithModel();
+        manager_ = c_->GetMaterialManageModel()->GetManager();
+        material_ = RDMaterialController::Create();
+        material_->SetFeatureController(RDMaterialFeatureController::Create());
+        c_->materialController = material_;
+    }
+    void TearDown() override {
+        c_.reset();
+        material_.reset();
+        manager_.reset();
+        ReleaseTemporaryRoot();
+        InfoAreaServiceTest::TearDown();
+    }
+    std::string Materials() const { return ConfiguredDataRoot::Folder(MaterialFolder); }
+    static ZTString Win(const std::string& p) { return browsertest::WinPath(p); }
+    void Sync(uint32_t on) {
+        StoreConfig([on](SAppConfig& c) {
+            c.useCloudSync = 1;
+            c.useCloudSyncMaterial = on;
+        });
+    }
+    // A registered, packed material from the cloud: its content id, owner and cloud record.
+    std::string Cloudy(const std::string& name, const std::string& contentId, const std::string& owner) {
+        const std::string dir = Materials() + "/k/" + name;
+        SPackageSpec spec;
+        spec.uuid = "cat-" + name;
+        spec.name = name;
+        spec.groupUuid = "g-" + name;
+        spec.itemUuid = "i-" + name;
+        MakePackage(dir, spec);
+        ZTCatalogData d;
+        ZTString folder = Win(dir);
+        EXPECT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        d.GetCatalogElement()->uploadable = 1;
+        d.GetCatalogElement()->contentId = Z(contentId);
+        d.GetCatalogElement()->userId = Z(owner);
+        SCatalogCloudInfo cloud;
+        cloud.contentId = Z(contentId.empty() ? "" : "c-" + contentId);
+        EXPECT_EQ(d.WriteCloudInfo(cloud), 1);
+        EXPECT_TRUE(d.SavePacked());
+        EXPECT_TRUE(manager_->FindOrCreateModel(folder, ZTString(), 1, 0));
+        return dir;
+    }
+    void Account(const char* accountUser) {
+        server_->SetRoutes(std::string(R"({"/token": {"responses": [{"json":
+            "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5, \"orn_user_id\": )") +
+                           accountUser + R"(}}"}]}})");
+        SetAuthToken(Z("tok-1"));
+        ResetAuthTokenTime();
+    }
+    void Answer(testkit::ScriptedModal& script, const std::vector<intptr_t>& answers) {
+        for (intptr_t answer : answers)
+            script.Then([this, answer](Legacy::SPlatformWindow* record) {
+                texts_.push_back(hubwebviewtest::AlertBoxes::Text(record));
+                Legacy::EndModalLoop(record, answer);
+            });
+    }
+    static intptr_t Yes() { return intptr_t(YesCommand.Get()); }
+    std::string Jobs() {
+        std::string out;
+        const auto model = c_->GetJobManagementController()->GetTypedModel();
+        while (model && model->GetCount() > 0) {
+            out += (out.empty() ? "" : ",") + std::to_string(model->GetJobAt(0)->GetKind());
+            model->RemoveJobAt(0);
+        }
+        return out;
+    }
+    std::string CatalogPath() const {
+        ZTString path;
+        manager_->GetCatalogPath(path);
+        return w32c::ToUnixPath(path.GetView(), true);
+    }
+    std::string Row(const std::string& name, const std::string& columns) const {
+        return testkit::Sqlite3(CatalogPath(), "SELECT " + columns + " FROM MaterialModifier m JOIN CatalogMetaData c ON "
+                                               "c.ModifierID = m._ZT_ID WHERE m.Path LIKE '%" + name + "';\n");
+    }
+
+    std::shared_ptr<ProbeController> c_;
+    std::shared_ptr<ZTMaterialManager> manager_;
+    std::shared_ptr<RDMaterialController> material_;
+    std::vector<std::string> texts_;
+};
+
+TEST_F(InfoAreaCloudPackages, DetachingNeedsAContentIdAndTheOwnersAccount) {
+    const std::string none = Cloudy("none", "", "");
+    WorkOn(*c_, none, "");
+    EXPECT_EQ(c_->DetachFromCloudContent(), 2);
+    EXPECT_EQ(Requests("/token"), 0u) << "refused before any sign-in";
+
+    const std::string other = Cloudy("other", "42", "901");
+    Account("900");
+    WorkOn(*c_, other, "");
+    EXPECT_EQ(c_->DetachFromCloudContent(), 2) << "another account's content";
+
+    const std::string own = Cloudy("own", "43", "900");
+    Account("900");
+    WorkOn(*c_, own, "");
+    EXPECT_EQ(c_->DetachFromCloudContent(), 1);
+    ZTCatalogData d;
+    ZTString folder = Win(own);
+    ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+    EXPECT_FALSE(d.HasContentId());
+    EXPECT_EQ(U(d.GetCatalogElement()->userId), "");
+    EXPECT_EQ(Row("own", "m.CatalogContentId, c.Downloaded, c.Uploaded"), "0|0|0\n");
+}
+
+// A collection is detached with its items: the catalog and every item lose their cloud identity, and the
+// rows of the items whose files are here follow; an item without its files keeps its rows.
+TEST_F(InfoAreaCloudPackages, ACollectionIsDetachedWithItsItems) {
+    const std::string dir = Materials() + "/k/set";
+    std::filesystem::create_directories(dir);
+    {
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-set"), 1, Z("Set"), Z("1.0.0")));
+        auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+        for (const char* item : {"a", "b", "c"}) {
+            auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
+            auto* entry = d.AddItem(holder, Z(item), Z("image"), true);
+            entry->uuid = Z(std::string("set-") + item);
+            entry->ServerId() = Z("70");
+            const std::string file = std::string("set-") + item + "/data.bin";
+            if (std::string(item) != "c") {
+                std::filesystem::create_directories(dir + "/set-" + item);
+                browsertest::WriteText(dir + "/" + file, "x");
+            }
+            std::string ref = ".\\set-" + std::string(item) + "\\data.bin";
+            ASSERT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({ref.c_str()})), 0), 1);
+        }
+        d.GetCatalogElement()->uploadable = 1;
+        d.GetCatalogElement()->contentId = Z("71");
+        d.GetCatalogElement()->userId = Z("900");
+        ASSERT_TRUE(d.SavePacked());
+    }
+    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+    for (const char* item : {"set-a", "set-b", "set-c"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+    Account("900");
+    WorkOn(*c_, dir, "");
+    EXPECT_EQ(c_->DetachFromCloudContent(), 1);
+    ZTCatalogData d;
+    ZTString folder = Win(dir);
+    ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+    EXPECT_FALSE(d.HasContentId());
+    for (const char* item : {"set-a", "set-b", "set-c"})
+        EXPECT_EQ(U(AsCatalogEntry(d.FindElement(nullptr, Z(item)))->ServerId()), "") << item;
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT MaterialUuid, MaterialContentId FROM MaterialModifier WHERE "
+                                              "MaterialUuid LIKE 'set-%' ORDER BY MaterialUuid;\n"),
+              "set-a|0\nset-b|0\nset-c|70\n");
+}
+
+TEST_F(InfoAreaCloudPackages, ALostMaterialWithSyncOffIsClearedWithoutAJob) {
+    Sync(0);
+    const std::string lost = Cloudy("lost", "44", "");
+    browsertest::WriteText(lost + "/cloud_lost.dat", "");
+    Account("900");
+    WorkOn(*c_, lost, "");
+    testkit::ScriptedModal script;
+    Answer(script, {Yes()});
+    EXPECT_EQ(c_->ResolveMaterialCloudConflict(), 1);
+    EXPECT_EQ(texts_, std::vector<std::string>{"q-lost"});
+    EXPECT_EQ(Jobs(), "");
+    SCatalogCloudInfo cloud;
+    ZTCatalogData d;
+    ZTString folder = Win(lost);
+    ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+    d.TryReadCloudInfo(cloud);
+    EXPECT_EQ(U(cloud.contentId), "") << "the cloud record is cleared";
+}
+
+TEST_F(InfoAreaCloudPackages, ACollisionLeavesTwoPackagesTheCopyQueuedForUpload) {
+    Sync(1);
+    const std::string both = Cloudy("both", "45", "");
+    browsertest::WriteText(both + "/cloud_collision.dat", "");
+    Account("900");
+    WorkOn(*c_, both, "");
+    testkit::ScriptedModal script;
+    Answer(script, {Yes()});
+    EXPECT_EQ(c_->ResolveMaterialCloudConflict(), 1);
+    EXPECT_EQ(Jobs(), "6,4");
+    const std::string rows = testkit::Sqlite3(CatalogPath(), "SELECT CatalogUuid FROM MaterialModifier ORDER BY _ZT_ID;\n");
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(rows.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 2u) << rows;
+    EXPECT_EQ(lines[0], "cat-both");
+    EXPECT_NE(lines[1], "cat-both") << "the copy has a fresh uuid";
+    EXPECT_EQ(lines[1].size(), 36u);
+    EXPECT_TRUE(std::filesystem::exists(both + "/catalog.xml"));
+}
+
+TEST_F(InfoAreaCloudPackages, AnInformationReplyWithAnErrorLeavesBothDocuments) {
+    const std::string pkg = Cloudy("upd", "46", "900");
+    const std::string catalogBefore = testkit::ReadBytes(pkg + "/catalog.xml"), infoBefore = testkit::ReadBytes(pkg + "/info.xml");
+    Account("900");
+    server_->SetRoutes(R"({"/token": {"responses": [{"json": "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {\"orn_user_id\": 900}}"}]},
+        "/svc/en-us/catalog": {"responses": [{"xml": "<catalogArchive version=\"2.0.2\"><catalog uuid=\"new\"/></catalogArchive>"}]},
+        "/svc/en-us/info": {"responses": [{"xml": "<r errno=\"3\"><info/></r>"}]}})");
+    WorkOn(*c_, pkg, "");
+    EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 0);
+    EXPECT_EQ(testkit::ReadBytes(pkg + "/catalog.xml"), catalogBefore);
+    EXPECT_EQ(testkit::ReadBytes(pkg + "/info.xml"), infoBefore);
+    EXPECT_EQ(Requests("/svc/en-us/info"), 1u);
+    for (const auto& e : std::filesystem::directory_iterator(pkg))
+        EXPECT_EQ(e.path().string().find(".saving"), std::string::npos) << "no side file stays: " << e.path();
+}
+
+// The service's documents replace the package's (the new name shows in the row); the Uploaded flag is set
+// only for the owner's account, and the package is no longer marked as being edited.
+TEST_F(InfoAreaCloudPackages, AnUpdateReplacesBothDocumentsAndTheOwnerIsMarkedUploaded) {
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own);
+        const std::string name = own ? "mine" : "theirs";
+        const std::string pkg = Cloudy(name, "49", "900");
+        std::string catalog = testkit::ReadBytes(pkg + "/catalog.xml"), info = testkit::ReadBytes(pkg + "/info.xml");
+        const size_t root = info.find('>', info.find("<", info.find("?>") + 2));
+        ASSERT_NE(root, std::string::npos);
+        info.insert(root, " errno=\"0\"");
+        const std::string tag = "<name>" + name + "</name>";
+        const size_t named = catalog.find(tag);
+        ASSERT_NE(named, std::string::npos) << catalog;
+        catalog.replace(named, tag.size(), "<name>" + name + " 2</name>");
+        server_->SetRoutes("{\"/token\": {\"responses\": [{\"json\": \"{\\\"auth_token\\\": \\\"tok-2\\\", \\\"expires_in\\\": 3600, "
+                           "\\\"account_info\\\": {\\\"orn_user_id\\\": " + std::string(own ? "900" : "901") + "}}\"}]}, "
+                           "\"/svc/en-us/catalog\": {\"responses\": [{\"xml\": " + nettest::Json(catalog) + "}]}, "
+                           "\"/svc/en-us/info\": {\"responses\": [{\"xml\": " + nettest::Json(info) + "}]}}");
+        SetAuthToken(Z("tok-1"));
+        ResetAuthTokenTime();
+        manager_->SetEditing(*manager_->FindOrCreateModel(Win(pkg), ZTString(), 1, 0), 1, 1, 0);
+        WorkOn(*c_, pkg, "");
+        EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1);
+        EXPECT_NE(testkit::ReadBytes(pkg + "/catalog.xml").find(name + " 2"), std::string::npos) << "the service's catalog";
+        EXPECT_EQ(Row(name, "c.Uploaded, c.Editing"), own ? "1|0\n" : "0|0\n") << "one row, updated in place";
+    }
+}
+
+// A collection's update: its local catalog entry keeps its content id and takes the new label, and the rows
+// of its items are rewritten in place.
+TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
+    const std::string dir = Materials() + "/k/box";
+    std::filesystem::create_directories(dir + "/box-a");
+    {
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-box"), 1, Z("Box"), Z("1.0.0")));
+        auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+        auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
+        auto* entry = d.AddItem(holder, Z("a"), Z("image"), true);
+        entry->uuid = Z("box-a");
+        browsertest::WriteText(dir + "/box-a/data.bin", "x");
+        ASSERT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({".\\box-a\\data.bin"})), 0), 1);
+        d.GetCatalogElement()->uploadable = 1;
+        d.GetCatalogElement()->contentId = Z("80");
+        d.GetCatalogElement()->userId = Z("900");
+        ASSERT_TRUE(d.Save());
+    }
+    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z("box-a"), 1, 0));
+    SCatalogLocation entry;
+    entry.uuid = Z("cat-box");
+    entry.contentId = 80;
+    entry.label = Z("old");
+    GetMaterialFeatureController(material_)->AddLocation(entry);
+    std::string catalog = testkit::ReadBytes(dir + "/catalog.xml"), info = testkit::ReadBytes(dir + "/info.xml");
+    const size_t root = info.find('>', info.find("<", info.find("?>") + 2));
+    info.insert(root, " errno=\"0\"");
+    server_->SetRoutes("{\"/token\": {\"responses\": [{\"json\": \"{\\\"auth_token\\\": \\\"tok-2\\\", \\\"expires_in\\\": 3600, "
+                       "\\\"account_info\\\": {\\\"orn_user_id\\\": 900}}\"}]}, "
+                       "\"/svc/en-us/catalog\": {\"responses\": [{\"xml\": " + nettest::Json(catalog) + "}]}, "
+                       "\"/svc/en-us/info\": {\"responses\": [{\"xml\": " + nettest::Json(info) + "}]}}");
+    SetAuthToken(Z("tok-1"));
+    ResetAuthTokenTime();
+    WorkOn(*c_, dir, "");
+    EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1);
+    GetMaterialFeatureController(material_)->GetLocation(0, entry);
+    EXPECT_EQ(U(entry.label), "Box(1)");
+    EXPECT_EQ(entry.contentId, 80);
+    EXPECT_EQ(GetMaterialFeatureController(material_)->GetLocationCount(), 1);
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT count(*) FROM MaterialModifier WHERE MaterialUuid = 'box-a';\n"), "1\n");
+}
+
+TEST_F(InfoAreaCloudPackages, AWaitingJobRefusesTheUpdateBeforeAnySignIn) {
+    const std::string pkg = Cloudy("waiting", "47", "");
+    const auto jobs = c_->GetJobManagementController();
+    ASSERT_TRUE(jobs->AddCloudDownloadJob(Z("cat-waiting"), ZTString(), ZTString(), 0, 0, 0));
+    jobs->GetTypedModel()->GetJobAt(0)->download->currentFolder = Win(pkg);
+    WorkOn(*c_, pkg, "");
+    EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 3);
+    EXPECT_EQ(Requests("/token"), 0u);
+    // The window's update command asks the same and leaves no current item, whatever the answer.
+    testkit::ScriptedModal script;
+    Answer(script, {1});
+    ZTEvent event;
+    event.GetParameters().SetValue(kParamCollectionToUpdate.Get(), manager_->FindOrCreateModel(Win(pkg), ZTString(), 1, 0));
+    auto view = std::make_shared<ZTView>();
+    c_->GetView()->AddSubview(view);
+    view->NotifyWith(kCmdUpdateCollection, event);
+    view->RemoveFromParent();
+    EXPECT_FALSE(c_->workCatalog);
+    EXPECT_TRUE(IsEmpty(c_->workPath));
+}
+
+// A document's main data name and the temporary folder's path within the cloud's limit.
+TEST_F(InfoAreaCloudPackages, ADocumentNameAtTheLimitPassesOneMoreIsRefused) {
+    Sync(1);
+    Account("900");
+    ZTString temporary;
+    GetSpecialFolderPath(temporary, 5);
+    const int32_t allowed = 229 - temporary.GetLength();
+    for (const int32_t extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        const std::string dir = testkit::CurrentPrefix() + "/drive_c/docs/d" + std::to_string(extra);
+        SPackageSpec spec;
+        spec.uuid = "doc-" + std::to_string(extra);
+        spec.typeCode = 2;
+        spec.groupType = "document";
+        spec.itemType = "velmorawork";
+        spec.dataFile = true;
+        MakePackage(dir, spec);
+        const std::string name = std::string(size_t(allowed + extra - 4), 'n') + ".qvd";
+        std::filesystem::rename(dir + "/page.qvd", dir + "/" + name);
+        ZTCatalogData d;
+        ZTString folder = Win(dir);
+        ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        auto* item = d.FindElement(nullptr, Z(spec.itemUuid));
+        ASSERT_EQ(d.ReplaceFileRefs(item, 0, std::make_shared<ZTStringList>(Texts({(".\\" + name).c_str()})), 0, 0), 1);
+        ASSERT_TRUE(d.Save());
+        auto catalog = OpenCatalogData(folder, 1, ZTString());
+        testkit::ScriptedModal script;
+        if (extra) Answer(script, {1});
+        EXPECT_EQ(c_->ToggleDocumentCloudSync(folder, catalog, c_->GetJobListController()), extra ? 6 : 1);
+        EXPECT_EQ(texts_.size(), size_t(extra));
+        if (extra) {
+            EXPECT_EQ(texts_[0], "a-too-long " + std::to_string(allowed));
+        }
+        EXPECT_EQ(Jobs(), extra ? "" : "6,4");
+        texts_.clear();
+    }
+}
+
+// The job question for a material in the install folder never offers a download; a placeholder elsewhere
+// with material synchronisation off is refused with its alert when opened.
+TEST_F(InfoAreaCloudPackages, TheMaterialWindowsBranches) {
+    Sync(0);
+    ZTString install;
+    GetMaterialInstallFolder(install);
+    const std::string installed = w32c::ToUnixPath(install.GetView(), true) + "/held";
+    std::filesystem::create_directories(installed);
+    browsertest::WriteText(installed + "/cloud_husk.dat", "");
+    ZTEvent question;
+    question.GetParameters().SetStringValue(ParamMaterialPath, Win(installed));
+    auto view = std::make_shared<ZTView>();
+    c_->GetView()->AddSubview(view);
+    view->NotifyWith(kCmdQueryMaterialJobFree, question);
+    int32_t free = -1;
+    question.GetParameters().GetIntValue(ParamJobFreeResult, free);
+    EXPECT_EQ(free, 1) << "asked nothing, and no job concerns it";
+
+    const std::string husk = Cloudy("husk", "48", "");
+    browsertest::WriteText(husk + "/cloud_husk.dat", "");
+    testkit::ScriptedModal script;
+    Answer(script, {1});
+    ZTEvent open;
+    open.GetParameters().SetValue(kParamMaterialWindowModel.Get(), manager_->FindOrCreateModel(Win(husk), ZTString(), 1, 0));
+    view->NotifyWith(kCmdMaterialListA, open);
+    EXPECT_EQ(texts_, std::vector<std::string>{"a-sync-off"});
+    texts_.clear();
+
+    // Editing a plain material asks nothing and shows the edit page.
+    for (const char* page : {"material_index.html", "material_detail.html", "material_edit.html"})
+        browsertest::WriteText(pages_ + "/" + page, "<html></html>");
+    const std::string plain = Cloudy("plain", "", "");
+    ZTEvent edit;
+    edit.GetParameters().SetValue(kParamMaterialWindowModel.Get(), manager_->FindOrCreateModel(Win(plain), ZTString(), 1, 0));
+    view->NotifyWith(kCmdMaterialListD, edit);
+    EXPECT_TRUE(texts_.empty());
+    EXPECT_EQ(c_->pageMode, 3);
+
+    // A catalog of catalogs without items: its alert, then the index page, and no expansion question.
+    const std::string empty = Materials() + "/k/emptycat";
+    std::filesystem::create_directories(empty);
+    {
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(Win(empty), Z("cat-empty"), 1, Z("Empty"), Z("1.0.0")));
+        d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+        ASSERT_TRUE(d.Save());
+    }
+    ASSERT_TRUE(manager_->FindOrCreateModel(Win(empty), ZTString(), 1, 0));
+    testkit::ScriptedModal more;
+    Answer(more, {1});
+    ZTEvent expand;
+    expand.GetParameters().SetValue(kParamMaterialWindowModel.Get(), manager_->FindOrCreateModel(Win(empty), ZTString(), 1, 0));
+    view->NotifyWith(kCmdMaterialListE, expand);
+    EXPECT_EQ(texts_, std::vector<std::string>{"a-empty"});
+    view->RemoveFromParent();
+}
+
+// Synchronising one material from the window: a collection's status picture without its key answers 0,
+// with an empty entry 1; with material synchronisation off a material outside the install folders is
+// refused with its alert, one inside is only downloaded; the cloud mark finds its material by list id.
+TEST_F(InfoAreaCloudPackages, SynchronisingOneMaterialFromTheWindow) {
+    Sync(0);
+    Account("900");
+    auto view = std::make_shared<ZTView>();
+    c_->GetView()->AddSubview(view);
+    ZTEvent none;
+    EXPECT_EQ(c_->HandleCommand([&]() -> ZTEvent& {
+        none.SetKind(ControlNotificationEvent.Get());
+        SetSenderId(none, kCmdCollectionDownload.Get());
+        return none;
+    }()), 0u);
+    ZTEvent empty;
+    empty.GetParameters().SetValue(ParamCollectionMaterial.Get(), std::shared_ptr<ZTMaterialModel>());
+    view->NotifyWith(kCmdCollectionDownload, empty);
+
+    const std::string outside = Cloudy("outside", "50", "");
+    testkit::ScriptedModal script;
+    Answer(script, {1});
+    ZTEvent refused;
+    refused.GetParameters().SetValue(ParamCollectionMaterial.Get(), manager_->FindOrCreateModel(Win(outside), ZTString(), 1, 0));
+    view->NotifyWith(kCmdCollectionDownload, refused);
+    EXPECT_EQ(texts_, std::vector<std::string>{"a-sync-off"});
+    EXPECT_EQ(Jobs(), "");
+
+    ZTString install;
+    GetMaterialInstallFolder(install);
+    const std::string inside = w32c::ToUnixPath(install.GetView(), true) + "/pre";
+    std::filesystem::create_directories(std::filesystem::path(inside).parent_path());
+    std::filesystem::rename(Cloudy("pre", "51", ""), inside);
+    const auto model = manager_->FindOrCreateModel(Win(inside), ZTString(), 1, 0);
+    ASSERT_TRUE(model);
+    auto set = ZTMaterialSetModel::Create(manager_, ZTMaterialSetAttribute());
+    set->AddEntry(model);
+    GetMaterialFeatureController(material_)->SetSetModel(set);
+    ZTEvent mark;
+    mark.GetParameters().SetInt64Value(kParamListItemId.Get(), model->GetSerialNumber());
+    view->NotifyWith(kCmdMaterialListCloudMark, mark);
+    EXPECT_EQ(texts_.size(), 1u) << "no alert for the install folder";
+    EXPECT_EQ(Jobs(), "6") << "only the download, no upload";
+    view->RemoveFromParent();
+}
+
+} // namespace

@@ -1,0 +1,386 @@
+// Material collections on real packages: a collection made under the default name, materials dropped on
+// one through the material window's notification and copied into it (files, catalog, rows read with the
+// sqlite3 tool, the window's label), the limits of count and 3D members, the version rules as a table, a
+// drop whose folders lie, a cancelled batch, and a deleted collection.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/app/ZTBriefFolder.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "win32compat/kernel/Clock.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/material/CatalogCloudUpdateList.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/lists/ZTMaterialSetModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "hub/materials/RDMaterialCollectionDetailController.h"
+#include "hub/materials/RDMaterialCollectionListController.h"
+#include "hub/materials/RDMaterialController.h"
+#include "hub/tests/InfoAreaServiceKit.h"
+#include "testkit/ScriptedModal.h"
+#include "testkit/SqliteTool.h"
+
+namespace {
+
+using namespace infoareatest;
+
+class InfoAreaCollections : public InfoAreaServiceTest {
+protected:
+    void SetUp() override {
+        InfoAreaServiceTest::SetUp();
+        previousVersion_ = GetCurrentCatalogVersion();
+        SetCurrentCatalogVersion(Z("2.0.9"));
+        InstallStrings(true, {{0x16008A, "D"}, {0x16008B, "Group"}, {0x160071, "adding"}, {0x160030, "a-failed"},
+                              {0x160032, "a-full"}, {0x160033, "a-3d"}, {0x16002f, "a-create"}, {0x160031, "a-held"}});
+        c_ = ControllerWithModel();
+        material_ = RDMaterialController::Create();
+        feature_ = RDMaterialFeatureController::Create();
+        material_->SetFeatureController(feature_);
+        c_->materialController = material_;
+        manager_ = c_->GetMaterialManageModel()->GetManager();
+        // Packed catalogs are written through scratch folders.
+        ZTString temporary;
+        GetSpecialFolderPath(temporary, 5);
+        std::filesystem::create_directories(w32c::ToUnixPath(temporary.GetView(), true));
+        SetUpTemporaryRoot(ZTString("{5B2E8C41-7D93-4A16-B0F5-3C9E1A6D27B8}"));
+    }
+    void TearDown() override {
+        c_.reset();
+        feature_.reset();
+        material_.reset();
+        manager_.reset();
+        SetCurrentCatalogVersion(previousVersion_);
+        ReleaseTemporaryRoot();
+        InfoAreaServiceTest::TearDown();
+    }
+    std::string Materials() const { return ConfiguredDataRoot::Folder(MaterialFolder); }
+    static ZTString Win(const std::string& p) { return browsertest::WinPath(p); }
+
+    // A registered plain material (or a 3D one of the group type), uploadable, of the archive version.
+    std::string Material(const std::string& name, const std::string& groupType = "image",
+                         const std::string& version = "2.0.2") {
+        const std::string dir = Materials() + "/m/" + name;
+        SPackageSpec spec;
+        spec.uuid = "cat-" + name;
+        spec.name = name;
+        spec.groupType = groupType;
+        spec.itemType = groupType == "image" ? "image" : "smallobjectparts";
+        spec.groupUuid = "g-" + name;
+        spec.itemUuid = "i-" + name;
+        MakePackage(dir, spec);
+        ZTCatalogData d;
+        ZTString folder = Win(dir);
+        EXPECT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        d.GetCatalogElement()->uploadable = 1;
+        d.documents.GetArchive()->version = Z(version);
+        EXPECT_TRUE(d.Save());
+        EXPECT_TRUE(manager_->FindOrCreateModel(folder, ZTString(), 1, 0));
+        return dir;
+    }
+    // A registered collection of the version, holding the 3D groups and the material items given.
+    std::string Collection(const std::string& name, const std::string& version,
+                           const std::vector<std::string>& modelGroups, int items, bool shareEdit = false) {
+        const std::string dir = Materials() + "/c/" + name;
+        std::filesystem::create_directories(dir);
+        ZTCatalogData d;
+        EXPECT_TRUE(d.CreateCatalog(Win(dir), Z("coll-" + name), 1, Z(name), Z(version)));
+        // As a collection is made: its first group holds what joins it.
+        auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+        int n = 0;
+        for (const auto& type : modelGroups)
+            d.AddGroup(top, Z(type), Z(type), true)->uuid = Z(name + "-model-" + std::to_string(n++));
+        if (items > 0) {
+            auto* group = d.AddGroup(top, Z("items"), Z("material"), false);
+            for (int i = 0; i < items; ++i) d.AddItem(group, Z("x"), Z("image"), true)->uuid = Z(name + "-item-" + std::to_string(i));
+        }
+        d.GetCatalogElement()->uploadable = 1;
+        if (shareEdit) d.GetCatalogElement()->shareEdit = 1;
+        EXPECT_TRUE(d.Save());
+        EXPECT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+        return dir;
+    }
+    std::shared_ptr<ZTMaterialModifier> Record(const std::string& dir) {
+        const auto model = manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0);
+        return model ? model->GetModifier() : nullptr;
+    }
+    // The drop as the collection list sends it, from a view inside the area.
+    uint32_t Drop(const std::string& collection, const std::vector<std::pair<std::string, std::string>>& dropped,
+                  uint32_t* added = nullptr) {
+        auto paths = std::make_shared<DropTextList>(), uuids = std::make_shared<DropTextList>();
+        for (const auto& [path, uuid] : dropped) {
+            paths->push_back(std::make_shared<ZTString>(Win(path)));
+            uuids->push_back(std::make_shared<ZTString>(Z(uuid)));
+        }
+        ZTEvent event;
+        event.GetParameters().SetUnsignedValue(ParamCollectionAddResult, 0);
+        event.GetParameters().SetValue(ParamCollectionEntry, Record(collection));
+        event.GetParameters().SetValue(ParamCollectionDropList1, paths);
+        event.GetParameters().SetValue(ParamCollectionDropList2, uuids);
+        auto list = std::make_shared<ZTView>();
+        c_->GetView()->AddSubview(list);
+        list->NotifyWith(kCmdCollectionAddMaterials, event);
+        list->RemoveFromParent();
+        uint32_t result = 0;
+        event.GetParameters().GetUIntValue(ParamCollectionAddResult, result);
+        if (added) *added = result;
+        return result;
+    }
+    // The material dropped alone, under the uuid its own row carries.
+    int32_t Add(const std::string& collection, const std::string& material) {
+        ZTString uuid;
+        if (const auto model = manager_->FindOrCreateModel(Win(material), ZTString(), 1, 0)) model->GetMaterialUuid(uuid);
+        return c_->AddMaterialsToCollection(Record(collection),
+                                            std::make_shared<DropTextList>(DropTextList{std::make_shared<ZTString>(Win(material))}),
+                                            std::make_shared<DropTextList>(DropTextList{std::make_shared<ZTString>(uuid)}));
+    }
+    std::string CatalogPath() const {
+        ZTString path;
+        manager_->GetCatalogPath(path);
+        return w32c::ToUnixPath(path.GetView(), true);
+    }
+    static int Count(const std::string& dir) {
+        ZTCatalogData d;
+        ZTString folder = Win(dir);
+        EXPECT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        return d.CountMaterials();
+    }
+    void Answer(testkit::ScriptedModal& script, const std::vector<intptr_t>& answers) {
+        for (intptr_t answer : answers)
+            script.Then([this, answer](Legacy::SPlatformWindow* record) {
+                texts_.push_back(hubwebviewtest::AlertBoxes::Text(record));
+                Legacy::EndModalLoop(record, answer);
+            });
+    }
+
+    ZTString previousVersion_;
+    std::shared_ptr<ProbeController> c_;
+    std::shared_ptr<RDMaterialController> material_;
+    std::shared_ptr<RDMaterialFeatureController> feature_;
+    std::shared_ptr<ZTMaterialManager> manager_;
+    std::vector<std::string> texts_;
+};
+
+// Without a name the collection takes the default name, numbered past the names in use; a given name is
+// taken as it is. The collection is a packed catalog of catalogs registered as one.
+TEST_F(InfoAreaCollections, ACollectionIsMadeUnderTheFirstFreeDefaultName) {
+    for (const char* name : {"D", "D 2", "D 3"}) Material(name);
+    ASSERT_EQ(c_->CreateMaterialCollection(ZTString(), 0), 1);
+    ASSERT_EQ(feature_->GetLocationCount(), 1);
+    SCatalogLocation entry;
+    feature_->GetLocation(0, entry);
+    EXPECT_EQ(U(entry.label), "D 4(0)");
+    ZTCatalogData made;
+    // The collection's folder is the uuid's, two levels below the material folder.
+    const std::string rows = testkit::Sqlite3(CatalogPath(), "SELECT m.Path FROM MaterialModifier m WHERE m.MaterialName = 'D 4';\n");
+    ASSERT_FALSE(rows.empty());
+    std::string path = rows.substr(0, rows.find('\n'));
+    EXPECT_NE(path.find(U(entry.uuid)), std::string::npos) << path;
+    // Read the collection back from its folder under the material folder.
+    bool found = false;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Materials())) {
+        if (e.path().filename() != U(entry.uuid)) continue;
+        found = true;
+        ZTString f = Win(e.path().string());
+        ASSERT_EQ(made.Open(&f, 1, ZTString()), 1);
+        EXPECT_TRUE(std::filesystem::exists(e.path() / "catalog.zip"));
+        EXPECT_TRUE(std::filesystem::is_directory(e.path() / "thumbnail"));
+    }
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(made.IsTypeCatalog());
+    EXPECT_EQ(U(made.documents.GetArchive()->version), "2.0.2");
+    SCatalogInfo info;
+    ASSERT_TRUE(InitCatalogInfo(info) && made.ReadCatalogInfo(info, ZTString()));
+    EXPECT_EQ(U(*info.name), "D 4");
+    ASSERT_TRUE(info.systemTags && !info.systemTags->empty());
+    EXPECT_EQ(U(*info.systemTags->back()), "Catalog");
+    EXPECT_EQ(U(AsCatalogEntry(made.GetGroupAt(nullptr, 0))->name), "Group");
+
+    ASSERT_EQ(c_->CreateMaterialCollection(Z("D"), 0), 1);
+    feature_->GetLocation(1, entry);
+    EXPECT_EQ(U(entry.label), "D(0)") << "a given name is taken even when it is in use";
+}
+
+// The must-show path: materials dropped on a collection are copied into it, files and all, registered as
+// its members, and the window's entry shows the new count.
+TEST_F(InfoAreaCollections, AMaterialDroppedOnACollectionIsCopiedIntoIt) {
+    const std::string a = Material("alpha"), b = Material("beta");
+    const std::string box = Collection("box", "2.0.2", {}, 0);
+    SCatalogLocation entry;
+    entry.uuid = Z("coll-box");
+    entry.label = Z("box(0)");
+    feature_->AddLocation(entry);
+    // The first folder given is a lie: the catalog's own folder of the uuid is the one copied from.
+    uint32_t added = 0;
+    EXPECT_EQ(Drop(box, {{Materials() + "/m/beta", "i-alpha"}, {b, "i-beta"}}, &added), 1u);
+    EXPECT_EQ(added, 1u);
+    EXPECT_EQ(Count(box), 2);
+    EXPECT_TRUE(std::filesystem::exists(box + "/i-alpha/thumb.png") || std::filesystem::exists(box + "/g-alpha/thumb.png"))
+        << "the member's files are copied into its folder";
+    SCatalogLocation after;
+    feature_->GetLocation(0, after);
+    EXPECT_EQ(U(after.label), "box(2)");
+    const std::string members = testkit::Sqlite3(CatalogPath(),
+        "SELECT count(*) FROM MaterialModifier m JOIN CatalogMetaData c ON c.ModifierID = m._ZT_ID WHERE c.InCatalog = 1;\n");
+    EXPECT_EQ(members, "2\n");
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT c.Editing FROM MaterialModifier m JOIN CatalogMetaData c ON "
+                                              "c.ModifierID = m._ZT_ID WHERE m.Path LIKE '%box' AND c.InCatalog = 0;\n"),
+              "1\n")
+        << "the collection is marked as being edited";
+    // Dropped again: the collection holds it already.
+    testkit::ScriptedModal script;
+    Answer(script, {1});
+    EXPECT_EQ(Drop(box, {{a, "i-alpha"}}), 0u);
+    EXPECT_EQ(texts_.size(), 1u) << "the refusal's alert";
+    // Without either drop list nothing happens.
+    ZTEvent incomplete;
+    incomplete.GetParameters().SetValue(ParamCollectionEntry, Record(box));
+    incomplete.GetParameters().SetValue(ParamCollectionDropList1, std::make_shared<DropTextList>());
+    auto list = std::make_shared<ZTView>();
+    c_->GetView()->AddSubview(list);
+    list->NotifyWith(kCmdCollectionAddMaterials, incomplete);
+    list->RemoveFromParent();
+    EXPECT_FALSE(incomplete.GetParameters().Contains(ParamCollectionAddResult.Get()));
+    EXPECT_EQ(Count(box), 2);
+}
+
+// The positional form: the collection of the window's entry at the position; a position past the list
+// gives 0.
+TEST_F(InfoAreaCollections, MaterialsJoinTheCollectionAtAPositionOfTheWindowsList) {
+    const std::string m = Material("placed");
+    Collection("slot", "2.0.2", {}, 0);
+    SCatalogLocation entry;
+    entry.uuid = Z("coll-slot");
+    entry.label = Z("slot(0)");
+    feature_->AddLocation(entry);
+    const auto model = manager_->FindOrCreateModel(Win(m), ZTString(), 1, 0);
+    EXPECT_EQ(c_->AddMaterialsToCollectionAt(1, {model}), 0);
+    EXPECT_EQ(c_->AddMaterialsToCollectionAt(0, {model}), 1);
+    EXPECT_EQ(Count(Materials() + "/c/slot"), 1);
+    feature_->GetLocation(0, entry);
+    EXPECT_EQ(U(entry.label), "slot(1)");
+}
+
+// After items were taken out, each named collection's entry shows its count again; a path that is gone
+// ends the refresh.
+TEST_F(InfoAreaCollections, EntriesAreRelabelledAfterItemsWereTakenOut) {
+    const std::string first = Collection("one", "2.0.2", {}, 3), second = Collection("two", "2.0.2", {}, 2);
+    for (const char* uuid : {"coll-one", "coll-two"}) {
+        SCatalogLocation entry;
+        entry.uuid = Z(uuid);
+        entry.label = Z("stale");
+        feature_->AddLocation(entry);
+    }
+    auto removed = std::make_shared<ZTStringList>(Texts({first.c_str(), (Materials() + "/c/gone").c_str(), second.c_str()}));
+    for (auto& path : *removed) *path = Win(U(*path));
+    ZTEvent event;
+    event.GetParameters().SetValue(ParamRemovedPaths.Get(), removed);
+    auto view = std::make_shared<ZTView>();
+    c_->GetView()->AddSubview(view);
+    view->NotifyWith(kCmdCollectionItemsRemoved, event);
+    view->RemoveFromParent();
+    SCatalogLocation one, two;
+    feature_->GetLocation(0, one);
+    feature_->GetLocation(1, two);
+    EXPECT_EQ(U(one.label), "one(3)");
+    EXPECT_EQ(U(two.label), "stale") << "the refresh stopped at the missing folder";
+}
+
+// The 200th material joins; the 201st is refused. Five 3D members refuse a 3D package but not a plain one.
+TEST_F(InfoAreaCollections, CountAnd3DMemberLimits) {
+    const std::string full = Collection("full", "2.0.2", {}, 199);
+    EXPECT_EQ(Add(full, Material("two-hundredth")), 1);
+    EXPECT_EQ(Add(full, Material("one-more")), 3);
+    EXPECT_EQ(Count(full), 200);
+    const std::string models = Collection("models", "2.0.2", {"smallobject", "smallobject", "room", "room", "smallobject_v4"}, 0);
+    EXPECT_EQ(Add(models, Material("chair", "smallobject")), 6);
+    EXPECT_EQ(Add(models, Material("plain")), 1);
+}
+
+// The version rules between material and collection, in their order.
+TEST_F(InfoAreaCollections, VersionRules) {
+    const auto rows = CaseTable(R"([
+      {"case": "major versions differ", "material": "1.0.0", "collection": "2.0.2", "share": 0, "groups": "", "type": "image", "result": 13},
+      {"case": "newer than a shared collection", "material": "2.0.5", "collection": "2.0.2", "share": 1, "groups": "", "type": "image", "result": 12},
+      {"case": "newer, collection not shared", "material": "2.0.5", "collection": "2.0.2", "share": 0, "groups": "", "type": "image", "result": 1},
+      {"case": "older 3D kind into a 2.0.8 collection", "material": "2.0.2", "collection": "2.0.8", "share": 0, "groups": "", "type": "smallobject", "result": 14},
+      {"case": "2.0.8 material, collection holds character_v3", "material": "2.0.8", "collection": "2.0.2", "share": 0, "groups": "character_v3", "type": "image", "result": 15},
+      {"case": "2.0.8 material, collection holds only v4", "material": "2.0.8", "collection": "2.0.2", "share": 0, "groups": "character_v4", "type": "image", "result": 1}
+    ])");
+    int n = 0;
+    for (auto row : rows) {
+        SCOPED_TRACE(row["case"]);
+        const std::string id = std::to_string(n++);
+        std::vector<std::string> groups;
+        if (!row["groups"].empty()) groups.push_back(row["groups"]);
+        const std::string box = Collection("v" + id, row["collection"], groups, 0, row["share"] == "1");
+        EXPECT_EQ(Add(box, Material("mv" + id, row["type"], row["material"])), std::stoi(row["result"]));
+    }
+}
+
+// The user presses Escape once the first material is in the collection.
+struct SCancelAfterFirst {
+    static inline std::string memberFolder;
+    static bool Escape() {
+        w32c::clock::Advance(200);
+        return !memberFolder.empty() && std::filesystem::exists(memberFolder);
+    }
+};
+
+// A batch cancelled after the first material keeps what was copied, and the entry and the cloud update
+// list show it.
+TEST_F(InfoAreaCollections, ACancelledBatchKeepsWhatWasCopiedAndSaysSo) {
+    StoreConfig([](SAppConfig& c) {
+        c.useCloudSync = 1;
+        c.useCloudSyncMaterial = 1;
+    });
+    const std::string a = Material("first"), b = Material("second");
+    const std::string box = Collection("halted", "2.0.2", {}, 0);
+    SCatalogLocation entry;
+    entry.uuid = Z("coll-halted");
+    entry.label = Z("halted(0)");
+    feature_->AddLocation(entry);
+    DeleteCatalogCloudUpdateList();
+    SProgressHooks hooks;
+    hooks.isEscapeDown = &SCancelAfterFirst::Escape;
+    SetProgressHooks(hooks);
+    SCancelAfterFirst::memberFolder = box + "/i-first";
+    const uint32_t answer = Drop(box, {{a, "i-first"}, {b, "i-second"}});
+    SetProgressHooks(SProgressHooks{});
+    SCancelAfterFirst::memberFolder.clear();
+    EXPECT_EQ(answer, 1u);
+    EXPECT_EQ(Count(box), 1) << "the second material was not copied";
+    feature_->GetLocation(0, entry);
+    EXPECT_EQ(U(entry.label), "halted(1)");
+    std::vector<std::shared_ptr<ZTString>> queued;
+    ReadCatalogCloudUpdateList(queued, false);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(U(*queued[0]), "coll-halted");
+}
+
+// A deleted collection leaves its folder on disk; its row goes and the list hears of it.
+TEST_F(InfoAreaCollections, ACollectionIsDeletedAfterTheQuestionAndItsFolderStays) {
+    StoreConfig([](SAppConfig& c) { c.useCloudSyncMaterial = 0; });
+    feature_->SetSetModel(ZTMaterialSetModel::Create(manager_, ZTMaterialSetAttribute()));
+    const std::string box = Collection("gone", "2.0.2", {}, 0);
+    ZTEvent event;
+    event.GetParameters().SetValue(ParamCollectionEntry, Record(box));
+    testkit::ScriptedModal script;
+    Answer(script, {intptr_t(OkCommand.Get())});
+    auto list = std::make_shared<ZTView>();
+    c_->GetView()->AddSubview(list);
+    list->NotifyWith(kCmdCollectionDelete, event);
+    list->RemoveFromParent();
+    uint32_t deleted = 0;
+    EXPECT_TRUE(event.GetParameters().GetUIntValue(ParamCollectionDeleteResult, deleted));
+    EXPECT_EQ(deleted, 1u);
+    EXPECT_TRUE(std::filesystem::exists(box + "/catalog.xml"));
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT count(*) FROM MaterialModifier WHERE Path LIKE '%gone';\n"), "0\n");
+}
+
+} // namespace

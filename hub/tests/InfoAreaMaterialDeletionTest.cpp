@@ -1,0 +1,247 @@
+// Deleting materials on real packages: which confirmation is asked (the cloud and access-right questions
+// as a table, the names against the count text), the don't-show-again box, a package a download works on
+// left in place, the folders kept on disk and the rows gone or marked removed (read with the sqlite3 tool),
+// and the upload job that carries a synchronised deletion to the cloud.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
+#include "framework/library/jobs/ZTJobInfo.h"
+#include "framework/library/jobs/ZTJobManagementModel.h"
+#include "framework/library/lists/ZTMaterialSetModel.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/settings/ZTPreference.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/ui/controls/ZTCheckBox.h"
+#include "hub/materials/RDMaterialController.h"
+#include "hub/tests/InfoAreaServiceKit.h"
+#include "testkit/ScriptedModal.h"
+#include "testkit/SqliteTool.h"
+
+namespace {
+
+using namespace infoareatest;
+
+class InfoAreaMaterialDeletion : public InfoAreaServiceTest {
+protected:
+    void SetUp() override {
+        InfoAreaServiceTest::SetUp();
+        auto strings = InfoAreaHubStrings(true, "https://127.0.0.1:1");
+        browsertest::InstallPackages({{kTokenAddressId, server_->Url(testkit::LoopbackServer::kHttps, "/token")},
+                                      {0x1C0015, "q-sync-one %d"},
+                                      {0x1C0016, "q-sync-many %d"},
+                                      {0x1C0017, "q-permit-one %d"},
+                                      {0x1C0018, "q-permit-many %d"},
+                                      {0x1B0084, "q-names"},
+                                      {0x1B0085, "q-count %d"},
+                                      {0x1C0012, "deleting"}},
+                                     strings);
+        SetAppPreferenceLocation(PreferenceFolder.Get(), ZTString("dontshowmessage.sqlite"), ZTString("Message"));
+        c_ = ControllerWithModel();
+        manager_ = c_->GetMaterialManageModel()->GetManager();
+        material_ = RDMaterialController::Create();
+        feature_ = RDMaterialFeatureController::Create();
+        material_->SetFeatureController(feature_);
+        set_ = ZTMaterialSetModel::Create(manager_, ZTMaterialSetAttribute());
+        feature_->SetSetModel(set_);
+        c_->materialController = material_;
+    }
+    void TearDown() override {
+        set_.reset();
+        c_.reset();
+        feature_.reset();
+        material_.reset();
+        manager_.reset();
+        ClearAppPreferenceLocation();
+        InfoAreaServiceTest::TearDown();
+    }
+    std::string Materials() const { return ConfiguredDataRoot::Folder(MaterialFolder); }
+    static ZTString Win(const std::string& p) { return browsertest::WinPath(p); }
+    void Sync(uint32_t on) {
+        StoreConfig([on](SAppConfig& c) {
+            c.useCloudSync = on;
+            c.useCloudSyncMaterial = on;
+        });
+    }
+    // A registered material, in the set; its cloud record names the content id and access rights given.
+    std::string Package(const std::string& name, const std::string& cloudId = "", const std::string& acl = "") {
+        const std::string dir = Materials() + "/d/" + name;
+        SPackageSpec spec;
+        spec.uuid = "cat-" + name;
+        spec.name = name;
+        spec.groupUuid = "g-" + name;
+        spec.itemUuid = "i-" + name;
+        MakePackage(dir, spec);
+        ZTCatalogData d;
+        ZTString folder = Win(dir);
+        EXPECT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        d.GetCatalogElement()->uploadable = 1;
+        if (!cloudId.empty() || !acl.empty()) {
+            d.GetCatalogElement()->contentId = Z(cloudId.empty() ? "0" : "7");
+            SCatalogCloudInfo cloud;
+            cloud.contentId = Z(cloudId);
+            cloud.acl = Z(acl);
+            EXPECT_EQ(d.WriteCloudInfo(cloud), 1);
+        }
+        EXPECT_TRUE(d.Save());
+        const auto model = manager_->FindOrCreateModel(folder, ZTString(), 1, 0);
+        EXPECT_TRUE(model);
+        if (model) set_->AddEntry(model);
+        return dir;
+    }
+    std::shared_ptr<ZTMaterialModifier> Record(const std::string& dir) {
+        const auto model = manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0);
+        return model ? model->GetModifier() : nullptr;
+    }
+    // One material's deletion, as the material pages send it.
+    int32_t DeleteOne(const std::string& dir, uint32_t* deleted = nullptr) {
+        ZTEvent event;
+        event.GetParameters().SetValue(MaterialParameterKey.Get(), Record(dir));
+        const int32_t answer = c_->DeleteMaterials(event, DeleteMaterialCommand.Get());
+        uint32_t flag = 0;
+        event.GetParameters().GetUIntValue(MaterialDeletedResult.Get(), flag);
+        if (deleted) *deleted = flag;
+        return answer;
+    }
+    int32_t DeleteList(std::vector<int32_t> indexes) {
+        ZTEvent event;
+        event.GetParameters().SetValue(MaterialParameterKey.Get(), std::make_shared<std::vector<int32_t>>(indexes));
+        return c_->DeleteMaterials(event, DeleteMaterialsCommand.Get());
+    }
+    testkit::ModalAction Press(intptr_t command, bool tick) {
+        return [this, command, tick](Legacy::SPlatformWindow* record) {
+            texts_.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            if (tick) SetCheckBoxState(ZTWindow::FromPlatformWindow(record)->FindViewById(kAlertCheckBoxId), 1);
+            Legacy::EndModalLoop(record, command);
+        };
+    }
+    static intptr_t Ok() { return intptr_t(OkCommand.Get()); }
+    static intptr_t Cancel() { return intptr_t(CancelCommand.Get()); }
+    std::string CatalogPath() const {
+        ZTString path;
+        manager_->GetCatalogPath(path);
+        return w32c::ToUnixPath(path.GetView(), true);
+    }
+    int Rows(const std::string& name) const {
+        return std::stoi(testkit::Sqlite3(CatalogPath(), "SELECT count(*) FROM MaterialModifier WHERE Path LIKE '%" + name + "';\n"));
+    }
+    std::string Jobs() const {
+        std::string out;
+        const auto model = c_->GetJobManagementController()->GetTypedModel();
+        for (int32_t i = 0; model && i < model->GetCount(); ++i)
+            out += (out.empty() ? "" : ",") + std::to_string(model->GetJobAt(i)->GetKind());
+        return out;
+    }
+
+    std::shared_ptr<ProbeController> c_;
+    std::shared_ptr<ZTMaterialManager> manager_;
+    std::shared_ptr<RDMaterialController> material_;
+    std::shared_ptr<RDMaterialFeatureController> feature_;
+    std::shared_ptr<ZTMaterialSetModel> set_;
+    std::vector<std::string> texts_;
+};
+
+// Which question each deletion asks; cancelled, nothing is deleted.
+TEST_F(InfoAreaMaterialDeletion, TheConfirmationFollowsTheCloudStateAndAccessRights) {
+    const struct {
+        const char* name;
+        uint32_t sync;
+        std::vector<std::pair<std::string, std::string>> packages;  // cloud id, access rights
+        bool list;
+        const char* asked;
+    } cases[] = {
+        {"sync off: plain", 0, {{"55", "rw"}}, false, "q-names\r\n\r\np0-0"},
+        {"one with rights and an id: sync", 1, {{"55", "rw"}}, false, "q-sync-one 1"},
+        {"one with rights only: permit", 1, {{"", "rw"}}, false, "q-permit-one 1"},
+        {"one with an id only: sync", 1, {{"56", ""}}, false, "q-sync-one 1"},
+        {"a list whose first has both: permit", 1, {{"57", "rw"}, {"58", ""}}, true, "q-permit-many 2"},
+        {"nothing synchronised: names", 1, {{"", ""}, {"", ""}}, true, "q-names\r\n\r\np5-0\r\np5-1"},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Sync(k.sync);
+        set_->RemoveAllEntries();
+        std::vector<std::string> dirs;
+        int i = 0;
+        for (const auto& [id, acl] : k.packages)
+            dirs.push_back(Package("p" + std::to_string(n) + "-" + std::to_string(i++), id, acl));
+        ++n;
+        testkit::ScriptedModal script;
+        script.Then(Press(Cancel(), false));
+        uint32_t deleted = 0;
+        EXPECT_EQ(k.list ? DeleteList({0, 1}) : DeleteOne(dirs[0], &deleted), 1);
+        ASSERT_EQ(texts_.size(), 1u);
+        EXPECT_NE(texts_[0].find(k.asked), std::string::npos) << texts_[0];
+        texts_.clear();
+        EXPECT_EQ(deleted, 0u) << "cancelled: the page need not refresh";
+        for (const auto& d : dirs) EXPECT_EQ(Rows(std::filesystem::path(d).filename().string()), 1);
+    }
+}
+
+// Ten materials are named; eleven are counted.
+TEST_F(InfoAreaMaterialDeletion, TenAreNamedElevenCounted) {
+    Sync(0);
+    for (int i = 0; i < 11; ++i) Package("n" + std::to_string(i));
+    for (const auto& [count, expected] : std::vector<std::pair<int, std::string>>{{10, "q-names\r\n\r\nn0\r\nn1"}, {11, "q-count 11"}}) {
+        testkit::ScriptedModal script;
+        script.Then(Press(Cancel(), false));
+        std::vector<int32_t> indexes;
+        for (int i = 0; i < count; ++i) indexes.push_back(i);
+        EXPECT_EQ(DeleteList(indexes), 1);
+        ASSERT_EQ(texts_.size(), 1u);
+        EXPECT_NE(texts_[0].find(expected), std::string::npos) << texts_[0];
+        if (count == 10) {
+            EXPECT_NE(texts_[0].find("n9"), std::string::npos);
+        }
+        texts_.clear();
+    }
+}
+
+// A ticked box writes 0 and the next deletion of a synchronised material asks nothing; the folders stay,
+// the synchronised row is kept marked removed and its deletion is queued for the cloud.
+TEST_F(InfoAreaMaterialDeletion, ATickedBoxStopsTheQuestionAndTheFoldersStay) {
+    Sync(1);
+    const std::string first = Package("s1", "61", ""), second = Package("s2", "62", "");
+    {
+        testkit::ScriptedModal script;
+        script.Then(Press(Ok(), true));
+        uint32_t deleted = 0;
+        EXPECT_EQ(DeleteOne(first, &deleted), 1);
+        EXPECT_EQ(deleted, 1u);
+    }
+    EXPECT_EQ(ReadAppPreferenceUInt(ZTString("materialdeletesyncconfirmation")), 0u);
+    EXPECT_EQ(texts_.size(), 1u);
+    EXPECT_EQ(DeleteOne(second), 1) << "asked nothing (an unused script would fail the test)";
+    EXPECT_EQ(texts_.size(), 1u);
+    for (const auto& d : {first, second}) EXPECT_TRUE(std::filesystem::exists(d + "/catalog.xml")) << d;
+    EXPECT_EQ(Jobs(), "4,4");
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT count(*) FROM MaterialModifier m JOIN CatalogMetaData c ON "
+                                              "c.ModifierID = m._ZT_ID WHERE m.Path LIKE '%s_' AND c.MaterialAlias = 200;\n"),
+              "2\n")
+        << "kept and marked removed until the upload has run";
+}
+
+// Without cloud synchronisation the rows go; a package a download works on stays.
+TEST_F(InfoAreaMaterialDeletion, APackageADownloadWorksOnStays) {
+    Sync(0);
+    const std::string busy = Package("busy"), free = Package("free");
+    const auto jobs = c_->GetJobManagementController();
+    ASSERT_TRUE(jobs->AddCloudDownloadJob(Z("cat-busy"), ZTString(), ZTString(), 0, 0, 0));
+    jobs->GetTypedModel()->GetJobAt(0)->download->currentFolder = Win(busy);
+    testkit::ScriptedModal script;
+    script.Then(Press(Ok(), false));
+    EXPECT_EQ(DeleteList({0, 1}), 1);
+    EXPECT_EQ(Rows("busy"), 1);
+    EXPECT_EQ(Rows("free"), 0);
+    EXPECT_TRUE(std::filesystem::exists(free + "/catalog.xml"));
+    EXPECT_EQ(set_->GetEntryCount(), 1);
+}
+
+} // namespace
