@@ -20,7 +20,10 @@ class BookGLTest : public gltest::GLWindowTest {
 protected:
     void SetUp() override {
         gltest::GLWindowTest::SetUp();
-        const Zantor::SGLPixelFormat format = Zantor::GetDefaultGLPixelFormat();
+        // Single-sampled, as the pixel-centre models expect; whatever format an earlier test left.
+        Zantor::SGLPixelFormat format = Zantor::GetDefaultGLPixelFormat();
+        format.multisample = 0;
+        Zantor::ZTOpenGLSharedResource::RegisterFactories(&format, &format);
         Zantor::ZTOpenGLSharedResource::CreateContextOnWindow(Window(), &format);
         ASSERT_TRUE(Zantor::ZTOpenGLSharedResource::HasValidContext());
         Zantor::SetResourceLanguage(&English);

@@ -80,7 +80,10 @@ for line in sys.stdin:
             continue
         win, _ = to_window(m, corners[k], c['vw'], c['vh'])
         worst = max(worst, float(np.abs(win - np.array(have)).max()))
-    print('%.4f %d %.4f' % (iou, want.sum(), worst))
+    diff = np.argwhere(want ^ got)
+    box = '' if iou >= 0.99 or not len(diff) else ' differ in rows %d-%d columns %d-%d, %d more drawn' % (
+        diff[:, 0].min(), diff[:, 0].max(), diff[:, 1].min(), diff[:, 1].max(), int((got & ~want).sum()))
+    print('%.4f %d %.4f%s' % (iou, want.sum(), worst, box))
 )PY";
 
 class BookDrawing : public booktest::BookGLTest {
