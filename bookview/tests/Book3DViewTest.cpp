@@ -154,7 +154,9 @@ TEST_F(Book3DView, AClickOnAPageAreaTurnsUnlessItMovesMoreThanTenPixels) {
         Drag(at[0], at[1], c.move, 0);
         EXPECT_EQ(view_->IsDragging(), false);
         EXPECT_EQ(!SameRotation(rotation, view_->GetModel().GetViewRotation()), c.orbits);
-        if (!c.orbits) EXPECT_NE(view_->GetAnimationKind(), 0) << "the turn runs";
+        if (!c.orbits) {
+            EXPECT_NE(view_->GetAnimationKind(), 0) << "the turn runs";
+        }
         Settle();
         EXPECT_EQ(Spread(), c.spreadAfter);
         view_->StopAnimationTimer();
