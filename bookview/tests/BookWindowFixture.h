@@ -4,6 +4,7 @@
 // factory, and the rendering manager. Input goes through the stand-in's injector.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,11 @@
 #include "framework/gl/ZTGLContext.h"
 #include "framework/gl/ZTOpenGLSharedResource.h"
 #include "framework/gl/tests/GLTestContext.h"
+#include "framework/ui/tests/TextInputTestKit.h"
 #include "framework/ui/tests/WindowTestKit.h"
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/platform/PlacementHooksWin.h"
 #include "win32compat/testing/TestSurface.h"
 
 namespace booktest {
@@ -31,14 +36,36 @@ protected:
         Zantor::ZTResourceManager::Create();
         wintest::WindowTest::SetUp();
         w32c::testinput::SetDesktop("1600x1000@96");
+        Zantor::ResetScreenScaleForTesting();
+        Zantor::InitializeScreenResolution();
         Zantor::CreateApplicationColors();
+        texttest::EnsureTestFace();
+        Zantor::CreateFontManager();
+        Zantor::SetFont(Zantor::FontIdInterface.Get(), texttest::TestFont());
+        Zantor::Legacy::InstallPlacementHooks(
+            [this](const Zantor::ZTString& k) { return placements.count(Utf8(k)) != 0; },
+            [this](const Zantor::ZTString& k) { placements.erase(Utf8(k)); },
+            [this](const Zantor::ZTString& k, const Zantor::SRect& r) {
+                placements[Utf8(k)] = r;
+                return int32_t(1);
+            },
+            [this](const Zantor::ZTString& k, Zantor::SRect& r) {
+                auto found = placements.find(Utf8(k));
+                if (found == placements.end()) return false;
+                r = found->second;
+                return true;
+            },
+            [](const Zantor::ZTString&, int32_t) { return int32_t(0); },
+            [](const Zantor::ZTString&, int32_t&) { return false; });
         Zantor::ZTOpenGLSharedResource::Create();
         Zantor::ZTOpenGLSharedResource::RegisterDefaultFactories();
         ASSERT_EQ(Zantor::InstallRenderingManager(Zantor::ZT3DCOpenGLRenderingManager::Create()), 1);
     }
     void TearDown() override {
         Zantor::ReleaseRenderingManager();
+        Zantor::Legacy::RemovePlacementHooks();
         wintest::WindowTest::TearDown();
+        Zantor::DeleteFontManager();
         Zantor::DestroyApplicationColors();
         Zantor::ZTGLReleaseCurrentContext();
         Zantor::ZTOpenGLSharedResource::ReleaseContext();
@@ -46,6 +73,7 @@ protected:
         Zantor::DestroyResourceManager();
         Zantor::SetResourceImageServices(Zantor::SResourceImageServices{});
         Zantor::SetResourceLanguage(nullptr);
+        Zantor::ResetScreenScaleForTesting();
     }
 
     // Runs what is queued, moving the test clock by that many milliseconds first.
@@ -57,6 +85,8 @@ protected:
     }
 
     // A book of count pages of small solid images, bind flag as given.
+    std::map<std::string, Zantor::SRect> placements;
+
     std::shared_ptr<Zantor::ZTBookViewerBook> PageBook(int count, int bind, const std::string& name) {
         std::vector<std::string> lines;
         std::vector<PageFile> pages;
