@@ -134,14 +134,14 @@ void ZTBookViewerBook3DView::TurnForward() {
     if (m_animationKind != kIdle) return;
     if (m_model.GetOpenState() != 0) {
         if (m_model.GetCurrentSpread() < LastInnerSpread())
-            StartAnimation(kTurnForward, ZTBookViewerBook3DModel::kTurnForward);
+            StartTurnForward();
         else
-            StartAnimation(kOpenClose, ZTBookViewerBook3DModel::kOpenClose);
+            StartOpenClose();
         return;
     }
     m_model.SetCurrentSpread(FirstInnerSpread());
     m_model.ShowCurrentSpread();
-    StartAnimation(kOpenClose, ZTBookViewerBook3DModel::kOpenClose);
+    StartOpenClose();
 }
 
 void ZTBookViewerBook3DView::TurnBackward() {
@@ -152,14 +152,14 @@ void ZTBookViewerBook3DView::TurnBackward() {
     if (m_animationKind != kIdle) return;
     if (m_model.GetOpenState() != 0) {
         if (FirstInnerSpread() < m_model.GetCurrentSpread())
-            StartAnimation(kTurnBackward, ZTBookViewerBook3DModel::kTurnBack);
+            StartTurnBackward();
         else
-            StartAnimation(kOpenClose, ZTBookViewerBook3DModel::kOpenClose);
+            StartOpenClose();
         return;
     }
     m_model.SetCurrentSpread(LastInnerSpread());
     m_model.ShowCurrentSpread();
-    StartAnimation(kOpenClose, ZTBookViewerBook3DModel::kOpenClose);
+    StartOpenClose();
 }
 
 void ZTBookViewerBook3DView::GoToPage(int32_t number) {
@@ -175,22 +175,22 @@ void ZTBookViewerBook3DView::GoToPage(int32_t number) {
     if (e < first || e > last) {
         if (!open) return;
         m_model.SetCurrentSpread(e < first ? first : last);
-        StartAnimation(kOpenClose, ZTBookViewerBook3DModel::kOpenClose);
+        StartOpenClose();
         return;
     }
     if (open) {
         if (e == m_model.GetCurrentSpread()) return;
         m_model.SetTargetSpread(e);
-        StartAnimation(kJump, ZTBookViewerBook3DModel::kJump);
+        StartJump();
         return;
     }
     m_model.SetCurrentSpread(e);
     m_model.ShowCurrentSpread();
-    StartAnimation(kOpenClose, ZTBookViewerBook3DModel::kOpenClose);
+    StartOpenClose();
 }
 
 void ZTBookViewerBook3DView::OpenOrClose() {
-    if (m_animationKind == kIdle) StartAnimation(kOpenClose, ZTBookViewerBook3DModel::kOpenClose);
+    if (m_animationKind == kIdle) StartOpenClose();
 }
 
 uint32_t ZTBookViewerBook3DView::HandleEvent(ZTEvent& event) {

@@ -69,6 +69,10 @@ public:
 
 private:
     void StartAnimation(int32_t viewKind, int32_t modelKind);
+    void StartOpenClose() { StartAnimation(kOpenClose, ZTBookViewerBook3DModel::kOpenClose); }
+    void StartTurnForward() { StartAnimation(kTurnForward, ZTBookViewerBook3DModel::kTurnForward); }
+    void StartTurnBackward() { StartAnimation(kTurnBackward, ZTBookViewerBook3DModel::kTurnBack); }
+    void StartJump() { StartAnimation(kJump, ZTBookViewerBook3DModel::kJump); }
     void FinishAnimation(int32_t kind);
     void MakeContextCurrent();
     void Tick();
