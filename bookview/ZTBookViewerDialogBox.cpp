@@ -42,7 +42,13 @@ bool ShowBookViewer(const std::vector<ZTString>& paths, int32_t mode) {
     dialog.SetWindow(window);
     dialog.SetController(controller);
     controller.reset();
-    dialog.OpenDocument(paths.front());
+    try {
+        dialog.OpenDocument(paths.front());
+    } catch (...) {
+        // The caller sees the load's exception; the window it made does not stay behind.
+        window->Close();
+        throw;
+    }
     window->KeepOnMonitor();
     window->Show(true);
     const intptr_t result = window->RunModal();

@@ -77,7 +77,7 @@ TEST(BookPageDrawer, ZoomingAtAPointKeepsThatPointOfTheSpreadUnderIt) {
 }
 
 // On the headless desktop at 96 dots an inch: the margins are 100 pixels.
-class FlatBook : public booktest::BookWindowTest {
+class BookFlatView : public booktest::BookWindowTest {
 protected:
     // A spread of the book whose pages are not loaded.
     static int UnloadedSpread(const ZTBookViewerBook& book) {
@@ -115,7 +115,7 @@ protected:
     }
 };
 
-TEST_F(FlatBook, FittingCentresAndShrinksButNeverEnlarges) {
+TEST_F(BookFlatView, FittingCentresAndShrinksButNeverEnlarges) {
     auto book = Book(20, 1, "fit");
     LoadSpread(*book, 1);
     ZTBookViewerPageDrawer d;
@@ -144,7 +144,7 @@ TEST_F(FlatBook, FittingCentresAndShrinksButNeverEnlarges) {
     EXPECT_EQ(d.offsetX, 50);
 }
 
-TEST_F(FlatBook, DrawsTheVisiblePartOfTheSpreadOverGreyAsNumpyPlacesIt) {
+TEST_F(BookFlatView, DrawsTheVisiblePartOfTheSpreadOverGreyAsNumpyPlacesIt) {
     constexpr int kW = 160, kH = 100;
     auto book = Book(20, 1, "draw");
     const int unloaded = UnloadedSpread(*book);
@@ -231,7 +231,7 @@ void Send(ZTView& view, const ZTIdentifier& kind, int x, int y, int wheel = 0) {
     view.HandleMouse(event);
 }
 
-TEST_F(FlatBook, MarginsTurnTowardsThePagesAdvanceAndOverlapLeftFirst) {
+TEST_F(BookFlatView, MarginsTurnTowardsThePagesAdvanceAndOverlapLeftFirst) {
     for (int bind : {1, 0}) {
         SCOPED_TRACE("bind " + std::to_string(bind));
         auto book = Book(8, bind, "margin" + std::to_string(bind));

@@ -99,9 +99,9 @@ QV_CHILD_MAIN(PageBarLayoutAt) {
     return 0;
 }
 
-class PageBar : public booktest::BookWindowTest {};
+class BookPageBar : public booktest::BookWindowTest {};
 
-TEST_F(PageBar, LaysOutItsChildrenAsTheModelAtScalesOneAndTwo) {
+TEST_F(BookPageBar, LaysOutItsChildrenAsTheModelAtScalesOneAndTwo) {
     std::vector<std::string> lines;
     for (const char* desktop : {"1600x1000@96", "1600x1000@192"}) {
         testkit::ChildProcess child("PageBarLayoutAt", {desktop});
@@ -125,7 +125,7 @@ TEST_F(PageBar, LaysOutItsChildrenAsTheModelAtScalesOneAndTwo) {
     EXPECT_LT(bar->FindViewById(103)->GetFrame().left, 0);
 }
 
-TEST_F(PageBar, ButtonsCarryTheViewersCommandsAndTheDialogButtonsTheirCaptions) {
+TEST_F(BookPageBar, ButtonsCarryTheViewersCommandsAndTheDialogButtonsTheirCaptions) {
     struct Row {
         uint32_t id;
         const ZTIdentifier* command;
@@ -158,7 +158,7 @@ TEST_F(PageBar, ButtonsCarryTheViewersCommandsAndTheDialogButtonsTheirCaptions) 
     EXPECT_EQ(std::dynamic_pointer_cast<ZTPushButton>(alone->FindViewById(109))->GetCommand(), OkCommand.Get());
 }
 
-TEST_F(PageBar, ThePositionShowsTheSpreadsHigherPageFirstWhenPagesAdvanceRightToLeft) {
+TEST_F(BookPageBar, ThePositionShowsTheSpreadsHigherPageFirstWhenPagesAdvanceRightToLeft) {
     auto bar = Bar::Create(1);
     bar->SetPageCount(12);
     auto text = [&](uint32_t id) {
@@ -180,7 +180,7 @@ TEST_F(PageBar, ThePositionShowsTheSpreadsHigherPageFirstWhenPagesAdvanceRightTo
     }
 }
 
-TEST_F(PageBar, ANumberEnteredOverThePositionChoosesThatPageOnlyWithinTheBook) {
+TEST_F(BookPageBar, ANumberEnteredOverThePositionChoosesThatPageOnlyWithinTheBook) {
     auto window = Shown(1, 0x1, 1, 0, SRect{100, 100, 900, 200});
     auto bar = Bar::Create(1);
     bar->SetFrame(SRect{0, 0, 800, 40});
