@@ -72,6 +72,7 @@ public:
     SSize GetSpreadPixelSize(int32_t spread) const;
     void GetDimensions(double& width, double& height, double& thickness) const;
     bool HasSpreads() const noexcept { return true; }
+    int32_t HasCovers() const noexcept { return m_covers; }
 
     const std::vector<SBookViewerPage>& GetPages() const noexcept { return m_pages; }
     int32_t GetBind() const noexcept { return m_bind; }

@@ -18,11 +18,30 @@ namespace Zantor {
 
 class ZTBookViewerBook;
 class ZT3DITextureBuffer;
+class ZT3DIRenderer;
 
 struct SBookViewerProfile {
     std::vector<SBookViewerVector3> positions;
     std::vector<SBookViewerVector3> normals;
     std::vector<SBookViewerVector3> texcoords;
+};
+
+// How a sweep maps a profile point's u: u' = u x scale + offset, then 1 - u' when flipped; the face
+// selector picks the faces the renderer keeps (1 or 2).
+struct SBookViewerTextureMapping {
+    int32_t faceSelector = 1;
+    int32_t flip = 0;
+    int32_t reserved = 0;
+    float scale = 1;
+    float offset = 0;
+};
+
+// One cross-section as the drawing reads it.
+struct SBookViewerSection {
+    const std::vector<SBookViewerVector3>* positions = nullptr;
+    const std::vector<SBookViewerVector3>* normals = nullptr;
+    const std::vector<SBookViewerVector3>* texcoords = nullptr;
+    size_t Count() const { return positions ? positions->size() : 0; }
 };
 
 class ZTBookViewerBook3DModel {
@@ -85,6 +104,22 @@ public:
     std::shared_ptr<ZT3DITextureBuffer> SlotTexture(int32_t index) const;
     BVTextureBank& GetTextureBank() noexcept { return m_textureBank; }
 
+    // Drawing, with an OpenGL context current: one frame, and the milliseconds it took (never negative).
+    double DrawFrame(double scale);
+    // The frame itself; the corners each page area's sweeps collect are left in the outlines.
+    void RenderScene(std::array<std::vector<SBookViewerVector3>, kOutlineCount>& outlines, double scale);
+    // The world matrix of the book for row vectors: translation, book rotation, view rotation.
+    std::array<float, 16> WorldMatrix() const;
+    // Four corners projected through the world, view and projection matrices and the viewport into the
+    // outline; any other count leaves it empty.
+    void ProjectOutline(int32_t index, const std::array<float, 16>& projection, const std::array<float, 16>& view,
+                        const std::vector<SBookViewerVector3>& corners);
+    const std::vector<std::array<float, 2>>& GetPageOutline(int32_t index) const {
+        return m_pageOutlines.at(size_t(index));
+    }
+    int32_t GetViewportWidth() const noexcept { return m_viewportWidth; }
+    int32_t GetViewportHeight() const noexcept { return m_viewportHeight; }
+
     // Read access for the drawing and the tests.
     float GetWidth() const noexcept { return m_width; }
     float GetHeight() const noexcept { return m_height; }
@@ -130,6 +165,30 @@ private:
     int32_t NextSpreadOrSame(int32_t spread) const;
     int32_t PreviousSpreadOrSame(int32_t spread) const;
     void FillSlot(int32_t slot, int32_t page);
+
+    // Drawing (ZTBookViewerBook3DModelDrawing.cpp).
+    void SetupLights();
+    void DrawOpenBook();
+    void DrawClosedBook();
+    void DrawTurningSheet(int32_t ease);
+    void DrawPerfectBindingSpine();
+    void DrawSaddleStitchedSpine();
+    void SweepProfile(const std::shared_ptr<ZT3DITextureBuffer>& texture, const SBookViewerSection& section,
+                      const SBookViewerVector3& sweep, const SBookViewerVector3& texSweep, int32_t segments,
+                      bool negateNormals, const SBookViewerTextureMapping& mapping, int32_t collector,
+                      size_t first, size_t end);
+    void SweepModelProfile(int32_t group, int32_t slot, bool negateNormals, const SBookViewerTextureMapping& mapping);
+    void SweepCurve(const ZTBookViewerBookPageCurve& curve, int32_t slot, bool negateNormals,
+                    const SBookViewerTextureMapping& mapping, int32_t collector);
+    void SweepCurveRange(const ZTBookViewerBookPageCurve& curve, int32_t slot, bool negateNormals, int32_t start,
+                         int32_t count, const SBookViewerTextureMapping& mapping, int32_t collector);
+    // A top sheet in two ranges, the outer one collected.
+    void SweepTopSheet(const ZTBookViewerBookPageCurve& curve, int32_t slot, bool negateNormals,
+                       const SBookViewerTextureMapping& mapping, int32_t collector, float ratio);
+    void BuildSheetSolid(const SBookViewerSection& a, const SBookViewerSection& b, float uA, float uB, int32_t slot,
+                         const SBookViewerTextureMapping& edge);
+    void Submit(const std::shared_ptr<ZT3DITextureBuffer>& texture, std::vector<float> positions,
+                std::vector<float> normals, std::vector<float> texcoords, int32_t faceSelector);
     void Prefetch(int32_t spread);
 
     std::shared_ptr<ZTBookViewerBook> m_book;
@@ -164,6 +223,10 @@ private:
     std::array<std::vector<std::array<float, 2>>, kOutlineCount> m_pageOutlines;
     // For the length of one drag: whether vertical dragging is inverted.
     bool m_dragInverted = false;
+    // While a frame is drawn: its renderer, world matrix and the outlines being collected.
+    ZT3DIRenderer* m_renderer = nullptr;
+    std::array<float, 16> m_world{};
+    std::array<std::vector<SBookViewerVector3>, kOutlineCount>* m_outlines = nullptr;
 };
 
 } // namespace Zantor

@@ -161,6 +161,31 @@ TEST_F(WindowDrawing, AViewWithItsOwnSurfaceDrawsThroughAFactoryOrADrawablePanel
     EXPECT_EQ(GetViewGraphicContext(panelView, ViewSurfaceContextKey, stored), 1);
 }
 
+// The board window's own painting names the board, whatever identifier the view has.
+TEST_F(WindowDrawing, ABoardsOwnPaintingReachesItsViewWhateverTheViewsIdentifier) {
+    auto window = Open();
+    auto view = SolidView::Make(SRect{10, 10, 60, 40}, 0x123456);
+    view->SetIdentifier(77);
+    window->AddSubview(view);
+    auto recording = std::make_shared<testkit::RecordingGraphicContext>();
+    uint32_t asked = 0;
+    ZTWindowRegistry::RegisterSurfaceFactory(2, [&](Legacy::SPlatformWindow*, uint32_t id) {
+        asked = id;
+        return std::static_pointer_cast<ZTGraphicContext>(recording);
+    });
+    view->SetBoardKind(2);
+    Settle();
+    HWND board = view->GetBoardWindow();
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(GetDlgCtrlID(board), 77);
+    const int32_t before = view->draws;
+    InvalidateRect(board, nullptr, FALSE);
+    UpdateWindow(board);
+    Settle();
+    EXPECT_GT(view->draws, before);
+    EXPECT_EQ(asked, uint32_t(GetDlgCtrlID(board)));
+}
+
 // The presented pixels of solid views over the background, written from their rectangles.
 const char* kSolidModel = R"PY(
 import sys

@@ -121,7 +121,10 @@ int ZTWindow::DrawSurfaceView(SPlatformNotification* n) {
     int32_t viewId = 0;
     SRect update;
     if (!Legacy::GetDrawWord18(n, &viewId) || !Legacy::GetUpdateRect(n, &update) || !m_frameView) return 0;
-    auto view = m_frameView->FindViewById(uint32_t(viewId));
+    // The board's own window names its view; a view without one is found by its identifier.
+    std::shared_ptr<ZTView> view;
+    if (HWND board = GetPanelItemWindow(viewId)) view = m_frameView->FindViewByBoardWindow(board);
+    if (!view) view = m_frameView->FindViewById(uint32_t(viewId));
     if (!view) return 1;
     std::shared_ptr<ZTGraphicContext> context;
     if (!GetViewGraphicContext(view, ViewSurfaceContextKey, context)) {
