@@ -18,6 +18,10 @@ namespace imagetest {
 class ImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A process-wide memory made earlier (without swap file, by the first image of the program) would
+        // otherwise take this test's swap file in its data root and keep it after the root is gone: the test
+        // gets a memory of its own, and the next image of the program makes a fresh one.
+        for (int i = 0; i < 16 && Zantor::GetSwapMemory(); ++i) Zantor::TerminateSwapMemory();
         ASSERT_TRUE(Zantor::InitializeSwapMemory());
         swaptest::MakeBase("swap");
         ASSERT_TRUE(Zantor::SetUpSwapMemory(Zantor::GetSwapMemory(), int64_t(1) << 32,
