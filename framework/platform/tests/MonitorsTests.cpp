@@ -69,33 +69,34 @@ TEST_F(MonitorsTest, SingleMonitorPrimaryEqualsOnlyMonitor) {
     EXPECT_EQ(primary.scale, 1.0);
 }
 
-TEST_F(MonitorsTest, ScreenResolutionFromPrimaryDpiIsComputedOnce) {
-    ti::SetDesktop("1920x1080@144");
-    Legacy::ComputeScreenResolution();
-    ScreenFactor h, v;
-    Legacy::GetScreenResolution(h, v);
-    EXPECT_EQ(h, ScreenFactor(3, 2));
-    EXPECT_EQ(v, ScreenFactor(3, 2));
-    ti::SetDesktop("1920x1080@72");
-    Legacy::ComputeScreenResolution();
-    Legacy::GetScreenResolution(h, v);
-    EXPECT_EQ(h, ScreenFactor(3, 2));
-}
-
 namespace {
 
-// The factors are computed once a process: each desktop is measured in a fresh child.
+// The factors are computed once a process: each desktop is measured in a fresh child, so that no later test
+// of this program sees them. A second desktop, when named, is measured again in the same child.
 QV_CHILD_MAIN(ScreenResolutionOfDesktop) {
     ti::SetDesktop(args.at(0).c_str());
     Legacy::ComputeScreenResolution();
     ScreenFactor h, v;
     Legacy::GetScreenResolution(h, v);
-    testkit::ChildSend(std::to_string(h.numerator()) + "/" + std::to_string(h.denominator()) + " " +
-                       std::to_string(v.numerator()) + "/" + std::to_string(v.denominator()));
+    std::string answer = std::to_string(h.numerator()) + "/" + std::to_string(h.denominator()) + " " +
+                         std::to_string(v.numerator()) + "/" + std::to_string(v.denominator());
+    if (args.size() > 1) {
+        ti::SetDesktop(args.at(1).c_str());
+        Legacy::ComputeScreenResolution();
+        Legacy::GetScreenResolution(h, v);
+        answer += " then " + std::to_string(h.numerator()) + "/" + std::to_string(h.denominator());
+    }
+    testkit::ChildSend(answer);
     return 0;
 }
 
 } // namespace
+
+TEST_F(MonitorsTest, ScreenResolutionFromPrimaryDpiIsComputedOnce) {
+    testkit::ChildProcess child("ScreenResolutionOfDesktop", {"1920x1080@144", "1920x1080@72"});
+    EXPECT_EQ(child.Expect(), "3/2 3/2 then 3/2");
+    EXPECT_EQ(child.Wait(), 0);
+}
 
 TEST_F(MonitorsTest, ScreenResolutionBelowStandardCountsAsStandard) {
     const std::pair<const char*, const char*> cases[] = {
