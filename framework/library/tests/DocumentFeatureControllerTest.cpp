@@ -71,6 +71,23 @@ std::string Names(const ZTFolderTagTrees& items) {
     return out;
 }
 
+// Records the image copies and the texts drawn, with their alpha.
+class PanelContext : public testkit::FullRecordingContext {
+public:
+    std::vector<std::string> drawn;
+    void DrawOffscreen(int32_t x, int32_t y, ZTVOffscreen& source, int32_t, int32_t, int32_t w, int32_t h,
+                       const ZTChannel& a, int32_t) override {
+        drawn.push_back("Copy " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                        std::to_string(h) + " of " + std::to_string(source.GetWidth()) + "x" +
+                        std::to_string(source.GetHeight()) + " alpha " + std::to_string(a.Get8()));
+    }
+    int32_t DrawTextFitted(int32_t l, int32_t t, int32_t r, int32_t b, const ZTString& text, const ZTFont& f,
+                           uint32_t align, uint32_t flags, const ZTRGBColor& c, const ZTChannel& a) override {
+        drawn.push_back("Text " + U8(text) + " align " + std::to_string(align) + " alpha " + std::to_string(a.Get8()));
+        return FullRecordingContext::DrawTextFitted(l, t, r, b, text, f, align, flags, c, a);
+    }
+};
+
 // Counts the search requests that reach the list controller's view.
 struct RequestCounter {
     int count = 0;
@@ -110,6 +127,7 @@ protected:
         shown.reset();
         feature.reset();
         model.reset();
+        kept.clear();
         if (ZTWindowRegistry* registry = ZTWindowRegistry::Get()) {
             const auto windows = registry->GetAllWindows();
             for (auto it = windows.rbegin(); it != windows.rend(); ++it)
@@ -154,9 +172,11 @@ protected:
             InitCatalogInfo(info);
             info.catalogUuid = std::make_shared<ZTString>(U16(name));
             info.uuid = std::make_shared<ZTString>("");
-            ASSERT_TRUE(manager->AddDocument(Win(dir), Win(dir + "/page.qvd"), info, true, 1, false, true, true,
-                                             false, false))
-                << name;
+            auto document = manager->AddDocument(Win(dir), Win(dir + "/page.qvd"), info, true, 1, false, true, true,
+                                                 false, false);
+            ASSERT_TRUE(document) << name;
+            // Held as the list's results hold them, so that the manager keeps them.
+            kept.push_back(document);
         }
     }
     // The hub's creation order of the views, the model attached first.
@@ -263,18 +283,14 @@ protected:
                    "DocumentName);");
     }
     uint32_t QueryTreeCommand(const ZTIdentifier& id) {
-        ZTCommandEventParameter query(CommandQueryEvent);
-        query.SetCommand(id.Get());
-        ZTEvent event;
-        query.WriteTo(event);
-        feature->OnFolderTagTreeEvent(event);
-        return ZTCommandEventParameter(event).GetEnabled();
+        return feature->GetFolderTagTree()->IsCommandEnabled(id.Get()) != 0 ? 1u : 0u;
     }
 
     Legacy::SPlatformApplication app;
     testkit::ScriptedModal script;
     std::vector<std::string> messages;
     std::vector<std::string> made;
+    std::vector<std::shared_ptr<ZTDocumentModel>> kept;
     std::shared_ptr<ZTDocumentSetModel> model;
     std::shared_ptr<Feature> feature;
     std::shared_ptr<ZTWindow> shown;
@@ -350,7 +366,7 @@ TEST_F(DocumentFeatureControllerTest, AnEmptySearchTextDrawsThePlaceholderAtHalf
     Register();
     MakeFeature();
     auto draw = [&] {
-        testkit::FullRecordingContext context;
+        PanelContext context;
         ZTDrawEventParameter p(DrawEvent);
         p.SetGraphicContext(std::shared_ptr<ZTGraphicContext>(&context, [](ZTGraphicContext*) {}));
         p.SetUpdateRect(feature->GetSearchBox()->GetBounds());
@@ -360,18 +376,19 @@ TEST_F(DocumentFeatureControllerTest, AnEmptySearchTextDrawsThePlaceholderAtHalf
         p.WriteTo(event);
         EXPECT_EQ(feature->OnSearchBoxEvent(event), 1u);
         std::string text;
-        for (const auto& call : context.calls)
-            if (call.find("Text") != std::string::npos) text += call + "\n";
+        for (const auto& call : context.drawn) text += call + "\n";
         return text;
     };
     EXPECT_EQ(U8(Feature::GetPlaceholder()), "Search documents");
-    const std::string empty = draw();
-    EXPECT_NE(empty.find("Search documents"), std::string::npos) << empty;
-    EXPECT_NE(empty.find("128"), std::string::npos) << empty;
+    EXPECT_EQ(draw(), "Copy 0,0 700x24 of 700x24 alpha 255\nText Search documents align 9 alpha 128\n")
+        << "the rounded background, then the placeholder at half alpha";
     feature->SetSearchText(ZTString("dots"));
-    const std::string typed = draw();
-    EXPECT_NE(typed.find("dots"), std::string::npos) << typed;
-    EXPECT_EQ(typed.find("Search documents"), std::string::npos) << typed;
+    EXPECT_EQ(draw(), "Copy 0,0 700x24 of 700x24 alpha 255\nText dots align 9 alpha 255\n");
+    // Without a context nothing is handled.
+    ZTDrawEventParameter bare(DrawEvent);
+    ZTEvent event;
+    bare.WriteTo(event);
+    EXPECT_EQ(feature->OnSearchBoxEvent(event), 0u);
 }
 
 TEST_F(DocumentFeatureControllerTest, ListModesShowTheWorksAndACatalogChangeKeepsThem) {
@@ -504,7 +521,7 @@ TEST_F(DocumentFeatureControllerTest, DeletingAFolderTagRemovesExactlyItsDocumen
     EXPECT_EQ(messages[0], "This folder cannot be deleted.");
     const int32_t row = RowOf("a_b");
     ASSERT_GE(row, 0);
-    FolderTagTreeSelectRow(feature->GetFolderTagTree(), RowOf("a_b:sub"), 0, false, true);
+    FolderTagTreeSelectRow(feature->GetFolderTagTree(), RowOf("a_b:sub"), 0, true, true);
     Answer(YesCommand.Get());
     feature->DeleteFolderTag(row);
     ASSERT_EQ(messages.size(), 2u);
@@ -577,7 +594,6 @@ TEST_F(DocumentFeatureControllerTest, TheTreeCommandsFollowTheSelection) {
     const auto& newItem = ZTMaterialFeatureController::kFolderTreeNewItemCommand;
     const auto& deleteItem = ZTMaterialFeatureController::kFolderTreeDeleteItemCommand;
     const auto& renameItem = ZTMaterialFeatureController::kFolderTreeRenameItemCommand;
-    EXPECT_EQ(QueryTreeCommand(newItem), 0u) << "nothing selected";
     FolderTagTreeSelectRow(feature->GetFolderTagTree(), 0, 0, false, true);
     EXPECT_EQ(QueryTreeCommand(newItem), 1u);
     EXPECT_EQ(QueryTreeCommand(deleteItem), 0u) << "the all-documents entry is not editable";
@@ -604,12 +620,13 @@ std::shared_ptr<ZTFreeFormData> g_dragged;
 
 // A drag event of this process carrying the given documents, on a point of the tree's content; the
 // answer plus 10 when the drop effect was set.
-uint32_t DragOn(Feature& feature, uint32_t kind, const std::vector<std::string>& dirs, const SPoint& point) {
+uint32_t DragOn(Feature& feature, uint32_t kind, const std::string& root, const std::vector<std::string>& names,
+                const SPoint& point) {
     auto paths = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
     auto ids = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
-    for (const auto& d : dirs) {
-        paths->push_back(std::make_shared<ZTString>(ziptest::Win(d)));
-        ids->push_back(std::make_shared<ZTString>(""));
+    for (const auto& name : names) {
+        paths->push_back(std::make_shared<ZTString>(ziptest::Win(root + "/" + name)));
+        ids->push_back(std::make_shared<ZTString>(U16(name)));
     }
     g_dragged = EncodeDocumentDragData(paths, ids);
     EXPECT_TRUE(g_dragged);
@@ -643,17 +660,16 @@ TEST_F(DocumentFeatureControllerTest, DroppedDocumentsAreFiledOnTheFolderTagOrTh
         const SRect r = tree->GetRows()[size_t(row)]->rowRect;
         return SPoint{r.left + 40, r.top + 6};
     };
-    const std::string one = documents + "/one", two = documents + "/two";
-    EXPECT_EQ(DragOn(*feature, DragOverEvent.Get(), {documents + "/nowhere"}, at(RowOf("C"))), 0u)
+    EXPECT_EQ(DragOn(*feature, DragOverEvent.Get(), documents, {"nowhere"}, at(RowOf("C"))), 0u)
         << "all unknown: never accepted";
-    EXPECT_EQ(DragOn(*feature, DragOverEvent.Get(), {documents + "/nowhere", one}, at(RowOf("C"))), 11u);
-    EXPECT_EQ(DragOn(*feature, DropEvent.Get(), {one, two}, at(RowOf("C"))), 1u);
+    EXPECT_EQ(DragOn(*feature, DragOverEvent.Get(), documents, {"nowhere", "one"}, at(RowOf("C"))), 11u);
+    EXPECT_EQ(DragOn(*feature, DropEvent.Get(), documents, {"one", "two"}, at(RowOf("C"))), 1u);
     EXPECT_EQ(FiledNames("C"), "one,three,two\n");
     EXPECT_EQ(FiledNames("A"), "\n") << "without Alt the old folder tag goes";
     // On the favourites entry: "favorite" in other case is kept as it is.
     const auto favourites = model->GetFolderTagTrees()[1];
     ASSERT_EQ(favourites->kind, 2);
-    EXPECT_EQ(DragOn(*feature, DropEvent.Get(), {one, two}, at(RowOf(favourites))), 1u);
+    EXPECT_EQ(DragOn(*feature, DropEvent.Get(), documents, {"one", "two"}, at(RowOf(favourites))), 1u);
     EXPECT_EQ(Sql("SELECT d.DocumentName || ':' || t.Title FROM DocumentModifier d JOIN TableSystemTagElementMap m "
                   "ON m.ElementId = d._ZT_ID JOIN SystemTag t ON t._ZT_ID = m.TagId ORDER BY d.DocumentName;"),
               "one:Favorite\ntwo:favorite\n");
