@@ -84,12 +84,13 @@ void RecordCloudUpdate(ZTDocumentModel& document) {
     ZTCatalogData data;
     SCatalogInfo info;
     InitCatalogInfo(info);
-    ZTString uuid;
-    document.GetCatalogUuid(uuid);
-    if (!data.Open(&folder, 1, ZTString()) || !data.ReadCatalogInfo(info, uuid)) return;
+    ZTString documentUuid, catalogUuid;
+    document.GetDocumentUuid(documentUuid);
+    document.GetCatalogUuid(catalogUuid);
+    if (!data.Open(&folder, 1, ZTString()) || !data.ReadCatalogInfo(info, documentUuid)) return;
     const ZTString type = info.type ? *info.type : ZTString();
     if (type.GetView() == u"Tamvoro" || type.GetView() == u"tdv") return;
-    if (uuid.GetLength() > 0) AddToCatalogCloudUpdateList(uuid, false);
+    if (catalogUuid.GetLength() > 0) AddToCatalogCloudUpdateList(catalogUuid, false);
 }
 
 // The document moves from the old title path (or, when not filed there, the old alternate path) to the
@@ -700,9 +701,9 @@ void ZTDocumentFeatureController::FileDroppedDocuments(const std::vector<std::sh
             ZTCatalogData data;
             SCatalogInfo info;
             InitCatalogInfo(info);
-            ZTString catalogUuid;
-            document->GetCatalogUuid(catalogUuid);
-            if (!data.Open(&folder, 1, ZTString()) || !data.ReadCatalogInfo(info, catalogUuid)) continue;
+            ZTString documentUuid;
+            document->GetDocumentUuid(documentUuid);
+            if (!data.Open(&folder, 1, ZTString()) || !data.ReadCatalogInfo(info, documentUuid)) continue;
             if (targetKind == kFavoritesKind) {
                 AddUnlessPresent(info.systemTags, ZTString(u"Favorite"));
             } else {

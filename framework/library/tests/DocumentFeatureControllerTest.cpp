@@ -171,7 +171,7 @@ protected:
             SCatalogInfo info;
             InitCatalogInfo(info);
             info.catalogUuid = std::make_shared<ZTString>(U16(name));
-            info.uuid = std::make_shared<ZTString>("");
+            info.uuid = std::make_shared<ZTString>(U16("it-" + name));
             auto document = manager->AddDocument(Win(dir), Win(dir + "/page.qvd"), info, true, 1, false, true, true,
                                                  false, false);
             ASSERT_TRUE(document) << name;
@@ -620,13 +620,16 @@ std::shared_ptr<ZTFreeFormData> g_dragged;
 
 // A drag event of this process carrying the given documents, on a point of the tree's content; the
 // answer plus 10 when the drop effect was set.
-uint32_t DragOn(Feature& feature, uint32_t kind, const std::string& root, const std::vector<std::string>& names,
+uint32_t DragOn(Feature& feature, uint32_t kind, const std::vector<std::shared_ptr<ZTDocumentModel>>& documents,
                 const SPoint& point) {
     auto paths = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
     auto ids = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
-    for (const auto& name : names) {
-        paths->push_back(std::make_shared<ZTString>(ziptest::Win(root + "/" + name)));
-        ids->push_back(std::make_shared<ZTString>(U16(name)));
+    for (const auto& document : documents) {
+        paths->push_back(std::make_shared<ZTString>("C:\\nowhere"));
+        ids->push_back(std::make_shared<ZTString>("nothing"));
+        if (!document) continue;
+        document->GetPath(*paths->back());
+        document->GetDocumentUuid(*ids->back());
     }
     g_dragged = EncodeDocumentDragData(paths, ids);
     EXPECT_TRUE(g_dragged);
@@ -660,16 +663,16 @@ TEST_F(DocumentFeatureControllerTest, DroppedDocumentsAreFiledOnTheFolderTagOrTh
         const SRect r = tree->GetRows()[size_t(row)]->rowRect;
         return SPoint{r.left + 40, r.top + 6};
     };
-    EXPECT_EQ(DragOn(*feature, DragOverEvent.Get(), documents, {"nowhere"}, at(RowOf("C"))), 0u)
+    EXPECT_EQ(DragOn(*feature, DragOverEvent.Get(), {nullptr}, at(RowOf("C"))), 0u)
         << "all unknown: never accepted";
-    EXPECT_EQ(DragOn(*feature, DragOverEvent.Get(), documents, {"nowhere", "one"}, at(RowOf("C"))), 11u);
-    EXPECT_EQ(DragOn(*feature, DropEvent.Get(), documents, {"one", "two"}, at(RowOf("C"))), 1u);
+    EXPECT_EQ(DragOn(*feature, DragOverEvent.Get(), {nullptr, kept[0]}, at(RowOf("C"))), 11u);
+    EXPECT_EQ(DragOn(*feature, DropEvent.Get(), {kept[0], kept[1]}, at(RowOf("C"))), 1u);
     EXPECT_EQ(FiledNames("C"), "one,three,two\n");
     EXPECT_EQ(FiledNames("A"), "\n") << "without Alt the old folder tag goes";
     // On the favourites entry: "favorite" in other case is kept as it is.
     const auto favourites = model->GetFolderTagTrees()[1];
     ASSERT_EQ(favourites->kind, 2);
-    EXPECT_EQ(DragOn(*feature, DropEvent.Get(), documents, {"one", "two"}, at(RowOf(favourites))), 1u);
+    EXPECT_EQ(DragOn(*feature, DropEvent.Get(), {kept[0], kept[1]}, at(RowOf(favourites))), 1u);
     EXPECT_EQ(Sql("SELECT d.DocumentName || ':' || t.Title FROM DocumentModifier d JOIN TableSystemTagElementMap m "
                   "ON m.ElementId = d._ZT_ID JOIN SystemTag t ON t._ZT_ID = m.TagId ORDER BY d.DocumentName;"),
               "one:Favorite\ntwo:favorite\n");
