@@ -10,6 +10,7 @@
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
+#include "framework/library/lists/FeatureControllerSupport.h"
 #include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/ZTDocumentChildList.h"
 #include "framework/library/lists/ZTDocumentList.h"
@@ -366,17 +367,7 @@ uint32_t ZTDocumentFeatureController::OnSearchBoxEvent(ZTEvent& event) {
         } else {
             context->FrameRect(bounds.left, bounds.top, bounds.right, bounds.bottom, 1, draw.GetColor(9), opaque);
         }
-        if (iconWidth > 0)
-            m_searchIcon.Draw(*context, bounds.left + ScaleX(3), bounds.top + (height - m_searchIcon.GetHeight()) / 2,
-                              0, 0, iconWidth, m_searchIcon.GetHeight(), 1, draw.GetColor(6), ZTChannel(uint8_t(0)),
-                              opaque);
-        if (const auto font = GetFont(FontIdInterface)) {
-            const bool empty = m_searchText.GetLength() == 0;
-            context->DrawTextFitted(bounds.left + iconWidth + 2 * ScaleX(3), bounds.top + ScaleY(3),
-                                    bounds.right - ScaleX(3), bounds.bottom - ScaleY(3),
-                                    empty ? Placeholder() : m_searchText, *font, 9, 1, draw.GetColor(6),
-                                    ZTChannel(uint8_t(empty ? 128 : 255)));
-        }
+        DrawSearchBoxContents(*context, draw, bounds, m_searchIcon, m_searchText, Placeholder());
         return 1;
     }
     if (event.GetKind() == LeftButtonDownEvent.Get()) {
@@ -400,14 +391,7 @@ uint32_t ZTDocumentFeatureController::OnSearchBoxEvent(ZTEvent& event) {
 }
 
 uint32_t ZTDocumentFeatureController::OnSearchText(ZTEvent& event) {
-    if (event.GetKind() != ControlNotificationEvent.Get()) return 0;
-    const auto sender = GetSenderView(event);
-    ZTString text;
-    if (!sender || !GetEditBoxText(sender, text)) return 0;
-    if (text.GetView() != m_searchText.GetView()) {
-        m_searchText = text;
-        Refresh();
-    }
+    if (TakeChangedSearchText(event, m_searchText)) Refresh();
     return 0;
 }
 
@@ -550,17 +534,7 @@ void ZTDocumentFeatureController::FillTagCloud(ZTEvent& event) {
             auto item = std::make_shared<STagCloudListItem>();
             if (InitTagCloudListItem(*item, result->tag->GetName(), false)) list.push_back(item);
         }
-    for (const auto& old : was) {
-        if (!old || !old->name) continue;
-        for (const auto& item : list)
-            if (item->value == old->value && item->name->GetView() == old->name->GetView()) {
-                item->selected = 1;
-                break;
-            }
-    }
-    SetTagCloudListItems(m_tagCloud, list);
-    LayoutTagCloudList(m_tagCloud);
-    m_tagCloud->Invalidate();
+    ShowTagCloudItems(m_tagCloud, list, was);
 }
 
 uint32_t ZTDocumentFeatureController::OnTagCloudNotification(ZTEvent& event) {
@@ -568,19 +542,7 @@ uint32_t ZTDocumentFeatureController::OnTagCloudNotification(ZTEvent& event) {
         return 0;
     std::shared_ptr<SReceiveTagCloudListItem> clicked;
     if (!event.GetParameters().GetValue(TagCloudListItemParameter.Get(), clicked) || !clicked) return 0;
-    if (m_tagCloud && clicked->selected && clicked->name) {
-        SReceiveTagCloudListItems items;
-        GetTagCloudListItems(m_tagCloud, items);
-        const bool flag = clicked->value == kFlagItem;
-        for (const auto& item : items) {
-            if (!item || item->index == clicked->index || !item->selected) continue;
-            const bool sameName = item->name && item->name->GetView() == clicked->name->GetView();
-            // A flag item stands alone; a tag deselects every other name and kind.
-            const bool keep = flag ? (item->value == kFlagItem && sameName) : (sameName && item->value == clicked->value);
-            if (!keep) SetTagCloudListItemSelected(m_tagCloud, item->index, 0);
-        }
-        m_tagCloud->Invalidate();
-    }
+    if (m_tagCloud && clicked->selected) KeepOneTagCloudSelection(m_tagCloud, *clicked, kFlagItem);
     Refresh();
     return 1;
 }
