@@ -669,6 +669,18 @@ TEST_F(DocumentFeatureControllerTest, DroppedDocumentsAreFiledOnTheFolderTagOrTh
     EXPECT_EQ(DragOn(*feature, DropEvent.Get(), {kept[0], kept[1]}, at(RowOf("C"))), 1u);
     EXPECT_EQ(FiledNames("C"), "one,three,two\n");
     EXPECT_EQ(FiledNames("A"), "\n") << "without Alt the old folder tag goes";
+    // With Alt held the folder tag is added to the ones the document has.
+    ti::KeyDown(VK_LMENU);
+    Settle();
+    ASSERT_TRUE(feature->GetFolderTagTree()->IsKeyPressed(Feature::kAddKey1)) << "the Alt key reads held";
+    EXPECT_EQ(DragOn(*feature, DropEvent.Get(), {kept[0]}, at(RowOf("A"))), 1u);
+    ti::KeyUp(VK_LMENU);
+    Settle();
+    EXPECT_EQ(FiledNames("A"), "one\n");
+    EXPECT_EQ(FiledNames("C"), "one,three,two\n");
+    EXPECT_EQ(DragOn(*feature, DropEvent.Get(), {kept[0]}, at(RowOf("C"))), 1u);
+    EXPECT_EQ(FiledNames("A"), "\n") << "a plain drop on a tag it has leaves that tag alone";
+    EXPECT_EQ(FiledNames("C"), "one,three,two\n");
     // On the favourites entry: "favorite" in other case is kept as it is.
     const auto favourites = model->GetFolderTagTrees()[1];
     ASSERT_EQ(favourites->kind, 2);
