@@ -28,6 +28,7 @@
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/lists/ZTDocumentFeatureController.h"
+#include "framework/library/lists/ZTDocumentChildList.h"
 #include "framework/library/lists/ZTDocumentListController.h"
 #include "framework/library/lists/ZTMaterialFeatureController.h"
 #include "framework/library/tags/ZTFolderTagTree.h"
@@ -532,6 +533,56 @@ TEST_F(DocumentFeatureControllerTest, DeletingAFolderTagRemovesExactlyItsDocumen
     std::vector<int32_t> rows;
     FolderTagTreeGetSelectedRows(feature->GetFolderTagTree(), rows);
     ASSERT_EQ(rows.size(), 1u) << "the selection moved off the deleted tag";
+}
+
+TEST_F(DocumentFeatureControllerTest, InListModeTheNextSiblingTakesTheSelectionOfADeletedTag) {
+    Make("one", {"A"});
+    Make("two", {"B"});
+    Make("three", {"C"});
+    Register();
+    MakeFeature(true);
+    auto selectedTitle = [&] {
+        std::vector<int32_t> rows;
+        FolderTagTreeGetSelectedRows(feature->GetFolderTagTree(), rows);
+        if (rows.size() != 1) return std::string("rows: ") + std::to_string(rows.size());
+        const auto item = FolderTagTreeGetRowItem(feature->GetFolderTagTree(), rows[0]).lock();
+        return item && item->title ? U8(*item->title) : std::string("-");
+    };
+    FolderTagTreeSelectRow(feature->GetFolderTagTree(), RowOf("B"), 0, true, true);
+    Answer(YesCommand.Get());
+    feature->DeleteFolderTag(RowOf("B"));
+    EXPECT_EQ(selectedTitle(), "C") << "the sibling after it";
+    EXPECT_EQ(AllNames(), "one,three\n");
+    Answer(YesCommand.Get());
+    feature->DeleteFolderTag(RowOf("C"));
+    EXPECT_EQ(selectedTitle(), "A") << "the last one gives way to the one before";
+    EXPECT_EQ(AllNames(), "one\n");
+}
+
+TEST_F(DocumentFeatureControllerTest, TheDocumentListsItemButtonsReachTheOwnerWithTheDocument) {
+    Make("one", {});
+    Register();
+    MakeFeature();
+    model->AddResult(kept[0]);
+    std::vector<std::string> seen;
+    auto connection = feature->GetView()->ConnectSenderHandler(
+        [&](ZTEvent& e) -> uint32_t {
+            std::shared_ptr<ZTDocumentModel> document;
+            e.GetParameters().GetValue(Feature::DocumentKey2.Get(), document);
+            ZTString name;
+            if (document) document->GetName(name);
+            seen.push_back(U8(name));
+            return 1;
+        },
+        Feature::ItemButton2Id.Get());
+    auto badge = [&](int64_t serial) {
+        ZTEvent event;
+        event.GetParameters().SetInt64Value(ZTDocumentChildList::kDocChildListParamDocumentId.Get(), serial);
+        return feature->GetDocumentListView()->NotifyWith(ZTDocumentChildList::kDocChildListBadgeB.Get(), event);
+    };
+    badge(kept[0]->GetSerialNumber());
+    badge(999999);
+    EXPECT_EQ(seen, (std::vector<std::string>{"one"})) << "an unknown serial sends nothing";
 }
 
 TEST_F(DocumentFeatureControllerTest, ANonEditableTagBelowRefusesTheDeletion) {
