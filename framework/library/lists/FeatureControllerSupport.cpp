@@ -68,4 +68,17 @@ void KeepOneTagCloudSelection(const std::shared_ptr<ZTView>& cloud, const SRecei
     cloud->Invalidate();
 }
 
+int32_t ForEachSelectedTagCloudItem(const std::shared_ptr<ZTView>& cloud,
+                                    const std::function<void(int32_t kind, const ZTString& name)>& visit) {
+    SReceiveTagCloudListItems items;
+    if (!cloud || !GetTagCloudListItems(cloud, items)) return 0;
+    int32_t count = 0;
+    for (const auto& item : items) {
+        if (!item || !item->selected || !item->name) continue;
+        visit(item->value, *item->name);
+        ++count;
+    }
+    return count;
+}
+
 } // namespace Zantor

@@ -2,6 +2,7 @@
 // What the material and the document feature controllers share: the search box's icon and text, the text
 // of its entry in place, and the tag cloud's selection carried over new results and kept to one tag.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "framework/library/tags/ZTTagCloudList.h"
@@ -29,5 +30,9 @@ void ShowTagCloudItems(const std::shared_ptr<ZTView>& cloud, const STagCloudList
 // kind and name; any other keeps only those of its own kind and name.
 void KeepOneTagCloudSelection(const std::shared_ptr<ZTView>& cloud, const SReceiveTagCloudListItem& clicked,
                               int32_t standAloneKind);
+
+// Calls visit with the kind and name of each selected named item; answers how many there were.
+int32_t ForEachSelectedTagCloudItem(const std::shared_ptr<ZTView>& cloud,
+                                    const std::function<void(int32_t kind, const ZTString& name)>& visit);
 
 } // namespace Zantor

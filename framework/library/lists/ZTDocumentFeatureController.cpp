@@ -242,24 +242,21 @@ void ZTDocumentFeatureController::AddSearchConditions(ZTDocumentSetAttribute& at
         attribute.AddFreeWords(m_searchText, true);
         if (changed) *changed = 1;
     }
-    SReceiveTagCloudListItems items;
-    if (!m_tagCloud || !GetTagCloudListItems(m_tagCloud, items)) return;
-    for (const auto& item : items) {
-        if (!item || !item->selected || !item->name) continue;
-        if (item->value == kUserTagItem) {
+    const int32_t selected = ForEachSelectedTagCloudItem(m_tagCloud, [&](int32_t kind, const ZTString& name) {
+        if (kind == kUserTagItem) {
             ZTTagCloudItem tag;
-            tag.SetName(*item->name);
+            tag.SetName(name);
             attribute.AddTag(tag);
-        } else if (item->value == kSystemTagItem) {
+        } else if (kind == kSystemTagItem) {
             ZTSystemTagCloudItem tag;
-            tag.SetName(*item->name);
+            tag.SetName(name);
             attribute.AddSystemTag(tag);
-        } else if (item->value == kFlagItem) {
+        } else if (kind == kFlagItem) {
             for (const SFlagItem& flag : kFlagItems)
-                if (item->name->GetView() == flag.name) attribute.SetDocumentFilter(flag.filter);
+                if (name.GetView() == flag.name) attribute.SetDocumentFilter(flag.filter);
         }
-        if (changed) *changed = 1;
-    }
+    });
+    if (selected > 0 && changed) *changed = 1;
 }
 
 void ZTDocumentFeatureController::BuildSearchAttribute() {

@@ -231,24 +231,21 @@ void ZTMaterialFeatureController::AddConditions(ZTMaterialSetAttribute& attribut
         changed = 1;
     }
     attribute.SetStateFilter(0);
-    SReceiveTagCloudListItems entries;
-    if (!m_tagFilterList || !GetTagCloudListItems(m_tagFilterList, entries)) return;
-    for (const auto& entry : entries) {
-        if (!entry || !entry->selected || !entry->name) continue;
-        if (entry->value == kSystemTagEntry) {
+    const int32_t selected = ForEachSelectedTagCloudItem(m_tagFilterList, [&](int32_t kind, const ZTString& name) {
+        if (kind == kSystemTagEntry) {
             ZTSystemTagCloudItem item;
-            item.SetName(*entry->name);
+            item.SetName(name);
             attribute.AddExtraSystemTag(item);
-        } else if (entry->value == kTagEntry) {
+        } else if (kind == kTagEntry) {
             ZTTagCloudItem item;
-            item.SetName(*entry->name);
+            item.SetName(name);
             attribute.AddTag(item);
-        } else if (entry->value == kSpecialEntry) {
-            if (entry->name->GetView() == u"CreatedMaterial") attribute.SetStateFilter(1);
-            if (entry->name->GetView() == u"DownloadMaterial") attribute.SetStateFilter(2);
+        } else if (kind == kSpecialEntry) {
+            if (name.GetView() == u"CreatedMaterial") attribute.SetStateFilter(1);
+            if (name.GetView() == u"DownloadMaterial") attribute.SetStateFilter(2);
         }
-        changed = 1;
-    }
+    });
+    if (selected > 0) changed = 1;
 }
 
 void ZTMaterialFeatureController::ChooseFolder(const std::shared_ptr<SFolderTagTreeItem>& node) {

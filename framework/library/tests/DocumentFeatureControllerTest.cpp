@@ -34,6 +34,7 @@
 #include "framework/library/tags/ZTFolderTagTree.h"
 #include "framework/library/tags/ZTTagCloudList.h"
 #include "framework/library/tests/DocumentSetTestKit.h"
+#include "framework/library/tests/PanelTestKit.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformServicesWin.h"
 #include "framework/ui/window/ZTSash.h"
@@ -56,14 +57,6 @@ namespace {
 
 using Feature = ZTDocumentFeatureController;
 namespace ti = w32c::testinput;
-
-void CollectTexts(const std::shared_ptr<ZTView>& view, std::string& out) {
-    if (!view) return;
-    if (auto text = std::dynamic_pointer_cast<ZTStaticText>(view)) out += U8(text->GetText());
-    ZTViewList subviews;
-    view->GetSubviews(subviews);
-    for (const auto& sub : subviews) CollectTexts(sub, out);
-}
 
 std::string Names(const ZTFolderTagTrees& items) {
     std::string out;
@@ -218,21 +211,7 @@ protected:
     }
     int32_t RowOf(const std::string& path) { return RowOf(Folder(path)); }
     // The next box: its texts are kept, then the button of the command is pressed.
-    void Answer(uint32_t command) {
-        script.Then([this, command](Legacy::SPlatformWindow* record) {
-            std::shared_ptr<ZTWindow> box;
-            for (const auto& w : ZTWindowRegistry::Get()->GetAllWindows())
-                if (w->GetPlatformWindow() == record) box = w;
-            ASSERT_TRUE(box);
-            std::string texts;
-            CollectTexts(box->GetContentView(), texts);
-            messages.push_back(texts);
-            if (auto button = FindPushButtonByCommand(box->GetContentView(), command, false))
-                button->SendCommand(command, 0);
-            else
-                box->GetFrameView()->SendCommand(command, 0);
-        });
-    }
+    void Answer(uint32_t command) { paneltest::AnswerNextBox(script, messages, command); }
     // The next entry in place: the keys typed one by one, then Return or Escape; a loop the keys did not end
     // fails instead of hanging.
     void Type(std::u16string keys, bool confirm, bool clear = false) {
@@ -667,8 +646,6 @@ TEST_F(DocumentFeatureControllerTest, TheTreeCommandsFollowTheSelection) {
     EXPECT_EQ(commands, (std::vector<uint32_t>{newItem.Get(), deleteItem.Get(), renameItem.Get()}));
 }
 
-std::shared_ptr<ZTFreeFormData> g_dragged;
-
 // A drag event of this process carrying the given documents, on a point of the tree's content; the
 // answer plus 10 when the drop effect was set.
 uint32_t DragOn(Feature& feature, uint32_t kind, const std::vector<std::shared_ptr<ZTDocumentModel>>& documents,
@@ -682,15 +659,9 @@ uint32_t DragOn(Feature& feature, uint32_t kind, const std::vector<std::shared_p
         document->GetPath(*paths->back());
         document->GetDocumentUuid(*ids->back());
     }
-    g_dragged = EncodeDocumentDragData(paths, ids);
-    EXPECT_TRUE(g_dragged);
-    SPlatformServices services = GetPlatformServices();
-    services.isOwnDrag = [](const Legacy::SLegacyDrag*) { return true; };
-    services.ownDragHasFormat = [](uint32_t f) { return g_dragged && f == g_dragged->GetFormat(); };
-    services.ownDragItem = [](uint32_t f) -> std::shared_ptr<ZTFreeFormData> {
-        return g_dragged && f == g_dragged->GetFormat() ? g_dragged : nullptr;
-    };
-    SetPlatformServices(services);
+    const auto dragged = EncodeDocumentDragData(paths, ids);
+    EXPECT_TRUE(dragged);
+    paneltest::UseOwnDrag(dragged);
     static const int kDrag = 0;
     ZTDropTargetEventParameter drop(kind);
     drop.SetPlatformDrag(reinterpret_cast<const Legacy::SLegacyDrag*>(&kDrag));
@@ -698,7 +669,7 @@ uint32_t DragOn(Feature& feature, uint32_t kind, const std::vector<std::shared_p
     ZTEvent event;
     drop.WriteTo(event);
     const uint32_t result = feature.OnFolderTagTreeEvent(event);
-    g_dragged.reset();
+    paneltest::OwnDragData().reset();
     return result + (ZTDropTargetEventParameter(event).GetEffect() == 2 ? 10 : 0);
 }
 
