@@ -106,6 +106,13 @@ bool MoveDocumentFolderTag(ZTDocumentManager& manager, ZTDocumentModel& document
     return true;
 }
 
+// The entry whose children hold item, in whichever of the manager's trees holds it.
+ItemPtr ParentOf(ZTDocumentManager& manager, const ItemPtr& item) {
+    for (const auto& tree : manager.GetFolderTagTrees())
+        if (auto parent = manager.FindFolderTagParent(tree, item)) return parent;
+    return nullptr;
+}
+
 } // namespace documentfoldertags
 
 using namespace documentfoldertags;
@@ -354,7 +361,7 @@ void ZTDocumentFeatureController::NewFolderTag(int32_t row) {
                 ItemPtr top = item;
                 bool climbed = false;
                 for (;;) {
-                    const auto up = manager->FindFolderTagParent(nullptr, top);
+                    const auto up = ParentOf(*manager, top);
                     if (!up || up == parent) break;
                     top = up;
                     climbed = true;
@@ -456,7 +463,7 @@ void ZTDocumentFeatureController::RenameFolderTag(int32_t row) {
     ZTString name;
     if (FolderTagTreeRenameRow(m_folderTagTree, name, row) != 0) return;
     const bool listMode = IsListMode();
-    const auto parent = listMode ? FirstStoredRoot() : manager->FindFolderTagParent(nullptr, item);
+    const auto parent = listMode ? FirstStoredRoot() : ParentOf(*manager, item);
     if (IsTitleUsedAmongChildren(parent, name, item)) {
         InformFolderTagUser(kNameTaken);
         return;
@@ -469,12 +476,12 @@ void ZTDocumentFeatureController::RenameFolderTag(int32_t row) {
     item->alternateTitle = std::make_shared<ZTString>(name);
     if (listMode && FolderTagTreeGetParentRow(m_folderTagTree, row) >= 0) {
         const auto root = FirstStoredRoot();
-        const auto own = manager->FindFolderTagParent(nullptr, item);
+        const auto own = ParentOf(*manager, item);
         if (root && own && own != root) {
             // A renamed tag comes up to the top level of the flat list, in front of its top ancestor.
             ItemPtr top = own;
-            for (auto up = manager->FindFolderTagParent(nullptr, top); up && up != root;
-                 up = manager->FindFolderTagParent(nullptr, top))
+            for (auto up = ParentOf(*manager, top); up && up != root;
+                 up = ParentOf(*manager, top))
                 top = up;
             manager->RemoveFolderTagItem(item);
             if (top)

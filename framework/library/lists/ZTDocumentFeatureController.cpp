@@ -73,8 +73,6 @@ bool EqualsIgnoringCase(const ZTString& a, const char16_t* b) { return ZTString:
 
 using namespace documentfeature;
 
-// An item of the tag cloud for a tag of the results; false (the item unusable) for a system tag that has
-// no label.
 bool InitTagCloudListItem(STagCloudListItem& item, const ZTString& name, bool systemTag) {
     item.selected = 0;
     item.value = systemTag ? ZTDocumentFeatureController::kSystemTagItem : ZTDocumentFeatureController::kUserTagItem;

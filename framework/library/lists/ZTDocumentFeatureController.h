@@ -27,6 +27,10 @@ struct SFolderTagTreeItem;
 
 using ZTDocumentModelList = std::vector<std::shared_ptr<ZTDocumentModel>>;
 
+// An item of the tag cloud for a tag of the results: kind 1 with its localized label for a system tag, kind 0
+// for a user tag; false, the item unusable, for a system tag without a label.
+bool InitTagCloudListItem(STagCloudListItem& item, const ZTString& name, bool systemTag);
+
 class ZTDocumentFeatureController : public ZTControllerT<ZTDocumentSetModel> {
 public:
     static ZTIdentifier SearchRequestId;
@@ -99,7 +103,6 @@ public:
 
     // The tag cloud.
     void AppendFlagItems(std::vector<std::shared_ptr<STagCloudListItem>>& list);
-    void SetFlagFilterSwitch(int32_t on) noexcept { m_flagFilter = on; }
     void EmptyTagCloud();
 
     // The folder-tag tree.

@@ -578,8 +578,15 @@ TEST_F(DocumentFeatureControllerTest, ANonEditableTagBelowRefusesTheDeletion) {
 TEST_F(DocumentFeatureControllerTest, RenamingRefilesTheDocumentsAndOtherCaseDoesNothing) {
     Make("one", {"Old"});
     Make("two", {"Old:Inner"});
+    Make("three", {"Taken"});
     Register();
     MakeFeature();
+    Type(u"taken", true, true);
+    Answer(OkCommand.Get());
+    feature->RenameFolderTag(RowOf("Old"));
+    ASSERT_EQ(messages.size(), 1u) << "a sibling holds the name in other case";
+    EXPECT_EQ(messages[0], "A folder of that name already exists here.");
+    EXPECT_EQ(FiledNames("Old"), "one\n");
     Type(u"OLD", true, true);
     feature->RenameFolderTag(RowOf("Old"));
     EXPECT_TRUE(Folder("Old")) << "other case only is no rename";
@@ -589,6 +596,24 @@ TEST_F(DocumentFeatureControllerTest, RenamingRefilesTheDocumentsAndOtherCaseDoe
     ASSERT_TRUE(Folder("New:Inner"));
     EXPECT_EQ(FiledNames("New"), "one\n");
     EXPECT_EQ(FiledNames("New:Inner"), "two\n");
+}
+
+TEST_F(DocumentFeatureControllerTest, InListModeARenamedNestedTagComesUpToTheTopLevel) {
+    Make("one", {"Top:Inner"});
+    Make("two", {"Other"});
+    Register();
+    MakeFeature(true);
+    Type(u"Moved", true, true);
+    feature->RenameFolderTag(RowOf("Top:Inner"));
+    EXPECT_TRUE(Folder("Moved"));
+    EXPECT_FALSE(Folder("Top:Inner"));
+    std::vector<std::string> names;
+    for (const auto& tree : manager->GetFolderTagTrees())
+        if (tree->kind == 0 && tree->IsRoot)
+            for (const auto& child : tree->children) names.push_back(U8(*child->title));
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Moved") < std::find(names.begin(), names.end(), "Top"), true)
+        << "in front of its former top ancestor: " << testing::PrintToString(names);
+    EXPECT_EQ(FiledNames("Moved"), "one\n");
 }
 
 TEST_F(DocumentFeatureControllerTest, AMoveOntoAFolderHoldingTheNameChangesNothing) {
