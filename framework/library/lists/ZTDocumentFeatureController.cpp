@@ -26,8 +26,8 @@
 
 namespace Zantor {
 
-ZTIdentifier ZTDocumentFeatureController::SearchRequestId;
-ZTIdentifier ZTDocumentFeatureController::DetachId;
+const ZTIdentifier& ZTDocumentFeatureController::SearchRequestId = ZTDocumentListController::kDocumentListStartSearch;
+const ZTIdentifier& ZTDocumentFeatureController::DetachId = ZTDocumentListController::kDocumentListSuspend;
 ZTIdentifier ZTDocumentFeatureController::ListChangedEvent;
 ZTIdentifier ZTDocumentFeatureController::FolderTagChosenId;
 ZTIdentifier ZTDocumentFeatureController::TreeItemKey;

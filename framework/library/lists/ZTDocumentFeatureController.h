@@ -33,8 +33,9 @@ bool InitTagCloudListItem(STagCloudListItem& item, const ZTString& name, bool sy
 
 class ZTDocumentFeatureController : public ZTControllerT<ZTDocumentSetModel> {
 public:
-    static ZTIdentifier SearchRequestId;
-    static ZTIdentifier DetachId;
+    // The document list's own notifications: search again with the model's conditions, and let go.
+    static const ZTIdentifier& SearchRequestId;
+    static const ZTIdentifier& DetachId;
     static ZTIdentifier ListChangedEvent;
     // Sent from the controller's view with the item (std::weak_ptr<SFolderTagTreeItem>) under TreeItemKey.
     static ZTIdentifier FolderTagChosenId;

@@ -372,8 +372,22 @@ TEST_F(DocumentFeatureControllerTest, AnEmptySearchTextDrawsThePlaceholderAtHalf
 }
 
 TEST_F(DocumentFeatureControllerTest, ListModesShowTheWorksAndACatalogChangeKeepsThem) {
+    Make("work", {}, {"VelmoraWork"});
+    Make("plain", {});
     Register();
     MakeFeature();
+    auto results = [&] {
+        const auto& list = feature->GetDocumentListController();
+        window->PumpUntil([&] { return list->GetRunningJobCount() == 0 && !list->IsRestartPending(); }, "the search");
+        // An id-list search: the positions found, loaded as the list shows them.
+        return list->GetFindMap() ? int32_t(list->GetFindMap()->size()) : -1;
+    };
+    feature->Refresh();
+    EXPECT_EQ(results(), 2) << "the list searches on the request";
+    feature->SetListMode(1);
+    EXPECT_EQ(results(), 1) << "only the works";
+    feature->SetListMode(0);
+    EXPECT_EQ(results(), 2);
     feature->SetSearchText(ZTString("dots"));
     feature->Refresh();
     feature->SetListMode(1);
