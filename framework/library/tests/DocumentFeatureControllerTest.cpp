@@ -455,6 +455,40 @@ void ClickTag(Feature& feature, int32_t index) {
     feature.GetTagCloud()->NotifyWith(TagCloudListSelectionChanged.Get(), event);
 }
 
+TEST_F(DocumentFeatureControllerTest, TheListsResetRequestClearsTheConditionsAndARestoredStateMayWait) {
+    Register();
+    MakeFeature();
+    int changedEvents = 0;
+    auto connection = feature->GetEventSender().ConnectKind(
+        [&](ZTEvent&) -> uint32_t {
+            ++changedEvents;
+            return 0;
+        },
+        Feature::ListChangedEvent.Get());
+    feature->SetSearchText(ZTString("dots"));
+    Deliver(*feature, {"Red"}, {});
+    ClickTag(*feature, 0);
+    ASSERT_EQ(Cloud(*feature), "0:Red*");
+    const int before = counter.count;
+    feature->GetDocumentListView()->Notify(ZTDocumentChildList::kDocChildListMessageClicked.Get());
+    EXPECT_EQ(U8(feature->GetSearchText()), "");
+    EXPECT_EQ(Cloud(*feature), "0:Red");
+    EXPECT_EQ(counter.count - before, 1);
+    EXPECT_EQ(changedEvents, 1);
+    EXPECT_FALSE(model->GetConditions()->GetTags() && !model->GetConditions()->GetTags()->empty());
+    // A saved state applied without reload builds the conditions but asks for no search.
+    ZTDocumentSetAttribute saved;
+    ZTTagCloudItem blue;
+    blue.SetName(ZTString("Blue"));
+    saved.AddTag(blue);
+    feature->ApplyAttribute(saved, nullptr, false);
+    EXPECT_EQ(counter.count - before, 1);
+    ASSERT_TRUE(model->GetConditions()->GetTags());
+    EXPECT_EQ(model->GetConditions()->GetTags()->size(), 1u);
+    feature->ApplyAttribute(saved, nullptr, true);
+    EXPECT_EQ(counter.count - before, 2) << "with reload the list searches";
+}
+
 TEST_F(DocumentFeatureControllerTest, TheTagCloudKeepsOneSelectionOfExactNameAndKind) {
     Register();
     MakeFeature();
