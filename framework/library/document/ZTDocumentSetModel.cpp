@@ -347,6 +347,11 @@ void ZTDocumentSetModel::SetSelectedTagsState(int32_t value) {
         if (auto entry = weak.lock()) entry->selected = value;
 }
 
+void ZTDocumentSetModel::SetOpenedTagsState(int32_t value) {
+    for (const auto& weak : m_opened)
+        if (auto entry = weak.lock()) entry->expanded = value;
+}
+
 bool ZTDocumentSetModel::GetFirstSelectedTag(ZTString& title, std::shared_ptr<SFolderTagTreeItem>& entry) {
     if (m_selected.empty() || !m_manager) return false;
     auto first = m_selected.front().lock();

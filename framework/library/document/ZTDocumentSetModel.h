@@ -90,6 +90,8 @@ public:
     void SetTagOpened(const std::shared_ptr<SFolderTagTreeItem>& entry, bool opened);
     void SetTagSelected(const std::shared_ptr<SFolderTagTreeItem>& entry, bool selected);
     void SetSelectedTagsState(int32_t value);
+    // The expanded mark of every opened entry.
+    void SetOpenedTagsState(int32_t value);
     bool GetFirstSelectedTag(ZTString& title, std::shared_ptr<SFolderTagTreeItem>& entry);
     void RefreshTreeState(const std::shared_ptr<ZTFolderTagCloudItem>& selectTag);
     // Preference store failures reach the caller.

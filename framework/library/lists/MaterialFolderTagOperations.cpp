@@ -12,6 +12,7 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTUuid.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/library/lists/FolderTagOperationSupport.h"
 #include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/ZTMaterialFeatureController.h"
 #include "framework/library/material/CatalogCloudUpdateList.h"
@@ -51,47 +52,21 @@ constexpr uint32_t kMovingMessage = 0x1C000E;
 constexpr uint32_t kRenamingMessage = 0x1C000F;
 constexpr uint32_t kDeletingMessage = 0x1C0010;
 constexpr uint32_t kFilingMessage = 0x1C0011;
-constexpr int32_t kInfoAlert = 1;
-constexpr int32_t kInfoButtons = 4;
 constexpr int32_t kQuestionAlert = 3;
 constexpr int32_t kQuestionButtons = 3;
 constexpr uint32_t kAnswerYes = 3;
-constexpr int32_t kProgressMode = 1;
 
-void Inform(uint32_t message) { ShowAlert(GetListText(message), ZTString(), kInfoAlert, kInfoButtons, 0); }
+void Inform(uint32_t message) { InformFolderTagUser(message); }
 
-std::shared_ptr<ZTProgress> OpenProgress(uint32_t message, int64_t range) {
-    auto progress = ZTProgress::Create(kProgressMode, true);
-    if (progress) {
-        ProgressSetMessage(progress, GetListText(message));
-        ProgressSetRange(progress, range);
-    }
-    return progress;
-}
+std::shared_ptr<ZTProgress> OpenProgress(uint32_t message, int64_t range) { return OpenFolderTagProgress(message, range); }
 
-void Advance(const std::shared_ptr<ZTProgress>& progress) {
-    if (progress) ProgressSetPosition(progress, ProgressGetPosition(progress) + 1);
-}
+void Advance(const std::shared_ptr<ZTProgress>& progress) { AdvanceFolderTagProgress(progress); }
 
 ZTString TitleOf(const std::shared_ptr<SFolderTagTreeItem>& node) {
     return node && node->title ? *node->title : ZTString();
 }
 
-// Closes the manager's writable open however the scope ends.
-class WritableScope {
-public:
-    explicit WritableScope(ZTMaterialManager& manager) : m_manager(manager), m_open(manager.OpenWritable() != 0) {}
-    ~WritableScope() {
-        if (m_open) m_manager.CloseWritable();
-    }
-    WritableScope(const WritableScope&) = delete;
-    WritableScope& operator=(const WritableScope&) = delete;
-    bool IsOpen() const noexcept { return m_open; }
-
-private:
-    ZTMaterialManager& m_manager;
-    bool m_open;
-};
+using WritableScope = FolderTagWritableScope<ZTMaterialManager>;
 
 bool MaterialCloudSyncOn() {
     std::shared_ptr<SAppConfig> config;

@@ -13,6 +13,7 @@
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/lists/FeatureControllerSupport.h"
 #include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/ZTListCellGrid.h"
 #include "framework/library/lists/ZTMaterialList.h"
@@ -230,24 +231,21 @@ void ZTMaterialFeatureController::AddConditions(ZTMaterialSetAttribute& attribut
         changed = 1;
     }
     attribute.SetStateFilter(0);
-    SReceiveTagCloudListItems entries;
-    if (!m_tagFilterList || !GetTagCloudListItems(m_tagFilterList, entries)) return;
-    for (const auto& entry : entries) {
-        if (!entry || !entry->selected || !entry->name) continue;
-        if (entry->value == kSystemTagEntry) {
+    const int32_t selected = ForEachSelectedTagCloudItem(m_tagFilterList, [&](int32_t kind, const ZTString& name) {
+        if (kind == kSystemTagEntry) {
             ZTSystemTagCloudItem item;
-            item.SetName(*entry->name);
+            item.SetName(name);
             attribute.AddExtraSystemTag(item);
-        } else if (entry->value == kTagEntry) {
+        } else if (kind == kTagEntry) {
             ZTTagCloudItem item;
-            item.SetName(*entry->name);
+            item.SetName(name);
             attribute.AddTag(item);
-        } else if (entry->value == kSpecialEntry) {
-            if (entry->name->GetView() == u"CreatedMaterial") attribute.SetStateFilter(1);
-            if (entry->name->GetView() == u"DownloadMaterial") attribute.SetStateFilter(2);
+        } else if (kind == kSpecialEntry) {
+            if (name.GetView() == u"CreatedMaterial") attribute.SetStateFilter(1);
+            if (name.GetView() == u"DownloadMaterial") attribute.SetStateFilter(2);
         }
-        changed = 1;
-    }
+    });
+    if (selected > 0) changed = 1;
 }
 
 void ZTMaterialFeatureController::ChooseFolder(const std::shared_ptr<SFolderTagTreeItem>& node) {
@@ -445,20 +443,8 @@ uint32_t ZTMaterialFeatureController::HandleTagFilterEvent(ZTEvent& event) {
         return 0;
     std::shared_ptr<SReceiveTagCloudListItem> switched;
     event.GetParameters().GetValue(TagCloudListItemParameter.Get(), switched);
-    if (switched && switched->selected && switched->name) {
-        SReceiveTagCloudListItems entries;
-        GetTagCloudListItems(m_tagFilterList, entries);
-        const bool special = switched->value == kSpecialEntry;
-        for (const auto& entry : entries) {
-            if (!entry || entry->index == switched->index || !entry->selected) continue;
-            const bool sameText = entry->name && entry->name->GetView() == switched->name->GetView();
-            // A special filter stands alone; a tag switches off the others of another text or kind.
-            const bool keep = special ? (entry->value == kSpecialEntry && sameText)
-                                      : (sameText && entry->value == switched->value);
-            if (!keep) SetTagCloudListItemSelected(m_tagFilterList, entry->index, 0);
-        }
-        m_tagFilterList->Invalidate();
-    }
+    if (switched && switched->selected && switched->name)
+        KeepOneTagCloudSelection(m_tagFilterList, *switched, kSpecialEntry);
     ApplySearch(0, 1);
     return 1;
 }
@@ -486,17 +472,7 @@ void ZTMaterialFeatureController::RebuildTagFilter(ZTEvent& event) {
     if (tags)
         for (const auto& t : *tags)
             if (t && t->tag) entries.push_back(MakeEntry(kTagEntry, t->tag->GetName(), nullptr));
-    for (const auto& was : on) {
-        if (!was || !was->name) continue;
-        for (const auto& entry : entries)
-            if (entry->value == was->value && entry->name->GetView() == was->name->GetView()) {
-                entry->selected = 1;
-                break;
-            }
-    }
-    SetTagCloudListItems(m_tagFilterList, entries);
-    LayoutTagCloudList(m_tagFilterList);
-    m_tagFilterList->Invalidate();
+    ShowTagCloudItems(m_tagFilterList, entries, on);
 }
 
 uint32_t ZTMaterialFeatureController::HandleListViewEvent(ZTEvent& event) {
@@ -545,21 +521,11 @@ uint32_t ZTMaterialFeatureController::HandleSearchBoxEvent(ZTEvent& event) {
         const auto& context = draw.GetGraphicContext();
         if (!context) return 0;
         if (!RectsMeet(bounds, draw.GetUpdateRect())) return 1;
-        const ZTChannel opaque(uint8_t(255));
-        context->FrameRect(bounds.left, bounds.top, bounds.right, bounds.bottom, 1, draw.GetColor(9), opaque);
-        if (iconWidth > 0)
-            m_searchIcon.Draw(*context, bounds.left + ScaleX(3),
-                              bounds.top + (bounds.bottom - bounds.top - m_searchIcon.GetHeight()) / 2, 0, 0, iconWidth,
-                              m_searchIcon.GetHeight(), 1, draw.GetColor(6), ZTChannel(uint8_t(0)), opaque);
+        context->FrameRect(bounds.left, bounds.top, bounds.right, bounds.bottom, 1, draw.GetColor(9),
+                           ZTChannel(uint8_t(255)));
         static ZTString hint;
         if (hint.GetLength() == 0) hint = GetListText(kSearchHint);
-        const auto font = GetFont(FontIdInterface);
-        if (font) {
-            const bool empty = m_freeWord.GetLength() == 0;
-            context->DrawTextFitted(bounds.left + iconWidth + 2 * ScaleX(3), bounds.top + ScaleY(3),
-                                    bounds.right - ScaleX(3), bounds.bottom - ScaleY(3), empty ? hint : m_freeWord,
-                                    *font, 9, 1, draw.GetColor(6), ZTChannel(uint8_t(empty ? 128 : 255)));
-        }
+        DrawSearchBoxContents(*context, draw, bounds, m_searchIcon, m_freeWord, hint);
         return 1;
     }
     if (event.GetKind() == LeftButtonDownEvent.Get()) {
@@ -583,14 +549,7 @@ uint32_t ZTMaterialFeatureController::HandleSearchBoxEvent(ZTEvent& event) {
 }
 
 uint32_t ZTMaterialFeatureController::HandleSearchTextDone(ZTEvent& event) {
-    if (event.GetKind() != ControlNotificationEvent.Get()) return 0;
-    const auto sender = GetSenderView(event);
-    ZTString text;
-    if (!sender || !GetEditBoxText(sender, text)) return 0;
-    if (text.GetView() != m_freeWord.GetView()) {
-        m_freeWord = text;
-        ApplySearch(0, 1);
-    }
+    if (TakeChangedSearchText(event, m_freeWord)) ApplySearch(0, 1);
     return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "framework/graphics/ZTProgress.h"
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/document/ZTCatalogDocumentDBItem.h"
 #include "framework/library/document/ZTDocumentDragData.h"
 #include "framework/library/document/ZTDocumentModel.h"
@@ -334,6 +335,59 @@ TEST_F(DocumentListControllerTest, SortModesGiveTheirKeysOrdersAndSearchFlags) {
         EXPECT_EQ(key, c.key) << "one body with the browser's name";
         EXPECT_EQ(controller->GetListView()->GetSortKind(), c.headerKind) << c.mode << ": modes 1, 3 and others keep it";
     }
+}
+
+TEST_F(DocumentListControllerTest, TheBrowsersSortChoicesAsATable) {
+    MakeList(0);
+    int32_t choice = -1, direction = -1, key = -1, order = -1;
+    controller->GetSortOrder(choice, direction);
+    controller->GetAttributeSortOrder(key, order);
+    EXPECT_EQ(std::to_string(choice) + "/" + std::to_string(direction), "1/0") << "a new list";
+    EXPECT_EQ(std::to_string(key) + "/" + std::to_string(order), "2/1");
+    EXPECT_EQ(controller->GetSearchMask(), 0x11Fu);
+    struct Case {
+        int32_t choice, direction;
+        const char* translated;
+        uint32_t mask;
+    } cases[] = {{3, 0, "0/0", 0x1F}, {3, 1, "0/0", 0x1F}, {8, 0, "1/1", 0x11F},
+                 {-4, 1, "1/2", 0x11F}, {4, 5, "4/2", 0x11F}, {0, 0, "1/1", 0x11F}};
+    for (const Case& c : cases) {
+        controller->SetSortOrder(c.choice, c.direction);
+        PumpIdle("the sorted search");
+        controller->GetSortOrder(choice, direction);
+        EXPECT_EQ(choice, c.choice);
+        EXPECT_EQ(direction != 0, c.direction != 0) << "any direction but 0 is descending";
+        controller->GetAttributeSortOrder(key, order);
+        EXPECT_EQ(std::to_string(key) + "/" + std::to_string(order), c.translated) << c.choice << "/" << c.direction;
+        EXPECT_EQ(controller->GetSearchMask(), c.mask) << c.choice;
+    }
+}
+
+TEST_F(DocumentListControllerTest, ADeletionRequestWithAnUnsupportedDocumentDeletesNone) {
+    Add("kept");
+    Add("newer");
+    MakeList(0);
+    LoadAll();
+    ASSERT_EQ(model->GetResultCount(), 2);
+    controller->DeleteDocumentsIfAllowed({});
+    EXPECT_EQ(model->GetResultCount(), 2) << "an empty list deletes nothing";
+    // A package written by a newer program.
+    {
+        ZTCatalogData data;
+        const ZTString path = Win(documents + "/newer");
+        ASSERT_EQ(data.Open(&path, 1, ZTString()), 1);
+        data.documents.GetArchive()->version = ZTString("99.0.0");
+        ASSERT_TRUE(data.Save());
+    }
+    const auto newer = Result("newer");
+    const auto kept = Result("kept");
+    ASSERT_TRUE(newer && kept);
+    newer->ResetCatalogDocument();
+    newer->GetCatalogDocument();
+    ASSERT_EQ(newer->IsVersionSupported(), 0);
+    controller->DeleteDocumentsIfAllowed({kept->GetSerialNumber(), newer->GetSerialNumber()});
+    EXPECT_EQ(model->GetResultCount(), 2);
+    EXPECT_EQ(Sql("SELECT count(*) FROM DocumentModifier;"), "2\n");
 }
 
 TEST_F(DocumentListControllerTest, HeaderClicksChooseTheSortAndASecondClickReverses) {

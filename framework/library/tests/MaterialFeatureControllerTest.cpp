@@ -508,13 +508,7 @@ TEST_F(MaterialFeatureControllerTest, DroppedMaterialsOfKnownKindsAreFiledOnTheF
         }
         g_dragged = MakeMaterialDragData(paths, keys);
         ASSERT_TRUE(g_dragged);
-        SPlatformServices services = GetPlatformServices();
-        services.isOwnDrag = [](const Legacy::SLegacyDrag*) { return true; };
-        services.ownDragHasFormat = [](uint32_t f) { return g_dragged && f == g_dragged->GetFormat(); };
-        services.ownDragItem = [](uint32_t f) -> std::shared_ptr<ZTFreeFormData> {
-            return g_dragged && f == g_dragged->GetFormat() ? g_dragged : nullptr;
-        };
-        SetPlatformServices(services);
+        paneltest::UseOwnDrag(g_dragged);
         const auto tree = AsFolderTagTree(ZTScrollView::GetContentView(feature->GetFolderTree()));
         const SRect rowRect = tree->GetRows()[size_t(RowOf(target))]->rowRect;
         static const int kDrag = 0;
@@ -530,6 +524,7 @@ TEST_F(MaterialFeatureControllerTest, DroppedMaterialsOfKnownKindsAreFiledOnTheF
             }
         }
         g_dragged.reset();
+        paneltest::OwnDragData().reset();
         EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(target)) + "';"), c.onTarget) << c.what;
         EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(other)) + "';"), c.onOther) << c.what;
         EXPECT_EQ(manager->IsWritableOpen(), 0) << c.what;

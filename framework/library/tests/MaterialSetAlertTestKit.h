@@ -9,6 +9,7 @@
 
 #include "framework/app/ZTModalMode.h"
 #include "framework/library/tests/MaterialSetTestKit.h"
+#include "framework/library/tests/PanelTestKit.h"
 #include "framework/platform/PlatformServicesWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/ui/controls/ZTPushButton.h"
@@ -23,14 +24,7 @@
 
 namespace materialset {
 
-// The texts of a view and everything inside it.
-inline void CollectTexts(const std::shared_ptr<ZTView>& view, std::string& out) {
-    if (!view) return;
-    if (auto text = std::dynamic_pointer_cast<ZTStaticText>(view)) out += U8(text->GetText());
-    ZTViewList subviews;
-    view->GetSubviews(subviews);
-    for (const auto& sub : subviews) CollectTexts(sub, out);
-}
+using paneltest::CollectTexts;
 
 class MaterialSetAlertTest : public MaterialSetTest {
 protected:
@@ -71,20 +65,7 @@ protected:
     // Controllers the derived fixture holds go before the set test's own teardown.
     virtual void ReleaseControllers() {}
     // The next box: its texts are kept, then the button of the command is pressed.
-    void Answer(uint32_t command) {
-        script.Then([this, command](Legacy::SPlatformWindow* record) {
-            std::shared_ptr<ZTWindow> box;
-            for (const auto& window : ZTWindowRegistry::Get()->GetAllWindows())
-                if (window->GetPlatformWindow() == record) box = window;
-            ASSERT_TRUE(box);
-            std::string texts;
-            CollectTexts(box->GetContentView(), texts);
-            messages.push_back(texts);
-            auto button = FindPushButtonByCommand(box->GetContentView(), command, false);
-            if (button) button->SendCommand(command, 0);
-            else box->GetFrameView()->SendCommand(command, 0);
-        });
-    }
+    void Answer(uint32_t command) { paneltest::AnswerNextBox(script, messages, command); }
 
     Legacy::SPlatformApplication app;
     testkit::ScriptedModal script;
