@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <mutex>
 #include <pthread.h>
@@ -248,28 +249,34 @@ void PickName(const std::vector<std::string>& names, std::string_view name, std:
 }
 
 // Folded names of recently searched folders. A folder's entry is good while the folder is the same one
-// with the same change and modification times, and only when those times were already in the past when
-// it was read: the file system stamps with the coarse clock, so a change in the same tick as the reading
-// would otherwise leave the times as they were.
+// and either a watch on it has reported every name made, removed or renamed there since the reading (the
+// names are kept up to date from the watch's events, this process's own changes and everyone else's
+// alike), or, unwatched, while it has the same change and modification times, and only when those times
+// were already in the past when it was read: the file system stamps with the coarse clock, so a change in
+// the same tick as the reading would otherwise leave the times as they were.
 struct FolderNames {
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{};
     timespec ctime{};
     bool settled = false;
+    int watch = -1;  // the watch whose events keep the names current; -1 when the times decide
     std::unordered_map<std::u16string, std::vector<std::string>> byFolded;
 };
 
 constexpr size_t kFoldersKept = 64;
 
-struct FolderNameCache {
-    std::mutex lock;
-    std::unordered_map<std::string, FolderNames> folders;
-};
+void AddFolderName(FolderNames& f, std::string_view n) {
+    auto& names = f.byFolded[FoldCase(Utf8ToUtf16(n))];
+    if (std::find(names.begin(), names.end(), n) == names.end()) names.emplace_back(n);
+}
 
-FolderNameCache& NameCache() {
-    static auto* c = new FolderNameCache;
-    return *c;
+void RemoveFolderName(FolderNames& f, std::string_view n) {
+    auto it = f.byFolded.find(FoldCase(Utf8ToUtf16(n)));
+    if (it == f.byFolded.end()) return;
+    auto& names = it->second;
+    names.erase(std::remove(names.begin(), names.end(), n), names.end());
+    if (names.empty()) f.byFolded.erase(it);
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -285,10 +292,14 @@ bool Matches(const FolderNames& f, const struct stat& st) {
 bool ReadFolderNames(const std::string& folder, FolderNames& out) {
     timespec start{};
     clock_gettime(CLOCK_REALTIME_COARSE, &start);
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     DIR* d = opendir(folder.c_str());
     if (!d) return false;
+    // The status of the folder opened, so that the names read and the times kept describe one folder.
+    struct stat st;
+    if (fstat(dirfd(d), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        closedir(d);
+        return false;
+    }
     out = FolderNames();
     out.dev = st.st_dev;
     out.ino = st.st_ino;
@@ -324,36 +335,6 @@ bool StillAsStamped(const FolderStamp& f) {
     struct stat st;
     return stat(f.folder.c_str(), &st) == 0 && f.dev == st.st_dev && f.ino == st.st_ino && SameTime(f.mtime, st.st_mtim) &&
            SameTime(f.ctime, st.st_ctim);
-}
-
-// The case-blind search through the folder's cached names; Unknown when the folder cannot be read.
-// stamp, when given, tells the state of the folder whose names answered.
-CachedAnswer FindInFolderNames(const std::string& folder, std::string_view name, std::string& found,
-                               FolderStamp* stamp = nullptr) {
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return CachedAnswer::Unknown;
-    const std::u16string want = FoldCase(Utf8ToUtf16(name));
-    auto& cache = NameCache();
-    std::lock_guard<std::mutex> g(cache.lock);
-    auto it = cache.folders.find(folder);
-    if (it == cache.folders.end() || !Matches(it->second, st)) {
-        FolderNames fresh;
-        if (!ReadFolderNames(folder, fresh)) return CachedAnswer::Unknown;
-        if (it == cache.folders.end()) {
-            if (cache.folders.size() >= kFoldersKept) cache.folders.clear();
-            it = cache.folders.emplace(folder, std::move(fresh)).first;
-        } else {
-            it->second = std::move(fresh);
-        }
-    }
-    if (stamp) {
-        const FolderNames& f = it->second;
-        *stamp = FolderStamp{folder, f.dev, f.ino, f.mtime, f.ctime, f.settled, {}, {}};
-    }
-    auto names = it->second.byFolded.find(want);
-    if (names == it->second.byFolded.end()) return CachedAnswer::Missing;
-    PickName(names->second, name, found);
-    return CachedAnswer::Found;
 }
 
 // Watches on the folders of remembered paths. The kernel queues an event for every name made, removed
@@ -417,8 +398,10 @@ struct KnownPaths {
     std::mutex lock;
     std::unordered_map<std::u16string, std::shared_ptr<const KnownPath>, PathHash, std::equal_to<>> paths;
     FolderWatches watches;
+    std::unordered_map<std::string, FolderNames> folders;  // the names of searched folders
 
-    // The watches of this process, ready to be read (lock held); false when there are none.
+    // The watches of this process, ready to be read (lock held); false when there are none. Reading
+    // them brings the names of watched folders up to date.
     bool WatchesReady() {
         FolderWatches& w = watches;
         const uint64_t forks = gForks.load(std::memory_order_relaxed);
@@ -427,6 +410,7 @@ struct KnownPaths {
             if (w.fd >= 0) close(w.fd);
             w = FolderWatches();
             w.generation = forks;
+            ForgetWatchedNames();
         }
         if (w.refused || gWatchesOff.load(std::memory_order_relaxed)) return false;
         if (w.fd < 0) {
@@ -442,15 +426,40 @@ struct KnownPaths {
             if (n <= 0) break;
             for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-                if (e->mask & IN_Q_OVERFLOW) ++w.overflows;
+                if (e->mask & IN_Q_OVERFLOW) {
+                    ++w.overflows;
+                    ForgetWatchedNames();
+                }
                 if (e->wd >= 0) {
                     auto it = w.events.find(e->wd);
                     if (it != w.events.end()) ++it->second;
+                    if (!folders.empty()) ApplyToNames(*e);
                 }
                 at += ssize_t(sizeof(inotify_event) + e->len);
             }
         }
         return true;
+    }
+
+    // One event of a watch applied to the names of the folders it watches (a folder may be reached by
+    // more than one path).
+    void ApplyToNames(const inotify_event& e) {
+        const std::string_view name = e.len ? std::string_view(e.name, strnlen(e.name, e.len)) : std::string_view();
+        for (auto it = folders.begin(); it != folders.end();) {
+            if (it->second.watch != e.wd) {
+                ++it;
+            } else if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+                it = folders.erase(it);
+            } else {
+                if (!name.empty() && (e.mask & (IN_CREATE | IN_MOVED_TO))) AddFolderName(it->second, name);
+                if (!name.empty() && (e.mask & (IN_DELETE | IN_MOVED_FROM))) RemoveFolderName(it->second, name);
+                ++it;
+            }
+        }
+    }
+
+    void ForgetWatchedNames() {
+        for (auto it = folders.begin(); it != folders.end();) it = it->second.watch >= 0 ? folders.erase(it) : std::next(it);
     }
 
     void Forget() {
@@ -459,6 +468,7 @@ struct KnownPaths {
         if (watches.fd >= 0) close(watches.fd);
         watches.fd = -1;
         watches.events.clear();
+        ForgetWatchedNames();
     }
 };
 
@@ -468,6 +478,75 @@ KnownPaths& PathCache() {
         return new KnownPaths;
     }();
     return *c;
+}
+
+// A watch on the folder for this process's queue (watches ready, lock held), counted from now; -1 where
+// the folder cannot be watched or is not on a local file system.
+int AddFolderWatch(KnownPaths& cache, const std::string& folder) {
+    const int wd = inotify_add_watch(cache.watches.fd, folder.c_str(), kWatchMask);
+    if (wd < 0) return -1;
+    auto [it, added] = cache.watches.events.emplace(wd, 0);
+    if (added && !LocalFileSystem(folder)) {
+        inotify_rm_watch(cache.watches.fd, wd);
+        cache.watches.events.erase(it);
+        return -1;
+    }
+    return wd;
+}
+
+constexpr size_t kWatchesKept = 4096;
+
+// The case-blind search through the folder's cached names; Unknown when the folder cannot be read.
+// stamp, when given, tells the state of the folder whose names answered.
+CachedAnswer FindInFolderNames(const std::string& folder, std::string_view name, std::string& found,
+                               FolderStamp* stamp = nullptr) {
+    timespec start{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return CachedAnswer::Unknown;
+    const std::u16string want = FoldCase(Utf8ToUtf16(name));
+    auto& cache = PathCache();
+    std::lock_guard<std::mutex> g(cache.lock);
+    bool watching = cache.WatchesReady();
+    auto it = cache.folders.find(folder);
+    const bool good = it != cache.folders.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+                      (it->second.watch >= 0 ? watching : Matches(it->second, st));
+    if (!good) {
+        if (watching && cache.watches.events.size() >= kWatchesKept) {
+            cache.Forget();
+            watching = cache.WatchesReady();
+        }
+        // The watch comes before the reading: whatever changes after it is an event.
+        const int wd = watching ? AddFolderWatch(cache, folder) : -1;
+        FolderNames fresh;
+        if (!ReadFolderNames(folder, fresh)) return CachedAnswer::Unknown;
+        fresh.watch = wd;
+        it = cache.folders.find(folder);
+        if (it == cache.folders.end()) {
+            if (cache.folders.size() >= kFoldersKept) cache.folders.clear();
+            it = cache.folders.emplace(folder, std::move(fresh)).first;
+        } else {
+            it->second = std::move(fresh);
+        }
+        if (wd >= 0) {
+            // Changes during the reading; the folder itself moved or gone since the watch leaves nothing.
+            watching = cache.WatchesReady();
+            it = cache.folders.find(folder);
+            if (!watching || it == cache.folders.end()) return CachedAnswer::Unknown;
+        }
+    }
+    if (stamp) {
+        const FolderNames& f = it->second;
+        if (f.watch >= 0)  // names current as of now: the status taken at the start tells their state
+            *stamp = FolderStamp{folder, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim,
+                                 Before(st.st_mtim, start) && Before(st.st_ctim, start), {}, {}};
+        else
+            *stamp = FolderStamp{folder, f.dev, f.ino, f.mtime, f.ctime, f.settled, {}, {}};
+    }
+    auto names = it->second.byFolded.find(want);
+    if (names == it->second.byFolded.end()) return CachedAnswer::Missing;
+    PickName(names->second, name, found);
+    return CachedAnswer::Found;
 }
 
 // A path that can be cached: absolute with a drive, no wildcards, no trailing separator.
@@ -535,15 +614,9 @@ bool WatchFolders(KnownPaths& cache, KnownPath& known) {
     size_t end = known.base.size();
     for (;;) {
         const std::string folder = deepest->substr(0, std::max<size_t>(end, 1));
-        const int wd = inotify_add_watch(cache.watches.fd, folder.c_str(), kWatchMask);
+        const int wd = AddFolderWatch(cache, folder);
         if (wd < 0) return false;
-        auto [it, added] = cache.watches.events.emplace(wd, 0);
-        if (added && !LocalFileSystem(folder)) {
-            inotify_rm_watch(cache.watches.fd, wd);
-            cache.watches.events.erase(it);
-            return false;
-        }
-        known.watches.emplace_back(wd, it->second);
+        known.watches.emplace_back(wd, cache.watches.events[wd]);
         if (end >= deepest->size()) break;
         end = deepest->find('/', end + 1);
         if (end == std::string::npos) end = deepest->size();

@@ -63,8 +63,8 @@ bool IsHoldableName(std::string_view utf8Name);
 // Finds the entry of a folder whose name equals name exactly, else case-blind; false when none.
 bool FindOnDiskName(const std::string& unixFolder, std::string_view name, std::string& found);
 
-// Whether remembered case-blind resolutions are checked by watches on their folders (where the system
-// allows them) or by each deciding folder's status; tests reach both ways with it.
+// Whether remembered case-blind resolutions and folder names are checked by watches on their folders
+// (where the system allows them) or by each deciding folder's status; tests reach both ways with it.
 void UseFolderWatches(bool on);
 
 } // namespace w32c

@@ -22,7 +22,7 @@ using filetest::W;
 
 // Renames the file of the folder named on request: "to <old> <new>" answers "done"; "spin <a> <b> <n>"
 // renames back and forth n times and answers the name it left; "attr <name> <value>" sets attributes.
-// "mv <old> <new>", "mkdir <path>" and "put <path>" take paths below C: and answer "done".
+// "mv <old> <new>", "mkdir <path>", "put <path>" and "rm <path>" take paths below C: and answer "done".
 QV_CHILD_MAIN(CaseRenamer) {
     testkit::ChildSend("ready");
     for (;;) {
@@ -40,6 +40,8 @@ QV_CHILD_MAIN(CaseRenamer) {
         } else if (std::sscanf(line.c_str(), "put %63s", a) == 1) {
             filetest::PutFile(OnC(a), "p");
             testkit::ChildSend("done");
+        } else if (std::sscanf(line.c_str(), "rm %63s", a) == 1) {
+            testkit::ChildSend(unlink(OnC(a).c_str()) == 0 ? "done" : "failed");
         } else if (std::sscanf(line.c_str(), "attr %63s %d", a, &n) == 2) {
             const bool ok = SetFileAttributesW(W(std::string("C:\\Races\\") + a).c_str(), DWORD(n));
             testkit::ChildSend(ok ? "done" : "failed");
@@ -184,6 +186,93 @@ TEST_F(CaseBlindLookup, ChangesAroundAnEarlierLookupAreSeenAtOnce) {
             // Looked up twice, so that the second lookup may use what the first remembered.
             EXPECT_EQ(LongName(lookup), want) << "step " << i << (watches ? " (watches)" : " (status)");
         }
+    }
+}
+
+// Names this process makes, renames and removes in one folder are known to the very next lookup, and so
+// are names differing only in case that another process or a direct system call behind the stand-in's
+// back makes, renames and removes in between, each within one tick of the file system's clock. Once with
+// folder watches, once by the folders' status.
+TEST_F(CaseBlindLookup, OwnChangesAndOthersInBetweenAreBothSeen) {
+    struct Restore {
+        ~Restore() { w32c::UseFolderWatches(true); }
+    } restore;
+    // The error of making the file anew, 0 when made.
+    auto create = [](const std::string& path) {
+        HANDLE h = filetest::Open(W(path), GENERIC_WRITE, 0, CREATE_NEW);
+        if (h == INVALID_HANDLE_VALUE) return GetLastError();
+        CloseHandle(h);
+        return DWORD(0);
+    };
+    for (const bool watches : {true, false}) {
+        w32c::UseFolderWatches(watches);
+        const std::string top = watches ? "ManyWatched" : "ManyStamped";
+        const std::string win = "C:\\" + top + "\\";
+        mkdir(OnC(top).c_str(), 0700);
+        // Odd rounds ask the other process, even ones make the change directly.
+        auto behind = [&](int round, const std::string& command) {
+            if (round % 2) {
+                child.Send(command);
+                ASSERT_EQ(child.Expect(), "done") << command;
+                return;
+            }
+            char a[64], b[64];
+            if (std::sscanf(command.c_str(), "put %63s", a) == 1) {
+                filetest::PutFile(OnC(a), "t");
+            } else if (std::sscanf(command.c_str(), "mv %63s %63s", a, b) == 2) {
+                ASSERT_EQ(rename(OnC(a).c_str(), OnC(b).c_str()), 0) << command;
+            } else {
+                ASSERT_EQ(std::sscanf(command.c_str(), "rm %63s", a), 1) << command;
+                ASSERT_EQ(unlink(OnC(a).c_str()), 0) << command;
+            }
+        };
+        for (int i = 0; i < 40; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string at = "round " + n + (watches ? " (watches)" : " (status)");
+            ASSERT_EQ(create(win + "own" + n + ".txt"), 0u) << at;
+            EXPECT_EQ(LongName(win + "OWN" + n + ".TXT"), win + "own" + n + ".txt") << at;
+            // A twin of a name just looked up as missing.
+            EXPECT_EQ(LongName(win + "twin" + n + ".txt"), "") << at;
+            behind(i, "put " + top + "/TWIN" + n + ".txt");
+            EXPECT_EQ(create(win + "twin" + n + ".TXT"), DWORD(ERROR_FILE_EXISTS)) << at;
+            EXPECT_EQ(LongName(win + "twin" + n + ".txt"), win + "TWIN" + n + ".txt") << at;
+            ASSERT_TRUE(MoveFileW(W(win + "own" + n + ".txt").c_str(), W(win + "Moved" + n + ".txt").c_str())) << at;
+            EXPECT_EQ(LongName(win + "OWN" + n + ".txt"), "") << at;
+            EXPECT_EQ(LongName(win + "moved" + n + ".TXT"), win + "Moved" + n + ".txt") << at;
+            behind(i, "mv " + top + "/TWIN" + n + ".txt " + top + "/Twin" + n + ".txt");
+            EXPECT_EQ(LongName(win + "TWIN" + n + ".TXT"), win + "Twin" + n + ".txt") << at;
+            behind(i, "rm " + top + "/Moved" + n + ".txt");
+            EXPECT_EQ(LongName(win + "moved" + n + ".txt"), "") << at;
+            ASSERT_EQ(create(win + "MOVED" + n + ".txt"), 0u) << at;
+            EXPECT_EQ(LongName(win + "moved" + n + ".txt"), win + "MOVED" + n + ".txt") << at;
+            ASSERT_TRUE(DeleteFileW(W(win + "Moved" + n + ".TXT").c_str())) << at;
+            EXPECT_EQ(LongName(win + "moved" + n + ".txt"), "") << at;
+        }
+    }
+}
+
+// A folder whose names were looked up, replaced at its path by another folder while it stays unchanged
+// itself (its parent moved away): the next lookup reads the new one.
+TEST_F(CaseBlindLookup, AFolderReplacedThroughItsParentIsReadAnew) {
+    struct Restore {
+        ~Restore() { w32c::UseFolderWatches(true); }
+    } restore;
+    for (const bool watches : {true, false}) {
+        w32c::UseFolderWatches(watches);
+        const std::string top = watches ? "HeldWatched" : "HeldStamped";
+        mkdir(OnC(top).c_str(), 0700);
+        mkdir(OnC(top + "/Sub").c_str(), 0700);
+        filetest::PutFile(OnC(top + "/Sub/before.txt"), "b");
+        const std::string lookup = "C:\\" + top + "\\Sub\\";
+        EXPECT_EQ(LongName(lookup + "BEFORE.TXT"), lookup + "before.txt");
+        EXPECT_EQ(LongName(lookup + "after.txt"), "");
+        for (const std::string& command : {"mv " + top + " " + top + ".old", "mkdir " + top, "mkdir " + top + "/Sub",
+                                           "put " + top + "/Sub/AFTER.txt"}) {
+            child.Send(command);
+            ASSERT_EQ(child.Expect(), "done") << command;
+        }
+        EXPECT_EQ(LongName(lookup + "after.txt"), lookup + "AFTER.txt") << (watches ? "watches" : "status");
+        EXPECT_EQ(LongName(lookup + "before.txt"), "") << (watches ? "watches" : "status");
     }
 }
 
