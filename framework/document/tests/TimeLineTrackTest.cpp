@@ -11,6 +11,8 @@
 #include "framework/document/animation/ZTTimeLine.h"
 #include "framework/foundation/ZTDataStream.h"
 #include "framework/db/ZTDBTable.h"
+#include "framework/document/canvas/ZTLayerObject.h"
+#include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/SqliteTool.h"
@@ -91,6 +93,7 @@ class TimeLineTrackTest : public ProjectTest {
 protected:
     void SetUp() override {
         ProjectTest::SetUp();
+        RegisterCommonParameterFactory(0);
         FakeMotionDocument::Install();
     }
     void TearDown() override {
@@ -99,7 +102,8 @@ protected:
     }
     std::string Ask(const std::string& sql) { return Sqlite3(file.host, sql); }
 
-    // A canvas with layers A, B, C; a time line with tracks on A (two clips), B (none) and C, and two labels.
+    // A canvas with layers A, B, C, A holding two objects; a time line with tracks on A's second object (two
+    // clips), B (none) and C, and two labels.
     struct Written {
         uint32_t timeLine = 0;
         std::vector<uint32_t> tracks;
@@ -114,6 +118,10 @@ protected:
         auto root = canvas->GetLayerManager()->GetRoot();
         std::shared_ptr<ZTLayer> layers[3] = {AddRaster(canvas, root, "A"), AddRaster(canvas, root, "B"),
                                               AddRaster(canvas, root, "C")};
+        auto objects = std::make_shared<ZTLayerObjectList>();
+        for (int i = 0; i < 2; ++i) objects->push_back(ZTLayerObject::Create(layers[0], nullptr, false));
+        layers[0]->SetParameter(LayerParam::kLayerObjectList, objects);
+        EXPECT_FALSE(*(*objects)[0]->GetObjectUuid() == *(*objects)[1]->GetObjectUuid());
         auto timeLine = ZTTimeLine::Create(project.root);
         timeLine->SetStorageLevel(ZTTimeLine::kLevelWhole);
         timeLine->SetName(S("cut 1"));
@@ -124,6 +132,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             auto track = ZTTrack::Create(trackScheme, timeLine);
             track->SetLayer(layers[i]);
+            if (i == 0) track->SetLayerObjectUuid(*(*objects)[1]->GetObjectUuid());
             track->SetKind(10 + i);
             track->SetOpen(uint32_t(i));
             track->SetOptionFlags(100 + i);
@@ -188,7 +197,7 @@ TEST_F(TimeLineTrackTest, ChainsAndCompressedMixersRoundTrip) {
                   "SELECT MainId, TrackNextIndex, TrackKind, TrackOpen, TrackOptionFlag, TrackContentOpen, "
                   "TrackLayerObjectUuid IS NULL, length(TrackUuid), length(LayerUuidWithTrack) FROM Track ORDER BY rowid;\n"),
               Id(w.tracks[0]) + "|" + Id(w.labels[0]) + "|cut 1|3|4|24.0|1.0|48.0|12.0|8\n" + Id(w.tracks[0]) + "|" +
-                  Id(w.tracks[1]) + "|10|0|100|1|1|16|16\n" + Id(w.tracks[1]) + "|" + Id(w.tracks[2]) +
+                  Id(w.tracks[1]) + "|10|0|100|1|0|16|16\n" + Id(w.tracks[1]) + "|" + Id(w.tracks[2]) +
                   "|11|1|101|0|1|16|16\n" + Id(w.tracks[2]) + "|0|12|2|102|0|1|16|16\n");
     // The stored mixer: a little-endian length, then a zlib stream that inflates to the document.
     const std::string hex = Ask("SELECT hex(TrackActionMixer), TrackActionMixerSize FROM Track WHERE MainId = " +
@@ -211,8 +220,12 @@ TEST_F(TimeLineTrackTest, ChainsAndCompressedMixersRoundTrip) {
     EXPECT_EQ(tracks[0]->GetContentOpen(), 1u) << "the content-open flag is read back";
     EXPECT_EQ(tracks[1]->GetOpen(), 1u);
     EXPECT_EQ(tracks[2]->GetOptionFlags(), 102);
-    EXPECT_FALSE(tracks[0]->GetLayerObjectUuid()) << "a row without the object UUID binds no object";
-    EXPECT_FALSE(tracks[0]->GetLayerObject());
+    EXPECT_FALSE(tracks[1]->GetLayerObjectUuid()) << "a row without the object UUID binds no object";
+    EXPECT_FALSE(tracks[1]->GetLayerObject());
+    std::shared_ptr<ZTLayerObjectList> objects;
+    ASSERT_TRUE(tracks[0]->GetLayer()->GetParameter(LayerParam::kLayerObjectList, objects) && objects &&
+                objects->size() == 2);
+    EXPECT_EQ(tracks[0]->GetLayerObject(), (*objects)[1]) << "the object of the stored UUID";
     EXPECT_EQ(tracks[0]->GetValueMap()->GetCount(), 0u) << "without an extension the value map stays empty";
     EXPECT_EQ(FakeMotionDocument::transitions, 3) << "each track brings its transitions up to date";
     ASSERT_EQ(opened.timeLine->GetLabels().size(), 2u);
