@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "framework/document/animation/ZTActionMixer.h"
@@ -456,4 +457,26 @@ TEST_F(TimeLineTrackTest, TheSevenSchemesAsTheFileStoresThem) {
               "TrackValueMap|4|0|1|0\nTrackUuid|4|0|1|0\nTrackLayerObjectUuid|4|0|1|0\nTrackKind|1|0|1|0\n"
               "TrackOpen|1|0|0|0\nTrackOptionFlag|1|0|0|0\nTrackContentOpen|1|0|0|0\n"
               "RenderingLightRecieved\n");
+}
+
+TEST_F(TimeLineTrackTest, DamagedBytesAndUuidsLeaveTheReadWithTheirCodes) {
+    const auto w = WriteDocument();
+    struct Case {
+        const char* set;
+        int code;
+    } cases[] = {{"TrackActionMixer = X'08000000' || zeroblob(8), TrackActionMixerSize = 16", 400},
+                 {"LayerUuidWithTrack = X'0102'", 2}};
+    for (const auto& c : cases) {
+        const DBFile damaged = FileInRoot("damaged.clip");
+        std::filesystem::remove(damaged.host);
+        std::filesystem::copy_file(file.host, damaged.host);
+        Sqlite3(damaged.host, std::string("UPDATE Track SET ") + c.set + " WHERE MainId = " + Id(w.tracks[1]) + ";\n");
+        int code = 0;
+        try {
+            Opened opened(damaged, w.timeLine, ZTTimeLine::kLevelWhole);
+        } catch (const ZTException& e) {
+            code = e.GetCode();
+        }
+        EXPECT_EQ(code, c.code) << c.set;
+    }
 }
