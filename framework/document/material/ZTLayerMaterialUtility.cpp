@@ -126,7 +126,9 @@ void ZTLayerMaterialUtility::WriteParameters(std::shared_ptr<ZTMaterial> materia
         PrepareCanvasForStore(canvas);
         canvas->Save(db, false, false);
         if (bank) bank->Write(db, false, nullptr);
-        if (timeLine) timeLine->WriteRecord(db, true, 0, 0);
+        // Remembering its rows, as the canvas and the bank do: written as a copy, every save added the time
+        // line, its tracks and its labels again.
+        if (timeLine) timeLine->WriteRecord(db, false, 0, 0);
     }
     ZTDBTable unused;
     WriteToneParameters(material, unused, row);

@@ -169,11 +169,13 @@ TEST_F(LayerMaterialTest, TheTimeLineTravelsWithTheCanvas) {
     timeLine->GetLabels().push_back(label);
     material->SetTimeLineParameter(kLayerMaterialTimeLine, timeLine);
     material->Save();
+    material->MarkChanged();
+    material->Save();
     const char* const query = "SELECT TimeLine = (SELECT MainId FROM TimeLine), (SELECT TimeLineName FROM TimeLine), "
                               "(SELECT FirstTrack = (SELECT MainId FROM Track) FROM TimeLine), "
-                              "(SELECT count(*) FROM Track), (SELECT group_concat(LabelName) FROM TimeLineLabel) "
-                              "FROM Material;\n";
-    EXPECT_EQ(Ask(query), "1|walk|1|1|start\n");
+                              "(SELECT count(*) FROM Track), (SELECT group_concat(LabelName) FROM TimeLineLabel), "
+                              "(SELECT count(*) FROM TimeLine) FROM Material;\n";
+    EXPECT_EQ(Ask(query), "1|walk|1|1|start|1\n") << "saved twice, the time line has one row";
 
     auto full = OpenMaterial(file.path, 3);
     ASSERT_TRUE(full);
@@ -192,7 +194,7 @@ TEST_F(LayerMaterialTest, TheTimeLineTravelsWithTheCanvas) {
     partial->SetIntParameter(kLayerMaterialFit, 7);
     partial->MarkChanged();
     partial->Save();
-    EXPECT_EQ(Ask(query), "1|walk|1|1|start\n") << "a partial read written back leaves the time line's rows";
+    EXPECT_EQ(Ask(query), "1|walk|1|1|start|1\n") << "a partial read written back leaves the time line's rows";
     ASSERT_TRUE(partial->Load(3));
     ASSERT_TRUE(GetLayerMaterialTimeLine(partial));
     EXPECT_EQ(GetLayerMaterialTimeLine(partial)->GetTracks().size(), 1u) << "raising the material reads it again";
