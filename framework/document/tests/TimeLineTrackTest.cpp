@@ -480,3 +480,69 @@ TEST_F(TimeLineTrackTest, DamagedBytesAndUuidsLeaveTheReadWithTheirCodes) {
         EXPECT_EQ(code, c.code) << c.set;
     }
 }
+
+namespace {
+
+// Declares a column of its own, builds a value map holding "weight", and stores the track's open flag
+// again in its column.
+class WeightExtension : public ZTTrackExtension {
+public:
+    void WriteRecord(ZTTrack& track, ZTDB&, ZTDBTableRow& row, bool, bool changed) override {
+        row.SetValue(S("TrackWeightNote"), ZTDBVariant(int32_t(changed ? 1000 + track.GetOpen() : 0)));
+        row.WriteValues();
+    }
+    void ReadRecord(ZTTrack&, ZTDB&, ZTDBTableRow& row) override {
+        row.GetValue(S("TrackWeightNote"), &note);
+        row.ReadValues();
+    }
+    void DeclareColumns(ZTElementScheme& scheme) override { scheme.AddParameter(S("TrackWeightNote"), 1, 0, 0, 0); }
+    bool BuildContent(ZTTrack& track, const std::shared_ptr<ZTTrackBuildContentParameter>&) override {
+        track.GetValueMap()->AddInt(S("weight"), 0, ZTString());
+        return true;
+    }
+    int32_t note = -1;
+};
+
+} // namespace
+
+TEST_F(TimeLineTrackTest, AnExtensionAddsColumnsAndTheNamesItsContentHolds) {
+    auto extension = std::make_shared<WeightExtension>();
+    ZTTrackExtension::Register(extension);
+    struct Unregister {
+        std::shared_ptr<WeightExtension> e;
+        ~Unregister() { ZTTrackExtension::Unregister(e); }
+    } unregister{extension};
+    // Tracks of the document store "weight" 7 and "other" 9 among their values.
+    Project project;
+    ZTTimeLine::DeclareTable(project.schemes);
+    auto canvas = NewCanvas(project, 16, 16);
+    auto layer = AddRaster(canvas, canvas->GetLayerManager()->GetRoot(), "A");
+    auto timeLine = ZTTimeLine::Create(project.root);
+    timeLine->SetStorageLevel(ZTTimeLine::kLevelWhole);
+    auto track = ZTTrack::Create(project.schemes->Find(S("Track")), timeLine);
+    track->SetLayer(layer);
+    track->SetOpen(3);
+    auto values = std::make_shared<ZTNamedValueMap>();
+    values->AddInt(S("weight"), 7, ZTString());
+    values->AddInt(S("other"), 9, ZTString());
+    track->SetValueMap(values);
+    timeLine->GetTracks().push_back(track);
+    {
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        canvas->Save(db, false, false);
+        EXPECT_TRUE(timeLine->WriteRecord(db, false, 0, 0));
+        project.schemes->WriteSchemes(db, false);
+        ASSERT_TRUE(db.Close());
+    }
+    EXPECT_EQ(Ask("SELECT TrackWeightNote FROM Track;\n"), "1003\n");
+    Opened opened(file, timeLine->GetMainId(), ZTTimeLine::kLevelWhole);
+    ASSERT_EQ(opened.timeLine->GetTracks().size(), 1u);
+    const auto& read = opened.timeLine->GetTracks()[0]->GetValueMap();
+    ASSERT_EQ(read->GetCount(), 1u) << "only the names the built content holds";
+    ASSERT_TRUE(read->Find(S("weight")));
+    auto weight = std::dynamic_pointer_cast<ZTNamedIntValue>(read->Find(S("weight")));
+    ASSERT_TRUE(weight);
+    EXPECT_EQ(weight->GetAsDouble(), 7.0);
+    EXPECT_EQ(extension->note, 1003);
+}
