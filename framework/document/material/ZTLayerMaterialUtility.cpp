@@ -4,6 +4,7 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElementScheme.h"
 #include "framework/document/canvas/ZTCanvas.h"
+#include "framework/document/animation/ZTTimeLine.h"
 #include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/items/ZTCanvasItemBank.h"
 #include "framework/document/material/LayerMaterialCanvas.h"
@@ -16,6 +17,7 @@ namespace {
 
 const ZTString kCanvasColumn("Canvas");
 const ZTString kItemBankColumn("ItemBank");
+const ZTString kTimeLineColumn("TimeLine");
 const ZTString kFitColumn("LayerFit");
 const ZTString kRemoveRootColumn("MaterialRemoveRootFolder");
 const ZTString kCanvasTable("Canvas");
@@ -28,6 +30,18 @@ std::shared_ptr<ZTCanvasItemBank> ReadItemBank(const std::shared_ptr<ZTMaterial>
     bank->Read(db, nullptr);
     material->SetCanvasItemBankParameter(kLayerMaterialItemBank, bank);
     return bank;
+}
+
+// The time line with its tracks bound to the canvas's layer tree, kept as the material's parameter.
+void ReadMaterialTimeLine(const std::shared_ptr<ZTMaterial>& material, ZTDB& db, const std::shared_ptr<ZTCanvas>& canvas,
+                          uint32_t id) {
+    auto root = canvas && canvas->GetLayerManager() ? canvas->GetLayerManager()->GetRoot() : nullptr;
+    auto size = std::make_shared<ZTTrackBuildContentParameter>(canvas ? canvas->GetWidthInPixels() : 0,
+                                                               canvas ? canvas->GetHeightInPixels() : 0,
+                                                               canvas ? canvas->GetResolution() : 0.0, nullptr);
+    uint32_t nextTimeLine = 0, nextScenario = 0;
+    if (auto timeLine = ZTTimeLine::Load(material, db, id, ZTTimeLine::kLevelWhole, root, size, nextTimeLine, nextScenario))
+        material->SetTimeLineParameter(kLayerMaterialTimeLine, timeLine);
 }
 
 } // namespace
@@ -49,6 +63,12 @@ std::shared_ptr<ZTLayer> GetLayerMaterialTopLayer(const std::shared_ptr<ZTMateri
     return canvas ? FindCanvasTopLayer(canvas) : nullptr;
 }
 
+std::shared_ptr<ZTTimeLine> GetLayerMaterialTimeLine(const std::shared_ptr<ZTMaterial>& material) {
+    std::shared_ptr<ZTTimeLine> timeLine;
+    if (material) material->GetTimeLineParameter(kLayerMaterialTimeLine, timeLine);
+    return timeLine;
+}
+
 int32_t GetLayerMaterialFit(const std::shared_ptr<ZTMaterial>& material) {
     int32_t fit = 0;
     if (material) material->GetIntParameter(kLayerMaterialFit, fit);
@@ -68,6 +88,7 @@ void ZTLayerMaterialUtility::DeclareParameters(std::shared_ptr<ZTElementScheme> 
     auto bank = schemes->Find(kItemBankTable);
     if (!bank) bank = ZTCanvasItemBank::DeclareScheme(*schemes);
     materialScheme->AddLinkedParameter(kItemBankColumn, bank, 4, 0, 0, 1);
+    materialScheme->AddLinkedParameter(kTimeLineColumn, ZTTimeLine::DeclareTable(schemes), 4, 0, 0, 1);
 }
 
 void ZTLayerMaterialUtility::WriteParameters(std::shared_ptr<ZTMaterial> material, ZTDB& db, ZTDBTableRow& row,
@@ -76,6 +97,7 @@ void ZTLayerMaterialUtility::WriteParameters(std::shared_ptr<ZTMaterial> materia
     auto canvas = GetLayerMaterialCanvas(material);
     bool writeCanvas = false;
     std::shared_ptr<ZTCanvasItemBank> bank;
+    std::shared_ptr<ZTTimeLine> timeLine;
     if (canvas) {
         if (canvas->GetLayerManager()) {
             row.SetValue(kCanvasColumn, ZTDBVariant(uint32_t(canvas->GetMainId())));
@@ -83,6 +105,8 @@ void ZTLayerMaterialUtility::WriteParameters(std::shared_ptr<ZTMaterial> materia
                 writeCanvas = true;
                 bank = GetLayerMaterialItemBank(material);
                 if (bank) row.SetValue(kItemBankColumn, ZTDBVariant(uint32_t(bank->GetMainId())));
+                timeLine = GetLayerMaterialTimeLine(material);
+                if (timeLine) row.SetValue(kTimeLineColumn, ZTDBVariant(uint32_t(timeLine->GetMainId())));
             }
         }
     } else if (material->IsParameterReset(kLayerMaterialCanvas)) {
@@ -102,6 +126,9 @@ void ZTLayerMaterialUtility::WriteParameters(std::shared_ptr<ZTMaterial> materia
         PrepareCanvasForStore(canvas);
         canvas->Save(db, false, false);
         if (bank) bank->Write(db, false, nullptr);
+        // Remembering its rows, as the canvas and the bank do: written as a copy, every save added the time
+        // line, its tracks and its labels again.
+        if (timeLine) timeLine->WriteRecord(db, false, 0, 0);
     }
     ZTDBTable unused;
     WriteToneParameters(material, unused, row);
@@ -111,16 +138,18 @@ void ZTLayerMaterialUtility::WriteParameters(std::shared_ptr<ZTMaterial> materia
 void ZTLayerMaterialUtility::ReadParameters(std::shared_ptr<ZTMaterial> material, ZTDB& db, ZTDBTableRow& row,
                                             uint32_t partial) {
     if (!material) return;
-    uint32_t canvasId = 0, bankId = 0, removeRoot = 0;
+    uint32_t canvasId = 0, bankId = 0, timeLineId = 0, removeRoot = 0;
     int32_t fit = 0;
     row.GetValue(kCanvasColumn, &canvasId);
     row.GetValue(kItemBankColumn, &bankId);
+    row.GetValue(kTimeLineColumn, &timeLineId);
     row.GetValue(kFitColumn, &fit);
     row.GetValue(kRemoveRootColumn, &removeRoot);
     row.ReadValues();
     // A null column leaves its value at 0.
     if (row.GetReadResult(kCanvasColumn) != 1) canvasId = 0;
     if (row.GetReadResult(kItemBankColumn) != 1) bankId = 0;
+    if (row.GetReadResult(kTimeLineColumn) != 1) timeLineId = 0;
     if (row.GetReadResult(kFitColumn) != 1) fit = 0;
     if (row.GetReadResult(kRemoveRootColumn) != 1) removeRoot = 0;
     const bool canvasDelivered = row.GetReadResult(kCanvasColumn) == 1;
@@ -128,13 +157,15 @@ void ZTLayerMaterialUtility::ReadParameters(std::shared_ptr<ZTMaterial> material
         if (partial == 0) {
             if (bankId != 0) ReadItemBank(material, db, bankId);
             canvas->Load(db, 3, false);
+            if (timeLineId != 0) ReadMaterialTimeLine(material, db, canvas, timeLineId);
         }
     } else if (db.HasTable(kCanvasTable) && canvasDelivered) {
         auto schemes = material->GetSchemes();
         auto scheme = schemes ? schemes->Find(kCanvasTable) : nullptr;
         if (partial == 0 && bankId != 0) ReadItemBank(material, db, bankId);
-        if (auto read = ZTCanvas::Open(db, material, scheme, canvasId, partial != 0 ? 1 : 3, false))
-            material->SetCanvasParameter(kLayerMaterialCanvas, read);
+        auto read = ZTCanvas::Open(db, material, scheme, canvasId, partial != 0 ? 1 : 3, false);
+        if (read) material->SetCanvasParameter(kLayerMaterialCanvas, read);
+        if (timeLineId != 0) ReadMaterialTimeLine(material, db, read, timeLineId);
     }
     material->SetIntParameter(kLayerMaterialFit, fit);
     material->SetUIntParameter(kLayerMaterialRemoveRootFolder, removeRoot);

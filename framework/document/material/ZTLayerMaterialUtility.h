@@ -1,7 +1,7 @@
 #pragma once
 // The material utility of layer materials: the material's payload is a small drawing in the material file
 // itself, its canvas with the layer tree (101, linked from "Canvas") and the canvas's item bank (104,
-// linked from "ItemBank"), with the fit switch (103, "LayerFit") and the root-folder switch (300,
+// linked from "ItemBank") and its animation time line (105, linked from "TimeLine"), with the fit switch (103, "LayerFit") and the root-folder switch (300,
 // "MaterialRemoveRootFolder") and the tone and tiling settings.
 #include <cstdint>
 #include <memory>
@@ -13,6 +13,7 @@ namespace Zantor {
 class ZTCanvas;
 class ZTCanvasItemBank;
 class ZTLayer;
+class ZTTimeLine;
 
 constexpr int32_t kLayerMaterialCanvas = 101;
 constexpr int32_t kLayerMaterialFit = 103;
@@ -37,6 +38,8 @@ void RegisterLayerMaterialUtility();
 
 std::shared_ptr<ZTCanvas> GetLayerMaterialCanvas(const std::shared_ptr<ZTMaterial>& material);
 std::shared_ptr<ZTCanvasItemBank> GetLayerMaterialItemBank(const std::shared_ptr<ZTMaterial>& material);
+// The time line kept with the material; empty when it has none.
+std::shared_ptr<ZTTimeLine> GetLayerMaterialTimeLine(const std::shared_ptr<ZTMaterial>& material);
 std::shared_ptr<ZTLayer> GetLayerMaterialTopLayer(const std::shared_ptr<ZTMaterial>& material);
 // 0 when the material has none.
 int32_t GetLayerMaterialFit(const std::shared_ptr<ZTMaterial>& material);

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "framework/app/ZTIdentifier.h"
+#include "framework/document/animation/ZTActionMixer.h"
+#include "framework/document/animation/ZTMotionDocumentHook.h"
+#include "framework/document/animation/ZTTimeLine.h"
 #include "framework/document/items/ZTCanvasItemBank.h"
 #include "framework/document/material/LayerMaterialCanvas.h"
 #include "framework/document/material/ZTLayerMaterialUtility.h"
@@ -14,6 +17,7 @@
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/vector/ZTVectorManager.h"
+#include "framework/foundation/ZTStream.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/library/material/MaterialToneParameters.h"
@@ -136,6 +140,71 @@ TEST_F(LayerMaterialTest, AMaterialMadeFromACanvasIsStoredAndReadBack) {
     EXPECT_FALSE(GetLayerMaterialItemBank(partial));
     EXPECT_TRUE(partial->IsParameterReset(kLayerMaterialItemBank));
     EXPECT_EQ(GetLayerMaterialCanvas(partial), light);
+}
+
+TEST_F(LayerMaterialTest, TheTimeLineTravelsWithTheCanvas) {
+    // A motion document of one byte stands in for the character library's.
+    ZTMotionDocumentHook::Install(
+        [](const std::shared_ptr<ZTStream>& s, const std::shared_ptr<ZTActionMixer>&, const std::shared_ptr<ZTActionMixer>&,
+           const ZTString&) {
+            s->Write("m", 1);
+            return true;
+        },
+        [](const std::shared_ptr<ZTStream>&, const std::shared_ptr<ZTActionMixer>&, const std::shared_ptr<ZTActionMixer>&) {
+            return true;
+        },
+        [] { return ZTString("2.0.0"); });
+    struct Uninstall {
+        ~Uninstall() { ZTMotionDocumentHook::Install(nullptr, nullptr, nullptr); }
+    } uninstall;
+    auto material = MakeMaterial();
+    auto timeLine = ZTTimeLine::Create(material);
+    timeLine->SetStorageLevel(ZTTimeLine::kLevelWhole);
+    timeLine->SetName(S("walk"));
+    auto track = ZTTrack::Create(material->GetSchemes()->Find(S("Track")), timeLine);
+    track->SetLayer(GetLayerMaterialTopLayer(material));
+    timeLine->GetTracks().push_back(track);
+    auto label = ZTTimeLineLabel::Create(timeLine);
+    label->SetName(S("start"));
+    timeLine->GetLabels().push_back(label);
+    material->SetTimeLineParameter(kLayerMaterialTimeLine, timeLine);
+    material->Save();
+    material->MarkChanged();
+    material->Save();
+    const char* const query = "SELECT TimeLine = (SELECT MainId FROM TimeLine), (SELECT TimeLineName FROM TimeLine), "
+                              "(SELECT FirstTrack = (SELECT MainId FROM Track) FROM TimeLine), "
+                              "(SELECT count(*) FROM Track), (SELECT group_concat(LabelName) FROM TimeLineLabel), "
+                              "(SELECT count(*) FROM TimeLine) FROM Material;\n";
+    EXPECT_EQ(Ask(query), "1|walk|1|1|start|1\n") << "saved twice, the time line has one row";
+
+    auto full = OpenMaterial(file.path, 3);
+    ASSERT_TRUE(full);
+    auto read = GetLayerMaterialTimeLine(full);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(dbtest::Narrow(read->GetName()), "walk");
+    ASSERT_EQ(read->GetTracks().size(), 1u);
+    EXPECT_EQ(read->GetTracks()[0]->GetLayer(), GetLayerMaterialTopLayer(full)) << "bound to the read layer tree";
+    ASSERT_EQ(read->GetLabels().size(), 1u);
+
+    // A partial read has the time line too, without tracks (no layer tree to bind them to).
+    auto partial = OpenMaterial(file.path, 1);
+    ASSERT_TRUE(partial);
+    ASSERT_TRUE(GetLayerMaterialTimeLine(partial));
+    EXPECT_TRUE(GetLayerMaterialTimeLine(partial)->GetTracks().empty());
+    partial->SetIntParameter(kLayerMaterialFit, 7);
+    partial->MarkChanged();
+    partial->Save();
+    EXPECT_EQ(Ask(query), "1|walk|1|1|start|1\n") << "a partial read written back leaves the time line's rows";
+    ASSERT_TRUE(partial->Load(3));
+    ASSERT_TRUE(GetLayerMaterialTimeLine(partial));
+    EXPECT_EQ(GetLayerMaterialTimeLine(partial)->GetTracks().size(), 1u) << "raising the material reads it again";
+
+    // A copy gets neither the item bank nor the time line.
+    DBFile other = FileInRoot("materials/copy.layer");
+    auto destination = CreateMaterial(other.path, 2, 120);
+    ASSERT_TRUE(destination);
+    ZTLayerMaterialUtility().CopyParameters(destination, full);
+    EXPECT_FALSE(GetLayerMaterialTimeLine(destination));
 }
 
 TEST_F(LayerMaterialTest, APartialReadWrittenBackRewritesOnlyItsSwitches) {
