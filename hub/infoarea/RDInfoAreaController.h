@@ -22,6 +22,7 @@
 namespace Zantor {
 class ZTCatalogData;
 class ZTDocumentManageModel;
+class ZTDocumentManager;
 class ZTDocumentModel;
 class ZTMaterialModel;
 struct SCatalogInfo;
@@ -310,6 +311,18 @@ public:
     // The file through the buffer, the progress refreshed at most every 100 ms: 1 copied, 0 cancelled.
     int32_t CopyFileWithProgress(const ZTString& destination, const ZTString& source, std::vector<uint8_t>& buffer,
                                  int64_t total, int64_t& done, int64_t& lastRefresh);
+
+    // The data folder moved under the chosen folder (the standard name appended unless it ends in it):
+    // refused while the target holds the roots, a family application runs, a job is active or another
+    // process holds the move's lock; the old place stays as it is, and the catalogs and the stored
+    // location change only once the copy and the relink completed. Every outcome is shown to the user.
+    void ChangeDataFolderPath(const ZTString& newPath);
+    // The document packages under the new root whose document folder lies in the old root's download
+    // folder: their folder files and catalog records pointed into the new root, all in one unit of work.
+    // 1 done, 2 cancelled (nothing changed), 0 failed (the catalog as it was).
+    int32_t RelinkMovedDocuments(const std::shared_ptr<ZTDocumentManager>& manager,
+                                 const std::shared_ptr<ZTProgress>& progress, const ZTString& newRoot,
+                                 const ZTString& oldRoot);
 
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
