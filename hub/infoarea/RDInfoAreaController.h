@@ -324,6 +324,12 @@ public:
                                  const std::shared_ptr<ZTProgress>& progress, const ZTString& newRoot,
                                  const ZTString& oldRoot);
 
+    // The document's data file pointed at its new place through the open-file dialog: 1 relinked (or the
+    // catalog has no element of its item), 0 cancelled, refused (the file another document uses, a new
+    // name the user declined) or failed.
+    int32_t RelinkDocumentFile(const std::shared_ptr<ZTDocumentModel>& document,
+                               const std::shared_ptr<ZTCatalogData>& catalog);
+
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
     // the package is being uploaded, 7 it is being edited.

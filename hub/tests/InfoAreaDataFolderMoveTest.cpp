@@ -129,28 +129,7 @@ protected:
 
     // A document package under the documents root, registered; its folder file names folderText.
     void AddDocument(const std::string& name, const std::string& folderText) {
-        const std::string dir = old_ + "/Document/" + name;
-        SPackageSpec spec;
-        spec.uuid = name;
-        spec.name = name;
-        spec.typeCode = 2;
-        spec.groupType = "document";
-        spec.itemType = "page";
-        spec.groupUuid = "g-" + name;
-        spec.itemUuid = "it-" + name;
-        spec.groupWithInfo = false;
-        spec.dataFile = true;
-        MakePackage(dir, spec);
-        WriteDocumentFolderFile(W(dir), Z(folderText));
-        ZTCatalogData data;
-        ZTString folder = W(dir);
-        ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
-        SCatalogInfo info;
-        ASSERT_TRUE(InitCatalogInfo(info));
-        ASSERT_TRUE(data.ReadCatalogInfo(info, ZTString()));
-        ZTString dataPath;
-        data.GetMainDataPath(dataPath);
-        ASSERT_TRUE(Documents()->AddDocument(W(dir), dataPath, info, true, 1, false, true, true, false, false)) << name;
+        AddDocumentPackage(Documents(), old_ + "/Document/" + name, name, Z(folderText));
     }
     std::shared_ptr<ZTDocumentManager> Documents() {
         auto model = controller_->GetDocumentManageModel();
