@@ -330,6 +330,13 @@ public:
     int32_t RelinkDocumentFile(const std::shared_ptr<ZTDocumentModel>& document,
                                const std::shared_ptr<ZTCatalogData>& catalog);
 
+    // The cloud synchronisation of the whole material (document) library ended: the user's cloud contents
+    // of its kinds deleted, then its synchronised packages made local again and its placeholders handed
+    // back. 1 done or nobody signed in; 0 when the catalog could not be used or the service refused a
+    // delete (its message shown, nothing local changed).
+    int32_t ResetCloudMaterials();
+    int32_t ResetCloudDocuments();
+
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
     // the package is being uploaded, 7 it is being edited.

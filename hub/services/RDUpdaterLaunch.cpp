@@ -8,6 +8,7 @@
 
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/foundation/ZTUuid.h"
 #include "framework/platform/ProcessLaunchWin.h"
 #include "framework/settings/ZTAppRegistry.h"
