@@ -337,6 +337,11 @@ public:
     int32_t ResetCloudMaterials();
     int32_t ResetCloudDocuments();
 
+    // The newest environment backup of the content type restored into the installed siblings' settings
+    // folders: 1 restored (or the module switch off), 0 failed, 2 a family window is open, 3 nobody signed
+    // in, 4 neither sibling installed, 5 both older than the backup, 6 one restored and the other older.
+    int32_t MigrateSiblingSettings(const ZTString& contentType);
+
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
     // the package is being uploaded, 7 it is being edited.

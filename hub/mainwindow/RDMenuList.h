@@ -12,6 +12,7 @@
 #include "framework/ui/view/ZTView.h"
 
 namespace Zantor {
+class ZTGraphicContext;
 class ZTPiece;
 }
 
