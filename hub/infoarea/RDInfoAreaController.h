@@ -342,6 +342,12 @@ public:
     // in, 4 neither sibling installed, 5 both older than the backup, 6 one restored and the other older.
     int32_t MigrateSiblingSettings(const ZTString& contentType);
 
+    // The product's installer downloaded from an https address of the service into the Downloads folder
+    // and handed to the updater, after the cloud jobs were paused: 1 the updater started (the quit event
+    // sent), or the user declined or cancelled; 0 no job list or configuration; 2 the download failed or
+    // the address was refused; 3 the updater could not be started; 4 a family window is open.
+    int32_t DownloadAndRunInstaller(const ZTString& url, const ZTString& versionText, const ZTString& productWord);
+
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
     // the package is being uploaded, 7 it is being edited.
@@ -466,5 +472,7 @@ private:
 };
 
 std::shared_ptr<RDInfoAreaController> CreateInfoAreaController();
+// The installer download's progress: kind 1 start, 5 total known, 6 bytes received, 8 end; 0 stops it.
+int32_t InstallerDownloadProgress(int32_t kind, int64_t first, int64_t second);
 
 } // namespace Zantor::Rhodane
