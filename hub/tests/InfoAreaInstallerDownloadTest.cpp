@@ -4,11 +4,6 @@
 // cancelled download leaving no file.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +19,7 @@
 #include "hub/services/RDUpdaterLaunch.h"
 #include "hub/tests/AppRegistryTestKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
+#include "hub/tests/UpdaterRecordKit.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Clock.h"
 
@@ -31,8 +27,6 @@ namespace {
 
 using namespace infoareatest;
 namespace fs = std::filesystem;
-
-constexpr int kRecordLimitMs = 30000;
 
 // The user cancels the download once it asks.
 struct SCancel {
@@ -91,23 +85,9 @@ TEST_F(InfoAreaInstallerDownload, TheInstallerReachesTheUpdaterAndTheHubQuits) {
     server_->SetRoutes(R"({"/app/setup": {"responses": [{"body": "installer bytes"}]}})");
     auto c = ControllerWithModel();
     EventCounter quits(*c, {&QuitEvent});
-    const std::string pipe = testkit::CurrentPrefix() + "/updater-record";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    setenv("QV_UPDATER_RECORD", pipe.c_str(), 1);
-    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+    hubtest::UpdaterRecord record(testkit::CurrentPrefix() + "/updater-record");
     EXPECT_EQ(c->DownloadAndRunInstaller(Z(Url("/app/setup")), Z("1.4.0"), Z("velmora")), 1);
-    unsetenv("QV_UPDATER_RECORD");
-    std::string received;
-    for (;;) {
-        pollfd wait{reader, POLLIN, 0};
-        ASSERT_EQ(poll(&wait, 1, kRecordLimitMs), 1) << "the updater did not answer in time";
-        char chunk[4096];
-        const ssize_t n = read(reader, chunk, sizeof chunk);
-        if (n <= 0) break;
-        received.append(chunk, size_t(n));
-    }
-    close(reader);
+    const std::string received = record.Read();
     EXPECT_EQ(Files(downloads_), std::vector<std::string>{"Velmora/setup.exe"});
     EXPECT_EQ(Read(downloads_ + "/Velmora/setup.exe"), "installer bytes");
     ZTString expected;
