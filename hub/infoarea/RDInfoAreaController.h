@@ -442,6 +442,7 @@ private:
     // The branches of the dispatcher, by topic; each answers whether the id was its own.
     bool HandleNavigationCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     bool HandlePageOpenerCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    bool HandleSiblingCloudCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     // Shows the address in a fresh page view.
     void ShowAddressInPageView(const ZTString& address);
     // The page that sent a command is one of the hub's own pages or a service page on the token list.

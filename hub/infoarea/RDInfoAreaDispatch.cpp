@@ -59,6 +59,7 @@ uint32_t RDInfoAreaController::HandleCommand(ZTEvent& event) {
     uint32_t result = 0;
     if (HandleNavigationCommand(id, event, result)) return result;
     if (HandlePageOpenerCommand(id, event, result)) return result;
+    if (HandleSiblingCloudCommand(id, event, result)) return result;
     // The other topics' branches come with their operations; until then their ids answer 0, as an id
     // without a branch does.
     return 0;

@@ -30,6 +30,8 @@
 #include "testkit/ChildProcess.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
+#include "hub/infoarea/RDInfoAreaCommands.h"
+#include "hub/materials/RDMaterialLocationPage.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Clock.h"
 
@@ -313,6 +315,22 @@ TEST_F(InfoAreaDataFolderMove, TheMoveLockHeldElsewhereIsToldAndNothingIsCopied)
     EXPECT_EQ(U(Stored().dataFolderPath), "");
     holder.Send("quit");
     EXPECT_EQ(holder.Wait(), 0);
+}
+
+// The common-settings page's confirmation reaches the move with the folder the page holds.
+TEST_F(InfoAreaDataFolderMove, ThePagesConfirmationMovesToTheFolderItHolds) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    c->ReplacePageView(c->GetView());
+    ASSERT_TRUE(c->GetPageView());
+    SetMaterialLocationPath(c->GetPageView(), W(chosen_), ZTString(), 0);
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    ZTEvent event;
+    c->GetPageView()->NotifyWith(kCmdChangeCommonLocation.Get(), event);
+    EXPECT_EQ(texts_, "a-moved");
+    EXPECT_EQ(Named(MaterialFolder), U(W(moved_)) + "\\Material");
 }
 
 } // namespace

@@ -20,6 +20,9 @@
 #include "hub/tests/AppRegistryTestKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "hub/tests/UpdaterRecordKit.h"
+#include "hub/browser/RDPageCommandParameters.h"
+#include "hub/infoarea/RDInfoAreaCommands.h"
+#include "testkit/ScriptedModal.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Clock.h"
 
@@ -42,7 +45,10 @@ class InfoAreaInstallerDownload : public InfoAreaServiceTest {
 protected:
     void SetUp() override {
         InfoAreaServiceTest::SetUp();
-        InstallStrings(true, {{0x16005D, "a-other-job"}, {0x160088, "Updating"}, {0x160089, "Installing"}});
+        InstallStrings(true, {{0x16005D, "a-other-job"},
+                              {0x160088, "Updating"},
+                              {0x160089, "Installing"},
+                              {0x16001D, "a-download-failed"}});
         CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
         SProgressHooks hooks;
         hooks.isEscapeDown = &SCancel::Escape;
@@ -121,6 +127,26 @@ TEST_F(InfoAreaInstallerDownload, AFailedOrCancelledDownloadLeavesNoFile) {
     SCancel::wanted = true;
     EXPECT_EQ(c->DownloadAndRunInstaller(Z(Url("/app/slow")), Z("1.4.0"), Z("velmora")), 1);
     EXPECT_TRUE(Files(downloads_).empty());
+}
+
+// The page's update command reaches the download through the dispatcher, and a refusal is told.
+TEST_F(InfoAreaInstallerDownload, ThePagesUpdateCommandIsDispatchedAndARefusalIsTold) {
+    auto c = ControllerWithModel();
+    c->ReplacePageView(c->GetView());
+    ASSERT_TRUE(c->GetPageView());
+    ZTEvent event;
+    event.GetParameters().SetStringValue(ParamUpdateUrl, Z("https://elsewhere.invalid/app/setup"));
+    event.GetParameters().SetStringValue(ParamApp, Z("velmora"));
+    event.GetParameters().SetStringValue(ParamVersion, Z("1.4.0"));
+    std::string told;
+    testkit::ScriptedModal script;
+    script.Then([&told](Legacy::SPlatformWindow* record) {
+        told = hubwebviewtest::AlertBoxes::Text(record);
+        Legacy::EndModalLoop(record, 1);
+    });
+    c->GetPageView()->NotifyWith(kCmdUpdateApplication.Get(), event);
+    EXPECT_EQ(told, "a-download-failed");
+    EXPECT_TRUE(server_->Captures().empty());
 }
 
 } // namespace
