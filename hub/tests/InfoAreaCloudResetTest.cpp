@@ -15,6 +15,8 @@
 #include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
 #include "framework/net/ServerConfiguration.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
@@ -152,6 +154,33 @@ TEST_F(InfoAreaCloudReset, AnEmptyMaterialLibraryStillDeletesTheCloudMaterials) 
     auto c = ControllerWithModel();
     EXPECT_EQ(c->ResetCloudMaterials(), 1);
     EXPECT_EQ(Deleted(), std::vector<std::string>{"material"});
+}
+
+TEST_F(InfoAreaCloudReset, ASynchronisedMaterialBecomesLocalAndAnAliasFolderIsNeverTouched) {
+    Service({"<response errno='0'/>"});
+    auto c = ControllerWithModel();
+    const std::string root = ConfiguredDataRoot::Folder(MaterialFolder);
+    const auto manager = c->GetMaterialManageModel() ? c->GetMaterialManageModel()->GetManager() : nullptr;
+    ASSERT_TRUE(manager);
+    for (const std::string& name : {std::string("synced"), std::string("Alias/aliased")}) {
+        SPackageSpec spec;
+        spec.uuid = fs::path(name).filename().string();
+        MakePackage(root + "/" + name, spec);
+        Synchronised(root + "/" + name);
+    }
+    ZTCatalogData data;
+    ZTString folder = W(root + "/synced");
+    ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+    SCatalogInfo info;
+    ASSERT_TRUE(InitCatalogInfo(info));
+    ASSERT_TRUE(data.ReadCatalogInfo(info, ZTString()));
+    ASSERT_TRUE(manager->AddMaterial(folder, info, 1, 0, 0, 1, 1, 0, 0));
+    EXPECT_EQ(c->ResetCloudMaterials(), 1);
+    EXPECT_EQ(Deleted(), std::vector<std::string>{"material"});
+    EXPECT_EQ(Read(root + "/synced/cloudSyncAlready"), "2");
+    EXPECT_EQ(CloudRecordName(root + "/synced"), "//1");
+    EXPECT_EQ(Read(root + "/Alias/aliased/cloudSyncAlready"), "3");
+    EXPECT_EQ(CloudRecordName(root + "/Alias/aliased"), "On the service/77/1");
 }
 
 TEST_F(InfoAreaCloudReset, NobodySignedInChangesNothing) {
