@@ -1,4 +1,5 @@
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/services/RDTimeoutNotice.h"
 
 #include "hub/browser/RDHubWebView.h"
 
@@ -210,7 +211,8 @@ uint32_t RDInfoAreaController::RunTimer(ZTEvent& event) {
         if (!jobs) return 0;
         if (target == kJobsFinishedTimerTarget) {
             if (!jobs->IsCloudTransferRunning()) {
-                ZTEvent finished(JobsFinishedEvent);
+                // The wait dialog of the update launch listens for its own close event.
+                ZTEvent finished(WaitDialogCloseEvent);
                 SendEvent(finished);
             }
         } else if (jobs->IsCloudTransferRunning()) {

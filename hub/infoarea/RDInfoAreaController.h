@@ -23,6 +23,7 @@
 namespace Zantor {
 class ZTCatalogData;
 class ZTDocumentManageModel;
+class ZTDocumentManager;
 class ZTDocumentModel;
 class ZTMaterialManager;
 class ZTMaterialModel;
@@ -378,6 +379,42 @@ public:
     int32_t CopyFileWithProgress(const ZTString& destination, const ZTString& source, std::vector<uint8_t>& buffer,
                                  int64_t total, int64_t& done, int64_t& lastRefresh);
 
+    // The data folder moved under the chosen folder (the standard name appended unless it ends in it):
+    // refused while the target holds the roots, a family application runs, a job is active or another
+    // process holds the move's lock; the old place stays as it is, and the catalogs and the stored
+    // location change only once the copy and the relink completed. Every outcome is shown to the user.
+    void ChangeDataFolderPath(const ZTString& newPath);
+    // The document packages under the new root whose document folder lies in the old root's download
+    // folder: their folder files and catalog records pointed into the new root, all in one unit of work.
+    // 1 done, 2 cancelled (nothing changed), 0 failed (the catalog as it was).
+    int32_t RelinkMovedDocuments(const std::shared_ptr<ZTDocumentManager>& manager,
+                                 const std::shared_ptr<ZTProgress>& progress, const ZTString& newRoot,
+                                 const ZTString& oldRoot);
+
+    // The document's data file pointed at its new place through the open-file dialog: 1 relinked (or the
+    // catalog has no element of its item), 0 cancelled, refused (the file another document uses, a new
+    // name the user declined) or failed.
+    int32_t RelinkDocumentFile(const std::shared_ptr<ZTDocumentModel>& document,
+                               const std::shared_ptr<ZTCatalogData>& catalog);
+
+    // The cloud synchronisation of the whole material (document) library ended: the user's cloud contents
+    // of its kinds deleted, then its synchronised packages made local again and its placeholders handed
+    // back. 1 done or nobody signed in; 0 when the catalog could not be used or the service refused a
+    // delete (its message shown, nothing local changed).
+    int32_t ResetCloudMaterials();
+    int32_t ResetCloudDocuments();
+
+    // The newest environment backup of the content type restored into the installed siblings' settings
+    // folders: 1 restored (or the module switch off), 0 failed, 2 a family window is open, 3 nobody signed
+    // in, 4 neither sibling installed, 5 both older than the backup, 6 one restored and the other older.
+    int32_t MigrateSiblingSettings(const ZTString& contentType);
+
+    // The product's installer downloaded from an https address of the service into the Downloads folder
+    // and handed to the updater, after the cloud jobs were paused: 1 the updater started (the quit event
+    // sent), or the user declined or cancelled; 0 no job list or configuration; 2 the download failed or
+    // the address was refused; 3 the updater could not be started; 4 a family window is open.
+    int32_t DownloadAndRunInstaller(const ZTString& url, const ZTString& versionText, const ZTString& productWord);
+
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
     // the package is being uploaded, 7 it is being edited.
@@ -486,6 +523,7 @@ private:
     // The branches of the dispatcher, by topic; each answers whether the id was its own.
     bool HandleNavigationCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     bool HandlePageOpenerCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    bool HandleSiblingCloudCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     // Shows the address in a fresh page view.
     void ShowAddressInPageView(const ZTString& address);
     // The page that sent a command is one of the hub's own pages or a service page on the token list.
@@ -516,5 +554,7 @@ private:
 };
 
 std::shared_ptr<RDInfoAreaController> CreateInfoAreaController();
+// The installer download's progress: kind 1 start, 5 total known, 6 bytes received, 8 end; 0 stops it.
+int32_t InstallerDownloadProgress(int32_t kind, int64_t first, int64_t second);
 
 } // namespace Zantor::Rhodane

@@ -4,12 +4,30 @@
 #include <algorithm>
 #include <new>
 
+#include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTDocumentEnumerator.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
+#include "framework/library/document/ZTDocumentModifier.h"
+#include "framework/library/document/ZTDocumentSetAttribute.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
+#include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/services/RDHubModule.h"
 
@@ -144,6 +162,267 @@ int32_t RDInfoAreaController::CopyFileWithProgress(const ZTString& destination, 
     }
     out.Close();
     return 1;
+}
+
+} // namespace Zantor::Rhodane
+
+// The move itself: the refusals, the copy under the family's lock, the documents relinked in one unit of
+// work of the document catalog, and the new location stored only once everything arrived.
+namespace Zantor::Rhodane {
+
+namespace {
+
+constexpr uint32_t kFolderMissingAlert = 0x1600C2;
+constexpr uint32_t kTargetTakenAlert = 0x1600BB;
+constexpr uint32_t kInUseAlert = 0x1600C1;
+constexpr uint32_t kJobAlert = 0x1600C0;
+constexpr uint32_t kMovedAlert = 0x1600C6;
+constexpr uint32_t kCancelledAlert = 0x1600C4;
+constexpr uint32_t kFailedAlert = 0x1600C3;
+constexpr uint32_t kRelinkMessage = 0x1600BF;
+constexpr uint32_t kDataFolderName = 0x10085;
+constexpr int32_t kWarningIcon = 4, kErrorIcon = 5, kInformationIcon = 2;
+constexpr int32_t kReloadCode = 3;
+constexpr int32_t kBusyMode = 3;
+constexpr double kMoveLockSeconds = 1.0;
+
+void Alert(uint32_t id, int32_t icon) {
+    try {
+        ShowResourceAlert(id, 1, icon, 0, GetHubModule());
+    } catch (...) {
+        // Without the hub's package there is nothing to say.
+    }
+}
+
+// The page's settings other than the two folder paths, stored.
+void SaveOtherSettings(const std::shared_ptr<SAppConfig>& current, const std::shared_ptr<SAppConfig>& edited) {
+    if (!current || !edited) return;
+    CopyAppConfig(current, edited, false);
+    WriteAppConfig(current);
+}
+
+ZTString Joined(const ZTString& folder, const ZTString& name) {
+    ZTString out = folder;
+    AppendPath(out, name);
+    return out;
+}
+
+ZTString LastComponent(const ZTString& path) {
+    ZTString name;
+    GetFileName(name, path);
+    return name;
+}
+
+// One document package of the new place whose document folder pointed into the old place.
+struct SRelink {
+    ZTString folder;
+    ZTString documentFolder;
+    ZTDocumentModifier record;
+};
+
+// The catalog's record of the package by its catalog uuid, looked for as an ordinary entry, then as the
+// two kinds of placeholder.
+bool FindPackageRecord(ZTDocumentModifier& out, const std::shared_ptr<ZTDocumentManager>& manager,
+                       const ZTString& catalogUuid) {
+    for (const int32_t alias : {1, 101, 201}) {
+        ZTDocumentSetAttribute attribute;
+        attribute.SetCatalogUuid(&catalogUuid);
+        attribute.SetAlias(alias);
+        ZTDocumentEnumerator enumerator(manager);
+        enumerator.SetAttribute(attribute);
+        if (enumerator.Next(out, true) == 1) return true;
+    }
+    return false;
+}
+
+// What a package needs, or false when it is left as it is.
+bool PlanRelink(SRelink& out, const std::shared_ptr<ZTDocumentManager>& manager, const ZTString& folder,
+                const ZTString& newRoot, const ZTString& oldRoot, const ZTString& oldDownload) {
+    ZTString text;
+    if (!ReadDocumentFolderFile(folder, text)) return false;
+    if (!Contains(text, oldDownload) || !Contains(text, oldRoot)) return false;
+    SRange hit;
+    if (!ZTString::FindInWhole(hit, text, oldRoot)) return false;
+    text.Replace(hit, newRoot);
+    ZTCatalogData catalog;
+    ZTString path = folder;
+    SCatalogInfo info;
+    if (catalog.Open(&path, 1, ZTString()) != 1 || !InitCatalogInfo(info) || !catalog.ReadCatalogInfo(info, ZTString()))
+        return false;
+    if (!info.catalogUuid || !FindPackageRecord(out.record, manager, *info.catalogUuid)) return false;
+    out.folder = folder;
+    out.documentFolder = text;
+    return true;
+}
+
+void ApplyRelink(ZTDocumentManager& manager, const SRelink& relink) {
+    std::shared_ptr<ZTDocumentModel> model = manager.MakeModel(relink.record, false);
+    if (!model) throw ZTException(0, __FILE__, __LINE__, "the document's record has no package");
+    ZTCatalogData catalog;
+    ZTString path = relink.folder;
+    SCatalogInfo info;
+    if (catalog.Open(&path, 1, ZTString()) != 1 || !InitCatalogInfo(info) || !catalog.ReadCatalogInfo(info, ZTString()))
+        throw ZTException(0, __FILE__, __LINE__, "the package's catalog cannot be read");
+    WriteDocumentFolderFile(relink.folder, relink.documentFolder);
+    ZTString dataPath;
+    catalog.GetMainDataPath(dataPath);
+    model->SetDocumentPath(dataPath);
+    if (manager.UpdateDocumentFrom(*model, catalog, info, relink.record, false, -1) != 1)
+        throw ZTException(0, __FILE__, __LINE__, "the document's record cannot be written");
+}
+
+} // namespace
+
+int32_t RDInfoAreaController::RelinkMovedDocuments(const std::shared_ptr<ZTDocumentManager>& manager,
+                                                   const std::shared_ptr<ZTProgress>& progress,
+                                                   const ZTString& newRoot, const ZTString& oldRoot) {
+    if (!manager) return 0;
+    try {
+        ZTStringList folders;
+        ZTDocumentManager::CollectDocumentFolders(Joined(newRoot, ZTString("Document")), folders);
+        ProgressSetRange(progress, int64_t(folders.size()));
+        ProgressSetKind(progress, kDeterminate);
+        const ZTString oldDownload = Joined(Joined(oldRoot, ZTString("Document")), ZTString("DocumentDownload"));
+        // Everything is looked up first, while a cancel still leaves nothing changed.
+        std::vector<SRelink> relinks;
+        int64_t number = 0;
+        for (const auto& folder : folders) {
+            ProgressSetPosition(progress, ++number);
+            ProgressUpdate(progress);
+            if (ProgressIsCancelled(progress)) return 2;
+            if (!folder) continue;
+            SRelink relink;
+            if (PlanRelink(relink, manager, *folder, newRoot, oldRoot, oldDownload)) relinks.push_back(std::move(relink));
+        }
+        if (relinks.empty()) return 1;
+        // One unit of work: a record that cannot be written undoes the others.
+        const bool written = manager->GetConnections().WriteInOwnOpen(false, [&](ZTDB&) {
+            for (const SRelink& relink : relinks) ApplyRelink(*manager, relink);
+        });
+        return written ? 1 : 0;
+    } catch (const ZTException&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
+    if (!PathExists(newPath)) return Alert(kFolderMissingAlert, kWarningIcon);
+    if (!currentConfig || !editedConfig) return;
+    const std::shared_ptr<SAppConfig> current = currentConfig, edited = editedConfig;
+    edited->dataFolderPath = newPath;
+    const ZTString standardName = GetHubModuleText(kDataFolderName);
+    bool create = false;
+    if (!ZTString::IsEqual(LastComponent(newPath), standardName, kStringFoldCase)) {
+        AppendPath(edited->dataFolderPath, standardName);
+        create = true;
+    }
+    const ZTString target = edited->dataFolderPath;
+    // The current folder holds the roots too, so it is recognised before the check for taken roots.
+    if (ZTString::IsEqual(target, current->dataFolderPath, kStringFoldCase)) {
+        WriteAppConfig(edited);
+        return PostCodeEvent2(kReloadCode);
+    }
+    if (PathExists(Joined(target, ZTString("Material"))) || PathExists(Joined(target, ZTString("Document")))) {
+        Alert(kTargetTakenAlert, kWarningIcon);
+        return SaveOtherSettings(current, edited);
+    }
+    if (IsAnySiblingRunning()) {
+        Alert(kInUseAlert, kWarningIcon);
+        return SaveOtherSettings(current, edited);
+    }
+    if (const auto jobs = GetJobManagementController(); jobs && jobs->IsAnyJobWaitingOrRunning()) {
+        Alert(kJobAlert, kWarningIcon);
+        return SaveOtherSettings(current, edited);
+    }
+    try {
+        if (create && !PathExists(target)) CreateFolderTree(target);
+    } catch (const ZTException&) {
+        return Alert(kFailedAlert, kErrorIcon);
+    }
+    ZTString materialRoot, documentRoot;
+    try {
+        GetNamedString(MaterialFolder.Get(), materialRoot);
+        GetNamedString(DocumentFolder.Get(), documentRoot);
+    } catch (const ZTException&) {
+        return Alert(kFailedAlert, kErrorIcon);
+    }
+    const ZTString newMaterialRoot = Joined(target, LastComponent(materialRoot));
+    const ZTString newDocumentRoot = Joined(target, LastComponent(documentRoot));
+
+    // Another process of the family moving the same data holds the lock: the user is told, not left
+    // without an answer.
+    std::unique_ptr<ZTInterProcessLock> lock;
+    try {
+        lock = std::make_unique<ZTInterProcessLock>(ZTString("ChangeDataFolderPathProcessLock"));
+        if (!lock->TimedLock(false, ZTTimeSecond(kMoveLockSeconds))) lock.reset();
+    } catch (const ZTException&) {
+        lock.reset();
+    }
+    if (!lock) return Alert(kInUseAlert, kWarningIcon);
+    struct SUnlock {
+        ZTInterProcessLock& lock;
+        ~SUnlock() { lock.Unlock(false); }
+    } unlock{*lock};
+
+    int32_t copied = CopyFolderTree(newMaterialRoot, materialRoot);
+    if (copied == 1) copied = CopyFolderTree(newDocumentRoot, documentRoot);
+    if (copied != 1) {
+        SaveOtherSettings(current, edited);
+        currentConfig.reset();
+        editedConfig.reset();
+        Alert(copied == 2 ? kCancelledAlert : kFailedAlert, copied == 2 ? kWarningIcon : kErrorIcon);
+        return PostCodeEvent2(kReloadCode);
+    }
+
+    const auto materialModel = GetMaterialManageModel();
+    const auto documentModel = GetDocumentManageModel();
+    const auto materials = materialModel ? materialModel->GetManager() : nullptr;
+    const auto documents = documentModel ? documentModel->GetManager() : nullptr;
+    if (!materials || !documents) {
+        Alert(kFailedAlert, kErrorIcon);
+        return SaveOtherSettings(current, edited);
+    }
+    const ZTString previous = edited->oldDataFolderPath;
+    ZTString oldRoot = current->dataFolderPath;
+    if (oldRoot.GetLength() == 0) GetParentPath(oldRoot, documentRoot);
+    edited->oldDataFolderPath = oldRoot;
+    int32_t relinked = 0;
+    {
+        const auto busy = ZTProgress::Create(kBusyMode, false);
+        const auto progress = ZTProgress::Create(kInteractiveMode, true);
+        ProgressSetMessage(progress, GetHubModuleText(kRelinkMessage));
+        ProgressSetKind(progress, kIndeterminate);
+        // The records are read and written against the new roots, which this process alone sees until
+        // the new location is stored; a failure puts the stored roots back.
+        try {
+            RegisterFoldersUnder(target);
+            relinked = RelinkMovedDocuments(documents, progress, target, oldRoot);
+        } catch (const ZTException&) {
+            relinked = 0;
+        }
+    }
+    if (relinked != 1) {
+        edited->oldDataFolderPath = previous;
+        RegisterDataFolders();
+        // Models read during the relink are read again from the unchanged catalog.
+        documents->ReleaseAllModels();
+        Alert(kFailedAlert, kErrorIcon);
+        return SaveOtherSettings(current, edited);
+    }
+    ++dataFolderMoveCount;
+    WriteAppConfig(edited);
+    currentConfig.reset();
+    editedConfig.reset();
+    RegisterDataFolders();
+    materials->ClearModels();
+    materials->SendMaterialsReloadEvent();
+    documents->ReleaseAllModels();
+    documents->NotifyCatalogChanged();
+    SendToFamilyWindows(ZTString("ChangeDataFolderPathMessage"));
+    Alert(kMovedAlert, kInformationIcon);
+    PostCodeEvent2(kReloadCode);
 }
 
 } // namespace Zantor::Rhodane

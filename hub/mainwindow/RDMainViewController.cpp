@@ -196,6 +196,11 @@ void RDMainViewController::OpenUrlInInfoArea(const ZTString& address) {
     MarkPage(0);
 }
 
+void RDMainViewController::ResetCloud() {
+    KeepRequest("ResetCloud", {});
+    if (m_infoController && m_infoController->ResetCloudMaterials() == 1) m_infoController->ResetCloudDocuments();
+}
+
 void RDMainViewController::KeepRequest(const char* name, std::initializer_list<ZTString> arguments) {
     ZTString entry(name);
     entry.Append(ZTString("("));

@@ -108,7 +108,9 @@ public:
     void ConvertComicMaterials3() { KeepRequest("ConvertComicMaterials3", {}); }
     void ConvertToneMaterials() { KeepRequest("ConvertToneMaterials", {}); }
     void Convert3DMaterials() { KeepRequest("Convert3DMaterials", {}); }
-    void ResetCloud() { KeepRequest("ResetCloud", {}); }
+    // The cloud reset of the material, then of the document library (the second only after the first
+    // completed).
+    void ResetCloud();
     void DownloadAllCloudData() { KeepRequest("DownloadAllCloudData", {}); }
     void ResetInstalledMaterialCloudState() { KeepRequest("ResetInstalledMaterialCloudState", {}); }
     void DownloadAllInstalledMaterials() { KeepRequest("DownloadAllInstalledMaterials", {}); }

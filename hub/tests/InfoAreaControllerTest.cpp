@@ -87,9 +87,9 @@ TEST_F(InfoAreaController, EveryMainPageCommandReachesTheDispatcherOnceWithItsId
         if (path == "viewKindlePreviewtool") continue;
         if (path == "setActiveMenu") path += "/menu/none";
         EXPECT_EQ(Call(board, path), "cancel") << path;
+        // The update command is handled where it arrives, so the area's own view never hears it a second
+        // time.
         expected.push_back(command.id->Get());
-        // The area's own view hears the update command as well while its branch lets it climb on.
-        if (command.id == &kCmdUpdateApplication) expected.push_back(command.id->Get());
     }
     EXPECT_EQ(c->received, expected);
 }

@@ -11,8 +11,10 @@
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/graphics/ZTImageFile.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -141,6 +143,39 @@ inline void MakePackage(const std::string& dir, const SPackageSpec& spec) {
         ASSERT_EQ(d.AddFileRefs(d.GetCatalogElement(), 1, list({".\\thumb.png"}), 0), 1);
     }
     ASSERT_TRUE(d.Save());
+}
+
+// A document package of one item whose data file is "page.qvd", its folder file naming documentFolder,
+// registered in the document catalog as an ordinary entry; kind, when given, becomes its content kind.
+inline void AddDocumentPackage(const std::shared_ptr<ZTDocumentManager>& manager, const std::string& dir,
+                               const std::string& name, const ZTString& documentFolder, const std::string& kind = "") {
+    ASSERT_TRUE(manager);
+    SPackageSpec spec;
+    spec.uuid = name;
+    spec.name = name;
+    spec.typeCode = 2;
+    spec.groupType = "document";
+    spec.itemType = "page";
+    spec.groupUuid = "g-" + name;
+    spec.itemUuid = "it-" + name;
+    spec.groupWithInfo = false;
+    spec.dataFile = true;
+    MakePackage(dir, spec);
+    WriteDocumentFolderFile(browsertest::WinPath(dir), documentFolder);
+    ZTCatalogData data;
+    ZTString folder = browsertest::WinPath(dir);
+    ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+    SCatalogInfo info;
+    ASSERT_TRUE(InitCatalogInfo(info));
+    ASSERT_TRUE(data.ReadCatalogInfo(info, ZTString()));
+    if (!kind.empty()) {
+        info.type = std::make_shared<ZTString>(Z(kind));
+        ASSERT_TRUE(data.WriteCatalogInfo(info, ZTString()));
+        ASSERT_TRUE(data.Save());
+    }
+    ZTString dataPath;
+    data.GetMainDataPath(dataPath);
+    ASSERT_TRUE(manager->AddDocument(folder, dataPath, info, true, 1, false, true, true, false, false)) << name;
 }
 
 // The package's catalog opened as the work context of the controller.

@@ -3,11 +3,6 @@
 // values, and a launch without an updater in the program folder.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -21,6 +16,7 @@
 #include "hub/tests/AppRegistryTestKit.h"
 #include "hub/tests/BrowserTestKit.h"
 #include "hub/tests/HubTestKit.h"
+#include "hub/tests/UpdaterRecordKit.h"
 #include "testkit/TempPrefix.h"
 
 using namespace Zantor;
@@ -28,8 +24,6 @@ using namespace Zantor::Rhodane;
 using browsertest::U;
 
 namespace {
-
-constexpr int kRecordLimitMs = 30000;
 
 class UpdaterLaunch : public hubtest::HubServices {
 protected:
@@ -134,7 +128,7 @@ TEST_F(UpdaterLaunch, ASettingIsAppendedWithItsSeparator) {
     EXPECT_EQ(U(GetUpdaterDisplayName(ZTString("gulvane"))), "");
 }
 
-// The build's recording updater tells through a named pipe what it was given; the wait for it is bounded.
+// The build's recording updater tells through a named pipe what it was given.
 TEST_F(UpdaterLaunch, TheUpdatersCopyGetsTheParameterTextAsOneArgument) {
     Register({{"velmora15", "1.3.0", "french", ""}});
     ZTString program;
@@ -146,24 +140,10 @@ TEST_F(UpdaterLaunch, TheUpdatersCopyGetsTheParameterTextAsOneArgument) {
     const std::string temp = settingstest::Host(temporary);
     std::filesystem::create_directories(temp);
     const auto before = Folders(temp);
-    const std::string pipe = testkit::CurrentPrefix() + "/updater-record";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    setenv("QV_UPDATER_RECORD", pipe.c_str(), 1);
-    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+    hubtest::UpdaterRecord record(testkit::CurrentPrefix() + "/updater-record");
     const ZTString package("D:\\dl\\with space\\pkg.exe");
     EXPECT_EQ(LaunchUpdater(ZTString("velmora15"), package, ZTString("1.4.0"), 0), 1);
-    unsetenv("QV_UPDATER_RECORD");
-    std::string received;
-    for (;;) {
-        pollfd wait{reader, POLLIN, 0};
-        ASSERT_EQ(poll(&wait, 1, kRecordLimitMs), 1) << "the updater did not answer in time";
-        char chunk[4096];
-        const ssize_t n = read(reader, chunk, sizeof chunk);
-        if (n <= 0) break;
-        received.append(chunk, size_t(n));
-    }
-    close(reader);
+    const std::string received = record.Read();
     ZTString expected;
     ASSERT_TRUE(BuildUpdaterParameters(expected, ZTString("velmora15"), package, ZTString("1.4.0"), 0));
     EXPECT_EQ(received, U(expected));

@@ -343,6 +343,8 @@ SOpenedPackage OpenPackage(const ZTString& folder) {
     return p;
 }
 
+} // namespace
+
 // Registers or updates a material (a package or one member folder) from its catalog.
 void RegisterMaterialFolder(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& folder) {
     SOpenedPackage p = OpenPackage(folder);
@@ -354,11 +356,15 @@ void RegisterMaterialFolder(const std::shared_ptr<ZTMaterialManager>& manager, c
     Require(manager->FindOrCreateModel(folder, uuid, 1, 0) != nullptr, "the material cannot be registered");
 }
 
+namespace {
+
 ZTSharedStringList MemberFolders(const SOpenedPackage& p) {
     auto list = std::make_shared<ZTStringList>();
     Require(p.data->ListItemFolders(list, 0), "the package's members cannot be listed");
     return list;
 }
+
+} // namespace
 
 void RegisterMaterialWithMembers(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& folder) {
     const SOpenedPackage p = OpenPackage(folder);
@@ -373,6 +379,8 @@ void UpdateDocumentFolder(const std::shared_ptr<ZTDocumentManager>& manager, con
     Require(model != nullptr, "the document cannot be registered");
     Require(manager->UpdateDocument(*model, *p.data, p.info, true, 0) == 1, "the document's rows cannot be updated");
 }
+
+namespace {
 
 void MarkMaterialLost(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& folder, const ZTString& uuid) {
     auto model = manager->FindOrCreateModel(folder, uuid, 1, 0);

@@ -28,6 +28,14 @@ using CanvasExternalItemsTest = std::function<bool(const ZTString& path, int32_t
 void SetCanvasExternalItemsTest(CanvasExternalItemsTest test);
 CanvasExternalItemsTest GetCanvasExternalItemsTest();
 
+// A package handed back to the catalogs from its own catalog: a material (a package or one member
+// folder) registered or its rows updated; a catalog of catalogs with each of its members first; a
+// document registered or updated. ZTException 0 when the package or its members cannot be read or a row
+// cannot be written.
+void RegisterMaterialFolder(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& folder);
+void RegisterMaterialWithMembers(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& folder);
+void UpdateDocumentFolder(const std::shared_ptr<ZTDocumentManager>& manager, const ZTString& folder);
+
 // One of the nine enumerations: the catalog, the entry kind and the group flags a package taken from it gets.
 struct SCloudUploadEnumeration {
     bool document;

@@ -1,0 +1,106 @@
+// The data folder's tree copy (one reused 1 MiB buffer, a progress refreshed at most every 100 ms, a
+// final pass for times and attributes) beside "cp -a" of the same tree: 20,000 small files in 200
+// folders and four files of 16 MiB (goal: at most 1.25x).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchRatioReporter.h"
+#include "framework/app/ZTEventPool.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTProgressWindow.h"
+#include "framework/app/ZTThread.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/Windows.h"
+#include "win32compat/kernel/Paths.h"
+
+using namespace Zantor;
+using namespace Zantor::Rhodane;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFolders = 200, kFilesPerFolder = 100, kSmallSize = 700;
+constexpr int kLargeFiles = 4;
+constexpr size_t kLargeSize = size_t(16) << 20;
+
+struct STree {
+    testkit::TempPrefix prefix;
+    std::string source, target;
+    STree() {
+        // The progress window's events need the event pool and a message window to be posted to.
+        ZTIdentifierRegistry::Create();
+        CreateEventPool();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"DataFolderMoveBench";
+        RegisterClassW(&wc);
+        SetApplicationMessageWindow(CreateWindowExW(0, u"DataFolderMoveBench", u"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                                    nullptr, nullptr, nullptr));
+        ZTProgressWindow::Create();
+        source = testkit::CurrentPrefix() + "/drive_c/tree/src";
+        target = testkit::CurrentPrefix() + "/drive_c/tree/dst";
+        const std::string small(kSmallSize, 's');
+        for (int f = 0; f < kFolders; ++f) {
+            const std::string folder = source + "/f" + std::to_string(f);
+            fs::create_directories(folder);
+            for (int i = 0; i < kFilesPerFolder; ++i)
+                std::ofstream(folder + "/file" + std::to_string(i) + ".dat", std::ios::binary) << small;
+        }
+        std::vector<char> large(kLargeSize);
+        for (size_t i = 0; i < large.size(); ++i) large[i] = char(i * 131);
+        for (int i = 0; i < kLargeFiles; ++i)
+            std::ofstream(source + "/large" + std::to_string(i) + ".bin", std::ios::binary).write(large.data(), long(large.size()));
+    }
+    ZTString Win(const std::string& path) const {
+        return ZTString(std::u16string_view(w32c::ToWindowsPath(path)));
+    }
+};
+
+STree& Tree() {
+    static STree tree;
+    return tree;
+}
+
+void BM_CopyFolderTree(benchmark::State& state) {
+    STree& tree = Tree();
+    auto controller = std::make_shared<RDInfoAreaController>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(tree.target);
+        state.ResumeTiming();
+        if (controller->CopyFolderTree(tree.Win(tree.target), tree.Win(tree.source)) != 1) {
+            state.SkipWithError("the copy failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CopyFolderTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_CpArchive(benchmark::State& state) {
+    STree& tree = Tree();
+    const std::string command = "cp -a '" + tree.source + "' '" + tree.target + "'";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(tree.target);
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("cp failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CpArchive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_CopyFolderTree/iterations:3/real_time", "BM_CpArchive/iterations:3/real_time"}});
+}

@@ -1,0 +1,240 @@
+// The end of a whole library's cloud synchronisation: the user's cloud contents of its kinds deleted on
+// the service, then every synchronised package made an ordinary local one again and every placeholder
+// handed back to its catalog. A delete the service refuses stops before anything local changes, so
+// that the local state never claims a reset the service did not make.
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTDocumentEnumerator.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
+#include "framework/library/document/ZTDocumentModifier.h"
+#include "framework/library/document/ZTDocumentSetAttribute.h"
+#include "framework/library/jobs/CloudUploadJob.h"
+#include "framework/library/jobs/JobFunctions.h"
+#include "framework/library/material/CatalogCloudUpdateList.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterialEnumerator.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/net/CloudContentListing.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/services/RDHubModule.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+constexpr uint32_t kResetMessage = 0x160074;
+constexpr int32_t kBusyMode = 3, kMainMode = 1;
+constexpr int32_t kIndeterminate = 1, kDeterminate = 0;
+constexpr int32_t kErrorIcon = 5;
+
+ZTString Text(const ZTSharedText& text) { return text ? *text : ZTString(); }
+
+// The busy progress and the main one, the latter's message set.
+struct SResetProgress {
+    std::shared_ptr<ZTProgress> busy = ZTProgress::Create(kBusyMode, false);
+    std::shared_ptr<ZTProgress> main = ZTProgress::Create(kMainMode, false);
+    SResetProgress() {
+        ProgressSetMessage(main, GetHubModuleText(kResetMessage));
+        ProgressSetKind(main, kIndeterminate);
+        ProgressUpdate(main);
+    }
+    void Range(size_t count) {
+        ProgressSetRange(main, int64_t(count));
+        ProgressSetKind(main, kDeterminate);
+    }
+    void Step(int64_t number) {
+        ProgressSetPosition(main, number);
+        ProgressUpdate(main);
+    }
+};
+
+// Every content of the kinds deleted on the service; false, with the service's message shown, at the
+// first the service refuses.
+bool DeleteCloudKinds(std::initializer_list<const char*> kinds, const ZTString& token) {
+    for (const char* kind : kinds) {
+        ZTString message;
+        if (DeleteCloudContent(message, ZTString(), ZTString(kind), token, false) == 1) continue;
+        try {
+            ShowAlert(message, ZTString(), 1, kErrorIcon, 0);
+        } catch (...) {
+            // Without the alert boxes there is nobody to tell.
+        }
+        return false;
+    }
+    return true;
+}
+
+// The package's cloud record emptied (its file list kept), its update stamp renewed and its
+// synchronisation counter lowered.
+void ClearPackageCloudState(ZTCatalogData& catalog, const ZTString& folder) {
+    SCatalogCloudInfo record;
+    if (catalog.ReadCloudInfoWithFiles(record) == 1) {
+        ClearCloudInfo(record, false);
+        catalog.WriteCloudInfoWithFiles(record);
+    }
+    StampCloudUpdate(folder);
+    DecrementCloudSyncAlready(folder);
+}
+
+bool FindMaterialRow(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& catalogUuid, int32_t alias) {
+    ZTMaterialSetAttribute attribute;
+    attribute.SetCatalogUuid(&catalogUuid);
+    attribute.SetMaterialAlias(alias);
+    attribute.SetInCatalog(0);
+    ZTMaterialEnumerator enumerator(manager);
+    enumerator.SetAttribute(attribute);
+    ZTMaterialModifier record(1);
+    return enumerator.Next(record, true);
+}
+
+void ResetMaterialPackage(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& folder) {
+    const std::shared_ptr<ZTCatalogData> catalog = OpenCatalogData(folder, 1, ZTString());
+    SCatalogInfo info;
+    if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return;
+    const bool collection = catalog->IsTypeCatalog();
+    const auto handBack = [&] {
+        if (collection) RegisterMaterialWithMembers(manager, folder);
+        else RegisterMaterialFolder(manager, folder);
+    };
+    if (HasCloudHuskMarker(folder)) return handBack();
+    const ZTString catalogUuid = Text(info.catalogUuid);
+    const bool aliasRow =
+        !FindMaterialRow(manager, catalogUuid, collection ? 1 : 0) && FindMaterialRow(manager, catalogUuid, collection ? 201 : 200);
+    const std::shared_ptr<ZTMaterialModel> model = manager->FindOrCreateModel(folder, Text(info.uuid), 1, 0);
+    if (aliasRow) {
+        handBack();
+    } else {
+        if (model) manager->SetCloudSyncError(*model, 0, 1, 0);
+        ClearPackageCloudState(*catalog, folder);
+        if (collection) {
+            auto members = std::make_shared<ZTStringList>();
+            if (catalog->ListItemFolders(members, 0))
+                for (const auto& member : *members) {
+                    if (!member) continue;
+                    const std::shared_ptr<ZTCatalogData> memberCatalog = OpenCatalogData(*member, 1, ZTString());
+                    SCatalogInfo memberInfo;
+                    if (!memberCatalog || !InitCatalogInfo(memberInfo) || !memberCatalog->ReadCatalogInfo(memberInfo, ZTString()))
+                        continue;
+                    if (auto memberModel = manager->FindOrCreateModel(*member, Text(memberInfo.uuid), 1, 0))
+                        manager->SetCloudSyncError(*memberModel, 0, 1, 0);
+                }
+        }
+    }
+    RemoveFromCatalogCloudUpdateList(catalogUuid);
+}
+
+void ResetDocumentPackage(const std::shared_ptr<ZTDocumentManager>& manager, const ZTString& folder) {
+    const std::shared_ptr<ZTCatalogData> catalog = OpenCatalogData(folder, 1, ZTString());
+    SCatalogInfo info;
+    if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return;
+    if (HasCloudHuskMarker(folder)) return UpdateDocumentFolder(manager, folder);
+    if (const auto model = manager->FindOrCreateModel(folder, Text(info.uuid), true, false)) {
+        manager->SetCloudSync(*model, 0, true, false);
+        manager->SetCloudSyncError(*model, 0, true, false);
+        ClearPackageCloudState(*catalog, folder);
+    }
+    RemoveFromCatalogCloudUpdateList(Text(info.catalogUuid));
+}
+
+// One package left as it is when it cannot be read or handed back.
+template <class Reset>
+void ResetEach(const ZTStringList& folders, SResetProgress& progress, Reset reset) {
+    int64_t number = 0;
+    for (const auto& folder : folders) {
+        progress.Step(++number);
+        if (!folder) continue;
+        try {
+            reset(*folder);
+        } catch (const ZTException&) {
+            // The next package goes on.
+        }
+    }
+}
+
+} // namespace
+
+int32_t RDInfoAreaController::ResetCloudMaterials() {
+    ZTString token, page;
+    int32_t jumped = 0;
+    if (EnsureLoggedIn(token, page, jumped) != 1 || jumped || token.GetLength() == 0) return 1;
+    SResetProgress progress;
+    const auto model = GetMaterialManageModel();
+    const auto manager = model ? model->GetManager() : nullptr;
+    if (!manager) return 0;
+    try {
+        ZTString root;
+        GetMaterialFolder(root);
+        auto folders = std::make_shared<ZTStringList>();
+        ZTMaterialManager::CollectPackageFoldersWithProgress(root, folders, 0, progress.main);
+        if (!DeleteCloudKinds({"material"}, token)) return 0;
+        if (folders->empty()) return 1;
+        if (manager->OpenWritable() != 1) return 0;
+        progress.Range(folders->size());
+        ResetEach(*folders, progress, [&](const ZTString& folder) {
+            SRange hit;
+            if (ZTString::FindInWhole(hit, folder, ZTString("Alias"), kStringFoldCase)) return;
+            ResetMaterialPackage(manager, folder);
+        });
+        manager->CloseWritable();
+        manager->ClearModels();
+        manager->SendMaterialsReloadEvent();
+        return 1;
+    } catch (const ZTException&) {
+        return 0;
+    }
+}
+
+int32_t RDInfoAreaController::ResetCloudDocuments() {
+    ZTString token, page;
+    int32_t jumped = 0;
+    if (EnsureLoggedIn(token, page, jumped) != 1 || jumped || token.GetLength() == 0) return 1;
+    SResetProgress progress;
+    const auto model = GetDocumentManageModel();
+    const auto manager = model ? model->GetManager() : nullptr;
+    if (!manager) return 0;
+    try {
+        ZTString root;
+        GetNamedString(DocumentFolder.Get(), root);
+        ZTStringList folders;
+        ZTDocumentManager::CollectDocumentFolders(root, folders, progress.main);
+        if (!DeleteCloudKinds({"content", "tamv", "tdv"}, token)) return 0;
+        if (!folders.empty()) {
+            if (manager->OpenWritable() != 1) return 0;
+            progress.Range(folders.size());
+            ResetEach(folders, progress, [&](const ZTString& folder) { ResetDocumentPackage(manager, folder); });
+            manager->CloseWritable();
+        }
+        bool removed = false;
+        for (;;) {
+            ZTDocumentSetAttribute attribute;
+            attribute.SetAlias(201);
+            ZTDocumentEnumerator enumerator(manager);
+            enumerator.SetAttribute(attribute);
+            ZTDocumentModifier record;
+            if (enumerator.Next(record, true) != 1 || !manager->RemoveDocumentRows(record, true)) break;
+            removed = true;
+            ProgressUpdate(progress.main);
+        }
+        if (!folders.empty() || removed) {
+            manager->ReleaseAllModels();
+            manager->NotifyCatalogChanged();
+        }
+        return 1;
+    } catch (const ZTException&) {
+        return 0;
+    }
+}
+
+} // namespace Zantor::Rhodane

@@ -1,0 +1,155 @@
+// A document's data file found again where the user moved it: the choice checked against the other
+// documents and the recorded name, the package's data references and document folder rewritten, and
+// the catalog row and the external-items marker brought in step.
+#include <algorithm>
+
+#include "framework/document/items/ZTCanvasItemBase.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTDocumentEnumerator.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
+#include "framework/library/document/ZTDocumentModifier.h"
+#include "framework/library/document/ZTDocumentSetAttribute.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/ui/controls/platform/ZTSystemDialogs.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/services/RDHubModule.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+constexpr uint32_t kFileInUseAlert = 0x1600B0;
+constexpr uint32_t kOtherNameQuestion = 0x1600AF;
+constexpr int32_t kBusyMode = 3;
+constexpr int32_t kDataReferences = 0;
+
+bool IsExtension(const ZTString& path, const char* extension) {
+    ZTString found;
+    GetExtension(found, path);
+    return ZTString::IsEqual(found, ZTString(extension), kStringFoldCase);
+}
+
+// The catalog's row of a data file; false when none.
+bool FindRowByDataPath(ZTDocumentModifier& out, const std::shared_ptr<ZTDocumentManager>& manager,
+                       const ZTString& dataPath) {
+    ZTDocumentSetAttribute attribute;
+    attribute.SetDocumentPath(dataPath);
+    ZTDocumentEnumerator enumerator(manager);
+    enumerator.SetAttribute(attribute);
+    return enumerator.Next(out, true) == 1;
+}
+
+int32_t ExternalItemsFlag(const ZTString& path) {
+    int32_t flag = 0;
+    return CanvasFileHasExternalItems(path, flag) ? flag : -1;
+}
+
+} // namespace
+
+int32_t RDInfoAreaController::RelinkDocumentFile(const std::shared_ptr<ZTDocumentModel>& document,
+                                                 const std::shared_ptr<ZTCatalogData>& catalog) {
+    if (!catalog || !document) return 0;
+    const auto documentModel = GetDocumentManageModel();
+    const auto manager = documentModel ? documentModel->GetManager() : nullptr;
+    if (!manager) return 0;
+    try {
+        if (!catalog->IsVersionSupported(ZTString())) return 0;
+        SCatalogInfo info;
+        if (!InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return 0;
+        ZTString oldPath, oldName, oldFolder, extension;
+        catalog->GetMainDataPath(oldPath);
+        GetFileName(oldName, oldPath);
+        GetParentPath(oldFolder, oldPath);
+        GetExtension(extension, oldPath);
+        ZTString filter = extension;
+        filter.Append(ZTString("|*."));
+        filter.Append(extension);
+        ZTString chosen;
+        int32_t filterIndex = 0;
+        if (!RunOpenFileDialog(chosen, filterIndex, oldFolder, filter, ZTString(), 0, ZTString()) ||
+            chosen.GetLength() == 0)
+            return 0;
+        ZTString newFolder, newName;
+        GetParentPath(newFolder, chosen);
+        GetFileName(newName, chosen);
+
+        ZTString ownFolder;
+        document->GetPath(ownFolder);
+        if (ZTDocumentModifier other; FindRowByDataPath(other, manager, chosen)) {
+            ZTString otherFolder;
+            other.GetPath(otherFolder);
+            ZTString ownRelative;
+            document->GetRelativePath(ownRelative);
+            if (!ZTString::IsEqual(otherFolder, ownRelative, kStringFoldCase) &&
+                !ZTString::IsEqual(otherFolder, ownFolder, kStringFoldCase)) {
+                ShowResourceAlert(kFileInUseAlert, 1, 2, 0, GetHubModule());
+                return 0;
+            }
+        }
+        if (!ZTString::IsEqual(newName, oldName) &&
+            ShowResourceAlert(kOtherNameQuestion, 2, 3, 0, GetHubModule()) != 1)
+            return 0;
+        Q4TCatalogElement* element = catalog->FindElement(nullptr, info.uuid ? *info.uuid : ZTString());
+        if (!element) return 1;
+        const auto busy = ZTProgress::Create(kBusyMode, false);
+
+        auto references = std::make_shared<ZTStringList>();
+        ZTString relative;
+        if (!MakeRelativePath(relative, chosen, newFolder)) relative = newName;
+        references->push_back(std::make_shared<ZTString>(relative));
+        int32_t remembered = 0;
+        bool asked = false;
+        const bool work = info.type && (ZTString::IsEqual(*info.type, ZTString("velmorawork")) ||
+                                        ZTString::IsEqual(*info.type, ZTString("velmorawork2")));
+        if (work && PathExists(chosen)) {
+            ZTFilePathEnumerator files(newFolder);
+            for (ZTString path; files.Next(path);) {
+                if (IsFolder(path)) continue;
+                const bool project = IsExtension(path, "quil");
+                if (!project && !IsExtension(path, "qvl")) continue;
+                ZTString name;
+                if (!MakeRelativePath(name, path, newFolder)) GetFileName(name, path);
+                references->push_back(std::make_shared<ZTString>(name));
+                if (project && !asked) {
+                    asked = true;
+                    remembered = std::max(0, ExternalItemsFlag(path));
+                }
+            }
+        }
+        // The references go where the main data path is read from: the package's first item.
+        Q4TCatalogElement* target = catalog->GetItemAt(nullptr, 0, 0);
+        if (catalog->SetFileRefs(target ? target : element, kDataReferences, references, 0) != 1) return 0;
+        catalog->WriteDocumentFolder(newFolder);
+        if (!catalog->Save()) return 0;
+
+        ZTDocumentModifier previous;
+        const bool hasPrevious = FindRowByDataPath(previous, manager, oldPath);
+        document->SetDocumentPath(chosen);
+        const int32_t updated = hasPrevious ? manager->UpdateDocumentFrom(*document, *catalog, info, previous, true, 0)
+                                            : manager->UpdateDocument(*document, *catalog, info, true, 0);
+        if (updated != 1) {
+            document->SetDocumentPath(oldPath);
+            return 0;
+        }
+        if (IsExtension(chosen, "quil")) {
+            if (const int32_t flag = ExternalItemsFlag(chosen); flag >= 0) WriteExternalLinkId(ownFolder, flag ? 1 : 0);
+        } else {
+            WriteExternalLinkId(ownFolder, remembered ? 1 : 0);
+        }
+        ReloadDocumentFeatureList();
+        return 1;
+    } catch (const ZTException&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+} // namespace Zantor::Rhodane

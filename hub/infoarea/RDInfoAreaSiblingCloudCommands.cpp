@@ -1,0 +1,89 @@
+// The dispatcher's branch of the sibling and cloud operations: the data folder the common-settings page
+// confirmed, the installer a page asks for, and the environment restore, each outcome told to the user.
+#include "framework/app/ZTEvent.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "hub/browser/RDPageCommandParameters.h"
+#include "hub/browser/RDWebViewContainerView.h"
+#include "hub/infoarea/RDInfoAreaCommands.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/materials/RDMaterialLocationPage.h"
+#include "hub/services/RDHubModule.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+constexpr uint32_t kRestoreQuestion = 0x1600B2;
+constexpr const char* kEnvironmentContentType = "environment";
+
+void Tell(uint32_t id) {
+    if (id == 0) return;
+    try {
+        ShowResourceAlert(id, kAlertOk, 2, 0, GetHubModule());
+    } catch (...) {
+        // Without the hub's package there is nothing to say.
+    }
+}
+
+ZTString Value(const ZTEvent& event, const ZTIdentifier& key) {
+    ZTString text;
+    if (!event.GetParameters().GetStringValue(key, text)) text.Clear();
+    return text;
+}
+
+// The alert of an installer result; an updater that could not start is told as a failed download, so
+// that the user is never left without an answer.
+uint32_t InstallerAlert(int32_t result) {
+    switch (result) {
+    case 0: return 0x16001C;
+    case 2:
+    case 3: return 0x16001D;
+    case 4: return 0x16001E;
+    default: return 0;
+    }
+}
+
+uint32_t RestoreAlert(int32_t result) {
+    switch (result) {
+    case 1: return 0x1600AC;
+    case 0: return 0x1600A2;
+    case 2: return 0x1600A3;
+    case 4: return 0x1600A6;
+    case 5: return 0x1600A4;
+    case 6: return 0x1600A5;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+bool RDInfoAreaController::HandleSiblingCloudCommand(uint32_t id, ZTEvent& event, uint32_t& result) {
+    result = 0;
+    if (id == kCmdChangeCommonLocation) {
+        ZTString path;
+        if (pageView) GetMaterialLocationPath(pageView, path);
+        if (path.GetLength() != 0) ChangeDataFolderPath(path);
+        result = 1;
+        return true;
+    }
+    if (id == kCmdUpdateApplication) {
+        Tell(InstallerAlert(DownloadAndRunInstaller(Value(event, ParamUpdateUrl), Value(event, ParamVersion),
+                                                    Value(event, ParamApp))));
+        result = 1;
+        return true;
+    }
+    if (id == kCmdRestoreEnv) {
+        uint32_t answer = 0;
+        try {
+            answer = ShowResourceAlert(kRestoreQuestion, kAlertYesNo, 3, 0, GetHubModule());
+        } catch (...) {
+            answer = 0;
+        }
+        if ((answer & 0xFF) == kAlertResultYes) Tell(RestoreAlert(MigrateSiblingSettings(ZTString(kEnvironmentContentType))));
+        result = 1;
+        return true;
+    }
+    return false;
+}
+
+} // namespace Zantor::Rhodane

@@ -1,0 +1,194 @@
+// The cloud reset of the two libraries against the loopback service and a real data root: the delete of
+// every content of the library's kinds, then the catalogs (read back with the sqlite3 tool) and the
+// packages' marker files; a delete the service refuses stops before anything local changes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/net/ServerConfiguration.h"
+#include "hub/tests/InfoAreaPackageKit.h"
+#include "hub/tests/InfoAreaServiceKit.h"
+#include "testkit/ScriptedModal.h"
+#include "testkit/SqliteTool.h"
+#include "testkit/TempPrefix.h"
+
+namespace {
+
+using namespace infoareatest;
+namespace fs = std::filesystem;
+
+class InfoAreaCloudReset : public InfoAreaServiceTest {
+protected:
+    void SetUp() override {
+        InfoAreaServiceTest::SetUp();
+        const char* https = testkit::LoopbackServer::kHttps;
+        auto strings = InfoAreaHubStrings(true, "https://127.0.0.1:1");
+        strings[0x160074] = "Resetting";
+        browsertest::InstallPackages({{kTokenAddressId, server_->Url(https, "/token")},
+                                      {kWebAPIBaseAddressId, server_->Url(https, "/api/")}},
+                                     strings);
+    }
+    // The service renews the token; each delete answers from replies in turn (the last repeats).
+    void Service(const std::vector<std::string>& replies) {
+        std::string list;
+        for (const auto& reply : replies) list += (list.empty() ? "" : ", ") + std::string("{\"xml\": \"") + reply + "\"}";
+        server_->SetRoutes(R"({"/token": {"responses": [{"json":
+            "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {}}"}]},
+            "/api/content": {"responses": [)" + list + "]}}");
+        SetAuthToken(Z("tok-1"));
+    }
+    // The kinds of the delete requests, in order.
+    std::vector<std::string> Deleted() const {
+        std::vector<std::string> out;
+        for (const auto& c : server_->Captures()) {
+            if (c.path != "/api/content") continue;
+            // The form's "content_type" part.
+            const std::string body = c.Body();
+            const size_t name = body.find("name=\"content_type\"");
+            const size_t at = name == std::string::npos ? name : body.find("\r\n\r\n", name);
+            out.push_back(at == std::string::npos ? "" : body.substr(at + 4, body.find("\r\n", at + 4) - at - 4));
+        }
+        return out;
+    }
+    std::shared_ptr<ZTDocumentManager> Documents() {
+        auto model = controller_->GetDocumentManageModel();
+        return model ? model->GetManager() : nullptr;
+    }
+    std::string Sql(const std::string& sql) {
+        ZTString catalog, documents, tags;
+        GetDocumentCatalogPaths(documents, catalog, tags);
+        return testkit::Sqlite3(w32c::ToUnixPath(catalog.GetView(), true), sql + "\n");
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static ZTString W(const std::string& path) { return browsertest::WinPath(path); }
+    // A synchronised document: its cloud record with a content id and a file, its counter at 3.
+    void Synchronised(const std::string& dir) {
+        ZTCatalogData data;
+        ZTString folder = W(dir);
+        ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+        SCatalogCloudInfo record;
+        record.contentId = Z("77");
+        record.name = Z("On the service");
+        SCatalogCloudFile file;
+        file.path = Z("page.qvd");
+        record.files.push_back(file);
+        ASSERT_EQ(data.WriteCloudInfoWithFiles(record), 1);
+        std::ofstream(dir + "/cloudSyncAlready") << "3";
+    }
+    std::string CloudRecordName(const std::string& dir) {
+        ZTCatalogData data;
+        ZTString folder = W(dir);
+        EXPECT_EQ(data.Open(&folder, 1, ZTString()), 1);
+        SCatalogCloudInfo record;
+        if (data.ReadCloudInfoWithFiles(record) != 1) return "(none)";
+        return U(record.name) + "/" + U(record.contentId) + "/" + std::to_string(record.files.size());
+    }
+
+    std::string texts_;
+};
+
+TEST_F(InfoAreaCloudReset, DocumentsBecomeLocalAndPlaceholdersAndAliasRowsAreHandled) {
+    Service({"<response errno='0'/>"});
+    auto c = ControllerWithModel();
+    const std::string root = ConfiguredDataRoot::Folder(DocumentFolder);
+    const std::string synced = root + "/synced", husk = root + "/husk", gone = root + "/gone";
+    AddDocumentPackage(Documents(), synced, "synced", W(root + "/data1"));
+    Synchronised(synced);
+    AddDocumentPackage(Documents(), gone, "gone", W(root + "/data3"));
+    ASSERT_EQ(Sql("UPDATE CatalogMetaData SET Alias = 201 WHERE rowid IN (SELECT rowid FROM CatalogMetaData "
+                  "ORDER BY rowid DESC LIMIT 1); SELECT COUNT(*) FROM CatalogMetaData WHERE Alias = 201;"),
+              "1\n");
+    fs::remove_all(gone);
+    SPackageSpec spec;
+    spec.uuid = "husk";
+    spec.typeCode = 2;
+    MakePackage(husk, spec);
+    std::ofstream(husk + "/cloud_husk.dat") << "";
+    const std::string before = Sql("SELECT COUNT(*) FROM DocumentModifier;");
+
+    EXPECT_EQ(c->ResetCloudDocuments(), 1);
+    EXPECT_EQ(Deleted(), (std::vector<std::string>{"content", "tamv", "tdv"}));
+    EXPECT_EQ(Read(synced + "/cloudSyncAlready"), "2");
+    EXPECT_EQ(CloudRecordName(synced), "//1") << "the record is emptied, its file list kept";
+    EXPECT_EQ(Read(synced + "/cloudUpdate.txt").size(), 16u);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM CatalogMetaData WHERE Alias = 201;"), "0\n");
+    EXPECT_EQ(before, "2\n");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM DocumentModifier;"), "2\n") << "the alias row gone, the placeholder handed back";
+}
+
+TEST_F(InfoAreaCloudReset, ARefusedDeleteStopsBeforeAnythingLocalChanges) {
+    Service({"<response errno='0'/>", "<response errno='5'><message>refused by the service</message></response>"});
+    auto c = ControllerWithModel();
+    const std::string root = ConfiguredDataRoot::Folder(DocumentFolder);
+    AddDocumentPackage(Documents(), root + "/synced", "synced", W(root + "/data1"));
+    Synchronised(root + "/synced");
+    testkit::ScriptedModal script;
+    script.Then([this](Legacy::SPlatformWindow* record) {
+        texts_ = hubwebviewtest::AlertBoxes::Text(record);
+        Legacy::EndModalLoop(record, 1);
+    });
+    EXPECT_EQ(c->ResetCloudDocuments(), 0);
+    EXPECT_EQ(Deleted(), (std::vector<std::string>{"content", "tamv"})) << "no further kind is asked";
+    EXPECT_EQ(texts_, "refused by the service");
+    EXPECT_EQ(Read(root + "/synced/cloudSyncAlready"), "3");
+    EXPECT_EQ(CloudRecordName(root + "/synced"), "On the service/77/1");
+}
+
+TEST_F(InfoAreaCloudReset, AnEmptyMaterialLibraryStillDeletesTheCloudMaterials) {
+    Service({"<response errno='0'/>"});
+    auto c = ControllerWithModel();
+    EXPECT_EQ(c->ResetCloudMaterials(), 1);
+    EXPECT_EQ(Deleted(), std::vector<std::string>{"material"});
+}
+
+TEST_F(InfoAreaCloudReset, ASynchronisedMaterialBecomesLocalAndAnAliasFolderIsNeverTouched) {
+    Service({"<response errno='0'/>"});
+    auto c = ControllerWithModel();
+    const std::string root = ConfiguredDataRoot::Folder(MaterialFolder);
+    const auto manager = c->GetMaterialManageModel() ? c->GetMaterialManageModel()->GetManager() : nullptr;
+    ASSERT_TRUE(manager);
+    for (const std::string& name : {std::string("synced"), std::string("Alias/aliased")}) {
+        SPackageSpec spec;
+        spec.uuid = fs::path(name).filename().string();
+        MakePackage(root + "/" + name, spec);
+        Synchronised(root + "/" + name);
+    }
+    ZTCatalogData data;
+    ZTString folder = W(root + "/synced");
+    ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+    SCatalogInfo info;
+    ASSERT_TRUE(InitCatalogInfo(info));
+    ASSERT_TRUE(data.ReadCatalogInfo(info, ZTString()));
+    ASSERT_TRUE(manager->AddMaterial(folder, info, 1, 0, 0, 1, 1, 0, 0));
+    EXPECT_EQ(c->ResetCloudMaterials(), 1);
+    EXPECT_EQ(Deleted(), std::vector<std::string>{"material"});
+    EXPECT_EQ(Read(root + "/synced/cloudSyncAlready"), "2");
+    EXPECT_EQ(CloudRecordName(root + "/synced"), "//1");
+    EXPECT_EQ(Read(root + "/Alias/aliased/cloudSyncAlready"), "3");
+    EXPECT_EQ(CloudRecordName(root + "/Alias/aliased"), "On the service/77/1");
+}
+
+TEST_F(InfoAreaCloudReset, NobodySignedInChangesNothing) {
+    auto c = ControllerWithModel();
+    ResetSignInState();
+    EXPECT_EQ(c->ResetCloudMaterials(), 1);
+    EXPECT_EQ(c->ResetCloudDocuments(), 1);
+    EXPECT_TRUE(Deleted().empty());
+}
+
+} // namespace

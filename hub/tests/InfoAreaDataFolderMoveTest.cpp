@@ -1,0 +1,336 @@
+// The data folder moved to a chosen folder on a real data root: the material and document trees copied
+// to the new place, the document whose folder file points into the old download folder relinked (its
+// folder file in the new place and its catalog row read back with the sqlite3 tool), the other one left
+// as it was, the new location stored; the refusals as a table; a cancel during the copy and one during
+// the relink leaving the location and the catalog rows as they were; the move's lock held by a second
+// process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTProgressWindow.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTPreferenceManager.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
+#include "hub/tests/InfoAreaPackageKit.h"
+#include "hub/tests/InfoAreaServiceKit.h"
+#include "testkit/ChildProcess.h"
+#include "testkit/ScriptedModal.h"
+#include "testkit/SqliteTool.h"
+#include "hub/infoarea/RDInfoAreaCommands.h"
+#include "hub/materials/RDMaterialLocationPage.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/kernel/Clock.h"
+
+namespace {
+
+using namespace infoareatest;
+namespace fs = std::filesystem;
+
+// A second process of the family moving the data: it holds the move's lock until told to let go.
+QV_CHILD_MAIN(MoveLockHolder) {
+    Zantor::RegisterProcessLocks(Zantor::ZTString("VANDREL"));
+    Zantor::ZTInterProcessLock lock(Zantor::ZTString("ChangeDataFolderPathProcessLock"));
+    if (!lock.TimedLock(false, Zantor::ZTTimeSecond(5.0))) return 3;
+    testkit::ChildSend("ready");
+    testkit::ChildReceive();
+    lock.Unlock(false);
+    return 0;
+}
+
+// The user as the progress windows ask: once the given number of cancellable progresses was seen (the
+// material copy, the document copy, the relink), the next look of the one after them cancels.
+struct SCancelScript {
+    static inline RDInfoAreaController* controller = nullptr;
+    static inline int cancelAfterCopies = -1;
+    static inline int copiesSeen = 0;
+    static inline ZTProgress* lastCopy = nullptr;
+    static bool Wants() {
+        w32c::clock::Advance(200);
+        if (!controller) return false;
+        ZTProgress* now = controller->copyProgress.get();
+        if (now && now != lastCopy) {
+            lastCopy = now;
+            ++copiesSeen;
+        }
+        if (cancelAfterCopies < 0) return false;
+        // During a copy: cancel the copy numbered cancelAfterCopies + 1; after the last copy: the relink.
+        return cancelAfterCopies < 2 ? now && copiesSeen == cancelAfterCopies + 1
+                                     : !now && copiesSeen == 2;
+    }
+    static bool Escape() { return Wants(); }
+    static int Drain() { return 0; }
+};
+
+class InfoAreaDataFolderMove : public InfoAreaServiceTest {
+protected:
+    void SetUp() override {
+        InfoAreaServiceTest::SetUp();
+        InstallStrings(true, {{0x1600C2, "a-missing"},
+                              {0x1600BB, "a-taken"},
+                              {0x1600C1, "a-in-use"},
+                              {0x1600C0, "a-job"},
+                              {0x1600C6, "a-moved"},
+                              {0x1600C4, "a-cancelled"},
+                              {0x1600C3, "a-failed"},
+                              {0x1600C5, "Copying"},
+                              {0x1600BF, "Relinking"},
+                              {0x10085, "QuilvaneData"}});
+        CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
+        SProgressHooks hooks;
+        hooks.isEscapeDown = &SCancelScript::Escape;
+        hooks.drainMessages = &SCancelScript::Drain;
+        SetProgressHooks(hooks);
+        SCancelScript::cancelAfterCopies = -1;
+        SCancelScript::copiesSeen = 0;
+        SCancelScript::lastCopy = nullptr;
+        ZTProgressWindow::Create();
+        GetNamedString(DefaultDataFolder.Get(), oldRoot_);
+        old_ = w32c::ToUnixPath(oldRoot_.GetView(), true);
+        chosen_ = testkit::CurrentPrefix() + "/drive_c/Chosen";
+        fs::create_directories(chosen_);
+        moved_ = chosen_ + "/QuilvaneData";
+    }
+    void TearDown() override {
+        SCancelScript::controller = nullptr;
+        ZTProgressWindow::Destroy();
+        SetProgressHooks(SProgressHooks{});
+        DestroyProcessWindowRegistry();
+        InfoAreaServiceTest::TearDown();
+    }
+    void Answer(testkit::ScriptedModal& script, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            script.Then([this](Legacy::SPlatformWindow* record) {
+                texts_ += (texts_.empty() ? "" : ",") + hubwebviewtest::AlertBoxes::Text(record);
+                Legacy::EndModalLoop(record, 1);
+            });
+    }
+    static void WriteBytes(const std::string& path, size_t size) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream out(path, std::ios::binary);
+        for (size_t i = 0; i < size; ++i) out.put(char((i * 7 + 3) & 0xFF));
+    }
+    static std::string ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static ZTString W(const std::string& path) { return browsertest::WinPath(path); }
+
+    // A document package under the documents root, registered; its folder file names folderText.
+    void AddDocument(const std::string& name, const std::string& folderText) {
+        AddDocumentPackage(Documents(), old_ + "/Document/" + name, name, Z(folderText));
+    }
+    std::shared_ptr<ZTDocumentManager> Documents() {
+        auto model = controller_->GetDocumentManageModel();
+        return model ? model->GetManager() : nullptr;
+    }
+    // The catalog's data paths, with ":" for each separator as the catalog keeps them.
+    static std::string Kept(std::string path) {
+        for (char& ch : path)
+            if (ch == '\\') ch = ':';
+        return path;
+    }
+    std::string Rows() {
+        ZTString catalog, documents, tags;
+        GetDocumentCatalogPaths(documents, catalog, tags);
+        return testkit::Sqlite3(w32c::ToUnixPath(catalog.GetView(), true),
+                                "SELECT DocumentPath FROM DocumentModifier ORDER BY DocumentPath;\n");
+    }
+    // The tree of the old place: materials of 0 bytes, 1 MiB, 1 MiB + 1 and an empty folder, and two
+    // documents, one of them downloaded (its data in the old download folder).
+    void MakeOldPlace() {
+        WriteBytes(old_ + "/Material/m1/zero.bin", 0);
+        WriteBytes(old_ + "/Material/m1/exact.bin", 1 << 20);
+        WriteBytes(old_ + "/Material/m2/plus.bin", (1 << 20) + 1);
+        fs::create_directories(old_ + "/Material/empty");
+        WriteBytes(old_ + "/Document/DocumentDownload/d1/page.qvd", 5);
+        AddDocument("down", U(oldRoot_) + "\\Document\\DocumentDownload\\d1");
+        AddDocument("elsewhere", "C:\\Elsewhere\\d2");
+    }
+    void LoadRecords(RDInfoAreaController& c) {
+        LoadAppConfig(c.currentConfig);
+        LoadAppConfig(c.editedConfig);
+        ASSERT_TRUE(c.currentConfig && c.editedConfig);
+        c.currentConfig->dataFolderPath = oldRoot_;
+        c.editedConfig->dataFolderPath = oldRoot_;
+        c.editedConfig->kindlePreviewerPath = Z("C:\\Previewer\\previewer.exe");
+    }
+    static SAppConfig Stored() {
+        std::shared_ptr<SAppConfig> config;
+        LoadAppConfig(config);
+        return config ? *config : SAppConfig{};
+    }
+    static std::string Named(const ZTIdentifier& id) {
+        ZTString path;
+        GetNamedString(id.Get(), path);
+        return U(path);
+    }
+
+    ZTString oldRoot_;
+    std::string old_, chosen_, moved_, texts_;
+};
+
+TEST_F(InfoAreaDataFolderMove, TheDataFolderMovesWithItsCatalogsConsistent) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    const std::string before = Rows();
+    ASSERT_NE(before.find("DocumentDownload"), std::string::npos) << before;
+    LoadRecords(*c);
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-moved");
+    EXPECT_EQ(c->dataFolderMoveCount, 1);
+    EXPECT_FALSE(c->currentConfig || c->editedConfig);
+
+    for (const char* file : {"/Material/m1/zero.bin", "/Material/m1/exact.bin", "/Material/m2/plus.bin",
+                             "/Document/DocumentDownload/d1/page.qvd"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(fs::exists(moved_ + file));
+        EXPECT_EQ(ReadBytes(moved_ + file), ReadBytes(old_ + file));
+    }
+    EXPECT_TRUE(fs::is_directory(moved_ + "/Material/empty"));
+    EXPECT_TRUE(fs::exists(old_ + "/Material/m1/exact.bin")) << "the old place stays";
+
+    const std::string newRoot = U(W(moved_));
+    ZTString text;
+    ASSERT_TRUE(ReadDocumentFolderFile(W(moved_ + "/Document/down"), text));
+    EXPECT_EQ(U(text), newRoot + "\\Document\\DocumentDownload\\d1");
+    ASSERT_TRUE(ReadDocumentFolderFile(W(old_ + "/Document/down"), text));
+    EXPECT_EQ(U(text), U(oldRoot_) + "\\Document\\DocumentDownload\\d1") << "the old place's file is untouched";
+    ASSERT_TRUE(ReadDocumentFolderFile(W(moved_ + "/Document/elsewhere"), text));
+    EXPECT_EQ(U(text), "C:\\Elsewhere\\d2");
+
+    const std::string after = Rows();
+    EXPECT_EQ(after, Kept(newRoot + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"))
+        << "one row per document, the downloaded one pointing into the new place";
+
+    const SAppConfig stored = Stored();
+    EXPECT_EQ(U(stored.dataFolderPath), newRoot);
+    EXPECT_EQ(U(stored.oldDataFolderPath), U(oldRoot_));
+    EXPECT_EQ(U(stored.kindlePreviewerPath), "C:\\Previewer\\previewer.exe");
+    EXPECT_EQ(Named(MaterialFolder), newRoot + "\\Material");
+    EXPECT_EQ(Named(DocumentFolder), newRoot + "\\Document");
+}
+
+TEST_F(InfoAreaDataFolderMove, ACancelLeavesTheLocationAndTheCatalogAsTheyWere) {
+    // 0: during the material copy, 1: during the document copy, 2: during the relink.
+    const struct {
+        int cancelAfterCopies;
+        const char* alert;
+    } cases[] = {{0, "a-cancelled"}, {1, "a-cancelled"}, {2, "a-failed"}};
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    const std::string before = Rows();
+    const std::string materials = Named(MaterialFolder);
+    SCancelScript::controller = c.get();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.cancelAfterCopies);
+        fs::remove_all(moved_);
+        texts_.clear();
+        SCancelScript::cancelAfterCopies = k.cancelAfterCopies;
+        SCancelScript::copiesSeen = 0;
+        SCancelScript::lastCopy = nullptr;
+        LoadRecords(*c);
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        c->ChangeDataFolderPath(W(chosen_));
+        EXPECT_EQ(texts_, k.alert);
+        EXPECT_EQ(c->dataFolderMoveCount, 0);
+        EXPECT_EQ(Rows(), before);
+        EXPECT_EQ(U(Stored().dataFolderPath), U(oldRoot_));
+        EXPECT_EQ(U(Stored().kindlePreviewerPath), "C:\\Previewer\\previewer.exe") << "the other settings are kept";
+        EXPECT_EQ(Named(MaterialFolder), materials);
+        EXPECT_TRUE(fs::exists(old_ + "/Material/m2/plus.bin"));
+    }
+}
+
+TEST_F(InfoAreaDataFolderMove, RefusalsKeepTheLocationAndSaveTheOtherSettings) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    const std::string before = Rows();
+    testkit::ScriptedModal script;
+
+    // A folder that does not exist.
+    LoadRecords(*c);
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_ + "/none"));
+    EXPECT_EQ(texts_, "a-missing");
+    EXPECT_EQ(U(Stored().kindlePreviewerPath), "");
+
+    // A target that already holds a root, even an empty one.
+    texts_.clear();
+    fs::create_directories(moved_ + "/Document");
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-taken");
+    EXPECT_EQ(U(Stored().kindlePreviewerPath), "C:\\Previewer\\previewer.exe");
+    EXPECT_EQ(U(Stored().dataFolderPath), U(oldRoot_));
+    fs::remove_all(moved_);
+
+    // The current folder again: only the settings are stored.
+    texts_.clear();
+    LoadRecords(*c);
+    c->editedConfig->kindlePreviewerPath = Z("C:\\Other.exe");
+    c->ChangeDataFolderPath(oldRoot_);
+    EXPECT_EQ(texts_, "");
+    EXPECT_EQ(U(Stored().kindlePreviewerPath), "C:\\Other.exe");
+    EXPECT_FALSE(fs::exists(moved_));
+
+    // A job waiting in the list.
+    LoadRecords(*c);
+    ASSERT_TRUE(c->GetJobManagementController());
+    ASSERT_TRUE(c->GetJobManagementController()->AddPreinstallDownloadJob(ZTString(), ZTString(), ZTString(), 1, 0));
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-job");
+    EXPECT_FALSE(fs::exists(moved_ + "/Material")) << "nothing is copied";
+    EXPECT_EQ(Rows(), before);
+}
+
+TEST_F(InfoAreaDataFolderMove, TheMoveLockHeldElsewhereIsToldAndNothingIsCopied) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    testkit::ChildProcess holder("MoveLockHolder");
+    ASSERT_EQ(holder.Expect(), "ready");
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-in-use");
+    EXPECT_FALSE(fs::exists(moved_ + "/Material"));
+    EXPECT_EQ(U(Stored().dataFolderPath), "");
+    holder.Send("quit");
+    EXPECT_EQ(holder.Wait(), 0);
+}
+
+// The common-settings page's confirmation reaches the move with the folder the page holds.
+TEST_F(InfoAreaDataFolderMove, ThePagesConfirmationMovesToTheFolderItHolds) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    c->ReplacePageView(c->GetView());
+    ASSERT_TRUE(c->GetPageView());
+    SetMaterialLocationPath(c->GetPageView(), W(chosen_), ZTString(), 0);
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    ZTEvent event;
+    c->GetPageView()->NotifyWith(kCmdChangeCommonLocation.Get(), event);
+    EXPECT_EQ(texts_, "a-moved");
+    EXPECT_EQ(Named(MaterialFolder), U(W(moved_)) + "\\Material");
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// A document's data file found again through the open-file dialog on a real data root: the package's
+// data references, its document folder, its catalog row (read back with the sqlite3 tool) and its
+// "externalLink" marker after the relink; a new file name asked first (declining leaves all as it was);
+// the file another document uses refused; a drawing work's project files all referenced.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTDocumentEnumerator.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
+#include "framework/library/document/ZTDocumentModifier.h"
+#include "framework/library/document/ZTDocumentSetAttribute.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/ui/window/ZTWindow.h"
+#include "hub/tests/InfoAreaPackageKit.h"
+#include "hub/tests/InfoAreaServiceKit.h"
+#include "testkit/ScriptedModal.h"
+#include "testkit/SqliteTool.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/testing/TestDialogs.h"
+
+namespace {
+
+using namespace infoareatest;
+namespace fs = std::filesystem;
+
+class InfoAreaDocumentRelink : public InfoAreaServiceTest {
+protected:
+    void SetUp() override {
+        InfoAreaServiceTest::SetUp();
+        InstallStrings(true, {{0x1600B0, "a-in-use"}, {0x1600AF, "q-other-name"}});
+        w32c::testdialogs::Reset();
+        data_ = testkit::CurrentPrefix() + "/drive_c/Data";
+    }
+    void TearDown() override {
+        w32c::testdialogs::Reset();
+        InfoAreaServiceTest::TearDown();
+    }
+    static ZTString W(const std::string& path) { return browsertest::WinPath(path); }
+    static void Write(const std::string& path, const std::string& text) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::shared_ptr<ZTDocumentManager> Documents() {
+        auto model = controller_->GetDocumentManageModel();
+        return model ? model->GetManager() : nullptr;
+    }
+    std::string DocumentsRoot() const { return ConfiguredDataRoot::Folder(DocumentFolder); }
+    // A registered document package whose data file page.qvd lies in dataFolder; kind sets its content kind.
+    std::string AddDocument(const std::string& name, const std::string& dataFolder, const std::string& kind = "") {
+        const std::string dir = DocumentsRoot() + "/" + name;
+        Write(dataFolder + "/page.qvd", "pages of " + name);
+        AddDocumentPackage(Documents(), dir, name, W(dataFolder), kind);
+        return dir;
+    }
+    // The registered document's model, from its catalog row.
+    std::shared_ptr<ZTDocumentModel> Model(const std::string& dir) {
+        const ZTString name = Z(fs::path(dir).filename().string());
+        ZTDocumentSetAttribute attribute;
+        attribute.SetCatalogUuid(&name);
+        attribute.SetAlias(1);
+        ZTDocumentEnumerator enumerator(Documents());
+        enumerator.SetAttribute(attribute);
+        ZTDocumentModifier record;
+        EXPECT_EQ(enumerator.Next(record, true), 1);
+        return Documents()->MakeModel(record, false);
+    }
+    static std::shared_ptr<ZTCatalogData> Catalog(const std::string& dir) {
+        auto data = std::make_shared<ZTCatalogData>();
+        ZTString folder = W(dir);
+        EXPECT_EQ(data->Open(&folder, 1, ZTString()), 1);
+        return data;
+    }
+    static std::vector<std::string> References(const std::string& dir) {
+        auto data = Catalog(dir);
+        std::vector<std::string> out;
+        Q4TCatalogItem* item = data->GetItemAt(nullptr, 0, 0);
+        if (!item) return out;
+        auto list = std::make_shared<ZTStringList>();
+        data->CollectFileRefs(list, item, 0);
+        for (const auto& path : *list) out.push_back(path ? U(*path) : "");
+        return out;
+    }
+    std::string Rows() {
+        ZTString catalog, documents, tags;
+        GetDocumentCatalogPaths(documents, catalog, tags);
+        return testkit::Sqlite3(w32c::ToUnixPath(catalog.GetView(), true),
+                                "SELECT DocumentPath FROM DocumentModifier ORDER BY DocumentPath;\n");
+    }
+    // The catalog's form of a data path: ":" for each separator.
+    static std::string Kept(const std::string& unixPath) {
+        std::string path = U(W(unixPath));
+        for (char& ch : path)
+            if (ch == '\\') ch = ':';
+        return path;
+    }
+    // The box's first button (1) or its cancel button (2).
+    void Answer(testkit::ScriptedModal& script, uint32_t button) {
+        script.Then([this, button](Legacy::SPlatformWindow* record) {
+            texts_ += (texts_.empty() ? "" : ",") + hubwebviewtest::AlertBoxes::Text(record);
+            Legacy::EndModalLoop(record, intptr_t(button == 1 ? OkCommand.Get() : CancelCommand.Get()));
+        });
+    }
+
+    std::string data_, texts_;
+};
+
+TEST_F(InfoAreaDocumentRelink, TheMovedFileBecomesTheDocumentsDataFile) {
+    auto c = ControllerWithModel();
+    const std::string dir = AddDocument("comic", data_ + "/old");
+    fs::create_directories(data_ + "/new");
+    fs::rename(data_ + "/old/page.qvd", data_ + "/new/page.qvd");
+    w32c::testdialogs::Choose({W(data_ + "/new/page.qvd").GetView().data()});
+    ASSERT_EQ(c->RelinkDocumentFile(Model(dir), Catalog(dir)), 1);
+    ASSERT_EQ(w32c::testdialogs::Requests().size(), 1u);
+    const auto& asked = w32c::testdialogs::Requests().front();
+    EXPECT_EQ(U(ZTString(asked.initialFolder.c_str())), U(W(data_ + "/old")));
+    ASSERT_EQ(asked.filters.size(), 1u);
+    EXPECT_EQ(U(ZTString(asked.filters[0].first.c_str())) + "|" + U(ZTString(asked.filters[0].second.c_str())),
+              "qvd|*.qvd");
+    EXPECT_EQ(References(dir), std::vector<std::string>{".\\page.qvd"});
+    ZTString folder;
+    ASSERT_TRUE(ReadDocumentFolderFile(W(dir), folder));
+    EXPECT_EQ(U(folder), U(W(data_ + "/new")));
+    EXPECT_EQ(Rows(), Kept(data_ + "/new/page.qvd") + "\n") << "the row is rewritten, not added";
+    EXPECT_EQ(Read(dir + "/externalLink"), "0");
+    EXPECT_TRUE(texts_.empty());
+}
+
+TEST_F(InfoAreaDocumentRelink, ANewNameIsAskedAndDecliningChangesNothing) {
+    auto c = ControllerWithModel();
+    const std::string dir = AddDocument("comic", data_ + "/old");
+    Write(data_ + "/new/renamed.qvd", "pages");
+    const std::string rows = Rows();
+    testkit::ScriptedModal script;
+    for (const uint32_t button : {2u, 1u}) {
+        SCOPED_TRACE(button);
+        texts_.clear();
+        w32c::testdialogs::Choose({W(data_ + "/new/renamed.qvd").GetView().data()});
+        Answer(script, button);
+        EXPECT_EQ(c->RelinkDocumentFile(Model(dir), Catalog(dir)), button == 1 ? 1 : 0);
+        EXPECT_EQ(texts_, "q-other-name");
+        if (button == 2) {
+            EXPECT_EQ(Rows(), rows);
+            EXPECT_EQ(References(dir), std::vector<std::string>{".\\page.qvd"});
+            EXPECT_FALSE(fs::exists(dir + "/externalLink"));
+        }
+    }
+    EXPECT_EQ(References(dir), std::vector<std::string>{".\\renamed.qvd"});
+    EXPECT_EQ(Rows(), Kept(data_ + "/new/renamed.qvd") + "\n");
+
+    // A cancelled dialog: nothing asked, nothing changed.
+    w32c::testdialogs::Cancel();
+    EXPECT_EQ(c->RelinkDocumentFile(Model(dir), Catalog(dir)), 0);
+    EXPECT_EQ(Rows(), Kept(data_ + "/new/renamed.qvd") + "\n");
+}
+
+TEST_F(InfoAreaDocumentRelink, TheFileOfAnotherDocumentIsRefused) {
+    auto c = ControllerWithModel();
+    const std::string dir = AddDocument("comic", data_ + "/one");
+    AddDocument("other", data_ + "/two");
+    const std::string rows = Rows();
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    w32c::testdialogs::Choose({W(data_ + "/two/page.qvd").GetView().data()});
+    EXPECT_EQ(c->RelinkDocumentFile(Model(dir), Catalog(dir)), 0);
+    EXPECT_EQ(texts_, "a-in-use");
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(References(dir), std::vector<std::string>{".\\page.qvd"});
+}
+
+TEST_F(InfoAreaDocumentRelink, ADrawingWorkReferencesEveryProjectFileOfItsFolder) {
+    auto c = ControllerWithModel();
+    const std::string dir = AddDocument("work", data_ + "/old", "velmorawork");
+    for (const char* name : {"b.quil", "a.QUIL", "c.qvl", "d.txt"}) Write(data_ + "/new/" + name, "x");
+    Write(data_ + "/new/page.qvd", "pages");
+    w32c::testdialogs::Choose({W(data_ + "/new/page.qvd").GetView().data()});
+    ASSERT_EQ(c->RelinkDocumentFile(Model(dir), Catalog(dir)), 1);
+    EXPECT_EQ(References(dir), (std::vector<std::string>{".\\page.qvd", ".\\a.QUIL", ".\\b.quil", ".\\c.qvl"}));
+    EXPECT_EQ(Read(dir + "/externalLink"), "0") << "a project that cannot be read holds no outside items";
+}
+
+} // namespace
