@@ -418,3 +418,64 @@ TEST_F(CanvasImageExporterTest, ACancelOrAFailureLeavesEveryLayerVisible) {
     EXPECT_EQ(image->GetWidth(), 2000);
     EXPECT_FALSE(excluded->IsVisible());
 }
+
+TEST_F(CanvasImageExporterTest, ExportCalculations) {
+    auto canvas = NewCanvas(project, 1000, 500);
+    struct Fit {
+        int32_t sizeMode, rotate;
+        double boxW, boxH, want;
+    } fits[] = {{0, 0, 400, 400, 0.4}, {0, 0, 400, 200, 0.4}, {3, 0, 400, 100, 0.2},
+                {0, 1, 200, 400, 0.4}, {2, 0, 400, 400, 1.0}, {1, 0, 400, 400, 2.0}};
+    for (const auto& f : fits) {
+        SImageExportSettings s = Settings(canvas);
+        s.placementKind = f.sizeMode;
+        s.rotateQuarter = uint32_t(f.rotate);
+        s.width.value = f.boxW;
+        s.height.value = f.boxH;
+        if (f.sizeMode == 1) s.resolution = 144;
+        double w = 0, scale = 0, h = 0;
+        ComputeExportScale(s, canvas, w, scale, h);
+        EXPECT_DOUBLE_EQ(scale, f.want) << f.sizeMode << " " << f.boxW << "x" << f.boxH;
+        EXPECT_DOUBLE_EQ(w, f.want * 1000) << f.sizeMode;
+        EXPECT_DOUBLE_EQ(h, f.want * 500) << f.sizeMode;
+    }
+    SImageExportSettings s = Settings(canvas);
+    s.resolution = 72.000000001;
+    EXPECT_EQ(IsExportResized(s, canvas), 0);
+    s.height.value = 400;
+    EXPECT_EQ(GetExportScaleDirection(canvas, s), 1);  // only the heights differ
+    s.reserved1 = 1;
+    s.scale = 1.000000005;
+    EXPECT_EQ(IsExportResized(s, canvas), 0);
+    s.reserved1 = 0;
+    s.width.value = 800;
+    EXPECT_EQ(GetExportScaleDirection(canvas, s), 1);
+    s.distinguishResize = 1;
+    EXPECT_EQ(GetExportScaleDirection(canvas, s), 4);
+    s.width.value = 1200;
+    EXPECT_EQ(GetExportScaleDirection(canvas, s), 2);
+    struct Marks {
+        uint32_t options;
+        int32_t area, sizeMode, colorMode, markKind, side;
+        uint32_t want;
+    } marks[] = {{0, 0, 0, 2, 0, 0, 0},
+                 {0x40000, 0, 0, 2, 0, 0, 0x41},
+                 {0x40000, 3, 0, 2, 0, 0, 0},
+                 {0x40000, 1, 3, 2, 0, 0, 0},
+                 {0x20000, 0, 0, 0, 0, 0, 0x46},
+                 {0x60000, 0, 0, 2, 1, 1, 0x4B | 0x10},
+                 {0x60000, 0, 0, 2, 2, 2, 0x47 | 0x20}};
+    for (const auto& m : marks) {
+        SImageExportSettings k = Settings(canvas, 1);
+        k.optionFlags = m.options;
+        k.area = m.area;
+        k.placementKind = m.sizeMode;
+        k.colorMode = m.colorMode;
+        k.markColorKind = m.markKind;
+        k.pageSide = m.side;
+        uint32_t flags = 0;
+        EXPECT_EQ(GetExportRenderFlags(k, flags), m.want) << std::hex << m.options << " " << m.area;
+        EXPECT_EQ(flags, m.want);
+    }
+    EXPECT_EQ(GetCanvasPixelRect(canvas), (SRectD{0, 0, 1000, 500}));
+}
