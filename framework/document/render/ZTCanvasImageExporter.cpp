@@ -112,18 +112,6 @@ SRect RoundedRect(const SRectD& rect) {
     return SRect{RoundToNearest(rect.left), RoundToNearest(rect.top), RoundToNearest(rect.right), RoundToNearest(rect.bottom)};
 }
 
-// One strip per row of blocks.
-std::vector<SRect> StripsOf(ZTVOffscreen& image) {
-    std::vector<SRect> strips;
-    ZTVBlockGetter blocks(&image, image.GetBounds(), 1);
-    SRect block;
-    while (blocks.NextBlock(block)) {
-        if (!strips.empty() && strips.back().top == block.top) strips.back().Union(block);
-        else strips.push_back(block);
-    }
-    return strips;
-}
-
 // Where the page lands: the renderer's scroll, the exported area in output pixels and the page transform.
 struct SExportPlacement {
     SRect area{0, 0, 0, 0};
@@ -182,6 +170,17 @@ uint32_t MarkFlagsOf(const std::shared_ptr<ZTCanvas>& canvas, const SImageExport
 }
 
 } // namespace
+
+std::vector<SRect> ExportStripsOf(ZTVOffscreen& image) {
+    std::vector<SRect> strips;
+    ZTVBlockGetter blocks(&image, image.GetBounds(), 1);
+    SRect block;
+    while (blocks.NextBlock(block)) {
+        if (!strips.empty() && strips.back().top == block.top) strips.back().Union(block);
+        else strips.push_back(block);
+    }
+    return strips;
+}
 
 SRectD ExportTrimRect(const std::shared_ptr<ZTCanvas>& canvas, const SImageExportSettings& settings) {
     const auto frame = GetCanvasCropFrame(canvas);
@@ -360,7 +359,7 @@ std::shared_ptr<ZTVOffscreen> ExportCanvasPage(const std::shared_ptr<ZTCanvas>& 
         const SExportPlacement placement = PlacePage(canvas, settings, *render, target, percent, angle);
         const bool cut = settings.renderOutsideArea == 0 && (settings.area != 0 || settings.pageSide != 0);
         int64_t position = progress ? progress->GetPosition() : 0;
-        for (SRect strip : StripsOf(*image)) {
+        for (SRect strip : ExportStripsOf(*image)) {
             if (cut && (!strip.Intersect(placement.area) || strip.IsEmpty())) strip = SRect{0, 0, 0, 0};
             if (strip.IsNotEmpty()) {
                 context.SetClipRect(strip);

@@ -63,6 +63,8 @@ std::shared_ptr<ZTVOffscreen> ExportCanvasPage(const std::shared_ptr<ZTCanvas>& 
                                                const ZTRGBColor& markColor, uint32_t opaqueBackground,
                                                const std::shared_ptr<ZTColorManagementInfoset>& colorManagement,
                                                const std::shared_ptr<ZTProgress>& progress);
+// The strips an image is rendered in: one rectangle per row of its blocks, in the block getter's order.
+std::vector<SRect> ExportStripsOf(ZTVOffscreen& image);
 // The exported area of the settings in canvas pixels: the page, a crop-frame rectangle or the caller's.
 SRectD ExportAreaRect(const std::shared_ptr<ZTCanvas>& canvas, const SImageExportSettings& settings);
 // The rectangle that centres the page on the output: the crop frame's trim rectangle.
