@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "framework/app/ZTIdentifier.h"
 #include "framework/document/3d/ZTExportCalculations.h"
 #include "framework/document/canvas/ZTCropFrame.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
@@ -51,8 +52,11 @@ protected:
     void SetUp() override {
         ProjectTest::SetUp();
         w32c::clock::EnableTestClock();
+        // The grey and monochrome modes' adjustment records find their settings under registered identifiers.
+        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
     }
     void TearDown() override {
+        ZTIdentifierRegistry::Destroy();
         w32c::clock::DisableTestClock();
         ProjectTest::TearDown();
     }
@@ -478,4 +482,35 @@ TEST_F(CanvasImageExporterTest, ExportCalculations) {
         EXPECT_EQ(flags, m.want);
     }
     EXPECT_EQ(GetCanvasPixelRect(canvas), (SRectD{0, 0, 1000, 500}));
+}
+
+TEST_F(CanvasImageExporterTest, TrimMarksAndOutlinesReachTheExportedImage) {
+    auto canvas = SquaresCanvas(400, 300, {});
+    ASSERT_TRUE(CreateCanvasCropFrame(canvas, FrameSettings(260, 200, 220, 160), 0));
+    canvas->SetParameterUInt(CanvasParam::kCropFrameShow, 1);
+    const auto drawn = [&](uint32_t options, int32_t colorMode) {
+        SImageExportSettings s = Settings(canvas);
+        s.optionFlags = options;
+        s.colorMode = colorMode;
+        auto image = Export(canvas, s);
+        EXPECT_TRUE(image);
+        int32_t black = 0, other = 0;
+        if (!image) return std::make_pair(black, other);
+        const auto plane = rendertest::PlaneOf(*image, image->GetBounds());
+        for (int32_t y = 0; y < plane.height; ++y)
+            for (int32_t x = 0; x < plane.width; ++x) {
+                const uint8_t* p = plane.At(y, x);
+                if (p[3] == 0) continue;
+                (p[0] == 0 && p[1] == 0 && p[2] == 0 ? black : other) += 1;
+            }
+        return std::make_pair(black, other);
+    };
+    // No mark bits: nothing but the transparent canvas.
+    EXPECT_EQ(drawn(0xFFFF, 2), std::make_pair(0, 0));
+    // Trim marks and the outline of a grey export are black.
+    const auto marks = drawn(0xFFFF | 0x40000 | 0x20000, 1);
+    EXPECT_GT(marks.first, 100);
+    // Without the crop-frame switch nothing is drawn.
+    canvas->SetParameterUInt(CanvasParam::kCropFrameShow, 0);
+    EXPECT_EQ(drawn(0xFFFF | 0x40000 | 0x20000, 2), std::make_pair(0, 0));
 }
