@@ -2,12 +2,17 @@
 
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElement.h"
+#include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
+#include "framework/document/parameters/ZTFilterLayerPlugIn.h"
+#include "framework/document/parameters/ZTGradationFillPlugIn.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/render/ZTAdjustmentSettings.h"
 #include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/foundation/ZTData.h"
+#include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
 
@@ -82,5 +87,85 @@ int32_t GetFilterLayerKind(const std::shared_ptr<ZTLayer>& layer) {
     auto info = GetFilterLayerInfo(layer);
     return info ? info->kind : 0;
 }
+
+void ZTFilterLayerUtility::RegisterLayerOperations(SLayerOperationTable* table) {
+    if (!table) return;
+    table->FilterFunctions = GetFilterFunctions();
+    table->FilterLookupFunctions = GetGradationFunctions();
+}
+
+std::shared_ptr<ZTLayer> BuildFilterLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t width, int32_t height,
+                                          int32_t layout, int32_t layoutArgument,
+                                          const std::shared_ptr<ZTFilterLayerInfo>& record) {
+    auto layer = ZTLayer::Create(canvas);
+    if (!layer) return nullptr;
+    layer->SetTypeFlags(LayerBits::kTypeFilter, true);
+    auto offscreen = ZTVOffscreen::CreateElement(layer);
+    offscreen->InitKind(width, height, layoutArgument, layout);
+    layer->SetRenderOffscreen(offscreen, true);
+    layer->SetUpdateState(2);
+    ZTVInitColorData initial;
+    initial.DoInitialize = 1;
+    initial.AlphaValue = 0xFFFFFFFFu;
+    initial.ImageValues = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
+    offscreen->SetInitColor(initial);
+    layer->SetParameter(LayerParam::kFilterLayer, record);
+    return layer;
+}
+
+std::shared_ptr<ZTLayer> NewFilterLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t layout, int32_t layoutArgument,
+                                        int32_t kind) {
+    auto record = CreatePreparedFilterLayerInfo(kind);
+    if (!canvas || !record) return nullptr;
+    const int32_t w = canvas->GetWidthInPixels(), h = canvas->GetHeightInPixels();
+    auto layer = BuildFilterLayer(canvas, w, h, layout, layoutArgument, record);
+    if (!layer) return nullptr;
+    layer->SetMaskingBit5(true);
+    layer->SetThumbnailRefresh(w, h);
+    layer->RefreshThumbnail();
+    return layer;
+}
+
+namespace {
+
+template <class T>
+constexpr int32_t kAdjustmentKindOf = 0;
+template <>
+constexpr int32_t kAdjustmentKindOf<SAdjustmentBrightnessAndContrast> = 1;
+template <>
+constexpr int32_t kAdjustmentKindOf<SToneLevels> = 2;
+template <>
+constexpr int32_t kAdjustmentKindOf<SToneCurves> = 3;
+template <>
+constexpr int32_t kAdjustmentKindOf<SAdjustmentHSV> = 4;
+template <>
+constexpr int32_t kAdjustmentKindOf<SAdjustmentColorBalance> = 5;
+template <>
+constexpr int32_t kAdjustmentKindOf<SAdjustmentPosterize> = 7;
+template <>
+constexpr int32_t kAdjustmentKindOf<SAdjustmentThreshold> = 8;
+template <>
+constexpr int32_t kAdjustmentKindOf<SAdjustmentGradientMap> = 9;
+
+} // namespace
+
+template <class T>
+int32_t SetLayerAdjustmentSettings(const std::shared_ptr<ZTLayer>& layer, const T& settings) {
+    static_assert(kAdjustmentKindOf<T> != 0);
+    const auto record = GetFilterLayerInfo(layer);
+    if (!record || record->kind != kAdjustmentKindOf<T>) return 0;
+    record->SetSettings(settings);
+    PrepareFilterLayerInfo(record);
+    return 1;
+}
+
+template int32_t SetLayerAdjustmentSettings(const std::shared_ptr<ZTLayer>&, const SAdjustmentBrightnessAndContrast&);
+template int32_t SetLayerAdjustmentSettings(const std::shared_ptr<ZTLayer>&, const SToneLevels&);
+template int32_t SetLayerAdjustmentSettings(const std::shared_ptr<ZTLayer>&, const SToneCurves&);
+template int32_t SetLayerAdjustmentSettings(const std::shared_ptr<ZTLayer>&, const SAdjustmentHSV&);
+template int32_t SetLayerAdjustmentSettings(const std::shared_ptr<ZTLayer>&, const SAdjustmentColorBalance&);
+template int32_t SetLayerAdjustmentSettings(const std::shared_ptr<ZTLayer>&, const SAdjustmentPosterize&);
+template int32_t SetLayerAdjustmentSettings(const std::shared_ptr<ZTLayer>&, const SAdjustmentThreshold&);
+template int32_t SetLayerAdjustmentSettings(const std::shared_ptr<ZTLayer>&, const SAdjustmentGradientMap&);
 
 } // namespace Zantor

@@ -8,7 +8,16 @@
 
 namespace Zantor {
 
+class ZTCanvas;
 class ZTFilterLayerInfo;
+struct SAdjustmentBrightnessAndContrast;
+struct SAdjustmentColorBalance;
+struct SAdjustmentGradientMap;
+struct SAdjustmentHSV;
+struct SAdjustmentPosterize;
+struct SAdjustmentThreshold;
+struct SToneCurves;
+struct SToneLevels;
 
 class ZTFilterLayerUtility : public ZTProjectParameterFactory {
 public:
@@ -22,6 +31,8 @@ public:
     void ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
                              std::shared_ptr<void> extra) override;
     void DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) override;
+    // The adjustment table and its gradation table for plug-ins.
+    void RegisterLayerOperations(SLayerOperationTable* table) override;
 
     int32_t GetSetting() const { return m_setting; }
 
@@ -34,5 +45,18 @@ void RegisterFilterLayerUtility(int32_t setting);
 std::shared_ptr<ZTFilterLayerInfo> GetFilterLayerInfo(const std::shared_ptr<ZTLayer>& layer);
 // 0 for a layer without a record.
 int32_t GetFilterLayerKind(const std::shared_ptr<ZTLayer>& layer);
+
+// An adjustment layer of the kind with its default settings over an image of width x height in the
+// layout; empty when no record could be made.
+std::shared_ptr<ZTLayer> BuildFilterLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t width, int32_t height,
+                                          int32_t layout, int32_t layoutArgument,
+                                          const std::shared_ptr<ZTFilterLayerInfo>& record);
+// At the canvas's pixel size, its thumbnails too.
+std::shared_ptr<ZTLayer> NewFilterLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t layout, int32_t layoutArgument,
+                                        int32_t kind);
+// Stores the settings and rebuilds the record's tables when the layer is an adjustment layer of the
+// settings' kind; 1 then, else 0 with the layer unchanged. For the settings of kinds 1 to 5 and 7 to 9.
+template <class T>
+int32_t SetLayerAdjustmentSettings(const std::shared_ptr<ZTLayer>& layer, const T& settings);
 
 } // namespace Zantor

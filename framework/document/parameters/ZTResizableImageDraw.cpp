@@ -442,4 +442,13 @@ std::shared_ptr<ZTLayer> CreateResizableImageLayer(const std::shared_ptr<ZTCanva
     return layer;
 }
 
+std::shared_ptr<ZTLayer> CreateImageMaterialLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t width, int32_t height,
+                                                  const std::shared_ptr<ZTVOffscreen>& image, double first,
+                                                  double second, int32_t layout) {
+    (void)first, (void)second, (void)layout;
+    if (!image) return nullptr;
+    return CreateResizableImageLayer(canvas, width, height, image, SRect{0, 0, image->GetWidth(), image->GetHeight()}, 0,
+                                     width, height);
+}
+
 } // namespace Zantor

@@ -84,6 +84,11 @@ std::shared_ptr<ZTLayer> BuildResizableImageLayer(const std::shared_ptr<ZTCanvas
                                                   int32_t height, const SLayerColorType& colorType,
                                                   int32_t channelBytes, int32_t imageWidth, int32_t imageHeight,
                                                   const SRect& placement, int32_t tilingFlags);
+// The image-material layer a plug-in asks for from an image: the image at its own size from the canvas's
+// origin. The two values and the pixel layout are the factory's; this form reads neither yet.
+std::shared_ptr<ZTLayer> CreateImageMaterialLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t width, int32_t height,
+                                                  const std::shared_ptr<ZTVOffscreen>& image, double first,
+                                                  double second, int32_t layout);
 void CreateResizableImageMipmap(const std::shared_ptr<ZTLayer>& layer, const std::shared_ptr<ZTVOffscreen>& image);
 
 } // namespace Zantor

@@ -96,3 +96,50 @@ TEST_F(LayerLookupsTest, ImageLayerCallbacksOfTheWrapperInterface) {
     EXPECT_EQ(ZTWrapImageLayerRefresh(&imageHandle), 1);
     EXPECT_FALSE(root->GetRenderMipmap()->GetLevel(0)->IsRectClean(0, 0, 64, 64));
 }
+
+TEST_F(LayerLookupsTest, ImageLayerCreationThroughTheWrapperInterface) {
+    EXPECT_EQ(ImageLayerLayoutOfColorKind(1), 3);
+    EXPECT_EQ(ImageLayerLayoutOfColorKind(2), 19);
+    EXPECT_EQ(ImageLayerLayoutOfColorKind(3), 35);
+    EXPECT_EQ(ImageLayerLayoutOfColorKind(4), 0);
+    EXPECT_EQ(ImageLayerLayoutOfColorKind(0), 0);
+    Project project;
+    auto canvas = NewCanvas(project, 64, 48);
+    auto root = canvas->GetLayerManager()->GetRoot();
+    auto first = AddRaster(canvas, root, "A", 64, 48);
+    auto source = ZTVOffscreen::Create();
+    source->InitKind(20, 10, 1, 17);
+    ZTWrapLayer rootHandle(root, canvas), rasterHandle(first, canvas);
+    ZTWrapOffscreen imageHandle(source);
+    const char16_t name[] = u"Photo and more";
+    struct Case {
+        int32_t index, kind;
+        const char16_t* name;
+        int32_t length;
+        int32_t at;
+        const char* want;
+    } cases[] = {{-1, 4, name, 5, 1, "Photo"}, {0, 2, name, 14, 0, "Photo and more"}, {1, 1, nullptr, 9, 1, ""}};
+    for (const auto& c : cases) {
+        ZTWrapLayer* made = ZTWrapImageLayerCreate(&rootHandle, c.index, &imageHandle, c.kind, 1.5, -2.0, c.name, c.length);
+        ASSERT_NE(made, nullptr) << c.want;
+        const auto layer = PlugInLayerOf(made);
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(root->GetChildAt(c.at), layer) << c.want;
+        EXPECT_EQ(ZTWrapImageLayerIsImageLayer(made), 1);
+        EXPECT_EQ(ZTString::Compare(layer->GetName(), ZTString(c.want)), 0) << c.want;
+        ASSERT_TRUE(layer->GetRenderOffscreen());
+        EXPECT_EQ(layer->GetRenderOffscreen()->GetWidth(), 64);
+        EXPECT_EQ(layer->GetRenderOffscreen()->GetHeight(), 48);
+        SLayerColorType type;
+        ASSERT_TRUE(GetLayerColorType(layer, type));
+        EXPECT_EQ(type.index, 1);  // the grey image's
+        ReleaseWrapper(made);
+    }
+    EXPECT_EQ(root->GetChildCount(), 4);
+    // A layer that is no folder, a missing image or a released one: nothing is made.
+    EXPECT_EQ(ZTWrapImageLayerCreate(&rasterHandle, -1, &imageHandle, 3, 0, 0, nullptr, 0), nullptr);
+    EXPECT_EQ(ZTWrapImageLayerCreate(&rootHandle, -1, nullptr, 3, 0, 0, nullptr, 0), nullptr);
+    EXPECT_EQ(ZTWrapImageLayerCreate(nullptr, -1, &imageHandle, 3, 0, 0, nullptr, 0), nullptr);
+    EXPECT_EQ(ZTWrapImageLayerCreate(&rootHandle, 99, &imageHandle, 3, 0, 0, nullptr, 0), nullptr);
+    EXPECT_EQ(root->GetChildCount(), 4);
+}

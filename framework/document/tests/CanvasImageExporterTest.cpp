@@ -1,0 +1,516 @@
+// An image export of a canvas: coloured squares land where a numpy model of the placement puts them (at
+// scale 1 and 0.5, turned, for each area and both pages of a spread), the output size and background,
+// the layers the export hides, and every layer shown again after a cancel or a failure.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+#include "framework/app/ZTIdentifier.h"
+#include "framework/document/3d/ZTExportCalculations.h"
+#include "framework/document/canvas/ZTCropFrame.h"
+#include "framework/document/canvas/ZTLayerParameterIds.h"
+#include "framework/document/parameters/ZTFrameLineUtility.h"
+#include "framework/document/render/SImageExportSettings.h"
+#include "framework/document/render/ZTCanvasImageExporter.h"
+#include "framework/document/tests/ProjectTestKit.h"
+#include "framework/document/tests/RenderTestKit.h"
+#include "framework/graphics/ZTProgress.h"
+#include "win32compat/kernel/Clock.h"
+
+using namespace projecttest;
+
+namespace {
+
+struct Square {
+    int32_t x, y, size;
+    uint8_t r, g, b;
+};
+
+// Cancels, or throws, once the export has advanced to a position.
+class StopAtProgress : public ZTProgress {
+public:
+    StopAtProgress(int64_t at, bool fail) : ZTProgress(0, true), m_at(at), m_fail(fail) {}
+    int32_t polls = 0;
+
+protected:
+    bool PollCancel() override {
+        ++polls;
+        w32c::clock::Advance(100);
+        if (GetPosition() < m_at) return false;
+        if (m_fail) throw std::runtime_error("strip failed");
+        return true;
+    }
+
+private:
+    int64_t m_at;
+    bool m_fail;
+};
+
+class CanvasImageExporterTest : public ProjectTest {
+protected:
+    void SetUp() override {
+        ProjectTest::SetUp();
+        w32c::clock::EnableTestClock();
+        // The grey and monochrome modes' adjustment records find their settings under registered identifiers.
+        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
+    }
+    void TearDown() override {
+        ZTIdentifierRegistry::Destroy();
+        w32c::clock::DisableTestClock();
+        ProjectTest::TearDown();
+    }
+
+    std::shared_ptr<ZTLayer> SquaresLayer(const std::shared_ptr<ZTCanvas>& canvas, const std::vector<Square>& squares) {
+        auto layer = ZTLayer::CreateWithColorType(canvas, canvas->GetWidthInPixels(), canvas->GetHeightInPixels(),
+                                                  SLayerColorType{}, 1, canvas->GetWidthInPixels(),
+                                                  canvas->GetHeightInPixels());
+        EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(layer));
+        rendertest::Paint(*layer->GetRenderOffscreen(), [&](int32_t x, int32_t y, int32_t c) -> uint32_t {
+            for (const Square& s : squares)
+                if (x >= s.x && x < s.x + s.size && y >= s.y && y < s.y + s.size)
+                    return c == 0 ? 255u : c == 1 ? s.r : c == 2 ? s.g : s.b;
+            return 0;
+        });
+        return layer;
+    }
+    void Refresh(const std::shared_ptr<ZTCanvas>& canvas) {
+        auto root = canvas->GetLayerManager()->GetRoot();
+        root->UpdateMipmapsToQuarter(SRect{0, 0, canvas->GetWidthInPixels(), canvas->GetHeightInPixels()}, false);
+        root->GetRenderMipmap()->InvalidateLevels(false);
+    }
+    std::shared_ptr<ZTCanvas> SquaresCanvas(int32_t w, int32_t h, const std::vector<Square>& squares) {
+        auto canvas = NewCanvas(project, w, h);
+        SquaresLayer(canvas, squares);
+        Refresh(canvas);
+        return canvas;
+    }
+    static SImageExportSettings Settings(const std::shared_ptr<ZTCanvas>& canvas, uint32_t split = 0) {
+        SImageExportSettings s;
+        InitImageExportSettings(s, canvas, split);
+        s.renderFlags = 1;
+        return s;
+    }
+    static std::shared_ptr<ZTVOffscreen> Export(const std::shared_ptr<ZTCanvas>& canvas, const SImageExportSettings& s,
+                                                const std::shared_ptr<ZTProgress>& progress = nullptr) {
+        ZTCanvasImageExporter exporter(canvas, canvas, &s, 0, ZTRGBColor(), ZTString());
+        return exporter.Run(nullptr, progress);
+    }
+
+    // Each case: the exported image saved as a plane, and a line for the model: name, scale, turned,
+    // output centre, view centre, tolerance, then the squares.
+    void AddCase(const std::string& name, const std::shared_ptr<ZTVOffscreen>& image, double scale, int32_t turned,
+                 SPointD outCentre, SPointD viewCentre, double tolerance, const std::vector<Square>& squares) {
+        ASSERT_TRUE(image) << name;
+        testkit::WritePlane(name, rendertest::PlaneOf(*image, image->GetBounds()));
+        std::ostringstream line;
+        line << name << ' ' << scale << ' ' << turned << ' ' << outCentre.x << ' ' << outCentre.y << ' ' << viewCentre.x
+             << ' ' << viewCentre.y << ' ' << tolerance;
+        for (const Square& s : squares)
+            line << ' ' << s.x << ',' << s.y << ',' << s.size << ',' << int(s.r) << ',' << int(s.g) << ',' << int(s.b);
+        lines.push_back(line.str());
+    }
+    // The model: a canvas point p lands at outCentre + scale * R(p - viewCentre), R the quarter turn
+    // (x, y) -> (y, -x) when turned; each square's centre there, measured as the centroid of its colour.
+    void CheckCases() {
+        const auto answers = testkit::RunPythonWithPlanes(
+            "import sys\nimport numpy as np\n"
+            "for line in sys.stdin:\n"
+            "    f = line.split()\n"
+            "    name = f[0]; s = float(f[1]); turned = int(f[2])\n"
+            "    ox, oy, cx, cy, tol = map(float, f[3:8])\n"
+            "    img = load_plane(name).astype(int)\n"
+            "    worst = 0.0; msg = 'ok'\n"
+            "    for sq in f[8:]:\n"
+            "        x, y, n, r, g, b = map(int, sq.split(','))\n"
+            "        px, py = x + n / 2.0 - cx, y + n / 2.0 - cy\n"
+            "        if turned: px, py = py, -px\n"
+            "        want = (ox + s * px, oy + s * py)\n"
+            "        d = np.abs(img[:, :, :3] - np.array([r, g, b])).max(axis=2)\n"
+            "        mask = (d <= 24) & (img[:, :, 3] > 127)\n"
+            "        if mask.sum() == 0:\n"
+            "            msg = 'square %d,%d missing' % (x, y); break\n"
+            "        ys, xs = np.nonzero(mask)\n"
+            "        got = (xs.mean() + 0.5, ys.mean() + 0.5)\n"
+            "        err = max(abs(got[0] - want[0]), abs(got[1] - want[1]))\n"
+            "        if err > tol + 1e-6:\n"
+            "            msg = 'square %d,%d at %.2f,%.2f, model %.2f,%.2f' % (x, y, got[0], got[1], want[0], want[1]); break\n"
+            "    print(name, msg)\n",
+            lines);
+        ASSERT_EQ(answers.size(), lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(answers[i], lines[i].substr(0, lines[i].find(' ')) + " ok");
+        lines.clear();
+    }
+
+    Project project;
+    std::vector<std::string> lines;
+};
+
+const std::vector<Square> kSquares = {
+    {100, 100, 40, 255, 0, 0}, {600, 200, 40, 0, 255, 0}, {300, 500, 40, 0, 0, 255}, {820, 640, 40, 255, 255, 0},
+    {480, 380, 40, 0, 255, 255},
+};
+
+// A page with a 20-pixel bleed and an inner frame, in pixels.
+SCropFrameSettings FrameSettings(double width, double height, double innerWidth, double innerHeight) {
+    SCropFrameSettings frame;
+    frame.width = SLength{width, 0};
+    frame.height = SLength{height, 0};
+    frame.ditch = SLength{20, 0};
+    frame.innerWidth = SLength{innerWidth, 0};
+    frame.innerHeight = SLength{innerHeight, 0};
+    return frame;
+}
+
+bool AllVisible(const std::shared_ptr<ZTCanvas>& canvas) {
+    ZTLayerIterator it(canvas->GetLayerManager()->GetRoot());
+    std::shared_ptr<ZTLayer> layer;
+    while (it.Next(layer))
+        if (!layer->IsVisible()) return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(CanvasImageExporterTest, SquaresLandWhereThePlacementModelPutsThem) {
+    auto canvas = SquaresCanvas(1000, 800, kSquares);
+    // The whole canvas at 100 %: the image is the layer, pixel for pixel.
+    auto whole = Export(canvas, Settings(canvas));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->GetWidth(), 1000);
+    EXPECT_EQ(whole->GetHeight(), 800);
+    const auto layer = canvas->GetLayerManager()->GetRoot()->GetChildAt(0)->GetRenderOffscreen();
+    EXPECT_TRUE(rendertest::PlaneOf(*whole, whole->GetBounds()).bytes ==
+                rendertest::PlaneOf(*layer, layer->GetBounds()).bytes);
+    AddCase("whole", whole, 1, 0, {500, 400}, {500, 400}, 0, kSquares);
+    // Fitted into half the size.
+    SImageExportSettings half = Settings(canvas);
+    half.renderFlags = 0;
+    half.width.value = 500;
+    half.height.value = 400;
+    AddCase("half", Export(canvas, half), 0.5, 0, {250, 200}, {500, 400}, 1, kSquares);
+    // Turned a quarter: the size still comes from width and height.
+    SImageExportSettings turned = Settings(canvas);
+    turned.rotateQuarter = 1;
+    turned.width.value = 800;
+    turned.height.value = 1000;
+    AddCase("turned", Export(canvas, turned), 1, 1, {400, 500}, {500, 400}, 0, kSquares);
+    // The caller's area: its centre on the output's, nothing drawn outside it.
+    SImageExportSettings custom = Settings(canvas);
+    custom.area = 4;
+    custom.useCustomArea = 1;
+    custom.customArea = SRectD{80, 60, 680, 300};
+    custom.width.value = 600;
+    custom.height.value = 240;
+    auto area = Export(canvas, custom);
+    AddCase("custom", area, 1, 0, {300, 120}, {380, 180}, 0, {kSquares[0], kSquares[1]});
+    ASSERT_TRUE(area);
+    EXPECT_EQ(rendertest::ReadPixel(*area, 599, 239).alpha, 0u);
+    // Area 4 without its switch is the whole page.
+    custom.useCustomArea = 0;
+    custom.width.value = 1000;
+    custom.height.value = 800;
+    AddCase("custom-off", Export(canvas, custom), 1, 0, {500, 400}, {500, 400}, 0, kSquares);
+    CheckCases();
+}
+
+TEST_F(CanvasImageExporterTest, CropFrameAreasAndBothPagesOfASpread) {
+    auto canvas = SquaresCanvas(1000, 800, kSquares);
+    SCropFrameSettings frame = FrameSettings(700, 600, 600, 500);
+    auto crop = CreateCanvasCropFrame(canvas, frame, 0);
+    ASSERT_TRUE(crop);
+    const double r = canvas->GetResolution();
+    for (int32_t kind = 1; kind <= 3; ++kind) {
+        SImageExportSettings s = Settings(canvas);
+        s.area = kind;
+        const SRectD rect = kind == 3 ? crop->GetInnerRect(canvas->GetWidth(), canvas->GetHeight(), r, false)
+                                      : crop->GetOuterRect(canvas->GetWidth(), canvas->GetHeight(), r, false, kind == 2);
+        EXPECT_EQ(ExportAreaRect(canvas, s), rect) << kind;
+        s.width.value = rect.right - rect.left;
+        s.height.value = rect.bottom - rect.top;
+        std::vector<Square> inside;
+        for (const Square& q : kSquares)
+            if (q.x >= rect.left + 1 && q.y >= rect.top + 1 && q.x + q.size <= rect.right - 1 && q.y + q.size <= rect.bottom - 1)
+                inside.push_back(q);
+        ASSERT_FALSE(inside.empty());
+        AddCase("area" + std::to_string(kind), Export(canvas, s), 1, 0, {s.width.value / 2, s.height.value / 2},
+                {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, 0, inside);
+    }
+    CheckCases();
+
+    // A spread of two 1000-pixel pages; each page is exported alone and the two are joined.
+    const std::vector<Square> spreadSquares = {{300, 300, 40, 255, 0, 0}, {1500, 400, 40, 0, 255, 0}, {1100, 120, 40, 0, 0, 255}};
+    auto spread = SquaresCanvas(2000, 800, spreadSquares);
+    frame.width = SLength{800, 0};
+    auto pages = CreateCanvasCropFrame(spread, frame, ZTCropFrame::kSpread);
+    ASSERT_TRUE(pages);
+    // A frame-border layer of the right page with a square on the left page: hidden while the left page
+    // renders, cut away from the right one.
+    auto border = SquaresLayer(spread, {{200, 500, 40, 255, 0, 255}});
+    border->SetParameterInt(LayerParam::kComicStoryInfoType, 1);
+    border->SetParameterInt(LayerParam::kComicStoryInfoForRightPage, 1);
+    Refresh(spread);
+    SImageExportSettings s = Settings(spread, 1);
+    s.area = 1;
+    s.optionFlags |= 0xC00000;
+    ZTCanvasImageExporter exporter(spread, spread, &s, 0, ZTRGBColor(), ZTString());
+    EXPECT_TRUE(exporter.GetHiddenLayers().empty());
+    auto joined = exporter.Run(nullptr, nullptr);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->GetWidth(), 2000);
+    EXPECT_EQ(joined->GetHeight(), 800);
+    EXPECT_EQ(exporter.GetSettings()->pageSide, 0);
+    EXPECT_EQ(exporter.GetSettings()->width.value, 2000.0);
+    EXPECT_TRUE(border->IsVisible());
+    const auto page = [&](bool second) {
+        return pages->GetOuterRect(spread->GetWidth(), spread->GetHeight(), r, second, false);
+    };
+    const SRectD left = page(false), right = page(true);
+    AddCase("spread-left", joined, 1, 0, {500, 400}, {(left.left + left.right) / 2, (left.top + left.bottom) / 2}, 0,
+            {spreadSquares[0]});
+    AddCase("spread-right", joined, 1, 0, {1500, 400}, {(right.left + right.right) / 2, (right.top + right.bottom) / 2}, 0,
+            {spreadSquares[1], spreadSquares[2]});
+    const auto plane = rendertest::PlaneOf(*joined, joined->GetBounds());
+    int32_t magenta = 0;
+    for (int32_t y = 0; y < plane.height; ++y)
+        for (int32_t x = 0; x < plane.width; ++x)
+            if (plane.At(y, x)[0] == 255 && plane.At(y, x)[2] == 255 && plane.At(y, x)[1] == 0) ++magenta;
+    EXPECT_EQ(magenta, 0);
+    CheckCases();
+}
+
+TEST_F(CanvasImageExporterTest, OutputSizeRoundingBackgroundAndFormats) {
+    auto canvas = SquaresCanvas(200, 100, {{10, 10, 20, 255, 0, 0}});
+    struct Size {
+        double width;
+        int32_t want;
+    } sizes[] = {{99.5, 100}, {99.49999998, 99}, {200, 200}};
+    for (const auto& c : sizes) {
+        SImageExportSettings s = Settings(canvas);
+        s.width.value = c.width;
+        auto image = Export(canvas, s);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetWidth(), c.want) << c.width;
+    }
+    struct Format {
+        const char* name;
+        int32_t entry;  // -1 none, else keepTransparency
+        uint32_t opaque;
+    } formats[] = {{"png", -1, 1}, {"png", 0, 1}, {"png", 1, 0}, {"TIFF", -1, 1}, {"gif", -1, 0}, {"", -1, 0}};
+    for (const auto& f : formats) {
+        SImageExportSettings s = Settings(canvas);
+        if (f.entry >= 0) s.formatOptions[FormatIdentifierOf(ZTString(f.name))].keepTransparency = uint32_t(f.entry);
+        ZTCanvasImageExporter exporter(canvas, canvas, &s, 0, ZTRGBColor(), ZTString(f.name));
+        EXPECT_EQ(exporter.GetOpaqueBackground(), f.opaque) << f.name << " " << f.entry;
+        auto image = exporter.Run(nullptr, nullptr);
+        ASSERT_TRUE(image);
+        const auto empty = rendertest::ReadPixel(*image, 150, 80), red = rendertest::ReadPixel(*image, 15, 15);
+        EXPECT_EQ(empty.alpha, f.opaque ? 255u : 0u) << f.name;
+        if (f.opaque) {
+            EXPECT_EQ(empty.c[0] + empty.c[1] + empty.c[2], 3u * 255u);
+        }
+        EXPECT_EQ(red.alpha, 255u);
+        EXPECT_EQ(red.c[2], 255u) << f.name;  // blue, green, red in memory
+    }
+    // No canvas: nothing.
+    SImageExportSettings s = Settings(canvas);
+    ZTCanvasImageExporter none(nullptr, nullptr, &s, 0, ZTRGBColor(), ZTString());
+    EXPECT_FALSE(none.Run(nullptr, nullptr));
+}
+
+TEST_F(CanvasImageExporterTest, FilteredLayersAreHiddenForTheExportOnly) {
+    auto canvas = SquaresCanvas(300, 300, {{10, 10, 20, 255, 0, 0}});
+    auto border = SquaresLayer(canvas, {{100, 100, 20, 0, 255, 0}});
+    border->SetParameterInt(LayerParam::kComicStoryInfoType, 2);
+    auto excluded = SquaresLayer(canvas, {{200, 200, 20, 0, 0, 255}});
+    excluded->SetParameterInt(LayerParam::kOutputAttribute, 1);
+    excluded->SetMaskingBit1(true);
+    Refresh(canvas);
+    SImageExportSettings s = Settings(canvas);
+    // The defaults hide frame borders only.
+    {
+        ZTCanvasImageExporter exporter(canvas, canvas, &s, 0, ZTRGBColor(), ZTString());
+        ASSERT_EQ(exporter.GetHiddenLayers().size(), 1u);
+        EXPECT_EQ(exporter.GetHiddenLayers()[0].layer, border);
+    }
+    s.optionFlags &= ~0x2u;
+    {
+        ZTCanvasImageExporter exporter(canvas, canvas, &s, 0, ZTRGBColor(), ZTString());
+        ASSERT_EQ(exporter.GetHiddenLayers().size(), 2u);
+        EXPECT_FALSE(border->IsVisible());
+        EXPECT_FALSE(excluded->IsVisible());
+        EXPECT_FALSE(excluded->TestMaskingBit1());
+        auto image = exporter.Run(nullptr, nullptr);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(rendertest::ReadPixel(*image, 15, 15).alpha, 255u);
+        EXPECT_EQ(rendertest::ReadPixel(*image, 105, 105).alpha, 0u);
+        EXPECT_EQ(rendertest::ReadPixel(*image, 205, 205).alpha, 0u);
+    }
+    EXPECT_TRUE(AllVisible(canvas));
+    // A layer already hidden stays hidden.
+    border->SetVisible(false);
+    { ZTCanvasImageExporter exporter(canvas, canvas, &s, 0, ZTRGBColor(), ZTString()); }
+    EXPECT_FALSE(border->IsVisible());
+    EXPECT_TRUE(excluded->IsVisible());
+    // Keeping frame borders and excluded layers shows them.
+    border->SetVisible(true);
+    s.optionFlags |= 0x400000 | 0x2;
+    ZTCanvasImageExporter keep(canvas, canvas, &s, 0, ZTRGBColor(), ZTString());
+    EXPECT_TRUE(keep.GetHiddenLayers().empty());
+    auto image = keep.Run(nullptr, nullptr);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(rendertest::ReadPixel(*image, 105, 105).alpha, 255u);
+    EXPECT_EQ(rendertest::ReadPixel(*image, 205, 205).alpha, 255u);
+}
+
+TEST_F(CanvasImageExporterTest, ACancelOrAFailureLeavesEveryLayerVisible) {
+    const std::vector<Square> squares = {{300, 300, 40, 255, 0, 0}, {1500, 400, 40, 0, 255, 0}};
+    auto spread = SquaresCanvas(2000, 1000, squares);
+    ASSERT_TRUE(CreateCanvasCropFrame(spread, FrameSettings(800, 800, 700, 700), ZTCropFrame::kSpread));
+    auto left = SquaresLayer(spread, {{100, 100, 20, 0, 255, 0}});
+    left->SetParameterInt(LayerParam::kComicStoryInfoType, 1);
+    auto right = SquaresLayer(spread, {{1100, 100, 20, 0, 0, 255}});
+    right->SetParameterInt(LayerParam::kComicStoryInfoType, 1);
+    right->SetParameterInt(LayerParam::kComicStoryInfoForRightPage, 1);
+    auto excluded = SquaresLayer(spread, {{200, 200, 20, 0, 0, 255}});
+    excluded->SetParameterInt(LayerParam::kOutputAttribute, 1);
+    Refresh(spread);
+    SImageExportSettings s = Settings(spread, 1);
+    s.area = 2;
+    s.optionFlags = (s.optionFlags | 0xC00000) & ~0x2u;
+    // A whole export's steps: the second page starts after half of them.
+    int64_t steps = 0;
+    {
+        ZTCanvasImageExporter exporter(spread, spread, &s, 0, ZTRGBColor(), ZTString());
+        auto progress = std::make_shared<StopAtProgress>(1 << 30, false);
+        ASSERT_TRUE(exporter.Run(nullptr, progress));
+        steps = progress->GetPosition();
+    }
+    ASSERT_GE(steps, 8);
+    struct Stop {
+        const char* name;
+        int64_t at;
+        bool fail;
+    } stops[] = {{"cancel in the first page", 1, false}, {"cancel in the second page", steps / 2 + 2, false},
+                 {"failure in the first page", 1, true}, {"failure in the second page", steps / 2 + 2, true}};
+    for (const auto& stop : stops) {
+        {
+            ZTCanvasImageExporter exporter(spread, spread, &s, 0, ZTRGBColor(), ZTString());
+            EXPECT_FALSE(excluded->IsVisible()) << stop.name;
+            auto progress = std::make_shared<StopAtProgress>(stop.at, stop.fail);
+            std::shared_ptr<ZTVOffscreen> image;
+            if (stop.fail) {
+                EXPECT_THROW(image = exporter.Run(nullptr, progress), std::runtime_error) << stop.name;
+            } else {
+                image = exporter.Run(nullptr, progress);
+            }
+            EXPECT_FALSE(image) << stop.name;
+            EXPECT_GT(progress->polls, 0) << stop.name;
+            // The page's frame borders are back at once, the settings as they were.
+            EXPECT_TRUE(left->IsVisible()) << stop.name;
+            EXPECT_TRUE(right->IsVisible()) << stop.name;
+            EXPECT_EQ(exporter.GetSettings()->pageSide, 0) << stop.name;
+            EXPECT_EQ(exporter.GetSettings()->width.value, 2000.0) << stop.name;
+        }
+        EXPECT_TRUE(AllVisible(spread)) << stop.name;
+    }
+    // Without a cancel the same export gives both pages.
+    ZTCanvasImageExporter exporter(spread, spread, &s, 0, ZTRGBColor(), ZTString());
+    auto image = exporter.Run(nullptr, std::make_shared<StopAtProgress>(steps + 1, false));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetWidth(), 2000);
+    EXPECT_FALSE(excluded->IsVisible());
+}
+
+TEST_F(CanvasImageExporterTest, ExportCalculations) {
+    auto canvas = NewCanvas(project, 1000, 500);
+    struct Fit {
+        int32_t sizeMode, rotate;
+        double boxW, boxH, want;
+    } fits[] = {{0, 0, 400, 400, 0.4}, {0, 0, 400, 200, 0.4}, {3, 0, 400, 100, 0.2},
+                {0, 1, 200, 400, 0.4}, {2, 0, 400, 400, 1.0}, {1, 0, 400, 400, 2.0}};
+    for (const auto& f : fits) {
+        SImageExportSettings s = Settings(canvas);
+        s.placementKind = f.sizeMode;
+        s.rotateQuarter = uint32_t(f.rotate);
+        s.width.value = f.boxW;
+        s.height.value = f.boxH;
+        if (f.sizeMode == 1) s.resolution = 144;
+        double w = 0, scale = 0, h = 0;
+        ComputeExportScale(s, canvas, w, scale, h);
+        EXPECT_DOUBLE_EQ(scale, f.want) << f.sizeMode << " " << f.boxW << "x" << f.boxH;
+        EXPECT_DOUBLE_EQ(w, f.want * 1000) << f.sizeMode;
+        EXPECT_DOUBLE_EQ(h, f.want * 500) << f.sizeMode;
+    }
+    SImageExportSettings s = Settings(canvas);
+    s.resolution = 72.000000001;
+    EXPECT_EQ(IsExportResized(s, canvas), 0);
+    s.height.value = 400;
+    EXPECT_EQ(GetExportScaleDirection(canvas, s), 1);  // only the heights differ
+    s.reserved1 = 1;
+    s.scale = 1.000000005;
+    EXPECT_EQ(IsExportResized(s, canvas), 0);
+    s.reserved1 = 0;
+    s.width.value = 800;
+    EXPECT_EQ(GetExportScaleDirection(canvas, s), 1);
+    s.distinguishResize = 1;
+    EXPECT_EQ(GetExportScaleDirection(canvas, s), 4);
+    s.width.value = 1200;
+    EXPECT_EQ(GetExportScaleDirection(canvas, s), 2);
+    struct Marks {
+        uint32_t options;
+        int32_t area, sizeMode, colorMode, markKind, side;
+        uint32_t want;
+    } marks[] = {{0, 0, 0, 2, 0, 0, 0},
+                 {0x40000, 0, 0, 2, 0, 0, 0x41},
+                 {0x40000, 3, 0, 2, 0, 0, 0},
+                 {0x40000, 1, 3, 2, 0, 0, 0},
+                 {0x20000, 0, 0, 0, 0, 0, 0x46},
+                 {0x60000, 0, 0, 2, 1, 1, 0x4B | 0x10},
+                 {0x60000, 0, 0, 2, 2, 2, 0x47 | 0x20}};
+    for (const auto& m : marks) {
+        SImageExportSettings k = Settings(canvas, 1);
+        k.optionFlags = m.options;
+        k.area = m.area;
+        k.placementKind = m.sizeMode;
+        k.colorMode = m.colorMode;
+        k.markColorKind = m.markKind;
+        k.pageSide = m.side;
+        uint32_t flags = 0;
+        EXPECT_EQ(GetExportRenderFlags(k, flags), m.want) << std::hex << m.options << " " << m.area;
+        EXPECT_EQ(flags, m.want);
+    }
+    EXPECT_EQ(GetCanvasPixelRect(canvas), (SRectD{0, 0, 1000, 500}));
+}
+
+TEST_F(CanvasImageExporterTest, TrimMarksAndOutlinesReachTheExportedImage) {
+    auto canvas = SquaresCanvas(400, 300, {});
+    ASSERT_TRUE(CreateCanvasCropFrame(canvas, FrameSettings(260, 200, 220, 160), 0));
+    canvas->SetParameterUInt(CanvasParam::kCropFrameShow, 1);
+    const auto drawn = [&](uint32_t options, int32_t colorMode) {
+        SImageExportSettings s = Settings(canvas);
+        s.optionFlags = options;
+        s.colorMode = colorMode;
+        auto image = Export(canvas, s);
+        EXPECT_TRUE(image);
+        int32_t black = 0, other = 0;
+        if (!image) return std::make_pair(black, other);
+        const auto plane = rendertest::PlaneOf(*image, image->GetBounds());
+        for (int32_t y = 0; y < plane.height; ++y)
+            for (int32_t x = 0; x < plane.width; ++x) {
+                const uint8_t* p = plane.At(y, x);
+                if (p[3] == 0) continue;
+                (p[0] == 0 && p[1] == 0 && p[2] == 0 ? black : other) += 1;
+            }
+        return std::make_pair(black, other);
+    };
+    // No mark bits: nothing but the transparent canvas.
+    EXPECT_EQ(drawn(0xFFFF, 2), std::make_pair(0, 0));
+    // Trim marks and the outline of a grey export are black.
+    const auto marks = drawn(0xFFFF | 0x40000 | 0x20000, 1);
+    EXPECT_GT(marks.first, 100);
+    // Without the crop-frame switch nothing is drawn.
+    canvas->SetParameterUInt(CanvasParam::kCropFrameShow, 0);
+    EXPECT_EQ(drawn(0xFFFF | 0x40000 | 0x20000, 2), std::make_pair(0, 0));
+}
