@@ -705,12 +705,64 @@ TEST(TextObjectStoredForm, ValuesBeyondTheStoredWordsAreHeldToTheirRange) {
     const auto edge = Of(ZTTextObject::FindChunk(block, 56));
     ASSERT_EQ(edge.size(), 32u);
     EXPECT_EQ(Hex(std::vector<uint8_t>(edge.begin() + 12, edge.begin() + 16)), "00000080");
-    // A stored size of 0xFFFFFFFF reads as 42949672.95: kept as read until it changes.
-    ZTTextObject read;
-    read.ReadAttributes(Bytes({32, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}), 0);
-    read.SetFrameLink(0);
-    EXPECT_EQ(Hex(Of(ZTTextObject::FindChunk(read.WriteAttributes(0), 32))), "2000000004000000ffffffff")
-        << "unchanged since the read: kept as read";
-    read.GetFont()->SetSize(read.GetFont()->GetSize() / 4);
-    EXPECT_EQ(Hex(Of(ZTTextObject::FindChunk(read.WriteAttributes(0), 32))), "200000000400000000000040");
+}
+
+// A chunk of one tag with the given 32-bit words.
+std::vector<uint8_t> Chunk(uint32_t tag, const std::vector<uint32_t>& words) {
+    std::vector<uint8_t> out;
+    auto put = [&](uint32_t w) {
+        for (int32_t s = 0; s < 32; s += 8) out.push_back(uint8_t(w >> s));
+    };
+    put(tag);
+    put(uint32_t(4 * words.size()));
+    for (uint32_t w : words) put(w);
+    return out;
+}
+
+TEST(TextObjectStoredForm, ValuesOutsideWhatTheTextInputTakesLeaveTheFieldAsItWas) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> chunk;
+        bool taken;
+    };
+    // The edge chunks keep the object's other edge settings, so that only the width can differ.
+    const uint32_t kWhite = 0xFFFFFFFFu;
+    const Case cases[] = {
+        {"size 0xFFFFFFFF", Chunk(32, {0xFFFFFFFFu}), false},
+        {"size 0", Chunk(32, {0}), false},
+        {"size 0.99", Chunk(32, {99}), false},
+        {"size 4096.01", Chunk(32, {409601}), false},
+        {"size 1", Chunk(32, {100}), true},
+        {"size 4096", Chunk(32, {409600}), true},
+        {"scale 0", Chunk(44, {0}), false},
+        {"scale 0xFFFFFFFF", Chunk(44, {0xFFFFFFFFu}), false},
+        {"scale 100.01", Chunk(44, {100010}), false},
+        {"scale 0.1 snaps below the least", Chunk(44, {100}), false},
+        {"scale 0.139 snaps to 10/72", Chunk(44, {139}), true},
+        {"edge 256.001", Chunk(56, {0, 256001, 0, kWhite, kWhite, kWhite}), false},
+        {"edge 0xFFFFFFFF", Chunk(56, {0, 0xFFFFFFFFu, 0, kWhite, kWhite, kWhite}), false},
+        {"edge 256", Chunk(56, {0, 256000, 0, kWhite, kWhite, kWhite}), true},
+        {"frame right of left", Chunk(42, {10, 10, 9, 20}), false},
+        {"frame above", Chunk(42, {10, 10, 20, 9}), false},
+        {"frame wider than 32 bits", Chunk(42, {uint32_t(INT32_MIN), 0, uint32_t(INT32_MAX), 5}), false},
+        {"frame empty", Chunk(42, {10, 10, 10, 10}), true},
+    };
+    for (const Case& c : cases) {
+        ZTTextObject object;
+        object.SetFont(std::make_shared<ZTFont>(ZTString(u"Serif"), 20.0, 0));
+        object.SetScale(2.0);
+        object.SetEdgeWidth(3.0);
+        object.SetFrame(SRect{1, 2, 30, 40});
+        const uint32_t tag = c.chunk[0];
+        const auto before = Of(ZTTextObject::FindChunk(object.WriteAttributes(0), tag));
+        object.ReadAttributes(Bytes(c.chunk), 0);
+        const bool same = object.GetFont()->GetSize() == 20.0 && object.GetScale() == 2.0 &&
+                          object.GetEdgeWidth() == 3.0 && object.GetFrame().left == 1 && object.GetFrame().top == 2 &&
+                          object.GetFrame().right == 30 && object.GetFrame().bottom == 40;
+        EXPECT_EQ(same, !c.taken) << c.name;
+        if (!c.taken) {
+            EXPECT_EQ(Hex(Of(ZTTextObject::FindChunk(object.WriteAttributes(0), tag))), Hex(before))
+                << c.name << ": written from the field";
+        }
+    }
 }
