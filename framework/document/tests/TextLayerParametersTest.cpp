@@ -131,6 +131,8 @@ protected:
         ZTVOffscreen::FillRect(image.get(), SRect{0, 0, 30, 20}, SVColorValue{full, 0, 0}, &full);
         manager->GetTextObject(0)->SetImage(image);
         manager->GetTextObject(0)->SetContentSize(SSize{30, 20});
+        // The image stands for the text as drawn.
+        manager->GetTextObject(0)->ClearContentStale();
         auto kept = AddText("kept");
         GetTextLayerManager(kept)->SetTextBytes(Data(Text("solo")), 0);
         AddRaster(canvas, root, "plain");
@@ -400,6 +402,8 @@ TEST_F(TextLayerParametersTest, DrawingCompositesEachObjectsImageIntoStaleBlocks
     const uint32_t full = 0xFFFFFFFFu;
     ZTVOffscreen::FillRect(image.get(), SRect{0, 0, 10, 5}, SVColorValue{full, 0, 0}, &full);
     manager->GetTextObject(0)->SetImage(image);
+    manager->GetTextObject(0)->SetContentSize(SSize{10, 5});
+    manager->GetTextObject(0)->ClearContentStale();
     TextDrawToRenderOffscreen(layer, offscreen->GetBounds(), nullptr);
     EXPECT_EQ(rendertest::ReadPixel(*offscreen, 50, 10).alpha, 255u);
     EXPECT_EQ(rendertest::ReadPixel(*offscreen, 59, 14).alpha, 255u);

@@ -262,19 +262,19 @@ std::shared_ptr<ZTData> ZTTextObject::GetTextBytes() const {
 }
 
 void ZTTextObject::SetRichText(const std::shared_ptr<ZTRichString>& text) {
-    m_contentStale = true;
+    MarkContentStale();
     CopyIntoOwn(m_richText, text);
 }
 
 void ZTTextObject::SetPlainText(const ZTString& text) {
-    m_contentStale = true;
+    MarkContentStale();
     if (!m_richText) m_richText = std::make_shared<ZTRichString>();
     m_richText->ClearRuns();
     m_richText->SetText(text);
 }
 
 void ZTTextObject::SetFont(const std::shared_ptr<ZTFont>& font) {
-    m_contentStale = true;
+    MarkContentStale();
     CopyIntoOwn(m_font, font);
 }
 
@@ -283,13 +283,13 @@ void ZTTextObject::CopyFontTo(ZTFont& font) const {
 }
 
 void ZTTextObject::SetColor(const std::shared_ptr<ZTRGBColor>& color) {
-    m_contentStale = true;
+    MarkContentStale();
     CopyIntoOwn(m_color, color);
 }
 
 void ZTTextObject::SetRubyDefaults(const SRichRubyRecord& ruby) {
     m_rubyDefaults = ruby;
-    m_contentStale = true;
+    MarkContentStale();
 }
 
 int32_t ZTTextObject::GetEffectiveAlignment() const {
@@ -313,15 +313,16 @@ double ZTTextObject::GetEffectiveLineSpacing() const {
 int32_t ZTTextObject::IsVertical() const { return m_font && (m_font->GetStyle() & ZTFont::kStyleVertical) ? 1 : 0; }
 
 void ZTTextObject::SetFrame(const SRect& frame) {
-    m_frame = SFrame{frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
-    m_contentStale = true;
+    const SFrame next{frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+    // A move leaves the content as it is; a new size may wrap or align it anew.
+    const bool resized = next.width != m_frame.width || next.height != m_frame.height;
+    m_frame = next;
+    if (resized) MarkContentStale();
 }
 
 int32_t ZTTextObject::GetImageIdentifier() const {
     return m_image ? int32_t(m_image->GetMainId()) : m_storedImageId;
 }
-
-void ZTTextObject::Render(const std::shared_ptr<ZTVOffscreen>&) {}
 
 std::shared_ptr<ZTData> ZTTextObject::FindChunk(const std::shared_ptr<ZTData>& block, uint32_t tag) {
     if (!block) return nullptr;
@@ -339,7 +340,7 @@ std::shared_ptr<ZTData> ZTTextObject::FindChunk(const std::shared_ptr<ZTData>& b
 
 void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t variant) {
     if (variant != 0 && variant != 1) return;
-    m_contentStale = true;
+    MarkContentStale();
     m_blocks[variant] = block ? *block : ZTData();
     // The payload of the tag's chunk when it holds exactly count bytes (or any size when count < 0).
     auto payload = [&](uint32_t tag, int32_t count, std::vector<uint8_t>& out) {
