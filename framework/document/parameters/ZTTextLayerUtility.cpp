@@ -15,6 +15,7 @@
 #include "framework/document/canvas/ZTThumbnail.h"
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/parameters/ZTTextLayerPlugIn.h"
 #include "framework/document/render/ZTGradationFillInfo.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/text/ZTTextLayerManager.h"
@@ -95,6 +96,10 @@ void StoreObjectImages(const std::shared_ptr<ZTLayer>& layer, ZTTextLayerManager
 } // namespace
 
 ZTTextLayerUtility::~ZTTextLayerUtility() { g_textLock.store(nullptr); }
+
+void ZTTextLayerUtility::RegisterLayerOperations(SLayerOperationTable* table) {
+    if (table) table->TextFunctions = GetTextLayerFunctions();
+}
 
 void RegisterTextLayerUtility() {
     if (!g_textLock.load()) g_textLock.store(std::make_shared<ZTCriticalSection>());
