@@ -5,12 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/document/tests/ComposerTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/document/text/ZTTextLayerManager.h"
 #include "framework/document/text/ZTTextObject.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
 
 namespace composertest {
 namespace {
@@ -32,12 +34,42 @@ protected:
     }
 };
 
+// Alpha and colour values of every pixel, read through one accessor (a two-level image expands its
+// blocks once, not once a pixel).
+struct Pixels {
+    int32_t width = 0, height = 0;
+    std::vector<rendertest::Pixel> at;
+    const rendertest::Pixel& operator()(int32_t x, int32_t y) const { return at[size_t(y * width + x)]; }
+};
+
+Pixels Read(ZTVOffscreen& image) {
+    Pixels out{image.GetWidth(), image.GetHeight(), std::vector<rendertest::Pixel>(size_t(image.GetWidth() * image.GetHeight()))};
+    ZTVOffscreenAccessor a(&image);
+    if (!a.LockAll(0)) return out;
+    const int32_t bytes = a.GetChannelBytes();
+    const int32_t colours = (image.GetChannelOrder() & 0x20) ? 3 : (image.GetChannelOrder() & 0x10) ? 1 : 0;
+    auto get = [bytes](const uint8_t* p) -> uint32_t {
+        return bytes == 1 ? *p : bytes == 2 ? *reinterpret_cast<const uint16_t*>(p) : *reinterpret_cast<const uint32_t*>(p);
+    };
+    for (int32_t y = 0; y < out.height; ++y)
+        for (int32_t x = 0; x < out.width; ++x) {
+            if (!a.PixelAddress(x, y) || !a.AlphaAddress()) continue;
+            rendertest::Pixel& p = out.at[size_t(y * out.width + x)];
+            p.present = true;
+            p.alpha = get(a.AlphaAddress());
+            if (const uint8_t* c = a.ColorAddress())
+                for (int32_t i = 0; i < colours; ++i) p.c[i] = get(c + i * bytes);
+        }
+    return out;
+}
+
 // The bounding box of the pixels with any alpha; empty when there are none.
 SRect Ink(ZTVOffscreen& image) {
+    const Pixels pixels = Read(image);
     SRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int32_t y = 0; y < image.GetHeight(); ++y)
-        for (int32_t x = 0; x < image.GetWidth(); ++x)
-            if (rendertest::ReadPixel(image, x, y).alpha != 0) {
+    for (int32_t y = 0; y < pixels.height; ++y)
+        for (int32_t x = 0; x < pixels.width; ++x)
+            if (pixels(x, y).alpha != 0) {
                 box.left = std::min(box.left, x);
                 box.top = std::min(box.top, y);
                 box.right = std::max(box.right, x + 1);
@@ -49,9 +81,10 @@ SRect Ink(ZTVOffscreen& image) {
 void ExpectSamePixels(ZTVOffscreen& a, ZTVOffscreen& b, const char* what) {
     ASSERT_EQ(a.GetWidth(), b.GetWidth()) << what;
     ASSERT_EQ(a.GetHeight(), b.GetHeight()) << what;
-    for (int32_t y = 0; y < a.GetHeight(); ++y)
-        for (int32_t x = 0; x < a.GetWidth(); ++x) {
-            const auto p = rendertest::ReadPixel(a, x, y), q = rendertest::ReadPixel(b, x, y);
+    const Pixels pa = Read(a), pb = Read(b);
+    for (int32_t y = 0; y < pa.height; ++y)
+        for (int32_t x = 0; x < pa.width; ++x) {
+            const auto &p = pa(x, y), &q = pb(x, y);
             ASSERT_EQ(p.alpha, q.alpha) << what << " at " << x << "," << y;
             if (p.alpha == 0) continue;
             for (int32_t c = 0; c < 3; ++c) ASSERT_EQ(p.c[c], q.c[c]) << what << " at " << x << "," << y;
@@ -81,19 +114,34 @@ TEST_F(TextObjectDrawingTest, EachLayoutPathDrawsTheTextInsideTheFrame) {
     }
 }
 
-TEST_F(TextObjectDrawingTest, TextChangedSinceTheLastDrawingIsDrawnAnewOnBothDepths) {
-    for (const int32_t depth : {1, 2})
+// Colour and grey at one and two bytes a channel, and the two-level image.
+struct TargetKind {
+    const char* name;
+    int32_t order, depth;
+};
+const TargetKind kTargets[] = {{"colour 8", 33, 1}, {"colour 16", 33, 2}, {"grey 8", 17, 1}, {"grey 16", 17, 2},
+                               {"two-level", 0, 1}};
+
+std::shared_ptr<ZTVOffscreen> Target(const TargetKind& kind) {
+    auto image = ZTVOffscreen::Create();
+    if (kind.order == 0) image->InitGray1Bit(300, 200);
+    else image->InitKind(300, 200, kind.depth, kind.order);
+    return image;
+}
+
+TEST_F(TextObjectDrawingTest, TextChangedSinceTheLastDrawingIsDrawnAnewOnEveryTargetKind) {
+    for (const TargetKind& kind : kTargets)
         for (const int32_t mode : {1, 1000, -1}) {
-            SCOPED_TRACE(std::to_string(mode) + " depth " + std::to_string(depth));
+            SCOPED_TRACE(std::to_string(mode) + " " + kind.name);
             auto object = Object(u"ABC", mode);
-            auto first = rendertest::MakeImage(300, 200, depth, kColour);
+            auto first = Target(kind);
             object->DrawInto(first, first->GetBounds(), 10, 10, nullptr);
             object->SetPlainText(ZTString(u"A"));
             EXPECT_TRUE(object->IsContentStale());
-            auto again = rendertest::MakeImage(300, 200, depth, kColour);
+            auto again = Target(kind);
             object->DrawInto(again, again->GetBounds(), 10, 10, nullptr);
             auto fresh = Object(u"A", mode);
-            auto expected = rendertest::MakeImage(300, 200, depth, kColour);
+            auto expected = Target(kind);
             fresh->DrawInto(expected, expected->GetBounds(), 10, 10, nullptr);
             EXPECT_GT(Ink(*expected).right, 0);
             ExpectSamePixels(*again, *expected, "the changed text");
