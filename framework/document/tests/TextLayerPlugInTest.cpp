@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/document/canvas/ZTCanvas.h"
@@ -165,6 +167,48 @@ TEST_F(TextLayerPlugInTest, AFolderGetsATextLayerFilledAndDrawnCharacterByCharac
     EXPECT_EQ(outside, 0);
     table->ReleaseHandle(handle);
     table->ReleaseHandle(layer);
+}
+
+// The render image's alpha values, row by row.
+std::vector<uint32_t> Alphas(ZTVOffscreen& image) {
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < image.GetHeight(); ++y)
+        for (int32_t x = 0; x < image.GetWidth(); ++x) out.push_back(rendertest::ReadPixel(image, x, y).alpha);
+    return out;
+}
+
+std::vector<uint32_t> Drawn(const std::shared_ptr<ZTLayer>& layer) {
+    auto offscreen = layer->GetRenderOffscreen();
+    offscreen->MarkRectUpdated(0, 0, offscreen->GetWidth(), offscreen->GetHeight());
+    TextDrawToRenderOffscreen(layer, offscreen->GetBounds(), nullptr);
+    return Alphas(*offscreen);
+}
+
+TEST_F(TextLayerPlugInTest, ASavedTextLayerReopenedDrawsTheSameGlyphs) {
+    const auto file = projecttest::FileInRoot("text.clip");
+    ZTWrapLayer folder(root, canvas);
+    ZTWrapLayer* layer = table->CreateTextLayer(&folder, -1, u"t", 1, 72.0);
+    ASSERT_TRUE(layer);
+    ZTWrapTextObject* handle = table->GetTextObject(layer);
+    for (char16_t c : std::u16string(u"Ag")) Put(handle, c, 20);
+    table->SetDirectionAndPlace(handle, 0, 0, 7, 9, 0, 0);
+    const auto before = Drawn(layer->GetLayer());
+    ASSERT_NE(std::count(before.begin(), before.end(), 0u), std::ptrdiff_t(before.size())) << "glyphs drawn";
+    projecttest::SaveCanvas(file, *project, canvas);
+    table->ReleaseHandle(handle);
+    table->ReleaseHandle(layer);
+
+    projecttest::OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    auto reopened = opened.canvas->GetLayerManager()->GetRoot()->GetChildAt(0);
+    ASSERT_TRUE(IsTextLayer(reopened));
+    auto object = GetTextLayerManager(reopened)->GetTextObject(0);
+    EXPECT_EQ(std::u16string(object->GetRichText()->GetText().GetView()), u"Ag");
+    EXPECT_EQ(object->GetEngineMode(), 1);
+    EXPECT_EQ(Drawn(reopened), before) << "the stored image";
+    // Laid out again from the stored text and attributes: the same pixels.
+    object->MarkContentStale();
+    EXPECT_EQ(Drawn(reopened), before) << "drawn anew";
 }
 
 TEST_F(TextLayerPlugInTest, VerticalTextIsCentredAcrossItsBox) {
