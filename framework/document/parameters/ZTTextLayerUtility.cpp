@@ -352,7 +352,7 @@ void TextDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, SRect rect, std::
     if (!manager || !lock) return;
     HoldLock hold(*lock);
     auto offscreen = layer->GetRenderOffscreen();
-    // Texts placed through a transform are laid out again for it, which the text objects here cannot do.
+    // Texts placed through a transform are drawn through a placed layout, which is not built yet.
     if (!offscreen || ZTGradationFillInfo::GetPlacementTransform(layer)) return;
     const SPoint origin = layer->GetRenderOffscreenOffset();
     int64_t position = progress ? progress->GetPosition() : 0;

@@ -1,12 +1,10 @@
 #pragma once
 // One block of text on a text layer: its rich text, its text-wide settings, its frame, its composer and its
 // rendered image. No two objects share a rich text, font or colour: the setters copy into the object's own.
-// The stored form: the UTF-8 text and the two attribute blocks (tagged chunks), kept as they were read and
-// written back byte for byte. Of the chunks,
-// only those the layer kinds use are taken apart: the frame (42), the frame link (45), the text flags (46),
-// the engine mode (49) and the rendered image's element identifier (50); a changed value replaces its
-// chunk's payload and leaves every other byte as it was. The rendered image and the content size are
-// run-time state.
+// The stored form: the UTF-8 text and the two attribute blocks (tagged chunks). The chunks of the object's
+// fields and run tables are written from the object; a value unchanged since the read keeps its chunk's
+// bytes, and chunks of no field are kept as read. The rendered image and the content size are run-time
+// state; the image is drawn anew whenever the content is marked stale.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -155,7 +153,7 @@ public:
     SRect GetFrame() const { return SRect{m_frame.left, m_frame.top, m_frame.left + m_frame.width, m_frame.top + m_frame.height}; }
     void SetFrame(const SRect& frame);
     SPoint GetFrameOrigin() const { return SPoint{m_frame.left, m_frame.top}; }
-    // The laid-out box; the frame's size while the object lays nothing out itself.
+    // The frame's size.
     SSize GetLayoutSize() const { return SSize{m_frame.width, m_frame.height}; }
     int32_t GetFrameLink() const { return m_frameLink; }
     void SetFrameLink(int32_t link) { Set(m_frameLink, link); }
