@@ -153,6 +153,23 @@ TEST_F(TextObjectDrawingTest, TextChangedSinceTheLastDrawingIsDrawnAnewOnEveryTa
         }
 }
 
+TEST_F(TextObjectDrawingTest, ATargetOfAnotherDepthGetsTheImageLaidOutAgain) {
+    for (const int32_t mode : {1, 1000, -1}) {
+        SCOPED_TRACE(mode);
+        auto object = Object(u"AB", mode);
+        auto narrow = Target(kTargets[0]);
+        object->DrawInto(narrow, narrow->GetBounds(), 10, 10, nullptr);
+        auto wide = Target(kTargets[1]);
+        object->DrawInto(wide, wide->GetBounds(), 10, 10, nullptr);
+        EXPECT_EQ(object->GetImage()->GetChannelDepth(), 2);
+        auto fresh = Object(u"AB", mode);
+        auto expected = Target(kTargets[1]);
+        fresh->DrawInto(expected, expected->GetBounds(), 10, 10, nullptr);
+        EXPECT_GT(Ink(*wide).right, 0);
+        ExpectSamePixels(*wide, *expected, "two bytes a channel after one");
+    }
+}
+
 TEST_F(TextObjectDrawingTest, TheEnginesMarginGrowsWithTheLargestSize) {
     struct Case {
         double size;

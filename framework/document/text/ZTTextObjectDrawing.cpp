@@ -93,6 +93,13 @@ void WriteRect(ZTVOffscreen& image, const SRect& rect, const ZTRGBColor& colour,
             if (a.PixelAddress(x, y)) a.SetPixel(at(alpha.Get32()), at(colour.GetBlue()), at(colour.GetGreen()), at(colour.GetRed()));
 }
 
+// The content image is laid out like the target: channel order, one-bit flag and (so that the composite
+// can read it) channel depth.
+bool LaidOutLike(const ZTVOffscreen& image, const ZTVOffscreen& target) {
+    return image.GetChannelOrder() == target.GetChannelOrder() && image.IsOneBitPerChannel() == target.IsOneBitPerChannel() &&
+           image.GetChannelDepth() == target.GetChannelDepth();
+}
+
 } // namespace
 
 bool ZTTextObject::CanRender() const {
@@ -154,8 +161,7 @@ void ZTTextObject::Render(std::shared_ptr<ZTRichTextInput> input, const std::sha
         if (ForEngineMode(m_engineMode) != 1) input->Relayout();
     }
     bool newImage = false;
-    if (m_image && target &&
-        (m_image->GetChannelOrder() != target->GetChannelOrder() || m_image->IsOneBitPerChannel() != target->IsOneBitPerChannel())) {
+    if (m_image && target && !LaidOutLike(*m_image, *target)) {
         m_image->InitLike(std::max(1, m_contentSize.width), std::max(1, m_contentSize.height), *target);
         newImage = true;
     } else if (!m_image && target) {
@@ -250,8 +256,7 @@ void ZTTextObject::RenderWithEngine(ZTRichTextInput& input) {
 void ZTTextObject::DrawInto(const std::shared_ptr<ZTVOffscreen>& target, const SRect& visible, int32_t x, int32_t y,
                             std::shared_ptr<ZTRichTextInput> input) {
     if (!target) return;
-    const bool sameLayout = m_image && m_image->GetChannelOrder() == target->GetChannelOrder() &&
-                            m_image->IsOneBitPerChannel() == target->IsOneBitPerChannel();
+    const bool sameLayout = m_image && LaidOutLike(*m_image, *target);
     if (!sameLayout || m_contentStale) Render(std::move(input), target);
     SRect destination{x, y, x + m_frame.width, y + m_frame.height};
     if (!destination.Intersect(visible) || !destination.Intersect(target->GetBounds())) return;
