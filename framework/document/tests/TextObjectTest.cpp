@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -764,5 +765,78 @@ TEST(TextObjectStoredForm, ValuesOutsideWhatTheTextInputTakesLeaveTheFieldAsItWa
             EXPECT_EQ(Hex(Of(ZTTextObject::FindChunk(object.WriteAttributes(0), tag))), Hex(before))
                 << c.name << ": written from the field";
         }
+    }
+}
+
+TEST(TextObjectStoredForm, RandomObjectsWriteReadAndWriteTheSameBytes) {
+    std::mt19937 random(179);
+    auto pick = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+    for (int32_t round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        ZTTextObject object;
+        std::u16string text;
+        for (int32_t i = pick(0, 30); i > 0; --i) text.push_back(char16_t(pick(0, 9) == 0 ? 0x0A : pick(0x41, 0x7A)));
+        object.SetPlainText(ZTString(text));
+        object.SetFont(std::make_shared<ZTFont>(ZTString(pick(0, 1) ? u"Serif" : u"Sans"), pick(100, 9000) / 100.0, pick(0, 0x13)));
+        object.SetColor(std::make_shared<ZTRGBColor>(uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255))));
+        object.SetAlignment(pick(0, 2));
+        object.SetLineSpacing(pick(0, 2000) / 100.0);
+        object.SetScale(pick(8, 3000) / 72.0);
+        object.SetAutoTateChuYokoLength(pick(0, 4));
+        object.SetRatioPercent(pick(10, 100));
+        object.SetFrame(SRect{pick(-50, 50), pick(-50, 50), pick(60, 400), pick(60, 400)});
+        object.SetFrameLink(pick(-1, 5));
+        object.SetTextFlags(uint32_t(pick(0, 1 << 30)));
+        object.SetAntiAliasMode(pick(0, 2));
+        object.SetWrapInFrame(pick(0, 1));
+        object.SetFrameAlignment(pick(0, 2));
+        object.SetAlternateMetrics(pick(0, 1));
+        object.SetBackground(pick(0, 1));
+        object.SetBackgroundColor(ZTRGBColor(uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255))));
+        object.SetEdge(pick(0, 1));
+        object.SetEdgeWidth(pick(0, 256000) / 1000.0);
+        object.SetEdgeWidthUnit(pick(0, 3));
+        object.SetEngineMode(pick(0, 1) ? 1 : 1000);
+        auto rich = object.GetRichText();
+        const int32_t n = rich->GetLength();
+        for (int32_t r = pick(0, 4); r > 0 && n > 0; --r) {
+            const int32_t start = pick(0, n - 1), length = pick(1, n - start);
+            switch (pick(0, 4)) {
+            case 0: {
+                SRichCharacterAttributes a;
+                a.flags = uint16_t(0x300 | pick(0, 3));
+                a.red = uint16_t(pick(0, 65535));
+                a.size = pick(10, 400);
+                a.scale = 1.0;
+                a.SetFaceName(ZTString(u"Serif"));
+                rich->SetCharacterAttributesRun(SRange{start, length}, 0, a);
+                break;
+            }
+            case 1: rich->SetUnderlineRun(SRange{start, length}, 0, 1); break;
+            case 2: rich->SetCharacterSpacingRun(SRange{start, length}, 0, pick(-100, 100) / 10.0); break;
+            case 3: rich->SetShortValue14Run(SRange{start, length}, 0, pick(1, 2)); break;
+            default: {
+                SRichRubyRecord ruby;
+                ruby.size = 50;
+                ruby.textLength = 2;
+                ruby.buffer[0] = u'r';
+                ruby.buffer[1] = u'b';
+                rich->SetRichRubyRun(SRange{start, length}, 0, ruby);
+            }
+            }
+        }
+        const auto base = object.WriteAttributes(0), added = object.WriteAttributes(1);
+        ZTTextObject read;
+        read.SetTextBytes(object.GetTextBytes());
+        read.ReadAttributes(base, 0);
+        read.ReadAttributes(added, 1);
+        EXPECT_EQ(Hex(Of(read.WriteAttributes(0))), Hex(Of(base)));
+        EXPECT_EQ(Hex(Of(read.WriteAttributes(1))), Hex(Of(added)));
+        // And from the values alone, with nothing kept as read.
+        ZTTextObject copy;
+        copy.Assign(read);
+        copy.SetRubyDefaults(read.GetRubyDefaults());
+        copy.SetStoredValueC(read.GetStoredValueC());
+        EXPECT_EQ(Hex(Of(copy.WriteAttributes(0))), Hex(Of(base)));
     }
 }
