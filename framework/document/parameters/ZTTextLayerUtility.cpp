@@ -15,6 +15,7 @@
 #include "framework/document/canvas/ZTThumbnail.h"
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/parameters/ZTTextLayerPlugIn.h"
 #include "framework/document/render/ZTGradationFillInfo.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/text/ZTTextLayerManager.h"
@@ -74,8 +75,9 @@ void StoreObjectImages(const std::shared_ptr<ZTLayer>& layer, ZTTextLayerManager
     for (int32_t i = 0; i < manager.GetTextObjectCount(); ++i) {
         auto object = manager.GetTextObject(i);
         auto image = object->GetImage();
-        if (!image) {
-            object->Render(layer->GetRenderOffscreen());
+        // An image emptied by an invalidation or no longer showing the text is drawn anew first.
+        if (!image || object->IsContentStale()) {
+            object->Render(nullptr, layer->GetRenderOffscreen());
             image = object->GetImage();
         }
         if (!image) continue;
@@ -94,6 +96,10 @@ void StoreObjectImages(const std::shared_ptr<ZTLayer>& layer, ZTTextLayerManager
 } // namespace
 
 ZTTextLayerUtility::~ZTTextLayerUtility() { g_textLock.store(nullptr); }
+
+void ZTTextLayerUtility::RegisterLayerOperations(SLayerOperationTable* table) {
+    if (table) table->TextFunctions = GetTextLayerFunctions();
+}
 
 void RegisterTextLayerUtility() {
     if (!g_textLock.load()) g_textLock.store(std::make_shared<ZTCriticalSection>());
@@ -247,6 +253,8 @@ void ZTTextLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTD
             if (auto image = ZTVOffscreen::LoadElement(*db, layer, uint32_t(id), status)) {
                 object->SetImage(image);
                 size = SSize{image->GetWidth(), image->GetHeight()};
+                // The stored image shows the stored text.
+                object->ClearContentStale();
             }
         }
         object->SetContentSize(size);
@@ -274,7 +282,10 @@ void ZTTextLayerUtility::InvalidateLayerCaches(std::shared_ptr<ZTLayer> layer) {
     // An image its object cannot draw again keeps its pixels: emptied, the next save would store it empty.
     for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i) {
         auto object = manager->GetTextObject(i);
-        if (auto image = object->GetImage(); image && object->CanRender()) image->FreeAllBlockData();
+        if (auto image = object->GetImage(); image && object->CanRender()) {
+            image->FreeAllBlockData();
+            object->MarkContentStale();
+        }
     }
 }
 
@@ -322,7 +333,7 @@ int32_t RelayoutTextLayer(const std::shared_ptr<ZTLayer>& layer, SRect& out) {
         const SRect before = object->GetFrame();
         out.Union(before);
         if (object->GetEngineMode() == version) {
-            object->Render(layer->GetRenderOffscreen());
+            object->Render(nullptr, layer->GetRenderOffscreen());
             laidOut = 1;
         }
         // The box keeps its top edge and its horizontal centre.
@@ -341,7 +352,7 @@ void TextDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, SRect rect, std::
     if (!manager || !lock) return;
     HoldLock hold(*lock);
     auto offscreen = layer->GetRenderOffscreen();
-    // Texts placed through a transform are laid out again for it, which the text objects here cannot do.
+    // Texts placed through a transform are drawn through a placed layout, which is not built yet.
     if (!offscreen || ZTGradationFillInfo::GetPlacementTransform(layer)) return;
     const SPoint origin = layer->GetRenderOffscreenOffset();
     int64_t position = progress ? progress->GetPosition() : 0;
@@ -352,7 +363,7 @@ void TextDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, SRect rect, std::
             ZTVOffscreen::ClearRect(offscreen.get(), piece);
             for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i) {
                 const SPoint at = manager->GetFrameOrigin(i);
-                manager->DrawObjectImage(*offscreen, piece, at.x - origin.x, at.y - origin.y, i);
+                manager->DrawTextObject(offscreen, piece, at.x - origin.x, at.y - origin.y, i);
             }
             offscreen->MarkBlockCleanAt(piece.left, piece.top);
         }

@@ -29,8 +29,11 @@ public:
     void ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
                              std::shared_ptr<void> extra) override;
     void DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) override;
-    // Empties the blocks of every text object's image its object can draw again; the images stay attached.
+    // Empties the blocks of every text object's image its object can draw again and marks its content
+    // stale, so that the next drawing or save draws it anew; the images stay attached.
     void InvalidateLayerCaches(std::shared_ptr<ZTLayer> layer) override;
+    // The text layers' plug-in table.
+    void RegisterLayerOperations(SLayerOperationTable* table) override;
     // Stamps objects laid out by another engine with this one's mode and lays their layers out again.
     bool CompleteCanvasLoad(std::shared_ptr<ZTCanvas> canvas, std::shared_ptr<void> extra) override;
 };

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "framework/document/tests/ComposerTestKit.h"
+#include "framework/graphics/text/ZTFontMeasuring.h"
+#include "testkit/PythonOracle.h"
 #include "framework/graphics/text/ZTBitmap.h"
 #include "framework/graphics/text/ZTBitmap1Bit.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -160,6 +162,53 @@ TEST(ComposerPixelsTest, CoverageImagesReduceFourByFourBlocks) {
     ASSERT_EQ(plain->GetWidth(), 6);
     EXPECT_EQ(*plain->PixelAddress(1, 2), 255);
     EXPECT_EQ(*plain->PixelAddress(2, 2), 0);
+}
+
+TEST_F(ComposerDrawTest, GlyphImagesAtScaleFourAreTheFourByFourReductionOfFreeTypesOneBitGlyphs) {
+    struct Case {
+        const char* file;
+        const char16_t* face;
+        char16_t unit;
+    } cases[] = {{testkit::kDejaVuSansFile, u"DejaVu Sans", u'g'},
+                 {testkit::kDejaVuSansFile, u"DejaVu Sans", u'A'},
+                 {testkit::kIpaGothicFile, u"IPAGothic", u'\u3042'}};
+    constexpr int32_t kSize = 13, kScale = 4, kWidth = 4 * 20, kHeight = 4 * 24;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(int(c.unit)));
+        const ZTFont font(ZTString(c.face), kSize * kScale, 0, 72);
+        ZTBitmap1Bit bitmap;
+        bitmap.Allocate(kWidth, kHeight);
+        font.RasterizeGlyph(bitmap, &c.unit, 1, SPoint{4, 4}, SSize{kWidth, kHeight});
+        auto image = CoverageFromBitmap1Bit(bitmap, kWidth, kHeight, kScale);
+        ASSERT_EQ(image->GetWidth(), kWidth / kScale);
+        ASSERT_EQ(image->GetHeight(), kHeight / kScale);
+        std::string got;
+        for (int32_t y = 0; y < image->GetHeight(); ++y)
+            for (int32_t x = 0; x < image->GetWidth(); ++x) got += std::to_string(*image->PixelAddress(x, y)) + ",";
+        SFontLineMetrics metrics;
+        font.GetLineMetrics(metrics);
+        const auto out = testkit::RunPython(R"PY(
+import freetype, numpy
+path, unit, size, ascent, w, h = input().split()
+size, ascent, w, h = int(size), int(ascent), int(w), int(h)
+f = freetype.Face(path); f.set_char_size(0, size * 64, 72, 72)
+f.load_char(chr(int(unit)), freetype.FT_LOAD_NO_HINTING | freetype.FT_LOAD_NO_BITMAP)
+f.glyph.render(freetype.FT_RENDER_MODE_MONO)
+b = f.glyph.bitmap
+ink = numpy.zeros((h, w), dtype=numpy.int64)
+for r in range(b.rows):
+    for c in range(b.width):
+        if b.buffer[r * b.pitch + (c >> 3)] & (0x80 >> (c & 7)):
+            x, y = 4 + f.glyph.bitmap_left + c, 4 + ascent - f.glyph.bitmap_top + r
+            if 0 <= x < w and 0 <= y < h: ink[y, x] = 1
+blocks = ink.reshape(h // 4, 4, w // 4, 4).sum(axis=(1, 3)) * 255 // 16
+print(''.join(str(v) + ',' for v in blocks.flatten()))
+)PY", {std::string(c.file) + " " + std::to_string(int(c.unit)) + " " + std::to_string(kSize * kScale) + " " +
+        std::to_string(int(metrics.ascent)) + " " + std::to_string(kWidth) + " " + std::to_string(kHeight)});
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(got, out[0]);
+        EXPECT_NE(got.find_first_not_of("0,"), std::string::npos) << "some ink";
+    }
 }
 
 TEST(ComposerPixelsTest, BandsGlyphsAndTargetsFollowTheirRules) {

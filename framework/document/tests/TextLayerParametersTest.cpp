@@ -131,6 +131,8 @@ protected:
         ZTVOffscreen::FillRect(image.get(), SRect{0, 0, 30, 20}, SVColorValue{full, 0, 0}, &full);
         manager->GetTextObject(0)->SetImage(image);
         manager->GetTextObject(0)->SetContentSize(SSize{30, 20});
+        // The image stands for the text as drawn.
+        manager->GetTextObject(0)->ClearContentStale();
         auto kept = AddText("kept");
         GetTextLayerManager(kept)->SetTextBytes(Data(Text("solo")), 0);
         AddRaster(canvas, root, "plain");
@@ -368,6 +370,129 @@ TEST_F(TextLayerParametersTest, CopiesMakeTheirOwnObjectsAndRemoveWhatTheSourceL
     EXPECT_TRUE(copy->IsParameterRemoved(LayerParam::kTextLayerManager));
 }
 
+TEST(TextLayerManagerLists, CopiesAssignKeepOrAddObjectsAndOutOfRangeAnswersAreNeutral) {
+    struct Case {
+        int32_t own, source, sourceCurrent, current;
+    } cases[] = {{5, 3, 1, 1}, {1, 3, 2, 2}, {3, 3, 7, 2}, {2, 1, -4, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.own) + " from " + std::to_string(c.source));
+        ZTTextLayerManager own(0, 0, 1, 1), source(1, 0, 1, 1);
+        for (int32_t i = 1; i < c.own; ++i) own.AppendTextObject();
+        for (int32_t i = 1; i < c.source; ++i) source.AppendTextObject();
+        std::vector<const ZTTextObject*> before;
+        for (int32_t i = 0; i < c.own; ++i) {
+            own.SetTextBytes(Data(Text("own")), i);
+            before.push_back(own.GetTextObject(i).get());
+        }
+        for (int32_t i = 0; i < c.source; ++i) source.SetTextBytes(Data(Text(std::string(size_t(i + 1), 's'))), i);
+        source.SetCurrentIndex(c.sourceCurrent);
+        own.CopyTextObjectsFrom(source);
+        ASSERT_EQ(own.GetTextObjectCount(), c.source);
+        EXPECT_EQ(own.GetCurrentIndex(), c.current);
+        for (int32_t i = 0; i < c.source; ++i) {
+            EXPECT_EQ(Of(own.GetTextBytes(i)), Text(std::string(size_t(i + 1), 's'))) << i;
+            if (i < c.own) {
+                EXPECT_EQ(own.GetTextObject(i).get(), before[size_t(i)]) << "assigned in place";
+            }
+            EXPECT_NE(own.GetTextObject(i), source.GetTextObject(i)) << "never shared";
+        }
+    }
+    ZTTextLayerManager manager(0, 0, 1, 1);
+    EXPECT_EQ(manager.GetTextObjectCount(), 1);
+    EXPECT_EQ(manager.HasText(), 0);
+    for (int32_t bad : {-1, 1, 1000}) {
+        EXPECT_EQ(manager.GetFrameLink(bad), -1);
+        EXPECT_EQ(manager.GetTextFlags(bad), -1);
+        EXPECT_EQ(manager.GetFrame(bad).right, 0);
+        EXPECT_EQ(manager.MeasureTextObject(bad), (SSize{0, 0}));
+        EXPECT_EQ(manager.GetBackgroundColor(bad).GetRed(), 0u);
+        EXPECT_EQ(manager.GetBackgroundAlpha(bad).Get32(), 0u);
+        EXPECT_FALSE(manager.GetTextBytes(bad));
+        EXPECT_FALSE(manager.GetAttributes(0, bad));
+        manager.SetFrame(SRect{1, 1, 5, 5}, bad);
+        auto target = rendertest::MakeImage(10, 10, 1, 33);
+        manager.DrawTextObject(target, target->GetBounds(), 0, 0, bad);
+    }
+    EXPECT_EQ(manager.GetFrame(0).right, 0) << "no out-of-range call reached object 0";
+    EXPECT_FALSE(manager.GetCachedInput());
+    // The current object's forms clamp the index.
+    manager.SetCurrentIndex(9);
+    manager.SetScale(2.0);
+    manager.SetAntiAliasMode(2);
+    manager.SetFrame(SRect{0, 0, 30, 20}, 0);
+    EXPECT_EQ(manager.GetTextObject(0)->GetScale(), 2.0);
+    EXPECT_EQ(manager.GetTextObject(0)->GetAntiAliasMode(), 2);
+    EXPECT_EQ(manager.GetCurrentFrameSize(), (SSize{30, 20}));
+    EXPECT_EQ(manager.HasBackground(), 0);
+    manager.GetTextObject(0)->SetBackgroundColor(ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3)));
+    EXPECT_EQ(manager.GetCurrentBackgroundColor().GetBlue(), ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3)).GetBlue());
+    EXPECT_EQ(manager.GetCurrentBackgroundAlpha().Get32(), manager.GetTextObject(0)->GetBackgroundOpacity().Get32());
+    EXPECT_EQ(manager.IsEditing(), 0);
+}
+
+// Draws a mark of its own where the current object would go.
+class MarkingEditor : public ZTTextObjectEditor {
+public:
+    void DrawInto(const std::shared_ptr<ZTVOffscreen>& target, const SRect&, int32_t x, int32_t y) override {
+        const uint32_t full = 0xFFFFFFFFu;
+        ZTVOffscreen::FillRect(target.get(), SRect{x, y, x + 1, y + 1}, SVColorValue{full, full, full}, &full);
+        ++draws;
+    }
+    int32_t draws = 0;
+};
+
+TEST(TextLayerManagerLists, AnActiveEditorDrawsTheCurrentObjectOnly) {
+    ZTTextLayerManager manager(0, 0, 1, 1);
+    manager.AppendTextObject();
+    auto editor = std::make_shared<MarkingEditor>();
+    manager.SetActiveEditor(editor);
+    EXPECT_EQ(manager.IsEditing(), 1);
+    auto target = rendertest::MakeImage(10, 10, 1, 33);
+    manager.DrawTextObject(target, target->GetBounds(), 3, 4, 0);
+    EXPECT_EQ(editor->draws, 1);
+    EXPECT_EQ(rendertest::ReadPixel(*target, 3, 4).alpha, 255u);
+    EXPECT_FALSE(manager.GetCachedInput()) << "the editor draws without the kept engine";
+    manager.DrawTextObject(target, target->GetBounds(), 5, 5, 1);
+    EXPECT_EQ(editor->draws, 1) << "another object is drawn by itself";
+}
+
+TEST_F(TextLayerParametersTest, ObjectsDroppedByACopyLoseTheirStoredImagesAtTheNextSave) {
+    auto text = AddText("text");
+    auto manager = GetTextLayerManager(text);
+    manager->AppendTextObject();
+    manager->AppendTextObject();
+    for (int32_t i = 0; i < 3; ++i) {
+        manager->SetTextBytes(Data(Text("t")), i);
+        auto image = rendertest::MakeImage(4, 4, 1, text->GetRenderOffscreen()->GetChannelOrder());
+        const uint32_t full = 0xFFFFFFFFu;
+        ZTVOffscreen::FillRect(image.get(), SRect{0, 0, 4, 4}, SVColorValue{full, 0, 0}, &full);
+        manager->GetTextObject(i)->SetImage(image);
+        manager->GetTextObject(i)->SetContentSize(SSize{4, 4});
+        manager->GetTextObject(i)->ClearContentStale();
+    }
+    SaveCanvas(file, *project, canvas);
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    auto reopened = GetTextLayerManager(ChildOf(opened.canvas, 0));
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(reopened->GetTextObjectCount(), 3);
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < 3; ++i) ids.push_back(reopened->GetTextObject(i)->GetImageIdentifier());
+    for (int32_t id : ids) {
+        ASSERT_GE(id, 1);
+        EXPECT_EQ(Ask("SELECT COUNT(*) FROM Offscreen WHERE MainId = " + std::to_string(id) + ";\n"), "1\n");
+    }
+    reopened->CopyTextObjectsFrom(ZTTextLayerManager(0, 0, 1, 1));
+    ChildOf(opened.canvas, 0)->NotifyChanged();
+    opened.Save();
+    ASSERT_TRUE(opened.db.Close());
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM Offscreen WHERE MainId = " + std::to_string(ids[0]) + ";\n"), "1\n")
+        << "the kept object's image stays";
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(Ask("SELECT COUNT(*) FROM Offscreen WHERE MainId = " + std::to_string(ids[i]) + ";\n"), "0\n")
+            << "the dropped object's image row is gone";
+}
+
 TEST_F(TextLayerParametersTest, MovingMarksTheLayerAndTypeTwoObjects) {
     auto layer = AddRaster(canvas, root, "two");
     auto manager = std::make_shared<ZTTextLayerManager>(2, 0, 1, 1);
@@ -400,6 +525,8 @@ TEST_F(TextLayerParametersTest, DrawingCompositesEachObjectsImageIntoStaleBlocks
     const uint32_t full = 0xFFFFFFFFu;
     ZTVOffscreen::FillRect(image.get(), SRect{0, 0, 10, 5}, SVColorValue{full, 0, 0}, &full);
     manager->GetTextObject(0)->SetImage(image);
+    manager->GetTextObject(0)->SetContentSize(SSize{10, 5});
+    manager->GetTextObject(0)->ClearContentStale();
     TextDrawToRenderOffscreen(layer, offscreen->GetBounds(), nullptr);
     EXPECT_EQ(rendertest::ReadPixel(*offscreen, 50, 10).alpha, 255u);
     EXPECT_EQ(rendertest::ReadPixel(*offscreen, 59, 14).alpha, 255u);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -705,12 +706,137 @@ TEST(TextObjectStoredForm, ValuesBeyondTheStoredWordsAreHeldToTheirRange) {
     const auto edge = Of(ZTTextObject::FindChunk(block, 56));
     ASSERT_EQ(edge.size(), 32u);
     EXPECT_EQ(Hex(std::vector<uint8_t>(edge.begin() + 12, edge.begin() + 16)), "00000080");
-    // A stored size of 0xFFFFFFFF reads as 42949672.95: kept as read until it changes.
-    ZTTextObject read;
-    read.ReadAttributes(Bytes({32, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}), 0);
-    read.SetFrameLink(0);
-    EXPECT_EQ(Hex(Of(ZTTextObject::FindChunk(read.WriteAttributes(0), 32))), "2000000004000000ffffffff")
-        << "unchanged since the read: kept as read";
-    read.GetFont()->SetSize(read.GetFont()->GetSize() / 4);
-    EXPECT_EQ(Hex(Of(ZTTextObject::FindChunk(read.WriteAttributes(0), 32))), "200000000400000000000040");
+}
+
+// A chunk of one tag with the given 32-bit words.
+std::vector<uint8_t> Chunk(uint32_t tag, const std::vector<uint32_t>& words) {
+    std::vector<uint8_t> out;
+    auto put = [&](uint32_t w) {
+        for (int32_t s = 0; s < 32; s += 8) out.push_back(uint8_t(w >> s));
+    };
+    put(tag);
+    put(uint32_t(4 * words.size()));
+    for (uint32_t w : words) put(w);
+    return out;
+}
+
+TEST(TextObjectStoredForm, ValuesOutsideWhatTheTextInputTakesLeaveTheFieldAsItWas) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> chunk;
+        bool taken;
+    };
+    // The edge chunks keep the object's other edge settings, so that only the width can differ.
+    const uint32_t kWhite = 0xFFFFFFFFu;
+    const Case cases[] = {
+        {"size 0xFFFFFFFF", Chunk(32, {0xFFFFFFFFu}), false},
+        {"size 0", Chunk(32, {0}), false},
+        {"size 0.99", Chunk(32, {99}), false},
+        {"size 4096.01", Chunk(32, {409601}), false},
+        {"size 1", Chunk(32, {100}), true},
+        {"size 4096", Chunk(32, {409600}), true},
+        {"scale 0", Chunk(44, {0}), false},
+        {"scale 0xFFFFFFFF", Chunk(44, {0xFFFFFFFFu}), false},
+        {"scale 100.01", Chunk(44, {100010}), false},
+        {"scale 0.1 snaps below the least", Chunk(44, {100}), false},
+        {"scale 0.139 snaps to 10/72", Chunk(44, {139}), true},
+        {"edge 256.001", Chunk(56, {0, 256001, 0, kWhite, kWhite, kWhite}), false},
+        {"edge 0xFFFFFFFF", Chunk(56, {0, 0xFFFFFFFFu, 0, kWhite, kWhite, kWhite}), false},
+        {"edge 256", Chunk(56, {0, 256000, 0, kWhite, kWhite, kWhite}), true},
+        {"frame right of left", Chunk(42, {10, 10, 9, 20}), false},
+        {"frame above", Chunk(42, {10, 10, 20, 9}), false},
+        {"frame wider than 32 bits", Chunk(42, {uint32_t(INT32_MIN), 0, uint32_t(INT32_MAX), 5}), false},
+        {"frame empty", Chunk(42, {10, 10, 10, 10}), true},
+    };
+    for (const Case& c : cases) {
+        ZTTextObject object;
+        object.SetFont(std::make_shared<ZTFont>(ZTString(u"Serif"), 20.0, 0));
+        object.SetScale(2.0);
+        object.SetEdgeWidth(3.0);
+        object.SetFrame(SRect{1, 2, 30, 40});
+        const uint32_t tag = c.chunk[0];
+        const auto before = Of(ZTTextObject::FindChunk(object.WriteAttributes(0), tag));
+        object.ReadAttributes(Bytes(c.chunk), 0);
+        const bool same = object.GetFont()->GetSize() == 20.0 && object.GetScale() == 2.0 &&
+                          object.GetEdgeWidth() == 3.0 && object.GetFrame().left == 1 && object.GetFrame().top == 2 &&
+                          object.GetFrame().right == 30 && object.GetFrame().bottom == 40;
+        EXPECT_EQ(same, !c.taken) << c.name;
+        if (!c.taken) {
+            EXPECT_EQ(Hex(Of(ZTTextObject::FindChunk(object.WriteAttributes(0), tag))), Hex(before))
+                << c.name << ": written from the field";
+        }
+    }
+}
+
+TEST(TextObjectStoredForm, RandomObjectsWriteReadAndWriteTheSameBytes) {
+    std::mt19937 random(179);
+    auto pick = [&](int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+    for (int32_t round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        ZTTextObject object;
+        std::u16string text;
+        for (int32_t i = pick(0, 30); i > 0; --i) text.push_back(char16_t(pick(0, 9) == 0 ? 0x0A : pick(0x41, 0x7A)));
+        object.SetPlainText(ZTString(text));
+        object.SetFont(std::make_shared<ZTFont>(ZTString(pick(0, 1) ? u"Serif" : u"Sans"), pick(100, 9000) / 100.0, pick(0, 0x13)));
+        object.SetColor(std::make_shared<ZTRGBColor>(uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255))));
+        object.SetAlignment(pick(0, 2));
+        object.SetLineSpacing(pick(0, 2000) / 100.0);
+        object.SetScale(pick(8, 3000) / 72.0);
+        object.SetAutoTateChuYokoLength(pick(0, 4));
+        object.SetRatioPercent(pick(10, 100));
+        object.SetFrame(SRect{pick(-50, 50), pick(-50, 50), pick(60, 400), pick(60, 400)});
+        object.SetFrameLink(pick(-1, 5));
+        object.SetTextFlags(uint32_t(pick(0, 1 << 30)));
+        object.SetAntiAliasMode(pick(0, 2));
+        object.SetWrapInFrame(pick(0, 1));
+        object.SetFrameAlignment(pick(0, 2));
+        object.SetAlternateMetrics(pick(0, 1));
+        object.SetBackground(pick(0, 1));
+        object.SetBackgroundColor(ZTRGBColor(uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255))));
+        object.SetEdge(pick(0, 1));
+        object.SetEdgeWidth(pick(0, 256000) / 1000.0);
+        object.SetEdgeWidthUnit(pick(0, 3));
+        object.SetEngineMode(pick(0, 1) ? 1 : 1000);
+        auto rich = object.GetRichText();
+        const int32_t n = rich->GetLength();
+        for (int32_t r = pick(0, 4); r > 0 && n > 0; --r) {
+            const int32_t start = pick(0, n - 1), length = pick(1, n - start);
+            switch (pick(0, 4)) {
+            case 0: {
+                SRichCharacterAttributes a;
+                a.flags = uint16_t(0x300 | pick(0, 3));
+                a.red = uint16_t(pick(0, 65535));
+                a.size = pick(10, 400);
+                a.scale = 1.0;
+                a.SetFaceName(ZTString(u"Serif"));
+                rich->SetCharacterAttributesRun(SRange{start, length}, 0, a);
+                break;
+            }
+            case 1: rich->SetUnderlineRun(SRange{start, length}, 0, 1); break;
+            case 2: rich->SetCharacterSpacingRun(SRange{start, length}, 0, pick(-100, 100) / 10.0); break;
+            case 3: rich->SetShortValue14Run(SRange{start, length}, 0, pick(1, 2)); break;
+            default: {
+                SRichRubyRecord ruby;
+                ruby.size = 50;
+                ruby.textLength = 2;
+                ruby.buffer[0] = u'r';
+                ruby.buffer[1] = u'b';
+                rich->SetRichRubyRun(SRange{start, length}, 0, ruby);
+            }
+            }
+        }
+        const auto base = object.WriteAttributes(0), added = object.WriteAttributes(1);
+        ZTTextObject read;
+        read.SetTextBytes(object.GetTextBytes());
+        read.ReadAttributes(base, 0);
+        read.ReadAttributes(added, 1);
+        EXPECT_EQ(Hex(Of(read.WriteAttributes(0))), Hex(Of(base)));
+        EXPECT_EQ(Hex(Of(read.WriteAttributes(1))), Hex(Of(added)));
+        // And from the values alone, with nothing kept as read.
+        ZTTextObject copy;
+        copy.Assign(read);
+        copy.SetRubyDefaults(read.GetRubyDefaults());
+        copy.SetStoredValueC(read.GetStoredValueC());
+        EXPECT_EQ(Hex(Of(copy.WriteAttributes(0))), Hex(Of(base)));
+    }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/ui/text/ZTRichTextInput.h"
 
 namespace Zantor {
 
@@ -11,7 +12,11 @@ ZTTextLayerManager::ZTTextLayerManager(int32_t layerType, int32_t pixel0, int32_
     m_objects.push_back(std::make_shared<ZTTextObject>());
 }
 
-ZTTextLayerManager::~ZTTextLayerManager() = default;
+ZTTextLayerManager::~ZTTextLayerManager() {
+    m_input.reset();
+    m_editor.reset();
+    m_objects.clear();
+}
 
 void ZTTextLayerManager::GetPixelRecord(int32_t out[3]) const { std::copy(m_pixel, m_pixel + 3, out); }
 
@@ -28,6 +33,8 @@ void ZTTextLayerManager::CopyTextObjectsFrom(const ZTTextLayerManager& source) {
     if (&source == this) return;
     const size_t common = std::min(m_objects.size(), source.m_objects.size());
     for (size_t i = 0; i < common; ++i) m_objects[i]->Assign(*source.m_objects[i]);
+    for (size_t i = common; i < m_objects.size(); ++i)
+        if (auto image = m_objects[i]->GetImage(); image && image->GetMainId() != 0) image->MarkRemoved();
     m_objects.resize(common);
     for (size_t i = common; i < source.m_objects.size(); ++i) {
         auto object = std::make_shared<ZTTextObject>();
@@ -35,6 +42,8 @@ void ZTTextLayerManager::CopyTextObjectsFrom(const ZTTextLayerManager& source) {
         m_objects.push_back(object);
     }
     m_current = std::max(0, std::min(source.m_current, GetTextObjectCount() - 1));
+    m_input.reset();
+    m_inputObject = nullptr;
 }
 
 void ZTTextLayerManager::SetTextBytes(const std::shared_ptr<ZTData>& text, int32_t index) {
@@ -89,15 +98,84 @@ int32_t ZTTextLayerManager::HasText() const {
     return 0;
 }
 
-void ZTTextLayerManager::DrawObjectImage(ZTVOffscreen& destination, const SRect& clip, int32_t x, int32_t y,
-                                         int32_t index) const {
+SSize ZTTextLayerManager::MeasureTextObject(int32_t index) const {
     auto object = GetTextObject(index);
-    auto image = object ? object->GetImage() : nullptr;
-    if (!image) return;
-    SRect area{x, y, x + image->GetWidth(), y + image->GetHeight()};
-    if (!area.Intersect(clip) || !area.Intersect(destination.GetBounds())) return;
-    ZTVOffscreen::Composite(&destination, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                            image.get(), area.left - x, area.top - y, 0, 256, 0);
+    return object ? object->Measure() : SSize{0, 0};
+}
+
+ZTRGBColor ZTTextLayerManager::GetBackgroundColor(int32_t index) const {
+    auto object = GetTextObject(index);
+    return object ? object->GetBackgroundColor() : ZTRGBColor(uint8_t(0), uint8_t(0), uint8_t(0));
+}
+
+ZTChannel ZTTextLayerManager::GetBackgroundAlpha(int32_t index) const {
+    auto object = GetTextObject(index);
+    return object ? object->GetBackgroundOpacity() : ZTChannel(uint8_t(0));
+}
+
+std::shared_ptr<ZTTextObject> ZTTextLayerManager::Current() const {
+    if (m_objects.empty()) return nullptr;
+    return m_objects[size_t(std::clamp(m_current, 0, GetTextObjectCount() - 1))];
+}
+
+void ZTTextLayerManager::SetScale(double scale) {
+    if (auto object = Current()) object->SetScale(scale);
+}
+
+void ZTTextLayerManager::SetAntiAliasMode(int32_t mode) {
+    if (auto object = Current()) object->SetAntiAliasMode(mode);
+}
+
+int32_t ZTTextLayerManager::HasBackground() const {
+    auto object = Current();
+    return object ? object->GetBackground() : 1;
+}
+
+ZTRGBColor ZTTextLayerManager::GetCurrentBackgroundColor() const {
+    auto object = Current();
+    return object ? object->GetBackgroundColor() : ZTRGBColor(uint8_t(0), uint8_t(0), uint8_t(0));
+}
+
+ZTChannel ZTTextLayerManager::GetCurrentBackgroundAlpha() const {
+    auto object = Current();
+    return object ? object->GetBackgroundOpacity() : ZTChannel(uint8_t(0));
+}
+
+SSize ZTTextLayerManager::GetCurrentFrameSize() const {
+    auto object = Current();
+    if (!object) return SSize{0, 0};
+    const SRect frame = object->GetFrame();
+    return SSize{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void ZTTextLayerManager::PrepareEditInput() {
+    auto object = Current();
+    if (!object) return;
+    if (m_input && m_inputObject == object.get() && m_inputChanges == object->GetChangeCount()) return;
+    // A fresh engine: a refill over an old one would keep runs the object no longer has.
+    m_input = std::make_shared<ZTRichTextInput>();
+    object->FillInput(*m_input);
+    m_input->SetScrollPosition(SPoint{0, 0});
+    m_input->Relayout();
+    m_inputObject = object.get();
+    m_inputChanges = object->GetChangeCount();
+}
+
+void ZTTextLayerManager::DrawTextObject(const std::shared_ptr<ZTVOffscreen>& target, const SRect& visible, int32_t x,
+                                        int32_t y, int32_t index) {
+    auto object = GetTextObject(index);
+    if (!object) return;
+    const bool current = object == Current();
+    if (m_editor && current) {
+        m_editor->DrawInto(target, visible, x, y);
+        return;
+    }
+    std::shared_ptr<ZTRichTextInput> input;
+    if (current) {
+        PrepareEditInput();
+        input = m_input;
+    }
+    object->DrawInto(target, visible, x, y, input);
 }
 
 } // namespace Zantor

@@ -12,7 +12,15 @@
 
 namespace Zantor {
 
+class ZTRichTextInput;
 class ZTVOffscreen;
+
+// Draws the current text object itself while it is being edited.
+class ZTTextObjectEditor {
+public:
+    virtual ~ZTTextObjectEditor() = default;
+    virtual void DrawInto(const std::shared_ptr<ZTVOffscreen>& target, const SRect& visible, int32_t x, int32_t y) = 0;
+};
 
 class ZTTextLayerManager {
 public:
@@ -33,8 +41,9 @@ public:
     void AppendTextObject() { InsertTextObject(GetTextObjectCount()); }
     // index in 0..count.
     void InsertTextObject(int32_t index);
-    // Object by object: common positions assigned, surplus dropped, missing ones made and assigned; the
-    // current index follows, clamped.
+    // Object by object: common positions assigned, surplus dropped (their stored images leave the file at
+    // its next save), missing ones made and assigned; the current index follows, clamped; the cached
+    // input is dropped.
     void CopyTextObjectsFrom(const ZTTextLayerManager& source);
 
     void SetTextBytes(const std::shared_ptr<ZTData>& text, int32_t index);
@@ -51,15 +60,44 @@ public:
     // 1 as soon as one object has a text of some bytes.
     int32_t HasText() const;
 
-    // Composites object index's image into the destination with its top-left at (x, y), limited to clip
-    // (destination coordinates).
-    void DrawObjectImage(ZTVOffscreen& destination, const SRect& clip, int32_t x, int32_t y, int32_t index) const;
+    // (0, 0) out of range.
+    SSize MeasureTextObject(int32_t index) const;
+    // Black and 0 out of range.
+    ZTRGBColor GetBackgroundColor(int32_t index) const;
+    ZTChannel GetBackgroundAlpha(int32_t index) const;
+
+    // On the current object, its index clamped into the list; an empty list does nothing or answers the
+    // neutral value.
+    void SetScale(double scale);
+    void SetAntiAliasMode(int32_t mode);
+    int32_t HasBackground() const;
+    ZTRGBColor GetCurrentBackgroundColor() const;
+    ZTChannel GetCurrentBackgroundAlpha() const;
+    SSize GetCurrentFrameSize() const;
+
+    void SetActiveEditor(const std::shared_ptr<ZTTextObjectEditor>& editor) { m_editor = editor; }
+    int32_t IsEditing() const { return m_editor ? 1 : 0; }
+    // The cached engine filled from the current object; filled again when the current object is another
+    // one or has changed since.
+    void PrepareEditInput();
+    std::shared_ptr<ZTRichTextInput> GetCachedInput() const { return m_input; }
+    // Object index drawn into the target with its frame's origin at (x, y), limited to visible; the
+    // current object through the cached input, or through the active editor while one is set.
+    void DrawTextObject(const std::shared_ptr<ZTVOffscreen>& target, const SRect& visible, int32_t x, int32_t y,
+                        int32_t index);
 
 private:
     int32_t m_layerType;
     int32_t m_pixel[3];
     std::vector<std::shared_ptr<ZTTextObject>> m_objects;
     int32_t m_current = 0;
+    std::shared_ptr<ZTTextObjectEditor> m_editor;
+    std::shared_ptr<ZTRichTextInput> m_input;
+    // What the cached input was filled from.
+    const ZTTextObject* m_inputObject = nullptr;
+    uint64_t m_inputChanges = 0;
+
+    std::shared_ptr<ZTTextObject> Current() const;
 };
 
 } // namespace Zantor

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "framework/document/text/ZTAttributedStringFromRichText.h"
+#include "framework/document/text/ZTTextLayoutWithEdge.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -63,6 +64,10 @@ constexpr double kHundred = 100.0, kThousand = 1000.0, kPointsPerInch = 72.0;
 constexpr size_t kRubyChunkHead = 12;
 // Just above a half, so that values a binary fraction below an exact half still round up.
 constexpr double kHalfUp = 0.50000001;
+// What the text input takes: run font sizes up to 4096 points, display scales from 0.1; edges past the
+// edged layout's cap would not draw as stored.
+constexpr double kMinFontSize = 1.0, kMaxFontSize = 4096.0, kMinScale = 0.1, kMaxScale = 100.0;
+bool InRange(double value, double low, double high) { return value >= low && value <= high; }
 
 // Toward zero, held to the 32-bit range of the stored words (not a number gives 0).
 int32_t TruncatedWord(double value) {
@@ -257,19 +262,19 @@ std::shared_ptr<ZTData> ZTTextObject::GetTextBytes() const {
 }
 
 void ZTTextObject::SetRichText(const std::shared_ptr<ZTRichString>& text) {
-    m_contentStale = true;
+    MarkContentStale();
     CopyIntoOwn(m_richText, text);
 }
 
 void ZTTextObject::SetPlainText(const ZTString& text) {
-    m_contentStale = true;
+    MarkContentStale();
     if (!m_richText) m_richText = std::make_shared<ZTRichString>();
     m_richText->ClearRuns();
     m_richText->SetText(text);
 }
 
 void ZTTextObject::SetFont(const std::shared_ptr<ZTFont>& font) {
-    m_contentStale = true;
+    MarkContentStale();
     CopyIntoOwn(m_font, font);
 }
 
@@ -278,13 +283,13 @@ void ZTTextObject::CopyFontTo(ZTFont& font) const {
 }
 
 void ZTTextObject::SetColor(const std::shared_ptr<ZTRGBColor>& color) {
-    m_contentStale = true;
+    MarkContentStale();
     CopyIntoOwn(m_color, color);
 }
 
 void ZTTextObject::SetRubyDefaults(const SRichRubyRecord& ruby) {
     m_rubyDefaults = ruby;
-    m_contentStale = true;
+    MarkContentStale();
 }
 
 int32_t ZTTextObject::GetEffectiveAlignment() const {
@@ -308,15 +313,16 @@ double ZTTextObject::GetEffectiveLineSpacing() const {
 int32_t ZTTextObject::IsVertical() const { return m_font && (m_font->GetStyle() & ZTFont::kStyleVertical) ? 1 : 0; }
 
 void ZTTextObject::SetFrame(const SRect& frame) {
-    m_frame = SFrame{frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
-    m_contentStale = true;
+    const SFrame next{frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+    // A move leaves the content as it is; a new size may wrap or align it anew.
+    const bool resized = next.width != m_frame.width || next.height != m_frame.height;
+    m_frame = next;
+    if (resized) MarkContentStale();
 }
 
 int32_t ZTTextObject::GetImageIdentifier() const {
     return m_image ? int32_t(m_image->GetMainId()) : m_storedImageId;
 }
-
-void ZTTextObject::Render(const std::shared_ptr<ZTVOffscreen>&) {}
 
 std::shared_ptr<ZTData> ZTTextObject::FindChunk(const std::shared_ptr<ZTData>& block, uint32_t tag) {
     if (!block) return nullptr;
@@ -334,7 +340,7 @@ std::shared_ptr<ZTData> ZTTextObject::FindChunk(const std::shared_ptr<ZTData>& b
 
 void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t variant) {
     if (variant != 0 && variant != 1) return;
-    m_contentStale = true;
+    MarkContentStale();
     m_blocks[variant] = block ? *block : ZTData();
     // The payload of the tag's chunk when it holds exactly count bytes (or any size when count < 0).
     auto payload = [&](uint32_t tag, int32_t count, std::vector<uint8_t>& out) {
@@ -360,7 +366,14 @@ void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t 
     uint32_t v[6];
     ZTString name;
     if (payload(kFaceNameTag, -1, bytes) && DecodeStoredText(name, bytes)) ownFont().SetFaceName(name);
-    if (word(kFontSizeTag, 1, v)) ownFont().SetSize(double(v[0]) / kHundred);
+    // A refused value is written from the field, not kept as read.
+    std::vector<uint32_t> refused;
+    auto take = [&](bool ok, uint32_t tag) {
+        if (!ok) refused.push_back(tag);
+        return ok;
+    };
+    if (word(kFontSizeTag, 1, v) && take(InRange(double(v[0]) / kHundred, kMinFontSize, kMaxFontSize), kFontSizeTag))
+        ownFont().SetSize(double(v[0]) / kHundred);
     if (word(kFontStyleTag, 1, v)) ownFont().SetStyle(int(v[0]));
     if (word(kColorTag, 3, v)) {
         if (!m_color) m_color = std::make_shared<ZTRGBColor>();
@@ -368,14 +381,21 @@ void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t 
     }
     if (word(kAlignmentTag, 1, v)) m_alignment = int32_t(v[0]);
     if (word(kLineSpacingTag, 1, v)) m_lineSpacing = double(v[0]) / kHundred;
-    if (word(kScaleTag, 1, v)) m_scale = RoundToNearest(double(v[0]) / kThousand * kPointsPerInch) / kPointsPerInch;
+    if (word(kScaleTag, 1, v)) {
+        const double scale = RoundToNearest(double(v[0]) / kThousand * kPointsPerInch) / kPointsPerInch;
+        if (take(InRange(scale, kMinScale, kMaxScale), kScaleTag)) m_scale = scale;
+    }
     if (word(kAutoTateChuYokoTag, 1, v)) m_autoTateChuYokoLength = int32_t(v[0]);
     if (word(kRatioTag, 1, v)) m_ratioPercent = int32_t(v[0]);
     if (word(kStoredValuesTag, 2, v)) {
         m_storedValueA = int32_t(v[0]);
         m_storedValueB = int32_t(v[1]);
     }
-    if (word(kFrameTag, 4, v)) SetFrame(SRect{int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3])});
+    if (word(kFrameTag, 4, v)) {
+        const SRect frame{int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3])};
+        const int64_t width = int64_t(frame.right) - frame.left, height = int64_t(frame.bottom) - frame.top;
+        if (take(width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX, kFrameTag)) SetFrame(frame);
+    }
     if (word(kFrameLinkTag, 1, v)) m_frameLink = int32_t(v[0]) - 1;
     if (word(kTextFlagsTag, 1, v)) m_textFlags = v[0];
     if (payload(kRubyDefaultsTag, -1, bytes) && bytes.size() >= kRubyChunkHead &&
@@ -408,7 +428,7 @@ void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t 
         const bool withUnit = FindChunk(block, kEdgeTag)->GetSize() == 8 + 24;
         const uint32_t* colour = v + (withUnit ? 3 : 2);
         m_edge = int32_t(v[0]);
-        m_edgeWidth = double(v[1]) / kThousand;
+        if (take(double(v[1]) / kThousand <= kMaxTextEdgeWidth, kEdgeTag)) m_edgeWidth = double(v[1]) / kThousand;
         m_edgeWidthUnit = withUnit ? int32_t(v[2]) : 0;
         m_edgeColor.SetRGB32(colour[0], colour[1], colour[2]);
     }
@@ -417,6 +437,8 @@ void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t 
     if (word(kEngineModeTag, 1, v)) m_engineMode = int32_t(v[0]);
     else if (!FindChunk(block, kEngineModeTag)) m_engineMode = 0;
     m_read[variant] = TakenApart(variant);
+    for (size_t i = 0; i < std::size(kTakenApart); ++i)
+        if (std::find(refused.begin(), refused.end(), kTakenApart[i]) != refused.end()) m_read[variant][i].clear();
 }
 
 std::shared_ptr<ZTData> ZTTextObject::WriteAttributes(int32_t variant) const {

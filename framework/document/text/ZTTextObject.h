@@ -1,12 +1,10 @@
 #pragma once
 // One block of text on a text layer: its rich text, its text-wide settings, its frame, its composer and its
 // rendered image. No two objects share a rich text, font or colour: the setters copy into the object's own.
-// The stored form: the UTF-8 text and the two attribute blocks (tagged chunks), kept as they were read and
-// written back byte for byte. Of the chunks,
-// only those the layer kinds use are taken apart: the frame (42), the frame link (45), the text flags (46),
-// the engine mode (49) and the rendered image's element identifier (50); a changed value replaces its
-// chunk's payload and leaves every other byte as it was. The rendered image and the content size are
-// run-time state.
+// The stored form: the UTF-8 text and the two attribute blocks (tagged chunks). The chunks of the object's
+// fields and run tables are written from the object; a value unchanged since the read keeps its chunk's
+// bytes, and chunks of no field are kept as read. The rendered image and the content size are run-time
+// state; the image is drawn anew whenever the content is marked stale.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,7 +19,16 @@
 
 namespace Zantor {
 
+class ZTRichTextInput;
+class ZTTextLayout;
 class ZTVOffscreen;
+
+// The layout path of an engine mode: 1 the composer, 2 the text layout, 0 the rich text engine's own.
+int32_t ForEngineMode(int32_t mode);
+
+// A text layout for the engine's text: direction from its font, draw quality from its anti-alias mode,
+// its alternate metrics, wrapping when wrap is 1, and its edge in pixels when the edge is on.
+std::shared_ptr<ZTTextLayout> MakeTextLayout(ZTRichTextInput& input, int32_t wrap);
 
 // The process-wide text engine setting (0; nothing in this system sets it) and the engine mode it stands
 // for: 1 gives 1, 2 gives 1000, anything else -1. TextEngineSettingFromCode is the reverse (else 0).
@@ -130,7 +137,12 @@ public:
     // Whether the content image may no longer show the text: set by every setter, by reading attributes
     // and by the layer code's invalidation; cleared by the drawing that renders the content anew.
     bool IsContentStale() const { return m_contentStale; }
-    void MarkContentStale() { m_contentStale = true; }
+    void MarkContentStale() {
+        m_contentStale = true;
+        ++m_changes;
+    }
+    // Counts the changes that mark the content stale, so that a copy made in an engine can tell it is old.
+    uint64_t GetChangeCount() const { return m_changes; }
     void ClearContentStale() { m_contentStale = false; }
     // Variant 0 the base attributes, 1 the additional ones.
     std::shared_ptr<ZTData> WriteAttributes(int32_t variant) const;
@@ -141,7 +153,7 @@ public:
     SRect GetFrame() const { return SRect{m_frame.left, m_frame.top, m_frame.left + m_frame.width, m_frame.top + m_frame.height}; }
     void SetFrame(const SRect& frame);
     SPoint GetFrameOrigin() const { return SPoint{m_frame.left, m_frame.top}; }
-    // The laid-out box; the frame's size while the object lays nothing out itself.
+    // The frame's size.
     SSize GetLayoutSize() const { return SSize{m_frame.width, m_frame.height}; }
     int32_t GetFrameLink() const { return m_frameLink; }
     void SetFrameLink(int32_t link) { Set(m_frameLink, link); }
@@ -157,10 +169,20 @@ public:
     void SetContentSize(const SSize& size) { m_contentSize = size; }
     // The held image's element identifier, else the one read from the attributes.
     int32_t GetImageIdentifier() const;
-    // Lays the text out into a new image; this form keeps no composer, so the image stays as it is.
-    void Render(const std::shared_ptr<ZTVOffscreen>& target);
-    // Whether Render can make the image again; until it can, the image is the only copy of the drawn text.
-    bool CanRender() const { return false; }
+    // Copies the object's text and settings into a text engine.
+    void FillInput(ZTRichTextInput& input) const;
+    // Lays the text out and renders the content image; an empty input means a temporary engine filled
+    // from the object. The target gives the image's pixel layout (may be empty once there is an image).
+    void Render(std::shared_ptr<ZTRichTextInput> input, const std::shared_ptr<ZTVOffscreen>& target);
+    // Renders when the content is stale or the target's pixel layout differs, then composites the content
+    // image into the target with the frame's origin at (x, y), limited to visible.
+    void DrawInto(const std::shared_ptr<ZTVOffscreen>& target, const SRect& visible, int32_t x, int32_t y,
+                  std::shared_ptr<ZTRichTextInput> input);
+    // Lays out without a target; the content size.
+    SSize Measure();
+    // Whether Render can make the image again: every engine mode has a layout path, and it needs the
+    // installed font list; without one the image is the only copy of the drawn text.
+    bool CanRender() const;
 
 private:
     struct SFrame {
@@ -171,7 +193,7 @@ private:
     template <class T>
     void Set(T& field, const T& value) {
         field = value;
-        m_contentStale = true;
+        MarkContentStale();
     }
     SWords TakenApart(int32_t variant) const;
     // The run lists of the rich text, one chunk each (empty without a rich text); a read replaces a list
@@ -180,6 +202,9 @@ private:
     std::vector<uint8_t> WriteTable(uint32_t tag, int32_t variant) const;
     void ReadTable(uint32_t tag, int32_t variant, const uint8_t* payload, int64_t size);
     std::shared_ptr<ZTData> PatchedBlock(int32_t variant) const;
+    void RenderWithComposer(ZTRichTextInput& input, bool newImage);
+    void RenderWithTextLayout(ZTRichTextInput& input);
+    void RenderWithEngine(ZTRichTextInput& input);
 
     std::shared_ptr<ZTRichString> m_richText;
     std::shared_ptr<ZTFont> m_font;
@@ -217,6 +242,7 @@ private:
     int32_t m_storedValueC = 0;
     ZTQVText m_composer;
     bool m_contentStale = true;
+    uint64_t m_changes = 0;
 };
 
 } // namespace Zantor
