@@ -20,6 +20,11 @@ void CreateNamedStrings() {
     if (!g_namedStrings) g_namedStrings = new std::map<uint32_t, std::shared_ptr<ZTString>>;
 }
 
+void ForgetNamedStringsForTests() {
+    delete g_namedStrings;
+    g_namedStrings = nullptr;
+}
+
 void SetNamedString(uint32_t id, const ZTString& text) {
     if (!g_namedStrings) throw ZTException(1, "", 0, "");
     (*g_namedStrings)[id] = std::make_shared<ZTString>(text);

@@ -14,6 +14,8 @@ extern const ZTIdentifier IccTemporaryFolderId;
 
 // Creates the table unless it exists.
 void CreateNamedStrings();
+// Tests only: they run many data roots in one process; drops the table and its texts.
+void ForgetNamedStringsForTests();
 // Replaces an earlier text of the id; ZTException code 1 without table.
 void SetNamedString(uint32_t id, const ZTString& text);
 // ZTException code 2 for an id without entry, code 1 without table.

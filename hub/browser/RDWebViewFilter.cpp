@@ -125,9 +125,12 @@ PatternCache& Cache() {
     return cache;
 }
 
+std::mutex g_builtInMutex;
+std::map<uint32_t, std::vector<std::string>> g_builtInLists;
+
 const std::vector<std::string>& BuiltIn(uint32_t first) {
-    static std::mutex mutex;
-    static std::map<uint32_t, std::vector<std::string>> lists;
+    std::mutex& mutex = g_builtInMutex;
+    auto& lists = g_builtInLists;
     std::lock_guard<std::mutex> lock(mutex);
     auto it = lists.find(first);
     if (it != lists.end()) return it->second;
@@ -246,6 +249,11 @@ bool MatchesUrlPattern(const std::string& pattern, const std::string& url) {
     } catch (...) {
         return false;
     }
+}
+
+void ForgetBuiltInFiltersForTests() {
+    std::lock_guard<std::mutex> lock(g_builtInMutex);
+    g_builtInLists.clear();
 }
 
 void SetWebViewFilters(const RDWebViewFilterList& records) {

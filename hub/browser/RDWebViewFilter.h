@@ -38,6 +38,8 @@ constexpr uint32_t kBuiltInPatternsMax = 32;
 // Longer patterns never admit.
 constexpr size_t kPatternLengthLimit = 4096;
 
+// Tests only: they start many hub packages in one process; the built-in lists are read anew.
+void ForgetBuiltInFiltersForTests();
 // Replaces the process-wide list with copies of the non-empty records.
 void SetWebViewFilters(const RDWebViewFilterList& records);
 const RDWebViewFilterList& GetWebViewFilters();

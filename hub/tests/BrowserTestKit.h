@@ -127,6 +127,7 @@ inline void InstallPackages(const std::map<uint32_t, std::string>& framework, co
     DestroyResourceManager();
     InstallResourceServices();
     ZTResourceManager::Create(WinPath(target));
+    Rhodane::ForgetBuiltInFiltersForTests();
 }
 
 // The scriptable bridge's test entry points.

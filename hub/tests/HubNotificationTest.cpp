@@ -47,6 +47,10 @@ TEST(HubNotifications, ThreeMessagesLeaveOneMarker) {
     Zantor::ZTIdentifierRegistry::Create();
     Zantor::ForgetInterProcessFolderForTests();
     Zantor::PrepareInterProcessFolder(Zantor::ZTString("QuilvaneFamily"));
+    // The shared folder lies under this test's data root, which later tests do not share.
+    struct ForgetFolder {
+        ~ForgetFolder() { Zantor::ForgetInterProcessFolderForTests(); }
+    } forgetFolder;
     Zantor::CreateProcessWindowRegistry(Zantor::ZTString("{0B7C2E90-5D41-4F3A-9C68-21E4A7B5D013}"));
     // The hub registers its window for family messages, and consumes the markers on its first activation,
     // a little after its window is listed. A probe of another kind waits for both: it is sent until its

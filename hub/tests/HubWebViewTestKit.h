@@ -103,6 +103,7 @@ public:
     ~ConfigStore() {
         Zantor::DestroyProcessWindowRegistry();
         Zantor::ShutdownInterProcess();
+        Zantor::ForgetInterProcessFolderForTests();
         Zantor::SetCloudFeatureOn(false);
         Zantor::SetConfigWriterFlag(0);
         Zantor::DestroyPreferenceManager();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTNamedString.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/platform/PlatformServicesWin.h"
@@ -56,6 +57,8 @@ protected:
         DestroyPreferenceManager();
         SetProgramFilePathForTests(ZTString());
         ResetUserFolderStateForTests();
+        // The registered folders name this test's data root, which later tests do not share.
+        ForgetNamedStringsForTests();
     }
     static std::string Host(const ZTString& windowsPath) {
         return w32c::ToUnixPath(std::u16string_view(windowsPath.GetBuffer(), size_t(windowsPath.GetLength())), true);

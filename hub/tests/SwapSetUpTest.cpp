@@ -41,6 +41,13 @@ class SwapSetUp : public hubtest::HubServices {
 protected:
     void SetUp() override {
         HubServices::SetUp();
+        // An image of an earlier test made the process-wide swap memory, which an earlier set-up may have
+        // given a swap file: each test sets up one of its own (live blocks keep their own owner).
+        for (int i = 0; i < 64 && GetSwapMemory(); ++i) {
+            TerminateSwapMemory();
+            ++earlierHolds;
+        }
+        ASSERT_FALSE(GetSwapMemory()) << "the swap memory is held without a matching initialisation";
         ZTString common;
         GetSpecialFolderPath(common, kSpecialFolderCommonAppData);
         AppendPath(common, ZTString("VANDREL\\Quilvane\\InstallPath"));
@@ -56,6 +63,7 @@ protected:
     void TearDown() override {
         if (!savedDisplay.empty()) setenv("DISPLAY", savedDisplay.c_str(), 1);
         TerminateSwapMemory();
+        for (int i = 0; i < earlierHolds; ++i) InitializeSwapMemory();
         DestroyAppRegistry();
         DestroyPreferenceManager();
         ReleaseDatabaseRegistries();
@@ -67,6 +75,7 @@ protected:
         store->SetValue(ZTString("Performance"), ZTString("SwapfileVolume"), ZTDBVariant(path));
     }
     std::string savedDisplay;
+    int earlierHolds = 0;
 };
 
 TEST_F(SwapSetUp, TheConfiguredVolumeHoldsTheSwapFileAndTheRendererTakesTheProcessorCount) {

@@ -199,6 +199,8 @@ TEST_F(UrlFilter, RefusedWebAddressesGoToTheSystemsBrowserAndNothingElseDoes) {
 TEST(ReleasePackage, ItsBuiltInListsNameNoTestOrDevelopmentHost) {
     ZTIdentifierRegistry::Create();
     ZTResourceManager::Create();
+    // Earlier tests' packages, with their test hosts, were read into the lists: this package's are read.
+    ForgetBuiltInFiltersForTests();
     EXPECT_TRUE(IsNavigationAllowed(Z("https://ask.quilvane.invalid/q")));
     EXPECT_TRUE(IsNavigationAllowed(Z("https://sta-service.quilvane.invalid/en-us/top")));
     EXPECT_TRUE(RDWebViewFilter::IsUrlAllowed(Z("https://service.quilvane.invalid/app/x")));
