@@ -52,23 +52,30 @@ TEST(HubNotifications, ThreeMessagesLeaveOneMarker) {
         ~ForgetFolder() { Zantor::ForgetInterProcessFolderForTests(); }
     } forgetFolder;
     Zantor::CreateProcessWindowRegistry(Zantor::ZTString("{0B7C2E90-5D41-4F3A-9C68-21E4A7B5D013}"));
-    // The hub registers its window for family messages, and consumes the markers on its first activation,
-    // a little after its window is listed. A probe of another kind waits for both: it is sent until its
-    // marker appears, then given time to be consumed, so the messages under test meet neither step.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Markers("RDRefreshDocument").empty() && std::chrono::steady_clock::now() < deadline) {
-        Zantor::SendToFamilyWindows(Zantor::ZTString("RefreshDocumentMessage"));
-        if (Markers("RDRefreshDocument").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The hub registers its window for family messages a little after its window is listed, and consumes
+    // every marker on its first activation, which can come seconds late under load. A probe of another
+    // kind is sent until its marker appears; if it is gone after the messages under test, that activation
+    // came between and took their markers too, and the round is sent again.
+    size_t materialMarkers = 0;
+    bool strangerMarker = false;
+    bool clean = false;
+    for (int round = 0; round < 5 && !clean; ++round) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Markers("RDRefreshDocument").empty() && std::chrono::steady_clock::now() < deadline) {
+            Zantor::SendToFamilyWindows(Zantor::ZTString("RefreshDocumentMessage"));
+            if (Markers("RDRefreshDocument").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_FALSE(Markers("RDRefreshDocument").empty()) << "the hub never took a family message" << hub.Stderr();
+        for (int i = 0; i < 3; ++i) Zantor::SendToFamilyWindows(Zantor::ZTString("RefreshMaterialMessage"));
+        Zantor::SendToFamilyWindows(Zantor::ZTString("NotAFamilyMessage"));
+        // Delivery is synchronous: the hub made its marker before the send returned.
+        materialMarkers = Markers("RDRefreshMaterial").size();
+        strangerMarker = !Markers("RDNotAFamilyMessage").empty();
+        clean = !Markers("RDRefreshDocument").empty();
     }
-    ASSERT_FALSE(Markers("RDRefreshDocument").empty()) << "the hub never took a family message" << hub.Stderr();
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!Markers("RDRefreshDocument").empty() && std::chrono::steady_clock::now() < settle)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (int i = 0; i < 3; ++i) Zantor::SendToFamilyWindows(Zantor::ZTString("RefreshMaterialMessage"));
-    Zantor::SendToFamilyWindows(Zantor::ZTString("NotAFamilyMessage"));
-    // Delivery is synchronous: the hub made its marker before the send returned.
-    EXPECT_EQ(Markers("RDRefreshMaterial").size(), 1u);
-    EXPECT_TRUE(Markers("RDNotAFamilyMessage").empty());
+    ASSERT_TRUE(clean) << "every round met a consumption of the markers";
+    EXPECT_EQ(materialMarkers, 1u);
+    EXPECT_FALSE(strangerMarker);
 
     Zantor::DestroyProcessWindowRegistry();
     PostMessageW(window, WM_CLOSE, 0, 0);
