@@ -106,6 +106,30 @@ TEST_F(ColorManagedPixels, RGBToCMYKOverBlockEdgesTransparentRegionsAndEmptyBloc
     }
 }
 
+// The export's conversion goes from RGB into CMYK whichever profile of the pair comes first.
+TEST_F(ColorManagedPixels, RGBToCMYKWhicheverProfileOfThePairIsFirst) {
+    auto source = Picture(33);
+    auto reference = ZTVOffscreen::Create(), target = ZTVOffscreen::Create();
+    reference->InitKind(520, 300, 1, 65);
+    target->InitKind(520, 300, 1, 65);
+    ASSERT_TRUE(ConvertImageColorManaged(reference.get(), source.get(), Make("sRGB.icc", "default_cmyk.icc")));
+    const SRect all = source->GetBounds();
+    for (const char* order : {"rgb first", "cmyk first"}) {
+        const bool rgbFirst = order[0] == 'r';
+        auto cm = rgbFirst ? Make("sRGB.icc", "default_cmyk.icc") : Make("default_cmyk.icc", "sRGB.icc");
+        target->SetSize(520, 300);
+        ASSERT_TRUE(ConvertRGBToCMYKManaged(target.get(), source.get(), cm, all)) << order;
+        for (int32_t y = 0; y < 300; y += 3)
+            for (int32_t x = 0; x < 512; x += 5) {
+                const Px d = Get(*target, x, y), want = Get(*reference, x, y);
+                ASSERT_EQ(d.a, want.a) << order << " at " << x << "," << y;
+                ASSERT_EQ(std::memcmp(d.c, want.c, 4), 0) << order << " at " << x << "," << y;
+            }
+    }
+    EXPECT_FALSE(ConvertRGBToCMYKManaged(target.get(), source.get(), Make("AdobeRGB1998.icc", "sRGB.icc"), all));
+    EXPECT_FALSE(ConvertRGBToCMYKManaged(target.get(), source.get(), nullptr, all));
+}
+
 TEST_F(ColorManagedPixels, CMYKToRGBAndRGBToRGB) {
     auto cmyk = Picture(65);
     auto rgb = ZTVOffscreen::Create();
