@@ -102,6 +102,7 @@ bool ConvertRect(ZTVOffscreen* destination, ZTVOffscreen* source, ZTColorManagem
                 run.results[k] = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
             }
             cm.TranslateRGBToCMYK8Many(run.results.data(), run.keys.data(), n);
+            const bool tones = cm.HasToneTables();
             for (size_t k = 0; k < n; ++k) {
                 uint8_t* d = run.colors[k];
                 const uint32_t v = run.results[k];
@@ -109,7 +110,7 @@ bool ConvertRect(ZTVOffscreen* destination, ZTVOffscreen* source, ZTColorManagem
                 d[1] = uint8_t(v >> 16);
                 d[2] = uint8_t(v >> 8);
                 d[3] = uint8_t(v);
-                cm.ApplyToneTables8(d);
+                if (tones) cm.ApplyToneTables8(d);
             }
         } else {
             std::memcpy(run.results.data(), run.keys.data(), n * sizeof(uint32_t));
