@@ -10,6 +10,7 @@
 #include "framework/document/render/ZTCanvasImageExporter.h"
 #include "framework/document/render/ZTRender.h"
 #include "framework/foundation/ZTMath.h"
+#include "framework/graphics/color/ZTColorManagement.h"
 
 namespace Zantor {
 
@@ -130,6 +131,15 @@ void SetUpRenderForExport(const SImageExportSettings& settings, int32_t depth, Z
     render.SetBlitMode(1);
     // The display's colour translation has no place in a file's pixels.
     if (!(settings.renderFlags & 0x2)) render.SetColorTranslationEnabled(0);
+}
+
+std::shared_ptr<ZTColorManagement> GetExportColorManagement(const std::shared_ptr<ZTColorManagement>& given,
+                                                            const std::shared_ptr<ZTColorManagementInfoset>& colorSettings) {
+    if (given && given->IsRGBCMYKPair()) return given;
+    auto made = std::make_shared<ZTColorManagement>();
+    ZTColorManagement::ApplyInfoset(made, colorSettings, 2);
+    made->Prepare();
+    return made;
 }
 
 } // namespace Zantor

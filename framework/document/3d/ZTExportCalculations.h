@@ -9,6 +9,8 @@
 namespace Zantor {
 
 class ZTCanvas;
+class ZTColorManagement;
+class ZTColorManagementInfoset;
 class ZTLayer;
 class ZTRender;
 struct SImageExportSettings;
@@ -27,5 +29,10 @@ void ComputeExportScale(const SImageExportSettings& settings, const std::shared_
                         double& width, double& scale, double& height);
 SRectD GetCanvasPixelRect(const std::shared_ptr<ZTCanvas>& canvas);
 void SetUpRenderForExport(const SImageExportSettings& settings, int32_t depth, ZTRender& render, int32_t layout);
+// The colour management a CMYK export converts with: the given one when it pairs RGB and CMYK (either
+// order), else a new one prepared from the colour settings' RGB and CMYK profiles; the given one is left
+// as it is.
+std::shared_ptr<ZTColorManagement> GetExportColorManagement(const std::shared_ptr<ZTColorManagement>& given,
+                                                            const std::shared_ptr<ZTColorManagementInfoset>& colorSettings);
 
 } // namespace Zantor

@@ -9,6 +9,8 @@
 #include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/ZTLayerIterator.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/graphics/color/ZTColorManagedPixels.h"
+#include "framework/graphics/color/ZTColorManagement.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -91,8 +93,51 @@ bool LengthsEqualAt(const SLength& a, const SLength& b, double resolution) {
     return RoundToNearest(ConvertLength(a, 0, resolution)) == RoundToNearest(ConvertLength(b, 0, resolution));
 }
 
+namespace {
+
+void FilterExportImage(ZTVOffscreen& image, const std::shared_ptr<ZTFilterLayerInfo>& filter,
+                       const std::shared_ptr<ZTProgress>& progress) {
+    auto scratch = CreateExportImage(image.GetWidth(), image.GetHeight(), true);
+    ZTVBlockGetter blocks(&image, image.GetBounds(), 1);
+    SRect block;
+    int64_t position = progress ? progress->GetPosition() : 0;
+    while (blocks.NextBlock(block)) {
+        bool applied = false;
+        {
+            ZTVOffscreenAccessor read(&image), write(scratch.get());
+            if (read.Lock(0, block) == 1 && write.Lock(1, block) == 1)
+                applied = ApplyFilterLayerInfo(filter, write, block, read);
+        }
+        // A refused block keeps what was rendered rather than the scratch image's white.
+        if (applied)
+            ZTVOffscreen::CopyRect(&image, block.left, block.top, block.right - block.left, block.bottom - block.top,
+                                   scratch.get(), block.left, block.top, 0);
+        if (progress) ProgressSetPosition(progress, ++position);
+    }
+}
+
+std::shared_ptr<ZTVOffscreen> TranslateExportToCMYK(const std::shared_ptr<ZTVOffscreen>& colour,
+                                                    const std::shared_ptr<ZTColorManagement>& colorManagement,
+                                                    const std::shared_ptr<ZTProgress>& progress) {
+    // The byte conversions beneath do not prepare the transforms themselves.
+    if (!colorManagement || !colorManagement->Prepare() || !colorManagement->IsRGBCMYKPair()) return colour;
+    auto cmyk = ZTVOffscreen::Create();
+    cmyk->InitKind(colour->GetWidth(), colour->GetHeight(), colour->GetChannelDepth(), 65);
+    ZTVBlockGetter blocks(colour.get(), colour->GetBounds(), 1);
+    SRect block;
+    int64_t position = progress ? progress->GetPosition() : 0;
+    while (blocks.NextBlock(block)) {
+        if (!ConvertRGBToCMYKManaged(cmyk.get(), colour.get(), colorManagement, block)) return colour;
+        if (progress) ProgressSetPosition(progress, ++position);
+    }
+    return cmyk;
+}
+
+} // namespace
+
 std::shared_ptr<ZTVOffscreen> ConvertExportColorMode(const std::shared_ptr<ZTVOffscreen>& image,
                                                      const SImageExportSettings& settings,
+                                                     const std::shared_ptr<ZTColorManagement>& colorTranslation,
                                                      const std::shared_ptr<ZTProgress>& progress) {
     if (!image) return nullptr;
     int32_t mode = settings.colorMode;
@@ -112,24 +157,8 @@ std::shared_ptr<ZTVOffscreen> ConvertExportColorMode(const std::shared_ptr<ZTVOf
         filter = settings.colorFilter;
     }
     auto copy = ZTVOffscreen::Clone(image);
-    if (!filter) return copy;
-    auto scratch = CreateExportImage(copy->GetWidth(), copy->GetHeight(), true);
-    ZTVBlockGetter blocks(copy.get(), copy->GetBounds(), 1);
-    SRect block;
-    int64_t position = progress ? progress->GetPosition() : 0;
-    while (blocks.NextBlock(block)) {
-        bool applied = false;
-        {
-            ZTVOffscreenAccessor read(copy.get()), write(scratch.get());
-            if (read.Lock(0, block) == 1 && write.Lock(1, block) == 1)
-                applied = ApplyFilterLayerInfo(filter, write, block, read);
-        }
-        // A refused block keeps what was rendered rather than the scratch image's white.
-        if (applied)
-            ZTVOffscreen::CopyRect(copy.get(), block.left, block.top, block.right - block.left, block.bottom - block.top,
-                                   scratch.get(), block.left, block.top, 0);
-        if (progress) ProgressSetPosition(progress, ++position);
-    }
+    if (filter) FilterExportImage(*copy, filter, progress);
+    if (mode == SImageExportSettings::kCmyk) return TranslateExportToCMYK(copy, colorTranslation, progress);
     return copy;
 }
 

@@ -13,6 +13,7 @@
 namespace Zantor {
 
 class ZTCanvas;
+class ZTColorManagement;
 class ZTFilterLayerInfo;
 class ZTProgress;
 class ZTVOffscreen;
@@ -74,10 +75,12 @@ std::shared_ptr<ZTVOffscreen> CreateExportImage(int32_t width, int32_t height, b
 
 // The colour mode of an exported image: monochrome by a threshold at 128 (grey instead when extraScale is
 // neither 0 nor 1), grey, or the settings' colour filter; a copy of the image, block by block. A block the
-// filter refuses stays as rendered. The CMYK translation of mode 3 waits for the export services' colour
-// translation: mode 3 gives the filtered colour image.
+// filter refuses stays as rendered. Mode 3 then translates the filtered image block by block into a CMYK
+// image (channel order 65) through the colour translation's RGB to CMYK transform; without a translation
+// that pairs RGB and CMYK, or when it fails, mode 3 gives the filtered colour image.
 std::shared_ptr<ZTVOffscreen> ConvertExportColorMode(const std::shared_ptr<ZTVOffscreen>& image,
                                                      const SImageExportSettings& settings,
+                                                     const std::shared_ptr<ZTColorManagement>& colorTranslation,
                                                      const std::shared_ptr<ZTProgress>& progress);
 
 } // namespace Zantor

@@ -321,7 +321,6 @@ std::shared_ptr<ZTVOffscreen> ExportCanvasPage(const std::shared_ptr<ZTCanvas>& 
                                                const ZTRGBColor& markColor, uint32_t opaqueBackground,
                                                const std::shared_ptr<ZTColorManagementInfoset>& colorManagement,
                                                const std::shared_ptr<ZTProgress>& progress) {
-    (void)colorManagement;
     if (!canvas) return nullptr;
     const int32_t width = RoundToNearest(ConvertLength(settings.width, 0, settings.resolution));
     const int32_t height = RoundToNearest(ConvertLength(settings.height, 0, settings.resolution));
@@ -375,7 +374,10 @@ std::shared_ptr<ZTVOffscreen> ExportCanvasPage(const std::shared_ptr<ZTCanvas>& 
         }
     }
     if (Cancelled(progress)) return nullptr;
-    auto converted = ConvertExportColorMode(image, settings, progress);
+    std::shared_ptr<ZTColorManagement> translation;
+    if (settings.colorMode == SImageExportSettings::kCmyk)
+        translation = GetExportColorManagement(canvas->GetColorManagement(), colorManagement);
+    auto converted = ConvertExportColorMode(image, settings, translation, progress);
     if (Cancelled(progress)) return nullptr;
     return converted;
 }

@@ -16,11 +16,39 @@
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/graphics/color/ZTColorManagement.h"
+#include "testkit/ColorProfiles.h"
 #include "win32compat/kernel/Clock.h"
 
 using namespace projecttest;
 
 namespace {
+
+ZTString ProfileNamed(const std::string& name) { return ZTString(std::u16string_view(testkit::ProfilePath(name))); }
+
+std::shared_ptr<ZTColorManagement> PairOf(const std::string& first, const std::string& second) {
+    auto cm = std::make_shared<ZTColorManagement>();
+    cm->SetModuleKind(2);
+    cm->SetRenderingIntent(1);
+    cm->SetFirstProfile(ProfileNamed(first));
+    cm->SetSecondProfile(ProfileNamed(second));
+    return cm;
+}
+
+// Cyan, magenta, yellow, black and alpha bytes of an 8-bit CMYK image.
+testkit::Plane CMYKPlaneOf(ZTVOffscreen& image) {
+    testkit::Plane plane = testkit::MakePlane(image.GetHeight(), image.GetWidth(), 5);
+    ZTVOffscreenAccessor accessor(&image);
+    if (accessor.Lock(0, image.GetBounds()) != 1) return plane;
+    for (int32_t y = 0; y < image.GetHeight(); ++y)
+        for (int32_t x = 0; x < image.GetWidth(); ++x) {
+            if (!accessor.PixelAddress(x, y) || !accessor.AlphaAddress() || !accessor.ColorAddress()) continue;
+            uint8_t* out = plane.At(y, x);
+            for (int32_t k = 0; k < 4; ++k) out[k] = accessor.ColorAddress()[k];
+            out[4] = *accessor.AlphaAddress();
+        }
+    return plane;
+}
 
 struct Square {
     int32_t x, y, size;
@@ -513,4 +541,100 @@ TEST_F(CanvasImageExporterTest, TrimMarksAndOutlinesReachTheExportedImage) {
     // Without the crop-frame switch nothing is drawn.
     canvas->SetParameterUInt(CanvasParam::kCropFrameShow, 0);
     EXPECT_EQ(drawn(0xFFFF | 0x40000 | 0x20000, 2), std::make_pair(0, 0));
+}
+
+// The colour management of a CMYK export: the canvas's own when it pairs RGB and CMYK, else one made from
+// the caller's colour settings, the canvas's left as it was.
+TEST_F(CanvasImageExporterTest, ExportColorManagementOfTheCanvasOrTheColourSettings) {
+    auto settings = std::make_shared<ZTColorManagementInfoset>();
+    settings->m_rgbProfile = ProfileNamed("AdobeRGB1998.icc");
+    settings->m_cmykProfile = ProfileNamed("default_cmyk.icc");
+    struct Case {
+        const char* first;
+        const char* second;
+        bool kept;
+    } cases[] = {{"sRGB.icc", "default_cmyk.icc", true},
+                 {"default_cmyk.icc", "sRGB.icc", true},
+                 {"sRGB.icc", "AdobeRGB1998.icc", false},
+                 {"", "", false}};
+    for (const Case& c : cases) {
+        auto given = c.first[0] ? PairOf(c.first, c.second) : nullptr;
+        auto got = GetExportColorManagement(given, settings);
+        ASSERT_TRUE(got) << c.first;
+        EXPECT_EQ(got == given, c.kept) << c.first;
+        if (c.kept) continue;
+        ZTString first, second;
+        got->GetFirstProfile(first);
+        got->GetSecondProfile(second);
+        EXPECT_TRUE(first.GetView() == settings->m_rgbProfile.GetView()) << c.first;
+        EXPECT_TRUE(second.GetView() == settings->m_cmykProfile.GetView()) << c.first;
+        EXPECT_EQ(got->GetFirstColorSpace(), 2) << c.first;
+        EXPECT_EQ(got->GetSecondColorSpace(), 6) << c.first;
+        EXPECT_TRUE(got->IsReady()) << c.first;
+        if (!given) continue;
+        given->GetSecondProfile(second);
+        EXPECT_TRUE(second.GetView() == ProfileNamed(c.second).GetView()) << c.first;
+        EXPECT_TRUE(given->IsModulesDirty()) << c.first;
+    }
+}
+
+// A CMYK export against the colour export of the same canvas put through transicc with the same two
+// profiles, transparency carried over.
+TEST_F(CanvasImageExporterTest, CMYKExportAgainstTransicc) {
+    auto canvas = NewCanvas(project, 300, 200);
+    auto layer = ZTLayer::CreateWithColorType(canvas, 300, 200, SLayerColorType{}, 1, 300, 200);
+    ASSERT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(layer));
+    rendertest::Paint(*layer->GetRenderOffscreen(), [](int32_t x, int32_t y, int32_t c) -> uint32_t {
+        return x < 260 ? rendertest::PatternValue(7, x, y, c, true) : 0;
+    });
+    Refresh(canvas);
+    auto colours = std::make_shared<ZTColorManagementInfoset>();
+    colours->m_rgbProfile = ProfileNamed("sRGB.icc");
+    colours->m_cmykProfile = ProfileNamed("default_cmyk.icc");
+    const auto run = [&](int32_t mode, const std::shared_ptr<ZTColorManagementInfoset>& given) {
+        SImageExportSettings s = Settings(canvas);
+        s.colorMode = mode;
+        ZTCanvasImageExporter exporter(canvas, canvas, &s, 0, ZTRGBColor(), ZTString());
+        return exporter.Run(given, nullptr);
+    };
+    auto rgb = run(SImageExportSettings::kColor, colours), cmyk = run(SImageExportSettings::kCmyk, colours);
+    ASSERT_TRUE(rgb && cmyk);
+    EXPECT_EQ(rgb->GetChannelOrder(), 33);
+    ASSERT_EQ(cmyk->GetChannelOrder(), 65);
+    ASSERT_EQ(cmyk->GetWidth(), 300);
+    ASSERT_EQ(cmyk->GetHeight(), 200);
+    const testkit::Plane cmykPlane = CMYKPlaneOf(*cmyk);
+    testkit::WritePlane("rgb", rendertest::PlaneOf(*rgb, rgb->GetBounds()));
+    testkit::WritePlane("cmyk", cmykPlane);
+    const auto answers = testkit::RunPythonWithPlanes(
+        "import subprocess, sys\nimport numpy as np\n"
+        "srgb, cmyk_profile = sys.stdin.read().split()\n"
+        "rgb = load_plane('rgb').astype(int)\n"
+        "cmyk = load_plane('cmyk').astype(int)\n"
+        "inked = rgb[..., 3] > 0\n"
+        "print('alpha', int((cmyk[..., 4] != rgb[..., 3]).sum()), int(inked.sum() > 0), int(cmyk[~inked][:, :4].sum()))\n"
+        "keys = rgb[..., 0] * 65536 + rgb[..., 1] * 256 + rgb[..., 2]\n"
+        "wanted = np.unique(keys[inked])\n"
+        "text = ''.join('%d %d %d\\n' % (k >> 16, k >> 8 & 255, k & 255) for k in wanted)\n"
+        "out = subprocess.run(['transicc', '-t0', '-n', '-i' + srgb, '-o' + cmyk_profile], input=text,\n"
+        "                     capture_output=True, text=True, timeout=120).stdout\n"
+        "rows = [r.split() for r in out.splitlines() if len(r.split()) == 4]\n"
+        "want = np.round(np.array(rows, dtype=float) * 2.55).astype(int)\n"
+        "got = cmyk[inked][:, :4]\n"
+        "if len(rows) == len(wanted):\n"
+        "    d = np.abs(got - want[np.searchsorted(wanted, keys[inked])]).max(axis=1)\n"
+        "    print('cmyk', int(d.max() <= 8), int((d <= 1).mean() >= 0.95))\n"
+        "else:\n"
+        "    print('cmyk: transicc gave', len(rows), 'colours for', len(wanted))\n",
+        {testkit::ColorFolder() + "/sRGB.icc " + testkit::ColorFolder() + "/default_cmyk.icc"});
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], "alpha 0 1 0");
+    // The precalculated transform of the colour engine strays from the exact pipeline that transicc runs by
+    // up to 8 steps near the gamut's dark edge (seen: 96 % of the pixels within 1, 99.5 % within 2).
+    EXPECT_EQ(answers[1], "cmyk 1 1");
+    // The canvas's own pair, its CMYK profile first and no colour settings, gives the same image.
+    canvas->SetColorManagement(PairOf("default_cmyk.icc", "sRGB.icc"), false);
+    auto own = run(SImageExportSettings::kCmyk, nullptr);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(CMYKPlaneOf(*own).bytes == cmykPlane.bytes);
 }

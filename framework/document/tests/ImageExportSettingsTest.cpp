@@ -116,14 +116,14 @@ TEST_F(ImageExportSettingsTest, ColourModesAgainstNumpyOnTheRenderedImage) {
     SImageExportSettings s;
     s.colorMode = SImageExportSettings::kMonochrome;
     s.extraScale = 1.0;
-    auto mono = ConvertExportColorMode(image, s, nullptr);
+    auto mono = ConvertExportColorMode(image, s, nullptr, nullptr);
     testkit::WritePlane("mono", rendertest::PlaneOf(*mono, mono->GetBounds()));
     s.extraScale = 0.5;  // neither 0 nor 1: grey, not thresholded
-    auto scaled = ConvertExportColorMode(image, s, nullptr);
+    auto scaled = ConvertExportColorMode(image, s, nullptr, nullptr);
     testkit::WritePlane("scaled", rendertest::PlaneOf(*scaled, scaled->GetBounds()));
     s.colorMode = SImageExportSettings::kGrey;
     s.extraScale = 0;
-    auto grey = ConvertExportColorMode(image, s, nullptr);
+    auto grey = ConvertExportColorMode(image, s, nullptr, nullptr);
     testkit::WritePlane("grey", rendertest::PlaneOf(*grey, grey->GetBounds()));
     const auto answers = testkit::RunPythonWithPlanes(
         "import numpy as np\n"
@@ -144,8 +144,13 @@ TEST_F(ImageExportSettingsTest, ColourModesAgainstNumpyOnTheRenderedImage) {
     s.colorMode = SImageExportSettings::kColor;
     s.colorFilter = CreateFilterLayerInfo(3);
     s.colorFilter->SetApplyFunction(&RefuseEveryBlock);
-    auto kept = ConvertExportColorMode(image, s, nullptr);
+    auto kept = ConvertExportColorMode(image, s, nullptr, nullptr);
     EXPECT_TRUE(rendertest::PlaneOf(*kept, kept->GetBounds()).bytes == rendertest::PlaneOf(*image, image->GetBounds()).bytes);
     s.colorFilter.reset();
-    EXPECT_FALSE(ConvertExportColorMode(nullptr, s, nullptr));
+    // CMYK without a colour translation stays the colour image.
+    s.colorMode = SImageExportSettings::kCmyk;
+    auto unconverted = ConvertExportColorMode(image, s, nullptr, nullptr);
+    ASSERT_TRUE(unconverted);
+    EXPECT_EQ(unconverted->GetChannelOrder(), 33);
+    EXPECT_FALSE(ConvertExportColorMode(nullptr, s, nullptr, nullptr));
 }

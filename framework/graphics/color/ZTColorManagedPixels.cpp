@@ -31,17 +31,13 @@ struct BlockRun {
     std::vector<uint32_t> results;
 };
 
-} // namespace
-
-bool ConvertColorManaged(ZTVOffscreen* destination, ZTVOffscreen* source,
-                         const std::shared_ptr<ZTColorManagement>& colorManagement, const SRect& rect) {
-    if (!destination || !source || !colorManagement) return false;
+bool ConvertRect(ZTVOffscreen* destination, ZTVOffscreen* source, ZTColorManagement& cm, const SRect& rect,
+                 Conversion conversion) {
+    if (!destination || !source) return false;
     if (destination->GetLayout().ChannelBytes != source->GetLayout().ChannelBytes) return false;
     ZTVOffscreenAccessor dst(destination), src(source);
     if (dst.Lock(1, rect) != 1) return false;
     if (src.Lock(0, rect) != 1) return false;
-    ZTColorManagement& cm = *colorManagement;
-    const Conversion conversion = ChooseConversion(cm);
     const int32_t firstSpace = cm.GetFirstColorSpace(), secondSpace = cm.GetSecondColorSpace();
     const bool eightBit = source->GetLayout().ChannelBytes == 1;
     ZTVBlockGetter blocks(dst, rect, 1);
@@ -106,6 +102,7 @@ bool ConvertColorManaged(ZTVOffscreen* destination, ZTVOffscreen* source,
                 run.results[k] = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
             }
             cm.TranslateRGBToCMYK8Many(run.results.data(), run.keys.data(), n);
+            const bool tones = cm.HasToneTables();
             for (size_t k = 0; k < n; ++k) {
                 uint8_t* d = run.colors[k];
                 const uint32_t v = run.results[k];
@@ -113,7 +110,7 @@ bool ConvertColorManaged(ZTVOffscreen* destination, ZTVOffscreen* source,
                 d[1] = uint8_t(v >> 16);
                 d[2] = uint8_t(v >> 8);
                 d[3] = uint8_t(v);
-                cm.ApplyToneTables8(d);
+                if (tones) cm.ApplyToneTables8(d);
             }
         } else {
             std::memcpy(run.results.data(), run.keys.data(), n * sizeof(uint32_t));
@@ -127,6 +124,20 @@ bool ConvertColorManaged(ZTVOffscreen* destination, ZTVOffscreen* source,
         }
     }
     return true;
+}
+
+} // namespace
+
+bool ConvertColorManaged(ZTVOffscreen* destination, ZTVOffscreen* source,
+                         const std::shared_ptr<ZTColorManagement>& colorManagement, const SRect& rect) {
+    if (!colorManagement) return false;
+    return ConvertRect(destination, source, *colorManagement, rect, ChooseConversion(*colorManagement));
+}
+
+bool ConvertRGBToCMYKManaged(ZTVOffscreen* destination, ZTVOffscreen* source,
+                             const std::shared_ptr<ZTColorManagement>& colorManagement, const SRect& rect) {
+    if (!colorManagement || !colorManagement->IsRGBCMYKPair()) return false;
+    return ConvertRect(destination, source, *colorManagement, rect, Conversion::RGBToCMYK);
 }
 
 bool ConvertImageColorManaged(ZTVOffscreen* destination, ZTVOffscreen* source,

@@ -15,6 +15,10 @@ class ZTVOffscreen;
 // False when something is missing, the depths differ or a rectangle cannot be opened.
 bool ConvertColorManaged(ZTVOffscreen* destination, ZTVOffscreen* source,
                          const std::shared_ptr<ZTColorManagement>& colorManagement, const SRect& rect);
+// As ConvertColorManaged, but always from RGB into CMYK through the pair's RGB to CMYK transform,
+// whichever of the two profiles is the RGB one; false when the pair is not RGB and CMYK.
+bool ConvertRGBToCMYKManaged(ZTVOffscreen* destination, ZTVOffscreen* source,
+                             const std::shared_ptr<ZTColorManagement>& colorManagement, const SRect& rect);
 // Over the overlap of the two images.
 bool ConvertImageColorManaged(ZTVOffscreen* destination, ZTVOffscreen* source,
                               const std::shared_ptr<ZTColorManagement>& colorManagement);

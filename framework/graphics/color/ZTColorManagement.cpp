@@ -380,7 +380,7 @@ void ZTColorManagement::TranslateRGBToCMYK8Direct(uint8_t& cyan, uint8_t& magent
 }
 
 void ZTColorManagement::ApplyToneTables8(uint8_t* bytes) {
-    if (m_toneFlag == 0 || !m_toneTables) return;
+    if (!HasToneTables()) return;
     for (size_t i = 0; i < 4; ++i) bytes[i] = m_toneTables[i + 1].Get8()[bytes[i]];
 }
 
@@ -389,16 +389,20 @@ void ZTColorManagement::ManyThroughTable(uint32_t* results, const uint32_t* keys
     if (!module || count == 0) return;
     EnsureTable(kind, false);
     const uint32_t* cells = m_table->GetKind() == kind ? m_table->GetCells() : nullptr;
-    // Misses, each colour once, converted in one call of the module.
+    // Misses, each colour once, converted in one call of the module. A run of one missed colour is
+    // gathered once: a CMYK result of no ink (white paper) leaves its cell empty, so it misses every time.
     std::vector<uint32_t> misses;
     std::vector<size_t> missedAt;
+    std::vector<uint32_t> runOf;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t cell = cells ? cells[keys[i] & 0xFFFFFF] : 0;
         if (cell != 0) {
             results[i] = kind == 0 ? cell & 0xFFFFFF : cell;
         } else {
-            misses.push_back(keys[i] & 0xFFFFFF);
+            const uint32_t key = keys[i] & 0xFFFFFF;
+            if (misses.empty() || misses.back() != key) misses.push_back(key);
             missedAt.push_back(i);
+            runOf.push_back(uint32_t(misses.size() - 1));
         }
     }
     if (misses.empty()) return;
@@ -446,7 +450,7 @@ void ZTColorManagement::ManyThroughTable(uint32_t* results, const uint32_t* keys
             m_table->StoreCMYK(c, m, y, k, i0, i1, i2);
         }
     }
-    for (size_t j = 0; j < missedAt.size(); ++j) results[missedAt[j]] = converted[placeOf[j]];
+    for (size_t j = 0; j < missedAt.size(); ++j) results[missedAt[j]] = converted[placeOf[runOf[j]]];
 }
 
 void ZTColorManagement::TranslateForward8Many(uint32_t* results, const uint32_t* keys, size_t count) {

@@ -75,6 +75,8 @@ public:
     void TranslateRGBToCMYK8Direct(uint8_t& cyan, uint8_t& magenta, uint8_t& yellow, uint8_t& black, uint8_t red,
                                    uint8_t green, uint8_t blue);
     void ApplyToneTables8(uint8_t* bytes);
+    // False when ApplyToneTables8 leaves every byte as it is.
+    bool HasToneTables() const noexcept { return m_toneFlag != 0 && m_toneTables; }
 
     // The cached conversions over many colours at once, with the results the one-colour forms give: keys
     // are in0 << 16 | in1 << 8 | in2; RGB results out0 << 16 | out1 << 8 | out2, CMYK results

@@ -106,6 +106,52 @@ TEST_F(ColorManagedPixels, RGBToCMYKOverBlockEdgesTransparentRegionsAndEmptyBloc
     }
 }
 
+// The export's conversion goes from RGB into CMYK whichever profile of the pair comes first.
+TEST_F(ColorManagedPixels, RGBToCMYKWhicheverProfileOfThePairIsFirst) {
+    auto source = Picture(33);
+    auto reference = ZTVOffscreen::Create(), target = ZTVOffscreen::Create();
+    reference->InitKind(520, 300, 1, 65);
+    target->InitKind(520, 300, 1, 65);
+    ASSERT_TRUE(ConvertImageColorManaged(reference.get(), source.get(), Make("sRGB.icc", "default_cmyk.icc")));
+    const SRect all = source->GetBounds();
+    for (const char* order : {"rgb first", "cmyk first"}) {
+        const bool rgbFirst = order[0] == 'r';
+        auto cm = rgbFirst ? Make("sRGB.icc", "default_cmyk.icc") : Make("default_cmyk.icc", "sRGB.icc");
+        target->SetSize(520, 300);
+        ASSERT_TRUE(ConvertRGBToCMYKManaged(target.get(), source.get(), cm, all)) << order;
+        for (int32_t y = 0; y < 300; y += 3)
+            for (int32_t x = 0; x < 512; x += 5) {
+                const Px d = Get(*target, x, y), want = Get(*reference, x, y);
+                ASSERT_EQ(d.a, want.a) << order << " at " << x << "," << y;
+                ASSERT_EQ(std::memcmp(d.c, want.c, 4), 0) << order << " at " << x << "," << y;
+            }
+    }
+    // Runs of one colour, white among them (no ink: a result the colour table cannot keep), over a fresh
+    // table and then the filled one.
+    auto runs = ZTVOffscreen::Create();
+    runs->InitKind(520, 300, 1, 33);
+    for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 0; x < 512; ++x) {
+            uint8_t c[3] = {255, 255, 255};
+            if (x / 16 % 3 != 0) Colour(x / 16 * 16, y / 4 * 4, c, 3);
+            Put(*runs, x, y, 255, c, 3);
+        }
+    auto cm = Make("sRGB.icc", "default_cmyk.icc"), reference2 = Make("sRGB.icc", "default_cmyk.icc");
+    for (int pass = 0; pass < 2; ++pass) {
+        target->SetSize(520, 300);
+        ASSERT_TRUE(ConvertRGBToCMYKManaged(target.get(), runs.get(), cm, all));
+        for (int32_t y = 0; y < 300; y += 3)
+            for (int32_t x = 0; x < 512; ++x) {
+                const Px s = Get(*runs, x, y), d = Get(*target, x, y);
+                uint8_t want[4] = {0, 0, 0, 0};
+                reference2->TranslateRGBToCMYK8Direct(want[0], want[1], want[2], want[3], s.c[2], s.c[1], s.c[0]);
+                ASSERT_EQ(std::memcmp(d.c, want, 4), 0) << "pass " << pass << " at " << x << "," << y;
+            }
+    }
+    EXPECT_FALSE(ConvertRGBToCMYKManaged(target.get(), source.get(), Make("AdobeRGB1998.icc", "sRGB.icc"), all));
+    EXPECT_FALSE(ConvertRGBToCMYKManaged(target.get(), source.get(), nullptr, all));
+}
+
 TEST_F(ColorManagedPixels, CMYKToRGBAndRGBToRGB) {
     auto cmyk = Picture(65);
     auto rgb = ZTVOffscreen::Create();
