@@ -62,6 +62,7 @@
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "framework/ui/window/ZTWindow.h"
+#include "velkor/motion/VKDocumentSupport.h"
 #include "hub/app/RDApplication.h"
 #include "hub/app/RDCloudDownloadHooks.h"
 #include "hub/browser/RDPageServices.h"
@@ -180,6 +181,8 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     CreateMaterialParameterManager();
     RegisterLayerMaterialUtility();
     RegisterFileMaterialUtility();
+    // Without it a document's 3D items stay unknown rows and a time line cannot save its mixers.
+    Velkor::InstallDocumentSupport();
     CreateNamedStrings();
     CreateUserFolders();
 
