@@ -183,7 +183,9 @@ int32_t ZTBrushAreaLimiter::CheckCancel() {
 
 int32_t ZTBrushAreaLimiter::RenderBlock(int32_t, const SRect& refRect) {
     if (!m_renderer || !m_reference) return 1;
-    return m_renderer->RenderBlock(*m_reference, refRect);
+    if (!m_renderer->RenderBlock(*m_reference, refRect)) return 0;
+    if ((m_settings.flags & kRenderCoverage) && m_coverage1) m_renderer->RenderCoverage(m_coverage1, refRect);
+    return 1;
 }
 
 void ZTBrushAreaLimiter::PickColor(int32_t refX, int32_t refY) {

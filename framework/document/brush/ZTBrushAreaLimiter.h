@@ -19,11 +19,13 @@ class ZTBitmap1Bit;
 class ZTProgress;
 class ZTVOffscreen;
 
-// Renders the reference source into a block of the reference image (reference pixels); 0 on failure.
+// Renders the reference source into a block of the reference image (reference pixels); 0 on failure. With
+// the limiter's kRenderCoverage it also draws into the first coverage image over the same block.
 class ZTBrushAreaReferenceRenderer {
 public:
     virtual ~ZTBrushAreaReferenceRenderer() = default;
     virtual int32_t RenderBlock(ZTVOffscreen& reference, const SRect& rect) = 0;
+    virtual void RenderCoverage(const std::shared_ptr<ZTVOffscreen>&, const SRect&) {}
 };
 
 struct SBrushAreaSettings {

@@ -1,8 +1,11 @@
 #include "framework/document/render/ZTLayerRenderForRefer.h"
 
+#include <algorithm>
+
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
+#include "framework/document/parameters/ZTVectorLayerDraw.h"
 #include "framework/document/render/LayerLockHold.h"
 #include "framework/document/render/ZTLayerEffectComposite.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
@@ -24,12 +27,16 @@ constexpr int32_t kPassThrough = 30;
 void ZTLayerRenderForRefer::Prepare(const std::vector<std::shared_ptr<ZTLayer>>& layers, uint32_t newOptions) {
     tempData.clear();
     vectorLayers.clear();
+    m_roots.clear();
     options = newOptions;
     for (const auto& layer : layers) {
         if (!layer) continue;
         AddSubtree(layer);
         for (auto parent = layer->GetParent(); parent && !tempData.count(parent); parent = parent->GetParent())
             tempData[parent] = PrepareFolder(parent);
+        auto top = layer;
+        while (auto parent = top->GetParent()) top = parent;
+        if (std::find(m_roots.begin(), m_roots.end(), top) == m_roots.end()) m_roots.push_back(top);
     }
 }
 
@@ -64,6 +71,26 @@ void ZTLayerRenderForRefer::RenderBlock(const std::shared_ptr<ZTLayer>& start, Z
                                         int32_t left, int32_t top, int32_t right, int32_t bottom,
                                         ZTBlockRender& render) {
     RenderLayer(start, SRect{left, top, right, bottom}, kOpaque, target, render);
+}
+
+void ZTLayerRenderForRefer::DrawVectorLayers(const std::shared_ptr<ZTVOffscreen>& target, const SRect& rect) {
+    const int32_t skipSpecialComposite = 1;
+    for (const auto& layer : vectorLayers) DrawVectorLayerForReference(layer, target, rect, skipSpecialComposite);
+}
+
+int32_t ZTLayerRenderForRefer::RenderBlock(ZTVOffscreen& reference, const SRect& rect) {
+    SRect area = rect;
+    if (!area.Intersect(reference.GetBounds())) return 1;
+    ZTVOffscreen::ClearRect(&reference, area);
+    ZTVOffscreenAccessor access(&reference);
+    if (access.Lock(1, area) != 1) return 0;
+    ZTBlockRender blocks;
+    for (const auto& root : m_roots) RenderLayer(root, area, kOpaque, access, blocks);
+    return 1;
+}
+
+void ZTLayerRenderForRefer::RenderCoverage(const std::shared_ptr<ZTVOffscreen>& coverage, const SRect& rect) {
+    DrawVectorLayers(coverage, rect);
 }
 
 void ZTLayerRenderForRefer::RenderLayer(const std::shared_ptr<ZTLayer>& layer, const SRect& rect, int32_t opacity,
