@@ -627,6 +627,17 @@ TEST_F(MaterialFeatureControllerTest, TheListControllersSelectionAndModesShowThr
     EXPECT_EQ(list->GetDisplayMode(), ZTMaterialList::kModeCards);
     feature->SetSortMode(3);
     EXPECT_EQ(lists->GetSortMode(), 3);
+
+    list->SelectItem(-1, 1);
+    list->SelectItem(2, 0);
+    const std::string name = U8(*list->GetItemVector()->at(2)->name);
+    const std::string before = Sql("SELECT COUNT(*) FROM MaterialModifier;");
+    Answer(YesCommand.Get());
+    feature->DeleteSelection();
+    ASSERT_EQ(messages.size(), 1u) << "the question";
+    EXPECT_NE(messages[0].find(name), std::string::npos) << messages[0];
+    EXPECT_EQ(model->IndexOf(ids[2]), -1) << "the selected material left the set";
+    EXPECT_EQ(std::stoi(Sql("SELECT COUNT(*) FROM MaterialModifier;")), std::stoi(before) - 1);
 }
 
 TEST_F(MaterialFeatureControllerTest, WithoutAListControllerTheForwardersAnswerNothing) {
