@@ -7,7 +7,6 @@
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTDropTargetEventParameter.h"
 #include "framework/app/ZTEvent.h"
-#include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
@@ -732,18 +731,23 @@ uint32_t ZTDocumentFeatureController::OnTreeDrop(ZTEvent& event) {
     ZTDropTargetEventParameter drop(event);
     const uint32_t kind = event.GetKind();
     const SPoint point = drop.GetPoint();
+    const SPoint treePoint = FolderTagTreeDropPoint(m_folderTagTree, point);
     SPoint screen{0, 0};
     m_folderTagTree->ConvertPointToScreen(screen, point);
     if (kind == DragLeftEvent.Get()) {
-        FolderTagTreeUpdateHover(m_folderTagTree, MouseExitedEvent, point);
+        MarkFolderTagDropRow(m_folderTagTree, kind, treePoint);
         return 1;
     }
     std::shared_ptr<SReceiveFolderTagTreeItem> target;
     FolderTagTreeGetReceiveItemAt(m_folderTagTree, target, screen.x, screen.y, false);
-    if (!target) return 0;
+    if (!target) {
+        ClearFolderTagDropMark(m_folderTagTree);
+        return 0;
+    }
     auto paths = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
     auto uuids = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
     ReadDocumentDropData(paths, uuids, drop);
+    MarkFolderTagDropRow(m_folderTagTree, kind, treePoint);
     if (kind == DropEvent.Get() && !paths->empty()) {
         FileDroppedDocuments(*paths, *uuids, target->kind, target->titlePath ? *target->titlePath : ZTString());
         return 1;
@@ -751,8 +755,6 @@ uint32_t ZTDocumentFeatureController::OnTreeDrop(ZTEvent& event) {
     bool known = false;
     for (size_t i = 0; i < paths->size() && i < uuids->size() && !known; ++i)
         known = (*paths)[i] && (*uuids)[i] && IsKnownDocument(*(*paths)[i], *(*uuids)[i]);
-    FolderTagTreeUpdateHover(m_folderTagTree, kind == DragEnteredEvent.Get() ? MouseEnteredEvent : MouseMovedEvent,
-                             point);
     if (!known) return 0;
     drop.SetEffect(2);
     drop.WriteTo(event);

@@ -1,9 +1,14 @@
 #include "framework/library/lists/FolderTagOperationSupport.h"
 
+#include "framework/app/ZTDropTargetEventParameter.h"
+#include "framework/app/ZTMouseEventParameter.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/lists/ListResources.h"
+#include "framework/library/tags/ZTFolderTagTree.h"
 #include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/ui/controls/ZTScrollView.h"
+#include "framework/ui/view/ZTView.h"
 
 namespace Zantor {
 
@@ -28,6 +33,28 @@ std::shared_ptr<ZTProgress> OpenFolderTagProgress(uint32_t message, int64_t rang
 
 void AdvanceFolderTagProgress(const std::shared_ptr<ZTProgress>& progress) {
     if (progress) ProgressSetPosition(progress, ProgressGetPosition(progress) + 1);
+}
+
+SPoint FolderTagTreeDropPoint(const std::shared_ptr<ZTView>& scrollView, const SPoint& point) {
+    const auto tree = ZTScrollView::GetContentView(scrollView);
+    if (!scrollView || !tree) return point;
+    SPoint inWindow{0, 0}, local{0, 0};
+    scrollView->ConvertPointToWindow(inWindow, point);
+    tree->ConvertPointFromWindow(local, inWindow);
+    return local;
+}
+
+void MarkFolderTagDropRow(const std::shared_ptr<ZTView>& scrollView, uint32_t dropKind, const SPoint& treePoint) {
+    if (dropKind == DragLeftEvent.Get() || dropKind == DropEvent.Get()) {
+        ClearFolderTagDropMark(scrollView);
+        return;
+    }
+    const uint32_t hover = dropKind == DragOverEvent.Get() ? MouseMovedEvent.Get() : MouseEnteredEvent.Get();
+    FolderTagTreeUpdateHover(scrollView, hover, treePoint);
+}
+
+void ClearFolderTagDropMark(const std::shared_ptr<ZTView>& scrollView) {
+    FolderTagTreeUpdateHover(scrollView, MouseExitedEvent.Get(), SPoint{0, 0});
 }
 
 } // namespace Zantor

@@ -1,18 +1,30 @@
 #pragma once
 // What the material and the document folder-tag operations share: the information alert, the progress of
-// a run over the documents or materials of a folder tag, and the closing of the writable open.
+// a run over the documents or materials of a folder tag, the closing of the writable open, and the drop
+// mark a drag of materials or documents leaves on the tree.
 #include <cstdint>
 #include <memory>
+
+#include "framework/foundation/SRect.h"
 
 namespace Zantor {
 
 class ZTProgress;
+class ZTView;
 
 // An alert with the list text message, an empty title, the information kind and the single button.
 void InformFolderTagUser(uint32_t message);
 // A cancellable progress of mode 1 with the list text message and the range; empty when none can be made.
 std::shared_ptr<ZTProgress> OpenFolderTagProgress(uint32_t message, int64_t range);
 void AdvanceFolderTagProgress(const std::shared_ptr<ZTProgress>& progress);
+
+// A drop-target event's point, which arrives in the frame of the scroll view showing the tree, in the
+// tree's own frame.
+SPoint FolderTagTreeDropPoint(const std::shared_ptr<ZTView>& scrollView, const SPoint& point);
+// The drop mark follows a drag that enters or passes over the tree to the row at the point; a leave or a
+// drop takes it away (a drop is followed by no leave).
+void MarkFolderTagDropRow(const std::shared_ptr<ZTView>& scrollView, uint32_t dropKind, const SPoint& treePoint);
+void ClearFolderTagDropMark(const std::shared_ptr<ZTView>& scrollView);
 
 // Closes the manager's writable open however the scope ends.
 template <class Manager>

@@ -446,16 +446,24 @@ uint32_t ZTMaterialFeatureController::HandleTreeNotification(ZTEvent& event) {
 uint32_t ZTMaterialFeatureController::HandleTreeDrop(ZTEvent& event) {
     ZTDropTargetEventParameter drop(event);
     const uint32_t kind = event.GetKind();
+    const SPoint point = FolderTagTreeDropPoint(m_folderTree, drop.GetPoint());
+    if (kind == DragLeftEvent.Get()) {
+        MarkFolderTagDropRow(m_folderTree, kind, point);
+        return 1;
+    }
     const auto tree = AsFolderTagTree(ZTScrollView::GetContentView(m_folderTree));
-    if (kind == DragLeftEvent.Get()) return 1;
     if (!tree) return 0;
     int32_t row = -1;
-    if (tree->HitTestRow(row, drop.GetPoint(), false) <= 0 || row < 0) return 0;
-    const auto target = tree->GetRowItem(row).lock();
-    if (!target) return 0;
+    const auto target = tree->HitTestRow(row, point, false) > 0 && row >= 0 ? tree->GetRowItem(row).lock() : nullptr;
+    if (!target) {
+        // Off the rows no folder stays marked.
+        ClearFolderTagDropMark(m_folderTree);
+        return 0;
+    }
     std::vector<std::shared_ptr<ZTString>> paths, keys;
     ReadMaterialDragData(paths, keys, drop);
     if (paths.empty()) return 0;
+    MarkFolderTagDropRow(m_folderTree, kind, point);
     if (kind == DropEvent.Get()) {
         FileDroppedMaterials(paths, keys, {target});
         return 1;

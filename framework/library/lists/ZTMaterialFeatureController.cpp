@@ -322,6 +322,64 @@ int32_t ZTMaterialFeatureController::AnyHasRunningJob(const ZTMaterialModelList&
     return 0;
 }
 
+int32_t ZTMaterialFeatureController::IsSingleSelection() {
+    return m_listController && m_listController->HasSingleSelection() ? 1 : 0;
+}
+
+void ZTMaterialFeatureController::GetSelection(std::vector<int32_t>& ids) {
+    if (m_listController) m_listController->GetSelection(ids);
+}
+
+int32_t ZTMaterialFeatureController::CanDelete() {
+    return m_listController && m_listController->CanDeleteSelection() ? 1 : 0;
+}
+
+int32_t ZTMaterialFeatureController::HasSelection() {
+    return m_listController && m_listController->HasSelection() ? 1 : 0;
+}
+
+int32_t ZTMaterialFeatureController::CanExport() { return m_listController ? 1 : 0; }
+
+int32_t ZTMaterialFeatureController::CanPublish() {
+    return m_listController && m_listController->CanPublishSelection() ? 1 : 0;
+}
+
+void ZTMaterialFeatureController::DeleteSelection() {
+    if (m_listController) m_listController->DeleteSelection();
+}
+
+int32_t ZTMaterialFeatureController::OpenFocused() {
+    return m_listController && m_listController->OpenFocusedItem() ? 1 : 0;
+}
+
+int32_t ZTMaterialFeatureController::ExportFocused() {
+    return m_listController && m_listController->ExportFocusedItem() ? 1 : 0;
+}
+
+void ZTMaterialFeatureController::SendPlainRequest() {
+    if (m_listController) m_listController->NotifyPlainRequest();
+}
+
+int32_t ZTMaterialFeatureController::PublishFocused() {
+    return m_listController && m_listController->PublishFocusedItem() ? 1 : 0;
+}
+
+void ZTMaterialFeatureController::SetDisplayMode(int32_t mode) {
+    if (m_listController) m_listController->SetDisplayMode(mode);
+}
+
+void ZTMaterialFeatureController::GetDisplayMode(int32_t& mode) {
+    if (m_listController) mode = m_listController->GetDisplayMode();
+}
+
+void ZTMaterialFeatureController::SetSortMode(int32_t mode) {
+    if (m_listController) m_listController->SetSortMode(mode);
+}
+
+void ZTMaterialFeatureController::GetMaterialListText(const ZTMaterialIdList& ids, ZTString& out) {
+    if (m_listController) m_listController->GetMaterialListText(out, ids);
+}
+
 std::shared_ptr<ZTMaterialModel> ZTMaterialFeatureController::GetEntryById(int32_t id) {
     const auto model = GetTypedModel();
     if (!model) return nullptr;

@@ -80,6 +80,23 @@ public:
     int32_t CollectFolderMaterials(ZTMaterialModelList& out, const std::shared_ptr<SFolderTagTreeItem>& node,
                                    int32_t openReadOnly);
     std::shared_ptr<ZTMaterialModelList> GetFolderMaterials(int32_t index);
+    // Forwarded to the material list controller; nothing or 0 without one.
+    int32_t IsSingleSelection();
+    void GetSelection(std::vector<int32_t>& ids);
+    int32_t CanDelete();
+    int32_t HasSelection();
+    int32_t CanExport();
+    int32_t CanPublish();
+    void DeleteSelection();
+    int32_t OpenFocused();
+    int32_t ExportFocused();
+    void SendPlainRequest();
+    int32_t PublishFocused();
+    void SetDisplayMode(int32_t mode);
+    void GetDisplayMode(int32_t& mode);
+    void SetSortMode(int32_t mode);
+    void GetMaterialListText(const ZTMaterialIdList& ids, ZTString& out);
+
     void SetListCallback(const ZTMaterialSetController::OwnerCallback& callback) { m_listCallback = callback; }
     std::shared_ptr<ZTMaterialModel> GetEntryById(int32_t id);
     void SetFreeWord(const ZTString& text) { m_freeWord = text; }

@@ -760,8 +760,13 @@ TEST_F(DocumentFeatureControllerTest, DroppedDocumentsAreFiledOnTheFolderTagOrTh
     };
     EXPECT_EQ(DragOn(*feature, DragOverEvent.Get(), {nullptr}, at(RowOf("C"))), 0u)
         << "all unknown: never accepted";
+    const auto markedRow = [&] {
+        return AsFolderTagTree(ZTScrollView::GetContentView(feature->GetFolderTagTree()))->GetHoverRow();
+    };
     EXPECT_EQ(DragOn(*feature, DragOverEvent.Get(), {nullptr, kept[0]}, at(RowOf("C"))), 11u);
+    EXPECT_EQ(markedRow(), RowOf("C")) << "the drop mark";
     EXPECT_EQ(DragOn(*feature, DropEvent.Get(), {kept[0], kept[1]}, at(RowOf("C"))), 1u);
+    EXPECT_EQ(markedRow(), -1) << "the drop takes the mark away";
     EXPECT_EQ(FiledNames("C"), "one,three,two\n");
     EXPECT_EQ(FiledNames("A"), "\n") << "without Alt the old folder tag goes";
     // With Alt held the folder tag is added to the ones the document has.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -27,6 +28,8 @@
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/lists/ZTMaterialListController.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/material/ZTCatalogMaterial.h"
+#include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialDragData.h"
 #include "framework/library/tags/ZTFolderTagTree.h"
 #include "framework/library/tags/ZTTagCloudList.h"
@@ -529,6 +532,199 @@ TEST_F(MaterialFeatureControllerTest, DroppedMaterialsOfKnownKindsAreFiledOnTheF
         EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(other)) + "';"), c.onOther) << c.what;
         EXPECT_EQ(manager->IsWritableOpen(), 0) << c.what;
     }
+}
+
+TEST_F(MaterialFeatureControllerTest, TheListControllersSelectionAndModesShowThroughTheForwarders) {
+    AddMaterials(3);
+    MakeFeature();
+    feature->SetDisplayMode(ZTMaterialList::kModeLargeGrid);
+    const auto lists = feature->GetListController();
+    lists->Restart(nullptr, 1, 0x1F);
+    window->PumpUntil([&] { return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending(); }, "the search");
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(lists->GetListView()));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->GetItemVector()->size(), 3u);
+    std::vector<int32_t> ids;
+    for (const auto& item : *list->GetItemVector()) ids.push_back(item->id);
+    // The second material may not be published.
+    const auto unpublishable = feature->GetEntryById(ids[1]);
+    ASSERT_TRUE(unpublishable);
+    const auto catalogMaterial = unpublishable->GetCatalogMaterial();
+    ASSERT_TRUE(catalogMaterial);
+    ZTCatalogMaterialDBItem item;
+    catalogMaterial->GetDBItem(item);
+    item.SetFlags(item.GetFlags() & ~ZTCatalogMaterialDBItem::kFlagUploadable);
+    catalogMaterial->SetDBItem(item);
+
+    std::vector<std::string> up;
+    boost::signals2::scoped_connection recorder = feature->GetListView()->GetEventSender().ConnectKind(
+        [&](ZTEvent& e) -> uint32_t {
+            int32_t id = -1;
+            e.GetParameters().GetIntValue(ZTMaterialListController::kMaterialListItemId.Get(), id);
+            const uint64_t sender = GetSenderId(e);
+            for (const auto& [name, request] :
+                 {std::pair{"open", &ZTMaterialListController::kMaterialListOpenRequest},
+                  std::pair{"export", &ZTMaterialListController::kMaterialListExportRequest},
+                  std::pair{"publish", &ZTMaterialListController::kMaterialListPublishRequest},
+                  std::pair{"plain", &ZTMaterialListController::kMaterialListPlainRequest}})
+                if (sender == request->Get()) up.push_back(std::string(name) + (id >= 0 ? " " + std::to_string(id) : ""));
+            return 0;
+        },
+        ControlNotificationEvent.Get());
+    const auto sent = [&](std::initializer_list<std::pair<const char*, int32_t>> requests) {
+        std::vector<std::string> out;
+        for (const auto& [name, index] : requests) out.push_back(std::string(name) + " " + std::to_string(ids[size_t(index)]));
+        return out;
+    };
+
+    struct Case {
+        const char* what;
+        std::vector<int32_t> selected;
+        int32_t current;
+        int32_t single, any, remove, publish;
+        int32_t opened, exported, published;
+        std::vector<std::string> up;
+    } cases[] = {
+        {"nothing selected", {}, -1, 0, 0, 0, 0, 0, 0, 0, {}},
+        {"the publishable item focused", {0}, 0, 1, 1, 1, 1, 1, 1, 1,
+         sent({{"open", 0}, {"export", 0}, {"publish", 0}})},
+        {"the unpublishable item focused", {1}, 1, 1, 1, 1, 0, 1, 1, 1, sent({{"open", 1}, {"export", 1}, {"publish", 1}})},
+        {"two items, the second focused", {0, 1}, 1, 0, 1, 1, 0, 0, 1, 1, sent({{"export", 1}, {"publish", 1}})},
+    };
+    for (const Case& c : cases) {
+        list->SelectItem(-1, 1);
+        for (int32_t i : c.selected) list->FindItem(i)->selected = 1;
+        if (c.current >= 0) list->SelectItem(c.current, 0);
+        EXPECT_EQ(feature->IsSingleSelection(), c.single) << c.what;
+        EXPECT_EQ(feature->HasSelection(), c.any) << c.what;
+        EXPECT_EQ(feature->CanDelete(), c.remove) << c.what;
+        EXPECT_EQ(feature->CanExport(), 1) << c.what;
+        EXPECT_EQ(feature->CanPublish(), c.publish) << c.what;
+        std::vector<int32_t> selection{-9}, expected;
+        for (int32_t i : c.selected) expected.push_back(ids[size_t(i)]);
+        feature->GetSelection(selection);
+        std::sort(selection.begin(), selection.end());
+        EXPECT_EQ(selection, expected) << c.what;
+        up.clear();
+        EXPECT_EQ(feature->OpenFocused(), c.opened) << c.what;
+        EXPECT_EQ(feature->ExportFocused(), c.exported) << c.what;
+        EXPECT_EQ(feature->PublishFocused(), c.published) << c.what;
+        EXPECT_EQ(up, c.up) << c.what;
+    }
+    up.clear();
+    feature->SendPlainRequest();
+    EXPECT_EQ(up, (std::vector<std::string>{"plain"}));
+
+    ZTString names;
+    feature->GetMaterialListText({ids[1], ids[0]}, names);
+    EXPECT_EQ(U8(names), "'" + U8(*list->GetItemVector()->at(1)->name) + "'\r\n'" +
+                             U8(*list->GetItemVector()->at(0)->name) + "'");
+
+    feature->SetDisplayMode(ZTMaterialList::kModeCards);
+    int32_t mode = -1;
+    feature->GetDisplayMode(mode);
+    EXPECT_EQ(mode, ZTMaterialList::kModeCards);
+    EXPECT_EQ(list->GetDisplayMode(), ZTMaterialList::kModeCards);
+    feature->SetSortMode(3);
+    EXPECT_EQ(lists->GetSortMode(), 3);
+
+    list->SelectItem(-1, 1);
+    list->SelectItem(2, 0);
+    const std::string name = U8(*list->GetItemVector()->at(2)->name);
+    const std::string before = Sql("SELECT COUNT(*) FROM MaterialModifier;");
+    Answer(YesCommand.Get());
+    feature->DeleteSelection();
+    ASSERT_EQ(messages.size(), 1u) << "the question";
+    EXPECT_NE(messages[0].find(name), std::string::npos) << messages[0];
+    EXPECT_EQ(model->IndexOf(ids[2]), -1) << "the selected material left the set";
+    EXPECT_EQ(std::stoi(Sql("SELECT COUNT(*) FROM MaterialModifier;")), std::stoi(before) - 1);
+}
+
+TEST_F(MaterialFeatureControllerTest, WithoutAListControllerTheForwardersAnswerNothing) {
+    MakeModel();
+    feature = Feature::Create();
+    feature->SetModel(model);
+    ASSERT_FALSE(feature->GetListController());
+    for (int32_t answer : {feature->IsSingleSelection(), feature->HasSelection(), feature->CanDelete(),
+                           feature->CanExport(), feature->CanPublish(), feature->OpenFocused(), feature->ExportFocused(),
+                           feature->PublishFocused()})
+        EXPECT_EQ(answer, 0);
+    feature->DeleteSelection();
+    feature->SendPlainRequest();
+    feature->SetDisplayMode(ZTMaterialList::kModeCards);
+    feature->SetSortMode(3);
+    std::vector<int32_t> selection{7};
+    feature->GetSelection(selection);
+    EXPECT_EQ(selection, std::vector<int32_t>{7}) << "left as it was";
+    int32_t mode = -1;
+    feature->GetDisplayMode(mode);
+    EXPECT_EQ(mode, -1);
+    ZTString names("kept");
+    feature->GetMaterialListText({1, 2}, names);
+    EXPECT_EQ(U8(names), "kept");
+}
+
+TEST_F(MaterialFeatureControllerTest, TheDropMarkFollowsADragOfMaterialsAndGoesOnLeaveAndDrop) {
+    nextKind = "image";
+    AddMaterials(1);
+    MakeFeature();
+    const auto target = AddFolder(Top(), "Target");
+    const auto other = AddFolder(Top(), "Other");
+    ShowTree();
+    const auto scroll = feature->GetFolderTree();
+    const auto tree = AsFolderTagTree(ZTScrollView::GetContentView(scroll));
+    ASSERT_TRUE(tree);
+    // A point at the middle of a row of the tree, as the scroll view receives it.
+    const auto pointOn = [&](int32_t row) {
+        const SRect r = tree->GetRows()[size_t(row)]->rowRect;
+        SPoint inTree{r.left + 30, (r.top + r.bottom) / 2}, inWindow{0, 0}, inScroll{0, 0};
+        tree->ConvertPointToWindow(inWindow, inTree);
+        scroll->ConvertPointFromWindow(inScroll, inWindow);
+        return inScroll;
+    };
+    const SPoint belowRows = [&] {
+        SPoint p = pointOn(int32_t(tree->GetRows().size()) - 1);
+        p.y += 100;
+        return p;
+    }();
+    std::vector<std::shared_ptr<ZTString>> paths{std::make_shared<ZTString>()}, keys{std::make_shared<ZTString>()};
+    materials[0]->GetPath(*paths[0]);
+    materials[0]->GetMaterialUuid(*keys[0]);
+    const auto materialDrag = MakeMaterialDragData(paths, keys);
+    ASSERT_TRUE(materialDrag);
+    const auto otherDrag = std::make_shared<ZTFreeFormData>(std::make_shared<ZTString>("a text"));
+    const int32_t targetRow = RowOf(target), otherRow = RowOf(other);
+    struct Step {
+        const char* what;
+        const std::shared_ptr<ZTFreeFormData>* data;
+        uint32_t kind;
+        SPoint point;
+        int32_t markedRow;
+    } steps[] = {
+        {"a drag of other data marks nothing", &otherDrag, DragEnteredEvent.Get(), pointOn(targetRow), -1},
+        {"entering on a folder marks it", &materialDrag, DropTargetSearchEvent.Get(), pointOn(targetRow), targetRow},
+        {"the mark follows the drag", &materialDrag, DragOverEvent.Get(), pointOn(otherRow), otherRow},
+        {"off the rows nothing is marked", &materialDrag, DragOverEvent.Get(), belowRows, -1},
+        {"back on a folder", &materialDrag, DragOverEvent.Get(), pointOn(targetRow), targetRow},
+        {"leaving takes the mark away", &materialDrag, DragLeftEvent.Get(), pointOn(targetRow), -1},
+        {"entering again", &materialDrag, DragEnteredEvent.Get(), pointOn(targetRow), targetRow},
+        {"a drop takes the mark away", &materialDrag, DropEvent.Get(), pointOn(targetRow), -1},
+    };
+    static const int kDrag = 0;
+    for (const Step& step : steps) {
+        paneltest::UseOwnDrag(*step.data);
+        ZTDropTargetEventParameter drop(step.kind);
+        drop.SetPlatformDrag(reinterpret_cast<const Legacy::SLegacyDrag*>(&kDrag));
+        drop.SetViewLocation(SPointD{double(step.point.x), double(step.point.y)});
+        ZTEvent event;
+        drop.WriteTo(event);
+        feature->HandleFolderTreeEvent(event);
+        EXPECT_EQ(tree->GetHoverRow(), step.markedRow) << step.what;
+    }
+    paneltest::OwnDragData().reset();
+    const std::string filedOn = "SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID "
+                                "WHERE t.Title = ";
+    EXPECT_EQ(Sql(filedOn + "'" + U8(TitlePath(target)) + "';"), "1\n") << "the drop filed the material";
 }
 
 } // namespace
