@@ -8,6 +8,7 @@
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/materials/RDMaterialController.h"
 #include "hub/materials/RDMaterialFeatureController.h"
+#include "hub/materials/RDMaterialManagerModel.h"
 
 namespace Zantor::Rhodane {
 
@@ -44,8 +45,11 @@ void RDInfoAreaController::ReloadMaterialViews() {
 }
 
 void RDInfoAreaController::RefreshMaterialLists() {
-    // The folder-tag tree is read again by the material window's own loader when it lands.
-    if (auto manager = MaterialManagerOf(*this)) manager->SendMaterialSetResetEvent();
+    auto manager = MaterialManagerOf(*this);
+    if (!manager) return;
+    // Another program may have changed the folders while the lists were held.
+    LoadMaterialFolderTags(manager);
+    manager->SendMaterialSetResetEvent();
 }
 
 void RDInfoAreaController::ReloadMaterialFeatureList() {

@@ -295,8 +295,19 @@ int32_t RDInfoAreaController::AddMaterialToCollection(SCollectionAddition& a) {
         if (!InitCatalogInfo(memberInfo) || !collection.ReadCatalogInfo(memberInfo, main)) return 0;
         memberInfo.isChangeThumbnail = 1;
         if (!collection.WriteCatalogInfo(memberInfo, main) || !collection.Save()) return 0;
-        if (!a.manager->AddMaterial(collectionFolder, memberInfo, 1, kCollectionPathType, 1, 0, 0, 0, 1)) return 0;
+        const auto registered =
+            a.manager->AddMaterial(collectionFolder, memberInfo, 1, kCollectionPathType, 1, 0, 0, 0, 1);
+        if (!registered) return 0;
         DecrementCloudSyncAlready(collectionFolder);
+        // The member's copied thumbnail is rendered anew in its place; the addition stands either way.
+        if (registered->GetCatalogMaterial()) {
+            ZTStringList thumbnails, descriptions;
+            CollectItemFileRefs(thumbnails, descriptions, collection, main);
+            ZTString thumbnail;
+            if (!thumbnails.empty() && thumbnails.front() &&
+                ResolveItemFile(thumbnail, *thumbnails.front(), collectionFolder))
+                WriteItemThumbnail(thumbnail, thumbnail, kItemThumbnailSize, kItemThumbnailSize);
+        }
         return 1;
     } catch (...) {
         return 0;

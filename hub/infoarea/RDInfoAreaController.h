@@ -194,7 +194,10 @@ public:
                                        const ZTCatalogData& catalog, const ZTString& uuid);
     // The reference resolved inside the package folder; false when it leads out of it or names no file.
     static bool ResolveItemFile(ZTString& out, const ZTString& reference, const ZTString& folder);
-    // The image scaled to the size and written as JPEG: 1 or 0.
+    // The side of the square thumbnails rendered for pages and collection members.
+    static constexpr int32_t kItemThumbnailSize = 240;
+    // The image scaled to the size and written in the format the target's name gives: 1 or 0. Source and
+    // target may be one file.
     static int32_t WriteItemThumbnail(const ZTString& source, const ZTString& target, int32_t width, int32_t height);
     // The back buttons of the material pages and of the document and project pages.
     void GoBackFromMaterialPage();

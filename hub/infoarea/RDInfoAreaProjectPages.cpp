@@ -27,8 +27,6 @@ namespace Zantor::Rhodane {
 
 namespace {
 
-constexpr int32_t kThumbnailSize = 240;
-
 struct SProjectPageKind {
     int32_t kind;
     int32_t pageIndex;
@@ -99,7 +97,7 @@ int32_t RDInfoAreaController::WritePageThumbnail(const ZTCatalogData& catalog, c
     AppendPath(path, name);
     temporaryFilePath = path;
     if (thumbnails.empty()) return 0;
-    return WriteItemThumbnail(source, temporaryFilePath, kThumbnailSize, kThumbnailSize);
+    return WriteItemThumbnail(source, temporaryFilePath, kItemThumbnailSize, kItemThumbnailSize);
 }
 
 void RDInfoAreaController::OpenLocalPageFile(const ZTString& path) {

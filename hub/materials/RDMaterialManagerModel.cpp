@@ -1,6 +1,8 @@
 #include "hub/materials/RDMaterialManagerModel.h"
 
+#include "framework/library/catalog/FolderTagTreeServices.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 
 namespace Zantor::Rhodane {
@@ -28,6 +30,22 @@ void ApplyHubMaterialFilter(ZTMaterialSetAttribute& attribute) {
     List3DItemTypes(types3D);
     attribute.SetExcludedKinds(excluded);
     attribute.SetExcludedAliasKinds(types3D);
+}
+
+int32_t LoadMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager) {
+    if (!manager) return 0;
+    SetFolderTagTitleLanguageSwitch();
+    if (LoadMaterialFolderTagTrees(manager)) return 1;
+    BuildMaterialFolderTagTree(manager, nullptr);
+    ZTFolderTagDBTrees defaults;
+    GetMaterialFolderTagDBTrees(defaults, manager);
+    if (defaults.empty()) return 0;
+    const bool written = manager->UpdateFolderTags(true, [&defaults](ZTFolderTagDBTrees& stored, bool) {
+        stored = defaults;
+        return true;
+    });
+    if (written) manager->NotifyFolderTagsChanged();
+    return 0;
 }
 
 } // namespace Zantor::Rhodane

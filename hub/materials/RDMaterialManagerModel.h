@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide material manager model. Least form: it keeps the first material manage model it is
 // given, from which the material pages reach the catalog.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 namespace Zantor {
 class ZTMaterialManageModel;
+class ZTMaterialManager;
 class ZTMaterialSetAttribute;
 }
 
@@ -26,5 +28,9 @@ public:
 void GetExcludedMaterialKinds(std::vector<std::shared_ptr<ZTString>>& list);
 // The hub's filter on a search: no excluded kind, and no 3D item type installed with MaterialAlias 2.
 void ApplyHubMaterialFilter(ZTMaterialSetAttribute& attribute);
+// The manager's folder-tag tree read again from its store under the interface language's titles: 1. When
+// the store holds no readable tree, the default tree takes its place on the manager and in the store
+// (announced once written), and the answer is 0; 0 at once without a manager.
+int32_t LoadMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager);
 
 } // namespace Zantor::Rhodane

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "framework/app/ZTBriefFolder.h"
+#include "framework/app/ZTProgressWindow.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
@@ -29,10 +30,55 @@
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TextFiles.h"
+#include "win32compat/kernel/Clock.h"
 
 namespace {
 
 using namespace infoareatest;
+
+// The totals and positions the progress window is told, in order.
+struct SShownProgress {
+    std::vector<int64_t> totals, positions;
+};
+
+class RecordingProgressItems : public ZTProgressItemHost {
+public:
+    explicit RecordingProgressItems(std::shared_ptr<SShownProgress> shown) : shown_(std::move(shown)) {}
+    void Run(const SProgressWindowKind& kind, ZTEvent& event) override {
+        const auto* value = event.GetParameters().FindAs<int64_t>(ZTProgressWindow::ValueKey());
+        if (!value) return;
+        if (kind.code == ZTProgressWindow::kSetTotal) shown_->totals.push_back(*value);
+        if (kind.code == ZTProgressWindow::kSetPosition) shown_->positions.push_back(*value);
+    }
+
+private:
+    std::shared_ptr<SShownProgress> shown_;
+};
+
+// The progress window while one operation runs. Each row the manager rewrites takes four seconds of the
+// test clock, so that a pass over several items lasts long enough to open the window.
+class ProgressWindowWatch {
+public:
+    explicit ProgressWindowWatch(ZTMaterialManager& manager) : shown(std::make_shared<SShownProgress>()) {
+        ZTProgressWindow::Create();
+        ZTProgressWindow::SetItemHost(std::make_unique<RecordingProgressItems>(shown));
+        pace_ = manager.ConnectEvent(MaterialChangedEvent.Get(), [](ZTEvent&) {
+            w32c::clock::Advance(4000);
+            return 0u;
+        });
+    }
+    ~ProgressWindowWatch() {
+        pace_.disconnect();
+        ZTProgressWindow::Destroy();
+    }
+    ProgressWindowWatch(const ProgressWindowWatch&) = delete;
+    ProgressWindowWatch& operator=(const ProgressWindowWatch&) = delete;
+
+    std::shared_ptr<SShownProgress> shown;
+
+private:
+    boost::signals2::scoped_connection pace_;
+};
 
 class InfoAreaCloudPackages : public InfoAreaServiceTest {
 protected:
@@ -165,7 +211,8 @@ TEST_F(InfoAreaCloudPackages, DetachingNeedsAContentIdAndTheOwnersAccount) {
 }
 
 // A collection is detached with its items: the catalog and every item lose their cloud identity, and the
-// rows of the items whose files are here follow; an item without its files keeps its rows.
+// rows of the items whose files are here follow; an item without its files keeps its rows. The progress
+// counts each of the three items twice.
 TEST_F(InfoAreaCloudPackages, ACollectionIsDetachedWithItsItems) {
     const std::string dir = Materials() + "/k/set";
     std::filesystem::create_directories(dir);
@@ -195,7 +242,14 @@ TEST_F(InfoAreaCloudPackages, ACollectionIsDetachedWithItsItems) {
     for (const char* item : {"set-a", "set-b", "set-c"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
     Account("900");
     WorkOn(*c_, dir, "");
-    EXPECT_EQ(c_->DetachFromCloudContent(), 1);
+    {
+        ProgressWindowWatch watch(*manager_);
+        EXPECT_EQ(c_->DetachFromCloudContent(), 1);
+        Pump();
+        EXPECT_EQ(watch.shown->totals, std::vector<int64_t>{6});
+        ASSERT_FALSE(watch.shown->positions.empty());
+        EXPECT_EQ(watch.shown->positions.back(), 6);
+    }
     ZTCatalogData d;
     ZTString folder = Win(dir);
     ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
@@ -292,26 +346,30 @@ TEST_F(InfoAreaCloudPackages, AnUpdateReplacesBothDocumentsAndTheOwnerIsMarkedUp
 }
 
 // A collection's update: its local catalog entry keeps its content id and takes the new label, and the rows
-// of its items are rewritten in place.
+// of its two items, found again by uuid after the download, are rewritten in place. The progress counts
+// each item twice.
 TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
     const std::string dir = Materials() + "/k/box";
-    std::filesystem::create_directories(dir + "/box-a");
     {
         ZTCatalogData d;
         ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-box"), 1, Z("Box"), Z("1.0.0")));
         auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
-        auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
-        auto* entry = d.AddItem(holder, Z("a"), Z("image"), true);
-        entry->uuid = Z("box-a");
-        browsertest::WriteText(dir + "/box-a/data.bin", "x");
-        ASSERT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({".\\box-a\\data.bin"})), 0), 1);
+        for (const std::string item : {"box-a", "box-b"}) {
+            std::filesystem::create_directories(dir + "/" + item);
+            auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
+            auto* entry = d.AddItem(holder, Z(item), Z("image"), true);
+            entry->uuid = Z(item);
+            browsertest::WriteText(dir + "/" + item + "/data.bin", "x");
+            const std::string ref = ".\\" + item + "\\data.bin";
+            ASSERT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({ref.c_str()})), 0), 1);
+        }
         d.GetCatalogElement()->uploadable = 1;
         d.GetCatalogElement()->contentId = Z("80");
         d.GetCatalogElement()->userId = Z("900");
         ASSERT_TRUE(d.Save());
     }
     ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
-    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z("box-a"), 1, 0));
+    for (const char* item : {"box-a", "box-b"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
     SCatalogLocation entry;
     entry.uuid = Z("cat-box");
     entry.contentId = 80;
@@ -327,12 +385,21 @@ TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
     SetAuthToken(Z("tok-1"));
     ResetAuthTokenTime();
     WorkOn(*c_, dir, "");
-    EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1);
+    {
+        ProgressWindowWatch watch(*manager_);
+        EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1);
+        Pump();
+        EXPECT_EQ(watch.shown->totals, std::vector<int64_t>{4});
+        ASSERT_FALSE(watch.shown->positions.empty());
+        EXPECT_EQ(watch.shown->positions.back(), 4);
+    }
     GetMaterialFeatureController(material_)->GetLocation(0, entry);
-    EXPECT_EQ(U(entry.label), "Box(1)");
+    EXPECT_EQ(U(entry.label), "Box(2)");
     EXPECT_EQ(entry.contentId, 80);
     EXPECT_EQ(GetMaterialFeatureController(material_)->GetLocationCount(), 1);
-    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT count(*) FROM MaterialModifier WHERE MaterialUuid = 'box-a';\n"), "1\n");
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT MaterialUuid, count(*) FROM MaterialModifier WHERE MaterialUuid "
+                                              "LIKE 'box-%' GROUP BY MaterialUuid ORDER BY MaterialUuid;\n"),
+              "box-a|1\nbox-b|1\n");
 }
 
 TEST_F(InfoAreaCloudPackages, AWaitingJobRefusesTheUpdateBeforeAnySignIn) {

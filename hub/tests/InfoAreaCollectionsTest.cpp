@@ -25,6 +25,7 @@
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
+#include "testkit/TextFiles.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ protected:
 
     // A registered plain material (or a 3D one of the group type), uploadable, of the archive version.
     std::string Material(const std::string& name, const std::string& groupType = "image",
-                         const std::string& version = "2.0.2") {
+                         const std::string& version = "2.0.2", bool thumbnail = true) {
         const std::string dir = Materials() + "/m/" + name;
         SPackageSpec spec;
         spec.uuid = "cat-" + name;
@@ -73,6 +74,7 @@ protected:
         spec.itemType = groupType == "image" ? "image" : "smallobjectparts";
         spec.groupUuid = "g-" + name;
         spec.itemUuid = "i-" + name;
+        spec.thumbnail = thumbnail;
         MakePackage(dir, spec);
         ZTCatalogData d;
         ZTString folder = Win(dir);
@@ -246,6 +248,30 @@ TEST_F(InfoAreaCollections, AMaterialDroppedOnACollectionIsCopiedIntoIt) {
     list->NotifyWith(kCmdCollectionAddMaterials, incomplete);
     list->RemoveFromParent();
     EXPECT_FALSE(incomplete.GetParameters().Contains(ParamCollectionAddResult.Get()));
+    EXPECT_EQ(Count(box), 2);
+}
+
+// A member's thumbnail copied into the collection is rendered anew there as the square item thumbnail;
+// the material's own stays as it was, and a material without a thumbnail joins all the same.
+TEST_F(InfoAreaCollections, AJoiningMembersThumbnailIsRenderedInTheCollection) {
+    const std::string pictured = Material("pictured"), bare = Material("bare", "image", "2.0.2", false);
+    const std::string box = Collection("frames", "2.0.2", {}, 0);
+    ASSERT_EQ(Add(box, pictured), 1);
+    std::vector<std::filesystem::path> copies;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(box))
+        if (e.path().filename() == "thumb.png") copies.push_back(e.path());
+    ASSERT_EQ(copies.size(), 1u);
+    const auto rendered = ReadImageFileWithDefaults(Win(copies[0].string()));
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->GetWidth(), 240);
+    EXPECT_EQ(rendered->GetHeight(), 240);
+    EXPECT_EQ(testkit::ReadBytes(copies[0].string()).substr(1, 3), "PNG") << "the format its name gives";
+    const auto own = ReadImageFileWithDefaults(Win(pictured + "/thumb.png"));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->GetWidth(), 64);
+    EXPECT_EQ(own->GetHeight(), 32);
+
+    EXPECT_EQ(Add(box, bare), 1);
     EXPECT_EQ(Count(box), 2);
 }
 

@@ -1,7 +1,7 @@
 // The information area's small operations: the sibling application of a content kind, the catalog
-// element a command names, the page work folder's clean-up, and the latch that waits for a background
-// job's end while the user interface runs: it sleeps between rounds instead of asking the queue again
-// and again.
+// element a command names, the page work folder's clean-up, the material lists' refresh that reads the
+// folder tags from their store again, and the latch that waits for a background job's end while the user
+// interface runs: it sleeps between rounds instead of asking the queue again and again.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,11 +9,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTResourceServices.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/SPlatformWindow.h"
@@ -107,6 +113,61 @@ TEST_F(InfoAreaSupportArea, APageWorkFolderOutsideTheTemporaryFolderIsLeftUntouc
     EXPECT_FALSE(std::filesystem::exists(inside + "/index.html"));
     EXPECT_FALSE(std::filesystem::exists(inside + "/page/p.html"));
     EXPECT_EQ(c->localPageFolder.GetLength(), 0);
+}
+
+// Titles of a stored tree, each node's children in brackets.
+std::string Titles(const ZTFolderTagDBTrees& trees) {
+    std::string out;
+    for (const auto& node : trees) {
+        if (!node) continue;
+        out += (out.empty() ? "" : ",") + (node->Title ? U(*node->Title) : std::string());
+        if (!node->children.empty()) out += "[" + Titles(node->children) + "]";
+    }
+    return out;
+}
+
+// Without a readable store the default tree takes its place on the manager and in the store, announced
+// once; a store that reads is only read, and a folder another program filed there shows after the refresh.
+TEST_F(InfoAreaSupportArea, RefreshedMaterialListsReadTheFolderTagsFromTheirStore) {
+    // The default tree's titles and pictures are the program's own.
+    const char* bin = std::getenv("QV_TEST_BIN_DIR");
+    ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
+    DestroyResourceManager();
+    InstallResourceServices();
+    ZTResourceManager::Create(browsertest::WinPath(std::string(bin) + "/resource"));
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    ASSERT_TRUE(manager);
+    ZTString store;
+    manager->GetFolderTagPath(store);
+    std::filesystem::remove(w32c::ToUnixPath(store.GetView(), true));
+    int rebuilt = 0, reset = 0;
+    boost::signals2::scoped_connection a =
+        manager->ConnectEvent(FolderTagsRebuiltEvent.Get(), [&rebuilt](ZTEvent&) { return ++rebuilt, 0u; });
+    boost::signals2::scoped_connection b =
+        manager->ConnectEvent(MaterialSetResetEvent.Get(), [&reset](ZTEvent&) { return ++reset, 0u; });
+    EXPECT_EQ(LoadMaterialFolderTags(nullptr), 0);
+
+    EXPECT_EQ(LoadMaterialFolderTags(manager), 0);
+    EXPECT_EQ(rebuilt, 1);
+    ZTFolderTagDBTrees stored, held;
+    ASSERT_EQ(manager->LoadFolderTags(stored), 1) << "the default tree is stored";
+    ASSERT_TRUE(GetMaterialFolderTagDBTrees(held, manager));
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(Titles(stored), Titles(held));
+    EXPECT_NE(Titles(held).find('['), std::string::npos) << "the default tree has folders below its root";
+    EXPECT_EQ(LoadMaterialFolderTags(manager), 1);
+    EXPECT_EQ(rebuilt, 1) << "a store that reads is not written again";
+
+    ASSERT_FALSE(stored.empty());
+    stored.front()->children.push_back(NewUserFolderTagDBItem(ZTString("Filed elsewhere")));
+    manager->SaveFolderTags(stored);
+    c->RefreshMaterialLists();
+    EXPECT_EQ(reset, 1);
+    held.clear();
+    ASSERT_TRUE(GetMaterialFolderTagDBTrees(held, manager));
+    ASSERT_FALSE(held.empty());
+    EXPECT_TRUE(FindFolderTagDBChild(*held.front(), ZTString("Filed elsewhere")));
 }
 
 TEST_F(InfoAreaSupportArea, ALatchWithoutAWaitReturnsAtOnce) {
