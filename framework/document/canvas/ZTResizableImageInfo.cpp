@@ -24,6 +24,9 @@ namespace {
 constexpr int32_t kPointRecordSize = 16;
 constexpr double kNear = 1e-8;
 
+// Stored values may lie anywhere a double reaches: rectangles stop at the ends of 32 bits.
+int32_t Edge32(double v) { return int32_t(std::clamp(v, -2147483648.0, 2147483647.0)); }
+
 void WriteDouble(ZTExportStream& out, double value) { out.WriteUInt64BE(std::bit_cast<uint64_t>(value)); }
 
 int32_t GridSize(int32_t columns, int32_t rows) {
@@ -297,9 +300,18 @@ SRect ZTResizableImageInfo::GetBounds() const {
         maxX = std::max(maxX, p.x);
         maxY = std::max(maxY, p.y);
     }
-    // Stored points may lie anywhere a double reaches: the bounds stop at the ends of 32 bits.
-    auto edge = [](double v) { return int32_t(std::clamp(v, -2147483648.0, 2147483647.0)); };
-    return SRect{edge(std::floor(minX)), edge(std::floor(minY)), edge(std::ceil(maxX + kNear)), edge(std::ceil(maxY + kNear))};
+    return SRect{Edge32(std::floor(minX)), Edge32(std::floor(minY)), Edge32(std::ceil(maxX + kNear)),
+                 Edge32(std::ceil(maxY + kNear))};
+}
+
+SRect ZTResizableImageInfo::GetPlacementRect() const {
+    const double x0 = PositionX - PivotX * ScaleX, x1 = PositionX + (Width - PivotX) * ScaleX;
+    const double y0 = PositionY - PivotY * ScaleY, y1 = PositionY + (Height - PivotY) * ScaleY;
+    // Rounding noise of the position does not widen the rectangle by a pixel.
+    const int32_t left = Edge32(std::floor(std::min(x0, x1) + kNear));
+    const int32_t top = Edge32(std::floor(std::min(y0, y1) + kNear));
+    return SRect{left, top, std::max(left, Edge32(std::ceil(std::max(x0, x1) - kNear))),
+                 std::max(top, Edge32(std::ceil(std::max(y0, y1) - kNear)))};
 }
 
 void ZTResizableImageInfo::GetCornerPoints(std::vector<SPointD>& out) const {

@@ -79,6 +79,9 @@ public:
     void UpdatePointsFromReference();
     void Translate(double dx, double dy);
     SRect GetBounds() const;
+    // The image at its scales about the pivot, before a turn or distortion: the smallest whole-pixel
+    // rectangle holding it (a record made for an integer rectangle of the image's size gives it back).
+    SRect GetPlacementRect() const;
     // Clockwise from top-left; nothing for a tiled record or another grid than 2 x 2.
     void GetCornerPoints(std::vector<SPointD>& out) const;
 

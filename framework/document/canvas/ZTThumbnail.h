@@ -54,6 +54,7 @@ public:
     static double GetMinimumAspect() { return 0.5; }
 
     int32_t GetFixMode() const { return m_fixMode; }
+    bool GetDrawEnabled() const { return m_drawEnabled != 0; }
     int32_t GetCounter(int32_t cell) const { return m_counters[cell]; }
     const ZTRGBColor& GetMainColor() const { return m_main; }
     const ZTRGBColor& GetSubColor() const { return m_sub; }

@@ -69,7 +69,10 @@ void ResizableSetRenderThumbnailInfo(std::shared_ptr<ZTLayer> layer) {
     if (!layer->GetRenderThumbnail()) layer->SetRenderThumbnail(ZTThumbnail::Create(layer));
     auto thumbnail = layer->GetRenderThumbnail();
     if (!thumbnail) return;
-    if (plain) thumbnail->SetFixMode(0);
+    if (plain) {
+        thumbnail->SetFixMode(0);
+        thumbnail->SetDrawEnabled(false);
+    }
     thumbnail->SetSourceMipmap(source, layer);
 }
 
@@ -345,6 +348,18 @@ bool GetResizableScaleYPercent(const std::shared_ptr<ZTLayer>& layer, double& ou
 bool GetResizableRotation(const std::shared_ptr<ZTLayer>& layer, double& out) {
     auto record = AffineRecord(layer);
     if (record) out = record->Angle;
+    return record != nullptr;
+}
+
+bool GetResizableImageRect(const std::shared_ptr<ZTLayer>& layer, SRect& out) {
+    auto record = GetLayerResizableImageInfo(layer);
+    if (record) out = record->GetPlacementRect();
+    return record != nullptr;
+}
+
+bool GetResizableOutlineBounds(const std::shared_ptr<ZTLayer>& layer, int32_t, SRect& out) {
+    auto record = GetLayerResizableImageInfo(layer);
+    if (record) out = record->GetBounds();
     return record != nullptr;
 }
 

@@ -72,6 +72,10 @@ int32_t GetResizableTilingDirection(const std::shared_ptr<ZTLayer>& layer);
 bool GetResizableScaleXPercent(const std::shared_ptr<ZTLayer>& layer, double& out);
 bool GetResizableScaleYPercent(const std::shared_ptr<ZTLayer>& layer, double& out);
 bool GetResizableRotation(const std::shared_ptr<ZTLayer>& layer, double& out);
+// The record's placement rectangle (ZTResizableImageInfo::GetPlacementRect); out untouched when false.
+bool GetResizableImageRect(const std::shared_ptr<ZTLayer>& layer, SRect& out);
+// The bounds of the record's grid; the record has the one outline, so every mode gives it.
+bool GetResizableOutlineBounds(const std::shared_ptr<ZTLayer>& layer, int32_t mode, SRect& out);
 // The four corners of an untiled 2 x 2 record, clockwise from top-left.
 void GetResizableCorners(const std::shared_ptr<ZTLayer>& layer, std::vector<SPointD>& out);
 

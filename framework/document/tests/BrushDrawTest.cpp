@@ -1,4 +1,4 @@
-// The stroke drawer against models: hard strokes against numpy discs at the walk's dab positions, fills
+// The stroke drawer against models: round strokes against numpy dabs at the walk's dab positions, fills
 // against pycairo, outlines against the dab path, hairlines against a Bresenham model; the split of a
 // fill's composite, the outline polygon's points, partial redraws and the refresh step.
 #include <gtest/gtest.h>
@@ -19,11 +19,14 @@ using namespace brushdrawtest;
 
 namespace {
 
-// The walk of a hard brush over a polyline (steps of 2 x radius x 0.08, at least 1, carried over the
-// joints, a dab at the end when the walk lands on it) and a disc per dab as the plot kernel spans it.
-constexpr const char* kDiscModel = R"PY(
+// The walk of a round brush over a polyline (steps of 2 x width x 0.08, at least 1, carried over the
+// joints, a dab at the end when the walk lands on it) and each dab as the plot kernel spans it: a hard
+// disc, or the anti-aliasing ramp at its rim, times the hardness table of a soft brush (whose dabs grow
+// by 1.5 - hardness / 2), laid over the stroke mask in 1.15 fixed point; the colour red where it covers.
+constexpr const char* kDabModel = R"PY(
 import sys, math
 import numpy as np
+FULL, SIDE = 32768, 1024
 def dabs_of(r, P):
     s = max(r, 0.1)
     i = 0.08
@@ -46,27 +49,88 @@ def dabs_of(r, P):
     if abs(carried) <= 1e-8:
         out.append(P[-1])
     return out
+def rnd(v):
+    return int(v + 0.50000001) if v >= 0 else int(v - 0.50000001)
+def soft_table(h):
+    a = 1.3 * h - 0.3
+    j = np.arange(SIDE, dtype=np.float64)
+    D = (j[:, None] ** 2 + j[None, :] ** 2) / (SIDE * SIDE)
+    e = np.sqrt(D)
+    f = (e - a) / (1 - a)
+    with np.errstate(all='ignore'):
+        v = np.trunc(np.where(e < 1 - (1 - a) / 2, FULL * (1 - 2 * f * f), FULL * (2 * (1 - f) * (1 - f))))
+    v = np.where(D < (a * a if a > 0 else 0.0), FULL, v)
+    return np.clip(np.where(D >= 1, 0, v), 0, FULL).astype(np.int64)
+def coverage_row(i, W, cx, cy, r, aa):
+    """The row's 1.15 coverage of one dab: the hard span rule, or the ramp of width w at the rim."""
+    row = np.zeros(W, np.int64)
+    L, R = max(math.floor(cx - r) - 1, 0), min(math.ceil(cx + r) + 1, W)
+    if aa == 0:
+        g = r * r - (i - (cy - 0.5)) ** 2
+        if g > 0:
+            h = max(math.sqrt(g) - 0.4, 0.0)
+            first, last = max(L, int(cx - h)), min(R - 1, int(cx + h))
+            if first <= last and not (cx - h >= R or cx + h < L):
+                row[first:last + 1] = FULL
+        return row
+    w = min({1: 1.5, 2: 2.5, 3: 3.5}[aa], r)
+    ri = max(r - w, 0.0)
+    dy = i - (cy - 0.5); dy2 = dy * dy
+    if not dy2 < r * r:
+        return row
+    s = math.sqrt(r * r - dy2)
+    o0, o1 = max(L, int(cx - s) - 1), min(R, int(cx + s) + 1)
+    i0 = i1 = o1
+    if ri * ri - dy2 > 0:
+        si = math.sqrt(ri * ri - dy2)
+        i0 = min(max(int(cx - si) + 1, o0), o1); i1 = min(max(int(cx + si), i0), o1)
+    for x in range(o0, o1):
+        if i0 <= x < i1: row[x] = FULL; continue
+        dist = math.sqrt((x - (cx - 0.5)) ** 2 + dy2)
+        if dist == 0: row[x] = FULL; continue
+        v = (r - dist) / w
+        if v > 0: row[x] = FULL if v >= 1 else int(v * FULL)
+    return row
+tables = {}
 for line in sys.stdin:
     f = line.split()
-    name, W, H, r = f[0], int(f[1]), int(f[2]), float(f[3])
-    v = list(map(float, f[4:]))
+    name, W, H, width, hard, aa = f[0], int(f[1]), int(f[2]), float(f[3]), float(f[4]), int(f[5])
+    v = list(map(float, f[6:]))
     P = [(v[i], v[i + 1]) for i in range(0, len(v), 2)]
-    img = load_plane(name)[:, :, 0]
-    model = np.zeros((H, W), np.uint8)
-    dabs = dabs_of(r, P)
+    soft = hard < 0.99999999
+    r = width * (1.5 - 0.5 * hard) if soft else width
+    if soft and hard not in tables:
+        tables[hard] = soft_table(hard)
+    mask = np.zeros((H, W), np.int64)
+    dabs = dabs_of(width, P)
+    xs = np.arange(W, dtype=np.int64)
     for (cx, cy) in dabs:
-        cyc, r2 = cy - 0.5, r * r
-        for row in range(H):
-            dy = row - cyc
-            g = r2 - dy * dy
-            if g <= 0:
-                continue
-            h = max(math.sqrt(g) - 0.4, 0.0)
-            first, last = max(0, int(cx - h)), min(W - 1, int(cx + h))
-            if first <= last:
-                model[row, first:last + 1] = 255
-    ys, xs = np.nonzero(model != img)
-    print(name, int((model != img).sum()), len(dabs), int((img == 255).sum()), 'first differing (x, y, model, drawn):', [(int(x), int(y), int(model[y,x]), int(img[y,x])) for y, x in zip(ys[:6], xs[:6])], dabs[:4])
+        if soft:
+            px, py = (cx - 0.5, cy - 0.5) if aa else (cx, cy)
+            scale = rnd(SIDE * 256.0 / r)
+            sx, sy = rnd(scale * px), rnd(scale * py)
+            q = np.abs((scale * xs - sx) >> 8)
+        for i in range(max(math.floor(cy - r) - 1, 0), min(math.ceil(cy + r) + 1, H)):
+            d = coverage_row(i, W, cx, cy, r, aa)
+            if soft:
+                j = (scale * i - sy) >> 8
+                if j >= SIDE or j <= -SIDE:
+                    continue
+                t = np.where(q < SIDE, tables[hard][abs(j)][np.minimum(q, SIDE - 1)], 0)
+                d = (d * t) >> 15
+            m = mask[i]
+            mask[i] = np.where(m < FULL, m + (((FULL - m) * d) >> 15), m)
+    model = np.zeros((H, W, 4), np.int64)
+    model[:, :, 0] = (mask * 255 + 16384) >> 15
+    model[:, :, 3] = np.where(model[:, :, 0] > 0, 255, 0)
+    img = load_plane(name).astype(np.int64)
+    # Under no alpha the colour is not a colour.
+    both = (model[:, :, 0] > 0) & (img[:, :, 0] > 0)
+    diff = np.abs(model - img)
+    diff[:, :, 1:] *= both[:, :, None]
+    far = diff.max(axis=2)
+    ys, xs = np.nonzero(far)
+    print(name, int((far > 0).sum()), int((model[:, :, 0] > 0).sum()), int(far.max()), len(dabs), 'first differing (x, y, model, drawn):', [(int(x), int(y), list(map(int, model[y, x])), list(map(int, img[y, x]))) for y, x in zip(ys[:4], xs[:4])])
 )PY";
 
 constexpr const char* kFillModel = R"PY(
@@ -186,35 +250,50 @@ bool RunsWithin(std::function<void()> body) {
 
 } // namespace
 
-TEST(BrushDrawTest, HardStrokesEqualDiscsAtTheWalksDabPositions) {
+TEST(BrushDrawTest, RoundStrokesEqualTheDabModelAtTheWalksDabPositions) {
     VectorFile file;
     auto m = file.Manager(kPlain);
-    auto style = HardStyle(file);
+    // Hard strokes exactly; soft and anti-aliased ones within 2 of each channel.
     const struct {
-        double width;
+        double width, hardness;
+        int32_t antiAlias;
         std::vector<SPointD> points;
     } cases[] = {
-        {3.0, {{10.25, 12.5}, {70.75, 15.125}, {40.5, 60.25}}},
-        {6.5, {{20.0, 20.0}, {100.0, 20.0}, {100.0, 90.0}, {30.375, 50.625}}},
-        {10.0, {{15.5, 80.5}, {60.0, 10.0}, {110.25, 85.75}}},
-        {4.25, {{64.0, 64.0}, {64.0, 64.0}, {90.5, 64.0}}},
+        {3.0, 1.0, 0, {{10.25, 12.5}, {70.75, 15.125}, {40.5, 60.25}}},
+        {6.5, 1.0, 0, {{20.0, 20.0}, {100.0, 20.0}, {100.0, 90.0}, {30.375, 50.625}}},
+        {10.0, 1.0, 0, {{15.5, 80.5}, {60.0, 10.0}, {110.25, 85.75}}},
+        {4.25, 1.0, 0, {{64.0, 64.0}, {64.0, 64.0}, {90.5, 64.0}}},
+        {6.0, 0.5, 0, {{12.5, 15.25}, {100.75, 30.5}, {60.125, 80.0}}},
+        {10.0, 0.2, 0, {{20.0, 50.0}, {108.0, 52.5}}},
+        {3.5, 0.8, 0, {{30.25, 20.75}, {90.5, 75.0}, {20.0, 85.5}}},
+        {4.0, 1.0, 1, {{10.25, 12.5}, {70.75, 15.125}, {40.5, 60.25}}},
+        {7.5, 1.0, 2, {{20.0, 20.0}, {100.0, 20.0}, {100.0, 85.0}, {30.375, 50.625}}},
+        {10.0, 1.0, 3, {{15.5, 80.5}, {60.0, 15.0}, {105.25, 82.75}}},
+        {8.0, 0.6, 2, {{18.5, 70.25}, {64.0, 20.5}, {110.0, 70.0}}},
     };
     std::vector<std::string> lines;
     int32_t k = 0;
     for (const auto& c : cases) {
         auto target = ColorImage(128, 100);
-        ZTVectorStroke* stroke = MakeStroke(*m, style, c.width, c.points);
+        ZTVectorStroke* stroke = MakeStroke(*m, RoundStyle(file, c.hardness, c.antiAlias), c.width, c.points);
         ZTBrushDraw drawer;
         drawer.DrawStroke(stroke, ParamFor(target, target->GetBounds()));
         EXPECT_EQ(drawer.GetPolygonMode(), 0) << "drawn dab by dab";
         const std::string name = "stroke" + std::to_string(k++);
-        testkit::WritePlane(name, AlphaPlane(*target));
-        lines.push_back(name + " 128 100 " + std::to_string(c.width) + Points(c.points));
+        testkit::WritePlane(name, ColorPlane(*target));
+        std::ostringstream line;
+        line << name << " 128 100 " << c.width << ' ' << c.hardness << ' ' << c.antiAlias << Points(c.points);
+        lines.push_back(line.str());
     }
-    const auto results = RunOracle(kDiscModel, lines);
+    const auto results = RunOracle(kDabModel, lines);
     ASSERT_EQ(results.size(), lines.size());
-    for (const auto& r : results) {
-        EXPECT_EQ(r.mismatches, 0) << r.name << ": pixels differing from the disc model" << r.rest;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const auto& r = results[i];
+        const bool hard = cases[i].hardness == 1.0 && cases[i].antiAlias == 0;
+        int32_t farthest = -1;
+        std::istringstream(r.rest) >> farthest;
+        if (hard) EXPECT_EQ(r.mismatches, 0) << lines[i] << ": pixels differing from the disc model" << r.rest;
+        else EXPECT_LE(farthest, 2) << lines[i] << ": the largest channel difference from the model" << r.rest;
         EXPECT_GT(r.count, 10) << r.name;
     }
 }

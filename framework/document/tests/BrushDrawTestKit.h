@@ -32,16 +32,22 @@ inline std::shared_ptr<ZTVOffscreen> ColorImage(int32_t width, int32_t height, i
 // is never filled as an outline.
 constexpr double kHardInterval = 0.08;
 
-// Hardness 1, no anti-aliasing, opacity 1, normal mode; drawn dab by dab unless outlines are allowed.
-inline std::shared_ptr<ZTBrushStyle> HardStyle(const VectorFile& file, bool outline = false) {
+// A round brush of opacity 1 in normal mode; drawn dab by dab unless outlines are allowed.
+inline std::shared_ptr<ZTBrushStyle> RoundStyle(const VectorFile& file, double hardness, int32_t antiAlias,
+                                                bool outline = false) {
     auto style = ZTBrushStyle::Create(file.file.owner);
-    style->antiAlias = 0;
-    style->hardness = 1.0;
+    style->antiAlias = antiAlias;
+    style->hardness = hardness;
     if (!outline) {
         style->autoIntervalType = 0;
         style->intervalBase = kHardInterval;
     }
     return style;
+}
+
+// Hardness 1, no anti-aliasing.
+inline std::shared_ptr<ZTBrushStyle> HardStyle(const VectorFile& file, bool outline = false) {
+    return RoundStyle(file, 1.0, 0, outline);
 }
 
 inline ZTVectorStroke* MakeStroke(ZTVectorManager& m, const std::shared_ptr<ZTBrushStyle>& style, double width,

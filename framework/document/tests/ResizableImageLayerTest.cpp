@@ -12,6 +12,7 @@
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTResizableImageInfo.h"
+#include "framework/document/canvas/ZTThumbnail.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTResizableImageDraw.h"
 #include "framework/document/parameters/ZTResizableImagePlugIn.h"
@@ -282,6 +283,33 @@ TEST_F(ResizableImageLayerTest, ATiledLayerAnswersWhenItsSelectionTestHolds) {
     record->TileFlags = 0;
     layer->SetSelectFlags(0xFFFFFFFFu, false);
     EXPECT_FALSE(IsTiledResizableImageLayer(layer)) << "no tiling flags";
+}
+
+TEST_F(ResizableImageLayerTest, OnlyAPlainLayersThumbnailDrawsFromTheImageAndIsFixed) {
+    const struct {
+        const char* what;
+        bool vectors, image, plain;
+    } cases[] = {
+        {"plain", false, true, true},
+        {"with vector data", true, true, false},
+        {"without its image", false, false, false},
+    };
+    for (const auto& c : cases) {
+        auto layer = AddImageLayer(Original());
+        auto image = GetLayerImageMipmap(layer);
+        if (c.vectors)
+            layer->SetParameter(LayerParam::kVectorData,
+                                std::make_shared<ZTVectorManager>(std::weak_ptr<ZTElement>(),
+                                                                  std::weak_ptr<ZTBrushStyleManager>(), 0));
+        if (!c.image) layer->RemoveParameter(LayerParam::kResizableImageMipmap);
+        layer->SetRenderThumbnail(nullptr);
+        ResizableSetRenderThumbnailInfo(layer);
+        auto thumbnail = layer->GetRenderThumbnail();
+        ASSERT_TRUE(thumbnail) << c.what;
+        EXPECT_EQ(thumbnail->GetSourceMipmap(), c.plain ? image : layer->GetRenderMipmap()) << c.what;
+        EXPECT_EQ(thumbnail->GetFixMode(), c.plain ? 0 : -1) << c.what;
+        EXPECT_EQ(thumbnail->GetDrawEnabled(), !c.plain) << c.what;
+    }
 }
 
 TEST_F(ResizableImageLayerTest, ThePlugInTableMakesPlacesAndDrawsImageLayers) {

@@ -480,6 +480,47 @@ TEST_F(ResizableLayerParametersTest, TilingQueriesAndTheMoveBoundOfATiledLayer) 
     EXPECT_EQ(out, (SRect{5, 5, 15, 15}));
 }
 
+TEST_F(ResizableLayerParametersTest, ThePlacementRectangleAndTheOutlineBoundsOfARecord) {
+    auto layer = AddRaster(canvas, root, "placed");
+    SRect rect{7, 7, 7, 7}, bounds{7, 7, 7, 7};
+    for (const auto& without : {std::shared_ptr<ZTLayer>(), layer}) {
+        EXPECT_FALSE(GetResizableImageRect(without, rect));
+        EXPECT_FALSE(GetResizableOutlineBounds(without, 0, bounds));
+    }
+    EXPECT_EQ(rect, (SRect{7, 7, 7, 7})) << "nothing is written without a record";
+    EXPECT_EQ(bounds, (SRect{7, 7, 7, 7}));
+    const auto made = [](double x, double y, double scaleX, double scaleY, double angle) {
+        // The image of 300 x 280 that a layer placed at (100, 50, 400, 330) gets.
+        auto r = ZTResizableImageInfo::Create(0, 300, 280, x, y);
+        r->SetScale(scaleX, scaleY);
+        r->SetAngle(angle);
+        return r;
+    };
+    auto odd = ZTResizableImageInfo::Create(0, 5, 3, 10.25, 4.0);
+    const struct {
+        const char* what;
+        std::shared_ptr<ZTResizableImageInfo> record;
+        SRect placed, outline;
+    } cases[] = {
+        {"as made", made(250, 190, 1, 1, 0), {100, 50, 400, 330}, {100, 50, 401, 331}},
+        {"noise on the position", made(250 + 1e-10, 190 - 1e-10, 1, 1, 0), {100, 50, 400, 330}, {100, 50, 401, 331}},
+        {"half scale", made(250, 190, 0.5, 0.5, 0), {175, 120, 325, 260}, {175, 120, 326, 261}},
+        {"mirrored", made(250, 190, -1, 1, 0), {100, 50, 400, 330}, {100, 50, 401, 331}},
+        {"a quarter turn leaves the placement", made(250, 190, 1, 1, 90), {100, 50, 400, 330}, {110, 40, 391, 341}},
+        {"half pixels cover", odd, {7, 2, 13, 6}, {7, 2, 13, 6}},
+        {"free corners", Distorted(), {-17, -17, 14, 21}, {-2, 0, 42, 34}},
+    };
+    for (const auto& c : cases) {
+        layer->SetParameter(LayerParam::kResizableImage, c.record);
+        EXPECT_TRUE(GetResizableImageRect(layer, rect)) << c.what;
+        EXPECT_EQ(rect, c.placed) << c.what;
+        for (int32_t mode : {0, 1, 2}) {
+            EXPECT_TRUE(GetResizableOutlineBounds(layer, mode, bounds)) << c.what;
+            EXPECT_EQ(bounds, c.outline) << c.what << " mode " << mode;
+        }
+    }
+}
+
 TEST_F(ResizableLayerParametersTest, AMoveMarksTheLayerUntilItIsFixed) {
     auto layer = AddRaster(canvas, root, "moved");
     auto record = Distorted();

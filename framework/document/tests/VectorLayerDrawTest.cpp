@@ -1,10 +1,12 @@
 // A vector layer drawn into its render offscreen: the split at a block border, identical pixels at every
-// worker count, transformed layers drawn through copies, balloon layers, the reference entry, and a
-// failure in one half that leaves no thread behind.
+// worker count and with layers sharing their styles drawn at once, transformed layers drawn through
+// copies, balloon layers, the reference entry, and a failure in one half that leaves no thread behind.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
+#include "framework/document/brush/ZTBrushPatternImage.h"
+#include "framework/document/brush/ZTBrushPatternStyle.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/parameters/ZTTemporaryVector.h"
@@ -136,6 +138,64 @@ TEST_F(VectorLayerDrawTest, EveryWorkerCountGivesThePixelsOfTheUnsplitDraw) {
     for (const auto& drawer : ZTTemporaryVector::GetDrawers())
         EXPECT_FALSE(drawer->GetUnit(0) && (drawer->GetUnit(0)->IsRectPending() || drawer->GetUnit(1)->IsRectPending()));
     EXPECT_LE(ZTTemporaryVector::GetDrawerPoolSize(), 2u) << "drawers come back to the pool";
+}
+
+// What a renderer does with the layers of one block each on a worker of its own: three layers sharing
+// their brush styles (hard, soft and anti-aliased, sprayed, a tip) drawn at once, each split in two.
+TEST_F(VectorLayerDrawTest, LayersSharingTheirStylesDrawAtOnceAsTheyDrawAlone) {
+    auto tipImage = ZTVOffscreen::Create();
+    tipImage->InitAlpha(10, 10, 1);
+    {
+        ZTVOffscreenAccessor a(tipImage.get());
+        ASSERT_TRUE(a.LockAll(1));
+        for (int32_t y = 0; y < 10; ++y)
+            for (int32_t x = 0; x < 10; ++x) {
+                ASSERT_TRUE(a.PixelAddress(x, y));
+                *a.AlphaAddress() = uint8_t(25 * ((x + y) % 10));
+            }
+    }
+    auto tip = ZTBrushPatternImage::Create(file.file.owner);
+    tip->SetImage(tipImage);
+    auto pattern = ZTBrushPatternStyle::Create(file.file.owner);
+    pattern->SetImages({tip});
+    auto tipped = HardStyle(file);
+    tipped->styleFlag |= 0x10;
+    tipped->patternStyle = pattern;
+    auto sprayed = HardStyle(file);
+    sprayed->sprayFlag = 1;
+    sprayed->spraySizeBase = 7.0;
+    const std::shared_ptr<ZTBrushStyle> styles[] = {HardStyle(file), RoundStyle(file, 0.4, 2), sprayed, tipped};
+    const auto fill = PlainFill(file);
+    std::vector<std::shared_ptr<ZTLayer>> layers;
+    uint32_t seed = 77;
+    auto next = [&seed](double range) {
+        seed = seed * 1103515245u + 1234567u;
+        return double((seed >> 8) & 0xFFFF) / 65536.0 * range;
+    };
+    for (int32_t l = 0; l < 3; ++l) {
+        auto manager = file.Manager(kPlain);
+        MakeFill(*manager, fill, {{next(kWidth), next(kHeight)}, {next(kWidth), next(kHeight)}, {next(kWidth), next(kHeight)}});
+        for (int32_t i = 0; i < 16; ++i) {
+            std::vector<SPointD> points;
+            for (int32_t k = 0; k < 3; ++k) points.push_back({next(kWidth), next(kHeight)});
+            MakeStroke(*manager, styles[i % 4], 3 + next(10), points)->SetSeed(uint32_t(i));
+        }
+        layers.push_back(VectorLayer(manager));
+    }
+    const SRect all{0, 0, kWidth, kHeight};
+    std::vector<testkit::Plane> alone;
+    for (const auto& layer : layers) {
+        DrawVectorObjectsOnThread(layer, all, nullptr);
+        alone.push_back(ColorPlane(*layer->GetRenderOffscreen()));
+        ZTVOffscreen::ClearRect(layer->GetRenderOffscreen().get(), all);
+    }
+    SetDrawWorkerSetting(2);
+    ZTParallelLoop::SetWorkerCount(8);
+    ZTParallelLoop::For(3, [&](int32_t i) { DrawVectorObjectsOnThread(layers[size_t(i)], all, nullptr); });
+    for (size_t i = 0; i < layers.size(); ++i) {
+        EXPECT_GT(std::count_if(alone[i].bytes.begin(), alone[i].bytes.end(), [](uint8_t b) { return b != 0; }), 5000);
+        EXPECT_EQ(CountDifferent(alone[i], ColorPlane(*layers[i]->GetRenderOffscreen())), 0) << "layer " << i;
+    }
 }
 
 TEST_F(VectorLayerDrawTest, ATransformedLayerDrawsTransformedCopiesAndKeepsItsObjects) {
