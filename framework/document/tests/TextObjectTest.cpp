@@ -184,6 +184,18 @@ TEST(TextObjectStoredForm, WrittenBlocksHoldEveryChunkInOrderAsPythonPacksThem) 
     EXPECT_TRUE(chunks[26].second.empty());
 }
 
+TEST(TextObjectStoredForm, FrameLinksAtTheEndsOfTheirRangeWriteBackTheWordTheyWereReadFrom) {
+    for (const int32_t link : {INT32_MAX, INT32_MIN, -1, 0}) {
+        ZTTextObject object;
+        object.SetFrameLink(link);
+        const auto block = object.WriteAttributes(0);
+        ZTTextObject read;
+        read.ReadAttributes(block, 0);
+        EXPECT_EQ(read.GetFrameLink(), link);
+        EXPECT_EQ(Of(read.WriteAttributes(0)), Of(block)) << link;
+    }
+}
+
 TEST(TextObjectStoredForm, ABlockReadBackGivesTheValuesItWasWrittenFrom) {
     ZTTextObject configured;
     Configure(configured);

@@ -396,7 +396,8 @@ void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t 
         const int64_t width = int64_t(frame.right) - frame.left, height = int64_t(frame.bottom) - frame.top;
         if (take(width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX, kFrameTag)) SetFrame(frame);
     }
-    if (word(kFrameLinkTag, 1, v)) m_frameLink = int32_t(v[0]) - 1;
+    // Stored one up, in 32 bits that wrap, so that any stored word reads and writes back as it was.
+    if (word(kFrameLinkTag, 1, v)) m_frameLink = int32_t(v[0] - 1u);
     if (word(kTextFlagsTag, 1, v)) m_textFlags = v[0];
     if (payload(kRubyDefaultsTag, -1, bytes) && bytes.size() >= kRubyChunkHead &&
         bytes.size() == kRubyChunkHead + ReadU16(bytes.data() + 10)) {
@@ -474,7 +475,7 @@ ZTTextObject::SWords ZTTextObject::TakenApart(int32_t variant) const {
     words(kStoredValuesTag, {uint32_t(m_storedValueA), uint32_t(m_storedValueB)});
     const SRect frame = GetFrame();
     words(kFrameTag, {uint32_t(frame.left), uint32_t(frame.top), uint32_t(frame.right), uint32_t(frame.bottom)});
-    words(kFrameLinkTag, {uint32_t(m_frameLink + 1)});
+    words(kFrameLinkTag, {uint32_t(m_frameLink) + 1u});
     words(kTextFlagsTag, {m_textFlags});
     {
         const SRichRubyRecord& r = m_rubyDefaults;
