@@ -52,6 +52,14 @@ std::string AssimpDumpXml(const std::string& modelPath, bool raw) {
     return text.str();
 }
 
+int64_t AssimpInfoCount(const std::string& report, const std::string& field) {
+    std::istringstream lines(report);
+    const std::string key = field + ":";
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+    return -1;
+}
+
 std::string TestkitScript(const std::string& name) { return std::string(QV_TESTKIT_DIR) + "/" + name; }
 
 } // namespace testkit

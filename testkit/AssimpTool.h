@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace testkit {
@@ -9,6 +10,8 @@ namespace testkit {
 bool AssimpAvailable();
 std::string AssimpInfo(const std::string& modelPath, bool raw = false);
 std::string AssimpDumpXml(const std::string& modelPath, bool raw = false);
+// The number after a line "<field>:" of an "assimp info" report ("Faces", "Meshes" ...); -1 without one.
+int64_t AssimpInfoCount(const std::string& report, const std::string& field);
 
 // The path of a helper script of the test kit (its source folder).
 std::string TestkitScript(const std::string& name);

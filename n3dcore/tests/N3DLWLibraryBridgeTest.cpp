@@ -3,13 +3,17 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <Imath/ImathBox.h>
 
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/tests/FileTestKit.h"
@@ -303,10 +307,7 @@ TEST_F(N3DLWLibraryBridgeTest, TheModelLoaderFallsBackToTheLibrary) {
         int32_t triangles = 0;
         for (int32_t i = 0; i < object->GetMeshCount(); ++i) triangles += object->GetMesh(i)->GetTriangleCount();
         const std::string report = testkit::AssimpInfo(path);
-        int64_t faces = -1;
-        std::istringstream lines(report);
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("Faces:", 0) == 0) faces = std::stoll(line.substr(6));
+        const int64_t faces = testkit::AssimpInfoCount(report, "Faces");
         EXPECT_EQ(triangles, faces) << model << "\n" << report;
     }
     // A file no reader takes stays null.
@@ -335,6 +336,112 @@ TEST_F(N3DLWLibraryBridgeTest, LWOBModelsKeepTheirPointsAndPolygons) {
         size_t got = 0;
         for (int32_t i = 0; i < layer->GetMeshCount(); ++i) got += size_t(layer->GetMesh(i)->GetTriangleCount());
         EXPECT_EQ(got, triangles) << path << " (" << polygons << " polygons)";
+    }
+}
+
+TEST_F(N3DLWLibraryBridgeTest, TheAssimpSceneLoadsInItsVersion3FormOnly) {
+    const N3DModelScaleSettings settings{100.0f, 59.5f};
+    const std::string older = std::string(kAssimpModels) + "/LWS/move_x_oldformat_6.lws";
+    const std::string newer = std::string(kAssimpModels) + "/LWS/move_x.lws";
+    const std::string report = testkit::AssimpInfo(older);
+    ASSERT_FALSE(report.empty()) << "assimp cannot read " << older << " (scripts/install-deps installs both)";
+    std::unique_ptr<N3DObjectLayer> layer(LoadLWSFileWithLibrary(readertest::HostPath(older), &settings));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetMeshCount(), testkit::AssimpInfoCount(report, "Meshes"));
+    int32_t triangles = 0;
+    for (int32_t i = 0; i < layer->GetMeshCount(); ++i) triangles += layer->GetMesh(i)->GetTriangleCount();
+    EXPECT_EQ(triangles, testkit::AssimpInfoCount(report, "Faces")) << report;
+    // Lights and cameras give no node: one node for the one object item.
+    ASSERT_NE(layer->root, nullptr);
+    ASSERT_EQ(layer->root->GetChildren().size(), 1u);
+    EXPECT_EQ(filetest::U8(layer->root->GetChildren()[0]->name.GetString()), "simple_cube.lwo_001");
+    EXPECT_EQ(layer->sceneObjectNames.size(), 1u);
+
+    // Before the finishing scale, the item's matrix at time 0 takes the cube to assimp's bounds of the scene.
+    CLWManager manager;
+    ASSERT_TRUE(manager.OpenScene(readertest::HostPath(older)));
+    LWSceneContext* ctx = manager.sceneContext;
+    for (LWSceneItem* item = ctx->ops.FirstItem(ctx, LW_SCENE_OBJECT, nullptr); item; item = ctx->ops.NextItem(ctx, item)) {
+        N3DString found;
+        LoadLWSceneItemObject(ctx, item, found);
+    }
+    std::unique_ptr<N3DObjectLayer> posed(BuildLayerFromLWScene(ctx));
+    ASSERT_NE(posed, nullptr);
+    ASSERT_EQ(posed->GetMeshCount(), 1);
+    const N3DMesh* cube = posed->GetMesh(0);
+    ASSERT_NE(cube->boundNode, nullptr);
+    const Imath::M44f m = cube->boundNode->GetInitialLocalMatrix();
+    Imath::Box3f bounds;
+    for (const Imath::V3f& p : cube->positions) bounds.extendBy(p * m);
+    auto point = [&](const char* field) {
+        Imath::V3f v(NAN);
+        const size_t at = report.find(field);
+        if (at != std::string::npos) std::sscanf(report.c_str() + at + strlen(field), " (%f %f %f)", &v.x, &v.y, &v.z);
+        return v;
+    };
+    const Imath::V3f low = point("Minimum point"), high = point("Maximum point");
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(bounds.min[a], low[a], 1e-5) << "axis " << a << "\n" << report;
+        EXPECT_NEAR(bounds.max[a], high[a], 1e-5) << "axis " << a << "\n" << report;
+    }
+
+    // The newer form (version 5), which assimp reads too: its object line gives the core reader an item id
+    // for a path, and the library reads versions 1 and 3 only, so neither way loads it.
+    ASSERT_GT(testkit::AssimpInfoCount(testkit::AssimpInfo(newer), "Faces"), 0);
+    CLWManager refused;
+    EXPECT_FALSE(refused.OpenScene(readertest::HostPath(newer)));
+    EXPECT_EQ(refused.sceneContext, nullptr);
+    EXPECT_EQ(std::unique_ptr<N3DObjectLayer>(LoadLWSFileWithLibrary(readertest::HostPath(newer), &settings)), nullptr);
+    EXPECT_EQ(std::unique_ptr<N3DObjectLayer>(LoadModelFile(readertest::HostPath(newer).GetString())), nullptr);
+}
+
+TEST_F(N3DLWLibraryBridgeTest, LWO2PointsAreAssimpsRawPointsTimesAHundred) {
+    // One run over every LWO2 test model: assimp's points without post-processing (z mirrored, as the bridge
+    // mirrors it), each distinct printed point once.
+    ASSERT_TRUE(testkit::AssimpAvailable()) << "assimp is missing (scripts/install-deps installs it)";
+    const std::vector<std::string> lines = testkit::RunPython(
+        "import glob, re, subprocess\n"
+        "root, xml = '" + std::string(kAssimpModels) + "', '" + testkit::CurrentPrefix() + "/raw.xml'\n"
+        "for path in sorted(glob.glob(root + '/LWO/LWO2/**/*.lwo', recursive=True)) + [root + '/LWS/simple_cube.lwo']:\n"
+        "    with open(path, 'rb') as f:\n"
+        "        if f.read(12)[8:12] != b'LWO2': continue\n"
+        "    if subprocess.run(['/usr/bin/assimp', 'dump', path, xml, '-b0', '-r'], capture_output=True).returncode:\n"
+        "        print('failed\\t' + path); continue\n"
+        "    text = open(xml).read()\n"
+        "    points = {tuple(line.split()) for body in re.findall(r'<Positions[^>]*>(.*?)</Positions>', text, re.S)\n"
+        "              for line in body.split('\\n') if line.strip()}\n"
+        "    print(path + '\\t' + ' '.join(' '.join(p) for p in sorted(points)))\n",
+        {});
+    ASSERT_GE(lines.size(), 30u) << "the LWO2 models are missing (scripts/install-deps installs them)";
+    const N3DModelScaleSettings settings{100.0f, 59.5f};
+    for (const std::string& line : lines) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        ASSERT_NE(line.substr(0, tab), "failed") << line;
+        const std::string path = line.substr(0, tab);
+        std::vector<Imath::V3f> theirs;
+        std::istringstream numbers(line.substr(tab + 1));
+        for (Imath::V3f p; numbers >> p.x >> p.y >> p.z;) theirs.push_back(p);
+        ASSERT_FALSE(theirs.empty()) << path;
+        std::unique_ptr<N3DObjectLayer> layer(LoadLWOFileWithLibrary(readertest::HostPath(path), &settings));
+        ASSERT_NE(layer, nullptr) << path;
+        std::vector<Imath::V3f> ours, used;
+        for (int32_t i = 0; i < layer->GetMeshCount(); ++i) {
+            const N3DMesh* mesh = layer->GetMesh(i);
+            for (const Imath::V3f& p : mesh->positions) ours.push_back(p / 100.0f);
+            for (const int32_t index : mesh->indices) used.push_back(mesh->positions.at(size_t(index)) / 100.0f);
+        }
+        // assimp prints six decimals.
+        auto among = [](const Imath::V3f& p, const std::vector<Imath::V3f>& set) {
+            for (const Imath::V3f& q : set)
+                if ((p - q).length() <= 2e-6f * (1.0f + p.length())) return true;
+            return false;
+        };
+        size_t missing = 0, extra = 0;
+        for (const Imath::V3f& p : theirs) missing += among(p, ours) ? 0 : 1;
+        for (const Imath::V3f& p : used) extra += among(p, theirs) ? 0 : 1;
+        EXPECT_EQ(missing, 0u) << path << ": assimp's points the bridge does not have, of " << theirs.size();
+        EXPECT_EQ(extra, 0u) << path << ": corners of the bridge on no point of assimp's, of " << used.size();
     }
 }
 

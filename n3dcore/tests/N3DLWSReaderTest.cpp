@@ -370,10 +370,7 @@ TEST_F(N3DLWSReaderTest, TheAssimpSceneStandsAsTheModelSays) {
     int32_t triangles = 0;
     for (int32_t i = 0; i < layer->GetMeshCount(); ++i) triangles += layer->GetMesh(i)->GetTriangleCount();
     const std::string report = testkit::AssimpInfo(scene);
-    int64_t faces = -1;
-    std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("Faces:", 0) == 0) faces = std::stoll(line.substr(6));
+    const int64_t faces = testkit::AssimpInfoCount(report, "Faces");
     EXPECT_EQ(triangles, faces) << "assimp says:\n" << report;
     // The newer form of the same scene names an item id where the path stands: the bridge reads it.
     std::unique_ptr<N3DObjectLayer> newer(LoadLWSFile(readertest::HostPath(std::string(kAssimpScenes) + "/move_x.lws"), &loadSettings));

@@ -2,6 +2,7 @@
 // both sides, what binding restores and resets, and two rigs bound at once on two threads.
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <thread>
 
 #include "velkor/core/VKCNodeT.h"
@@ -138,10 +139,19 @@ TEST(VelkorRigBinding, TwoRigsOnTwoThreadsMatchOneAfterTheOther) {
     ASSERT_TRUE(b->pose->BindSkeleton(&b->map));
     const auto expected = Outcome(*a);
     EXPECT_EQ(Outcome(*b), expected);
+    // Both threads wait for each other, so the two bindings overlap instead of one ending before the other
+    // begins.
     auto c = build(), d = build();
     bool okC = false, okD = false;
-    std::thread tc([&] { okC = c->pose->BindSkeleton(&c->map); });
-    std::thread td([&] { okD = d->pose->BindSkeleton(&d->map); });
+    std::latch start(2);
+    std::thread tc([&] {
+        start.arrive_and_wait();
+        okC = c->pose->BindSkeleton(&c->map);
+    });
+    std::thread td([&] {
+        start.arrive_and_wait();
+        okD = d->pose->BindSkeleton(&d->map);
+    });
     tc.join();
     td.join();
     EXPECT_TRUE(okC && okD);
