@@ -69,12 +69,13 @@ public:
         }
     }
 
-    // Ends the XIM server alone (as a crash would); the daemon stays.
+    // Ends the XIM server alone (as a crash would); the daemon stays. True once the server is gone from
+    // the display.
     bool KillServer() {
         bool killed = false;
         for (pid_t pid : GroupMembers())
             if (CommandOf(pid) == kServer) killed = kill(pid, SIGKILL) == 0 || killed;
-        return killed;
+        return killed && WaitForOwner(false);
     }
 
 private:
@@ -141,6 +142,25 @@ private:
             Idle(dpy);
         }
         return false;
+    }
+
+    // The server owns the selection named after it while it serves.
+    bool WaitForOwner(bool serving) {
+        Display* dpy = XOpenDisplay(Value("DISPLAY").c_str());
+        if (!dpy) return false;
+        const Atom ibus = XInternAtom(dpy, "@server=ibus", False);
+        bool reached = false;
+        for (auto deadline = Now() + std::chrono::milliseconds(kStartLimitMs); !reached && Now() < deadline;) {
+            reached = (XGetSelectionOwner(dpy, ibus) != None) == serving;
+            if (!reached) Idle(dpy);
+        }
+        XCloseDisplay(dpy);
+        return reached;
+    }
+    std::string Value(const std::string& name) const {
+        for (const std::string& e : env_)
+            if (e.rfind(name + "=", 0) == 0) return e.substr(name.size() + 1);
+        return {};
     }
 
     // Waits for the server's next event, at most one look's time.

@@ -1,14 +1,24 @@
 // The presenter on a real X11 server: a private Xvfb started by the test.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "win32compat/gdi/Gdi.h"
 #include "win32compat/testing/TestSurface.h"
+#include "win32compat/testing/TestSettings.h"
 #include "win32compat/tests/UserTestKit.h"
+#include "testkit/SessionBus.h"
+#include "testkit/TempPrefix.h"
+#include "testkit/XimInputMethod.h"
 #include "testkit/XvfbServer.h"
+
+#include <X11/extensions/XTest.h>
 
 
 namespace {
@@ -317,6 +327,130 @@ TEST_F(PresenterDisplayTest, APopupShownDuringAPressGetsTheGrabbedDragAndRelease
     EXPECT_EQ(GET_X_LPARAM(up->lParam), 50);
     EXPECT_EQ(GET_Y_LPARAM(up->lParam), 70);
     ut::CurrentHandler() = nullptr;
+}
+
+// The desktop's input method (ibus with anthy over XIM) typing into a window of ours, through the server's
+// keyboard as a user types.
+class PresenterInputMethodTest : public PresenterDisplayTest {
+protected:
+    static constexpr int kLimitMs = 20000;
+
+    void SetUp() override {
+        PresenterDisplayTest::SetUp();
+        if (IsSkipped()) return;
+        if (!testkit::XimInputMethod::Available() || !testkit::SessionBus::Available())
+            GTEST_SKIP() << "ibus with anthy or dbus-daemon is not installed";
+        ASSERT_TRUE(bus_.Start());
+        ASSERT_TRUE(StartMethod());
+        ASSERT_TRUE(ts::ConnectDisplay(server_.Name().c_str()));
+        h_ = Shown({100, 100, 300, 180});
+        Draw(h_, 200, 80, 1);
+        ts::SyncDisplay();
+        xw_ = ts::DisplayWindowOf(h_);
+        ASSERT_NE(xw_, 0u);
+        XSetInputFocus(viewer_, xw_, RevertToPointerRoot, CurrentTime);
+        XSync(viewer_, False);
+        ts::SyncDisplay();
+        ut::ClearLog();
+    }
+
+    void Key(KeySym sym, KeySym modifier = 0) {
+        const unsigned held = modifier ? XKeysymToKeycode(viewer_, modifier) : 0;
+        const unsigned code = XKeysymToKeycode(viewer_, sym);
+        if (held) XTestFakeKeyEvent(viewer_, held, True, 0);
+        XTestFakeKeyEvent(viewer_, code, True, 0);
+        XTestFakeKeyEvent(viewer_, code, False, 0);
+        if (held) XTestFakeKeyEvent(viewer_, held, False, 0);
+        XSync(viewer_, False);
+    }
+    void Type(const std::string& letters) {
+        for (char c : letters) Key(XStringToKeysym(std::string(1, c).c_str()));
+    }
+    // The characters the window got, once they end with text, at most the limit.
+    std::u16string TypedUntil(const std::u16string& text) {
+        std::u16string typed;
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+             std::chrono::steady_clock::now() < until;) {
+            ts::SyncDisplay();
+            ti::Pump();
+            typed.clear();
+            for (const auto& e : ut::Events())
+                if (e.hwnd == h_ && e.msg == WM_CHAR) typed.push_back(char16_t(e.wParam));
+            if (typed.size() >= text.size() && typed.compare(typed.size() - text.size(), text.size(), text) == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return typed;
+    }
+    // The method's composition reached the window, at most the limit.
+    bool Composing() {
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+             std::chrono::steady_clock::now() < until;) {
+            ts::SyncDisplay();
+            ti::Pump();
+            if (ut::Last(h_, WM_IME_STARTCOMPOSITION)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // A change of the root window's list of input-method servers, at most the limit.
+    bool ServersNamed() {
+        const Atom servers = XInternAtom(viewer_, "XIM_SERVERS", False);
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+             std::chrono::steady_clock::now() < until;) {
+            while (XPending(viewer_)) {
+                XEvent e;
+                XNextEvent(viewer_, &e);
+                if (e.type == PropertyNotify && e.xproperty.atom == servers) return true;
+            }
+            pollfd p{ConnectionNumber(viewer_), POLLIN, 0};
+            poll(&p, 1, 50);
+        }
+        return false;
+    }
+    // Hiragana typed in the method's kana mode and committed.
+    void TypeKana() {
+        Key(XK_j, XK_Control_L);
+        Type("kana");
+        Key(XK_Return);
+    }
+
+    bool StartMethod() {
+        method_ = std::make_unique<testkit::XimInputMethod>();
+        return method_->Start(server_.Name(), bus_.Environment(), testkit::CurrentPrefix() + "/im");
+    }
+
+    w32c::testsettings::ScopedSetting modifiers_{"XMODIFIERS", "@im=ibus"};
+    testkit::SessionBus bus_;
+    std::unique_ptr<testkit::XimInputMethod> method_;
+    HWND h_ = nullptr;
+    unsigned long xw_ = 0;
+};
+
+// The server of the input method ends (as in a crash) while a composition is open: keys still type, and
+// once a server serves again the method composes again, with no new window.
+TEST_F(PresenterInputMethodTest, AVanishedServerIsSurvivedAndOneThatComesBackIsUsedAgain) {
+    TypeKana();
+    EXPECT_EQ(TypedUntil(u"かな"), u"かな");
+    // A composition is open when the server goes (the method stays in its kana mode).
+    ut::ClearLog();
+    Type("ka");
+    ASSERT_TRUE(Composing()) << "the method composed nothing";
+    ASSERT_TRUE(method_->KillServer());
+    ts::SyncDisplay();
+    ut::ClearLog();
+    Type("ab");
+    EXPECT_EQ(TypedUntil(u"ab"), u"ab") << "keys without the method";
+    // The user starts the method again.
+    XSelectInput(viewer_, DefaultRootWindow(viewer_), PropertyChangeMask);
+    XSync(viewer_, False);
+    method_.reset();
+    ASSERT_TRUE(StartMethod());
+    // The server names itself on the root window; the notice reaches the presenter too.
+    ASSERT_TRUE(ServersNamed()) << "the server never named itself";
+    ts::SyncDisplay();
+    ut::ClearLog();
+    TypeKana();
+    EXPECT_EQ(TypedUntil(u"かな"), u"かな") << "the method is used again";
 }
 
 } // namespace

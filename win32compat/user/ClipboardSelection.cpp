@@ -17,17 +17,22 @@
 
 #include "win32compat/kernel/RunFolder.h"
 #include "win32compat/kernel/Utf.h"
+#include "win32compat/user/DisplayOwner.h"
 
 namespace w32c::selection {
 namespace {
 
 constexpr auto kForeignWait = std::chrono::seconds(2);
+constexpr auto kOpenWait = std::chrono::seconds(10);
 
-// One connection, served by one thread; callers hand it requests through the state below.
+// One connection, opened, used and served by one thread; callers hand it requests through the state
+// below.
 struct Link {
     std::mutex lock;
     std::condition_variable changed;
     std::string displayName;
+    bool opening = false;
+    bool ready = false;  // the link's thread made the connection and our window on it
     Display* dpy = nullptr;
     Window window = 0;
     Atom clipboard = 0, utf8 = 0, targets = 0, property = 0, root = 0;
@@ -56,7 +61,7 @@ void Wake(Link& l) {
     if (l.wake[1] >= 0) (void)!write(l.wake[1], &c, 1);
 }
 
-void Serve(Link& l, XSelectionRequestEvent& req) {
+void Reply(Link& l, XSelectionRequestEvent& req) {
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
     reply.display = req.display;
@@ -110,7 +115,39 @@ void ReadAnswer(Link& l, const XSelectionEvent& ev) {
     l.changed.notify_all();
 }
 
-void Run(Link& l) {
+// A window of a program of the same data root.
+bool IsFamily(Link& l, Window owner) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool same = false;
+    if (XGetWindowProperty(l.dpy, owner, l.root, 0, 4096, False, l.utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        same = format == 8 && std::string(reinterpret_cast<char*>(data), count) == l.rootName;
+        XFree(data);
+    }
+    return same;
+}
+
+// The server's word, not ours: a claim by another program may not have reached this thread yet. Our
+// own text and that of the family is not taken from the desktop.
+void Ask(Link& l) {
+    const Window owner = XGetSelectionOwner(l.dpy, l.clipboard);
+    if (owner == None || owner == l.window || IsFamily(l, owner)) {
+        std::lock_guard<std::mutex> g(l.lock);
+        l.answer.clear();
+        l.answered = false;
+        l.answerSerial = l.askSerial;
+        l.changed.notify_all();
+        return;
+    }
+    XConvertSelection(l.dpy, l.clipboard, l.utf8, l.property, l.window, CurrentTime);
+    XFlush(l.dpy);
+}
+
+void Serve(Link& l) {
     for (;;) {
         {
             std::unique_lock<std::mutex> g(l.lock);
@@ -136,14 +173,13 @@ void Run(Link& l) {
             if (l.askPending) {
                 l.askPending = false;
                 g.unlock();
-                XConvertSelection(l.dpy, l.clipboard, l.utf8, l.property, l.window, CurrentTime);
-                XFlush(l.dpy);
+                Ask(l);
             }
         }
         while (XPending(l.dpy)) {
             XEvent ev;
             XNextEvent(l.dpy, &ev);
-            if (ev.type == SelectionRequest) Serve(l, ev.xselectionrequest);
+            if (ev.type == SelectionRequest) Reply(l, ev.xselectionrequest);
             else if (ev.type == SelectionClear) {
                 {
                     std::lock_guard<std::mutex> g(l.lock);
@@ -163,22 +199,6 @@ void Run(Link& l) {
     }
 }
 
-// A window of a program of the same data root.
-bool IsFamily(Link& l, Window owner) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool same = false;
-    if (XGetWindowProperty(l.dpy, owner, l.root, 0, 4096, False, l.utf8, &type, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-        same = format == 8 && std::string(reinterpret_cast<char*>(data), count) == l.rootName;
-        XFree(data);
-    }
-    return same;
-}
-
 XErrorHandler g_previousErrorHandler = nullptr;
 
 // Windows of other programs can vanish between two requests (a paste tool ends after one paste); Xlib's
@@ -189,17 +209,8 @@ int OnLinkError(Display* dpy, XErrorEvent* error) {
     return g_previousErrorHandler ? g_previousErrorHandler(dpy, error) : 0;
 }
 
-// The link to the display named by DISPLAY, made on first use; false without a display.
-bool Ready(Link& l, std::unique_lock<std::mutex>& g) {
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return false;
-    if (l.dpy && l.displayName == name) return true;
-    if (l.dpy) return false;  // one display per process: a later one is not followed
-    XInitThreads();
-    Display* dpy = XOpenDisplay(name);
-    if (!dpy) return false;
-    l.dpy = dpy;
-    l.displayName = name;
+// Our window on the new connection. Link's thread, lock not held.
+void Prepare(Link& l, Display* dpy) {
     g_previousErrorHandler = XSetErrorHandler(OnLinkError);
     l.window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
     l.clipboard = XInternAtom(dpy, "CLIPBOARD", False);
@@ -211,12 +222,48 @@ bool Ready(Link& l, std::unique_lock<std::mutex>& g) {
     XChangeProperty(dpy, l.window, l.root, l.utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(l.rootName.data()), int(l.rootName.size()));
     XFlush(dpy);
-    if (pipe2(l.wake, O_CLOEXEC) != 0) return false;
-    g.unlock();
-    l.thread = std::thread([&l] { Run(l); });
-    l.thread.detach();
-    g.lock();
-    return true;
+}
+
+// The link's thread: it opens the connection and makes every call on it.
+void Run(Link& l) {
+    std::string name;
+    {
+        std::lock_guard<std::mutex> g(l.lock);
+        name = l.displayName;
+    }
+    Display* dpy = XOpenDisplay(name.c_str());
+    if (dpy) {
+        displayowner::Claim(dpy);
+        {
+            std::lock_guard<std::mutex> g(l.lock);
+            l.dpy = dpy;
+        }
+        Prepare(l, dpy);
+    }
+    {
+        std::lock_guard<std::mutex> g(l.lock);
+        l.ready = dpy != nullptr;
+        l.opening = false;
+        l.changed.notify_all();
+    }
+    if (dpy) Serve(l);
+}
+
+// The link to the display named by DISPLAY, made on first use; false without a display.
+bool Ready(Link& l, std::unique_lock<std::mutex>& g) {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return false;
+    // One display per process: a later one is not followed.
+    if (l.ready) return l.displayName == name;
+    if (!l.opening) {
+        XInitThreads();
+        if (l.wake[0] < 0 && pipe2(l.wake, O_CLOEXEC) != 0) return false;
+        l.opening = true;
+        l.displayName = name;
+        std::thread([&l] { Run(l); }).detach();
+    }
+    l.changed.wait_for(g, kOpenWait, [&] { return !l.opening; });
+    return l.ready && l.displayName == name;
 }
 
 } // namespace
@@ -236,7 +283,7 @@ void SetLostHandler(void (*handler)()) { g_lostHandler = handler; }
 void Withdraw() {
     Link& l = L();
     std::unique_lock<std::mutex> g(l.lock);
-    if (!l.dpy) return;
+    if (!l.ready) return;
     l.offered.clear();
     l.withdrawPending = true;
     Wake(l);
@@ -246,9 +293,6 @@ bool TakeForeignText(std::u16string& out) {
     Link& l = L();
     std::unique_lock<std::mutex> g(l.lock);
     if (!Ready(l, g)) return false;
-    // The server's word, not ours: a claim by another program may not have reached our thread yet.
-    Window owner = XGetSelectionOwner(l.dpy, l.clipboard);
-    if (owner == None || owner == l.window || IsFamily(l, owner)) return false;
     const int serial = ++l.askSerial;
     l.askPending = true;
     Wake(l);

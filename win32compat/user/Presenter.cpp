@@ -84,7 +84,7 @@ bool WithWindowPixels(HWND hwnd, Content content,
     if (IsRectEmpty(&touched)) return true;
     s.hasContent = true;
     ++s.presents;
-    if (display::ConnectedLocked()) display::PutLocked(g.root, s, touched);
+    if (display::ConnectedLocked()) display::PutLocked(g.root, touched);
     return true;
 }
 

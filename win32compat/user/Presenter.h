@@ -38,7 +38,7 @@ struct Surface {
     Canvas GetCanvas() { return Canvas{pixels.data(), width, height, ptrdiff_t(width) * 4, PixelFormat{}}; }
 };
 
-// Guards every surface and the display connection. It may be held while the window manager's lock is
+// Guards every surface and the display's state. It may be held while the window manager's lock is
 // taken, never the other way round.
 std::mutex& Lock();
 
@@ -85,14 +85,16 @@ void ForEachSurfaceLocked(const std::function<void(HWND, Surface&)>& fn);
 namespace w32c::display {
 
 // The X11 side; every call but Connect, Disconnect and Sync is made with the presenter's lock held.
+// One display thread makes every call on the connection, from its opening to its closing; the calls
+// below hand it work and wait for it where they need its answer.
 bool Connect(const char* name);
 void Disconnect();
 bool ConnectedLocked();
 bool UsesShmLocked();
-// Shows the rectangle of a surface in its window's X11 window.
-void PutLocked(HWND root, presenter::Surface& surface, const RECT& rect);
-// Windows created, mapped, moved, unmapped and destroyed to match the top-level windows; pending X11
-// input turned into injected input; the server caught up.
+// The rectangle of the surface of root is shown in its window's X11 window soon.
+void PutLocked(HWND root, const RECT& rect);
+// Windows created, mapped, moved, unmapped and destroyed to match the top-level windows; what was drawn
+// shown; pending X11 input turned into injected input; the server caught up.
 void Sync();
 unsigned long WindowOfLocked(HWND root);
 

@@ -1,24 +1,31 @@
 // The presenter's X11 side: one X11 window per shown top-level window, its pixels put with the shared
 // memory extension where the server offers it, and its input turned into injected input.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <clocale>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "win32compat/imm/Imm.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/user/Desktop.h"
+#include "win32compat/user/DisplayOwner.h"
 #include "win32compat/user/Icons.h"
 #include "win32compat/user/Input.h"
 #include "win32compat/user/MessageQueue.h"
@@ -72,8 +79,16 @@ struct State {
     Atom utf8String = 0;
     Atom netWmPid = 0;
     Atom netWmIcon = 0;
+    bool imWatched = false;  // told when an input method starts serving (again)
+    bool imAvailable = false;
     std::map<HWND, XWin> windows;
-    std::thread thread;
+    // The display thread owns the connection: every Xlib call is made there. Other threads hand it
+    // what they need below and wake it through the pipe.
+    std::thread::id owner;
+    std::map<HWND, RECT> damaged;  // surface rectangles drawn since they were last shown
+    std::vector<std::function<void()>> calls;
+    bool stopping = false;
+    unsigned generation = 0;  // the Connect a display thread serves
     int wake[2] = {-1, -1};
 };
 
@@ -82,11 +97,38 @@ State& S() {
     return *s;
 }
 
-// Held while input is taken from the connection and injected, so that Sync returns only after
-// everything the server had sent has reached the queues.
-std::mutex& InputLock() {
-    static auto* m = new std::mutex;
-    return *m;
+// Never destroyed: an exit does not end a thread that still runs.
+std::thread& DisplayThread() {
+    static auto* t = new std::thread;
+    return *t;
+}
+
+// How long a caller waits for the display thread's answer.
+constexpr auto kAnswerLimit = std::chrono::seconds(10);
+
+// One answer of the display thread to a waiting caller.
+struct Answer {
+    std::mutex lock;
+    std::condition_variable given;
+    bool done = false;
+    bool ok = false;
+    void Give(bool value) {
+        std::lock_guard<std::mutex> g(lock);
+        done = true;
+        ok = value;
+        given.notify_all();
+    }
+    bool Wait() {
+        std::unique_lock<std::mutex> g(lock);
+        return given.wait_for(g, kAnswerLimit, [&] { return done; });
+    }
+};
+
+// Presenter lock held.
+void Wake(State& s) {
+    const char c = 1;
+    // The pipe does not block: a full one already wakes the thread.
+    if (s.wake[1] >= 0) (void)!write(s.wake[1], &c, 1);
 }
 
 std::atomic<bool> g_shmFailed{false};
@@ -609,20 +651,48 @@ void OnPreeditDraw(XIC, XPointer data, XPointer call) {
 void OnPreeditCaret(XIC, XPointer, XPointer) {}
 
 void OnInputMethodDestroyed(XIM, XPointer, XPointer) {
-    // The server went away: its contexts with it.
+    // The server went away: its contexts with it, and an open composition ends without its text.
     State& s = S();
     s.im = nullptr;
-    for (auto& [h, w] : s.windows) w.ic = nullptr;
+    s.imStyle = 0;
+    for (auto& [h, w] : s.windows) {
+        w.ic = nullptr;
+        if (!w.composing) continue;
+        w.composing = false;
+        Preedits()[h].clear();
+        auto step = std::make_shared<ImeStep>();
+        step->kind = ImeStep::Cancel;
+        Collect(step);
+    }
 }
 
-void OpenInputMethod(State& s) {
-    // The preedit comes in the locale's encoding: UTF-8 whatever the program's locale is.
+// Runs fn in a UTF-8 character type, so that the preedit comes in UTF-8 whatever the program's locale is.
+void InUtf8Locale(const std::function<void()>& fn) {
     const char* current = std::setlocale(LC_CTYPE, nullptr);
     const std::string saved = current ? current : "C";
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
     XSetLocaleModifiers("");
-    s.im = XOpenIM(s.dpy, nullptr, nullptr, nullptr);
+    fn();
     std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+// Called from the event filter when a server of the input method names itself; it is opened after the
+// events at hand.
+void OnInputMethodAvailable(Display*, XPointer, XPointer) { S().imAvailable = true; }
+
+// Xlib calls back once an input method that went away, or was never there, serves again.
+void WatchInputMethod(State& s, bool watch) {
+    if (watch == s.imWatched) return;
+    InUtf8Locale([&] {
+        s.imWatched = watch ? XRegisterIMInstantiateCallback(s.dpy, nullptr, nullptr, nullptr, OnInputMethodAvailable,
+                                                             nullptr)
+                            : !XUnregisterIMInstantiateCallback(s.dpy, nullptr, nullptr, nullptr,
+                                                                OnInputMethodAvailable, nullptr);
+    });
+}
+
+void OpenInputMethod(State& s) {
+    InUtf8Locale([&] { s.im = XOpenIM(s.dpy, nullptr, nullptr, nullptr); });
     if (!s.im) return;
     XIMCallback destroyed{nullptr, reinterpret_cast<XIMProc>(OnInputMethodDestroyed)};
     XSetIMValues(s.im, XNDestroyCallback, &destroyed, nullptr);
@@ -695,7 +765,8 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
         XEvent e;
         XNextEvent(s.dpy, &e);
         // The input method takes what it needs first (its own protocol, the keys it composes with).
-        if (s.im && XFilterEvent(&e, None)) continue;
+        // Without one, the filter still hears of a server that starts.
+        if (XFilterEvent(&e, None)) continue;
         switch (e.type) {
         case Expose: {
             HWND h = OwnerOf(s, e.xexpose.window);
@@ -872,9 +943,8 @@ void Inject(const std::vector<Pending>& events) {
     }
 }
 
-// Takes and injects everything pending; with sync, after the server has caught up.
+// Takes and injects everything pending; with sync, after the server has caught up. Display thread.
 bool Pump(bool sync) {
-    std::lock_guard<std::mutex> in(InputLock());
     std::vector<Pending> events;
     {
         std::lock_guard<std::mutex> g(presenter::Lock());
@@ -882,6 +952,15 @@ bool Pump(bool sync) {
         if (!s.dpy) return false;
         if (sync) XSync(s.dpy, False);
         CollectLocked(s, events);
+        if (s.imAvailable) {
+            // A server of the input method came (back): every window gets its context again.
+            s.imAvailable = false;
+            if (!s.im) {
+                OpenInputMethod(s);
+                for (auto& [h, w] : s.windows)
+                    if (!w.ic) AttachInputContext(s, h, w);
+            }
+        }
         // Exposures answered above are on the server too when Sync returns.
         if (sync) XSync(s.dpy, False);
     }
@@ -889,34 +968,40 @@ bool Pump(bool sync) {
     return true;
 }
 
-void Run(int xfd, int wakeFd) {
-    for (;;) {
-        pollfd fds[2] = {{xfd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        // The timeout also lets hidden, moved and destroyed windows catch up.
-        poll(fds, 2, 50);
-        if (fds[1].revents) return;
-        ReconcileAll();
-        if (!Pump(false)) return;
-    }
-}
-
-} // namespace
-
-bool Connect(const char* name) {
-    Disconnect();
-    XInitThreads();
-    Display* dpy = XOpenDisplay(name);
-    if (!dpy) return false;
+// Shows what was drawn since the last time; a window that has just got pixels is shown at once.
+// Display thread.
+void PresentDamaged() {
     std::lock_guard<std::mutex> g(presenter::Lock());
     State& s = S();
+    if (!s.dpy || s.damaged.empty()) return;
+    std::map<HWND, RECT> damaged;
+    damaged.swap(s.damaged);
+    presenter::ForEachSurfaceLocked([&](HWND h, presenter::Surface& surface) {
+        const auto d = damaged.find(h);
+        if (d == damaged.end()) return;
+        const auto it = s.windows.find(h);
+        if (it == s.windows.end() || !it->second.mapped) Apply(s, presenter::StateOf(h), surface);
+        else Put(s, it->second, surface, d->second);
+    });
+}
+
+bool Open(const char* name, unsigned generation) {
+    Display* dpy = XOpenDisplay(name);
+    if (!dpy) return false;
+    displayowner::Claim(dpy);
+    std::lock_guard<std::mutex> g(presenter::Lock());
+    State& s = S();
+    if (s.generation != generation || s.stopping) {
+        // The caller stopped waiting: nobody uses this connection.
+        displayowner::Release(dpy);
+        XCloseDisplay(dpy);
+        return false;
+    }
     s.dpy = dpy;
+    s.owner = std::this_thread::get_id();
     if (XErrorHandler previous = XSetErrorHandler(OnDisplayError); previous != OnDisplayError)
         g_previousErrorHandler = previous;
     XSetIOErrorHandler(OnConnectionLost);
-    // At exit the contexts go first, then the input method, then the connection, on this side of the
-    // display thread's end.
-    static std::once_flag registered;
-    std::call_once(registered, [] { std::atexit(Disconnect); });
     s.screen = DefaultScreen(dpy);
     int major, minor;
     Bool pixmaps;
@@ -928,45 +1013,144 @@ bool Connect(const char* name) {
     // A held key comes as presses alone, so that the repeat reaches the views as a repeat.
     XkbSetDetectableAutoRepeat(dpy, True, nullptr);
     OpenInputMethod(s);
+    WatchInputMethod(s, true);
     s.netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
     s.utf8String = XInternAtom(dpy, "UTF8_STRING", False);
     s.netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
     s.netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
-    if (pipe(s.wake) != 0) s.wake[0] = s.wake[1] = -1;
-    s.thread = std::thread(Run, ConnectionNumber(dpy), s.wake[0]);
     return true;
 }
 
-void Disconnect() {
-    // Xlib ends the process after a lost connection, maybe on the display thread with the lock held:
-    // nothing is left to close.
-    if (g_connectionLost) return;
-    std::thread thread;
+// The contexts before their input method, the input method before the connection. Display thread.
+void Close() {
+    std::vector<std::function<void()>> left;
     {
         std::lock_guard<std::mutex> g(presenter::Lock());
         State& s = S();
         if (!s.dpy) return;
-        if (s.wake[1] >= 0) (void)!write(s.wake[1], "x", 1);
-        thread = std::move(s.thread);
+        WatchInputMethod(s, false);
+        for (auto& [h, w] : s.windows) DestroyXWin(s, w);
+        if (s.im) XCloseIM(s.im);
+        displayowner::Release(s.dpy);
+        XCloseDisplay(s.dpy);
+        Preedits().clear();
+        PreeditAttributes().clear();
+        left.swap(s.calls);
+        const unsigned generation = s.generation;
+        const int wake[2] = {s.wake[0], s.wake[1]};
+        s = State{};
+        s.generation = generation;
+        s.wake[0] = wake[0];
+        s.wake[1] = wake[1];
     }
-    // An exit made on the display thread itself cannot wait for it.
-    if (thread.joinable()) {
-        if (thread.get_id() == std::this_thread::get_id()) thread.detach();
-        else thread.join();
+    // Callers still waiting are answered: the connection is gone.
+    for (auto& call : left) call();
+}
+
+void Run(std::string name, unsigned generation, std::shared_ptr<Answer> opened, std::shared_ptr<Answer> ended) {
+    const bool ok = Open(name.c_str(), generation);
+    opened->Give(ok);
+    if (!ok) return;
+    int xfd, wakeFd;
+    {
+        std::lock_guard<std::mutex> g(presenter::Lock());
+        xfd = ConnectionNumber(S().dpy);
+        wakeFd = S().wake[0];
     }
-    std::lock_guard<std::mutex> in(InputLock());
+    for (;;) {
+        pollfd fds[2] = {{xfd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        // The timeout also lets hidden, moved and destroyed windows catch up.
+        poll(fds, 2, 50);
+        char drained[64];
+        while (read(wakeFd, drained, sizeof drained) > 0) {}
+        std::vector<std::function<void()>> calls;
+        bool stopping;
+        {
+            std::lock_guard<std::mutex> g(presenter::Lock());
+            calls.swap(S().calls);
+            stopping = S().stopping;
+        }
+        ReconcileAll();
+        PresentDamaged();
+        for (auto& call : calls) call();
+        if (stopping || !Pump(false)) break;
+    }
+    Close();
+    ended->Give(true);
+}
+
+std::shared_ptr<Answer>& Ended() {
+    static auto* a = new std::shared_ptr<Answer>;
+    return *a;
+}
+
+} // namespace
+
+bool Connect(const char* name) {
+    Disconnect();
+    XInitThreads();
+    auto opened = std::make_shared<Answer>(), ended = std::make_shared<Answer>();
+    unsigned generation;
+    {
+        std::lock_guard<std::mutex> g(presenter::Lock());
+        State& s = S();
+        if (pipe2(s.wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+        s.stopping = false;
+        generation = ++s.generation;
+    }
+    // At exit the display thread closes the contexts, the input method and the connection in that order.
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(Disconnect); });
+    DisplayThread() = std::thread(Run, std::string(name), generation, opened, ended);
+    const bool answered = opened->Wait();
+    if (answered && opened->ok) {
+        Ended() = ended;
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> g(presenter::Lock());
+        State& s = S();
+        s.stopping = true;
+        // A thread that never answered may still write to the pipe it was given.
+        if (answered)
+            for (int& fd : s.wake) close(std::exchange(fd, -1));
+        else
+            s.wake[0] = s.wake[1] = -1;
+    }
+    if (answered) DisplayThread().join();
+    else DisplayThread().detach();
+    return false;
+}
+
+void Disconnect() {
+    // Xlib ends the process after a lost connection, from the display thread with the lock held:
+    // nothing is left to close.
+    if (g_connectionLost) return;
+    {
+        std::unique_lock<std::mutex> g(presenter::Lock());
+        State& s = S();
+        if (!s.dpy) return;
+        if (s.owner == std::this_thread::get_id()) {
+            // An exit made on the display thread itself: it closes here, and its loop never runs again.
+            g.unlock();
+            Close();
+            return;
+        }
+        if (!DisplayThread().joinable()) return;
+        s.stopping = true;
+        Wake(s);
+    }
+    std::thread thread = std::move(DisplayThread());
+    const std::shared_ptr<Answer> ended = std::move(Ended());
+    if (!ended || !ended->Wait()) {
+        std::fprintf(stderr, "display: the display thread did not end\n");
+        thread.detach();
+        return;
+    }
+    thread.join();
     std::lock_guard<std::mutex> g(presenter::Lock());
-    State& s = S();
-    // The contexts before their input method, the input method before the connection.
-    for (auto& [h, w] : s.windows) DestroyXWin(s, w);
-    if (s.im) XCloseIM(s.im);
-    XCloseDisplay(s.dpy);
-    s.windows.clear();
-    Preedits().clear();
-    PreeditAttributes().clear();
-    for (int& fd : s.wake)
-        if (fd >= 0) close(fd);
-    s = State{};
+    for (int& fd : S().wake)
+        if (fd >= 0) close(std::exchange(fd, -1));
 }
 
 bool ConnectedLocked() { return S().dpy != nullptr; }
@@ -1018,21 +1202,29 @@ bool ReadDisplayDesktop(const char* name, DesktopLayout& out) {
 namespace w32c::display {
 bool UsesShmLocked() { return S().dpy && S().shm; }
 
-void PutLocked(HWND root, presenter::Surface& surface, const RECT& rect) {
+void PutLocked(HWND root, const RECT& rect) {
     State& s = S();
     if (!s.dpy) return;
-    auto it = s.windows.find(root);
-    if (it == s.windows.end() || !it->second.mapped) {
-        // A window that has just got pixels is shown at once.
-        Apply(s, presenter::StateOf(root), surface);
-        return;
-    }
-    Put(s, it->second, surface, rect);
+    const auto [it, fresh] = s.damaged.emplace(root, rect);
+    if (!fresh) UnionRect(&it->second, &it->second, &rect);
+    Wake(s);
 }
 
 void Sync() {
-    ReconcileAll();
-    Pump(true);
+    const auto done = std::make_shared<Answer>();
+    {
+        std::lock_guard<std::mutex> g(presenter::Lock());
+        State& s = S();
+        if (!s.dpy) return;
+        s.calls.push_back([done] {
+            ReconcileAll();
+            PresentDamaged();
+            Pump(true);
+            done->Give(true);
+        });
+        Wake(s);
+    }
+    if (!done->Wait()) std::fprintf(stderr, "display: the display thread did not answer\n");
 }
 
 unsigned long WindowOfLocked(HWND root) {

@@ -1,0 +1,60 @@
+#include "win32compat/user/DisplayOwner.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <X11/Xlibint.h>
+
+namespace w32c::displayowner {
+namespace {
+
+// Every request takes the connection's lock through these pointers first: a wrapper around the lock
+// sees each call and the thread that makes it.
+struct Entry {
+    std::atomic<Display*> dpy{nullptr};
+    std::thread::id owner;
+    void (*lock)(Display*) = nullptr;
+};
+
+constexpr int kEntries = 8;
+Entry g_entries[kEntries];
+std::mutex g_claims;
+std::atomic<uint64_t> g_stray{0};
+
+void Watch(Display* dpy) {
+    for (Entry& e : g_entries) {
+        if (e.dpy.load(std::memory_order_acquire) != dpy) continue;
+        if (std::this_thread::get_id() != e.owner) g_stray.fetch_add(1, std::memory_order_relaxed);
+        e.lock(dpy);
+        return;
+    }
+}
+
+} // namespace
+
+void Claim(Display* dpy) {
+    if (!dpy || !dpy->lock_fns || !dpy->lock_fns->lock_display) return;
+    std::lock_guard<std::mutex> g(g_claims);
+    for (Entry& e : g_entries) {
+        if (e.dpy.load() != nullptr) continue;
+        e.owner = std::this_thread::get_id();
+        e.lock = dpy->lock_fns->lock_display;
+        e.dpy.store(dpy, std::memory_order_release);
+        dpy->lock_fns->lock_display = Watch;
+        return;
+    }
+}
+
+void Release(Display* dpy) {
+    std::lock_guard<std::mutex> g(g_claims);
+    for (Entry& e : g_entries) {
+        if (e.dpy.load() != dpy) continue;
+        dpy->lock_fns->lock_display = e.lock;
+        e.dpy.store(nullptr, std::memory_order_release);
+    }
+}
+
+uint64_t StrayCalls() { return g_stray.load(); }
+
+} // namespace w32c::displayowner
