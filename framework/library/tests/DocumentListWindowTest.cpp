@@ -15,13 +15,18 @@
 #include "framework/app/tests/TestMessageWindow.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "win32compat/kernel/Paths.h"
 #include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/document/ZTDocumentSetModel.h"
 #include "framework/library/lists/ZTDocumentChildList.h"
 #include "framework/library/lists/ZTDocumentList.h"
 #include "framework/library/lists/ZTDocumentListController.h"
 #include "framework/library/tests/DocumentTestKit.h"
+#include "framework/library/tests/PanelTestKit.h"
 #include "framework/library/tests/TagWindowTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/tests/ImageTestKit.h"
@@ -32,6 +37,7 @@
 #include "framework/ui/window/ZTGhostWindow.h"
 #include "framework/ui/window/ZTWindowRegistry.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/SqliteTool.h"
 #include "testkit/TempPrefix.h"
 
 namespace {
@@ -349,4 +355,54 @@ TEST_F(DocumentListWindowTest, TheDeleteCommandAsksAndRemovesOnlyWhenConfirmed) 
     alerttest::TearDownAlertServices();
 }
 
+TEST_F(DocumentListWindowTest, TheDeletionQuestionNamesMissingDataAndYesRemovesTheRows) {
+    alerttest::SetUpAlertServices();
+    OpenList();
+    ShowAll();
+    ASSERT_EQ(child->GetItemVector()->size(), size_t(kDocuments));
+    const std::string catalog = root + "/ddb/CatalogDocument.cmdb";
+    auto rows = [&] { return testkit::Sqlite3(catalog, "SELECT count(*) FROM DocumentModifier;\n"); };
+    ASSERT_EQ(rows(), std::to_string(kDocuments) + "\n");
+    const int32_t first = child->FindItem(1)->id, second = child->FindItem(2)->id;
+    // The main data of the first one goes missing.
+    {
+        ZTString path;
+        model->GetResult(model->FindResultBySerial(first))->GetPath(path);
+        ZTCatalogData data;
+        ASSERT_EQ(data.Open(&path, 1, ZTString()), 1);
+        ZTString relative, mainData;
+        data.GetMainDataPath(relative);
+        ResolveRelativePath(mainData, relative, path);
+        ASSERT_TRUE(PathExists(mainData)) << packagetest::U8(mainData);
+        fs::remove(w32c::ToUnixPath(mainData.GetView(), false));
+        ASSERT_FALSE(PathExists(mainData));
+    }
+    struct Case {
+        std::vector<int32_t> serials;
+        const char* question;
+    };
+    const Case cases[] = {
+        {{second}, "Delete these documents?"},
+        {{first}, "The data of these documents is missing. Remove them from the list?"},
+        {{first, second}, "The data of some of these documents is missing. Delete them anyway?"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> asked;
+        paneltest::AnswerNextBox(script, asked, NoCommand.Get());
+        controller->DeleteDocuments(c.serials);
+        ASSERT_EQ(asked.size(), 1u) << c.question;
+        EXPECT_NE(asked[0].find(c.question), std::string::npos) << asked[0];
+        EXPECT_EQ(rows(), std::to_string(kDocuments) + "\n") << "answered no: " << c.question;
+    }
+    std::vector<std::string> asked;
+    paneltest::AnswerNextBox(script, asked, YesCommand.Get());
+    controller->DeleteDocuments({first, second});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_LT(model->FindResultBySerial(first), 0);
+    EXPECT_LT(model->FindResultBySerial(second), 0);
+    EXPECT_EQ(rows(), std::to_string(kDocuments - 2) + "\n") << "answered yes: both rows gone";
+    alerttest::TearDownAlertServices();
+}
+
 } // namespace
+
