@@ -20,7 +20,8 @@ ZTImportStream::ZTImportStream(std::shared_ptr<ZTStream> stream)
     if (!m_stream || !m_stream->IsReadable()) Throw(2);
     m_bufferSize = std::max<int32_t>(16, m_stream->GetPreferredBufferSize());
     // Only the plain class: a derived one may read otherwise.
-    if (typeid(*m_stream) == typeid(ZTDataStream)) {
+    const ZTStream& source = *m_stream;
+    if (typeid(source) == typeid(ZTDataStream)) {
         m_memory = static_cast<const ZTDataStream*>(m_stream.get());
         m_sourceChanges = m_memory->GetChangeCounter();
         m_windowChanges = *m_sourceChanges;

@@ -26,6 +26,8 @@ public:
     uint32_t GetCommand() { return m_command.GetId(); }
     void SetTitle(const ZTString& title);
     void SetSelected(int32_t selected);
+    // The button's own style flags; the view's style stays reachable beside them.
+    using ZTView::SetStyle;
     void SetStyle(int32_t flags) noexcept { m_style = flags; }
     void SetIcon(const ZTPiece& icon) { m_icon = std::make_shared<ZTPiece>(icon); }
     // How many times the four state images were made (tests).

@@ -26,7 +26,6 @@ private:
     std::shared_ptr<ZTLayer> m_layer;
     SRect m_bounds{0, 0, 0, 0};
     int32_t m_hasBounds = 0;
-    int32_t m_reserved = 0;
     std::weak_ptr<ZTSelectArea> m_self;
 };
 
