@@ -6,12 +6,14 @@
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTJobThread.h"
 #include "framework/foundation/ZTFilePath.h"
-#include "framework/foundation/ZTResource.h"
-#include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/ZTCatalogData.h"
-#include "framework/library/material/SAppConfig.h"
+#include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/SearchJobSupport.h"
+#include "framework/library/lists/SetDeletionSupport.h"
+#include "framework/library/material/CatalogCloudUpdateList.h"
+#include "framework/library/material/SAppConfig.h"
 #include "framework/library/document/ZTDocumentEnumerator.h"
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/document/ZTDocumentModel.h"
@@ -35,26 +37,10 @@ constexpr uint32_t kDeletingDocuments = 0x120012;
 constexpr uint32_t kCloudConfirmOne = 0x120019;
 constexpr uint32_t kCloudConfirmMany = 0x12001A;
 
-ZTString ListString(uint32_t id) {
-    ZTString out;
-    try {
-        GetResourceString(out, id, GetFrameworkResource());
-    } catch (...) {
-        // Without the package the text stays empty.
-    }
-    return out;
-}
-
 std::shared_ptr<ZTCatalogData> OpenPackageOf(ZTDocumentModel& document) {
     ZTString path;
     document.GetPath(path);
-    auto data = std::make_shared<ZTCatalogData>();
-    try {
-        if (data->Open(&path, 1, ZTString()) != 1) return nullptr;
-    } catch (...) {
-        return nullptr;
-    }
-    return data;
+    return setdeletion::OpenPackageAt(path);
 }
 
 // The package names its main data relative to its folder; a name leading out of it counts as missing.
@@ -328,23 +314,35 @@ void ZTDocumentSetController::DeleteDocuments(const std::vector<int32_t>& serial
     }
     uint32_t answer;
     if (cloudFound) {
-        answer = ShowAlert(ListString(n <= 1 ? kCloudConfirmOne : kCloudConfirmMany), ZTString(), kConfirmButtons, 3, 0);
+        const uint32_t id = n <= 1 ? kCloudConfirmOne : kCloudConfirmMany;
+        answer = ShowAlert(GetListText(id), ZTString(), kConfirmButtons, 3, 0);
     } else {
         const uint32_t id = missing == 0 ? kDeleteConfirm : missing == n ? kDeleteAllMissing : kDeleteSomeMissing;
-        answer = ShowAlert(ListString(id), ZTString(), kConfirmButtons, kConfirmIcon, 0);
+        answer = ShowAlert(GetListText(id), ZTString(), kConfirmButtons, kConfirmIcon, 0);
     }
     if (answer != kConfirmYes) return;
 
-    auto progress = ZTProgress::Create(1, true);
+    auto progress = setdeletion::StartDeletionProgress(kDeletingDocuments, int64_t(n));
     if (!progress) return;
-    ProgressSetMessage(progress, ListString(kDeletingDocuments));
-    ProgressSetCancellable(progress, false);
-    ProgressSetRange(progress, int64_t(n));
-    for (size_t i = 0; i < n; ++i) {
-        ProgressSetPosition(progress, int64_t(i));
-        ProgressUpdate(progress);
-        const int32_t index = model->FindResultBySerial(serials[i]);
-        if (index >= 0 && model->GetResult(index)) model->RemoveResultAt(index, 0, true, true, false);
+    try {
+        for (size_t i = 0; i < n; ++i) {
+            ProgressSetPosition(progress, int64_t(i));
+            ProgressUpdate(progress);
+            const int32_t index = model->FindResultBySerial(serials[i]);
+            auto document = index < 0 ? nullptr : model->GetResult(index);
+            if (!document) continue;
+            // The next cloud pass removes the cloud copy of what goes here.
+            ZTString cloudEntry;
+            if (cloudSync) {
+                ZTString folder;
+                document->GetPath(folder);
+                if (HasCloudSyncMarker(folder)) document->GetCatalogUuid(cloudEntry);
+            }
+            model->RemoveResultAt(index, 1, true, true, true);
+            if (cloudSync && cloudEntry.GetLength()) AddToCatalogCloudUpdateList(cloudEntry, false);
+        }
+    } catch (...) {
+        // A failed removal stops the ones after it.
     }
 }
 
