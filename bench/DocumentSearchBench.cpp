@@ -3,7 +3,8 @@
 //    2,000 of them, on an idle job thread and while a normal-class job downloads a 64 MiB file that the
 //    fake web server sends slowly; "ratio" is the busy search over the idle one.
 // 2. The final block of a search matching all 10,000, beside the enumerator reading the same rows and
-//    making their models (with their catalog documents, as the preload jobs do) on one thread.
+//    making their models (with their catalog documents, as the preload jobs do) on one thread; "ratio" is
+//    the search over the loop (goal: at most 3x).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -200,10 +200,13 @@ TEST_F(DocumentSetControllerTest, APositionDroppedBeforeTheItemJobRunsIsSkipped)
     ASSERT_EQ(controller->counts, std::vector<int32_t>{6});
     {
         // The item job waits at its first row for the catalog's lock until the position has been dropped.
+        // The catalog is open already, so that the request's own open only counts up under that lock.
+        ASSERT_EQ(manager->OpenReadOnly(), 1);
         ZTAutoCriticalSection hold(manager->GetConnections().GetLock());
         controller->RequestItems({1, 3, 4});
         controller->SkipItems({4});
     }
+    manager->CloseReadOnly();
     PumpUntilIdle("the item request");
     EXPECT_EQ(controller->Indexes(), (std::vector<int32_t>{1, 3}));
     EXPECT_EQ((*controller->GetFindMap())[4]->serial, -1);

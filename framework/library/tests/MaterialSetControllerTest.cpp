@@ -98,12 +98,15 @@ TEST_F(MaterialSetTest, AnIdQueryCountsFirstAndLoadsTheRequestedRowsInBatches) {
     // A request takes its positions off the skip list; a skip that comes while the job waits holds.
     controller->SkipItems({9});
     {
-        // The job waits at its first row for the catalog's lock.
+        // The job waits at its first row for the catalog's lock. The catalog is open already, so that the
+        // request's own open only counts up under that lock.
+        ASSERT_EQ(manager->OpenReadOnly(), 1);
         ZTAutoCriticalSection hold(manager->GetConnections().GetLock());
         controller->RequestItems({9, 8, 7, 6, 5, 40, -1});
         EXPECT_EQ(controller->GetSkipList(), std::vector<int32_t>{});
         controller->SkipItems({6});
     }
+    manager->CloseReadOnly();
     PumpUntilIdle("the find loading");
     // Four rows load (the skipped one and the positions outside the map do not): 3 + 1.
     EXPECT_EQ(controller->Sizes(), "1,3*");
