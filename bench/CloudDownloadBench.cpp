@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMessageWindow.h"
 #include "bench/BenchRatioReporter.h"
 #include "testkit/TextFiles.h"
 #include "framework/app/ZTBriefFolder.h"
@@ -68,16 +69,6 @@ std::string ProgramFolder() {
     return fs::path(path).parent_path().string();
 }
 
-// The application's message window: job reports and posted handlers, as the platform layer delivers them.
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_ZTAPPLICATIONEVENT) return DefWindowProcW(hwnd, message, wParam, lParam);
-    std::shared_ptr<ZTEvent> event = TakeEvent(uint32_t(wParam));
-    if (!event) return 0;
-    if (event->GetKind() == JobReportEvent.Get()) DeliverJobReport(*event);
-    else InvokePostedHandler(*event);
-    return 0;
-}
-
 struct Fixture {
     Fixture() {
         char dir[] = "/tmp/clouddlbench-XXXXXX";
@@ -89,12 +80,7 @@ struct Fixture {
         ZTIdentifierRegistry::Create();
         CreateEventPool();
         CreateTimerList();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &WindowProc;
-        wc.lpszClassName = u"CloudDownloadBenchWindow";
-        RegisterClassW(&wc);
-        window = CreateWindowExW(0, wc.lpszClassName, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        SetApplicationMessageWindow(window);
+        window = CreateBenchMessageWindow();
         ZTJobThread::Create();
         InitDBSourceRegistry();
         RegisterDBSourceKind(kDBKindSQLite, CreateSQLiteSource, IsSQLiteFile);
@@ -195,13 +181,7 @@ struct Fixture {
     bool RunJob() {
         if (!controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0)) return false;
         auto job = model->GetJobAt(model->GetCount() - 1);
-        const uint64_t start = w32c::clock::MonotonicMs();
-        MSG message;
-        while (job->ended.load() == 0 && w32c::clock::MonotonicMs() - start < 600000) {
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-            if (job->ended.load()) break;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        }
+        PumpBenchMessages([&] { return job->ended.load() != 0; }, 600000);
         return job->GetState() == kJobCompleted;
     }
     void Clean() {

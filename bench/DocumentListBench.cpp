@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchDocumentPackages.h"
 #include "bench/BenchRatioReporter.h"
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTIdentifier.h"
@@ -53,21 +54,7 @@ struct Fixture {
         SetCurrentCatalogVersion(ZTString("2.0.5"));
         for (int32_t i = 0; i < kDocuments; ++i) {
             const std::string dir = prefix + "/drive_c/Document/d" + std::to_string(i);
-            fs::create_directories(dir);
-            ZTCatalogData d;
-            const std::string uuid = "d" + std::to_string(i);
-            if (!d.CreateCatalog(Win(dir), ZTString(uuid.c_str()), 2, ZTString(("Doc " + uuid).c_str()),
-                                 ZTString("2.0.2")))
-                abort();
-            Q4TCatalogGroup* group = d.AddGroup(nullptr, ZTString("Group"), ZTString("document"), false);
-            Q4TCatalogItem* item = d.AddItem(group, ZTString(("Item " + uuid).c_str()), ZTString("page"), false);
-            std::FILE* f = std::fopen((dir + "/page.qvd").c_str(), "wb");
-            if (!f) abort();
-            std::fputs("pages", f);
-            std::fclose(f);
-            auto refs = std::make_shared<ZTStringList>();
-            refs->push_back(std::make_shared<ZTString>(".\\page.qvd"));
-            if (d.AddFileRefs(item, 0, refs, 0) != 1 || !d.Save()) abort();
+            MakeBenchDocumentPackage(dir, "d" + std::to_string(i));
             auto model = ZTDocumentModel::Create(Win(dir), Win(dir + "/page.qvd"), SDocumentIdentity{});
             model->GetCatalogDocument();
             documents.push_back(model);

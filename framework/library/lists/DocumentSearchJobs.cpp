@@ -180,6 +180,7 @@ struct ZTDocumentSetController::Jobs {
 
     // The last block of a run: the stale entries go, and the hook learns the run has ended.
     static void Finish(C& self, ZTDocumentSetModel& model, const SCounts& counts) {
+        self.m_lastBlockOwed = 0;
         model.EndUpdate();
         self.OnResultsAdded(SSearchResultDocumentBlock{std::make_shared<Items>(), 1, counts.position, counts.remaining,
                                                        counts.total});
@@ -410,9 +411,13 @@ struct ZTDocumentSetController::Jobs {
     }
 
     static void ItemEnded(C& self, ZTEvent& report) {
-        if (auto manager = ManagerOf(self)) self.CloseCatalog(*manager);
+        const auto manager = ManagerOf(self);
+        if (manager) self.CloseCatalog(*manager);
         RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
-        if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) self.CheckIdle();
+        if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) return self.CheckIdle();
+        auto model = ApplicableModel(self, report);
+        if (model && self.m_lastBlockOwed && PreloadsEmpty(self) && self.m_listJobs.empty())
+            Finish(self, *model, CountsOf(manager.get(), self.m_enumerator.get()));
     }
 
     // ---- preload job ----
@@ -451,9 +456,10 @@ struct ZTDocumentSetController::Jobs {
         if (!model || !Read(report, kDocSetParamResultItems, items)) return self.CheckIdle();
         const auto manager = model->GetManager();
         const SCounts counts = CountsOf(manager.get(), self.m_enumerator.get());
-        // A list chunk still reading will hand over more rows, or end the run itself.
-        const bool listing = !(self.m_flags & kSearchFlagIdList) && !self.m_listJobs.empty();
+        // A job still reading rows will hand over more, or end the run itself.
+        const bool listing = !self.m_listJobs.empty();
         const int32_t finished = preloadsEmpty && counts.remaining == 0 && !listing ? 1 : 0;
+        self.m_lastBlockOwed = !finished && preloadsEmpty && counts.remaining == 0 ? 1 : 0;
         auto collected = std::make_shared<Items>();
         ZTDocumentManager::ModelList unreadable;
         for (const auto& item : *items) {
@@ -541,6 +547,7 @@ void ZTDocumentSetController::StartSearch() {
         return;
     }
     m_suspended = 0;
+    m_lastBlockOwed = 0;
     struct SCloseAtEnd {
         ZTDocumentSetController& self;
         ZTDocumentManager& manager;

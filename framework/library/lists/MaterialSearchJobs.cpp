@@ -391,6 +391,7 @@ struct ZTMaterialSetController::Jobs {
                                                                counts.total});
             } else if (counts.remaining == 0 && LoadJobsEmpty(self) && self.m_queryJobs.empty()) {
                 // Every load of the last rows ended before this completion ran: it closes the search.
+                self.m_lastBlockOwed = 0;
                 model->RemoveStaleEntries();
                 self.OnResultsAdded(SSearchResultMaterialBlock{std::make_shared<Items>(), 1, counts.returned, 0,
                                                                counts.total});
@@ -459,8 +460,19 @@ struct ZTMaterialSetController::Jobs {
 
     static void FindLoadingDone(C& self, ZTEvent& report) {
         RemoveJobId(self.m_queryJobs, ZTJob::GetJobId(report));
-        if (auto manager = ManagerOf(self)) self.CloseCatalog(*manager);
-        if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) self.CheckIdle();
+        const auto manager = ManagerOf(self);
+        if (manager) self.CloseCatalog(*manager);
+        if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) return self.CheckIdle();
+        auto model = ApplicableModel(self, report);
+        if (!model || !self.m_lastBlockOwed || !LoadJobsEmpty(self) || !self.m_queryJobs.empty()) return;
+        self.m_lastBlockOwed = 0;
+        std::shared_ptr<ZTMaterialEnumerator> enumerator;
+        Read(report, kSearchEnumeratorKey, enumerator);
+        const SCounts counts = CountsOf(manager.get(), enumerator.get());
+        model->RemoveStaleEntries();
+        self.OnResultsAdded(SSearchResultMaterialBlock{std::make_shared<Items>(), 1, counts.returned, counts.remaining,
+                                                       counts.total});
+        self.PostLoadCheck(1, 0);
     }
 
     // ---- load job ----
@@ -514,6 +526,7 @@ struct ZTMaterialSetController::Jobs {
         const SCounts counts = CountsOf(manager.get(), enumerator.get());
         // A streaming job still reading will hand over more rows, or close the search itself.
         const int32_t isLast = loadsEmpty && counts.remaining == 0 && self.m_queryJobs.empty() ? 1 : 0;
+        self.m_lastBlockOwed = !isLast && loadsEmpty && counts.remaining == 0 ? 1 : 0;
         auto added = std::make_shared<Items>();
         ZTMaterialModelList release;
         for (const auto& item : *items) AddItem(*model, item, *added, release);
@@ -544,6 +557,7 @@ void ZTMaterialSetController::StartSearch(int32_t arg) {
         return;
     }
     m_suspended = 0;
+    m_lastBlockOwed = 0;
     struct SCloseAtEnd {
         ZTMaterialSetController& self;
         ZTMaterialManager& manager;

@@ -1,13 +1,13 @@
 // Deleting materials of the set: the cloud-sync warning, the confirmation, a query to the derived
 // controller before each material, and the deletions under a progress window.
 #include "framework/app/ZTEvent.h"
-#include "framework/foundation/ZTResource.h"
-#include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/lists/ListResources.h"
+#include "framework/library/lists/SetDeletionSupport.h"
 #include "framework/library/lists/ZTMaterialSetController.h"
 #include "framework/library/material/CatalogCloudUpdateList.h"
 #include "framework/library/material/SAppConfig.h"
@@ -25,16 +25,6 @@ constexpr uint32_t kConfirmList = 0x1B0084;
 constexpr uint32_t kConfirmCount = 0x1B0085;
 constexpr uint32_t kDeletingMessage = 0x1C0012;
 constexpr uint32_t kAnswerYes = 3;
-
-ZTString ModuleString(uint32_t id) {
-    ZTString out;
-    try {
-        GetResourceString(out, id, GetFrameworkResource());
-    } catch (...) {
-        // Without the package the text stays empty.
-    }
-    return out;
-}
 
 // 1 when the package is of the kinds the preference backup keeps, 0 when not, -1 when it cannot be read.
 int32_t IsBackupKind(ZTCatalogData& data) {
@@ -54,13 +44,7 @@ int32_t IsBackupKind(ZTCatalogData& data) {
 std::shared_ptr<ZTCatalogData> OpenCatalogOf(ZTMaterialModel& material) {
     ZTString path;
     material.GetPath(path);
-    auto data = std::make_shared<ZTCatalogData>();
-    try {
-        if (data->Open(&path, 1, ZTString()) != 1) return nullptr;
-    } catch (...) {
-        return nullptr;
-    }
-    return data;
+    return setdeletion::OpenPackageAt(path);
 }
 
 bool IsPackageMember(ZTMaterialModel& material) {
@@ -111,13 +95,14 @@ void ZTMaterialSetController::DeleteMaterials(const ZTMaterialIdList& ids) {
 
     uint32_t answer;
     if (cloudSynced) {
-        answer = ShowAlert(ModuleString(ids.size() == 1 ? kCloudWarningOne : kCloudWarningMany), ZTString(), 3, 3, 0);
+        const uint32_t warning = ids.size() == 1 ? kCloudWarningOne : kCloudWarningMany;
+        answer = ShowAlert(GetListText(warning), ZTString(), 3, 3, 0);
     } else {
         ZTString text;
         if (ids.size() > 10) {
-            ZTString::Format(text, ModuleString(kConfirmCount), int32_t(ids.size()));
+            ZTString::Format(text, GetListText(kConfirmCount), int32_t(ids.size()));
         } else {
-            ZTString::Format(text, ModuleString(kConfirmList), ZTString());
+            ZTString::Format(text, GetListText(kConfirmList), ZTString());
             ZTString names;
             GetMaterialListText(names, ids);
             text.Append(ZTString(u"\r\n\r\n"));
@@ -127,10 +112,7 @@ void ZTMaterialSetController::DeleteMaterials(const ZTMaterialIdList& ids) {
     }
     if (answer != kAnswerYes) return;
 
-    auto progress = ZTProgress::Create(1, true);
-    ProgressSetMessage(progress, ModuleString(kDeletingMessage));
-    ProgressSetCancellable(progress, false);
-    ProgressSetRange(progress, int64_t(ids.size()));
+    auto progress = setdeletion::StartDeletionProgress(kDeletingMessage, int64_t(ids.size()));
     uint32_t queryState = 1, stopAsking = 0;
     int64_t counter = 0;
     try {

@@ -14,8 +14,9 @@
 
 namespace Zantor::searchjobs {
 
-// Search jobs start in the normal run class.
-constexpr int32_t kRunClassNormal = 2;
+// Search jobs start at once beside the normal jobs: the job thread admits those one at a time, and every
+// pass of a cloud transfer is one, so a search in their class waited behind whole downloads.
+constexpr int32_t kRunClassSearch = 3;
 constexpr int64_t kCodeDone = 1;
 constexpr int64_t kCodeStopped = 3;
 constexpr int64_t kCodeMissing = 4;
@@ -52,7 +53,7 @@ uint64_t LaunchSearchJob(const std::weak_ptr<Controller>& controller, JobFunctio
         if (auto self = controller.lock()) completion(*self, report);
         return 1;
     });
-    return ZTJobThread::AddJobDetached(std::move(body), arguments, receiver, kRunClassNormal);
+    return ZTJobThread::AddJobDetached(std::move(body), arguments, receiver, kRunClassSearch);
 }
 
 // One item {tag, state} per offered tag: state 1 when inConditions holds an equal tag (taken out of it, so

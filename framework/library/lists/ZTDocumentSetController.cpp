@@ -5,7 +5,15 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTJobThread.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/SearchJobSupport.h"
+#include "framework/library/lists/SetDeletionSupport.h"
+#include "framework/library/material/CatalogCloudUpdateList.h"
+#include "framework/library/material/SAppConfig.h"
 #include "framework/library/document/ZTDocumentEnumerator.h"
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/document/ZTDocumentModel.h"
@@ -22,6 +30,36 @@ namespace documentsetcontroller {
 constexpr int32_t kConfirmButtons = 3;
 constexpr int32_t kConfirmIcon = 2;
 constexpr uint32_t kConfirmYes = 3;
+constexpr uint32_t kDeleteConfirm = 0x110042;
+constexpr uint32_t kDeleteAllMissing = 0x110043;
+constexpr uint32_t kDeleteSomeMissing = 0x110044;
+constexpr uint32_t kDeletingDocuments = 0x120012;
+constexpr uint32_t kCloudConfirmOne = 0x120019;
+constexpr uint32_t kCloudConfirmMany = 0x12001A;
+
+std::shared_ptr<ZTCatalogData> OpenPackageOf(ZTDocumentModel& document) {
+    ZTString path;
+    document.GetPath(path);
+    return setdeletion::OpenPackageAt(path);
+}
+
+// The package names its main data relative to its folder; a name leading out of it counts as missing.
+bool MainDataExists(ZTDocumentModel& document, const ZTCatalogData& data) {
+    ZTString mainData;
+    data.GetMainDataPath(mainData);
+    if (!mainData.GetLength()) return false;
+    if (IsRelativePath(mainData)) {
+        ZTString folder, resolved;
+        document.GetPath(folder);
+        try {
+            ResolveRelativePathInside(resolved, mainData, folder);
+        } catch (...) {
+            return false;
+        }
+        mainData = resolved;
+    }
+    return PathExists(mainData);
+}
 
 } // namespace documentsetcontroller
 
@@ -245,13 +283,66 @@ int32_t ZTDocumentSetController::CanDeleteDocuments(const std::vector<int32_t>& 
 
 void ZTDocumentSetController::DeleteDocuments(const std::vector<int32_t>& serials) {
     auto model = GetTypedModel();
-    if (serials.empty() || !model) return;
-    ZTString names;
-    GetDocumentListText(names, serials);
-    if (ShowAlert(names, ZTString(), kConfirmButtons, kConfirmIcon, 0) != kConfirmYes) return;
-    for (int32_t serial : serials) {
-        const int32_t index = model->FindResultBySerial(serial);
-        if (index >= 0) model->RemoveResultAt(index, 0, true, true, false);
+    if (!model) return;
+    std::shared_ptr<SAppConfig> config;
+    try {
+        LoadAppConfig(config);
+    } catch (...) {
+        return;
+    }
+    if (!config) return;
+    const bool cloudSync = config->useCloudSync != 0;
+    const size_t n = serials.size();
+
+    // The check ends at the first cloud document; a package that cannot be opened stops everything.
+    bool cloudFound = false;
+    size_t missing = 0;
+    {
+        auto check = cloudSync ? ZTProgress::Create(1, true) : nullptr;
+        if (cloudSync && !check) return;
+        for (int32_t serial : serials) {
+            auto document = DocumentOf(serial);
+            if (!document) continue;
+            auto data = OpenPackageOf(*document);
+            if (!data) return;
+            if (!MainDataExists(*document, *data)) ++missing;
+            if (cloudSync && data->HasCloudSyncMarker()) {
+                cloudFound = true;
+                break;
+            }
+        }
+    }
+    uint32_t answer;
+    if (cloudFound) {
+        const uint32_t id = n <= 1 ? kCloudConfirmOne : kCloudConfirmMany;
+        answer = ShowAlert(GetListText(id), ZTString(), kConfirmButtons, 3, 0);
+    } else {
+        const uint32_t id = missing == 0 ? kDeleteConfirm : missing == n ? kDeleteAllMissing : kDeleteSomeMissing;
+        answer = ShowAlert(GetListText(id), ZTString(), kConfirmButtons, kConfirmIcon, 0);
+    }
+    if (answer != kConfirmYes) return;
+
+    auto progress = setdeletion::StartDeletionProgress(kDeletingDocuments, int64_t(n));
+    if (!progress) return;
+    try {
+        for (size_t i = 0; i < n; ++i) {
+            ProgressSetPosition(progress, int64_t(i));
+            ProgressUpdate(progress);
+            const int32_t index = model->FindResultBySerial(serials[i]);
+            auto document = index < 0 ? nullptr : model->GetResult(index);
+            if (!document) continue;
+            // The next cloud pass removes the cloud copy of what goes here.
+            ZTString cloudEntry;
+            if (cloudSync) {
+                ZTString folder;
+                document->GetPath(folder);
+                if (HasCloudSyncMarker(folder)) document->GetCatalogUuid(cloudEntry);
+            }
+            model->RemoveResultAt(index, 1, true, true, true);
+            if (cloudSync && cloudEntry.GetLength()) AddToCatalogCloudUpdateList(cloudEntry, false);
+        }
+    } catch (...) {
+        // A failed removal stops the ones after it.
     }
 }
 

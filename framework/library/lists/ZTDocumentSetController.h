@@ -174,6 +174,9 @@ private:
     std::vector<uint64_t> m_listJobs;
     int32_t m_restartPending = 0;
     int32_t m_suspended = 0;
+    // The last load of a request ended while its row-reading job was still listed: that job's end
+    // delivers the last block.
+    int32_t m_lastBlockOwed = 0;
     int32_t m_openCount = 0;
     std::weak_ptr<ZTDocumentManager> m_openManager;
     std::shared_ptr<ZTDocumentEnumerator> m_enumerator;

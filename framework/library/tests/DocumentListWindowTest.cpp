@@ -15,13 +15,22 @@
 #include "framework/app/tests/TestMessageWindow.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "win32compat/kernel/Paths.h"
 #include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/document/ZTDocumentSetModel.h"
 #include "framework/library/lists/ZTDocumentChildList.h"
 #include "framework/library/lists/ZTDocumentList.h"
 #include "framework/library/lists/ZTDocumentListController.h"
 #include "framework/library/tests/DocumentTestKit.h"
+#include "framework/library/tests/PanelTestKit.h"
+#include "framework/library/material/CatalogCloudUpdateList.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/net/CloudFeature.h"
 #include "framework/library/tests/TagWindowTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/tests/ImageTestKit.h"
@@ -32,6 +41,7 @@
 #include "framework/ui/window/ZTGhostWindow.h"
 #include "framework/ui/window/ZTWindowRegistry.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/SqliteTool.h"
 #include "testkit/TempPrefix.h"
 
 namespace {
@@ -79,6 +89,8 @@ protected:
         SetNamedString(DocumentFolder.Get(), ziptest::Win(documents));
         SetNamedString(DocumentUpdateFolder.Get(), ziptest::Win(documents + "/Update"));
         SetNamedString(PreferenceFolder.Get(), ziptest::Win(root + "/pref"));
+        // Where the deletions list documents for the next cloud pass.
+        SetNamedString(DefaultDataFolder.Get(), ziptest::Win(root));
         SetCurrentCatalogVersion(ZTString("2.0.5"));
         CreatePreferenceManager();
         messages = std::make_unique<apptest::TestMessageWindow>();
@@ -208,6 +220,14 @@ protected:
         ASSERT_EQ(child->GetMinimumCount(), kDocuments) << "placeholders for every match";
     }
     // The next alert box: the button of the command is pressed.
+    // The one question DeleteDocuments asked, answered with command.
+    std::string DeleteAnswering(const std::vector<int32_t>& serials, uint32_t command) {
+        std::vector<std::string> asked;
+        paneltest::AnswerNextBox(script, asked, command);
+        controller->DeleteDocuments(serials);
+        EXPECT_EQ(asked.size(), 1u) << "one question";
+        return asked.empty() ? std::string() : asked.front();
+    }
     void Answer(uint32_t command) {
         script.Then([command](Legacy::SPlatformWindow* record) {
             std::shared_ptr<ZTWindow> box;
@@ -346,6 +366,94 @@ TEST_F(DocumentListWindowTest, TheDeleteCommandAsksAndRemovesOnlyWhenConfirmed) 
     EXPECT_FALSE(child->FindItemById(serial)) << "answered yes: the list lets it go";
     EXPECT_LT(model->FindResultBySerial(serial), 0);
     EXPECT_EQ(child->GetCurrentIndex(), -1);
+    alerttest::TearDownAlertServices();
+}
+
+TEST_F(DocumentListWindowTest, TheDeletionQuestionNamesMissingDataAndYesRemovesTheRows) {
+    alerttest::SetUpAlertServices();
+    OpenList();
+    ShowAll();
+    ASSERT_EQ(child->GetItemVector()->size(), size_t(kDocuments));
+    const std::string catalog = root + "/ddb/CatalogDocument.cmdb";
+    auto rows = [&] { return testkit::Sqlite3(catalog, "SELECT count(*) FROM DocumentModifier;\n"); };
+    ASSERT_EQ(rows(), std::to_string(kDocuments) + "\n");
+    const int32_t first = child->FindItem(1)->id, second = child->FindItem(2)->id;
+    // The main data of the first one goes missing.
+    {
+        ZTString path;
+        model->GetResult(model->FindResultBySerial(first))->GetPath(path);
+        ZTCatalogData data;
+        ASSERT_EQ(data.Open(&path, 1, ZTString()), 1);
+        ZTString relative, mainData;
+        data.GetMainDataPath(relative);
+        ResolveRelativePath(mainData, relative, path);
+        ASSERT_TRUE(PathExists(mainData)) << packagetest::U8(mainData);
+        fs::remove(w32c::ToUnixPath(mainData.GetView(), false));
+        ASSERT_FALSE(PathExists(mainData));
+    }
+    struct Case {
+        std::vector<int32_t> serials;
+        const char* question;
+    };
+    const Case cases[] = {
+        {{second}, "Delete these documents?"},
+        {{first}, "The data of these documents is missing. Remove them from the list?"},
+        {{first, second}, "The data of some of these documents is missing. Delete them anyway?"},
+    };
+    for (const auto& c : cases) {
+        const std::string asked = DeleteAnswering(c.serials, NoCommand.Get());
+        EXPECT_NE(asked.find(c.question), std::string::npos) << asked;
+        EXPECT_EQ(rows(), std::to_string(kDocuments) + "\n") << "answered no: " << c.question;
+    }
+    DeleteAnswering({first, second}, YesCommand.Get());
+    EXPECT_LT(model->FindResultBySerial(first), 0);
+    EXPECT_LT(model->FindResultBySerial(second), 0);
+    EXPECT_EQ(rows(), std::to_string(kDocuments - 2) + "\n") << "answered yes: both rows gone";
+    alerttest::TearDownAlertServices();
+}
+
+TEST_F(DocumentListWindowTest, WithCloudSyncAPackageKeptInTheCloudGetsTheCloudQuestion) {
+    alerttest::SetUpAlertServices();
+    SetConfigWriterFlag(1);
+    SetCloudFeatureOn(true);
+    auto config = std::make_shared<SAppConfig>();
+    config->useCloudSync = 1;
+    WriteAppConfig(config);
+    OpenList();
+    ShowAll();
+    ASSERT_EQ(child->GetItemVector()->size(), size_t(kDocuments));
+    const int32_t plain = child->FindItem(1)->id, synced = child->FindItem(2)->id;
+    ZTString path;
+    model->GetResult(model->FindResultBySerial(synced))->GetPath(path);
+    ziptest::WriteFile(w32c::ToUnixPath(path.GetView(), false) + "/cloud_sync.dat", "1");
+    struct Case {
+        std::vector<int32_t> serials;
+        const char* question;
+    };
+    const Case cases[] = {
+        {{synced}, "This document is also kept in the cloud."},
+        {{plain, synced}, "These documents are also kept in the cloud."},
+        {{plain}, "Delete these documents?"},
+    };
+    for (const auto& c : cases) {
+        const std::string asked = DeleteAnswering(c.serials, NoCommand.Get());
+        EXPECT_NE(asked.find(c.question), std::string::npos) << asked;
+        EXPECT_GE(model->FindResultBySerial(synced), 0) << "answered no";
+    }
+    ZTString syncedUuid;
+    model->GetResult(model->FindResultBySerial(synced))->GetCatalogUuid(syncedUuid);
+    ASSERT_GT(syncedUuid.GetLength(), 0);
+    DeleteCatalogCloudUpdateList();
+    DeleteAnswering({plain, synced}, YesCommand.Get());
+    EXPECT_LT(model->FindResultBySerial(plain), 0);
+    EXPECT_LT(model->FindResultBySerial(synced), 0);
+    std::vector<std::shared_ptr<ZTString>> listed;
+    ReadCatalogCloudUpdateList(listed, false);
+    std::vector<std::string> names;
+    for (const auto& entry : listed) names.push_back(entry ? packagetest::U8(*entry) : "");
+    EXPECT_EQ(names, std::vector<std::string>{packagetest::U8(syncedUuid)}) << "only the cloud one, for the next pass";
+    SetCloudFeatureOn(false);
+    SetConfigWriterFlag(0);
     alerttest::TearDownAlertServices();
 }
 

@@ -199,11 +199,14 @@ TEST_F(DocumentSetControllerTest, APositionDroppedBeforeTheItemJobRunsIsSkipped)
     PumpUntilIdle("the id-list search");
     ASSERT_EQ(controller->counts, std::vector<int32_t>{6});
     {
-        // The item job waits behind the blocker until the position has been dropped.
-        materialset::JobThreadBlocker blocker;
+        // The item job waits at its first row for the catalog's lock until the position has been dropped.
+        // The catalog is open already, so that the request's own open only counts up under that lock.
+        ASSERT_EQ(manager->OpenReadOnly(), 1);
+        ZTAutoCriticalSection hold(manager->GetConnections().GetLock());
         controller->RequestItems({1, 3, 4});
         controller->SkipItems({4});
     }
+    manager->CloseReadOnly();
     PumpUntilIdle("the item request");
     EXPECT_EQ(controller->Indexes(), (std::vector<int32_t>{1, 3}));
     EXPECT_EQ((*controller->GetFindMap())[4]->serial, -1);
@@ -409,6 +412,30 @@ TEST_F(DocumentSetControllerTest, ASearchThatCannotOpenTheCatalogKeepsItsEntries
     EXPECT_EQ(controller->finishedBlocks, 2) << "the restarted search ended once";
     EXPECT_EQ(model->GetResultCount(), 3);
     EXPECT_EQ(controller->IsSuspended(), 0);
+}
+
+TEST_F(DocumentSetControllerTest, SearchesRunWhileANormalJobHoldsTheJobThread) {
+    AddDocument("a", {"blue"}, {});
+    AddDocuments(5);
+    Make();
+    materialset::JobThreadBlocker transfer;
+    // The pumps run on the fixture's test clock: a search queued behind the blocker ends only when that
+    // lets go by itself, and the last check fails.
+    constexpr uint64_t kLimitMs = 60000;
+    controller->Restart(C::kSearchFlagList | C::kSearchFlagTags);
+    window->PumpUntil(
+        [&] { return controller->finishedBlocks == 1 && controller->tagCounts == 1 && controller->GetRunningJobCount() == 0; },
+        "the streaming search and its tags", kLimitMs);
+    EXPECT_EQ(controller->Indexes(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    controller->blocks.clear();
+    controller->Restart(C::kSearchFlagList | C::kSearchFlagIdList);
+    window->PumpUntil([&] { return !controller->counts.empty() && controller->GetRunningJobCount() == 0; },
+                      "the id-list search", kLimitMs);
+    controller->RequestItems({0, 2, 4});
+    window->PumpUntil([&] { return controller->Indexes().size() == 3 && controller->GetRunningJobCount() == 0; },
+                      "the items", kLimitMs);
+    EXPECT_EQ(controller->Indexes(), (std::vector<int32_t>{0, 2, 4}));
+    EXPECT_TRUE(transfer.IsHolding()) << "nothing waited for the normal job";
 }
 
 } // namespace

@@ -35,10 +35,11 @@ TEST_F(MaterialSetTest, AStreamedSearchOfTenRowsArrivesInBatchesOfThreeAndOneAnd
     EXPECT_EQ(manager->IsReadOnlyOpen(), 1) << "the search holds the catalog open";
     PumpUntilIdle("the search");
     // Three streaming jobs read 4, 4 and 2 rows; five load jobs hand 3 + 1, 3 + 1 and 2 items.
-    EXPECT_EQ(controller->Sizes(), "3,1,3,1,2*");
+    EXPECT_EQ(controller->Sizes(), "1,1,2,3,3*");
     EXPECT_EQ(controller->lastBlocks, 1);
     std::vector<int32_t> indexes;
     for (const auto& b : controller->blocks) indexes.insert(indexes.end(), b.indexes.begin(), b.indexes.end());
+    std::sort(indexes.begin(), indexes.end());
     EXPECT_EQ(indexes, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     for (const auto& b : controller->blocks) EXPECT_EQ(b.isNew, std::vector<int32_t>(b.indexes.size(), 1));
     EXPECT_EQ(controller->blocks.back().total, 10);
@@ -97,16 +98,21 @@ TEST_F(MaterialSetTest, AnIdQueryCountsFirstAndLoadsTheRequestedRowsInBatches) {
     // A request takes its positions off the skip list; a skip that comes while the job waits holds.
     controller->SkipItems({9});
     {
-        JobThreadBlocker blocker;
+        // The job waits at its first row for the catalog's lock. The catalog is open already, so that the
+        // request's own open only counts up under that lock.
+        ASSERT_EQ(manager->OpenReadOnly(), 1);
+        ZTAutoCriticalSection hold(manager->GetConnections().GetLock());
         controller->RequestItems({9, 8, 7, 6, 5, 40, -1});
         EXPECT_EQ(controller->GetSkipList(), std::vector<int32_t>{});
         controller->SkipItems({6});
     }
+    manager->CloseReadOnly();
     PumpUntilIdle("the find loading");
     // Four rows load (the skipped one and the positions outside the map do not): 3 + 1.
-    EXPECT_EQ(controller->Sizes(), "3,1*");
-    EXPECT_EQ(controller->blocks[0].indexes, (std::vector<int32_t>{9, 8, 7}));
-    EXPECT_EQ(controller->blocks[1].indexes, (std::vector<int32_t>{5}));
+    EXPECT_EQ(controller->Sizes(), "1,3*");
+    ASSERT_TRUE(controller->BlockOfSize(3) && controller->BlockOfSize(1));
+    EXPECT_EQ(controller->BlockOfSize(3)->indexes, (std::vector<int32_t>{9, 8, 7}));
+    EXPECT_EQ(controller->BlockOfSize(1)->indexes, (std::vector<int32_t>{5}));
     EXPECT_EQ(model->GetEntryCount(), 4);
     for (int32_t position : {9, 8, 7, 5}) {
         const int32_t id = (*controller->GetFindMap())[size_t(position)]->materialId;
@@ -172,7 +178,7 @@ TEST_F(MaterialSetTest, AWriteBeginClosesTheReadOnlyOpenAndTheSearchRestartsOnly
     EXPECT_EQ(controller->started, (std::vector<int32_t>{3, 0}));
     controller->blocks.clear();
     PumpUntilIdle("the search after the write");
-    EXPECT_EQ(controller->Sizes(), "3,1,3,1,2*") << "one full search";
+    EXPECT_EQ(controller->Sizes(), "1,1,2,3,3*") << "one full search";
     EXPECT_EQ(model->GetEntryCount(), 10);
     EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
 }
@@ -479,8 +485,33 @@ TEST_F(MaterialSetTest, AWriterOnAnotherThreadGetsTheCatalogAndTheSearchRunsAgai
     PumpUntilIdle("the search after the write");
     EXPECT_EQ(controller->started.size(), 2u);
     EXPECT_EQ(controller->IsSuspended(), 0);
-    EXPECT_EQ(controller->Sizes(), "3,1,3,1,2*");
+    EXPECT_EQ(controller->Sizes(), "1,1,2,3,3*");
     EXPECT_EQ(model->GetEntryCount(), 10);
+}
+
+TEST_F(MaterialSetTest, SearchesRunWhileANormalJobHoldsTheJobThread) {
+    AddMaterials(6);
+    MakeModel();
+    MakeController();
+    materialset::JobThreadBlocker transfer;
+    // The pumps run on the fixture's test clock: a search queued behind the blocker ends only when that
+    // lets go by itself, and the last check fails.
+    constexpr uint64_t kLimitMs = 60000;
+    const auto idle = [&] { return controller->GetRunningJobCount() == 0 && !controller->IsRestartPending(); };
+    controller->Restart(nullptr, 0, kStreamAll);
+    window->PumpUntil([&] { return controller->lastBlocks == 1 && controller->tagCounts == 1 && idle(); },
+                      "the streamed search and its tags", kLimitMs);
+    EXPECT_EQ(model->GetEntryCount(), 6);
+    controller->blocks.clear();
+    controller->Restart(nullptr, 0, kIdQuery);
+    window->PumpUntil([&] { return !controller->counts.empty() && idle(); }, "the id query", kLimitMs);
+    controller->RequestItems({0, 2, 4});
+    window->PumpUntil([&] { return !controller->blocks.empty() && idle(); }, "the rows", kLimitMs);
+    std::vector<int32_t> indexes;
+    for (const auto& b : controller->blocks) indexes.insert(indexes.end(), b.indexes.begin(), b.indexes.end());
+    std::sort(indexes.begin(), indexes.end());
+    EXPECT_EQ(indexes, (std::vector<int32_t>{0, 2, 4}));
+    EXPECT_TRUE(transfer.IsHolding()) << "nothing waited for the normal job";
 }
 
 } // namespace materialset

@@ -4,6 +4,8 @@
 // and a set controller that records what reaches its hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -89,12 +91,26 @@ public:
         systemTags = s;
         ++tagCounts;
     }
-    // "3,1,3" with "*" after the last block's size.
+    // The sizes of the blocks with rows in ascending order, "1,3,3": their load jobs run side by side and
+    // end in any order, and when the last one ends before the job that read its rows, that job's end
+    // closes the run with an empty block. A "*" follows when the block that came last was the one last
+    // block.
     std::string Sizes() const {
-        std::string out;
+        std::vector<size_t> sizes;
         for (const auto& b : blocks)
-            out += (out.empty() ? "" : ",") + std::to_string(b.indexes.size()) + (b.isLast ? "*" : "");
+            if (!b.indexes.empty()) sizes.push_back(b.indexes.size());
+        std::sort(sizes.begin(), sizes.end());
+        std::string out;
+        for (size_t size : sizes) out += (out.empty() ? "" : ",") + std::to_string(size);
+        const auto lasts = std::count_if(blocks.begin(), blocks.end(), [](const SBlock& b) { return b.isLast != 0; });
+        if (lasts == 1 && blocks.back().isLast) out += "*";
         return out;
+    }
+    // The block of that many rows; the first one when there are several.
+    const SBlock* BlockOfSize(size_t size) const {
+        for (const auto& b : blocks)
+            if (b.indexes.size() == size) return &b;
+        return nullptr;
     }
 
     std::vector<int32_t> started;
@@ -106,17 +122,20 @@ public:
     int32_t tagCounts = 0;
 };
 
-// Holds the job thread's one running slot for its lifetime, so that jobs started meanwhile wait.
+// Holds the job thread's one running slot for its lifetime, as a pass of a cloud transfer does, so that
+// normal jobs started meanwhile wait. It lets go by itself after 30 s.
 class JobThreadBlocker {
 public:
     JobThreadBlocker() {
         auto started = std::make_shared<std::promise<void>>();
         auto release = m_release;
+        auto letGo = m_letGo;
         std::future<void> running = started->get_future();
         ZTJobThread::AddJobDetached(
-            [started, release](ZTEvent&) {
+            [started, release, letGo](ZTEvent&) {
                 started->set_value();
                 release->wait_for(std::chrono::seconds(30));
+                letGo->store(true);
             },
             ZTEvent(), ZTJobThread::Receiver([](ZTEvent&) -> uint32_t { return 1; }), 2);
         EXPECT_EQ(running.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the blocking job";
@@ -125,10 +144,13 @@ public:
     JobThreadBlocker(const JobThreadBlocker&) = delete;
     JobThreadBlocker& operator=(const JobThreadBlocker&) = delete;
 
+    bool IsHolding() const { return !m_letGo->load(); }
+
 private:
     std::promise<void> m_promise;
     std::shared_ptr<std::shared_future<void>> m_release =
         std::make_shared<std::shared_future<void>>(m_promise.get_future().share());
+    std::shared_ptr<std::atomic<bool>> m_letGo = std::make_shared<std::atomic<bool>>(false);
 };
 
 class MaterialSetTest : public MaterialCatalogTest {
