@@ -35,6 +35,7 @@
 #include "framework/raster/ZTAffine.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
 #include "framework/ui/text/ZTRichTextInput.h"
 
 namespace Zantor {
@@ -407,24 +408,54 @@ SPlacedTextLayout MakePlacedTextLayout(const std::shared_ptr<ZTTextObject>& obje
 
 namespace {
 
+// A solid box of the size, its corner at p, carried by the matrix less the drawing origin: the block's
+// pixels whose centres the matrix takes back into the box get the colour and opacity as they are.
+void FillPlacedBox(ZTVOffscreen& offscreen, const SRect& block, SPoint p, SSize size, const double placement[6],
+                   SPoint origin, const ZTRGBColor& colour, const ZTChannel& opacity) {
+    const double m[6] = {placement[0], placement[1], placement[0] * p.x + placement[1] * p.y + placement[2] - origin.x,
+                         placement[3], placement[4], placement[3] * p.x + placement[4] * p.y + placement[5] - origin.y};
+    double back[6];
+    if (size.width <= 0 || size.height <= 0 || !InvertAffine(m, back)) return;
+    SRectD covered{};
+    TransformedBounds(covered, SRectD{0, 0, double(size.width), double(size.height)}, m);
+    SRect area = covered.ToEnclosingRect();
+    if (!area.Intersect(block) || !area.Intersect(offscreen.GetBounds())) return;
+    const int32_t shift = 32 - 8 * offscreen.GetChannelDepth();
+    auto atDepth = [shift](uint32_t full) { return shift > 0 ? full >> shift : full; };
+    ZTVOffscreenAccessor pixels(&offscreen);
+    if (pixels.Lock(1, area) != 1) return;
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        for (int32_t x = area.left; x < area.right; ++x) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            const double bx = back[0] * cx + back[1] * cy + back[2], by = back[3] * cx + back[4] * cy + back[5];
+            if (bx < 0 || by < 0 || bx >= size.width || by >= size.height || !pixels.PixelAddress(x, y)) continue;
+            pixels.SetPixel(atDepth(opacity.Get32()), atDepth(colour.GetBlue()), atDepth(colour.GetGreen()),
+                            atDepth(colour.GetRed()));
+        }
+}
+
 // Every object's placed layout drawn into the block at its box's corner carried by the matrix, less the
-// drawing origin.
+// drawing origin; over a box of the current object's fill when it has one.
 void DrawPlacedObjects(ZTTextLayerManager& manager, const std::shared_ptr<ZTVOffscreen>& offscreen, const SRect& block,
                        const std::vector<SPlacedTextLayout>& layouts, const double placement[6], SPoint origin) {
-    ZTVOffscreenGraphicContext context;
-    context.SetTarget(offscreen);
-    context.BeginDraw();
-    context.SetClipRect(block);
+    const bool filled = manager.GetTextObjectCount() > 0 && manager.HasBackground();
     for (int32_t i = 0; i < manager.GetTextObjectCount(); ++i) {
         const SPlacedTextLayout& placed = layouts[size_t(i)];
-        if (!placed.layout) continue;
         const SPoint p = manager.GetFrameOrigin(i);
+        if (filled)
+            FillPlacedBox(*offscreen, block, p, manager.GetCurrentFrameSize(), placement, origin,
+                          manager.GetCurrentBackgroundColor(), manager.GetCurrentBackgroundAlpha());
+        if (!placed.layout) continue;
+        ZTVOffscreenGraphicContext context;
+        context.SetTarget(offscreen);
+        context.BeginDraw();
+        context.SetClipRect(block);
         const double x = placed.x + p.x, y = placed.y + p.y;
         const SPoint at{RoundToNearest(placement[0] * x + placement[1] * y + placement[2]) - origin.x,
                         RoundToNearest(placement[3] * x + placement[4] * y + placement[5]) - origin.y};
         DrawTextLayout(placed.layout, context, at);
+        context.EndDraw();
     }
-    context.EndDraw();
 }
 
 } // namespace

@@ -109,8 +109,8 @@ void ExpectCarried(const std::vector<rendertest::Pixel>& plain, const std::vecto
                 }
                 continue;
             }
-            if (want.alpha == 255 && got.alpha == 255)
-                for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(double(want.c[c]), double(got.c[c]), 1.0) << x << "," << y;
+            if (want.alpha != 255 || got.alpha != 255) continue;
+            for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(double(want.c[c]), double(got.c[c]), 1.0) << x << "," << y;
         }
     EXPECT_EQ(off, 0) << "pixels off by more than one level";
 }
@@ -150,6 +150,34 @@ TEST_F(TextLayerPlacedDrawingTest, APlacedLayerShowsThePlainDrawingCarriedByTheP
         ASSERT_TRUE(record->GetAffineMatrix(matrix, 1.0));
         matrix[2] -= o.x;
         matrix[5] -= o.y;
+        ExpectCarried(plain, placed, matrix, 200, 160);
+    }
+}
+
+TEST_F(TextLayerPlacedDrawingTest, ABackgroundIsTheBoxCarriedByThePlacement) {
+    for (const double angle : {0.0, 90.0, 30.0}) {
+        SCOPED_TRACE(angle);
+        auto layer = AddText(root);
+        auto object = GetTextLayerManager(layer)->GetTextObject(0);
+        object->SetPlainText(ZTString(u""));
+        object->SetBackground(1);
+        object->SetBackgroundColor(ZTRGBColor(uint8_t(30), uint8_t(60), uint8_t(90)));
+        object->SetBackgroundOpacity(ZTChannel(uint8_t(255)));
+        const auto plain = Drawn(layer);
+        ASSERT_EQ(Inked(plain), (kBox.right - kBox.left) * (kBox.bottom - kBox.top)) << "the box filled";
+        auto record = ZTResizableImageInfo::Create(0, 100, 40, 90, 80);
+        record->SetAngle(angle);
+        layer->SetParameter(kTransform, record);
+        layer->SetParameter(kPlacementRect, kBox);
+        const auto placed = Drawn(layer);
+        double matrix[6] = {1, 0, double(-kBox.left), 0, 1, double(-kBox.top)};
+        ASSERT_TRUE(record->GetAffineMatrix(matrix, 1.0));
+        // Pixel centres within a hair of the turned edges may fall either side.
+        if (angle == 30.0) {
+            const int32_t inked = Inked(placed);
+            EXPECT_NEAR(inked, Inked(plain), 2 * (100 + 40));
+            continue;
+        }
         ExpectCarried(plain, placed, matrix, 200, 160);
     }
 }
