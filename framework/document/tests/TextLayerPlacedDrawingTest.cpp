@@ -3,6 +3,8 @@
 // placed layout's offset and box, and a layer without a transform drawn as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -151,6 +153,39 @@ TEST_F(TextLayerPlacedDrawingTest, APlacedLayerShowsThePlainDrawingCarriedByTheP
         matrix[2] -= o.x;
         matrix[5] -= o.y;
         ExpectCarried(plain, placed, matrix, 200, 160);
+    }
+}
+
+// The bounding box of the inked pixels.
+SRect InkBox(const std::vector<rendertest::Pixel>& pixels, int32_t width) {
+    SRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (pixels[i].alpha == 0) continue;
+        const int32_t x = int32_t(i) % width, y = int32_t(i) / width;
+        box = SRect{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    }
+    return box;
+}
+
+TEST_F(TextLayerPlacedDrawingTest, AScaledPlacementDrawsTheTextAtItsScale) {
+    for (const auto& [sx, sy] : {std::pair{2.0, 2.0}, {0.5, 0.5}, {1.5, 0.75}}) {
+        SCOPED_TRACE(testing::Message() << sx << " x " << sy);
+        auto layer = AddText(root);
+        const SRect plain = InkBox(Drawn(layer), 200);
+        auto record = ZTResizableImageInfo::Create(0, 100, 40, 100, 80);
+        record->SetScale(sx, sy);
+        layer->SetParameter(kTransform, record);
+        layer->SetParameter(kPlacementRect, kBox);
+        const SRect placed = InkBox(Drawn(layer), 200);
+        double matrix[6] = {1, 0, double(-kBox.left), 0, 1, double(-kBox.top)};
+        ASSERT_TRUE(record->GetAffineMatrix(matrix, 1.0));
+        // The glyphs laid out at the scale: their box is the plain one scaled, to a pixel or two.
+        const double left = matrix[0] * plain.left + matrix[2], top = matrix[4] * plain.top + matrix[5];
+        const double right = matrix[0] * plain.right + matrix[2], bottom = matrix[4] * plain.bottom + matrix[5];
+        EXPECT_NEAR(placed.left, left, 2);
+        EXPECT_NEAR(placed.top, top, 2);
+        EXPECT_NEAR(placed.right, right, 2);
+        EXPECT_NEAR(placed.bottom, bottom, 2);
     }
 }
 
