@@ -1,5 +1,6 @@
 #include "framework/document/parameters/ZTTextLayerUtility.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -16,14 +17,26 @@
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTTextLayerPlugIn.h"
+#include "framework/document/canvas/ZTMarkedFolder.h"
+#include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/render/ZTGradationFillInfo.h"
+#include "framework/document/render/ZTLayerTransform.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/document/text/ZTAttributedStringFromRichText.h"
 #include "framework/document/text/ZTTextLayerManager.h"
+#include "framework/document/text/ZTTextLayout.h"
+#include "framework/document/text/ZTTextLayoutDecorators.h"
 #include "framework/foundation/ZTCriticalSection.h"
 #include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTMath.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
+#include "framework/raster/ZTAffine.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
+#include "framework/ui/text/ZTRichTextInput.h"
 
 namespace Zantor {
 
@@ -346,24 +359,144 @@ int32_t RelayoutTextLayer(const std::shared_ptr<ZTLayer>& layer, SRect& out) {
     return laidOut;
 }
 
+SPlacedTextLayout MakePlacedTextLayout(const std::shared_ptr<ZTTextObject>& object,
+                                       const std::shared_ptr<ZTResizableImageInfo>& placement) {
+    SPlacedTextLayout placed;
+    if (!object) return placed;
+    const SSize box = object->GetLayoutSize();
+    ZTRichTextInput input;
+    object->FillInput(input);
+    std::shared_ptr<ZTTextLayout> layout;
+    const bool vertical = input.IsVertical();
+    const bool inBox = input.GetWrapInFrame() == 1;
+    SRect r{0, 0, 0, 0};
+    try {
+        layout = MakeTextLayout(input);
+        if (!layout) return placed;
+        layout->SetAttributedString(CreateAttributedStringFromRichTextInput(input));
+        if (inBox) layout->SetDrawRect(SRect{0, 0, box.width, box.height});
+        r = GetTextLayoutBounds(layout);
+        r.Union(GetTextLayoutCellBounds(layout));
+    } catch (const ZTException&) {
+        // No face to lay the text out with: the object draws nothing.
+        return placed;
+    }
+    int32_t c = 0, d = 0;
+    if (inBox) {
+        const int32_t alignment = input.GetFrameAlignment();
+        const int32_t roomAcross = box.width - (r.right - r.left), roomDown = box.height - (r.bottom - r.top);
+        if (vertical) c = alignment == 0 ? roomAcross : alignment == 1 ? roomAcross / 2 : 0;
+        else d = alignment == 1 ? roomDown / 2 : alignment == 2 ? roomDown : 0;
+    }
+    placed.x = vertical ? c - r.left : c - std::min(r.left, 0);
+    placed.y = vertical ? d - std::min(r.top, 0) : d - r.top;
+
+    double sx = 1.0, sy = 1.0;
+    const bool affine = placement && (placement->TransformKind == 0 || placement->TransformKind == 1);
+    if (affine) sx = placement->ScaleX, sy = placement->ScaleY;
+    auto unscaled = [](double s) { return s >= 0.99999999 && s <= 1.00000001; };
+    if (!unscaled(sx) || !unscaled(sy)) layout = CreateScaledLayout(layout, sx, sy);
+    const double toLayout[6] = {sx, 0, -placed.x * sx, 0, sy, -placed.y * sy};
+    SRectD clip{};
+    TransformedBounds(clip, SRectD{0, 0, double(box.width), double(box.height)}, toLayout);
+    layout = CreateClippedLayout(layout, clip.ToEnclosingRect());
+    if (affine && placement->TransformKind == 1 && std::fabs(placement->Angle) > 1e-8)
+        layout = CreateRotatedLayout(layout, placement->Angle);
+    placed.layout = layout;
+    return placed;
+}
+
+namespace {
+
+// A solid box of the size, its corner at p, carried by the matrix less the drawing origin: the block's
+// pixels whose centres the matrix takes back into the box get the colour and opacity as they are.
+void FillPlacedBox(ZTVOffscreen& offscreen, const SRect& block, SPoint p, SSize size, const double placement[6],
+                   SPoint origin, const ZTRGBColor& colour, const ZTChannel& opacity) {
+    const double m[6] = {placement[0], placement[1], placement[0] * p.x + placement[1] * p.y + placement[2] - origin.x,
+                         placement[3], placement[4], placement[3] * p.x + placement[4] * p.y + placement[5] - origin.y};
+    double back[6];
+    if (size.width <= 0 || size.height <= 0 || !InvertAffine(m, back)) return;
+    SRectD covered{};
+    TransformedBounds(covered, SRectD{0, 0, double(size.width), double(size.height)}, m);
+    SRect area = covered.ToEnclosingRect();
+    if (!area.Intersect(block) || !area.Intersect(offscreen.GetBounds())) return;
+    const int32_t shift = 32 - 8 * offscreen.GetChannelDepth();
+    auto atDepth = [shift](uint32_t full) { return shift > 0 ? full >> shift : full; };
+    ZTVOffscreenAccessor pixels(&offscreen);
+    if (pixels.Lock(1, area) != 1) return;
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        for (int32_t x = area.left; x < area.right; ++x) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            const double bx = back[0] * cx + back[1] * cy + back[2], by = back[3] * cx + back[4] * cy + back[5];
+            if (bx < 0 || by < 0 || bx >= size.width || by >= size.height || !pixels.PixelAddress(x, y)) continue;
+            pixels.SetPixel(atDepth(opacity.Get32()), atDepth(colour.GetBlue()), atDepth(colour.GetGreen()),
+                            atDepth(colour.GetRed()));
+        }
+}
+
+// Every object's placed layout drawn into the block at its box's corner carried by the matrix, less the
+// drawing origin; over a box of the current object's fill when it has one.
+void DrawPlacedObjects(ZTTextLayerManager& manager, const std::shared_ptr<ZTVOffscreen>& offscreen, const SRect& block,
+                       const std::vector<SPlacedTextLayout>& layouts, const double placement[6], SPoint origin) {
+    const bool filled = manager.GetTextObjectCount() > 0 && manager.HasBackground();
+    for (int32_t i = 0; i < manager.GetTextObjectCount(); ++i) {
+        const SPlacedTextLayout& placed = layouts[size_t(i)];
+        const SPoint p = manager.GetFrameOrigin(i);
+        if (filled)
+            FillPlacedBox(*offscreen, block, p, manager.GetCurrentFrameSize(), placement, origin,
+                          manager.GetCurrentBackgroundColor(), manager.GetCurrentBackgroundAlpha());
+        if (!placed.layout) continue;
+        ZTVOffscreenGraphicContext context;
+        context.SetTarget(offscreen);
+        context.BeginDraw();
+        context.SetClipRect(block);
+        const double x = placed.x + p.x, y = placed.y + p.y;
+        const SPoint at{RoundToNearest(placement[0] * x + placement[1] * y + placement[2]) - origin.x,
+                        RoundToNearest(placement[3] * x + placement[4] * y + placement[5]) - origin.y};
+        DrawTextLayout(placed.layout, context, at);
+        context.EndDraw();
+    }
+}
+
+} // namespace
+
 void TextDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, SRect rect, std::shared_ptr<ZTProgress> progress) {
     auto manager = GetTextLayerManager(layer);
     auto lock = GetTextLock();
     if (!manager || !lock) return;
     HoldLock hold(*lock);
     auto offscreen = layer->GetRenderOffscreen();
-    // Texts placed through a transform are drawn through a placed layout, which is not built yet.
-    if (!offscreen || ZTGradationFillInfo::GetPlacementTransform(layer)) return;
-    const SPoint origin = layer->GetRenderOffscreenOffset();
+    if (!offscreen) return;
+    const auto placement = ZTGradationFillInfo::GetPlacementTransform(layer);
+    SPoint origin = layer->GetRenderOffscreenOffset();
+    // The box corners' move, then the transform's matrix (none for the free forms: the move alone).
+    double matrix[6] = {1, 0, 0, 0, 1, 0};
+    std::vector<SPlacedTextLayout> layouts;
+    if (placement) {
+        int32_t dx = 0, dy = 0;
+        GetPlacementOffsets(layer, dx, dy, origin);
+        matrix[2] = dx;
+        matrix[5] = dy;
+        const double scale = 1.0;
+        placement->GetAffineMatrix(matrix, scale);
+    }
     int64_t position = progress ? progress->GetPosition() : 0;
     ZTVBlockGetter getter(offscreen.get(), rect, 1);
     SRect piece;
     while (getter.NextBlock(piece)) {
         if (!offscreen->IsBlockCleanAt(piece.left, piece.top)) {
             ZTVOffscreen::ClearRect(offscreen.get(), piece);
-            for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i) {
-                const SPoint at = manager->GetFrameOrigin(i);
-                manager->DrawTextObject(offscreen, piece, at.x - origin.x, at.y - origin.y, i);
+            if (!placement) {
+                for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i) {
+                    const SPoint at = manager->GetFrameOrigin(i);
+                    manager->DrawTextObject(offscreen, piece, at.x - origin.x, at.y - origin.y, i);
+                }
+            } else {
+                // Laid out once per call, on the first block that needs them.
+                if (layouts.empty())
+                    for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i)
+                        layouts.push_back(MakePlacedTextLayout(manager->GetTextObject(i), placement));
+                DrawPlacedObjects(*manager, offscreen, piece, layouts, matrix, origin);
             }
             offscreen->MarkBlockCleanAt(piece.left, piece.top);
         }

@@ -13,8 +13,18 @@ namespace Zantor {
 
 class ZTCriticalSection;
 class ZTProgress;
+class ZTResizableImageInfo;
 class ZTTextLayerManager;
+class ZTTextLayout;
+class ZTTextObject;
 class ZTVOffscreen;
+
+// A text object laid out for drawing through a placement transform: the layout and where its origin lies
+// from the top-left corner of the object's box.
+struct SPlacedTextLayout {
+    std::shared_ptr<ZTTextLayout> layout;
+    int32_t x = 0, y = 0;
+};
 
 class ZTTextLayerUtility : public ZTProjectParameterFactory {
 public:
@@ -54,6 +64,13 @@ std::shared_ptr<ZTLayer> BuildTextLayer(const std::shared_ptr<ZTCanvas>& canvas,
 // The rectangle covers every object's box before and after; 1 when any object was laid out again.
 int32_t RelayoutTextLayer(const std::shared_ptr<ZTLayer>& layer, SRect& out);
 
+// The object's text layout placed in its box (by the box alignment when it wraps in the box), scaled by
+// the transform's scales, limited to the box and turned by its rotation; empty layout without an object.
+SPlacedTextLayout MakePlacedTextLayout(const std::shared_ptr<ZTTextObject>& object,
+                                       const std::shared_ptr<ZTResizableImageInfo>& placement);
+
+// Without a placement transform each object's image is composited at its box; with one, each object's
+// placed layout is drawn at its box's corner carried by the transform.
 void TextDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, SRect rect, std::shared_ptr<ZTProgress> progress);
 void TextDrawToRenderMipmap(std::shared_ptr<ZTLayer> layer, SRect rect, int32_t level);
 uint32_t TextMoveOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t dx, int32_t dy, uint32_t flag, uint32_t& out);

@@ -4,7 +4,6 @@
 
 #include "framework/document/brush/ZTBrushDraw.h"
 #include "framework/document/canvas/ZTLayer.h"
-#include "framework/document/canvas/ZTMarkedFolder.h"
 #include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/parameters/ZTTemporaryVector.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
@@ -44,21 +43,6 @@ public:
 private:
     const ZTResizableImageInfo& m_record;
 };
-
-// (dx, dy) and the origin of a transformed layer's draw.
-void PlacementOffsets(const std::shared_ptr<ZTLayer>& layer, int32_t& dx, int32_t& dy, SPoint& origin) {
-    SRect placed{0, 0, 0, 0};
-    const int32_t useAlternative = 0, useOwner = 1;
-    dx = dy = 0;
-    if (GetLayerRect(layer, useAlternative, useOwner, placed)) dx = -placed.left, dy = -placed.top;
-    if (FindMarkedFolder(layer)) {
-        const SPoint offset = layer->GetOffset();
-        dx += offset.x;
-        dy += offset.y;
-        origin.x += offset.x;
-        origin.y += offset.y;
-    }
-}
 
 } // namespace
 
@@ -126,7 +110,7 @@ void DrawVectorObjectsOnThread(std::shared_ptr<ZTLayer> layer, SRect rect, std::
             manager->DrawObjects(*drawer, target, area, origin.x, origin.y);
         } else {
             int32_t dx = 0, dy = 0;
-            PlacementOffsets(layer, dx, dy, origin);
+            GetPlacementOffsets(layer, dx, dy, origin);
             SLayerVectorTransform transformer(*record);
             const double scale = 1.0;
             manager->DrawTransformedObjects(*drawer, target, transformer, scale, dx, dy, area, origin.x, origin.y);
@@ -153,7 +137,7 @@ int32_t DrawVectorLayerForReference(const std::shared_ptr<ZTLayer>& layer, const
     const bool replace = false;
     copy->CopyFrom(*manager, replace);
     int32_t dx = 0, dy = 0;
-    PlacementOffsets(layer, dx, dy, origin);
+    GetPlacementOffsets(layer, dx, dy, origin);
     SLayerVectorTransform transformer(*record);
     SRect changed{0, 0, 0, 0};
     const bool selectedOnly = false;

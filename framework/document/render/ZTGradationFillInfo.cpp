@@ -7,6 +7,7 @@
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/render/ZTFillInfoForm.h"
+#include "framework/document/render/ZTLayerTransform.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/foundation/ZTString.h"
@@ -63,8 +64,7 @@ void ZTGradationFillInfo::AssignGradationFillInfo(const ZTGradationFillInfo& sou
 }
 
 std::shared_ptr<ZTResizableImageInfo> ZTGradationFillInfo::GetPlacementTransform(const std::shared_ptr<ZTLayer>& layer) {
-    // No layer kind here makes animation folders, so the layer's own transform is the one in force.
-    return layer ? layer->GetResizableImageInfo(LayerParam::kPlacementTransform) : nullptr;
+    return GetTransformRecord(layer);
 }
 
 bool GetLayerPlacementMatrix(const std::shared_ptr<ZTLayer>& layer, double scale, double matrix[6]) {

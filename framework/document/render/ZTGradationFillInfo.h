@@ -63,7 +63,7 @@ public:
     bool IsSingleColor() const noexcept { return colorMode == 1; }
     ZTRGBColor GetSingleColor() const { return color; }
     int32_t GetShape() const noexcept { return shape; }
-    // The layer's placement transform (parameter 2100); empty when it holds none.
+    // Parameter 2100 of the layer's enclosing marked folder, else of the layer; empty when that holds none.
     static std::shared_ptr<ZTResizableImageInfo> GetPlacementTransform(const std::shared_ptr<ZTLayer>& layer);
 
     // The cached table; empty until a draw fills it.

@@ -69,6 +69,20 @@ std::shared_ptr<ZTResizableImageInfo> GetMaskTransformRecord(const std::shared_p
     return layer ? layer->GetResizableImageInfo(kMaskTransformId) : nullptr;
 }
 
+void GetPlacementOffsets(const std::shared_ptr<ZTLayer>& layer, int32_t& dx, int32_t& dy, SPoint& origin) {
+    SRect placed{0, 0, 0, 0};
+    const int32_t useAlternative = 0, useOwner = 1;
+    dx = dy = 0;
+    if (GetLayerRect(layer, useAlternative, useOwner, placed)) dx = -placed.left, dy = -placed.top;
+    if (FindMarkedFolder(layer)) {
+        const SPoint offset = layer->GetOffset();
+        dx += offset.x;
+        dy += offset.y;
+        origin.x += offset.x;
+        origin.y += offset.y;
+    }
+}
+
 int32_t GetFillTransform(const std::shared_ptr<ZTLayer>& layer, double scale, double matrix[6], int32_t withOffsets) {
     return PlacedTransform(layer, GetTransformRecord(layer), false, scale, matrix, withOffsets);
 }

@@ -21,6 +21,9 @@ uint32_t GetParameter2110(const ZTLayer& layer);
 void SetParameter2110(ZTLayer& layer, uint32_t value);
 std::shared_ptr<ZTResizableImageInfo> GetTransformRecord(const std::shared_ptr<ZTLayer>& layer);
 std::shared_ptr<ZTResizableImageInfo> GetMaskTransformRecord(const std::shared_ptr<ZTLayer>& layer);
+// The displacement (dx, dy) of a placed layer's content: minus the corner of its placement rectangle (the
+// owner's inside a marked folder); inside one, the layer's offset is added to it and to origin.
+void GetPlacementOffsets(const std::shared_ptr<ZTLayer>& layer, int32_t& dx, int32_t& dy, SPoint& origin);
 // matrix comes in as the identity (or what the caller composes onto); 1 with the result, 0 when there is
 // no record or it gives no matrix.
 int32_t GetFillTransform(const std::shared_ptr<ZTLayer>& layer, double scale, double matrix[6], int32_t withOffsets);

@@ -12,6 +12,7 @@
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTTextLayerPlugIn.h"
@@ -29,6 +30,7 @@ using projecttest::Project;
 
 constexpr char16_t kFace[] = u"QvSquare";
 constexpr int32_t kFaceUnits = 8;
+constexpr uint32_t kPlacement = 2100;
 
 class TextLayerPlugInTest : public ComposerTest {
 protected:
@@ -194,6 +196,14 @@ TEST_F(TextLayerPlugInTest, ASavedTextLayerReopenedDrawsTheSameGlyphs) {
     table->SetDirectionAndPlace(handle, 0, 0, 7, 9, 0, 0);
     const auto before = Drawn(layer->GetLayer());
     ASSERT_NE(std::count(before.begin(), before.end(), 0u), std::ptrdiff_t(before.size())) << "glyphs drawn";
+    // Placed by a half turn about the middle of the canvas (the transform is not the text kind's to store).
+    auto placement = ZTResizableImageInfo::Create(1, 200, 100, 100, 50);
+    placement->SetAngle(180);
+    layer->GetLayer()->SetParameter(kPlacement, placement);
+    const auto placed = Drawn(layer->GetLayer());
+    ASSERT_NE(placed, before);
+    ASSERT_NE(std::count(placed.begin(), placed.end(), 0u), std::ptrdiff_t(placed.size())) << "placed glyphs drawn";
+    layer->GetLayer()->RemoveParameter(kPlacement);
     projecttest::SaveCanvas(file, *project, canvas);
     table->ReleaseHandle(handle);
     table->ReleaseHandle(layer);
@@ -209,6 +219,8 @@ TEST_F(TextLayerPlugInTest, ASavedTextLayerReopenedDrawsTheSameGlyphs) {
     // Laid out again from the stored text and attributes: the same pixels.
     object->MarkContentStale();
     EXPECT_EQ(Drawn(reopened), before) << "drawn anew";
+    reopened->SetParameter(kPlacement, placement);
+    EXPECT_EQ(Drawn(reopened), placed) << "through the placement";
 }
 
 TEST_F(TextLayerPlugInTest, VerticalTextIsCentredAcrossItsBox) {

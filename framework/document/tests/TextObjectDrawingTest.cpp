@@ -13,6 +13,7 @@
 #include "framework/document/text/ZTTextObject.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "framework/ui/text/ZTRichTextInput.h"
 
 namespace composertest {
 namespace {
@@ -215,6 +216,33 @@ TEST_F(TextObjectDrawingTest, AWrappedFramePlacesTheContentByItsAlignment) {
         EXPECT_EQ(inTarget.left, 10 + m + inContent.left);
         EXPECT_EQ(inTarget.top, 10 + n + inContent.top);
     }
+}
+
+TEST_F(TextObjectDrawingTest, TheEngineGetsTheFrameSettingsAndItsOptionWordsCleared) {
+    for (const auto& [wrap, alignment] : {std::pair{0, 0}, {1, 1}, {1, 2}, {0, 2}}) {
+        SCOPED_TRACE(std::to_string(wrap) + " " + std::to_string(alignment));
+        auto object = Object(u"AB", 1000);
+        object->SetWrapInFrame(wrap);
+        object->SetFrameAlignment(alignment);
+        ZTRichTextInput input;
+        input.SetOptionWords(7, -3);
+        input.SetWrapInFrame(5);
+        input.SetFrameAlignment(9);
+        object->FillInput(input);
+        EXPECT_EQ(input.GetWrapInFrame(), wrap);
+        EXPECT_EQ(input.GetFrameAlignment(), alignment);
+        EXPECT_EQ(input.GetOptionWords(), std::make_pair(0, 0));
+    }
+    // The text layout wraps at the frame by what the engine was given: a narrow frame takes more lines.
+    SSize heights[2];
+    for (const int32_t wrap : {0, 1}) {
+        auto object = Object(u"AB CD EF GH IJ", 1000);
+        object->SetFrame(SRect{0, 0, 40, 200});
+        object->SetWrapInFrame(wrap);
+        heights[wrap] = object->Measure();
+    }
+    EXPECT_GT(heights[1].height, heights[0].height);
+    EXPECT_LT(heights[1].width, heights[0].width);
 }
 
 TEST_F(TextObjectDrawingTest, TheBackgroundFillsTheFrameAndNothingIsDrawnWithoutTargetOrFrame) {

@@ -116,6 +116,10 @@ public:
         param.src = source;
         param.srcRect = source->GetBounds();
         std::copy(placed, placed + 6, param.matrix);
+        // The bilinear copy maps pixel indexes (centres), the turn pixel corners: a quarter turn would land
+        // one pixel off and lose its last row.
+        param.matrix[2] += 0.5 * (placed[0] + placed[1]) - 0.5;
+        param.matrix[5] += 0.5 * (placed[3] + placed[4]) - 0.5;
         param.dstRect = area;
         param.filter = 1;
         ZTVOffscreen::AffineCopy(param);

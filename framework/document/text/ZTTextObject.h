@@ -27,8 +27,8 @@ class ZTVOffscreen;
 int32_t ForEngineMode(int32_t mode);
 
 // A text layout for the engine's text: direction from its font, draw quality from its anti-alias mode,
-// its alternate metrics, wrapping when wrap is 1, and its edge in pixels when the edge is on.
-std::shared_ptr<ZTTextLayout> MakeTextLayout(ZTRichTextInput& input, int32_t wrap);
+// its alternate metrics, wrapping when its wrap in frame is 1, and its edge in pixels when the edge is on.
+std::shared_ptr<ZTTextLayout> MakeTextLayout(ZTRichTextInput& input);
 
 // The process-wide text engine setting (0; nothing in this system sets it) and the engine mode it stands
 // for: 1 gives 1, 2 gives 1000, anything else -1. TextEngineSettingFromCode is the reverse (else 0).

@@ -112,7 +112,7 @@ bool ZTTextObject::CanRender() const {
 
 int32_t ForEngineMode(int32_t mode) { return mode == 1 ? 1 : mode == 1000 ? 2 : 0; }
 
-std::shared_ptr<ZTTextLayout> MakeTextLayout(ZTRichTextInput& input, int32_t wrap) {
+std::shared_ptr<ZTTextLayout> MakeTextLayout(ZTRichTextInput& input) {
     using P = ZTTextLayoutParameter;
     ZTEncyclopedia p = P::Create();
     P::SetWritingMode(p, input.IsVertical() ? P::Vertical() : P::Horizontal());
@@ -120,7 +120,7 @@ std::shared_ptr<ZTTextLayout> MakeTextLayout(ZTRichTextInput& input, int32_t wra
     P::SetGlyphImageStorage(p, CreateGlyphImageStorage());
     P::SetDrawQuality(p, input.GetAntiAlias() == kNoAntiAlias ? kGlyphImageDrawQualityMono : kGlyphImageDrawQualityAuto);
     P::SetAlternateMetrics(p, uint32_t(input.GetAlternateHalfMetrics() != 0));
-    P::SetWrapping(p, uint32_t(wrap == 1));
+    P::SetWrapping(p, uint32_t(input.GetWrapInFrame() == 1));
     const double width = input.GetTextEdgeSize().first;
     if (input.GetTextEdge() && width > 0) {
         // Points at 72 dots an inch times the scale.
@@ -134,10 +134,13 @@ void ZTTextObject::FillInput(ZTRichTextInput& input) const {
     // Lines as long as the text: the object places and wraps them itself.
     input.SetLineHeightMode(2);
     input.SetScrollPosition(SPoint{0, 0});
+    input.SetOptionWords(0, 0);
     input.SetTextAlignment(GetEffectiveAlignment());
     input.SetLineSpace(std::max(0.0, GetEffectiveLineSpacing()));
     input.SetTateChuYoko(m_autoTateChuYokoLength);
     input.SetAntiAlias(m_antiAliasMode);
+    input.SetWrapInFrame(m_wrapInFrame);
+    input.SetFrameAlignment(m_frameAlignment);
     input.SetAlternateHalfMetrics(m_alternateMetrics);
     input.SetTextEdge(m_edge);
     input.SetTextEdgeSize({m_edgeWidth, double(m_edgeWidthUnit)});
@@ -206,10 +209,10 @@ void ZTTextObject::RenderWithComposer(ZTRichTextInput& input, bool newImage) {
 }
 
 void ZTTextObject::RenderWithTextLayout(ZTRichTextInput& input) {
-    auto layout = MakeTextLayout(input, m_wrapInFrame);
+    auto layout = MakeTextLayout(input);
     if (!layout) return;
     layout->SetAttributedString(CreateAttributedStringFromRichTextInput(input));
-    if (m_wrapInFrame == 1) layout->SetDrawRect(SRect{0, 0, m_frame.width, m_frame.height});
+    if (input.GetWrapInFrame() == 1) layout->SetDrawRect(SRect{0, 0, m_frame.width, m_frame.height});
     const ZTRichString* rich = input.GetRichString();
     SRect r{0, 0, 0, 0};
     if (!rich || rich->GetLength() == 0) {

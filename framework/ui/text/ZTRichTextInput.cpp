@@ -184,6 +184,12 @@ void ZTRichTextInput::SetBackgroundOpacity(const ZTChannel& opacity) { m_backgro
 ZTChannel ZTRichTextInput::GetBackgroundOpacity() const { return m_backgroundOpacity; }
 void ZTRichTextInput::SetRubyScale(double scale) { m_rubyScale = scale; }
 double ZTRichTextInput::GetRubyScale() const { return m_rubyScale; }
+void ZTRichTextInput::SetWrapInFrame(int32_t wrap) { m_wrapInFrame = wrap; }
+int32_t ZTRichTextInput::GetWrapInFrame() const { return m_wrapInFrame; }
+void ZTRichTextInput::SetFrameAlignment(int32_t alignment) { m_frameAlignment = alignment; }
+int32_t ZTRichTextInput::GetFrameAlignment() const { return m_frameAlignment; }
+void ZTRichTextInput::SetOptionWords(int32_t first, int32_t second) { m_optionWords = {first, second}; }
+std::pair<int32_t, int32_t> ZTRichTextInput::GetOptionWords() const { return m_optionWords; }
 
 void ZTRichTextInput::SetLineSpace(double space) {
     m_lineSpace = space;

@@ -121,6 +121,15 @@ public:
     virtual ZTChannel GetBackgroundOpacity() const;
     virtual void SetRubyScale(double scale);
     virtual double GetRubyScale() const;
+    // For the renderer of text layers: 1 wraps the lines at the frame and places the content in it by the
+    // frame alignment (0 start, 1 centre, 2 end across the lines).
+    virtual void SetWrapInFrame(int32_t wrap);
+    virtual int32_t GetWrapInFrame() const;
+    virtual void SetFrameAlignment(int32_t alignment);
+    virtual int32_t GetFrameAlignment() const;
+    // Two option words the text layers' renderer sets (to 0) and nothing reads.
+    virtual void SetOptionWords(int32_t first, int32_t second);
+    virtual std::pair<int32_t, int32_t> GetOptionWords() const;
     virtual void SetLineSpace(double space);
     virtual double GetLineSpace() const;
     virtual void SetDefaultRichRuby(const SRichRubyRecord& record);
@@ -523,6 +532,9 @@ protected:
     int32_t m_backgroundMode = 0;
     ZTRGBColor m_backgroundColor;
     ZTChannel m_backgroundOpacity;
+    int32_t m_wrapInFrame = 0;
+    int32_t m_frameAlignment = 0;
+    std::pair<int32_t, int32_t> m_optionWords{0, 0};
 };
 
 } // namespace Zantor
