@@ -92,6 +92,21 @@ void CarryStaleLineBlocks(const std::shared_ptr<ZTLayer>& layer, const std::shar
 }
 
 
+// The frame line's mipmap: a base image laid out for the colour type, levels down to a quarter.
+std::shared_ptr<ZTMipmap> MakeFrameLineMipmap(const std::shared_ptr<ZTLayer>& layer, const SLayerColorType& type,
+                                              int32_t width, int32_t height, int32_t channelBytes,
+                                              int32_t thumbnailWidth, int32_t thumbnailHeight) {
+    auto mipmap = ZTMipmap::Create(layer);
+    auto line = ZTVOffscreen::CreateElement(mipmap);
+    const int32_t flags = PixelFlagsFromColorType(type);
+    if (type.index == 2) line->InitBinary(width, height, flags);
+    else line->InitKind(width, height, channelBytes, flags);
+    mipmap->ResetToBase(line);
+    const bool fill = false;
+    mipmap->BuildLevelsToQuarter(thumbnailWidth, thumbnailHeight, fill);
+    return mipmap;
+}
+
 } // namespace
 
 ZTMaskLayerUtility::ZTMaskLayerUtility(uint32_t flag) : m_flag(flag) {}
@@ -218,14 +233,29 @@ void ZTMaskLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTD
     row->ReadValues();
     for (int32_t i = 0; i < kHookColumnCount; ++i)
         if (Delivered(row, kHookColumns[i])) InstallMaskHook(layer, i, types[i], !Delivered(row, kRulerRangeColumn), m_flag);
+    bool lineMissing = false;
     if (Delivered(row, kMipmapColumn) && db) {
         if (auto mipmap = ZTMipmap::ReadRecord(*db, layer, mipmapId)) {
             layer->SetParameter(LayerParam::kMaskMipmap, mipmap);
             CarryStaleLineBlocks(layer, mipmap);
+        } else {
+            lineMissing = true;
         }
     }
     if (Delivered(row, kColorColumns[0]) || Delivered(row, kColorColumns[1]) || Delivered(row, kColorColumns[2]))
         layer->SetParameter(LayerParam::kMaskColorType, color);
+    // A frame line whose row is gone starts again empty, so that the folder draws its frame again.
+    if (lineMissing) {
+        if (const auto mask = layer->GetMaskOffscreen()) {
+            const auto canvas = std::dynamic_pointer_cast<ZTCanvas>(layer->ZTElement::GetParent());
+            const int32_t w = canvas ? canvas->GetWidthInPixels() : mask->GetWidth();
+            const int32_t h = canvas ? canvas->GetHeightInPixels() : mask->GetHeight();
+            auto mipmap = MakeFrameLineMipmap(layer, color, mask->GetWidth(), mask->GetHeight(),
+                                              mask->GetChannelDepth(), w, h);
+            mipmap->GetBaseLevel()->MarkAllUpdated();
+            layer->SetParameter(LayerParam::kMaskMipmap, mipmap);
+        }
+    }
     bool anyPreview = false;
     for (const auto& column : kPreviewColumns) anyPreview = anyPreview || Delivered(row, column);
     if (anyPreview) layer->SetParameter(LayerParam::kMaskPreviewColorType, preview);
@@ -303,15 +333,8 @@ void CreateComicFrameFolder(std::shared_ptr<ZTLayer>& out, const std::shared_ptr
     layer->SetMaskingBit5(true);
     layer->SetMaskingBit6(true);
     layer->SetThumbnailRefresh(thumbnailWidth, thumbnailHeight);
-    auto mipmap = ZTMipmap::Create(layer);
-    auto line = ZTVOffscreen::CreateElement(mipmap);
-    const int32_t flags = PixelFlagsFromColorType(type);
-    if (type.index == 2) line->InitBinary(width, height, flags);
-    else line->InitKind(width, height, channelBytes, flags);
-    mipmap->ResetToBase(line);
-    const bool fill = false;
-    mipmap->BuildLevelsToQuarter(thumbnailWidth, thumbnailHeight, fill);
-    layer->SetParameter(LayerParam::kMaskMipmap, mipmap);
+    layer->SetParameter(LayerParam::kMaskMipmap,
+                        MakeFrameLineMipmap(layer, type, width, height, channelBytes, thumbnailWidth, thumbnailHeight));
     layer->SetParameter(LayerParam::kMaskColorType, type);
     layer->SetVisibilityBit2(false);
     layer->SetSelectBit9(true);
