@@ -19,6 +19,7 @@
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/tests/BrushDrawTestKit.h"
+#include "framework/document/tests/ComicFrameTestKit.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/vector/ZTFillStyle.h"
 #include "framework/document/vector/ZTVectorBalloon.h"
@@ -69,25 +70,7 @@ protected:
         EXPECT_TRUE(handle);
         if (!handle) return nullptr;
         auto layer = handle->GetLayer();
-        auto manager = GetLayerVectorManager(layer);
-        ZTVectorBalloon* shape = manager->NewBalloon(0);
-        auto style = ZTFillStyle::Create(GetCanvasBrushStyleManager(canvas));
-        SFillStyleSettings settings;
-        settings.antiAlias = antiAlias;
-        style->SetSettings(settings);
-        shape->SetFillStyle(style);
-        // A hard three-pixel outline for the frame line.
-        auto brush = ZTBrushStyle::Create(GetCanvasBrushStyleManager(canvas));
-        brush->antiAlias = 0;
-        brush->hardness = 1.0;
-        brush->autoIntervalType = 0;
-        brush->intervalBase = 0.08;
-        shape->balloonFlags |= ZTVectorBalloon::kOutline;
-        shape->SetBrushStyle(brush);
-        shape->SetWidth(3.0);
-        vectortest::AddPoints(*shape, points);
-        SRect changed{0, 0, 0, 0};
-        shape->UpdateBounds(changed);
+        comicframetest::AddFrameShape(layer, GetCanvasBrushStyleManager(canvas), points, antiAlias);
         return layer;
     }
     // The restored hook draws the whole mask again.

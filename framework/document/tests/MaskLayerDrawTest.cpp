@@ -7,12 +7,15 @@
 
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/parameters/ZTMaskLayerDraw.h"
+#include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTTemporaryVector.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/tests/BrushDrawTestKit.h"
+#include "framework/document/tests/ComicFrameTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/foundation/ZTColor.h"
+#include "framework/document/vector/ZTFillStyle.h"
 #include "framework/raster/ZTBlockRender.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -216,4 +219,118 @@ TEST(MaskLayerPreviewTest, AFramePreviewMeetsTheOutputRecord) {
         EXPECT_EQ(use, c.useAfter);
         EXPECT_EQ(preview.render.imageThreshold, c.outputTaken ? 9u : 5u) << "the rest of the record";
     }
+}
+
+namespace {
+
+SRect g_drawnRect{0, 0, 0, 0};
+void RecordDraw(std::shared_ptr<ZTLayer>, SRect rect, std::shared_ptr<ZTProgress>) { g_drawnRect = rect; }
+
+// A frame folder of the canvas size with one rectangular frame shape and a hard three-pixel outline.
+std::shared_ptr<ZTLayer> RectangleFrame(const std::shared_ptr<ZTCanvas>& canvas, const SLayerColorType& type) {
+    EnsureCanvasBrushStyleManager(canvas);
+    const auto styles = GetCanvasBrushStyleManager(canvas);
+    std::shared_ptr<ZTLayer> frame;
+    CreateComicFrameFolder(frame, canvas, 512, 256, &type, 1, 512, 256, styles);
+    if (!frame) return nullptr;
+    comicframetest::AddFrameShape(frame, styles, {{20, 10}, {120, 10}, {120, 70}, {20, 70}});
+    return frame;
+}
+
+// Alpha, then blue, green, red of one pixel.
+std::vector<int32_t> PixelAt(ZTVOffscreen& image, int32_t x, int32_t y) {
+    ZTVOffscreenAccessor a(&image);
+    if (!a.LockAll(0) || !a.PixelAddress(x, y) || !a.AlphaAddress() || !a.ColorAddress()) return {};
+    const uint8_t* c = a.ColorAddress();
+    return {a.AlphaAddress()[0], c[0], c[1], c[2]};
+}
+
+} // namespace
+
+TEST_F(MaskLayerDrawTest, LevelsAreFoundAtScaledOriginsAndDrawnOverBaseRectangles) {
+    auto layer = ZTLayer::CreateWithColorType(canvas, 1024, 1024, SLayerColorType{}, 1, 512, 256);
+    layer->SetOffset(101, -3);
+    RebuildMipmapLevels(layer->GetRenderMipmap(), layer->GetRenderOffscreen()->GetBounds(), true);
+    // Its pixels come from its hook, not from editing.
+    layer->SetTypeFlags(LayerBits::kTypeRenderOwn, false);
+    SetLayerDrawToRenderOffscreen(layer, &RecordDraw, 99);
+    layer->GetRenderOffscreen()->MarkAllUpdated();
+    // At 50 percent the origin is halved away from zero: (101, -3) -> (51, -2).
+    SRect rect{51, -2, 51 + 100, -2 + 100};
+    SPoint origin{0, 0};
+    ASSERT_TRUE(PrepareRenderMipmapLevel(layer, layer->GetRenderMipmap(), 50.0, &rect, &origin));
+    EXPECT_EQ(origin, (SPoint{51, -2}));
+    EXPECT_EQ(rect, (SRect{0, 0, 256, 256})) << "shifted and widened to whole blocks";
+    EXPECT_EQ(g_drawnRect, (SRect{0, 0, 512, 512})) << "level 1 is drawn over its base rectangle";
+    g_drawnRect = SRect{0, 0, 0, 0};
+    layer->GetRenderOffscreen()->MarkAllUpdated();
+    UpdateLayerMipmapLevelRect(layer, SRect{0, 0, 256, 256}, 2, false);
+    EXPECT_EQ(g_drawnRect, (SRect{0, 0, 1024, 1024}));
+    // A folder's level is only taken, never drawn.
+    auto folder = ZTLayer::CreateWithOffscreen(canvas, 512, 256, 1, 512, 256);
+    SetLayerDrawToRenderOffscreen(folder, &RecordDraw, 99);
+    folder->GetRenderOffscreen()->MarkAllUpdated();
+    g_drawnRect = SRect{0, 0, 0, 0};
+    rect = SRect{0, 0, 100, 100};
+    EXPECT_TRUE(PrepareRenderMipmapLevel(folder, folder->GetRenderMipmap(), 100.0, &rect, &origin));
+    EXPECT_TRUE(g_drawnRect.IsEmpty());
+    EXPECT_FALSE(PrepareRenderMipmapLevel(layer, nullptr, 100.0, &rect, &origin));
+}
+
+TEST_F(MaskLayerDrawTest, AFrameFolderShowsItsChildrenInsideTheFrameAndItsLineInTheColourTypesColour) {
+    struct Case {
+        SLayerColorType type;
+        int32_t line;  // grey level of the frame line
+    };
+    const Case cases[] = {{{1, 0, 1}, 255}, {{1, 1, 0}, 0}};
+    for (const auto& c : cases) {
+        auto frame = RectangleFrame(canvas, c.type);
+        ASSERT_TRUE(frame);
+        // The composited children: opaque red everywhere.
+        auto children = frame->GetRenderOffscreen();
+        {
+            ZTVOffscreenAccessor a(children.get());
+            ASSERT_EQ(a.LockAll(1), 1);
+            for (int32_t y = 0; y < 256; ++y)
+                for (int32_t x = 0; x < 512; ++x)
+                    if (a.PixelAddress(x, y)) {
+                        a.AlphaAddress()[0] = 255;
+                        uint8_t* p = a.ColorAddress();
+                        p[0] = 0, p[1] = 0, p[2] = 255;
+                    }
+        }
+        frame->GetMaskOffscreen()->MarkAllUpdated();
+        auto destination = FilledColor(512, 256, 0);
+        ZTVOffscreenAccessor open(destination.get());
+        ASSERT_EQ(open.LockAll(1), 1);
+        ZTBlockRender render;
+        const auto hook = GetLayerSpecialRender(frame);
+        ASSERT_EQ(hook, &ComicFrameFolderSpecialRender);
+        hook(frame, SRect{0, 0, 512, 256}, 256, open, render, 100.0, 0, 0, 1, frame->GetRenderMipmap());
+        open.Unlock();
+        EXPECT_EQ(PixelAt(*destination, 60, 40), (std::vector<int32_t>{255, 0, 0, 255})) << "a child inside the frame";
+        EXPECT_EQ(PixelAt(*destination, 300, 200)[0], 0) << "a child outside the frame";
+        EXPECT_EQ(PixelAt(*destination, 20, 40), (std::vector<int32_t>{255, c.line, c.line, c.line})) << "the frame line";
+        EXPECT_TRUE(frame->GetMaskOffscreen()->IsRectClean(0, 0, 512, 256));
+    }
+}
+
+TEST_F(MaskLayerDrawTest, AFrameFolderMovesItsFrameLineWithItsMaskAndBoundsItsShapes) {
+    auto frame = RectangleFrame(canvas, SLayerColorType{});
+    ASSERT_TRUE(frame);
+    uint32_t changed = 0;
+    auto line = GetComicFrameLineMipmap(frame)->GetBaseLevel();
+    ASSERT_EQ(GetLayerFixOffsetAndExpand(frame), &ComicFrameFolderFixOffsetAndExpand);
+    EXPECT_EQ(ComicFrameFolderMoveOffsetAndExpand(frame, 1024, 300, 0, changed), 1u);
+    EXPECT_EQ(changed, 1u);
+    EXPECT_GE(line->GetWidth(), 1024);
+    EXPECT_EQ(line->GetWidth(), frame->GetMaskOffscreen()->GetWidth()) << "the frame line keeps the mask's geometry";
+    EXPECT_EQ(line->GetHeight(), frame->GetMaskOffscreen()->GetHeight());
+    SRect bound{0, 0, 0, 0};
+    EXPECT_EQ(ComicFrameFolderMaskBoundForLayerMove(frame, 0, 0, SPoint{5, 0}, SRect{0, 0, 1, 1}, SPoint{0, 0}, bound), 1u);
+    EXPECT_EQ(bound, (SRect{5, 0, 129, 74})) << "the shape with its outline, with the area, moved";
+    auto plain = ZTLayer::CreateWithColorType(canvas, 64, 64, SLayerColorType{}, 1, 512, 256);
+    EXPECT_EQ(ComicFrameFolderMaskBoundForLayerMove(plain, 0, 0, SPoint{5, 0}, SRect{0, 0, 1, 1}, SPoint{0, 0}, bound), 0u);
+    EXPECT_EQ(ComicFrameFolderMoveOffsetAndExpand(plain, 1024, 300, 0, changed), 0u);
+    EXPECT_EQ(ComicFrameFolderFixOffsetAndExpand(plain, 1024, 300, changed, nullptr), 0u);
 }
