@@ -498,9 +498,23 @@ uint32_t ComicFrameFolderMoveOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int
     return layer->MoveOffsetAndExpand(canvasWidth, canvasHeight, word, changed);
 }
 
-uint32_t ComicFrameFolderFixOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t, int32_t, uint32_t&,
-                                            std::shared_ptr<ZTProgress>) {
-    if (!GetComicFrameLineMipmap(layer) || !layer->GetMaskOffscreen()) return 0;
+uint32_t ComicFrameFolderFixOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t canvasWidth, int32_t canvasHeight,
+                                            uint32_t& changed, std::shared_ptr<ZTProgress>) {
+    const auto lineMipmap = GetComicFrameLineMipmap(layer);
+    const auto mask = layer ? layer->GetMaskOffscreen() : nullptr;
+    const auto line = lineMipmap ? lineMipmap->GetBaseLevel() : nullptr;
+    if (!mask || !line) return 0;
+    const SRect target = MovedBy(SRect{0, 0, canvasWidth, canvasHeight}, layer->GetMaskOffscreenOrigin(), -1);
+    int32_t refitted = 0;
+    SPoint corner{0, 0};
+    // Both images take the same new bounds, so their blocks keep meaning the same canvas area.
+    if (ZTVOffscreen::ExtendPairToCover(mask.get(), line.get(), target, &refitted, &corner) != 1) return 0;
+    if (!refitted) return 1;
+    changed = 1;
+    layer->MoveMaskOffscreenOffset(corner.x, corner.y);
+    const bool all = false;
+    RebuildMipmapLevels(layer->GetMaskMipmap(), mask->GetBounds(), all);
+    RebuildMipmapLevels(lineMipmap, line->GetBounds(), all);
     return 1;
 }
 

@@ -46,7 +46,8 @@ void ComicFrameFolderSpecialRender(std::shared_ptr<ZTLayer> layer, SRect area, i
 // Type 40. 0 without a frame-line mipmap; the frame line grows with the mask offscreen.
 uint32_t ComicFrameFolderMoveOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t canvasWidth, int32_t canvasHeight,
                                              uint32_t word, uint32_t& changed);
-// Type 40. 0 without a frame-line mipmap or mask offscreen; both images are kept as they are.
+// Type 40. 0 without a frame-line mipmap or mask offscreen, or when either image is open elsewhere; else
+// both are refitted together to the canvas and their content.
 uint32_t ComicFrameFolderFixOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int32_t canvasWidth, int32_t canvasHeight,
                                             uint32_t& changed, std::shared_ptr<ZTProgress> progress);
 // Type 40. 0 without vector data; else the common bound of the objects' bounds united with the area.

@@ -142,21 +142,33 @@ TEST_F(MaskLayerDrawTest, CutBelowAndKeepBelowActOnAKnownBlock) {
     layer->SetTypeFlags(LayerBits::kTypeRenderOwn, true);
     FillAlpha(layer->GetRenderOffscreen().get(), SRect{0, 0, 32, 64}, 255);
     FillAlpha(layer->GetRenderOffscreen().get(), SRect{32, 0, 64, 64}, 0);
+    // Its mask shows the top half only.
+    auto mask = ZTVOffscreen::CreateElement(layer);
+    mask->InitAlpha(64, 64, 1);
+    layer->SetMaskOffscreen(mask, true);
+    FillAlpha(mask.get(), SRect{0, 0, 64, 32}, 255);
+    FillAlpha(mask.get(), SRect{0, 32, 64, 64}, 0);
     struct Row {
         LayerSpecialRenderHook hook;
-        int32_t opaque, transparent, beyond;
+        uint32_t maskSwitch;
+        int32_t opaque, transparent, beyond, maskedOut;
     };
-    const Row rows[] = {{&CutBelowSpecialRender, 0, 200, 200}, {&KeepBelowSpecialRender, 200, 0, 0}};
+    const Row rows[] = {{&CutBelowSpecialRender, 0, 0, 200, 200, 0},
+                        {&KeepBelowSpecialRender, 0, 200, 0, 0, 200},
+                        {&CutBelowSpecialRender, 1, 0, 200, 200, 200},
+                        {&KeepBelowSpecialRender, 1, 200, 0, 0, 0}};
     for (const auto& row : rows) {
         auto destination = FilledColor(128, 64, 200);
         ZTVOffscreenAccessor open(destination.get());
         ASSERT_EQ(open.LockAll(1), 1);
         ZTBlockRender render;
-        row.hook(layer, SRect{0, 0, 128, 64}, 256, open, render, 100.0, 0, 0, 0, layer->GetRenderMipmap());
+        row.hook(layer, SRect{0, 0, 128, 64}, 256, open, render, 100.0, 0, 0, row.maskSwitch, layer->GetRenderMipmap());
         open.Unlock();
-        EXPECT_EQ(AlphaAt(*destination, 10, 10), row.opaque);
-        EXPECT_EQ(AlphaAt(*destination, 40, 10), row.transparent);
-        EXPECT_EQ(AlphaAt(*destination, 100, 10), row.beyond);
+        const char* what = row.maskSwitch ? "through the mask" : "without the mask";
+        EXPECT_EQ(AlphaAt(*destination, 10, 10), row.opaque) << what;
+        EXPECT_EQ(AlphaAt(*destination, 40, 10), row.transparent) << what;
+        EXPECT_EQ(AlphaAt(*destination, 100, 10), row.beyond) << what;
+        EXPECT_EQ(AlphaAt(*destination, 10, 50), row.maskedOut) << what << ": an opaque pixel the mask hides";
     }
 }
 
@@ -333,4 +345,36 @@ TEST_F(MaskLayerDrawTest, AFrameFolderMovesItsFrameLineWithItsMaskAndBoundsItsSh
     EXPECT_EQ(ComicFrameFolderMaskBoundForLayerMove(plain, 0, 0, SPoint{5, 0}, SRect{0, 0, 1, 1}, SPoint{0, 0}, bound), 0u);
     EXPECT_EQ(ComicFrameFolderMoveOffsetAndExpand(plain, 1024, 300, 0, changed), 0u);
     EXPECT_EQ(ComicFrameFolderFixOffsetAndExpand(plain, 1024, 300, changed, nullptr), 0u);
+}
+
+TEST_F(MaskLayerDrawTest, AFrameFolderRefitsItsMaskAndFrameLineTogether) {
+    std::shared_ptr<ZTLayer> frame;
+    EnsureCanvasBrushStyleManager(canvas);
+    const SLayerColorType type;
+    CreateComicFrameFolder(frame, canvas, 1024, 768, &type, 1, 512, 256, GetCanvasBrushStyleManager(canvas));
+    ASSERT_TRUE(frame);
+    comicframetest::AddFrameShape(frame, GetCanvasBrushStyleManager(canvas), {{20, 10}, {120, 10}, {120, 70}, {20, 70}});
+    frame->GetMaskOffscreen()->MarkAllUpdated();
+    ComicFrameFolderDrawToMaskOffscreen(frame, frame->GetMaskOffscreen()->GetBounds(), nullptr);
+    auto line = GetComicFrameLineMipmap(frame)->GetBaseLevel();
+    uint32_t changed = 0;
+    {
+        // An image open elsewhere refuses the refit.
+        ZTVOffscreenAccessor held(line.get());
+        ASSERT_EQ(held.LockAll(0), 1);
+        EXPECT_EQ(ComicFrameFolderFixOffsetAndExpand(frame, 512, 256, changed, nullptr), 0u);
+        EXPECT_EQ(changed, 0u);
+        EXPECT_EQ(line->GetWidth(), 1024);
+    }
+    EXPECT_EQ(ComicFrameFolderFixOffsetAndExpand(frame, 512, 256, changed, nullptr), 1u);
+    EXPECT_EQ(changed, 1u);
+    for (const auto& image : {frame->GetMaskOffscreen(), line}) {
+        EXPECT_EQ(image->GetWidth(), 512);
+        EXPECT_EQ(image->GetHeight(), 256);
+    }
+    EXPECT_EQ(AlphaAt(*frame->GetMaskOffscreen(), 60, 40), 255) << "the content stays in place";
+    EXPECT_EQ(frame->GetMaskOffscreenOffset(), (SPoint{0, 0}));
+    changed = 0;
+    EXPECT_EQ(ComicFrameFolderFixOffsetAndExpand(frame, 512, 256, changed, nullptr), 1u);
+    EXPECT_EQ(changed, 0u) << "already fitted";
 }
