@@ -378,3 +378,32 @@ TEST_F(MaskLayerDrawTest, AFrameFolderRefitsItsMaskAndFrameLineTogether) {
     EXPECT_EQ(ComicFrameFolderFixOffsetAndExpand(frame, 512, 256, changed, nullptr), 1u);
     EXPECT_EQ(changed, 0u) << "already fitted";
 }
+
+TEST_F(MaskLayerDrawTest, AFrameLayerCutsWhatLiesBelowToItsAreaAndDrawsItsLineInItsDrawingColour) {
+    EnsureCanvasBrushStyleManager(canvas);
+    auto layer = ZTLayer::CreateWithColorType(canvas, 512, 256, SLayerColorType{}, 1, 512, 256);
+    auto mask = ZTVOffscreen::CreateElement(layer);
+    mask->InitAlpha(512, 256, 1);
+    layer->SetMaskOffscreen(mask, false);
+    // Both images are drawn by the frame hooks where stale.
+    layer->SetTypeFlags(LayerBits::kTypeRenderOwn, false);
+    SetLayerVectorManager(layer, std::make_shared<ZTVectorManager>(layer, GetCanvasBrushStyleManager(canvas), 3));
+    comicframetest::AddFrameShape(layer, GetCanvasBrushStyleManager(canvas), {{20, 10}, {120, 10}, {120, 70}, {20, 70}});
+    SetLayerDrawToRenderOffscreen(layer, &ComicFrameDrawToRenderOffscreen, 30);
+    SetLayerDrawToMaskOffscreen(layer, &ComicFrameDrawToMaskOffscreen, 20);
+    SetLayerSpecialRender(layer, &ComicFrameSpecialRender, 12);
+    SetLayerDrawColor(layer, ZTRGBColor(uint8_t(0), uint8_t(200), uint8_t(0)));
+    SetLayerDrawColorEnable(layer, 1);
+    layer->GetRenderOffscreen()->MarkAllUpdated();
+    mask->MarkAllUpdated();
+    auto destination = FilledColor(512, 256, 200);
+    ZTVOffscreenAccessor open(destination.get());
+    ASSERT_EQ(open.LockAll(1), 1);
+    ZTBlockRender render;
+    GetLayerSpecialRender(layer)(layer, SRect{0, 0, 512, 256}, 256, open, render, 100.0, 0, 0, 1, layer->GetRenderMipmap());
+    open.Unlock();
+    EXPECT_EQ(PixelAt(*destination, 60, 40)[0], 200) << "inside the frame what lies below stays";
+    EXPECT_EQ(PixelAt(*destination, 300, 200)[0], 0) << "outside it is cut away";
+    EXPECT_EQ(PixelAt(*destination, 20, 40), (std::vector<int32_t>{255, 0, 200, 0})) << "the line in the drawing colour";
+    EXPECT_TRUE(mask->IsRectClean(0, 0, 512, 256) && layer->GetRenderOffscreen()->IsRectClean(0, 0, 512, 256));
+}
