@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/parameters/ZTMaskLayerDraw.h"
 #include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTTemporaryVector.h"
@@ -406,4 +407,25 @@ TEST_F(MaskLayerDrawTest, AFrameLayerCutsWhatLiesBelowToItsAreaAndDrawsItsLineIn
     EXPECT_EQ(PixelAt(*destination, 300, 200)[0], 0) << "outside it is cut away";
     EXPECT_EQ(PixelAt(*destination, 20, 40), (std::vector<int32_t>{255, 0, 200, 0})) << "the line in the drawing colour";
     EXPECT_TRUE(mask->IsRectClean(0, 0, 512, 256) && layer->GetRenderOffscreen()->IsRectClean(0, 0, 512, 256));
+}
+
+TEST_F(MaskLayerDrawTest, AFrameFolderWithAPlacementDrawsItsShapesThroughIt) {
+    std::shared_ptr<ZTLayer> frame;
+    EnsureCanvasBrushStyleManager(canvas);
+    const SLayerColorType type;
+    CreateComicFrameFolder(frame, canvas, 512, 256, &type, 1, 512, 256, GetCanvasBrushStyleManager(canvas));
+    ASSERT_TRUE(frame);
+    comicframetest::AddFrameShape(frame, GetCanvasBrushStyleManager(canvas), {{20, 10}, {120, 10}, {120, 70}, {20, 70}});
+    auto placement = ZTResizableImageInfo::Create(0, 512, 256, 256.0, 128.0);
+    const double moveRight[6] = {1, 0, 30, 0, 1, 0};
+    placement->SetMatrix(moveRight);
+    frame->SetParameter(LayerParam::kPlacementTransform, placement);
+    frame->GetMaskOffscreen()->MarkAllUpdated();
+    ComicFrameFolderDrawToMaskOffscreen(frame, frame->GetMaskOffscreen()->GetBounds(), nullptr);
+    EXPECT_EQ(AlphaAt(*frame->GetMaskOffscreen(), 35, 40), 0);
+    EXPECT_EQ(AlphaAt(*frame->GetMaskOffscreen(), 140, 40), 255);
+    SRect line{0, 0, 0, 0};
+    ASSERT_TRUE(GetComicFrameLineMipmap(frame)->GetBaseLevel()->GetDataBounds(line));
+    EXPECT_EQ(AlphaAt(*GetComicFrameLineMipmap(frame)->GetBaseLevel(), 20, 40), 0) << "the line moved too";
+    EXPECT_GT(AlphaAt(*GetComicFrameLineMipmap(frame)->GetBaseLevel(), 50, 40), 0);
 }
