@@ -240,11 +240,12 @@ SRect g_drawnRect{0, 0, 0, 0};
 void RecordDraw(std::shared_ptr<ZTLayer>, SRect rect, std::shared_ptr<ZTProgress>) { g_drawnRect = rect; }
 
 // A frame folder of the canvas size with one rectangular frame shape and a hard three-pixel outline.
-std::shared_ptr<ZTLayer> RectangleFrame(const std::shared_ptr<ZTCanvas>& canvas, const SLayerColorType& type) {
+std::shared_ptr<ZTLayer> RectangleFrame(const std::shared_ptr<ZTCanvas>& canvas, const SLayerColorType& type,
+                                       int32_t width = 512, int32_t height = 256) {
     EnsureCanvasBrushStyleManager(canvas);
     const auto styles = GetCanvasBrushStyleManager(canvas);
     std::shared_ptr<ZTLayer> frame;
-    CreateComicFrameFolder(frame, canvas, 512, 256, &type, 1, 512, 256, styles);
+    CreateComicFrameFolder(frame, canvas, width, height, &type, 1, 512, 256, styles);
     if (!frame) return nullptr;
     comicframetest::AddFrameShape(frame, styles, {{20, 10}, {120, 10}, {120, 70}, {20, 70}});
     return frame;
@@ -349,12 +350,8 @@ TEST_F(MaskLayerDrawTest, AFrameFolderMovesItsFrameLineWithItsMaskAndBoundsItsSh
 }
 
 TEST_F(MaskLayerDrawTest, AFrameFolderRefitsItsMaskAndFrameLineTogether) {
-    std::shared_ptr<ZTLayer> frame;
-    EnsureCanvasBrushStyleManager(canvas);
-    const SLayerColorType type;
-    CreateComicFrameFolder(frame, canvas, 1024, 768, &type, 1, 512, 256, GetCanvasBrushStyleManager(canvas));
+    auto frame = RectangleFrame(canvas, SLayerColorType{}, 1024, 768);
     ASSERT_TRUE(frame);
-    comicframetest::AddFrameShape(frame, GetCanvasBrushStyleManager(canvas), {{20, 10}, {120, 10}, {120, 70}, {20, 70}});
     frame->GetMaskOffscreen()->MarkAllUpdated();
     ComicFrameFolderDrawToMaskOffscreen(frame, frame->GetMaskOffscreen()->GetBounds(), nullptr);
     auto line = GetComicFrameLineMipmap(frame)->GetBaseLevel();
@@ -410,12 +407,8 @@ TEST_F(MaskLayerDrawTest, AFrameLayerCutsWhatLiesBelowToItsAreaAndDrawsItsLineIn
 }
 
 TEST_F(MaskLayerDrawTest, AFrameFolderWithAPlacementDrawsItsShapesThroughIt) {
-    std::shared_ptr<ZTLayer> frame;
-    EnsureCanvasBrushStyleManager(canvas);
-    const SLayerColorType type;
-    CreateComicFrameFolder(frame, canvas, 512, 256, &type, 1, 512, 256, GetCanvasBrushStyleManager(canvas));
+    auto frame = RectangleFrame(canvas, SLayerColorType{});
     ASSERT_TRUE(frame);
-    comicframetest::AddFrameShape(frame, GetCanvasBrushStyleManager(canvas), {{20, 10}, {120, 10}, {120, 70}, {20, 70}});
     auto placement = ZTResizableImageInfo::Create(0, 512, 256, 256.0, 128.0);
     const double moveRight[6] = {1, 0, 30, 0, 1, 0};
     placement->SetMatrix(moveRight);
