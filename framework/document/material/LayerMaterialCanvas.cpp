@@ -4,6 +4,7 @@
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
+#include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/render/ZTLayerIterator.h"
@@ -14,9 +15,6 @@
 namespace Zantor {
 
 namespace {
-
-constexpr int32_t kVectorFolderRenderType = 14;
-constexpr int32_t kVectorFolderManagerKind = 3;
 
 void PrepareImage(const std::shared_ptr<ZTVOffscreen>& image, const std::shared_ptr<ZTMipmap>& mipmap, bool touch) {
     if (mipmap) mipmap->DiscardReducedLevels();
@@ -30,13 +28,7 @@ void PrepareImage(const std::shared_ptr<ZTVOffscreen>& image, const std::shared_
 } // namespace
 
 bool IsVectorFolder(const std::shared_ptr<ZTLayer>& layer, bool requireObjects) {
-    int32_t type = 0;
-    if (!layer || !layer->IsFolder() || !layer->GetParameterInt(LayerParam::kSpecialRenderType, type) ||
-        type != kVectorFolderRenderType)
-        return false;
-    auto manager = GetLayerVectorManager(layer);
-    if (!manager || manager->GetKind() != kVectorFolderManagerKind) return false;
-    return !requireObjects || manager->HasObjects();
+    return IsComicFrameFolder(layer, requireObjects);
 }
 
 std::shared_ptr<ZTLayer> FindCanvasTopLayer(const std::shared_ptr<ZTCanvas>& canvas) {

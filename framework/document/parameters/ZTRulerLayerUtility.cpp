@@ -7,21 +7,60 @@
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/parameters/ZTVectorLayerUtility.h"
+#include "framework/document/vector/ZTVectorManager.h"
+#include "framework/document/vector/ZTVectorObject.h"
+#include "framework/document/vector/ZTVectorObjectList.h"
+#include "framework/document/vector/ZTVectorRuler.h"
 #include "framework/foundation/SRect.h"
 
 namespace Zantor {
 
 namespace {
 
+constexpr int32_t kRulerManagerKind = 5;
+constexpr int32_t kFrameManagerKind = 3;
+constexpr uint32_t kRulerAttribute = 0x40;
+constexpr uint32_t kBalloonObjectBit = 0x8;
+constexpr uint32_t kVisibilityBit4 = 0x4;
+constexpr uint32_t kSelectBit200 = 0x200;
+
+const ZTString kVectorIndexColumn("RulerVectorIndex");
 const ZTString kRangeColumn("RulerRange");
 const ZTString kGuideMoveColumn("GuideMove");
 const ZTString kCentreXColumn("RulerRotateCenterX");
 const ZTString kCentreYColumn("RulerRotateCenterY");
 
+std::shared_ptr<ZTVectorManager> NewRulerManager(const std::shared_ptr<ZTLayer>& layer) {
+    return std::make_shared<ZTVectorManager>(layer, std::weak_ptr<ZTBrushStyleManager>(), kRulerManagerKind);
+}
+
+std::shared_ptr<ZTVectorManager> EnsureRulerManager(const std::shared_ptr<ZTLayer>& layer) {
+    auto manager = GetLayerRulerVectorManager(layer);
+    if (!manager) {
+        manager = NewRulerManager(layer);
+        layer->SetParameter(LayerParam::kRulerVectorData, manager);
+    }
+    return manager;
+}
+
+// The range 0 wins over 1, and 1 over 2.
+bool RangeReplaces(int32_t source, const std::shared_ptr<ZTLayer>& destination) {
+    int32_t current = 0;
+    if (!destination->GetParameterInt(LayerParam::kRulerValue, current)) return true;
+    return source == 0 || (source == 1 && current == 2);
+}
+
 } // namespace
 
 void ZTRulerLayerUtility::DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) {
     if (!scheme) return;
+    std::shared_ptr<ZTElementScheme> lists;
+    if (auto array = scheme->GetArray()) {
+        lists = array->Find(ZTString("VectorObjectList"));
+        if (!lists) lists = ZTVectorObjectList::DeclareTable(*array);
+    }
+    scheme->AddLinkedParameter(kVectorIndexColumn, lists, 4, 1, 0);
     scheme->AddParameter(kRangeColumn, 1, 0, 0, 0);
     scheme->AddParameter(kGuideMoveColumn, 1, 0, 0, 0);
 }
@@ -32,9 +71,16 @@ void ZTRulerLayerUtility::DeclareCanvasParameters(std::shared_ptr<ZTElementSchem
     scheme->AddParameter(kCentreYColumn, 2, 0, 0, 0);
 }
 
-void ZTRulerLayerUtility::WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB*, ZTDBTableRow* row, int32_t,
-                                               bool writeAll) {
+void ZTRulerLayerUtility::WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
+                                               int32_t keep, bool writeAll) {
     if (!writeAll || !layer || !row) return;
+    if (auto manager = GetLayerRulerVectorManager(layer)) {
+        uint32_t id = 0;
+        if (db) manager->WriteRulerList(*db, keep != 0, id);
+        row->SetValue(kVectorIndexColumn, id != 0 ? ZTDBVariant(id) : ZTDBVariant());
+    } else if (layer->IsParameterRemoved(LayerParam::kRulerVectorData)) {
+        row->SetValue(kVectorIndexColumn, ZTDBVariant());
+    }
     int32_t range = 0;
     if (layer->GetParameterInt(LayerParam::kRulerValue, range)) row->SetValue(kRangeColumn, ZTDBVariant(range));
     else if (layer->IsParameterRemoved(LayerParam::kRulerValue)) row->SetValue(kRangeColumn, ZTDBVariant());
@@ -46,14 +92,21 @@ void ZTRulerLayerUtility::WriteLayerParameters(std::shared_ptr<ZTLayer> layer, Z
     row->WriteValues();
 }
 
-void ZTRulerLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB*, ZTDBTableRow* row,
+void ZTRulerLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
                                               std::shared_ptr<void>) {
     if (!layer || !row) return;
     int32_t range = 0;
-    uint32_t guideMove = 0;
+    uint32_t guideMove = 0, listId = 0;
+    row->GetValue(kVectorIndexColumn, &listId);
     row->GetValue(kRangeColumn, &range);
     row->GetValue(kGuideMoveColumn, &guideMove);
     row->ReadValues();
+    if (row->GetReadResult(kVectorIndexColumn) == 1 && db) {
+        auto manager = NewRulerManager(layer);
+        manager->ReadRulerList(*db, listId);
+        layer->SetParameter(LayerParam::kRulerVectorData, manager);
+        layer->SetAttributeFlags(kRulerAttribute, true);
+    }
     if (row->GetReadResult(kRangeColumn) == 1) layer->SetParameterInt(LayerParam::kRulerValue, range);
     if (row->GetReadResult(kGuideMoveColumn) == 1) layer->SetParameterUInt(LayerParam::kRulerFlag, guideMove);
 }
@@ -62,6 +115,14 @@ void ZTRulerLayerUtility::CopyLayerParameters(std::shared_ptr<ZTLayerCopyParamet
     if (!info || !info->GetNewLayer() || !info->GetSourceLayer()) return;
     const auto& source = info->GetSourceLayer();
     const auto& destination = info->GetNewLayer();
+    if (auto rulers = GetLayerRulerVectorManager(source)) {
+        auto manager = NewRulerManager(destination);
+        const bool replace = false;
+        manager->CopyFrom(*rulers, replace);
+        destination->SetParameter(LayerParam::kRulerVectorData, manager);
+    } else if (info->GetRemoveAbsent()) {
+        RemoveLayerRulerVectors(destination);
+    }
     int32_t range = 0;
     if (source->GetParameterInt(LayerParam::kRulerValue, range)) destination->SetParameterInt(LayerParam::kRulerValue, range);
     else if (info->GetRemoveAbsent()) destination->RemoveParameter(LayerParam::kRulerValue);
@@ -120,6 +181,76 @@ void RegisterRulerLayerUtility() { ZTProjectParameterManager::RegisterFactory(st
 
 void SetLayerRulerRange(const std::shared_ptr<ZTLayer>& layer, int32_t range) {
     if (layer) layer->SetParameterInt(LayerParam::kRulerValue, range);
+}
+
+std::shared_ptr<ZTVectorManager> GetLayerRulerVectorManager(const std::shared_ptr<ZTLayer>& layer) {
+    std::shared_ptr<ZTVectorManager> manager;
+    if (layer) layer->GetParameter(LayerParam::kRulerVectorData, manager);
+    return manager;
+}
+
+bool HasRulerLayerContent(const std::shared_ptr<ZTLayer>& layer) {
+    const auto manager = GetLayerRulerVectorManager(layer);
+    return manager && manager->HasObjects();
+}
+
+void MoveRulerLayerContent(const std::shared_ptr<ZTLayer>& layer, int32_t dx, int32_t dy) {
+    const auto manager = GetLayerRulerVectorManager(layer);
+    if (!manager) return;
+    SRect changed{0, 0, 0, 0};
+    const bool selectedOnly = false;
+    manager->TranslateObjects(dx, dy, selectedOnly, changed);
+}
+
+void RemoveLayerRulerVectors(const std::shared_ptr<ZTLayer>& layer) {
+    const auto manager = GetLayerRulerVectorManager(layer);
+    if (!manager) return;
+    layer->RemoveParameter(LayerParam::kRulerVectorData);
+    manager->MarkListsRemoved();
+}
+
+bool CopyComicFrameIntoRuler(const std::shared_ptr<ZTLayer>& ruler, const std::shared_ptr<ZTLayer>& frame) {
+    const auto shapes = GetLayerVectorManager(frame);
+    if (!ruler || !shapes || shapes->GetKind() != kFrameManagerKind) return false;
+    const auto rulers = EnsureRulerManager(ruler);
+    const SPoint from = frame->GetMaskOrigin(), to = ruler->GetOffset();
+    const int32_t dx = from.x - to.x, dy = from.y - to.y;
+    bool any = false;
+    for (ZTVectorObject* shape = shapes->FirstBalloon(); shape; shape = shape->GetNextLink()) {
+        ZTVectorRuler* copy = rulers->NewRuler(shape->GetFlags() & ~kBalloonObjectBit);
+        if (!copy) continue;
+        for (const ZTVectorCurve* curve = shape->GetFirstCurve(); curve; curve = curve->GetNextLink())
+            copy->AppendCurve()->CopyFrom(*curve);
+        SRect changed{0, 0, 0, 0};
+        copy->UpdateBounds(changed);
+        copy->Translate(dx, dy, changed);
+        any = true;
+    }
+    return any;
+}
+
+void MergeRulerLayer(const std::shared_ptr<ZTLayer>& destination, const std::shared_ptr<ZTLayer>& source) {
+    if (!destination || !source) return;
+    const SPoint from = source->GetOffset(), to = destination->GetOffset();
+    const auto rulers = GetLayerRulerVectorManager(source);
+    if (rulers) {
+        SVectorCopySettings moved;
+        moved.dx = from.x - to.x;
+        moved.dy = from.y - to.y;
+        EnsureRulerManager(destination)->AppendTransformedCopies(*rulers, moved);
+    }
+    const bool frames = CopyComicFrameIntoRuler(destination, source);
+    if (!frames && !rulers) return;
+    int32_t range = 0;
+    if (source->GetParameterInt(LayerParam::kRulerValue, range) && RangeReplaces(range, destination)) {
+        destination->SetParameterInt(LayerParam::kRulerValue, range);
+        uint32_t guideMove = 0;
+        if (source->GetParameterUInt(LayerParam::kRulerFlag, guideMove))
+            destination->SetParameterUInt(LayerParam::kRulerFlag, guideMove);
+    }
+    destination->SetAttributeFlags(kRulerAttribute, true);
+    if (source->GetVisibilityBits() & kVisibilityBit4) destination->SetVisibilityBit2(true);
+    if (source->GetSelectBits() & kSelectBit200) destination->SetSelectBit9(true);
 }
 
 } // namespace Zantor

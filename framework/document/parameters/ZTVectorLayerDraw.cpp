@@ -27,22 +27,6 @@ constexpr int32_t kHalves = 2;
 
 int32_t RoundAway(double v) { return int32_t(v < 0 ? v - kRoundHalf : v + kRoundHalf); }
 
-// A layer's placement record as the vector passes' transformer: each object is moved by (dx, dy) into the
-// placed image's frame, then mapped through the record's matrix; widths follow the matrix's area scale.
-class SLayerVectorTransform : public ZTVectorTransformInfo {
-public:
-    explicit SLayerVectorTransform(const ZTResizableImageInfo& record) : m_record(record) {}
-    void TransformObject(ZTVectorObject* object, double scale, int32_t dx, int32_t dy,
-                         const std::shared_ptr<ZTBrushStyleManager>&) override {
-        double m[6];
-        if (!object || !m_record.GetMatrix(m, scale)) return;
-        const double moved[6] = {m[0], m[1], m[0] * dx + m[1] * dy + m[2], m[3], m[4], m[3] * dx + m[4] * dy + m[5]};
-        object->Transform(moved, std::sqrt(std::fabs(m[0] * m[4] - m[1] * m[3])));
-    }
-
-private:
-    const ZTResizableImageInfo& m_record;
-};
 
 } // namespace
 
@@ -62,6 +46,14 @@ bool SplitAreaAt256(const SRect& area, SRect& first, SRect& second) {
         second.top = m;
     }
     return true;
+}
+
+void SLayerVectorTransform::TransformObject(ZTVectorObject* object, double scale, int32_t dx, int32_t dy,
+                                            const std::shared_ptr<ZTBrushStyleManager>&) {
+    double m[6];
+    if (!object || !m_record.GetMatrix(m, scale)) return;
+    const double moved[6] = {m[0], m[1], m[0] * dx + m[1] * dy + m[2], m[3], m[4], m[3] * dx + m[4] * dy + m[5]};
+    object->Transform(moved, std::sqrt(std::fabs(m[0] * m[4] - m[1] * m[3])));
 }
 
 void DrawVectorThreadMain(const SDrawVectorThreadParam& p) {

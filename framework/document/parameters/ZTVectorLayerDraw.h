@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/document/vector/ZTVectorTransformInfo.h"
 #include "framework/foundation/SRect.h"
 
 namespace Zantor {
@@ -16,6 +17,19 @@ class ZTLayer;
 class ZTProgress;
 class ZTVOffscreen;
 class ZTVectorManager;
+class ZTResizableImageInfo;
+
+// A layer's placement record as the vector passes' transformer: each object is moved by (dx, dy) into the
+// placed image's frame, then mapped through the record's matrix; widths follow the matrix's area scale.
+class SLayerVectorTransform : public ZTVectorTransformInfo {
+public:
+    explicit SLayerVectorTransform(const ZTResizableImageInfo& record) : m_record(record) {}
+    void TransformObject(ZTVectorObject* object, double scale, int32_t dx, int32_t dy,
+                         const std::shared_ptr<ZTBrushStyleManager>& styles) override;
+
+private:
+    const ZTResizableImageInfo& m_record;
+};
 
 // What the second half's drawing is handed, by value.
 struct SDrawVectorThreadParam {

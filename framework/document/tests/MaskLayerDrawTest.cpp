@@ -1,0 +1,424 @@
+// The mask kind's drawing: the alpha arithmetic of the block buffer, layers that cut away or keep what lies
+// below them, and frame hooks that redraw only the stale part of an image.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/canvas/ZTResizableImageInfo.h"
+#include "framework/document/parameters/ZTMaskLayerDraw.h"
+#include "framework/document/parameters/ZTMaskLayerUtility.h"
+#include "framework/document/parameters/ZTTemporaryVector.h"
+#include "framework/document/parameters/ZTVectorLayerUtility.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/document/tests/BrushDrawTestKit.h"
+#include "framework/document/tests/ComicFrameTestKit.h"
+#include "framework/document/tests/ProjectTestKit.h"
+#include "framework/foundation/ZTColor.h"
+#include "framework/document/vector/ZTFillStyle.h"
+#include "framework/raster/ZTBlockRender.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
+
+using namespace projecttest;
+
+namespace {
+
+// Every pixel of rect gets the alpha (8-bit images), its blocks made where missing.
+void FillAlpha(ZTVOffscreen* image, const SRect& rect, uint8_t alpha) {
+    ZTVOffscreenAccessor a(image);
+    ASSERT_EQ(a.Lock(1, rect), 1);
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+        for (int32_t x = rect.left; x < rect.right; ++x)
+            if (a.PixelAddress(x, y) && a.AlphaAddress()) a.AlphaAddress()[0] = alpha;
+}
+
+std::shared_ptr<ZTVOffscreen> FilledColor(int32_t width, int32_t height, uint8_t alpha) {
+    auto image = ZTVOffscreen::Create();
+    image->InitColor(width, height, 1);
+    FillAlpha(image.get(), image->GetBounds(), alpha);
+    return image;
+}
+
+int32_t AlphaAt(ZTVOffscreen& image, int32_t x, int32_t y) {
+    ZTVOffscreenAccessor a(&image);
+    if (!a.LockAll(0) || !a.PixelAddress(x, y) || !a.AlphaAddress()) return -1;
+    return a.AlphaAddress()[0];
+}
+
+struct AlphaCase {
+    uint8_t t, s;
+    int32_t amount;
+    bool erase;
+    uint8_t expected;
+};
+
+struct PairCase {
+    uint8_t t, m, o;
+    int32_t amount;
+    bool erase, invert;
+    uint8_t expected;
+};
+
+} // namespace
+
+TEST(MaskLayerAlphaTest, OneImageEdgeCasesGiveTheExactIntegers) {
+    const AlphaCase cases[] = {
+        {200, 128, 256, false, 100},  // (200 x 128 + 127) / 255
+        {200, 128, 256, true, 100},   // ((255 - 128) x 200 + 127) / 255
+        {0, 128, 256, false, 0},      {0, 128, 256, true, 0},
+        {200, 0, 256, true, 200},     // a transparent source erases nothing
+        {200, 0, 256, false, 0},      {255, 255, 256, false, 255}, {255, 255, 256, true, 0},
+        {100, 255, 128, false, 50},   // k = 128 x 255 / 256 = 127
+        {100, 255, 128, true, 50},    {1, 255, 256, false, 1},     {1, 1, 256, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint8_t t = c.t;
+        const uint8_t s = c.s;
+        MultiplyAlphaRows(&t, 1, &s, 1, 1, c.amount, c.erase);
+        EXPECT_EQ(int(t), int(c.expected)) << int(c.t) << " under " << int(c.s) << " at " << c.amount << " erase " << c.erase;
+    }
+}
+
+TEST(MaskLayerAlphaTest, ImagePairEdgeCasesGiveTheExactIntegers) {
+    const PairCase cases[] = {
+        {200, 255, 255, 256, false, false, 200}, {200, 255, 255, 256, true, false, 0},
+        {200, 255, 255, 256, false, true, 0},    {200, 255, 0, 256, true, true, 0},
+        {200, 128, 255, 256, false, false, 100},  // k = 128 x 255 x 256 / 65280 = 128
+        {200, 0, 255, 256, true, false, 200},    {0, 255, 255, 256, false, false, 0},
+        {200, 255, 255, 128, false, false, 100},  // k = 127
+    };
+    for (const auto& c : cases) {
+        uint8_t t = c.t;
+        MultiplyAlphaRowsPair(&t, 1, &c.m, 1, &c.o, 1, 1, c.amount, c.erase, c.invert);
+        EXPECT_EQ(int(t), int(c.expected)) << int(c.t) << " " << int(c.m) << " " << int(c.o) << " " << c.amount << " "
+                                           << c.erase << c.invert;
+    }
+}
+
+TEST(MaskLayerAlphaTest, WithoutEraseWhatTheSourceDoesNotCoverBecomesTransparent) {
+    // The source lies at x 10: its first block holds alpha 128, its second (x 266 to 310) holds no data.
+    auto source = ZTVOffscreen::Create();
+    source->InitAlpha(300, 256, 1);
+    FillAlpha(source.get(), SRect{0, 0, 256, 256}, 128);
+    ASSERT_FALSE(source->IsBlockAllocated(1));
+    struct Probe {
+        int32_t x;
+        int32_t cleared, erased;
+    };
+    const Probe probes[] = {{5, 0, 200}, {100, 100, 100}, {280, 0, 200}, {350, 0, 200}, {450, 200, 200}};
+    for (const bool erase : {false, true}) {
+        auto destination = FilledColor(512, 256, 200);
+        ZTVOffscreenAccessor open(destination.get());
+        ASSERT_EQ(open.LockAll(1), 1);
+        MultiplyAlphaByImage(source.get(), open, 256, SRect{0, 0, 400, 256}, 10, 0, erase);
+        open.Unlock();
+        for (const auto& p : probes)
+            EXPECT_EQ(AlphaAt(*destination, p.x, 50), erase ? p.erased : p.cleared) << "x " << p.x << " erase " << erase;
+    }
+}
+
+class MaskLayerDrawTest : public ProjectTest {
+protected:
+    void SetUp() override {
+        ProjectTest::SetUp();
+        project = std::make_unique<Project>();
+        canvas = NewCanvas(*project, 512, 256);
+        ZTTemporaryVector::CreateGlobal();
+    }
+    void TearDown() override {
+        ZTTemporaryVector::DestroyGlobal();
+        canvas.reset();
+        project.reset();
+        ProjectTest::TearDown();
+    }
+    std::unique_ptr<Project> project;
+    std::shared_ptr<ZTCanvas> canvas;
+};
+
+TEST_F(MaskLayerDrawTest, CutBelowAndKeepBelowActOnAKnownBlock) {
+    // The layer's left half is opaque; beyond its 64 pixels lies nothing of it.
+    auto layer = ZTLayer::CreateWithColorType(canvas, 64, 64, SLayerColorType{}, 1, 512, 256);
+    layer->SetTypeFlags(LayerBits::kTypeRenderOwn, true);
+    FillAlpha(layer->GetRenderOffscreen().get(), SRect{0, 0, 32, 64}, 255);
+    FillAlpha(layer->GetRenderOffscreen().get(), SRect{32, 0, 64, 64}, 0);
+    // Its mask shows the top half only.
+    auto mask = ZTVOffscreen::CreateElement(layer);
+    mask->InitAlpha(64, 64, 1);
+    layer->SetMaskOffscreen(mask, true);
+    FillAlpha(mask.get(), SRect{0, 0, 64, 32}, 255);
+    FillAlpha(mask.get(), SRect{0, 32, 64, 64}, 0);
+    struct Row {
+        LayerSpecialRenderHook hook;
+        uint32_t maskSwitch;
+        int32_t opaque, transparent, beyond, maskedOut;
+    };
+    const Row rows[] = {{&CutBelowSpecialRender, 0, 0, 200, 200, 0},
+                        {&KeepBelowSpecialRender, 0, 200, 0, 0, 200},
+                        {&CutBelowSpecialRender, 1, 0, 200, 200, 200},
+                        {&KeepBelowSpecialRender, 1, 200, 0, 0, 0}};
+    for (const auto& row : rows) {
+        auto destination = FilledColor(128, 64, 200);
+        ZTVOffscreenAccessor open(destination.get());
+        ASSERT_EQ(open.LockAll(1), 1);
+        ZTBlockRender render;
+        row.hook(layer, SRect{0, 0, 128, 64}, 256, open, render, 100.0, 0, 0, row.maskSwitch, layer->GetRenderMipmap());
+        open.Unlock();
+        const char* what = row.maskSwitch ? "through the mask" : "without the mask";
+        EXPECT_EQ(AlphaAt(*destination, 10, 10), row.opaque) << what;
+        EXPECT_EQ(AlphaAt(*destination, 40, 10), row.transparent) << what;
+        EXPECT_EQ(AlphaAt(*destination, 100, 10), row.beyond) << what;
+        EXPECT_EQ(AlphaAt(*destination, 10, 50), row.maskedOut) << what << ": an opaque pixel the mask hides";
+    }
+}
+
+TEST_F(MaskLayerDrawTest, OnlyStalePartsAreRedrawnAndThenMarked) {
+    brushdrawtest::VectorFile file;
+    auto layer = ZTLayer::CreateWithColorType(canvas, 512, 256, SLayerColorType{}, 1, 512, 256);
+    auto mask = ZTVOffscreen::CreateElement(layer);
+    mask->InitAlpha(512, 256, 1);
+    layer->SetMaskOffscreen(mask, false);
+    auto manager = std::make_shared<ZTVectorManager>(layer, file.styles, 3);
+    ZTVectorBalloon* frame = manager->NewBalloon(0);
+    ASSERT_TRUE(frame);
+    frame->SetFillStyle(brushdrawtest::PlainFill(file));
+    vectortest::AddPoints(*frame, {{20, 10}, {400, 10}, {400, 200}, {20, 200}});
+    SRect changed{0, 0, 0, 0};
+    frame->UpdateBounds(changed);
+    SetLayerVectorManager(layer, manager);
+    // The second block is fresh and holds a mark that a redraw would lose.
+    FillAlpha(mask.get(), SRect{256, 0, 512, 256}, 77);
+    mask->MarkRectClean(0, 0, 512, 256);
+    mask->MarkBlockUpdated(0);
+    ComicFrameDrawToMaskOffscreen(layer, mask->GetBounds(), nullptr);
+    EXPECT_EQ(AlphaAt(*mask, 100, 100), 255) << "the stale block is drawn";
+    EXPECT_EQ(AlphaAt(*mask, 5, 5), 0);
+    EXPECT_EQ(AlphaAt(*mask, 300, 100), 77) << "the fresh block is left alone";
+    EXPECT_TRUE(mask->IsRectClean(0, 0, 512, 256));
+    // Nothing stale: nothing drawn, block states kept.
+    FillAlpha(mask.get(), SRect{0, 0, 8, 8}, 9);
+    mask->MarkRectClean(0, 0, 512, 256);
+    ComicFrameDrawToMaskOffscreen(layer, mask->GetBounds(), nullptr);
+    EXPECT_EQ(AlphaAt(*mask, 5, 5), 9);
+    // Without a drawer to lend, nothing is drawn and the area stays stale for a later call.
+    ZTTemporaryVector::DestroyGlobal();
+    mask->MarkBlockUpdated(0);
+    ComicFrameDrawToMaskOffscreen(layer, mask->GetBounds(), nullptr);
+    EXPECT_EQ(AlphaAt(*mask, 5, 5), 9);
+    EXPECT_FALSE(mask->IsBlockClean(0));
+}
+
+TEST(MaskLayerPreviewTest, AFramePreviewMeetsTheOutputRecord) {
+    struct Case {
+        int32_t preview;
+        uint32_t use;
+        int32_t output;
+        int32_t index;
+        uint32_t useAfter;
+        bool outputTaken;
+    };
+    const Case cases[] = {{1, 1, 2, 2, 1, false}, {1, 0, 2, 2, 1, true}, {0, 1, 1, 1, 1, true},
+                          {2, 1, 1, 2, 1, false}, {1, 1, 1, 1, 1, false}};
+    for (const auto& c : cases) {
+        SPreviewColorRecord preview, output;
+        preview.render.index = c.preview;
+        preview.render.imageThreshold = 5;
+        output.render.index = c.output;
+        output.render.imageThreshold = 9;
+        uint32_t use = c.use;
+        MergeComicFramePreview(preview, use, output);
+        EXPECT_EQ(preview.render.index, c.index) << c.preview << " " << c.use << " " << c.output;
+        EXPECT_EQ(use, c.useAfter);
+        EXPECT_EQ(preview.render.imageThreshold, c.outputTaken ? 9u : 5u) << "the rest of the record";
+    }
+}
+
+namespace {
+
+SRect g_drawnRect{0, 0, 0, 0};
+void RecordDraw(std::shared_ptr<ZTLayer>, SRect rect, std::shared_ptr<ZTProgress>) { g_drawnRect = rect; }
+
+// A frame folder of the canvas size with one rectangular frame shape and a hard three-pixel outline.
+std::shared_ptr<ZTLayer> RectangleFrame(const std::shared_ptr<ZTCanvas>& canvas, const SLayerColorType& type,
+                                       int32_t width = 512, int32_t height = 256) {
+    EnsureCanvasBrushStyleManager(canvas);
+    const auto styles = GetCanvasBrushStyleManager(canvas);
+    std::shared_ptr<ZTLayer> frame;
+    CreateComicFrameFolder(frame, canvas, width, height, &type, 1, 512, 256, styles);
+    if (!frame) return nullptr;
+    comicframetest::AddFrameShape(frame, styles, {{20, 10}, {120, 10}, {120, 70}, {20, 70}});
+    return frame;
+}
+
+// Alpha, then blue, green, red of one pixel.
+std::vector<int32_t> PixelAt(ZTVOffscreen& image, int32_t x, int32_t y) {
+    ZTVOffscreenAccessor a(&image);
+    if (!a.LockAll(0) || !a.PixelAddress(x, y) || !a.AlphaAddress() || !a.ColorAddress()) return {};
+    const uint8_t* c = a.ColorAddress();
+    return {a.AlphaAddress()[0], c[0], c[1], c[2]};
+}
+
+} // namespace
+
+TEST_F(MaskLayerDrawTest, LevelsAreFoundAtScaledOriginsAndDrawnOverBaseRectangles) {
+    auto layer = ZTLayer::CreateWithColorType(canvas, 1024, 1024, SLayerColorType{}, 1, 512, 256);
+    layer->SetOffset(101, -3);
+    RebuildMipmapLevels(layer->GetRenderMipmap(), layer->GetRenderOffscreen()->GetBounds(), true);
+    // Its pixels come from its hook, not from editing.
+    layer->SetTypeFlags(LayerBits::kTypeRenderOwn, false);
+    SetLayerDrawToRenderOffscreen(layer, &RecordDraw, 99);
+    layer->GetRenderOffscreen()->MarkAllUpdated();
+    // At 50 percent the origin is halved away from zero: (101, -3) -> (51, -2).
+    SRect rect{51, -2, 51 + 100, -2 + 100};
+    SPoint origin{0, 0};
+    ASSERT_TRUE(PrepareRenderMipmapLevel(layer, layer->GetRenderMipmap(), 50.0, &rect, &origin));
+    EXPECT_EQ(origin, (SPoint{51, -2}));
+    EXPECT_EQ(rect, (SRect{0, 0, 256, 256})) << "shifted and widened to whole blocks";
+    EXPECT_EQ(g_drawnRect, (SRect{0, 0, 512, 512})) << "level 1 is drawn over its base rectangle";
+    g_drawnRect = SRect{0, 0, 0, 0};
+    layer->GetRenderOffscreen()->MarkAllUpdated();
+    UpdateLayerMipmapLevelRect(layer, SRect{0, 0, 256, 256}, 2, false);
+    EXPECT_EQ(g_drawnRect, (SRect{0, 0, 1024, 1024}));
+    // A folder's level is only taken, never drawn.
+    auto folder = ZTLayer::CreateWithOffscreen(canvas, 512, 256, 1, 512, 256);
+    SetLayerDrawToRenderOffscreen(folder, &RecordDraw, 99);
+    folder->GetRenderOffscreen()->MarkAllUpdated();
+    g_drawnRect = SRect{0, 0, 0, 0};
+    rect = SRect{0, 0, 100, 100};
+    EXPECT_TRUE(PrepareRenderMipmapLevel(folder, folder->GetRenderMipmap(), 100.0, &rect, &origin));
+    EXPECT_TRUE(g_drawnRect.IsEmpty());
+    EXPECT_FALSE(PrepareRenderMipmapLevel(layer, nullptr, 100.0, &rect, &origin));
+}
+
+TEST_F(MaskLayerDrawTest, AFrameFolderShowsItsChildrenInsideTheFrameAndItsLineInTheColourTypesColour) {
+    struct Case {
+        SLayerColorType type;
+        int32_t line;  // grey level of the frame line
+    };
+    const Case cases[] = {{{1, 0, 1}, 255}, {{1, 1, 0}, 0}};
+    for (const auto& c : cases) {
+        auto frame = RectangleFrame(canvas, c.type);
+        ASSERT_TRUE(frame);
+        // The composited children: opaque red everywhere.
+        auto children = frame->GetRenderOffscreen();
+        {
+            ZTVOffscreenAccessor a(children.get());
+            ASSERT_EQ(a.LockAll(1), 1);
+            for (int32_t y = 0; y < 256; ++y)
+                for (int32_t x = 0; x < 512; ++x)
+                    if (a.PixelAddress(x, y)) {
+                        a.AlphaAddress()[0] = 255;
+                        uint8_t* p = a.ColorAddress();
+                        p[0] = 0, p[1] = 0, p[2] = 255;
+                    }
+        }
+        frame->GetMaskOffscreen()->MarkAllUpdated();
+        auto destination = FilledColor(512, 256, 0);
+        ZTVOffscreenAccessor open(destination.get());
+        ASSERT_EQ(open.LockAll(1), 1);
+        ZTBlockRender render;
+        const auto hook = GetLayerSpecialRender(frame);
+        ASSERT_EQ(hook, &ComicFrameFolderSpecialRender);
+        hook(frame, SRect{0, 0, 512, 256}, 256, open, render, 100.0, 0, 0, 1, frame->GetRenderMipmap());
+        open.Unlock();
+        EXPECT_EQ(PixelAt(*destination, 60, 40), (std::vector<int32_t>{255, 0, 0, 255})) << "a child inside the frame";
+        EXPECT_EQ(PixelAt(*destination, 300, 200)[0], 0) << "a child outside the frame";
+        EXPECT_EQ(PixelAt(*destination, 20, 40), (std::vector<int32_t>{255, c.line, c.line, c.line})) << "the frame line";
+        EXPECT_TRUE(frame->GetMaskOffscreen()->IsRectClean(0, 0, 512, 256));
+    }
+}
+
+TEST_F(MaskLayerDrawTest, AFrameFolderMovesItsFrameLineWithItsMaskAndBoundsItsShapes) {
+    auto frame = RectangleFrame(canvas, SLayerColorType{});
+    ASSERT_TRUE(frame);
+    uint32_t changed = 0;
+    auto line = GetComicFrameLineMipmap(frame)->GetBaseLevel();
+    ASSERT_EQ(GetLayerFixOffsetAndExpand(frame), &ComicFrameFolderFixOffsetAndExpand);
+    EXPECT_EQ(ComicFrameFolderMoveOffsetAndExpand(frame, 1024, 300, 0, changed), 1u);
+    EXPECT_EQ(changed, 1u);
+    EXPECT_GE(line->GetWidth(), 1024);
+    EXPECT_EQ(line->GetWidth(), frame->GetMaskOffscreen()->GetWidth()) << "the frame line keeps the mask's geometry";
+    EXPECT_EQ(line->GetHeight(), frame->GetMaskOffscreen()->GetHeight());
+    SRect bound{0, 0, 0, 0};
+    EXPECT_EQ(ComicFrameFolderMaskBoundForLayerMove(frame, 0, 0, SPoint{5, 0}, SRect{0, 0, 1, 1}, SPoint{0, 0}, bound), 1u);
+    EXPECT_EQ(bound, (SRect{5, 0, 129, 74})) << "the shape with its outline, with the area, moved";
+    auto plain = ZTLayer::CreateWithColorType(canvas, 64, 64, SLayerColorType{}, 1, 512, 256);
+    EXPECT_EQ(ComicFrameFolderMaskBoundForLayerMove(plain, 0, 0, SPoint{5, 0}, SRect{0, 0, 1, 1}, SPoint{0, 0}, bound), 0u);
+    EXPECT_EQ(ComicFrameFolderMoveOffsetAndExpand(plain, 1024, 300, 0, changed), 0u);
+    EXPECT_EQ(ComicFrameFolderFixOffsetAndExpand(plain, 1024, 300, changed, nullptr), 0u);
+}
+
+TEST_F(MaskLayerDrawTest, AFrameFolderRefitsItsMaskAndFrameLineTogether) {
+    auto frame = RectangleFrame(canvas, SLayerColorType{}, 1024, 768);
+    ASSERT_TRUE(frame);
+    frame->GetMaskOffscreen()->MarkAllUpdated();
+    ComicFrameFolderDrawToMaskOffscreen(frame, frame->GetMaskOffscreen()->GetBounds(), nullptr);
+    auto line = GetComicFrameLineMipmap(frame)->GetBaseLevel();
+    uint32_t changed = 0;
+    {
+        // An image open elsewhere refuses the refit.
+        ZTVOffscreenAccessor held(line.get());
+        ASSERT_EQ(held.LockAll(0), 1);
+        EXPECT_EQ(ComicFrameFolderFixOffsetAndExpand(frame, 512, 256, changed, nullptr), 0u);
+        EXPECT_EQ(changed, 0u);
+        EXPECT_EQ(line->GetWidth(), 1024);
+    }
+    EXPECT_EQ(ComicFrameFolderFixOffsetAndExpand(frame, 512, 256, changed, nullptr), 1u);
+    EXPECT_EQ(changed, 1u);
+    for (const auto& image : {frame->GetMaskOffscreen(), line}) {
+        EXPECT_EQ(image->GetWidth(), 512);
+        EXPECT_EQ(image->GetHeight(), 256);
+    }
+    EXPECT_EQ(AlphaAt(*frame->GetMaskOffscreen(), 60, 40), 255) << "the content stays in place";
+    EXPECT_EQ(frame->GetMaskOffscreenOffset(), (SPoint{0, 0}));
+    changed = 0;
+    EXPECT_EQ(ComicFrameFolderFixOffsetAndExpand(frame, 512, 256, changed, nullptr), 1u);
+    EXPECT_EQ(changed, 0u) << "already fitted";
+}
+
+TEST_F(MaskLayerDrawTest, AFrameLayerCutsWhatLiesBelowToItsAreaAndDrawsItsLineInItsDrawingColour) {
+    EnsureCanvasBrushStyleManager(canvas);
+    auto layer = ZTLayer::CreateWithColorType(canvas, 512, 256, SLayerColorType{}, 1, 512, 256);
+    auto mask = ZTVOffscreen::CreateElement(layer);
+    mask->InitAlpha(512, 256, 1);
+    layer->SetMaskOffscreen(mask, false);
+    // Both images are drawn by the frame hooks where stale.
+    layer->SetTypeFlags(LayerBits::kTypeRenderOwn, false);
+    SetLayerVectorManager(layer, std::make_shared<ZTVectorManager>(layer, GetCanvasBrushStyleManager(canvas), 3));
+    comicframetest::AddFrameShape(layer, GetCanvasBrushStyleManager(canvas), {{20, 10}, {120, 10}, {120, 70}, {20, 70}});
+    SetLayerDrawToRenderOffscreen(layer, &ComicFrameDrawToRenderOffscreen, 30);
+    SetLayerDrawToMaskOffscreen(layer, &ComicFrameDrawToMaskOffscreen, 20);
+    SetLayerSpecialRender(layer, &ComicFrameSpecialRender, 12);
+    SetLayerDrawColor(layer, ZTRGBColor(uint8_t(0), uint8_t(200), uint8_t(0)));
+    SetLayerDrawColorEnable(layer, 1);
+    layer->GetRenderOffscreen()->MarkAllUpdated();
+    mask->MarkAllUpdated();
+    auto destination = FilledColor(512, 256, 200);
+    ZTVOffscreenAccessor open(destination.get());
+    ASSERT_EQ(open.LockAll(1), 1);
+    ZTBlockRender render;
+    GetLayerSpecialRender(layer)(layer, SRect{0, 0, 512, 256}, 256, open, render, 100.0, 0, 0, 1, layer->GetRenderMipmap());
+    open.Unlock();
+    EXPECT_EQ(PixelAt(*destination, 60, 40)[0], 200) << "inside the frame what lies below stays";
+    EXPECT_EQ(PixelAt(*destination, 300, 200)[0], 0) << "outside it is cut away";
+    EXPECT_EQ(PixelAt(*destination, 20, 40), (std::vector<int32_t>{255, 0, 200, 0})) << "the line in the drawing colour";
+    EXPECT_TRUE(mask->IsRectClean(0, 0, 512, 256) && layer->GetRenderOffscreen()->IsRectClean(0, 0, 512, 256));
+}
+
+TEST_F(MaskLayerDrawTest, AFrameFolderWithAPlacementDrawsItsShapesThroughIt) {
+    auto frame = RectangleFrame(canvas, SLayerColorType{});
+    ASSERT_TRUE(frame);
+    auto placement = ZTResizableImageInfo::Create(0, 512, 256, 256.0, 128.0);
+    const double moveRight[6] = {1, 0, 30, 0, 1, 0};
+    placement->SetMatrix(moveRight);
+    frame->SetParameter(LayerParam::kPlacementTransform, placement);
+    frame->GetMaskOffscreen()->MarkAllUpdated();
+    ComicFrameFolderDrawToMaskOffscreen(frame, frame->GetMaskOffscreen()->GetBounds(), nullptr);
+    EXPECT_EQ(AlphaAt(*frame->GetMaskOffscreen(), 35, 40), 0);
+    EXPECT_EQ(AlphaAt(*frame->GetMaskOffscreen(), 140, 40), 255);
+    SRect line{0, 0, 0, 0};
+    ASSERT_TRUE(GetComicFrameLineMipmap(frame)->GetBaseLevel()->GetDataBounds(line));
+    EXPECT_EQ(AlphaAt(*GetComicFrameLineMipmap(frame)->GetBaseLevel(), 20, 40), 0) << "the line moved too";
+    EXPECT_GT(AlphaAt(*GetComicFrameLineMipmap(frame)->GetBaseLevel(), 50, 40), 0);
+}
