@@ -212,6 +212,38 @@ TEST_F(DocumentSetControllerTest, APositionDroppedBeforeTheItemJobRunsIsSkipped)
     EXPECT_EQ((*controller->GetFindMap())[4]->serial, -1);
 }
 
+TEST_F(DocumentSetControllerTest, RowsLoadedAcrossADeletionLandAtTheirEntriesAndADeletedOneStaysOut) {
+    AddDocuments(6);
+    Make();
+    controller->Restart(C::kSearchFlagList | C::kSearchFlagIdList);
+    PumpUntilIdle("the id-list search");
+    controller->RequestItems({0, 1, 5});
+    PumpUntilIdle("the first rows");
+    ASSERT_EQ(model->GetResultCount(), 3);
+    const auto& map = *controller->GetFindMap();
+    const int32_t first = map[0]->serial, second = map[1]->serial;
+    const auto fourth = map[3], fifth = map[4];
+
+    controller->blocks.clear();
+    {
+        // The item job waits at its first row while both loaded entries are deleted: the rows asked for at
+        // 3 and 4 now sit at 1 and 2, and the one asked for at 1 is gone.
+        ASSERT_EQ(manager->OpenReadOnly(), 1);
+        ZTAutoCriticalSection hold(manager->GetConnections().GetLock());
+        controller->RequestItems({1, 3, 4});
+        model->RemoveResults({first, second}, 1);
+        ASSERT_EQ(map.size(), 4u);
+    }
+    manager->CloseReadOnly();
+    PumpUntilIdle("the rows across the deletion");
+    EXPECT_EQ(controller->Indexes(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(map[1], fourth);
+    EXPECT_EQ(map[2], fifth);
+    EXPECT_EQ(model->GetResultCount(), 3) << "the deleted row is not added again";
+    EXPECT_GE(model->FindResultBySerial(fourth->serial), 0);
+    EXPECT_GE(model->FindResultBySerial(fifth->serial), 0);
+}
+
 TEST_F(DocumentSetControllerTest, ATagJobCancelledByANewSearchDeliversNothing) {
     AddDocument("a", {"blue"}, {});
     Make();
