@@ -1,5 +1,6 @@
 // The document set controller over a catalog the manager's registration wrote: streaming and id-list
-// searches on the real job thread, checked against the sqlite3 tool, and the suspension by a catalog write.
+// searches on the real job thread, checked against the sqlite3 tool, and the suspension by a catalog write,
+// also of another process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -403,6 +404,48 @@ TEST_F(DocumentSetControllerTest, AWriteBeginSuspendsTheSearchAndTheWriteEndRuns
     EXPECT_EQ(model->GetResultCount(), 3);
     EXPECT_EQ(controller->IsSuspended(), 0);
     EXPECT_EQ(controller->IsRestartPending(), 0);
+}
+
+TEST_F(DocumentSetControllerTest, ASecondProcessWritingSuspendsTheSearchAndItsLockHeldPastTheWaitKeepsTheEntries) {
+    AddDocuments(3);
+    Make();
+    controller->Restart(C::kSearchFlagList);
+    PumpUntilFinished("the first search");
+    ASSERT_EQ(model->GetResultCount(), 3);
+
+    // The other process asks for the lock while a search holds its shared side; the write begin it
+    // announces suspends the search, which gives the catalog up to it.
+    controller->Restart(C::kSearchFlagList);
+    ASSERT_EQ(manager->IsReadOnlyOpen(), 1);
+    materialset::OtherProcessCatalogLock other("ReadDBProcessLockD");
+    ZTEvent begin(ZTDocumentManager::BeginWriteEvent.Get()), end(ZTDocumentManager::EndWriteEvent.Get());
+    manager->GetEventSender().Send(begin);
+    EXPECT_EQ(controller->IsSuspended(), 1);
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+    ASSERT_TRUE(other.AwaitHeld());
+    window->PumpUntil([&] { return controller->GetRunningJobCount() == 0; }, "the cancelled jobs");
+    EXPECT_EQ(controller->IsRestartPending(), 1) << "held until the write end";
+    EXPECT_EQ(controller->started, 2);
+    EXPECT_EQ(model->GetResultCount(), 3);
+
+    // A write end while the other process still holds the lock: the open of the search run again times
+    // out, so it starts nothing, keeps the entries and waits for the next write end.
+    controller->blocks.clear();
+    manager->GetEventSender().Send(end);
+    EXPECT_EQ(controller->started, 2) << "no search without the catalog";
+    EXPECT_EQ(controller->GetRunningJobCount(), 0u);
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+    EXPECT_EQ(model->GetResultCount(), 3) << "the entries stay";
+    EXPECT_TRUE(controller->blocks.empty()) << "no empty result reaches the list";
+    EXPECT_EQ(controller->IsRestartPending(), 1);
+
+    ASSERT_TRUE(other.Release());
+    manager->GetEventSender().Send(end);
+    PumpUntilFinished("the search after the write");
+    EXPECT_EQ(controller->started, 3);
+    EXPECT_EQ(controller->finishedBlocks, 2) << "the cancelled search never ended; the last one ended once";
+    EXPECT_EQ(model->GetResultCount(), 3);
+    EXPECT_EQ(controller->IsSuspended(), 0);
 }
 
 TEST_F(DocumentSetControllerTest, ASearchThatCannotOpenTheCatalogKeepsItsEntriesAndRunsAtTheWriteEnd) {
