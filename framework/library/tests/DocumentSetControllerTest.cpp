@@ -296,26 +296,54 @@ TEST_F(DocumentSetControllerTest, QuotesAndLikeWildcardsInSearchWordsMatchOnlyTh
     }
 }
 
-TEST_F(DocumentSetControllerTest, TagConditionsFindWhatTheCatalogHoldsInBothModes) {
-    AddDocument("a", {"blue", "red"}, {"Favorite"});
-    AddDocument("b", {"blue"}, {"Work"});
-    AddDocument("c", {"red"}, {"Favorite", "Work"});
+TEST_F(DocumentSetControllerTest, TagAndFolderTagConditionsFindWhatTheCatalogHoldsInBothModesButUnreadableEntries) {
+    AddDocument("a", {"blue", "red"}, {"Favorite"}, {"Comics:A"});
+    AddDocument("b", {"blue"}, {"Work"}, {"Comics"});
+    AddDocument("c", {"red"}, {"Favorite", "Work"}, {"Other"});
     AddDocument("d", {}, {});
+    AddDocument("e", {"blue"}, {"Work"}, {"comics:B"});
+    AddDocument("f", {"red"}, {}, {"ComicsX"});
+    // Registered, then its package gone: its row matches, but it never reaches the list.
+    const std::vector<std::string> unreadable = {"e"};
+    for (const auto& name : unreadable) fs::remove_all(documents + "/" + name);
     struct SCase {
         std::vector<const char*> tags;
         std::vector<const char*> systemTags;
+        // Any of these folder tags, or (trees) any of these with the tags below them, letter case ignored.
+        std::vector<const char*> folders;
+        std::vector<const char*> trees;
     };
-    const SCase cases[] = {{{"blue"}, {}}, {{}, {"Favorite"}}, {{"red"}, {"Work"}}, {{"blue", "red"}, {}}, {{"none"}, {}}};
-    // The oracle: the names of the documents carrying every tag and system tag of a case, one query per case.
-    const auto having = [](const char* map, const char* table, const char* title) {
+    const SCase cases[] = {{{"blue"}, {}, {}, {}},           {{}, {"Favorite"}, {}, {}},
+                           {{"red"}, {"Work"}, {}, {}},      {{"blue", "red"}, {}, {}, {}},
+                           {{"none"}, {}, {}, {}},           {{}, {}, {"Comics:A"}, {}},
+                           {{}, {}, {"Comics", "Other"}, {}}, {{}, {}, {}, {"Comics"}},
+                           {{"blue"}, {}, {}, {"comics"}},   {{}, {"Work"}, {"Other"}, {}},
+                           {{}, {}, {}, {"Comics:A", "Other"}}};
+    // The oracle: the names of the documents matching each case, readable ones only, one query per case.
+    const auto having = [](const char* map, const char* table, const std::string& condition) {
         return std::string(" AND _ZT_ID IN (SELECT m.ElementId FROM ") + map + " m JOIN " + table +
-               " t ON t._ZT_ID = m.TagId WHERE t.Title = '" + title + "')";
+               " t ON t._ZT_ID = m.TagId WHERE " + condition + ")";
     };
+    const auto titled = [](const char* title) { return std::string("t.Title = '") + title + "'"; };
+    const auto anyOf = [](const std::vector<const char*>& titles, auto each) {
+        std::string condition;
+        for (const char* t : titles) condition += (condition.empty() ? "" : " OR ") + each(t);
+        return condition;
+    };
+    std::string readable = "1";
+    for (const auto& name : unreadable) readable += " AND DocumentName <> '" + name + "'";
     std::string script;
     for (size_t i = 0; i < std::size(cases); ++i) {
-        std::string where = "1";
-        for (const char* t : cases[i].tags) where += having("TableTagElementMap", "Tag", t);
-        for (const char* t : cases[i].systemTags) where += having("TableSystemTagElementMap", "SystemTag", t);
+        std::string where = readable;
+        for (const char* t : cases[i].tags) where += having("TableTagElementMap", "Tag", titled(t));
+        for (const char* t : cases[i].systemTags) where += having("TableSystemTagElementMap", "SystemTag", titled(t));
+        if (!cases[i].folders.empty())
+            where += having("TableFolderTagElementMap", "FolderTag", anyOf(cases[i].folders, titled));
+        if (!cases[i].trees.empty())
+            where += having("TableFolderTagElementMap", "FolderTag", anyOf(cases[i].trees, [](const char* t) {
+                                return std::string("lower(t.Title) = lower('") + t + "') OR lower(t.Title) LIKE lower('" +
+                                       t + ":%')";
+                            }));
         script += "SELECT '" + std::to_string(i) + ":' || ifnull(group_concat(DocumentName, ','), '') FROM (SELECT DocumentName FROM "
                   "DocumentModifier WHERE " + where + " ORDER BY DocumentName);\n";
     }
@@ -333,6 +361,17 @@ TEST_F(DocumentSetControllerTest, TagConditionsFindWhatTheCatalogHoldsInBothMode
                 ZTSystemTagCloudItem tag;
                 tag.SetName(U16(t));
                 conditions.AddSystemTag(tag);
+            }
+            ZTFolderTagItemList folders;
+            for (const char* t : cases[i].folders) {
+                folders.push_back(std::make_shared<ZTFolderTagCloudItem>());
+                folders.back()->SetTitle(U16(t));
+            }
+            if (!folders.empty()) conditions.AppendFolderTags(folders);
+            for (const char* t : cases[i].trees) {
+                ZTFolderTagCloudItem tree;
+                tree.SetTitle(U16(t));
+                conditions.AddFolderTagWithSubTags(tree);
             }
             Make(conditions);
             if (idList) {
