@@ -433,17 +433,6 @@ struct ZTDocumentSetController::Jobs {
         ZTJob::SetResultCode(event, kCodeDone);
     }
 
-    // In the id-list mode an item's position is its find-map entry's, which a deletion may have moved; -1
-    // when the entry has left the map.
-    static int32_t CurrentIndex(C& self, const SSearchResultDocumentItem& item) {
-        if (!(self.m_flags & kSearchFlagIdList)) return item.index;
-        const int32_t serial = item.document->GetSerialNumber();
-        const auto& map = *self.m_findMap;
-        for (size_t i = 0; i < map.size(); ++i)
-            if (map[i] && map[i]->serial == serial) return int32_t(i);
-        return -1;
-    }
-
     static void PreloadEnded(C& self, ZTEvent& report) {
         bool preloadsEmpty;
         {
@@ -464,7 +453,9 @@ struct ZTDocumentSetController::Jobs {
         ZTDocumentManager::ModelList unreadable;
         for (const auto& item : *items) {
             if (!item || !item->document) continue;
-            const int32_t index = CurrentIndex(self, *item);
+            const int32_t index = LoadedItemPosition(self.m_flags & kSearchFlagIdList, *self.m_findMap,
+                                                     &SSearchFindNumberMap::serial,
+                                                     item->document->GetSerialNumber(), item->index);
             if (index < 0) continue;
             item->index = index;
             Collect(*model, item, *collected, unreadable);

@@ -529,7 +529,13 @@ struct ZTMaterialSetController::Jobs {
         self.m_lastBlockOwed = !isLast && loadsEmpty && counts.remaining == 0 ? 1 : 0;
         auto added = std::make_shared<Items>();
         ZTMaterialModelList release;
-        for (const auto& item : *items) AddItem(*model, item, *added, release);
+        for (const auto& item : *items) {
+            if (!item || !item->material) continue;
+            item->index = LoadedItemPosition(self.m_flags & kSearchIdQuery, *self.m_findMap,
+                                             &SSearchFindNumberMap::materialId, item->material->GetSerialNumber(),
+                                             item->index);
+            if (item->index >= 0) AddItem(*model, item, *added, release);
+        }
         if (!release.empty() && manager) manager->ReleaseModels(release);
         if (isLast) model->RemoveStaleEntries();
         self.OnResultsAdded(SSearchResultMaterialBlock{added, isLast, counts.returned, counts.remaining, counts.total});

@@ -44,6 +44,17 @@ bool ReadParameter(const ZTEvent& event, const ZTIdentifier& key, T& out) {
     return event.GetParameters().GetValue(key.Get(), out) && out;
 }
 
+// Where a loaded item goes. In the id-list mode its position is that of its find-map entry (field holds the
+// entry's serial), which a deletion may have moved since the load was asked for; -1 when the entry has
+// left the map. Otherwise the position it was read at.
+template <class Map, class Field>
+int32_t LoadedItemPosition(bool idList, const Map& map, Field field, int32_t serial, int32_t asked) {
+    if (!idList) return asked;
+    for (size_t i = 0; i < map.size(); ++i)
+        if (map[i] && (*map[i]).*field == serial) return int32_t(i);
+    return -1;
+}
+
 // Starts body; the end handler runs on the UI thread for the final report, only while the controller lives.
 template <class Controller>
 uint64_t LaunchSearchJob(const std::weak_ptr<Controller>& controller, JobFunction body,

@@ -1,5 +1,6 @@
 // The document set controller over a catalog the manager's registration wrote: streaming and id-list
-// searches on the real job thread, checked against the sqlite3 tool, and the suspension by a catalog write.
+// searches on the real job thread, checked against the sqlite3 tool, and the suspension by a catalog write,
+// also of another process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -212,6 +213,38 @@ TEST_F(DocumentSetControllerTest, APositionDroppedBeforeTheItemJobRunsIsSkipped)
     EXPECT_EQ((*controller->GetFindMap())[4]->serial, -1);
 }
 
+TEST_F(DocumentSetControllerTest, RowsLoadedAcrossADeletionLandAtTheirEntriesAndADeletedOneStaysOut) {
+    AddDocuments(6);
+    Make();
+    controller->Restart(C::kSearchFlagList | C::kSearchFlagIdList);
+    PumpUntilIdle("the id-list search");
+    controller->RequestItems({0, 1, 5});
+    PumpUntilIdle("the first rows");
+    ASSERT_EQ(model->GetResultCount(), 3);
+    const auto& map = *controller->GetFindMap();
+    const int32_t first = map[0]->serial, second = map[1]->serial;
+    const auto fourth = map[3], fifth = map[4];
+
+    controller->blocks.clear();
+    {
+        // The item job waits at its first row while both loaded entries are deleted: the rows asked for at
+        // 3 and 4 now sit at 1 and 2, and the one asked for at 1 is gone.
+        ASSERT_EQ(manager->OpenReadOnly(), 1);
+        ZTAutoCriticalSection hold(manager->GetConnections().GetLock());
+        controller->RequestItems({1, 3, 4});
+        model->RemoveResults({first, second}, 1);
+        ASSERT_EQ(map.size(), 4u);
+    }
+    manager->CloseReadOnly();
+    PumpUntilIdle("the rows across the deletion");
+    EXPECT_EQ(controller->Indexes(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(map[1], fourth);
+    EXPECT_EQ(map[2], fifth);
+    EXPECT_EQ(model->GetResultCount(), 3) << "the deleted row is not added again";
+    EXPECT_GE(model->FindResultBySerial(fourth->serial), 0);
+    EXPECT_GE(model->FindResultBySerial(fifth->serial), 0);
+}
+
 TEST_F(DocumentSetControllerTest, ATagJobCancelledByANewSearchDeliversNothing) {
     AddDocument("a", {"blue"}, {});
     Make();
@@ -263,26 +296,54 @@ TEST_F(DocumentSetControllerTest, QuotesAndLikeWildcardsInSearchWordsMatchOnlyTh
     }
 }
 
-TEST_F(DocumentSetControllerTest, TagConditionsFindWhatTheCatalogHoldsInBothModes) {
-    AddDocument("a", {"blue", "red"}, {"Favorite"});
-    AddDocument("b", {"blue"}, {"Work"});
-    AddDocument("c", {"red"}, {"Favorite", "Work"});
+TEST_F(DocumentSetControllerTest, TagAndFolderTagConditionsFindWhatTheCatalogHoldsInBothModesButUnreadableEntries) {
+    AddDocument("a", {"blue", "red"}, {"Favorite"}, {"Comics:A"});
+    AddDocument("b", {"blue"}, {"Work"}, {"Comics"});
+    AddDocument("c", {"red"}, {"Favorite", "Work"}, {"Other"});
     AddDocument("d", {}, {});
+    AddDocument("e", {"blue"}, {"Work"}, {"comics:B"});
+    AddDocument("f", {"red"}, {}, {"ComicsX"});
+    // Registered, then its package gone: its row matches, but it never reaches the list.
+    const std::vector<std::string> unreadable = {"e"};
+    for (const auto& name : unreadable) fs::remove_all(documents + "/" + name);
     struct SCase {
         std::vector<const char*> tags;
         std::vector<const char*> systemTags;
+        // Any of these folder tags, or (trees) any of these with the tags below them, letter case ignored.
+        std::vector<const char*> folders;
+        std::vector<const char*> trees;
     };
-    const SCase cases[] = {{{"blue"}, {}}, {{}, {"Favorite"}}, {{"red"}, {"Work"}}, {{"blue", "red"}, {}}, {{"none"}, {}}};
-    // The oracle: the names of the documents carrying every tag and system tag of a case, one query per case.
-    const auto having = [](const char* map, const char* table, const char* title) {
+    const SCase cases[] = {{{"blue"}, {}, {}, {}},           {{}, {"Favorite"}, {}, {}},
+                           {{"red"}, {"Work"}, {}, {}},      {{"blue", "red"}, {}, {}, {}},
+                           {{"none"}, {}, {}, {}},           {{}, {}, {"Comics:A"}, {}},
+                           {{}, {}, {"Comics", "Other"}, {}}, {{}, {}, {}, {"Comics"}},
+                           {{"blue"}, {}, {}, {"comics"}},   {{}, {"Work"}, {"Other"}, {}},
+                           {{}, {}, {}, {"Comics:A", "Other"}}};
+    // The oracle: the names of the documents matching each case, readable ones only, one query per case.
+    const auto having = [](const char* map, const char* table, const std::string& condition) {
         return std::string(" AND _ZT_ID IN (SELECT m.ElementId FROM ") + map + " m JOIN " + table +
-               " t ON t._ZT_ID = m.TagId WHERE t.Title = '" + title + "')";
+               " t ON t._ZT_ID = m.TagId WHERE " + condition + ")";
     };
+    const auto titled = [](const char* title) { return std::string("t.Title = '") + title + "'"; };
+    const auto anyOf = [](const std::vector<const char*>& titles, auto each) {
+        std::string condition;
+        for (const char* t : titles) condition += (condition.empty() ? "" : " OR ") + each(t);
+        return condition;
+    };
+    std::string readable = "1";
+    for (const auto& name : unreadable) readable += " AND DocumentName <> '" + name + "'";
     std::string script;
     for (size_t i = 0; i < std::size(cases); ++i) {
-        std::string where = "1";
-        for (const char* t : cases[i].tags) where += having("TableTagElementMap", "Tag", t);
-        for (const char* t : cases[i].systemTags) where += having("TableSystemTagElementMap", "SystemTag", t);
+        std::string where = readable;
+        for (const char* t : cases[i].tags) where += having("TableTagElementMap", "Tag", titled(t));
+        for (const char* t : cases[i].systemTags) where += having("TableSystemTagElementMap", "SystemTag", titled(t));
+        if (!cases[i].folders.empty())
+            where += having("TableFolderTagElementMap", "FolderTag", anyOf(cases[i].folders, titled));
+        if (!cases[i].trees.empty())
+            where += having("TableFolderTagElementMap", "FolderTag", anyOf(cases[i].trees, [](const char* t) {
+                                return std::string("lower(t.Title) = lower('") + t + "') OR lower(t.Title) LIKE lower('" +
+                                       t + ":%')";
+                            }));
         script += "SELECT '" + std::to_string(i) + ":' || ifnull(group_concat(DocumentName, ','), '') FROM (SELECT DocumentName FROM "
                   "DocumentModifier WHERE " + where + " ORDER BY DocumentName);\n";
     }
@@ -300,6 +361,17 @@ TEST_F(DocumentSetControllerTest, TagConditionsFindWhatTheCatalogHoldsInBothMode
                 ZTSystemTagCloudItem tag;
                 tag.SetName(U16(t));
                 conditions.AddSystemTag(tag);
+            }
+            ZTFolderTagItemList folders;
+            for (const char* t : cases[i].folders) {
+                folders.push_back(std::make_shared<ZTFolderTagCloudItem>());
+                folders.back()->SetTitle(U16(t));
+            }
+            if (!folders.empty()) conditions.AppendFolderTags(folders);
+            for (const char* t : cases[i].trees) {
+                ZTFolderTagCloudItem tree;
+                tree.SetTitle(U16(t));
+                conditions.AddFolderTagWithSubTags(tree);
             }
             Make(conditions);
             if (idList) {
@@ -371,6 +443,48 @@ TEST_F(DocumentSetControllerTest, AWriteBeginSuspendsTheSearchAndTheWriteEndRuns
     EXPECT_EQ(model->GetResultCount(), 3);
     EXPECT_EQ(controller->IsSuspended(), 0);
     EXPECT_EQ(controller->IsRestartPending(), 0);
+}
+
+TEST_F(DocumentSetControllerTest, ASecondProcessWritingSuspendsTheSearchAndItsLockHeldPastTheWaitKeepsTheEntries) {
+    AddDocuments(3);
+    Make();
+    controller->Restart(C::kSearchFlagList);
+    PumpUntilFinished("the first search");
+    ASSERT_EQ(model->GetResultCount(), 3);
+
+    // The other process asks for the lock while a search holds its shared side; the write begin it
+    // announces suspends the search, which gives the catalog up to it.
+    controller->Restart(C::kSearchFlagList);
+    ASSERT_EQ(manager->IsReadOnlyOpen(), 1);
+    materialset::OtherProcessCatalogLock other("ReadDBProcessLockD");
+    ZTEvent begin(ZTDocumentManager::BeginWriteEvent.Get()), end(ZTDocumentManager::EndWriteEvent.Get());
+    manager->GetEventSender().Send(begin);
+    EXPECT_EQ(controller->IsSuspended(), 1);
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+    ASSERT_TRUE(other.AwaitHeld());
+    window->PumpUntil([&] { return controller->GetRunningJobCount() == 0; }, "the cancelled jobs");
+    EXPECT_EQ(controller->IsRestartPending(), 1) << "held until the write end";
+    EXPECT_EQ(controller->started, 2);
+    EXPECT_EQ(model->GetResultCount(), 3);
+
+    // A write end while the other process still holds the lock: the open of the search run again times
+    // out, so it starts nothing, keeps the entries and waits for the next write end.
+    controller->blocks.clear();
+    manager->GetEventSender().Send(end);
+    EXPECT_EQ(controller->started, 2) << "no search without the catalog";
+    EXPECT_EQ(controller->GetRunningJobCount(), 0u);
+    EXPECT_EQ(manager->IsReadOnlyOpen(), 0);
+    EXPECT_EQ(model->GetResultCount(), 3) << "the entries stay";
+    EXPECT_TRUE(controller->blocks.empty()) << "no empty result reaches the list";
+    EXPECT_EQ(controller->IsRestartPending(), 1);
+
+    ASSERT_TRUE(other.Release());
+    manager->GetEventSender().Send(end);
+    PumpUntilFinished("the search after the write");
+    EXPECT_EQ(controller->started, 3);
+    EXPECT_EQ(controller->finishedBlocks, 2) << "the cancelled search never ended; the last one ended once";
+    EXPECT_EQ(model->GetResultCount(), 3);
+    EXPECT_EQ(controller->IsSuspended(), 0);
 }
 
 TEST_F(DocumentSetControllerTest, ASearchThatCannotOpenTheCatalogKeepsItsEntriesAndRunsAtTheWriteEnd) {

@@ -50,9 +50,10 @@ protected:
         DocumentPackageTest::TearDown();
     }
 
-    // Registers the package "<name>" below the documents root with its tags and system tags.
+    // Registers the package "<name>" below the documents root with its tags, system tags and folder-tag
+    // paths.
     void AddDocument(const std::string& name, const std::vector<std::string>& tags = {},
-                     const std::vector<std::string>& systemTags = {}) {
+                     const std::vector<std::string>& systemTags = {}, const std::vector<std::string>& folders = {}) {
         const std::string dir = documents + "/" + name;
         MakeDocument(dir, name);
         EditFacts(dir, [&](SCatalogInfo& info) {
@@ -61,6 +62,9 @@ protected:
             for (const auto& t : tags) info.tags->push_back(std::make_shared<ZTString>(U16(t)));
             info.systemTags = std::make_shared<ZTStringList>();
             for (const auto& t : systemTags) info.systemTags->push_back(std::make_shared<ZTString>(U16(t)));
+            if (folders.empty()) return;
+            info.folderTags = std::make_shared<ZTStringList>();
+            for (const auto& f : folders) info.folderTags->push_back(std::make_shared<ZTString>(U16(f)));
         });
         SCatalogInfo info;
         InitCatalogInfo(info);

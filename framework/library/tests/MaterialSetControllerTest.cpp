@@ -343,6 +343,40 @@ TEST_F(MaterialSetTest, DeletedEntriesLeaveTheFindMapOfAnIdQueryAndReleasesDoNot
     PumpUntilIdle("the last recount");
 }
 
+TEST_F(MaterialSetTest, RowsLoadedAcrossADeletionLandAtTheirEntriesAndADeletedOneStaysOut) {
+    AddMaterials(6);
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 1, kIdQuery);
+    PumpUntilIdle("the id query");
+    controller->RequestItems({0, 1, 5});
+    PumpUntilIdle("the first rows");
+    ASSERT_EQ(model->GetEntryCount(), 3);
+    const auto& map = *controller->GetFindMap();
+    const int32_t first = map[0]->materialId, second = map[1]->materialId;
+    const auto fourth = map[3], fifth = map[4];
+
+    controller->blocks.clear();
+    {
+        // The job waits at its first row while both loaded entries are deleted: the rows asked for at 3
+        // and 4 now sit at 1 and 2, and the one asked for at 1 is gone.
+        ASSERT_EQ(manager->OpenReadOnly(), 1);
+        ZTAutoCriticalSection hold(manager->GetConnections().GetLock());
+        controller->RequestItems({1, 3, 4});
+        model->RemoveEntries({first, second}, 1);
+        ASSERT_EQ(map.size(), 4u);
+    }
+    manager->CloseReadOnly();
+    PumpUntilIdle("the rows across the deletion");
+    ASSERT_EQ(controller->blocks.size(), 1u);
+    EXPECT_EQ(controller->blocks[0].indexes, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(map[1], fourth);
+    EXPECT_EQ(map[2], fifth);
+    EXPECT_EQ(model->GetEntryCount(), 3) << "the deleted row is not added again";
+    EXPECT_GE(model->IndexOf(fourth->materialId), 0);
+    EXPECT_GE(model->IndexOf(fifth->materialId), 0);
+}
+
 TEST_F(MaterialSetTest, RowsLoadedWithoutAJobReportToTheProgressAndArriveAsOneBlock) {
     AddMaterials(6);
     MakeModel();

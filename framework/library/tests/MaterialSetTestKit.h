@@ -29,7 +29,10 @@
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
 #include "framework/net/CloudFeature.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
+#include "testkit/ChildProcess.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace materialset {
 
@@ -60,6 +63,37 @@ inline std::string Cloud(const ZTMaterialSetModel::SystemTagCloud& cloud) {
         out += (out.empty() ? "" : ",") + U8(e.item->GetName()) + ":" + std::to_string(e.count);
     return out;
 }
+
+// Another process holding a catalog's lock as its writer would: python3 takes the lock file of key with
+// flock, exclusively (waiting while this process holds a side of it), answers "held", and lets go at
+// "release" or at the end of its input. The process is killed when the object goes first.
+class OtherProcessCatalogLock {
+public:
+    static constexpr int kLimitMs = 30000;
+    explicit OtherProcessCatalogLock(const char* key) : m_child("catalog_lock_holder", {LockFilePath(key)}) {}
+    // True once the other process holds the lock; a failure naming the wait when it did not come in time.
+    bool AwaitHeld() { return Await("held"); }
+    bool Release() {
+        m_child.Send("release");
+        const bool released = Await("released");
+        m_child.Wait();
+        return released;
+    }
+    static std::string LockFilePath(const char* key) {
+        ZTString path = GetInterProcessFolder();
+        AppendPath(path, GetInterProcessLockName(ZTString(key)));
+        return w32c::ToUnixPath(path.GetView(), false);
+    }
+
+private:
+    bool Await(const std::string& expected) {
+        std::string line;
+        if (m_child.Receive(line, kLimitMs) && line == expected) return true;
+        ADD_FAILURE() << "the other process answered \"" << line << "\" instead of \"" << expected << "\"";
+        return false;
+    }
+    testkit::ChildProcess m_child;
+};
 
 class RecordingSetController : public ZTMaterialSetController {
 public:
