@@ -10,7 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
+#include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/jobs/ZTJobManagementModel.h"
+#include "framework/library/jobs/ZTMaterialJobInfo.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/net/SignInState.h"
 #include "hub/tests/HubWebViewTestKit.h"
@@ -61,6 +65,22 @@ protected:
         ASSERT_TRUE(config);
         change(*config);
         WriteAppConfig(config);
+    }
+    // The jobs of the list as kind:first text (the download's target, the material job's content id),
+    // taken out of it.
+    static std::string TakeJobs(const std::shared_ptr<ZTJobManagementController>& jobs) {
+        const auto model = jobs ? jobs->GetTypedModel() : nullptr;
+        if (!model) return "no job list";
+        std::string out;
+        while (model->GetCount() > 0) {
+            const auto job = model->GetJobAt(0);
+            std::string first;
+            if (job->download) first = U(job->download->target);
+            if (job->material) first = U(job->material->contentId);
+            out += (out.empty() ? "" : ",") + std::to_string(job->GetKind()) + ":" + first;
+            model->RemoveJobAt(0);
+        }
+        return out;
     }
     size_t Requests(const std::string& path) const {
         size_t n = 0;
