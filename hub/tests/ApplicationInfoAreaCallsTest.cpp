@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTTimer.h"
 #include "framework/net/ServerConfiguration.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "hub/app/RDApplication.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDApplicationGrayout.h"
@@ -55,6 +57,10 @@ protected:
         DestroyTimerList();
         DestroyApplicationGrayout();
         InfoAreaServiceTest::TearDown();
+        // The registered folders and the lock folder name this test's data root, which later tests do
+        // not share.
+        ForgetNamedStringsForTests();
+        ForgetInterProcessFolderForTests();
     }
     std::string TakeJobs() {
         return InfoAreaServiceTest::TakeJobs(main_->GetInfoAreaController()->GetJobManagementController());

@@ -45,12 +45,13 @@ protected:
         server_.reset();
         InfoAreaTest::TearDown();
     }
-    // The hub strings of the area with the module switch, and the framework's token address.
-    void InstallStrings(bool moduleSwitch, const std::map<uint32_t, std::string>& more) {
+    // The hub strings of the area with the module switch (and the hub records given), and the framework's
+    // token address.
+    void InstallStrings(bool moduleSwitch, const std::map<uint32_t, std::string>& more, const std::string& records = "") {
         auto strings = InfoAreaHubStrings(moduleSwitch, "https://127.0.0.1:1");
         for (const auto& [id, text] : more) strings[id] = text;
         browsertest::InstallPackages({{kTokenAddressId, server_->Url(testkit::LoopbackServer::kHttps, "/token")}},
-                                     strings);
+                                     strings, records);
     }
     // A session token the service renews.
     void SignedIn() {
