@@ -1,6 +1,8 @@
 // The data folder's tree copy (one reused 1 MiB buffer, a progress refreshed at most every 100 ms, a
 // final pass for times and attributes) beside "cp -a" of the same tree: 20,000 small files in 200
-// folders and four files of 16 MiB (goal: at most 1.25x).
+// folders and four files of 16 MiB (goal: at most 1.25x). Each run copies into a folder of its own, as
+// a move's target is new: a tree of 20,000 files removed just before a run would have the file system
+// pass over its freed entries while allocating, the more so the longer a copy lasts.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -62,6 +64,9 @@ struct STree {
     ZTString Win(const std::string& path) const {
         return ZTString(std::u16string_view(w32c::ToWindowsPath(path)));
     }
+    // A target no run used before.
+    std::string FreshTarget() { return target + std::to_string(++targets); }
+    int targets = 0;
 };
 
 STree& Tree() {
@@ -74,9 +79,9 @@ void BM_CopyFolderTree(benchmark::State& state) {
     auto controller = std::make_shared<RDInfoAreaController>();
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(tree.target);
+        const std::string target = tree.FreshTarget();
         state.ResumeTiming();
-        if (controller->CopyFolderTree(tree.Win(tree.target), tree.Win(tree.source)) != 1) {
+        if (controller->CopyFolderTree(tree.Win(target), tree.Win(tree.source)) != 1) {
             state.SkipWithError("the copy failed");
             break;
         }
@@ -86,10 +91,9 @@ BENCHMARK(BM_CopyFolderTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 
 void BM_CpArchive(benchmark::State& state) {
     STree& tree = Tree();
-    const std::string command = "cp -a '" + tree.source + "' '" + tree.target + "'";
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(tree.target);
+        const std::string command = "cp -a '" + tree.source + "' '" + tree.FreshTarget() + "'";
         state.ResumeTiming();
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("cp failed");

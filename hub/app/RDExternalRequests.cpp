@@ -125,8 +125,7 @@ int32_t RDApplication::OpenLink(const ZTString& text, int32_t atStart) {
         if (now) OpenJumpAddress(m_controller.get(), request[kJumpAddress]);
         ShowStartPageFlag = 0;
     } else if (kind == u"materialdownload") {
-        if (m_controller)
-            for (const auto& [contentId, uuid] : link.downloads) m_controller->StartMaterialDownload(contentId, uuid);
+        if (m_controller) m_controller->StartMaterialDownload(link.downloads);
     } else if (kind == u"materialuploadlist") {
         if (now && m_controller) m_controller->ShowMaterialUploadList();
         ShowStartPageFlag = 0;

@@ -133,7 +133,9 @@ void RDInfoAreaController::InitCloudInstallMaterials() {
 }
 
 void RDInfoAreaController::HandleMaterialDownloadLink(const std::vector<std::pair<ZTString, ZTString>>& parts) {
-    // The throttle is per link: each part of a link is one material download request.
+    // The throttle is per link: each part of a link is one material download request. A link without
+    // parts asks nothing and leaves the throttle as it was.
+    if (parts.empty()) return;
     const int64_t now = GetTickMilliseconds();
     if (m_lastDownloadLinkTick != 0 && now - m_lastDownloadLinkTick < kLinkInterval) return;
     m_lastDownloadLinkTick = now;

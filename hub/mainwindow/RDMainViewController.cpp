@@ -15,6 +15,7 @@
 #include "framework/library/tags/ZTSplitViewContainer.h"
 #include "framework/settings/ZTStartupServices.h"
 #include "framework/ui/view/ZTVault.h"
+#include "hub/infoarea/RDInfoAreaCall.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
 #include "hub/mainwindow/RDLoginArea.h"
@@ -196,9 +197,45 @@ void RDMainViewController::OpenUrlInInfoArea(const ZTString& address) {
     MarkPage(0);
 }
 
+template <typename Member, typename... Given>
+int32_t RDMainViewController::CallInfoArea(Member member, Given&&... arguments) {
+    auto call = BindInfoAreaCall(std::weak_ptr<ZTController>(m_infoController), member,
+                                 std::forward<Given>(arguments)...);
+    return CallInfoAreaHandler(call);
+}
+
 void RDMainViewController::ResetCloud() {
     KeepRequest("ResetCloud", {});
-    if (m_infoController && m_infoController->ResetCloudMaterials() == 1) m_infoController->ResetCloudDocuments();
+    int32_t materials = 0;
+    auto call = BindInfoAreaCall(std::weak_ptr<ZTController>(m_infoController),
+                                 &RDInfoAreaController::ResetCloudMaterials);
+    call.answer = &materials;
+    if (CallInfoAreaHandler(call) == 1 && materials == 1) CallInfoArea(&RDInfoAreaController::ResetCloudDocuments);
+}
+
+void RDMainViewController::StartMaterialDownload(const std::vector<std::pair<ZTString, ZTString>>& parts) {
+    for (const auto& [contentId, catalogUuid] : parts) KeepRequest("StartMaterialDownload", {contentId, catalogUuid});
+    CallInfoArea(&RDInfoAreaController::HandleMaterialDownloadLink, parts);
+}
+
+void RDMainViewController::ShowMaterialUploadList() {
+    KeepRequest("ShowMaterialUploadList", {});
+    CallInfoArea(&RDInfoAreaController::OpenMaterialUploadList);
+}
+
+void RDMainViewController::ResetInstalledMaterialCloudState() {
+    KeepRequest("ResetInstalledMaterialCloudState", {});
+    CallInfoArea(&RDInfoAreaController::InitCloudInstallMaterials);
+}
+
+void RDMainViewController::DownloadAllInstalledMaterials() {
+    KeepRequest("DownloadAllInstalledMaterials", {});
+    CallInfoArea(&RDInfoAreaController::DownloadAllCloudInstallMaterials);
+}
+
+void RDMainViewController::OpenPreferencesPage() {
+    KeepRequest("OpenPreferencesPage", {});
+    CallInfoArea(&RDInfoAreaController::OpenPreferenceSettingPage);
 }
 
 void RDMainViewController::KeepRequest(const char* name, std::initializer_list<ZTString> arguments) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/app/ZTIdentifier.h"
@@ -73,9 +74,9 @@ public:
     void MarkPage(int32_t page);
     void SetDimmed(int32_t flag);
     void OpenUrlInInfoArea(const ZTString& address);
-    // The operations that links and command files of the family end in. The information area's page
-    // openers they hand over to are not built yet: each is kept in the request list, newest last, as
-    // "name(argument,...)".
+    // The operations that links, command files and the application menu end in. Each hand-over is kept
+    // in the request list, newest last, as "name(argument,...)"; those the information area has a
+    // member for also call it.
     void ShowKindlePreviewerSettings() { KeepRequest("ShowKindlePreviewerSettings", {}); }
     void OpenMaterialStorePage(const ZTString& text) { KeepRequest("OpenMaterialStorePage", {text}); }
     void OpenPlugInStore() { KeepRequest("OpenPlugInStore", {}); }
@@ -91,10 +92,10 @@ public:
     void StartCloudSyncDownload(const ZTString& target, int32_t flag) {
         KeepRequest("StartCloudSyncDownload", {target, ZTString(flag ? "1" : "0")});
     }
-    void StartMaterialDownload(const ZTString& first, const ZTString& second) {
-        KeepRequest("StartMaterialDownload", {first, second});
-    }
-    void ShowMaterialUploadList() { KeepRequest("ShowMaterialUploadList", {}); }
+    // The parts (content id, catalog uuid) of one "/materialdownload/" link, handed over together: the
+    // information area takes or ignores a link as a whole.
+    void StartMaterialDownload(const std::vector<std::pair<ZTString, ZTString>>& parts);
+    void ShowMaterialUploadList();
     // The application menu's operations.
     void RebuildMaterialDatabase() { KeepRequest("RebuildMaterialDatabase", {}); }
     void RemakeMaterialFolders() { KeepRequest("RemakeMaterialFolders", {}); }
@@ -112,9 +113,9 @@ public:
     // completed).
     void ResetCloud();
     void DownloadAllCloudData() { KeepRequest("DownloadAllCloudData", {}); }
-    void ResetInstalledMaterialCloudState() { KeepRequest("ResetInstalledMaterialCloudState", {}); }
-    void DownloadAllInstalledMaterials() { KeepRequest("DownloadAllInstalledMaterials", {}); }
-    void OpenPreferencesPage() { KeepRequest("OpenPreferencesPage", {}); }
+    void ResetInstalledMaterialCloudState();
+    void DownloadAllInstalledMaterials();
+    void OpenPreferencesPage();
     int32_t BackUpEnvironmentToCloud(int32_t value) {
         KeepRequest("BackUpEnvironmentToCloud", {ZTString(value ? "1" : "0")});
         return 0;
@@ -159,6 +160,9 @@ public:
 
 private:
     void KeepRequest(const char* name, std::initializer_list<ZTString> arguments);
+    // Calls the information area's member through the binder; 1 when it ran.
+    template <typename Member, typename... Given>
+    int32_t CallInfoArea(Member member, Given&&... arguments);
 
     std::vector<ZTString> m_handedRequests;
     std::shared_ptr<RDLoginAreaModel> m_loginModel;

@@ -37,6 +37,7 @@
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDServiceState.h"
+#include "hub/tests/ApplicationCommandKit.h"
 #include "hub/tests/BrowserTestKit.h"
 #include "hub/tests/InfoAreaTestKit.h"
 #include "hub/tests/RecordingOpener.h"
@@ -192,13 +193,7 @@ protected:
         answer.checked = back.GetChecked();
         return answer;
     }
-    void Execute(const char* name) {
-        ZTEvent event(CommandExecuteEvent.Get());
-        ZTCommandEventParameter command(CommandExecuteEvent.Get());
-        command.SetCommand(ZTIdentifier(nullptr, name, 1).Get());
-        command.WriteTo(event);
-        application_->HandleCommand(event);
-    }
+    void Execute(const char* name) { hubtest::ExecuteCommand(*application_, name); }
     // The next alert: its texts are kept and it ends with the command given.
     void AnswerAlert(testkit::ScriptedModal& script, std::vector<std::string>& seen, const ZTIdentifier& answer) {
         script.Then([&seen, &answer](Legacy::SPlatformWindow* record) {

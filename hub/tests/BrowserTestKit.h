@@ -111,15 +111,17 @@ inline void WritePackageSource(const std::string& folder, const char* guid, cons
     WriteText(folder + "/other/strings.txt", "\n");
 }
 
-// Packs both packages into the data root and makes them the resource manager's.
-inline void InstallPackages(const std::map<uint32_t, std::string>& framework, const std::map<uint32_t, std::string>& hub) {
+// Packs both packages into the data root and makes them the resource manager's; the hub's package holds
+// the records given besides its module record.
+inline void InstallPackages(const std::map<uint32_t, std::string>& framework, const std::map<uint32_t, std::string>& hub,
+                            const std::string& hubRecords = "") {
     const std::string root = testkit::CurrentPrefix(), target = root + "/resource";
     WritePackageSource(root + "/fw-src", kFrameworkModuleGuid, framework, "");
     std::string guid = U(ZTString(std::u16string_view(Rhodane::kHubModuleGuid)));
     WritePackageSource(root + "/hub-src", guid.c_str(), hub,
                        "record module 0x10001 \"ZTModuleInfo\" {\n 1 uint32 0x10002\n 2 uint32 0x10003\n"
                        " 6 uint32 0x10004\n 8 uint32 0x10005\n 10 uint32 0x10007\n 12 uint32 0x10006\n}\n"
-                       "root 3 {\n 1 uint32 0x10001\n}\n");
+                       "root 3 {\n 1 uint32 0x10001\n}\n" + hubRecords);
     const char* bin = std::getenv("QV_TEST_BIN_DIR");
     ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
     for (const char* source : {"/fw-src", "/hub-src"})

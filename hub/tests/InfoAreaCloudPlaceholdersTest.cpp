@@ -8,10 +8,6 @@
 #include <vector>
 
 #include "framework/library/catalog/PackageFolderFiles.h"
-#include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
-#include "framework/library/jobs/ZTJobInfo.h"
-#include "framework/library/jobs/ZTJobManagementModel.h"
-#include "framework/library/jobs/ZTMaterialJobInfo.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/net/tests/NetTestKit.h"
@@ -68,22 +64,7 @@ protected:
         texts_.clear();
         return out;
     }
-    // The jobs as kind:first text (the download's target, the material job's content id), taken out.
-    std::string TakeJobs() {
-        std::string out;
-        const auto jobs = controller_->GetJobManagementController();
-        const auto model = jobs ? jobs->GetTypedModel() : nullptr;
-        if (!model) return "no job list";
-        while (model->GetCount() > 0) {
-            const auto job = model->GetJobAt(0);
-            std::string first;
-            if (job->download) first = U(job->download->target);
-            if (job->material) first = U(job->material->contentId);
-            out += (out.empty() ? "" : ",") + std::to_string(job->GetKind()) + ":" + first;
-            model->RemoveJobAt(0);
-        }
-        return out;
-    }
+    std::string TakeJobs() { return InfoAreaServiceTest::TakeJobs(controller_->GetJobManagementController()); }
     static intptr_t Yes() { return intptr_t(YesCommand.Get()); }
     static intptr_t No() { return intptr_t(NoCommand.Get()); }
 
@@ -167,11 +148,12 @@ TEST_F(InfoAreaCloudPlaceholders, TheInstallCommandsAskAndQueueOneJobForAll) {
 }
 
 // A link with two parts requests both; a second link within a second is ignored whole; one a second
-// later is taken. A refused request shows its alert.
+// later is taken. A refused request shows its alert. A link without parts takes no turn.
 TEST_F(InfoAreaCloudPlaceholders, DownloadLinksAreThrottledPerLink) {
     Strings(true);
     auto c = ControllerWithModel();
     SignedIn();
+    c->HandleMaterialDownloadLink({});
     c->HandleMaterialDownloadLink({{Z("500"), Z("cat-a")}, {Z("501"), Z("cat-b")}});
     EXPECT_EQ(TakeJobs(), "0:500,0:501");
     w32c::clock::Advance(999);

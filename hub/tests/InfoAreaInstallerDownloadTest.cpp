@@ -1,9 +1,11 @@
 // The installer fetched from the loopback HTTPS service into the Downloads folder and handed to the
 // build's recording updater (read back through a named pipe, the wait bounded), the hub told to quit;
 // addresses outside the service's https token list refused before any request; a failing and a
-// cancelled download leaving no file.
+// cancelled download leaving no file; running cloud jobs paused and waited for (the wait dialog of the
+// hub's own layout, its two timers on the test clock), the synchronisation question's ticked box kept.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,10 +14,20 @@
 
 #include "framework/app/ZTApplicationQuitEventParameter.h"
 #include "framework/app/ZTProgressWindow.h"
+#include "framework/app/ZTTimer.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/library/material/MaterialFolders.h"
 #include "framework/settings/ZTAppRegistry.h"
+#include "framework/settings/ZTPreference.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/ui/controls/ZTCheckBox.h"
+#include "framework/ui/controls/ZTStandardViewClasses.h"
+#include "framework/ui/view/ZTViewFactory.h"
+#include "framework/ui/window/ZTWindowFactory.h"
+#include "hub/services/RDApplicationGrayout.h"
+#include "hub/services/RDTimeoutNotice.h"
 #include "hub/services/RDUpdaterLaunch.h"
 #include "hub/tests/AppRegistryTestKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
@@ -41,14 +53,50 @@ struct SCancel {
     static int Drain() { return 0; }
 };
 
+constexpr const char* kConfirmationKey = "runningcloudsyncjobzelupdateconfirmation";
+// An address the download refuses before any request: the tests of the pause end there.
+constexpr const char* kRefusedAddress = "https://elsewhere.invalid/app/setup";
+
+// The record of the hub's own package that begins with the head given, as its source writes it.
+std::string HubSourceRecord(const std::string& head) {
+    const char* source = std::getenv("QV_SOURCE_DIR");
+    if (!source) {
+        ADD_FAILURE() << "QV_SOURCE_DIR is not set";
+        return "";
+    }
+    std::ifstream in(std::string(source) + "/resources/hub/common/records.txt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t at = text.find(head);
+    int depth = 0;
+    for (size_t i = at; at != std::string::npos && i < text.size(); ++i) {
+        if (text[i] == '{') ++depth;
+        if (text[i] == '}' && --depth == 0) return text.substr(at, i + 1 - at) + "\n";
+    }
+    ADD_FAILURE() << head << " is not in the hub's records";
+    return "";
+}
+
 class InfoAreaInstallerDownload : public InfoAreaServiceTest {
 protected:
     void SetUp() override {
         InfoAreaServiceTest::SetUp();
-        InstallStrings(true, {{0x16005D, "a-other-job"},
-                              {0x160088, "Updating"},
-                              {0x160089, "Installing"},
-                              {0x16001D, "a-download-failed"}});
+        InstallStrings(true,
+                       {{0x16005D, "a-other-job"},
+                        {0x16005C, "q-sync"},
+                        {0x160088, "Updating"},
+                        {0x160089, "Installing"},
+                        {0x16001D, "a-download-failed"},
+                        {0x110004, "Waiting"}},
+                       HubSourceRecord("record view 0x110001 {"));
+        // The wait dialog is built from its layout, runs in a wait scope and is ended by timers.
+        CreateApplicationGrayout();
+        CreateTimerList();
+        CreateViewFactory();
+        CreateViewAttachmentFactory();
+        CreateWindowFactory();
+        CreateWindowAttachmentFactory();
+        RegisterStandardViewClasses();
+        SetAppPreferenceLocation(PreferenceFolder.Get(), ZTString("dontshowmessage.sqlite"), ZTString("Message"));
         CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
         SProgressHooks hooks;
         hooks.isEscapeDown = &SCancel::Escape;
@@ -69,7 +117,67 @@ protected:
         SetProgressHooks(SProgressHooks{});
         DestroyProcessWindowRegistry();
         DestroyAppRegistry();
+        ClearAppPreferenceLocation();
+        DestroyWindowFactory();
+        DestroyWindowAttachmentFactory();
+        DestroyViewAttachmentFactory();
+        DestroyViewFactory();
+        DestroyTimerList();
+        DestroyApplicationGrayout();
         InfoAreaServiceTest::TearDown();
+    }
+    // Cloud download jobs of the list put in the states given, in that order.
+    std::vector<std::shared_ptr<ZTJobInfo>> CloudJobs(const std::vector<int32_t>& states) {
+        std::vector<std::shared_ptr<ZTJobInfo>> out;
+        const auto jobs = controller_->GetJobManagementController();
+        const auto model = jobs ? jobs->GetTypedModel() : nullptr;
+        if (!model) {
+            ADD_FAILURE() << "no job list";
+            return out;
+        }
+        for (int32_t state : states) {
+            EXPECT_TRUE(jobs->AddCloudDownloadJob(Z("item" + std::to_string(out.size())), ZTString(), ZTString(), 1, 0, 0));
+            out.push_back(model->GetJobAt(model->GetCount() - 1));
+            out.back()->SetKind(6);
+            out.back()->SetState(state);
+        }
+        return out;
+    }
+    // Each job's state, with the state it remembers after a pause ("10/1").
+    static std::string States(const std::vector<std::shared_ptr<ZTJobInfo>>& jobs) {
+        std::string out;
+        for (const auto& job : jobs) {
+            out += (out.empty() ? "" : " ") + std::to_string(job->GetState());
+            if (job->GetState() == kJobStopping) out += "/" + std::to_string(job->GetSavedState());
+        }
+        return out;
+    }
+    // The synchronisation question answered, its box ticked or not; its text kept.
+    void Answer(testkit::ScriptedModal& script, const ZTIdentifier& command, bool tick) {
+        script.Then([this, &command, tick](Legacy::SPlatformWindow* record) {
+            asked_.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            if (tick) SetCheckBoxState(ZTWindow::FromPlatformWindow(record)->FindViewById(kAlertCheckBoxId), 1);
+            Legacy::EndModalLoop(record, intptr_t(command.Get()));
+        });
+    }
+    // The timers' tick, the clock moved on first.
+    static void Tick(int64_t milliseconds) {
+        w32c::clock::Advance(milliseconds);
+        ZTEvent tick;
+        OnTimerTick(tick);
+    }
+    // The wait dialog: the paused jobs end paused, and its next one-second tick finds none active. A
+    // wait the tick did not end ends here (the close events tell which).
+    static void PausedJobsEnd(Legacy::SPlatformWindow* record, const std::vector<std::shared_ptr<ZTJobInfo>>& jobs) {
+        for (const auto& job : jobs)
+            if (job->GetState() == kJobStopping) job->SetState(kJobPaused);
+        Tick(1000);
+        Legacy::EndModalLoop(record, 0);
+    }
+    static int Fired(const std::vector<uintptr_t>& fired, uintptr_t target) {
+        int n = 0;
+        for (uintptr_t t : fired) n += t == target ? 1 : 0;
+        return n;
     }
     std::string Url(const std::string& path) const { return server_->Url(testkit::LoopbackServer::kHttps, path); }
     static std::vector<std::string> Files(const std::string& folder) {
@@ -85,6 +193,7 @@ protected:
     }
 
     std::string downloads_, installed_;
+    std::vector<std::string> asked_;
 };
 
 TEST_F(InfoAreaInstallerDownload, TheInstallerReachesTheUpdaterAndTheHubQuits) {
@@ -147,6 +256,83 @@ TEST_F(InfoAreaInstallerDownload, ThePagesUpdateCommandIsDispatchedAndARefusalIs
     c->GetPageView()->NotifyWith(kCmdUpdateApplication.Get(), event);
     EXPECT_EQ(told, "a-download-failed");
     EXPECT_TRUE(server_->Captures().empty());
+}
+
+// Running cloud jobs are paused (each remembering its state) and waited for: the five-second timer
+// pauses a job that started meanwhile, the one-second timer ends the wait once none is active, and both
+// stop with it. Jobs waiting, paused or finished are left as they are.
+TEST_F(InfoAreaInstallerDownload, RunningCloudJobsArePausedAndWaitedFor) {
+    auto c = ControllerWithModel();
+    const auto jobs = CloudJobs({kJobDownloading, kJobUploading, kJobWaiting, kJobPaused, kJobFailed});
+    ASSERT_EQ(jobs.size(), 5u);
+    std::string atWait, afterFiveSeconds;
+    EventCounter closes(*c, {&WaitDialogCloseEvent});
+    int closesAtFiveSeconds = -1;
+    {
+        testkit::ScriptedModal script;
+        Answer(script, YesCommand, false);
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            atWait = States(jobs);
+            jobs[2]->SetState(kJobDownloading);
+            Tick(5000);
+            afterFiveSeconds = States(jobs);
+            closesAtFiveSeconds = closes.Count(WaitDialogCloseEvent);
+            PausedJobsEnd(record, jobs);
+        });
+        EXPECT_EQ(c->DownloadAndRunInstaller(Z(kRefusedAddress), Z("1.4.0"), Z("velmora")), 2);
+    }
+    EXPECT_EQ(closesAtFiveSeconds, 0) << "jobs were still active";
+    EXPECT_EQ(closes.Count(WaitDialogCloseEvent), 1);
+    EXPECT_EQ(asked_, std::vector<std::string>{"q-sync"});
+    EXPECT_EQ(atWait, "10/1 10/5 0 8 12");
+    EXPECT_EQ(afterFiveSeconds, "10/1 10/5 10/1 8 12");
+    EXPECT_EQ(States(jobs), "8 8 8 8 12");
+    EXPECT_EQ(Fired(c->fired, kSuspendJobsTimerTarget), 1);
+    EXPECT_GE(Fired(c->fired, kJobsFinishedTimerTarget), 2);
+    c->fired.clear();
+    Tick(6000);
+    EXPECT_EQ(Fired(c->fired, kJobsFinishedTimerTarget) + Fired(c->fired, kSuspendJobsTimerTarget), 0);
+}
+
+// The question while synchronisation runs: declined, nothing is paused; agreed, the jobs are paused and
+// it is asked again next time; agreed with the box ticked, it is never asked again and later updates
+// pause the jobs at once.
+TEST_F(InfoAreaInstallerDownload, TheSynchronisationQuestionsTickedBoxIsRemembered) {
+    auto c = ControllerWithModel();
+    const auto jobs = CloudJobs({kJobDownloading});
+    ASSERT_EQ(jobs.size(), 1u);
+    const struct {
+        const char* name;
+        const ZTIdentifier* answer;  // none: not asked
+        bool tick;
+        int32_t result;
+        uint32_t remembered;
+        const char* states;
+    } cases[] = {
+        {"declined", &NoCommand, false, 1, 1, "1"},
+        {"agreed", &YesCommand, false, 2, 1, "8"},
+        {"agreed, box ticked", &YesCommand, true, 2, 0, "8"},
+        {"not asked again", nullptr, false, 2, 0, "8"},
+    };
+    EventCounter closes(*c, {&WaitDialogCloseEvent});
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        jobs[0]->SetState(kJobDownloading);
+        const int closesBefore = closes.Count(WaitDialogCloseEvent);
+        asked_.clear();
+        {
+            testkit::ScriptedModal script;
+            if (k.answer) Answer(script, *k.answer, k.tick);
+            if (k.result != 1)
+                script.Then([&jobs](Legacy::SPlatformWindow* record) { PausedJobsEnd(record, jobs); });
+            EXPECT_EQ(c->DownloadAndRunInstaller(Z(kRefusedAddress), Z("1.4.0"), Z("velmora")), k.result);
+        }
+        EXPECT_EQ(asked_, k.answer ? std::vector<std::string>{"q-sync"} : std::vector<std::string>{});
+        EXPECT_EQ(ReadAppPreferenceUInt(ZTString(kConfirmationKey)), k.remembered);
+        EXPECT_EQ(States(jobs), k.states);
+        EXPECT_EQ(closes.Count(WaitDialogCloseEvent) - closesBefore, k.result == 1 ? 0 : 1) << "the wait's end";
+    }
+    jobs[0]->SetState(kJobCancelled);
 }
 
 } // namespace

@@ -10,7 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
+#include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/jobs/ZTJobManagementModel.h"
+#include "framework/library/jobs/ZTMaterialJobInfo.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/net/SignInState.h"
 #include "hub/tests/HubWebViewTestKit.h"
@@ -41,12 +45,13 @@ protected:
         server_.reset();
         InfoAreaTest::TearDown();
     }
-    // The hub strings of the area with the module switch, and the framework's token address.
-    void InstallStrings(bool moduleSwitch, const std::map<uint32_t, std::string>& more) {
+    // The hub strings of the area with the module switch (and the hub records given), and the framework's
+    // token address.
+    void InstallStrings(bool moduleSwitch, const std::map<uint32_t, std::string>& more, const std::string& records = "") {
         auto strings = InfoAreaHubStrings(moduleSwitch, "https://127.0.0.1:1");
         for (const auto& [id, text] : more) strings[id] = text;
         browsertest::InstallPackages({{kTokenAddressId, server_->Url(testkit::LoopbackServer::kHttps, "/token")}},
-                                     strings);
+                                     strings, records);
     }
     // A session token the service renews.
     void SignedIn() {
@@ -61,6 +66,22 @@ protected:
         ASSERT_TRUE(config);
         change(*config);
         WriteAppConfig(config);
+    }
+    // The jobs of the list as kind:first text (the download's target, the material job's content id),
+    // taken out of it.
+    static std::string TakeJobs(const std::shared_ptr<ZTJobManagementController>& jobs) {
+        const auto model = jobs ? jobs->GetTypedModel() : nullptr;
+        if (!model) return "no job list";
+        std::string out;
+        while (model->GetCount() > 0) {
+            const auto job = model->GetJobAt(0);
+            std::string first;
+            if (job->download) first = U(job->download->target);
+            if (job->material) first = U(job->material->contentId);
+            out += (out.empty() ? "" : ",") + std::to_string(job->GetKind()) + ":" + first;
+            model->RemoveJobAt(0);
+        }
+        return out;
     }
     size_t Requests(const std::string& path) const {
         size_t n = 0;

@@ -6,6 +6,7 @@
 #include "framework/app/ZTDescriptionEventParameter.h"
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTTimer.h"
 #include "framework/foundation/ZTDictionary.h"
@@ -32,6 +33,10 @@ protected:
         InstallPlatformServices();
         w32c::clock::EnableTestClock();
         CreateTimerList();
+        // No data root: an earlier test's folder names, kept under identifier numbers this registry
+        // hands out anew, would give the areas catalogs.
+        ForgetNamedStringsForTests();
+        CreateNamedStrings();
         controller = CreateMainViewController();
         view = controller->GetView();
         view->SetFrame(SRect{0, 0, 1024, 768});
