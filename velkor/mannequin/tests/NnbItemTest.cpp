@@ -284,3 +284,247 @@ TEST(VelkorNnbItem, ScaleAndBoneScalesRefitTheSkeleton) {
     EXPECT_GT(longer, m.at("leftleg") + 1e-3);
     EXPECT_NEAR(leg(), longer, 1e-6);
 }
+
+namespace {
+
+// An inner item that answers every query with an object of its own and records the calls it gets.
+class RecordingItem final : public VKIDeformItem {
+public:
+    RecordingItem() {
+        rigidRoot = std::make_shared<VKCNodeT<1>>(VKDPresetNode());
+        VKDPresetNode bone;
+        bone.name = VKDName(Zantor::ZTString("bone"));
+        boneRoot = std::make_shared<VKCNodeT<0>>(bone);
+        manager = CreateBoneTreeManager(boneRoot);
+    }
+    mutable std::vector<std::string> calls;
+
+    VKDName GetKindName() const override { return kind; }
+    VKDName GetName() const override { return Call("GetName", name); }
+    VKDUuid GetUuid() const override { return Call("GetUuid", uuid); }
+    int32_t GetDerivedModelKind() const override { return Call("GetDerivedModelKind", 7); }
+    std::shared_ptr<const VKIPlacement> GetPlacement() const override { return Call("GetPlacement const", placement); }
+    std::shared_ptr<VKIPlacement> GetPlacement() override { return Call("GetPlacement", placement); }
+    VKDLocation GetWorldLocation() const override { return Call("GetWorldLocation", world); }
+    VKDLocation GetLocation() const override { return Call("GetLocation", local); }
+    void SetWorldLocation(const VKDLocation& location) override { world = Call("SetWorldLocation", location); }
+    void SetLocation(const VKDLocation& location) override { local = Call("SetLocation", location); }
+    std::shared_ptr<const VKINode> GetRigidRoot() const override { return Call("GetRigidRoot const", rigidRoot); }
+    std::shared_ptr<VKINode> GetRigidRoot() override { return Call("GetRigidRoot", rigidRoot); }
+    std::shared_ptr<const VKINode> GetBoneRoot() const override { return Call("GetBoneRoot const", boneRoot); }
+    std::shared_ptr<VKINode> GetBoneRoot() override { return Call("GetBoneRoot", boneRoot); }
+    std::shared_ptr<VKINode> GetBoneRootNode() const override { return Call("GetBoneRootNode", boneRoot); }
+    std::shared_ptr<const VKIBoneTreeManager> GetBoneTreeManager() const override { return Call("GetBoneTreeManager const", manager); }
+    std::shared_ptr<VKIBoneTreeManager> GetBoneTreeManager() override { return Call("GetBoneTreeManager", manager); }
+    std::vector<std::shared_ptr<const VKIMesh>> GetMeshes() const override { return Call("GetMeshes const", std::vector<std::shared_ptr<const VKIMesh>>(2)); }
+    std::vector<std::shared_ptr<VKIMesh>> GetMeshes() override { return Call("GetMeshes", std::vector<std::shared_ptr<VKIMesh>>(3)); }
+    std::vector<std::shared_ptr<VKISkin>> GetSkins() const override { return Call("GetSkins", std::vector<std::shared_ptr<VKISkin>>(4)); }
+    std::vector<std::shared_ptr<VKIShape>> GetShapes() const override { return Call("GetShapes", std::vector<std::shared_ptr<VKIShape>>(5)); }
+    std::vector<std::shared_ptr<VKIMaterial>> GetMaterials() const override { return Call("GetMaterials", std::vector<std::shared_ptr<VKIMaterial>>(6)); }
+    void Update() override { Call("Update", 0); }
+    boost::signals2::connection ConnectChanged(const std::function<void()>& slot) override { return Call("ConnectChanged", changed.connect(slot)); }
+    double GetScale() const override { return Call("GetScale", scale); }
+    void SetScale(double s) override { scale = Call("SetScale", s); }
+    VKDBoneScaleMap GetBoneScales() const override { return Call("GetBoneScales", boneScales); }
+    void SetBoneScales(const VKDBoneScaleMap& scales) override { boneScales = Call("SetBoneScales", scales); }
+    VKDShapeWeightMap GetShapeWeights() const override { return Call("GetShapeWeights", weights); }
+    void SetShapeWeights(const VKDShapeWeightMap& w) override { weights = Call("SetShapeWeights", w); }
+    VKDItemFilterList GetItemFilters() const override { return Call("GetItemFilters", filters); }
+    void SetItemFilters(const VKDItemFilterList& f) override { filters = Call("SetItemFilters", f); }
+
+    VKDName kind{Zantor::ZTString("recording")}, name{Zantor::ZTString("inner")};
+    VKDUuid uuid = VKDName(Zantor::ZTString("id")).GetUuid();
+    std::shared_ptr<VKIPlacement> placement = CreatePlacement();
+    VKDLocation world = Turned(V3d(1, 2, 3), V3d(0, 0, 1), 0.5), local = Turned(V3d(-1, 0, 4), V3d(1, 0, 0), 0.2);
+    std::shared_ptr<VKINode> rigidRoot, boneRoot;
+    std::shared_ptr<VKIBoneTreeManager> manager;
+    double scale = 1.5;
+    VKDBoneScaleMap boneScales{{VKDName(Zantor::ZTString("arm")), V3d(2, 2, 2)}};
+    VKDShapeWeightMap weights{{VKDName(Zantor::ZTString("smile")), 0.25}};
+    VKDItemFilterList filters{std::make_shared<velkortest::CountingItemFilter>()};
+    boost::signals2::signal<void()> changed;
+
+private:
+    template <class T>
+    T Call(const char* what, T answer) const {
+        calls.push_back(what);
+        return answer;
+    }
+};
+
+} // namespace
+
+TEST(VelkorNnbItem, UnmappedItemPassesEverySlotOn) {
+    EXPECT_EQ(CreateNnbItem(nullptr), nullptr);
+    const auto inner = std::make_shared<RecordingItem>();
+    const auto nnb = CreateNnbItem(inner);
+    ASSERT_TRUE(nnb);
+    const std::shared_ptr<const VKCNnbItem> view = nnb;
+    EXPECT_FALSE(nnb->IsMapped());
+    EXPECT_EQ(Text(nnb->GetKindName()), "nnb_item");
+    EXPECT_TRUE(nnb->GetKindName().Equals(NnbItemKindName()));
+    EXPECT_FALSE(nnb->GetKindName().Equals(DeformItemKindName()));
+    struct Slot {
+        const char* call;
+        std::function<bool()> same;
+    } slots[] = {
+        {"GetName", [&] { return nnb->GetName().Equals(inner->name) && Text(nnb->GetName()) == "inner"; }},
+        {"GetUuid", [&] { return nnb->GetUuid().Equals(inner->uuid); }},
+        {"GetDerivedModelKind", [&] { return nnb->GetDerivedModelKind() == 7; }},
+        {"GetPlacement", [&] { return view->GetPlacement() == inner->placement; }},
+        {"GetPlacement", [&] { return nnb->GetPlacement() == inner->placement; }},
+        {"GetWorldLocation", [&] { return nnb->GetWorldLocation() == inner->world; }},
+        {"GetLocation", [&] { return nnb->GetLocation() == inner->local; }},
+        {"GetRigidRoot", [&] { return view->GetRigidRoot() == inner->rigidRoot; }},
+        {"GetRigidRoot", [&] { return nnb->GetRigidRoot() == inner->rigidRoot; }},
+        {"GetBoneRoot", [&] { return nnb->GetBoneRoot() == inner->boneRoot; }},
+        {"GetBoneRootNode", [&] { return nnb->GetBoneRootNode() == inner->boneRoot; }},
+        {"GetBoneTreeManager", [&] { return nnb->GetBoneTreeManager() == inner->manager; }},
+        {"GetMeshes const", [&] { return view->GetMeshes().size() == 2; }},
+        {"GetMeshes", [&] { return nnb->GetMeshes().size() == 3; }},
+        {"GetSkins", [&] { return nnb->GetSkins().size() == 4; }},
+        {"GetShapes", [&] { return nnb->GetShapes().size() == 5; }},
+        {"GetMaterials", [&] { return nnb->GetMaterials().size() == 6; }},
+        {"GetScale", [&] { return nnb->GetScale() == 1.5; }},
+        {"GetBoneScales", [&] { return nnb->GetBoneScales().size() == 1; }},
+        {"GetShapeWeights", [&] { return nnb->GetShapeWeights().size() == 1; }},
+        {"Update", [&] { nnb->Update(); return true; }},
+        {"SetLocation", [&] { nnb->SetLocation(VKDLocation(V3d(7, 7, 7), Quatd())); return inner->local.GetPosition() == V3d(7, 7, 7); }},
+        {"SetWorldLocation", [&] { nnb->SetWorldLocation(VKDLocation(V3d(8, 8, 8), Quatd())); return inner->world.GetPosition() == V3d(8, 8, 8); }},
+        {"SetScale", [&] { nnb->SetScale(3.0); return inner->scale == 3.0; }},
+        {"SetBoneScales", [&] { nnb->SetBoneScales({}); return inner->boneScales.empty(); }},
+        {"SetShapeWeights", [&] { nnb->SetShapeWeights({}); return inner->weights.empty(); }},
+        {"SetItemFilters", [&] { nnb->SetItemFilters({}); return inner->filters.empty(); }},
+    };
+    for (const auto& slot : slots) {
+        inner->calls.clear();
+        EXPECT_TRUE(slot.same()) << slot.call;
+        EXPECT_NE(std::find(inner->calls.begin(), inner->calls.end(), std::string(slot.call)), inner->calls.end()) << slot.call;
+    }
+    // The filters stay the inner item's; the change signal is the item's own.
+    inner->filters = {std::make_shared<velkortest::CountingItemFilter>()};
+    EXPECT_TRUE(nnb->GetItemFilters().empty());
+    inner->calls.clear();
+    int told = 0;
+    const auto connection = nnb->ConnectChanged([&] { ++told; });
+    EXPECT_TRUE(inner->calls.empty());
+    inner->changed();
+    EXPECT_EQ(told, 0);
+    // Mapping without information fails and tells nobody.
+    EXPECT_FALSE(nnb->BuildMapping(nullptr));
+    EXPECT_FALSE(nnb->IsMapped());
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(nnb->GetBoneMappingInfo(), nullptr);
+}
+
+TEST(VelkorNnbItem, FailedMappingLeavesTheItemUnmapped) {
+    Character c;
+    const auto info = c.MappingInfo();
+    ASSERT_TRUE(c.nnb->BuildMapping(info));
+    EXPECT_EQ(c.nnb->GetBoneMappingInfo(), info);
+    int told = 0;
+    const auto connection = c.nnb->ConnectChanged([&] { ++told; });
+    // Pairs naming a joint the capture lacks: set-up fails, the earlier mapping is gone.
+    auto broken = VKCBoneMappingInfo::Create(Pair(c.names, 0, {"hips_bb_"}, {"NoSuchJoint"}));
+    broken->SetSrcNameMatrices(info->GetSrcNameMatrices());
+    broken->SetDstNameMatrices(info->GetDstNameMatrices());
+    EXPECT_FALSE(c.nnb->BuildMapping(broken));
+    EXPECT_EQ(told, 0);
+    EXPECT_FALSE(c.nnb->IsMapped());
+    EXPECT_EQ(c.nnb->GetBoneMappingInfo(), nullptr);
+    EXPECT_EQ(c.nnb->GetBoneRoot(), c.item->GetBoneRoot());
+    EXPECT_EQ(c.nnb->GetPlacement(), c.item->GetPlacement());
+    EXPECT_FALSE(c.nnb->GetConstraint());
+    // And built again, told once.
+    EXPECT_TRUE(c.nnb->BuildMapping(info));
+    EXPECT_EQ(told, 1);
+}
+
+TEST(VelkorNnbItem, InnerItemWithoutPlacementIsMappedWithoutConstraint) {
+    Character c;
+    const auto inner = std::make_shared<RecordingItem>();
+    inner->placement = nullptr;
+    inner->boneRoot = c.item->GetRootBone();
+    const auto nnb = CreateNnbItem(inner);
+    ASSERT_TRUE(nnb->BuildMapping(c.MappingInfo()));
+    EXPECT_TRUE(nnb->IsMapped());
+    EXPECT_FALSE(nnb->GetConstraint());
+    EXPECT_EQ(nnb->GetRootPlacement()->GetParent(), nullptr);
+    nnb->Update();
+    nnb->BeginPoseEdit({});
+    nnb->ApplyPoseEdit();
+    nnb->EndPoseEdit();
+    EXPECT_FALSE(nnb->GetConstraint());
+}
+
+TEST(VelkorNnbItem, RootPlacementCarriesTheInnerItemAndARebuiltMappingTheNewRoot) {
+    Character c;
+    const auto first = CreatePlacement(), second = CreatePlacement();
+    first->SetLocation(VKDLocation(V3d(10, 0, 0), Quatd()));
+    second->SetLocation(Turned(V3d(0, 5, 0), V3d(0, 1, 0), 1.0));
+    c.item->GetPlacement()->SetParent(first);
+    ASSERT_TRUE(c.nnb->BuildMapping(c.MappingInfo()));
+    const auto root = c.nnb->GetRootPlacement();
+    EXPECT_EQ(root->GetParent(), first);
+    // Re-parenting the item re-parents the inner item; a move under the same parent leaves the parent.
+    const auto innerPlacement = c.item->GetPlacement();
+    ASSERT_TRUE(c.nnb->GetPlacement()->SetParent(second));
+    EXPECT_EQ(innerPlacement->GetParent(), second);
+    c.nnb->SetLocation(VKDLocation(V3d(1, 2, 3), Quatd()));
+    EXPECT_EQ(innerPlacement->GetParent(), second);
+    EXPECT_LT((c.item->GetWorldLocation().GetPosition() - c.nnb->GetWorldLocation().GetPosition()).length(), 1e-9);
+
+    // A second mapping: the constraint follows the new root placement, not the old one.
+    ASSERT_TRUE(c.nnb->BuildMapping(c.MappingInfo()));
+    const auto rebuilt = c.nnb->GetRootPlacement();
+    ASSERT_NE(rebuilt, root);
+    EXPECT_EQ(c.nnb->GetConstraint()->GetReference(), rebuilt);
+    const V3d before = c.item->GetWorldLocation().GetPosition();
+    root->SetWorldLocation(VKDLocation(V3d(-40, 0, 0), Quatd()));
+    EXPECT_LT((c.item->GetWorldLocation().GetPosition() - before).length(), 1e-9);
+    c.nnb->SetWorldLocation(Turned(V3d(3, 1, -2), V3d(0, 0, 1), 0.3));
+    EXPECT_LT((c.item->GetWorldLocation().GetPosition() - V3d(3, 1, -2)).length(), 1e-9);
+}
+
+TEST(VelkorNnbItem, PlacementChangesNestedInsideSignalsSettle) {
+    WithinLimit([] {
+        Character c;
+        const auto parent = CreatePlacement(), other = CreatePlacement();
+        c.item->GetPlacement()->SetParent(parent);
+        ASSERT_TRUE(c.nnb->BuildMapping(c.MappingInfo()));
+        // Inside a change of the inner item's parent: the root placement moves and changes parent.
+        int nested = 0;
+        const auto connection = parent->ConnectChanged([&] {
+            ++nested;
+            c.nnb->SetWorldLocation(Turned(V3d(double(nested), 2, 0), V3d(0, 1, 0), 0.1 * nested));
+            c.nnb->GetPlacement()->SetParent(nested % 2 ? other : parent);
+        });
+        for (int i = 0; i < 4; ++i) parent->SetLocation(VKDLocation(V3d(0, 0, double(i + 1)), Quatd()));
+        EXPECT_GE(nested, 1);
+        EXPECT_EQ(c.item->GetPlacement()->GetParent(), c.nnb->GetPlacement()->GetParent());
+        EXPECT_LT((c.item->GetWorldLocation().GetPosition() - c.nnb->GetWorldLocation().GetPosition()).length(), 1e-9);
+    });
+}
+
+TEST(VelkorNnbItem, LowestBoneAmongTheNamed) {
+    NameBook names;
+    const auto root = BuildNnbSkeleton(Description(names, {
+        {"a", "none", {0, 1, 0}},
+        {"b", "a", {0, -2, 0}},
+        {"c", "a", {1, -2, 0}},
+        {"d", "a", {0, -3, 0}},
+        {"far", "a", {0, std::numeric_limits<double>::quiet_NaN(), 0}},
+    }));
+    const auto find = [&](std::vector<std::string> texts) {
+        std::vector<VKDName> list;
+        for (const auto& t : texts) list.push_back(names(t));
+        const auto bone = VKCNnbItem::FindLowestBone(root, list);
+        return bone ? Text(bone->GetName()) : std::string("-");
+    };
+    EXPECT_EQ(find({"a", "b", "c"}), "b");
+    EXPECT_EQ(find({"c", "b"}), "c") << "the first named of equals";
+    EXPECT_EQ(find({"a", "d", "b"}), "d");
+    EXPECT_EQ(find({"far", "a"}), "a") << "NaN is never taken";
+    EXPECT_EQ(find({"none", "nowhere"}), "-");
+    EXPECT_EQ(find({}), "-");
+}
