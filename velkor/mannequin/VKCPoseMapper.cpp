@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKFindNode.h"
@@ -314,6 +316,29 @@ void SetBothRotations(const NnbBonePtr& bone, const M33d& rotation) {
 
 } // namespace
 
+// The first bone of a name in the tree's pre-order, as FindCounterpart finds it, without a walk per name;
+// only a name that two bones carry is looked up by walking.
+class VKCPoseMapper::FirstByName {
+public:
+    explicit FirstByName(const BonePtr& tree) : m_tree(tree) {
+        PreOrder(tree, [&](const BonePtr& bone) { Add(bone); });
+    }
+    BonePtr Find(const VKDName& name) const {
+        if (m_doubled.count(name)) return FindCounterpart(m_tree, name);
+        const auto it = m_first.find(name);
+        return it == m_first.end() ? nullptr : it->second;
+    }
+    void Add(const BonePtr& bone) {
+        const VKDName name = bone->GetName();
+        if (!m_first.emplace(name, bone).second) m_doubled.insert(name);
+    }
+
+private:
+    BonePtr m_tree;
+    std::unordered_map<VKDName, BonePtr, VKDNameHash> m_first;
+    std::unordered_set<VKDName, VKDNameHash> m_doubled;
+};
+
 bool VKCPoseMapper::ScaleAndFitChains(const BonePtr& tree, int32_t fitChains) {
     if (!tree || !m_srcRoot || !m_groupRoot || !tree->GetName().Equals(m_srcRoot->GetName())) return false;
     const double sourceHeight = MeasureSkeletonHeight(0);
@@ -383,12 +408,13 @@ bool VKCPoseMapper::CopyUncoveredBranches(const BonePtr& tree) {
         m_addedRoots.insert(bone);
     });
     const NnbBoneSet tops = m_addedRoots;
+    FirstByName named(tree);
     for (const auto& top : tops)
-        if (!CopyBranch(tree, top, true)) return false;
+        if (!CopyBranch(named, top, true)) return false;
     return true;
 }
 
-bool VKCPoseMapper::CopyBranch(const BonePtr& tree, const BonePtr& bone, bool top) {
+bool VKCPoseMapper::CopyBranch(FirstByName& tree, const BonePtr& bone, bool top) {
     const BonePtr parent = bone->GetParent();
     if (!parent) return false;
     BonePtr counterpart;
@@ -398,10 +424,11 @@ bool VKCPoseMapper::CopyBranch(const BonePtr& tree, const BonePtr& bone, bool to
     } else if (const auto it = m_addedBones.find(parent); it != m_addedBones.end()) {
         counterpart = it->second;
     }
-    if (!counterpart || FindCounterpart(tree, counterpart->GetName()) != counterpart) return false;
+    if (!counterpart || tree.Find(counterpart->GetName()) != counterpart) return false;
     const BonePtr copy = counterpart->CreateChild();
     if (!copy) return false;
     copy->SetName(bone->GetName());
+    tree.Add(copy);
     AddAddedBone(bone, copy, top);
     M33d reference = parent->GetWorldRotation();
     if (top && !GetRestRotation(counterpart->GetName(), reference, 0)) return false;
@@ -423,8 +450,9 @@ bool VKCPoseMapper::CopyBranch(const BonePtr& tree, const BonePtr& bone, bool to
 }
 
 bool VKCPoseMapper::UpdateCopiedBranches(const BonePtr& tree) {
+    const FirstByName named(tree);
     for (const auto& [original, copy] : m_addedBones) {
-        const BonePtr bone = original && copy ? FindCounterpart(tree, copy->GetName()) : nullptr;
+        const BonePtr bone = original && copy ? named.Find(copy->GetName()) : nullptr;
         if (!bone) return false;
         if (!m_addedRoots.count(original)) {
             SetBothPositions(bone, original->GetLocalPosition());

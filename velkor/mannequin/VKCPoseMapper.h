@@ -85,10 +85,12 @@ public:
     const std::vector<BonePtr>& GetRegisteredBones() const noexcept { return m_registeredBones; }
 
 private:
+    class FirstByName;
+
     bool ScaleAndFitChains(const BonePtr& tree, int32_t fitChains);
     bool AlignSidePair(const BonePtr& tree, uint32_t left, uint32_t right);
     bool CopyUncoveredBranches(const BonePtr& tree);
-    bool CopyBranch(const BonePtr& tree, const BonePtr& bone, bool top);
+    bool CopyBranch(FirstByName& tree, const BonePtr& bone, bool top);
     bool UpdateCopiedBranches(const BonePtr& tree);
     bool AlignRootAndHips(const BonePtr& tree);
     static void StartRotations(NnbRotationMap& rotations, NnbBoneSet& set);
