@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "velkor/core/VKCDeformItem.h"
 #include "velkor/core/VKDHumanoidNames.h"
+#include "velkor/core/VKIPlacement.h"
+#include "velkor/rig/VKCAniconRoot.h"
 
 namespace Velkor {
 
@@ -134,6 +137,148 @@ void VKCDessinDollItem::GetRestPoseNodes(std::vector<VKDPresetNode>& nodes) {
         node.SetLocation(location);
         nodes.push_back(node);
     }
+}
+
+// The item.
+
+namespace {
+
+VKDUuid ParsedUuid(const char* text) {
+    VKDUuid uuid;
+    uuid.Parse(Zantor::ZTString(text));
+    return uuid;
+}
+
+} // namespace
+
+VKCDessinDollItem::VKCDessinDollItem() { m_uuid.Generate(); }
+
+VKCDessinDollItem::~VKCDessinDollItem() = default;
+
+std::shared_ptr<VKCDessinDollItem> CreateDessinDollItem(boost::intrusive_ptr<VKICatalogItem> source) {
+    auto item = std::make_shared<VKCDessinDollItem>();
+    if (!item->AttachSource(source)) return nullptr;
+    return item;
+}
+
+int32_t VKCDessinDollItem::DetectDollKind(const boost::intrusive_ptr<VKICatalogItem>& source) {
+    static const VKDUuid kinds[2] = {ParsedUuid("1ca0ba6f-09f2-4c7f-9005-457790328f81"),
+                                     ParsedUuid("f60a623a-d653-4e27-8221-e025b4809b19")};
+    if (!source) return 2;
+    const VKDUuid uuid = source->GetUuid();
+    for (int32_t kind = 0; kind < 2; ++kind)
+        if (uuid.Equals(kinds[kind])) return kind;
+    return 2;
+}
+
+bool VKCDessinDollItem::AttachSource(const boost::intrusive_ptr<VKICatalogItem>& source) {
+    if (!source) return false;
+    const std::shared_ptr<VKI3DItem> model = Create3DItemFromPreset(source->GetPresetItem());
+    // Without a skeleton there is nothing to map or to rig, and every later step needs the inner item.
+    if (!model || !model->GetBoneRootNode()) return false;
+    const auto mapping = source->GetBoneMappingInfo();
+    m_source = source;
+    m_dollKind = DetectDollKind(source);
+    m_inner = CreateNnbItem(CreateDeformItem(model));
+    if (!m_inner) return false;
+    m_inner->BuildMapping(mapping);
+    RebuildAnicon();
+    RebuildAnicon();
+    return true;
+}
+
+void VKCDessinDollItem::RebuildAnicon() {
+    m_rig = CreateAniconRoot();
+    if (m_rig) {
+        m_rig->Initialize(m_inner);
+        if (auto* rig = dynamic_cast<VKCAniconRoot*>(m_rig.get())) rig->UpdatePose(true);
+    }
+    m_changed();
+}
+
+VKDName VKCDessinDollItem::GetKindName() const { return DeformItemKindName(); }
+
+VKDName VKCDessinDollItem::GetName() const { return m_source ? m_source->GetName() : VKDName(); }
+
+std::shared_ptr<const VKIPlacement> VKCDessinDollItem::GetPlacement() const {
+    return m_inner ? m_inner->GetPlacement() : nullptr;
+}
+
+std::shared_ptr<VKIPlacement> VKCDessinDollItem::GetPlacement() { return m_inner ? m_inner->GetPlacement() : nullptr; }
+
+VKDLocation VKCDessinDollItem::GetWorldLocation() const { return m_inner ? m_inner->GetWorldLocation() : VKDLocation(); }
+
+VKDLocation VKCDessinDollItem::GetLocation() const { return m_inner ? m_inner->GetLocation() : VKDLocation(); }
+
+void VKCDessinDollItem::SetWorldLocation(const VKDLocation& location) {
+    if (m_inner) m_inner->SetWorldLocation(location);
+}
+
+void VKCDessinDollItem::SetLocation(const VKDLocation& location) {
+    if (m_inner) m_inner->SetLocation(location);
+}
+
+std::shared_ptr<const VKINode> VKCDessinDollItem::GetBoneRoot() const { return m_inner ? m_inner->GetBoneRoot() : nullptr; }
+
+std::shared_ptr<VKINode> VKCDessinDollItem::GetBoneRoot() { return m_inner ? m_inner->GetBoneRoot() : nullptr; }
+
+std::shared_ptr<VKINode> VKCDessinDollItem::GetBoneRootNode() const { return m_inner ? m_inner->GetBoneRootNode() : nullptr; }
+
+std::shared_ptr<const VKIBoneTreeManager> VKCDessinDollItem::GetBoneTreeManager() const {
+    return m_inner ? m_inner->GetBoneTreeManager() : nullptr;
+}
+
+std::shared_ptr<VKIBoneTreeManager> VKCDessinDollItem::GetBoneTreeManager() {
+    return m_inner ? m_inner->GetBoneTreeManager() : nullptr;
+}
+
+std::vector<std::shared_ptr<const VKIMesh>> VKCDessinDollItem::GetMeshes() const {
+    std::vector<std::shared_ptr<const VKIMesh>> meshes;
+    if (m_inner)
+        for (const auto& mesh : m_inner->GetMeshes()) meshes.push_back(mesh);
+    return meshes;
+}
+
+std::vector<std::shared_ptr<VKIMesh>> VKCDessinDollItem::GetMeshes() {
+    return m_inner ? m_inner->GetMeshes() : std::vector<std::shared_ptr<VKIMesh>>();
+}
+
+std::vector<std::shared_ptr<VKISkin>> VKCDessinDollItem::GetSkins() const {
+    return m_inner ? m_inner->GetSkins() : std::vector<std::shared_ptr<VKISkin>>();
+}
+
+std::vector<std::shared_ptr<VKIShape>> VKCDessinDollItem::GetShapes() const {
+    return m_inner ? m_inner->GetShapes() : std::vector<std::shared_ptr<VKIShape>>();
+}
+
+std::vector<std::shared_ptr<VKIMaterial>> VKCDessinDollItem::GetMaterials() const {
+    return m_inner ? m_inner->GetMaterials() : std::vector<std::shared_ptr<VKIMaterial>>();
+}
+
+void VKCDessinDollItem::Update() {
+    if (m_inner) m_inner->Update();
+}
+
+boost::signals2::connection VKCDessinDollItem::ConnectChanged(const std::function<void()>& slot) {
+    return m_changed.connect(slot);
+}
+
+double VKCDessinDollItem::GetScale() const { return m_inner ? m_inner->GetScale() : 1.0; }
+
+void VKCDessinDollItem::SetScale(double scale) {
+    if (m_inner) m_inner->SetScale(scale);
+}
+
+void VKCDessinDollItem::ApplyPoseEdit() {
+    if (m_inner) m_inner->ApplyPoseEdit();
+}
+
+void VKCDessinDollItem::BeginPoseEdit(const std::vector<VKDName>& anchorCandidates) {
+    if (m_inner) m_inner->BeginPoseEdit(anchorCandidates);
+}
+
+void VKCDessinDollItem::EndPoseEdit() {
+    if (m_inner) m_inner->EndPoseEdit();
 }
 
 } // namespace Velkor
