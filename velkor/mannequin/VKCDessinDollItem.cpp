@@ -182,9 +182,106 @@ bool VKCDessinDollItem::AttachSource(const boost::intrusive_ptr<VKICatalogItem>&
     m_inner = CreateNnbItem(CreateDeformItem(model));
     if (!m_inner) return false;
     m_inner->BuildMapping(mapping);
-    RebuildAnicon();
+    SetShapeSettings(m_shape);
     RebuildAnicon();
     return true;
+}
+
+// Shape.
+
+namespace {
+
+// Reading beyond the stored length gives 0.0.
+double Entry(const std::vector<double>& values, uint32_t index) { return index < values.size() ? values[index] : 0.0; }
+
+std::vector<double> Padded(std::vector<double> values, size_t count) {
+    if (values.size() < count) values.resize(count, 0.0);
+    return values;
+}
+
+} // namespace
+
+double VKCDessinDollItem::GetShapeParameter(uint32_t index) const { return Entry(m_shape.ShapeParameters, index); }
+
+double VKCDessinDollItem::GetProportionParameter(uint32_t index) const {
+    return Entry(m_shape.ProportionParameters, index);
+}
+
+void VKCDessinDollItem::ApplyShapeParameters() {
+    if (!m_inner) return;
+    const auto values = Padded(m_shape.ShapeParameters, kDessinDollShapeCount);
+    VKDShapeWeightMap weights;
+    for (size_t i = 0; i < kDessinDollShapeCount; ++i) weights[DessinDollMorphNames()[i]] = values[i];
+    m_inner->SetShapeWeights(weights);
+}
+
+void VKCDessinDollItem::ApplyProportionParameters() {
+    if (!m_inner) return;
+    const auto p = Padded(m_shape.ProportionParameters, kDessinDollProportionCount);
+    VKDBoneScaleMap scales;
+    for (const auto& bone : DessinDollBones())
+        scales[bone.name] = V3d(1.0 + p[2 * bone.group], 1.0 + p[2 * bone.group + 1], 1.0 + p[2 * bone.group + 1]);
+    m_inner->SetBoneScales(scales);
+}
+
+void VKCDessinDollItem::UpdateFromShapePoint() {
+    const double b = m_shape.ProportionBlend;
+    const auto [x, y] = m_shape.ShapePoint;
+    std::vector<double> proportions(kDessinDollProportionCount);
+    for (size_t i = 0; i < kDessinDollProportionCount; ++i)
+        proportions[i] = (1.0 - b) * DessinDollProportionStart[i] + b * DessinDollProportionEnd[i];
+    std::vector<double> shape(kDessinDollShapeCount, 0.0);
+    if (x > 0.5) shape[0] = (x - 0.5) * 2.0;
+    else shape[1] = (0.5 - x) * 2.0;
+    if (y > 0.5) shape[2] = (y - 0.5) * 2.0;
+    else shape[3] = (0.5 - y) * 2.0;
+    m_shape.ProportionParameters = proportions;
+    m_shape.ShapeParameters = shape;
+    ApplyShapeParameters();
+    ApplyProportionParameters();
+}
+
+namespace {
+
+// One value into a copy padded to the count; false, and nothing changed, for an index beyond the count.
+bool SetPaddedEntry(std::vector<double>& values, size_t count, uint32_t index, double value) {
+    if (index >= count) return false;
+    values = Padded(values, count);
+    values[index] = value;
+    return true;
+}
+
+} // namespace
+
+void VKCDessinDollItem::SetShapeParameter(uint32_t index, double value) {
+    if (!SetPaddedEntry(m_shape.ShapeParameters, kDessinDollShapeCount, index, value)) return;
+    m_shape.ShapePoint = {0.0, 0.0};
+    m_shape.ProportionBlend = 0.3;
+    ApplyShapeParameters();
+}
+
+void VKCDessinDollItem::SetProportionParameter(uint32_t index, double value) {
+    if (!SetPaddedEntry(m_shape.ProportionParameters, kDessinDollProportionCount, index, value)) return;
+    m_shape.ShapePoint = {0.0, 0.0};
+    m_shape.ProportionBlend = 0.3;
+    ApplyProportionParameters();
+}
+
+void VKCDessinDollItem::SetShapePoint(const std::array<double, 2>& point) {
+    m_shape.ShapePoint = point;
+    UpdateFromShapePoint();
+}
+
+void VKCDessinDollItem::SetProportionBlend(double blend) {
+    m_shape.ProportionBlend = blend;
+    UpdateFromShapePoint();
+}
+
+void VKCDessinDollItem::SetShapeSettings(const VKDDessinDollShape& settings) {
+    m_shape = settings;
+    ApplyShapeParameters();
+    ApplyProportionParameters();
+    RebuildAnicon();
 }
 
 void VKCDessinDollItem::RebuildAnicon() {

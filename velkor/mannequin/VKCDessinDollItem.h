@@ -14,6 +14,7 @@
 #include "velkor/core/VKDPreset3DItem.h"
 #include "velkor/core/VKICatalogItem.h"
 #include "velkor/mannequin/VKCNnbItem.h"
+#include "velkor/mannequin/VKDDessinDollShape.h"
 #include "velkor/rig/VKIAniconRoot.h"
 
 namespace Velkor {
@@ -35,6 +36,21 @@ public:
     // 1.0 and nothing done without an inner item.
     virtual double GetScale() const = 0;
     virtual void SetScale(double scale) = 0;
+    // 0.0 at or beyond the stored length.
+    virtual double GetShapeParameter(uint32_t index) const = 0;
+    virtual double GetProportionParameter(uint32_t index) const = 0;
+    virtual std::array<double, 2> GetShapePoint() const = 0;
+    virtual double GetProportionBlend() const = 0;
+    // One value (indices 0 to 3, 0 to 14): the point goes to (0, 0), the blend to 0.3, and the value set
+    // reaches the model; another index changes nothing.
+    virtual void SetShapeParameter(uint32_t index, double value) = 0;
+    virtual void SetProportionParameter(uint32_t index, double value) = 0;
+    // Both parameter sets computed from the point and the blend, and applied.
+    virtual void SetShapePoint(const std::array<double, 2>& point) = 0;
+    virtual void SetProportionBlend(double blend) = 0;
+    virtual VKDDessinDollShape GetShapeSettings() const = 0;
+    // Stored whole, the parameters applied as they are, and the rig rebuilt.
+    virtual void SetShapeSettings(const VKDDessinDollShape& settings) = 0;
     virtual void ApplyPoseEdit() = 0;
     // A new rig over the inner item, posed once; tells the change signal.
     virtual void RebuildAnicon() = 0;
@@ -83,6 +99,16 @@ public:
     int32_t GetDollKind() const override { return m_dollKind; }
     double GetScale() const override;
     void SetScale(double scale) override;
+    double GetShapeParameter(uint32_t index) const override;
+    double GetProportionParameter(uint32_t index) const override;
+    std::array<double, 2> GetShapePoint() const override { return m_shape.ShapePoint; }
+    double GetProportionBlend() const override { return m_shape.ProportionBlend; }
+    void SetShapeParameter(uint32_t index, double value) override;
+    void SetProportionParameter(uint32_t index, double value) override;
+    void SetShapePoint(const std::array<double, 2>& point) override;
+    void SetProportionBlend(double blend) override;
+    VKDDessinDollShape GetShapeSettings() const override { return m_shape; }
+    void SetShapeSettings(const VKDDessinDollShape& settings) override;
     void ApplyPoseEdit() override;
     void RebuildAnicon() override;
     void BeginPoseEdit(const std::vector<VKDName>& anchorCandidates) override;
@@ -100,9 +126,14 @@ public:
     static void GetRestPoseNodes(std::vector<VKDPresetNode>& nodes);
 
 private:
+    void ApplyShapeParameters();
+    void ApplyProportionParameters();
+    void UpdateFromShapePoint();
+
     VKDUuid m_uuid;
     boost::intrusive_ptr<VKICatalogItem> m_source;
     int32_t m_dollKind = 0;
+    VKDDessinDollShape m_shape;
     std::shared_ptr<VKCNnbItem> m_inner;
     std::shared_ptr<VKIAniconRoot> m_rig;
     boost::signals2::signal<void()> m_changed;

@@ -3,6 +3,12 @@
 // figure holding its anchor, and a source without a model.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "testkit/PythonOracle.h"
+
 #include "velkor/mannequin/VKCDessinDollItem.h"
 #include "velkor/mannequin/tests/CaptureCharacter.h"
 #include "velkor/serialize/VKCCatalogCharacterPart.h"
@@ -151,4 +157,182 @@ TEST(VelkorDessinDollItem, SourceWithoutModelMakesNoMannequin) {
     EXPECT_TRUE(bare.GetName().GetUuid().IsNil());
     EXPECT_EQ(bare.GetDollKind(), 0);
     EXPECT_EQ(bare.GetAniconRoot(), nullptr);
+}
+
+namespace {
+
+// The mannequin over the capture with one mesh, so that its model keeps the morph weights it is given.
+struct ShapedDoll {
+    Character c;
+    std::shared_ptr<VKCDessinDollItem> doll;
+
+    ShapedDoll() {
+        VKDPresetMesh mesh;
+        mesh.name = c.names("skin");
+        mesh.GetVertexArray().SetPositions({Imath::V3f(0, 0, 0), Imath::V3f(1, 0, 0), Imath::V3f(0, 1, 0)});
+        mesh.GetVertexArray().SetNormals({Imath::V3f(0, 0, 1), Imath::V3f(0, 0, 1), Imath::V3f(0, 0, 1)});
+        c.preset.SetMeshes({mesh});
+        doll = CreateDessinDollItem(BodyPart(c, "1ca0ba6f-09f2-4c7f-9005-457790328f81"));
+    }
+    const std::shared_ptr<VKIDeformItem>& Model() const { return doll->GetInnerItem()->GetInnerItem(); }
+    std::vector<double> Weights() const {
+        const auto weights = Model()->GetShapeWeights();
+        std::vector<double> out;
+        for (const auto& name : DessinDollMorphNames()) {
+            const auto it = weights.find(name);
+            out.push_back(it == weights.end() ? -1.0 : it->second);
+        }
+        return out;
+    }
+    // The scale every bone of the group was given.
+    V3d GroupScale(uint32_t group) const {
+        const auto scales = Model()->GetBoneScales();
+        V3d scale(-1, -1, -1);
+        for (const auto& bone : DessinDollBones()) {
+            if (bone.group != group) continue;
+            const auto it = scales.find(bone.name);
+            if (it == scales.end()) return V3d(-1, -1, -1);
+            if (scale.x >= 0 && (it->second - scale).length() > 0) return V3d(-2, -2, -2);
+            scale = it->second;
+        }
+        return scale;
+    }
+    std::vector<double> Shape() const {
+        std::vector<double> v;
+        for (uint32_t i = 0; i < 4; ++i) v.push_back(doll->GetShapeParameter(i));
+        return v;
+    }
+};
+
+} // namespace
+
+TEST(VelkorDessinDollItem, ShapeNamesAgainstPythonUuid) {
+    std::vector<std::string> lines;
+    for (const auto& name : DessinDollMorphNames()) lines.push_back(Text(name));
+    for (const auto& bone : DessinDollBones()) lines.push_back(Text(bone.name));
+    ASSERT_EQ(DessinDollBones().size(), 88u);
+    // python3 recomputes each identifier's bytes from the published text form.
+    std::map<std::string, std::string> published;
+    const auto reply = testkit::RunPython(
+        "import sys, uuid\n"
+        "table = {\n"
+        "  'dd_fat': '91fae2e7-8a74-4e4a-9150-1c2b6cbcb26c', 'dd_thin': '1b778efd-3583-4f79-bf5c-ff75d3d56484',\n"
+        "  'dd_muscle': '0a0ae4e8-0ac1-4e4a-9292-d5c7dae66344', 'dd_child': '3de3254a-ec82-4744-8619-880b97fe7dc4',\n"
+        "  'dd_head_bb_': 'd5f2f9fb-4242-4506-ac3a-a72c35a1c85d', 'dd_righttoebase_end_bb_': '580e2d54-ae60-47e2-b439-f2cd57233699',\n"
+        "  'dd_lefthandpinky4_bb_': '71ea3e43-81ce-451e-94a5-34ab191eae0f', 'dd_spine2_bb_': 'e15b08a6-8593-414b-95de-064430f048b0'}\n"
+        "for line in sys.stdin:\n"
+        "    t = line.strip()\n"
+        "    if t in table: print(t, uuid.UUID(table[t]).bytes.hex())\n",
+        lines);
+    ASSERT_EQ(reply.size(), 8u);
+    for (const auto& line : reply) {
+        std::istringstream in(line);
+        std::string text, hex;
+        in >> text >> hex;
+        published[text] = hex;
+    }
+    const auto hexOf = [](const VKDName& name) {
+        std::string hex;
+        char digits[3];
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(digits, sizeof digits, "%02x", name.GetUuid().GetData()[i]);
+            hex += digits;
+        }
+        return hex;
+    };
+    std::vector<VKDName> all(DessinDollMorphNames().begin(), DessinDollMorphNames().end());
+    for (const auto& bone : DessinDollBones()) all.push_back(bone.name);
+    size_t checked = 0;
+    for (const auto& name : all) {
+        if (!published.count(Text(name))) continue;
+        EXPECT_EQ(hexOf(name), published[Text(name)]) << Text(name);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 8u);
+    // Group sizes: head 4, neck 1, trunk 9, arms 14, legs 12, hands 42, feet 6.
+    std::vector<int> sizes(7, 0);
+    for (const auto& bone : DessinDollBones()) ++sizes[bone.group];
+    EXPECT_EQ(sizes, (std::vector<int>{4, 1, 9, 14, 12, 42, 6}));
+}
+
+TEST(VelkorDessinDollItem, ShapePointBlendAndSingleValues) {
+    ShapedDoll s;
+    ASSERT_TRUE(s.doll);
+    // A new mannequin: nothing shaped, every bone at scale 1 after attachment.
+    EXPECT_EQ(s.Shape(), (std::vector<double>{0, 0, 0, 0}));
+    for (uint32_t i = 0; i < 14; ++i) EXPECT_EQ(s.doll->GetProportionParameter(i), 0.0);
+    EXPECT_EQ(s.doll->GetShapePoint(), (std::array<double, 2>{0.5, 0.5}));
+    EXPECT_EQ(s.doll->GetProportionBlend(), 0.3);
+    for (uint32_t g = 0; g < 7; ++g) EXPECT_EQ(s.GroupScale(g), V3d(1, 1, 1)) << g;
+    EXPECT_EQ(s.Weights(), (std::vector<double>{0, 0, 0, 0}));
+    int told = 0;
+    const auto connection = s.doll->ConnectChanged([&] { ++told; });
+
+    struct Case {
+        std::array<double, 2> point;
+        double blend;
+        std::vector<double> shape;
+    } cases[] = {
+        {{0.75, 0.5}, 0.3, {0.5, 0, 0, 0}},
+        {{0.5, 0.5}, 0.3, {0, 0, 0, 0}},
+        {{0, 1}, 0.3, {0, 1, 1, 0}},
+        {{1.5, -0.5}, 1.0, {2, 0, 0, 2}},
+    };
+    for (const auto& c : cases) {
+        s.doll->SetProportionBlend(c.blend);
+        s.doll->SetShapePoint(c.point);
+        EXPECT_EQ(s.Shape(), c.shape);
+        EXPECT_EQ(s.Weights(), c.shape);
+        if (c.point[0] == 0.75) {
+            EXPECT_DOUBLE_EQ(s.doll->GetProportionParameter(8), 0.7 * 0.209999993 + 0.3 * -0.5);
+        }
+        for (uint32_t i = 0; i < 14; ++i)
+            EXPECT_DOUBLE_EQ(s.doll->GetProportionParameter(i),
+                             (1 - c.blend) * DessinDollProportionStart[i] + c.blend * DessinDollProportionEnd[i]);
+    }
+    // Blend 1: the end table; the trunk (0.5, 0.560000002, ...) and the arms (0.5, 0.5, 0.5).
+    EXPECT_LT((s.GroupScale(2) - V3d(0.5, 0.560000002, 0.560000002)).length(), 1e-15);
+    EXPECT_EQ(s.GroupScale(3), V3d(0.5, 0.5, 0.5));
+
+    // A single value resets the point and the blend; the next blend recomputes from the point (0, 0).
+    s.doll->SetShapeParameter(2, 0.7);
+    EXPECT_EQ(s.doll->GetShapeParameter(2), 0.7);
+    EXPECT_EQ(s.Weights()[2], 0.7);
+    EXPECT_EQ(s.doll->GetShapePoint(), (std::array<double, 2>{0, 0}));
+    EXPECT_EQ(s.doll->GetProportionBlend(), 0.3);
+    s.doll->SetProportionParameter(9, 0.25);
+    EXPECT_EQ(s.GroupScale(4), V3d(1.0 + s.doll->GetProportionParameter(8), 1.25, 1.25));
+    s.doll->SetProportionBlend(0.3);
+    EXPECT_EQ(s.Shape(), (std::vector<double>{0, 1, 0, 1}));
+    // Indices out of range change nothing; reading beyond gives 0.
+    const VKDDessinDollShape before = s.doll->GetShapeSettings();
+    s.doll->SetShapeParameter(4, 9.0);
+    s.doll->SetProportionParameter(14, 9.0);
+    EXPECT_EQ(s.doll->GetShapeSettings().ShapeParameters, before.ShapeParameters);
+    EXPECT_EQ(s.doll->GetShapeSettings().ProportionParameters, before.ProportionParameters);
+    EXPECT_EQ(s.doll->GetShapeParameter(7), 0.0);
+    EXPECT_EQ(told, 0) << "single values and the point never rebuild the rig";
+
+    // Whole settings: stored as given, applied padded, the rig rebuilt once.
+    VKDDessinDollShape settings;
+    settings.ShapeParameters = {0.25, 0.5};
+    settings.ProportionParameters = {0.1};
+    settings.ShapePoint = {0.9, 0.1};
+    settings.ProportionBlend = 0.8;
+    const auto rig = s.doll->GetAniconRoot();
+    s.doll->SetShapeSettings(settings);
+    EXPECT_EQ(told, 1);
+    EXPECT_NE(s.doll->GetAniconRoot(), rig);
+    EXPECT_EQ(s.doll->GetShapeSettings().ShapeParameters.size(), 2u);
+    EXPECT_EQ(s.doll->GetShapeParameter(2), 0.0);
+    EXPECT_EQ(s.Weights(), (std::vector<double>{0.25, 0.5, 0, 0}));
+    EXPECT_EQ(s.GroupScale(0), V3d(1.1, 1, 1));
+    EXPECT_EQ(s.GroupScale(6), V3d(1, 1, 1));
+    EXPECT_EQ(s.doll->GetShapePoint(), (std::array<double, 2>{0.9, 0.1}));
+
+    // Without an inner item the record is kept and read back.
+    VKCDessinDollItem bare;
+    bare.SetShapePoint({1.0, 1.0});
+    EXPECT_EQ(bare.GetShapeParameter(0), 1.0);
+    EXPECT_EQ(bare.GetShapeParameter(2), 1.0);
 }
