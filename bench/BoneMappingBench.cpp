@@ -2,7 +2,9 @@
 // standard skeleton onto 60-, 200- and 500-bone characters against one pre-order walk of both skeletons
 // filling a hash map by identifier; a segment attachment carried to the character against one Imath 4x4
 // inverse and two products; a pose carried by the pose mapper onto those characters and back against one
-// forward-kinematics pass over the character computing every bone's world rotation.
+// forward-kinematics pass over the character computing every bone's world rotation; an Nnb item's mapping
+// over those characters (its skeleton built, fitted and paired) against building the Nnb bone tree
+// manager for the same two skeletons.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -13,8 +15,11 @@
 #include "bench/BenchRatioReporter.h"
 #include "velkor/core/VKCBoneMappingInfo.h"
 #include "velkor/core/VKDHumanoidNames.h"
+#include "velkor/core/VKCDeformItem.h"
+#include "velkor/mannequin/VKCDessinDollItem.h"
 #include "velkor/mannequin/VKCNnbBoneTreeManager.h"
 #include "velkor/mannequin/VKCNnbDeformBone.h"
+#include "velkor/mannequin/VKCNnbItem.h"
 #include "velkor/mannequin/VKCNnbItemBones.h"
 #include "velkor/mannequin/VKCPoseMapper.h"
 #include "velkor/mannequin/tests/MannequinTestKit.h"
@@ -186,10 +191,11 @@ struct MapperSetup {
     Setup s;
     std::shared_ptr<VKIPoseMapper> mapper;
     std::shared_ptr<VKINnbBoneNode> sourceTree, destinationTree;
+    std::shared_ptr<VKIBoneMappingInfo> info;
 };
 
 MapperSetup MakeMapperSetup(int characterBones) {
-    MapperSetup m{MakeSetup(characterBones), nullptr, nullptr, nullptr};
+    MapperSetup m{MakeSetup(characterBones), nullptr, nullptr, nullptr, nullptr};
     const auto pair = [&](std::vector<uint32_t> numbers) { return TwinPair(m.s.character, 0, numbers); };
     auto root = pair({2002});
     auto hips = pair({2004});
@@ -208,6 +214,7 @@ MapperSetup MakeMapperSetup(int characterBones) {
     info->SetDstNameMatrices(m.s.info->GetDstNameMatrices());
     m.sourceTree = BuildSourceBoneTree(m.s.source);
     m.destinationTree = BuildDestinationBoneTree(m.s.character.root);
+    m.info = info;
     m.mapper = CreatePoseMapper(info);
     if (!m.mapper->Setup(m.sourceTree, m.destinationTree)) m.mapper.reset();
     // A pose of its own on every source bone below the hips.
@@ -265,6 +272,54 @@ void BM_ForwardKinematicsPass(benchmark::State& state) {
 }
 BENCHMARK(BM_ForwardKinematicsPass)->Arg(60)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+// The character as a deformable item, and the mapping of the mannequin's rest skeleton onto it.
+struct NnbItemSetup {
+    std::shared_ptr<VKCDeformItem> item;
+    std::shared_ptr<VKCNnbDeformBone> mannequin;
+    std::shared_ptr<VKIBoneMappingInfo> info;
+};
+
+NnbItemSetup MakeNnbItemSetup(int characterBones) {
+    const MapperSetup m = MakeMapperSetup(characterBones);
+    NnbItemSetup n;
+    VKDPreset3DItem preset;
+    std::vector<VKDPresetNode> nodes;
+    for (auto it = m.s.character.root->BeginSubtree(); !(it == m.s.character.root->EndSubtree()); ++it) {
+        VKDPresetNode node;
+        node.name = (*it)->GetName();
+        if (const auto parent = (*it)->GetParent()) node.parentName = parent->GetName();
+        node.SetLocation((*it)->GetLocation());
+        nodes.push_back(node);
+    }
+    preset.SetBoneNodes(nodes);
+    n.item = std::dynamic_pointer_cast<VKCDeformItem>(CreateDeformItem(Create3DItemFromPreset(preset)));
+    std::vector<VKDPresetNode> rest;
+    VKCDessinDollItem::GetRestPoseNodes(rest);
+    n.mannequin = BuildNnbSkeleton(rest);
+    n.info = VKCBoneMappingInfo::Create(m.info->GetRootGroupPair());
+    n.info->SetSrcNameMatrices(RestList(n.mannequin));
+    n.info->SetDstNameMatrices(RestList(n.item->GetRootBone()));
+    return n;
+}
+
+void BM_NnbItemBuildMapping(benchmark::State& state) {
+    const NnbItemSetup n = MakeNnbItemSetup(int(state.range(0)));
+    const auto nnb = CreateNnbItem(n.item);
+    bool ok = true;
+    for (auto _ : state) ok = nnb->BuildMapping(n.info) && ok;
+    if (!ok) state.SkipWithError("the mapping was not built");
+}
+BENCHMARK(BM_NnbItemBuildMapping)->Arg(60)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildNnbItemBoneTreeManager(benchmark::State& state) {
+    const NnbItemSetup n = MakeNnbItemSetup(int(state.range(0)));
+    for (auto _ : state) {
+        VKCNnbBoneTreeManager manager(n.info, n.mannequin, n.item->GetRootBone());
+        benchmark::DoNotOptimize(manager.GetNearestSourceMap().size());
+    }
+}
+BENCHMARK(BM_BuildNnbItemBoneTreeManager)->Arg(60)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -278,5 +333,8 @@ int main(int argc, char** argv) {
                                     {"BM_MapPoseToDestination/500", "BM_ForwardKinematicsPass/500"},
                                     {"BM_MapPoseToSource/60", "BM_ForwardKinematicsPass/60"},
                                     {"BM_MapPoseToSource/200", "BM_ForwardKinematicsPass/200"},
-                                    {"BM_MapPoseToSource/500", "BM_ForwardKinematicsPass/500"}});
+                                    {"BM_MapPoseToSource/500", "BM_ForwardKinematicsPass/500"},
+                                    {"BM_NnbItemBuildMapping/60", "BM_BuildNnbItemBoneTreeManager/60"},
+                                    {"BM_NnbItemBuildMapping/200", "BM_BuildNnbItemBoneTreeManager/200"},
+                                    {"BM_NnbItemBuildMapping/500", "BM_BuildNnbItemBoneTreeManager/500"}});
 }

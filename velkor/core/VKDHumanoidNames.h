@@ -17,6 +17,7 @@ enum HumanoidBoneNumber : uint32_t {
     kRootGroupBone = 2001,
     kHipsBone = 2002,
     kHipsEndBone = 2003,
+    kSpineBone = 2004,
     kLeftShoulderBone = 2012,
     kRightShoulderBone = 2036,
     kHeadEndBone = 2009,

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "velkor/core/VKDCatalogKindNames.h"
+#include "velkor/core/VKDPreset3DItem.h"
+#include "velkor/core/VKIBoneMappingInfo.h"
 #include "velkor/core/VKICatalogNode.h"
 
 namespace Zantor {
@@ -26,6 +28,10 @@ public:
     virtual void SetThumbnail(const std::shared_ptr<Zantor::ZTVOffscreen>& thumbnail) = 0;
     virtual bool IsLocked() const = 0;
     virtual void Lock() = 0;
+    // What a model made from the item starts from, and how its skeleton maps onto the humanoid one; an
+    // empty preset and no mapping for items that carry no model.
+    virtual VKDPreset3DItem GetPresetItem() const { return VKDPreset3DItem(); }
+    virtual std::shared_ptr<VKIBoneMappingInfo> GetBoneMappingInfo() const { return nullptr; }
 };
 
 } // namespace Velkor

@@ -107,6 +107,23 @@ void VKCCharacterItem::UpdateDeformItem() {
     if (m_item) m_item->Update();
 }
 
+VKDCharacterPose VKCCharacterItem::GetPose() const {
+    VKDCharacterPose pose;
+    if (!m_rig) return pose;
+    if (auto* rig = dynamic_cast<VKCAniconRoot*>(m_rig.get())) rig->UpdatePose(false);
+    pose.Capture(*m_rig);
+    return pose;
+}
+
+void VKCCharacterItem::SetPose(const VKDCharacterPose& pose) {
+    if (!m_item || !m_rig) return;
+    pose.Apply(*m_rig);
+    m_rig->UpdateHandles();
+    m_rig->UpdateSolver(1.0 / 60.0);
+    m_rig->TransferToBones();
+    UpdateDeformItem();
+}
+
 VKDBulletPresetItem VKCCharacterItem::CombineBulletPresets() const {
     VKDBulletPresetItem combined = m_body;
     for (const auto* list : {&m_parts, &m_accessories})

@@ -10,6 +10,7 @@
 #include "velkor/core/VKDBulletPreset.h"
 #include "velkor/core/VKDSkirtPreset.h"
 #include "velkor/core/VKIMeshDeformFilter.h"
+#include "velkor/mannequin/VKDCharacterPose.h"
 
 namespace Velkor {
 
@@ -35,6 +36,10 @@ public:
     const std::shared_ptr<VKIAniconRoot>& GetRig() const noexcept { return m_rig; }
 
     const std::shared_ptr<VKIDeformItem>& GetDeformItem() const noexcept { return m_item; }
+    // The rig's pose after its handles are brought up to date; an empty pose without a rig.
+    VKDCharacterPose GetPose() const;
+    // Poses the rig, runs its update for one 1/60 step and updates the deform item; nothing without both.
+    void SetPose(const VKDCharacterPose& pose);
     double GetGroundHeight() const noexcept { return m_groundHeight; }
     void SetGroundHeight(double height);
     double GetScale() const noexcept { return m_scale; }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKFindNode.h"
@@ -295,6 +297,202 @@ bool VKCPoseMapper::ComputeInverseBoneMatrix(const VKDName& name, double scale, 
     out = in * BoneTransform(position, rotation).inverse();
     for (int k = 0; k < 3; ++k) out[3][k] /= divisor;
     return true;
+}
+
+// Fitting.
+
+namespace {
+
+// Fitting keeps a source bone's two placements alike.
+void SetBothPositions(const NnbBonePtr& bone, const V3d& position) {
+    bone->SetLocalPosition(position);
+    bone->SetSecondaryLocalPosition(position);
+}
+
+void SetBothRotations(const NnbBonePtr& bone, const M33d& rotation) {
+    bone->SetLocalRotation(rotation);
+    bone->SetSecondaryLocalRotation(rotation);
+}
+
+} // namespace
+
+// The first bone of a name in the tree's pre-order, as FindCounterpart finds it, without a walk per name;
+// only a name that two bones carry is looked up by walking.
+class VKCPoseMapper::FirstByName {
+public:
+    explicit FirstByName(const BonePtr& tree) : m_tree(tree) {
+        PreOrder(tree, [&](const BonePtr& bone) { Add(bone); });
+    }
+    BonePtr Find(const VKDName& name) const {
+        if (m_doubled.count(name)) return FindCounterpart(m_tree, name);
+        const auto it = m_first.find(name);
+        return it == m_first.end() ? nullptr : it->second;
+    }
+    void Add(const BonePtr& bone) {
+        const VKDName name = bone->GetName();
+        if (!m_first.emplace(name, bone).second) m_doubled.insert(name);
+    }
+
+private:
+    BonePtr m_tree;
+    std::unordered_map<VKDName, BonePtr, VKDNameHash> m_first;
+    std::unordered_set<VKDName, VKDNameHash> m_doubled;
+};
+
+bool VKCPoseMapper::ScaleAndFitChains(const BonePtr& tree, int32_t fitChains) {
+    if (!tree || !m_srcRoot || !m_groupRoot || !tree->GetName().Equals(m_srcRoot->GetName())) return false;
+    const double sourceHeight = MeasureSkeletonHeight(0);
+    // A source without height would scale by an infinite or undefined factor.
+    if (!std::isfinite(sourceHeight) || sourceHeight < 1e-9) return false;
+    const double factor = m_skeletonHeight / sourceHeight;
+    PreOrder(tree, [&](const BonePtr& bone) {
+        if (bone->GetParent()) SetBothPositions(bone, bone->GetLocalPosition() * factor);
+    });
+    if (!m_groupRoot->MeasureChains()) return false;
+    if (!fitChains) return true;
+    return m_groupRoot->ScaleChainLengths(tree) && AlignSidePair(tree, 2060, 2065) && AlignSidePair(tree, 2012, 2036);
+}
+
+bool VKCPoseMapper::AlignSidePair(const BonePtr& tree, uint32_t left, uint32_t right) {
+    BonePtr s[2], d[2];
+    const uint32_t numbers[2] = {left, right};
+    for (int k = 0; k < 2; ++k) {
+        const VKDName& name = GetHumanoidBoneNameById(numbers[k]);
+        const auto pair = m_groupRoot->FindPairByBoneName(name, 0);
+        if (!pair || pair->GetBones(0).empty() || pair->GetBones(1).empty()) return false;
+        s[k] = pair->GetBones(0).front();
+        d[k] = pair->GetBones(1).front();
+        if (!s[k]->GetName().Equals(name)) return false;
+    }
+    if (!m_hipsPair || m_hipsPair->GetBones(0).empty() || m_hipsPair->GetBones(1).empty()) return false;
+    const V3d hs = m_hipsPair->GetBones(0).back()->GetWorldPosition();
+    const V3d hd = m_hipsPair->GetBones(1).back()->GetWorldPosition();
+    const V3d s0 = s[0]->GetWorldPosition(), s1 = s[1]->GetWorldPosition();
+    const V3d d0 = d[0]->GetWorldPosition(), d1 = d[1]->GetWorldPosition();
+    const V3d shift = ((d0 + d1) / 2.0 - hd) - ((s0 + s1) / 2.0 - hs);
+    // Along X each side ends at the character's distance from the hips.
+    const double halfWidth = ((d0.x - d1.x) - (s0.x - s1.x)) / 2.0;
+    const BonePtr parent = s[0]->GetParent();
+    if (!parent) return false;
+    const M33d toParent = parent->GetWorldRotation().transposed();
+    const V3d o0 = V3d(shift.x + halfWidth, shift.y, shift.z) * toParent;
+    const V3d o1 = V3d(shift.x - halfWidth, shift.y, shift.z) * toParent;
+    const BonePtr b0 = FindCounterpart(tree, s[0]->GetName()), b1 = FindCounterpart(tree, s[1]->GetName());
+    if (!b0 || !b1) return false;
+    const V3d p0 = s[0]->GetLocalPosition(), p1 = s[1]->GetLocalPosition();
+    SetBothPositions(b0, p0 + o0);
+    SetBothPositions(b1, p1 + o1);
+    return true;
+}
+
+bool VKCPoseMapper::CopyUncoveredBranches(const BonePtr& tree) {
+    for (const auto& top : m_addedRoots) {
+        const auto it = m_addedBones.find(top);
+        if (it == m_addedBones.end()) continue;
+        const BonePtr copy = FindCounterpart(tree, it->second->GetName());
+        if (copy && copy->GetParent()) copy->GetParent()->RemoveChild(copy);
+    }
+    m_addedBones.clear();
+    m_addedRoots.clear();
+    // The tops of the character's branches that no chain reaches: no chain bone in the subtree, no
+    // ancestor that is such a top.
+    std::set<const VKINnbBoneNode*> reached;
+    PreOrder(m_dstRoot, [&](const BonePtr& bone) {
+        if (!m_dstChainBones.count(bone)) return;
+        for (BonePtr b = bone; b; b = b->GetParent()) reached.insert(b.get());
+    });
+    PreOrder(m_dstRoot, [&](const BonePtr& bone) {
+        if (reached.count(bone.get())) return;
+        for (BonePtr up = bone->GetParent(); up; up = up->GetParent())
+            if (!reached.count(up.get())) return;
+        m_addedRoots.insert(bone);
+    });
+    const NnbBoneSet tops = m_addedRoots;
+    FirstByName named(tree);
+    for (const auto& top : tops)
+        if (!CopyBranch(named, top, true)) return false;
+    return true;
+}
+
+bool VKCPoseMapper::CopyBranch(FirstByName& tree, const BonePtr& bone, bool top) {
+    const BonePtr parent = bone->GetParent();
+    if (!parent) return false;
+    BonePtr counterpart;
+    if (top) {
+        counterpart = GetNearestSourceBone(parent);
+        if (!counterpart) counterpart = FindBone(GetHumanoidBoneNameById(kHipsBone), 0);
+    } else if (const auto it = m_addedBones.find(parent); it != m_addedBones.end()) {
+        counterpart = it->second;
+    }
+    if (!counterpart || tree.Find(counterpart->GetName()) != counterpart) return false;
+    const BonePtr copy = counterpart->CreateChild();
+    if (!copy) return false;
+    copy->SetName(bone->GetName());
+    tree.Add(copy);
+    AddAddedBone(bone, copy, top);
+    M33d reference = parent->GetWorldRotation();
+    if (top && !GetRestRotation(counterpart->GetName(), reference, 0)) return false;
+    const M33d back = reference.transposed();
+    SetBothPositions(copy, (bone->GetWorldPosition() - parent->GetWorldPosition()) * back);
+    SetBothRotations(copy, bone->GetWorldRotation() * back);
+    if (top) {
+        M33d rest;
+        if (!GetRestRotation(parent->GetName(), rest, 1)) return false;
+        if (m_srcLeaves.count(counterpart)) {
+            if (const BonePtr above = counterpart->GetParent())
+                if (!GetRestRotation(counterpart->GetName(), rest, 0) || !GetRestRotation(above->GetName(), rest, 0))
+                    return false;
+        }
+    }
+    for (const auto& child : bone->GetChildren())
+        if (!CopyBranch(tree, child, false)) return false;
+    return true;
+}
+
+bool VKCPoseMapper::UpdateCopiedBranches(const BonePtr& tree) {
+    const FirstByName named(tree);
+    for (const auto& [original, copy] : m_addedBones) {
+        const BonePtr bone = original && copy ? named.Find(copy->GetName()) : nullptr;
+        if (!bone) return false;
+        if (!m_addedRoots.count(original)) {
+            SetBothPositions(bone, original->GetLocalPosition());
+            continue;
+        }
+        // A copied top keeps its own direction and takes the character's length.
+        const V3d b = bone->GetLocalPosition();
+        const double length = b.length();
+        if (length != 0.0) SetBothPositions(bone, b * (original->GetLocalPosition().length() / length));
+    }
+    return true;
+}
+
+bool VKCPoseMapper::AlignRootAndHips(const BonePtr& tree) {
+    if (!m_srcRoot || !m_dstRoot || !m_hipsPair || m_hipsPair->GetBones(0).empty() || m_hipsPair->GetBones(1).empty())
+        return false;
+    const BonePtr hs = m_hipsPair->GetBones(0).back(), hd = m_hipsPair->GetBones(1).back();
+    const BonePtr hb = FindBone(GetHumanoidBoneNameById(kHipsBone), 0);
+    const BonePtr ht = hb ? FindCounterpart(tree, hb->GetName()) : nullptr;
+    if (!hs || !hd || !ht) return false;
+    const M33d md = m_dstRoot->GetWorldRotation();
+    const M33d mh = hb->GetWorldRotation();
+    SetBothRotations(tree, M33d());
+    SetBothRotations(tree, md * tree->GetWorldRotation().inverse());
+    SetBothRotations(ht, mh * md.inverse());
+    tree->SetWorldPosition(m_dstRoot->GetWorldPosition());
+    ht->SetWorldPosition(hb->GetWorldPosition() - (hs->GetWorldPosition() - hd->GetWorldPosition()));
+    return true;
+}
+
+bool VKCPoseMapper::FitSourceSkeleton(const BonePtr& tree, int32_t fitChains) {
+    if (!ScaleAndFitChains(tree, fitChains) || !CopyUncoveredBranches(tree)) return false;
+    CollectTrunkBones();
+    return AlignRootAndHips(tree);
+}
+
+bool VKCPoseMapper::RefitSourceSkeleton(const BonePtr& tree, int32_t fitChains) {
+    if (!ScaleAndFitChains(tree, fitChains)) return false;
+    UpdateCopiedBranches(tree);
+    return AlignRootAndHips(tree);
 }
 
 } // namespace Velkor

@@ -19,9 +19,11 @@ public:
     explicit VKCPoseMapper(const VKIBoneMappingInfo& mappingInfo);
 
     bool Setup(const BonePtr& sourceRoot, const BonePtr& destinationRoot) override;
-    // Fitting comes with the Nnb item; until then both refuse.
-    bool FitSourceSkeleton(const BonePtr&, int32_t) override { return false; }
-    bool RefitSourceSkeleton(const BonePtr&, int32_t) override { return false; }
+    // Scales the tree to the character's height, fits chains and limb roots when asked, copies the branches
+    // no chain covers and aligns root and hips. A tree without a measurable height is left alone.
+    bool FitSourceSkeleton(const BonePtr& tree, int32_t fitChains) override;
+    // The same, updating the branches the first fitting copied instead of copying them again.
+    bool RefitSourceSkeleton(const BonePtr& tree, int32_t fitChains) override;
     void MapPoseToDestination() override;
     bool MapPoseToSource(const BonePtr& root) override;
     int32_t GetAnchorMode() const override { return m_anchorMode; }
@@ -83,6 +85,14 @@ public:
     const std::vector<BonePtr>& GetRegisteredBones() const noexcept { return m_registeredBones; }
 
 private:
+    class FirstByName;
+
+    bool ScaleAndFitChains(const BonePtr& tree, int32_t fitChains);
+    bool AlignSidePair(const BonePtr& tree, uint32_t left, uint32_t right);
+    bool CopyUncoveredBranches(const BonePtr& tree);
+    bool CopyBranch(FirstByName& tree, const BonePtr& bone, bool top);
+    bool UpdateCopiedBranches(const BonePtr& tree);
+    bool AlignRootAndHips(const BonePtr& tree);
     static void StartRotations(NnbRotationMap& rotations, NnbBoneSet& set);
     static void WriteRotations(const BonePtr& root, const NnbRotationMap& rotations, const NnbBoneSet& set);
     static BonePtr FindIn(const BonePtr& root, const VKDName& name, bool byText);

@@ -15,6 +15,7 @@ public:
         if (!m_locked) m_info.isIntegrated = value;
     }
     VKDPreset3DItem GetItem() const override { return m_info.item; }
+    VKDPreset3DItem GetPresetItem() const override { return m_info.item; }
     void SetItem(const VKDPreset3DItem& item) override {
         if (!m_locked) m_info.item = item;
     }

@@ -10,6 +10,7 @@
 #include <Imath/ImathMatrixAlgo.h>
 
 #include "testkit/PythonOracle.h"
+#include "velkor/mannequin/VKCDessinDollItem.h"
 #include "velkor/mannequin/VKCNnbItemBones.h"
 #include "velkor/mannequin/VKCPoseMapper.h"
 #include "velkor/mannequin/tests/MannequinTestKit.h"
@@ -723,8 +724,6 @@ TEST(VelkorPoseMapper, LookupsRestTablesAndAnchor) {
         ASSERT_TRUE(rig.mapper->MapPoseToSource(rig.srcTree));
         EXPECT_LT((anchor->GetWorldPosition() - before).length(), 1e-12) << mode;
     }
-    // Fitting comes later.
-    EXPECT_FALSE(rig.mapper->FitSourceSkeleton(rig.srcTree, 1));
 }
 
 TEST(VelkorPoseMapper, BoneTransformsThroughTheAttachmentOfAChain) {
@@ -783,4 +782,253 @@ TEST(VelkorPoseMapper, TrunkBonesLieBetweenTheRootAndTheHipsChains) {
     rig.mapper->MapPoseToDestination();
     EXPECT_LT(Distance(rig.Dst("Prop")->GetWorldRotation(), AxisAngle(V3d(0, 1, 0), 0.5).toMatrix33()), 1e-12);
     EXPECT_LT(Distance(rig.Dst("Pelvis")->GetWorldRotation(), AxisAngle(V3d(0, 1, 0), 0.5).toMatrix33()), 1e-12);
+}
+
+namespace {
+
+// The mannequin's rest skeleton as the source; the character the same bones with other names, a quarter
+// larger, its leg and shoulder roots moved apart, a two-bone tail under the hips and a prop under its
+// root. Every pair maps the humanoid names onto the character's.
+struct FitRig : Mapped {
+    std::map<uint32_t, V3d> moved{{2060, {1.0, 3.0, 0.5}}, {2065, {1.5, -2.0, -0.5}}, {2012, {0.5, 2.0, 1.0}},
+                                  {2036, {0.25, -1.0, 0.5}}};
+    double size = 1.25;
+    // The left leg's pair starts at the hips and so serves as the hips pair.
+    bool legFromHips = false;
+    // A bone between the character's root and its hips, which no chain holds.
+    bool mover = false;
+    V3d tail{2.0, 0.0, -10.0}, tailTip{0.0, 1.0, -8.0}, prop{30.0, 0.0, 0.0};
+
+    static std::string C(uint32_t n) { return "c_" + H(n); }
+    void Make() {
+        std::vector<VKDPresetNode> rest;
+        VKCDessinDollItem::GetRestPoseNodes(rest);
+        source = BuildNnbSkeleton(rest);
+        std::vector<VKDPresetNode> character;
+        for (uint32_t n = 2002; n <= 2069; ++n) {
+            if (n == 2010 || n == 2011) continue;
+            const auto it = std::find_if(rest.begin(), rest.end(),
+                                         [&](const VKDPresetNode& r) { return r.name.Equals(GetHumanoidBoneNameById(n)); });
+            VKDPresetNode node = *it;
+            node.name = names(C(n));
+            node.parentName = n == 2002 ? (mover ? names("Mover") : VKDName()) : names(C(StandardBoneParent(n)));
+            VKDLocation at = node.GetLocation();
+            at.SetPosition(at.GetPosition() * size + (moved.count(n) ? moved.at(n) : V3d(0, 0, 0)));
+            node.SetLocation(at);
+            character.push_back(node);
+        }
+        const auto extra = [&](const std::string& name, const std::string& parent, const V3d& at) {
+            VKDPresetNode node;
+            node.name = names(name);
+            node.parentName = parent.empty() ? VKDName() : names(parent);
+            node.SetLocation(VKDLocation(at, AxisAngle(V3d(0, 1, 1), 0.3)));
+            character.push_back(node);
+        };
+        extra("Tail", C(2002), tail);
+        extra("TailTip", "Tail", tailTip);
+        extra("Prop", "", prop);
+        if (mover) extra("Mover", "", V3d(0, 0, 0));
+        destination = BuildNnbSkeleton(character);
+        const auto pair = [&](std::vector<uint32_t> numbers) {
+            std::vector<std::string> s, d;
+            for (uint32_t n : numbers) {
+                s.push_back(H(n));
+                d.push_back(C(n));
+            }
+            return Pair(names, 0, s, d);
+        };
+        pairs = pair({2002});
+        auto hips = legFromHips ? pair({2060, 2061, 2062}) : pair({2003});
+        pairs->AddChild(hips);
+        auto spine = pair({2005, 2006, 2007, 2008});
+        hips->AddChild(spine);
+        if (!legFromHips) hips->AddChild(pair({2061, 2062, 2063}));
+        hips->AddChild(pair({2066, 2067, 2068}));
+        for (uint32_t shoulder : {2012u, 2036u}) {
+            auto arm = pair({shoulder + 2, shoulder + 3});
+            for (uint32_t finger = shoulder + 4; finger < shoulder + 24; finger += 4)
+                arm->AddChild(pair({finger + 1, finger + 2, finger + 3}));
+            auto s = pair({shoulder + 1});
+            s->AddChild(arm);
+            spine->AddChild(s);
+        }
+        MakeInfo();
+    }
+    std::map<std::string, V3d> LocalPositions() const {
+        std::map<std::string, V3d> at;
+        for (auto it = srcTree->BeginSubtree(); !(it == srcTree->EndSubtree()); ++it) at[Text((*it)->GetName())] = (*it)->GetLocalPosition();
+        return at;
+    }
+    size_t Count(const std::string& text) const {
+        size_t count = 0;
+        for (auto it = srcTree->BeginSubtree(); !(it == srcTree->EndSubtree()); ++it) count += Text((*it)->GetName()) == text;
+        return count;
+    }
+};
+
+// The primary and secondary placements of every Nnb bone agree, but for the root and the hips, which
+// alignment places in the world.
+void ExpectPlacementsAgree(const std::shared_ptr<VKCNnbDeformBone>& root) {
+    for (auto it = root->BeginSubtree(); !(it == root->EndSubtree()); ++it) {
+        const auto bone = std::dynamic_pointer_cast<VKCNnbDeformBone>(*it);
+        if (!bone->GetParent() || IsHipsBoneName(bone->GetName())) continue;
+        const VKDLocation a = bone->GetPlacement()->GetLocation(), b = bone->GetSecondaryPlacement()->GetLocation();
+        EXPECT_LT((a.GetPosition() - b.GetPosition()).length(), 1e-9) << Text(bone->GetName());
+    }
+}
+
+} // namespace
+
+TEST(VelkorPoseMapper, FittingScalesToTheCharactersHeightAndAlignsTheHips) {
+    FitRig rig;
+    rig.moved.clear();
+    rig.size = 2.0;
+    rig.Make();
+    ASSERT_TRUE(rig.Setup());
+    EXPECT_NEAR(rig.Mapper().GetSkeletonHeight(), 2.0 * rig.Mapper().MeasureSkeletonHeight(0), 1e-9);
+    const auto before = rig.LocalPositions();
+    // Without chain fitting: scaling, copying and alignment alone.
+    ASSERT_TRUE(rig.mapper->FitSourceSkeleton(rig.srcTree, 0));
+    const auto after = rig.LocalPositions();
+    for (const auto& [name, at] : before) {
+        if (name == "root_group_") {
+            EXPECT_EQ(after.at(name), at);
+        } else if (name != "hips_bb_") {
+            EXPECT_LT((after.at(name) - 2.0 * at).length(), 1e-9) << name;
+        }
+    }
+    // The hips end stands where the character's does, the hips keep their turn and the root takes the
+    // character root's.
+    const auto hipsEnd = rig.Mapper().GetHipsPair()->GetBones(0).back();
+    EXPECT_LT((hipsEnd->GetWorldPosition() - rig.Dst(FitRig::C(2003))->GetWorldPosition()).length(), 1e-9);
+    EXPECT_LT(Distance(rig.srcTree->GetWorldRotation(), rig.dstTree->GetWorldRotation()), 1e-12);
+    M33d hipsRest;
+    ASSERT_TRUE(rig.Mapper().GetRestRotation(rig.names("hips_bb_"), hipsRest, 0));
+    EXPECT_LT(Distance(rig.Src("hips_bb_")->GetWorldRotation(), hipsRest), 1e-12);
+    ExpectPlacementsAgree(rig.source);
+}
+
+TEST(VelkorPoseMapper, FittingMovesLegAndShoulderRootsToTheCharactersSpacing) {
+    FitRig rig;
+    rig.Make();
+    ASSERT_TRUE(rig.Setup());
+    ASSERT_TRUE(rig.mapper->FitSourceSkeleton(rig.srcTree, 1));
+    const auto hipsEnd = [&](int side) { return rig.Mapper().GetHipsPair()->GetBones(side).back()->GetWorldPosition(); };
+    for (const auto& [left, right] : {std::pair<uint32_t, uint32_t>{2060, 2065}, {2012, 2036}}) {
+        const V3d s0 = rig.Src(H(left))->GetWorldPosition(), s1 = rig.Src(H(right))->GetWorldPosition();
+        const V3d d0 = rig.Dst(FitRig::C(left))->GetWorldPosition(), d1 = rig.Dst(FitRig::C(right))->GetWorldPosition();
+        EXPECT_NEAR(s0.x - s1.x, d0.x - d1.x, 1e-9) << H(left);
+        const V3d ms = (s0 + s1) / 2.0 - hipsEnd(0), md = (d0 + d1) / 2.0 - hipsEnd(1);
+        EXPECT_LT((ms - md).length(), 1e-9) << H(left);
+    }
+    // Each chain takes the character's chain length.
+    ForEachPair(rig.Mapper().GetGroupRoot(), [](const PairPtr& p) {
+        double s = 0, d = 0;
+        const auto& sb = p->GetBones(0);
+        const auto& db = p->GetBones(1);
+        for (size_t k = 1; k < sb.size(); ++k) s += sb[k]->GetLocalPosition().length();
+        for (size_t k = 1; k < db.size(); ++k) d += db[k]->GetLocalPosition().length();
+        if (sb.size() > 2) {
+            EXPECT_NEAR(s, d, 1e-6) << Text(sb.back()->GetName());
+        }
+    });
+    ExpectPlacementsAgree(rig.source);
+}
+
+TEST(VelkorPoseMapper, FittingCopiesTheBranchesNoChainCoversOnce) {
+    for (const bool mover : {false, true}) {
+        FitRig rig;
+        rig.mover = mover;
+        rig.Make();
+        ASSERT_TRUE(rig.Setup());
+        // The prop's parent: the character's root, paired with the Nnb root, or a bone without counterpart.
+        const auto propParent = rig.Dst("Prop")->GetParent();
+        EXPECT_EQ(rig.mapper->GetNearestSourceBone(propParent) == nullptr, mover);
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_TRUE(rig.mapper->FitSourceSkeleton(rig.srcTree, 1)) << run;
+            for (const char* name : {"Tail", "TailTip", "Prop"}) EXPECT_EQ(rig.Count(name), 1u) << name << " run " << run;
+            // Each copy under the bone the nearest map pairs with the original's parent, else under the Nnb
+            // hips; the copies answer for the character's bones.
+            const auto tail = rig.Src("Tail");
+            ASSERT_TRUE(tail);
+            EXPECT_EQ(tail->GetParent(), rig.mapper->GetNearestSourceBone(rig.Dst(FitRig::C(2002))));
+            EXPECT_EQ(rig.Src("TailTip")->GetParent(), tail);
+            EXPECT_EQ(rig.Src("Prop")->GetParent(), mover ? rig.Src("hips_bb_") : rig.mapper->GetNearestSourceBone(propParent));
+            EXPECT_TRUE(rig.mapper->IsAddedBone(rig.Dst("Tail")));
+            EXPECT_EQ(rig.mapper->GetNearestSourceBone(rig.Dst("TailTip")), rig.Src("TailTip"));
+            // Offsets and turns carried over: the tail hangs off its parent as the character's does.
+            const V3d want = rig.Dst("Tail")->GetWorldPosition() - rig.Dst(FitRig::C(2002))->GetWorldPosition();
+            const V3d got = tail->GetWorldPosition() - tail->GetParent()->GetWorldPosition();
+            EXPECT_LT((got - want).length(), 1e-9) << run;
+            EXPECT_LT(Distance(rig.Src("TailTip")->GetWorldRotation(), rig.Dst("TailTip")->GetWorldRotation()), 1e-9);
+        }
+        ExpectPlacementsAgree(rig.source);
+    }
+}
+
+TEST(VelkorPoseMapper, RefitUpdatesTheCopiedBranches) {
+    FitRig rig;
+    rig.Make();
+    ASSERT_TRUE(rig.Setup());
+    ASSERT_TRUE(rig.mapper->FitSourceSkeleton(rig.srcTree, 1));
+    const V3d direction = rig.Src("Tail")->GetLocalPosition().normalized();
+    // The character's tail grows; its tip moves.
+    rig.Dst("Tail")->SetLocalPosition(rig.tail * 1.5);
+    rig.Dst("TailTip")->SetLocalPosition(V3d(0.5, -1.0, -6.0));
+    ASSERT_TRUE(rig.mapper->Setup(rig.srcTree, rig.dstTree));
+    ASSERT_TRUE(rig.mapper->RefitSourceSkeleton(rig.srcTree, 1));
+    EXPECT_EQ(rig.Count("Tail"), 1u);
+    const V3d tail = rig.Src("Tail")->GetLocalPosition();
+    EXPECT_NEAR(tail.length(), rig.tail.length() * 1.5, 1e-9);
+    EXPECT_LT((tail.normalized() - direction).length(), 1e-9);
+    EXPECT_LT((rig.Src("TailTip")->GetLocalPosition() - V3d(0.5, -1.0, -6.0)).length(), 1e-12);
+    ExpectPlacementsAgree(rig.source);
+}
+
+TEST(VelkorPoseMapper, FittingRefusals) {
+    struct Case {
+        const char* what;
+        std::function<void(FitRig&)> change;
+        int32_t fitChains;
+    } cases[] = {
+        {"no tree", [](FitRig& r) { r.srcTree = nullptr; }, 1},
+        {"another root", [](FitRig& r) { r.srcTree = r.srcTree->GetChild(0); }, 1},
+        // The upper leg inside its pair's chain rather than first.
+        {"a pair name inside its chain", [](FitRig& r) { r.legFromHips = true; }, 1},
+    };
+    for (const auto& c : cases) {
+        FitRig rig;
+        const bool beforeMaking = std::string(c.what).find("pair") != std::string::npos;
+        if (beforeMaking) c.change(rig);
+        rig.Make();
+        ASSERT_TRUE(rig.Setup()) << c.what;
+        if (!beforeMaking) c.change(rig);
+        EXPECT_FALSE(rig.mapper->FitSourceSkeleton(rig.srcTree, c.fitChains)) << c.what;
+        EXPECT_FALSE(rig.mapper->RefitSourceSkeleton(rig.srcTree, c.fitChains)) << c.what;
+    }
+    // The same pairs pass without chain fitting, which aligns no leg.
+    FitRig rig;
+    rig.legFromHips = true;
+    rig.Make();
+    ASSERT_TRUE(rig.Setup());
+    EXPECT_TRUE(rig.mapper->FitSourceSkeleton(rig.srcTree, 0));
+}
+
+TEST(VelkorPoseMapper, SourceWithoutHeightIsLeftAsItWas) {
+    for (const double flat : {0.0, 1e-10}) {
+        ChainRig rig;
+        // Every source bone but the hips at one height.
+        for (size_t k = 1; k < rig.srcRows.size(); ++k) rig.srcRows[k].position = V3d(0.1 * double(k), 0.0, 0.05);
+        rig.srcRows[3].position.y = flat;
+        rig.Make();
+        ASSERT_TRUE(rig.Setup());
+        ASSERT_LT(rig.Mapper().MeasureSkeletonHeight(0), 1e-9);
+        std::vector<V3d> before;
+        for (auto it = rig.srcTree->BeginSubtree(); !(it == rig.srcTree->EndSubtree()); ++it) before.push_back((*it)->GetLocalPosition());
+        EXPECT_FALSE(rig.mapper->FitSourceSkeleton(rig.srcTree, 1)) << flat;
+        EXPECT_FALSE(rig.mapper->RefitSourceSkeleton(rig.srcTree, 0)) << flat;
+        size_t i = 0;
+        for (auto it = rig.srcTree->BeginSubtree(); !(it == rig.srcTree->EndSubtree()); ++it, ++i)
+            EXPECT_EQ((*it)->GetLocalPosition(), before[i]) << flat << " " << Text((*it)->GetName());
+    }
 }
