@@ -9,6 +9,7 @@
 
 #include "testkit/PythonOracle.h"
 
+#include "velkor/items/VKCCatalogItemBank.h"
 #include "velkor/mannequin/VKCDessinDollItem.h"
 #include "velkor/mannequin/tests/CaptureCharacter.h"
 #include "velkor/serialize/VKCCatalogCharacterPart.h"
@@ -134,6 +135,19 @@ TEST(VelkorDessinDollItem, PosedThroughItsNnbSkeletonWithTheAnchorHeld) {
     EXPECT_GT((WorldOf(joint("LeftFoot")) - held - before).length(), 1.0) << "the character's knee bends";
     doll->EndPoseEdit();
     EXPECT_TRUE(doll->GetInnerItem()->GetConstraint());
+}
+
+TEST(VelkorDessinDollItem, TheItemBankMakesMannequinsOfPooledItemsByIdentifier) {
+    Character c;
+    const auto part = BodyPart(c, "1ca0ba6f-09f2-4c7f-9005-457790328f81");
+    const auto bank = CreateCatalogItemBank(CreateCatalogBank());
+    ASSERT_TRUE(bank);
+    EXPECT_EQ(bank->CreateDessinDollItem(part->GetUuid()), nullptr) << "not pooled yet";
+    part->JoinItemPool();
+    const auto doll = bank->CreateDessinDollItem(part->GetUuid());
+    ASSERT_TRUE(doll);
+    EXPECT_EQ(doll->GetSource(), part);
+    EXPECT_EQ(bank->CreateDessinDollItem(Uuid("f60a623a-d653-4e27-8221-e025b4809b1b")), nullptr);
 }
 
 TEST(VelkorDessinDollItem, SourceWithoutModelMakesNoMannequin) {
