@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -362,6 +364,47 @@ TEST(CrossProcessFind, EnumerationVisitsEveryProcessOnce) {
     for (HWND h = FindWindowW(kClass, nullptr); h && windows < 10; h = FindWindowExW(nullptr, h, kClass, nullptr))
         ++windows;
     EXPECT_EQ(windows, 4);
+}
+
+// Makes its window only when the parent says so, so that the parent can act before the process lists itself.
+QV_CHILD_MAIN(LateProbeChild) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvLateProbe";
+    if (!RegisterClassExW(&wc)) return 2;
+    if (testkit::ChildReceive() != "make") return 3;
+    if (!CreateWindowExW(0, u"QvLateProbe", kTitle, WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr, nullptr, nullptr,
+                         nullptr))
+        return 4;
+    testkit::ChildSend("ready");
+    testkit::ChildReceive();
+    return 0;
+}
+
+TEST(CrossProcessFind, AProcessIsFoundThoughAReaderHeldItsLockFileWhileItListedItself) {
+    testkit::ChildProcess child("LateProbeChild");
+    const std::string dir = w32c::RunFolder() + "/windows";
+    mkdir(dir.c_str(), 0700);
+    // What a reader of the folder does that comes upon the file as it appears: it holds the file's lock.
+    const std::string lock = dir + "/" + std::to_string(child.Pid()) + ".lock";
+    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
+    child.Send("make");
+    const std::string said = child.Expect();
+    close(fd);
+    ASSERT_EQ(said, "ready");
+    HWND found = FindWindowW(u"QvLateProbe", kTitle);
+    ASSERT_NE(found, nullptr);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(found, &owner);
+    EXPECT_EQ(owner, DWORD(child.Pid()));
+    child.Send("end");
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -659,23 +660,20 @@ void StartProcessListener() {
     if (startedFor == Self()) return;
     std::string dir = WindowsFolder();
     if (dir.empty()) return;
-    std::string lock = LockPath(dir, Self());
-    int lockFd = -1;
-    for (int attempt = 0; attempt < 5 && lockFd < 0; ++attempt) {
-        int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) return;
-        struct flock fl{};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        struct stat a{}, b{};
-        // A file a cleaner has just unlinked is not ours to keep.
-        if (fcntl(fd, F_OFD_SETLK, &fl) == 0 && fstat(fd, &a) == 0 && lstat(lock.c_str(), &b) == 0 &&
-            a.st_ino == b.st_ino && a.st_dev == b.st_dev)
-            lockFd = fd;
-        else
-            close(fd);
-    }
+    // Locked under a name no reader lists, then moved into place: a reader that found the file unlocked
+    // while it was made would take it for a dead process's, hold or remove it, and leave us unlisted.
+    const std::string lock = LockPath(dir, Self());
+    const std::string made = dir + "/" + std::to_string(Self()) + ".new";
+    const int lockFd = open(made.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd < 0) return;
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fcntl(lockFd, F_OFD_SETLK, &fl) != 0 || rename(made.c_str(), lock.c_str()) != 0) {
+        unlink(made.c_str());
+        close(lockFd);
+        return;
+    }
     std::string path = ProcessSocketPath(Self());
     sockaddr_un addr{};
     if (path.size() >= sizeof addr.sun_path) {
