@@ -128,7 +128,7 @@ TEST_F(EngineNetwork, OnlyTheMainFrameOfAnAdmittedPageCallsTheHub) {
         " var inner = document.createElement('object'); inner.type = 'text/html'; inner.data = 'callzel://fromobject/x/1';"
         " document.body.appendChild(inner);"
         " setTimeout(function () { parent.postMessage('tried', '*'); }, 300);</script></body>";
-    const std::string third = server_->Url(testkit::LoopbackServer::kHttps, "/app/third", "localhost");
+    const std::string third = server_->Url(testkit::LoopbackServer::kSecondHttps, "/app/third");
     const std::string page =
         "<script>var tried = 0; addEventListener('message', function (e) { if (e.data === 'tried') ++tried; });"
         " function triedCount() { return String(tried); }"
@@ -136,12 +136,7 @@ TEST_F(EngineNetwork, OnlyTheMainFrameOfAnAdmittedPageCallsTheHub) {
         "<iframe src='" + third + "'></iframe><iframe sandbox='allow-scripts' src='/app/sandboxed'></iframe>";
     server_->SetRoutes("{\"/app/framed\": {\"responses\": [" + Html(page) + "]},"
                        " \"/app/third\": {\"responses\": [" + Html(caller) + "]},"
-                       " \"/app/sandboxed\": {\"responses\": [" + Html(caller) + "]},"
-                       " \"/app/landed\": {\"responses\": [" + Html("<p>landed</p>") + "]}}");
-    // The engine takes the loopback certificate of a host only on a page of its own: the frame's host
-    // shows one first.
-    const std::string landed = server_->Url(testkit::LoopbackServer::kHttps, "/app/landed", "localhost");
-    ASSERT_TRUE(Jump(landed, "X-QUIL-AUTH-TOKEN:none", landed));
+                       " \"/app/sandboxed\": {\"responses\": [" + Html(caller) + "]}}");
     const std::string framed = server_->Url(testkit::LoopbackServer::kHttps, "/app/framed");
     ASSERT_TRUE(Jump(framed, "X-QUIL-AUTH-TOKEN:none", framed))
         << "requests for the page " << Of("/app/framed").size() << ", for the frame of another origin "
