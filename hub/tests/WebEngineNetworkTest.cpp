@@ -75,7 +75,6 @@ TEST_F(EngineNetwork, TheTokenStaysWithItsOriginPageCallsCountOnlyFromTrustedPag
         " setTimeout(function () { location.href = '/app/after'; }, 50); };</script>";
     server_->SetRoutes("{\"/app/token\": {\"responses\": [" + Html("<p>token</p>") + "]},"
                        " \"/app/redirect\": {\"responses\": [{\"redirect\": \"" + other + "\"}]},"
-                       " \"/app/sandboxed\": {\"responses\": [" + Html("<body><script>" + caller + "</script></body>") + "]},"
                        " \"/app/landed\": {\"responses\": [" + Html("<p>landed</p>") + "]},"
                        " \"/app/caller\": {\"responses\": [" + Html(caller) + "]},"
                        " \"/app/after\": {\"responses\": [" + Html("<p>after</p>") + "]}}");
