@@ -163,6 +163,7 @@ LoopbackServer::LoopbackServer(const std::string& script) {
                                         captureFolder_,
                                         std::string(kHttp) + "=http",
                                         https(kHttps, "good"),
+                                        https(kSecondHttps, "good"),
                                         https(kExpired, "expired"),
                                         https(kOtherHost, "otherhost"),
                                         https(kUnknownCA, "unknownca")};

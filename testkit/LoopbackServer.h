@@ -1,7 +1,7 @@
 #pragma once
 // The fake web service of the tests: Debian's python3 running testkit/loopback_http_server.py on
 // 127.0.0.1, with a plain http listener and https listeners whose certificates the openssl tool makes
-// at test time (a test CA, a good certificate for 127.0.0.1 and localhost, an expired one, one for
+// at test time (a test CA, a good certificate for 127.0.0.1 and localhost on two ports, an expired one, one for
 // another host, one from an unknown CA). Each test starts and stops its own server; every wait is
 // bounded and a failure to start throws.
 #include <string>
@@ -15,6 +15,8 @@ public:
     // Listener names.
     static constexpr const char* kHttp = "http";
     static constexpr const char* kHttps = "https";
+    // The good certificate again on a port of its own: another origin of the same host.
+    static constexpr const char* kSecondHttps = "https2";
     static constexpr const char* kExpired = "expired";
     static constexpr const char* kOtherHost = "otherhost";
     static constexpr const char* kUnknownCA = "unknownca";

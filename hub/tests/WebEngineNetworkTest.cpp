@@ -116,4 +116,39 @@ TEST_F(EngineNetwork, TheTokenStaysWithItsOriginPageCallsCountOnlyFromTrustedPag
 
 }
 
+// Only a page's own main frame may call the hub: a frame of another origin and a sandboxed frame of
+// an admitted page each try to call, and so does a frame and an object nested in each; they tell the
+// page when they have tried, and then the page calls.
+TEST_F(EngineNetwork, OnlyTheMainFrameOfAnAdmittedPageCallsTheHub) {
+    const std::string caller =
+        "<body><script>location.href = 'callzel://fromframe/x/1';"
+        " var nested = document.createElement('iframe'); nested.src = 'callzel://fromnested/x/1';"
+        " document.body.appendChild(nested);"
+        " var inner = document.createElement('object'); inner.type = 'text/html'; inner.data = 'callzel://fromobject/x/1';"
+        " document.body.appendChild(inner);"
+        " setTimeout(function () { parent.postMessage('tried', '*'); }, 300);</script></body>";
+    const std::string third = server_->Url(testkit::LoopbackServer::kSecondHttps, "/app/third");
+    const std::string page =
+        "<script>var tried = 0; addEventListener('message', function (e) { if (e.data === 'tried') ++tried; });"
+        " function triedCount() { return String(tried); }"
+        " function callHub() { location.href = 'callzel://frompage/x/1'; return 'called'; }</script>"
+        "<iframe src='" + third + "'></iframe><iframe sandbox='allow-scripts' src='/app/sandboxed'></iframe>";
+    server_->SetRoutes("{\"/app/framed\": {\"responses\": [" + Html(page) + "]},"
+                       " \"/app/third\": {\"responses\": [" + Html(caller) + "]},"
+                       " \"/app/sandboxed\": {\"responses\": [" + Html(caller) + "]}}");
+    const std::string framed = server_->Url(testkit::LoopbackServer::kHttps, "/app/framed");
+    ASSERT_TRUE(Jump(framed, "X-QUIL-AUTH-TOKEN:none", framed))
+        << "requests for the page " << Of("/app/framed").size() << ", for the frame of another origin "
+        << Of("/app/third").size() << ", for the sandboxed one " << Of("/app/sandboxed").size();
+    ASSERT_TRUE(WaitUntil([&] { return Call("triedCount") == "2"; }))
+        << "the frames did not all try: " << Call("triedCount") << " of 2, requests for the frame of another origin "
+        << Of("/app/third").size() << ", for the sandboxed one " << Of("/app/sandboxed").size();
+    ASSERT_EQ(Call("callHub"), "called");
+    ASSERT_TRUE(WaitUntil([&] { return !calls_.empty() && calls_.back().size() > 1 && calls_.back()[1] == "frompage"; }))
+        << "the page's own call never came";
+    std::vector<std::string> names;
+    for (const auto& call : calls_) names.push_back(call.size() > 1 ? call[1] : std::string());
+    EXPECT_EQ(names, std::vector<std::string>{"frompage"}) << "only the page's own call may reach a handler";
+}
+
 } // namespace enginetest

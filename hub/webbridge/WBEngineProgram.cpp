@@ -51,6 +51,7 @@ struct Held {
 
 struct Engine {
     WebKitWebContext* context = nullptr;
+    WebKitUserContentManager* content = nullptr;
     std::map<uint32_t, View*> views;
     std::map<uint32_t, Held> held;
     uint32_t nextSerial = 1;
@@ -323,10 +324,43 @@ void EnsureContext() {
         E.context, g_variant_new("(sss)", E.dataRoot.c_str(), E.programFolder.c_str(), kTokenHeader));
 }
 
+// Pages call the hub by navigating to "callzel" addresses, which only a page's own main frame may do.
+// Before any script of a document runs, it gets a frame policy that lets its frames and objects load
+// every other address: the web engine then refuses the call of any frame (of another origin, sandboxed,
+// or nested in one) before it is reported, while the page's own navigation is no frame load. A policy,
+// once given, stays when its element is taken out again, so the document is left as it came.
+constexpr const char* kFramePolicy =
+    "frame-src * data: blob: file: about:; object-src * data: blob: file: about:";
+constexpr const char* kFramePolicyWorld = "quilvane-frames";
+
+void EnsureContent() {
+    if (E.content) return;
+    E.content = webkit_user_content_manager_new();
+    const std::string script = std::string(R"((function () {
+  var root = document.documentElement;
+  if (!root) return;
+  var head = document.createElementNS('http://www.w3.org/1999/xhtml', 'head');
+  var meta = document.createElementNS('http://www.w3.org/1999/xhtml', 'meta');
+  meta.httpEquiv = 'Content-Security-Policy';
+  meta.content = ')") + kFramePolicy + R"(';
+  root.insertBefore(head, root.firstChild);
+  head.appendChild(meta);
+  root.removeChild(head);
+})();)";
+    WebKitUserScript* policy =
+        webkit_user_script_new_for_world(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kFramePolicyWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(E.content, policy);
+    webkit_user_script_unref(policy);
+}
+
 // The board's web view in its window, related to another view (sharing its web process) when one is given.
 void MakeWebView(View* v, WebKitWebView* related) {
-    v->web = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, nullptr))
-                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", E.context, nullptr));
+    EnsureContent();
+    v->web = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                                    E.content, nullptr))
+                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", E.context, "user-content-manager",
+                                                    E.content, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(v->web);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
