@@ -42,12 +42,14 @@ int main(int argc, char** argv) {
 // Fontconfig keeps its font patterns as offsets from their cache blocks, which the leak checker cannot
 // follow: what it holds for the process's configuration is reported as lost. Read only in sanitizer builds.
 // The GTK file chooser's toolkit keeps type and cache records for the process's life in ways the checker
-// cannot follow either, and so do Mesa's software rasteriser and LLVM for the EGL display.
+// cannot follow either, and so do Mesa's software rasteriser and LLVM for the EGL display. Xlib keeps the
+// record of an input method whose server died; closing it would talk to the gone server.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
            "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libglib-2.0.so\n"
            "leak:libpango\nleak:libcairo.so\nleak:libatk\nleak:libgdk_pixbuf\n"
-           "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n";
+           "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n"
+           "leak:_XimOpenIM\n";
 }
 
 // The GTK file chooser runs worker threads of GLib, GIO and Pango that synchronise through the
