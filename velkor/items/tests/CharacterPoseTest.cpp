@@ -9,26 +9,53 @@
 
 using namespace Velkor;
 
+namespace {
+
+// The local matrices of both "ln_asi" chains: links a and b unturned, link c turned by last.
+void ExpectFootChains(const VKIAniconRoot& rig, const M44d& last) {
+    for (const char* side : {"r", "l"})
+        for (const char* link : {"a", "b", "c"}) {
+            const std::string name = std::string("ln_asi_") + side + "_" + link;
+            const auto* node = rig.FindNode(Zantor::ZTString(name.c_str()));
+            ASSERT_TRUE(node) << name;
+            M44d local;
+            rig.GetNodeLocalMatrix(node, local);
+            EXPECT_LE(motionrigtest::MaxDifference(local, *link == 'c' ? last : M44d()), 1e-12) << name;
+        }
+}
+
+} // namespace
+
 TEST(VelkorCharacterItemPose, APoseTakenComesBack) {
     auto source = std::make_shared<VKC3DItem>();
     source->SetBoneRoot(bvhtest::BuildSkeleton(bvhtest::ReadJoints(), true));
     VKCCharacterItem item(CreateDeformItem(source));
     ASSERT_TRUE(item.GetRig());
     auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+    ExpectFootChains(rig, M44d());
     motionrigtest::PoseFromFrame(rig, motionrigtest::BvhFrame(300));
     const VKDCharacterPose pose = item.GetPose();
     ASSERT_EQ(pose.GetMixer()->GetClips().size(), 1u);
     // The nodes a pose carries: the targets, the chain heads and the nodes turned by their angles.
-    std::vector<int32_t> carried(std::begin(motionrigtest::kTargetNodes), std::end(motionrigtest::kTargetNodes));
-    carried.insert(carried.end(), std::begin(motionrigtest::kChainNodes), std::end(motionrigtest::kChainNodes));
-    carried.insert(carried.end(), std::begin(motionrigtest::kAngleNodes), std::end(motionrigtest::kAngleNodes));
-    std::vector<M44d> taken;
-    for (int32_t node : carried) taken.push_back(motionrigtest::Local(rig, node));
-    // Another pose, then the taken one given back; the rig's update passes through degrees.
+    std::vector<int32_t> turned(std::begin(motionrigtest::kChainNodes), std::end(motionrigtest::kChainNodes));
+    turned.insert(turned.end(), std::begin(motionrigtest::kAngleNodes), std::end(motionrigtest::kAngleNodes));
+    std::vector<M44d> placed, taken;
+    for (int32_t node : motionrigtest::kTargetNodes) placed.push_back(motionrigtest::Local(rig, node));
+    for (int32_t node : turned) taken.push_back(motionrigtest::Local(rig, node));
+    // Another pose, then the taken one given back.
     motionrigtest::PoseFromFrame(rig, motionrigtest::BvhFrame(900));
     item.SetPose(pose);
-    for (size_t i = 0; i < carried.size(); ++i)
-        EXPECT_LE(motionrigtest::MaxDifference(motionrigtest::Local(rig, carried[i]), taken[i]), 1e-6) << carried[i];
+    size_t i = 0;
+    for (int32_t node : motionrigtest::kTargetNodes)
+        EXPECT_LE(motionrigtest::MaxDifference(motionrigtest::Local(rig, node), placed[i++]), 1e-9) << node;
+    // The getter's handle pass stores rotations as degrees by 57.29578f and the rig turns them back by
+    // 0.01745329f: each angle comes back scaled by 1 - 1.03e-7, a few 1e-7 on the matrix entries.
+    for (size_t k = 0; k < turned.size(); ++k)
+        EXPECT_LE(motionrigtest::MaxDifference(motionrigtest::Local(rig, turned[k]), taken[k]), 1e-6) << turned[k];
+    // The foot chains are not among the captured channels: the clip carries their table rest angles and
+    // playing collapses each chain onto its last node, the whole turn of (90, -90, 0) degrees there, while
+    // binding the rig to the bones had left them unturned.
+    ExpectFootChains(rig, motionrigtest::Euler(Imath::V3d(90.0, -90.0, 0.0)));
     // Without a rig: an empty pose, and setting one changes nothing.
     VKCCharacterItem plain(nullptr);
     EXPECT_TRUE(plain.GetPose().GetMixer()->GetClips().empty());
