@@ -24,6 +24,7 @@ extern ZTIdentifier MenuEntryKindKey;
 
 class RDMenuList : public ZTView {
 public:
+    using ZTView::HitTest;
     struct SMenuInfo {
         int32_t number = 0;
         std::shared_ptr<ZTString> title;

@@ -110,8 +110,7 @@ Reach ReachAlong(const V3f& p, const V3f& n, const V3f& r, int32_t d) {
 // little across it. Cut corners stay in their cells and are skipped.
 class CornerGrid {
 public:
-    CornerGrid(const std::vector<V3f>& points, const std::vector<int32_t>& c, int32_t ax, int32_t across)
-        : m_ax(ax), m_across(across) {
+    CornerGrid(const std::vector<V3f>& points, const std::vector<int32_t>& c, int32_t ax, int32_t across) {
         Imath::Box3f box;
         for (const int32_t k : c) box.extendBy(points[size_t(k)]);
         m_min[0] = box.min[ax];
@@ -163,7 +162,6 @@ private:
     }
     size_t Cell(int32_t x, int32_t y) const { return size_t(y) * size_t(m_cells[0]) + size_t(x); }
 
-    int32_t m_ax, m_across;
     double m_min[2] = {0.0, 0.0}, m_scale[2] = {0.0, 0.0};
     int32_t m_cells[2] = {1, 1};
     std::vector<std::vector<int32_t>> m_entries;

@@ -50,8 +50,8 @@ protected:
     StructObj& operator=(const StructObj&) = default;
 
 private:
-    uint8_t m_byte0 = 0;
-    uint8_t m_byte1 = 0;
+    [[maybe_unused]] uint8_t m_byte0 = 0;
+    [[maybe_unused]] uint8_t m_byte1 = 0;
     Zantor::ZTString m_secondText;
 };
 

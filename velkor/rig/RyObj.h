@@ -66,9 +66,9 @@ protected:
 
 private:
     // Carried by copies; nothing in the rig gives them other values.
-    uint32_t m_word = 0;
-    uint8_t m_byte0 = 0;
-    uint8_t m_byte1 = 0;
+    [[maybe_unused]] uint32_t m_word = 0;
+    [[maybe_unused]] uint8_t m_byte0 = 0;
+    [[maybe_unused]] uint8_t m_byte1 = 0;
     N3DString m_secondText;
 };
 

@@ -52,6 +52,9 @@ extern ZTIdentifier TagCloudListItemParameter;
 
 class ZTTagCloudList : public ZTView {
 public:
+    using ZTView::GetStyle;
+    using ZTView::HitTest;
+    using ZTView::SetStyle;
     enum : uint32_t {
         AddButtonStyle = 0x01,
         DeleteMarkStyle = 0x02,
