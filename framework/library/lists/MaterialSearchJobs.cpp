@@ -214,6 +214,16 @@ struct ZTMaterialSetController::Jobs {
         return model ? model->GetManager() : nullptr;
     }
 
+    // A run closed by a job that brings no rows: the empty last block, and the owner's check of the rows
+    // the loads added before it, which no load could run as the last.
+    static void CloseRunEmpty(C& self, ZTMaterialSetModel& model, const SCounts& counts) {
+        self.m_lastBlockOwed = 0;
+        model.RemoveStaleEntries();
+        self.OnResultsAdded(
+            SSearchResultMaterialBlock{std::make_shared<Items>(), 1, counts.returned, counts.remaining, counts.total});
+        self.PostLoadCheck(1, 0);
+    }
+
     // ---- tag-list job ----
 
     static void TagListBody(ZTEvent& event) {
@@ -307,12 +317,7 @@ struct ZTMaterialSetController::Jobs {
             self.m_findMap->clear();
             for (int32_t id : *ids) self.m_findMap->push_back(std::make_shared<SSearchFindNumberMap>(-1, id));
             self.OnResultCountKnown(int32_t(self.m_findMap->size()));
-            if (self.m_findMap->empty()) {
-                model->RemoveStaleEntries();
-                const SCounts counts = CountsOf(manager.get(), enumerator.get());
-                self.OnResultsAdded(
-                    SSearchResultMaterialBlock{std::make_shared<Items>(), 1, counts.returned, counts.remaining, counts.total});
-            }
+            if (self.m_findMap->empty()) CloseRunEmpty(self, *model, CountsOf(manager.get(), enumerator.get()));
             return;
         }
         if (manager) self.CloseCatalog(*manager);
@@ -385,17 +390,10 @@ struct ZTMaterialSetController::Jobs {
             // from the first row of the search to the last.
             if (counts.returned > 0 && counts.remaining > 0) StartStreaming(self, enumerator);
             if (manager) self.CloseCatalog(*manager);
-            if (counts.returned == 0) {
-                model->RemoveStaleEntries();
-                self.OnResultsAdded(SSearchResultMaterialBlock{std::make_shared<Items>(), 1, 0, counts.remaining,
-                                                               counts.total});
-            } else if (counts.remaining == 0 && LoadJobsEmpty(self) && self.m_queryJobs.empty()) {
-                // Every load of the last rows ended before this completion ran: it closes the search.
-                self.m_lastBlockOwed = 0;
-                model->RemoveStaleEntries();
-                self.OnResultsAdded(SSearchResultMaterialBlock{std::make_shared<Items>(), 1, counts.returned, 0,
-                                                               counts.total});
-            }
+            // Without rows, or when every load of the last rows ended before this completion ran, it
+            // closes the search.
+            if (counts.returned == 0 || (counts.remaining == 0 && LoadJobsEmpty(self) && self.m_queryJobs.empty()))
+                CloseRunEmpty(self, *model, counts);
             return;
         }
         if (manager) self.CloseCatalog(*manager);
@@ -465,14 +463,9 @@ struct ZTMaterialSetController::Jobs {
         if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) return self.CheckIdle();
         auto model = ApplicableModel(self, report);
         if (!model || !self.m_lastBlockOwed || !LoadJobsEmpty(self) || !self.m_queryJobs.empty()) return;
-        self.m_lastBlockOwed = 0;
         std::shared_ptr<ZTMaterialEnumerator> enumerator;
         Read(report, kSearchEnumeratorKey, enumerator);
-        const SCounts counts = CountsOf(manager.get(), enumerator.get());
-        model->RemoveStaleEntries();
-        self.OnResultsAdded(SSearchResultMaterialBlock{std::make_shared<Items>(), 1, counts.returned, counts.remaining,
-                                                       counts.total});
-        self.PostLoadCheck(1, 0);
+        CloseRunEmpty(self, *model, CountsOf(manager.get(), enumerator.get()));
     }
 
     // ---- load job ----

@@ -368,8 +368,10 @@ TEST_F(MaterialSetTest, RowsLoadedAcrossADeletionLandAtTheirEntriesAndADeletedOn
     }
     manager->CloseReadOnly();
     PumpUntilIdle("the rows across the deletion");
-    ASSERT_EQ(controller->blocks.size(), 1u);
-    EXPECT_EQ(controller->blocks[0].indexes, (std::vector<int32_t>{1, 2}));
+    // One load of two rows; the find-loading job's end may close the request after it.
+    EXPECT_EQ(controller->Sizes(), "2*");
+    ASSERT_TRUE(controller->BlockOfSize(2));
+    EXPECT_EQ(controller->BlockOfSize(2)->indexes, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(map[1], fourth);
     EXPECT_EQ(map[2], fifth);
     EXPECT_EQ(model->GetEntryCount(), 3) << "the deleted row is not added again";
