@@ -20,8 +20,8 @@ constexpr double kVanishing = 1e-8;
 
 double RoundTo(double v, double scale, double unit) { return std::floor(v * scale + 0.5) * unit; }
 
-// v x 2^32 truncated, held inside 64 bits (such parts only arise for positions no image reaches).
-int64_t ToFixedPart(double v) {
+// v x 2^32 truncated, held inside 64 bits (values that large only arise for positions no image reaches).
+int64_t ToFixed32(double v) {
     const double f = v * kFixed;
     if (std::isnan(f)) return 0;
     if (f >= 9.2e18) return INT64_MAX / 4;
@@ -29,7 +29,7 @@ int64_t ToFixedPart(double v) {
     return int64_t(f);
 }
 
-// Sums of parts wrap as the fixed-point evaluator's integers do, without undefined behaviour.
+// Sums of terms wrap as the fixed-point evaluator's integers do, without undefined behaviour.
 int64_t AddWrapped(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
 
 // The destination block's planes.
@@ -47,13 +47,13 @@ struct SProjectiveLine {
 // each far one to far(da, dc).
 template <class Put, class Far>
 void WalkProjectiveBlock(const double h[8], const SRect& q, const SProjectivePiece& p, Put put, Far far) {
-    const SProjectiveLine step{ToFixedPart(h[0]), ToFixedPart(h[3]), ToFixedPart(h[6])};
+    const SProjectiveLine step{ToFixed32(h[0]), ToFixed32(h[3]), ToFixed32(h[6])};
     for (int32_t y = q.top; y < q.bottom; ++y) {
         SProjectiveState s;
-        s.xNumerator = AddWrapped(AddWrapped(ToFixedPart(q.left * h[0]), ToFixedPart(y * h[1])), ToFixedPart(h[2]));
-        s.yNumerator = AddWrapped(AddWrapped(ToFixedPart(q.left * h[3]), ToFixedPart(y * h[4])), ToFixedPart(h[5]));
-        s.denominatorX = ToFixedPart(q.left * h[6]);
-        s.denominatorY = ToFixedPart(y * h[7]);
+        s.xNumerator = AddWrapped(AddWrapped(ToFixed32(q.left * h[0]), ToFixed32(y * h[1])), ToFixed32(h[2]));
+        s.yNumerator = AddWrapped(AddWrapped(ToFixed32(q.left * h[3]), ToFixed32(y * h[4])), ToFixed32(h[5]));
+        s.denominatorX = ToFixed32(q.left * h[6]);
+        s.denominatorY = ToFixed32(y * h[7]);
         uint8_t* da = p.alpha + size_t(y - q.top) * size_t(p.alphaRow);
         uint8_t* dc = p.color + size_t(y - q.top) * size_t(p.colorRow);
         for (int32_t x = q.left; x < q.right; ++x, da += p.alphaPixel, dc += p.colorPixel) {

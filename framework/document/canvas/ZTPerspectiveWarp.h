@@ -28,7 +28,7 @@ int32_t WarpPerspective(const std::shared_ptr<ZTVOffscreen>& destination, const 
                         const SRect& sourceRect, const SPointD quads[8], const SRect& destRect, int32_t interpolation,
                         int32_t tileFlags);
 
-// One scan line's evaluator in units of 2^-32: the numerators' parts and the denominator's parts.
+// One scan line's evaluator in units of 2^-32: the numerators' terms and the denominator's terms.
 struct SProjectiveState {
     int64_t xNumerator = 0;
     int64_t yNumerator = 0;
