@@ -96,7 +96,8 @@ TEST_F(ApplicationObject, ItsEndRemovesTheDrawingResourcesStartUpMade) {
     RegisterCommonParameterFactory(0);
     ZTTemporaryVector::CreateGlobal();
     CreateImageProjectParameterManager();
-    CreateFilePlugInManager(ZTString("Z:\\"), ZTString());
+    // A folder that does not exist: the manager scans what it is given.
+    CreateFilePlugInManager(ZTString("Z:\\no-plug-in-folder"), ZTString());
     CreateMaterialParameterManager();
     delete application;
     application = nullptr;

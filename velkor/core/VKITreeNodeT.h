@@ -22,22 +22,14 @@ public:
     N* operator->() const noexcept { return m_current.get(); }
     const Pointer& GetRoot() const noexcept { return m_root; }
 
-    TreeNodeIterator& operator++() {
-        if (!m_current) return *this;
-        if (auto child = m_current->GetFirstChild()) {
-            m_current = child;
-            return *this;
-        }
-        for (Pointer n = m_current; n && n != m_root; n = n->GetParent()) {
-            if (auto sibling = n->GetNextSibling()) {
-                m_current = sibling;
-                return *this;
-            }
-        }
+    TreeNodeIterator& operator++();
+
+    // The end position.
+    void Clear() noexcept {
         m_root.reset();
         m_current.reset();
-        return *this;
     }
+    void SetCurrent(const Pointer& node) { m_current = node; }
 
     bool operator==(const TreeNodeIterator& other) const noexcept {
         return m_root == other.m_root && m_current == other.m_current;
@@ -47,6 +39,37 @@ private:
     Pointer m_root;
     Pointer m_current;
 };
+
+// The node after the subtree of node, never outside the walk's range: a sibling of the walk's root or of
+// a node past it is not the range's. Empty, with the iterator at the end, when the walk is over.
+template <class N>
+std::shared_ptr<N> ClimbToNextNode(TreeNodeIterator<N>& it, std::shared_ptr<N> node) {
+    while (node && node != it.GetRoot()) {
+        if (auto sibling = node->GetNextSibling()) return sibling;
+        auto parent = node->GetParent();
+        if (!parent || parent == it.GetRoot()) break;
+        node = parent;
+    }
+    it.Clear();
+    return nullptr;
+}
+
+template <class N>
+void NextNodeInPreorder(TreeNodeIterator<N>& it) {
+    const auto current = *it;
+    if (!current) return;
+    if (auto child = current->GetFirstChild()) {
+        it.SetCurrent(child);
+        return;
+    }
+    if (auto next = ClimbToNextNode(it, current)) it.SetCurrent(next);
+}
+
+template <class N>
+TreeNodeIterator<N>& TreeNodeIterator<N>::operator++() {
+    NextNodeInPreorder(*this);
+    return *this;
+}
 
 template <class I>
 class VKITreeNodeT {

@@ -6,9 +6,12 @@
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
+#include "framework/document/parameters/ZTTextLayerUtility.h"
 #include "framework/document/render/SImageExportSettings.h"
 #include "framework/document/render/ZTCanvasImageExporter.h"
 #include "framework/document/render/ZTRender.h"
+#include "framework/document/text/ZTTextLayerManager.h"
+#include "framework/document/text/ZTTextObject.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/graphics/color/ZTColorManagement.h"
 
@@ -31,6 +34,18 @@ bool OutputExcludedUpward(const std::shared_ptr<ZTLayer>& layer) {
 
 double Pixels(const SLength& length, double resolution) { return ConvertLength(length, 0, resolution); }
 
+// A text layer of kind 1 is laid out again before it is exported when one of its text objects is stale.
+void RefreshStaleText(const std::shared_ptr<ZTLayer>& layer) {
+    const auto manager = GetTextLayerManager(layer);
+    if (!manager) return;
+    for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i) {
+        if (!manager->GetTextObject(i)->IsContentStale()) continue;
+        SRect laidOut{0, 0, 0, 0};
+        RelayoutTextLayer(layer, laidOut);
+        return;
+    }
+}
+
 } // namespace
 
 int32_t ExportLayerFilter(const SImageExportSettings& settings, const std::shared_ptr<ZTLayer>& layer, int32_t extra) {
@@ -39,6 +54,10 @@ int32_t ExportLayerFilter(const SImageExportSettings& settings, const std::share
     if (!(options & 0x2) && OutputExcludedUpward(layer)) return 1;
     if (!(options & 0x1000) && extra == 0 && IntParameter(*layer, LayerParam::kOutputAttribute) == 2) return 1;
     const int32_t frameBorder = IntParameter(*layer, LayerParam::kComicStoryInfoType);
+    if (!(options & 0x8)) {
+        if (IsTextLayerTypeZero(layer)) return 1;
+        if (IsTextLayerTypeOne(layer)) RefreshStaleText(layer);
+    }
     if (!(options & 0x800000) && frameBorder == 1) return 1;
     if (!(options & 0x400000) && frameBorder == 2) return 1;
     if (!(options & 0x4) && layer->GetMonochromeFillInfo()) return 1;
@@ -73,7 +92,8 @@ int32_t IsExportResized(const SImageExportSettings& settings, const std::shared_
     }
     const bool sameSize = LengthsEqualAt(settings.width, canvas->GetWidth(), r) &&
                           LengthsEqualAt(settings.height, canvas->GetHeight(), r);
-    if (!sameSize) answer = (settings.reserved1 && std::fabs(settings.scale - 1.0) <= kNear) ? 0 : 1;
+    if (!sameSize) answer = (settings.useExplicitScale && std::fabs(settings.scale - 1.0) <= kNear) ? 0 : 1;
+    if (settings.forceResized) answer = 1;
     return answer;
 }
 
@@ -101,7 +121,7 @@ void ComputeExportScale(const SImageExportSettings& settings, const std::shared_
     if (mode != 2 && settings.rotateQuarter == 1) std::swap(boxW, boxH);
     const auto exceeds = [](double value, double limit) { return RoundToNearest(value) > RoundToNearest(limit); };
     if (mode == 0 && aw > 0 && ah > 0) {
-        if (settings.reserved1) {
+        if (settings.useExplicitScale) {
             scale = settings.scale;
         } else {
             const double sx = boxW / aw, sy = boxH / ah;
@@ -116,6 +136,17 @@ void ComputeExportScale(const SImageExportSettings& settings, const std::shared_
     }
     width = scale * cw;
     height = scale * ch;
+}
+
+int32_t GetExportHeightInPixels(const ZTCanvasImageExporter& job) {
+    const auto& settings = job.GetSettings();
+    return settings ? RoundToNearest(Pixels(settings->height, settings->resolution)) : 0;
+}
+
+int32_t GetExportStepCount(const ZTCanvasImageExporter& job) {
+    if (!job.GetSettings()) return 0;
+    // One step per band of 256 rows: the strips are the export's own; the renderer adds no steps.
+    return (GetExportHeightInPixels(job) + 255) / 256;
 }
 
 SRectD GetCanvasPixelRect(const std::shared_ptr<ZTCanvas>& canvas) {

@@ -9,6 +9,7 @@
 namespace Zantor {
 
 class ZTCanvas;
+class ZTCanvasImageExporter;
 class ZTColorManagement;
 class ZTColorManagementInfoset;
 class ZTLayer;
@@ -28,6 +29,10 @@ int32_t GetExportScaleDirection(const std::shared_ptr<ZTCanvas>& canvas, const S
 void ComputeExportScale(const SImageExportSettings& settings, const std::shared_ptr<ZTCanvas>& canvas,
                         double& width, double& scale, double& height);
 SRectD GetCanvasPixelRect(const std::shared_ptr<ZTCanvas>& canvas);
+// The output box's height in pixels, rounded; 0 for a job without settings.
+int32_t GetExportHeightInPixels(const ZTCanvasImageExporter& job);
+// The progress steps of a job's page: one per band of 256 rows; 0 without settings.
+int32_t GetExportStepCount(const ZTCanvasImageExporter& job);
 void SetUpRenderForExport(const SImageExportSettings& settings, int32_t depth, ZTRender& render, int32_t layout);
 // The colour management a CMYK export converts with: the given one when it pairs RGB and CMYK (either
 // order), else a new one prepared from the colour settings' RGB and CMYK profiles; the given one is left

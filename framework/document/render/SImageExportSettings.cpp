@@ -175,4 +175,14 @@ std::shared_ptr<ZTVOffscreen> CreateExportImage(int32_t width, int32_t height, b
     return image;
 }
 
+void SImageExportSettings::CopyColorRecord(const SImageExportSettings& other) {
+    colorMode = other.colorMode;
+    reserved3 = other.reserved3;
+    markColorKind = other.markColorKind;
+    reserved4 = other.reserved4;
+    reserved5 = other.reserved5;
+    reserved6 = other.reserved6;
+    colorFilter = other.colorFilter;
+}
+
 } // namespace Zantor

@@ -44,10 +44,12 @@ struct SImageExportSettings {
     SLength width;
     SLength height;
     double scale = 0;
-    int32_t reserved1 = 0;
+    // With placement kind 0, scale is used instead of fitting into the box.
+    int32_t useExplicitScale = 0;
     int32_t placementKind = 0;
     uint32_t rotateQuarter = 0;
-    int32_t reserved2 = 0;
+    // Makes the export count as resized whatever its sizes.
+    int32_t forceResized = 0;
     double extraScale = 0;
     uint32_t renderFlags = 0;
     uint32_t distinguishResize = 0;
@@ -60,6 +62,9 @@ struct SImageExportSettings {
     std::shared_ptr<ZTFilterLayerInfo> colorFilter;
     std::map<ZTString, SImageFormatOptions, ZTStringLess> formatOptions;
     int32_t reserved7 = 0;
+
+    // The colour record: the six words from colorMode on, and the filter shared.
+    void CopyColorRecord(const SImageExportSettings& other);
 };
 
 // The settings of a canvas (the defaults above without one): its size, resolution, and the colour mode of

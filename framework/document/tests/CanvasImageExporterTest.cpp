@@ -11,6 +11,8 @@
 #include "framework/document/canvas/ZTCropFrame.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/parameters/ZTFrameLineUtility.h"
+#include "framework/document/parameters/ZTTextLayerUtility.h"
+#include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/SImageExportSettings.h"
 #include "framework/document/render/ZTCanvasImageExporter.h"
 #include "framework/document/tests/ProjectTestKit.h"
@@ -18,6 +20,7 @@
 #include "framework/graphics/ZTProgress.h"
 #include "framework/graphics/color/ZTColorManagement.h"
 #include "testkit/ColorProfiles.h"
+#include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Clock.h"
 
 using namespace projecttest;
@@ -476,10 +479,10 @@ TEST_F(CanvasImageExporterTest, ExportCalculations) {
     EXPECT_EQ(IsExportResized(s, canvas), 0);
     s.height.value = 400;
     EXPECT_EQ(GetExportScaleDirection(canvas, s), 1);  // only the heights differ
-    s.reserved1 = 1;
+    s.useExplicitScale = 1;
     s.scale = 1.000000005;
     EXPECT_EQ(IsExportResized(s, canvas), 0);
-    s.reserved1 = 0;
+    s.useExplicitScale = 0;
     s.width.value = 800;
     EXPECT_EQ(GetExportScaleDirection(canvas, s), 1);
     s.distinguishResize = 1;
@@ -510,6 +513,167 @@ TEST_F(CanvasImageExporterTest, ExportCalculations) {
         EXPECT_EQ(flags, m.want);
     }
     EXPECT_EQ(GetCanvasPixelRect(canvas), (SRectD{0, 0, 1000, 500}));
+}
+
+TEST_F(CanvasImageExporterTest, TheScaleAndSizeRulesAgreeWithAModelOverRandomSettings) {
+    auto canvas = NewCanvas(project, 1000, 500);
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::vector<std::string> lines;
+    for (int32_t i = 0; i < 300; ++i) {
+        SImageExportSettings s = Settings(canvas);
+        s.placementKind = int32_t(next(6));
+        s.rotateQuarter = next(2);
+        s.useExplicitScale = int32_t(next(2));
+        s.scale = 0.05 + next(4000) / 1000.0;
+        // Boxes near the canvas's proportions too, where rounding decides between the two factors.
+        s.width.value = next(3) == 0 ? 400 + next(3) : 1 + next(2400) + next(1000) / 997.0;
+        s.height.value = next(3) == 0 ? 200 + next(3) : 1 + next(2400) + next(1000) / 991.0;
+        if (s.placementKind == 1) s.resolution = 36 + next(600) + next(100) / 7.0;
+        double w = 0, scale = 0, h = 0;
+        ComputeExportScale(s, canvas, w, scale, h);
+        std::ostringstream line;
+        line.precision(17);
+        line << s.placementKind << " " << s.rotateQuarter << " " << s.useExplicitScale << " " << s.scale << " "
+             << s.width.value << " " << s.height.value << " " << s.resolution << " " << scale << " " << w << " " << h;
+        lines.push_back(line.str());
+    }
+    const auto answers = testkit::RunPython(R"(
+import sys
+def rnd(x):
+    return int(x + 0.50000001) if x >= 0 else int(x - 0.50000001)
+CW, CH, R = 1000.0, 500.0, 72.0
+for line in sys.stdin:
+    f = line.split()
+    mode, rot, explicit = int(f[0]), int(f[1]), int(f[2])
+    given, W, H, res = float(f[3]), float(f[4]), float(f[5]), float(f[6])
+    got = tuple(map(float, f[7:10]))
+    AW, AH = CW, CH
+    scale = 1.0
+    if mode != 2:
+        if rot == 1:
+            W, H = H, W
+        if mode == 0:
+            if explicit:
+                scale = given
+            else:
+                sx, sy = W / AW, H / AH
+                scale = max(sx, sy)
+                if rnd(AH * scale) > rnd(H) or rnd(AW * scale) > rnd(W):
+                    scale = min(sx, sy)
+        elif mode == 1:
+            scale = res / R
+        elif mode in (3, 4):
+            scale = W / AW
+            if rnd(AH * scale) > rnd(H):
+                scale = H / AH
+    want = (scale, scale * CW, scale * CH)
+    print("ok" if all(abs(a - b) <= 1e-9 * max(1.0, abs(b)) for a, b in zip(got, want)) else "%s wants %r" % (line.strip(), want))
+)", lines);
+    ASSERT_EQ(answers.size(), lines.size());
+    for (const auto& a : answers) EXPECT_EQ(a, "ok");
+}
+
+TEST_F(CanvasImageExporterTest, HeightStepsResizeSwitchAndFormatFlag) {
+    auto canvas = NewCanvas(project, 1000, 500);
+    struct Steps {
+        double height;
+        int32_t rows, steps;
+    } steps[] = {{1024, 1024, 4}, {1025, 1025, 5}, {1024.49, 1024, 4}, {1.0, 1, 1}, {0.4, 0, 0}};
+    for (const auto& k : steps) {
+        SImageExportSettings s = Settings(canvas);
+        s.height.value = k.height;
+        ZTCanvasImageExporter job(canvas, canvas, &s, 0, ZTRGBColor(), ZTString());
+        EXPECT_EQ(GetExportHeightInPixels(job), k.rows) << k.height;
+        EXPECT_EQ(GetExportStepCount(job), k.steps) << k.height;
+    }
+    ZTCanvasImageExporter none(canvas, canvas, nullptr, 0, ZTRGBColor(), ZTString());
+    EXPECT_EQ(GetExportHeightInPixels(none), 0);
+    EXPECT_EQ(GetExportStepCount(none), 0);
+
+    SImageExportSettings s = Settings(canvas);
+    EXPECT_EQ(IsExportResized(s, canvas), 0);
+    s.forceResized = 1;
+    EXPECT_EQ(IsExportResized(s, canvas), 1) << "the change switch counts as a resize";
+
+    // The format option flag: names without an identifier leave it at 0; an identifier without an entry,
+    // or an entry whose first value is 0, gives 1.
+    const ZTString png = FormatIdentifierOf(ZTString(u"PNG"));
+    struct Flag {
+        const char16_t* format;
+        int32_t entry;  // -1 none
+        uint32_t want;
+    } flags[] = {{u"gif", -1, 0}, {u"png", -1, 1}, {u"png", 0, 1}, {u"png", 1, 0}, {u"Png", 1, 0}, {u"", -1, 0}};
+    for (const auto& k : flags) {
+        SImageExportSettings f = Settings(canvas);
+        if (k.entry >= 0) f.formatOptions[png].keepTransparency = uint32_t(k.entry);
+        ZTCanvasImageExporter job(canvas, canvas, &f, 0, ZTRGBColor(), ZTString(k.format));
+        EXPECT_EQ(job.GetOpaqueBackground(), k.want) << std::string(k.format, k.format + std::char_traits<char16_t>::length(k.format)) << " " << k.entry;
+    }
+
+    SImageExportSettings a = Settings(canvas), b = Settings(canvas);
+    b.colorMode = 3, b.reserved3 = 7, b.markColorKind = 2, b.reserved4 = 5, b.reserved5 = 6, b.reserved6 = 9;
+    b.colorFilter = std::make_shared<ZTFilterLayerInfo>();
+    b.placementKind = 4;
+    a.CopyColorRecord(b);
+    EXPECT_EQ(a.colorMode, 3);
+    EXPECT_EQ(a.reserved3, 7);
+    EXPECT_EQ(a.markColorKind, 2);
+    EXPECT_EQ(a.reserved4, 5);
+    EXPECT_EQ(a.reserved5, 6);
+    EXPECT_EQ(a.reserved6, 9);
+    EXPECT_EQ(a.colorFilter, b.colorFilter) << "the filter is shared, not copied";
+    EXPECT_EQ(a.placementKind, 0) << "only the colour record is copied";
+}
+
+TEST_F(CanvasImageExporterTest, TheLayerFilterTakesItsTestsInOrder) {
+    auto canvas = NewCanvas(project, 64, 64);
+    auto root = canvas->GetLayerManager()->GetRoot();
+    auto plain = AddRaster(canvas, root, "plain");
+    auto excludedFolder = AddFolder(canvas, root, "excluded");
+    excludedFolder->SetParameterInt(LayerParam::kOutputAttribute, 1);
+    auto inExcluded = AddRaster(canvas, excludedFolder, "inside");
+    auto draft = AddRaster(canvas, root, "draft");
+    draft->SetParameterInt(LayerParam::kOutputAttribute, 2);
+    auto borderOne = AddRaster(canvas, root, "border 1");
+    borderOne->SetParameterInt(LayerParam::kComicStoryInfoType, 1);
+    auto borderTwo = AddRaster(canvas, root, "border 2");
+    borderTwo->SetParameterInt(LayerParam::kComicStoryInfoType, 2);
+    auto text = BuildTextLayer(canvas, 64, 64, SLayerColorType{}, 1);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(root->AppendChild(text));
+    auto folder = AddFolder(canvas, root, "folder");
+    struct Case {
+        const char* name;
+        std::shared_ptr<ZTLayer> layer;
+        uint32_t options;
+        int32_t extra, want;
+    } cases[] = {
+        {"plain, default options", plain, 0xFFFF, 0, 0},
+        {"plain, no options", plain, 0, 0, 0},
+        {"plain, an option without bit 1", plain, 0x10, 0, 1},
+        {"folder, an option without bit 1", folder, 0x10, 0, 0},
+        {"inside an excluded folder", inExcluded, 0x10, 0, 1},
+        {"inside an excluded folder, kept by 0x2", inExcluded, 0x12, 0, 0},
+        {"draft", draft, 0x11, 0, 1},
+        {"draft with extra", draft, 0x11, 1, 0},
+        {"draft kept by 0x1000", draft, 0x1011, 0, 0},
+        {"frame border 1, default options", borderOne, 0xFFFF, 0, 1},
+        {"frame border 1 kept by 0x800000", borderOne, 0x80FFFF, 0, 0},
+        {"frame border 2, default options", borderTwo, 0xFFFF, 0, 1},
+        {"frame border 2 kept by 0x400000", borderTwo, 0x40FFFF, 0, 0},
+        {"text of kind 0", text, 0x11, 0, 1},
+        {"text of kind 0 kept by 0x8", text, 0x19, 0, 0},
+        {"no layer", nullptr, 0, 0, 1},
+    };
+    for (const auto& k : cases) {
+        SImageExportSettings s = Settings(canvas);
+        s.optionFlags = k.options;
+        EXPECT_EQ(ExportLayerFilter(s, k.layer, k.extra), k.want) << k.name;
+    }
 }
 
 TEST_F(CanvasImageExporterTest, TrimMarksAndOutlinesReachTheExportedImage) {

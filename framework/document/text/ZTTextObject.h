@@ -167,6 +167,10 @@ public:
     void SetImage(const std::shared_ptr<ZTVOffscreen>& image) { m_image = image; }
     SSize GetContentSize() const { return m_contentSize; }
     void SetContentSize(const SSize& size) { m_contentSize = size; }
+    // The laid-out text's rectangle as the text layer keeps it for its drawing modes 1 and 2 (run-time state,
+    // like the content size).
+    SRect GetTextRect() const { return m_textRect; }
+    void SetTextRect(const SRect& rect) { m_textRect = rect; }
     // The held image's element identifier, else the one read from the attributes.
     int32_t GetImageIdentifier() const;
     // Copies the object's text and settings into a text engine.
@@ -238,6 +242,7 @@ private:
     int32_t m_engineMode;
     int32_t m_storedImageId = 0;
     std::shared_ptr<ZTVOffscreen> m_image;
+    SRect m_textRect{0, 0, 0, 0};
     SSize m_contentSize{0, 0};
     int32_t m_storedValueC = 0;
     ZTQVText m_composer;

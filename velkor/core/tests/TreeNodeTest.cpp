@@ -140,3 +140,51 @@ TEST(VelkorTreeNode, AChildOfAVanishedParentIsARoot) {
     EXPECT_FALSE(a->GetParent());
     EXPECT_EQ(a->GetRoot(), a);
 }
+
+TEST(VelkorTreeNode, OneStepAndTheClimbFollowTheirCasesAndNeverLeaveTheRange) {
+    // q(p(a(c, d(e)), b), s): the range's root p has a next sibling s.
+    std::map<char, std::shared_ptr<VKINode>> n;
+    for (char ch : std::string("qpabcdes")) n[ch] = Node(std::string(1, ch).c_str());
+    n['q']->AddChild(n['p']);
+    n['q']->AddChild(n['s']);
+    n['p']->AddChild(n['a']);
+    n['p']->AddChild(n['b']);
+    n['a']->AddChild(n['c']);
+    n['a']->AddChild(n['d']);
+    n['d']->AddChild(n['e']);
+    const auto name = [](const TreeNodeIterator<VKINode>& it) { return *it ? Text((*it)->GetName()) : std::string("end"); };
+    struct Case {
+        char root, from;
+        const char* next;
+    } cases[] = {
+        {'p', 'a', "c"},    // to the first child
+        {'p', 'c', "d"},    // a leaf to its next sibling
+        {'p', 'e', "b"},    // the last descendant of a climbs to a's sibling
+        {'p', 'b', "end"},  // a child of the root without a sibling ends the walk
+        {'a', 'e', "end"},  // a's own sibling b lies outside a range rooted at a
+        {'p', 'p', "a"},
+        {'d', 'e', "end"},
+    };
+    for (const auto& k : cases) {
+        TreeNodeIterator<VKINode> it(n[k.root], n[k.from]);
+        NextNodeInPreorder(it);
+        EXPECT_EQ(name(it), k.next) << k.root << " from " << k.from;
+        if (std::string(k.next) == "end") EXPECT_TRUE(it == TreeNodeIterator<VKINode>()) << k.root << " from " << k.from;
+    }
+    // A leaf root with a next sibling: the range is the root alone.
+    auto leaf = n['s'];
+    n['s']->SetNextSibling(Node("t"));
+    EXPECT_EQ(Walk(n['s']), "s");
+    EXPECT_EQ(Walk(n['p']), "pacdeb");
+    TreeNodeIterator<VKINode> alone(leaf, leaf);
+    EXPECT_FALSE(ClimbToNextNode(alone, leaf));
+    EXPECT_TRUE(alone == TreeNodeIterator<VKINode>());
+    // A node without parent or sibling ends the walk.
+    auto orphan = Node("o");
+    TreeNodeIterator<VKINode> lone(n['p'], orphan);
+    EXPECT_FALSE(ClimbToNextNode(lone, orphan));
+    EXPECT_FALSE(lone.GetRoot());
+    TreeNodeIterator<VKINode> climb(n['p'], n['e']);
+    EXPECT_EQ(ClimbToNextNode(climb, n['e']), n['b']);
+    EXPECT_EQ(climb.GetRoot(), n['p']);
+}

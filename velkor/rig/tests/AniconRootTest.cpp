@@ -200,3 +200,15 @@ TEST(VelkorRigRoot, PoseUpdateAndTheByNameSettersHitEveryMatch) {
     EXPECT_EQ(r.GetSolver()->GetNode(37)->GetRotation(), V3d(1, 2, 3));
     EXPECT_FALSE(r.GetSolver()->SetNodeMatrixAndAngles(1000, values, V3d(0, 0, 0)));
 }
+
+TEST(VelkorRigRoot, EachCallMakesItsOwnEmptyRig) {
+    auto first = CreateAniconRoot();
+    auto second = CreateAniconRoot();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->GetHandleCount(), 0);
+    EXPECT_EQ(dynamic_cast<VKCAniconRoot&>(*first).Initialize(Character()), 1);
+    EXPECT_GT(first->GetHandleCount(), 0);
+    EXPECT_EQ(second->GetHandleCount(), 0) << "building one rig leaves the other empty";
+}
