@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "framework/app/ZTIdentifier.h"
@@ -30,6 +31,7 @@
 #include "framework/raster/ZTVOffscreenRGBA.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/Recording3DOperation.h"
+#include "win32compat/kernel/Clock.h"
 
 using namespace projecttest;
 using testkit::Sqlite3;
@@ -419,7 +421,26 @@ public:
         ZTGLCall::glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
         ZTGLCall::glClear(GL_COLOR_BUFFER_BIT);
         ZTGLCall::glDisable(GL_SCISSOR_TEST);
+        if (afterDraw) afterDraw();
     }
+    std::function<void()> afterDraw;
+};
+
+// Cancelled from the moment it is asked to.
+class CancelOnRequest : public ZTProgress {
+public:
+    CancelOnRequest() : ZTProgress(0, true) {}
+    void Request() {
+        m_asked = true;
+        w32c::clock::Advance(1000);
+        Update();
+    }
+
+protected:
+    bool PollCancel() override { return m_asked; }
+
+private:
+    bool m_asked = false;
 };
 
 class Layer3DRenderTest : public Layer3DParametersTest {
@@ -487,6 +508,44 @@ TEST_F(Layer3DRenderTest, TilesOverTheViewAreRenderedFlippedAndMarkedUpToDate) {
     op->calls.clear();
     Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, nullptr);
     EXPECT_TRUE(op->Only({"Draw"}).empty());
+}
+
+TEST_F(Layer3DRenderTest, ACancelKeepsTheTilesRenderedSoFarAndLeavesTheRestStale) {
+    auto image = layer->GetRenderOffscreen();
+    image->MarkRectUpdated(0, 0, 1024, 600);
+    w32c::clock::EnableTestClock();
+    auto progress = std::make_shared<CancelOnRequest>();
+    op->afterDraw = [&] { progress->Request(); };
+    Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, progress);
+    op->afterDraw = nullptr;
+    w32c::clock::DisableTestClock();
+    EXPECT_EQ(op->Only({"Draw"}).size(), 1u);
+    EXPECT_EQ(ProgressGetPosition(progress), 1);
+    EXPECT_TRUE(image->IsRectClean(0, 0, 512, 512)) << "the tile rendered before the cancel";
+    EXPECT_EQ(Rgba(200, 339), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_FALSE(image->IsRectClean(512, 0, 1024, 512));
+    EXPECT_FALSE(image->IsRectClean(0, 512, 512, 600));
+
+    // Asked again, only the tiles still stale are rendered.
+    op->calls.clear();
+    Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, nullptr);
+    EXPECT_EQ(op->Only({"SetViewportRect"}), (std::vector<std::string>{"SetViewportRect(600,300,412,0,600,300)"}));
+    EXPECT_TRUE(image->IsRectClean(0, 0, 1024, 600));
+    EXPECT_EQ(Rgba(200, 339), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+TEST_F(Layer3DRenderTest, ALayerWithoutAManagerRendersAndMarksNothing) {
+    auto bare = AddRaster(canvas, root, "bare", 1024, 600);
+    auto image = bare->GetRenderOffscreen();
+    ASSERT_TRUE(image);
+    bare->UpdateMipmapsToQuarter(SRect{0, 0, 1024, 600}, false);
+    image->MarkRectUpdated(0, 0, 1024, 600);
+    Layer3DDrawToRenderOffscreen(bare, SRect{0, 0, 1024, 600}, nullptr);
+    RenderLayer3DIntoImage(bare, image, SRect{0, 0, 1024, 600}, 1.0, nullptr);
+    Layer3DDrawToRenderMipmap(bare, SRect{0, 0, 1024, 600}, 0);
+    Layer3DDrawToRenderMipmap(bare, SRect{0, 0, 512, 300}, 1);
+    EXPECT_TRUE(op->calls.empty());
+    for (int32_t i = 0; i < image->GetBlockCount(); ++i) EXPECT_FALSE(image->IsBlockClean(i)) << "block " << i;
 }
 
 TEST_F(Layer3DRenderTest, TheMipmapHookRendersTheBaseAtLevelZeroAndALevelAtItsOwnScale) {
