@@ -4,12 +4,14 @@
 // shapes and texts saved, opened and drawn to the same pixels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "framework/app/ZTIdentifier.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/parameters/ZTBalloonLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTTemporaryVector.h"
@@ -289,6 +291,51 @@ TEST_F(BalloonLayerDrawTest, ABalloonLayerWithShapesAndTextsIsSavedOpenedAndDraw
     int32_t differ = 0;
     for (size_t i = 0; i < after.size(); ++i) differ += !Same(after[i], before[i]);
     EXPECT_EQ(differ, 0);
+}
+
+} // namespace composertest
+
+namespace composertest {
+
+TEST_F(BalloonLayerDrawTest, APlacedBalloonLayerDrawsItsShapesAndTextsCarriedByThePlacement) {
+    auto layer = Balloons();
+    AddBalloon(layer, SRect{20, 20, 160, 110});
+    auto object = GetTextLayerManager(layer)->GetTextObject(0);
+    object->SetFont(std::make_shared<ZTFont>(ZTString(u"DejaVu Sans"), 14, 0));
+    object->SetColor(std::make_shared<ZTRGBColor>(uint8_t(250), uint8_t(240), uint8_t(10)));
+    object->SetPlainText(ZTString(u"Wow"));
+    object->SetEngineMode(1000);
+    object->SetFrameLink(0);
+    object->SetFrame(SRect{-40, -12, 40, 12});
+    auto offscreen = layer->GetRenderOffscreen();
+    MarkStale(layer, offscreen->GetBounds());
+    BalloonDrawToRenderOffscreen(layer, offscreen->GetBounds(), nullptr);
+    const std::vector<Pixel> plain = All(*offscreen);
+
+    // The whole layer moved by (25, 30): its centre put 25 right and 30 down of where it was.
+    constexpr int32_t dx = 25, dy = 30;
+    auto record = ZTResizableImageInfo::Create(0, kWidth, kHeight, kWidth / 2 + dx, kHeight / 2 + dy);
+    // The shapes go through the record's vector matrix, the texts through its placement.
+    const double move[6] = {1, 0, dx, 0, 1, dy};
+    record->SetMatrix(move);
+    layer->SetParameter(LayerParam::kPlacementTransform, record);
+    layer->SetParameter(2130, SRect{0, 0, kWidth, kHeight});
+    MarkStale(layer, offscreen->GetBounds());
+    BalloonDrawToRenderOffscreen(layer, offscreen->GetBounds(), nullptr);
+    const std::vector<Pixel> placed = All(*offscreen);
+
+    int32_t off = 0, yellow = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const Pixel& got = placed[size_t(y * kWidth + x)];
+            Pixel want;
+            if (x >= dx && y >= dy) want = plain[size_t((y - dy) * kWidth + x - dx)];
+            off += std::abs(int64_t(got.alpha) - int64_t(want.alpha)) > 1;
+            yellow += got.alpha == 255 && Red(got) > 200 && got.c[1] > 200 && Blue(got) < 100;
+        }
+    EXPECT_EQ(off, 0) << "pixels not carried by the move";
+    EXPECT_GT(yellow, 20) << "the text drawn over the moved balloon";
+    EXPECT_EQ(Blue(placed[size_t((20 + dy + 2) * kWidth + 20 + dx + 2)]), 120u) << "the balloon's corner moved";
 }
 
 } // namespace composertest
