@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "framework/app/ZTIdentifier.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTResizableImageInfo.h"
@@ -17,10 +16,10 @@
 #include "framework/document/parameters/ZTTemporaryVector.h"
 #include "framework/document/parameters/ZTTextLayerUtility.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
-#include "framework/document/tests/ComposerTestKit.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
+#include "framework/document/tests/TextProjectTestKit.h"
 #include "framework/document/tests/VectorTestKit.h"
 #include "framework/document/text/ZTTextLayerManager.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -31,40 +30,30 @@ namespace {
 using projecttest::ChildOf;
 using projecttest::DBFile;
 using projecttest::OpenedProject;
-using projecttest::Project;
 using rendertest::Pixel;
 using rendertest::ReadPixel;
 
 constexpr int32_t kWidth = 300, kHeight = 200;
 constexpr uint32_t kFull = 0xFFFFFFFFu;
 
-class BalloonLayerDrawTest : public ComposerTest {
+class BalloonLayerDrawTest : public TextProjectTest {
 protected:
-    void SetUp() override {
-        ComposerTest::SetUp();
-        dbtest::RegisterPlainSources();
-        ZTProjectParameterManager::CreateGlobal();
-        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
+    BalloonLayerDrawTest() : TextProjectTest(kWidth, kHeight) {}
+    void RegisterKinds() override {
         RegisterCommonParameterFactory(0);
         RegisterTextLayerUtility();
         RegisterBalloonLayerUtility(0);
+    }
+    void SetUp() override {
+        TextProjectTest::SetUp();
         ZTTemporaryVector::CreateGlobal();
-        project = std::make_unique<Project>();
-        canvas = projecttest::NewCanvas(*project, kWidth, kHeight);
-        root = canvas->GetLayerManager()->GetRoot();
         EnsureCanvasBrushStyleManager(canvas);
         fill = GetCanvasBrushStyleManager(canvas)->FindOrAddFillStyle(*Plain());
     }
     void TearDown() override {
         fill.reset();
-        root.reset();
-        canvas.reset();
-        project.reset();
         ZTTemporaryVector::DestroyGlobal();
-        ZTIdentifierRegistry::Destroy();
-        ZTProjectParameterManager::DestroyGlobal();
-        DestroyDBSourceRegistry();
-        ComposerTest::TearDown();
+        TextProjectTest::TearDown();
     }
     std::shared_ptr<ZTFillStyle> Plain() {
         auto style = ZTFillStyle::Create(shapes.file.owner);
@@ -121,9 +110,6 @@ protected:
     }
 
     vectortest::VectorFile shapes;
-    std::unique_ptr<Project> project;
-    std::shared_ptr<ZTCanvas> canvas;
-    std::shared_ptr<ZTLayer> root;
     std::shared_ptr<ZTFillStyle> fill;
 };
 

@@ -14,10 +14,10 @@
 #include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTTextLayerUtility.h"
-#include "framework/document/tests/ComposerTestKit.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
+#include "framework/document/tests/TextProjectTestKit.h"
 #include "framework/document/text/ZTTextLayerManager.h"
 #include "framework/foundation/ZTParallelLoop.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -29,7 +29,6 @@ namespace {
 
 using projecttest::ChildOf;
 using projecttest::OpenedProject;
-using projecttest::Project;
 using rendertest::Pixel;
 
 constexpr int32_t kWidth = 600, kHeight = 300;
@@ -59,27 +58,16 @@ struct STextSpec {
     SRect box;
 };
 
-class TextLayerFileDrawingTest : public ComposerTest {
+class TextLayerFileDrawingTest : public TextProjectTest {
 protected:
-    void SetUp() override {
-        ComposerTest::SetUp();
-        dbtest::RegisterPlainSources();
-        ZTProjectParameterManager::CreateGlobal();
+    TextLayerFileDrawingTest() : TextProjectTest(kWidth, kHeight) {}
+    void RegisterKinds() override {
         RegisterCommonParameterFactory(0);
         RegisterTextLayerUtility();
-        project = std::make_unique<Project>();
-        canvas = projecttest::NewCanvas(*project, kWidth, kHeight);
-        root = canvas->GetLayerManager()->GetRoot();
     }
     void TearDown() override {
         ZTParallelLoop::SetWorkerCount(0);
-        root.reset();
-        canvas.reset();
-        project.reset();
-        ZTIdentifierRegistry::Destroy();
-        ZTProjectParameterManager::DestroyGlobal();
-        DestroyDBSourceRegistry();
-        ComposerTest::TearDown();
+        TextProjectTest::TearDown();
     }
     std::shared_ptr<ZTLayer> AddText(const char* name, const std::vector<STextSpec>& specs) {
         auto layer = BuildTextLayer(canvas, kWidth, kHeight, SLayerColorType{}, 1);
@@ -106,9 +94,6 @@ protected:
         return v;
     }
 
-    std::unique_ptr<Project> project;
-    std::shared_ptr<ZTCanvas> canvas;
-    std::shared_ptr<ZTLayer> root;
     dbtest::DBFile file = dbtest::FileInRoot("texts.clip");
 };
 
