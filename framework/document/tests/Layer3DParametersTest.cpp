@@ -3,6 +3,8 @@
 // file again; copies, the hooks a row installs, and the tile and flip steps of rendering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -26,12 +28,14 @@
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/gl/ZTGLCall.h"
 #include "framework/gl/tests/GLTestContext.h"
+#include "framework/foundation/ZTParallelLoop.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenRGBA.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/Recording3DOperation.h"
 #include "win32compat/kernel/Clock.h"
+#include "win32compat/wgl/Wgl.h"
 
 using namespace projecttest;
 using testkit::Sqlite3;
@@ -532,6 +536,35 @@ TEST_F(Layer3DRenderTest, ACancelKeepsTheTilesRenderedSoFarAndLeavesTheRestStale
     EXPECT_EQ(op->Only({"SetViewportRect"}), (std::vector<std::string>{"SetViewportRect(600,300,412,0,600,300)"}));
     EXPECT_TRUE(image->IsRectClean(0, 0, 1024, 600));
     EXPECT_EQ(Rgba(200, 339), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+TEST_F(Layer3DRenderTest, TilesRenderedOnWorkerThreadsLeaveNoContextCurrentThere) {
+    auto image = layer->GetRenderOffscreen();
+    image->MarkRectUpdated(0, 0, 1024, 600);
+    Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, nullptr);
+    std::vector<uint8_t> alone;
+    ASSERT_TRUE(ReadOffscreenRGBA(image, alone, false));
+
+    image->MarkRectUpdated(0, 0, 1024, 600);
+    ZTParallelLoop::SetWorkerCount(4);
+    std::atomic<int32_t> current{0};
+    const SRect tiles[] = {{0, 0, 512, 512}, {512, 0, 1024, 512}, {0, 512, 512, 600}, {512, 512, 1024, 600}};
+    ZTParallelLoop::For(4, [&](int32_t i) {
+        Layer3DDrawToRenderOffscreen(layer, tiles[i], nullptr);
+        if (wglGetCurrentContext()) ++current;
+    });
+    ZTParallelLoop::SetWorkerCount(0);
+    EXPECT_EQ(current.load(), 0) << "a worker kept the 3D side's context current";
+    EXPECT_TRUE(image->IsRectClean(0, 0, 1024, 600));
+    std::vector<uint8_t> spread;
+    ASSERT_TRUE(ReadOffscreenRGBA(image, spread, false));
+    ASSERT_EQ(spread.size(), alone.size());
+    // The colour of transparent pixels is not looked at.
+    int32_t differ = 0;
+    for (size_t i = 0; i + 3 < spread.size(); i += 4)
+        differ += spread[i + 3] != alone[i + 3] ||
+                  (alone[i + 3] != 0 && !std::equal(&spread[i], &spread[i] + 3, &alone[i]));
+    EXPECT_EQ(differ, 0) << "the same pixels as one thread's render";
 }
 
 TEST_F(Layer3DRenderTest, ALayerWithoutAManagerRendersAndMarksNothing) {
