@@ -74,6 +74,15 @@ void InstallHooks(const std::shared_ptr<ZTLayer>& layer) {
     SetLayerMoveOffsetAndExpand(layer, &TextMoveOffsetAndExpand, kMoveCode);
 }
 
+// Drawing the image, like every text drawing, holds the text lock while there is one: the renderer's
+// workers may be drawing text meanwhile.
+void RenderObject(ZTTextObject& object, const std::shared_ptr<ZTVOffscreen>& target) {
+    const auto lock = GetTextLock();
+    if (!lock) return object.Render(nullptr, target);
+    ZTAutoCriticalSection hold(*lock);
+    object.Render(nullptr, target);
+}
+
 // Each text object's image becomes an image element of the layer's file, sized to the object.
 void StoreObjectImages(const std::shared_ptr<ZTLayer>& layer, ZTTextLayerManager& manager, ZTDB* db, bool keep) {
     for (int32_t i = 0; i < manager.GetTextObjectCount(); ++i) {
@@ -81,7 +90,7 @@ void StoreObjectImages(const std::shared_ptr<ZTLayer>& layer, ZTTextLayerManager
         auto image = object->GetImage();
         // An image emptied by an invalidation or no longer showing the text is drawn anew first.
         if (!image || object->IsContentStale()) {
-            object->Render(nullptr, layer->GetRenderOffscreen());
+            RenderObject(*object, layer->GetRenderOffscreen());
             image = object->GetImage();
         }
         if (!image) continue;
@@ -340,7 +349,7 @@ int32_t RelayoutTextLayer(const std::shared_ptr<ZTLayer>& layer, SRect& out) {
         before.Offset(balloon.x, balloon.y);
         out.Union(before);
         if (object->GetEngineMode() == version) {
-            object->Render(nullptr, layer->GetRenderOffscreen());
+            RenderObject(*object, layer->GetRenderOffscreen());
             laidOut = 1;
         }
         // The box keeps its top edge and its horizontal centre.
