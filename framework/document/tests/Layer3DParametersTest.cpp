@@ -430,6 +430,16 @@ public:
     std::function<void()> afterDraw;
 };
 
+// RGBA bytes that differ, pixel by pixel; the colour of transparent pixels is not looked at. -1 for
+// images of different sizes.
+int32_t DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return -1;
+    int32_t differ = 0;
+    for (size_t i = 0; i + 3 < a.size(); i += 4)
+        differ += a[i + 3] != b[i + 3] || (b[i + 3] != 0 && !std::equal(&a[i], &a[i] + 3, &b[i]));
+    return differ;
+}
+
 // Cancelled from the moment it is asked to.
 class CancelOnRequest : public ZTProgress {
 public:
@@ -558,13 +568,33 @@ TEST_F(Layer3DRenderTest, TilesRenderedOnWorkerThreadsLeaveNoContextCurrentThere
     EXPECT_TRUE(image->IsRectClean(0, 0, 1024, 600));
     std::vector<uint8_t> spread;
     ASSERT_TRUE(ReadOffscreenRGBA(image, spread, false));
-    ASSERT_EQ(spread.size(), alone.size());
-    // The colour of transparent pixels is not looked at.
-    int32_t differ = 0;
-    for (size_t i = 0; i + 3 < spread.size(); i += 4)
-        differ += spread[i + 3] != alone[i + 3] ||
-                  (alone[i + 3] != 0 && !std::equal(&spread[i], &spread[i] + 3, &alone[i]));
-    EXPECT_EQ(differ, 0) << "the same pixels as one thread's render";
+    EXPECT_EQ(DifferingPixels(spread, alone), 0) << "the same pixels as one thread's render";
+}
+
+TEST_F(Layer3DRenderTest, ASavedSceneIsOpenedAndDrawnThroughItsHookAlike) {
+    InstallHooks(layer);
+    auto image = layer->GetRenderOffscreen();
+    image->MarkRectUpdated(0, 0, 1024, 600);
+    Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, nullptr);
+    std::vector<uint8_t> before;
+    ASSERT_TRUE(ReadOffscreenRGBA(image, before, false));
+    SaveCanvas(file, *project, canvas);
+
+    OpenedProject opened(file, 3, canvas->GetMainId());
+    ASSERT_TRUE(opened.canvas);
+    auto scene = ChildOf(opened.canvas, 0);
+    ASSERT_TRUE(GetLayer3DManager(scene));
+    const auto hook = GetLayerDrawToRenderOffscreen(scene);
+    ASSERT_EQ(hook, &Layer3DDrawToRenderOffscreen);
+    auto drawn = scene->GetRenderOffscreen();
+    drawn->MarkRectUpdated(0, 0, 1024, 600);
+    op->calls.clear();
+    hook(scene, SRect{0, 0, 1024, 600}, nullptr);
+    EXPECT_EQ(op->Only({"Draw"}).size(), 2u);
+    EXPECT_TRUE(drawn->IsRectClean(0, 0, 1024, 600));
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(ReadOffscreenRGBA(drawn, after, false));
+    EXPECT_EQ(DifferingPixels(after, before), 0) << "the opened scene renders as the saved one did";
 }
 
 TEST_F(Layer3DRenderTest, ALayerWithoutAManagerRendersAndMarksNothing) {
