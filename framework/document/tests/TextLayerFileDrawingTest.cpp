@@ -52,7 +52,7 @@ for line in sys.stdin:
     print(len(entries), p == len(b), "|".join(e.decode("utf-8", "replace") if len(e) < 64 else "#%d" % len(e) for e in entries))
 )";
 
-struct STextSpec {
+struct STextSample {
     const char16_t* face;
     const char16_t* text;
     SRect box;
@@ -69,19 +69,19 @@ protected:
         ZTParallelLoop::SetWorkerCount(0);
         TextProjectTest::TearDown();
     }
-    std::shared_ptr<ZTLayer> AddText(const char* name, const std::vector<STextSpec>& specs) {
+    std::shared_ptr<ZTLayer> AddText(const char* name, const std::vector<STextSample>& samples) {
         auto layer = BuildTextLayer(canvas, kWidth, kHeight, SLayerColorType{}, 1);
         layer->SetName(dbtest::S(name));
         EXPECT_TRUE(root->AppendChild(layer));
         auto manager = GetTextLayerManager(layer);
-        for (size_t i = 0; i < specs.size(); ++i) {
+        for (size_t i = 0; i < samples.size(); ++i) {
             if (i > 0) manager->AppendTextObject();
             auto object = manager->GetTextObject(int32_t(i));
-            object->SetFont(std::make_shared<ZTFont>(ZTString(specs[i].face), 18, 0));
+            object->SetFont(std::make_shared<ZTFont>(ZTString(samples[i].face), 18, 0));
             object->SetColor(std::make_shared<ZTRGBColor>(uint8_t(20 + 60 * i), uint8_t(90), uint8_t(200 - 50 * i)));
-            object->SetPlainText(ZTString(specs[i].text));
+            object->SetPlainText(ZTString(samples[i].text));
             object->SetEngineMode(1000);
-            object->SetFrame(specs[i].box);
+            object->SetFrame(samples[i].box);
         }
         return layer;
     }
@@ -97,7 +97,7 @@ protected:
     dbtest::DBFile file = dbtest::FileInRoot("texts.clip");
 };
 
-const std::vector<STextSpec> kThree = {{u"DejaVu Sans", u"Moonlight", SRect{10, 10, 200, 50}},
+const std::vector<STextSample> kThree = {{u"DejaVu Sans", u"Moonlight", SRect{10, 10, 200, 50}},
                                        {u"IPAGothic", u"", SRect{220, 20, 300, 60}},
                                        {u"IPAGothic", u"\u6708\u3068\u6d77", SRect{300, 120, 500, 180}}};
 
@@ -170,7 +170,7 @@ std::vector<Pixel> Pixels(const std::shared_ptr<ZTLayer>& layer) {
 } // namespace
 
 TEST_F(TextLayerFileDrawingTest, OneTwoAndThreeObjectsGoIntoTheSevenColumnsAndComeBack) {
-    const std::vector<STextSpec> one(kThree.begin(), kThree.begin() + 1), two(kThree.begin(), kThree.begin() + 2);
+    const std::vector<STextSample> one(kThree.begin(), kThree.begin() + 1), two(kThree.begin(), kThree.begin() + 2);
     AddText("one", one);
     AddText("two", two);
     AddText("three", kThree);
