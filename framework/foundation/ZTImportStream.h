@@ -73,13 +73,15 @@ public:
         return Refill(count);
     }
 
-private:
+    // The decodings of four bytes anywhere in memory (no alignment needed).
     static uint32_t Big32(const uint8_t* p) noexcept {
         return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
     }
     static uint32_t Little32(const uint8_t* p) noexcept {
         return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
     }
+
+private:
     static float BitsToFloat(uint32_t bits) noexcept {
         float f;
         std::memcpy(&f, &bits, sizeof f);

@@ -161,13 +161,13 @@ void ZT3DManager::ApplyModelValues(ZTOpenGLOffscreen& host) {
 void ZT3DManager::ListVisibleModels(std::vector<int32_t>& handles) const {
     handles.clear();
     for (const auto& m : models)
-        if (m->engineHandle != -1 && m->IsModelVisible) handles.push_back(m->engineHandle);
+        if (m && m->engineHandle != -1 && m->IsModelVisible()) handles.push_back(m->engineHandle);
 }
 
 void ZT3DManager::ListEditableModels(std::vector<int32_t>& handles) const {
     handles.clear();
     for (const auto& m : models)
-        if (m->engineHandle != -1 && m->IsModelVisible && !m->IsModelEditLocked) handles.push_back(m->engineHandle);
+        if (m && m->engineHandle != -1 && m->IsModelEditable()) handles.push_back(m->engineHandle);
 }
 
 void ZT3DManager::MakeDrawSettings(int32_t s[15]) const {

@@ -238,8 +238,8 @@ void ZT3DModelInfo::WriteRecord(ZTDB& db, ZTDBTable& table, uint32_t next) {
     }
     row.SetValue(kTextureOff, ZTDBVariant(ForcedTextureOff));
     row.SetValue(kGuiName, ZTDBVariant(ModelNameForGUI));
-    row.SetValue(kVisible, ZTDBVariant(IsModelVisible));
-    row.SetValue(kLocked, ZTDBVariant(IsModelEditLocked));
+    row.SetValue(kVisible, ZTDBVariant(visibleFlag));
+    row.SetValue(kLocked, ZTDBVariant(editLockFlag));
     row.SetValue(kMovable, ZTDBVariant(WriteInt32ListBlob(PartsMovable)));
     row.SetValue(kLastVisible, ZTDBVariant(LastVisibleType));
     row.SetValue(kSkirt, ZTDBVariant(WriteSkirtClothNodeBlob(skirtClothNodes)));
@@ -301,8 +301,8 @@ std::shared_ptr<ZT3DModelInfo> ZT3DModelInfo::ReadRecord(ZTDB& db, ZTDBTable& ta
     for (const auto& [category, column] : kPartColumns) row.GetValue(*column, &m.parts[size_t(category)]);
     row.GetValue(kTextureOff, &m.ForcedTextureOff);
     row.GetValue(kGuiName, &m.ModelNameForGUI);
-    row.GetValue(kVisible, &m.IsModelVisible);
-    row.GetValue(kLocked, &m.IsModelEditLocked);
+    row.GetValue(kVisible, &m.visibleFlag);
+    row.GetValue(kLocked, &m.editLockFlag);
     row.GetValue(kMovable, &movable);
     row.GetValue(kLastVisible, &m.LastVisibleType);
     row.GetValue(kSkirt, &skirt);
@@ -429,8 +429,8 @@ void ZT3DModelInfo::CopyFrom(const ZT3DModelInfo& o) {
     ModelDocVer = o.ModelDocVer;
     ForcedTextureOff = o.ForcedTextureOff;
     ModelNameForGUI = o.ModelNameForGUI;
-    IsModelVisible = o.IsModelVisible;
-    IsModelEditLocked = o.IsModelEditLocked;
+    visibleFlag = o.visibleFlag;
+    editLockFlag = o.editLockFlag;
 }
 
 void ZT3DModelInfo::SyncNodeInfos(ZT3DNodeInfoMap& infos, const ZT3DNodeTransformMap& transforms) {

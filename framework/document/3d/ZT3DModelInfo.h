@@ -83,8 +83,13 @@ public:
     uint32_t legacyRotation = 0;
     float legacyRootTranslation[3] = {}, legacySkeletonRootTranslation[3] = {};
     ZTString ModelNameForGUI;
-    uint32_t IsModelVisible = 1;
-    uint32_t IsModelEditLocked = 0;
+    // The stored "IsModelVisible" and "IsModelEditLocked".
+    uint32_t visibleFlag = 1;
+    uint32_t editLockFlag = 0;
+    // The visible flag as stored (2 counts as visible as well).
+    int32_t IsModelVisible() const { return int32_t(visibleFlag); }
+    // 1 for a visible model that is not edit-locked, else 0.
+    int32_t IsModelEditable() const { return visibleFlag != 0 && editLockFlag == 0 ? 1 : 0; }
 
 private:
     using ZTElement::ZTElement;

@@ -64,7 +64,7 @@ bool GetLayerEdgeWidth(const std::shared_ptr<ZTLayer>& layer, double& out) {
 
 int32_t GetLayerEdgeUsesPreviewColor(const std::shared_ptr<ZTLayer>& layer) {
     auto info = GetLayerEffectInfo(layer);
-    return info && info->edgeEnabled && info->edgePreviewColor ? 1 : 0;
+    return info && info->IsEdgeInForce() ? 1 : 0;
 }
 
 void SetLayerEdgeWidth(const std::shared_ptr<ZTLayer>& layer, double length, int32_t unit, double resolution) {

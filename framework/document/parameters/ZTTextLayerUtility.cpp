@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "framework/db/ZTDB.h"
@@ -14,6 +15,7 @@
 #include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTThumbnail.h"
+#include "framework/document/parameters/ZTBalloonLayerUtility.h"
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTTextLayerPlugIn.h"
@@ -58,17 +60,6 @@ const ZTString kMoveType("MoveOffsetAndExpandType");
 
 std::atomic<std::shared_ptr<ZTCriticalSection>> g_textLock;
 
-class HoldLock {
-public:
-    explicit HoldLock(ZTCriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~HoldLock() { m_lock.Leave(); }
-    HoldLock(const HoldLock&) = delete;
-    HoldLock& operator=(const HoldLock&) = delete;
-
-private:
-    ZTCriticalSection& m_lock;
-};
-
 std::shared_ptr<ZTTextLayerManager> NewManager(int32_t type, const SLayerColorType& color) {
     return std::make_shared<ZTTextLayerManager>(type, color.index, int32_t(color.black), int32_t(color.white));
 }
@@ -83,6 +74,15 @@ void InstallHooks(const std::shared_ptr<ZTLayer>& layer) {
     SetLayerMoveOffsetAndExpand(layer, &TextMoveOffsetAndExpand, kMoveCode);
 }
 
+// Drawing the image, like every text drawing, holds the text lock while there is one: the renderer's
+// workers may be drawing text meanwhile.
+void RenderObject(ZTTextObject& object, const std::shared_ptr<ZTVOffscreen>& target) {
+    const auto lock = GetTextLock();
+    if (!lock) return object.Render(nullptr, target);
+    ZTAutoCriticalSection hold(*lock);
+    object.Render(nullptr, target);
+}
+
 // Each text object's image becomes an image element of the layer's file, sized to the object.
 void StoreObjectImages(const std::shared_ptr<ZTLayer>& layer, ZTTextLayerManager& manager, ZTDB* db, bool keep) {
     for (int32_t i = 0; i < manager.GetTextObjectCount(); ++i) {
@@ -90,7 +90,7 @@ void StoreObjectImages(const std::shared_ptr<ZTLayer>& layer, ZTTextLayerManager
         auto image = object->GetImage();
         // An image emptied by an invalidation or no longer showing the text is drawn anew first.
         if (!image || object->IsContentStale()) {
-            object->Render(nullptr, layer->GetRenderOffscreen());
+            RenderObject(*object, layer->GetRenderOffscreen());
             image = object->GetImage();
         }
         if (!image) continue;
@@ -343,18 +343,22 @@ int32_t RelayoutTextLayer(const std::shared_ptr<ZTLayer>& layer, SRect& out) {
     int32_t laidOut = 0;
     for (int32_t i = 0; i < manager->GetTextObjectCount(); ++i) {
         auto object = manager->GetTextObject(i);
-        const SRect before = object->GetFrame();
+        // A balloon's text keeps its box relative to the balloon's centre.
+        const SPoint balloon = object->GetFrameLink() >= 0 ? GetBalloonCenter(layer, object->GetFrameLink()) : SPoint{0, 0};
+        SRect before = object->GetFrame();
+        before.Offset(balloon.x, balloon.y);
         out.Union(before);
         if (object->GetEngineMode() == version) {
-            object->Render(nullptr, layer->GetRenderOffscreen());
+            RenderObject(*object, layer->GetRenderOffscreen());
             laidOut = 1;
         }
         // The box keeps its top edge and its horizontal centre.
         const SSize size = object->GetLayoutSize();
         const int32_t centre = before.left + (before.right - before.left) / 2;
-        const SRect after{centre - size.width / 2, before.top, centre - size.width / 2 + size.width, before.top + size.height};
-        object->SetFrame(after);
+        SRect after{centre - size.width / 2, before.top, centre - size.width / 2 + size.width, before.top + size.height};
         out.Union(after);
+        after.Offset(-balloon.x, -balloon.y);
+        object->SetFrame(after);
     }
     return laidOut;
 }
@@ -434,37 +438,48 @@ void FillPlacedBox(ZTVOffscreen& offscreen, const SRect& block, SPoint p, SSize 
         }
 }
 
-// Every object's placed layout drawn into the block at its box's corner carried by the matrix, less the
-// drawing origin; over a box of the current object's fill when it has one.
+// Every object's placed layout drawn into the block, over a box of the current object's fill when it has one.
 void DrawPlacedObjects(ZTTextLayerManager& manager, const std::shared_ptr<ZTVOffscreen>& offscreen, const SRect& block,
                        const std::vector<SPlacedTextLayout>& layouts, const double placement[6], SPoint origin) {
-    const bool filled = manager.GetTextObjectCount() > 0 && manager.HasBackground();
-    for (int32_t i = 0; i < manager.GetTextObjectCount(); ++i) {
-        const SPlacedTextLayout& placed = layouts[size_t(i)];
-        const SPoint p = manager.GetFrameOrigin(i);
-        if (filled)
-            FillPlacedBox(*offscreen, block, p, manager.GetCurrentFrameSize(), placement, origin,
-                          manager.GetCurrentBackgroundColor(), manager.GetCurrentBackgroundAlpha());
-        if (!placed.layout) continue;
-        ZTVOffscreenGraphicContext context;
-        context.SetTarget(offscreen);
-        context.BeginDraw();
-        context.SetClipRect(block);
-        const double x = placed.x + p.x, y = placed.y + p.y;
-        const SPoint at{RoundToNearest(placement[0] * x + placement[1] * y + placement[2]) - origin.x,
-                        RoundToNearest(placement[3] * x + placement[4] * y + placement[5]) - origin.y};
-        DrawTextLayout(placed.layout, context, at);
-        context.EndDraw();
-    }
+    std::optional<STextBoxFill> fill;
+    if (manager.GetTextObjectCount() > 0 && manager.HasBackground())
+        fill = STextBoxFill{manager.GetCurrentFrameSize(), manager.GetCurrentBackgroundColor(),
+                            manager.GetCurrentBackgroundAlpha()};
+    for (int32_t i = 0; i < manager.GetTextObjectCount(); ++i)
+        DrawPlacedText(offscreen, block, layouts[size_t(i)], manager.GetFrameOrigin(i), placement, origin,
+                       fill ? &*fill : nullptr);
 }
 
 } // namespace
+
+void GetPlacedTextMatrix(const ZTResizableImageInfo& placement, int32_t dx, int32_t dy, double matrix[6]) {
+    const double move[6] = {1, 0, double(dx), 0, 1, double(dy)};
+    std::copy(move, move + 6, matrix);
+    const double scale = 1.0;
+    placement.GetAffineMatrix(matrix, scale);
+}
+
+void DrawPlacedText(const std::shared_ptr<ZTVOffscreen>& target, const SRect& block, const SPlacedTextLayout& placed,
+                    SPoint p, const double matrix[6], SPoint origin, const STextBoxFill* fill) {
+    if (!target) return;
+    if (fill) FillPlacedBox(*target, block, p, fill->size, matrix, origin, fill->colour, fill->opacity);
+    if (!placed.layout) return;
+    ZTVOffscreenGraphicContext context;
+    context.SetTarget(target);
+    context.BeginDraw();
+    context.SetClipRect(block);
+    const double x = placed.x + p.x, y = placed.y + p.y;
+    const SPoint at{RoundToNearest(matrix[0] * x + matrix[1] * y + matrix[2]) - origin.x,
+                    RoundToNearest(matrix[3] * x + matrix[4] * y + matrix[5]) - origin.y};
+    DrawTextLayout(placed.layout, context, at);
+    context.EndDraw();
+}
 
 void TextDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, SRect rect, std::shared_ptr<ZTProgress> progress) {
     auto manager = GetTextLayerManager(layer);
     auto lock = GetTextLock();
     if (!manager || !lock) return;
-    HoldLock hold(*lock);
+    ZTAutoCriticalSection hold(*lock);
     auto offscreen = layer->GetRenderOffscreen();
     if (!offscreen) return;
     const auto placement = ZTGradationFillInfo::GetPlacementTransform(layer);
@@ -475,10 +490,7 @@ void TextDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, SRect rect, std::
     if (placement) {
         int32_t dx = 0, dy = 0;
         GetPlacementOffsets(layer, dx, dy, origin);
-        matrix[2] = dx;
-        matrix[5] = dy;
-        const double scale = 1.0;
-        placement->GetAffineMatrix(matrix, scale);
+        GetPlacedTextMatrix(*placement, dx, dy, matrix);
     }
     int64_t position = progress ? progress->GetPosition() : 0;
     ZTVBlockGetter getter(offscreen.get(), rect, 1);

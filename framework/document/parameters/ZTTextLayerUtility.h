@@ -8,6 +8,7 @@
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/parameters/ZTProjectParameterFactory.h"
 #include "framework/foundation/SRect.h"
+#include "framework/foundation/ZTColor.h"
 
 namespace Zantor {
 
@@ -68,6 +69,21 @@ int32_t RelayoutTextLayer(const std::shared_ptr<ZTLayer>& layer, SRect& out);
 // the transform's scales, limited to the box and turned by its rotation; empty layout without an object.
 SPlacedTextLayout MakePlacedTextLayout(const std::shared_ptr<ZTTextObject>& object,
                                        const std::shared_ptr<ZTResizableImageInfo>& placement);
+
+// The solid box a placed text is drawn over.
+struct STextBoxFill {
+    SSize size;
+    ZTRGBColor colour;
+    ZTChannel opacity;
+};
+
+// The matrix placed text is drawn through: the move (dx, dy) of the placed content, then the transform's
+// own matrix at scale 1 (the free forms add nothing to the move).
+void GetPlacedTextMatrix(const ZTResizableImageInfo& placement, int32_t dx, int32_t dy, double matrix[6]);
+// A placed layout drawn into the block with its box corner p carried by the matrix, less the drawing
+// origin; over the box of fill when one is given.
+void DrawPlacedText(const std::shared_ptr<ZTVOffscreen>& target, const SRect& block, const SPlacedTextLayout& placed,
+                    SPoint p, const double matrix[6], SPoint origin, const STextBoxFill* fill);
 
 // Without a placement transform each object's image is composited at its box; with one, each object's
 // placed layout is drawn at its box's corner carried by the transform.

@@ -62,7 +62,19 @@ public:
     void SetTextureBase(const ZTChannel& value);
     void SetDraftOutput(int32_t value);
     // Stores the flag; storing 0 also ends a deferred edge.
-    void SetTimeEdgePass(int32_t value);
+    // True when a zero clears a pending edge pass.
+    bool SetStateWord(int32_t value);
+    double GetEdgeWidth() const { return edgeWidth; }
+    // The edge is drawn only with the trailing flag of its stored form set as well.
+    bool IsEdgeInForce() const { return edgeEnabled != 0 && edgePreviewColor != 0; }
+    double GetToneResolution() const { return toneResolution; }
+    int32_t GetToneScreeningType() const { return toneDotKind; }
+    double GetToneLine() const { return toneLine; }
+    int32_t GetToneMode() const { return toneOutputMode; }
+    int32_t GetToneAngle() const { return toneAngle; }
+    int32_t GetToneNoiseSize() const { return toneSettingA; }
+    int32_t GetToneNoiseDW() const { return toneSettingB; }
+    int32_t GetApplyOpacity() const { return applyOpacity; }
     int32_t GetDraftOutput() const { return draftOutput; }
     int32_t GetTextureEnabled() const { return textureEnabled; }
 

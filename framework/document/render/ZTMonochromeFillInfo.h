@@ -17,6 +17,8 @@ public:
     virtual ~ZTMonochromeFillInfo() = default;
 
     void AssignMonochromeFillInfo(const ZTMonochromeFillInfo& source);
+    ZTRGBColor GetColor() const { return color; }
+    void SetColor(const ZTRGBColor& value) { color = value; }
 
     ZTRGBColor color;
     // Non-zero: the layer takes the main drawing colour instead of color.

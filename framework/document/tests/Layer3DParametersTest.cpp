@@ -3,7 +3,10 @@
 // file again; copies, the hooks a row installs, and the tile and flip steps of rendering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "framework/app/ZTIdentifier.h"
@@ -25,11 +28,14 @@
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/gl/ZTGLCall.h"
 #include "framework/gl/tests/GLTestContext.h"
+#include "framework/foundation/ZTParallelLoop.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenRGBA.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/Recording3DOperation.h"
+#include "win32compat/kernel/Clock.h"
+#include "win32compat/wgl/Wgl.h"
 
 using namespace projecttest;
 using testkit::Sqlite3;
@@ -419,7 +425,36 @@ public:
         ZTGLCall::glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
         ZTGLCall::glClear(GL_COLOR_BUFFER_BIT);
         ZTGLCall::glDisable(GL_SCISSOR_TEST);
+        if (afterDraw) afterDraw();
     }
+    std::function<void()> afterDraw;
+};
+
+// RGBA bytes that differ, pixel by pixel; the colour of transparent pixels is not looked at. -1 for
+// images of different sizes.
+int32_t DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return -1;
+    int32_t differ = 0;
+    for (size_t i = 0; i + 3 < a.size(); i += 4)
+        differ += a[i + 3] != b[i + 3] || (b[i + 3] != 0 && !std::equal(&a[i], &a[i] + 3, &b[i]));
+    return differ;
+}
+
+// Cancelled from the moment it is asked to.
+class CancelOnRequest : public ZTProgress {
+public:
+    CancelOnRequest() : ZTProgress(0, true) {}
+    void Request() {
+        m_asked = true;
+        w32c::clock::Advance(1000);
+        Update();
+    }
+
+protected:
+    bool PollCancel() override { return m_asked; }
+
+private:
+    bool m_asked = false;
 };
 
 class Layer3DRenderTest : public Layer3DParametersTest {
@@ -487,6 +522,93 @@ TEST_F(Layer3DRenderTest, TilesOverTheViewAreRenderedFlippedAndMarkedUpToDate) {
     op->calls.clear();
     Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, nullptr);
     EXPECT_TRUE(op->Only({"Draw"}).empty());
+}
+
+TEST_F(Layer3DRenderTest, ACancelKeepsTheTilesRenderedSoFarAndLeavesTheRestStale) {
+    auto image = layer->GetRenderOffscreen();
+    image->MarkRectUpdated(0, 0, 1024, 600);
+    w32c::clock::EnableTestClock();
+    auto progress = std::make_shared<CancelOnRequest>();
+    op->afterDraw = [&] { progress->Request(); };
+    Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, progress);
+    op->afterDraw = nullptr;
+    w32c::clock::DisableTestClock();
+    EXPECT_EQ(op->Only({"Draw"}).size(), 1u);
+    EXPECT_EQ(ProgressGetPosition(progress), 1);
+    EXPECT_TRUE(image->IsRectClean(0, 0, 512, 512)) << "the tile rendered before the cancel";
+    EXPECT_EQ(Rgba(200, 339), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_FALSE(image->IsRectClean(512, 0, 1024, 512));
+    EXPECT_FALSE(image->IsRectClean(0, 512, 512, 600));
+
+    // Asked again, only the tiles still stale are rendered.
+    op->calls.clear();
+    Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, nullptr);
+    EXPECT_EQ(op->Only({"SetViewportRect"}), (std::vector<std::string>{"SetViewportRect(600,300,412,0,600,300)"}));
+    EXPECT_TRUE(image->IsRectClean(0, 0, 1024, 600));
+    EXPECT_EQ(Rgba(200, 339), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+TEST_F(Layer3DRenderTest, TilesRenderedOnWorkerThreadsLeaveNoContextCurrentThere) {
+    auto image = layer->GetRenderOffscreen();
+    image->MarkRectUpdated(0, 0, 1024, 600);
+    Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, nullptr);
+    std::vector<uint8_t> alone;
+    ASSERT_TRUE(ReadOffscreenRGBA(image, alone, false));
+
+    image->MarkRectUpdated(0, 0, 1024, 600);
+    ZTParallelLoop::SetWorkerCount(4);
+    std::atomic<int32_t> current{0};
+    const SRect tiles[] = {{0, 0, 512, 512}, {512, 0, 1024, 512}, {0, 512, 512, 600}, {512, 512, 1024, 600}};
+    ZTParallelLoop::For(4, [&](int32_t i) {
+        Layer3DDrawToRenderOffscreen(layer, tiles[i], nullptr);
+        if (wglGetCurrentContext()) ++current;
+    });
+    ZTParallelLoop::SetWorkerCount(0);
+    EXPECT_EQ(current.load(), 0) << "a worker kept the 3D side's context current";
+    EXPECT_TRUE(image->IsRectClean(0, 0, 1024, 600));
+    std::vector<uint8_t> spread;
+    ASSERT_TRUE(ReadOffscreenRGBA(image, spread, false));
+    EXPECT_EQ(DifferingPixels(spread, alone), 0) << "the same pixels as one thread's render";
+}
+
+TEST_F(Layer3DRenderTest, ASavedSceneIsOpenedAndDrawnThroughItsHookAlike) {
+    InstallHooks(layer);
+    auto image = layer->GetRenderOffscreen();
+    image->MarkRectUpdated(0, 0, 1024, 600);
+    Layer3DDrawToRenderOffscreen(layer, SRect{0, 0, 1024, 600}, nullptr);
+    std::vector<uint8_t> before;
+    ASSERT_TRUE(ReadOffscreenRGBA(image, before, false));
+    SaveCanvas(file, *project, canvas);
+
+    OpenedProject opened(file, 3, canvas->GetMainId());
+    ASSERT_TRUE(opened.canvas);
+    auto scene = ChildOf(opened.canvas, 0);
+    ASSERT_TRUE(GetLayer3DManager(scene));
+    const auto hook = GetLayerDrawToRenderOffscreen(scene);
+    ASSERT_EQ(hook, &Layer3DDrawToRenderOffscreen);
+    auto drawn = scene->GetRenderOffscreen();
+    drawn->MarkRectUpdated(0, 0, 1024, 600);
+    op->calls.clear();
+    hook(scene, SRect{0, 0, 1024, 600}, nullptr);
+    EXPECT_EQ(op->Only({"Draw"}).size(), 2u);
+    EXPECT_TRUE(drawn->IsRectClean(0, 0, 1024, 600));
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(ReadOffscreenRGBA(drawn, after, false));
+    EXPECT_EQ(DifferingPixels(after, before), 0) << "the opened scene renders as the saved one did";
+}
+
+TEST_F(Layer3DRenderTest, ALayerWithoutAManagerRendersAndMarksNothing) {
+    auto bare = AddRaster(canvas, root, "bare", 1024, 600);
+    auto image = bare->GetRenderOffscreen();
+    ASSERT_TRUE(image);
+    bare->UpdateMipmapsToQuarter(SRect{0, 0, 1024, 600}, false);
+    image->MarkRectUpdated(0, 0, 1024, 600);
+    Layer3DDrawToRenderOffscreen(bare, SRect{0, 0, 1024, 600}, nullptr);
+    RenderLayer3DIntoImage(bare, image, SRect{0, 0, 1024, 600}, 1.0, nullptr);
+    Layer3DDrawToRenderMipmap(bare, SRect{0, 0, 1024, 600}, 0);
+    Layer3DDrawToRenderMipmap(bare, SRect{0, 0, 512, 300}, 1);
+    EXPECT_TRUE(op->calls.empty());
+    for (int32_t i = 0; i < image->GetBlockCount(); ++i) EXPECT_FALSE(image->IsBlockClean(i)) << "block " << i;
 }
 
 TEST_F(Layer3DRenderTest, TheMipmapHookRendersTheBaseAtLevelZeroAndALevelAtItsOwnScale) {

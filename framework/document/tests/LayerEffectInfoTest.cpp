@@ -429,9 +429,9 @@ TEST_F(LayerEffectInfoTest, CopiesCarryTheSettingsButNoCaches) {
     EXPECT_EQ(read->placementPoints[3].y, 0);
     EXPECT_FALSE(read->edgeCache);
     EXPECT_EQ(read->edgePreviewColor, 1);
-    source->SetTimeEdgePass(1);
+    EXPECT_FALSE(source->SetStateWord(1));
     EXPECT_EQ(source->edgeDeferred, 1);
-    source->SetTimeEdgePass(0);
+    EXPECT_TRUE(source->SetStateWord(0));
     EXPECT_EQ(source->edgeDeferred, 0);
 }
 

@@ -44,9 +44,9 @@ TEST_F(Manager3DEngineTest, SyncSendsItsStepsInOrderAndOnlyOnceTheScene) {
     auto a = Add(3, 6);
     a->parts[5] = 2;
     auto b = Add(-1);
-    b->IsModelVisible = 1;
+    b->visibleFlag = 1;
     auto c = Add(5);
-    c->IsModelEditLocked = 1;
+    c->editLockFlag = 1;
     c->partsChanged = 1;
     c->ModelType = 6;
     c->ScaleFloat = 0.0f;
@@ -112,7 +112,7 @@ TEST_F(Manager3DEngineTest, DrawRecordHasItsThreeForms) {
     }
     manager->forceShadow = manager->clearSwitches = manager->fixedSettings = 0;
     Add(3);
-    Add(4)->IsModelVisible = 0;
+    Add(4)->visibleFlag = 0;
     manager->drawMode = 2;
     manager->Draw(1);
     EXPECT_EQ(op->Only({"SetActiveModels", "PrepareDraw", "Draw"}),

@@ -17,9 +17,9 @@
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTTextLayerPlugIn.h"
 #include "framework/document/parameters/ZTTextLayerUtility.h"
-#include "framework/document/tests/ComposerTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
+#include "framework/document/tests/TextProjectTestKit.h"
 #include "framework/document/text/ZTTextLayerManager.h"
 #include "framework/document/text/ZTTextObject.h"
 
@@ -32,26 +32,16 @@ constexpr char16_t kFace[] = u"QvSquare";
 constexpr int32_t kFaceUnits = 8;
 constexpr uint32_t kPlacement = 2100;
 
-class TextLayerPlugInTest : public ComposerTest {
+class TextLayerPlugInTest : public TextProjectTest {
 protected:
-    void SetUp() override {
-        ComposerTest::SetUp();
-        dbtest::RegisterPlainSources();
-        ZTProjectParameterManager::CreateGlobal();
+    TextLayerPlugInTest() : TextProjectTest(200, 100) {}
+    void RegisterKinds() override {
         RegisterCommonParameterFactory(0);
         RegisterTextLayerUtility();
-        project = std::make_unique<Project>();
-        canvas = projecttest::NewCanvas(*project, 200, 100);
-        root = canvas->GetLayerManager()->GetRoot();
-        table = GetTextLayerFunctions();
     }
-    void TearDown() override {
-        root.reset();
-        canvas.reset();
-        project.reset();
-        ZTProjectParameterManager::DestroyGlobal();
-        DestroyDBSourceRegistry();
-        ComposerTest::TearDown();
+    void SetUp() override {
+        TextProjectTest::SetUp();
+        table = GetTextLayerFunctions();
     }
     // A character of the square face; size, then the style switches.
     void Put(ZTWrapTextObject* object, char16_t unit, double size, int32_t bold = 0, int32_t underline = 0,
@@ -61,9 +51,6 @@ protected:
     }
     std::shared_ptr<ZTTextObject> Object(ZTWrapTextObject* handle) { return handle->GetObject(); }
 
-    std::unique_ptr<Project> project;
-    std::shared_ptr<ZTCanvas> canvas;
-    std::shared_ptr<ZTLayer> root;
     STextLayerFunctionsForPlugIn* table = nullptr;
 };
 

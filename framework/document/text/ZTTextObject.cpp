@@ -8,9 +8,12 @@
 #include "framework/document/text/ZTAttributedStringFromRichText.h"
 #include "framework/document/text/ZTTextLayoutWithEdge.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTImportStream.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
+
+uint32_t ReadUInt32LE(const uint8_t* bytes) { return ZTImportStream::Little32(bytes); }
 
 namespace {
 
@@ -97,8 +100,6 @@ bool DecodeStoredText(ZTString& out, const std::vector<uint8_t>& bytes) {
     }
 }
 
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 void AppendU32(ZTData& out, uint32_t value) {
     const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
     out.Append(bytes, 4);
@@ -123,9 +124,9 @@ bool WalkChunks(const ZTData& block, Visit visit, int32_t& rest) {
     const int64_t size = block.GetSize();
     int64_t offset = 0;
     while (offset + 8 <= size) {
-        const uint32_t length = ReadU32(bytes + offset + 4);
+        const uint32_t length = ReadUInt32LE(bytes + offset + 4);
         if (offset + 8 + int64_t(length) > size) break;
-        visit(SChunkView{ReadU32(bytes + offset), bytes + offset + 8, length});
+        visit(SChunkView{ReadUInt32LE(bytes + offset), bytes + offset + 8, length});
         offset += 8 + int64_t(length);
     }
     rest = int32_t(offset);
@@ -176,7 +177,7 @@ void UnpackBlocks(const std::shared_ptr<ZTData>& data, std::vector<std::shared_p
     const int64_t size = data->GetSize();
     int64_t offset = 0;
     while (offset + 4 <= size) {
-        const int32_t length = int32_t(ReadU32(bytes + offset));
+        const int32_t length = int32_t(ReadUInt32LE(bytes + offset));
         if (length < 0) break;
         const int64_t next = offset + 4 + length;
         if (next > size) break;
@@ -227,6 +228,8 @@ void ZTTextObject::Assign(const ZTTextObject& other) {
     m_textFlags = other.m_textFlags;
     m_engineMode = other.m_engineMode;
     m_storedValueC = other.m_storedValueC;
+    m_typeCode = other.m_typeCode;
+    m_valuePair = other.m_valuePair;
     AdoptLayout(other.m_composer, other.m_image, other.m_contentSize);
     // The adopted image shows the other's text exactly when the other's does.
     m_contentStale = other.m_contentStale;
@@ -330,9 +333,9 @@ std::shared_ptr<ZTData> ZTTextObject::FindChunk(const std::shared_ptr<ZTData>& b
     const int64_t size = block->GetSize();
     int64_t offset = 0;
     while (offset < size - 8) {
-        const uint32_t length = ReadU32(bytes + offset + 4);
+        const uint32_t length = ReadUInt32LE(bytes + offset + 4);
         if (offset + 8 + int64_t(length) > size) return nullptr;
-        if (ReadU32(bytes + offset) == tag) return std::make_shared<ZTData>(bytes + offset, int32_t(length) + 8);
+        if (ReadUInt32LE(bytes + offset) == tag) return std::make_shared<ZTData>(bytes + offset, int32_t(length) + 8);
         offset += 8 + int64_t(length);
     }
     return nullptr;
@@ -353,7 +356,7 @@ void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t 
     auto word = [&](uint32_t tag, int32_t count, uint32_t* out) {
         std::vector<uint8_t> bytes;
         if (!payload(tag, 4 * count, bytes)) return false;
-        for (int32_t i = 0; i < count; ++i) out[i] = ReadU32(bytes.data() + 4 * i);
+        for (int32_t i = 0; i < count; ++i) out[i] = ReadUInt32LE(bytes.data() + 4 * i);
         return true;
     };
     auto ownFont = [&]() -> ZTFont& {

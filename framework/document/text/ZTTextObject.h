@@ -36,6 +36,15 @@ int32_t GetTextEngineSetting();
 int32_t GetTextEngineVersionCode();
 int32_t TextEngineSettingFromCode(int32_t code);
 
+// Four bytes in little-endian order, read wherever they lie.
+uint32_t ReadUInt32LE(const uint8_t* bytes);
+
+// A number and a count a text object carries as one value.
+struct STextValuePair {
+    double value = 1.0;
+    int32_t count = 0;
+};
+
 // The packed list of the array columns: per block its 32-bit little-endian length, then its bytes.
 std::shared_ptr<ZTData> PackBlocks(const std::vector<std::shared_ptr<ZTData>>& blocks);
 // The reverse walk; a block that would run past the end, or a negative length, ends it. Null or short
@@ -161,6 +170,11 @@ public:
     void SetTextFlags(uint32_t flags) { Set(m_textFlags, flags); }
     int32_t GetEngineMode() const { return m_engineMode; }
     void SetEngineMode(int32_t mode) { Set(m_engineMode, mode); }
+    // 1 or 2; with the value pair, carried for the code that reads them and not stored.
+    int32_t GetTypeCode() const { return m_typeCode; }
+    void SetTypeCode(int32_t code) { m_typeCode = code; }
+    STextValuePair GetValuePair() const { return m_valuePair; }
+    void SetValuePair(const STextValuePair& pair) { m_valuePair = pair; }
 
     std::shared_ptr<ZTVOffscreen> GetImage() const { return m_image; }
     // The rendered image as it stands: it leaves the stale mark alone.
@@ -245,6 +259,8 @@ private:
     SRect m_textRect{0, 0, 0, 0};
     SSize m_contentSize{0, 0};
     int32_t m_storedValueC = 0;
+    int32_t m_typeCode = 1;
+    STextValuePair m_valuePair;
     ZTQVText m_composer;
     bool m_contentStale = true;
     uint64_t m_changes = 0;
