@@ -6,6 +6,7 @@
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTThumbnail.h"
+#include "framework/document/parameters/ZTGradationFillLayerUtility.h"
 #include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
@@ -22,11 +23,6 @@ namespace {
 
 // The render state word that a copy starts without unless asked to keep it.
 constexpr uint32_t kLayerUpdateStateWord = 2110;
-
-bool IsRectInside(const SRect& inner, const SRect& outer) {
-    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
-           inner.bottom <= outer.bottom;
-}
 
 SRect Moved(SRect rect, const SPoint& by, int32_t sign) {
     rect.Offset(sign * by.x, sign * by.y);
@@ -89,7 +85,7 @@ void CopyImage(const std::shared_ptr<ZTLayer>& d, int32_t x, int32_t y, const st
     if (!to) return;
     SRect bounds{0, 0, 0, 0};
     if (!from->GetAlphaBounds(bounds, nullptr)) bounds = local;
-    if (IsRectInside(bounds, local)) bounds = local;
+    if (IsRectInsideRect(bounds, local)) bounds = local;
     else if (!(bounds == local)) to->Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
     ZTVOffscreen::CopyRect(to.get(), x, y, bounds.right - bounds.left, bounds.bottom - bounds.top, from.get(),
                            bounds.left, bounds.top, 0);
