@@ -19,6 +19,7 @@
 #include "framework/document/render/ZTGradationFillInfo.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/vector/ZTVectorManager.h"
+#include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -94,32 +95,15 @@ namespace {
 
 using namespace layermaterialtest;
 
-class LayerMaterialBoundsTest : public ProjectTest {
+class LayerMaterialBoundsTest : public LayerKindFileTest {
 protected:
-    void SetUp() override {
-        ProjectTest::SetUp();
-        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
-        RegisterCommonParameterFactory(0);
-        project = std::make_unique<Project>();
-        canvas = NewCanvas(*project, kWidth, kHeight);
-        root = canvas->GetLayerManager()->GetRoot();
-    }
-    void TearDown() override {
-        root.reset();
-        canvas.reset();
-        project.reset();
-        ZTIdentifierRegistry::Destroy();
-        ProjectTest::TearDown();
-    }
+    LayerMaterialBoundsTest() : LayerKindFileTest("bounds.clip", kWidth, kHeight) {}
+    void RegisterKinds() override { RegisterCommonParameterFactory(0); }
     SRect Bounds(const std::shared_ptr<ZTLayer>& layer, bool recursive) {
         SRect out{0, 0, 0, 0};
         ComputeLayerBounds(out, layer, kWidth, kHeight, recursive);
         return out;
     }
-
-    std::unique_ptr<Project> project;
-    std::shared_ptr<ZTCanvas> canvas;
-    std::shared_ptr<ZTLayer> root;
 };
 
 TEST_F(LayerMaterialBoundsTest, TheLargerScaleFactorIsLimitedToOne) {
@@ -358,7 +342,9 @@ TEST_F(FilterLayerIconTest, EveryFilterKindWithAnIconHasOneAndOthersNone) {
     for (int32_t kind = 0; kind <= 10; ++kind) {
         auto icon = GetFilterLayerIcon(FilterLayer(canvas, kind));
         EXPECT_EQ(icon != nullptr, kind >= 1 && kind <= 9) << kind;
-        if (icon) EXPECT_EQ(icon->GetWidth(), 48) << kind;
+        if (icon) {
+            EXPECT_EQ(icon->GetWidth(), 48) << kind;
+        }
     }
     EXPECT_FALSE(GetFilterLayerIcon(Free(canvas))) << "not a filter layer";
     EXPECT_FALSE(GetFilterLayerIcon(nullptr));

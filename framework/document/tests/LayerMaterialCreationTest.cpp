@@ -13,6 +13,7 @@
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/render/ZTFilterLayerInfo.h"
+#include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -32,11 +33,10 @@ constexpr int32_t kWidth = 300, kHeight = 200;
 
 int32_t English() { return 3; }
 
-class LayerMaterialCreationTest : public ProjectTest {
+class LayerMaterialCreationTest : public LayerKindFileTest {
 protected:
-    void SetUp() override {
-        ProjectTest::SetUp();
-        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
+    LayerMaterialCreationTest() : LayerKindFileTest("materials/made.layer", kWidth, kHeight) {}
+    void RegisterKinds() override {
         SetResourceLanguage(&English);
         InstallResourceImageServices();
         ZTResourceManager::Create();
@@ -47,21 +47,13 @@ protected:
         RegisterLayerMaterialUtility();
         RegisterFileMaterialUtility();
         std::filesystem::create_directories(std::filesystem::path(file.host).parent_path());
-        project = std::make_unique<Project>();
-        canvas = NewCanvas(*project, kWidth, kHeight);
-        root = canvas->GetLayerManager()->GetRoot();
     }
     void TearDown() override {
-        root.reset();
-        canvas.reset();
-        project.reset();
         DeleteMaterialParameterManager();
         DestroyResourceManager();
         SetResourceLanguage(nullptr);
-        ZTIdentifierRegistry::Destroy();
-        ProjectTest::TearDown();
+        LayerKindFileTest::TearDown();
     }
-    std::string Ask(const std::string& sql) { return testkit::Sqlite3(file.host, sql); }
     std::shared_ptr<ZTLayer> Painted(const char* name, const SRect& rect) {
         auto layer = AddRaster(canvas, root, name, kWidth, kHeight);
         const ZTChannel opaque(uint8_t(255));
@@ -98,11 +90,6 @@ protected:
         material->GetUIntParameter(kLayerMaterialRemoveRootFolder, value);
         return value;
     }
-
-    DBFile file = FileInRoot("materials/made.layer");
-    std::unique_ptr<Project> project;
-    std::shared_ptr<ZTCanvas> canvas;
-    std::shared_ptr<ZTLayer> root;
 };
 
 const char* const kStored =
