@@ -49,13 +49,6 @@ bool LimitScaleToOne(double x, double y, double& limitedX, double& limitedY) {
     return true;
 }
 
-bool IsGradationFillVariant(const std::shared_ptr<ZTLayer>& layer) {
-    return IsGradationFillLayer(layer) && IsGradationFillSingleColor(layer) != 0;
-}
-
-bool IsComicStoryInfoType1(const std::shared_ptr<ZTLayer>& layer) { return IsComicStoryLayer(layer); }
-bool IsComicStoryInfoType2(const std::shared_ptr<ZTLayer>& layer) { return IsComicNombreLayer(layer); }
-
 void ComputeLayerBounds(SRect& out, const std::shared_ptr<ZTLayer>& layer, int32_t width, int32_t height,
                         bool recursive) {
     if (!layer) return;
@@ -107,7 +100,7 @@ void InspectLayerContent(const std::shared_ptr<ZTLayer>& layer, int32_t& vectorF
         for (int32_t i = 0; i < layer->GetChildCount(); ++i) InspectLayerContent(layer->GetChildAt(i), vectorFolder, content);
         return;
     }
-    if (IsComicStoryInfoType1(layer) || IsComicStoryInfoType2(layer) || IsGradationFillVariant(layer) ||
+    if (IsComicStoryLayer(layer) || IsComicNombreLayer(layer) || IsGradationFillVariant(layer) ||
         IsMonochromeFillLayer(layer))
         return;
     if (IsGradationFillLayer(layer) || IsResizableImageLayer(layer) || HoldsContent(layer->GetRenderOffscreen()))

@@ -23,10 +23,4 @@ void InspectLayerContent(const std::shared_ptr<ZTLayer>& layer, int32_t& vectorF
 // vector only and is not empty when its mask holds data, else empty stays as the caller set it.
 void ClassifyFolderForMaterial(const std::shared_ptr<ZTLayer>& layer, int32_t& vectorOnly, int32_t& empty);
 
-// A gradation fill kept with one colour of its own (the variant that draws as a plain fill).
-bool IsGradationFillVariant(const std::shared_ptr<ZTLayer>& layer);
-// A comic story layer (information type 1) or a page-number one (type 2).
-bool IsComicStoryInfoType1(const std::shared_ptr<ZTLayer>& layer);
-bool IsComicStoryInfoType2(const std::shared_ptr<ZTLayer>& layer);
-
 } // namespace Zantor

@@ -29,9 +29,7 @@ namespace {
 constexpr double kNoEffectToneValue = 72.0;
 constexpr double kToneValueTolerance = 1e-8;
 
-bool IsComicStoryInfo(const std::shared_ptr<ZTLayer>& layer) {
-    return IsComicStoryInfoType1(layer) || IsComicStoryInfoType2(layer);
-}
+bool IsComicStoryInfo(const std::shared_ptr<ZTLayer>& layer) { return IsComicStoryLayer(layer) || IsComicNombreLayer(layer); }
 
 void SetMaskOffscreenToCanvasOrigin(const std::shared_ptr<ZTLayer>& layer) {
     const SPoint o = layer->GetOffset(), m = layer->GetMaskOffset();
@@ -53,14 +51,6 @@ void TransferChildren(const SLayerPlacement& placement, const std::shared_ptr<ZT
 }
 
 } // namespace
-
-bool GetLayerEffectTone(const std::shared_ptr<ZTLayer>& layer, int32_t& tone) {
-    return GetLayerToneEnabled(layer, tone);
-}
-
-void GetLayerEffectToneValue(const std::shared_ptr<ZTLayer>& layer, double& value) {
-    GetLayerToneResolution(layer, value);
-}
 
 void SetLayerEffectTone(const std::shared_ptr<ZTLayer>& layer, int32_t tone, double value) {
     auto info = GetLayerEffectInfo(layer);
@@ -165,7 +155,7 @@ void CopyLayerToneToMaterial(const std::vector<std::shared_ptr<ZTLayer>>& layers
     const auto& layer = layers[0];
     const bool fillLike = IsFillLikeLayer(layer);
     int32_t tone = 0;
-    if (GetLayerEffectTone(layer, tone) && tone != 0) {
+    if (GetLayerToneEnabled(layer, tone) && tone != 0) {
         double line = 60.0, density = 30.0, angle = 45.0, noiseSize = 10.0, noiseValue = 10.0;
         int32_t densityType = 0, screening = 1;
         GetLayerToneLine(layer, line);
@@ -198,13 +188,13 @@ void CopyLayerToneToMaterial(const std::vector<std::shared_ptr<ZTLayer>>& layers
 void ClearSingleLayerTone(const std::vector<std::shared_ptr<ZTLayer>>& layers, const std::shared_ptr<ZTCanvas>& canvas) {
     if (layers.size() != 1) return;
     int32_t tone = 0;
-    if (!GetLayerEffectTone(layers[0], tone) || tone == 0) return;
+    if (!GetLayerToneEnabled(layers[0], tone) || tone == 0) return;
     auto manager = canvas ? canvas->GetLayerManager() : nullptr;
     auto root = manager ? manager->GetRoot() : nullptr;
     if (!root || root->GetChildCount() != 1) return;
     const auto& only = root->GetChildAt(0);
     double value = kNoEffectToneValue;
-    GetLayerEffectToneValue(only, value);
+    GetLayerToneResolution(only, value);
     SetLayerEffectTone(only, 0, value);
 }
 

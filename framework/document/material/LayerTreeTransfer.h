@@ -44,10 +44,6 @@ void CopyLayerToneToMaterial(const std::vector<std::shared_ptr<ZTLayer>>& layers
 // Switches off the tone of the material canvas's only layer made from a single toned source layer.
 void ClearSingleLayerTone(const std::vector<std::shared_ptr<ZTLayer>>& layers, const std::shared_ptr<ZTCanvas>& canvas);
 
-// The layer's tone switch when it has a layer effect; false (tone untouched) otherwise.
-bool GetLayerEffectTone(const std::shared_ptr<ZTLayer>& layer, int32_t& tone);
-// The tone's resolution value when the layer has a layer effect; value left as given otherwise.
-void GetLayerEffectToneValue(const std::shared_ptr<ZTLayer>& layer, double& value);
 // Stores the switch and the value (the value alone only when it moved by more than 1e-8) and tells the layer.
 void SetLayerEffectTone(const std::shared_ptr<ZTLayer>& layer, int32_t tone, double value);
 

@@ -11,10 +11,16 @@
 #include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/canvas/ZTSelectArea.h"
 #include "framework/document/material/LayerMaterialBounds.h"
+#include "framework/document/material/LayerMaterialCanvas.h"
 #include "framework/document/material/LayerTransfer.h"
 #include "framework/document/material/LayerTreeTransfer.h"
+#include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/parameters/ZTLayerEffectUtility.h"
+#include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
+#include "framework/document/parameters/ZTVectorLayerUtility.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTResizableLayerUtility.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
@@ -68,6 +74,8 @@ protected:
         RegisterCommonParameterFactory(0);
         RegisterResizableLayerUtility();
         RegisterMonochromeFillLayerUtility();
+        RegisterMaskLayerUtility(0);
+        ZTProjectParameterManager::RegisterFactory(std::make_shared<ZTVectorLayerUtility>(0));
         sourceProject = std::make_unique<Project>();
         targetProject = std::make_unique<Project>();
         source = NewCanvas(*sourceProject, kSourceWidth, kSourceHeight);
@@ -397,6 +405,63 @@ TEST_F(LayerTransferTest, PlacingWithAnAreaTrimsThePlacedLayer) {
     EXPECT_EQ(Rect(bounds), "0 0 20 30");
 }
 
+TEST_F(LayerTransferTest, AVectorFolderBringsItsMaskAndFrameLinesFromTheRectangle) {
+    auto folder = AddFolder(source, source->GetLayerManager()->GetRoot(), "V");
+    constexpr int32_t kVectorFolderType = 14, kFrameKind = 3;
+    folder->SetParameterInt(LayerParam::kSpecialRenderType, kVectorFolderType);
+    SetLayerVectorManager(folder, std::make_shared<ZTVectorManager>(folder, std::weak_ptr<ZTBrushStyleManager>(), kFrameKind));
+    auto mask = rendertest::MakeImage(kSourceWidth, kSourceHeight, 1, 1);
+    PaintPattern(*mask, SRect{30, 20, 150, 120}, 21);
+    folder->SetMaskOffscreen(mask, true);
+    auto lines = ZTMipmap::Create(folder);
+    auto base = ZTVOffscreen::CreateElement(lines);
+    base->InitColor(kSourceWidth, kSourceHeight, 1);
+    PaintPattern(*base, SRect{0, 0, kSourceWidth, kSourceHeight}, 22);
+    lines->ResetToBase(base);
+    folder->SetParameter(LayerParam::kMaskMipmap, lines);
+    ASSERT_TRUE(IsVectorFolder(folder, false));
+    const SRect r{40, 30, 140, 110};
+    auto placed = PlaceMaterialLayer(Placement(r, 5, 7), folder, false);
+    ASSERT_TRUE(placed);
+    ASSERT_TRUE(placed->GetMaskOffscreen());
+    EXPECT_EQ(Point(placed->GetMaskOffscreenOrigin()), "0 0") << "the mask image lies at the canvas origin";
+    const SRect at{5, 7, 5 + 100, 7 + 80};
+    EXPECT_EQ(CountDifferences(rendertest::PlaneOf(*placed->GetMaskOffscreen(), at), rendertest::PlaneOf(*mask, r), false), 0);
+    EXPECT_EQ(rendertest::ReadPixel(*placed->GetMaskOffscreen(), 4, 7).alpha, 0u) << "nothing left of the point";
+    auto placedLines = GetComicFrameLineMipmap(placed);
+    ASSERT_TRUE(placedLines && placedLines->GetBaseLevel());
+    ASSERT_NE(placedLines, lines);
+    auto placedBase = placedLines->GetBaseLevel();
+    EXPECT_EQ(placedBase->GetWidth(), placed->GetMaskOffscreen()->GetWidth());
+    EXPECT_EQ(CountDifferences(rendertest::PlaneOf(*placedBase, at), rendertest::PlaneOf(*base, r), false), 0);
+}
+
+TEST_F(LayerTransferTest, TheStructureOfAMaskingLayerDropsItsMaskingWhenTheSourceMaskHoldsData) {
+    struct Case {
+        const char* name;
+        bool data;
+        bool masking;
+    } const cases[] = {{"a mask with data", true, false}, {"an empty mask", false, true}};
+    for (const auto& c : cases) {
+        auto layer = AddRaster(source, source->GetLayerManager()->GetRoot(), "m", 40, 40);
+        auto mask = rendertest::MakeImage(40, 40, 1, 1);
+        ZTVInitColorData opaque;
+        opaque.DoInitialize = 1;
+        opaque.AlphaValue = 0xFFFFFFFF;
+        mask->SetInitColor(opaque);
+        const ZTChannel half(uint8_t(128));
+        if (c.data) ZTVOffscreen::FillRect(mask.get(), SRect{0, 0, 4, 4}, ZTRGBColor(), &half);
+        layer->SetMaskOffscreen(mask, true);
+        layer->SetMasking(true);
+        auto copy = CopyLayerTree(Placement(SRect{0, 0, 40, 40}, 0, 0), layer);
+        ASSERT_TRUE(copy && copy->GetMaskOffscreen()) << c.name;
+        EXPECT_EQ(copy->IsMasking(), c.masking) << c.name;
+        EXPECT_EQ(copy->GetMaskOffscreen()->GetInitColor().DoInitialize, c.masking ? 1 : 0) << c.name;
+        SRect data;
+        EXPECT_FALSE(copy->GetMaskOffscreen()->GetDataBounds(data)) << "no pixels: " << c.name;
+    }
+}
+
 class ToneHandOverTest : public LayerTransferTest {
 protected:
     void SetUp() override {
@@ -465,16 +530,16 @@ TEST_F(ToneHandOverTest, TheSingleLayersToneIsSwitchedOffOnTheMaterialCanvas) {
     ASSERT_TRUE(placed);
     target->GetLayerManager()->GetRoot()->AppendChild(placed);
     int32_t tone = -1;
-    ASSERT_TRUE(GetLayerEffectTone(placed, tone));
+    ASSERT_TRUE(GetLayerToneEnabled(placed, tone));
     ASSERT_EQ(tone, 1) << "the copy carries the tone";
     ClearSingleLayerTone({toned, toned}, target);
-    ASSERT_TRUE(GetLayerEffectTone(placed, tone));
+    ASSERT_TRUE(GetLayerToneEnabled(placed, tone));
     EXPECT_EQ(tone, 1) << "two layers: nothing";
     ClearSingleLayerTone({toned}, target);
-    ASSERT_TRUE(GetLayerEffectTone(placed, tone));
+    ASSERT_TRUE(GetLayerToneEnabled(placed, tone));
     EXPECT_EQ(tone, 0);
     double value = 0.0;
-    GetLayerEffectToneValue(placed, value);
+    GetLayerToneResolution(placed, value);
     EXPECT_EQ(value, 600.0) << "the value is kept";
 }
 
