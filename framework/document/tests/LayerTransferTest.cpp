@@ -21,6 +21,9 @@
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/vector/ZTVectorManager.h"
+#include "framework/document/vector/ZTVectorObject.h"
+#include "framework/document/vector/ZTVectorStroke.h"
+#include "framework/document/vector/ZTVectorCurve.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTResizableLayerUtility.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
@@ -292,6 +295,38 @@ TEST_F(LayerTransferTest, TrimmingScalesAlphaByTheAreaInIntegers) {
     TrimLayerToArea(layer, nothing, 35, 30, SRect{0, 0, 70, 50}, kSourceWidth, kSourceHeight);
     SRect data;
     EXPECT_FALSE(layer->GetRenderOffscreen()->GetDataBounds(data));
+}
+
+TEST_F(LayerTransferTest, AVectorLayerHasTheObjectsOutsideTheAreaCut) {
+    auto layer = AddRaster(source, source->GetLayerManager()->GetRoot(), "v", 40, 40);
+    layer->SetTypeFlags(LayerBits::kTypeRenderOwn, false);
+    layer->SetOffset(10, 5);
+    auto vectors = std::make_shared<ZTVectorManager>(layer, std::weak_ptr<ZTBrushStyleManager>(), 0);
+    SetLayerVectorManager(layer, vectors);
+    const auto stroke = [&](SPointD a, SPointD b) {
+        ZTVectorStroke* s = vectors->NewStroke(0);
+        for (int32_t i = 0; i <= 8; ++i) s->AppendCurve()->SetPosition(a.x + (b.x - a.x) * i / 8, a.y + (b.y - a.y) * i / 8);
+        SRect changed{0, 0, 0, 0};
+        s->UpdateBounds(changed);
+        return s;
+    };
+    ZTVectorStroke* inside = stroke({50, 30}, {70, 50});
+    stroke({10, 40}, {110, 40});
+    stroke({0, 100}, {120, 100});
+    auto area = rendertest::MakeImage(128, 128, 1, 1);
+    const ZTChannel full(uint8_t(255));
+    ZTVOffscreen::FillRect(area.get(), SRect{40, 20, 80, 60}, ZTRGBColor(), &full);
+    // The area at the layer's offset: it lies over the objects' own coordinates.
+    TrimLayerToArea(layer, area, 10, 5, SRect{40, 20, 80, 60}, kSourceWidth, kSourceHeight);
+    ASSERT_EQ(vectors->StrokeCount(), 2) << "the stroke outside is gone";
+    EXPECT_EQ(vectors->FirstStroke(), inside) << "an object inside stays as it was";
+    ZTVectorObject* piece = inside->GetNextLink();
+    ASSERT_TRUE(piece);
+    for (const SPointD& p : {piece->GetFirstCurve()->GetPoint(), piece->GetLastCurve()->GetPoint()}) {
+        EXPECT_GE(p.x, 39.0);
+        EXPECT_LE(p.x, 81.0);
+    }
+    EXPECT_FALSE(layer->GetMaskOffscreen()) << "a vector layer gets no mask";
 }
 
 TEST_F(LayerTransferTest, ALayerWithoutPixelsOfItsOwnGetsTheAreaAsItsMask) {
