@@ -32,6 +32,12 @@ public:
 
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
 
+    // A new ruler of kind R under owner, with a fresh MainId from the owner's file (none without one).
+    template <class R>
+    static std::shared_ptr<R> Create(const std::shared_ptr<ZTElement>& owner) {
+        return Make<R>(SchemeOf(owner, R::kTable), owner, 0);
+    }
+
     // The row with "NextIndex" = next, then the rows of the ruler's own sub-elements.
     void WriteRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next);
     virtual void Translate(int32_t dx, int32_t dy) = 0;
