@@ -16,8 +16,19 @@ class ZTVOffscreen;
 class ZT3DModelDataLoader;
 class ZTOpenGLOffscreen;
 
+// The display record of one model as a view of the 3D layer sets it up: twenty floats (identity scales,
+// zero offsets) and two switches.
+struct S3DModelDisplay {
+    float values[20] = {1.0f, 0, 0, 0, 0, 0, 0, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0, 1.0f, 1.0f, 1.0f};
+    int32_t switches[2] = {1, 1};
+};
+
 class ZT3DManager : public ZTElement {
 public:
+    // Slots of the frustum arrays (frustum, temporaryFrustum) and of canvasRect.
+    enum : size_t { kFrustumNear, kFrustumFar, kFrustumLeft, kFrustumRight, kFrustumTop, kFrustumBottom };
+    enum : size_t { kRectLeft, kRectTop, kRectRight, kRectBottom };
+
     static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes, int32_t kind,
                                                          uint32_t ownerKeys);
     static std::shared_ptr<ZT3DManager> Create(const std::shared_ptr<ZTElement>& owner, int32_t kind);
@@ -31,7 +42,7 @@ public:
     void CopyFrom(const ZT3DManager& other);
 
     // The working frustum for an integer point of the layer: the stored frustum with its centre of
-    // projection moved to the axis point seen from there.
+    // projection moved to the axis point seen from there. Unchanged while the canvas rectangle is empty.
     void UpdateWorkingFrustum(const SPoint& point);
     // The perspective as the horizontal field of view mapped onto 0..100 of the engine's range; false, and
     // nothing changed, for a near plane at 0 or an empty range.
@@ -85,8 +96,12 @@ public:
     void ApplyLighting();
     void ApplyModelOutlineWidths();
     void ApplyModelOutlineColors();
-    void PrepareAllModels();
-    int32_t ModelHasNnbNodes(const ZT3DModelInfo& model);
+    // Each model's handle to the engine's refresh.
+    void RefreshModels();
+    // A model without a handle gets one from the engine, for its file.
+    void RegisterModel(ZT3DModelInfo& model);
+    // The engine's answer about the model's handle.
+    int32_t QueryModel(const ZT3DModelInfo& model);
     void ResolveFacialCategory(ZT3DModelInfo& model);
     void ReadBackView(const std::shared_ptr<ZTVOffscreen>& image);
 
