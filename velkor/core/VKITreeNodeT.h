@@ -22,7 +22,8 @@ public:
     N* operator->() const noexcept { return m_current.get(); }
     const Pointer& GetRoot() const noexcept { return m_root; }
 
-    TreeNodeIterator& operator++() {
+    TreeNodeIterator& operator++() { return Next(); }
+    TreeNodeIterator& Next() {
         if (!m_current) return *this;
         if (auto child = m_current->GetFirstChild()) {
             m_current = child;
