@@ -109,6 +109,22 @@ public:
     int32_t GetTableKind() const { return m_kind; }
     const std::shared_ptr<ZTVOffscreen>& GetViewImage() const { return m_viewImage; }
 
+    // The stored and the working frustum by name, over the arrays.
+    float& frustumNear() { return frustum[kFrustumNear]; }
+    float& frustumFar() { return frustum[kFrustumFar]; }
+    float& frustumLeft() { return frustum[kFrustumLeft]; }
+    float& frustumRight() { return frustum[kFrustumRight]; }
+    float& frustumTop() { return frustum[kFrustumTop]; }
+    float& frustumBottom() { return frustum[kFrustumBottom]; }
+    float& tempNear() { return temporaryFrustum[kFrustumNear]; }
+    float& tempFar() { return temporaryFrustum[kFrustumFar]; }
+    float& tempLeft() { return temporaryFrustum[kFrustumLeft]; }
+    float& tempRight() { return temporaryFrustum[kFrustumRight]; }
+    float& tempTop() { return temporaryFrustum[kFrustumTop]; }
+    float& tempBottom() { return temporaryFrustum[kFrustumBottom]; }
+    // x, y.
+    double* layerAxisPoint() { return axisPoint; }
+
     std::vector<std::shared_ptr<ZT3DModelInfo>> models;
     float cameraPosition[3] = {}, cameraTarget[3] = {}, cameraUp[3] = {};
     float frustum[6] = {};          // near, far, left, right, top, bottom

@@ -136,14 +136,17 @@ TEST_F(Manager3DViewSettingsTest, PerspectiveIsTheFieldOfViewOnTheEngineRange) {
         EXPECT_EQ(manager->cameraPers, c.done ? int32_t(manager->cameraPersFloat) : -7) << c.nearPlane;
     }
     // Scaling the window by two on a 90-degree frustum widens the view to 2 atan 2.
-    manager->frustum[ZT3DManager::kFrustumNear] = 1;
-    manager->frustum[ZT3DManager::kFrustumLeft] = -1;
-    manager->frustum[ZT3DManager::kFrustumRight] = 1;
-    manager->frustum[ZT3DManager::kFrustumTop] = 0.5f;
-    manager->frustum[ZT3DManager::kFrustumBottom] = -0.5f;
+    manager->frustumNear() = 1;
+    manager->frustumLeft() = -1;
+    manager->frustumRight() = 1;
+    manager->frustumTop() = 0.5f;
+    manager->frustumBottom() = -0.5f;
     EXPECT_TRUE(manager->ScaleFrustum(2, 3));
+    EXPECT_EQ(manager->frustum[ZT3DManager::kFrustumLeft], -2.0f);
     EXPECT_EQ(manager->frustum[ZT3DManager::kFrustumRight], 2.0f);
+    EXPECT_EQ(manager->frustum[ZT3DManager::kFrustumTop], 1.5f);
     EXPECT_EQ(manager->frustum[ZT3DManager::kFrustumBottom], -1.5f);
+    EXPECT_EQ(manager->frustumFar(), 0.0f);
     EXPECT_NEAR(manager->cameraPersFloat, (2 * std::atan(2.0) * 180 / M_PI - 20) * 100 / 140, 1e-3);
 }
 
@@ -167,13 +170,13 @@ TEST_F(Manager3DViewSettingsTest, WorkingFrustumFollowsTheAxisPointAndStaysWhile
         std::copy(c.rect, c.rect + 4, manager->canvasRect);
         std::copy(c.axis, c.axis + 2, manager->axisPoint);
         manager->UpdateWorkingFrustum(c.point);
-        const float* t = manager->temporaryFrustum;
-        EXPECT_FLOAT_EQ(t[ZT3DManager::kFrustumLeft], c.left);
-        EXPECT_FLOAT_EQ(t[ZT3DManager::kFrustumRight], c.right);
-        EXPECT_FLOAT_EQ(t[ZT3DManager::kFrustumTop], c.top);
-        EXPECT_FLOAT_EQ(t[ZT3DManager::kFrustumBottom], c.bottom);
-        EXPECT_EQ(t[ZT3DManager::kFrustumNear], 2.0f);
-        EXPECT_EQ(t[ZT3DManager::kFrustumFar], 9.0f);
+        EXPECT_FLOAT_EQ(manager->tempLeft(), c.left);
+        EXPECT_FLOAT_EQ(manager->tempRight(), c.right);
+        EXPECT_FLOAT_EQ(manager->tempTop(), c.top);
+        EXPECT_FLOAT_EQ(manager->tempBottom(), c.bottom);
+        EXPECT_EQ(manager->tempNear(), 2.0f);
+        EXPECT_EQ(manager->tempFar(), 9.0f);
+        EXPECT_EQ(manager->layerAxisPoint()[0], c.axis[0]);
     }
     // A new layer's canvas rectangle is 0: no division by its width or height, the working frustum stays.
     const float before[6] = {5, 6, 7, 8, 9, 10};
