@@ -1,7 +1,8 @@
 #pragma once
 // Ruler layers: the layer's ruler objects (600, a vector manager of kind 5 whose ruler list is linked
-// from "RulerVectorIndex"), its special rulers (601, linked from "SpecialRulerManager"), its ruler range (610, "RulerRange") and guide move setting (620, "GuideMove"), and
-// the canvas's ruler rotation centre (canvas parameter 20, "RulerRotateCenterX"/"RulerRotateCenterY").
+// from "RulerVectorIndex"), its special rulers (601, linked from "SpecialRulerManager"), its ruler range
+// (610, "RulerRange") and guide move setting (620, "GuideMove"), and the canvas's ruler rotation centre
+// (canvas parameter 20, "RulerRotateCenterX"/"RulerRotateCenterY").
 // The rotation centre is run-time data of the canvas: a complete release drops it.
 #include <cstdint>
 #include <memory>

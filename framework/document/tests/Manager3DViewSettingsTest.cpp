@@ -86,8 +86,9 @@ TEST_F(Manager3DViewSettingsTest, EachTableSetWritesItsManagerRowAndItsModelChai
         EXPECT_EQ(Sqlite3(file.host, "SELECT group_concat(name, ' ') FROM sqlite_master WHERE type = 'table' AND "
                                      "(name LIKE 'Manager3D%' OR name LIKE 'ModelInfo3D%');\n"),
                   std::string(c.managers) + (c.models ? std::string(" ") + c.modelRows : "") + "\n");
-        EXPECT_EQ(Sqlite3(file.host, std::string(".mode list\n.separator ,\nSELECT ModelInfoCount, ModelInfoFirstIndex, "
-                                                 "CameraPositionZ, CanvasRectRight, Light0VectorW FROM ") +
+        EXPECT_EQ(Sqlite3(file.host, std::string(".mode list\n.separator ,\nSELECT ModelInfoCount, "
+                                                 "ModelInfoFirstIndex, CameraPositionZ, CanvasRectRight, "
+                                                 "Light0VectorW FROM ") +
                                          c.managers + ";\n"),
                   std::to_string(c.models) + "," + std::to_string(ids.empty() ? 0 : ids.front()) + ",7.5,640.0,0.25\n")
             << c.managers;

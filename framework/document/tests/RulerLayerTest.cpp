@@ -229,7 +229,8 @@ TEST_F(RulerLayerTest, SpecialRulersAreSavedOpenedCopiedAndDropped) {
     auto manager = AddSpecialRulers(layer);
     AddRaster(canvas, root, "plain");
     SaveCanvas(file, *project, canvas);
-    EXPECT_EQ(Ask(".mode quote\nSELECT LayerName, SpecialRulerManager FROM Layer WHERE LayerName != '' ORDER BY MainId;\n"
+    EXPECT_EQ(Ask(".mode quote\nSELECT LayerName, SpecialRulerManager FROM Layer WHERE LayerName != '' ORDER BY "
+                  "MainId;\n"
                   "SELECT count(*) FROM RulerGuide;\nSELECT count(*) FROM RulerVanishPoint;\n"),
               "'specials'," + std::to_string(manager->GetMainId()) + "\n'plain',NULL\n1\n1\n");
     {
@@ -273,8 +274,8 @@ TEST_F(RulerLayerTest, SpecialRulersAreSavedOpenedCopiedAndDropped) {
         opened.canvas->NotifyChanged();
         opened.Save();
     }
-    EXPECT_EQ(Ask(".mode quote\nSELECT LayerName, SpecialRulerManager IS NULL FROM Layer WHERE LayerName != '' ORDER BY "
-                  "MainId;\nSELECT count(*) FROM RulerGuide;\nSELECT count(*) FROM RulerVanishPoint;\n"),
+    EXPECT_EQ(Ask(".mode quote\nSELECT LayerName, SpecialRulerManager IS NULL FROM Layer WHERE LayerName != '' "
+                  "ORDER BY MainId;\nSELECT count(*) FROM RulerGuide;\nSELECT count(*) FROM RulerVanishPoint;\n"),
               "'specials',1\n'plain',1\n'copy',0\n1\n1\n");
 }
 

@@ -204,9 +204,10 @@ TEST_F(SpecialRulerTest, EmptyManagerWritesZeroOrNullAndReadsBackEmpty) {
     auto manager = ZTSpecialRulerManager::Create(layer);
     ASSERT_NE(manager->GetMainId(), 0u);
     Save(*manager);
-    EXPECT_EQ(Ask(".mode list\n.separator ,\nSELECT CanvasId, LayerId, quote(FirstParallel), quote(FirstCurveParallel), "
-                  "quote(FirstMultiCurve), quote(FirstEmit), quote(FirstCurveEmit), quote(FirstConcentricCircle), "
-                  "quote(FirstGuide), quote(FirstPerspective), quote(FirstSymmetry) FROM SpecialRulerManager;\n"),
+    EXPECT_EQ(Ask(".mode list\n.separator ,\nSELECT CanvasId, LayerId, quote(FirstParallel), "
+                  "quote(FirstCurveParallel), quote(FirstMultiCurve), quote(FirstEmit), quote(FirstCurveEmit), "
+                  "quote(FirstConcentricCircle), quote(FirstGuide), quote(FirstPerspective), quote(FirstSymmetry) "
+                  "FROM SpecialRulerManager;\n"),
               "1,3,0,NULL,NULL,0,0,0,0,0,NULL\n");
     EXPECT_EQ(Ask("SELECT name FROM sqlite_master WHERE name LIKE 'Ruler%';\n"), "");
     auto read = Load(manager->GetMainId());
@@ -341,7 +342,8 @@ TEST_F(SpecialRulerTest, HostileUnknownColumnIsKeptThroughASave) {
     read->GetGuideAt(0)->centerX = 5;
     AddGuide(*read, 6, 7);
     Save(*read);
-    EXPECT_EQ(Ask("SELECT \"" + name + "\" FROM SpecialRulerManager;\nSELECT count(*) FROM RulerGuide;\n"), "kept\n2\n");
+    EXPECT_EQ(Ask("SELECT \"" + name + "\" FROM SpecialRulerManager;\nSELECT count(*) FROM RulerGuide;\n"),
+              "kept\n2\n");
 }
 
 // ---- moves and copies ----------------------------------------------------------------------------------
@@ -637,7 +639,8 @@ TEST_F(SpecialRulerTest, GuideBlobRecordsOf16And24BytesReadTheirFirst16) {
     v->guides = three;
     p->vanishPoints.push_back(v);
     Save(*manager);
-    EXPECT_EQ(Ask(".mode list\n.separator ,\nSELECT GuideNumber, GuideDataSize, length(Guide) FROM RulerVanishPoint;\n"),
+    EXPECT_EQ(Ask(".mode list\n.separator ,\nSELECT GuideNumber, GuideDataSize, length(Guide) FROM "
+                  "RulerVanishPoint;\n"),
               "3,16,48\n");
     Ask("UPDATE RulerVanishPoint SET GuideNumber = 2, GuideDataSize = 24, Guide = X'" + answers[1] + "';\n");
     auto again = Load(manager->GetMainId());
@@ -683,8 +686,8 @@ TEST_F(SpecialRulerTest, HostileCountsAndSizesAreRefusedAtOnce) {
     };
     for (const GuideCase& c : guides) {
         std::vector<unsigned char> bytes(size_t(c.length), 0);
-        EXPECT_EQ(ErrorCode([&] { ReadVanishGuideBlob(ZTData(bytes.data(), int32_t(bytes.size())), c.number, c.size); }),
-                  c.code)
+        const ZTData blob(bytes.data(), int32_t(bytes.size()));
+        EXPECT_EQ(ErrorCode([&] { ReadVanishGuideBlob(blob, c.number, c.size); }), c.code)
             << c.number << "/" << c.size << "/" << c.length;
     }
     // The same through the file: the reader throws before the perspective ruler is kept.
