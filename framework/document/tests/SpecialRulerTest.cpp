@@ -372,6 +372,32 @@ TEST_F(SpecialRulerTest, TranslateMovesEveryKindButParallelAndOnlyTheSelectedOnR
     }
 }
 
+TEST_F(SpecialRulerTest, MovesByZeroOrWithoutPointsAndMarksAreNotStored) {
+    auto m = FullManager();
+    m->GetMultiCurveAt(0)->curve->points.clear();
+    m->GetCurveEmitAt(0)->curve->points.clear();
+    m->GetMultiCurveAt(0)->centerX = 3;
+    m->Translate(0, 0, false);
+    EXPECT_EQ(m->GetGuideAt(0)->centerX, 11.0);
+    EXPECT_EQ(m->GetCurveParallelAt(0)->curve->points[0].x, 1.0);
+    m->Translate(2, 4, false);
+    EXPECT_EQ(m->GetMultiCurveAt(0)->centerX, 5.0) << "only the centre of a multi-curve without points moves";
+    EXPECT_EQ(m->GetMultiCurveAt(0)->centerY, 4.0);
+    EXPECT_TRUE(m->GetCurveEmitAt(0)->curve->points.empty());
+    // Marked rulers are read back unmarked.
+    m->GetGuideAt(0)->mark = 1;
+    m->GetEmitAt(0)->mark = 1;
+    m->GetCurveEmitAt(0)->curve->mark = 1;
+    m->GetPerspectiveAt(0)->selection = 1;
+    Save(*m);
+    auto read = Load(m->GetMainId());
+    ASSERT_TRUE(read);
+    for (int32_t kind : ZTSpecialRulerManager::kListKinds) {
+        ASSERT_EQ(read->GetList(kind).size(), 1u) << kind;
+        EXPECT_FALSE(read->GetList(kind)[0]->IsSelected()) << kind;
+    }
+}
+
 TEST_F(SpecialRulerTest, TranslateRulerAtAddressesOneRulerByKindAndPosition) {
     auto m = FullManager();
     AddGuide(*m, 50, 0);
