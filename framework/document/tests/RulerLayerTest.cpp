@@ -343,3 +343,41 @@ TEST_F(RulerLayerTest, TheRulerFlagIsBitZeroOfARulersFlagsAndClearForOtherKinds)
     EXPECT_FALSE(shape->GetRulerFlag());
     EXPECT_TRUE(shape->IsSwitchOn());
 }
+
+// The canvas's rotation centre is written only by a canvas at load level 3, and read only for value 0.
+TEST_F(RulerLayerTest, CanvasColumnsFollowTheLoadLevelAndTheValueArgument) {
+    canvas->SetParameter(CanvasParam::kRulerOrigin, SPointD{1.5, 2.5});
+    SaveCanvas(file, *project, canvas);
+    const std::string stored = ".mode list\n.separator ,\nSELECT RulerRotateCenterX, RulerRotateCenterY FROM Canvas;\n";
+    EXPECT_EQ(Ask(stored), "1.5,2.5\n");
+    for (int32_t level : {1, 2}) {
+        OpenedProject opened(file, level);
+        ASSERT_TRUE(opened.canvas) << level;
+        ASSERT_NE(opened.canvas->GetLoadLevel(), 3) << level;
+        opened.canvas->SetParameter(CanvasParam::kRulerOrigin, SPointD{7, 8});
+        opened.canvas->NotifyChanged();
+        opened.Save();
+        opened.db.Close();
+        EXPECT_EQ(Ask(stored), "1.5,2.5\n") << "a canvas at load level " << level << " writes no centre";
+    }
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        ASSERT_EQ(opened.canvas->GetLoadLevel(), 3);
+        SPointD centre{};
+        ASSERT_TRUE(opened.canvas->GetParameter(CanvasParam::kRulerOrigin, centre));
+        EXPECT_EQ(centre.y, 2.5);
+        // A non-zero value reads nothing and answers true.
+        opened.canvas->SetParameter(CanvasParam::kRulerOrigin, SPointD{9, 9});
+        ZTDBTableRow unattached;
+        EXPECT_TRUE(ZTRulerLayerUtility().ReadCanvasParameters(opened.canvas, &opened.db, &unattached, 1, nullptr,
+                                                               nullptr));
+        ASSERT_TRUE(opened.canvas->GetParameter(CanvasParam::kRulerOrigin, centre));
+        EXPECT_EQ(centre.x, 9.0);
+        opened.canvas->RemoveParameter(CanvasParam::kRulerOrigin);
+        opened.canvas->NotifyChanged();
+        opened.Save();
+    }
+    EXPECT_EQ(Ask(".mode quote\nSELECT RulerRotateCenterX, RulerRotateCenterY FROM Canvas;\n"), "NULL,NULL\n")
+        << "a removed centre is written as NULL";
+}
