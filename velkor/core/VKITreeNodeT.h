@@ -23,6 +23,7 @@ public:
     const Pointer& GetRoot() const noexcept { return m_root; }
 
     TreeNodeIterator& operator++();
+    TreeNodeIterator& Next() { return ++*this; }
 
     // The end position.
     void Clear() noexcept {

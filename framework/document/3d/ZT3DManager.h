@@ -16,8 +16,19 @@ class ZTVOffscreen;
 class ZT3DModelDataLoader;
 class ZTOpenGLOffscreen;
 
+// The display record of one model as a view of the 3D layer sets it up: twenty floats (identity scales,
+// zero offsets) and two switches.
+struct S3DModelDisplay {
+    float values[20] = {1.0f, 0, 0, 0, 0, 0, 0, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0, 1.0f, 1.0f, 1.0f};
+    int32_t switches[2] = {1, 1};
+};
+
 class ZT3DManager : public ZTElement {
 public:
+    // Slots of the frustum arrays (frustum, temporaryFrustum) and of canvasRect.
+    enum : size_t { kFrustumNear, kFrustumFar, kFrustumLeft, kFrustumRight, kFrustumTop, kFrustumBottom };
+    enum : size_t { kRectLeft, kRectTop, kRectRight, kRectBottom };
+
     static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes, int32_t kind,
                                                          uint32_t ownerKeys);
     static std::shared_ptr<ZT3DManager> Create(const std::shared_ptr<ZTElement>& owner, int32_t kind);
@@ -31,7 +42,7 @@ public:
     void CopyFrom(const ZT3DManager& other);
 
     // The working frustum for an integer point of the layer: the stored frustum with its centre of
-    // projection moved to the axis point seen from there.
+    // projection moved to the axis point seen from there. Unchanged while the canvas rectangle is empty.
     void UpdateWorkingFrustum(const SPoint& point);
     // The perspective as the horizontal field of view mapped onto 0..100 of the engine's range; false, and
     // nothing changed, for a near plane at 0 or an empty range.
@@ -85,14 +96,34 @@ public:
     void ApplyLighting();
     void ApplyModelOutlineWidths();
     void ApplyModelOutlineColors();
-    void PrepareAllModels();
-    int32_t ModelHasNnbNodes(const ZT3DModelInfo& model);
+    // Each model's handle to the engine's refresh.
+    void RefreshModels();
+    // A model without a handle gets one from the engine, for its file.
+    void RegisterModel(ZT3DModelInfo& model);
+    // The engine's answer about the model's handle.
+    int32_t QueryModel(const ZT3DModelInfo& model);
     void ResolveFacialCategory(ZT3DModelInfo& model);
     void ReadBackView(const std::shared_ptr<ZTVOffscreen>& image);
 
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
     int32_t GetTableKind() const { return m_kind; }
     const std::shared_ptr<ZTVOffscreen>& GetViewImage() const { return m_viewImage; }
+
+    // The stored and the working frustum by name, over the arrays.
+    float& frustumNear() { return frustum[kFrustumNear]; }
+    float& frustumFar() { return frustum[kFrustumFar]; }
+    float& frustumLeft() { return frustum[kFrustumLeft]; }
+    float& frustumRight() { return frustum[kFrustumRight]; }
+    float& frustumTop() { return frustum[kFrustumTop]; }
+    float& frustumBottom() { return frustum[kFrustumBottom]; }
+    float& tempNear() { return temporaryFrustum[kFrustumNear]; }
+    float& tempFar() { return temporaryFrustum[kFrustumFar]; }
+    float& tempLeft() { return temporaryFrustum[kFrustumLeft]; }
+    float& tempRight() { return temporaryFrustum[kFrustumRight]; }
+    float& tempTop() { return temporaryFrustum[kFrustumTop]; }
+    float& tempBottom() { return temporaryFrustum[kFrustumBottom]; }
+    // x, y.
+    double* layerAxisPoint() { return axisPoint; }
 
     std::vector<std::shared_ptr<ZT3DModelInfo>> models;
     float cameraPosition[3] = {}, cameraTarget[3] = {}, cameraUp[3] = {};

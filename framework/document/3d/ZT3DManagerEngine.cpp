@@ -64,20 +64,25 @@ void ZT3DManager::ApplyViewportRect(int32_t width, int32_t height, const SRect& 
 // ---- camera arithmetic (held near, far, left, right, top, bottom) -------------------------------------------
 
 void ZT3DManager::UpdateWorkingFrustum(const SPoint& point) {
+    const double w = canvasRect[kRectRight] - canvasRect[kRectLeft];
+    const double h = canvasRect[kRectBottom] - canvasRect[kRectTop];
+    // A layer whose canvas rectangle is not set yet (created as 0) has no place to shift to.
+    if (std::fabs(w) < 1e-8 || std::fabs(h) < 1e-8) return;
     const double px = point.x + axisPoint[0], py = point.y + axisPoint[1];
-    const double w = canvasRect[2] - canvasRect[0], h = canvasRect[3] - canvasRect[1];
-    const double dx = double(frustum[3]) - double(frustum[2]), dy = double(frustum[4]) - double(frustum[5]);
-    temporaryFrustum[0] = frustum[0];
-    temporaryFrustum[1] = frustum[1];
-    temporaryFrustum[2] = float(dx * (canvasRect[0] - px) / w);
-    temporaryFrustum[3] = float(dx * (canvasRect[2] - px) / w);
-    temporaryFrustum[4] = float(dy * (py - canvasRect[1]) / h);
-    temporaryFrustum[5] = float(dy * (py - canvasRect[3]) / h);
+    const double dx = double(frustum[kFrustumRight]) - double(frustum[kFrustumLeft]);
+    const double dy = double(frustum[kFrustumTop]) - double(frustum[kFrustumBottom]);
+    temporaryFrustum[kFrustumNear] = frustum[kFrustumNear];
+    temporaryFrustum[kFrustumFar] = frustum[kFrustumFar];
+    temporaryFrustum[kFrustumLeft] = float(dx * (canvasRect[kRectLeft] - px) / w);
+    temporaryFrustum[kFrustumRight] = float(dx * (canvasRect[kRectRight] - px) / w);
+    temporaryFrustum[kFrustumTop] = float(dy * (py - canvasRect[kRectTop]) / h);
+    temporaryFrustum[kFrustumBottom] = float(dy * (py - canvasRect[kRectBottom]) / h);
 }
 
 bool ZT3DManager::UpdateCameraPers() {
-    if (std::fabs(frustum[0]) < 0.00001f) return false;
-    const double angle = std::atan2((double(frustum[3]) - double(frustum[2])) * 0.5, double(frustum[0]));
+    if (std::fabs(frustum[kFrustumNear]) < 0.00001f) return false;
+    const double angle = std::atan2((double(frustum[kFrustumRight]) - double(frustum[kFrustumLeft])) * 0.5,
+                                    double(frustum[kFrustumNear]));
     double lo = 20.0, hi = 160.0;
     if (auto* host = Get3DOperationHost()) {
         lo = host->GetMinFieldOfView();
@@ -90,10 +95,10 @@ bool ZT3DManager::UpdateCameraPers() {
 }
 
 bool ZT3DManager::ScaleFrustum(double sx, double sy) {
-    frustum[2] = float(frustum[2] * sx);
-    frustum[3] = float(frustum[3] * sx);
-    frustum[4] = float(frustum[4] * sy);
-    frustum[5] = float(frustum[5] * sy);
+    frustum[kFrustumLeft] = float(frustum[kFrustumLeft] * sx);
+    frustum[kFrustumRight] = float(frustum[kFrustumRight] * sx);
+    frustum[kFrustumTop] = float(frustum[kFrustumTop] * sy);
+    frustum[kFrustumBottom] = float(frustum[kFrustumBottom] * sy);
     return UpdateCameraPers();
 }
 
@@ -120,13 +125,19 @@ void ZT3DManager::ApplyModelOutlineColors() {
     }
 }
 
-void ZT3DManager::PrepareAllModels() {
+void ZT3DManager::RefreshModels() {
     auto* host = Get3DOperationHost();
     if (!host) return;
     for (const auto& m : models) host->PrepareModel(m->engineHandle);
 }
 
-int32_t ZT3DManager::ModelHasNnbNodes(const ZT3DModelInfo& model) {
+void ZT3DManager::RegisterModel(ZT3DModelInfo& model) {
+    auto* host = Get3DOperationHost();
+    if (!host || model.engineHandle != -1) return;
+    model.engineHandle = host->LoadModelFile(model.modelFilePath);
+}
+
+int32_t ZT3DManager::QueryModel(const ZT3DModelInfo& model) {
     auto* host = Get3DOperationHost();
     return host ? host->HasNnbNodes(model.engineHandle) : 0;
 }
@@ -193,7 +204,7 @@ int32_t ZT3DManager::Sync(int32_t argument) {
     std::vector<int32_t> editable;
     ListEditableModels(editable);
     host->SetActiveModels(editable);
-    PrepareAllModels();
+    RefreshModels();
     const int32_t changed = host->SetCurrentOwner(int64_t(reinterpret_cast<intptr_t>(this)));
     if (changed) {
         host->ResetScene();

@@ -1,5 +1,8 @@
 #include "framework/document/parameters/ZTRulerLayerUtility.h"
 
+#include <utility>
+#include <vector>
+
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElement.h"
 #include "framework/document/canvas/ZTCanvas.h"
@@ -8,6 +11,7 @@
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
+#include "framework/document/vector/ZTSpecialRulerManager.h"
 #include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/vector/ZTVectorObject.h"
 #include "framework/document/vector/ZTVectorObjectList.h"
@@ -26,6 +30,7 @@ constexpr uint32_t kVisibilityBit4 = 0x4;
 constexpr uint32_t kSelectBit200 = 0x200;
 
 const ZTString kVectorIndexColumn("RulerVectorIndex");
+const ZTString kSpecialRulerColumn("SpecialRulerManager");
 const ZTString kRangeColumn("RulerRange");
 const ZTString kGuideMoveColumn("GuideMove");
 const ZTString kCentreXColumn("RulerRotateCenterX");
@@ -44,6 +49,15 @@ std::shared_ptr<ZTVectorManager> EnsureRulerManager(const std::shared_ptr<ZTLaye
     return manager;
 }
 
+std::shared_ptr<ZTSpecialRulerManager> EnsureSpecialRulerManager(const std::shared_ptr<ZTLayer>& layer) {
+    auto manager = GetLayerSpecialRulerManager(layer);
+    if (!manager) {
+        manager = ZTSpecialRulerManager::Create(layer);
+        layer->SetParameter(LayerParam::kSpecialRuler, manager);
+    }
+    return manager;
+}
+
 // The range 0 wins over 1, and 1 over 2.
 bool RangeReplaces(int32_t source, const std::shared_ptr<ZTLayer>& destination) {
     int32_t current = 0;
@@ -55,12 +69,15 @@ bool RangeReplaces(int32_t source, const std::shared_ptr<ZTLayer>& destination) 
 
 void ZTRulerLayerUtility::DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) {
     if (!scheme) return;
-    std::shared_ptr<ZTElementScheme> lists;
+    std::shared_ptr<ZTElementScheme> lists, specials;
     if (auto array = scheme->GetArray()) {
         lists = array->Find(ZTString("VectorObjectList"));
         if (!lists) lists = ZTVectorObjectList::DeclareTable(*array);
+        specials = array->Find(ZTString(ZTSpecialRulerManager::kTable));
+        if (!specials) specials = ZTSpecialRulerManager::DeclareTable(*array);
     }
     scheme->AddLinkedParameter(kVectorIndexColumn, lists, 4, 1, 0);
+    scheme->AddLinkedParameter(kSpecialRulerColumn, specials, 4, 1, 0);
     scheme->AddParameter(kRangeColumn, 1, 0, 0, 0);
     scheme->AddParameter(kGuideMoveColumn, 1, 0, 0, 0);
 }
@@ -81,6 +98,12 @@ void ZTRulerLayerUtility::WriteLayerParameters(std::shared_ptr<ZTLayer> layer, Z
     } else if (layer->IsParameterRemoved(LayerParam::kRulerVectorData)) {
         row->SetValue(kVectorIndexColumn, ZTDBVariant());
     }
+    if (auto specials = GetLayerSpecialRulerManager(layer)) {
+        row->SetValue(kSpecialRulerColumn, ZTDBVariant(specials->GetMainId()));
+        if (db) specials->WriteRecord(*db, keep != 0);
+    } else if (layer->IsParameterRemoved(LayerParam::kSpecialRuler)) {
+        row->SetValue(kSpecialRulerColumn, ZTDBVariant());
+    }
     int32_t range = 0;
     if (layer->GetParameterInt(LayerParam::kRulerValue, range)) row->SetValue(kRangeColumn, ZTDBVariant(range));
     else if (layer->IsParameterRemoved(LayerParam::kRulerValue)) row->SetValue(kRangeColumn, ZTDBVariant());
@@ -96,8 +119,9 @@ void ZTRulerLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZT
                                               std::shared_ptr<void>) {
     if (!layer || !row) return;
     int32_t range = 0;
-    uint32_t guideMove = 0, listId = 0;
+    uint32_t guideMove = 0, listId = 0, specialsId = 0;
     row->GetValue(kVectorIndexColumn, &listId);
+    row->GetValue(kSpecialRulerColumn, &specialsId);
     row->GetValue(kRangeColumn, &range);
     row->GetValue(kGuideMoveColumn, &guideMove);
     row->ReadValues();
@@ -105,6 +129,12 @@ void ZTRulerLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZT
         auto manager = NewRulerManager(layer);
         manager->ReadRulerList(*db, listId);
         layer->SetParameter(LayerParam::kRulerVectorData, manager);
+        layer->SetAttributeFlags(kRulerAttribute, true);
+    }
+    if (row->GetReadResult(kSpecialRulerColumn) == 1 && db) {
+        // A manager row that is gone leaves the layer without special rulers rather than with an empty slot.
+        if (auto specials = ZTSpecialRulerManager::ReadRecord(*db, layer, specialsId))
+            layer->SetParameter(LayerParam::kSpecialRuler, specials);
         layer->SetAttributeFlags(kRulerAttribute, true);
     }
     if (row->GetReadResult(kRangeColumn) == 1) layer->SetParameterInt(LayerParam::kRulerValue, range);
@@ -122,6 +152,13 @@ void ZTRulerLayerUtility::CopyLayerParameters(std::shared_ptr<ZTLayerCopyParamet
         destination->SetParameter(LayerParam::kRulerVectorData, manager);
     } else if (info->GetRemoveAbsent()) {
         RemoveLayerRulerVectors(destination);
+    }
+    if (auto specials = GetLayerSpecialRulerManager(source)) {
+        const bool keepIndex = false;
+        destination->SetParameter(LayerParam::kSpecialRuler,
+                                  ZTSpecialRulerManager::Clone(destination, *specials, keepIndex));
+    } else if (info->GetRemoveAbsent()) {
+        RemoveLayerSpecialRulers(destination);
     }
     int32_t range = 0;
     if (source->GetParameterInt(LayerParam::kRulerValue, range)) destination->SetParameterInt(LayerParam::kRulerValue, range);
@@ -189,17 +226,26 @@ std::shared_ptr<ZTVectorManager> GetLayerRulerVectorManager(const std::shared_pt
     return manager;
 }
 
+std::shared_ptr<ZTSpecialRulerManager> GetLayerSpecialRulerManager(const std::shared_ptr<ZTLayer>& layer) {
+    std::shared_ptr<ZTSpecialRulerManager> manager;
+    if (layer) layer->GetParameter(LayerParam::kSpecialRuler, manager);
+    return manager;
+}
+
 bool HasRulerLayerContent(const std::shared_ptr<ZTLayer>& layer) {
     const auto manager = GetLayerRulerVectorManager(layer);
-    return manager && manager->HasObjects();
+    if (manager && manager->HasObjects()) return true;
+    const auto specials = GetLayerSpecialRulerManager(layer);
+    return specials && specials->HasRulers();
 }
 
 void MoveRulerLayerContent(const std::shared_ptr<ZTLayer>& layer, int32_t dx, int32_t dy) {
-    const auto manager = GetLayerRulerVectorManager(layer);
-    if (!manager) return;
-    SRect changed{0, 0, 0, 0};
     const bool selectedOnly = false;
-    manager->TranslateObjects(dx, dy, selectedOnly, changed);
+    if (const auto manager = GetLayerRulerVectorManager(layer)) {
+        SRect changed{0, 0, 0, 0};
+        manager->TranslateObjects(dx, dy, selectedOnly, changed);
+    }
+    if (const auto specials = GetLayerSpecialRulerManager(layer)) specials->Translate(dx, dy, selectedOnly);
 }
 
 void RemoveLayerRulerVectors(const std::shared_ptr<ZTLayer>& layer) {
@@ -207,6 +253,13 @@ void RemoveLayerRulerVectors(const std::shared_ptr<ZTLayer>& layer) {
     if (!manager) return;
     layer->RemoveParameter(LayerParam::kRulerVectorData);
     manager->MarkListsRemoved();
+}
+
+void RemoveLayerSpecialRulers(const std::shared_ptr<ZTLayer>& layer) {
+    const auto manager = GetLayerSpecialRulerManager(layer);
+    if (!manager) return;
+    layer->RemoveParameter(LayerParam::kSpecialRuler);
+    manager->MarkRemoved();
 }
 
 bool CopyComicFrameIntoRuler(const std::shared_ptr<ZTLayer>& ruler, const std::shared_ptr<ZTLayer>& frame) {
@@ -221,6 +274,7 @@ bool CopyComicFrameIntoRuler(const std::shared_ptr<ZTLayer>& ruler, const std::s
         if (!copy) continue;
         for (const ZTVectorCurve* curve = shape->GetFirstCurve(); curve; curve = curve->GetNextLink())
             copy->AppendCurve()->CopyFrom(*curve);
+        copy->SetRulerFlag(shape->GetRulerFlag());
         SRect changed{0, 0, 0, 0};
         copy->UpdateBounds(changed);
         copy->Translate(dx, dy, changed);
@@ -239,8 +293,16 @@ void MergeRulerLayer(const std::shared_ptr<ZTLayer>& destination, const std::sha
         moved.dy = from.y - to.y;
         EnsureRulerManager(destination)->AppendTransformedCopies(*rulers, moved);
     }
+    const auto specials = GetLayerSpecialRulerManager(source);
+    if (specials) {
+        auto target = EnsureSpecialRulerManager(destination);
+        std::vector<std::pair<int32_t, int32_t>> added;
+        target->AppendCopies(*specials, added);
+        for (const auto& [kind, position] : added)
+            target->TranslateRulerAt(kind, position, from.x - to.x, from.y - to.y);
+    }
     const bool frames = CopyComicFrameIntoRuler(destination, source);
-    if (!frames && !rulers) return;
+    if (!frames && !rulers && !specials) return;
     int32_t range = 0;
     if (source->GetParameterInt(LayerParam::kRulerValue, range) && RangeReplaces(range, destination)) {
         destination->SetParameterInt(LayerParam::kRulerValue, range);

@@ -13,12 +13,37 @@
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/VectorTestKit.h"
+#include "framework/document/vector/ZTSpecialRulerManager.h"
 #include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/vector/ZTVectorRuler.h"
 
 using namespace projecttest;
 
 namespace {
+
+// A guide at (100, 50), a parallel ruler through (7, 7) and a perspective ruler with one vanishing point.
+std::shared_ptr<ZTSpecialRulerManager> AddSpecialRulers(const std::shared_ptr<ZTLayer>& layer) {
+    auto manager = ZTSpecialRulerManager::Create(layer);
+    auto guide = ZTSpecialRuler::Create<ZTRulerGuide>(layer);
+    guide->centerX = 100;
+    guide->centerY = 50;
+    manager->Append(kRulerKindGuide, guide);
+    auto parallel = ZTSpecialRuler::Create<ZTRulerParallel>(layer);
+    parallel->centerX = parallel->centerY = 7;
+    manager->Append(kRulerKindParallel, parallel);
+    auto perspective = ZTSpecialRuler::Create<ZTRulerPerspective>(layer);
+    auto point = ZTSpecialRuler::Create<ZTRulerVanishPoint>(layer);
+    point->x = 400;
+    perspective->vanishPoints.push_back(point);
+    manager->Append(kRulerKindPerspective, perspective);
+    layer->SetParameter(LayerParam::kSpecialRuler, manager);
+    return manager;
+}
+
+double GuideX(const std::shared_ptr<ZTLayer>& layer) {
+    auto manager = GetLayerSpecialRulerManager(layer);
+    return manager && manager->GetGuideAt(0) ? manager->GetGuideAt(0)->centerX : -1;
+}
 
 class RulerLayerTest : public LayerKindFileTest {
 protected:
@@ -167,6 +192,8 @@ TEST_F(RulerLayerTest, FrameShapesBecomeRulersAtTheirCanvasPlace) {
         << "10 pixels to the left";
     EXPECT_TRUE(manager->FirstRuler()->GetFlags() & ZTVectorObject::kRuler);
     EXPECT_EQ(manager->FirstRuler()->GetBounds().left, 10);
+    EXPECT_FALSE(manager->FirstRuler()->GetRulerFlag()) << "a frame shape is no ruler: its ruler flag is clear";
+    EXPECT_TRUE(GetLayerVectorManager(frame)->FirstBalloon()->IsSwitchOn());
 
     // A plain vector layer adds nothing; an empty frame answers false, leaving at most an empty manager.
     auto plain = AddRaster(canvas, root, "vector");
@@ -195,4 +222,162 @@ TEST_F(RulerLayerTest, ARowWithOnlyTheCentresXReadsYZero) {
     ASSERT_TRUE(opened.canvas->GetParameter(CanvasParam::kRulerOrigin, centre));
     EXPECT_EQ(centre.x, 12.5);
     EXPECT_EQ(centre.y, 0.0);
+}
+
+TEST_F(RulerLayerTest, SpecialRulersAreSavedOpenedCopiedAndDropped) {
+    auto layer = AddRaster(canvas, root, "specials");
+    auto manager = AddSpecialRulers(layer);
+    AddRaster(canvas, root, "plain");
+    SaveCanvas(file, *project, canvas);
+    EXPECT_EQ(Ask(".mode quote\nSELECT LayerName, SpecialRulerManager FROM Layer WHERE LayerName != '' ORDER BY "
+                  "MainId;\n"
+                  "SELECT count(*) FROM RulerGuide;\nSELECT count(*) FROM RulerVanishPoint;\n"),
+              "'specials'," + std::to_string(manager->GetMainId()) + "\n'plain',NULL\n1\n1\n");
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        auto read = ChildOf(opened.canvas, 0);
+        auto specials = GetLayerSpecialRulerManager(read);
+        ASSERT_TRUE(specials);
+        EXPECT_EQ(specials->GetParent(), read);
+        EXPECT_EQ(GuideX(read), 100.0);
+        ASSERT_TRUE(specials->GetPerspectiveAt(0));
+        EXPECT_EQ(specials->GetPerspectiveAt(0)->vanishPoints.at(0)->x, 400.0);
+        EXPECT_TRUE(IsRulerLayer(read) && HasRulerLayerContent(read));
+        EXPECT_TRUE(read->TestAttributeFlags(0x40));
+        EXPECT_FALSE(GetLayerSpecialRulerManager(ChildOf(opened.canvas, 1)));
+        EXPECT_FALSE(HasRulerLayerContent(ChildOf(opened.canvas, 1)));
+
+        // Moving the layer's content moves every special ruler but the parallel ones.
+        MoveRulerLayerContent(read, 5, -2);
+        EXPECT_EQ(GuideX(read), 105.0);
+        EXPECT_EQ(specials->GetGuideAt(0)->centerY, 48.0);
+        EXPECT_EQ(std::static_pointer_cast<ZTRulerParallel>(specials->GetList(kRulerKindParallel)[0])->centerX, 7.0);
+
+        // A copy gets its own manager under the copied layer, with fresh MainIds.
+        auto copy = AddRaster(opened.canvas, opened.canvas->GetLayerManager()->GetRoot(), "copy");
+        ZTProjectParameterManager::BroadcastCopyLayerParameters(std::make_shared<ZTLayerCopyParameterInfo>(copy, read));
+        auto copied = GetLayerSpecialRulerManager(copy);
+        ASSERT_TRUE(copied);
+        EXPECT_NE(copied, specials);
+        EXPECT_EQ(copied->GetParent(), copy);
+        EXPECT_NE(copied->GetGuideAt(0)->GetMainId(), specials->GetGuideAt(0)->GetMainId());
+        EXPECT_EQ(GuideX(copy), 105.0);
+        // Remove-absent from a plain layer drops the source's special rulers, and the save deletes their rows.
+        auto remove = std::make_shared<ZTLayerCopyParameterInfo>(read, ChildOf(opened.canvas, 1));
+        remove->SetRemoveAbsent(1);
+        ZTProjectParameterManager::BroadcastCopyLayerParameters(remove);
+        EXPECT_FALSE(GetLayerSpecialRulerManager(read));
+        EXPECT_TRUE(read->IsParameterRemoved(LayerParam::kSpecialRuler));
+        read->NotifyChanged();
+        copy->NotifyChanged();
+        opened.canvas->NotifyChanged();
+        opened.Save();
+    }
+    EXPECT_EQ(Ask(".mode quote\nSELECT LayerName, SpecialRulerManager IS NULL FROM Layer WHERE LayerName != '' "
+                  "ORDER BY MainId;\nSELECT count(*) FROM RulerGuide;\nSELECT count(*) FROM RulerVanishPoint;\n"),
+              "'specials',1\n'plain',1\n'copy',0\n1\n1\n");
+}
+
+TEST_F(RulerLayerTest, ALayerRowNamingNoManagerRowOpensWithoutSpecialRulers) {
+    auto layer = AddRaster(canvas, root, "specials");
+    AddSpecialRulers(layer);
+    SaveCanvas(file, *project, canvas);
+    Ask("DELETE FROM SpecialRulerManager;\n");
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    auto read = ChildOf(opened.canvas, 0);
+    EXPECT_FALSE(GetLayerSpecialRulerManager(read));
+    EXPECT_FALSE(HasRulerLayerContent(read));
+}
+
+TEST_F(RulerLayerTest, MergedSpecialRulersKeepTheirCanvasPlaceAndTheRange) {
+    auto destination = AddRaster(canvas, root, "d");
+    destination->SetOffset(30, 5);
+    SetLayerRulerRange(destination, 2);
+    auto existing = ZTSpecialRulerManager::Create(destination);
+    auto first = ZTSpecialRuler::Create<ZTRulerGuide>(destination);
+    existing->Append(kRulerKindGuide, first);
+    destination->SetParameter(LayerParam::kSpecialRuler, existing);
+    auto source = AddRaster(canvas, root, "s");
+    source->SetOffset(10, 0);
+    SetLayerRulerRange(source, 1);
+    AddSpecialRulers(source);
+    MergeRulerLayer(destination, source);
+    auto merged = GetLayerSpecialRulerManager(destination);
+    ASSERT_EQ(merged, existing);
+    ASSERT_TRUE(merged->GetGuideAt(1));
+    EXPECT_EQ(merged->GetGuideAt(0), first);
+    EXPECT_EQ(merged->GetGuideAt(1)->centerX, 80.0);
+    EXPECT_EQ(merged->GetGuideAt(1)->centerY, 45.0);
+    EXPECT_EQ(merged->GetGuideAt(1)->GetParent(), destination);
+    EXPECT_EQ(merged->GetPerspectiveAt(0)->vanishPoints.at(0)->x, 380.0);
+    EXPECT_EQ(std::static_pointer_cast<ZTRulerParallel>(merged->GetList(kRulerKindParallel).at(0))->centerX, 7.0)
+        << "parallel rulers are never moved";
+    EXPECT_EQ(GuideX(source), 100.0) << "the source keeps its own";
+    EXPECT_EQ(destination->GetIntOrZero(LayerParam::kRulerValue), 1);
+    EXPECT_TRUE(destination->TestAttributeFlags(0x40));
+    // A destination without special rulers gets a manager of its own.
+    auto fresh = AddRaster(canvas, root, "fresh");
+    MergeRulerLayer(fresh, source);
+    ASSERT_TRUE(GetLayerSpecialRulerManager(fresh));
+    EXPECT_EQ(GetLayerSpecialRulerManager(fresh)->GetParent(), fresh);
+    EXPECT_EQ(GuideX(fresh), 110.0);
+}
+
+TEST_F(RulerLayerTest, TheRulerFlagIsBitZeroOfARulersFlagsAndClearForOtherKinds) {
+    auto layer = AddRuler("r", kLine);
+    auto* ruler = static_cast<ZTVectorRuler*>(GetLayerRulerVectorManager(layer)->FirstRuler());
+    ASSERT_TRUE(ruler);
+    EXPECT_TRUE(ruler->GetRulerFlag());
+    ruler->rulerFlags = 0x6;
+    EXPECT_FALSE(ruler->GetRulerFlag());
+    ruler->SetRulerFlag(true);
+    EXPECT_EQ(ruler->rulerFlags, 0x7u);
+    ruler->SetRulerFlag(false);
+    EXPECT_EQ(ruler->rulerFlags, 0x6u);
+    auto frame = AddFrame({{0, 0}, {10, 0}, {10, 10}});
+    ZTVectorObject* shape = GetLayerVectorManager(frame)->FirstBalloon();
+    ASSERT_TRUE(shape);
+    shape->SetRulerFlag(true);
+    EXPECT_FALSE(shape->GetRulerFlag());
+    EXPECT_TRUE(shape->IsSwitchOn());
+}
+
+// The canvas's rotation centre is written only by a canvas at load level 3, and read only for value 0.
+TEST_F(RulerLayerTest, CanvasColumnsFollowTheLoadLevelAndTheValueArgument) {
+    canvas->SetParameter(CanvasParam::kRulerOrigin, SPointD{1.5, 2.5});
+    SaveCanvas(file, *project, canvas);
+    const std::string stored = ".mode list\n.separator ,\nSELECT RulerRotateCenterX, RulerRotateCenterY FROM Canvas;\n";
+    EXPECT_EQ(Ask(stored), "1.5,2.5\n");
+    for (int32_t level : {1, 2}) {
+        OpenedProject opened(file, level);
+        ASSERT_TRUE(opened.canvas) << level;
+        ASSERT_NE(opened.canvas->GetLoadLevel(), 3) << level;
+        opened.canvas->SetParameter(CanvasParam::kRulerOrigin, SPointD{7, 8});
+        opened.canvas->NotifyChanged();
+        opened.Save();
+        opened.db.Close();
+        EXPECT_EQ(Ask(stored), "1.5,2.5\n") << "a canvas at load level " << level << " writes no centre";
+    }
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        ASSERT_EQ(opened.canvas->GetLoadLevel(), 3);
+        SPointD centre{};
+        ASSERT_TRUE(opened.canvas->GetParameter(CanvasParam::kRulerOrigin, centre));
+        EXPECT_EQ(centre.y, 2.5);
+        // A non-zero value reads nothing and answers true.
+        opened.canvas->SetParameter(CanvasParam::kRulerOrigin, SPointD{9, 9});
+        ZTDBTableRow unattached;
+        EXPECT_TRUE(ZTRulerLayerUtility().ReadCanvasParameters(opened.canvas, &opened.db, &unattached, 1, nullptr,
+                                                               nullptr));
+        ASSERT_TRUE(opened.canvas->GetParameter(CanvasParam::kRulerOrigin, centre));
+        EXPECT_EQ(centre.x, 9.0);
+        opened.canvas->RemoveParameter(CanvasParam::kRulerOrigin);
+        opened.canvas->NotifyChanged();
+        opened.Save();
+    }
+    EXPECT_EQ(Ask(".mode quote\nSELECT RulerRotateCenterX, RulerRotateCenterY FROM Canvas;\n"), "NULL,NULL\n")
+        << "a removed centre is written as NULL";
 }

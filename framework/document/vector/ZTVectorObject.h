@@ -60,6 +60,9 @@ public:
     virtual bool IsLinkedToPrevious() const;
     virtual bool IsSwitchOn() const;
     virtual void SetSwitch(bool on);
+    // Bit 0 of a ruler object's flag word; false, and ignored, for every other kind.
+    virtual bool GetRulerFlag() const { return false; }
+    virtual void SetRulerFlag(bool) {}
     virtual bool IsSelected() const;
     virtual bool IsSelectedForEdit() const;
     virtual ZTRGBColor GetMainColor() const;

@@ -15,6 +15,8 @@ public:
 
     bool IsSwitchOn() const override { return (rulerFlags & kSwitchBit) != 0; }
     void SetSwitch(bool on) override { rulerFlags = on ? rulerFlags | kSwitchBit : rulerFlags & ~kSwitchBit; }
+    bool GetRulerFlag() const override { return IsSwitchOn(); }
+    void SetRulerFlag(bool on) override { SetSwitch(on); }
     bool HitTest(double x, double y, double tolerance) const override;
     void AddToPath(ZTVectorPathSink& sink) override;
     void CopyKindData(const ZTVectorObject& other) override;

@@ -9,6 +9,7 @@
 #include "framework/document/animation/ZTActionMixer.h"
 #include "framework/document/animation/ZTMotionClip.h"
 #include "framework/document/animation/ZTMotionDocumentHook.h"
+#include "framework/foundation/ZTException.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/mannequin/VKCCharacterMotion.h"
 #include "velkor/mannequin/VKChannelMotionClip.h"

@@ -1,0 +1,31 @@
+#pragma once
+// Ordered lists of elements stored as index chains: the owner's row names the first element, each element
+// row names the next in its "NextIndex" column, 0 ends the list. Reading stops at a missing row and at
+// the first index already read, so a damaged file whose chain loops back cannot hold the reader.
+#include <cstddef>
+#include <cstdint>
+#include <set>
+
+namespace Zantor {
+
+// read(index, next) returns the element (empty when its row is missing) and stores its "NextIndex" into
+// next; append takes each element read, in chain order.
+template <class Read, class Append>
+void ReadElementChain(uint32_t head, Read&& read, Append&& append) {
+    std::set<uint32_t> seen;
+    for (uint32_t v = head; v != 0 && seen.insert(v).second;) {
+        uint32_t next = 0;
+        auto element = read(v, next);
+        if (!element) break;
+        append(element);
+        v = next;
+    }
+}
+
+// write(element, next) for each element in order, next being the following element's MainId, 0 last.
+template <class List, class Write>
+void WriteElementChain(const List& list, Write&& write) {
+    for (size_t i = 0; i < list.size(); ++i) write(list[i], i + 1 < list.size() ? list[i + 1]->GetMainId() : 0u);
+}
+
+} // namespace Zantor
