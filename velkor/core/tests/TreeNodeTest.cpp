@@ -169,7 +169,9 @@ TEST(VelkorTreeNode, OneStepAndTheClimbFollowTheirCasesAndNeverLeaveTheRange) {
         TreeNodeIterator<VKINode> it(n[k.root], n[k.from]);
         NextNodeInPreorder(it);
         EXPECT_EQ(name(it), k.next) << k.root << " from " << k.from;
-        if (std::string(k.next) == "end") EXPECT_TRUE(it == TreeNodeIterator<VKINode>()) << k.root << " from " << k.from;
+        if (std::string(k.next) == "end") {
+            EXPECT_TRUE(it == TreeNodeIterator<VKINode>()) << k.root << " from " << k.from;
+        }
     }
     // A leaf root with a next sibling: the range is the root alone.
     auto leaf = n['s'];
