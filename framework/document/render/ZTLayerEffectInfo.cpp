@@ -466,9 +466,11 @@ void ZTLayerEffectInfo::SetTextureStrength(int32_t value) { textureStrength = va
 void ZTLayerEffectInfo::SetTextureBase(const ZTChannel& value) { textureBase = value; }
 void ZTLayerEffectInfo::SetDraftOutput(int32_t value) { draftOutput = value; }
 
-void ZTLayerEffectInfo::SetTimeEdgePass(int32_t value) {
+bool ZTLayerEffectInfo::SetStateWord(int32_t value) {
     timeEdgePass = value;
-    if (value == 0) edgeDeferred = 0;
+    if (value != 0 || edgeDeferred == 0) return false;
+    edgeDeferred = 0;
+    return true;
 }
 
 void ZTLayerEffectInfo::InvalidateForToneArea() {
