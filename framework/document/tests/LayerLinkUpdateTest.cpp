@@ -21,20 +21,12 @@ namespace {
 
 constexpr int32_t kW = 80, kH = 60;
 
-class LayerLinkUpdateTest : public ProjectTest {
+class LayerLinkUpdateTest : public CanvasTest {
 protected:
-    void SetUp() override {
-        ProjectTest::SetUp();
-        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
-        canvas = NewCanvas(project, kW, kH);
-        root = canvas->GetLayerManager()->GetRoot();
-    }
+    LayerLinkUpdateTest() : CanvasTest(kW, kH) {}
     void TearDown() override {
         SetLinkLayerLoader(nullptr);
-        root.reset();
-        canvas.reset();
-        ZTIdentifierRegistry::Destroy();
-        ProjectTest::TearDown();
+        CanvasTest::TearDown();
     }
     // An image-material link layer over the canvas, its image painted grey 90 (so that it is not empty).
     std::shared_ptr<ZTLayer> Link(const std::shared_ptr<ZTLayer>& folder, bool painted = true) {
@@ -59,10 +51,6 @@ protected:
         int32_t status = -1;
         return GetLinkLayerStatus(link, status) ? status : -1;
     }
-
-    Project project;
-    std::shared_ptr<ZTCanvas> canvas;
-    std::shared_ptr<ZTLayer> root;
 };
 
 struct RecordingLoader : ZTLinkLayerLoader {

@@ -22,28 +22,13 @@ namespace {
 
 constexpr int32_t kW = 64, kH = 48;
 
-class RasterizeLayerTest : public ProjectTest {
+class RasterizeLayerTest : public CanvasTest {
 protected:
-    void SetUp() override {
-        ProjectTest::SetUp();
-        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
-        canvas = NewCanvas(project, kW, kH);
-        root = canvas->GetLayerManager()->GetRoot();
-    }
-    void TearDown() override {
-        root.reset();
-        canvas.reset();
-        ZTIdentifierRegistry::Destroy();
-        ProjectTest::TearDown();
-    }
+    RasterizeLayerTest() : CanvasTest(kW, kH) {}
     static std::shared_ptr<ZTVOffscreen> ImageOf(const std::shared_ptr<ZTLayer>& layer) {
         auto mipmap = GetLayerImageMipmap(layer);
         return mipmap && mipmap->GetLevelCount() ? mipmap->GetBaseLevel() : nullptr;
     }
-
-    Project project;
-    std::shared_ptr<ZTCanvas> canvas;
-    std::shared_ptr<ZTLayer> root;
 };
 
 } // namespace
