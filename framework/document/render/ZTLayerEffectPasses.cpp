@@ -380,7 +380,7 @@ void ZTLayerEffectInfo::RenderEdgeBlock(const SLayerEffectRenderRequest& copy) {
     std::vector<uint8_t> alpha;
     EffectReadAlpha(*source, read, alpha);
     const int32_t readWide = read.right - read.left;
-    const int32_t bw = block.right - block.left, bh = block.bottom - block.top;
+    const int32_t bw = block.right - block.left;
     std::vector<uint8_t> out;
     EffectReadAlpha(*copy.destination, block, out);
     // The high bytes of the kernel's outer and inner coverage.
@@ -394,41 +394,62 @@ void ZTLayerEffectInfo::RenderEdgeBlock(const SLayerEffectRenderRequest& copy) {
     const int32_t* extent = edgeRowExtent.get();
     SRect inside = work;
     if (!inside.Intersect(source->GetBounds())) return;
+    const auto interior = [&](const uint8_t* row, int32_t x) {
+        return row[x] == 255 && row[x - 1] == 255 && row[x + 1] == 255 && row[x - readWide] == 255 &&
+               row[x + readWide] == 255;
+    };
     for (int32_t y = inside.top; y < inside.bottom; ++y) {
         const uint8_t* row = alpha.data() + size_t(y - read.top) * size_t(readWide) - read.left;
+        const int32_t top = std::max(y - u, block.top), bottom = std::min(y + u + 1, block.bottom);
         for (int32_t x = inside.left; x < inside.right; ++x) {
             const uint32_t a = row[x];
             if (a == 0) continue;
-            if (a == 255 && row[x - 1] == 255 && row[x + 1] == 255 && row[x - readWide] == 255 &&
-                row[x + readWide] == 255) {
+            if (interior(row, x)) {
                 if (x >= block.left && x < block.right && y >= block.top && y < block.bottom) {
                     uint8_t& d = out[size_t(y - block.top) * size_t(bw) + size_t(x - block.left)];
                     d = std::max(d, centre);
                 }
                 continue;
             }
-            const int32_t top = std::max(y - u, block.top), bottom = std::min(y + u + 1, block.bottom);
+            if (a == 255) {
+                // A run of opaque border pixels: each kernel row falls off with the distance from its centre,
+                // so the union of their discs is the row's value at the distance from the run.
+                int32_t last = x;
+                while (last + 1 < inside.right && row[last + 1] == 255 && !interior(row, last + 1)) ++last;
+                for (int32_t yy = top; yy < bottom; ++yy) {
+                    const int32_t r = yy - y + u;
+                    const int32_t w = extent[r];
+                    uint8_t* d = out.data() + size_t(yy - block.top) * size_t(bw) - block.left;
+                    const uint8_t* o = outer.data() + size_t(r) * size_t(n) + size_t(u);
+                    // Rising side, the run itself at the row's centre value, falling side.
+                    for (int32_t xx = std::max(x - w, block.left), end = std::min(x, block.right); xx < end; ++xx)
+                        d[xx] = std::max(d[xx], o[x - xx]);
+                    const uint8_t mid = o[0];
+                    for (int32_t xx = std::max(x, block.left), end = std::min(last + 1, block.right); xx < end; ++xx)
+                        d[xx] = std::max(d[xx], mid);
+                    for (int32_t xx = std::max(last + 1, block.left), end = std::min(last + w + 1, block.right); xx < end;
+                         ++xx)
+                        d[xx] = std::max(d[xx], o[xx - last]);
+                }
+                x = last;
+                continue;
+            }
             for (int32_t yy = top; yy < bottom; ++yy) {
                 const int32_t r = yy - y + u;
                 const int32_t w = extent[r];
                 const int32_t left = std::max(x - w, block.left), right = std::min(x + w, block.right - 1);
                 if (left > right) continue;
                 uint8_t* d = out.data() + size_t(yy - block.top) * size_t(bw) - block.left;
-                const size_t cellRow = size_t(r) * size_t(n) + size_t(u) - size_t(x);
-                const uint8_t* o = outer.data() + cellRow;
-                if (a == 255) {
-                    for (int32_t xx = left; xx <= right; ++xx) d[xx] = std::max(d[xx], o[xx]);
-                } else {
-                    const uint8_t* in = innerBytes.data() + cellRow;
-                    for (int32_t xx = left; xx <= right; ++xx) {
-                        const uint8_t v = uint8_t((uint32_t(in[xx]) * (255 - a) + uint32_t(o[xx]) * a) / 255);
-                        d[xx] = std::max(d[xx], v);
-                    }
+                // The cell of column xx in kernel row r.
+                const ptrdiff_t cell = ptrdiff_t(r) * n + u - x;
+                for (int32_t xx = left; xx <= right; ++xx) {
+                    const size_t at = size_t(cell + xx);
+                    const uint8_t v = uint8_t((uint32_t(innerBytes[at]) * (255 - a) + uint32_t(outer[at]) * a) / 255);
+                    d[xx] = std::max(d[xx], v);
                 }
             }
         }
     }
-    (void)bh;
     EffectWriteAlpha(*copy.destination, block, out);
     if (copy.passLevel == 0 &&
         ((copy.previewColorTypeInForce && copy.previewColorType.index == 2) || EffectIsMonochrome(source.get()) ||
