@@ -196,7 +196,7 @@ std::shared_ptr<ZTLayer> EffectAttachedLayerOf(ZTWrapLayer* handle) {
     return layer;
 }
 
-void EffectEdgeEntry(ZTWrapLayer* handle, uint32_t enable, double width, int32_t unit, double resolution,
+void SetLayerEffectEdge(ZTWrapLayer* handle, uint32_t enable, double width, int32_t unit, double resolution,
                      uint32_t red, uint32_t green, uint32_t blue) {
     PlugInEntry::Guarded([&]() {
         auto layer = EffectAttachedLayerOf(handle);
@@ -209,7 +209,7 @@ void EffectEdgeEntry(ZTWrapLayer* handle, uint32_t enable, double width, int32_t
     });
 }
 
-void EffectToneEntry(ZTWrapLayer* handle, uint32_t enable, double resolution, int32_t dotKind, int32_t areaKind,
+void SetLayerEffectTone(ZTWrapLayer* handle, uint32_t enable, double resolution, int32_t dotKind, int32_t areaKind,
                      double density, double line, double angle, const SPointD* origin, double settingA,
                      double settingB, int32_t applyOpacity, uint8_t red, uint8_t green, uint8_t blue) {
     PlugInEntry::Guarded([&]() {
@@ -244,7 +244,7 @@ void EffectToneEntry(ZTWrapLayer* handle, uint32_t enable, double resolution, in
     });
 }
 
-void EffectTextureEntry(ZTWrapLayer* handle, uint32_t enable, double strength) {
+void SetLayerEffectTexture(ZTWrapLayer* handle, uint32_t enable, double strength) {
     PlugInEntry::Guarded([&]() {
         auto layer = EffectAttachedLayerOf(handle);
         if (!layer) return;
@@ -258,9 +258,9 @@ void EffectTextureEntry(ZTWrapLayer* handle, uint32_t enable, double strength) {
 
 void ZTLayerEffectUtility::RegisterLayerOperations(SLayerOperationTable* table) {
     if (!table) return;
-    table->LayerEffectEntries[0] = reinterpret_cast<void*>(&EffectEdgeEntry);
-    table->LayerEffectEntries[1] = reinterpret_cast<void*>(&EffectToneEntry);
-    table->LayerEffectEntries[2] = reinterpret_cast<void*>(&EffectTextureEntry);
+    table->LayerEffectEntries[0] = reinterpret_cast<void*>(&SetLayerEffectEdge);
+    table->LayerEffectEntries[1] = reinterpret_cast<void*>(&SetLayerEffectTone);
+    table->LayerEffectEntries[2] = reinterpret_cast<void*>(&SetLayerEffectTexture);
 }
 
 void InstallLayerEffectRenderOperations(const std::shared_ptr<ZTLayer>& layer) {

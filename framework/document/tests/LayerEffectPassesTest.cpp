@@ -387,3 +387,32 @@ TEST_F(LayerEffectPassesTest, CacheChannelOrders) {
         EXPECT_FALSE(set.line->GetBaseLevel()->IsRectClean(0, 0, 40, 30));
     }
 }
+
+// The tone screen of a grey layer: drawn where the layer has pixels, nothing over empty blocks; draft
+// output draws dot kind 7 as dot kind 1.
+TEST_F(LayerEffectPassesTest, ToneDraftDotKindAndEmptyBlocks) {
+    const auto toned = [&](int32_t dotKind, int32_t full) {
+        auto layer = Layer(300, 64, 1);
+        PaintAlpha(*layer->GetRenderOffscreen(), [](int32_t x, int32_t) { return x < 256 ? 128u : 0u; });
+        auto info = std::make_shared<ZTLayerEffectInfo>();
+        info->toneEnabled = 1;
+        info->toneDotKind = dotKind;
+        info->UpdateEffectCaches(layer, 1);
+        auto request = Request(layer);
+        request.fullOutput = full;
+        EXPECT_EQ(info->RenderToneEffect(request, SEffectRenderMipmapSet{}, {}, 0), 1);
+        return AlphaPlane(*info->toneCache->GetLevel(0));
+    };
+    const auto draft7 = toned(7, 0), draft1 = toned(1, 0);
+    EXPECT_TRUE(draft7.bytes == draft1.bytes);
+    // Full output keeps dot kind 7, which screens otherwise.
+    EXPECT_FALSE(toned(7, 1).bytes == toned(1, 1).bytes);
+    int32_t dots = 0, beyond = 0;
+    for (int32_t y = 0; y < draft1.height; ++y)
+        for (int32_t x = 0; x < draft1.width; ++x) {
+            if (x < 256) dots += *draft1.At(y, x) != 0;
+            else beyond += *draft1.At(y, x) != 0;
+        }
+    EXPECT_GT(dots, 0) << "the screen over the layer's pixels";
+    EXPECT_EQ(beyond, 0) << "no screen over a block without data";
+}
