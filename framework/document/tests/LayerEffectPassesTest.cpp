@@ -416,3 +416,28 @@ TEST_F(LayerEffectPassesTest, ToneDraftDotKindAndEmptyBlocks) {
     EXPECT_GT(dots, 0) << "the screen over the layer's pixels";
     EXPECT_EQ(beyond, 0) << "no screen over a block without data";
 }
+
+// An edge that takes the layer through its mask: the square's right half is masked out, so only its left
+// half is bordered; without the switch the whole square is.
+TEST_F(LayerEffectPassesTest, EdgeThroughTheMask) {
+    for (int32_t usesMask : {1, 0}) {
+        SCOPED_TRACE(usesMask);
+        auto layer = Layer(64, 64, 33);
+        rendertest::Paint(*layer->GetRenderOffscreen(), [](int32_t x, int32_t y, int32_t c) -> uint32_t {
+            return c == 0 ? (x >= 16 && x < 48 && y >= 16 && y < 48 ? 255u : 0u) : 60u;
+        });
+        auto mask = rendertest::MakeImage(64, 64, 1, 1);
+        PaintAlpha(*mask, [](int32_t x, int32_t) { return x < 32 ? 255u : 0u; });
+        auto info = Edge(layer, 2.0);
+        info->effectUsesMask = usesMask;
+        auto request = Request(layer);
+        request.maskShown = 1;
+        request.maskLevelImage = mask;
+        info->RenderEdgeEffect(request, SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
+        auto level = info->edgeCache->GetLevel(0);
+        EXPECT_EQ(Alpha(*level, 14, 30), 255u) << "left side bordered";
+        EXPECT_EQ(Alpha(*level, 49, 30), usesMask ? 0u : 255u) << "right side";
+        EXPECT_EQ(Alpha(*level, 40, 14), usesMask ? 0u : 255u) << "above the masked half";
+        EXPECT_EQ(Alpha(*level, 20, 14), 255u) << "above the shown half";
+    }
+}
