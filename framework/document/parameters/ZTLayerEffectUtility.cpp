@@ -470,7 +470,14 @@ uint32_t LayerEffectLayerRender(std::shared_ptr<ZTLayer> layer, std::shared_ptr<
     call.firstRecord = p;
     call.secondRecord = p2;
     call.set = &set;
-    return uint32_t(CompositeLayerWithEffects(*info, call));
+    const int32_t result = CompositeLayerWithEffects(*info, call);
+    if (info->toneEnabled && GetLayerShowImageArea(layer) != 0) {
+        ZTLayerRender overlay;
+        SRect area = destinationRect;
+        area.Offset(destinationPoint.x, destinationPoint.y);
+        overlay.DrawImageAreaOverlayAtScale(layer, area, 128, accessor, render, int32_t(e), b);
+    }
+    return uint32_t(result);
 }
 
 void LayerEffectRender(std::shared_ptr<ZTLayer> layer, std::shared_ptr<ZTMipmap> mipmap, SRect rect, int32_t level,

@@ -261,3 +261,16 @@ TEST_F(LayerEffectFactoryTest, PlugInEntriesAttachAndSet) {
     }
     reinterpret_cast<Edge>(table.LayerEffectEntries[0])(nullptr, 1, 2.0, 0, 350.0, 0, 0, 0);
 }
+
+TEST_F(LayerEffectFactoryTest, ToneLayerShowsItsImageAreaWhenAsked) {
+    auto base = AddRaster(canvas, root, "base", kW, kH);
+    rendertest::Paint(*base->GetRenderOffscreen(), [](int32_t, int32_t, int32_t c) { return c == 0 ? 255u : 230u; });
+    auto tone = Art("tone", 2);
+    AttachLayerEffect(tone);
+    SetLayerToneEnabled(tone, 1, 150.0);
+    const auto plain = Render();
+    ASSERT_TRUE(SetLayerShowImageArea(tone, 1));
+    Stale();
+    const auto shown = Render();
+    EXPECT_FALSE(plain.bytes == shown.bytes) << "the image-area overlay drawn over the toned layer";
+}
