@@ -1,6 +1,8 @@
 #include "framework/document/parameters/ZTLayerEffectUtility.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElement.h"
@@ -10,6 +12,7 @@
 #include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/canvas/ZTPlugInEntryGuard.h"
 #include "framework/document/canvas/ZTWrapLayer.h"
 #include "framework/document/parameters/ZTGradationFillLayerUtility.h"
@@ -400,8 +403,13 @@ void RenderLayerEffects(const std::shared_ptr<ZTLayer>& layer, const SLayerEffec
                         const SEffectRenderMipmapSet& set) {
     auto info = GetLayerEffectInfo(layer);
     if (!info) return;
-    // The outline of an image material is not kept on the layer here: no mesh points.
-    const std::vector<SPointD> mesh;
+    std::vector<SPointD> mesh;
+    const auto material = IsResizableImageLayer(layer) ? GetLayerResizableImageInfo(layer) : nullptr;
+    if (material) {
+        material->GetCornerPoints(mesh);
+        const SPoint offset = layer->GetOffset();
+        for (auto& p : mesh) p = SPointD{p.x + offset.x, p.y + offset.y};
+    }
     const bool fixed = layer->HasParameter(LayerParam::kEffectLevelFixed);
     info->SetStateWord(fixed ? 1 : 0);
     SLayerEffectRenderRequest line = request, edge = request, tone = request;
@@ -413,6 +421,10 @@ void RenderLayerEffects(const std::shared_ptr<ZTLayer>& layer, const SLayerEffec
     if (entries.count(1)) {
         int32_t level = request.displayLevel;
         if (!fixed) level = GetLayerUpperMipmapLevel(layer, 1, level);
+        // A material shown enlarged computes its line at least as many levels up.
+        const double m = material ? std::max(material->ScaleX, material->ScaleY) * 100.0 : 0.0;
+        if (m > 100.0 && layer->GetRenderMipmap())
+            level = std::max(level, layer->GetRenderMipmap()->FindLevelForScale(100.0 / (m / 100.0)));
         atLevel(line, level);
     }
     for (auto [key, copy] : {std::pair{2, &edge}, std::pair{3, &tone}})

@@ -9,6 +9,7 @@
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/parameters/ZTLayerEffectUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/parameters/ZTResizableImageDraw.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTLayerIterator.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -273,4 +274,45 @@ TEST_F(LayerEffectFactoryTest, ToneLayerShowsItsImageAreaWhenAsked) {
     Stale();
     const auto shown = Render();
     EXPECT_FALSE(plain.bytes == shown.bytes) << "the image-area overlay drawn over the toned layer";
+}
+
+// The line effect of an image material stays inside its outline and off its sides.
+TEST_F(LayerEffectFactoryTest, MaterialLineEffectStaysInsideItsOutline) {
+    auto image = rendertest::MakeImage(100, 60, 1, 33);
+    rendertest::Paint(*image, [](int32_t x, int32_t y, int32_t c) -> uint32_t {
+        if (c == 0) return ((x / 6 + y / 6) % 2) ? 255u : 0u;
+        return 0u;
+    });
+    const SRect placed{60, 40, 160, 100};
+    auto layer = CreateResizableImageLayer(canvas, kW, kH, image, placed, 0, kW, kH);
+    ASSERT_TRUE(layer && root->AppendChild(layer));
+    ZTLayerRender::RenderWholeLayer(layer, nullptr);
+    AttachLayerEffect(layer);
+    GetLayerEffectInfo(layer)->lineEnabled = 1;
+    UpdateLayerLineCache(layer);
+    tagDrawUpperMipmapInfo entry;
+    ASSERT_TRUE(GetLayerDrawUpperMipmapEntry(layer, 1, entry));
+    EXPECT_EQ(entry, (tagDrawUpperMipmapInfo{1, 2}));
+    // Computed two levels up (the entry's index) and brought down to the shown level 0.
+    for (int32_t level : {0}) {
+        GetLayerEffectInfo(layer)->lineCache->InvalidateLevels(false);
+        LayerEffectRender(layer, layer->GetRenderMipmap(), SRect{0, 0, kW >> level, kH >> level}, level, 0,
+                          SEffectRenderMipmapSet{});
+        auto lines = GetLayerEffectInfo(layer)->lineCache->GetLevel(level);
+        int32_t outside = 0, sides = 0, inside = 0;
+        const int32_t s = level;
+        for (int32_t y = 0; y < (kH >> s); ++y)
+            for (int32_t x = 0; x < (kW >> s); ++x) {
+                const uint32_t a = rendertest::ReadPixel(*lines, x, y).alpha;
+                if (!a) continue;
+                const int32_t X = x << s, Y = y << s;
+                if (X < placed.left || X >= placed.right || Y < placed.top || Y >= placed.bottom) ++outside;
+                else if (level == 0 && (X < placed.left + 3 || Y < placed.top + 3 || X > placed.right - 3 || Y > placed.bottom - 3))
+                    ++sides;
+                else ++inside;
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(sides, 0);
+        EXPECT_GT(inside, 0) << "lines drawn inside";
+    }
 }
