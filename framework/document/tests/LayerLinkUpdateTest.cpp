@@ -115,6 +115,17 @@ TEST_F(LayerLinkUpdateTest, FirstTargetInDepthFirstOrder) {
     EXPECT_EQ(LinkPixel(link, 60, 10).c[2], 33u);
 }
 
+TEST_F(LayerLinkUpdateTest, FolderWithoutImageGivesStatusZeroAndNoPixels) {
+    auto folder = AddFolder(canvas, root, "no image");
+    ASSERT_FALSE(folder->GetRenderOffscreen());
+    Target(folder, 200);
+    auto link = Link(root);
+    link->SetParameter(LayerParam::kLinkTarget, folder->GetUuid());
+    UpdateLinkLayer(link);
+    EXPECT_EQ(Status(link), 0);
+    EXPECT_EQ(LinkPixel(link, 10, 10).c[2], 90u);
+}
+
 TEST_F(LayerLinkUpdateTest, EmptyImagesAreLeftAlone) {
     auto target = Target(root, 200);
     auto fresh = Link(root, false);
