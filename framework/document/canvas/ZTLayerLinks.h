@@ -78,8 +78,6 @@ std::shared_ptr<ZTLinkLayerLoader> GetLinkLayerLoader();
 void SetLinkLayerLoader(const std::shared_ptr<ZTLinkLayerLoader>& loader);
 
 bool HasLinkValue(const std::shared_ptr<ZTLayer>& layer);
-// The unsigned 2010 of a same-canvas or item link; 0 otherwise.
-uint32_t GetLinkOption(const std::shared_ptr<ZTLayer>& layer);
 bool GetLinkText(const std::shared_ptr<ZTLayer>& layer, ZTString& out);
 // 1804 when present, else 1803.
 bool GetLinkValue(const std::shared_ptr<ZTLayer>& layer, double& out);
