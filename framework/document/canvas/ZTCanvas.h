@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "framework/db/ZTElement.h"
+#include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/canvas/ZTParameterMap.h"
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTMath.h"
@@ -65,6 +66,13 @@ public:
     bool Load(ZTDB& db, int32_t level, bool zeroId);
     void Unload(int32_t level);
     void Save(ZTDB& db, bool keep, bool zeroId);
+    // The pixels a layer shows (or its fill colour) as a new image-material layer of the canvas with the
+    // source's look and name; empty for an adjustment layer or a layer with neither pixels nor colour.
+    static std::shared_ptr<ZTLayer> RasterizeLayer(const std::shared_ptr<ZTCanvas>& canvas,
+                                                   const std::shared_ptr<ZTLayer>& source);
+    static std::shared_ptr<ZTLayer> MakeImageLayerFromLayer(const std::shared_ptr<ZTLayer>& source,
+                                                            const std::shared_ptr<ZTCanvas>& canvas,
+                                                            const SLayerColorType& target, bool preview);
     static std::shared_ptr<ZTCanvas> Duplicate(const std::shared_ptr<ZTCanvas>& source,
                                                const std::shared_ptr<ZTElement>& targetOwner, bool withMipmaps);
 

@@ -7,7 +7,12 @@
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/parameters/ZTFilterLayerPlugIn.h"
+#include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/parameters/ZTGradationFillPlugIn.h"
+#include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/raster/ZTVBlockGetter.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/render/ZTAdjustmentSettings.h"
 #include "framework/document/render/ZTFilterLayerInfo.h"
@@ -21,6 +26,9 @@ namespace {
 const ZTString kInfoColumn("FilterLayerInfo");
 const ZTString kGradientMapColumn("FilterLayerV132");
 constexpr int32_t kGradientMapKind = 9;
+const ZTString kSpecialRenderColumn("SpecialRenderType");
+const ZTString kThumbnailInfoColumn("SetRenderThumbnailInfoType");
+const ZTString kDrawThumbnailColumn("DrawRenderThumbnailType");
 
 } // namespace
 
@@ -52,13 +60,30 @@ void ZTFilterLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, Z
                                                std::shared_ptr<void>) {
     if (!layer || !row) return;
     ZTData blob;
+    int32_t special = 0, thumbnailInfo = 0, drawThumbnail = 0;
     row->GetValue(kInfoColumn, &blob);
+    row->GetValue(kSpecialRenderColumn, &special);
+    row->GetValue(kThumbnailInfoColumn, &thumbnailInfo);
+    row->GetValue(kDrawThumbnailColumn, &drawThumbnail);
     row->ReadValues();
-    if (row->GetReadResult(kInfoColumn) != 1) return;
-    auto info = ReadFilterLayerInfo(blob);
-    if (!info) return;
-    layer->SetParameter(LayerParam::kFilterLayer, info);
-    layer->SetUpdateState(2);
+    if (row->GetReadResult(kInfoColumn) == 1) {
+        if (auto info = ReadFilterLayerInfo(blob)) {
+            layer->SetParameter(LayerParam::kFilterLayer, info);
+            layer->SetUpdateState(2);
+        }
+    }
+    const auto holds = [&](const ZTString& column, int32_t value, int32_t code) {
+        return row->GetReadResult(column) == 1 && value == code;
+    };
+    if (holds(kSpecialRenderColumn, special, kFilterSpecialRenderCode))
+        SetLayerSpecialRender(layer, &FilterSpecialRender, kFilterSpecialRenderCode);
+    const bool drawInstalled = holds(kDrawThumbnailColumn, drawThumbnail, kFilterThumbnailCode);
+    if (drawInstalled) SetLayerDrawRenderThumbnail(layer, &FilterDrawRenderThumbnail, kFilterThumbnailCode);
+    if (holds(kThumbnailInfoColumn, thumbnailInfo, kFilterThumbnailCode)) {
+        SetLayerSetRenderThumbnailInfo(layer, &FillLayerSetRenderThumbnailInfo, kFilterThumbnailCode);
+        layer->RefreshThumbnail();
+        if (!drawInstalled) SetLayerDrawRenderThumbnail(layer, &FilterDrawRenderThumbnail, kFilterThumbnailCode);
+    }
 }
 
 void ZTFilterLayerUtility::CopyLayerParameters(std::shared_ptr<ZTLayerCopyParameterInfo> info) {
@@ -110,7 +135,43 @@ std::shared_ptr<ZTLayer> BuildFilterLayer(const std::shared_ptr<ZTCanvas>& canva
     initial.ImageValues = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
     offscreen->SetInitColor(initial);
     layer->SetParameter(LayerParam::kFilterLayer, record);
+    SetLayerSpecialRender(layer, &FilterSpecialRender, kFilterSpecialRenderCode);
+    SetLayerSetRenderThumbnailInfo(layer, &FillLayerSetRenderThumbnailInfo, kFilterThumbnailCode);
+    SetLayerDrawRenderThumbnail(layer, &FilterDrawRenderThumbnail, kFilterThumbnailCode);
     return layer;
+}
+
+int32_t ApplyAdjustmentToBlocks(const std::shared_ptr<ZTFilterLayerInfo>& record, ZTVOffscreen* destination,
+                                const SRect& rect, ZTVOffscreenAccessor& source) {
+    if (!record || !destination || !source.GetImage() || !source.IsOpen()) return 0;
+    const SRect open = source.GetOpenRect();
+    if (open.left < rect.left || open.top < rect.top || open.right > rect.right || open.bottom > rect.bottom) return 0;
+    ZTVOffscreenAccessor out(destination);
+    if (out.Lock(1, rect) != 1) return 0;
+    ZTVBlockGetter blocks(out, 1);
+    SRect part;
+    while (blocks.NextBlock(part)) {
+        ZTVOffscreen::ResetRectToInitial(destination, part);
+        if (record->applyFunction) ApplyFilterLayerInfo(record, out, part, source);
+        destination->MarkRectClean(part.left, part.top, part.right, part.bottom);
+    }
+    return 1;
+}
+
+void FilterSpecialRender(std::shared_ptr<ZTLayer> layer, SRect rect, int32_t, ZTVOffscreenAccessor& accessor,
+                         ZTBlockRender&, double scale, int32_t, uint32_t, uint32_t, std::shared_ptr<ZTMipmap> mipmap) {
+    if (!mipmap || mipmap->GetLevelCount() == 0) return;
+    const auto image = mipmap->GetLevel(mipmap->FindLevelForScale(scale));
+    if (image) ApplyAdjustmentToBlocks(GetFilterLayerInfo(layer), image.get(), rect, accessor);
+}
+
+uint32_t FilterDrawRenderThumbnail(std::shared_ptr<ZTLayer>, std::shared_ptr<ZTVOffscreen> offscreen, SRect rect,
+                                   uint32_t, int32_t, int32_t) {
+    if (offscreen) {
+        const ZTChannel opaque{uint8_t(255)};
+        ZTVOffscreen::FillRect(offscreen.get(), rect, ZTRGBColor{uint8_t(96), uint8_t(96), uint8_t(96)}, &opaque);
+    }
+    return 1;
 }
 
 std::shared_ptr<ZTLayer> NewFilterLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t layout, int32_t layoutArgument,

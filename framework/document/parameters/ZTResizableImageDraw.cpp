@@ -6,6 +6,7 @@
 #include "framework/document/3d/ZTOffscreenColorPass.h"
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerLinks.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/canvas/ZTThumbnail.h"
@@ -178,6 +179,7 @@ void DrawResizableImage(const std::shared_ptr<ZTLayer>& layer, const std::shared
     const SPoint sourceOffsetArgument = sourceOffset;
     std::shared_ptr<ZTVOffscreen> source;
     double levelScale = 1.0;
+    if (mipmap && IsLinkLayer(layer)) UpdateLinkLayer(layer);
     if (mipmap && mipmap->GetLevelCount() > 0) {
         const int32_t level = std::min(ChooseResizableSourceLevel(mipmap, record, scale), mipmap->GetLevelCount() - 1);
         levelScale = MipmapLevelScale(level);

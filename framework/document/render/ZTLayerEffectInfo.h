@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTColor.h"
 
@@ -17,9 +18,40 @@ namespace Zantor {
 
 class ZT2DLT;
 class ZTData;
+class ZTElement;
 class ZTLayer;
 class ZTMipmap;
 class ZTToneRenderer;
+class ZTVOffscreen;
+
+// The request of one effect pass: the layer's images at the requested level and what the passes read of
+// the layer. Each pass works on a copy whose destination, sources and rectangle it replaces.
+struct SLayerEffectRenderRequest {
+    std::shared_ptr<ZTVOffscreen> destination;
+    std::shared_ptr<ZTVOffscreen> source;      // the layer image at the pass level
+    std::shared_ptr<ZTVOffscreen> maskSource;  // the mask image at the pass level
+    std::shared_ptr<ZTVOffscreen> levelImage;  // the layer image at the requested level
+    std::shared_ptr<ZTMipmap> mipmap;
+    std::shared_ptr<ZTVOffscreen> maskLevelImage;
+    std::shared_ptr<ZTMipmap> maskMipmap;
+    int32_t maskShown = 0;
+    int32_t masking = 0;
+    SPoint renderOrigin{0, 0};
+    SPoint maskOffset{0, 0};
+    double scale = 1.0;
+    int32_t displayLevel = 0;
+    int32_t passLevel = 0;
+    SRect rect{0, 0, 0, 0};
+    std::shared_ptr<ZTRGBColor> drawColor;
+    std::shared_ptr<ZTRGBColor> secondColor;
+    int32_t opacity = 256;
+    uint32_t drawColorEnable = 0;
+    int32_t fullOutput = 1;
+    int32_t previewColorTypeInForce = 0;
+    SPreviewRenderColorType previewColorType;
+    SPreviewMaskColorType previewMaskColorType;
+    int32_t previewOpacity = 256;
+};
 
 class ZTLayerEffectInfo {
 public:
@@ -61,8 +93,7 @@ public:
     void SetTextureStrength(int32_t value);
     void SetTextureBase(const ZTChannel& value);
     void SetDraftOutput(int32_t value);
-    // Stores the flag; storing 0 also ends a deferred edge.
-    // True when a zero clears a pending edge pass.
+    // Stores the timing switch of edge passes; storing 0 ends a deferred edge and answers whether one was.
     bool SetStateWord(int32_t value);
     double GetEdgeWidth() const { return edgeWidth; }
     // The edge is drawn only with the trailing flag of its stored form set as well.
@@ -88,6 +119,34 @@ public:
     // The tone pattern follows the layer's movement since the points were last stored.
     void MovePlacementPoints(const SPoint& p1, const SPoint& p2, const SPoint& p3, const SPoint& p4,
                              int32_t regenerated);
+    // ---- caches and passes ----
+    // The edge, line and tone caches brought in line with the layer's render offscreen; force drops them.
+    void UpdateEffectCaches(const std::shared_ptr<ZTLayer>& layer, int32_t force);
+    void UpdateEdgeCache(const std::shared_ptr<ZTLayer>& layer, int32_t force);
+    void UpdateLineCache(const std::shared_ptr<ZTLayer>& layer, int32_t force);
+    void UpdateToneCache(const std::shared_ptr<ZTLayer>& layer, int32_t force);
+    // Each fills the stale blocks of its cache that the request needs; 1.
+    int32_t RenderLineEffect(const SLayerEffectRenderRequest& request, const SEffectRenderMipmapSet& set,
+                             const std::vector<SPointD>& mesh);
+    int32_t RenderEdgeEffect(const SLayerEffectRenderRequest& request, const SEffectRenderMipmapSet& set,
+                             const std::vector<SPointD>& mesh, const SRect& limit);
+    int32_t RenderToneEffect(const SLayerEffectRenderRequest& request, const SEffectRenderMipmapSet& set,
+                             const std::vector<SPointD>& mesh, int32_t toneFromEdge);
+    // The layer image seen through the mask when the effects take it so; null otherwise.
+    std::shared_ptr<ZTVOffscreen> PrepareMaskedSource(const SLayerEffectRenderRequest& request, const SRect& rect,
+                                                      int32_t toneSource) const;
+    void CloneEffectCaches(SEffectRenderMipmapSet& set) const;
+    static std::shared_ptr<ZTMipmap> CloneEffectCache(const std::shared_ptr<ZTMipmap>& cache,
+                                                      const std::shared_ptr<ZTElement>& owner);
+    int32_t BuildLineImageTable(const std::shared_ptr<ZTVOffscreen>& image, int32_t force);
+    void RenderEdgeBlock(const SLayerEffectRenderRequest& copy);
+    void RenderWaterEdgeBlock(const SLayerEffectRenderRequest& copy, const SRect& limit);
+    void RenderToneBlock(const SLayerEffectRenderRequest& copy);
+    void RenderLineBlock(const SLayerEffectRenderRequest& copy);
+    // The disc kernel of radius R at a scale, kept while both stay within 1e-8; false for a disc too large
+    // to draw (over 2^26 cells).
+    bool PrepareEdgeKernel(double radius, double scale);
+
     void BuildLineLevelTable();
     void BuildTonePosterizeTable();
     // A list's full-scale table; an empty list leaves the table as it is.
@@ -156,6 +215,10 @@ private:
     // Edge margin before the final pixel, at a scale.
     int32_t EdgeReach(double scale) const;
 };
+
+// Called by every edge pass after its blocks, before its time is taken: tests move their clock there.
+using EdgePassHook = void (*)();
+EdgePassHook SetEdgePassTestHook(EdgePassHook hook);
 
 std::shared_ptr<ZTLayerEffectInfo> CloneLayerEffectInfo(const std::shared_ptr<ZTLayerEffectInfo>& source);
 // A default record; its caches are brought up to date for the layer by the effect passes when installed.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerLinks.h"
 #include "framework/document/render/ZTLayerIterator.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
@@ -135,7 +136,7 @@ void ZTLayerRender::RefreshLayerImages(const std::shared_ptr<ZTLayer>& root, con
         if (layer->HasParameter(LayerParam::k3DManager) && layer->GetRenderOffscreen() &&
             !(skipExcepted && layer == excepted))
             RenderLayerRectAtLevel(layer, rect, level, 0);
-        // Linked layers are refreshed by the layer links, which are not part of this program yet.
+        if (layer->HasParameter(LayerParam::kLinkedItem)) UpdateLinkLayer(layer);
     }
 }
 

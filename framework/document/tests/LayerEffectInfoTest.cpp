@@ -429,10 +429,12 @@ TEST_F(LayerEffectInfoTest, CopiesCarryTheSettingsButNoCaches) {
     EXPECT_EQ(read->placementPoints[3].y, 0);
     EXPECT_FALSE(read->edgeCache);
     EXPECT_EQ(read->edgePreviewColor, 1);
+    // A non-zero state word never ends the deferral; 0 ends it once and answers so only that time.
     EXPECT_FALSE(source->SetStateWord(1));
     EXPECT_EQ(source->edgeDeferred, 1);
     EXPECT_TRUE(source->SetStateWord(0));
     EXPECT_EQ(source->edgeDeferred, 0);
+    EXPECT_FALSE(source->SetStateWord(0));
 }
 
 TEST_F(LayerEffectInfoTest, LevelTables) {

@@ -146,12 +146,8 @@ protected:
         return out.str();
     }
     testkit::Plane Render() {
-        ZTRender render;
-        render.SetShowBackground(0);
-        render.SetCanvas(canvas);
-        render.SetViewTransform(100, 0, 0, 0);
         bool drawn = false;
-        auto plane = rendertest::DrawView(render, &drawn);
+        auto plane = rendertest::DrawCanvas(canvas, &drawn);
         EXPECT_TRUE(drawn);
         return plane;
     }

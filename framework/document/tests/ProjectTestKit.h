@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/app/ZTIdentifier.h"
 #include "framework/db/ZTElement.h"
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/document/canvas/ZTCanvas.h"
@@ -95,6 +96,32 @@ protected:
         ZTProjectParameterManager::DestroyGlobal();
         DestroyDBSourceRegistry();
     }
+};
+
+// A project with one canvas of the given size and the identifier registry, torn down in reverse.
+class CanvasTest : public ProjectTest {
+protected:
+    CanvasTest(int32_t width, int32_t height) : m_width(width), m_height(height) {}
+    void SetUp() override {
+        ProjectTest::SetUp();
+        if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
+        canvas = NewCanvas(project, m_width, m_height);
+        root = canvas->GetLayerManager()->GetRoot();
+    }
+    void TearDown() override {
+        root.reset();
+        canvas.reset();
+        ZTIdentifierRegistry::Destroy();
+        ProjectTest::TearDown();
+    }
+
+    Project project;
+    std::shared_ptr<ZTCanvas> canvas;
+    std::shared_ptr<ZTLayer> root;
+
+private:
+    int32_t m_width;
+    int32_t m_height;
 };
 
 } // namespace projecttest

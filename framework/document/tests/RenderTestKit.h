@@ -145,4 +145,13 @@ inline testkit::Plane DrawView(Zantor::ZTRender& render, bool* drawn = nullptr) 
     return PlaneOf(*render.GetViewOffscreen()->GetImage(), Zantor::SRect{-origin.x, -origin.y, w - origin.x, h - origin.y});
 }
 
+// The canvas at 100 % without the checkerboard; drawn tells whether the view was drawn.
+inline testkit::Plane DrawCanvas(const std::shared_ptr<Zantor::ZTCanvas>& canvas, bool* drawn = nullptr) {
+    Zantor::ZTRender render;
+    render.SetShowBackground(0);
+    render.SetCanvas(canvas);
+    render.SetViewTransform(100, 0, 0, 0);
+    return DrawView(render, drawn);
+}
+
 } // namespace rendertest

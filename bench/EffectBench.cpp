@@ -1,0 +1,118 @@
+// The solid edge of a layer effect, widths 3 and 20, over 2048 x 2048 opaque line art (every block stale),
+// beside a plain square maximum filter of the same radius (rows, then columns) over the same plane.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/BenchRatioReporter.h"
+#include "framework/document/render/ZTLayerEffectInfo.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
+
+namespace {
+
+using namespace Zantor;
+
+constexpr int32_t kSide = 2048;
+
+// Strokes of two to four pixels at random angles: line art, most of it clear.
+const std::vector<uint8_t>& LineArt() {
+    static const std::vector<uint8_t> plane = [] {
+        std::vector<uint8_t> p(size_t(kSide) * kSide, 0);
+        std::mt19937 random(7);
+        for (int32_t stroke = 0; stroke < 400; ++stroke) {
+            double x = random() % kSide, y = random() % kSide;
+            const double angle = (random() % 628) / 100.0, half = 1.0 + random() % 2;
+            for (int32_t step = 0; step < 300; ++step) {
+                x += std::cos(angle + step * 0.01);
+                y += std::sin(angle + step * 0.01);
+                for (int32_t dy = -int32_t(half); dy <= int32_t(half); ++dy)
+                    for (int32_t dx = -int32_t(half); dx <= int32_t(half); ++dx) {
+                        const int32_t px = int32_t(x) + dx, py = int32_t(y) + dy;
+                        if (px >= 0 && py >= 0 && px < kSide && py < kSide) p[size_t(py) * kSide + px] = 255;
+                    }
+            }
+        }
+        return p;
+    }();
+    return plane;
+}
+
+std::shared_ptr<ZTVOffscreen> LineArtImage() {
+    auto image = ZTVOffscreen::Create();
+    image->InitAlpha(kSide, kSide, 1);
+    ZTVOffscreenAccessor a(image.get());
+    a.LockAll(1);
+    const auto& plane = LineArt();
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            if ((x & 255) == 0) a.PixelAddress(x, y);
+            a.AlphaAddress()[x & 255] = plane[size_t(y) * kSide + x];
+        }
+    return image;
+}
+
+void BM_SolidEdge(benchmark::State& state) {
+    const double width = double(state.range(0));
+    auto image = LineArtImage();
+    ZTLayerEffectInfo info;
+    info.edgeEnabled = 1;
+    info.edgeWidth = width;
+    auto level = ZTVOffscreen::Create();
+    level->InitAlpha(kSide, kSide, 1);
+    info.edgeCache = ZTMipmap::Create(nullptr);
+    info.edgeCache->ResetToBase(level);
+    SLayerEffectRenderRequest request;
+    request.levelImage = image;
+    request.rect = image->GetBounds();
+    for (auto _ : state) {
+        state.PauseTiming();
+        info.edgeCache->InvalidateLevels(false);
+        state.ResumeTiming();
+        info.RenderEdgeEffect(request, SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SolidEdge)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The radius of the disc the edge of that width reaches: ceil(width + 0.5).
+void BM_SquareMaximum(benchmark::State& state) {
+    const int32_t r = int32_t(std::ceil(double(state.range(0)) + 0.5));
+    const auto& source = LineArt();
+    std::vector<uint8_t> rows(source.size()), out(source.size());
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kSide; ++y) {
+            const uint8_t* in = source.data() + size_t(y) * kSide;
+            uint8_t* o = rows.data() + size_t(y) * kSide;
+            for (int32_t x = 0; x < kSide; ++x) {
+                uint8_t m = 0;
+                for (int32_t k = std::max(0, x - r); k <= std::min(kSide - 1, x + r); ++k) m = std::max(m, in[k]);
+                o[x] = m;
+            }
+        }
+        for (int32_t y = 0; y < kSide; ++y) {
+            uint8_t* o = out.data() + size_t(y) * kSide;
+            std::fill(o, o + kSide, uint8_t(0));
+            for (int32_t k = std::max(0, y - r); k <= std::min(kSide - 1, y + r); ++k) {
+                const uint8_t* in = rows.data() + size_t(k) * kSide;
+                for (int32_t x = 0; x < kSide; ++x) o[x] = std::max(o[x], in[x]);
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SquareMaximum)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_SolidEdge/3", "BM_SquareMaximum/3"}, {"BM_SolidEdge/20", "BM_SquareMaximum/20"}});
+}

@@ -1,0 +1,784 @@
+// The effect passes of ZTLayerEffectInfo: the caches kept in line with the layer image, and the line,
+// edge and tone passes that fill their stale blocks one level at a time.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "framework/document/3d/ZTOffscreenColorPass.h"
+#include "framework/document/brush/ZTBrushWaterEdge.h"
+#include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/render/ZT2DLT.h"
+#include "framework/document/render/ZTLayerEffectComposite.h"
+#include "framework/document/render/ZTLayerEffectInfo.h"
+#include "framework/document/render/ZTLineEffectCalls.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTMath.h"
+#include "framework/raster/ZTBlockRender.h"
+#include "framework/raster/ZTLuminance.h"
+#include "framework/raster/ZTToneRenderer.h"
+#include "framework/raster/ZTVBlockGetter.h"
+#include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
+#include "framework/raster/ZTVOffscreenPolygon.h"
+
+namespace Zantor {
+
+namespace {
+
+// A disc kernel beyond this many cells would take gigabytes; such an edge is not drawn.
+constexpr int64_t kMaxEdgeKernelCells = int64_t(1) << 26;
+
+EdgePassHook g_edgePassHook = nullptr;
+
+// The monochrome flag of the stored parameter chunk: images kept at one bit per sample.
+bool EffectIsMonochrome(const ZTVOffscreen* image) { return image && image->IsOneBitPerChannel(); }
+
+// The second stored flag: an image whose blocks read as an initial colour until written.
+bool EffectHasInitialColor(const ZTVOffscreen* image) { return image && image->GetInitColor().DoInitialize; }
+
+std::shared_ptr<ZTVOffscreen> EffectLevelOf(const std::shared_ptr<ZTMipmap>& mipmap, int32_t level) {
+    if (!mipmap || level < 0 || level >= mipmap->GetLevelCount()) return nullptr;
+    return mipmap->GetLevel(level);
+}
+
+// The full-scale table as the four bytes per entry the table mapping reads, the high byte last.
+const uint8_t* EffectTableBytes(const ZTLayerEffectInfo::LevelTable& table) {
+    static_assert(std::endian::native == std::endian::little);
+    return reinterpret_cast<const uint8_t*>(table.data());
+}
+
+SRect EffectGrow(SRect rect, int32_t by) {
+    rect.Inflate(by, by);
+    return rect;
+}
+
+// Level D pixels to level d (d <= D).
+SRect EffectToFinerLevel(SRect rect, int32_t shift) {
+    if (shift > 0) rect = SRect{rect.left << shift, rect.top << shift, rect.right << shift, rect.bottom << shift};
+    return rect;
+}
+
+// The alpha bytes of rect (clipped to the image) into plane (row stride = rect width); absent blocks
+// and pixels outside the image read 0.
+void EffectReadAlpha(ZTVOffscreen& image, const SRect& rect, std::vector<uint8_t>& plane) {
+    const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+    plane.assign(size_t(std::max(w, 0)) * size_t(std::max(h, 0)), 0);
+    SRect inside = rect;
+    if (!inside.Intersect(image.GetBounds())) return;
+    ZTVOffscreenAccessor in(&image);
+    if (in.Lock(0, inside) != 1) return;
+    const int32_t blockWide = in.GetBlockWidth(), step = in.GetAlphaPixelBytes();
+    const int32_t shift = in.GetChannelBytes() == 2 ? 1 : 0;
+    for (int32_t y = inside.top; y < inside.bottom; ++y) {
+        uint8_t* row = plane.data() + size_t(y - rect.top) * size_t(w);
+        for (int32_t x = inside.left; x < inside.right;) {
+            const int32_t end = std::min(inside.right, (x / blockWide + 1) * blockWide);
+            if (in.PixelAddress(x, y) && in.AlphaAddress()) {
+                const uint8_t* a = in.AlphaAddress() + shift;
+                for (int32_t i = x; i < end; ++i, a += step) row[i - rect.left] = *a;
+            }
+            x = end;
+        }
+    }
+}
+
+// plane (rect's size) as the alpha of an alpha-only one-byte image over rect.
+void EffectWriteAlpha(ZTVOffscreen& image, const SRect& rect, const std::vector<uint8_t>& plane) {
+    const int32_t w = rect.right - rect.left;
+    ZTVOffscreenAccessor out(&image);
+    if (out.Lock(1, rect) != 1) return;
+    const int32_t blockWide = out.GetBlockWidth(), step = out.GetAlphaPixelBytes();
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        const uint8_t* row = plane.data() + size_t(y - rect.top) * size_t(w);
+        for (int32_t x = rect.left; x < rect.right;) {
+            const int32_t end = std::min(rect.right, (x / blockWide + 1) * blockWide);
+            if (out.PixelAddress(x, y) && out.AlphaAddress()) {
+                uint8_t* a = out.AlphaAddress();
+                for (int32_t i = x; i < end; ++i, a += step) *a = row[i - rect.left];
+            }
+            x = end;
+        }
+    }
+}
+
+SPreviewRenderColorType EffectBlackRecord() {
+    SPreviewRenderColorType record;
+    record.index = 2;
+    record.black = 1;
+    record.white = 0;
+    record.colorToAlpha = 1;
+    record.applyOpacity = 0;
+    record.mask = 0;
+    return record;
+}
+
+// An alpha-only image takes the record as black on clear, without colour to alpha or opacity.
+void EffectForAlphaOnly(SPreviewRenderColorType& record) {
+    record.black = 1;
+    record.white = 0;
+    record.colorToAlpha = 0;
+    record.applyOpacity = 0;
+}
+
+// The steps every pass shares: the cache level to fill, the copy of the request pointing at it and the
+// rectangle in compute-level pixels. False when the cache lacks a level the pass needs.
+struct EffectPass {
+    std::shared_ptr<ZTMipmap> cache;
+    std::shared_ptr<ZTVOffscreen> target;
+    SLayerEffectRenderRequest copy;
+    int32_t D = 0, d = 0;
+    SRect rect{0, 0, 0, 0};
+};
+
+bool EffectBeginPass(const std::shared_ptr<ZTMipmap>& cache, const SLayerEffectRenderRequest& request,
+                     const SRect& rect, EffectPass& pass) {
+    pass.cache = cache;
+    pass.D = request.displayLevel;
+    pass.d = request.passLevel;
+    if (!cache || pass.d < 0 || pass.D < 0) return false;
+    // A level the cache was not built down to draws nothing, as a missing layer level does.
+    if (std::max(pass.D, pass.d) >= cache->GetLevelCount()) return false;
+    pass.target = cache->GetLevel(pass.d);
+    if (!pass.target) return false;
+    pass.copy = request;
+    pass.copy.destination = pass.target;
+    pass.copy.source = pass.d == pass.D ? request.levelImage : EffectLevelOf(request.mipmap, pass.d);
+    pass.copy.maskSource = request.maskMipmap ? EffectLevelOf(request.maskMipmap, pass.d)
+                                              : (pass.d == pass.D ? request.maskLevelImage : nullptr);
+    if (!pass.copy.source) return false;
+    pass.rect = pass.d < pass.D ? EffectToFinerLevel(rect, pass.D - pass.d) : rect;
+    pass.copy.rect = pass.rect;
+    return true;
+}
+
+// Each block of the target under the pass rectangle that still has a pending part: that part cleared and
+// recomputed by the worker, then the block marked up to date (when mark is set).
+template <class Worker>
+void EffectRunBlocks(EffectPass& pass, bool mark, const SRect* only, Worker&& worker) {
+    ZTVOffscreen& target = *pass.target;
+    SRect bounded = pass.rect;
+    if (!bounded.Intersect(target.GetBounds())) return;
+    ZTVBlockGetter walk(&target, bounded, 1);
+    SRect part;
+    while (walk.NextBlock(part)) {
+        const int32_t index = target.BlockIndexAt(part.left, part.top);
+        if (target.IsBlockClean(index)) continue;
+        SRect stale = target.BlockUpdateRect(index);
+        if (!stale.Intersect(part)) continue;
+        ZTVOffscreen::ClearRect(&target, stale);
+        SRect probe = stale;
+        if (!only || probe.Intersect(*only)) {
+            pass.copy.rect = stale;
+            worker(pass.copy);
+        }
+        if (mark) target.MarkBlockClean(index);
+    }
+}
+
+// Level d reduced into level D over the pass rectangle, which is then up to date there.
+void EffectReduceIntoDisplay(EffectPass& pass, const SRect& displayRect) {
+    if (pass.d >= pass.D) return;
+    auto display = pass.cache->GetLevel(pass.D);
+    SRect rect = displayRect;
+    if (!display || !rect.Intersect(display->GetBounds())) return;
+    ZTVOffscreen::ReducePow2(display.get(), rect, pass.target.get(), std::ldexp(1.0, pass.d - pass.D));
+    display->MarkRectClean(rect.left, rect.top, rect.right, rect.bottom);
+}
+
+std::shared_ptr<ZTVOffscreen> EffectNewLike(const ZTVOffscreen& image, int32_t order) {
+    auto made = ZTVOffscreen::Create();
+    made->InitKind(image.GetWidth(), image.GetHeight(), image.GetChannelDepth(), order);
+    return made;
+}
+
+// One cache of the record: dropped, compared and made again as the layer image asks.
+void EffectKeepCache(std::shared_ptr<ZTMipmap>& cache, const std::shared_ptr<ZTLayer>& layer, int32_t enabled,
+                     int32_t force, int32_t order, bool compareOrder) {
+    const auto image = layer ? layer->GetRenderOffscreen() : nullptr;
+    if (!image || !enabled) {
+        cache.reset();
+        return;
+    }
+    if (force && cache) {
+        cache.reset();
+    } else if (cache) {
+        const auto base = cache->GetLevelCount() > 0 ? cache->GetBaseLevel() : nullptr;
+        if (!base || base->GetWidth() != image->GetWidth() || base->GetHeight() != image->GetHeight() ||
+            base->GetChannelDepth() != image->GetChannelDepth() || (compareOrder && base->GetChannelOrder() != order))
+            cache.reset();
+    }
+    if (cache) return;
+    auto level = ZTVOffscreen::CreateElement(layer);
+    level->InitKind(image->GetWidth(), image->GetHeight(), image->GetChannelDepth(), order);
+    cache = ZTMipmap::Create(layer);
+    cache->ResetToBase(level);
+    cache->BuildLevelsToQuarter(0, 0, false);
+    cache->InvalidateLevels(false);
+}
+
+} // namespace
+
+EdgePassHook SetEdgePassTestHook(EdgePassHook hook) {
+    const EdgePassHook old = g_edgePassHook;
+    g_edgePassHook = hook;
+    return old;
+}
+
+// ---- caches ----
+
+void ZTLayerEffectInfo::UpdateEffectCaches(const std::shared_ptr<ZTLayer>& layer, int32_t force) {
+    UpdateEdgeCache(layer, force);
+    UpdateLineCache(layer, force);
+    UpdateToneCache(layer, force);
+}
+
+void ZTLayerEffectInfo::UpdateEdgeCache(const std::shared_ptr<ZTLayer>& layer, int32_t force) {
+    const auto image = layer ? layer->GetRenderOffscreen() : nullptr;
+    int32_t order = 1;
+    if (waterEdge == 1 && image) {
+        order = image->GetChannelOrder();
+        SPreviewRenderColorType preview;
+        if ((order & 0x20) && IsLayerPreviewColorTypeInUse(layer) && GetLayerPreviewColorType(layer, preview) &&
+            (preview.index == 1 || preview.index == 2))
+            order = 17;
+    }
+    EffectKeepCache(edgeCache, layer, edgeEnabled, force, order, waterEdge == 1);
+}
+
+void ZTLayerEffectInfo::UpdateLineCache(const std::shared_ptr<ZTLayer>& layer, int32_t force) {
+    const auto image = layer ? layer->GetRenderOffscreen() : nullptr;
+    int32_t order = image ? image->GetChannelOrder() : 1;
+    if (order & 0x30) order = 17;
+    EffectKeepCache(lineCache, layer, lineEnabled, force, order, true);
+}
+
+void ZTLayerEffectInfo::UpdateToneCache(const std::shared_ptr<ZTLayer>& layer, int32_t force) {
+    const auto image = layer ? layer->GetRenderOffscreen() : nullptr;
+    const int32_t order = toneAreaKind == 0 && image && (image->GetChannelOrder() & 0x70) ? 17 : 1;
+    EffectKeepCache(toneCache, layer, toneEnabled, force, order, false);
+}
+
+std::shared_ptr<ZTMipmap> ZTLayerEffectInfo::CloneEffectCache(const std::shared_ptr<ZTMipmap>& cache,
+                                                              const std::shared_ptr<ZTElement>& owner) {
+    if (!cache || cache->GetLevelCount() == 0) return nullptr;
+    const auto base = cache->GetBaseLevel();
+    if (!base) return nullptr;
+    auto level = owner ? ZTVOffscreen::CreateElement(owner) : ZTVOffscreen::Create();
+    level->InitFrom(*base);
+    auto clone = ZTMipmap::Create(owner);
+    clone->ResetToBase(level);
+    clone->BuildLevelsToQuarter(0, 0, false);
+    clone->InvalidateLevels(false);
+    return clone;
+}
+
+void ZTLayerEffectInfo::CloneEffectCaches(SEffectRenderMipmapSet& set) const {
+    if (edgeCache) set.edge = CloneEffectCache(edgeCache, nullptr);
+    if (lineCache) set.line = CloneEffectCache(lineCache, nullptr);
+    if (toneCache) set.tone = CloneEffectCache(toneCache, nullptr);
+}
+
+// ---- masked source ----
+
+std::shared_ptr<ZTVOffscreen> ZTLayerEffectInfo::PrepareMaskedSource(const SLayerEffectRenderRequest& request,
+                                                                     const SRect& rect, int32_t toneSource) const {
+    if (!request.maskShown || !effectUsesMask || !request.maskSource || !request.source) return nullptr;
+    const ZTVOffscreen& layerImage = *request.source;
+    auto made = EffectNewLike(layerImage, 33);
+    std::shared_ptr<ZTVOffscreen> base = request.source;
+    SRect area = rect;
+    area.left = std::max(area.left, 0);
+    area.top = std::max(area.top, 0);
+    if (toneSource && toneAreaKind == 2) {
+        base = EffectNewLike(layerImage, 1);
+        const uint32_t alpha = uint32_t(std::clamp(toneDensity, 0, 100) * 255 / 100);
+        const ZTChannel channel{uint8_t(alpha)};
+        ZTVOffscreen::FillRect(base.get(), area, ZTRGBColor{uint8_t(0), uint8_t(0), uint8_t(0)}, &channel);
+    }
+    SRect maskRect = area;
+    maskRect.Offset(-request.maskOffset.x, -request.maskOffset.y);
+    ZTVOffscreenAccessor out(made.get());
+    if (out.Lock(1, area) != 1) return made;
+    ZTBlockRender render;
+    SCompositeColors colors;
+    colors.record = DefaultPreviewColorRecord();
+    colors.record.mask = request.previewMaskColorType;
+    colors.useRecord = request.previewMaskColorType.binarize != 0 ? 1u : 0u;
+    CompositeOffscreenRectMasked(out, render, SCompositeSource{base.get(), area, SPoint{0, 0}},
+                                 SCompositeSource{request.maskSource.get(), maskRect, request.maskOffset},
+                                 uint32_t(request.masking), 256, 0, 0, 1, colors);
+    return made;
+}
+
+// ---- edge ----
+
+bool ZTLayerEffectInfo::PrepareEdgeKernel(double radius, double scale) {
+    if (edgeKernel && std::fabs(edgeKernelRadius - radius) <= 1e-8 && std::fabs(edgeKernelScale - scale) <= 1e-8)
+        return true;
+    edgeRowExtent.reset();
+    edgeKernel.reset();
+    edgeKernelSize = 0;
+    if (!(radius >= 0) || !std::isfinite(radius)) return false;
+    const double up = std::ceil(radius);
+    if (up > double(kMaxEdgeKernelCells)) return false;
+    const int64_t u = int64_t(up);
+    const int64_t n = 2 * u + 1;
+    if (n * n > kMaxEdgeKernelCells) return false;
+    auto extent = std::make_unique<int32_t[]>(size_t(n));
+    auto cells = std::make_unique<int32_t[]>(size_t(n * n));
+    for (int64_t i = 0; i <= u; ++i) extent[size_t(i)] = 0;
+    int64_t x = u, y = 0, e = u;
+    while (x >= y) {
+        extent[size_t(u - y)] = std::max<int32_t>(extent[size_t(u - y)], int32_t(x));
+        extent[size_t(u - x)] = std::max<int32_t>(extent[size_t(u - x)], int32_t(y));
+        e += 1 - 2 * y;
+        y += 1;
+        if (e < 0) {
+            e += 2 * x - 2;
+            x -= 1;
+        }
+    }
+    for (int64_t i = 0; i < u; ++i) extent[size_t(2 * u - i)] = extent[size_t(i)];
+    const double inner = radius - 1.0;
+    for (int64_t r = -u; r <= u; ++r)
+        for (int64_t c = -u; c <= u; ++c) {
+            const double t = std::sqrt(double(c * c + r * r));
+            uint32_t outer = 0;
+            if (t <= radius) outer = 0xFFFF;
+            else if (t - radius < 1.0) outer = uint32_t((1.0 - (t - radius)) * 65535.0);
+            uint32_t in = 0;
+            if (inner > 0) {
+                const double m = std::min(inner, 1.0);
+                if (t <= inner) in = uint32_t(m * 65535.0);
+                else if (t - inner < 1.0) in = uint32_t(m * 65535.0 * (1.0 - (t - inner)));
+            }
+            cells[size_t((r + u) * n + (c + u))] = int32_t(outer | (in << 16));
+        }
+    edgeRowExtent = std::move(extent);
+    edgeKernel = std::move(cells);
+    edgeKernelRadius = radius;
+    edgeKernelScale = scale;
+    edgeKernelSize = int32_t(n);
+    return true;
+}
+
+void ZTLayerEffectInfo::RenderEdgeBlock(const SLayerEffectRenderRequest& copy) {
+    const double R = copy.scale * (edgeWidth + 0.5);
+    if (!PrepareEdgeKernel(R, copy.scale)) return;
+    const int32_t u = (edgeKernelSize - 1) / 2, n = edgeKernelSize;
+    const SRect block = copy.rect;
+    const SRect work = EffectGrow(block, u);
+    auto source = PrepareMaskedSource(copy, work, 0);
+    if (!source) source = copy.source;
+    if (!source || !copy.destination) return;
+    if (source->GetChannelDepth() != 1 || copy.destination->GetChannelDepth() != 1) return;
+    // The work area with a ring of one pixel for the neighbour test; outside the image reads 0.
+    const SRect read = EffectGrow(work, 1);
+    std::vector<uint8_t> alpha;
+    EffectReadAlpha(*source, read, alpha);
+    const int32_t readWide = read.right - read.left;
+    const int32_t bw = block.right - block.left;
+    std::vector<uint8_t> out;
+    EffectReadAlpha(*copy.destination, block, out);
+    // The high bytes of the kernel's outer and inner coverage.
+    std::vector<uint8_t> outer(size_t(n) * size_t(n)), innerBytes(size_t(n) * size_t(n));
+    for (size_t i = 0; i < outer.size(); ++i) {
+        const uint32_t cell = uint32_t(edgeKernel[i]);
+        outer[i] = uint8_t((cell & 0xFFFF) >> 8);
+        innerBytes[i] = uint8_t(cell >> 24);
+    }
+    const uint8_t centre = outer[size_t(u) * size_t(n) + size_t(u)];
+    const int32_t* extent = edgeRowExtent.get();
+    SRect inside = work;
+    if (!inside.Intersect(source->GetBounds())) return;
+    const auto interior = [&](const uint8_t* row, int32_t x) {
+        return row[x] == 255 && row[x - 1] == 255 && row[x + 1] == 255 && row[x - readWide] == 255 &&
+               row[x + readWide] == 255;
+    };
+    for (int32_t y = inside.top; y < inside.bottom; ++y) {
+        const uint8_t* row = alpha.data() + size_t(y - read.top) * size_t(readWide) - read.left;
+        const int32_t top = std::max(y - u, block.top), bottom = std::min(y + u + 1, block.bottom);
+        for (int32_t x = inside.left; x < inside.right; ++x) {
+            const uint32_t a = row[x];
+            if (a == 0) continue;
+            if (interior(row, x)) {
+                if (x >= block.left && x < block.right && y >= block.top && y < block.bottom) {
+                    uint8_t& d = out[size_t(y - block.top) * size_t(bw) + size_t(x - block.left)];
+                    d = std::max(d, centre);
+                }
+                continue;
+            }
+            if (a == 255) {
+                // A run of opaque border pixels: each kernel row falls off with the distance from its centre,
+                // so the union of their discs is the row's value at the distance from the run.
+                int32_t last = x;
+                while (last + 1 < inside.right && row[last + 1] == 255 && !interior(row, last + 1)) ++last;
+                for (int32_t yy = top; yy < bottom; ++yy) {
+                    const int32_t r = yy - y + u;
+                    const int32_t w = extent[r];
+                    uint8_t* d = out.data() + size_t(yy - block.top) * size_t(bw) - block.left;
+                    const uint8_t* o = outer.data() + size_t(r) * size_t(n) + size_t(u);
+                    // Rising side, the run itself at the row's centre value, falling side.
+                    for (int32_t xx = std::max(x - w, block.left), end = std::min(x, block.right); xx < end; ++xx)
+                        d[xx] = std::max(d[xx], o[x - xx]);
+                    const uint8_t mid = o[0];
+                    for (int32_t xx = std::max(x, block.left), end = std::min(last + 1, block.right); xx < end; ++xx)
+                        d[xx] = std::max(d[xx], mid);
+                    for (int32_t xx = std::max(last + 1, block.left), end = std::min(last + w + 1, block.right); xx < end;
+                         ++xx)
+                        d[xx] = std::max(d[xx], o[xx - last]);
+                }
+                x = last;
+                continue;
+            }
+            for (int32_t yy = top; yy < bottom; ++yy) {
+                const int32_t r = yy - y + u;
+                const int32_t w = extent[r];
+                const int32_t left = std::max(x - w, block.left), right = std::min(x + w, block.right - 1);
+                if (left > right) continue;
+                uint8_t* d = out.data() + size_t(yy - block.top) * size_t(bw) - block.left;
+                // The cell of column xx in kernel row r.
+                const ptrdiff_t cell = ptrdiff_t(r) * n + u - x;
+                for (int32_t xx = left; xx <= right; ++xx) {
+                    const size_t at = size_t(cell + xx);
+                    const uint8_t v = uint8_t((uint32_t(innerBytes[at]) * (255 - a) + uint32_t(outer[at]) * a) / 255);
+                    d[xx] = std::max(d[xx], v);
+                }
+            }
+        }
+    }
+    EffectWriteAlpha(*copy.destination, block, out);
+    if (copy.passLevel == 0 &&
+        ((copy.previewColorTypeInForce && copy.previewColorType.index == 2) || EffectIsMonochrome(source.get()) ||
+         toneEnabled))
+        CompositeOffscreenBlocks(copy.destination.get(), EffectBlackRecord(), block.left, block.top, block.right,
+                                 block.bottom, 256);
+}
+
+namespace {
+
+// The watercolour rim of one block from the source into the destination.
+void EffectApplyWaterEdge(ZTVOffscreen& destination, const std::shared_ptr<ZTVOffscreen>& source, const SRect& block,
+                          double radius, double alphaPower, double valuePower, double blur, int32_t margin,
+                          const SRect& limit) {
+    ZTBrushWaterEdge filter;
+    filter.SetParameters(radius, alphaPower, valuePower, blur);
+    filter.SetEnabled(1);
+    std::shared_ptr<ZTVOffscreen> blurImage;
+    if (blur > 0) {
+        blurImage = ZTVOffscreen::Create();
+        blurImage->InitFrom(*source);
+    }
+    const SRect bounds = limit.IsNotEmpty() ? limit : source->GetBounds();
+    SRect working = EffectGrow(block, margin);
+    const int32_t order = source->GetChannelOrder();
+    auto work = ZTVOffscreen::Create();
+    work->InitKind(source->GetWidth(), source->GetHeight(), 2, order);
+    const bool color = (order & 0x20) != 0 || (order & 0x40) != 0, gray = (order & 0x10) != 0;
+    SRect copyRect = working;
+    if (copyRect.Intersect(source->GetBounds())) {
+        ZTVOffscreenAccessor in(source.get()), out(work.get());
+        if (in.Lock(0, copyRect) == 1 && out.Lock(1, copyRect) == 1) {
+            const bool oneByte = source->GetChannelDepth() == 1;
+            for (int32_t y = copyRect.top; y < copyRect.bottom; ++y)
+                for (int32_t x = copyRect.left; x < copyRect.right; ++x) {
+                    if (!in.PixelAddress(x, y) || !out.PixelAddress(x, y)) continue;
+                    const auto widen = [oneByte](const uint8_t* at) -> uint32_t {
+                        if (!oneByte) return *reinterpret_cast<const uint16_t*>(at);
+                        const uint32_t v = *at;
+                        return ((v >> 1) << 8) | v;
+                    };
+                    const uint32_t a = oneByte ? widen(in.AlphaAddress())
+                                               : uint32_t(*reinterpret_cast<const uint16_t*>(in.AlphaAddress()) >> 1);
+                    uint32_t c[3] = {0, 0, 0};
+                    const int32_t bytes = oneByte ? 1 : 2;
+                    if (const uint8_t* col = in.ColorAddress())
+                        for (int32_t k = 0; k < (color ? 3 : gray ? 1 : 0); ++k) c[k] = widen(col + k * bytes);
+                    out.SetPixel(a, c[0], c[1], c[2]);
+                }
+        }
+    }
+    filter.SetImages(work, ZTVOffscreen::CreateSharedCopy(source), blurImage, bounds);
+    filter.Apply(working);
+    filter.BeginRect(block);
+    ZTVOffscreenAccessor amounts(work.get()), colors(source.get()), out(&destination);
+    const bool ready = amounts.Lock(0, block) == 1 && colors.Lock(0, block) == 1 && out.Lock(1, block) == 1;
+    const bool colorOut = (destination.GetChannelOrder() & 0x20) != 0 || (destination.GetChannelOrder() & 0x40) != 0;
+    const bool grayOut = (destination.GetChannelOrder() & 0x10) != 0;
+    for (int32_t y = block.top; ready && y < block.bottom; ++y)
+        for (int32_t x = block.left; x < block.right; ++x) {
+            if (!amounts.PixelAddress(x, y)) continue;
+            int32_t alpha = *reinterpret_cast<const uint16_t*>(amounts.AlphaAddress());
+            if (alpha == 0) continue;
+            uint32_t blue = 0, green = 0, red = 0;
+            if (colors.PixelAddress(x, y) && colors.ColorAddress()) {
+                const uint8_t* c = colors.ColorAddress();
+                blue = c[0];
+                green = color ? c[1] : 0;
+                red = color ? c[2] : 0;
+            }
+            if (color) filter.ApplyToColorPixel(x, y, red, green, blue, alpha, 1);
+            else if (gray) filter.ApplyToGrayPixel(x, y, blue, alpha, 1);
+            else filter.ApplyToAlpha(x, y, alpha);
+            if (alpha == 0 || !out.PixelAddress(x, y)) continue;
+            const uint32_t a = uint32_t(alpha - 1) >> 7;
+            if (colorOut) out.SetPixel(a, blue, green, red);
+            else if (grayOut && color) {
+                const uint32_t g = uint32_t(Luminance(red, green, blue, 255) * 255.0);
+                out.SetPixel(a, g, g, g);
+            } else if (grayOut) out.SetPixel(a, blue, blue, blue);
+            else out.SetAlpha(a);
+        }
+    filter.EndRect();
+}
+
+} // namespace
+
+void ZTLayerEffectInfo::RenderWaterEdgeBlock(const SLayerEffectRenderRequest& copy, const SRect& limit) {
+    if (!copy.source || !copy.destination) return;
+    const double radius = waterEdgeRadius * copy.scale;
+    const double alphaPower = waterEdgeAlphaPower / 100.0, valuePower = waterEdgeValuePower / 100.0;
+    const double blur = waterEdgeBlur * copy.scale;
+    const int32_t margin = int32_t(std::ceil(std::max(blur, 2.0 * radius))) + 1;
+    const SRect work = EffectGrow(copy.rect, margin);
+    SRect data;
+    SRect probe = work;
+    if (!copy.source->GetDataBounds(data) || !probe.Intersect(data)) return;
+    auto source = PrepareMaskedSource(copy, work, 0);
+    if (!source && EffectIsMonochrome(copy.source.get())) {
+        source = ZTVOffscreen::Create();
+        source->InitLike(copy.source->GetWidth(), copy.source->GetHeight(), *copy.source);
+        SRect area = work;
+        if (area.Intersect(copy.source->GetBounds()))
+            ZTVOffscreen::CopyRect(source.get(), area.left, area.top, area.right - area.left, area.bottom - area.top,
+                                   copy.source.get(), area.left, area.top, 0);
+    }
+    if (!source) source = copy.source;
+    EffectApplyWaterEdge(*copy.destination, source, copy.rect, radius, alphaPower, valuePower, blur, margin, limit);
+    if (copy.previewColorTypeInForce && (copy.previewColorType.index == 1 || copy.previewColorType.index == 2)) {
+        SPreviewRenderColorType record = copy.previewColorType;
+        record.index = 1;
+        CompositeOffscreenBlocks(copy.destination.get(), record, copy.rect.left, copy.rect.top, copy.rect.right,
+                                 copy.rect.bottom, 256);
+    }
+}
+
+int32_t ZTLayerEffectInfo::RenderEdgeEffect(const SLayerEffectRenderRequest& request, const SEffectRenderMipmapSet& set,
+                                            const std::vector<SPointD>&, const SRect& limit) {
+    const auto cache = set.edge ? set.edge : edgeCache;
+    if (!edgeEnabled || !cache) return 1;
+    if (edgeDeferred) {
+        auto display = EffectLevelOf(cache, request.displayLevel);
+        SRect rect = request.rect;
+        if (display && rect.Intersect(display->GetBounds())) {
+            ZTVOffscreen::ClearRect(display.get(), rect);
+            display->MarkRectClean(rect.left, rect.top, rect.right, rect.bottom);
+        }
+        return 1;
+    }
+    const int64_t start = GetTickMilliseconds();
+    EffectPass pass;
+    if (!EffectBeginPass(cache, request, request.rect, pass)) return 1;
+    if (edgePreviewColor && request.previewColorTypeInForce && !toneEnabled) {
+        SPreviewRenderColorType record = request.previewColorType;
+        if (record.index == 2 && waterEdge == 1) record.index = 1;
+        auto converted = ZTVOffscreen::Create();
+        converted->InitAs(*pass.copy.source);
+        SRect area = GetEffectMargin(ZTVOffscreen::BlockAlignedRect(pass.rect), pass.d);
+        if (area.Intersect(converted->GetBounds()))
+            CompositeOffscreenBlocks(converted.get(), record, area.left, area.top, area.right, area.bottom,
+                                     request.previewOpacity);
+        pass.copy.source = converted;
+    }
+    if (waterEdge == 1)
+        EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { RenderWaterEdgeBlock(c, limit); });
+    else
+        EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { RenderEdgeBlock(c); });
+    EffectReduceIntoDisplay(pass, request.rect);
+    if (g_edgePassHook) g_edgePassHook();
+    if (timeEdgePass && GetTickMilliseconds() - start >= 30) edgeDeferred = 1;
+    return 1;
+}
+
+// ---- tone ----
+
+void ZTLayerEffectInfo::RenderToneBlock(const SLayerEffectRenderRequest& copy) {
+    if (!copy.source || !copy.destination) return;
+    const SRect rect = copy.rect;
+    if (!copy.source->IsBlockAllocatedAt(rect.left, rect.top) && !EffectHasInitialColor(copy.source.get())) return;
+    int32_t k = toneAreaKind;
+    auto source = PrepareMaskedSource(copy, rect, 1);
+    if (source) {
+        if (k == 2) k = 1;
+    } else {
+        source = copy.source;
+    }
+    if (tonePosterizeEnabled) {
+        auto mapped = ZTVOffscreen::CreateSharedCopy(source);
+        ZTVOffscreen::ApplyToneTable(mapped.get(), rect, EffectTableBytes(tonePosterizeTable), toneAreaKind != 0 ? 1 : 0, 1);
+        source = mapped;
+    }
+    const int32_t mode = k == 2 ? 1 : 3;
+    const int32_t output = copy.fullOutput ? (toneOutputMode == 1 ? 3 : 1) : 2;
+    const int32_t dot = toneDotKind == 7 && !copy.fullOutput ? 1 : toneDotKind;
+    toneRenderer->SetToneSettings(mode, output, dot, 1, toneResolution, toneDensity, copy.opacity, applyOpacity,
+                                  toneLine, toneAngle, toneSettingA, toneSettingB);
+    const double x = std::trunc(double(toneOffsetX) + toneAdjustX), y = std::trunc(double(toneOffsetY) + toneAdjustY);
+    const int32_t fine = copy.scale >= 1.0 && copy.fullOutput ? 1 : 0;
+    toneRenderer->Render(source, copy.destination, rect, copy.scale, x, y, fine, k == 1 ? 2 : 1, 0, nullptr);
+}
+
+int32_t ZTLayerEffectInfo::RenderToneEffect(const SLayerEffectRenderRequest& request, const SEffectRenderMipmapSet& set,
+                                            const std::vector<SPointD>&, int32_t toneFromEdge) {
+    const auto cache = set.tone ? set.tone : toneCache;
+    if (!toneEnabled || !cache) return 1;
+    SLayerEffectRenderRequest base = request;
+    if (toneFromEdge && edgeCache) {
+        base.mipmap = edgeCache;
+        base.levelImage = EffectLevelOf(edgeCache, request.displayLevel);
+        if (!base.levelImage) return 1;
+    }
+    EffectPass pass;
+    if (!EffectBeginPass(cache, base, request.rect, pass)) return 1;
+    EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { RenderToneBlock(c); });
+    EffectReduceIntoDisplay(pass, request.rect);
+    return 1;
+}
+
+// ---- line ----
+
+int32_t ZTLayerEffectInfo::BuildLineImageTable(const std::shared_ptr<ZTVOffscreen>& image, int32_t force) {
+    if (!image) return 0;
+    if (!force && lineImageTable && IsLineTableBuilt(*lineImageTable)) return 1;
+    lineImageTable.reset();
+    lineImageTable = std::make_shared<ZT2DLT>();
+    return BuildLineTable(*lineImageTable, image, (toneAdjustX + 100.0) / 200.0, (toneAdjustY + 100.0) / 200.0);
+}
+
+void ZTLayerEffectInfo::RenderLineBlock(const SLayerEffectRenderRequest& copy) {
+    if (!lineImageTable) lineImageTable = std::make_shared<ZT2DLT>();
+    if (!copy.source || !copy.destination) return;
+    const SRect work = EffectGrow(copy.rect, lineWideMargin ? 2 : 1);
+    auto source = PrepareMaskedSource(copy, work, 0);
+    if (!source) source = copy.source;
+    const bool monochrome = EffectIsMonochrome(source.get());
+    if (lineUseLevelTable) {
+        auto mapped = ZTVOffscreen::CreateSharedCopy(source);
+        ZTVOffscreen::ApplyToneTable(mapped.get(), copy.rect, EffectTableBytes(lineLevelTable), 0, 1);
+        source = mapped;
+    }
+    const bool alphaOnly = copy.destination->GetChannelOrder() == 1;
+    std::shared_ptr<ZTVOffscreen> output = copy.destination;
+    if (!alphaOnly) output = EffectNewLike(*copy.source, 1);
+    if (lineUseImageTable) {
+        ImageTableLine(*lineImageTable, output, source, copy.rect, copy.passLevel, lineTableWeightB / 10.0,
+                       lineTableWeightA / 10.0, 0, lineMode, lineBaseLevel, lineFlag, lineWideMargin);
+    } else {
+        int32_t switches[4];
+        for (int32_t key = 0; key < 4; ++key) {
+            const auto it = lineLevelSwitches.find(key);
+            switches[key] = it != lineLevelSwitches.end() && it->second == 0 ? 0 : 1;
+        }
+        LevelSwitchLine(*lineImageTable, output, source, copy.rect, copy.passLevel, switches, lineThreshold, lineMode,
+                        lineBaseLevel, lineFlag, lineWideMargin);
+    }
+    if (output != copy.destination) MergeLine(copy.destination, output, copy.rect);
+    if (copy.previewColorTypeInForce || monochrome) {
+        SPreviewRenderColorType record = copy.previewColorType;
+        if (monochrome) record.index = 2;
+        if (alphaOnly) EffectForAlphaOnly(record);
+        CompositeOffscreenBlocks(copy.destination.get(), record, copy.rect.left, copy.rect.top, copy.rect.right,
+                                 copy.rect.bottom, 256);
+    }
+}
+
+int32_t ZTLayerEffectInfo::RenderLineEffect(const SLayerEffectRenderRequest& request, const SEffectRenderMipmapSet& set,
+                                            const std::vector<SPointD>& mesh) {
+    const auto cache = set.line ? set.line : lineCache;
+    if (!lineEnabled || !cache) return 1;
+    const int32_t D = request.displayLevel, d = request.passLevel;
+    if (std::max(D, d) >= cache->GetLevelCount()) return 1;
+    const auto display = cache->GetLevel(D);
+    SRect W = ZTVOffscreen::BlockAlignedRect(request.rect);
+    if (!W.Intersect(display->GetBounds())) return 1;
+    if (display->IsRectClean(W.left, W.top, W.right, W.bottom)) return 1;
+    EffectPass pass;
+    SLayerEffectRenderRequest base = request;
+    if (d > D) {
+        // The coarser level computes the line; its source is brought up to date from level D first.
+        const int32_t shift = d - D;
+        SRect coarse{W.left >> shift, W.top >> shift, W.right >> shift, W.bottom >> shift};
+        coarse = EffectGrow(coarse, std::max(shift, 2));
+        auto layerLevel = EffectLevelOf(request.mipmap, d);
+        if (layerLevel && !layerLevel->IsRectClean(coarse.left, coarse.top, coarse.right, coarse.bottom) &&
+            request.levelImage) {
+            auto fresh = ZTVOffscreen::CreateSharedCopy(layerLevel);
+            SRect area = coarse;
+            if (area.Intersect(fresh->GetBounds())) {
+                SRect fine = EffectToFinerLevel(area, shift);
+                if (fine.Intersect(request.levelImage->GetBounds()))
+                    ZTVOffscreen::ReducePow2(fresh.get(), area, request.levelImage.get(), std::ldexp(1.0, -shift));
+            }
+            layerLevel = fresh;
+        }
+        if (!EffectBeginPass(cache, base, W, pass)) return 1;
+        if (layerLevel) pass.copy.source = layerLevel;
+        pass.rect = coarse;
+        pass.copy.rect = coarse;
+    } else if (!EffectBeginPass(cache, base, W, pass)) {
+        return 1;
+    }
+    // The outline of an image material at the compute level.
+    const double s = std::ldexp(1.0, -d);
+    std::vector<SPoint> points;
+    SRect bounds{0, 0, 0, 0};
+    for (const auto& p : mesh) {
+        const SPoint q{RoundToNearest(p.x * s), RoundToNearest(p.y * s)};
+        points.push_back(q);
+        const SRect one{q.x, q.y, q.x + 1, q.y + 1};
+        if (points.size() == 1) bounds = one;
+        else bounds.Union(one);
+    }
+    EffectRunBlocks(pass, false, points.empty() ? nullptr : &bounds,
+                    [&](const SLayerEffectRenderRequest& c) { RenderLineBlock(c); });
+    if (!points.empty()) {
+        ClearPolygon(pass.target.get(), points, &pass.rect, 0, 0);
+        const double sideScale = std::ldexp(1.0, -std::min(D, d));
+        const int32_t a = std::max(2, int32_t(std::ceil(3.0 * sideScale)));
+        const int32_t b = std::max(2, int32_t(std::ceil(2.0 * sideScale)));
+        for (size_t i = 0; i < points.size(); ++i) {
+            const SPoint from = points[i], to = points[(i + 1) % points.size()];
+            SRect area{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
+                       std::max(from.y, to.y) + 1};
+            const SRect limit = area;
+            area = EffectGrow(area, 3);
+            if (!area.Intersect(pass.target->GetBounds())) continue;
+            ZTVOffscreenAccessor erase(pass.target.get());
+            if (erase.Lock(1, area) != 1) continue;
+            SRect grown = EffectGrow(limit, std::max(a, b));
+            grown.Intersect(area);
+            ErasePenLine(erase, from.x, from.y, to.x, to.y, grown, a, a, b, b);
+        }
+    }
+    if (d < D) {
+        EffectReduceIntoDisplay(pass, W);
+    } else if (d > D) {
+        SRect fine = W;
+        ZTVOffscreen::StretchCopyRect(display, fine, pass.target,
+                                      SRect{W.left >> (d - D), W.top >> (d - D), W.right >> (d - D), W.bottom >> (d - D)},
+                                      display->GetBounds(), 1, 0, 0);
+    }
+    if (D == 0 && d != 0 && request.previewColorTypeInForce) {
+        SPreviewRenderColorType record = request.previewColorType;
+        if (display->GetChannelOrder() == 1) EffectForAlphaOnly(record);
+        CompositeOffscreenBlocks(display.get(), record, request.rect.left, request.rect.top, request.rect.right,
+                                 request.rect.bottom, 256);
+    }
+    display->MarkRectClean(W.left, W.top, W.right, W.bottom);
+    return 1;
+}
+
+} // namespace Zantor
