@@ -27,12 +27,15 @@ namespace {
 struct SRebuildSide {
     uint32_t confirm, progressMessage, failed, done, doneWithErrors;
     const char* errorFile;
-    // The material rebuild's window closes before the outcome is shown.
+    // The material rebuild's window shows its busy display and closes before the outcome is shown.
+    bool busyDisplay;
     bool releaseBeforeOutcome;
 };
 
-constexpr SRebuildSide kMaterialRebuild{0x100a6, 0x100a8, 0x100a7, 0x100a9, 0x100aa, "RemakeMaterialDB_Error.txt", true};
-constexpr SRebuildSide kDocumentRebuild{0x100af, 0x100b1, 0x100b0, 0x100b2, 0x100b3, "RemakeDocumentDB_Error.txt", false};
+constexpr SRebuildSide kMaterialRebuild{0x100a6, 0x100a8, 0x100a7, 0x100a9, 0x100aa,
+                                        "RemakeMaterialDB_Error.txt", true, true};
+constexpr SRebuildSide kDocumentRebuild{0x100af, 0x100b1, 0x100b0, 0x100b2, 0x100b3,
+                                        "RemakeDocumentDB_Error.txt", false, false};
 
 constexpr uint32_t kRemakeDocumentFoldersQuestion = 0x100b4;
 constexpr uint32_t kRemakeDocumentFoldersMessage = 0x100b6;
@@ -52,7 +55,7 @@ void RunRebuild(RDInfoAreaController& controller, const SRebuildSide& side, bool
         const auto busy = ZTProgress::Create(kBusyProgressMode, false);
         auto progress = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(progress, GetHubModuleText(side.progressMessage));
-        if (side.releaseBeforeOutcome) ProgressSetKind(progress, 1);
+        if (side.busyDisplay) ProgressSetKind(progress, 1);
         controller.ResetWorkContext();
         controller.pageMode = 0;
         auto errors = std::make_shared<ZTStringList>();
