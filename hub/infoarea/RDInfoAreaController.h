@@ -259,6 +259,36 @@ public:
     int32_t RebuildMaterialCatalog(const std::shared_ptr<ZTProgress>& progress,
                                    const std::shared_ptr<ZTStringList>& errors, bool notify);
 
+    // Catalog maintenance of the application menu, each after the user agreed, with a progress display,
+    // its outcome shown and the material (document) page shown again. The rebuilds write the folders
+    // that could not be registered to an error file in the documents folder.
+    void RebuildMaterialDatabase();
+    void RebuildDocumentDatabase();
+    void RemakeDocumentFolders();
+    void RemakeMaterialFolders();
+    // The material library reset to its initial arrangement.
+    void InitializeMaterials();
+    // The material folder replaced by a chosen backup archive, its folder-tag store taken over, the
+    // catalog rebuilt.
+    void RestoreMaterialBackup();
+    // Once per user: the alias packages folded back into the installed packages they stand for.
+    void MigrateAliasMaterials();
+    // The output pages that sibling applications ask for: the preview tool (answer 1 when shown) and the
+    // document's Kindle, fanzine, EPUB and print pages (answer 1 when the page opened).
+    int32_t ShowKindleSetting();
+    int32_t OpenKindleProject(const ZTString& document);
+    int32_t OpenFanzineProject(const ZTString& document);
+    int32_t OpenEpubProject(const ZTString& document);
+    int32_t OpenPrintProject(const ZTString& document);
+    // The body of the four: the project page of the kind for the document with that catalog uuid.
+    int32_t OpenDocumentOutputPage(int32_t kind, const ZTString& document);
+    // The catalog's orphaned material folder tags purged (the main window's command).
+    void PurgeOrphanFolderTags();
+    // Set by the folder remake; the page switch reads it.
+    int32_t catalogRebuilt = 0;
+    // The material page shown and its window's buttons asked again, after a maintenance command.
+    void ShowMaterialPageAgain();
+
     // Members of the import side (their bodies are under hub/import).
     // The local catalogs the last rebuild found (labels "%s(%d)" of name and count), as
     // "LocalCatalogList.dat" in the material database folder, one entry a line.

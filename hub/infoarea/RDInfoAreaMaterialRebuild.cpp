@@ -201,6 +201,8 @@ int32_t RDInfoAreaController::RebuildMaterialCatalog(const std::shared_ptr<ZTPro
             GetNamedString(MaterialFolder.Get(), root);
             auto folders = std::make_shared<ZTStringList>();
             ZTMaterialManager::CollectPackageFoldersWithProgress(root, folders, 1, progress);
+            // The count is known: the bar leaves its busy display.
+            ProgressSetKind(progress, 0);
             ProgressSetRange(progress, static_cast<int64_t>(folders->size()));
             ProgressUpdate(progress);
             int64_t number = 0;

@@ -77,13 +77,13 @@ public:
     // The operations that links, command files and the application menu end in. Each hand-over is kept
     // in the request list, newest last, as "name(argument,...)"; those the information area has a
     // member for also call it.
-    void ShowKindlePreviewerSettings() { KeepRequest("ShowKindlePreviewerSettings", {}); }
+    void ShowKindlePreviewerSettings();
     void OpenMaterialStorePage(const ZTString& text) { KeepRequest("OpenMaterialStorePage", {text}); }
     void OpenPlugInStore() { KeepRequest("OpenPlugInStore", {}); }
-    void OpenKindleProject(const ZTString& document) { KeepRequest("OpenKindleProject", {document}); }
-    void OpenFanzineProject(const ZTString& document) { KeepRequest("OpenFanzineProject", {document}); }
-    void OpenEpubProject(const ZTString& document) { KeepRequest("OpenEpubProject", {document}); }
-    void OpenPrintProject(const ZTString& document) { KeepRequest("OpenPrintProject", {document}); }
+    void OpenKindleProject(const ZTString& document);
+    void OpenFanzineProject(const ZTString& document);
+    void OpenEpubProject(const ZTString& document);
+    void OpenPrintProject(const ZTString& document);
     void ShowPlugInNotFound(const ZTString& plugIn) { KeepRequest("ShowPlugInNotFound", {plugIn}); }
     void ShowPlugInError(const ZTString& plugIn, const ZTString& second, const ZTString& third) {
         KeepRequest("ShowPlugInError", {plugIn, second, third});
@@ -97,13 +97,14 @@ public:
     void StartMaterialDownload(const std::vector<std::pair<ZTString, ZTString>>& parts);
     void ShowMaterialUploadList();
     // The application menu's operations.
-    void RebuildMaterialDatabase() { KeepRequest("RebuildMaterialDatabase", {}); }
-    void RemakeMaterialFolders() { KeepRequest("RemakeMaterialFolders", {}); }
-    void RebuildDocumentDatabase() { KeepRequest("RebuildDocumentDatabase", {}); }
-    void RemakeDocumentFolders() { KeepRequest("RemakeDocumentFolders", {}); }
-    void InitializeMaterials() { KeepRequest("InitializeMaterials", {}); }
+    void RebuildMaterialDatabase();
+    void RemakeMaterialFolders();
+    void PurgeOrphanMaterialFolderTags();
+    void RebuildDocumentDatabase();
+    void RemakeDocumentFolders();
+    void InitializeMaterials();
     void BackUpMaterials() { KeepRequest("BackUpMaterials", {}); }
-    void RestoreMaterialBackup() { KeepRequest("RestoreMaterialBackup", {}); }
+    void RestoreMaterialBackup();
     void ConvertIllustrationMaterials() { KeepRequest("ConvertIllustrationMaterials", {}); }
     void ConvertComicMaterials4() { KeepRequest("ConvertComicMaterials4", {}); }
     void ConvertComicMaterials3() { KeepRequest("ConvertComicMaterials3", {}); }
@@ -129,7 +130,8 @@ public:
     bool ConfirmQuitCloudSync();
     bool CleanUpBeforeQuit();
     void PrepareMaterialCatalog() {}
-    void MigrateMaterialMarkers() {}
+    // The alias packages folded back into the installed ones, once per user.
+    void MigrateMaterialMarkers();
     void VerifyDocumentCatalog() {}
     void VerifyMaterialCatalog() {}
     void ReloadMaterialView() {}

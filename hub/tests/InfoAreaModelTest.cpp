@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "framework/settings/ZTInterProcessLock.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/library/material/MaterialFolders.h"
@@ -46,6 +47,8 @@ protected:
         SetProgramFilePathForTests(ZTString(std::u16string_view(w32c::ToWindowsPath(root + "/apps/Quilvane/quilvane.exe"))));
         CreatePreferenceManager();
         InitUserFolders(ZTString("QuilvaneData"), ZTString("VANDREL"), 1, 0);
+        // An earlier test's lock folder is not this data root's: the catalogs could not be written.
+        ForgetInterProcessFolderForTests();
         RegisterProcessLocks(ZTString("VANDREL"));
         RDMaterialManagerModel::Reset();
         RDDocumentManagerModel::Reset();

@@ -1,0 +1,24 @@
+#pragma once
+// What the information area's catalog maintenance commands share: the confirmation and outcome alerts
+// of the hub's module, the rebuilds' error file and the document kinds the folder remake leaves out.
+#include <cstdint>
+
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor::Rhodane {
+
+// The progress modes of the commands: a wait cursor at once, and a window after three seconds.
+inline constexpr int32_t kBusyProgressMode = 3;
+inline constexpr int32_t kWindowProgressMode = 1;
+
+// OK and Cancel: true unless the user cancelled (or the alert could not be shown).
+bool ConfirmMaintenance(uint32_t question, int32_t icon);
+// OK only; nothing without the hub's package.
+void ShowMaintenanceAlert(uint32_t id, int32_t icon);
+// The texts, each ending in CR LF, as UTF-8 without a byte-order mark in the named file of the
+// documents folder (a file there is replaced; a folder there stays and the write throws).
+void WriteRebuildErrorFile(const ZTString& name, const ZTStringList& errors);
+// The document kinds of the sibling applications' own packages.
+void ListSiblingDocumentKinds(ZTStringList& out);
+
+} // namespace Zantor::Rhodane

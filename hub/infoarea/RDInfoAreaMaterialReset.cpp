@@ -1,0 +1,100 @@
+// The material library's reset to its initial arrangement and the remake of its folder tags, each after
+// the user agreed, under a progress display, ending on the material page.
+#include "framework/app/ZTNamedString.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/infoarea/RDInfoAreaMaintenance.h"
+#include "hub/infoarea/RDProgressWatcher.h"
+#include "hub/materials/RDOrphanFolderTags.h"
+#include "hub/services/RDHubModule.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+constexpr uint32_t kInitializeQuestion = 0x100b8, kInitializeMessage = 0x100ba, kInitializeFailed = 0x100b9;
+constexpr uint32_t kRemakeQuestion = 0x100ab, kRemakeMessage = 0x100ad, kRemakeFailed = 0x100ac, kRemakeDone = 0x100ae;
+constexpr int32_t kIconQuestion = 1, kIconFailure = 1, kIconDone = 2;
+
+// The folder remake leaves the 3D models' folder tags to their own tree.
+constexpr const char* kRemadeKindLeftOut = "3dmodel";
+
+std::shared_ptr<ZTMaterialManager> ManagerOf(const RDInfoAreaController& controller) {
+    const auto model = controller.GetMaterialManageModel();
+    return model ? model->GetManager() : nullptr;
+}
+
+} // namespace
+
+void RDInfoAreaController::InitializeMaterials() {
+    if (!ConfirmMaintenance(kInitializeQuestion, kIconQuestion)) return;
+    const auto manager = ManagerOf(*this);
+    if (!manager) return;
+    const auto busy = ZTProgress::Create(kBusyProgressMode, false);
+    const auto progress = ZTProgress::Create(kWindowProgressMode, false);
+    ProgressSetMessage(progress, GetHubModuleText(kInitializeMessage));
+    ResetWorkContext();
+    pageMode = 0;
+    bool done = false;
+    try {
+        done = ZTMaterialManager::ReinstallSharedMaterials(manager, progress) == 1;
+    } catch (...) {
+        // A file or database failure is a failed reset.
+        done = false;
+    }
+    if (done) {
+        // The marker asks the next start to remake the folder tags; a folder of that name is not ours.
+        ZTString marker;
+        GetNamedString(MaterialDBFolder.Get(), marker);
+        AppendPath(marker, ZTString("changeFolderTag"));
+        try {
+            if (PathExists(marker) && !IsFolder(marker)) DeleteFile(marker);
+        } catch (...) {
+            // A marker that stays only repeats the remake at the next start.
+        }
+    } else {
+        ShowMaintenanceAlert(kInitializeFailed, kIconFailure);
+    }
+    ShowMaterialPageAgain();
+}
+
+void RDInfoAreaController::RemakeMaterialFolders() {
+    if (!ConfirmMaintenance(kRemakeQuestion, kIconQuestion)) return;
+    const auto manager = ManagerOf(*this);
+    if (!manager) return;
+    try {
+        const auto busy = ZTProgress::Create(kBusyProgressMode, false);
+        auto progress = ZTProgress::Create(kWindowProgressMode, false);
+        ProgressSetMessage(progress, GetHubModuleText(kRemakeMessage));
+        RDProgressWatcher watcher;
+        ResetWorkContext();
+        pageMode = 0;
+        auto kinds = std::make_shared<ZTStringList>();
+        kinds->push_back(std::make_shared<ZTString>(kRemadeKindLeftOut));
+        const int32_t remade = manager->RebuildFolderTagTree(manager, kinds, progress);
+        progress.reset();
+        watcher.WaitWhileBusy();
+        if (remade == 0)
+            ShowMaintenanceAlert(kRemakeFailed, kIconFailure);
+        else
+            ShowMaintenanceAlert(kRemakeDone, kIconDone);
+        catalogRebuilt = 1;
+        ShowMaterialPageAgain();
+    } catch (...) {
+        // A failure of the remake ends the command quietly; the tree keeps what it held.
+    }
+}
+
+void RDInfoAreaController::PurgeOrphanFolderTags() {
+    try {
+        PurgeOrphanMaterialFolderTags(ManagerOf(*this));
+    } catch (...) {
+        // A catalog failure leaves the rows a later purge finds again.
+    }
+}
+
+} // namespace Zantor::Rhodane

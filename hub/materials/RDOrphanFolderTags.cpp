@@ -1,0 +1,129 @@
+#include "hub/materials/RDOrphanFolderTags.h"
+
+#include <vector>
+
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBTable.h"
+#include "framework/library/jobs/JobFunctions.h"
+#include "framework/library/material/ZTMaterialEnumerator.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/library/tags/ZTTagCloudItem.h"
+#include "framework/library/tags/ZTTagTables.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+// The fallback folder: its parent and child names, joined by the folder-tag path separator.
+constexpr uint32_t kFallbackParentName = 0x180059, kFallbackChildName = 0x180062;
+
+std::vector<ZTFolderTagCloudItem> TreeItems(ZTMaterialManager& manager) {
+    std::vector<ZTFolderTagCloudItem> items;
+    for (const auto& root : manager.GetFolderTagTreeRoots()) {
+        ZTStringList titles, paths;
+        if (!manager.CollectFolderTagPaths(root, titles, paths)) continue;
+        for (size_t i = 0; i < titles.size(); ++i) {
+            ZTFolderTagCloudItem item;
+            if (titles[i]) item.SetTitle(*titles[i]);
+            if (i < paths.size() && paths[i]) item.SetPath(*paths[i]);
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+ZTStringList StoredTitles(ZTMaterialManager& manager) {
+    ZTStringList titles;
+    if (!manager.OpenReadOnly()) return titles;
+    try {
+        ZTDBTable table;
+        if (manager.GetOpenConnection().OpenExistingTable(table, ZTString("FolderTag"))) {
+            ZTDBTableRow row;
+            for (bool more = table.SelectRows(row); more; more = table.NextRow(row)) {
+                ZTString title;
+                row.GetValue(ZTString("Title"), &title);
+                row.ReadValues();
+                const bool read = row.GetReadResult(ZTString("Title")) == 1;
+                row.ClearRequests();
+                if (read && title.GetLength() > 0) titles.push_back(std::make_shared<ZTString>(title));
+            }
+            table.ClearRowList();
+        }
+    } catch (...) {
+        manager.CloseReadOnly();
+        throw;
+    }
+    manager.CloseReadOnly();
+    return titles;
+}
+
+} // namespace
+
+ZTStringList FindOrphanMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager) {
+    ZTStringList orphans;
+    if (!manager) return orphans;
+    const std::vector<ZTFolderTagCloudItem> tree = TreeItems(*manager);
+    if (tree.empty()) return orphans;
+    for (const auto& title : StoredTitles(*manager)) {
+        bool live = false;
+        for (const auto& item : tree)
+            if (item.HasTitleNoCase(*title) || item.HasPathNoCase(*title)) live = true;
+        if (!live) orphans.push_back(title);
+    }
+    return orphans;
+}
+
+void PurgeOrphanMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager) {
+    const ZTStringList orphans = FindOrphanMaterialFolderTags(manager);
+    if (orphans.empty()) return;
+    ZTMaterialSetAttribute attribute;
+    ZTFolderTagItemList tags;
+    for (const auto& title : orphans) {
+        auto item = std::make_shared<ZTFolderTagCloudItem>();
+        item->SetTitle(*title);
+        tags.push_back(item);
+    }
+    attribute.AddFolderTags(tags);
+    ZTMaterialEnumerator enumerator(manager);
+    enumerator.SetAttribute(attribute);
+    std::vector<std::shared_ptr<ZTMaterialModel>> models;
+    for (;;) {
+        auto record = std::make_shared<ZTMaterialModifier>(1);
+        if (!enumerator.Next(*record, true)) break;
+        if (auto model = manager->MakeModel(record, 0)) models.push_back(model);
+    }
+    if (!models.empty()) {
+        ZTString fallback = GetFrameworkModuleText(kFallbackParentName);
+        fallback.Append(ZTString(":"));
+        fallback.Append(GetFrameworkModuleText(kFallbackChildName));
+        for (const auto& model : models) {
+            ZTFolderTagItemList before, after;
+            model->GetFolderTags(before);
+            // Each material is its own unit of work; one that cannot be opened for is skipped.
+            if (!manager->OpenWritable()) continue;
+            try {
+                for (const auto& title : orphans) manager->RemoveFolderTag(*model, *title, 0, 0);
+                model->GetFolderTags(after);
+                if (!before.empty() && after.empty()) manager->AddFolderTag(*model, fallback, 0, 0);
+            } catch (...) {
+                manager->CloseWritable();
+                throw;
+            }
+            manager->CloseWritable();
+        }
+        manager->ReleaseModels(models);
+    }
+    if (!manager->OpenWritable()) return;
+    try {
+        for (const auto& title : orphans) DeleteFolderTag(manager->GetWritableConnection(), *title);
+    } catch (...) {
+        manager->CloseWritable();
+        throw;
+    }
+    manager->CloseWritable();
+}
+
+} // namespace Zantor::Rhodane

@@ -1,0 +1,193 @@
+// The material library's reset, the remake of its folders and the restore of a backup archive, driven
+// from the main view controller on a real data root: the folder-tag marker, the alerts shown once, the
+// backup's folder-tag store taking the live one's place, the former folder in the recycle bin and the
+// catalog rebuilt (read with the sqlite3 tool); and the progress watcher's bounded wait.
+#include "framework/app/ZTProgressWindow.h"
+#include "framework/graphics/ZTProgress.h"
+#include "hub/infoarea/RDProgressWatcher.h"
+#include "hub/tests/CatalogMaintenanceKit.h"
+#include "win32compat/testing/TestDialogs.h"
+
+namespace {
+
+using namespace infoareatest;
+namespace td = w32c::testdialogs;
+
+class InfoAreaMaterialReset : public CatalogMaintenanceTest {
+protected:
+    // A backup archive written by Python's tarfile: the package folder and the folder-tag store.
+    std::string Backup(const std::string& packageDir, const std::string& store) {
+        const std::string archive = testkit::CurrentPrefix() + "/drive_c/backup.tar";
+        const auto lines = testkit::RunPython(
+            "import io, os, sys, tarfile\n"
+            "archive, package, store = [sys.stdin.readline().rstrip('\\n') for _ in range(3)]\n"
+            "with tarfile.open(archive, 'w', format=tarfile.USTAR_FORMAT) as t:\n"
+            "    for base, dirs, files in os.walk(package):\n"
+            "        for name in sorted(files):\n"
+            "            path = os.path.join(base, name)\n"
+            "            t.add(path, arcname='restored/' + os.path.relpath(path, package))\n"
+            "    data = store.encode('utf-8')\n"
+            "    info = tarfile.TarInfo('MaterialFolderTag.mfta'); info.size = len(data)\n"
+            "    t.addfile(info, io.BytesIO(data))\n"
+            "print('ok')\n",
+            {archive, packageDir, store});
+        EXPECT_EQ(lines, std::vector<std::string>{"ok"});
+        return archive;
+    }
+    void TearDown() override {
+        td::Reset();
+        CatalogMaintenanceTest::TearDown();
+    }
+    static void Choose(const std::string& path) { td::Choose({w32c::ToWindowsPath(path)}); }
+    static std::vector<std::string> Recycled(const std::string& name) {
+        std::vector<std::string> out;
+        const std::string bin = testkit::CurrentPrefix() + "/recycle";
+        if (!fs::exists(bin)) return out;
+        for (const auto& slot : fs::directory_iterator(bin))
+            if (fs::exists(slot.path() / name)) out.push_back((slot.path() / name).string());
+        return out;
+    }
+};
+
+TEST_F(InfoAreaMaterialReset, TheResetDeletesTheFolderTagMarkerFileButNoFolderOfThatName) {
+    RDInfoAreaController& area = Area();
+    const std::string marker = MaterialDB() + "/changeFolderTag";
+    browsertest::WriteText(marker, "");
+    area.workPath = Z("C:\\work");
+    area.pageMode = 3;
+    Answer({&OkCommand});
+    main_->InitializeMaterials();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"q-initialize"}) << "no failure alert";
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(IsEmpty(area.workPath));
+    EXPECT_EQ(area.pageMode, 0);
+    EXPECT_EQ(area.GetShownPage(), kPageMaterials);
+
+    fs::create_directories(marker);
+    Answer({&OkCommand});
+    main_->InitializeMaterials();
+    EXPECT_TRUE(fs::is_directory(marker));
+}
+
+TEST_F(InfoAreaMaterialReset, TheFolderRemakeShowsItsOutcomeOnce) {
+    Material("a/one", "one");
+    RDInfoAreaController& area = Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RemakeMaterialFolders();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-material-folders", "material-folders-remade"}));
+    EXPECT_EQ(area.catalogRebuilt, 1);
+    EXPECT_EQ(area.GetShownPage(), kPageMaterials);
+
+    // A catalog that cannot be opened fails the remake: its alert once, the page still switched.
+    shown_.clear();
+    area.catalogRebuilt = 0;
+    area.ShowPage(kPageStart);
+    fs::remove(MaterialCatalog());
+    fs::create_directories(MaterialCatalog());
+    Answer({&OkCommand, &OkCommand});
+    main_->RemakeMaterialFolders();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-material-folders", "material-folders-failed"}));
+    EXPECT_EQ(area.catalogRebuilt, 1);
+    EXPECT_EQ(area.GetShownPage(), kPageMaterials);
+}
+
+TEST_F(InfoAreaMaterialReset, ABackupReplacesTheMaterialFolderItsStoreAndTheCatalog) {
+    Material("old/kept", "kept");
+    RDInfoAreaController& area = Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    ASSERT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:old:kept\n");
+    browsertest::WriteText(MaterialDB() + "/MaterialFolderTag.mfta", "the old store");
+    SPackageSpec spec;
+    spec.uuid = "restored";
+    const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
+    MakePackage(outside, spec);
+    const std::string archive = Backup(outside, "the archive's store");
+
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand});
+    main_->RestoreMaterialBackup();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"}) << "no success alert";
+    EXPECT_EQ(Read(MaterialDB() + "/MaterialFolderTag.mfta"), "the archive's store");
+    EXPECT_FALSE(fs::exists(MaterialRoot() + "/MaterialFolderTag.mfta"));
+    EXPECT_FALSE(fs::exists(MaterialRoot() + "/old"));
+    const auto recycled = Recycled("Material");
+    ASSERT_EQ(recycled.size(), 1u);
+    EXPECT_TRUE(fs::exists(recycled.front() + "/old/kept"));
+    EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n");
+    EXPECT_EQ(area.GetShownPage(), kPageMaterials);
+    EXPECT_EQ(area.pageFlag, 1);
+}
+
+TEST_F(InfoAreaMaterialReset, ADamagedArchiveIsReportedAndTheCatalogStays) {
+    Material("old/kept", "kept");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    const std::string catalog = Read(MaterialCatalog());
+    const std::string archive = testkit::CurrentPrefix() + "/drive_c/damaged.tar";
+    browsertest::WriteText(archive, std::string(700, 'x'));
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand, &OkCommand});
+    main_->RestoreMaterialBackup();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
+    EXPECT_EQ(Read(MaterialCatalog()), catalog);
+}
+
+TEST_F(InfoAreaMaterialReset, CancelOrNoAtTheRestoreChangesNothing) {
+    Material("old/kept", "kept");
+    Area();
+    td::Cancel();
+    main_->RestoreMaterialBackup();
+    EXPECT_TRUE(Shown().empty());
+    Choose(testkit::CurrentPrefix() + "/drive_c/any.tar");
+    Answer({&NoCommand});
+    main_->RestoreMaterialBackup();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"});
+    EXPECT_TRUE(fs::exists(MaterialRoot() + "/old/kept"));
+    EXPECT_TRUE(Recycled("Material").empty());
+}
+
+// The watcher's wait: it turns the loop while a window is open and ends once the window closed, when a
+// turn fails, or at its limit of turns.
+struct SWatchedLoop {
+    static inline int turns = 0;
+    static inline int closeAt = 0;
+    static inline int answer = 1;
+    static int Drain() {
+        if (++turns == closeAt) ZTProgressWindow::Announce(ZTProgressWindow::WindowClosedKind());
+        return answer;
+    }
+};
+
+TEST_F(InfoAreaMaterialReset, TheProgressWatcherWaitsBoundedWhileAWindowIsOpen) {
+    SProgressHooks hooks;
+    hooks.drainMessages = &SWatchedLoop::Drain;
+    SetProgressHooks(hooks);
+    struct SCase {
+        int closeAt, answer;
+        bool waited;
+        int turns;
+    };
+    for (const SCase& t : {SCase{3, 1, true, 3}, SCase{0, 1, false, RDProgressWatcher::kWaitTurnLimit},
+                           SCase{0, 2, false, 1}}) {
+        SCOPED_TRACE(t.closeAt * 10 + t.answer);
+        SWatchedLoop::turns = 0;
+        SWatchedLoop::closeAt = t.closeAt;
+        SWatchedLoop::answer = t.answer;
+        RDProgressWatcher watcher;
+        EXPECT_EQ(watcher.IsBusy(), 0);
+        EXPECT_TRUE(watcher.WaitWhileBusy()) << "nothing open: no turn";
+        EXPECT_EQ(SWatchedLoop::turns, 0);
+        ZTProgressWindow::Announce(ZTProgressWindow::WindowOpenedKind());
+        EXPECT_EQ(watcher.IsBusy(), 1);
+        EXPECT_EQ(watcher.WaitWhileBusy(), t.waited);
+        EXPECT_EQ(SWatchedLoop::turns, t.turns);
+        ZTProgressWindow::Announce(ZTProgressWindow::WindowClosedKind());
+    }
+    SetProgressHooks(SProgressHooks{});
+}
+
+} // namespace

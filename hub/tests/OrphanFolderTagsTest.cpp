@@ -1,0 +1,119 @@
+// The purge of the material catalog's folder tags that no folder of the tree stands for, driven from the
+// main view controller on a real catalog (read with the sqlite3 tool): case is ignored against titles
+// and alternate paths, a material left without a folder goes to the fallback folder, one with a live
+// folder keeps it, and a catalog without orphans, or a manager without a tree, is not written.
+#include "framework/library/jobs/JobFunctions.h"
+#include "framework/library/tags/SFolderTagTreeItem.h"
+#include "hub/materials/RDMaterialManagerModel.h"
+#include "hub/materials/RDOrphanFolderTags.h"
+#include "hub/tests/CatalogMaintenanceKit.h"
+
+namespace {
+
+using namespace infoareatest;
+
+class OrphanFolderTags : public CatalogMaintenanceTest {
+protected:
+    // A package filed under the folder tags, registered by a rebuild later.
+    static void Filed(const std::string& name, std::initializer_list<const char*> tags) {
+        Material("f/" + name, name);
+        ZTCatalogData d;
+        ZTString folder = browsertest::WinPath(MaterialRoot() + "/f/" + name);
+        ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        SCatalogInfo info;
+        ASSERT_TRUE(InitCatalogInfo(info));
+        ASSERT_TRUE(d.ReadCatalogInfo(info, ZTString()));
+        info.folderTags = std::make_shared<ZTStringList>(Texts(tags));
+        ASSERT_TRUE(d.WriteCatalogInfo(info, ZTString()));
+        ASSERT_TRUE(d.Save());
+    }
+    // The loaded default tree with a root folder "ABC" whose alternate title is "Alternate".
+    void Tree() {
+        ASSERT_EQ(LoadMaterialFolderTags(Materials()) >= 0, true);
+        auto roots = Materials()->GetFolderTagTree();
+        ASSERT_FALSE(roots.empty()) << "the default tree";
+        auto item = std::make_shared<SFolderTagTreeItem>();
+        item->title = std::make_shared<ZTString>(Z("ABC"));
+        item->alternateTitle = std::make_shared<ZTString>(Z("Alternate"));
+        roots.push_back(item);
+        Materials()->SetFolderTagTree(roots);
+    }
+    void Rebuild() {
+        Answer({&OkCommand, &OkCommand});
+        main_->RebuildMaterialDatabase();
+    }
+    // path|folder tag, one line per mapping.
+    std::string Filing() {
+        return MaterialSql("SELECT m.Path, f.Title FROM MaterialModifier m JOIN TableFolderTagElementMap e ON "
+                           "e.ElementId = m._ZT_ID JOIN FolderTag f ON f._ZT_ID = e.TagId ORDER BY m.Path, f.Title;");
+    }
+    static std::string Fallback() {
+        return U(GetFrameworkModuleText(0x180059)) + ":" + U(GetFrameworkModuleText(0x180062));
+    }
+};
+
+TEST_F(OrphanFolderTags, OrphansGoAndMaterialsLeftWithoutAFolderGoToTheFallback) {
+    Filed("live-title", {"abc"});
+    Filed("live-path", {"ALTERNATE"});
+    Filed("orphan-only", {"Gone"});
+    Filed("orphan-and-live", {"Gone", "abc"});
+    Filed("second-orphan", {"Gone Too"});
+    Area();
+    Rebuild();
+    Tree();
+    ASSERT_EQ(Filing(), ".:f:live-path|ALTERNATE\n.:f:live-title|abc\n.:f:orphan-and-live|Gone\n"
+                        ".:f:orphan-and-live|abc\n.:f:orphan-only|Gone\n.:f:second-orphan|Gone Too\n");
+    const ZTStringList orphans = FindOrphanMaterialFolderTags(Materials());
+    ASSERT_EQ(orphans.size(), 2u);
+    EXPECT_EQ(U(*orphans[0]), "Gone");
+    EXPECT_EQ(U(*orphans[1]), "Gone Too");
+
+    main_->PurgeOrphanMaterialFolderTags();
+    EXPECT_EQ(Filing(), ".:f:live-path|ALTERNATE\n.:f:live-title|abc\n.:f:orphan-and-live|abc\n.:f:orphan-only|" +
+                            Fallback() + "\n.:f:second-orphan|" + Fallback() + "\n");
+    EXPECT_EQ(MaterialSql("SELECT count(*) FROM FolderTag WHERE Title IN ('Gone', 'Gone Too');"), "0\n");
+    EXPECT_EQ(U(main_->GetHandedRequests().back()), "PurgeOrphanMaterialFolderTags()");
+}
+
+TEST_F(OrphanFolderTags, TwoRowsOfOneOrphanedTitleAreBothDeleted) {
+    Filed("orphan", {"Gone"});
+    Area();
+    Rebuild();
+    Tree();
+    MaterialSql("INSERT INTO FolderTag(Title) VALUES ('Gone');");
+    ASSERT_EQ(MaterialSql("SELECT count(*) FROM FolderTag WHERE Title = 'Gone';"), "2\n");
+    EXPECT_EQ(FindOrphanMaterialFolderTags(Materials()).size(), 2u) << "duplicates are kept";
+    main_->PurgeOrphanMaterialFolderTags();
+    EXPECT_EQ(MaterialSql("SELECT count(*) FROM FolderTag WHERE Title = 'Gone';"), "0\n");
+}
+
+TEST_F(OrphanFolderTags, NoOrphansOrNoTreeWritesNothing) {
+    Filed("live", {"abc"});
+    Filed("other", {"Gone"});
+    Area();
+    Rebuild();
+    int writes = 0;
+    boost::signals2::scoped_connection counted = Materials()->ConnectEvent(CatalogWriteBeginEvent.Get(), [&](ZTEvent&) {
+        ++writes;
+        return 0u;
+    });
+    // Without a tree every stored title would look orphaned: nothing is purged.
+    Materials()->SetFolderTagTree({});
+    const std::string before = Filing();
+    main_->PurgeOrphanMaterialFolderTags();
+    EXPECT_EQ(Filing(), before);
+    EXPECT_EQ(writes, 0);
+
+    Tree();
+    auto roots = Materials()->GetFolderTagTree();
+    auto gone = std::make_shared<SFolderTagTreeItem>();
+    gone->title = std::make_shared<ZTString>(Z("gone"));
+    gone->alternateTitle = gone->title;
+    roots.push_back(gone);
+    Materials()->SetFolderTagTree(roots);
+    main_->PurgeOrphanMaterialFolderTags();
+    EXPECT_EQ(Filing(), before);
+    EXPECT_EQ(writes, 0) << "only read";
+}
+
+} // namespace
