@@ -26,6 +26,8 @@ using List = ZTDocumentListController;
 constexpr uint32_t kSortMenu = 0x4001C, kSortTitleItem = 0x4001D, kSortUpdateItem = 0x4001F;
 constexpr uint32_t kTitleSortCaption = 0x4001E, kUpdateSortCaption = 0x40020;
 constexpr int32_t kTitleKey = 0, kUpdateKey = 2;
+// Alias values of a cloud placeholder: the computer holds no data of the document.
+constexpr int32_t kAliasCloudOnly = 100, kAliasCloudLinked = 101;
 
 const ZTIdentifier kSortTitleChoice("5E2A9C47-1B83-4D6F-9A20-C7E4B38F15D2", "documentlistsorttitle", 1);
 const ZTIdentifier kSortUpdateChoice("5E2A9C47-1B83-4D6F-9A20-C7E4B38F15D2", "documentlistupdatedatedesc", 1);
@@ -42,7 +44,8 @@ void Answer(ZTEvent& event, bool enabled) {
 bool IsLocalDocumentPath(ZTDocumentModel& document, const ZTString& root, ZTString& path) {
     ZTCatalogDocumentDBItem meta;
     document.GetCatalogMetaData(meta);
-    if (!meta.IsInCatalog()) return false;
+    const int32_t alias = meta.GetAlias();
+    if (alias == kAliasCloudOnly || alias == kAliasCloudLinked) return false;
     document.GetPath(path);
     return path.GetLength() != 0 && IsPathInside(path, root) && PathExists(path);
 }

@@ -148,10 +148,33 @@ protected:
             kept.push_back(document);
         }
     }
-    // Searches everything and waits for the list to hold count documents.
-    void Search(int32_t count) {
+    // Searches everything and waits for the search to end with count matches; with loaded, shown in its
+    // window, also until the list has loaded them for its cells.
+    void Search(int32_t count, bool loaded = false) {
         controller->ApplySearch(ZTDocumentSetAttribute(), nullptr, 1);
-        window->PumpUntil([&] { return controller->GetSetModel()->GetResultCount() == count; }, "the results");
+        const auto& list = feature->GetDocumentListController();
+        window->PumpUntil([&] { return list->GetRunningJobCount() == 0 && !list->IsRestartPending(); }, "the search");
+        ASSERT_TRUE(list->GetFindMap());
+        ASSERT_EQ(int32_t(list->GetFindMap()->size()), count);
+        if (!loaded) return;
+        std::vector<int32_t> positions;
+        for (int32_t i = 0; i < count; ++i) positions.push_back(i);
+        ASSERT_EQ(list->LoadItemsNow(positions, nullptr), 1);
+        window->PumpUntil([&] { return controller->GetSetModel()->GetResultCount() == count; },
+                          "the documents of the list's cells");
+    }
+    // Every folder of the tree opened, as a user who expanded the whole tree.
+    void OpenTree() {
+        const auto model = controller->GetSetModel();
+        std::function<void(const ZTFolderTagTrees&)> open = [&](const ZTFolderTagTrees& items) {
+            for (const auto& item : items) {
+                model->SetTagOpened(item, true);
+                open(item->children);
+            }
+        };
+        open(manager->GetFolderTagTrees());
+        feature->RebuildFolderTagTree();
+        FolderTagTreeRelayout(feature->GetFolderTagTree());
     }
     // The window in a real window of the stand-in, shown headless.
     void ShowInWindow() {
@@ -168,8 +191,9 @@ protected:
         }
         Legacy::DrainPendingMessages(&app);
     }
+    // Asked from the window's own view, where its buttons' queries arrive.
     uint32_t Enabled(const ZTIdentifier& command) {
-        return controller->GetView()->IsCommandEnabled(command.Get()) != 0 ? 1u : 0u;
+        return feature->GetView()->IsCommandEnabled(command.Get()) != 0 ? 1u : 0u;
     }
     void Execute(const std::shared_ptr<ZTView>& from, const ZTIdentifier& command) {
         from->SendSimpleCommand(command.Get());
