@@ -103,7 +103,7 @@ std::shared_ptr<RDFlatButton> RDDocumentFeatureController::AddButton(const std::
                                                                       uint32_t sizing, uint32_t tooltip,
                                                                       uint32_t picture) {
     auto button = Made(CreateFlatButton(), frame, sizing);
-    button->SetCommand(command.Get());
+    button->SetCommandId(command.Get());
     button->SetEnabled(true);
     button->SetVisible(true);
     if (tooltip) button->SetToolTipText(GetHubModuleText(tooltip));
@@ -203,7 +203,7 @@ void RDDocumentFeatureController::BuildListPane(const std::shared_ptr<ZTView>& v
                              SRect{i - ScaleX(kTopRightInset) - ScaleX(kSortWidth), l.top, i - ScaleX(kTopRightInset),
                                    l.top + ScaleY(kButton)},
                              kTopRight, 0, 0);
-    m_sortButton->SetStyle(1);
+    m_sortButton->SetDropDownStyle(1);
     const SRect del{l.left + ScaleX(kGap), l.bottom - ScaleY(kGap) - ScaleY(kButton),
                     l.left + ScaleX(kGap) + ScaleX(kButton), l.bottom - ScaleY(kGap)};
     m_deleteButton = AddButton(m_listPane, DeleteDocumentsCommandId, del, kBottomLeft, 0x140001, 0x11000F);

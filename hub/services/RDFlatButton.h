@@ -30,6 +30,9 @@ public:
         m_command.SetPackageEntry(package, entry);
     }
     uint32_t GetCommand() { return m_command.GetId(); }
+    // The document window's names of the same members.
+    void SetCommandId(uint32_t command) { SetCommand(command); }
+    uint32_t GetCommandId() { return GetCommand(); }
     // Always redraws; the checked look redraws only on a change.
     void SetTitle(const ZTString& title);
     void SetSelected(int32_t selected);
@@ -39,6 +42,8 @@ public:
     using ZTView::SetStyle;
     void SetStyle(int32_t flags) noexcept { m_style = flags; }
     int32_t GetButtonStyle() const noexcept { return m_style; }
+    // Nonzero sets the drop-down flag of the style flags, 0 clears it; the other flags stay.
+    void SetDropDownStyle(uint32_t on) noexcept { m_style = on ? (m_style | 1) : (m_style & ~1); }
     const ZTString& GetTitle() const noexcept { return m_title; }
     void SetIcon(const ZTPiece& icon) { m_icon = std::make_shared<ZTPiece>(icon); }
     // How many times the four state images were made (tests).

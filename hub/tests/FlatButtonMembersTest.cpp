@@ -74,7 +74,9 @@ TEST_F(FlatButtonMembers, TheCheckedStateRedrawsOnAChangeTheCaptionAlwaysTheStyl
         {"unchecked", [&] { SetFlatButtonSelected(button, 0); }, true},
         {"caption", [&] { button->SetTitle(ZTString("Title")); }, true},
         {"the same caption", [&] { SetFlatButtonTitle(button, ZTString("Title")); }, true},
-        {"drop-down style", [&] { SetFlatButtonStyle(button, 1); }, false},
+        {"drop-down style", [&] { button->SetDropDownStyle(1); }, false},
+        {"drop-down style off", [&] { button->SetDropDownStyle(0); }, false},
+        {"drop-down style again", [&] { SetFlatButtonStyle(button, 1); }, false},
     };
     for (const Step& step : steps) {
         step.run();
@@ -97,8 +99,8 @@ TEST_F(FlatButtonMembers, ACommandFromAResourceEntryIsResolvedOnceAndADirectIdRe
     EXPECT_EQ(button->GetCommand(), named.Get()) << "kept once resolved";
     EXPECT_EQ(GetFlatButtonCommand(button), named.Get());
     const ZTIdentifier direct(nullptr, nullptr, 0);
-    SetFlatButtonCommand(button, direct.Get());
-    EXPECT_EQ(button->GetCommand(), direct.Get());
+    button->SetCommandId(direct.Get());
+    EXPECT_EQ(button->GetCommandId(), direct.Get());
     // A direct id given before the first read leaves no resource reference behind.
     button->SetCommandEntry(hub, 48);
     button->SetCommand(direct.Get());
