@@ -5,6 +5,7 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/ZTDocumentListController.h"
@@ -253,10 +254,12 @@ void RDDocumentFeatureController::SetListMode(int32_t mode) {
         ZTViewList children;
         m_pagePane->GetSubviews(children);
         if (!children.empty() && children.front()) {
-            ZTString path;
+            ZTString path, slashed;
             try {
                 GetProjectHeaderPagePath(path, mode - 1);
-                OpenLocalFileInWebView(children.front(), path);
+                // The engine takes a file address with forward slashes.
+                BackslashesToSlashes(slashed, path);
+                OpenLocalFileInWebView(children.front(), slashed);
             } catch (...) {
                 // Without the page folders the pane stays empty.
             }
