@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "framework/app/ZTEvent.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/graphics/ZTMenu.h"
+#include "framework/library/lists/ListResources.h"
 #include "framework/library/tags/ZTSplitViewContainer.h"
 #include "hub/documents/RDProjectPages.h"
 #include "hub/services/RDFlatButton.h"
+#include "hub/services/RDHubModule.h"
 #include "hub/tests/DocumentWindowTestKit.h"
 
 namespace documentwindowtest {
@@ -187,6 +191,31 @@ TEST_F(DocumentWindowSplitters, ThePageBackClimbsFromTheWindowOnceAndACallWithou
     EXPECT_EQ(backs, 1);
     connection.disconnect();
     handler.disconnect();
+}
+
+} // namespace
+} // namespace documentwindowtest
+
+namespace documentwindowtest {
+namespace {
+
+TEST_F(DocumentWindowSplitters, TheButtonsPicturesAndTextsAreInTheProgramsPackages) {
+    for (uint32_t id : {0x11000Cu, 0x11000Du, 0x11000Eu, 0x11000Fu, 0x110010u}) {
+        const ZTPiece piece = GetListPiece(id);
+        EXPECT_GT(piece.GetWidth(), 0) << std::hex << id;
+        EXPECT_GT(piece.GetHeight(), 0) << std::hex << id;
+    }
+    for (uint32_t id : {0x1E0001u, 0x1E0002u, 0x1E0003u, 0x140001u, 0x140002u, 0x140003u, 0x140004u, 0x4001Eu, 0x40020u})
+        EXPECT_GT(GetHubModuleText(id).GetLength(), 0) << std::hex << id;
+    std::shared_ptr<ZTMenu> menu;
+    GetResourceMenu(menu, 0x4001C, GetHubModule());
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->FindItemById(0x4001D));
+    EXPECT_EQ(menu->FindItemById(0x4001D)->GetCommand(),
+              ZTIdentifier("5E2A9C47-1B83-4D6F-9A20-C7E4B38F15D2", "documentlistsorttitle", 1).Get());
+    ASSERT_TRUE(menu->FindItemById(0x4001F));
+    EXPECT_EQ(menu->FindItemById(0x4001F)->GetCommand(),
+              ZTIdentifier("5E2A9C47-1B83-4D6F-9A20-C7E4B38F15D2", "documentlistupdatedatedesc", 1).Get());
 }
 
 } // namespace
