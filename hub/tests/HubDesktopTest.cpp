@@ -536,26 +536,28 @@ TEST_F(HubDesktop, TheDocumentsTabShowsTheDocumentWindowInPlaceOfTheOfflinePage)
     const Geometry g = GeometryOf(window);
     ASSERT_GE(g.width, kAreaRight);
     ASSERT_GE(g.height, kAreaBottom);
-    // The offline page fills the information area with its light face.
-    std::vector<uint32_t> offline;
+    // The offline page fills the information area with its light face, settled: two shots alike.
+    std::vector<uint32_t> offline, previous;
     ASSERT_TRUE(WaitUntil([&] {
+        previous = offline;
         offline = xvfb::Screenshot(display_, window, g.width, g.height);
-        return !offline.empty() && AreaShare(offline, g.width, [](int, int, uint32_t p) { return IsLight(p); }) > 0.9;
-    }, 20000)) << "the offline page is not shown";
+        return !offline.empty() && offline == previous &&
+               AreaShare(offline, g.width, [](int, int, uint32_t p) { return IsLight(p); }) > 0.9;
+    }, 30000)) << "the offline page is not shown";
     // The login bar's Documents tab, clicked through the X server: the document window's dark panes take the
     // page's place.
     Click(g.x + kDocumentsTabX, g.y + kDocumentsTabY);
     std::vector<uint32_t> shown;
-    double same = 1.0;
+    double same = 1.0, light = 1.0;
     EXPECT_TRUE(WaitUntil([&] {
         shown = xvfb::Screenshot(display_, window, g.width, g.height);
         if (shown.size() != offline.size()) return false;
         same = AreaShare(shown, g.width, [&](int x, int y, uint32_t p) {
             return p == offline[size_t(y) * size_t(g.width) + size_t(x)];
         });
-        return same < 0.1;
-    }, 20000)) << "share of the area still as the offline page showed it: " << same;
-    EXPECT_LT(AreaShare(shown, g.width, [](int, int, uint32_t p) { return IsLight(p); }), 0.1);
+        light = AreaShare(shown, g.width, [](int, int, uint32_t p) { return IsLight(p); });
+        return same < 0.1 && light < 0.1;
+    }, 20000)) << "share of the area as the offline page showed it: " << same << ", light: " << light;
     SendDelete(window);
     EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
     EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
