@@ -229,14 +229,26 @@ TEST_F(DocumentWindowCommands, WithoutTheBridgeLibraryTheOpenButtonStaysOffAndOp
     watch.disconnect();
 }
 
-TEST_F(DocumentWindowCommands, TheDeletedPathsLeaveOutCloudPlaceholdersAndMissingFolders) {
+TEST_F(DocumentWindowCommands, TheDeletedPathsLeaveOutCloudPlaceholdersMissingFoldersAndFoldersOutsideTheRoot) {
     Register({{"local", {}}, {"husk", {}}, {"gone", {}}, {"kept", {}}});
+    // A document whose folder lies outside the documents root, as a damaged catalog may list one.
+    const std::string outside = root + "/Elsewhere/outside";
+    MakeDocument(outside, "outside");
+    SCatalogInfo info;
+    InitCatalogInfo(info);
+    info.catalogUuid = std::make_shared<ZTString>(U16("outside"));
+    info.uuid = std::make_shared<ZTString>(U16("it-outside"));
+    if (auto document = manager->AddDocument(Win(outside), Win(outside + "/page.qvd"), info, true, 1, false, true,
+                                             true, false, false))
+        kept.push_back(document);
+    const int32_t listed = int32_t(kept.size());
+    ASSERT_EQ(listed, 5) << "the catalog takes the outside document";
     // A placeholder of a cloud document, and a document whose folder went while it was listed.
     Write(documents + "/husk/cloud_husk.dat", "");
     for (const auto& document : kept) document->ResetCatalogDocument();
     MakeWindow();
     ShowInWindow();
-    Search(4, true);
+    Search(listed, true);
     std::filesystem::remove_all(documents + "/gone");
     const auto model = controller->GetSetModel();
     const auto child = Child();
@@ -251,7 +263,7 @@ TEST_F(DocumentWindowCommands, TheDeletedPathsLeaveOutCloudPlaceholdersAndMissin
     }
     std::vector<int32_t> serials;
     feature->GetDocumentListController()->GetSelection(serials);
-    ASSERT_EQ(serials.size(), 3u);
+    ASSERT_EQ(serials.size(), size_t(listed - 1));
     std::vector<std::string> paths;
     int notices = 0;
     auto watch = controller->GetView()->ConnectSenderHandler(
