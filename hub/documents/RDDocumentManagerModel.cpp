@@ -14,4 +14,10 @@ std::shared_ptr<ZTDocumentManageModel> RDDocumentManagerModel::GetManageModel() 
 
 void RDDocumentManagerModel::Reset() { g_model.reset(); }
 
+void GetExcludedDocumentKinds(ZTStringList& list) {
+    list.clear();
+    for (const char* kind : {"briselwork", "gulvanework", "gulvanecharacter", "gulvanebg", "gulvaneobject"})
+        list.push_back(std::make_shared<ZTString>(kind));
+}
+
 } // namespace Zantor::Rhodane

@@ -3,6 +3,8 @@
 // given, from which the document pages reach the catalog.
 #include <memory>
 
+#include "framework/foundation/ZTString.h"
+
 namespace Zantor {
 class ZTDocumentManageModel;
 }
@@ -17,5 +19,9 @@ public:
     // Tests that run several areas in one process.
     static void Reset();
 };
+
+// The document kinds the hub's document lists leave out (the animation application's works and the
+// coordination application's four work kinds), in a fixed order; the list is emptied first.
+void GetExcludedDocumentKinds(ZTStringList& list);
 
 } // namespace Zantor::Rhodane

@@ -59,6 +59,8 @@ int32_t IsNonJapaneseInterface() { return g_nonJapaneseInterface; }
 RDInfoAreaController::RDInfoAreaController() = default;
 
 RDInfoAreaController::~RDInfoAreaController() {
+    // The catalog keeps its observers: the document window leaves it so that nothing keeps the window.
+    if (documentController) documentController->SetModel(nullptr);
     try {
         ClearPageWorkFolder();
         if (temporaryFilePath.GetLength() != 0 && PathExists(temporaryFilePath) && !IsFolder(temporaryFilePath))
@@ -87,6 +89,7 @@ void RDInfoAreaController::Attach(const std::shared_ptr<ZTView>& view) {
     if (!view) return;
     // The material and document windows come with their own attachment.
     g_nonJapaneseInterface = GetUILanguage() == kJapaneseInterface ? 0 : 1;
+    AttachDocumentWindow(view);
 
     std::shared_ptr<ZTJobManagementBaseModel> model;
     try {

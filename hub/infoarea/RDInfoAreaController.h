@@ -113,6 +113,8 @@ public:
     void OnViewCreated(const std::shared_ptr<ZTView>& view) override { Attach(view); }
     // Builds the job list, the description handlers and the cloud-sync timer inside the area's view.
     void Attach(const std::shared_ptr<ZTView>& view);
+    // The document window over the area's document catalog, hidden until its page is shown.
+    void AttachDocumentWindow(const std::shared_ptr<ZTView>& view);
 
     // The dispatcher of every command the area's pages and windows send (control notifications only):
     // nonzero when handled.

@@ -1,10 +1,9 @@
 #include "hub/services/RDFlatButton.h"
 
-#include <cmath>
-
 #include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTColor.h"
+#include "framework/foundation/ZTMath.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/graphics/context/ZTShadeColors.h"
 #include "framework/graphics/text/ZTFont.h"
@@ -81,7 +80,7 @@ uint32_t RDFlatButton::Draw(ZTEvent& event) {
     }
     if (m_style & 1) {
         const int32_t x = b.right - ScaleX(8), y = (b.top + b.bottom) / 2, d = ScaleX(4);
-        const int32_t c = int32_t(std::trunc(ScaleY(4) * 1.732 + 1e-8)) / 2;
+        const int32_t c = FloorWithTolerance(ScaleY(4) * 1.732) / 2;
         context->FillPolygon({SPoint{x - d, y - c}, SPoint{x, y + c}, SPoint{x + d, y - c}}, draw.GetColor(6), alpha,
                              &b, 0);
     }

@@ -11,6 +11,7 @@
 #include "framework/ui/view/ZTView.h"
 
 namespace Zantor {
+class ZTResource;
 class ZTVOffscreen;
 }
 
@@ -22,13 +23,28 @@ public:
     uint32_t HandleMouse(ZTEvent& event) override;
     void GetClassName(ZTString& out) const override { out = ZTString("RDFlatButton"); }
 
+    // A direct command id; it replaces a resource reference the key held.
     void SetCommand(uint32_t command) { m_command.SetId(command); }
+    // The command named by entry (1-based) of the package's identifier table, resolved at the first read.
+    void SetCommandEntry(const std::shared_ptr<ZTResource>& package, int32_t entry) {
+        m_command.SetPackageEntry(package, entry);
+    }
     uint32_t GetCommand() { return m_command.GetId(); }
+    // The document window's names of the same members.
+    void SetCommandId(uint32_t command) { SetCommand(command); }
+    uint32_t GetCommandId() { return GetCommand(); }
+    // Always redraws; the checked look redraws only on a change.
     void SetTitle(const ZTString& title);
     void SetSelected(int32_t selected);
-    // The button's own style flags; the view's style stays reachable beside them.
+    int32_t GetSelected() const noexcept { return m_selected; }
+    // The button's own style flags (1: drop-down, drawn with a marker at the right); stored without a
+    // redraw. The view's style stays reachable beside them.
     using ZTView::SetStyle;
     void SetStyle(int32_t flags) noexcept { m_style = flags; }
+    int32_t GetButtonStyle() const noexcept { return m_style; }
+    // Nonzero sets the drop-down flag of the style flags, 0 clears it; the other flags stay.
+    void SetDropDownStyle(uint32_t on) noexcept { m_style = on ? (m_style | 1) : (m_style & ~1); }
+    const ZTString& GetTitle() const noexcept { return m_title; }
     void SetIcon(const ZTPiece& icon) { m_icon = std::make_shared<ZTPiece>(icon); }
     // How many times the four state images were made (tests).
     int32_t GetImageBuilds() const noexcept { return m_builds; }

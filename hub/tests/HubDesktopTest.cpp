@@ -502,3 +502,63 @@ TEST_F(HubDesktop, OfflineSignInSaysTheServiceCannotBeReachedAndTryAgainTriesAga
     EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
     EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
 }
+
+namespace {
+
+// The login bar's Documents tab in the hub's first window (1024x768 on a 1600x1000 screen), and a part of
+// the information area beside the menu area and below the login bar.
+constexpr int kDocumentsTabX = 194, kDocumentsTabY = 41;
+constexpr int kAreaLeft = 260, kAreaTop = 100, kAreaRight = 1000, kAreaBottom = 700;
+
+// The share of the area's pixels for which test holds.
+double AreaShare(const std::vector<uint32_t>& pixels, int width, const std::function<bool(int, int, uint32_t)>& test) {
+    int hits = 0, all = 0;
+    for (int y = kAreaTop; y < kAreaBottom; ++y)
+        for (int x = kAreaLeft; x < kAreaRight; ++x, ++all)
+            if (test(x, y, pixels[size_t(y) * size_t(width) + size_t(x)])) ++hits;
+    return all ? double(hits) / all : 0.0;
+}
+
+bool IsLight(uint32_t p) { return ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && (p & 0xFF) > 0xC0; }
+
+} // namespace
+
+TEST_F(HubDesktop, TheDocumentsTabShowsTheDocumentWindowInPlaceOfTheOfflinePage) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    if (!WaitUntil([&] {
+            const auto pages = CompletedPages(hub.Stderr());
+            return std::find(pages.begin(), pages.end(), "offline.html") != pages.end();
+        }, 60000))
+        GTEST_SKIP() << "the page engine did not start here";
+    const Geometry g = GeometryOf(window);
+    ASSERT_GE(g.width, kAreaRight);
+    ASSERT_GE(g.height, kAreaBottom);
+    // The offline page fills the information area with its light face, settled: two shots alike.
+    std::vector<uint32_t> offline, previous;
+    ASSERT_TRUE(WaitUntil([&] {
+        previous = offline;
+        offline = xvfb::Screenshot(display_, window, g.width, g.height);
+        return !offline.empty() && offline == previous &&
+               AreaShare(offline, g.width, [](int, int, uint32_t p) { return IsLight(p); }) > 0.9;
+    }, 30000)) << "the offline page is not shown";
+    // The login bar's Documents tab, clicked through the X server: the document window's dark panes take the
+    // page's place.
+    Click(g.x + kDocumentsTabX, g.y + kDocumentsTabY);
+    std::vector<uint32_t> shown;
+    double same = 1.0, light = 1.0;
+    EXPECT_TRUE(WaitUntil([&] {
+        shown = xvfb::Screenshot(display_, window, g.width, g.height);
+        if (shown.size() != offline.size()) return false;
+        same = AreaShare(shown, g.width, [&](int x, int y, uint32_t p) {
+            return p == offline[size_t(y) * size_t(g.width) + size_t(x)];
+        });
+        light = AreaShare(shown, g.width, [](int, int, uint32_t p) { return IsLight(p); });
+        return same < 0.1 && light < 0.1;
+    }, 20000)) << "share of the area as the offline page showed it: " << same << ", light: " << light;
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+}

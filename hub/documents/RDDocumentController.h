@@ -1,0 +1,57 @@
+#pragma once
+// The document window's container controller in the information area: it owns the window's controller,
+// builds a fresh document set over each document catalog it is given, saves and restores the window's
+// layout (splitters, list style, sort pairs, column widths) through the description events, and relays the
+// window's document notifications upward under the hub's identifiers. UI thread only.
+#include <cstdint>
+#include <memory>
+
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/ui/view/ZTController.h"
+
+namespace Zantor {
+class ZTDictionary;
+class ZTDocumentSetAttribute;
+class ZTDocumentSetModel;
+class ZTEvent;
+class ZTFolderTagCloudItem;
+}
+
+namespace Zantor::Rhodane {
+
+class RDDocumentFeatureController;
+
+class RDDocumentController : public ZTControllerT<ZTDocumentManageModel> {
+public:
+    RDDocumentController();
+    ~RDDocumentController() override;
+    static std::shared_ptr<RDDocumentController> Create();
+
+    std::shared_ptr<ZTView> CreateView() override;
+    void OnViewCreated(const std::shared_ptr<ZTView>& view) override;
+    void OnModelChanged() override;
+
+    // Searches the window with the conditions and the folder, then asks its folder buttons again; nothing
+    // before the window exists.
+    void ApplySearch(const ZTDocumentSetAttribute& attribute, const std::shared_ptr<ZTFolderTagCloudItem>& folder,
+                     int32_t reload);
+
+    // 1 for the three description kinds, else 0.
+    uint32_t OnDescriptionEvent(ZTEvent& event);
+    // 1 for the ten relayed senders (raised or not), else 0.
+    uint32_t OnFeatureNotification(ZTEvent& event);
+
+    const std::shared_ptr<RDDocumentFeatureController>& GetFeatureController() const noexcept { return m_feature; }
+    const std::shared_ptr<ZTDocumentSetModel>& GetSetModel() const noexcept { return m_set; }
+
+private:
+    void RebuildDocumentSetModel();
+    void ResetLayout();
+    void RestoreLayout(const ZTDictionary& saved);
+    void SaveLayout(ZTDictionary& out);
+
+    std::shared_ptr<RDDocumentFeatureController> m_feature;
+    std::shared_ptr<ZTDocumentSetModel> m_set;
+};
+
+} // namespace Zantor::Rhodane
