@@ -38,10 +38,11 @@ constexpr uint32_t kFolderTagConversionMessage = 0x100ad;
 const char16_t kTraditionalChineseProduct[] = u"VANDREL_TC";
 const char16_t kConversionMarker[] = u"changeFolderTag";
 
-// No table of old and new titles is installed: a tag then keeps its title.
+// Without a table of old and new titles a tag keeps its title.
+bool KeepFolderTagTitle(const std::shared_ptr<ZTMaterialManager>&, const ZTString&, const ZTString&) { return true; }
+
 FolderTagConversion& Conversion() {
-    static FolderTagConversion conversion = [](const std::shared_ptr<ZTMaterialManager>&, const ZTString&,
-                                               const ZTString&) { return true; };
+    static FolderTagConversion conversion = &KeepFolderTagTitle;
     return conversion;
 }
 
@@ -66,7 +67,9 @@ void CollectTreeTags(const std::shared_ptr<ZTMaterialManager>& manager, const ZT
 
 } // namespace
 
-void SetFolderTagConversion(const FolderTagConversion& conversion) { Conversion() = conversion; }
+void SetFolderTagConversion(const FolderTagConversion& conversion) {
+    Conversion() = conversion ? conversion : FolderTagConversion(&KeepFolderTagTitle);
+}
 
 uint32_t RDInfoAreaController::HandleWindowNotification(ZTEvent& event) {
     const uint32_t handled = HandleCommand(event);

@@ -414,7 +414,8 @@ uint32_t RDMaterialFeatureController::OnPanelFrameChanged(ZTEvent& event) {
 
 namespace {
 
-int32_t FeatureSplitterOf(const std::shared_ptr<ZTView>& split) { return split ? GetSplitPosition(split) : 0; }
+// The position the container was given (a drag gives one too); -1 while it only lays out its default.
+int32_t FeatureSplitterOf(const std::shared_ptr<ZTView>& split) { return split ? GetSplitRequestedPosition(split) : 0; }
 
 void SetFeatureSplitter(const std::shared_ptr<ZTView>& split, int32_t position) {
     if (split) SetSplitPosition(split, position);

@@ -90,8 +90,8 @@ void StateSubSelect(ZTDBComplexConditional& list, const ZTMaterialSetAttribute& 
         default: break;
         }
     } else {
+        // Without state conditions the kind conditions below still apply.
         const int32_t alias = a.GetMaterialAlias();
-        if (alias == -1 && a.GetUploaded() == -1 && a.GetInCatalog() == -1 && a.GetCloudSyncError() == -1) return;
         if (alias != -1) s.And(Meta("MaterialAlias", alias));
         if (a.GetUploaded() != -1) s.And(Meta("Uploaded", a.GetUploaded()));
         if (a.GetInCatalog() != -1) {
