@@ -49,7 +49,12 @@ FolderTagConversion& Conversion() {
 // The file of the palette number 0 in the registered palette folder; empty without the folder.
 ZTString PaletteFile(const ZTIdentifier& folderKey, const char* name) {
     ZTString folder;
-    GetNamedString(folderKey.Get(), folder);
+    try {
+        GetNamedString(folderKey.Get(), folder);
+    } catch (...) {
+        // The application registers the palette folders with its folder tree; without it there is none.
+        return ZTString();
+    }
     if (folder.GetLength() == 0) return ZTString();
     AppendPath(folder, ZTString(name));
     return folder;

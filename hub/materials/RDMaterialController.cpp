@@ -70,7 +70,11 @@ void RDMaterialController::RebuildSetModel() {
     m_feature->SetModel(m_setModel);
     if (const auto& list = m_feature->GetCollectionListController()) {
         list->SetModel(model);
-        list->Reload();
+        try {
+            list->Reload();
+        } catch (...) {
+            // Without the job thread the list stays empty until its next reload.
+        }
     }
 }
 

@@ -38,64 +38,15 @@
 #include "hub/materials/RDMaterialManagerModel.h"
 #include "hub/tests/AppRegistryTestKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
+#include "hub/tests/MaterialWindowTestKit.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
 
 namespace {
 
 using namespace infoareatest;
+using namespace materialwindowtest;
 namespace fs = std::filesystem;
-
-class MaterialWindow : public InfoAreaServiceTest {
-protected:
-    void SetUp() override {
-        InfoAreaServiceTest::SetUp();
-        UseProgramResources();
-    }
-    void TearDown() override {
-        ResetLanguageForTesting();
-        SetFolderTagConversion(nullptr);
-        InfoAreaServiceTest::TearDown();
-    }
-    // The program's resource packages: the window's texts, pictures, widths and the default folder tree.
-    static void UseProgramResources() {
-        const char* bin = std::getenv("QV_TEST_BIN_DIR");
-        ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
-        DestroyResourceManager();
-        InstallResourceServices();
-        ZTResourceManager::Create(browsertest::WinPath(std::string(bin) + "/resource"));
-    }
-    static void Language(int32_t code) {
-        ResetLanguageForTesting();
-        SetDefaultLanguage(code);
-    }
-    std::string Materials() const { return ConfiguredDataRoot::Folder(MaterialFolder); }
-    static std::string CatalogFile() {
-        ZTString common, material, catalog, tags;
-        GetMaterialCatalogPaths(common, material, catalog, tags);
-        return w32c::ToUnixPath(catalog.GetView(), true);
-    }
-    // A registered package below the user's material folder.
-    std::shared_ptr<ZTMaterialModel> Material(const std::shared_ptr<ZTMaterialManager>& manager, const std::string& name) {
-        const std::string dir = Materials() + "/m/" + name;
-        SPackageSpec spec;
-        spec.uuid = "cat-" + name;
-        spec.name = name;
-        spec.groupUuid = "g-" + name;
-        spec.itemUuid = "i-" + name;
-        MakePackage(dir, spec);
-        return manager->FindOrCreateModel(browsertest::WinPath(dir), ZTString(), 1, 0);
-    }
-    // A material window of its own, attached to a container view in the window.
-    std::shared_ptr<RDMaterialFeatureController> Feature() {
-        auto feature = RDMaterialFeatureController::Create();
-        auto view = feature->GetView();
-        view->SetFrame(SRect{0, 0, 760, 560});
-        window_->AddSubview(view);
-        return feature;
-    }
-    static int32_t Enabled(const std::shared_ptr<ZTPushButton>& button) { return button && button->IsEnabled() ? 1 : 0; }
-};
 
 // ---- the manager model ----
 
