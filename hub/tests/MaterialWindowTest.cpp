@@ -375,4 +375,51 @@ TEST_F(MaterialWindow, FolderButtonsNeedExactlyOneSelectedRow) {
     }
 }
 
+TEST_F(MaterialWindow, AListNotificationWithoutAnIndexIsAnsweredAndSendsNothing) {
+    auto feature = Feature();
+    std::vector<uint32_t> sent;
+    for (const ZTIdentifier* id : {&NotifyMaterialListA, &NotifyMaterialListB, &NotifyMaterialListC, &NotifyMaterialListD})
+        feature->GetView()->ConnectSenderHandler(
+            [&sent](ZTEvent& e) -> uint32_t {
+                sent.push_back(uint32_t(GetSenderId(e)));
+                return 1;
+            },
+            id->Get());
+    using List = ZTMaterialListController;
+    for (const ZTIdentifier* request : {&List::kMaterialListOpenRequest, &List::kMaterialListExportRequest,
+                                        &List::kMaterialListPublishRequest}) {
+        ZTEvent bare;
+        EXPECT_EQ(feature->GetListView()->NotifyWith(request->Get(), bare), 1u);
+    }
+    EXPECT_TRUE(sent.empty());
+    ZTEvent plain;
+    EXPECT_EQ(feature->GetListView()->NotifyWith(List::kMaterialListPlainRequest.Get(), plain), 1u);
+    EXPECT_EQ(sent, std::vector<uint32_t>{NotifyMaterialListC.Get()});
+}
+
+TEST_F(MaterialWindow, ACollectionDeletionCopiesBackOnlyAnAnswerTheAreaGave) {
+    auto feature = Feature();
+    const auto list = feature->GetCollectionListController();
+    ASSERT_TRUE(list);
+    const auto entry = std::make_shared<ZTMaterialModifier>(1);
+    for (const bool answered : {false, true}) {
+        SCOPED_TRACE(answered);
+        std::shared_ptr<ZTMaterialModifier> passed;
+        boost::signals2::scoped_connection c = feature->GetView()->ConnectSenderHandler(
+            [&](ZTEvent& e) -> uint32_t {
+                e.GetParameters().GetValue(ParamCollectionModifier.Get(), passed);
+                if (answered) e.GetParameters().SetUnsignedValue(ParamCollectionDeleteResult.Get(), 1);
+                return 1;
+            },
+            NotifyCollectionDelete.Get());
+        ZTEvent asked;
+        asked.GetParameters().SetValue(ParamCollectionEntry.Get(), entry);
+        asked.GetParameters().SetIntValue(ParamCollectionCloseDetail.Get(), 1);
+        list->GetView()->NotifyWith(NotifyCollectionDelete.Get(), asked);
+        EXPECT_EQ(passed, entry) << "the entry goes on under the window's key";
+        uint32_t result = 0;
+        EXPECT_EQ(asked.GetParameters().GetUIntValue(ParamCollectionDeleteResult.Get(), result), answered);
+    }
+}
+
 } // namespace
