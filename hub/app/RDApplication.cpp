@@ -58,6 +58,7 @@
 #include "hub/services/RDSavedLogin.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDUserFolders.h"
+#include "hub/materials/RDMaterialManagerModel.h"
 
 namespace Zantor::Rhodane {
 
@@ -180,6 +181,8 @@ RDApplication::RDApplication(ExitCallback exitCallback)
 
 RDApplication::~RDApplication() {
     try {
+        // The material folder tags are stored while the catalog's manager is still held.
+        RDMaterialManagerModel::Destroy();
         // No start-up task may outlive the services it uses.
         DestroyBackgroundTaskService();
         ReleaseWebViewGlobals();

@@ -10,6 +10,7 @@
 #include "hub/documents/RDProjectPages.h"
 #include "hub/materials/RDMaterialCollectionDetailController.h"
 #include "hub/materials/RDMaterialCollectionListController.h"
+#include "hub/materials/RDMaterialFeatureController.h"
 #include "hub/materials/RDMaterialPageCommands.h"
 
 namespace Zantor::Rhodane {
@@ -109,24 +110,24 @@ ZTIdentifier kCmdDocumentOpen;
 ZTIdentifier kCmdDocumentChildMenu;
 ZTIdentifier kCmdDocumentChildSync;
 ZTIdentifier kCmdDocumentChildFavorite;
-ZTIdentifier kCmdMaterialListA;
-ZTIdentifier kCmdMaterialListD;
-ZTIdentifier kCmdMaterialListE;
+ZTIdentifier& kCmdMaterialListA = NotifyMaterialListA;
+ZTIdentifier& kCmdMaterialListD = NotifyMaterialListD;
+ZTIdentifier& kCmdMaterialListE = NotifyMaterialListE;
 ZTIdentifier& kCmdCollectionCreate = NotifyCollectionCreate;
 ZTIdentifier& kCmdCollectionAddMaterials = NotifyCollectionAddMaterials;
 ZTIdentifier& kCmdCollectionDelete = NotifyCollectionDelete;
 ZTIdentifier& kCmdQueryMaterialJobFree = NotifyQueryMaterialJobFree;
 ZTIdentifier& kCmdCollectionItemsRemoved = NotifyCollectionItemsRemoved;
-ZTIdentifier kCmdUpdateCollection;
+ZTIdentifier& kCmdUpdateCollection = NotifyUpdateCollection;
 ZTIdentifier kCmdMaterialListCloudMark;
 ZTIdentifier& kCmdCollectionDownload = NotifyCollectionDownload;
 ZTIdentifier DeleteMaterialCommand;
 ZTIdentifier DeleteMaterialsCommand;
 ZTIdentifier MaterialParameterKey;
 ZTIdentifier MaterialDeletedResult;
-ZTIdentifier kParamMaterialWindowModel;
-ZTIdentifier kParamCollectionModifier;
-ZTIdentifier kParamCollectionToUpdate;
+ZTIdentifier& kParamMaterialWindowModel = ParamMaterialWindowModel;
+ZTIdentifier& kParamCollectionModifier = ParamCollectionModifier;
+ZTIdentifier& kParamCollectionToUpdate = ParamCollectionToUpdate;
 ZTIdentifier kParamListItemId;
 
 const CommandIdTable& GetMainPageCommandIds() {

@@ -110,15 +110,15 @@ extern ZTIdentifier kCmdDocumentOpen;
 extern ZTIdentifier kCmdDocumentChildMenu;
 extern ZTIdentifier kCmdDocumentChildSync;
 extern ZTIdentifier kCmdDocumentChildFavorite;
-extern ZTIdentifier kCmdMaterialListA;
-extern ZTIdentifier kCmdMaterialListD;
-extern ZTIdentifier kCmdMaterialListE;
+extern ZTIdentifier& kCmdMaterialListA;
+extern ZTIdentifier& kCmdMaterialListD;
+extern ZTIdentifier& kCmdMaterialListE;
 extern ZTIdentifier& kCmdCollectionCreate;
 extern ZTIdentifier& kCmdCollectionAddMaterials;
 extern ZTIdentifier& kCmdCollectionDelete;
 extern ZTIdentifier& kCmdQueryMaterialJobFree;
 extern ZTIdentifier& kCmdCollectionItemsRemoved;
-extern ZTIdentifier kCmdUpdateCollection;
+extern ZTIdentifier& kCmdUpdateCollection;
 extern ZTIdentifier kCmdMaterialListCloudMark;
 extern ZTIdentifier& kCmdCollectionDownload;
 
@@ -130,9 +130,9 @@ extern ZTIdentifier MaterialParameterKey;
 extern ZTIdentifier MaterialDeletedResult;
 // Parameters of the material window's notifications: the material opened, the collection to delete or
 // update, the list item whose cloud mark was pressed.
-extern ZTIdentifier kParamMaterialWindowModel;
-extern ZTIdentifier kParamCollectionModifier;
-extern ZTIdentifier kParamCollectionToUpdate;
+extern ZTIdentifier& kParamMaterialWindowModel;
+extern ZTIdentifier& kParamCollectionModifier;
+extern ZTIdentifier& kParamCollectionToUpdate;
 extern ZTIdentifier kParamListItemId;
 
 using CommandIdTable = std::vector<const ZTIdentifier*>;

@@ -78,18 +78,27 @@ std::shared_ptr<ZTView> RDInfoAreaController::CreateView() {
         return nullptr;
     }
     if (view) view->ConnectSenderHandler(TrackedSlot(this, &RDInfoAreaController::HandleCommand), kCmdUpdateApplication);
-    // The material and document windows' notifications climb to the area's view.
+    // The windows' notifications that climb to the area's view, unless a window's view served them.
     if (view)
         for (const ZTIdentifier* id : GetWindowNotificationIds())
-            view->ConnectSenderHandler(TrackedSlot(this, &RDInfoAreaController::HandleCommand), id->Get());
+            view->ConnectSenderHandler(TrackedSlot(this, &RDInfoAreaController::HandleClimbedNotification), id->Get());
     return view;
 }
 
 void RDInfoAreaController::Attach(const std::shared_ptr<ZTView>& view) {
     if (!view) return;
-    // The material and document windows come with their own attachment.
+    // A window that cannot be built (no resource package, no catalog) leaves the area without it.
+    try {
+        AttachMaterialWindow(view);
+    } catch (...) {
+        materialController.reset();
+    }
+    try {
+        if (IsModuleSwitchOn()) AttachDocumentWindow(view);
+    } catch (...) {
+        documentController.reset();
+    }
     g_nonJapaneseInterface = GetUILanguage() == kJapaneseInterface ? 0 : 1;
-    AttachDocumentWindow(view);
 
     std::shared_ptr<ZTJobManagementBaseModel> model;
     try {
@@ -131,6 +140,12 @@ void RDInfoAreaController::Attach(const std::shared_ptr<ZTView>& view) {
         const int64_t ms = int64_t(config->cloudSyncTermMin) * 60 * 1000;
         timer.Start(kCloudSyncTimerTarget, ZTTimeSecond(ms), [this](ZTEvent& event) { return OnTimer(event); });
     }
+}
+
+uint32_t RDInfoAreaController::HandleClimbedNotification(ZTEvent& event) {
+    uint32_t served = 0;
+    if (event.GetParameters().GetUIntValue(WindowNotificationServed.Get(), served) && served) return 0;
+    return HandleCommand(event);
 }
 
 void RDInfoAreaController::ReplacePageView(const std::shared_ptr<ZTView>& parent) {

@@ -5,6 +5,7 @@
 // have a file of their own (pages, dispatch, navigation, sign-in, plug-in pages; the import side's
 // members live under hub/import).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "framework/app/ZTTimer.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/ui/view/ZTController.h"
+#include "framework/ui/view/ZTSignalConnectionList.h"
 #include "framework/library/catalog/PackageJobSupport.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
@@ -88,6 +90,15 @@ enum : uintptr_t { kCloudSyncTimerTarget = 4000, kJobsFinishedTimerTarget = 4001
 extern ZTIdentifier JobsFinishedEvent;
 // 1 unless the interface language is Japanese; the background jobs read it.
 int32_t IsNonJapaneseInterface();
+// Named-string keys of the per-user folders of the material and document palettes.
+extern ZTIdentifier MaterialPaletteFolder;
+extern ZTIdentifier DocumentPaletteFolder;
+// Set (unsigned 1) on a notification that a window's view delivered to the dispatcher.
+extern ZTIdentifier WindowNotificationServed;
+// The traditional-Chinese conversion of one folder tag (title, tag path): true when it is converted.
+using FolderTagConversion = std::function<bool(const std::shared_ptr<ZTMaterialManager>&, const ZTString&,
+                                               const ZTString&)>;
+void SetFolderTagConversion(const FolderTagConversion& conversion);
 
 // Page kinds of ShowPage.
 enum : int32_t {
@@ -111,10 +122,19 @@ public:
     // Makes the area's view and binds the dispatcher on it for the update command.
     std::shared_ptr<ZTView> CreateView() override;
     void OnViewCreated(const std::shared_ptr<ZTView>& view) override { Attach(view); }
-    // Builds the job list, the description handlers and the cloud-sync timer inside the area's view.
+    // Builds the material window, the document window (with the module switch), the job list, the
+    // description handlers and the cloud-sync timer inside the area's view.
     void Attach(const std::shared_ptr<ZTView>& view);
-    // The document window over the area's document catalog, hidden until its page is shown.
-    void AttachDocumentWindow(const std::shared_ptr<ZTView>& view);
+    // The windows as hidden children of the area's view; nothing without their manage model and manager.
+    void AttachMaterialWindow(const std::shared_ptr<ZTView>& infoAreaView);
+    void AttachDocumentWindow(const std::shared_ptr<ZTView>& infoAreaView);
+    // For the Traditional Chinese interface of the Traditional Chinese product, once: every folder tag
+    // converted, then the marker beside the catalog written when all were. 1 when the marker was written.
+    int32_t ConvertTraditionalChineseFolderTags(const std::shared_ptr<ZTMaterialManager>& manager,
+                                                const ZTString& catalogPath);
+    // The dispatcher for a window's notifications.
+    uint32_t HandleWindowNotification(ZTEvent& event);
+    uint32_t HandleClimbedNotification(ZTEvent& event);
 
     // The dispatcher of every command the area's pages and windows send (control notifications only):
     // nonzero when handled.
@@ -577,6 +597,8 @@ private:
     void ShowServiceAddress(int32_t kind, const ZTString& address);
     void ShowLocalPage(int32_t kind, const ZTString& name);
 
+    void PlaceWindow(const std::shared_ptr<ZTView>& infoAreaView, const std::shared_ptr<ZTView>& view);
+    ZTSignalConnectionList m_windowConnections;
     // The dispatcher's connections on the current page view, cut when it is replaced.
     std::vector<boost::signals2::connection> m_pageConnections;
     int32_t m_shownKind = 0;

@@ -17,6 +17,7 @@
 #include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "hub/materials/RDControllerJobs.h"
+#include "hub/materials/RDHubPushButton.h"
 #include "hub/materials/RDLocalPageExchange.h"
 #include "hub/materials/RDMaterialCollectionTab.h"
 #include "hub/services/RDCatalogNameDialog.h"
@@ -144,20 +145,7 @@ void RDMaterialCollectionListController::OnModelChanged() {
 std::shared_ptr<ZTPushButton> RDMaterialCollectionListController::MakeButton(const std::shared_ptr<ZTView>& view,
                                                                              const SRect& frame, uint32_t command,
                                                                              uint32_t text, uint32_t picture) {
-    auto button = ZTPushButton::Create();
-    button->SetButtonStyle(1);
-    button->SetCommand(command);
-    button->SetFrame(frame);
-    button->SetResizeFlags(3);
-    button->SetEnabled(true);
-    button->SetVisible(true);
-    const ZTString title = GetHubModuleText(text);
-    button->SetTitle(title);
-    button->SetToolTipText(title);
-    ZTPiece piece;
-    GetHubPicture(piece, picture);
-    button->SetPicture(piece);
-    view->AddSubview(button);
+    auto button = MakeHubPushButton(view, frame, command, text, picture);
     const auto handler = Bound(&RDMaterialCollectionListController::OnButtonEvent);
     button->GetEventSender().ConnectKind(handler, DrawEvent);
     button->ConnectCommandHandler(handler, command);

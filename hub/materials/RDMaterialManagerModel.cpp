@@ -2,6 +2,7 @@
 
 #include "framework/library/catalog/FolderTagTreeServices.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 
@@ -18,6 +19,33 @@ void RDMaterialManagerModel::Provide(const std::shared_ptr<ZTMaterialManageModel
 std::shared_ptr<ZTMaterialManageModel> RDMaterialManagerModel::GetManageModel() { return g_model; }
 
 void RDMaterialManagerModel::Reset() { g_model.reset(); }
+
+std::shared_ptr<ZTMaterialManager> RDMaterialManagerModel::GetMaterialManager() {
+    return g_model ? g_model->GetManager() : nullptr;
+}
+
+int32_t RDMaterialManagerModel::LoadFolderTags() { return LoadMaterialFolderTags(GetMaterialManager()); }
+
+int32_t RDMaterialManagerModel::SaveFolderTags() { return SaveMaterialFolderTags(GetMaterialManager()); }
+
+int32_t RDMaterialManagerModel::ReloadFolderTags() {
+    const auto manager = GetMaterialManager();
+    return manager && LoadMaterialFolderTagTrees(manager) ? 1 : 0;
+}
+
+void RDMaterialManagerModel::RefreshFromCatalog(const std::shared_ptr<ZTMaterialManager>& manager) {
+    if (manager) manager->SendMaterialsReloadEvent();
+}
+
+void RDMaterialManagerModel::Destroy() {
+    if (!g_model) return;
+    try {
+        SaveFolderTags();
+    } catch (...) {
+        // The hub ends all the same; the store keeps the tree it held.
+    }
+    g_model.reset();
+}
 
 void GetExcludedMaterialKinds(std::vector<std::shared_ptr<ZTString>>& list) {
     list.clear();
@@ -37,15 +65,22 @@ int32_t LoadMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager
     SetFolderTagTitleLanguageSwitch();
     if (LoadMaterialFolderTagTrees(manager)) return 1;
     BuildMaterialFolderTagTree(manager, nullptr);
-    ZTFolderTagDBTrees defaults;
-    GetMaterialFolderTagDBTrees(defaults, manager);
-    if (defaults.empty()) return 0;
-    const bool written = manager->UpdateFolderTags(true, [&defaults](ZTFolderTagDBTrees& stored, bool) {
-        stored = defaults;
+    SaveMaterialFolderTags(manager);
+    return 0;
+}
+
+int32_t SaveMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager) {
+    if (!manager) return 0;
+    ZTFolderTagDBTrees trees;
+    GetMaterialFolderTagDBTrees(trees, manager);
+    if (trees.empty()) return 0;
+    const bool written = manager->UpdateFolderTags(true, [&trees](ZTFolderTagDBTrees& stored, bool) {
+        stored = trees;
         return true;
     });
-    if (written) manager->NotifyFolderTagsChanged();
-    return 0;
+    if (!written) return 0;
+    manager->NotifyFolderTagsChanged();
+    return 1;
 }
 
 } // namespace Zantor::Rhodane

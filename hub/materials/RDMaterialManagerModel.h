@@ -1,6 +1,7 @@
 #pragma once
-// The process-wide material manager model. Least form: it keeps the first material manage model it is
-// given, from which the material pages reach the catalog.
+// The process-wide material manager model: it keeps the first material manage model it is given, from
+// which the hub's pages and controllers reach the user's material catalog and its manager, and stores
+// the manager's folder tags when the hub ends. UI thread only.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +21,16 @@ public:
     // Makes the process-wide model from the manage model unless one exists.
     static void Provide(const std::shared_ptr<ZTMaterialManageModel>& model);
     static std::shared_ptr<ZTMaterialManageModel> GetManageModel();
+    // The manage model's manager; empty without a model.
+    static std::shared_ptr<ZTMaterialManager> GetMaterialManager();
+    // The manager's folder tags loaded (LoadMaterialFolderTags), stored, or read again from the store.
+    static int32_t LoadFolderTags();
+    static int32_t SaveFolderTags();
+    static int32_t ReloadFolderTags();
+    // The manager's material lists read again from the catalog: its lists are told to reload.
+    static void RefreshFromCatalog(const std::shared_ptr<ZTMaterialManager>& manager);
+    // At the hub's end: the folder tags stored, then the model dropped; nothing without one.
+    static void Destroy();
     // Tests that run several areas in one process.
     static void Reset();
 };
@@ -32,5 +43,8 @@ void ApplyHubMaterialFilter(ZTMaterialSetAttribute& attribute);
 // the store holds no readable tree, the default tree takes its place on the manager and in the store
 // (announced once written), and the answer is 0; 0 at once without a manager.
 int32_t LoadMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager);
+// The manager's folder-tag tree written to its store and announced: 1, or 0 when there is no tree or the
+// store could not be written.
+int32_t SaveMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager);
 
 } // namespace Zantor::Rhodane

@@ -90,8 +90,8 @@ void StateSubSelect(ZTDBComplexConditional& list, const ZTMaterialSetAttribute& 
         default: break;
         }
     } else {
+        // Without state conditions the kind conditions below still apply.
         const int32_t alias = a.GetMaterialAlias();
-        if (alias == -1 && a.GetUploaded() == -1 && a.GetInCatalog() == -1 && a.GetCloudSyncError() == -1) return;
         if (alias != -1) s.And(Meta("MaterialAlias", alias));
         if (a.GetUploaded() != -1) s.And(Meta("Uploaded", a.GetUploaded()));
         if (a.GetInCatalog() != -1) {
@@ -200,6 +200,12 @@ bool ZTMaterialEnumerator::BuildConditions(ZTDBComplexConditional& where, ZTDB& 
 
     if (a.GetCatalogUuid()) where.And(Column("CatalogUuid", Text(*a.GetCatalogUuid())));
     if (a.GetMaterialUuid()) where.And(Column("MaterialUuid", Text(*a.GetMaterialUuid())));
+    if (Present(a.GetMaterialUuids())) {
+        ZTDBComplexConditional uuids;
+        for (const auto& uuid : *a.GetMaterialUuids())
+            if (uuid) uuids.Or(Column("MaterialUuid", Text(*uuid)));
+        if (uuids.HasTerms()) where.AndGroup(uuids);
+    }
     if (a.GetCatalogContentId()) where.And(Column("CatalogContentId", ContentId(*a.GetCatalogContentId())));
     if (a.GetMaterialContentId()) where.And(Column("MaterialContentId", ContentId(*a.GetMaterialContentId())));
     if (a.GetMaterialName().GetLength()) where.And(Column("MaterialName", Text(a.GetMaterialName())));

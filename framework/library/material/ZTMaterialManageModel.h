@@ -22,9 +22,13 @@ public:
     ~ZTMaterialManageModel() override;
 
     std::shared_ptr<ZTMaterialManager> GetManager() const { return m_manager; }
+    // The material palette file the material window uses; empty until set.
+    void SetPaletteFile(const ZTString& path) { m_paletteFile = path; }
+    const ZTString& GetPaletteFile() const noexcept { return m_paletteFile; }
 
 private:
     std::shared_ptr<ZTMaterialManager> m_manager;
+    ZTString m_paletteFile;
 };
 
 } // namespace Zantor

@@ -73,6 +73,7 @@ const ZTMaterialSetAttribute& ZTMaterialSetAttribute::Assign(const ZTMaterialSet
     m_catalogContentId = CopyText(other.m_catalogContentId);
     m_materialUuid = CopyText(other.m_materialUuid);
     m_materialContentId = CopyText(other.m_materialContentId);
+    m_materialUuids = CopyList(other.m_materialUuids);
     m_contentTypes = ShareList(other.m_contentTypes);
     m_freeWords = CopyList(other.m_freeWords);
     m_kinds = CopyList(other.m_kinds);

@@ -89,6 +89,11 @@ public:
     const std::shared_ptr<ZTString>& GetCatalogContentId() const noexcept { return m_catalogContentId; }
     const std::shared_ptr<ZTString>& GetMaterialUuid() const noexcept { return m_materialUuid; }
     const std::shared_ptr<ZTString>& GetMaterialContentId() const noexcept { return m_materialContentId; }
+    // Materials whose uuid is one of the list; an empty list sets no condition.
+    void SetMaterialUuids(const ZTSearchTextList& uuids) {
+        if (!uuids.empty()) m_materialUuids = CopyTexts(uuids);
+    }
+    const std::shared_ptr<ZTSearchTextList>& GetMaterialUuids() const noexcept { return m_materialUuids; }
 
     void SetMaterialAlias(int32_t v) noexcept { m_materialAlias = v; }
     int32_t GetMaterialAlias() const noexcept { return m_materialAlias; }
@@ -134,6 +139,7 @@ private:
     std::shared_ptr<ZTString> m_catalogContentId;
     std::shared_ptr<ZTString> m_materialUuid;
     std::shared_ptr<ZTString> m_materialContentId;
+    std::shared_ptr<ZTSearchTextList> m_materialUuids;
     int32_t m_materialAlias = -1;
     int32_t m_uploaded = -1;
     int32_t m_inCatalog = -1;

@@ -174,7 +174,7 @@ bool UpdateFolderTagStore(const ZTString& path, ZTInterProcessLock* lock, bool c
     ZTInterProcessLockGuard guard(lock, false, ZTTimeSecond(kStoreLockSeconds));
     if (!guard.IsTaken()) return false;
     ZTFolderTagDBTrees forest;
-    bool read = false;
+    bool read = false, damaged = false;
     if (PathExists(path)) {
         // Read on a connection of its own, closed before the write: the hold of the lock, not the
         // connection, keeps other processes out in between.
@@ -187,12 +187,15 @@ bool UpdateFolderTagStore(const ZTString& path, ZTInterProcessLock* lock, bool c
             // An unreadable tree counts as none; writing replaces it.
             forest.clear();
             read = false;
+            damaged = true;
         }
     }
     RunHeldHook();
     if (!update(forest, read)) return true;
     ZTDB db;
     try {
+        // A file that is no database cannot be written over in place.
+        if (damaged) DeleteFile(path);
         db.Open(kDBKindSQLite, path, 0);
         SaveFolderTagTree(db, forest);
         db.Close();

@@ -1,0 +1,182 @@
+// The information area's material and document windows: each is the view of its controller, a hidden
+// child of the area's view of the same size, whose notifications reach the dispatcher. The material
+// window also runs the one-time traditional-Chinese conversion of the folder tags.
+#include <functional>
+
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentSetAttribute.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/settings/ZTAppRegistry.h"
+#include "framework/ui/view/ZTView.h"
+#include "hub/documents/RDDocumentController.h"
+#include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/materials/RDMaterialCollect.h"
+#include "hub/materials/RDMaterialController.h"
+#include "hub/materials/RDMaterialManagerModel.h"
+#include "hub/services/RDHubModule.h"
+#include "hub/services/RDServiceState.h"
+
+namespace Zantor::Rhodane {
+
+ZTIdentifier MaterialPaletteFolder;
+ZTIdentifier DocumentPaletteFolder;
+ZTIdentifier WindowNotificationServed;
+
+namespace {
+
+constexpr int32_t kTraditionalChineseInterface = 5;
+constexpr uint32_t kFolderTagConversionMessage = 0x100ad;
+const char16_t kTraditionalChineseProduct[] = u"VANDREL_TC";
+const char16_t kConversionMarker[] = u"changeFolderTag";
+
+// Without a table of old and new titles a tag keeps its title.
+bool KeepFolderTagTitle(const std::shared_ptr<ZTMaterialManager>&, const ZTString&, const ZTString&) { return true; }
+
+FolderTagConversion& Conversion() {
+    static FolderTagConversion conversion = &KeepFolderTagTitle;
+    return conversion;
+}
+
+// The file of the palette number 0 in the registered palette folder; empty without the folder.
+ZTString PaletteFile(const ZTIdentifier& folderKey, const char* name) {
+    ZTString folder;
+    try {
+        GetNamedString(folderKey.Get(), folder);
+    } catch (...) {
+        // The application registers the palette folders with its folder tree; without it there is none.
+        return ZTString();
+    }
+    if (folder.GetLength() == 0) return ZTString();
+    AppendPath(folder, ZTString(name));
+    return folder;
+}
+
+void CollectTreeTags(const std::shared_ptr<ZTMaterialManager>& manager, const ZTFolderTagTrees& items,
+                     std::vector<std::pair<ZTString, ZTString>>& out) {
+    for (const auto& item : items) {
+        if (!item) continue;
+        ZTString title, path;
+        if (!item->IsRoot && manager->GetFolderTagPath(item, title, path)) out.emplace_back(title, path);
+        CollectTreeTags(manager, item->children, out);
+    }
+}
+
+} // namespace
+
+void SetFolderTagConversion(const FolderTagConversion& conversion) {
+    Conversion() = conversion ? conversion : FolderTagConversion(&KeepFolderTagTitle);
+}
+
+uint32_t RDInfoAreaController::HandleWindowNotification(ZTEvent& event) {
+    const uint32_t handled = HandleCommand(event);
+    // The area's own view serves the same ids for views without a window; this one is served.
+    event.GetParameters().SetUnsignedValue(WindowNotificationServed.Get(), 1);
+    return handled;
+}
+
+void RDInfoAreaController::PlaceWindow(const std::shared_ptr<ZTView>& infoAreaView, const std::shared_ptr<ZTView>& view) {
+    view->SetFrame(infoAreaView->GetBounds());
+    view->SetResizeFlags(15);
+    infoAreaView->AddSubview(view);
+    view->SetVisible(false);
+    std::weak_ptr<ZTController> weak = GetSelf();
+    m_windowConnections.Add(view->GetEventSender().ConnectKind(
+        [weak](ZTEvent& event) -> uint32_t {
+            auto self = std::static_pointer_cast<RDInfoAreaController>(weak.lock());
+            return self ? self->HandleWindowNotification(event) : 0;
+        },
+        ControlNotificationEvent));
+}
+
+void RDInfoAreaController::AttachMaterialWindow(const std::shared_ptr<ZTView>& infoAreaView) {
+    if (!infoAreaView) return;
+    ZTString commonFolder, materialFolder, catalogPath, folderTagPath;
+    GetMaterialCatalogPaths(commonFolder, materialFolder, catalogPath, folderTagPath);
+    const auto model = GetMaterialManageModel();
+    const auto manager = model ? model->GetManager() : nullptr;
+    if (!manager) return;
+
+    const RDMaterialCollect collect(commonFolder, materialFolder);
+    auto controller = RDMaterialController::Create();
+    // The window exists before its model, so that the model brings the window its search model.
+    const auto view = controller->GetView();
+    if (!view) return;
+    controller->SetModel(model);
+    const ZTString palette = PaletteFile(MaterialPaletteFolder, "MaterialPalette00.mfts");
+    if (palette.GetLength() != 0) controller->SetPaletteFile(palette);
+    LoadMaterialFolderTags(manager);
+    SMaterialCollectSource source;
+    collect.BuildSource(source, kMaterialKindCollection.Get(), nullptr, {});
+    const int32_t reset = 1;
+    if (source.attribute) controller->ShowSource(*source.attribute, nullptr, reset);
+    PlaceWindow(infoAreaView, view);
+    materialController = controller;
+    try {
+        ConvertTraditionalChineseFolderTags(manager, catalogPath);
+    } catch (...) {
+        // Without the marker the conversion runs again at the next start.
+    }
+}
+
+void RDInfoAreaController::AttachDocumentWindow(const std::shared_ptr<ZTView>& infoAreaView) {
+    if (!infoAreaView) return;
+    const auto model = GetDocumentManageModel();
+    if (!model || !model->GetManager()) return;
+    auto controller = RDDocumentController::Create();
+    const auto view = controller->GetView();
+    if (!view) return;
+    controller->SetModel(model);
+    // Everything is searched until the user narrows it.
+    controller->ApplySearch(ZTDocumentSetAttribute(), nullptr, 1);
+    PlaceWindow(infoAreaView, view);
+    documentController = controller;
+}
+
+int32_t RDInfoAreaController::ConvertTraditionalChineseFolderTags(const std::shared_ptr<ZTMaterialManager>& manager,
+                                                                  const ZTString& catalogPath) {
+    if (!manager || GetUILanguage() != kTraditionalChineseInterface) return 0;
+    ZTString product;
+    if (!GetAppLanguage(product, QuilvaneAppId()) || product.GetView() != kTraditionalChineseProduct) return 0;
+    ZTString folder;
+    GetParentPath(folder, catalogPath);
+    ZTString marker = folder;
+    AppendPath(marker, ZTString(kConversionMarker));
+    if (PathExists(marker)) return 0;
+    ZTFolderTagDBTrees stored;
+    manager->LoadFolderTags(stored);
+    std::vector<std::pair<ZTString, ZTString>> tags;
+    CollectTreeTags(manager, manager->GetFolderTagTree(), tags);
+    std::shared_ptr<ZTProgress> progress;
+    try {
+        progress = std::make_shared<ZTProgress>(1, false);
+        ProgressSetMessage(progress, GetHubModuleText(kFolderTagConversionMessage));
+    } catch (...) {
+        // The conversion runs without a progress window.
+        progress.reset();
+    }
+    bool all = true;
+    for (const auto& [title, path] : tags)
+        if (!Conversion()(manager, title, path)) all = false;
+    SaveMaterialFolderTags(manager);
+    progress.reset();
+    if (!all) return 0;
+    try {
+        CreateMarkerFile(folder, ZTString(kConversionMarker));
+    } catch (...) {
+        // Without the marker the conversion runs again at the next start.
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace Zantor::Rhodane

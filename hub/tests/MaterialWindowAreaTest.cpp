@@ -1,0 +1,468 @@
+// The material window inside the information area: a folder deletion asks the area about each material
+// of the folder and stops on a busy or refused one, the update button's rules with and without an open
+// collection, the collection detail taking the list's place, the material controller's layout keys and
+// its search model, the windows the area builds (with and without the module switch) and switches
+// between, and the one-time traditional-Chinese conversion of the folder tags.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/app/ZTCommandEventParameter.h"
+#include "framework/app/ZTApplicationColor.h"
+#include "framework/app/ZTCursorTable.h"
+#include "framework/app/ZTDescriptionEventParameter.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/lists/ZTMaterialList.h"
+#include "framework/library/lists/ZTMaterialListController.h"
+#include "framework/library/lists/ZTMaterialSetModel.h"
+#include "framework/library/material/ZTMaterialEnumerator.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/library/tags/SFolderTagTreeItem.h"
+#include "framework/library/tags/ZTFolderTagTree.h"
+#include "framework/library/tags/ZTSplitViewContainer.h"
+#include "framework/foundation/ZTUuid.h"
+#include "hub/documents/RDDocumentController.h"
+#include "hub/materials/RDMaterialCollectionDetailController.h"
+#include "hub/materials/RDMaterialCollectionListController.h"
+#include "hub/materials/RDMaterialController.h"
+#include "hub/tests/AppRegistryTestKit.h"
+#include "hub/tests/MaterialWindowTestKit.h"
+#include "testkit/ScriptedModal.h"
+#include "testkit/SqliteTool.h"
+
+namespace {
+
+using namespace materialwindowtest;
+namespace fs = std::filesystem;
+
+// A material window whose folder-tag deletion is recorded instead of made.
+class DeletionProbe : public RDMaterialFeatureController {
+public:
+    void DeleteFolderTag(int32_t row) override { deleted.push_back(row); }
+    std::vector<int32_t> deleted;
+};
+
+class MaterialWindowArea : public MaterialWindow {
+protected:
+    void SetUp() override {
+        MaterialWindow::SetUp();
+        // The collection detail's links take their cursor from the table.
+        CreateCursorTable();
+        CreateApplicationColors();
+        // The collection list and the material list search on it.
+        StartJobThread();
+    }
+    void TearDown() override {
+        connection_.disconnect();
+        probe_.reset();
+        set_.reset();
+        manager_.reset();
+        c_.reset();
+        MaterialWindow::TearDown();
+        DestroyApplicationColors();
+        DestroyCursorTable();
+    }
+    // A window over the area's manager whose tree shows a folder below the top folder holding the
+    // materials named.
+    std::shared_ptr<SFolderTagTreeItem> FolderWith(const std::vector<std::string>& names) {
+        c_ = ControllerWithModel();
+        manager_ = c_->GetMaterialManageModel()->GetManager();
+        probe_ = std::make_shared<DeletionProbe>();
+        ZTController::CompleteCreation(probe_);
+        auto view = probe_->GetView();
+        view->SetFrame(SRect{0, 0, 760, 560});
+        window_->AddSubview(view);
+        set_ = ZTMaterialSetModel::Create(manager_, ZTMaterialSetAttribute());
+        probe_->SetModel(set_);
+        const auto top = manager_->GetTopFolderTagItem();
+        EXPECT_TRUE(top) << "the default tree is loaded";
+        if (!top) return nullptr;
+        auto folder = std::make_shared<SFolderTagTreeItem>();
+        folder->title = std::make_shared<ZTString>(Z("Busy folder " + std::to_string(++folders_)));
+        folder->alternateTitle = folder->title;
+        folder->uuid = std::make_shared<ZTUuid>();
+        folder->IsEditable = 1;
+        EXPECT_EQ(manager_->AddChildFolderTagItem(top, folder, 0), 1);
+        ZTString title, path;
+        manager_->GetFolderTagPath(folder, title, path);
+        for (const auto& name : names) {
+            auto material = Material(manager_, name);
+            EXPECT_TRUE(material) << name;
+            if (material) manager_->AddFolderTag(*material, title, 1, 0);
+        }
+        set_->RefreshFolderTags(nullptr);
+        FolderTagTreeSetItems(probe_->GetFolderTree(), set_->GetFolderTagRoots());
+        FolderTagTreeRelayout(probe_->GetFolderTree());
+        const int32_t row = FolderTagTreeFindRowOfItem(probe_->GetFolderTree(), folder);
+        EXPECT_GE(row, 0);
+        const bool notify = false, force = true;
+        FolderTagTreeSelectRow(probe_->GetFolderTree(), row, 0, notify, force);
+        return folder;
+    }
+    // Answers the job question from the window with the answers in turn (1 once they run out).
+    void AnswerJobQuestions(std::vector<int32_t> answers) {
+        answers_ = std::move(answers);
+        asked_.clear();
+        connection_ = probe_->GetView()->ConnectSenderHandler(
+            [this](ZTEvent& event) -> uint32_t {
+                ZTString path;
+                event.GetParameters().GetStringValue(ParamMaterialPath, path);
+                asked_.push_back(U(path));
+                const int32_t answer = asked_.size() <= answers_.size() ? answers_[asked_.size() - 1] : 1;
+                event.GetParameters().SetIntValue(ParamJobFreeResult, answer);
+                return 1;
+            },
+            NotifyQueryMaterialJobFree.Get());
+    }
+    void PressDeleteFolder() {
+        ZTCommandEventParameter execute(CommandExecuteEvent);
+        execute.SetCommand(MaterialFolderDeleteCommand.Get());
+        ZTEvent event;
+        execute.WriteTo(event);
+        probe_->OnFolderCommand(event);
+    }
+
+    std::shared_ptr<ProbeController> c_;
+    std::shared_ptr<ZTMaterialManager> manager_;
+    std::shared_ptr<DeletionProbe> probe_;
+    std::shared_ptr<ZTMaterialSetModel> set_;
+    std::vector<int32_t> answers_;
+    std::vector<std::string> asked_;
+    int folders_ = 0;
+    boost::signals2::scoped_connection connection_;
+};
+
+// The answers to the job question, the questions asked, whether the busy alert shows and whether the
+// folder is deleted.
+struct SDeletionCase {
+    std::vector<int32_t> answers;
+    size_t asked;
+    bool alert;
+    bool deleted;
+};
+
+class FolderDeletion : public MaterialWindowArea, public ::testing::WithParamInterface<SDeletionCase> {};
+
+TEST_P(FolderDeletion, StopsAtTheFirstBusyOrRefusedMaterial) {
+    const SDeletionCase& c = GetParam();
+    ASSERT_TRUE(FolderWith({"first", "second"}));
+    AnswerJobQuestions(c.answers);
+    std::vector<std::string> alerts;
+    {
+        testkit::ScriptedModal script;
+        if (c.alert)
+            script.Then([&alerts](Legacy::SPlatformWindow* record) {
+                alerts.push_back(hubwebviewtest::AlertBoxes::Text(record));
+                Legacy::EndModalLoop(record, 1);
+            });
+        PressDeleteFolder();
+    }
+    EXPECT_EQ(asked_.size(), c.asked);
+    ASSERT_EQ(alerts.size(), c.alert ? 1u : 0u);
+    if (c.alert) {
+        EXPECT_NE(alerts[0].find("background job"), std::string::npos) << alerts[0];
+    }
+    EXPECT_EQ(probe_->deleted.size(), c.deleted ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FolderDeletion,
+                         ::testing::Values(SDeletionCase{{1, 1}, 2, false, true}, SDeletionCase{{0, 1}, 1, true, false},
+                                           SDeletionCase{{2, 1}, 1, false, false},
+                                           SDeletionCase{{1, 0}, 2, true, false}));
+
+TEST_F(MaterialWindowArea, AnEmptyFolderIsDeletedWithoutAQuestion) {
+    ASSERT_TRUE(FolderWith({}));
+    AnswerJobQuestions({0});
+    PressDeleteFolder();
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(probe_->deleted.size(), 1u);
+}
+
+TEST_F(MaterialWindowArea, TheUpdateButtonFollowsTheOpenCollection) {
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature) << "the area built its material window";
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const auto collection = Material(manager, "plain-collection");
+    ASSERT_TRUE(collection);
+    feature->UpdateControlStates();
+    EXPECT_EQ(Enabled(feature->GetUpdateButton()), 1) << "without an open collection";
+    feature->ShowCollectionDetail(true, collection->GetModifier());
+    ASSERT_TRUE(feature->GetCollectionDetailController());
+    EXPECT_TRUE(feature->GetCollectionDetailController()->GetCollection());
+    EXPECT_EQ(Enabled(feature->GetUpdateButton()), 0) << "neither downloaded nor from a service catalog";
+    feature->ShowCollectionDetail(false, nullptr);
+    EXPECT_EQ(Enabled(feature->GetUpdateButton()), 1);
+}
+
+TEST_F(MaterialWindowArea, AnOpenCollectionTakesTheListsPlaceAndHidesTwoButtons) {
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const auto collection = Material(manager, "shown-collection");
+    ASSERT_TRUE(collection);
+    ASSERT_TRUE(feature->GetCollectionListController());
+    const auto listView = feature->GetCollectionListController()->GetView();
+    ZTEvent open;
+    open.GetParameters().SetValue(ParamCollectionEntry.Get(), collection->GetModifier());
+    EXPECT_EQ(listView->NotifyWith(NotifyCollectionOpenDetail.Get(), open), 1u);
+    const auto detail = feature->GetCollectionDetailController();
+    ASSERT_TRUE(detail);
+    const auto detailView = detail->GetView();
+    EXPECT_EQ(detailView->GetParent(), feature->GetRightPanel());
+    EXPECT_TRUE(detailView->IsVisible());
+    EXPECT_EQ(detailView->GetFrame().top, feature->GetListSplit()->GetFrame().top) << "in the list's place";
+    EXPECT_FALSE(feature->GetListSplit()->IsVisible());
+    EXPECT_FALSE(feature->GetShowDetailButton()->IsVisible());
+    EXPECT_FALSE(feature->GetDeleteButton()->IsVisible());
+    EXPECT_TRUE(feature->GetUpdateButton()->IsVisible());
+    ZTEvent noEntry;
+    EXPECT_EQ(listView->NotifyWith(NotifyCollectionOpenDetail.Get(), noEntry), 0u) << "without its entry";
+
+    feature->ShowCollectionDetail(false, nullptr);
+    EXPECT_FALSE(feature->GetCollectionDetailController());
+    EXPECT_FALSE(detailView->GetParent());
+    EXPECT_TRUE(feature->GetListSplit()->IsVisible());
+    EXPECT_TRUE(feature->GetShowDetailButton()->IsVisible());
+    EXPECT_TRUE(feature->GetDeleteButton()->IsVisible());
+    EXPECT_EQ(feature->GetShowDetailButton()->GetFrame().left - feature->GetUpdateButton()->GetFrame().right,
+              ScaleX(14)) << "the details button follows the update button after its gap";
+}
+
+// ---- the material controller ----
+
+ZTEvent DescriptionEvent(uint32_t kind, const ZTDictionary* dictionary) {
+    ZTDescriptionEventParameter parameter(kind);
+    if (dictionary) parameter.SetDictionary(*dictionary);
+    ZTEvent event(kind);
+    parameter.WriteTo(event);
+    return event;
+}
+
+TEST_F(MaterialWindowArea, SavedLayoutKeysRestoreTheLayoutAndAStyleAloneChangesOnlyTheStyle) {
+    auto controller = RDMaterialController::Create();
+    auto view = controller->GetView();
+    view->SetFrame(SRect{0, 0, 760, 560});
+    window_->AddSubview(view);
+    const auto& feature = controller->GetFeatureController();
+    ASSERT_TRUE(feature);
+    EXPECT_EQ(feature->GetView()->GetParent(), view);
+    feature->SetRootSplitterPosition(230);
+    feature->SetFolderSplitterPosition(310);
+    feature->SetListSplitterPosition(120);
+    feature->SetListStyle(258);
+    ZTEvent save = DescriptionEvent(DescriptionCollectEvent, nullptr);
+    EXPECT_EQ(view->DispatchEvent(save), 1u);
+    ZTDictionary saved;
+    ZTDescriptionEventParameter(save).GetDictionary(saved);
+    int64_t value = 0;
+    for (const auto& [key, expected] : std::vector<std::pair<const char*, int64_t>>{
+             {"materialrootsplitterpos", 230}, {"materialfoldersplitterpos", 310},
+             {"materiallistsplitterpos", 120}, {"materialliststyle", 258}}) {
+        EXPECT_TRUE(saved.GetInt64(value, Z(key))) << key;
+        EXPECT_EQ(value, expected) << key;
+    }
+    ZTEvent reset = DescriptionEvent(DescriptionResetEvent, nullptr);
+    EXPECT_EQ(view->DispatchEvent(reset), 1u);
+    EXPECT_EQ(feature->GetRootSplitterPosition(), ScaleX(210));
+    EXPECT_EQ(feature->GetListStyle(), 257);
+    ZTEvent restore = DescriptionEvent(DescriptionApplyEvent, &saved);
+    EXPECT_EQ(view->DispatchEvent(restore), 1u);
+    EXPECT_EQ(feature->GetRootSplitterPosition(), 230);
+    EXPECT_EQ(feature->GetFolderSplitterPosition(), 310);
+    EXPECT_EQ(feature->GetListSplitterPosition(), 120);
+    EXPECT_EQ(feature->GetListStyle(), 258);
+    int32_t mode = 0;
+    feature->GetDisplayMode(mode);
+    EXPECT_EQ(mode, 258) << "the restored style is applied to the list";
+
+    ZTDictionary styleOnly;
+    styleOnly.SetInt64(Z("materialliststyle"), 257);
+    ZTEvent style = DescriptionEvent(DescriptionApplyEvent, &styleOnly);
+    EXPECT_EQ(view->DispatchEvent(style), 1u);
+    EXPECT_EQ(feature->GetListStyle(), 257);
+    feature->GetDisplayMode(mode);
+    EXPECT_EQ(mode, 257);
+    EXPECT_EQ(feature->GetRootSplitterPosition(), 230);
+    EXPECT_EQ(feature->GetFolderSplitterPosition(), 310);
+    EXPECT_EQ(feature->GetListSplitterPosition(), 120);
+}
+
+TEST_F(MaterialWindowArea, AModelGivenBeforeTheViewMakesNoSearchModelTheNextChangeDoes) {
+    auto area = ControllerWithModel();
+    const auto model = area->GetMaterialManageModel();
+    auto controller = RDMaterialController::Create();
+    controller->SetModel(model);
+    EXPECT_FALSE(controller->GetSetModel());
+    auto view = controller->GetView();
+    EXPECT_FALSE(controller->GetSetModel()) << "the view alone makes none";
+    controller->SetModel(nullptr);
+    EXPECT_FALSE(controller->GetSetModel());
+    controller->SetModel(model);
+    ASSERT_TRUE(controller->GetSetModel());
+    EXPECT_EQ(controller->GetSetModel()->GetManager(), model->GetManager());
+    EXPECT_EQ(controller->GetFeatureController()->GetSetModel(), controller->GetSetModel());
+    EXPECT_EQ(controller->GetFeatureController()->GetCollectionListController()->GetTypedModel(), model);
+}
+
+TEST_F(MaterialWindowArea, TheControllerRelaysListMaterialsAndDropsThoseWithout) {
+    auto area = ControllerWithModel();
+    const auto model = area->GetMaterialManageModel();
+    const auto material = Material(model->GetManager(), "relayed");
+    auto controller = RDMaterialController::Create();
+    auto view = controller->GetView();
+    std::vector<std::pair<uint32_t, bool>> relayed;
+    for (const ZTIdentifier* id : {&NotifyMaterialListA, &NotifyMaterialListB, &NotifyMaterialListC})
+        view->ConnectSenderHandler(
+            [&relayed](ZTEvent& e) -> uint32_t {
+                relayed.emplace_back(uint32_t(GetSenderId(e)), e.GetParameters().Contains(ParamMaterialWindowModel.Get()));
+                return 1;
+            },
+            id->Get());
+    const auto featureView = controller->GetFeatureController()->GetView();
+    ZTEvent with;
+    with.GetParameters().SetValue(ParamMaterialWindowModel.Get(), material);
+    EXPECT_EQ(featureView->NotifyWith(NotifyMaterialListA.Get(), with), 1u);
+    ZTEvent without;
+    EXPECT_EQ(featureView->NotifyWith(NotifyMaterialListB.Get(), without), 1u) << "dropped but handled";
+    ZTEvent plain;
+    EXPECT_EQ(featureView->NotifyWith(NotifyMaterialListC.Get(), plain), 1u);
+    ASSERT_EQ(relayed.size(), 2u);
+    EXPECT_EQ(relayed[0], std::make_pair(NotifyMaterialListA.Get(), true));
+    EXPECT_EQ(relayed[1], std::make_pair(NotifyMaterialListC.Get(), false));
+}
+
+// ---- the information area's windows ----
+
+TEST_F(MaterialWindowArea, WithoutTheModuleSwitchTheAreaHasNoDocumentWindow) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        UseProgramResourcesWithModuleSwitch(on);
+        auto c = ControllerWithModel();
+        ASSERT_TRUE(c->materialController);
+        EXPECT_EQ(bool(c->documentController), on);
+        ZTViewList children;
+        c->GetView()->GetSubviews(children);
+        const auto material = c->materialController->GetView();
+        EXPECT_NE(std::find(children.begin(), children.end(), material), children.end());
+        EXPECT_FALSE(material->IsVisible()) << "the windows start hidden";
+        EXPECT_EQ(material->GetFrame(), c->GetView()->GetBounds());
+        if (on) {
+            EXPECT_FALSE(c->documentController->GetView()->IsVisible());
+        }
+        controller_.reset();
+        model_.reset();
+    }
+}
+
+TEST_F(MaterialWindowArea, TheWindowsNotificationsReachTheDispatcherOnce) {
+    auto c = ControllerWithModel();
+    ASSERT_TRUE(c->materialController);
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    c->received.clear();
+    ZTEvent question;
+    question.GetParameters().SetStringValue(ParamMaterialPath, Z("C:\\nowhere"));
+    feature->GetView()->NotifyWith(NotifyQueryMaterialJobFree.Get(), question);
+    EXPECT_EQ(std::count(c->received.begin(), c->received.end(), NotifyQueryMaterialJobFree.Get()), 1)
+        << "the window's view serves it; the area's own view leaves it";
+    int32_t answer = -1;
+    EXPECT_TRUE(question.GetParameters().GetIntValue(ParamJobFreeResult.Get(), answer));
+}
+
+TEST_F(MaterialWindowArea, TheAreaShowsTheMaterialWindowOnARealCatalogAndSwitchesBetweenTheWindows) {
+    auto c = ControllerWithModel();
+    c->GetView()->SetVisible(true);
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    for (const char* name : {"first", "second", "third"}) ASSERT_TRUE(Material(manager, name));
+    // Packages of a kind, as the installer leaves them.
+    testkit::Sqlite3(CatalogFile(), "UPDATE CatalogMetaData SET MaterialKind = 'image';\n");
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature && c->documentController);
+    const auto materialView = c->materialController->GetView(), documentView = c->documentController->GetView();
+
+    EXPECT_EQ(c->ShowPageKind(kPageMaterials), 1);
+    EXPECT_TRUE(materialView->IsVisible());
+    EXPECT_FALSE(documentView->IsVisible());
+    // The conditions the window's search runs with select the catalog's three materials.
+    feature->ClearSearch(0);
+    const auto conditions = feature->GetSetModel()->GetConditions();
+    ASSERT_TRUE(conditions);
+    ZTMaterialEnumerator search(manager);
+    search.SetAttribute(*conditions);
+    EXPECT_EQ(search.Count(true), 3);
+    ASSERT_TRUE(conditions->GetExcludedKinds());
+    EXPECT_EQ(U(*conditions->GetExcludedKinds()->at(0)), "3dmodel") << "the hub's filter is part of them";
+    std::vector<int32_t> roots;
+    FolderTagTreeGetTopLevelRows(feature->GetFolderTree(), roots);
+    EXPECT_FALSE(roots.empty()) << "the folder tree shows the catalog's folders";
+    const auto collections = feature->GetCollectionListController()->GetView();
+    EXPECT_TRUE(collections->IsVisible());
+    EXPECT_EQ(collections->GetParent(), feature->GetFolderSplit());
+    EXPECT_EQ(feature->GetListView()->GetParent(), feature->GetListSplit());
+
+    EXPECT_EQ(c->ShowPageKind(kPageDocuments), 1);
+    EXPECT_TRUE(documentView->IsVisible());
+    EXPECT_FALSE(materialView->IsVisible());
+    EXPECT_EQ(c->ShowPageKind(kPageMaterials), 1);
+    EXPECT_TRUE(materialView->IsVisible());
+    EXPECT_FALSE(documentView->IsVisible());
+}
+
+// ---- the traditional-Chinese folder tags ----
+
+class FolderTagConversionArea : public MaterialWindowArea {
+protected:
+    void SetUp() override {
+        MaterialWindowArea::SetUp();
+        SetFolderTagConversion([this](const std::shared_ptr<ZTMaterialManager>&, const ZTString& title, const ZTString&) {
+            converted_.push_back(U(title));
+            return !fail_;
+        });
+    }
+    static std::string Marker() { return fs::path(CatalogFile()).parent_path().string() + "/changeFolderTag"; }
+    // A start of the area: its controller made and dropped again.
+    void Start() {
+        ControllerWithModel();
+        controller_.reset();
+        model_.reset();
+    }
+    std::vector<std::string> converted_;
+    bool fail_ = false;
+};
+
+TEST_F(FolderTagConversionArea, AnotherProductConvertsNothing) {
+    hubtest::RegisterFamilyAppEntries({{"quilvane15", "2.0.0", "VANDREL", ""}});
+    Language(5);
+    Start();
+    EXPECT_TRUE(converted_.empty());
+    EXPECT_FALSE(fs::exists(Marker()));
+    hubtest::RegisterFamilyAppEntries({{"quilvane15", "2.0.0", "VANDREL_TC", ""}});
+    Language(3);
+    Start();
+    EXPECT_TRUE(converted_.empty()) << "only the Traditional Chinese interface converts";
+    EXPECT_FALSE(fs::exists(Marker()));
+}
+
+TEST_F(FolderTagConversionArea, AConversionRunsUntilEveryTagConvertedAndThenNeverAgain) {
+    hubtest::RegisterFamilyAppEntries({{"quilvane15", "2.0.0", "VANDREL_TC", ""}});
+    Language(5);
+    fail_ = true;
+    Start();
+    EXPECT_FALSE(converted_.empty()) << "the tags of the default tree";
+    EXPECT_FALSE(fs::exists(Marker())) << "a failed tag leaves the marker out";
+    const size_t tags = converted_.size();
+    converted_.clear();
+    fail_ = false;
+    Start();
+    EXPECT_EQ(converted_.size(), tags) << "the next start converts again";
+    EXPECT_TRUE(fs::exists(Marker()));
+    converted_.clear();
+    Start();
+    EXPECT_TRUE(converted_.empty()) << "with the marker nothing is converted";
+}
+
+} // namespace
