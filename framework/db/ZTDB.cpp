@@ -244,4 +244,14 @@ void ZTDB::DropTable(const ZTString& name) { Required()->DropTable(name); }
 
 bool ZTDB::HasTable(const ZTString& name) { return Required()->TableExists(name); }
 
+ZTDBRowSnapshotScope::ZTDBRowSnapshotScope(ZTDB& db, const std::vector<ZTString>& tables)
+    : m_db(db), m_source(db.GetSource()) {
+    if (m_source) m_source->BeginRowSnapshots(tables);
+}
+
+ZTDBRowSnapshotScope::~ZTDBRowSnapshotScope() {
+    // A database closed inside the scope took its source, and the scope's state, with it.
+    if (m_source && m_db.GetSource() == m_source) m_source->EndRowSnapshots();
+}
+
 } // namespace Zantor

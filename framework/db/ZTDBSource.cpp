@@ -65,6 +65,9 @@ void ZTDBSource::CopyFrom(ZTDBSource&) { throw ZTException(3, "", 0, ""); }
 void ZTDBSource::CopyTo(ZTDBSource&) { throw ZTException(3, "", 0, ""); }
 
 void ZTDBSource::CreateTable(const ZTString& table) {
+    auto listed = m_knownColumns.find(table.GetView());
+    // Listed in this scope: the table exists, and nothing but this source drops it.
+    if (listed != m_knownColumns.end() && listed->second.listedInScope) return;
     ZTString sql = Text("CREATE TABLE IF NOT EXISTS ");
     AppendSQLIdentifier(sql, table);
     AppendSQLText(sql, "(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT)");
@@ -82,6 +85,7 @@ void ZTDBSource::DropTable(const ZTString& table) {
     AppendSQLIdentifier(sql, table);
     Execute(sql, nullptr);
     ForgetTable(table);
+    InvalidateScope();
 }
 
 void ZTDBSource::CreateView(const ZTString& view, const ZTString& selectText, bool temporary) {
@@ -173,11 +177,35 @@ void ZTDBSource::RememberColumn(const ZTString& table, const ZTString* column) {
         add(column->GetView());
         return;
     }
+    if (known.listedInScope) return;
     std::vector<ZTDBColumnInfo> columns;
     if (ListColumns(columns, table, nullptr) < 0) return;
     for (const auto& c : columns)
         if (c.name) add(c.name->GetView());
+    if (m_snapshotDepth > 0) known.listedInScope = true;
 }
+
+void ZTDBSource::BeginRowSnapshots(const std::vector<ZTString>& tables) {
+    ++m_snapshotDepth;
+    for (const auto& t : tables) m_snapshotTables.emplace(t.GetView());
+}
+
+void ZTDBSource::EndRowSnapshots() {
+    if (m_snapshotDepth <= 0 || --m_snapshotDepth > 0) return;
+    m_snapshotTables.clear();
+    InvalidateScope();
+}
+
+void ZTDBSource::InvalidateScope() {
+    for (auto& [name, known] : m_knownColumns) known.listedInScope = false;
+    DropRowSnapshots();
+}
+
+bool ZTDBSource::IsSnapshotTable(const ZTString& table) const {
+    return m_snapshotDepth > 0 && m_snapshotTables.count(table.GetView()) != 0;
+}
+
+bool ZTDBSource::ReadSnapshotRow(const ZTString&, int64_t, std::vector<ZTDBReadEntry>&) { return false; }
 
 void ZTDBSource::MakeAlterTablePiece(ZTDBStatementPiece& piece, const ZTString& table) {
     piece.kind = kAlterTable;

@@ -161,7 +161,21 @@ public:
     // Without a column, every column the table has.
     void RememberColumn(const ZTString& table, const ZTString* column);
 
+    // Nested scopes around reading or writing a whole file, which meanwhile changes only through this
+    // source: each table's columns are listed once, and the named tables may be read in one ordered pass
+    // that answers the reads of their single rows.
+    void BeginRowSnapshots(const std::vector<ZTString>& tables);
+    void EndRowSnapshots();
+    bool InRowSnapshots() const { return m_snapshotDepth > 0; }
+    bool IsSnapshotTable(const ZTString& table) const;
+    // True when the reads of the row (all of that table) were answered from its table's pass, results
+    // included, as the statement would have answered them; false leaves them to a statement.
+    virtual bool ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vector<ZTDBReadEntry>& reads);
+
 protected:
+    // What the open scope has learned of the file no longer holds (a rollback, a table dropped or altered).
+    void InvalidateScope();
+    virtual void DropRowSnapshots() {}
     // The FROM list: the table, then (with terms and no join) the tables the terms name; repeats that differ
     // only in letter case are left out.
     static std::vector<const ZTString*> TableList(const ZTString& table, const ZTDBJoin* join,
@@ -179,11 +193,14 @@ private:
     struct KnownTable {
         ColumnSet columns;
         uint32_t aliasColumns = 0;  // a bit per SQLRowIdText selector whose name is a column here
+        bool listedInScope = false;
     };
     // Columns by table, looked up without copying the names.
     std::unordered_map<std::u16string, KnownTable, TextHash, std::equal_to<>> m_knownColumns;
     int32_t m_useVFS = 0;
     ZTString m_vfsName;
+    int32_t m_snapshotDepth = 0;
+    ColumnSet m_snapshotTables;
 };
 
 } // namespace Zantor

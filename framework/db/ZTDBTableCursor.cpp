@@ -277,6 +277,17 @@ void ZTDBTableCursor::RunReads() {
         owners.push_back(i);
     }
     if (columns.empty()) return;
+    const bool plainRow = m_rowTerm && !m_terms && !m_join && m_order.empty();
+    struct CopyBack {
+        std::vector<ZTDBRequest>& requests;
+        std::vector<ZTDBReadEntry>& reads;
+        std::vector<size_t>& owners;
+        ~CopyBack() {
+            for (size_t k = 0; k < owners.size(); ++k) requests[owners[k]].result = reads[k].result;
+        }
+    } copyBack{m_requests, reads, owners};
+    // A row of a table read in one pass for the open scope is answered from that pass.
+    if (plainRow && m_source->IsSnapshotTable(m_table) && m_source->ReadSnapshotRow(m_table, m_rowId, reads)) return;
     ZTDBTableNameSet keep;
     std::vector<const ZTString*> tables{&m_table};
     if (m_terms && !m_join) {
@@ -288,7 +299,6 @@ void ZTDBTableCursor::RunReads() {
         }
     }
     // A row read again and again with the same columns reuses the text it built the first time.
-    const bool plainRow = m_rowTerm && !m_terms && !m_join && m_order.empty();
     bool reuse = plainRow && m_selectLimit == m_limit && m_selectColumns.size() == reads.size();
     for (size_t k = 0; reuse && k < reads.size(); ++k) reuse = ZTString::IsEqual(m_selectColumns[k], *reads[k].column);
     ZTString sql;
@@ -309,14 +319,6 @@ void ZTDBTableCursor::RunReads() {
             m_selectLimit = m_limit;
         }
     }
-    struct CopyBack {
-        std::vector<ZTDBRequest>& requests;
-        std::vector<ZTDBReadEntry>& reads;
-        std::vector<size_t>& owners;
-        ~CopyBack() {
-            for (size_t k = 0; k < owners.size(); ++k) requests[owners[k]].result = reads[k].result;
-        }
-    } copyBack{m_requests, reads, owners};
     m_source->ExecuteRead(sql, reads, &binds);
 }
 

@@ -172,9 +172,9 @@ std::vector<std::shared_ptr<ZTLayerObject>> OpenLayerObjectChain(ZTDB& db, const
     auto scheme = SchemeOfOwner(owner);
     ZTDBTable table;
     if (first == 0 || !db.OpenExistingTable(table, kTable)) return objects;
-    const int32_t rows = table.CountRows();
+    // Every id is read once: a chain can hold no more objects than the table has rows.
     std::set<uint32_t> read;
-    for (uint32_t id = first; id != 0 && int64_t(objects.size()) < int64_t(rows);) {
+    for (uint32_t id = first; id != 0;) {
         if (!read.insert(id).second) break;
         uint32_t next = 0;
         auto object = ZTLayerObject::Open(db, table, scheme, id, owner, next);
