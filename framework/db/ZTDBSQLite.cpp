@@ -954,7 +954,9 @@ bool ZTDBSQLite::ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vect
     const SCell* row = present ? snapshot->cells.data() + size_t(at - snapshot->rowIds.begin()) * snapshot->width : nullptr;
     // Every read must be one the pass answers exactly as the statement would; else the statement runs.
     auto cellOf = [&](const ZTDBReadEntry& e) -> const SCell* {
-        if (!e.column || (e.table && !ZTString::IsEqual(*e.table, table, kStringFoldCase))) return nullptr;
+        if (!e.column) return nullptr;
+        if (e.table && e.table->GetView() != table.GetView() && !ZTString::IsEqual(*e.table, table, kStringFoldCase))
+            return nullptr;
         const auto column = snapshot->columns.find(e.column->GetView());
         if (column == snapshot->columns.end()) return nullptr;
         if (!row) return snapshot->cells.data();  // only asked whether the column is there

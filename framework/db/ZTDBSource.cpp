@@ -185,6 +185,12 @@ void ZTDBSource::RememberColumn(const ZTString& table, const ZTString* column) {
     if (m_snapshotDepth > 0) known.listedInScope = true;
 }
 
+std::vector<ZTDBSource::SRowStatement>& ZTDBSource::RowStatements(const ZTString& table) {
+    auto it = m_knownColumns.find(table.GetView());
+    if (it == m_knownColumns.end()) it = m_knownColumns.emplace(std::u16string(table.GetView()), KnownTable()).first;
+    return it->second.statements;
+}
+
 void ZTDBSource::BeginRowSnapshots(const std::vector<ZTString>& tables) {
     ++m_snapshotDepth;
     for (const auto& t : tables) m_snapshotTables.emplace(t.GetView());

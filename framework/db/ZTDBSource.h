@@ -161,6 +161,18 @@ public:
     // Without a column, every column the table has.
     void RememberColumn(const ZTString& table, const ZTString* column);
 
+    // The statement texts of single-row reads (kind 1) and updates (kind 2) of a table, by the row-id alias,
+    // limit and column list they were made for: every row read or written with the same columns shares one
+    // text, and so one prepared statement. A table forgotten forgets its texts.
+    struct SRowStatement {
+        int32_t kind = 0;
+        int32_t selector = 0;
+        int32_t limit = 0;
+        std::vector<ZTString> columns;
+        ZTString sql;
+    };
+    std::vector<SRowStatement>& RowStatements(const ZTString& table);
+
     // Nested scopes around reading or writing a whole file, which meanwhile changes only through this
     // source: each table's columns are listed once, and the named tables may be read in one ordered pass
     // that answers the reads of their single rows.
@@ -194,6 +206,7 @@ private:
         ColumnSet columns;
         uint32_t aliasColumns = 0;  // a bit per SQLRowIdText selector whose name is a column here
         bool listedInScope = false;
+        std::vector<SRowStatement> statements;  // the most recent first
     };
     // Columns by table, looked up without copying the names.
     std::unordered_map<std::u16string, KnownTable, TextHash, std::equal_to<>> m_knownColumns;

@@ -82,6 +82,10 @@ private:
     void RefreshRowTerm();
     // A kept statement text of the plain row, with the row's bind entry.
     void ReuseRowStatement(ZTString& sql, const ZTString& kept, std::vector<ZTDBBindEntry>& binds) const;
+    // The source's text of a plain row statement of this kind over these columns, if one was kept.
+    template <class Columns>
+    const ZTString* FindRowStatement(int32_t kind, const Columns& columns, size_t count) const;
+    void KeepRowStatement(int32_t kind, std::vector<ZTString> columns, const ZTString& sql) const;
     void EnsureTerms();
 
     ZTDBSource* m_source;
@@ -97,14 +101,6 @@ private:
     ZTDBOrderList m_order;
     std::vector<ZTDBRequest> m_requests;
     ZTString m_insertSQL;  // made at the first insert
-    // The last row update's columns and text, kept while the cursor is repositioned on the same table.
-    ZTString m_updateTable;
-    std::vector<ZTString> m_updateColumns;
-    ZTString m_updateSQL;
-    // The same for the last row read.
-    std::vector<ZTString> m_selectColumns;
-    ZTString m_selectSQL;
-    int32_t m_selectLimit = 0;
 };
 
 } // namespace Zantor
