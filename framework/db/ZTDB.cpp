@@ -228,7 +228,7 @@ void ZTDB::OpenTable(ZTDBTable& table, const ZTString& name) {
 
 bool ZTDB::OpenExistingTable(ZTDBTable& table, const ZTString& name) {
     ZTDBSource* s = Required();
-    if (!s->TableExists(name)) return false;
+    if (!s->IsListedInScope(name) && !s->TableExists(name)) return false;
     table.Bind(s, name);
     return true;
 }

@@ -65,9 +65,8 @@ void ZTDBSource::CopyFrom(ZTDBSource&) { throw ZTException(3, "", 0, ""); }
 void ZTDBSource::CopyTo(ZTDBSource&) { throw ZTException(3, "", 0, ""); }
 
 void ZTDBSource::CreateTable(const ZTString& table) {
-    auto listed = m_knownColumns.find(table.GetView());
     // Listed in this scope: the table exists, and nothing but this source drops it.
-    if (listed != m_knownColumns.end() && listed->second.listedInScope) return;
+    if (IsListedInScope(table)) return;
     ZTString sql = Text("CREATE TABLE IF NOT EXISTS ");
     AppendSQLIdentifier(sql, table);
     AppendSQLText(sql, "(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT)");
@@ -209,6 +208,11 @@ void ZTDBSource::InvalidateScope() {
 
 bool ZTDBSource::IsSnapshotTable(const ZTString& table) const {
     return m_snapshotDepth > 0 && m_snapshotTables.count(table.GetView()) != 0;
+}
+
+bool ZTDBSource::IsListedInScope(const ZTString& table) const {
+    const auto it = m_knownColumns.find(table.GetView());
+    return it != m_knownColumns.end() && it->second.listedInScope;
 }
 
 bool ZTDBSource::ReadSnapshotRow(const ZTString&, int64_t, std::vector<ZTDBReadEntry>&) { return false; }

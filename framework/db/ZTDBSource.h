@@ -180,6 +180,8 @@ public:
     void EndRowSnapshots();
     bool InRowSnapshots() const { return m_snapshotDepth > 0; }
     bool IsSnapshotTable(const ZTString& table) const;
+    // The table's columns were listed in the open scope: it exists.
+    bool IsListedInScope(const ZTString& table) const;
     // True when the reads of the row (all of that table) were answered from its table's pass, results
     // included, as the statement would have answered them; false leaves them to a statement.
     virtual bool ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vector<ZTDBReadEntry>& reads);
