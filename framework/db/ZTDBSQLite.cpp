@@ -833,6 +833,12 @@ struct ZTDBSQLite::TableSnapshot {
     std::vector<int64_t> rowIds;  // ascending
     std::vector<SCell> cells;     // width a row; while the pass runs, bytes holds an offset into kept
     std::vector<uint8_t> kept;
+    // Lists of column names read, the most recent first, with their columns in the pass.
+    struct Layout {
+        std::vector<std::u16string> names;
+        std::vector<size_t> columns;
+    };
+    std::vector<Layout> layouts;
 
     void Clear() {
         built = false;
@@ -841,6 +847,35 @@ struct ZTDBSQLite::TableSnapshot {
         rowIds.clear();
         cells.clear();
         kept.clear();
+        layouts.clear();
+    }
+
+    // Null when a read names another table, no column or one the pass does not hold.
+    const std::vector<size_t>* ColumnsOf(const ZTString& table, const std::vector<ZTDBReadEntry>& reads) {
+        for (const ZTDBReadEntry& e : reads)
+            if (!e.column || (e.table && e.table->GetView() != table.GetView() &&
+                              !ZTString::IsEqual(*e.table, table, kStringFoldCase)))
+                return nullptr;
+        for (size_t i = 0; i < layouts.size(); ++i) {
+            const Layout& layout = layouts[i];
+            if (layout.names.size() != reads.size()) continue;
+            bool same = true;
+            for (size_t k = 0; same && k < reads.size(); ++k) same = layout.names[k] == reads[k].column->GetView();
+            if (!same) continue;
+            if (i > 0) std::swap(layouts[i], layouts[0]);
+            return &layouts[0].columns;
+        }
+        Layout layout;
+        for (const ZTDBReadEntry& e : reads) {
+            const auto column = columns.find(e.column->GetView());
+            if (column == columns.end()) return nullptr;
+            layout.names.emplace_back(e.column->GetView());
+            layout.columns.push_back(column->second);
+        }
+        constexpr size_t kLayouts = 16;
+        if (layouts.size() >= kLayouts) layouts.pop_back();
+        layouts.insert(layouts.begin(), std::move(layout));
+        return &layouts[0].columns;
     }
 };
 
@@ -952,34 +987,29 @@ bool ZTDBSQLite::ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vect
     const auto at = std::lower_bound(snapshot->rowIds.begin(), snapshot->rowIds.end(), rowId);
     const bool present = at != snapshot->rowIds.end() && *at == rowId;
     const SCell* row = present ? snapshot->cells.data() + size_t(at - snapshot->rowIds.begin()) * snapshot->width : nullptr;
+    // The columns of the reads in the pass, found by name once for each list of columns read.
+    const std::vector<size_t>* columns = snapshot->ColumnsOf(table, reads);
+    if (!columns) return false;
     // Every read must be one the pass answers exactly as the statement would; else the statement runs.
-    auto cellOf = [&](const ZTDBReadEntry& e) -> const SCell* {
-        if (!e.column) return nullptr;
-        if (e.table && e.table->GetView() != table.GetView() && !ZTString::IsEqual(*e.table, table, kStringFoldCase))
-            return nullptr;
-        const auto column = snapshot->columns.find(e.column->GetView());
-        if (column == snapshot->columns.end()) return nullptr;
-        if (!row) return snapshot->cells.data();  // only asked whether the column is there
-        const SCell& cell = row[column->second];
-        if (cell.type == SQLITE_NULL) return &cell;
-        int32_t wanted = 0;
-        if (e.sizeOut) {
-            wanted = SQLITE_BLOB;
-        } else if (e.callback) {
-            wanted = SQLITE_TEXT;
-        } else if (e.receiver) {
-            static const int32_t kByClass[5] = {0, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB};
-            const int32_t valueClass = e.receiver->GetValueClass();
-            wanted = valueClass >= 1 && valueClass <= 4 ? kByClass[valueClass] : 0;
-        }
-        return cell.type == wanted ? &cell : nullptr;
-    };
     std::vector<const SCell*> cells;
     cells.reserve(reads.size());
-    for (const ZTDBReadEntry& e : reads) {
-        const SCell* cell = cellOf(e);
-        if (!cell) return false;
-        cells.push_back(cell);
+    for (size_t k = 0; row && k < reads.size(); ++k) {
+        const ZTDBReadEntry& e = reads[k];
+        const SCell& cell = row[(*columns)[k]];
+        int32_t wanted = SQLITE_NULL;
+        if (cell.type != SQLITE_NULL) {
+            if (e.sizeOut) {
+                wanted = SQLITE_BLOB;
+            } else if (e.callback) {
+                wanted = SQLITE_TEXT;
+            } else if (e.receiver) {
+                static const int32_t kByClass[5] = {0, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB};
+                const int32_t valueClass = e.receiver->GetValueClass();
+                wanted = valueClass >= 1 && valueClass <= 4 ? kByClass[valueClass] : 0;
+            }
+        }
+        if (cell.type != wanted || (!e.sizeOut && !e.callback && !e.receiver)) return false;
+        cells.push_back(&cell);
     }
     // A row the file does not hold: the statement finds nothing and leaves every result as it was.
     if (!row) return true;

@@ -150,6 +150,7 @@ bool ZTDBTableCursor::DeleteRowById(int64_t id) {
 }
 
 void ZTDBTableCursor::QueueRead(const ZTString& column, const ZTDBRecvVariant& receiver) {
+    NoteQueued(column);
     ZTDBRequest r;
     r.kind = 1;
     r.table = m_table;
@@ -159,6 +160,7 @@ void ZTDBTableCursor::QueueRead(const ZTString& column, const ZTDBRecvVariant& r
 }
 
 void ZTDBTableCursor::QueueWrite(const ZTString& column, const ZTDBVariant& value) {
+    NoteQueued(column);
     ZTDBRequest r;
     r.kind = 2;
     r.table = m_table;
@@ -169,6 +171,7 @@ void ZTDBTableCursor::QueueWrite(const ZTString& column, const ZTDBVariant& valu
 
 void ZTDBTableCursor::QueueReadCallback(const ZTString& table, const ZTString& column, ZTDBReadCallback callback,
                                         void* data) {
+    NoteQueued(column);
     ZTDBRequest r;
     r.kind = 1;
     r.table = table;
@@ -179,12 +182,41 @@ void ZTDBTableCursor::QueueReadCallback(const ZTString& table, const ZTString& c
 }
 
 int32_t ZTDBTableCursor::GetReadResult(const ZTString& table, const ZTString& column) const {
-    for (const auto& r : m_requests)
-        if (ZTString::IsEqual(r.column, column) && ZTString::IsEqual(r.table, table)) return r.result;
+    // Results are mostly asked for in the order the requests were queued: the search starts after the
+    // last one found and goes round once, so the first request of a column still answers.
+    const size_t count = m_requests.size();
+    const size_t start = m_resultHint < count ? m_resultHint : 0;
+    for (size_t n = 0; n < count; ++n) {
+        const size_t i = start + n < count ? start + n : start + n - count;
+        const ZTDBRequest& r = m_requests[i];
+        if (!ZTString::IsEqual(r.column, column) || !ZTString::IsEqual(r.table, table)) continue;
+        // A column queued twice answers with its first request, as a search from the start finds it.
+        for (size_t j = 0; m_mayRepeat && j < i; ++j)
+            if (ZTString::IsEqual(m_requests[j].column, column) && ZTString::IsEqual(m_requests[j].table, table))
+                return m_requests[j].result;
+        m_resultHint = i + 1;
+        return r.result;
+    }
     return 0;
 }
 
-void ZTDBTableCursor::ClearRequests() { m_requests.clear(); }
+void ZTDBTableCursor::ClearRequests() {
+    m_requests.clear();
+    for (uint64_t& word : m_queuedColumns) word = 0;
+    m_mayRepeat = false;
+    m_resultHint = 0;
+}
+
+void ZTDBTableCursor::NoteQueued(const ZTString& column) {
+    if (m_mayRepeat) return;
+    const uint32_t hash = ZTString::Hash(column) & 1023;
+    uint64_t& word = m_queuedColumns[hash >> 6];
+    const uint64_t bit = uint64_t(1) << (hash & 63);
+    // A name met before by its hash only: the requests say whether it was queued already.
+    if (word & bit)
+        for (const ZTDBRequest& r : m_requests) m_mayRepeat = m_mayRepeat || ZTString::IsEqual(r.column, column);
+    word |= bit;
+}
 
 void ZTDBTableCursor::Reset() {
     ClearRequests();

@@ -87,6 +87,7 @@ private:
     const ZTString* FindRowStatement(int32_t kind, const Columns& columns, size_t count) const;
     void KeepRowStatement(int32_t kind, std::vector<ZTString> columns, const ZTString& sql) const;
     void EnsureTerms();
+    void NoteQueued(const ZTString& column);
 
     ZTDBSource* m_source;
     ZTString m_table;
@@ -100,6 +101,10 @@ private:
     int32_t m_zeroDefault = 0;
     ZTDBOrderList m_order;
     std::vector<ZTDBRequest> m_requests;
+    mutable size_t m_resultHint = 0;  // where GetReadResult's next search starts
+    // A bit per hash of the column names queued, and whether a column was queued twice.
+    uint64_t m_queuedColumns[16] = {};
+    bool m_mayRepeat = false;
     ZTString m_insertSQL;  // made at the first insert
 };
 
