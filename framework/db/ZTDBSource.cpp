@@ -145,8 +145,14 @@ int32_t ZTDBSource::CountRows(const ZTString& table, bool distinct, const ZTDBJo
 }
 
 bool ZTDBSource::IsKnownColumn(const ZTString& table, const ZTString& column) const {
-    auto it = m_knownColumns.find(table.GetView());
-    return it != m_knownColumns.end() && it->second.columns.find(column.GetView()) != it->second.columns.end();
+    // Asked for column after column of one table: the table found last is tried first.
+    if (!m_lastKnown || m_lastKnown->first != table.GetView()) {
+        auto it = m_knownColumns.find(table.GetView());
+        if (it == m_knownColumns.end()) return false;
+        m_lastKnown = &*it;
+    }
+    const ColumnSet& columns = m_lastKnown->second.columns;
+    return columns.find(column.GetView()) != columns.end();
 }
 
 int32_t ZTDBSource::RowIdSelector(const ZTString& table) const {
@@ -160,6 +166,7 @@ int32_t ZTDBSource::RowIdSelector(const ZTString& table) const {
 }
 
 void ZTDBSource::ForgetTable(const ZTString& table) {
+    m_lastKnown = nullptr;
     auto it = m_knownColumns.find(table.GetView());
     if (it != m_knownColumns.end()) m_knownColumns.erase(it);
 }

@@ -212,6 +212,7 @@ private:
     };
     // Columns by table, looked up without copying the names.
     std::unordered_map<std::u16string, KnownTable, TextHash, std::equal_to<>> m_knownColumns;
+    mutable const std::pair<const std::u16string, KnownTable>* m_lastKnown = nullptr;
     int32_t m_useVFS = 0;
     ZTString m_vfsName;
     int32_t m_snapshotDepth = 0;

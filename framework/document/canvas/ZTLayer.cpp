@@ -30,7 +30,11 @@ const ZTString kVisibility("LayerVisibility"), kSelect("LayerSelect"), kUuid("La
     kMaskMipmap("LayerLayerMaskMipmap"), kRenderThumbnail("LayerRenderThumbnail"),
     kMaskThumbnail("LayerLayerMaskThumbnail");
 
-ZTString C(int32_t i) { return ZTString(kFixedColumns[i]); }
+// Made once: every layer read or written names them all.
+const ZTString& C(int32_t i) {
+    static const std::vector<ZTString> names(std::begin(kFixedColumns), std::end(kFixedColumns));
+    return names[size_t(i)];
+}
 
 std::shared_ptr<ZTElementScheme> LayerSchemeOf(const std::shared_ptr<ZTElement>& owner) {
     auto scheme = owner ? owner->GetScheme() : nullptr;
