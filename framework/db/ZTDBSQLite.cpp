@@ -150,6 +150,7 @@ int32_t ZTDBSQLite::Close() {
 }
 
 void ZTDBSQLite::FinalizeCache() {
+    m_recentTexts.clear();
     for (auto it = m_cache.begin(); it != m_cache.end();) {
         if (it->second.inUse) {
             ++it;
@@ -189,11 +190,22 @@ sqlite3_stmt* ZTDBSQLite::Acquire(const ZTString& sql, int32_t& rc, CachedStatem
     slot = nullptr;
     rc = SQLITE_MISUSE;
     if (!m_connection) return nullptr;
+    // A text handed over again and again shares its buffer with one kept here: found without hashing it.
+    for (auto& [text, recent] : m_recentTexts) {
+        if (text.GetBuffer() != sql.GetBuffer() || text.GetLength() != sql.GetLength() || recent->inUse) continue;
+        recent->inUse = true;
+        slot = recent;
+        rc = SQLITE_OK;
+        return recent->statement;
+    }
     auto it = m_cache.find(sql.GetView());
     if (it != m_cache.end() && !it->second.inUse) {
         it->second.inUse = true;
         slot = &it->second;
         rc = SQLITE_OK;
+        constexpr size_t kRecent = 8;
+        if (m_recentTexts.size() >= kRecent) m_recentTexts.erase(m_recentTexts.begin());
+        m_recentTexts.emplace_back(sql, slot);
         return it->second.statement;
     }
     sqlite3_stmt* statement = nullptr;
@@ -223,6 +235,7 @@ void ZTDBSQLite::Release(sqlite3_stmt* statement, CachedStatement* slot, bool dr
         for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
             if (&it->second == slot) {
                 sqlite3_finalize(statement);
+                m_recentTexts.clear();
                 m_cache.erase(it);
                 break;
             }

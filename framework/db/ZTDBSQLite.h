@@ -147,6 +147,8 @@ private:
         size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
     };
     std::unordered_map<std::u16string, CachedStatement, TextHash, std::equal_to<>> m_cache;
+    // Texts found in the cache lately, each holding its buffer, with their entries.
+    std::vector<std::pair<ZTString, CachedStatement*>> m_recentTexts;
     std::unordered_map<std::u16string, std::unique_ptr<TableSnapshot>, TextHash, std::equal_to<>> m_snapshots;
 };
 
