@@ -1,8 +1,10 @@
 // Opening a project of 1,000 layers without pixels to its full tree and saving every layer again, beside
 // the plain SQLite select and update of the same rows; the same for 1,000 layers that carry the common
-// parameters and two layer objects each.
+// parameters and two layer objects each; and the tree of 10,000 layers, timed per thousand layers, beside
+// its own plain rows and beside the tree of 1,000 (a ratio near 1 is a cost that grows with the layers).
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,19 +25,21 @@ using namespace Zantor;
 namespace {
 
 constexpr int32_t kLayers = 1000;
+constexpr int32_t kManyLayers = 10000;
 
 struct Fixture {
-    BenchDatabaseFolder folder{"qvprojectbench"};
+    int32_t layers;
+    BenchDatabaseFolder folder{layers == kLayers ? "qvprojectbench" : "qvprojectbench10k"};
     std::string host = folder.Host("layers.clip");
     ZTString path = BenchDatabaseFolder::Framework(host);
 
-    Fixture() {
+    explicit Fixture(int32_t count) : layers(count) {
         ZTProjectParameterManager::CreateGlobal();
         projecttest::Project project;
         auto canvas = ZTCanvas::Create(project.root);
         canvas->Setup(SLength{1000, 0}, SLength{1000, 0}, 72.0, 1);
         auto root = canvas->GetLayerManager()->GetRoot();
-        for (int32_t i = 0; i < kLayers; ++i) {
+        for (int32_t i = 0; i < layers; ++i) {
             auto layer = ZTLayer::Create(canvas);
             layer->SetName(ZTString(("layer " + std::to_string(i)).c_str()));
             root->AppendChild(layer);
@@ -49,25 +53,39 @@ struct Fixture {
 };
 
 Fixture& Shared() {
-    static Fixture fixture;
+    static Fixture fixture(kLayers);
     return fixture;
 }
 
-void BM_OpenProjectTree(benchmark::State& state) {
-    auto& f = Shared();
+Fixture& SharedMany() {
+    static Fixture fixture(kManyLayers);
+    return fixture;
+}
+
+// The work of one iteration, reported per thousand layers when perThousand.
+template <class Work>
+void Timed(benchmark::State& state, int32_t layers, bool perThousand, Work work) {
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count() * (perThousand ? 1000.0 / layers : 1.0));
+    }
+}
+
+void OpenTree(benchmark::State& state, Fixture& f) {
+    Timed(state, f.layers, f.layers != kLayers, [&] {
         ZTDB db;
         db.Open(kDBKindSQLite, f.path, 1);
         projecttest::Project project(db);
         auto canvas = ZTCanvas::Open(db, project.root, project.Canvas(), 1, 3, false);
-        if (!canvas || canvas->CountLayers() != kLayers) state.SkipWithError("tree not read");
+        if (!canvas || canvas->CountLayers() != f.layers) state.SkipWithError("tree not read");
         db.Close();
-    }
+    });
 }
 
-void BM_SelectLayerRows(benchmark::State& state) {
-    auto& f = Shared();
-    for (auto _ : state) {
+void SelectRows(benchmark::State& state, Fixture& f) {
+    Timed(state, f.layers, f.layers != kLayers, [&] {
         sqlite3* db = nullptr;
         sqlite3_open_v2(f.host.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* st = nullptr;
@@ -78,28 +96,26 @@ void BM_SelectLayerRows(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         sqlite3_finalize(st);
         sqlite3_close(db);
-    }
+    });
 }
 
-void BM_SaveProjectTree(benchmark::State& state) {
-    auto& f = Shared();
+void SaveTree(benchmark::State& state, Fixture& f) {
     ZTDB db;
     db.Open(kDBKindSQLite, f.path, 0);
     projecttest::Project project(db);
     auto canvas = ZTCanvas::Open(db, project.root, project.Canvas(), 1, 3, false);
     if (!canvas) return state.SkipWithError("tree not read");
     auto root = canvas->GetLayerManager()->GetRoot();
-    for (auto _ : state) {
+    Timed(state, f.layers, f.layers != kLayers, [&] {
         // Every layer changed: all its columns are written again.
         for (int32_t i = 0; i < root->GetChildCount(); ++i) root->GetChildAt(i)->NotifyChanged();
         canvas->Save(db, false, false);
-    }
+    });
     db.SetRollbackOnClose(true);
     db.Close();
 }
 
-void BM_UpdateLayerRows(benchmark::State& state) {
-    auto& f = Shared();
+void UpdateRows(benchmark::State& state, Fixture& f) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(f.host.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -120,19 +136,28 @@ void BM_UpdateLayerRows(benchmark::State& state) {
     sql += " WHERE rowid = ?" + std::to_string(n + 1);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    for (auto _ : state) {
-        for (int64_t row = 1; row <= kLayers + 1; ++row) {
+    Timed(state, f.layers, f.layers != kLayers, [&] {
+        for (int64_t row = 1; row <= f.layers + 1; ++row) {
             sqlite3_bind_text(st, 1, "layer", -1, SQLITE_STATIC);
             for (int c = 2; c <= n; ++c) sqlite3_bind_int64(st, c, c);
             sqlite3_bind_int64(st, n + 1, row);
             sqlite3_step(st);
             sqlite3_reset(st);
         }
-    }
+    });
     sqlite3_finalize(st);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
+
+void BM_OpenProjectTree(benchmark::State& state) { OpenTree(state, Shared()); }
+void BM_SelectLayerRows(benchmark::State& state) { SelectRows(state, Shared()); }
+void BM_SaveProjectTree(benchmark::State& state) { SaveTree(state, Shared()); }
+void BM_UpdateLayerRows(benchmark::State& state) { UpdateRows(state, Shared()); }
+void BM_OpenProjectTree10k(benchmark::State& state) { OpenTree(state, SharedMany()); }
+void BM_SelectLayerRows10k(benchmark::State& state) { SelectRows(state, SharedMany()); }
+void BM_SaveProjectTree10k(benchmark::State& state) { SaveTree(state, SharedMany()); }
+void BM_UpdateLayerRows10k(benchmark::State& state) { UpdateRows(state, SharedMany()); }
 
 // ---- layers with the common parameters and two objects each ----
 
@@ -299,18 +324,28 @@ void BM_UpdateCommonRows(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_OpenProjectTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelectLayerRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveProjectTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateLayerRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProjectTree)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SelectLayerRows)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SaveProjectTree)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_UpdateLayerRows)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OpenProjectTree10k)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SelectLayerRows10k)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SaveProjectTree10k)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_UpdateLayerRows10k)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_OpenCommonProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectCommonRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveCommonProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateCommonRows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, {{"BM_OpenProjectTree", "BM_SelectLayerRows"},
-                                                {"BM_SaveProjectTree", "BM_UpdateLayerRows"},
+    // Manually timed runs carry the suffix in their names.
+    auto m = [](const char* name) { return std::string(name) + "/manual_time"; };
+    return RunBenchmarksWithRatios(argc, argv, {{m("BM_OpenProjectTree"), m("BM_SelectLayerRows")},
+                                                {m("BM_SaveProjectTree"), m("BM_UpdateLayerRows")},
+                                                {m("BM_OpenProjectTree10k"), m("BM_SelectLayerRows10k")},
+                                                {m("BM_SaveProjectTree10k"), m("BM_UpdateLayerRows10k")},
+                                                {m("BM_OpenProjectTree10k"), m("BM_OpenProjectTree")},
+                                                {m("BM_SaveProjectTree10k"), m("BM_SaveProjectTree")},
                                                 {"BM_OpenCommonProject", "BM_SelectCommonRows"},
                                                 {"BM_SaveCommonProject", "BM_UpdateCommonRows"}});
 }

@@ -228,7 +228,7 @@ void ZTDB::OpenTable(ZTDBTable& table, const ZTString& name) {
 
 bool ZTDB::OpenExistingTable(ZTDBTable& table, const ZTString& name) {
     ZTDBSource* s = Required();
-    if (!s->TableExists(name)) return false;
+    if (!s->IsListedInScope(name) && !s->TableExists(name)) return false;
     table.Bind(s, name);
     return true;
 }
@@ -243,5 +243,15 @@ void ZTDB::OpenTableWithJoin(ZTDBTable& table, const ZTString& name,
 void ZTDB::DropTable(const ZTString& name) { Required()->DropTable(name); }
 
 bool ZTDB::HasTable(const ZTString& name) { return Required()->TableExists(name); }
+
+ZTDBRowSnapshotScope::ZTDBRowSnapshotScope(ZTDB& db, const std::vector<ZTString>& tables)
+    : m_db(db), m_source(db.GetSource()) {
+    if (m_source) m_source->BeginRowSnapshots(tables);
+}
+
+ZTDBRowSnapshotScope::~ZTDBRowSnapshotScope() {
+    // A database closed inside the scope took its source, and the scope's state, with it.
+    if (m_source && m_db.GetSource() == m_source) m_source->EndRowSnapshots();
+}
 
 } // namespace Zantor

@@ -74,6 +74,21 @@ private:
     int32_t m_useVFS = 0;
 };
 
+// Opened around reading or writing a whole file on one thread, while the file changes only through this
+// database: its tables' columns are listed once, and the tables named are read in one ordered pass that
+// answers the reads of their rows (ZTDBSource::BeginRowSnapshots).
+class ZTDBRowSnapshotScope {
+public:
+    ZTDBRowSnapshotScope(ZTDB& db, const std::vector<ZTString>& tables);
+    ~ZTDBRowSnapshotScope();
+    ZTDBRowSnapshotScope(const ZTDBRowSnapshotScope&) = delete;
+    ZTDBRowSnapshotScope& operator=(const ZTDBRowSnapshotScope&) = delete;
+
+private:
+    ZTDB& m_db;
+    ZTDBSource* m_source;
+};
+
 using ZTDBSourceFactory = std::function<ZTDBSource*()>;
 using ZTDBSourceDetector = std::function<bool(const ZTString& path)>;
 

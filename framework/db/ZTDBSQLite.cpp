@@ -21,6 +21,15 @@ namespace {
 std::atomic<int64_t> g_busyTimeoutMs{10000};
 constexpr size_t kCacheLimit = 256;
 
+// Statements after which what a pass holds may no longer be in the file, though the connection's change
+// count stays: rollbacks, and tables dropped, altered or rebuilt.
+bool UndoesOrReshapes(const ZTString& sql) {
+    const std::u16string_view text = sql.GetView();
+    for (std::u16string_view head : {u"ROLLBACK", u"DROP", u"ALTER", u"VACUUM"})
+        if (text.substr(0, head.size()) == head) return true;
+    return false;
+}
+
 [[noreturn]] void Fail() { throw ZTDBException(0, "", 0, ""); }
 
 ZTString Text(const char* ascii) {
@@ -133,6 +142,7 @@ void ZTDBSQLite::OpenConnection(const ZTString& path, const char* fileSystem, in
 
 int32_t ZTDBSQLite::Close() {
     if (!m_connection) return 0;
+    m_snapshots.clear();
     FinalizeCache();
     const int rc = sqlite3_close_v2(m_connection);
     m_connection = nullptr;
@@ -140,6 +150,7 @@ int32_t ZTDBSQLite::Close() {
 }
 
 void ZTDBSQLite::FinalizeCache() {
+    m_recentTexts.clear();
     for (auto it = m_cache.begin(); it != m_cache.end();) {
         if (it->second.inUse) {
             ++it;
@@ -179,11 +190,22 @@ sqlite3_stmt* ZTDBSQLite::Acquire(const ZTString& sql, int32_t& rc, CachedStatem
     slot = nullptr;
     rc = SQLITE_MISUSE;
     if (!m_connection) return nullptr;
+    // A text handed over again and again shares its buffer with one kept here: found without hashing it.
+    for (auto& [text, recent] : m_recentTexts) {
+        if (text.GetBuffer() != sql.GetBuffer() || text.GetLength() != sql.GetLength() || recent->inUse) continue;
+        recent->inUse = true;
+        slot = recent;
+        rc = SQLITE_OK;
+        return recent->statement;
+    }
     auto it = m_cache.find(sql.GetView());
     if (it != m_cache.end() && !it->second.inUse) {
         it->second.inUse = true;
         slot = &it->second;
         rc = SQLITE_OK;
+        constexpr size_t kRecent = 8;
+        if (m_recentTexts.size() >= kRecent) m_recentTexts.erase(m_recentTexts.begin());
+        m_recentTexts.emplace_back(sql, slot);
         return it->second.statement;
     }
     sqlite3_stmt* statement = nullptr;
@@ -213,6 +235,7 @@ void ZTDBSQLite::Release(sqlite3_stmt* statement, CachedStatement* slot, bool dr
         for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
             if (&it->second == slot) {
                 sqlite3_finalize(statement);
+                m_recentTexts.clear();
                 m_cache.erase(it);
                 break;
             }
@@ -225,6 +248,7 @@ int32_t ZTDBSQLite::RunStatement(const ZTString& sql, const ZTDBStatementRun* ru
     CachedStatement* slot = nullptr;
     sqlite3_stmt* statement = Acquire(sql, rc, slot);
     if (!statement) return rc;
+    if (InRowSnapshots() && UndoesOrReshapes(sql)) InvalidateScope();
     ZTDBStatementContext context{this, statement};
     std::list<ZTData> keep;
     struct Guard {
@@ -403,32 +427,50 @@ void ZTDBSQLite::WriteLargeBlob(ZTDBBindEntry& entry, ZTDBStatementContext& cont
 int32_t ZTDBSQLite::ReadColumn(const ZTString* column, ZTDBStatementContext& context, int32_t index,
                                ZTDBRecvVariant& receiver, const ZTString* table) {
     sqlite3_stmt* s = context.statement;
-    if (sqlite3_column_type(s, index) == SQLITE_NULL) return -11;
+    SCell cell;
+    cell.type = sqlite3_column_type(s, index);
+    if (cell.type == SQLITE_NULL) return -11;
     switch (receiver.GetValueClass()) {
-    case 1: receiver.SetInt64(sqlite3_column_int64(s, index)); return 1;
-    case 2: receiver.SetDouble(sqlite3_column_double(s, index)); return 1;
-    case 3: {
-        const void* units = sqlite3_column_text16(s, index);
-        if (!units) return -1;
-        receiver.SetText(static_cast<const char16_t*>(units), sqlite3_column_bytes16(s, index) / 2);
-        return 1;
+    case 1: cell.integer = sqlite3_column_int64(s, index); break;
+    case 2: cell.real = sqlite3_column_double(s, index); break;
+    case 3:
+        cell.bytes = sqlite3_column_text16(s, index);
+        cell.size = sqlite3_column_bytes16(s, index);
+        break;
+    case 4:
+        cell.bytes = sqlite3_column_blob(s, index);
+        cell.size = sqlite3_column_bytes(s, index);
+        break;
+    default: break;
     }
+    return DeliverCell(cell, receiver, table, column);
+}
+
+int32_t ZTDBSQLite::DeliverCell(const SCell& cell, ZTDBRecvVariant& receiver, const ZTString* table,
+                                const ZTString* column) {
+    if (cell.type == SQLITE_NULL) return -11;
+    switch (receiver.GetValueClass()) {
+    case 1: receiver.SetInt64(cell.integer); return 1;
+    case 2: receiver.SetDouble(cell.real); return 1;
+    case 3:
+        if (!cell.bytes) return -1;
+        receiver.SetText(static_cast<const char16_t*>(cell.bytes), cell.size / 2);
+        return 1;
     case 4: {
-        const void* bytes = sqlite3_column_blob(s, index);
-        const int n = sqlite3_column_bytes(s, index);
+        const int n = cell.size;
         if (n == 0) {
             receiver.ClearBinary();
             return 1;
         }
         if (n > kDBLargeValueLimit) return 0;
-        if (!bytes) return -1;
-        if (n == 40 && table && column && IsExternalReference(*table, *column, bytes, 40)) {
+        if (!cell.bytes) return -1;
+        if (n == 40 && table && column && IsExternalReference(*table, *column, cell.bytes, 40)) {
             ZTData loaded;
-            if (!LoadExternal(loaded, bytes, 40)) return -1;
+            if (!LoadExternal(loaded, cell.bytes, 40)) return -1;
             return receiver.SetBinary(loaded.GetBytes(), uint32_t(loaded.GetSize())) ? 1 : -1;
         }
         // A receiver too small for the value has not received it.
-        return receiver.SetBinary(bytes, uint32_t(n)) ? 1 : -1;
+        return receiver.SetBinary(cell.bytes, uint32_t(n)) ? 1 : -1;
     }
     default: return -1;
     }
@@ -762,6 +804,245 @@ const uint8_t* ZTDBSQLite::KeepExternalId(const void* id, int32_t length) {
     m_pendingExternalIds.push_back(record);
     m_keptIdCopies.push_back(std::make_shared<SDBSQLiteExternalID>(record));
     return m_keptIdCopies.back()->bytes;
+}
+
+// ---- Row passes ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Column names as SQLite matches them: ASCII letters in either case.
+char16_t FoldUnit(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+struct FoldHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const {
+        size_t h = 1469598103934665603ull;
+        for (char16_t c : text) h = (h ^ FoldUnit(c)) * 1099511628211ull;
+        return h;
+    }
+};
+struct FoldEqual {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (FoldUnit(a[i]) != FoldUnit(b[i])) return false;
+        return true;
+    }
+};
+
+// Texts and blobs longer than this stay in the file: reads of them go to a statement.
+constexpr int32_t kKeptCellLimit = 4096;
+constexpr int32_t kCellNotKept = -1;
+
+} // namespace
+
+struct ZTDBSQLite::TableSnapshot {
+    bool built = false;
+    int64_t changes = 0;  // the connection's change count when the pass ran
+    int32_t passes = 0;
+    size_t readsSinceStale = 0;
+    size_t width = 0;
+    std::unordered_map<std::u16string, size_t, FoldHash, FoldEqual> columns;
+    std::vector<int64_t> rowIds;  // ascending
+    std::vector<SCell> cells;     // width a row; while the pass runs, bytes holds an offset into kept
+    std::vector<uint8_t> kept;
+    // Lists of column names read, the most recent first, with their columns in the pass.
+    struct Layout {
+        std::vector<std::u16string> names;
+        std::vector<size_t> columns;
+    };
+    std::vector<Layout> layouts;
+
+    void Clear() {
+        built = false;
+        width = 0;
+        columns.clear();
+        rowIds.clear();
+        cells.clear();
+        kept.clear();
+        layouts.clear();
+    }
+
+    // Null when a read names another table, no column or one the pass does not hold.
+    const std::vector<size_t>* ColumnsOf(const ZTString& table, const std::vector<ZTDBReadEntry>& reads) {
+        for (const ZTDBReadEntry& e : reads)
+            if (!e.column || (e.table && e.table->GetView() != table.GetView() &&
+                              !ZTString::IsEqual(*e.table, table, kStringFoldCase)))
+                return nullptr;
+        for (size_t i = 0; i < layouts.size(); ++i) {
+            const Layout& layout = layouts[i];
+            if (layout.names.size() != reads.size()) continue;
+            bool same = true;
+            for (size_t k = 0; same && k < reads.size(); ++k) same = layout.names[k] == reads[k].column->GetView();
+            if (!same) continue;
+            if (i > 0) std::swap(layouts[i], layouts[0]);
+            return &layouts[0].columns;
+        }
+        Layout layout;
+        for (const ZTDBReadEntry& e : reads) {
+            const auto column = columns.find(e.column->GetView());
+            if (column == columns.end()) return nullptr;
+            layout.names.emplace_back(e.column->GetView());
+            layout.columns.push_back(column->second);
+        }
+        constexpr size_t kLayouts = 16;
+        if (layouts.size() >= kLayouts) layouts.pop_back();
+        layouts.insert(layouts.begin(), std::move(layout));
+        return &layouts[0].columns;
+    }
+};
+
+void ZTDBSQLite::DropRowSnapshots() {
+    if (!InRowSnapshots()) {
+        m_snapshots.clear();
+        return;
+    }
+    for (auto& [name, snapshot] : m_snapshots)
+        if (snapshot->built) {
+            snapshot->Clear();
+            snapshot->readsSinceStale = 0;
+        }
+}
+
+void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
+    snapshot.Clear();
+    ++snapshot.passes;
+    snapshot.readsSinceStale = 0;
+    const int32_t selector = RowIdSelector(table);
+    ZTString sql = Text("SELECT ");
+    SQLRowIdText(sql, selector);
+    AppendSQLText(sql, ", * FROM ");
+    AppendSQLIdentifier(sql, table);
+    AppendSQLText(sql, " ORDER BY ");
+    SQLRowIdText(sql, selector);
+    AppendEnd(sql);
+    const ZTDBRowHandler keep = [](ZTDBStatementContext& context, int32_t row, void* data) -> int32_t {
+        if (row < 0) return 0;
+        auto& into = *static_cast<TableSnapshot*>(data);
+        sqlite3_stmt* s = context.statement;
+        const int count = sqlite3_column_count(s);
+        if (row == 0) {
+            into.width = size_t(count > 0 ? count - 1 : 0);
+            for (int i = 1; i < count; ++i) {
+                const void* name = sqlite3_column_name16(s, i);
+                if (!name) return -1;
+                into.columns.emplace(std::u16string(static_cast<const char16_t*>(name)), size_t(i - 1));
+            }
+        }
+        into.rowIds.push_back(sqlite3_column_int64(s, 0));
+        for (int i = 1; i < count; ++i) {
+            SCell cell;
+            cell.type = sqlite3_column_type(s, i);
+            const void* bytes = nullptr;
+            if (cell.type == SQLITE_INTEGER) {
+                cell.integer = sqlite3_column_int64(s, i);
+            } else if (cell.type == SQLITE_FLOAT) {
+                cell.real = sqlite3_column_double(s, i);
+            } else if (cell.type == SQLITE_TEXT) {
+                bytes = sqlite3_column_text16(s, i);
+                cell.size = sqlite3_column_bytes16(s, i);
+            } else if (cell.type == SQLITE_BLOB) {
+                bytes = sqlite3_column_blob(s, i);
+                cell.size = sqlite3_column_bytes(s, i);
+            }
+            if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) {
+                if (cell.size > kKeptCellLimit || (cell.size > 0 && !bytes)) {
+                    cell.type = kCellNotKept;
+                } else {
+                    cell.integer = int64_t(into.kept.size());
+                    const auto* from = static_cast<const uint8_t*>(bytes);
+                    into.kept.insert(into.kept.end(), from, from + cell.size);
+                    // A text is always at some address, even an empty one, as a statement gives it.
+                    if (cell.type == SQLITE_TEXT) into.kept.insert(into.kept.end(), {0, 0});
+                }
+            }
+            into.cells.push_back(cell);
+        }
+        return 1;
+    };
+    ZTDBStatementRun run{keep, nullptr, &snapshot};
+    if (RunStatement(sql, &run) != 0) {
+        snapshot.Clear();
+        return;
+    }
+    for (SCell& cell : snapshot.cells)
+        if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) cell.bytes = snapshot.kept.data() + cell.integer;
+    snapshot.changes = sqlite3_total_changes64(m_connection);
+    snapshot.built = true;
+}
+
+ZTDBSQLite::TableSnapshot* ZTDBSQLite::CurrentSnapshot(const ZTString& table) {
+    if (!m_connection || !IsSnapshotTable(table)) return nullptr;
+    auto it = m_snapshots.find(table.GetView());
+    if (it == m_snapshots.end())
+        it = m_snapshots.emplace(std::u16string(table.GetView()), std::make_unique<TableSnapshot>()).first;
+    TableSnapshot& snapshot = *it->second;
+    if (snapshot.built && snapshot.changes == sqlite3_total_changes64(m_connection)) return &snapshot;
+    const size_t rows = snapshot.rowIds.size();
+    if (snapshot.built) {
+        snapshot.Clear();
+        snapshot.readsSinceStale = 0;
+    }
+    // A table changed between reads is passed over again only after as many row reads as it had rows:
+    // a load that writes as it reads costs no more than reading row by row.
+    if (snapshot.passes > 0 && ++snapshot.readsSinceStale < std::max<size_t>(rows, 32)) return nullptr;
+    try {
+        BuildSnapshot(table, snapshot);
+    } catch (...) {
+        snapshot.Clear();
+    }
+    return snapshot.built ? &snapshot : nullptr;
+}
+
+bool ZTDBSQLite::ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vector<ZTDBReadEntry>& reads) {
+    TableSnapshot* snapshot = CurrentSnapshot(table);
+    if (!snapshot) return false;
+    const auto at = std::lower_bound(snapshot->rowIds.begin(), snapshot->rowIds.end(), rowId);
+    const bool present = at != snapshot->rowIds.end() && *at == rowId;
+    const SCell* row = present ? snapshot->cells.data() + size_t(at - snapshot->rowIds.begin()) * snapshot->width : nullptr;
+    // The columns of the reads in the pass, found by name once for each list of columns read.
+    const std::vector<size_t>* columns = snapshot->ColumnsOf(table, reads);
+    if (!columns) return false;
+    // Every read must be one the pass answers exactly as the statement would; else the statement runs.
+    std::vector<const SCell*> cells;
+    cells.reserve(reads.size());
+    for (size_t k = 0; row && k < reads.size(); ++k) {
+        const ZTDBReadEntry& e = reads[k];
+        const SCell& cell = row[(*columns)[k]];
+        int32_t wanted = SQLITE_NULL;
+        if (cell.type != SQLITE_NULL) {
+            if (e.sizeOut) {
+                wanted = SQLITE_BLOB;
+            } else if (e.callback) {
+                wanted = SQLITE_TEXT;
+            } else if (e.receiver) {
+                static const int32_t kByClass[5] = {0, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB};
+                const int32_t valueClass = e.receiver->GetValueClass();
+                wanted = valueClass >= 1 && valueClass <= 4 ? kByClass[valueClass] : 0;
+            }
+        }
+        if (cell.type != wanted || (!e.sizeOut && !e.callback && !e.receiver)) return false;
+        cells.push_back(&cell);
+    }
+    // A row the file does not hold: the statement finds nothing and leaves every result as it was.
+    if (!row) return true;
+    for (size_t k = 0; k < reads.size(); ++k) {
+        ZTDBReadEntry& e = reads[k];
+        const SCell& cell = *cells[k];
+        if (e.sizeOut) {
+            *e.sizeOut = cell.type == SQLITE_NULL ? 0 : cell.size;
+            e.result = 1;
+        } else if (e.callback) {
+            auto text = std::make_shared<ZTString>();
+            ZTDBRecvVariant receiver(text);
+            e.result = DeliverCell(cell, receiver, e.table, e.column);
+            if (e.result == 1) e.callback(e.table ? *e.table : ZTString(), *e.column, text, e.callbackData);
+        } else {
+            e.result = DeliverCell(cell, *e.receiver, e.table, e.column);
+        }
+        if (e.result == -1) Fail();
+    }
+    return true;
 }
 
 // ---- Raw statements ---------------------------------------------------------------------------------

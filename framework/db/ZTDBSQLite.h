@@ -65,6 +65,7 @@ public:
     int32_t ListColumns(std::vector<ZTDBColumnInfo>& out, const ZTString& table, const ZTDBJoin* join) override;
     ZTDBBlobSource* CreateBlob() override;
     void SetOption(int32_t option) override { m_option = option; }
+    bool ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vector<ZTDBReadEntry>& reads) override;
 
     // Hooks of the external chunk store; the plain source keeps every value in the database.
     virtual bool IsExternalReference(const ZTString& table, const ZTString& column, const void* bytes, int32_t length);
@@ -101,6 +102,7 @@ public:
 protected:
     void OpenConnection(const ZTString& path, const char* fileSystem, int32_t readOnly);
     void ResetIds();
+    void DropRowSnapshots() override;
 
 private:
     // "SELECT" the table's row id (then the columns of reads) "FROM" the tables with the join, terms,
@@ -108,6 +110,21 @@ private:
     ZTString RowIdSelect(std::vector<ZTDBBindEntry>& binds, const ZTString& table, bool distinct, const ZTDBJoin* join,
                          const ZTDBComplexConditional* terms, const ZTDBOrderList* order,
                          const std::vector<ZTDBReadEntry>* reads, int32_t limit);
+    // One value of a row: its storage class, and the form the receiver's class asks for.
+    struct SCell {
+        int32_t type = 0;
+        int64_t integer = 0;
+        double real = 0;
+        const void* bytes = nullptr;
+        int32_t size = 0;
+    };
+    int32_t DeliverCell(const SCell& cell, ZTDBRecvVariant& receiver, const ZTString* table, const ZTString* column);
+    struct TableSnapshot;
+    // The table's pass, made now when there is none or the file changed since; null when the table is not
+    // read by passes in the open scope.
+    TableSnapshot* CurrentSnapshot(const ZTString& table);
+    void BuildSnapshot(const ZTString& table, TableSnapshot& snapshot);
+
     struct CachedStatement {
         sqlite3_stmt* statement = nullptr;
         bool inUse = false;
@@ -130,6 +147,9 @@ private:
         size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
     };
     std::unordered_map<std::u16string, CachedStatement, TextHash, std::equal_to<>> m_cache;
+    // Texts found in the cache lately, each holding its buffer, with their entries.
+    std::vector<std::pair<ZTString, CachedStatement*>> m_recentTexts;
+    std::unordered_map<std::u16string, std::unique_ptr<TableSnapshot>, TextHash, std::equal_to<>> m_snapshots;
 };
 
 ZTDBSource* CreateSQLiteSource();

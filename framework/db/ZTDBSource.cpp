@@ -65,6 +65,8 @@ void ZTDBSource::CopyFrom(ZTDBSource&) { throw ZTException(3, "", 0, ""); }
 void ZTDBSource::CopyTo(ZTDBSource&) { throw ZTException(3, "", 0, ""); }
 
 void ZTDBSource::CreateTable(const ZTString& table) {
+    // Listed in this scope: the table exists, and nothing but this source drops it.
+    if (IsListedInScope(table)) return;
     ZTString sql = Text("CREATE TABLE IF NOT EXISTS ");
     AppendSQLIdentifier(sql, table);
     AppendSQLText(sql, "(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT)");
@@ -82,6 +84,7 @@ void ZTDBSource::DropTable(const ZTString& table) {
     AppendSQLIdentifier(sql, table);
     Execute(sql, nullptr);
     ForgetTable(table);
+    InvalidateScope();
 }
 
 void ZTDBSource::CreateView(const ZTString& view, const ZTString& selectText, bool temporary) {
@@ -142,8 +145,14 @@ int32_t ZTDBSource::CountRows(const ZTString& table, bool distinct, const ZTDBJo
 }
 
 bool ZTDBSource::IsKnownColumn(const ZTString& table, const ZTString& column) const {
-    auto it = m_knownColumns.find(table.GetView());
-    return it != m_knownColumns.end() && it->second.columns.find(column.GetView()) != it->second.columns.end();
+    // Asked for column after column of one table: the table found last is tried first.
+    if (!m_lastKnown || m_lastKnown->first != table.GetView()) {
+        auto it = m_knownColumns.find(table.GetView());
+        if (it == m_knownColumns.end()) return false;
+        m_lastKnown = &*it;
+    }
+    const ColumnSet& columns = m_lastKnown->second.columns;
+    return columns.find(column.GetView()) != columns.end();
 }
 
 int32_t ZTDBSource::RowIdSelector(const ZTString& table) const {
@@ -157,6 +166,7 @@ int32_t ZTDBSource::RowIdSelector(const ZTString& table) const {
 }
 
 void ZTDBSource::ForgetTable(const ZTString& table) {
+    m_lastKnown = nullptr;
     auto it = m_knownColumns.find(table.GetView());
     if (it != m_knownColumns.end()) m_knownColumns.erase(it);
 }
@@ -173,11 +183,46 @@ void ZTDBSource::RememberColumn(const ZTString& table, const ZTString* column) {
         add(column->GetView());
         return;
     }
+    if (known.listedInScope) return;
     std::vector<ZTDBColumnInfo> columns;
     if (ListColumns(columns, table, nullptr) < 0) return;
     for (const auto& c : columns)
         if (c.name) add(c.name->GetView());
+    if (m_snapshotDepth > 0) known.listedInScope = true;
 }
+
+std::vector<ZTDBSource::SRowStatement>& ZTDBSource::RowStatements(const ZTString& table) {
+    auto it = m_knownColumns.find(table.GetView());
+    if (it == m_knownColumns.end()) it = m_knownColumns.emplace(std::u16string(table.GetView()), KnownTable()).first;
+    return it->second.statements;
+}
+
+void ZTDBSource::BeginRowSnapshots(const std::vector<ZTString>& tables) {
+    ++m_snapshotDepth;
+    for (const auto& t : tables) m_snapshotTables.emplace(t.GetView());
+}
+
+void ZTDBSource::EndRowSnapshots() {
+    if (m_snapshotDepth <= 0 || --m_snapshotDepth > 0) return;
+    m_snapshotTables.clear();
+    InvalidateScope();
+}
+
+void ZTDBSource::InvalidateScope() {
+    for (auto& [name, known] : m_knownColumns) known.listedInScope = false;
+    DropRowSnapshots();
+}
+
+bool ZTDBSource::IsSnapshotTable(const ZTString& table) const {
+    return m_snapshotDepth > 0 && m_snapshotTables.count(table.GetView()) != 0;
+}
+
+bool ZTDBSource::IsListedInScope(const ZTString& table) const {
+    const auto it = m_knownColumns.find(table.GetView());
+    return it != m_knownColumns.end() && it->second.listedInScope;
+}
+
+bool ZTDBSource::ReadSnapshotRow(const ZTString&, int64_t, std::vector<ZTDBReadEntry>&) { return false; }
 
 void ZTDBSource::MakeAlterTablePiece(ZTDBStatementPiece& piece, const ZTString& table) {
     piece.kind = kAlterTable;

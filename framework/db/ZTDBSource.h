@@ -161,7 +161,35 @@ public:
     // Without a column, every column the table has.
     void RememberColumn(const ZTString& table, const ZTString* column);
 
+    // The statement texts of single-row reads (kind 1) and updates (kind 2) of a table, by the row-id alias,
+    // limit and column list they were made for: every row read or written with the same columns shares one
+    // text, and so one prepared statement. A table forgotten forgets its texts.
+    struct SRowStatement {
+        int32_t kind = 0;
+        int32_t selector = 0;
+        int32_t limit = 0;
+        std::vector<ZTString> columns;
+        ZTString sql;
+    };
+    std::vector<SRowStatement>& RowStatements(const ZTString& table);
+
+    // Nested scopes around reading or writing a whole file, which meanwhile changes only through this
+    // source: each table's columns are listed once, and the named tables may be read in one ordered pass
+    // that answers the reads of their single rows.
+    void BeginRowSnapshots(const std::vector<ZTString>& tables);
+    void EndRowSnapshots();
+    bool InRowSnapshots() const { return m_snapshotDepth > 0; }
+    bool IsSnapshotTable(const ZTString& table) const;
+    // The table's columns were listed in the open scope: it exists.
+    bool IsListedInScope(const ZTString& table) const;
+    // True when the reads of the row (all of that table) were answered from its table's pass, results
+    // included, as the statement would have answered them; false leaves them to a statement.
+    virtual bool ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vector<ZTDBReadEntry>& reads);
+
 protected:
+    // What the open scope has learned of the file no longer holds (a rollback, a table dropped or altered).
+    void InvalidateScope();
+    virtual void DropRowSnapshots() {}
     // The FROM list: the table, then (with terms and no join) the tables the terms name; repeats that differ
     // only in letter case are left out.
     static std::vector<const ZTString*> TableList(const ZTString& table, const ZTDBJoin* join,
@@ -179,11 +207,16 @@ private:
     struct KnownTable {
         ColumnSet columns;
         uint32_t aliasColumns = 0;  // a bit per SQLRowIdText selector whose name is a column here
+        bool listedInScope = false;
+        std::vector<SRowStatement> statements;  // the most recent first
     };
     // Columns by table, looked up without copying the names.
     std::unordered_map<std::u16string, KnownTable, TextHash, std::equal_to<>> m_knownColumns;
+    mutable const std::pair<const std::u16string, KnownTable>* m_lastKnown = nullptr;
     int32_t m_useVFS = 0;
     ZTString m_vfsName;
+    int32_t m_snapshotDepth = 0;
+    ColumnSet m_snapshotTables;
 };
 
 } // namespace Zantor

@@ -42,9 +42,9 @@ int32_t ZTDBTable::CountRows() { return Checked().CountRows(); }
 
 bool ZTDBTable::FindFirstRow(ZTDBTableRow& row) {
     ZTDBTableCursor& c = Checked();
-    if (c.CountRows() <= 0) return false;
+    // One statement: the first row's id, or none.
     int64_t id = kDBNoRow;
-    if (!c.SelectFirstRowId(id)) Fail();
+    if (!c.SelectFirstRowId(id)) return false;
     row.Attach(c, id);
     return true;
 }

@@ -29,11 +29,6 @@ void ZTDBTableCursor::Reposition(const ZTDBTableCursor& table, int64_t rowId) {
     m_limit = 1;
     m_distinct = table.m_distinct;
     m_zeroDefault = table.m_zeroDefault;
-    if (!ZTString::IsEqual(m_table, m_updateTable)) {
-        m_updateColumns.clear();
-        m_selectColumns.clear();
-    }
-    m_updateTable = m_table;
     m_insertSQL = ZTString();
     SetRowId(rowId);
 }
@@ -51,8 +46,6 @@ void ZTDBTableCursor::SetRowId(int64_t id) {
 void ZTDBTableCursor::RefreshRowTerm() {
     if (!m_rowTerm || m_source->RowIdSelector(m_table) == m_rowSelector) return;
     SetRowId(m_rowId);
-    m_updateColumns.clear();
-    m_selectColumns.clear();
 }
 
 void ZTDBTableCursor::EnsureTerms() {
@@ -157,6 +150,7 @@ bool ZTDBTableCursor::DeleteRowById(int64_t id) {
 }
 
 void ZTDBTableCursor::QueueRead(const ZTString& column, const ZTDBRecvVariant& receiver) {
+    NoteQueued(column);
     ZTDBRequest r;
     r.kind = 1;
     r.table = m_table;
@@ -166,6 +160,7 @@ void ZTDBTableCursor::QueueRead(const ZTString& column, const ZTDBRecvVariant& r
 }
 
 void ZTDBTableCursor::QueueWrite(const ZTString& column, const ZTDBVariant& value) {
+    NoteQueued(column);
     ZTDBRequest r;
     r.kind = 2;
     r.table = m_table;
@@ -176,6 +171,7 @@ void ZTDBTableCursor::QueueWrite(const ZTString& column, const ZTDBVariant& valu
 
 void ZTDBTableCursor::QueueReadCallback(const ZTString& table, const ZTString& column, ZTDBReadCallback callback,
                                         void* data) {
+    NoteQueued(column);
     ZTDBRequest r;
     r.kind = 1;
     r.table = table;
@@ -186,12 +182,41 @@ void ZTDBTableCursor::QueueReadCallback(const ZTString& table, const ZTString& c
 }
 
 int32_t ZTDBTableCursor::GetReadResult(const ZTString& table, const ZTString& column) const {
-    for (const auto& r : m_requests)
-        if (ZTString::IsEqual(r.column, column) && ZTString::IsEqual(r.table, table)) return r.result;
+    // Results are mostly asked for in the order the requests were queued: the search starts after the
+    // last one found and goes round once, so the first request of a column still answers.
+    const size_t count = m_requests.size();
+    const size_t start = m_resultHint < count ? m_resultHint : 0;
+    for (size_t n = 0; n < count; ++n) {
+        const size_t i = start + n < count ? start + n : start + n - count;
+        const ZTDBRequest& r = m_requests[i];
+        if (!ZTString::IsEqual(r.column, column) || !ZTString::IsEqual(r.table, table)) continue;
+        // A column queued twice answers with its first request, as a search from the start finds it.
+        for (size_t j = 0; m_mayRepeat && j < i; ++j)
+            if (ZTString::IsEqual(m_requests[j].column, column) && ZTString::IsEqual(m_requests[j].table, table))
+                return m_requests[j].result;
+        m_resultHint = i + 1;
+        return r.result;
+    }
     return 0;
 }
 
-void ZTDBTableCursor::ClearRequests() { m_requests.clear(); }
+void ZTDBTableCursor::ClearRequests() {
+    m_requests.clear();
+    for (uint64_t& word : m_queuedColumns) word = 0;
+    m_mayRepeat = false;
+    m_resultHint = 0;
+}
+
+void ZTDBTableCursor::NoteQueued(const ZTString& column) {
+    if (m_mayRepeat) return;
+    const uint32_t hash = ZTString::Hash(column) & 1023;
+    uint64_t& word = m_queuedColumns[hash >> 6];
+    const uint64_t bit = uint64_t(1) << (hash & 63);
+    // A name met before by its hash only: the requests say whether it was queued already.
+    if (word & bit)
+        for (const ZTDBRequest& r : m_requests) m_mayRepeat = m_mayRepeat || ZTString::IsEqual(r.column, column);
+    word |= bit;
+}
 
 void ZTDBTableCursor::Reset() {
     ClearRequests();
@@ -215,6 +240,33 @@ void ZTDBTableCursor::AppendRowWhere(ZTString& sql, std::vector<ZTDBBindEntry>& 
     if (m_rowTerm) where.And(*m_rowTerm);
     if (m_terms) where.AndGroup(*m_terms);
     m_source->AppendBoundWhere(sql, binds, &where);
+}
+
+template <class Columns>
+const ZTString* ZTDBTableCursor::FindRowStatement(int32_t kind, const Columns& columns, size_t count) const {
+    auto& kept = m_source->RowStatements(m_table);
+    const int32_t limit = kind == 1 ? m_limit : 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const ZTDBSource::SRowStatement& statement = kept[i];
+        if (statement.kind != kind || statement.selector != m_rowSelector || statement.limit != limit ||
+            statement.columns.size() != count)
+            continue;
+        bool same = true;
+        for (size_t k = 0; same && k < count; ++k) same = ZTString::IsEqual(statement.columns[k], columns(k));
+        if (!same) continue;
+        if (i > 0) std::swap(kept[i], kept[0]);
+        return &kept[0].sql;
+    }
+    return nullptr;
+}
+
+void ZTDBTableCursor::KeepRowStatement(int32_t kind, std::vector<ZTString> columns, const ZTString& sql) const {
+    // A few column lists a table: the record and the parameter columns of each element kind.
+    constexpr size_t kKept = 16;
+    auto& kept = m_source->RowStatements(m_table);
+    ZTDBSource::SRowStatement statement{kind, m_rowSelector, kind == 1 ? m_limit : 0, std::move(columns), sql};
+    if (kept.size() >= kKept) kept.pop_back();
+    kept.insert(kept.begin(), std::move(statement));
 }
 
 void ZTDBTableCursor::ReuseRowStatement(ZTString& sql, const ZTString& kept, std::vector<ZTDBBindEntry>& binds) const {
@@ -277,6 +329,17 @@ void ZTDBTableCursor::RunReads() {
         owners.push_back(i);
     }
     if (columns.empty()) return;
+    const bool plainRow = m_rowTerm && !m_terms && !m_join && m_order.empty();
+    struct CopyBack {
+        std::vector<ZTDBRequest>& requests;
+        std::vector<ZTDBReadEntry>& reads;
+        std::vector<size_t>& owners;
+        ~CopyBack() {
+            for (size_t k = 0; k < owners.size(); ++k) requests[owners[k]].result = reads[k].result;
+        }
+    } copyBack{m_requests, reads, owners};
+    // A row of a table read in one pass for the open scope is answered from that pass.
+    if (plainRow && m_source->IsSnapshotTable(m_table) && m_source->ReadSnapshotRow(m_table, m_rowId, reads)) return;
     ZTDBTableNameSet keep;
     std::vector<const ZTString*> tables{&m_table};
     if (m_terms && !m_join) {
@@ -287,14 +350,14 @@ void ZTDBTableCursor::RunReads() {
             if (!seen) tables.push_back(name.get());
         }
     }
-    // A row read again and again with the same columns reuses the text it built the first time.
-    const bool plainRow = m_rowTerm && !m_terms && !m_join && m_order.empty();
-    bool reuse = plainRow && m_selectLimit == m_limit && m_selectColumns.size() == reads.size();
-    for (size_t k = 0; reuse && k < reads.size(); ++k) reuse = ZTString::IsEqual(m_selectColumns[k], *reads[k].column);
+    // Rows read with the same columns share the text made for the first of them.
+    const ZTString* kept =
+        plainRow ? FindRowStatement(1, [&](size_t k) -> const ZTString& { return *reads[k].column; }, reads.size())
+                 : nullptr;
     ZTString sql;
     std::vector<ZTDBBindEntry> binds;
-    if (reuse) {
-        ReuseRowStatement(sql, m_selectSQL, binds);
+    if (kept) {
+        ReuseRowStatement(sql, *kept, binds);
     } else {
         m_source->AppendSelect(sql, m_rowTerm ? false : m_distinct != 0, &columns, tables);
         if (m_join) m_source->AppendJoin(sql, *m_join);
@@ -302,21 +365,13 @@ void ZTDBTableCursor::RunReads() {
         if (!m_order.empty()) m_source->AppendOrderBy(sql, m_order, binds);
         if (m_limit > 0) m_source->AppendLimit(sql, m_limit);
         m_source->AppendEnd(sql);
-        m_selectColumns.clear();
         if (plainRow) {
-            for (const ZTDBReadEntry& e : reads) m_selectColumns.push_back(*e.column);
-            m_selectSQL = sql;
-            m_selectLimit = m_limit;
+            std::vector<ZTString> names;
+            names.reserve(reads.size());
+            for (const ZTDBReadEntry& e : reads) names.push_back(*e.column);
+            KeepRowStatement(1, std::move(names), sql);
         }
     }
-    struct CopyBack {
-        std::vector<ZTDBRequest>& requests;
-        std::vector<ZTDBReadEntry>& reads;
-        std::vector<size_t>& owners;
-        ~CopyBack() {
-            for (size_t k = 0; k < owners.size(); ++k) requests[owners[k]].result = reads[k].result;
-        }
-    } copyBack{m_requests, reads, owners};
     m_source->ExecuteRead(sql, reads, &binds);
 }
 
@@ -344,23 +399,32 @@ void ZTDBTableCursor::ReadEachRow(ZTDBTableCursor& row, const std::function<bool
 }
 
 void ZTDBTableCursor::RunWrites() {
-    for (const auto& r : m_requests) {
-        if (m_source->IsKnownColumn(r.table, r.column)) continue;
-        std::vector<ZTDBStatementPiece> pieces(2);
-        m_source->MakeAlterTablePiece(pieces[0], m_table);
-        m_source->MakeAddColumnPiece(pieces[1], r.column, r.value ? r.value->GetValueClass() : 4, m_zeroDefault != 0);
-        ZTString sql = JoinStatementPieces(pieces);
-        m_source->AppendEnd(sql);
-        m_source->Execute(sql, nullptr);
-        m_source->RememberColumn(r.table, &r.column);
-    }
+    // Rows written with the same columns share the text made for the first of them, whose columns the
+    // table already has.
+    const bool plainRow = m_rowTerm && !m_terms && !m_join;
     RefreshRowTerm();
+    const ZTString* kept =
+        plainRow ? FindRowStatement(2, [&](size_t k) -> const ZTString& { return m_requests[k].column; },
+                                    m_requests.size())
+                 : nullptr;
+    if (!kept) {
+        for (const auto& r : m_requests) {
+            if (m_source->IsKnownColumn(r.table, r.column)) continue;
+            std::vector<ZTDBStatementPiece> pieces(2);
+            m_source->MakeAlterTablePiece(pieces[0], m_table);
+            m_source->MakeAddColumnPiece(pieces[1], r.column, r.value ? r.value->GetValueClass() : 4,
+                                         m_zeroDefault != 0);
+            ZTString sql = JoinStatementPieces(pieces);
+            m_source->AppendEnd(sql);
+            m_source->Execute(sql, nullptr);
+            m_source->RememberColumn(r.table, &r.column);
+        }
+        RefreshRowTerm();
+    }
     std::vector<ZTDBColumnRef> columns;
     std::vector<ZTDBBindEntry> binds;
-    columns.reserve(m_requests.size());
     binds.reserve(m_requests.size() + 1);
     for (const auto& r : m_requests) {
-        columns.push_back(ZTDBColumnRef{nullptr, &r.column});
         ZTDBBindEntry e;
         e.table = &r.table;
         e.column = &r.column;
@@ -369,22 +433,20 @@ void ZTDBTableCursor::RunWrites() {
         e.zeroBlobSize = r.zeroBlobSize;
         binds.push_back(e);
     }
-    // A row written again and again with the same columns reuses the text it built the first time.
-    const bool plainRow = m_rowTerm && !m_terms && !m_join;
-    bool reuse = plainRow && m_updateColumns.size() == m_requests.size();
-    for (size_t k = 0; reuse && k < m_requests.size(); ++k)
-        reuse = ZTString::IsEqual(m_updateColumns[k], m_requests[k].column);
     ZTString sql;
-    if (reuse) {
-        ReuseRowStatement(sql, m_updateSQL, binds);
+    if (kept) {
+        ReuseRowStatement(sql, *kept, binds);
     } else {
+        columns.reserve(m_requests.size());
+        for (const auto& r : m_requests) columns.push_back(ZTDBColumnRef{nullptr, &r.column});
         m_source->AppendUpdate(sql, m_table, columns);
         AppendRowWhere(sql, binds);
         m_source->AppendEnd(sql);
-        m_updateColumns.clear();
         if (plainRow) {
-            for (const auto& r : m_requests) m_updateColumns.push_back(r.column);
-            m_updateSQL = sql;
+            std::vector<ZTString> names;
+            names.reserve(m_requests.size());
+            for (const auto& r : m_requests) names.push_back(r.column);
+            KeepRowStatement(2, std::move(names), sql);
         }
     }
     struct CopyBack {

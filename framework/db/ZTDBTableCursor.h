@@ -82,7 +82,12 @@ private:
     void RefreshRowTerm();
     // A kept statement text of the plain row, with the row's bind entry.
     void ReuseRowStatement(ZTString& sql, const ZTString& kept, std::vector<ZTDBBindEntry>& binds) const;
+    // The source's text of a plain row statement of this kind over these columns, if one was kept.
+    template <class Columns>
+    const ZTString* FindRowStatement(int32_t kind, const Columns& columns, size_t count) const;
+    void KeepRowStatement(int32_t kind, std::vector<ZTString> columns, const ZTString& sql) const;
     void EnsureTerms();
+    void NoteQueued(const ZTString& column);
 
     ZTDBSource* m_source;
     ZTString m_table;
@@ -96,15 +101,11 @@ private:
     int32_t m_zeroDefault = 0;
     ZTDBOrderList m_order;
     std::vector<ZTDBRequest> m_requests;
+    mutable size_t m_resultHint = 0;  // where GetReadResult's next search starts
+    // A bit per hash of the column names queued, and whether a column was queued twice.
+    uint64_t m_queuedColumns[16] = {};
+    bool m_mayRepeat = false;
     ZTString m_insertSQL;  // made at the first insert
-    // The last row update's columns and text, kept while the cursor is repositioned on the same table.
-    ZTString m_updateTable;
-    std::vector<ZTString> m_updateColumns;
-    ZTString m_updateSQL;
-    // The same for the last row read.
-    std::vector<ZTString> m_selectColumns;
-    ZTString m_selectSQL;
-    int32_t m_selectLimit = 0;
 };
 
 } // namespace Zantor

@@ -615,4 +615,27 @@ bool FindElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<Z
     return true;
 }
 
+void ZTDBStoredValues::Expect(int32_t slot, uint64_t value) {
+    m_pending |= 1u << slot;
+    m_pendingValues[slot] = value;
+}
+
+void ZTDBStoredValues::Put(ZTDBTableRow& row, int32_t slot, const ZTString& column, uint64_t value, bool trusted) {
+    if (trusted && Holds(slot, value)) return;
+    row.SetValue(column, ZTDBVariant(value));
+    Expect(slot, value);
+}
+
+void ZTDBStoredValues::Commit() {
+    for (int32_t slot = 0; slot < kSlots; ++slot)
+        if (m_pending & (1u << slot)) m_values[slot] = m_pendingValues[slot];
+    m_known |= m_pending;
+    m_pending = 0;
+}
+
+void ZTDBStoredValues::Learn(int32_t slot, uint64_t value) {
+    m_known |= 1u << slot;
+    m_values[slot] = value;
+}
+
 } // namespace Zantor

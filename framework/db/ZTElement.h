@@ -151,4 +151,26 @@ private:
     std::unique_ptr<SIndexes> m_indexes;
 };
 
+// What a row is known to hold in a few integer columns that its writer would otherwise write on every save,
+// as last read or written: a column goes into a write again only when its value differs.
+class ZTDBStoredValues {
+public:
+    static constexpr int32_t kSlots = 16;
+    bool Holds(int32_t slot, uint64_t value) const { return (m_known & (1u << slot)) && m_values[slot] == value; }
+    // A value queued for the row: known once Commit follows the write.
+    void Expect(int32_t slot, uint64_t value);
+    // Queues the value unless trusted and the row is known to hold it.
+    void Put(ZTDBTableRow& row, int32_t slot, const ZTString& column, uint64_t value, bool trusted);
+    void Commit();
+    // A value the row was read with (result 1 of its read).
+    void Learn(int32_t slot, uint64_t value);
+    void Forget() { m_known = m_pending = 0; }
+
+private:
+    uint32_t m_known = 0;
+    uint32_t m_pending = 0;
+    uint64_t m_values[kSlots] = {};
+    uint64_t m_pendingValues[kSlots] = {};
+};
+
 } // namespace Zantor

@@ -19,6 +19,15 @@ protected:
         file = FileInRoot("tables.db");
         db.Open(kDBKindSQLite, file.path, 0);
     }
+    // A row of table "T" whose column "B" holds eleven bytes, with no requests left.
+    void AddElevenBytesRow(ZTDBTable& t, ZTDBTableRow& row) {
+        db.OpenTable(t, S("T"));
+        ASSERT_TRUE(t.AddRow(row));
+        const char eleven[11] = "0123456789";
+        row.SetValue(S("B"), ZTDBVariant(eleven, 11));
+        ASSERT_TRUE(row.WriteValues());
+        row.ClearRequests();
+    }
     DBFile file;
     ZTDB db;
 };
@@ -83,17 +92,34 @@ TEST_F(TablesTest, WritesAddColumnsWithTheValueTypeAndReadBack) {
 
 TEST_F(TablesTest, ATooSmallBufferReceiverCountsAsNotDelivered) {
     ZTDBTable t;
-    db.OpenTable(t, S("T"));
     ZTDBTableRow row;
-    ASSERT_TRUE(t.AddRow(row));
-    const char eleven[11] = "0123456789";
-    row.SetValue(S("B"), ZTDBVariant(eleven, 11));
-    ASSERT_TRUE(row.WriteValues());
-    row.ClearRequests();
+    AddElevenBytesRow(t, row);
     uint8_t buffer[10] = {};
     row.GetValue(S("B"), ZTDBRecvVariant(buffer, 10));
     EXPECT_EQ(CodeOfDBException([&] { row.ReadValues(); }), 0);
     EXPECT_EQ(row.GetReadResult(S("B")), -1);
+}
+
+TEST_F(TablesTest, AColumnQueuedTwiceAnswersWithItsFirstRequest) {
+    ZTDBTable t;
+    ZTDBTableRow row;
+    AddElevenBytesRow(t, row);
+    row.SetValue(S("A"), ZTDBVariant(int64_t(4)));
+    ASSERT_TRUE(row.WriteValues());
+    row.ClearRequests();
+    ZTData whole;
+    int64_t a = 0;
+    uint8_t buffer[10] = {};
+    row.GetValue(S("B"), &whole);
+    row.GetValue(S("A"), &a);
+    row.GetValue(S("B"), ZTDBRecvVariant(buffer, 10));
+    EXPECT_EQ(CodeOfDBException([&] { row.ReadValues(); }), 0);
+    // Asked in any order, before or after the other column.
+    EXPECT_EQ(row.GetReadResult(S("A")), 1);
+    EXPECT_EQ(row.GetReadResult(S("B")), 1);
+    EXPECT_EQ(row.GetReadResult(S("A")), 1);
+    EXPECT_EQ(row.GetReadResult(S("B")), 1);
+    EXPECT_EQ(row.GetReadResult(S("C")), 0);
 }
 
 TEST_F(TablesTest, FindAddSelectAndDelete) {

@@ -313,8 +313,10 @@ void ZTCanvas::SetupFromImage(const std::shared_ptr<ZTVOffscreen>& image, int32_
 
 bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t level, bool zeroId, bool existing) {
     (void)zeroId;
-    // The layers, their objects and records are each found by MainId: one index per table for the whole open.
+    // The layers, their objects and records are each found by MainId: one index per table for the whole open;
+    // the layer and object rows are read in one pass each and handed to their elements by row id.
     ZTElementRowIndexScope rowIndexes;
+    ZTDBRowSnapshotScope rowPasses(db, {kLayer, ZTString("LayerObject")});
     uint32_t rootId = 0, currentId = 0;
     // Counted from here: layers that the load itself marks (a missing UUID) make the next save write them.
     const int32_t changeCount = m_changeCount;
@@ -419,6 +421,8 @@ void ZTCanvas::Unload(int32_t level) {
 void ZTCanvas::Save(ZTDB& db, bool keep, bool zeroId) {
     (void)zeroId;
     ZTElementRowIndexScope rowIndexes;
+    // Each table's columns are listed once for the whole save, however many elements open it.
+    ZTDBRowSnapshotScope columnLists(db, {});
     auto self = GetShared();
     int32_t showTone = 0;
     uint32_t withImage = 0;

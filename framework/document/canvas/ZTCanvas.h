@@ -14,6 +14,7 @@ namespace Zantor {
 
 class ZTColorManagement;
 class ZTComicStoryInfo;
+struct ZTEncodedPreview;
 class ZTDB;
 class ZTDBTable;
 class ZTDBTableRow;
@@ -105,6 +106,8 @@ public:
     int32_t GetLayerPixelFlags() const;
     int32_t CountLayers() const;
     std::shared_ptr<ZTVOffscreen> GetPreviewImage() const { return m_previewImage; }
+    // The picture the last save encoded, kept by the preview writer.
+    std::shared_ptr<ZTEncodedPreview>& GetEncodedPreview() { return m_encodedPreview; }
     bool CopyPreviewImage(ZTVOffscreen& target) const;
     uint32_t GetDoSimulateColor() const { return m_doSimulateColor; }
     void SetDoSimulateColor(uint32_t on) { m_doSimulateColor = on; }
@@ -184,6 +187,7 @@ private:
     uint32_t m_doSimulateColor = 0;
     uint32_t m_stateFlags = 0;
     std::shared_ptr<ZTVOffscreen> m_previewImage;
+    std::shared_ptr<ZTEncodedPreview> m_encodedPreview;
     std::shared_ptr<ZTColorManagement> m_colorManagement;
     std::shared_ptr<ZTColorManagement> m_simulateColorManagement;
 };

@@ -1,5 +1,7 @@
 #include "framework/document/canvas/ZTCanvasPreview.h"
 
+#include <cstring>
+
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBConditional.h"
 #include "framework/db/ZTDBTable.h"
@@ -21,6 +23,60 @@ const ZTString kImageWidth("ImageWidth");
 const ZTString kImageHeight("ImageHeight");
 const ZTString kImageData("ImageData");
 } // namespace
+
+namespace {
+
+// Each block of the image in order: whether it holds data and its bytes (null when absent).
+template <class Visit>
+bool VisitBlocks(ZTVOffscreen& image, Visit visit) {
+    const size_t size = size_t(ZTVBlockDataLayout::BlockBytes(image.GetLayout()));
+    for (int32_t i = 0; i < image.GetBlockCount(); ++i) {
+        ZTVOffscreenBlock::Hold held;
+        const uint8_t* data = image.IsBlockAllocated(i) ? image.GetBlockData(i, false, nullptr, held) : nullptr;
+        const bool go = visit(data, size);
+        if (data) image.ReleaseBlockData(i, false, held);
+        if (!go) return false;
+    }
+    return true;
+}
+
+bool SameInitColor(const ZTVInitColorData& a, const ZTVInitColorData& b) {
+    return a.DoInitialize == b.DoInitialize && a.AlphaValue == b.AlphaValue && a.ImageValues == b.ImageValues;
+}
+
+} // namespace
+
+std::shared_ptr<ZTEncodedPreview> ZTEncodedPreview::Of(ZTVOffscreen& image, const ZTData& bytes) {
+    auto kept = std::make_shared<ZTEncodedPreview>();
+    kept->width = image.GetWidth();
+    kept->height = image.GetHeight();
+    kept->keepsAlpha = image.KeepsAlpha();
+    kept->layout = image.GetLayout();
+    kept->initColor = image.GetInitColor();
+    kept->bytes = bytes;
+    VisitBlocks(image, [&](const uint8_t* data, size_t size) {
+        kept->present.push_back(data ? 1 : 0);
+        if (data) kept->pixels.insert(kept->pixels.end(), data, data + size);
+        return true;
+    });
+    return kept;
+}
+
+bool ZTEncodedPreview::HoldsPixelsOf(ZTVOffscreen& image) const {
+    if (image.GetWidth() != width || image.GetHeight() != height || image.KeepsAlpha() != keepsAlpha ||
+        !(image.GetLayout() == layout) ||
+        !SameInitColor(image.GetInitColor(), initColor) || size_t(image.GetBlockCount()) != present.size())
+        return false;
+    size_t block = 0, offset = 0;
+    return VisitBlocks(image, [&](const uint8_t* data, size_t size) {
+        const bool had = present[block++] != 0;
+        if (had != (data != nullptr)) return false;
+        if (!data) return true;
+        if (offset + size > pixels.size() || std::memcmp(pixels.data() + offset, data, size) != 0) return false;
+        offset += size;
+        return true;
+    });
+}
 
 ZTCanvasPreview::~ZTCanvasPreview() = default;
 
@@ -51,6 +107,13 @@ bool ZTCanvasPreview::EncodeCanvasPreview(const std::shared_ptr<ZTCanvas>& canva
         auto image = ZTVOffscreen::Create();
         if (!image || !canvas || !canvas->CopyPreviewImage(*image)) return false;
         if (image->GetWidth() <= 0 || image->GetHeight() <= 0) return false;
+        std::shared_ptr<ZTEncodedPreview>& kept = canvas->GetEncodedPreview();
+        if (kept && kept->HoldsPixelsOf(*image)) {
+            data = kept->bytes;
+            width = image->GetWidth();
+            height = image->GetHeight();
+            return true;
+        }
         auto parameter = std::make_shared<ZTPngParameter>();
         parameter->SetFilterType(0);
         parameter->SetCompressionLevel(1);
@@ -68,6 +131,7 @@ bool ZTCanvasPreview::EncodeCanvasPreview(const std::shared_ptr<ZTCanvas>& canva
         data = bytes;
         width = image->GetWidth();
         height = image->GetHeight();
+        kept = ZTEncodedPreview::Of(*image, bytes);
         return true;
     } catch (...) {
         // The save goes on without a picture.

@@ -3,9 +3,12 @@
 // a PNG image and its pixel size, rewritten at every save and read when the project is opened.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/db/ZTElement.h"
 #include "framework/foundation/ZTData.h"
+#include "framework/raster/ZTVBlockDataLayout.h"
+#include "framework/raster/ZTVInitColorData.h"
 
 namespace Zantor {
 
@@ -14,6 +17,22 @@ class ZTDB;
 class ZTDBTable;
 class ZTProgress;
 class ZTVOffscreen;
+
+// A picture as encoded and the pixels it was encoded from: the same pixels encode to the same bytes, so a
+// save whose picture did not change takes the bytes again.
+struct ZTEncodedPreview {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool keepsAlpha = false;
+    ZTVBlockDataLayout layout;
+    ZTVInitColorData initColor;
+    std::vector<uint8_t> present;  // per block
+    std::vector<uint8_t> pixels;   // the present blocks' bytes in block order
+    ZTData bytes;
+
+    static std::shared_ptr<ZTEncodedPreview> Of(ZTVOffscreen& image, const ZTData& bytes);
+    bool HoldsPixelsOf(ZTVOffscreen& image) const;
+};
 
 class ZTCanvasPreview : public ZTElement {
 public:

@@ -1,5 +1,7 @@
 #include "framework/document/canvas/ZTLayer.h"
 
+#include <cstring>
+
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElementLinkEntry.h"
@@ -28,7 +30,11 @@ const ZTString kVisibility("LayerVisibility"), kSelect("LayerSelect"), kUuid("La
     kMaskMipmap("LayerLayerMaskMipmap"), kRenderThumbnail("LayerRenderThumbnail"),
     kMaskThumbnail("LayerLayerMaskThumbnail");
 
-ZTString C(int32_t i) { return ZTString(kFixedColumns[i]); }
+// Made once: every layer read or written names them all.
+const ZTString& C(int32_t i) {
+    static const std::vector<ZTString> names(std::begin(kFixedColumns), std::end(kFixedColumns));
+    return names[size_t(i)];
+}
 
 std::shared_ptr<ZTElementScheme> LayerSchemeOf(const std::shared_ptr<ZTElement>& owner) {
     auto scheme = owner ? owner->GetScheme() : nullptr;
@@ -236,19 +242,28 @@ void ZTLayer::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool fo
         row.SetValue(C(19), ZTDBVariant(m_palette.GetBlue()));
         row.SetValue(C(20), ZTDBVariant(m_folder));
     }
+    // Columns written on every save go into an unchanged row only when their values moved.
+    const bool trusted = !force && !keep && IsRowCurrent();
+    m_stored.Put(row, 0, kVisibility, m_visibility, trusted);
+    m_stored.Put(row, 1, kSelect, m_select, trusted);
+    m_stored.Put(row, 2, kNext, next, trusted);
+    m_stored.Put(row, 3, kFirstChild, firstChild, trusted);
+    uint64_t uuidHalves[2] = {};
+    std::memcpy(uuidHalves, m_uuid.GetBytes().data(), sizeof(uuidHalves));
     auto uuid = std::make_shared<ZTString>();
-    m_uuid.ToString(*uuid);
-    row.SetValue(kVisibility, ZTDBVariant(m_visibility));
-    row.SetValue(kSelect, ZTDBVariant(m_select));
-    row.SetValue(kNext, ZTDBVariant(next));
-    row.SetValue(kFirstChild, ZTDBVariant(firstChild));
-    row.SetValue(kUuid, ZTDBVariant(uuid));
+    if (!trusted || !m_stored.Holds(4, uuidHalves[0]) || !m_stored.Holds(5, uuidHalves[1])) {
+        m_uuid.ToString(*uuid);
+        row.SetValue(kUuid, ZTDBVariant(uuid));
+        m_stored.Expect(4, uuidHalves[0]);
+        m_stored.Expect(5, uuidHalves[1]);
+    }
     auto id = [](const auto& e) { return e ? e->GetMainId() : 0u; };
-    row.SetValue(kRenderMipmap, ZTDBVariant(id(m_renderMipmap)));
-    row.SetValue(kMaskMipmap, ZTDBVariant(id(m_maskMipmap)));
-    row.SetValue(kRenderThumbnail, ZTDBVariant(id(m_renderThumbnail)));
-    row.SetValue(kMaskThumbnail, ZTDBVariant(id(m_maskThumbnail)));
-    WriteUnknownParameters(db, table, row, force);
+    m_stored.Put(row, 6, kRenderMipmap, id(m_renderMipmap), trusted);
+    m_stored.Put(row, 7, kMaskMipmap, id(m_maskMipmap), trusted);
+    m_stored.Put(row, 8, kRenderThumbnail, id(m_renderThumbnail), trusted);
+    m_stored.Put(row, 9, kMaskThumbnail, id(m_maskThumbnail), trusted);
+    const bool written = WriteUnknownParameters(db, table, row, force);
+    if (written && !keep) m_stored.Commit();
     if (m_renderMipmap) m_renderMipmap->WriteRecord(db, keep);
     if (m_maskMipmap) m_maskMipmap->WriteRecord(db, keep);
     if (m_renderThumbnail) m_renderThumbnail->WriteRecord(db, keep);
@@ -275,8 +290,9 @@ void ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t
     next = firstChild = 0;
     row.GetValue(C(0), name);
     row.GetValue(C(1), &m_type);
-    row.GetValue(kSelect, &m_select);
-    row.GetValue(kVisibility, &m_visibility);
+    int64_t select = 0, visibility = 0;
+    row.GetValue(kSelect, &select);
+    row.GetValue(kVisibility, &visibility);
     row.GetValue(C(2), &m_lock);
     row.GetValue(C(3), &m_clip);
     row.GetValue(C(4), &m_masking);
@@ -292,17 +308,43 @@ void ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t
     row.GetValue(C(17), &red);
     row.GetValue(C(18), &green);
     row.GetValue(C(19), &blue);
-    row.GetValue(kNext, &next);
-    row.GetValue(kFirstChild, &firstChild);
-    row.GetValue(kRenderMipmap, &links[0]);
-    row.GetValue(kMaskMipmap, &links[1]);
-    row.GetValue(kRenderThumbnail, &links[2]);
-    row.GetValue(kMaskThumbnail, &links[3]);
+    int64_t treeLinks[2] = {}, imageLinks[4] = {};
+    row.GetValue(kNext, &treeLinks[0]);
+    row.GetValue(kFirstChild, &treeLinks[1]);
+    row.GetValue(kRenderMipmap, &imageLinks[0]);
+    row.GetValue(kMaskMipmap, &imageLinks[1]);
+    row.GetValue(kRenderThumbnail, &imageLinks[2]);
+    row.GetValue(kMaskThumbnail, &imageLinks[3]);
     ReadUnknownParameters(db, table, row, false);
+    // Taken as the narrower fields take them; the row is known to hold what it delivered whole.
+    m_select = uint32_t(select);
+    m_visibility = uint32_t(visibility);
+    next = uint32_t(treeLinks[0]);
+    firstChild = uint32_t(treeLinks[1]);
+    for (int32_t k = 0; k < 4; ++k) links[k] = uint32_t(imageLinks[k]);
+    m_stored.Forget();
+    const std::pair<const ZTString*, int64_t> held[] = {
+        {&kVisibility, visibility},      {&kSelect, select},         {&kNext, treeLinks[0]},
+        {&kFirstChild, treeLinks[1]},    {&kRenderMipmap, imageLinks[0]}, {&kMaskMipmap, imageLinks[1]},
+        {&kRenderThumbnail, imageLinks[2]}, {&kMaskThumbnail, imageLinks[3]}};
+    constexpr int32_t kSlotOf[8] = {0, 1, 2, 3, 6, 7, 8, 9};
+    for (int32_t k = 0; k < 8; ++k)
+        if (row.GetReadResult(*held[k].first) == 1) m_stored.Learn(kSlotOf[k], uint64_t(held[k].second));
     m_name = *name;
     if (m_folder & 1) m_type &= ~LayerBits::kTypeRenderOwn;
     uuidMissing = row.GetReadResult(kUuid) != 1;
-    if (!uuidMissing) m_uuid.FromString(*uuidText);
+    if (!uuidMissing) {
+        m_uuid.FromString(*uuidText);
+        // Only a text the UUID writes back unchanged is known to be held.
+        ZTString written;
+        m_uuid.ToString(written);
+        if (ZTString::IsEqual(written, *uuidText)) {
+            uint64_t halves[2] = {};
+            std::memcpy(halves, m_uuid.GetBytes().data(), sizeof(halves));
+            m_stored.Learn(4, halves[0]);
+            m_stored.Learn(5, halves[1]);
+        }
+    }
     m_palette.SetRGB32(red, green, blue);
     auto self = GetShared();
     m_renderMipmap.reset();

@@ -379,6 +379,8 @@ private:
 
     std::weak_ptr<ZTLayer> m_self;
     uint32_t m_changeCount = 0;
+    // The row's tree links, switches, UUID and picture links as the file holds them.
+    ZTDBStoredValues m_stored;
     ZTParameterMap m_parameters;
     std::shared_ptr<ZTVOffscreen> m_renderOffscreen;
     std::shared_ptr<ZTVOffscreen> m_maskOffscreen;

@@ -89,7 +89,7 @@ void ZTLayerObject::ResetChangeCount() {
     m_parameters.ClearRemoved();
 }
 
-void ZTLayerObject::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added, uint32_t next) {
+void ZTLayerObject::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added, uint32_t next, bool keep) {
     ZTString objectUuid, bankItemUuid;
     if (m_changeCount != 0 || added) {
         if (m_objectUuid) {
@@ -103,17 +103,19 @@ void ZTLayerObject::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, b
         row.SetValue(kObjectName, ZTDBVariant(m_name));
         row.SetValue(kObjectLock, ZTDBVariant(m_lock));
     }
-    row.SetValue(kObjectNext, ZTDBVariant(next));
-    row.SetValue(kObjectVisibility, ZTDBVariant(m_visibility));
-    row.SetValue(kObjectSelect, ZTDBVariant(m_select));
-    WriteUnknownParameters(db, table, row, added);
+    // An unchanged row is written only when its link or switches moved.
+    const bool trusted = !added && !keep && IsRowCurrent();
+    m_stored.Put(row, 0, kObjectNext, next, trusted);
+    m_stored.Put(row, 1, kObjectVisibility, m_visibility, trusted);
+    m_stored.Put(row, 2, kObjectSelect, m_select, trusted);
+    if (WriteUnknownParameters(db, table, row, added) && !keep) m_stored.Commit();
 }
 
 void ZTLayerObject::Save(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next) {
     ZTDBTableRow row;
     bool added = false;
     if (!GetRow(table, keep, row, added)) return;
-    WriteRecord(db, table, row, added, next);
+    WriteRecord(db, table, row, added, next, keep);
     row.ClearRequests();
     ZTProjectParameterManager::BroadcastWriteLayerObjectParameters(std::static_pointer_cast<ZTLayerObject>(GetSelf()),
                                                                    &db, &row, keep ? 1 : 0,
@@ -125,12 +127,21 @@ void ZTLayerObject::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, ui
     ZTString objectUuid, bankItemUuid;
     row.GetValue(kObjectUuid, &objectUuid);
     row.GetValue(kBankItemUuid, &bankItemUuid);
-    row.GetValue(kObjectNext, &next);
+    int64_t held[3] = {};
+    row.GetValue(kObjectNext, &held[0]);
     row.GetValue(kObjectName, &m_name);
     row.GetValue(kObjectLock, &m_lock);
-    row.GetValue(kObjectVisibility, &m_visibility);
-    row.GetValue(kObjectSelect, &m_select);
+    row.GetValue(kObjectVisibility, &held[1]);
+    row.GetValue(kObjectSelect, &held[2]);
     ReadUnknownParameters(db, table, row, false);
+    // Taken as the narrower fields take them; the row is known to hold what it delivered whole.
+    next = uint32_t(held[0]);
+    m_visibility = uint32_t(held[1]);
+    m_select = uint32_t(held[2]);
+    m_stored.Forget();
+    const ZTString* columns[3] = {&kObjectNext, &kObjectVisibility, &kObjectSelect};
+    for (int32_t k = 0; k < 3; ++k)
+        if (row.GetReadResult(*columns[k]) == 1) m_stored.Learn(k, uint64_t(held[k]));
     if (row.GetReadResult(kObjectUuid) == 1) {
         ZTUuid uuid;
         uuid.FromString(objectUuid);
@@ -172,9 +183,9 @@ std::vector<std::shared_ptr<ZTLayerObject>> OpenLayerObjectChain(ZTDB& db, const
     auto scheme = SchemeOfOwner(owner);
     ZTDBTable table;
     if (first == 0 || !db.OpenExistingTable(table, kTable)) return objects;
-    const int32_t rows = table.CountRows();
+    // Every id is read once: a chain can hold no more objects than the table has rows.
     std::set<uint32_t> read;
-    for (uint32_t id = first; id != 0 && int64_t(objects.size()) < int64_t(rows);) {
+    for (uint32_t id = first; id != 0;) {
         if (!read.insert(id).second) break;
         uint32_t next = 0;
         auto object = ZTLayerObject::Open(db, table, scheme, id, owner, next);

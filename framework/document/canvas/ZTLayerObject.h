@@ -30,7 +30,7 @@ public:
     static std::shared_ptr<ZTLayerObject> Open(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
                                                uint32_t mainId, const std::shared_ptr<ZTElement>& owner, uint32_t& next);
     void Save(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next);
-    void WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added, uint32_t next);
+    void WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added, uint32_t next, bool keep);
     void ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t& next);
 
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
@@ -68,12 +68,14 @@ private:
     uint32_t m_select = 0;
     int32_t m_lockMark = 0;
     int32_t m_changeCount = 0;
+    // The row's chain link and switches as the file holds them.
+    ZTDBStoredValues m_stored;
 };
 
 // Saves the objects in list order, each naming the next; the MainId of the first (0 for none).
 uint32_t SaveLayerObjectChain(ZTDB& db, const std::vector<std::shared_ptr<ZTLayerObject>>& objects, bool keep);
 // The owner's chain from first. It ends at 0 or a missing row, and in a damaged file at a MainId already read
-// or once as many objects as the table has rows were read; the objects read until then stay.
+// (a chain of distinct MainIds holds no more objects than the table has rows); the objects read until then stay.
 std::vector<std::shared_ptr<ZTLayerObject>> OpenLayerObjectChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                                                                  uint32_t first);
 

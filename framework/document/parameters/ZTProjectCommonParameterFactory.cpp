@@ -1,6 +1,7 @@
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
@@ -21,7 +22,17 @@ using namespace LayerParam;
 
 namespace {
 
-ZTString C(const char* name) { return ZTString(name); }
+// A column name made once for each thread: every layer read or written asks for the same few dozen. Kept by
+// the address of its text and checked against it.
+const ZTString& C(const char* name) {
+    thread_local std::unordered_map<const char*, ZTString> names;
+    ZTString& kept = names[name];
+    const std::u16string_view held = kept.GetView();
+    bool same = held.size() == std::char_traits<char>::length(name);
+    for (size_t i = 0; same && i < held.size(); ++i) same = held[i] == char16_t(static_cast<unsigned char>(name[i]));
+    if (!same) kept = ZTString(name);
+    return kept;
+}
 
 const char* const kDrawColorMainColumns[3] = {"DrawColorMainRed", "DrawColorMainGreen", "DrawColorMainBlue"};
 const char* const kDrawColorSubColumns[3] = {"DrawColorSubRed", "DrawColorSubGreen", "DrawColorSubBlue"};

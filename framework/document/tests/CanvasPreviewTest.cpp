@@ -83,6 +83,48 @@ TEST_F(CanvasPreviewTest, SavedPreviewIsAPngOfTheChosenLevel) {
     }
 }
 
+TEST_F(CanvasPreviewTest, APictureRedrawnBetweenSavesIsEncodedAgainAndAnUnchangedOneKeepsItsBytes) {
+    auto stored = [&] {
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 1);
+        int32_t w = 0, h = 0;
+        ZTData png;
+        EXPECT_TRUE(ZTCanvasPreview::ReadRecord(db, 1, w, h, png));
+        db.Close();
+        return std::string(reinterpret_cast<const char*>(png.GetBytes()), size_t(png.GetSize()));
+    };
+    Project project;
+    auto canvas = ZTCanvas::Create(project.root);
+    canvas->Setup(SLength{400, 0}, SLength{300, 0}, 72.0, 1);
+    FillCanvas(canvas);
+    SaveCanvas(file, project, canvas);
+    const std::string first = stored();
+    SaveCanvas(file, project, canvas);
+    EXPECT_EQ(stored(), first);
+    // Part of the layer drawn again in another colour: the next save's picture shows it.
+    auto layer = canvas->GetLayerManager()->GetRoot()->GetChildAt(0);
+    const uint32_t opaque = 0xFFFFFFFF;
+    const SRect part{0, 0, 100, 100};
+    ZTVOffscreen::FillRect(layer->GetRenderOffscreen().get(), part, SVColorValue{0x00000000, 0xFFFFFFFF, 0}, &opaque);
+    layer->PropagateRectToParent(part, layer, true);
+    SaveCanvas(file, project, canvas);
+    const std::string second = stored();
+    EXPECT_NE(second, first);
+    SaveCanvas(file, project, canvas);
+    EXPECT_EQ(stored(), second);
+    // A canvas drawn the same way that never encoded a picture gives the same bytes.
+    Project other;
+    auto fresh = ZTCanvas::Create(other.root);
+    fresh->Setup(SLength{400, 0}, SLength{300, 0}, 72.0, 1);
+    FillCanvas(fresh);
+    auto freshLayer = fresh->GetLayerManager()->GetRoot()->GetChildAt(0);
+    ZTVOffscreen::FillRect(freshLayer->GetRenderOffscreen().get(), part, SVColorValue{0x00000000, 0xFFFFFFFF, 0},
+                           &opaque);
+    std::filesystem::remove(file.host);
+    SaveCanvas(file, other, fresh);
+    EXPECT_EQ(stored(), second);
+}
+
 TEST_F(CanvasPreviewTest, EachCanvasReadsItsOwnPictureAndAReopenedCanvasKeepsIt) {
     {
         Project project;
