@@ -16,21 +16,22 @@ namespace td = w32c::testdialogs;
 class InfoAreaMaterialReset : public CatalogMaintenanceTest {
 protected:
     // A backup archive written by Python's tarfile: the package folder and the folder-tag store.
-    std::string Backup(const std::string& packageDir, const std::string& store) {
+    // The archive's folder-tag store holds the text given, or with storeIsFile the bytes of that file.
+    std::string Backup(const std::string& packageDir, const std::string& store, bool storeIsFile = false) {
         const std::string archive = testkit::CurrentPrefix() + "/drive_c/backup.tar";
         const auto lines = testkit::RunPython(
             "import io, os, sys, tarfile\n"
-            "archive, package, store = [sys.stdin.readline().rstrip('\\n') for _ in range(3)]\n"
+            "archive, package, store, is_file = [sys.stdin.readline().rstrip('\\n') for _ in range(4)]\n"
             "with tarfile.open(archive, 'w', format=tarfile.USTAR_FORMAT) as t:\n"
             "    for base, dirs, files in os.walk(package):\n"
             "        for name in sorted(files):\n"
             "            path = os.path.join(base, name)\n"
             "            t.add(path, arcname='restored/' + os.path.relpath(path, package))\n"
-            "    data = store.encode('utf-8')\n"
+            "    data = open(store, 'rb').read() if is_file == '1' else store.encode('utf-8')\n"
             "    info = tarfile.TarInfo('MaterialFolderTag.mfta'); info.size = len(data)\n"
             "    t.addfile(info, io.BytesIO(data))\n"
             "print('ok')\n",
-            {archive, packageDir, store});
+            {archive, packageDir, store, storeIsFile ? "1" : "0"});
         EXPECT_EQ(lines, std::vector<std::string>{"ok"});
         return archive;
     }
@@ -97,19 +98,28 @@ TEST_F(InfoAreaMaterialReset, ABackupReplacesTheMaterialFolderItsStoreAndTheCata
     Answer({&OkCommand, &OkCommand});
     main_->RebuildMaterialDatabase();
     ASSERT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:old:kept\n");
-    browsertest::WriteText(MaterialDB() + "/MaterialFolderTag.mfta", "the old store");
+    // The archive's store is a whole folder-tag store with a table of its own, which a store written anew
+    // would not have (a damaged store is replaced when the tags are read back).
+    const std::string store = MaterialDB() + "/MaterialFolderTag.mfta";
+    ASSERT_TRUE(fs::exists(store));
+    const std::string marked = testkit::CurrentPrefix() + "/drive_c/marked.mfta";
+    fs::copy_file(store, marked, fs::copy_options::overwrite_existing);
+    testkit::Sqlite3(marked, "CREATE TABLE RestoredMarker(x);\n");
+    browsertest::WriteText(store, "the old store");
     SPackageSpec spec;
     spec.uuid = "restored";
     const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
     MakePackage(outside, spec);
-    const std::string archive = Backup(outside, "the archive's store");
+    const std::string archive = Backup(outside, marked, true);
 
     shown_.clear();
     Choose(archive);
     Answer({&YesCommand});
     main_->RestoreMaterialBackup();
     EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"}) << "no success alert";
-    EXPECT_EQ(Read(MaterialDB() + "/MaterialFolderTag.mfta"), "the archive's store");
+    EXPECT_EQ(testkit::Sqlite3(store, "SELECT name FROM sqlite_master WHERE name = 'RestoredMarker';\n"),
+              "RestoredMarker\n")
+        << "the archive's store replaced the old one";
     EXPECT_FALSE(fs::exists(MaterialRoot() + "/MaterialFolderTag.mfta"));
     EXPECT_FALSE(fs::exists(MaterialRoot() + "/old"));
     const auto recycled = Recycled("Material");
