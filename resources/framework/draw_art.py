@@ -488,6 +488,40 @@ COLOR_DIALOG = {
 }
 
 
+# The pictures that stand for filter layers in layer-material previews (48-unit square, one per filter kind).
+def _filter_frame():
+    return [(rect(4, 4, 44, 44), WHITE), (frame(4, 4, 44, 44, 2), GLYPH)]
+
+
+def _curve(points, w):
+    return union(*[capsule(a[0], a[1], b[0], b[1], w) for a, b in zip(points, points[1:])])
+
+
+FILTER_ICONS = {
+    0x16000E: ("filter_brightness", _filter_frame() + [(ring(24, 24, 12, 3), GLYPH),
+                                                        (lambda x, y: circle(24, 24, 10.5)(x, y) and x < 24, GLYPH)]),
+    0x160010: ("filter_levels", _filter_frame() + [(rect(10, 12, 38, 28), LIGHT)] +
+               [(rect(10 + i * 4, 28 - h, 13 + i * 4, 28), GLYPH) for i, h in enumerate([4, 9, 14, 11, 7, 12, 5])] +
+               [(polygon([(10, 38), (14, 32), (18, 38)]), BLACK), (polygon([(21, 38), (25, 32), (29, 38)]), GREY),
+                (polygon([(32, 38), (36, 32), (40, 38)]), LIGHT)]),
+    0x16000F: ("filter_tone_curve", _filter_frame() + [(capsule(8, 40, 40, 8, 1), LIGHT),
+                                                        (_curve([(8, 40), (16, 36), (22, 28), (28, 18), (34, 11), (40, 8)], 2.5),
+                                                         BLUE)]),
+    0x160013: ("filter_hue_saturation", _filter_frame() +
+               [(ring(24, 24, 13, 5, a, a + 60), c) for a, c in zip(range(0, 360, 60), HUES)]),
+    0x16001C: ("filter_color_balance", _filter_frame() + [(circle(19, 19, 9), (217, 53, 43, 200)),
+                                                           (circle(29, 19, 9), (60, 160, 80, 200)),
+                                                           (circle(24, 28, 9), (47, 111, 208, 200))]),
+    0x160011: ("filter_invert", _filter_frame() + [(polygon([(8, 8), (40, 8), (8, 40)]), BLACK)]),
+    0x160015: ("filter_posterize", _filter_frame() +
+               [(rect(8 + i * 8, 8, 16 + i * 8, 40), (60 * i, 60 * i, 60 * i, 255)) for i in range(4)]),
+    0x160022: ("filter_gradient_map", _filter_frame() +
+               [(rect(8 + i, 14, 9 + i, 34), (int(217 * (1 - i / 31) + 47 * i / 31), int(53 + 58 * i / 31),
+                                              int(43 + 165 * i / 31), 255)) for i in range(32)]),
+    0x160012: ("filter_binarize", _filter_frame() + [(rect(8, 8, 24, 40), BLACK), (ring(24, 24, 9, 2.5), GREY)]),
+}
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     images, records = [], []
@@ -520,6 +554,8 @@ def main():
         draw(name, layers, 32, ident)
     for ident, (name, layers) in FOLDER_ICONS.items():
         draw(name, layers, 20, ident)
+    for ident, (name, layers) in FILTER_ICONS.items():
+        draw(name, layers, 48, ident)
     draw(CHEVRON[1], CHEVRON[2], 16, CHEVRON[0])
     draw(SEARCH[1], SEARCH[2], 16, SEARCH[0])
     for ident, (name, layers) in CLOUD_BAR.items():
@@ -542,6 +578,7 @@ def main():
     sizes.update({CHEVRON[0]: 16, SEARCH[0]: 16, TAG_ADD[0]: 16})
     sizes.update({i: 32 for i in TILED_MENU})
     sizes.update({i: 32 for i in COLOR_DIALOG})
+    sizes.update({i: 48 for i in FILTER_ICONS})
     sizes.update({SMALL_QUESTION[0]: 16})
     sizes.update({i: 16 for i in TITLE_BAR})
     sizes.update({i: 13 for i in SMALL_TITLE_BAR})

@@ -70,6 +70,17 @@ void ZTLayerManager::CreateRoot(int32_t width, int32_t height, int32_t channelBy
     m_current = m_root;
 }
 
+void ZTLayerManager::FitRootFolder(int32_t width, int32_t height, int32_t channelBytes) {
+    if (!m_root) return;
+    auto image = m_root->GetRenderOffscreen();
+    if (image && image->GetWidth() == width && image->GetHeight() == height && image->GetChannelDepth() == channelBytes)
+        return;
+    auto fitted = ZTVOffscreen::CreateElement(m_root);
+    fitted->InitColor(width, height, channelBytes);
+    m_root->SetRenderOffscreen(fitted, true);
+    m_root->SetThumbnailRefresh(width, height);
+}
+
 void ZTLayerManager::SetCurrentLayer(const std::shared_ptr<ZTLayer>& layer, bool deselectOthers, bool& changed) {
     changed = false;
     if (deselectOthers && DeselectLayerTree(m_root)) changed = true;

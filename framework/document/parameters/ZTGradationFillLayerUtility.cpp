@@ -156,6 +156,10 @@ bool IsSingleColorFillLayer(const std::shared_ptr<ZTLayer>& layer) {
     return (IsGradationFillLayer(layer) && IsGradationFillSingleColor(layer)) || GetMonochromeFillInfo(layer) != nullptr;
 }
 
+bool IsGradationFillVariant(const std::shared_ptr<ZTLayer>& layer) {
+    return IsGradationFillLayer(layer) && IsGradationFillSingleColor(layer) != 0;
+}
+
 ZTRGBColor GetFillLayerColor(const std::shared_ptr<ZTLayer>& layer) {
     if (!IsSingleColorFillLayer(layer)) return ZTRGBColor(uint8_t(0), uint8_t(0), uint8_t(0));
     if (IsGradationFillLayer(layer) && IsGradationFillSingleColor(layer)) return GetGradationFillSingleColor(layer);

@@ -34,6 +34,8 @@ std::shared_ptr<ZTGradationFillInfo> GetGradationFillInfo(const std::shared_ptr<
 int32_t IsGradationFillSingleColor(const std::shared_ptr<ZTLayer>& layer);
 // A single-colour gradation fill or a monochrome fill.
 bool IsSingleColorFillLayer(const std::shared_ptr<ZTLayer>& layer);
+// A gradation fill layer in single-colour mode (the variant that draws as a plain fill).
+bool IsGradationFillVariant(const std::shared_ptr<ZTLayer>& layer);
 // Black unless IsSingleColorFillLayer.
 ZTRGBColor GetFillLayerColor(const std::shared_ptr<ZTLayer>& layer);
 ZTRGBColor GetGradationFillSingleColor(const std::shared_ptr<ZTLayer>& layer);

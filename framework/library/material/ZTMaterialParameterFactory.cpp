@@ -12,6 +12,26 @@ void ZTMaterialParameterFactory::ReadParameters(std::shared_ptr<ZTMaterial>, ZTD
 void ZTMaterialParameterFactory::ReleaseParameters(std::shared_ptr<ZTMaterial>) {}
 void ZTMaterialParameterFactory::DeclareParameters(std::shared_ptr<ZTElementScheme>) {}
 
+void ZTMaterialParameterFactory::OnMaterialWritten(const std::shared_ptr<ZTMaterial>& material, ZTDB& db,
+                                                   ZTDBTableRow& row, uint32_t flag) {
+    row.ClearRequests();
+    WriteParameters(material, db, row, flag);
+}
+
+void ZTMaterialParameterFactory::OnMaterialRead(const std::shared_ptr<ZTMaterial>& material, ZTDB& db,
+                                                ZTDBTableRow& row, uint32_t partial) {
+    row.ClearRequests();
+    ReadParameters(material, db, row, partial);
+}
+
+void ZTMaterialParameterFactory::OnMaterialUnloaded(const std::shared_ptr<ZTMaterial>& material) {
+    ReleaseParameters(material);
+}
+
+void ZTMaterialParameterFactory::OnMaterialTablesDeclared(const std::shared_ptr<ZTElementScheme>& materialScheme) {
+    DeclareParameters(materialScheme);
+}
+
 namespace {
 
 struct ZTMaterialParameterManager {
@@ -51,25 +71,19 @@ void AddMaterialParameterListener(std::shared_ptr<ZTMaterialParameterFactory> fa
 }
 
 void NotifyMaterialWritten(const std::shared_ptr<ZTMaterial>& material, ZTDB& db, ZTDBTableRow& row, uint32_t flag) {
-    Broadcast([&](ZTMaterialParameterFactory& f) {
-        row.ClearRequests();
-        f.WriteParameters(material, db, row, flag);
-    });
+    Broadcast([&](ZTMaterialParameterFactory& f) { f.OnMaterialWritten(material, db, row, flag); });
 }
 
 void NotifyMaterialRead(const std::shared_ptr<ZTMaterial>& material, ZTDB& db, ZTDBTableRow& row, uint32_t partial) {
-    Broadcast([&](ZTMaterialParameterFactory& f) {
-        row.ClearRequests();
-        f.ReadParameters(material, db, row, partial);
-    });
+    Broadcast([&](ZTMaterialParameterFactory& f) { f.OnMaterialRead(material, db, row, partial); });
 }
 
 void NotifyMaterialUnloaded(const std::shared_ptr<ZTMaterial>& material) {
-    Broadcast([&](ZTMaterialParameterFactory& f) { f.ReleaseParameters(material); });
+    Broadcast([&](ZTMaterialParameterFactory& f) { f.OnMaterialUnloaded(material); });
 }
 
 void NotifyMaterialTablesDeclared(const std::shared_ptr<ZTElementScheme>& materialScheme) {
-    Broadcast([&](ZTMaterialParameterFactory& f) { f.DeclareParameters(materialScheme); });
+    Broadcast([&](ZTMaterialParameterFactory& f) { f.OnMaterialTablesDeclared(materialScheme); });
 }
 
 } // namespace Zantor

@@ -15,6 +15,13 @@ class ZTMaterialParameterFactory {
 public:
     virtual ~ZTMaterialParameterFactory() = default;
 
+    // What the manager calls: the write and the read start the row with an empty queue, then each runs
+    // the utility's own hook below.
+    void OnMaterialWritten(const std::shared_ptr<ZTMaterial>& material, ZTDB& db, ZTDBTableRow& row, uint32_t flag);
+    void OnMaterialRead(const std::shared_ptr<ZTMaterial>& material, ZTDB& db, ZTDBTableRow& row, uint32_t partial);
+    void OnMaterialUnloaded(const std::shared_ptr<ZTMaterial>& material);
+    void OnMaterialTablesDeclared(const std::shared_ptr<ZTElementScheme>& materialScheme);
+
     virtual void CopyParameters(std::shared_ptr<ZTMaterial> destination, std::shared_ptr<ZTMaterial> source);
     virtual void WriteParameters(std::shared_ptr<ZTMaterial> material, ZTDB& db, ZTDBTableRow& row, uint32_t flag);
     virtual void ReadParameters(std::shared_ptr<ZTMaterial> material, ZTDB& db, ZTDBTableRow& row, uint32_t partial);

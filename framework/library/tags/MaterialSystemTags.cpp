@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "framework/library/document/ZTCatalogDocument.h"
+#include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
 #include "framework/library/tags/ZTTagTables.h"
 #include "framework/raster/ToneScreeningName.h"
@@ -82,6 +84,17 @@ bool IsToneMaterial(const ZTTagNameList& names, bool skipRulers, const char* kin
     return tone && kindSeen;
 }
 
+ZTTagNameList NamesOf(const ZTSystemTagItemList& items) {
+    ZTTagNameList names;
+    for (const auto& item : items) {
+        if (!item) continue;
+        auto name = std::make_shared<ZTString>();
+        item->GetTitle(*name);
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
 std::string Utf8Of(const ZTString& text) {
     ZTData d;
     StringToUTF8(d, text);
@@ -149,6 +162,33 @@ bool IsMonochromeToneMaterial(const ZTTagNameList& names, bool skipRulers) {
 
 bool IsGradationToneMaterial(const ZTTagNameList& names, bool skipRulers) {
     return IsToneMaterial(names, skipRulers, "Gradation");
+}
+
+ZTTagNameList GetCatalogSystemTags(const std::shared_ptr<ZTCatalogMaterial>& material) {
+    return material ? NamesOf(material->GetSystemTags()) : ZTTagNameList();
+}
+
+ZTTagNameList GetCatalogSystemTags(const std::shared_ptr<ZTCatalogDocument>& document) {
+    if (!document) return {};
+    ZTSystemTagItemList items;
+    document->GetSystemTags(items);
+    return NamesOf(items);
+}
+
+bool IsMonochromeToneCatalogMaterial(const std::shared_ptr<ZTCatalogMaterial>& material) {
+    return material && IsMonochromeToneMaterial(GetCatalogSystemTags(material), true);
+}
+
+bool IsMonochromeToneCatalogMaterial(const std::shared_ptr<ZTCatalogDocument>& document) {
+    return document && IsMonochromeToneMaterial(GetCatalogSystemTags(document), true);
+}
+
+bool IsGradationToneCatalogMaterial(const std::shared_ptr<ZTCatalogMaterial>& material) {
+    return material && IsGradationToneMaterial(GetCatalogSystemTags(material), true);
+}
+
+bool IsGradationToneCatalogMaterial(const std::shared_ptr<ZTCatalogDocument>& document) {
+    return document && IsGradationToneMaterial(GetCatalogSystemTags(document), true);
 }
 
 void AddUniqueTagName(const std::shared_ptr<ZTTagNameList>& names, const ZTString& name) {

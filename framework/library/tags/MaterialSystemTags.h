@@ -8,6 +8,8 @@
 
 namespace Zantor {
 
+class ZTCatalogDocument;
+class ZTCatalogMaterial;
 class ZTDB;
 class ZTSystemTagCloudItem;
 
@@ -24,6 +26,15 @@ bool GetMaterialKindLabel(ZTString& label, const ZTString& kindName);
 
 bool IsMonochromeToneMaterial(const ZTTagNameList& names, bool skipRulers);
 bool IsGradationToneMaterial(const ZTTagNameList& names, bool skipRulers);
+
+// The names of the object's system tags, in its order; empty for a null object.
+ZTTagNameList GetCatalogSystemTags(const std::shared_ptr<ZTCatalogMaterial>& material);
+ZTTagNameList GetCatalogSystemTags(const std::shared_ptr<ZTCatalogDocument>& document);
+// The tone tests over those names, rulers skipped; false for a null object.
+bool IsMonochromeToneCatalogMaterial(const std::shared_ptr<ZTCatalogMaterial>& material);
+bool IsMonochromeToneCatalogMaterial(const std::shared_ptr<ZTCatalogDocument>& document);
+bool IsGradationToneCatalogMaterial(const std::shared_ptr<ZTCatalogMaterial>& material);
+bool IsGradationToneCatalogMaterial(const std::shared_ptr<ZTCatalogDocument>& document);
 
 void AddUniqueTagName(const std::shared_ptr<ZTTagNameList>& names, const ZTString& name);
 void AddToneTags(const std::shared_ptr<ZTTagNameList>& names, int32_t screeningType, int32_t noiseSize,

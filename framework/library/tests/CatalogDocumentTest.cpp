@@ -10,6 +10,7 @@
 #include "framework/library/document/ZTCatalogDocumentDBItem.h"
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/material/ZTMaterialThumbnail.h"
+#include "framework/library/tags/MaterialSystemTags.h"
 #include "framework/library/tests/DocumentTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -100,6 +101,21 @@ TEST_F(CatalogDocumentTest, PlaceholderSwitchesBackAndForth) {
     member->SetCloudPlaceholder(false);
     EXPECT_EQ(ItemOf(*member).GetAlias(), 0);
     EXPECT_EQ(ItemOf(*member).GetInCatalog(), 1);
+}
+
+TEST_F(CatalogDocumentTest, ADocumentTaggedAsAToneMaterialAnswersTheToneTests) {
+    const std::string dir = documents + "/tone";
+    MakeDocument(dir, "tone");
+    EditFacts(dir, [](SCatalogInfo& info) {
+        info.systemTags = std::make_shared<ZTStringList>(ZTStringList{S("ToneEffect"), S("Ruler"), S("Gradation")});
+    });
+    auto d = ZTCatalogDocument::Create(Win(dir), ZTString(), 1);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(GetCatalogSystemTags(d).size(), 3u);
+    EXPECT_TRUE(IsGradationToneCatalogMaterial(d)) << "the ruler is passed over";
+    EXPECT_FALSE(IsMonochromeToneCatalogMaterial(d));
+    EXPECT_FALSE(IsGradationToneCatalogMaterial(std::shared_ptr<ZTCatalogDocument>()));
+    EXPECT_FALSE(IsMonochromeToneCatalogMaterial(std::shared_ptr<ZTCatalogDocument>()));
 }
 
 TEST_F(CatalogDocumentTest, FavoriteFollowsTheSystemTagsWrittenBack) {

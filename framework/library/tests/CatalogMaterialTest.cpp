@@ -7,6 +7,7 @@
 
 #include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
+#include "framework/library/tags/MaterialSystemTags.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
 
@@ -301,6 +302,39 @@ TEST_F(CatalogMaterialTest, TagListsAndToneSettingsComeFromTheFacts) {
     EXPECT_EQ(tone.tone, 1);
     EXPECT_DOUBLE_EQ(tone.toneLines, 65.5);
     EXPECT_EQ(tone.toneKind, 7);
+}
+
+TEST_F(CatalogMaterialTest, ToneKindsFromTheSystemTagsWithRulersPassedOver) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> tags;
+        bool monochrome, gradation;
+    } const cases[] = {
+        {"monochrome tone", {"ToneEffect", "Monochrome", "ToneLine_60.0"}, true, false},
+        {"with rulers and a clipping mask", {"Ruler", "ToneEffect", "PersRuler", "Monochrome", "LayerMaskClipping"}, true,
+         false},
+        {"gradation tone", {"Gradation", "ToneScreening_1", "ToneEffect", "SpecialRuler"}, false, true},
+        {"tone alone", {"ToneEffect"}, false, false},
+        {"another kind beside", {"ToneEffect", "Monochrome", "Resizable"}, false, false},
+        {"no tags", {}, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string uuid = "tone" + std::to_string(n++);
+        const std::string dir = material + "/Plain/" + uuid;
+        MakePackage(dir, uuid);
+        EditFacts(dir, [&](SCatalogInfo& info) {
+            for (const char* tag : c.tags) info.systemTags->push_back(std::make_shared<ZTString>(U16(tag)));
+        });
+        auto m = MakeCatalogMaterial(Win(dir), ZTString(), 1);
+        ASSERT_TRUE(m) << c.name;
+        EXPECT_EQ(GetCatalogSystemTags(m).size(), c.tags.size()) << c.name;
+        EXPECT_EQ(IsMonochromeToneCatalogMaterial(m), c.monochrome) << c.name;
+        EXPECT_EQ(IsGradationToneCatalogMaterial(m), c.gradation) << c.name;
+    }
+    EXPECT_FALSE(IsMonochromeToneCatalogMaterial(std::shared_ptr<ZTCatalogMaterial>()));
+    EXPECT_FALSE(IsGradationToneCatalogMaterial(std::shared_ptr<ZTCatalogMaterial>()));
+    EXPECT_TRUE(GetCatalogSystemTags(std::shared_ptr<ZTCatalogMaterial>()).empty());
 }
 
 TEST_F(CatalogMaterialTest, RemovingAPackageRecyclesItButNeverAMember) {

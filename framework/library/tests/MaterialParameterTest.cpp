@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElementScheme.h"
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/library/material/ZTMaterial.h"
@@ -179,6 +181,55 @@ TEST_F(MaterialParameterTest, WriteAndReadHooksStartWithAnEmptyQueueAndSeeTheirF
     light->Unload(0);
     EXPECT_TRUE(g_calls.empty());
     EXPECT_FALSE(light->GetIntParameter(900, mark));
+}
+
+TEST_F(MaterialParameterTest, TheEntryPointsDropWhatTheRowHadQueuedBeforeTheHook) {
+    const auto file = dbtest::FileInRoot("queued.db");
+    RecordingFactory factory("a");
+    struct Case {
+        const char* name;
+        bool write;
+    } const cases[] = {{"written", true}, {"read", false}};
+    for (const auto& c : cases) {
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        ZTDBTable table;
+        db.OpenTable(table, S("Material"));
+        ZTDBTableRow row;
+        ASSERT_TRUE(table.AddRow(row)) << c.name;
+        // A stale write left in the queue would add its column when the hook runs the queue.
+        row.SetValue(S("Stale"), int32_t(1));
+        if (c.write) factory.OnMaterialWritten(nullptr, db, row, 3);
+        else factory.OnMaterialRead(nullptr, db, row, 1);
+        row.WriteValues();
+        db.Close();
+        EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT COUNT(*) FROM pragma_table_info('Material') WHERE name = 'Stale';"),
+                  "0\n")
+            << c.name;
+    }
+    factory.OnMaterialUnloaded(nullptr);
+    factory.OnMaterialTablesDeclared(nullptr);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.write3", "a.read1", "a.release", "a.declare"}));
+}
+
+TEST_F(MaterialParameterTest, WithNoFactoryEveryNoticeReturnsAtOnce) {
+    const auto file = dbtest::FileInRoot("none.db");
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 0);
+    ZTDBTable table;
+    db.OpenTable(table, S("Material"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(table.AddRow(row));
+    row.SetValue(S("Kept"), int32_t(5));
+    NotifyMaterialWritten(nullptr, db, row, 0);
+    NotifyMaterialRead(nullptr, db, row, 0);
+    NotifyMaterialUnloaded(nullptr);
+    NotifyMaterialTablesDeclared(nullptr);
+    // No factory ran, so nothing dropped the queue either.
+    row.WriteValues();
+    db.Close();
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT Kept FROM Material;"), "5\n");
+    EXPECT_TRUE(g_calls.empty());
 }
 
 } // namespace

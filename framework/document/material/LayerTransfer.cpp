@@ -1,0 +1,212 @@
+#include "framework/document/material/LayerTransfer.h"
+
+#include <vector>
+
+#include "framework/document/canvas/ZTCanvas.h"
+#include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/canvas/ZTThumbnail.h"
+#include "framework/document/parameters/ZTGradationFillLayerUtility.h"
+#include "framework/document/parameters/ZTMaskLayerUtility.h"
+#include "framework/document/parameters/ZTProjectParameterManager.h"
+#include "framework/document/parameters/ZTVectorLayerUtility.h"
+#include "framework/document/render/ZTMipmap.h"
+#include "framework/document/vector/ZTVectorCut.h"
+#include "framework/document/vector/ZTVectorIntersect.h"
+#include "framework/document/vector/ZTVectorManager.h"
+#include "framework/document/vector/ZTVectorObject.h"
+#include "framework/raster/ZTVOffscreen.h"
+
+namespace Zantor {
+
+namespace {
+
+// The render state word that a copy starts without unless asked to keep it.
+constexpr uint32_t kLayerUpdateStateWord = 2110;
+
+SRect Moved(SRect rect, const SPoint& by, int32_t sign) {
+    rect.Offset(sign * by.x, sign * by.y);
+    return rect;
+}
+
+// An empty image of the layer's file laid out for w x h: one bit deep like a two-colour source, else like it.
+std::shared_ptr<ZTVOffscreen> EmptyLike(const std::shared_ptr<ZTLayer>& owner, const ZTVOffscreen& source, int32_t w,
+                                        int32_t h, bool oneBit, bool gray) {
+    auto image = ZTVOffscreen::CreateElement(owner);
+    if (oneBit) {
+        if (gray) image->InitGray1Bit(w, h);
+        else image->InitAlpha1Bit(w, h);
+        image->CopyInitColor(source);
+    } else {
+        image->InitLike(w, h, source);
+    }
+    return image;
+}
+
+// One image of a layer and how it is attached, moved and told apart from the other.
+struct ImageSide {
+    bool mask;
+    std::shared_ptr<ZTVOffscreen> Get(const ZTLayer& layer) const {
+        return mask ? layer.GetMaskOffscreen() : layer.GetRenderOffscreen();
+    }
+    SPoint Origin(const ZTLayer& layer) const {
+        return mask ? layer.GetMaskOffscreenOrigin() : layer.GetRenderOffscreenOrigin();
+    }
+};
+
+void CopyImage(const std::shared_ptr<ZTLayer>& d, int32_t x, int32_t y, const std::shared_ptr<ZTLayer>& s,
+               const SRect& rect, bool whole, bool rectOnly, const ImageSide side) {
+    auto from = side.Get(*s);
+    if (!from) return;
+    const SPoint origin = side.Origin(*s);
+    if (whole) {
+        auto image = ZTVOffscreen::CreateElement(d);
+        image->InitAs(*from);
+        if (side.mask) {
+            d->SetMaskOffscreen(image, s->TestTypeFlags(LayerBits::kTypeMaskOwn) != 0);
+            d->SetMaskShown(s->IsMaskShown());
+            const SPoint base{d->GetOffset().x + d->GetMaskOffset().x, d->GetOffset().y + d->GetMaskOffset().y};
+            d->SetMaskOffscreenOffset(x + origin.x - base.x, y + origin.y - base.y);
+            UpdateLayerPreviewMaskState(d);
+        } else {
+            d->SetRenderOffscreen(image, s->TestTypeFlags(LayerBits::kTypeRenderOwn) != 0);
+            d->SetRenderOffscreenOffset(x + origin.x - d->GetOffset().x, y + origin.y - d->GetOffset().y);
+            if (IsLayerPreviewColorTypeInUse(d)) SetLayerUsePreviewColorType(d, 1);
+        }
+        return;
+    }
+    const SRect local = Moved(rect, origin, -1);
+    auto to = side.Get(*d);
+    if (rectOnly) {
+        ZTVOffscreen::CopyRect(to.get(), x, y, local.right - local.left, local.bottom - local.top, from.get(),
+                               local.left, local.top, 0);
+        return;
+    }
+    if (!to) return;
+    SRect bounds{0, 0, 0, 0};
+    if (!from->GetAlphaBounds(bounds, nullptr)) bounds = local;
+    if (IsRectInsideRect(bounds, local)) bounds = local;
+    else if (!(bounds == local)) to->Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
+    ZTVOffscreen::CopyRect(to.get(), x, y, bounds.right - bounds.left, bounds.bottom - bounds.top, from.get(),
+                           bounds.left, bounds.top, 0);
+    if (side.mask) d->MoveMaskOffscreenOffset(bounds.left - local.left, bounds.top - local.top);
+    else d->MoveRenderOffscreenOffset(bounds.left - local.left, bounds.top - local.top);
+}
+
+void LimitToArea(const std::shared_ptr<ZTVOffscreen>& image, const std::shared_ptr<ZTVOffscreen>& area, int32_t x,
+                 int32_t y, const SPoint& origin) {
+    if (!image) return;
+    ZTVOffscreen::ApplyMask(image.get(), area.get(), x - origin.x, y - origin.y);
+    ZTVOffscreen::DiscardUniformBlocks(image.get());
+}
+
+void CollectObjects(ZTVectorObject* first, std::vector<ZTVectorObject*>& out) {
+    for (ZTVectorObject* o = first; o; o = o->GetNextLink()) out.push_back(o);
+}
+
+} // namespace
+
+std::shared_ptr<ZTLayer> DuplicateLayer(const std::shared_ptr<ZTCanvas>& target, const std::shared_ptr<ZTLayer>& source,
+                                        bool keep, const std::shared_ptr<void>& firstOwner,
+                                        const std::shared_ptr<void>& secondOwner) {
+    if (!target || !source) return nullptr;
+    const int32_t w = target->GetWidthInPixels(), h = target->GetHeightInPixels();
+    const SLayerColorType color = source->GetEffectiveColorType();
+    auto layer = ZTLayer::Create(target);
+    if (!layer) return nullptr;
+    layer->CopyAttributesFrom(*source);
+    if (auto render = source->GetRenderOffscreen()) {
+        const bool oneBit = color.index == 2;
+        auto image = EmptyLike(layer, *render, w, h, oneBit, color.black != 0 && color.white != 0);
+        layer->SetRenderOffscreen(image, source->TestTypeFlags(LayerBits::kTypeRenderOwn) != 0);
+    }
+    if (auto mask = source->GetMaskOffscreen()) {
+        auto image = EmptyLike(layer, *mask, w, h, mask->IsOneBitPerChannel(), false);
+        layer->SetMaskOffscreen(image, source->TestTypeFlags(LayerBits::kTypeMaskOwn) != 0);
+        layer->SetMaskShown(source->IsMaskShown());
+    }
+    auto info = std::make_shared<ZTLayerCopyParameterInfo>(layer, source);
+    // The record's second slot carries only a map of bank item UUIDs, which a material copy has none of.
+    if (firstOwner && secondOwner) info->SetReferences(firstOwner, nullptr);
+    else if (firstOwner) info->SetFirstReference(firstOwner);
+    ZTProjectParameterManager::BroadcastCopyLayerParameters(info);
+    uint32_t state = 0;
+    if (!keep && layer->GetParameterUInt(kLayerUpdateStateWord, state) && state != 0)
+        layer->SetParameterUInt(kLayerUpdateStateWord, 0);
+    layer->SetLayerColorType(color);
+    if (layer->GetRenderOffscreen()) {
+        layer->RefreshThumbnail();
+        if (auto t = layer->GetRenderThumbnail()) t->SetCanvasSize(w, h);
+    }
+    if (layer->GetMaskOffscreen()) {
+        layer->RefreshMaskThumbnail();
+        if (auto t = layer->GetMaskThumbnail()) t->SetCanvasSize(w, h);
+    }
+    return layer;
+}
+
+void CopyLayerImage(const std::shared_ptr<ZTLayer>& destination, int32_t x, int32_t y,
+                    const std::shared_ptr<ZTLayer>& source, const SRect& rect, bool wholeRender, bool wholeMask,
+                    bool rectOnly) {
+    if (!destination || !source) return;
+    CopyImage(destination, x, y, source, rect, wholeRender, rectOnly, ImageSide{false});
+    CopyLayerMask(destination, x, y, source, rect, wholeMask, rectOnly);
+}
+
+void CopyLayerMask(const std::shared_ptr<ZTLayer>& destination, int32_t x, int32_t y,
+                   const std::shared_ptr<ZTLayer>& source, const SRect& rect, bool whole, bool rectOnly) {
+    if (!destination || !source) return;
+    CopyImage(destination, x, y, source, rect, whole, rectOnly, ImageSide{true});
+}
+
+void CopyVectorFolderMask(const std::shared_ptr<ZTLayer>& destination, int32_t x, int32_t y,
+                          const std::shared_ptr<ZTLayer>& source, const SRect& rect) {
+    if (!destination || !source) return;
+    const SRect local = Moved(rect, source->GetMaskOffscreenOrigin(), 1);
+    const int32_t w = local.right - local.left, h = local.bottom - local.top;
+    auto mask = destination->GetMaskOffscreen();
+    ZTVOffscreen::CopyRect(mask.get(), x, y, w, h, source->GetMaskOffscreen().get(), local.left, local.top, 0);
+    auto from = GetComicFrameLineMipmap(source);
+    auto to = GetComicFrameLineMipmap(destination);
+    auto base = from ? from->GetBaseLevel() : nullptr;
+    if (!to || !base || !mask) return;
+    auto image = ZTVOffscreen::CreateElement(destination);
+    image->InitLike(mask->GetWidth(), mask->GetHeight(), *base);
+    ZTVOffscreen::CopyRect(image.get(), x, y, w, h, base.get(), local.left, local.top, 0);
+    to->ResetToBase(image);
+}
+
+void TrimLayerToArea(const std::shared_ptr<ZTLayer>& layer, const std::shared_ptr<ZTVOffscreen>& area, int32_t x,
+                     int32_t y, const SRect& areaRect, int32_t canvasWidth, int32_t canvasHeight) {
+    if (!layer || !area) return;
+    if (layer->TestTypeFlags(LayerBits::kTypeRenderOwn)) {
+        LimitToArea(layer->GetRenderOffscreen(), area, x, y, layer->GetRenderOffscreenOrigin());
+    } else if (auto vectors = GetLayerVectorManager(layer)) {
+        ZTVectorCut cut;
+        cut.GetIntersect()->SetMask(area, x - layer->GetOffset().x, y - layer->GetOffset().y, areaRect);
+        std::vector<ZTVectorObject*> all, outside;
+        CollectObjects(vectors->FirstStroke(), all);
+        CollectObjects(vectors->FirstFill(), all);
+        for (ZTVectorObject* object : all)
+            if (!cut.GetIntersect()->IsObjectInside(*object, 1)) outside.push_back(object);
+        const int32_t keepInside = 1;
+        if (!outside.empty()) cut.CutByArea(outside, keepInside);
+    } else if (!layer->IsFolder() && !layer->GetMaskOffscreen()) {
+        auto mask = ZTVOffscreen::CreateElement(layer);
+        mask->InitAs(*area);
+        mask->SetInitColor(ZTVInitColorData{});
+        layer->SetMaskOffscreen(mask, true);
+        layer->SetMasking(false);
+        layer->SetSelectBit8(true);
+        layer->SetMaskOffscreenOffset(0, 0);
+        layer->SetMaskOffset(x - layer->GetOffset().x, y - layer->GetOffset().y);
+        bool changed = false;
+        layer->ResizeOffscreensToCanvas(canvasWidth, canvasHeight, changed);
+        layer->BuildMipmaps(SRect{0, 0, canvasWidth, canvasHeight}, false);
+        return;
+    }
+    if (layer->TestTypeFlags(LayerBits::kTypeMaskOwn))
+        LimitToArea(layer->GetMaskOffscreen(), area, x, y, layer->GetMaskOffscreenOrigin());
+}
+
+} // namespace Zantor
