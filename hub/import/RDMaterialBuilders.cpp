@@ -68,6 +68,15 @@ std::shared_ptr<ZTVOffscreen> DrawPicture(const ZTPiece& picture) {
     return image;
 }
 
+// An image-material layer placed into a new material keeps an undrawn picture: it is drawn, and the canvas's
+// composite with it, before the material's picture is taken.
+void DrawPlacedImageLayer(const std::shared_ptr<ZTMaterial>& material) {
+    const auto top = GetLayerMaterialTopLayer(material);
+    if (!top || !IsResizableImageLayer(top) || !top->GetRenderOffscreen()) return;
+    ResizableDrawToRenderOffscreen(top, top->GetRenderOffscreen()->GetBounds(), nullptr);
+    if (const auto canvas = GetLayerMaterialCanvas(material)) canvas->RenderMipmap(false);
+}
+
 // The category the model's system tags give, written into its package and rows; the material stands without it.
 void RefreshCategory(const std::shared_ptr<ZTMaterialManager>& manager, const std::shared_ptr<ZTMaterialModel>& model) {
     try {
@@ -192,6 +201,7 @@ int32_t BuildLayerMaterial(const std::shared_ptr<ZTMaterialManager>& manager, co
         source.colorKind = canvas->GetChannelBytes();
         const auto material = CreateLayerMaterialFromLayers(materialPath, kContentTypeLayer, source);
         if (!material) return kBuildFailed;
+        DrawPlacedImageLayer(material);
         if (!build.WriteThumbnail(MakeLayerMaterialPicture(material))) return kBuildFailed;
         SetLayerMaterialFit(material, converted ? kFitConverted : singleImage ? kFitSingleImage : kFitLayers);
 

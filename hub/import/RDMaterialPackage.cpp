@@ -168,6 +168,8 @@ std::shared_ptr<ZTMaterialModel> RegisterMaterialPackage(
     AppendTexts(info.folderTags, folderTags);
     AppendTexts(info.systemTags, systemTags);
     info.typeVersion = std::make_shared<ZTString>(typeVersion);
+    // The material lists leave out rows without a kind: the builder's category stands until a refresh.
+    if (!info.materialKind || IsEmpty(*info.materialKind)) info.materialKind = std::make_shared<ZTString>(category);
     if (!catalog.WriteCatalogInfo(info, key) || !catalog.SavePacked()) return nullptr;
     return manager->AddMaterial(packagePath, info, 1, 0, 0, 1, 0, 0, notify);
 }
@@ -199,7 +201,11 @@ bool RDPackageBuild::Begin(const ZTString& baseFolder) {
 }
 
 void RDPackageBuild::MakeMaterialFilePath(ZTString& out, const ZTString& extension) {
-    MakeUniquePath(out, m_dataPath, ZTString("material"), extension);
+    out = m_dataPath;
+    AppendPath(out, ZTString("material"));
+    AppendExtension(out, extension);
+    // A fresh package's "data" is empty: the plain name is free unless something was put there first.
+    if (PathExists(out)) MakeUniquePath(out, m_dataPath, ZTString("material"), extension);
     m_created->push_back(std::make_shared<ZTString>(out));
     m_dataFiles->push_back(std::make_shared<ZTString>(out));
 }

@@ -459,7 +459,9 @@ std::shared_ptr<ZTLayer> RasterizeLayer(const std::shared_ptr<ZTCanvas>& canvas,
     const SRect placement{origin.x, origin.y, origin.x + pixels->GetWidth(), origin.y + pixels->GetHeight()};
     auto image = CreateResizableImageLayer(canvas, canvas->GetWidthInPixels(), canvas->GetHeightInPixels(), pixels,
                                            placement, 0, canvas->GetWidthInPixels(), canvas->GetHeightInPixels());
-    if (image) image->SetName(layer->GetName());
+    if (!image) return nullptr;
+    image->SetName(layer->GetName());
+    ResizableDrawToRenderOffscreen(image, SRect{0, 0, canvas->GetWidthInPixels(), canvas->GetHeightInPixels()}, nullptr);
     return image;
 }
 
