@@ -284,3 +284,134 @@ TEST_F(MaterialRoads, AThrowingConversionStillEndsTheKind) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace importtest;
+
+class MaterialImportFailures : public MaterialRoads {
+protected:
+    // The uuid folders below the material folder's two drawn levels.
+    std::vector<std::string> PackageFolders() const {
+        std::vector<std::string> out;
+        for (const auto& first : fs::directory_iterator(material))
+            if (first.is_directory() && first.path().filename().string().size() == 2)
+                for (const auto& second : fs::directory_iterator(first.path()))
+                    for (const auto& package : fs::directory_iterator(second.path())) out.push_back(package.path());
+        return out;
+    }
+    std::string RowCount() const {
+        return Rows("SELECT count(*) FROM sqlite_master WHERE name = 'MaterialModifier';\n") == "0\n"
+                   ? "0\n"
+                   : Rows("SELECT count(*) FROM MaterialModifier;\n");
+    }
+};
+
+TEST_F(MaterialImportFailures, ASideFileThatCannotBeCopiedFailsTheBuildAndLeavesNoPackage) {
+    Sources({"obj|" + source + "/a/box.obj", "obj|" + source + "/b/car_t.obj"});
+    fs::create_directories(source + "/b/car.bmp");
+    RD3DCollectionConvert convert;
+    EXPECT_EQ(Run(convert, Texts({"obj"})), 0) << "the walk stops at the failed build";
+    const auto folders = PackageFolders();
+    ASSERT_EQ(folders.size(), 1u) << "the failed package's folder is taken away whole";
+    EXPECT_EQ(Packages(), folders) << "the earlier material stays";
+    EXPECT_EQ(Materials(), "box|other_3dmodel|1|1|3DItem|Earlier:Kind:a\n");
+    EXPECT_FALSE(fs::exists(source + "/b/preConversion_car_t.pcf"));
+    EXPECT_TRUE(fs::exists(source + "/a/preConversion_box.pcf"));
+}
+
+TEST_F(MaterialImportFailures, ACatalogLockedByAnotherProcessLeavesNoPackageAndNoRow) {
+    Picture(source + "/one/first.png", 64, 32);
+    RDTAMaterialConvert convert;
+    ASSERT_EQ(convert.Convert(manager, nullptr, Win(source + "/one"), Texts({"Earlier"}), Texts({"png"}), 0, 1, 0, 0,
+                              0, nullptr),
+              1);
+    Picture(source + "/two/second.png", 64, 32);
+    // The holder is the catalog lock's child of the cloud content tests.
+    testkit::ChildProcess holder("MaterialCatalogLockHolder");
+    ASSERT_EQ(holder.Expect(), "held");
+    EXPECT_EQ(convert.Convert(manager, nullptr, Win(source + "/two"), Texts({"Earlier"}), Texts({"png"}), 0, 1, 0, 0,
+                              0, nullptr),
+              0);
+    holder.Send("release");
+    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_EQ(PackageFolders().size(), 1u);
+    EXPECT_EQ(RowCount(), "1\n");
+    EXPECT_EQ(Materials(), "first|image|0|1|Resizable|Earlier\n");
+    EXPECT_FALSE(fs::exists(source + "/two/preConversion_second.pcf"));
+}
+
+TEST_F(MaterialImportFailures, APictureTheImageLayerCannotReadFailsAndAMissingPluginFails) {
+    ziptest::WriteFile(source + "/bad.png", "not a picture at all");
+    RDTAMaterialConvert convert;
+    EXPECT_EQ(Run(convert, Texts({"png"})), 0);
+    fs::remove(source + "/bad.png");
+    Sources({"tone|" + source + "/t.tne|t"});
+    EXPECT_EQ(Run(convert, convert.GetToneExtensions()), 0) << "no plug-in takes the tone";
+    EXPECT_TRUE(PackageFolders().empty());
+    EXPECT_EQ(RowCount(), "0\n");
+}
+
+class PreConversionMarkers : public MaterialRoads {
+protected:
+    std::string MarkerPath() const { return source + "/preConversion_cover.pcf"; }
+    int32_t Convert() {
+        RDTAMaterialConvert convert;
+        return Run(convert, Texts({"png"}));
+    }
+    // cmp's answer on the marker against the text's UTF-8 bytes written by Python.
+    std::string CompareWithUtf8(const std::string& text) {
+        const auto lines = Python("import subprocess, sys\nm, t = sys.stdin.read().split('\\n')[:2]\n"
+                                  "open(m + '.expected', 'wb').write(t.encode('utf-8'))\n"
+                                  "print(subprocess.run(['cmp', m, m + '.expected']).returncode)\n",
+                                  {MarkerPath(), text});
+        return lines.empty() ? "?" : lines[0];
+    }
+};
+
+TEST_F(PreConversionMarkers, ASecondRunReplacesTheMarkerWholeInUtf8WithoutAMark) {
+    Picture(source + "/cover.png", 200, 100);
+    ziptest::WriteFile(MarkerPath(), std::string(2000, 'x'));
+    ASSERT_EQ(Convert(), 1);
+    ASSERT_EQ(Packages().size(), 1u);
+    EXPECT_EQ(CompareWithUtf8(U(Win(Packages()[0]))), "0") << "no tail of the longer old text, no mark";
+    EXPECT_TRUE(IsFileHidden(Win(MarkerPath())));
+    EXPECT_EQ(PictureAt(Packages()[0] + "/thumbnail/thumbnail.png").substr(0, 7), "201 101")
+        << "a picture inside the box keeps its size";
+    for (const auto& e : fs::directory_iterator(source))
+        EXPECT_EQ(e.path().filename().string().find(".saving"), std::string::npos) << "no side file stays";
+}
+
+TEST_F(PreConversionMarkers, ALinkPlantedAtTheMarkersNameIsReplacedNotFollowed) {
+    Picture(source + "/cover.png", 20, 10);
+    ziptest::WriteFile(root + "/victim.txt", "keep");
+    fs::create_symlink(root + "/victim.txt", MarkerPath());
+    ASSERT_EQ(Convert(), 1);
+    EXPECT_EQ(ziptest::ReadFile(root + "/victim.txt"), "keep");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(MarkerPath())));
+    ASSERT_EQ(Packages().size(), 1u);
+    EXPECT_EQ(Marker("preConversion_cover.pcf"), U(Win(Packages()[0])));
+}
+
+TEST_F(PreConversionMarkers, AReadOnlySourceGetsNoMarkerAndIsStillConverted) {
+    Picture(source + "/cover.png", 20, 10);
+    SetFileReadOnly(Win(source + "/cover.png"), true);
+    EXPECT_EQ(Convert(), 1);
+    EXPECT_EQ(Packages().size(), 1u);
+    EXPECT_FALSE(fs::exists(MarkerPath()));
+}
+
+TEST_F(PreConversionMarkers, AnEmptyTextGivesAnEmptyHiddenFileAndAMissingSourceNothing) {
+    ziptest::WriteFile(source + "/p.mpz", "page");
+    RDVandrelMaterialConvert::WritePreConversionFile(Win(source + "/p.mpz"), ZTString(), 0);
+    EXPECT_EQ(ziptest::ReadFile(source + "/preConversion.pcf"), "");
+    EXPECT_TRUE(IsFileHidden(Win(source + "/preConversion.pcf")));
+    RDVandrelMaterialConvert::WritePreConversionFile(Win(source + "/gone.tne"), Z("x"), 1);
+    EXPECT_FALSE(fs::exists(source + "/preConversion_gone.pcf"));
+    fs::create_directories(source + "/preConversion_dir.pcf");
+    ziptest::WriteFile(source + "/dir.tne", "t");
+    RDVandrelMaterialConvert::WritePreConversionFile(Win(source + "/dir.tne"), Z("x"), 1);
+    EXPECT_TRUE(fs::is_directory(source + "/preConversion_dir.pcf")) << "a folder at the name is left alone";
+}
+
+} // namespace
