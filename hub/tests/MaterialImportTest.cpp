@@ -415,3 +415,31 @@ TEST_F(PreConversionMarkers, AnEmptyTextGivesAnEmptyHiddenFileAndAMissingSourceN
 }
 
 } // namespace
+
+#include "framework/library/document/ThumbnailImage.h"
+#include "framework/raster/ZTVOffscreen.h"
+
+namespace {
+
+using namespace importtest;
+
+struct SThumbnailCase {
+    int32_t width, height;
+    const char* written;
+};
+
+TEST_F(MaterialRoads, ThumbnailsAreFittedIntoTheBoxKeepingTheirAspect) {
+    const SThumbnailCase cases[] = {{1000, 500, "300 150"}, {500, 1000, "150 300"}, {200, 100, "200 100"},
+                                    {300, 300, "300 300"},  {1000, 1, "300 1"},     {3, 2000, "1 300"},
+                                    {999, 500, "300 150"},  {1001, 500, "300 150"}};
+    for (const auto& c : cases) {
+        auto image = ZTVOffscreen::Create();
+        image->InitColor(c.width, c.height, 1);
+        const std::string path = root + "/thumb.png";
+        ASSERT_EQ(WriteThumbnailImage(Win(path), 300, 300, image), 1) << c.width << "x" << c.height;
+        EXPECT_EQ(PictureAt(path).substr(0, std::string(c.written).size()), c.written) << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(WriteThumbnailImage(Win(root + "/none.png"), 300, 300, nullptr), 0);
+}
+
+} // namespace
