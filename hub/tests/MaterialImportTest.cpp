@@ -443,3 +443,60 @@ TEST_F(MaterialRoads, ThumbnailsAreFittedIntoTheBoxKeepingTheirAspect) {
 }
 
 } // namespace
+
+#include "framework/document/canvas/ZTCanvas.h"
+#include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
+#include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
+
+namespace {
+
+using namespace importtest;
+
+TEST_F(MaterialImportTest, ContentLayersLeaveOutKindsWithoutContentAndWhatASelectedFolderHolds) {
+    const auto canvas = ZTCanvas::Create(nullptr);
+    auto* handle = new ZTWrapCanvas(canvas);
+    const auto* canvases = GetCanvasFunctionsForPlugIn();
+    const auto* layers = GetLayerFunctionsForPlugIn();
+    ASSERT_EQ(canvases->Setup(handle, 64, 48, 0, 72.0, 1), 1);
+    ZTWrapLayer* root = canvases->GetRootFolder(handle);
+    std::vector<ZTWrapLayer*> made;
+    const auto layer = [&](ZTWrapLayer* folder, const char16_t* name) {
+        made.push_back(layers->CreateLayer(folder, -1, name, int32_t(std::u16string_view(name).size()), 0, 0, 0, 1, 1));
+        return made.back();
+    };
+    const auto folder = [&](const char16_t* name) {
+        made.push_back(layers->CreateFolder(root, -1, name, int32_t(std::u16string_view(name).size()), 0));
+        return made.back();
+    };
+    layer(root, u"a");
+    ZTWrapLayer* selected = folder(u"F");
+    layer(selected, u"b");
+    layer(folder(u"G"), u"c");
+    made.push_back(CreateSelectAreaLayer(root, -1, u"s", 1, 0, 0));
+    made.push_back(CreateDefaultMonochromeFillLayer(root, -1));
+    PlugInLayerOf(selected)->SetSelected(true);
+
+    const auto names = [](const RDLayerList& list) {
+        std::string out;
+        for (const auto& l : list) out += (out.empty() ? "" : ",") + (IsEmpty(l->GetName()) ? std::string("^") : U(l->GetName()));
+        return out;
+    };
+    RDLayerList tree;
+    RDVandrelMaterialConvert::CollectLayers(tree, canvas->GetLayerManager()->GetRoot());
+    EXPECT_EQ(tree.size(), 8u) << names(tree) << ": the whole tree in pre-order, the root first";
+    EXPECT_EQ(U(tree[2]->GetName()), "F");
+    EXPECT_EQ(U(tree[3]->GetName()), "b");
+    RDLayerList content;
+    RDVandrelMaterialConvert::CollectContentLayers(content, canvas->GetLayerManager());
+    EXPECT_EQ(names(content), "a,F,G,c") << "not the root, the selection, the fill, nor b below the selected F";
+    RDLayerList none;
+    RDVandrelMaterialConvert::CollectContentLayers(none, nullptr);
+    EXPECT_TRUE(none.empty());
+    for (ZTWrapLayer* h : made) ReleaseWrapper(h);
+    ReleaseWrapper(root);
+    ReleaseWrapper(handle);
+}
+
+} // namespace
