@@ -500,3 +500,40 @@ TEST_F(MaterialImportTest, ContentLayersLeaveOutKindsWithoutContentAndWhatASelec
 }
 
 } // namespace
+
+namespace {
+
+using namespace importtest;
+
+// The side files a model takes, named by its title, each model described by an information file whose picture
+// stands beside it (so nothing is captured): name, then the files of its package's "data".
+TEST_F(MaterialRoads, AModelsSidePicturesAreFoundByItsTitle) {
+    Sources({"info|" + source + "/f1/info.mfd|16|f1|ab_lp_t.obj", "obj|" + source + "/f1/ab_lp_t.obj",
+             "info|" + source + "/f2/info.mfd|16|f2|ab_lp_t.obj", "obj|" + source + "/f2/ab_lp_t.obj",
+             "info|" + source + "/f3/info.mfd|16|f3|car_t.obj", "obj|" + source + "/f3/car_t.obj",
+             "info|" + source + "/f4/info.mfd|16|f4|_t.obj", "obj|" + source + "/f4/_t.obj",
+             "info|" + source + "/f5/info.mfd|16|f5|a_t.obj", "obj|" + source + "/f5/a_t.obj"});
+    for (const char* picture : {"f1/ab.jpg", "f1/other.png", "f2/ab_lp.bmp", "f2/ab.jpg", "f3/x.png", "f4/_t.bmp",
+                                "f5/a.jpg", "f1/icon.jpg", "f2/icon.jpg", "f3/icon.jpg", "f4/icon.jpg", "f5/icon.jpg"})
+        Picture(source + "/" + picture, 4, 4);
+    ziptest::WriteFile(source + "/f3/notes.txt", "not a picture");
+    RD3DCollectionConvert convert;
+    ASSERT_EQ(Run(convert, convert.GetMaterialInfoNames(), 1, 1), 1);
+    std::vector<std::string> seen;
+    for (const auto& p : Packages()) {
+        ZTCatalogData data;
+        const ZTString folder = Win(p);
+        SCatalogInfo info;
+        ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+        ASSERT_TRUE(InitCatalogInfo(info) && data.ReadCatalogInfo(info, ZTString()));
+        std::string line = U(*info.name) + ":";
+        for (const auto& f : FilesBelow(p + "/data")) line += " " + f;
+        seen.push_back(line);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"f1: ab.jpg ab_lp_t.obj", "f2: ab_lp.bmp ab_lp_t.obj",
+                                              "f3: car_t.obj icon.jpg x.png", "f4: material.3dmodel",
+                                              "f5: a.jpg a_t.obj"}));
+}
+
+} // namespace
