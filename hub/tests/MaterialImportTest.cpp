@@ -537,3 +537,39 @@ TEST_F(MaterialRoads, AModelsSidePicturesAreFoundByItsTitle) {
 }
 
 } // namespace
+
+#include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/tags/FolderTagDefaultTrees.h"
+
+namespace {
+
+using namespace importtest;
+
+TEST_F(MaterialRoads, RegisteredFolderTagsNameEveryTagTheWalkBuilds) {
+    ZTFolderTagTrees defaults;
+    BuildDefaultMaterialFolderTagTrees(defaults);
+    manager->SetFolderTagTrees(defaults);
+    SyncMaterialFolderTagTrees(manager, false, true);
+    ASSERT_TRUE(AddImportFolderTags(manager, 0x180086));
+    SyncMaterialFolderTagTrees(manager, false, true);
+    Picture(root + "/dots.png", 8, 8);
+    Sources({"tone|" + source + "/x/y/f.tne|f"});
+    PlugIn("tone", "tne", {"raster dots " + root + "/dots.png"});
+    StartPlugIns();
+    RDTAMaterialConvert convert;
+    const auto tagPath = convert.GetToneTagPath();
+    ASSERT_EQ(U(*tagPath->at(0)) + ":" + U(*tagPath->at(1)), "Tessard:トーン");
+    ASSERT_EQ(convert.Convert(manager, nullptr, Win(source), tagPath, convert.GetToneExtensions(), 0,
+                              convert.FirstFixedFlag(), 0, 0, 1, nullptr),
+              1);
+    EXPECT_TRUE(manager->FindFolderTagItemByPath(Z("Tessard:トーン:x:y"))) << "the source's folders became tags";
+    EXPECT_EQ(Materials(), "f|image|0|1|Resizable|Tessard:トーン:x:y\n");
+    // A tag path that names no tag fails the run before anything is written.
+    RDTAMaterialConvert other;
+    EXPECT_EQ(other.Convert(manager, nullptr, Win(source), Texts({"Nowhere"}), other.GetToneExtensions(), 0, 0, 0, 0, 1,
+                            nullptr),
+              0);
+    EXPECT_EQ(Packages().size(), 1u);
+}
+
+} // namespace
