@@ -279,7 +279,7 @@ public:
     bool ShowPage(int32_t page) { return ShowPageKind(page) != 0; }
     void OpenAddress(const ZTString& address);
     bool ConfirmQuitCloudSettings() { return true; }
-    bool ConfirmQuitCloudSync() { return true; }
+    bool ConfirmQuitCloudSync() { return QueryQuit() != 0; }
     bool CleanUpBeforeQuit() { return true; }
     void SetPageModal(int32_t flag) { m_modal = flag; }
     void SignInAndReload(int32_t page) { Login(page); }
@@ -424,6 +424,17 @@ public:
     int32_t AddCloudContentMaterial(const ZTString& contentId, const ZTString& ptype, const ZTString& catalogUuid,
                                     const ZTString& items, int32_t character, int32_t ownList);
 
+    // Cloud requests from outside the area and the quit check (bodies in RDInfoAreaCloudRequests.cpp). The
+    // menu's download and upload of everything; one registered package's folder; one catalog uuid (a
+    // placeholder downloads even with synchronisation off; askFlag 1 needs material synchronisation).
+    void SyncAllCloudData();
+    void SyncCloudItem(const ZTString& itemPath);
+    void DownloadCloudItem(const ZTString& catalogUuid, int32_t askFlag);
+    // 1 lets the hub quit, 0 keeps it open (running jobs, declined questions, queued pending updates).
+    int32_t QueryQuit();
+    // 1 to go ahead with a cloud settings change, 0 declined.
+    int32_t ConfirmCloudSyncRun();
+
     // The kind last asked of ShowPage, the address last asked of OpenAddress.
     int32_t GetShownPage() const noexcept { return m_shownKind; }
     const ZTString& GetOpenedAddress() const noexcept { return m_address; }
@@ -544,6 +555,16 @@ private:
     void SwitchPage(int32_t kind, const ZTString& address);
     void ShowServiceAddress(int32_t kind, const ZTString& address);
     void ShowLocalPage(int32_t kind, const ZTString& name);
+
+    // The question asked while the preference reads nonzero: 1 when accepted (the ticked box then stops
+    // it for good) or not asked, 0 declined.
+    static int32_t AskGuardedQuestion(const char* preferenceKey, uint32_t id, int32_t buttons, uint32_t accepted);
+    // True when a sign-in gave a token without showing a page instead.
+    bool SignedInForJobs();
+    // The cloud jobs stopped, and waited for in the wait dialog while one still runs (timers 4001, 4002).
+    void StopCloudJobsAndWait(ZTJobManagementController& jobs);
+    // The folder holds a package that the document or the material catalog has a row for.
+    bool IsRegisteredPackageFolder(const ZTString& path) const;
 
     // The dispatcher's connections on the current page view, cut when it is replaced.
     std::vector<boost::signals2::connection> m_pageConnections;
