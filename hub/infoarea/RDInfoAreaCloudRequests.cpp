@@ -18,6 +18,7 @@
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/settings/ZTPreference.h"
 #include "framework/ui/app/ZTAlertWindow.h"
+#include "hub/infoarea/RDInfoAreaConfig.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDServiceState.h"
@@ -36,16 +37,6 @@ constexpr const char* kPausedCloudJobsKey = "pausecloudsyncjobconfirmation";
 constexpr const char* kSettingChangeKey = "runcloudsyncconfirmation";
 // The material catalog's path type of a cloud placeholder.
 constexpr int32_t kPlaceholderPathType = 403;
-
-std::shared_ptr<SAppConfig> LoadedConfig() {
-    std::shared_ptr<SAppConfig> config;
-    try {
-        LoadAppConfig(config);
-    } catch (const ZTException&) {
-        config.reset();  // unreadable settings count as none
-    }
-    return config;
-}
 
 uint32_t Alert(uint32_t id, int32_t buttons, int32_t icon, uint32_t options) {
     return ShowResourceAlert(id, buttons, icon, options, GetHubModule());
@@ -100,7 +91,7 @@ void RDInfoAreaController::StopCloudJobsAndWait(ZTJobManagementController& jobs)
 void RDInfoAreaController::SyncAllCloudData() {
     const auto jobs = GetJobManagementController();
     if (!IsModuleSwitchOn() || !jobs) return;
-    const auto config = LoadedConfig();
+    const auto config = LoadAreaConfig();
     if (!config) return;
     if (!config->useCloudSync) {
         Alert(kCloudSyncOffAlert, kAlertOk, 2, 0);
@@ -132,7 +123,7 @@ bool RDInfoAreaController::IsRegisteredPackageFolder(const ZTString& path) const
 void RDInfoAreaController::SyncCloudItem(const ZTString& itemPath) {
     const auto jobs = GetJobManagementController();
     if (!IsModuleSwitchOn() || !jobs) return;
-    const auto config = LoadedConfig();
+    const auto config = LoadAreaConfig();
     if (!config || !config->useCloudSync || !IsRegisteredPackageFolder(itemPath)) return;
     if (!SignedInForJobs()) return;
     jobs->PauseCloudJobs(true);
@@ -157,7 +148,7 @@ void RDInfoAreaController::DownloadCloudItem(const ZTString& catalogUuid, int32_
             jobs->AddCloudDownloadJob(catalogUuid, ZTString(), ZTString(), 1, 0, 0);
             return;
         }
-        const auto config = LoadedConfig();
+        const auto config = LoadAreaConfig();
         if (!IsModuleSwitchOn() || !config) return;
         if (!config->useCloudSync || (askFlag != 0 && !config->useCloudSyncMaterial)) {
             Alert(kMaterialSyncOffAlert, kAlertOk, 2, 0);
@@ -178,7 +169,7 @@ int32_t RDInfoAreaController::ConfirmCloudSyncRun() {
 int32_t RDInfoAreaController::QueryQuit() {
     const auto jobs = GetJobManagementController();
     if (!jobs) return 1;
-    const auto config = LoadedConfig();
+    const auto config = LoadAreaConfig();
     if (!config) return 1;
     if (jobs->IsNonCloudJobRunning()) {
         Alert(kOtherJobRunningAlert, kAlertOk, 2, 0);
@@ -200,7 +191,7 @@ int32_t RDInfoAreaController::QueryQuit() {
     const uint32_t answer = Alert(kPendingUpdatesQuestion, kAlertYesNoCancel, 3, 0) & 0xFF;
     if (answer == kAlertResultCancel) return 0;
     if (answer != kAlertResultYes) return 1;
-    if (SignedInForJobs() && LoadedConfig()) {
+    if (SignedInForJobs() && LoadAreaConfig()) {
         std::vector<std::shared_ptr<ZTString>> entries;
         ReadCatalogCloudUpdateList(entries, false);
         for (const auto& entry : entries) {

@@ -39,10 +39,10 @@ extern ZTIdentifier& kCmdAdminDownload;
 extern ZTIdentifier& kCmdDoProjectFile;
 extern ZTIdentifier& kCmdSaveDocument;
 extern ZTIdentifier kCmdCloudSettingLogin;
-extern ZTIdentifier kCmdCloudSyncSettingChanged;
-extern ZTIdentifier kCmdCloudAutoSettingChanged;
-extern ZTIdentifier kCmdQueryCloudSettingChange;
-extern ZTIdentifier kCmdCloudSettingApplied;
+extern ZTIdentifier& kCmdCloudSyncSettingChanged;
+extern ZTIdentifier& kCmdCloudAutoSettingChanged;
+extern ZTIdentifier& kCmdQueryCloudSettingChange;
+extern ZTIdentifier& kCmdCloudSettingApplied;
 
 // Project pages.
 extern ZTIdentifier& kCmdBackProject;

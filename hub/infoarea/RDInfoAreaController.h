@@ -435,6 +435,11 @@ public:
     // 1 to go ahead with a cloud settings change, 0 declined.
     int32_t ConfirmCloudSyncRun();
 
+    // The update file of the address in the Downloads folder as a file job: 1 added; 0 no job list, no
+    // name after the last "/", an address off the service's https list, or not added; 3 a job already
+    // downloads the address.
+    int32_t DownloadToDownloadsFolder(const ZTString& url);
+
     // The kind last asked of ShowPage, the address last asked of OpenAddress.
     int32_t GetShownPage() const noexcept { return m_shownKind; }
     const ZTString& GetOpenedAddress() const noexcept { return m_address; }
@@ -565,6 +570,13 @@ private:
     void StopCloudJobsAndWait(ZTJobManagementController& jobs);
     // The folder holds a package that the document or the material catalog has a row for.
     bool IsRegisteredPackageFolder(const ZTString& path) const;
+
+    // The cloud branches of the dispatcher (RDInfoAreaCloudCommands.cpp): the index pages' synchronisation
+    // of the work package, the project's synchronisation switch, the update buttons.
+    bool HandleCloudCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    uint32_t SyncPageItem(bool material);
+    uint32_t SwitchProjectCloudSync(ZTEvent& event);
+    uint32_t RunUpdateCommand(ZTEvent& event);
 
     // The dispatcher's connections on the current page view, cut when it is replaced.
     std::vector<boost::signals2::connection> m_pageConnections;
