@@ -26,25 +26,12 @@ namespace Zantor::Rhodane {
 namespace {
 
 constexpr uint32_t kPageSyncQuestion = 0x160059, kSyncNotAllowedAlert = 0x1600B8, kCloudSyncOffAlert = 0x1600AE,
-                   kCollaborationAlert = 0x160097, kExternalLinkAlert = 0x160098, kSyncOnQuestion = 0x160095,
-                   kSyncOffQuestion = 0x160096, kDownloadQuestion = 0x16002D, kDownloadFailedAlert = 0x16002C,
+                   kDownloadQuestion = 0x16002D, kDownloadFailedAlert = 0x16002C,
                    kDownloadRunningAlert = 0x16002B;
 constexpr const char* kPageSyncKey = "cloudsyncrunconfirmation";
-constexpr const char* kSyncSwitchKey = "documentcloudsyncquestion";
 
 void Tell(uint32_t id, int32_t icon) {
     if (id != 0) ShowResourceAlert(id, kAlertOk, icon, 0, GetHubModule());
-}
-
-// The alert of a project's synchronisation switch by its answer; 0 for none.
-uint32_t SwitchAlert(int32_t answer) {
-    switch (answer) {
-    case 3: return 0x1600B1;
-    case 4: return 0x1600B5;
-    case 5: return 0x1600B6;
-    case 7: return 0x1600B9;
-    default: return 0;
-    }
 }
 
 uint32_t InstallAlert(int32_t answer) {
@@ -100,31 +87,10 @@ uint32_t RDInfoAreaController::SwitchProjectCloudSync(ZTEvent& event) {
     }
     uint32_t request = 0;
     if (!event.GetParameters().GetUIntValue(CloudSyncRequestKey, request)) return 0;
-    uint32_t question = kSyncOffQuestion;
-    if (request != 0) {
-        ZTString data;
-        if (workCatalog) workCatalog->GetMainDataPath(data);
-        const uint32_t refusal = !IsEmpty(data) && HasCollaborationFiles(data) ? kCollaborationAlert
-                                 : ReadExternalLinkId(path) != 0              ? kExternalLinkAlert
-                                                                              : 0;
-        if (refusal) {
-            Tell(refusal, 2);
-            answer();
-            return 0;
-        }
-        question = kSyncOnQuestion;
-    } else if (!EnsureDocumentDownloaded(path, ZTString(), ZTString())) {
-        answer();
-        return 1;
-    }
-    if (!AskGuardedQuestion(kSyncSwitchKey, question, kAlertOkCancel, kAlertResultOk)) {
-        answer();
-        return 1;
-    }
-    // The switch turns the synchronisation over; asked for the state the project is in, it stays.
-    if ((request != 0) != HasCloudSyncMarker(path)) Tell(SwitchAlert(ToggleDocumentCloudSync(path, workCatalog, jobListController)), 2);
+    int32_t outcome = 0;
+    const int32_t ran = SwitchDocumentCloudSync(path, workCatalog, request != 0, outcome);
     answer();
-    return 1;
+    return uint32_t(ran);
 }
 
 int32_t RDInfoAreaController::DownloadToDownloadsFolder(const ZTString& url) {
@@ -155,7 +121,9 @@ int32_t RDInfoAreaController::DownloadToDownloadsFolder(const ZTString& url) {
 
 uint32_t RDInfoAreaController::RunUpdateCommand(ZTEvent& event) {
     ZTString url, app, version;
-    if (!Text(url, event, ParamUpdateUrl) || !Text(app, event, ParamApp) || !Text(version, event, ParamVersion)) return 0;
+    // A command without its three texts is ignored; it is answered as handled so that the area's own view,
+    // which binds the command too, does not take it a second time.
+    if (!Text(url, event, ParamUpdateUrl) || !Text(app, event, ParamApp) || !Text(version, event, ParamVersion)) return 1;
     const bool trusted = IsCallingPageTrusted(event);
     if (app.GetView().empty()) {
         if ((ShowResourceAlert(kDownloadQuestion, kAlertOkCancel, 3, 0, GetHubModule()) & 0xFF) != kAlertResultOk)

@@ -129,6 +129,9 @@ ZTIdentifier kParamMaterialWindowModel;
 ZTIdentifier kParamCollectionModifier;
 ZTIdentifier kParamCollectionToUpdate;
 ZTIdentifier kParamListItemId;
+ZTIdentifier kParamDocument;
+ZTIdentifier kParamDocumentChildId;
+ZTIdentifier kParamDocumentChildPoint;
 
 const CommandIdTable& GetMainPageCommandIds() {
     static const CommandIdTable table{

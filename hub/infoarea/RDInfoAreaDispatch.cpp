@@ -58,6 +58,7 @@ uint32_t RDInfoAreaController::HandleCommand(ZTEvent& event) {
     if (id == 0) return 0;
     uint32_t result = 0;
     if (HandleNavigationCommand(id, event, result)) return result;
+    if (HandleDocumentCommand(id, event, result)) return result;
     if (HandlePageOpenerCommand(id, event, result)) return result;
     if (HandleMaterialWindowCommand(id, event, result)) return result;
     if (id == DeleteMaterialCommand || id == DeleteMaterialsCommand) return uint32_t(DeleteMaterials(event, id));
