@@ -72,9 +72,17 @@ bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
     ZTUuid().ToString(copyUuid);
     PickDocumentFolder(folder);
     AppendPath(folder, copyUuid);
-    const bool made = !PathExists(folder);
+    // The highest folder this copy makes, removed again when a step fails.
+    ZTString made;
+    for (ZTString at = folder; !IsEmpty(at) && !PathExists(at);) {
+        made = at;
+        ZTString parent;
+        GetParentPath(parent, at);
+        if (parent.GetView() == at.GetView()) break;
+        at = parent;
+    }
     try {
-        if (made) CreateFolderTree(folder);
+        CreateFolderTree(folder);
         ZTString oldFolder, documentFolder;
         old.GetBaseFolder(oldFolder);
         if (!CopyCatalogFiles(folder, oldFolder)) throw ZTException(2, __FILE__, __LINE__, "no catalog copied");
@@ -82,9 +90,11 @@ bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
         if (!copy) throw ZTException(2, __FILE__, __LINE__, "copy unreadable");
         copy->ResetCatalogIdentity();
         copy->SetCatalogUuid(copyUuid);
-        if (!copy->SavePacked()) throw ZTException(2, __FILE__, __LINE__, "copy not saved");
+        // A document's catalog has no information list to pack; it is saved in the form it was read.
+        if (!copy->Save()) throw ZTException(2, __FILE__, __LINE__, "copy not saved");
         if (old.ReadDocumentFolder(documentFolder)) copy->WriteDocumentFolder(documentFolder);
-        if (!ClearCloudRecord(*copy) || !copy->SavePacked()) throw ZTException(2, __FILE__, __LINE__, "cloud record");
+        if (copy->HasCloudInfo() && (!ClearCloudRecord(*copy) || !copy->Save()))
+            throw ZTException(2, __FILE__, __LINE__, "cloud record");
         WriteCloudSyncAlreadyMarker(folder);
         SCatalogInfo info;
         ZTString dataPath;
@@ -96,9 +106,9 @@ bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
         manager.SetCloudSync(*model, kCloudSyncOff, true, true);
         return true;
     } catch (...) {
-        if (made && PathExists(folder)) {
+        if (!IsEmpty(made) && PathExists(made)) {
             try {
-                ZTCatalogData::DeleteFolderTree(folder);
+                ZTCatalogData::DeleteFolderTree(made);
             } catch (...) {
                 // What could not be removed stays; the old document is untouched either way.
             }
@@ -223,7 +233,7 @@ int32_t RDInfoAreaController::ResolveDocumentCloudConflict(const ZTString& path,
         if (!entry || !config) return 0;
         if (HasCloudLostMarker(path)) {
             if (!AgreedOk(kLostQuestion)) return 1;
-            if (!ClearCloudRecord(*opened) || !opened->Save()) return 0;
+            if (opened->HasCloudInfo() && (!ClearCloudRecord(*opened) || !opened->Save())) return 0;
             StampCloudUpdate(path);
             WriteCloudSyncAlreadyMarker(path);
             manager->SetCloudSyncError(*entry, kNoCloudError, true, true);

@@ -15,6 +15,7 @@
 #include "framework/app/ZTTimer.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/settings/ZTAppRegistry.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreference.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "framework/ui/app/ZTAlertWindow.h"
@@ -78,7 +79,10 @@ protected:
         CreateWindowAttachmentFactory();
         RegisterStandardViewClasses();
         SetAppPreferenceLocation(PreferenceFolder.Get(), ZTString("dontshowmessage.sqlite"), ZTString("Message"));
-        CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
+        // The family's shared folder and window registry, as the hub's start makes them.
+        ForgetInterProcessFolderForTests();
+        PrepareInterProcessFolder(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
+        CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kHubClass));
         SProgressHooks hooks;
         hooks.isEscapeDown = &SCancel::Escape;
         hooks.drainMessages = &SCancel::Drain;
