@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,6 +34,9 @@
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "hub/tests/InfoAreaWaitKit.h"
 #include "testkit/ChildProcess.h"
+#include "framework/ui/controls/ZTMenuView.h"
+#include "win32compat/testing/TestInput.h"
+#include "framework/ui/window/ZTWindow.h"
 #include "testkit/SqliteTool.h"
 
 namespace {
@@ -42,13 +47,23 @@ namespace fs = std::filesystem;
 class InfoAreaDocuments : public InfoAreaWaitTest {
 protected:
     std::map<uint32_t, std::string> SuiteStrings() const override {
+        auto strings = AlertStrings();
+        // The menu's captions.
+        for (uint32_t item = 0x40002; item <= 0x4001E; item += 2) strings[item + 0x100] = "item " + std::to_string(item);
+        return strings;
+    }
+    static std::map<uint32_t, std::string> AlertStrings() {
         return {{0x1600B8, "a-sync-off"},      {0x1600AB, "q-relink"},      {0x1600A1, "a-family"},
                 {0x16009E, "q-collision"},     {0x16009D, "q-lost"},        {0x160060, "a-data-missing"},
                 {0x16005F, "a-page-failed"},   {0x160055, "q-close"},       {0x160059, "q-page-sync"},
                 {0x160097, "a-collaboration"}, {0x160098, "a-link"},        {0x160095, "q-sync-on"},
                 {0x160096, "q-sync-off"},      {0x1600AE, "a-cloud-off"},   {0x16002D, "q-download"},
                 {0x16002C, "a-download-failed"}, {0x16002B, "a-download-running"}, {0x16001D, "a-install-failed"},
-                {0x1600B4, "q-setting"}};
+                {0x1600B4, "q-setting"},       {0x1600B9, "a-sync-refused"}, {0x160049, "q-rc"}};
+    }
+    // The document menu and the named commands its items carry.
+    std::string SuiteRecords() const override {
+        return HubSourceRecord("root 2 \"ZTIdentifierTable\" {") + HubSourceRecord("record menu 0x40001 \"ZTMenu\" {");
     }
     void SetUp() override {
         InfoAreaWaitTest::SetUp();
@@ -471,6 +486,93 @@ TEST_F(InfoAreaDocuments, DownloadsGoToTheDownloadsFolderUnderUniqueNames) {
     EXPECT_EQ(c->DownloadToDownloadsFolder(Z("https://127.0.0.1:1/app/")), 0) << "no name";
     EXPECT_EQ(c->DownloadToDownloadsFolder(Z("http://127.0.0.1:1/app/x.zip")), 0) << "not https";
     model->GetJobAt(0)->SetState(kJobCancelled);
+}
+
+// The menu's items of the shown menu by id: "e" enabled, "c" checked, "-" neither.
+std::map<uint32_t, std::string> MenuStates(Legacy::SPlatformWindow* record) {
+    std::map<uint32_t, std::string> out;
+    const auto window = ZTWindow::FromPlatformWindow(record);
+    std::function<void(const std::shared_ptr<ZTView>&)> walk = [&](const std::shared_ptr<ZTView>& view) {
+        if (!view) return;
+        if (auto menu = std::dynamic_pointer_cast<ZTMenuView>(view))
+            for (const auto& entry : menu->GetItems())
+                if (entry.item && entry.item->GetItemId() != 0)
+                    out[entry.item->GetItemId()] = std::string(entry.item->GetEnabled() ? "e" : "") +
+                                                   (entry.item->GetChecked() ? "c" : "") +
+                                                   (entry.item->GetEnabled() || entry.item->GetChecked() ? "" : "-");
+        ZTViewList children;
+        view->GetSubviews(children);
+        for (const auto& child : children) walk(child);
+    };
+    if (window) walk(window->GetContentView());
+    return out;
+}
+
+// The item states by the document's kind, with synchronisation off and on.
+TEST_F(InfoAreaDocuments, TheContextMenuItemsFollowTheKindAndTheCloudState) {
+    auto c = ControllerWithModel();
+    const struct {
+        const char* kind;
+        bool sync;
+        // 0x40002 0x40004 0x40006 0x4000c 0x40008 0x4000a 0x4000e 0x40012 0x40014 0x40016 0x40018 0x4001a
+        std::vector<std::string> states;
+    } cases[] = {
+        // The "on" item is checked for a synchronised document, the "off" item for one that is not.
+        {"tamvoro", false, {"e", "-", "-", "-", "-", "-", "-", "-", "c", "-", "-", "e"}},
+        {"velmorapage", false, {"e", "-", "-", "-", "-", "-", "e", "-", "c", "e", "e", "e"}},
+        {"velmorawork", false, {"e", "e", "-", "e", "e", "e", "e", "-", "c", "e", "e", "e"}},
+        {"ostranework", false, {"-", "-", "e", "-", "-", "-", "-", "-", "c", "e", "e", "e"}},
+        {"ostranework", true, {"-", "-", "e", "-", "-", "-", "-", "e", "c", "e", "e", "e"}},
+    };
+    const uint32_t ids[] = {0x40002, 0x40004, 0x40006, 0x4000C, 0x40008, 0x4000A,
+                            0x4000E, 0x40012, 0x40014, 0x40016, 0x40018, 0x4001A};
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.kind) + (k.sync ? " synchronised on" : ""));
+        StoreConfig([&](SAppConfig& config) { config.useCloudSync = k.sync ? 1 : 0; });
+        const std::string name = "menu" + std::to_string(n++);
+        AddDocument(name, k.kind);
+        std::map<uint32_t, std::string> shown;
+        {
+            testkit::ScriptedModal script;
+            script.Then([&](Legacy::SPlatformWindow* record) {
+                shown = MenuStates(record);
+                Legacy::EndModalLoop(record, 0);
+            });
+            ZTEvent request;
+            c->ShowDocumentContextMenu(Model(name), request);
+        }
+        std::vector<std::string> states;
+        for (uint32_t id : ids) states.push_back(shown.count(id) ? shown[id] : "missing");
+        EXPECT_EQ(states, k.states);
+    }
+}
+
+// A chosen delete is handed to the document window even for a document in collision; a cloud command
+// with synchronisation off is only told; the switch's question, once its box is ticked, is not asked again.
+TEST_F(InfoAreaDocuments, TheContextMenuCommands) {
+    SignedIn();
+    auto c = ControllerWithModel();
+    const std::string dir = AddDocument("chosen", "velmorawork");
+    CreateMarkerFile(W(dir), ZTString("cloud_collision.dat"));
+    int deletes = 0;
+    c->deleteDocument = [&](const std::shared_ptr<ZTDocumentModel>& document, ZTEvent&) { deletes += document ? 1 : 0; };
+    // The delete item is the last one: Up from the top wraps to it.
+    const auto choose = [&](std::function<void()> keys) {
+        testkit::ScriptedModal script;
+        script.Then([keys](Legacy::SPlatformWindow*) { keys(); });
+        ZTEvent request;
+        c->ShowDocumentContextMenu(Model("chosen"), request);
+    };
+    namespace ti = w32c::testinput;
+    choose([] {
+        ti::Key(VK_UP);
+        ti::Key(VK_RETURN);
+    });
+    EXPECT_EQ(deletes, 1);
+    EXPECT_TRUE(asked_.empty()) << "the collision is not resolved first";
+    EXPECT_TRUE(HasCloudCollisionMarker(W(dir)));
+    c->deleteDocument = nullptr;
 }
 
 } // namespace

@@ -65,11 +65,13 @@ class InfoAreaWaitTest : public InfoAreaServiceTest {
 protected:
     // The hub strings of the suite beside the wait dialog's.
     virtual std::map<uint32_t, std::string> SuiteStrings() const { return {}; }
+    // Records of the hub's own package the suite needs beside the wait dialog's layout.
+    virtual std::string SuiteRecords() const { return ""; }
     void SetUp() override {
         InfoAreaServiceTest::SetUp();
         auto strings = SuiteStrings();
         strings[0x110004] = "Waiting";
-        InstallStrings(true, strings, HubSourceRecord("record view 0x110001 {"));
+        InstallStrings(true, strings, HubSourceRecord("record view 0x110001 {") + SuiteRecords());
         // The wait dialog is built from its layout, runs in a wait scope and is ended by timers.
         CreateApplicationGrayout();
         CreateTimerList();
