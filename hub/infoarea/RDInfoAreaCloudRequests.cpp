@@ -35,8 +35,8 @@ constexpr uint32_t kSyncAllQuestion = 0x1600A8, kCloudSyncOffAlert = 0x1600AE, k
 constexpr const char* kRunningCloudJobsKey = "runningcloudsyncjobconfirmation";
 constexpr const char* kPausedCloudJobsKey = "pausecloudsyncjobconfirmation";
 constexpr const char* kSettingChangeKey = "runcloudsyncconfirmation";
-// The material catalog's path type of a cloud placeholder.
-constexpr int32_t kPlaceholderPathType = 403;
+// The material catalog's entry kind of a cloud placeholder's row.
+constexpr int32_t kPlaceholderEntryKind = 403;
 
 uint32_t Alert(uint32_t id, int32_t buttons, int32_t icon, uint32_t options) {
     return ShowResourceAlert(id, buttons, icon, options, GetHubModule());
@@ -139,11 +139,11 @@ void RDInfoAreaController::DownloadCloudItem(const ZTString& catalogUuid, int32_
     try {
         ZTMaterialSetAttribute attribute;
         attribute.SetCatalogUuid(&catalogUuid);
+        attribute.SetMaterialAlias(kPlaceholderEntryKind);
         ZTMaterialEnumerator enumerator(manager);
         enumerator.SetAttribute(attribute);
         ZTMaterialModifier record(1);
-        while (enumerator.Next(record, true)) {
-            if (record.GetPathType() != kPlaceholderPathType) continue;
+        if (enumerator.Next(record, true)) {
             jobs->PauseCloudJobs(true);
             jobs->AddCloudDownloadJob(catalogUuid, ZTString(), ZTString(), 1, 0, 0);
             return;

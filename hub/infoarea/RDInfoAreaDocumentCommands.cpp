@@ -27,6 +27,7 @@
 #include "hub/infoarea/RDInfoAreaPageValues.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDRecentDocuments.h"
+#include "hub/services/RDUserFolders.h"
 
 namespace Zantor::Rhodane {
 
@@ -282,6 +283,22 @@ bool RDInfoAreaController::HandleDocumentCommand(uint32_t id, ZTEvent& event, ui
         workCatalog->GetMainDataPath(data);
         GetParentPath(folder, data);
         if (!IsEmpty(folder) && IsFolder(folder)) OpenWithShell(folder);
+        return true;
+    }
+    if (id == kCmdBackAddition) {
+        result = 0;
+        ZTString back;
+        GetBackIdParameter(back, event);
+        if (back.GetView() == u"buy") {
+            ZTString path;
+            GetLocalHtmlPath(path, ZTString("start_buy_index.html"));
+            if (!pageView) ReplacePageView(GetView());
+            if (!pageView) return true;
+            OpenLocalPageFile(path);
+            ShowOnlyView(pageView, true);
+            return true;
+        }
+        ShowPageKind(back.GetView() == u"velmora" ? kPageVelmoraIndex : kPageStart);
         return true;
     }
     if (id == kCmdViewFanzineList || id == kCmdViewKindleList || id == kCmdViewEpubList) {

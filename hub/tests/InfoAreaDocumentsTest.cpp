@@ -86,16 +86,7 @@ protected:
     }
     // The registered document's catalog row and model.
     std::shared_ptr<ZTDocumentModel> Model(const std::string& name, int32_t* recordId = nullptr) {
-        const ZTString uuid = Z(name);
-        ZTDocumentSetAttribute attribute;
-        attribute.SetCatalogUuid(&uuid);
-        attribute.SetAlias(1);
-        ZTDocumentEnumerator enumerator(Documents());
-        enumerator.SetAttribute(attribute);
-        ZTDocumentModifier record;
-        EXPECT_EQ(enumerator.Next(record, true), 1) << name;
-        if (recordId) *recordId = record.GetElementId();
-        return Documents()->MakeModel(record, false);
+        return RegisteredDocument(Documents(), name, recordId);
     }
     std::string Rows(const std::string& sql) {
         ZTString catalog, documents, tags;
@@ -573,6 +564,28 @@ TEST_F(InfoAreaDocuments, TheContextMenuCommands) {
     EXPECT_TRUE(asked_.empty()) << "the collision is not resolved first";
     EXPECT_TRUE(HasCloudCollisionMarker(W(dir)));
     c->deleteDocument = nullptr;
+}
+
+// Back from the add-on pages: an unknown back id shows the start page; "buy" the local purchase page in
+// the page view, the page kind unchanged.
+TEST_F(InfoAreaDocuments, BackFromTheAddOnPages) {
+    browsertest::WriteText(pages_ + "/start_buy_index.html", "<html></html>");
+    auto c = ControllerWithModel();
+    c->pageMode = 5;
+    ZTEvent unknown;
+    unknown.GetParameters().SetStringValue(ParamBackId.Get(), Z("elsewhere"));
+    EXPECT_EQ(Command(kCmdBackAddition, unknown), 0u);
+    EXPECT_EQ(c->GetShownPage(), 3);
+    bridge_.ClearRecord();
+    c->pageMode = 5;
+    ZTEvent buy;
+    buy.GetParameters().SetStringValue(ParamBackId.Get(), Z("buy"));
+    EXPECT_EQ(Command(kCmdBackAddition, buy), 0u);
+    Pump();
+    EXPECT_EQ(Jumps(), std::vector<std::string>{LocalPageUrl("start_buy_index.html")});
+    EXPECT_EQ(c->pageMode, 5);
+    ASSERT_TRUE(c->GetPageView());
+    EXPECT_TRUE(c->GetPageView()->IsVisible());
 }
 
 } // namespace

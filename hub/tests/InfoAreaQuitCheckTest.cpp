@@ -11,6 +11,8 @@
 
 #include "framework/library/jobs/ZTMaterialJobInfo.h"
 #include "framework/library/material/CatalogCloudUpdateList.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
 #include "hub/tests/InfoAreaWaitKit.h"
 
 namespace {
@@ -250,6 +252,29 @@ TEST_F(InfoAreaQuitCheck, CloudRequestsFromOutsideTheArea) {
     }
     EXPECT_EQ(asked_, std::vector<std::string>{"a-sync-off"});
     EXPECT_EQ(TakeJobs(jobs), "");
+}
+
+// "CloudSyncDownload" for a uuid that is a cloud placeholder in the material catalog starts its download
+// even with synchronisation off, and asks nothing.
+TEST_F(InfoAreaQuitCheck, APlaceholdersDownloadStartsEvenWithSynchronisationOff) {
+    StoreConfig([](SAppConfig& config) { config.useCloudSync = 0; });
+    auto c = ControllerWithModel();
+    const auto materials = c->GetMaterialManageModel();
+    const auto manager = materials ? materials->GetManager() : nullptr;
+    ASSERT_TRUE(manager);
+    const std::string dir = ConfiguredDataRoot::Folder(MaterialFolder) + "/held";
+    SPackageSpec spec;
+    spec.uuid = kUuid;
+    MakePackage(dir, spec);
+    ZTCatalogData data;
+    ZTString folder = browsertest::WinPath(dir);
+    ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+    SCatalogInfo info;
+    ASSERT_TRUE(InitCatalogInfo(info) && data.ReadCatalogInfo(info, ZTString()));
+    ASSERT_TRUE(manager->AddMaterial(folder, info, 1, 403, 0, 0, 0, 0, 0));
+    c->DownloadCloudItem(Z(kUuid), 1);
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(TakeJobs(c->GetJobManagementController()), std::string("6:") + kUuid);
 }
 
 // The question before a cloud settings change: asked while its preference is on, its ticked box ends it.
