@@ -33,6 +33,7 @@
 #include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "hub/tests/InfoAreaWaitKit.h"
+#include "hub/tests/RecordingOpener.h"
 #include "testkit/ChildProcess.h"
 #include "framework/ui/controls/ZTMenuView.h"
 #include "win32compat/testing/TestInput.h"
@@ -586,6 +587,23 @@ TEST_F(InfoAreaDocuments, BackFromTheAddOnPages) {
     EXPECT_EQ(c->pageMode, 5);
     ASSERT_TRUE(c->GetPageView());
     EXPECT_TRUE(c->GetPageView()->IsVisible());
+}
+
+// The index page's folder command opens the folder of the project's data file, and nothing without a
+// project; a project file the recent list does not hold opens nothing.
+TEST_F(InfoAreaDocuments, TheProjectFolderAndTheRecentProjectFile) {
+    hubtest::RecordingOpener opener;
+    auto c = ControllerWithModel();
+    ZTEvent none;
+    EXPECT_EQ(Command(kCmdOpenSaveFolder, none), 0u);
+    ZTEvent unknown;
+    unknown.GetParameters().SetStringValue(ParamProjectUuid.Get(), Z("not-recent"));
+    EXPECT_EQ(Command(kCmdDoProjectFile, unknown), 1u);
+    const std::string dir = AddDocument("kept");
+    WorkOn(*c, dir, "");
+    ZTEvent folder;
+    EXPECT_EQ(Command(kCmdOpenSaveFolder, folder), 0u);
+    EXPECT_EQ(opener.Wait(1), std::vector<std::string>{testkit::CurrentPrefix() + "/drive_c/Data/kept"});
 }
 
 } // namespace
