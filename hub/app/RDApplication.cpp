@@ -51,6 +51,7 @@
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/mainwindow/RDMainViewController.h"
+#include "hub/materials/RDMaterialInstallerLaunch.h"
 #include "hub/services/RDAppLaunch.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDDigest.h"
@@ -319,7 +320,18 @@ uint32_t RDApplication::OnApplicationEvent(ZTEvent& event) {
         return 0;
     }
     if (kind == QuitRequestEvent) return HandleQuitRequest(event);
-    if (kind == QuitEvent) return 0;
+    if (kind == QuitEvent) {
+        // A confirmed material installation starts the installer once, as the hub closes.
+        if (m_installAtQuit) {
+            m_installAtQuit = 0;
+            try {
+                LaunchMaterialInstaller();
+            } catch (const ZTException&) {
+                // A folder it needs could not be made: the hub closes all the same, nothing started.
+            }
+        }
+        return 0;
+    }
     if (kind == ApplicationStateEvent) {
         if (ZTApplicationStateEventParameter(event).GetActive()) ReplayNotificationMarkers();
         return 0;

@@ -1,5 +1,7 @@
 #include "hub/documents/RDDocumentDetailPage.h"
 
+#include "hub/browser/RDPageNotifications.h"
+
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTUuid.h"
@@ -21,7 +23,8 @@ namespace Zantor::Rhodane {
 ZTIdentifier DocumentDetailReadyKey, DocumentDetailTitleKey, DocumentDetailCreatedToolKey, DocumentDetailTypeKey,
     DocumentDetailTypeOptionKey, DocumentDetailThumbnailPathKey, DocumentDetailDescriptionKey,
     DocumentDetailMaterialPathKey, DocumentDetailTagListKey;
-ZTIdentifier CloseDocumentId, SaveDocumentId;
+ZTIdentifier CloseDocumentId;
+ZTIdentifier& SaveDocumentId = SaveDocumentNotification;
 
 namespace {
 

@@ -18,7 +18,9 @@ namespace Zantor::Rhodane {
 extern ZTIdentifier DocumentDetailReadyKey, DocumentDetailTitleKey, DocumentDetailCreatedToolKey,
     DocumentDetailTypeKey, DocumentDetailTypeOptionKey, DocumentDetailThumbnailPathKey, DocumentDetailDescriptionKey,
     DocumentDetailMaterialPathKey, DocumentDetailTagListKey;
-extern ZTIdentifier CloseDocumentId, SaveDocumentId;
+extern ZTIdentifier CloseDocumentId;
+// The main pages' save notification: one id for both senders.
+extern ZTIdentifier& SaveDocumentId;
 
 // The thumbnail a page may choose is exactly this many pixels wide and high.
 constexpr int32_t kDocumentThumbnailSize = 240;

@@ -1,6 +1,7 @@
-// The cloud state of one package: a material whose cloud copy was lost is uploaded again, one whose copies
-// collided keeps its local state as a new package while the cloud state comes back into its own folder;
-// and a document's synchronisation is switched on or off.
+// The cloud state of one package: a material or document whose cloud copy was lost is detached (a
+// material uploaded again), one whose copies collided keeps its local state as a new package while the
+// cloud state comes back into its own folder; and a document's synchronisation is switched on or off.
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTUuid.h"
 #include "framework/graphics/ZTProgress.h"
@@ -20,6 +21,7 @@
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialModel.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/infoarea/RDInfoAreaConfig.h"
 #include "hub/infoarea/RDInfoAreaController.h"
@@ -57,6 +59,62 @@ bool ClearCloudRecord(ZTCatalogData& catalog) {
     if (catalog.ReadCloudFiles(cloud.files) != 1) cloud.files.clear();
     ClearCloudInfo(cloud, false);
     return catalog.WriteCloudInfoWithFiles(cloud) == 1;
+}
+
+bool AgreedOk(uint32_t id) {
+    return (ShowResourceAlert(id, kAlertOkCancel, 3, 0, GetHubModule()) & 0xFF) == kAlertResultOk;
+}
+
+// The local version of a colliding document kept as a new document beside the old one; the half-made
+// copy's folder goes when a step fails. False on failure.
+bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
+    ZTString copyUuid, folder;
+    ZTUuid().ToString(copyUuid);
+    PickDocumentFolder(folder);
+    AppendPath(folder, copyUuid);
+    // The highest folder this copy makes, removed again when a step fails.
+    ZTString made;
+    for (ZTString at = folder; !IsEmpty(at) && !PathExists(at);) {
+        made = at;
+        ZTString parent;
+        GetParentPath(parent, at);
+        if (parent.GetView() == at.GetView()) break;
+        at = parent;
+    }
+    try {
+        CreateFolderTree(folder);
+        ZTString oldFolder, documentFolder;
+        old.GetBaseFolder(oldFolder);
+        if (!CopyCatalogFiles(folder, oldFolder)) throw ZTException(2, __FILE__, __LINE__, "no catalog copied");
+        auto copy = OpenCatalogData(folder, 1, ZTString());
+        if (!copy) throw ZTException(2, __FILE__, __LINE__, "copy unreadable");
+        copy->ResetCatalogIdentity();
+        copy->SetCatalogUuid(copyUuid);
+        // A document's catalog has no information list to pack; it is saved in the form it was read.
+        if (!copy->Save()) throw ZTException(2, __FILE__, __LINE__, "copy not saved");
+        if (old.ReadDocumentFolder(documentFolder)) copy->WriteDocumentFolder(documentFolder);
+        if (copy->HasCloudInfo() && (!ClearCloudRecord(*copy) || !copy->Save()))
+            throw ZTException(2, __FILE__, __LINE__, "cloud record");
+        WriteCloudSyncAlreadyMarker(folder);
+        SCatalogInfo info;
+        ZTString dataPath;
+        if (!InitCatalogInfo(info) || !copy->ReadCatalogInfo(info, ZTString()))
+            throw ZTException(2, __FILE__, __LINE__, "copy information");
+        copy->GetMainDataPath(dataPath);
+        const auto model = manager.AddDocument(folder, dataPath, info, true, 1, false, true, false, false, true);
+        if (!model) throw ZTException(2, __FILE__, __LINE__, "copy not registered");
+        manager.SetCloudSync(*model, kCloudSyncOff, true, true);
+        return true;
+    } catch (...) {
+        if (!IsEmpty(made) && PathExists(made)) {
+            try {
+                ZTCatalogData::DeleteFolderTree(made);
+            } catch (...) {
+                // What could not be removed stays; the old document is untouched either way.
+            }
+        }
+        return false;
+    }
 }
 
 bool SignedIn(RDInfoAreaController& c) {
@@ -148,6 +206,46 @@ int32_t RDInfoAreaController::ResolveMaterialCloudConflict() {
         }
         return 1;
     } catch (...) {
+        return 0;
+    }
+}
+
+int32_t RDInfoAreaController::ResolveDocumentCloudConflict(const ZTString& path,
+                                                          const std::shared_ptr<ZTCatalogData>& catalog,
+                                                          const std::shared_ptr<ZTJobManagementBaseController>& jobList) {
+    try {
+        if (!IsModuleSwitchOn()) return 1;
+        if (IsAnyFamilyWindowAlive()) return 2;
+        if (!SignedIn(*this)) return 0;
+        const auto progress = ZTProgress::Create(3, false);
+        const auto documents = GetDocumentManageModel();
+        const auto manager = documents ? documents->GetManager() : nullptr;
+        const auto jobs = jobList ? jobList->GetJobController() : nullptr;
+        if (!manager || !jobs || !catalog || IsEmpty(path) || !PathExists(path)) return 0;
+        if (!catalog->IsVersionSupported(ZTString()) || !jobs->CanAddJobFor(path, ZTString()) ||
+            CheckRunningEditMarker(path))
+            return 0;
+        auto opened = OpenCatalogData(path, 1, ZTString());
+        SCatalogInfo info;
+        if (!opened || !InitCatalogInfo(info) || !opened->ReadCatalogInfo(info, ZTString())) return 0;
+        const auto entry = manager->FindOrCreateModel(path, PageText(info.uuid), true, false);
+        const auto config = LoadAreaConfig();
+        if (!entry || !config) return 0;
+        if (HasCloudLostMarker(path)) {
+            if (!AgreedOk(kLostQuestion)) return 1;
+            if (opened->HasCloudInfo() && (!ClearCloudRecord(*opened) || !opened->Save())) return 0;
+            StampCloudUpdate(path);
+            WriteCloudSyncAlreadyMarker(path);
+            manager->SetCloudSyncError(*entry, kNoCloudError, true, true);
+            manager->SetCloudSync(*entry, kCloudSyncOff, true, true);
+            return 1;
+        }
+        if (!AgreedOk(kCollisionQuestion)) return 1;
+        if (KeepLocalDocumentCopy(*manager, *opened) && config->useCloudSync && HasCloudSyncMarker(path))
+            jobs->AddCloudDownloadJob(PageText(info.catalogUuid), ZTString(), ZTString(), 0, 1, 0);
+        return 1;
+    } catch (...) {
+        // Whatever stopped the repair leaves the folder as the steps so far left it.
         return 0;
     }
 }

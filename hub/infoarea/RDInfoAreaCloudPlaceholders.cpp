@@ -54,6 +54,15 @@ bool IsPlaceholder(const ZTString& folder) {
     return PathExists(marker) && !IsFolder(marker);
 }
 
+// A module switch that cannot be read (no hub package) counts as off.
+bool ModuleSwitchOn() {
+    try {
+        return IsModuleSwitchOn();
+    } catch (const ZTException&) {
+        return false;
+    }
+}
+
 std::shared_ptr<SAppConfig> LoadConfig() {
     std::shared_ptr<SAppConfig> config;
     try {
@@ -103,7 +112,7 @@ int32_t RDInfoAreaController::EnsureMaterialDownloaded(const ZTString& folder, i
 
 int32_t RDInfoAreaController::EnsureDocumentDownloaded(const ZTString& folder, const ZTString& followUp,
                                                        const ZTString& argument) {
-    if (!IsModuleSwitchOn() || !IsPlaceholder(folder)) return 1;
+    if (!IsPlaceholder(folder) || !ModuleSwitchOn()) return 1;
     const auto config = LoadConfig();
     if (!config) return 0;
     if (!config->useCloudSync) {

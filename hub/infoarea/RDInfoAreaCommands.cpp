@@ -1,5 +1,6 @@
 #include "hub/infoarea/RDInfoAreaCommands.h"
 
+#include "hub/browser/RDCloudSettingCommands.h"
 #include "hub/browser/RDDetailPageCommands.h"
 #include "hub/browser/RDMainPageCommands.h"
 #include "hub/browser/RDPageNotifications.h"
@@ -45,10 +46,10 @@ ZTIdentifier& kCmdAdminDownload = NotifyAdminDownload;
 ZTIdentifier& kCmdDoProjectFile = NotifyDoProjectFile;
 ZTIdentifier& kCmdSaveDocument = SaveDocumentId;
 ZTIdentifier kCmdCloudSettingLogin;
-ZTIdentifier kCmdCloudSyncSettingChanged;
-ZTIdentifier kCmdCloudAutoSettingChanged;
-ZTIdentifier kCmdQueryCloudSettingChange;
-ZTIdentifier kCmdCloudSettingApplied;
+ZTIdentifier& kCmdCloudSyncSettingChanged = NotifyCloudSyncOn;
+ZTIdentifier& kCmdCloudAutoSettingChanged = NotifyCloudPrefBackupOn;
+ZTIdentifier& kCmdQueryCloudSettingChange = NotifyConfirmCloudSync;
+ZTIdentifier& kCmdCloudSettingApplied = NotifyCloudMaterialSyncOn;
 ZTIdentifier& kCmdBackProject = ProjectBackId;
 ZTIdentifier& kCmdEditProject = EditProjectId;
 ZTIdentifier& kCmdViewFanzine = ViewFanzineId;
@@ -129,6 +130,9 @@ ZTIdentifier& kParamMaterialWindowModel = ParamMaterialWindowModel;
 ZTIdentifier& kParamCollectionModifier = ParamCollectionModifier;
 ZTIdentifier& kParamCollectionToUpdate = ParamCollectionToUpdate;
 ZTIdentifier kParamListItemId;
+ZTIdentifier kParamDocument;
+ZTIdentifier kParamDocumentChildId;
+ZTIdentifier kParamDocumentChildPoint;
 
 const CommandIdTable& GetMainPageCommandIds() {
     static const CommandIdTable table{

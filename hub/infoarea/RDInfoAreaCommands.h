@@ -39,10 +39,10 @@ extern ZTIdentifier& kCmdAdminDownload;
 extern ZTIdentifier& kCmdDoProjectFile;
 extern ZTIdentifier& kCmdSaveDocument;
 extern ZTIdentifier kCmdCloudSettingLogin;
-extern ZTIdentifier kCmdCloudSyncSettingChanged;
-extern ZTIdentifier kCmdCloudAutoSettingChanged;
-extern ZTIdentifier kCmdQueryCloudSettingChange;
-extern ZTIdentifier kCmdCloudSettingApplied;
+extern ZTIdentifier& kCmdCloudSyncSettingChanged;
+extern ZTIdentifier& kCmdCloudAutoSettingChanged;
+extern ZTIdentifier& kCmdQueryCloudSettingChange;
+extern ZTIdentifier& kCmdCloudSettingApplied;
 
 // Project pages.
 extern ZTIdentifier& kCmdBackProject;
@@ -134,6 +134,11 @@ extern ZTIdentifier& kParamMaterialWindowModel;
 extern ZTIdentifier& kParamCollectionModifier;
 extern ZTIdentifier& kParamCollectionToUpdate;
 extern ZTIdentifier kParamListItemId;
+// Parameters of the document window's notifications: the document opened (a shared ZTDocumentModel), the
+// child list entry's record id (64-bit) and the point of its menu request in the sending view.
+extern ZTIdentifier kParamDocument;
+extern ZTIdentifier kParamDocumentChildId;
+extern ZTIdentifier kParamDocumentChildPoint;
 
 using CommandIdTable = std::vector<const ZTIdentifier*>;
 const CommandIdTable& GetMainPageCommandIds();

@@ -262,6 +262,10 @@ public:
     int32_t DetachFromCloudContent();
     // A lost or colliding package repaired after the user agreed: 1 (also when declined), 0 failure.
     int32_t ResolveMaterialCloudConflict();
+    // A lost or colliding document repaired after the user agreed: 1 done, declined or nothing to do; 0 not
+    // resolved (sign-in or a check failed); 2 a window of the product family is open.
+    int32_t ResolveDocumentCloudConflict(const ZTString& path, const std::shared_ptr<ZTCatalogData>& catalog,
+                                         const std::shared_ptr<ZTJobManagementBaseController>& jobList);
     // A document's cloud synchronisation switched: see the codes of the project page's alerts.
     int32_t ToggleDocumentCloudSync(const ZTString& path, const std::shared_ptr<ZTCatalogData>& catalog,
                                     const std::shared_ptr<ZTJobManagementBaseController>& jobList);
@@ -331,7 +335,7 @@ public:
     bool ShowPage(int32_t page) { return ShowPageKind(page) != 0; }
     void OpenAddress(const ZTString& address);
     bool ConfirmQuitCloudSettings() { return true; }
-    bool ConfirmQuitCloudSync() { return true; }
+    bool ConfirmQuitCloudSync() { return QueryQuit() != 0; }
     bool CleanUpBeforeQuit() { return true; }
     void SetPageModal(int32_t flag) { m_modal = flag; }
     void SignInAndReload(int32_t page) { Login(page); }
@@ -476,6 +480,38 @@ public:
     int32_t AddCloudContentMaterial(const ZTString& contentId, const ZTString& ptype, const ZTString& catalogUuid,
                                     const ZTString& items, int32_t character, int32_t ownList);
 
+    // Cloud requests from outside the area and the quit check (bodies in RDInfoAreaCloudRequests.cpp). The
+    // menu's download and upload of everything; one registered package's folder; one catalog uuid (a
+    // placeholder downloads even with synchronisation off; askFlag 1 needs material synchronisation).
+    void SyncAllCloudData();
+    void SyncCloudItem(const ZTString& itemPath);
+    void DownloadCloudItem(const ZTString& catalogUuid, int32_t askFlag);
+    // 1 lets the hub quit, 0 keeps it open (running jobs, declined questions, queued pending updates).
+    int32_t QueryQuit();
+    // 1 to go ahead with a cloud settings change, 0 declined.
+    int32_t ConfirmCloudSyncRun();
+
+    // Documents (RDInfoAreaDocumentCommands.cpp). The recent document of the uuid opened with the shell
+    // once its cloud state is resolved and its data is local.
+    void OpenRecentDocument(const ZTString& uuid);
+    // The document's context menu at the request's position and its chosen command.
+    void ShowDocumentContextMenu(const std::shared_ptr<ZTDocumentModel>& document, ZTEvent& event);
+    // The file opened in the family application of the id: 1 started, 0 not installed or not started.
+    int32_t OpenFileInApplication(const ZTString& file, const ZTString& appId, const ZTString& usage);
+    // A document's cloud synchronisation switched on or off after its checks and the guarded question;
+    // outcome is the switch's answer (0 when it did not run). 0 when a check refused (told), else 1.
+    int32_t SwitchDocumentCloudSync(const ZTString& path, const std::shared_ptr<ZTCatalogData>& catalog, bool on,
+                                    int32_t& outcome);
+    // The document window's delete of a document with the request; empty until the window fills it.
+    std::function<void(const std::shared_ptr<ZTDocumentModel>&, ZTEvent&)> deleteDocument;
+    // The document catalog's entry of a record id; null when there is none.
+    std::shared_ptr<ZTDocumentModel> FindDocumentEntry(int32_t recordId) const;
+
+    // The update file of the address in the Downloads folder as a file job: 1 added; 0 no job list, no
+    // name after the last "/", an address off the service's https list, or not added; 3 a job already
+    // downloads the address.
+    int32_t DownloadToDownloadsFolder(const ZTString& url);
+
     // The kind last asked of ShowPage, the address last asked of OpenAddress.
     int32_t GetShownPage() const noexcept { return m_shownKind; }
     const ZTString& GetOpenedAddress() const noexcept { return m_address; }
@@ -599,6 +635,42 @@ private:
 
     void PlaceWindow(const std::shared_ptr<ZTView>& infoAreaView, const std::shared_ptr<ZTView>& view);
     ZTSignalConnectionList m_windowConnections;
+
+    // The question asked while the preference reads nonzero: 1 when accepted (the ticked box then stops
+    // it for good) or not asked, 0 declined.
+    static int32_t AskGuardedQuestion(const char* preferenceKey, uint32_t id, int32_t buttons, uint32_t accepted);
+    // True when a sign-in gave a token without showing a page instead.
+    bool SignedInForJobs();
+    // The cloud jobs stopped, and waited for in the wait dialog while one still runs (timers 4001, 4002).
+    void StopCloudJobsAndWait(ZTJobManagementController& jobs);
+    // The folder holds a package that the document or the material catalog has a row for.
+    bool IsRegisteredPackageFolder(const ZTString& path) const;
+
+    // The document branches of the dispatcher (RDInfoAreaDocumentCommands.cpp).
+    bool HandleDocumentCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    uint32_t OpenDocumentFromWindow(ZTEvent& event);
+    uint32_t SyncDocumentChild(ZTEvent& event);
+    uint32_t ShowDocumentChildMenu(ZTEvent& event);
+    uint32_t ToggleDocumentFavorite(ZTEvent& event);
+    uint32_t CloseDocumentPage();
+    uint32_t ShowDocumentProjectList(int32_t listKind, int32_t kind);
+    // A colliding or lost folder resolved (alert 0x1600a1 when a family window is open): true when the
+    // folder held such a marker.
+    bool ResolvedCloudMarkers(const ZTString& path, const std::shared_ptr<ZTCatalogData>& catalog);
+    // A document whose main data file is missing relinked after the user agreed: true when its data is
+    // there (or it is a placeholder).
+    bool EnsureDocumentData(const std::shared_ptr<ZTDocumentModel>& entry, const ZTString& path,
+                            const std::shared_ptr<ZTCatalogData>& catalog);
+
+    void RunDocumentMenuCommand(uint32_t chosen, const std::shared_ptr<ZTDocumentModel>& document, const ZTString& path,
+                                const std::shared_ptr<ZTCatalogData>& catalog, ZTEvent& event);
+    // The cloud branches of the dispatcher (RDInfoAreaCloudCommands.cpp): the index pages' synchronisation
+    // of the work package, the project's synchronisation switch, the update buttons.
+    bool HandleCloudCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    uint32_t SyncPageItem(bool material);
+    uint32_t SwitchProjectCloudSync(ZTEvent& event);
+    uint32_t RunUpdateCommand(ZTEvent& event);
+
     // The dispatcher's connections on the current page view, cut when it is replaced.
     std::vector<boost::signals2::connection> m_pageConnections;
     int32_t m_shownKind = 0;

@@ -58,9 +58,11 @@ uint32_t RDInfoAreaController::HandleCommand(ZTEvent& event) {
     if (id == 0) return 0;
     uint32_t result = 0;
     if (HandleNavigationCommand(id, event, result)) return result;
+    if (HandleDocumentCommand(id, event, result)) return result;
     if (HandlePageOpenerCommand(id, event, result)) return result;
     if (HandleMaterialWindowCommand(id, event, result)) return result;
     if (id == DeleteMaterialCommand || id == DeleteMaterialsCommand) return uint32_t(DeleteMaterials(event, id));
+    if (HandleCloudCommand(id, event, result)) return result;
     if (HandleSiblingCloudCommand(id, event, result)) return result;
     // The other topics' branches come with their operations; until then their ids answer 0, as an id
     // without a branch does.

@@ -114,17 +114,7 @@ int32_t RDInfoAreaController::DownloadAndRunInstaller(const ZTString& url, const
                 if (!Asked(kCloudSyncQuestion, kAlertOptionCheckBox, answer)) return 1;
                 WriteAppPreferenceInt(ZTString(kConfirmationKey), (answer & kAlertResultChecked) ? 0 : 1);
             }
-            jobs->StopCloudJobs();
-            if (jobs->IsCloudTransferRunning()) {
-                const auto handler = [this](ZTEvent& event) { return OnTimer(event); };
-                timer.Start(kJobsFinishedTimerTarget, ZTTimeSecond(1.0), handler);
-                timer.Start(kSuspendJobsTimerTarget, ZTTimeSecond(5.0), handler);
-                RDWaitDialogBox wait;
-                wait.WatchController(GetSelf());
-                wait.Run(ZTString());
-                timer.Stop(kJobsFinishedTimerTarget);
-                timer.Stop(kSuspendJobsTimerTarget);
-            }
+            StopCloudJobsAndWait(*jobs);
         }
         uint32_t answer = 0;
         if (config->useCloudSync && HasCatalogCloudUpdateList() && !Asked(kWaitingDocumentsQuestion, 0, answer)) return 1;

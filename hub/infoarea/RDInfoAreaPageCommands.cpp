@@ -57,7 +57,7 @@ bool RDInfoAreaController::HandlePageOpenerCommand(uint32_t id, ZTEvent& event, 
         detailEntryFlag = 0;
         return true;
     }
-    if (id == kCmdBackProject || id == kCmdCloseDocument) {
+    if (id == kCmdBackProject) {
         GoBackFromProjectPage();
         return true;
     }
@@ -82,6 +82,11 @@ bool RDInfoAreaController::HandlePageOpenerCommand(uint32_t id, ZTEvent& event, 
         return true;
     }
     if (id == kCmdEditProject) {
+        // A project only in the cloud offers its download and stays on the index page.
+        if (!EnsureDocumentDownloaded(workPath, ZTString(), ZTString())) {
+            OpenProjectPage(kProjectIndexKind, 0, ZTString());
+            return true;
+        }
         const int32_t answer = OpenDocumentDetailPage();
         if (answer == 0) ShowHubAlert(kDocumentPageFailedAlert);
         else if (answer == 7) ShowHubAlert(kDocumentDataMissingAlert);

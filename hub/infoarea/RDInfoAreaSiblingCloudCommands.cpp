@@ -1,5 +1,5 @@
 // The dispatcher's branch of the sibling and cloud operations: the data folder the common-settings page
-// confirmed, the installer a page asks for, and the environment restore, each outcome told to the user.
+// confirmed and the environment restore, each outcome told to the user.
 #include "framework/app/ZTEvent.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/browser/RDPageCommandParameters.h"
@@ -25,24 +25,6 @@ void Tell(uint32_t id) {
     }
 }
 
-ZTString Value(const ZTEvent& event, const ZTIdentifier& key) {
-    ZTString text;
-    if (!event.GetParameters().GetStringValue(key, text)) text.Clear();
-    return text;
-}
-
-// The alert of an installer result; an updater that could not start is told as a failed download, so
-// that the user is never left without an answer.
-uint32_t InstallerAlert(int32_t result) {
-    switch (result) {
-    case 0: return 0x16001C;
-    case 2:
-    case 3: return 0x16001D;
-    case 4: return 0x16001E;
-    default: return 0;
-    }
-}
-
 uint32_t RestoreAlert(int32_t result) {
     switch (result) {
     case 1: return 0x1600AC;
@@ -57,18 +39,12 @@ uint32_t RestoreAlert(int32_t result) {
 
 } // namespace
 
-bool RDInfoAreaController::HandleSiblingCloudCommand(uint32_t id, ZTEvent& event, uint32_t& result) {
+bool RDInfoAreaController::HandleSiblingCloudCommand(uint32_t id, ZTEvent&, uint32_t& result) {
     result = 0;
     if (id == kCmdChangeCommonLocation) {
         ZTString path;
         if (pageView) GetMaterialLocationPath(pageView, path);
         if (path.GetLength() != 0) ChangeDataFolderPath(path);
-        result = 1;
-        return true;
-    }
-    if (id == kCmdUpdateApplication) {
-        Tell(InstallerAlert(DownloadAndRunInstaller(Value(event, ParamUpdateUrl), Value(event, ParamVersion),
-                                                    Value(event, ParamApp))));
         result = 1;
         return true;
     }

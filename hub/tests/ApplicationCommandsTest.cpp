@@ -17,6 +17,8 @@
 #include "framework/app/ZTTimer.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
+#include "framework/app/ZTApplicationQuitEventParameter.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/net/ServerConfiguration.h"
@@ -363,6 +365,15 @@ TEST_F(ApplicationCommands, InstallingAtQuitNeedsTheFolderAndTheUsersYes) {
     Execute("filematerialinstall");
     EXPECT_EQ(application_->GetInstallAtQuit(), 1);
     EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit request";
+    // The final quit starts the installer once: its install folder is made first, and the request is used up.
+    ZTString install;
+    GetMaterialInstallFolder(install);
+    ASSERT_NE(install.GetLength(), 0);
+    std::filesystem::remove_all(w32c::ToUnixPath(install.GetView(), true));
+    ZTEvent quit(QuitEvent);
+    application_->OnApplicationEvent(quit);
+    EXPECT_EQ(application_->GetInstallAtQuit(), 0);
+    EXPECT_TRUE(PathExists(install));
 }
 
 TEST_F(ApplicationCommands, HelpAndInformationEntriesOpenTheirAddresses) {

@@ -83,8 +83,9 @@ TEST_F(InfoAreaController, EveryMainPageCommandReachesTheDispatcherOnceWithItsId
     std::vector<uint32_t> expected;
     for (const SPageCommand& command : MainPageCommands()) {
         std::string path = command.name;
-        // The preview tool's page takes the place of this page view; its test opens it on its own.
-        if (path == "viewKindlePreviewtool") continue;
+        // The preview tool's page and the start page that "backAddition" shows take the place of this page
+        // view; their tests open them on their own.
+        if (path == "viewKindlePreviewtool" || path == "backAddition") continue;
         if (path == "setActiveMenu") path += "/menu/none";
         EXPECT_EQ(Call(board, path), "cancel") << path;
         // The update command is handled where it arrives, so the area's own view never hears it a second

@@ -69,15 +69,7 @@ protected:
     }
     // The registered document's model, from its catalog row.
     std::shared_ptr<ZTDocumentModel> Model(const std::string& dir) {
-        const ZTString name = Z(fs::path(dir).filename().string());
-        ZTDocumentSetAttribute attribute;
-        attribute.SetCatalogUuid(&name);
-        attribute.SetAlias(1);
-        ZTDocumentEnumerator enumerator(Documents());
-        enumerator.SetAttribute(attribute);
-        ZTDocumentModifier record;
-        EXPECT_EQ(enumerator.Next(record, true), 1);
-        return Documents()->MakeModel(record, false);
+        return RegisteredDocument(Documents(), fs::path(dir).filename().string());
     }
     static std::shared_ptr<ZTCatalogData> Catalog(const std::string& dir) {
         auto data = std::make_shared<ZTCatalogData>();

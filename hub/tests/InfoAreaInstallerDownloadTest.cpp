@@ -30,7 +30,7 @@
 #include "hub/services/RDTimeoutNotice.h"
 #include "hub/services/RDUpdaterLaunch.h"
 #include "hub/tests/AppRegistryTestKit.h"
-#include "hub/tests/InfoAreaServiceKit.h"
+#include "hub/tests/InfoAreaWaitKit.h"
 #include "hub/tests/UpdaterRecordKit.h"
 #include "hub/browser/RDPageCommandParameters.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
@@ -43,67 +43,21 @@ namespace {
 using namespace infoareatest;
 namespace fs = std::filesystem;
 
-// The user cancels the download once it asks.
-struct SCancel {
-    static inline bool wanted = false;
-    static bool Escape() {
-        w32c::clock::Advance(200);
-        return wanted;
-    }
-    static int Drain() { return 0; }
-};
-
 constexpr const char* kConfirmationKey = "runningcloudsyncjobzelupdateconfirmation";
 // An address the download refuses before any request: the tests of the pause end there.
 constexpr const char* kRefusedAddress = "https://elsewhere.invalid/app/setup";
 
-// The record of the hub's own package that begins with the head given, as its source writes it.
-std::string HubSourceRecord(const std::string& head) {
-    const char* source = std::getenv("QV_SOURCE_DIR");
-    if (!source) {
-        ADD_FAILURE() << "QV_SOURCE_DIR is not set";
-        return "";
-    }
-    std::ifstream in(std::string(source) + "/resources/hub/common/records.txt", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const size_t at = text.find(head);
-    int depth = 0;
-    for (size_t i = at; at != std::string::npos && i < text.size(); ++i) {
-        if (text[i] == '{') ++depth;
-        if (text[i] == '}' && --depth == 0) return text.substr(at, i + 1 - at) + "\n";
-    }
-    ADD_FAILURE() << head << " is not in the hub's records";
-    return "";
-}
-
-class InfoAreaInstallerDownload : public InfoAreaServiceTest {
+class InfoAreaInstallerDownload : public InfoAreaWaitTest {
 protected:
+    std::map<uint32_t, std::string> SuiteStrings() const override {
+        return {{0x16005D, "a-other-job"},
+                {0x16005C, "q-sync"},
+                {0x160088, "Updating"},
+                {0x160089, "Installing"},
+                {0x16001D, "a-download-failed"}};
+    }
     void SetUp() override {
-        InfoAreaServiceTest::SetUp();
-        InstallStrings(true,
-                       {{0x16005D, "a-other-job"},
-                        {0x16005C, "q-sync"},
-                        {0x160088, "Updating"},
-                        {0x160089, "Installing"},
-                        {0x16001D, "a-download-failed"},
-                        {0x110004, "Waiting"}},
-                       HubSourceRecord("record view 0x110001 {"));
-        // The wait dialog is built from its layout, runs in a wait scope and is ended by timers.
-        CreateApplicationGrayout();
-        CreateTimerList();
-        CreateViewFactory();
-        CreateViewAttachmentFactory();
-        CreateWindowFactory();
-        CreateWindowAttachmentFactory();
-        RegisterStandardViewClasses();
-        SetAppPreferenceLocation(PreferenceFolder.Get(), ZTString("dontshowmessage.sqlite"), ZTString("Message"));
-        CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
-        SProgressHooks hooks;
-        hooks.isEscapeDown = &SCancel::Escape;
-        hooks.drainMessages = &SCancel::Drain;
-        SetProgressHooks(hooks);
-        SCancel::wanted = false;
-        ZTProgressWindow::Create();
+        InfoAreaWaitTest::SetUp();
         ZTString downloads;
         GetSpecialFolderPath(downloads, kSpecialFolderDownloads);
         downloads_ = w32c::ToUnixPath(downloads.GetView(), true);
@@ -111,73 +65,6 @@ protected:
         fs::create_directories(fs::path(installed_).parent_path());
         std::ofstream(installed_) << "app";
         hubtest::RegisterFamilyAppEntries({{"velmora15", "1.3.0", "english", installed_}});
-    }
-    void TearDown() override {
-        ZTProgressWindow::Destroy();
-        SetProgressHooks(SProgressHooks{});
-        DestroyProcessWindowRegistry();
-        DestroyAppRegistry();
-        ClearAppPreferenceLocation();
-        DestroyWindowFactory();
-        DestroyWindowAttachmentFactory();
-        DestroyViewAttachmentFactory();
-        DestroyViewFactory();
-        DestroyTimerList();
-        DestroyApplicationGrayout();
-        InfoAreaServiceTest::TearDown();
-    }
-    // Cloud download jobs of the list put in the states given, in that order.
-    std::vector<std::shared_ptr<ZTJobInfo>> CloudJobs(const std::vector<int32_t>& states) {
-        std::vector<std::shared_ptr<ZTJobInfo>> out;
-        const auto jobs = controller_->GetJobManagementController();
-        const auto model = jobs ? jobs->GetTypedModel() : nullptr;
-        if (!model) {
-            ADD_FAILURE() << "no job list";
-            return out;
-        }
-        for (int32_t state : states) {
-            EXPECT_TRUE(jobs->AddCloudDownloadJob(Z("item" + std::to_string(out.size())), ZTString(), ZTString(), 1, 0, 0));
-            out.push_back(model->GetJobAt(model->GetCount() - 1));
-            out.back()->SetKind(6);
-            out.back()->SetState(state);
-        }
-        return out;
-    }
-    // Each job's state, with the state it remembers after a pause ("10/1").
-    static std::string States(const std::vector<std::shared_ptr<ZTJobInfo>>& jobs) {
-        std::string out;
-        for (const auto& job : jobs) {
-            out += (out.empty() ? "" : " ") + std::to_string(job->GetState());
-            if (job->GetState() == kJobStopping) out += "/" + std::to_string(job->GetSavedState());
-        }
-        return out;
-    }
-    // The synchronisation question answered, its box ticked or not; its text kept.
-    void Answer(testkit::ScriptedModal& script, const ZTIdentifier& command, bool tick) {
-        script.Then([this, &command, tick](Legacy::SPlatformWindow* record) {
-            asked_.push_back(hubwebviewtest::AlertBoxes::Text(record));
-            if (tick) SetCheckBoxState(ZTWindow::FromPlatformWindow(record)->FindViewById(kAlertCheckBoxId), 1);
-            Legacy::EndModalLoop(record, intptr_t(command.Get()));
-        });
-    }
-    // The timers' tick, the clock moved on first.
-    static void Tick(int64_t milliseconds) {
-        w32c::clock::Advance(milliseconds);
-        ZTEvent tick;
-        OnTimerTick(tick);
-    }
-    // The wait dialog: the paused jobs end paused, and its next one-second tick finds none active. A
-    // wait the tick did not end ends here (the close events tell which).
-    static void PausedJobsEnd(Legacy::SPlatformWindow* record, const std::vector<std::shared_ptr<ZTJobInfo>>& jobs) {
-        for (const auto& job : jobs)
-            if (job->GetState() == kJobStopping) job->SetState(kJobPaused);
-        Tick(1000);
-        Legacy::EndModalLoop(record, 0);
-    }
-    static int Fired(const std::vector<uintptr_t>& fired, uintptr_t target) {
-        int n = 0;
-        for (uintptr_t t : fired) n += t == target ? 1 : 0;
-        return n;
     }
     std::string Url(const std::string& path) const { return server_->Url(testkit::LoopbackServer::kHttps, path); }
     static std::vector<std::string> Files(const std::string& folder) {
@@ -193,7 +80,6 @@ protected:
     }
 
     std::string downloads_, installed_;
-    std::vector<std::string> asked_;
 };
 
 TEST_F(InfoAreaInstallerDownload, TheInstallerReachesTheUpdaterAndTheHubQuits) {

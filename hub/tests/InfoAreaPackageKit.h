@@ -14,7 +14,11 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/document/ZTDocumentEnumerator.h"
 #include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentModel.h"
+#include "framework/library/document/ZTDocumentModifier.h"
+#include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -176,6 +180,21 @@ inline void AddDocumentPackage(const std::shared_ptr<ZTDocumentManager>& manager
     ZTString dataPath;
     data.GetMainDataPath(dataPath);
     ASSERT_TRUE(manager->AddDocument(folder, dataPath, info, true, 1, false, true, true, false, false)) << name;
+}
+
+// The registered document of the catalog uuid, from its catalog row; its row's id in recordId.
+inline std::shared_ptr<ZTDocumentModel> RegisteredDocument(const std::shared_ptr<ZTDocumentManager>& manager,
+                                                           const std::string& name, int32_t* recordId = nullptr) {
+    const ZTString uuid = Z(name);
+    ZTDocumentSetAttribute attribute;
+    attribute.SetCatalogUuid(&uuid);
+    attribute.SetAlias(1);
+    ZTDocumentEnumerator enumerator(manager);
+    enumerator.SetAttribute(attribute);
+    ZTDocumentModifier record;
+    EXPECT_EQ(enumerator.Next(record, true), 1) << name;
+    if (recordId) *recordId = record.GetElementId();
+    return manager->MakeModel(record, false);
 }
 
 // The package's catalog opened as the work context of the controller.

@@ -17,6 +17,7 @@
 #include "hub/materials/RDMaterialDetailPage.h"
 #include "hub/materials/RDMaterialIndexPage.h"
 #include "hub/tests/InfoAreaPackageKit.h"
+#include "framework/settings/ZTPreference.h"
 
 namespace {
 
@@ -391,7 +392,11 @@ TEST_F(InfoAreaPageOpenersTest, PageCommandsOpenThePagesAndBackReturns) {
     EXPECT_EQ(call("editProject"), std::vector<std::string>{LocalPageUrl("project_edit.html")});
     EXPECT_EQ(c->pageMode, 6);
     EXPECT_EQ(c->pageSubMode, 7);
+    // Closing the document page asks first unless the user switched the question off.
+    SetAppPreferenceLocation(PreferenceFolder.Get(), ZTString("dontshowmessage.sqlite"), ZTString("Message"));
+    WriteAppPreferenceInt(ZTString("savecatalogconfirmation"), 0);
     EXPECT_EQ(call("closeDocument"), std::vector<std::string>{LocalPageUrl("project_index.html")});
+    ClearAppPreferenceLocation();
     EXPECT_EQ(c->pageMode, 7);
     // "backDataIndex" on the project index builds it again.
     const std::string before = U(c->temporaryFilePath);

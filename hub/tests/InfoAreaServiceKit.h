@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
+#include "framework/library/jobs/ZTCloudUploadJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/jobs/ZTJobManagementModel.h"
@@ -67,8 +68,8 @@ protected:
         change(*config);
         WriteAppConfig(config);
     }
-    // The jobs of the list as kind:first text (the download's target, the material job's content id),
-    // taken out of it.
+    // The jobs of the list as kind:first text (the download's target, the upload's key, the material job's
+    // content id), taken out of it.
     static std::string TakeJobs(const std::shared_ptr<ZTJobManagementController>& jobs) {
         const auto model = jobs ? jobs->GetTypedModel() : nullptr;
         if (!model) return "no job list";
@@ -77,6 +78,7 @@ protected:
             const auto job = model->GetJobAt(0);
             std::string first;
             if (job->download) first = U(job->download->target);
+            if (job->upload) first = U(job->upload->key);
             if (job->material) first = U(job->material->contentId);
             out += (out.empty() ? "" : ",") + std::to_string(job->GetKind()) + ":" + first;
             model->RemoveJobAt(0);

@@ -16,15 +16,15 @@ namespace hubtest {
 class UpdaterRecord {
 public:
     static constexpr int kLimitMs = 30000;
-    // The pipe at path; the updaters started meanwhile write into it.
-    explicit UpdaterRecord(const std::string& path) {
+    // The pipe at path; the recording programs started meanwhile that read the variable write into it.
+    explicit UpdaterRecord(const std::string& path, const char* variable = "QV_UPDATER_RECORD") : variable_(variable) {
         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-        setenv("QV_UPDATER_RECORD", path.c_str(), 1);
+        setenv(variable_.c_str(), path.c_str(), 1);
         reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
         EXPECT_GE(reader_, 0);
     }
     ~UpdaterRecord() {
-        unsetenv("QV_UPDATER_RECORD");
+        unsetenv(variable_.c_str());
         if (reader_ >= 0) close(reader_);
     }
     UpdaterRecord(const UpdaterRecord&) = delete;
@@ -47,6 +47,7 @@ public:
     }
 
 private:
+    std::string variable_;
     int reader_ = -1;
 };
 

@@ -1,0 +1,68 @@
+#include "hub/materials/RDMaterialInstallerLaunch.h"
+
+#include <memory>
+#include <vector>
+
+#include "framework/app/ZTModuleInfo.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/platform/ProcessLaunchWin.h"
+#include "hub/services/RDHubModule.h"
+
+namespace Zantor::Rhodane {
+
+namespace {
+
+constexpr uint32_t kInstallerLanguageString = 0x200003, kInstallerFolderString = 0x200004;
+
+void MakeFolder(const ZTString& path) {
+    if (!PathExists(path)) CreateFolderTree(path);
+}
+
+} // namespace
+
+ZTString GetInstallerLanguageCode() { return GetHubModuleText(kInstallerLanguageString); }
+ZTString GetInstallerFolderName() { return GetHubModuleText(kInstallerFolderString); }
+
+ZTString FormatInstallerArgument(const ZTString& key, const ZTString& value) {
+    ZTString out = key;
+    out.Append(ZTString("="));
+    out.Append(value);
+    return out;
+}
+
+int32_t LaunchMaterialInstaller() {
+    ZTString name, version;
+    try {
+        ZTModuleInfo info;
+        GetResourceModuleInfo(info, GetHubModule());
+        info.GetText1(name);
+        info.GetText7(version);
+    } catch (const ZTException&) {
+        // A module record that cannot be read leaves both fields empty.
+        name.Clear();
+        version.Clear();
+    }
+    ZTString executable, folder, install, documents;
+    GetSpecialFolderPath(executable, kSpecialFolderProgramFile);
+    GetSpecialFolderPath(folder, kSpecialFolderProgram);
+    AppendPath(folder, ZTString("MaterialInstaller"));
+    AppendPath(folder, GetInstallerFolderName());
+    GetMaterialInstallFolder(install);
+    GetSpecialFolderPath(documents, kSpecialFolderDocumentsAlias);
+    MakeFolder(install);
+    MakeFolder(documents);
+    const std::pair<const char*, ZTString> fields[] = {
+        {"RUN_MODE", ZTString("RUN_MANAGER")}, {"APP_NAME", name},
+        {"APP_VERSION", version},              {"APP_GRADE", ZTString("QV")},
+        {"APP_LANGUAGE", GetInstallerLanguageCode()}, {"APP_PATH", executable},
+        {"INSTALL_PATH", install},             {"USER_DATA_PATH", documents},
+        {"VMEMORY_PATH", documents}};
+    std::vector<std::shared_ptr<ZTString>> arguments;
+    for (const auto& [key, value] : fields)
+        arguments.push_back(std::make_shared<ZTString>(FormatInstallerArgument(ZTString(key), value)));
+    return LaunchApplication(folder, ZTString("mti"), arguments, kRunThroughShell) ? 1 : 0;
+}
+
+} // namespace Zantor::Rhodane
