@@ -354,4 +354,40 @@ TEST_F(EngineBoards, ASandboxedFrameInsideAnAdmittedPageDispatchesNothing) {
     EXPECT_EQ(Joined(calls_[0]), "K|main|1");
 }
 
+// A container's loading board and its page board live in one web process: the loading board asks for
+// its page board's process before its first page. Both pages are local files of one folder, between
+// which the web engine never changes processes.
+TEST_F(EngineBoards, AContainersLoadingBoardSharesItsPageBoardsWebProcess) {
+    // The suite's own container leaves: only the new container's boards are in the window.
+    container_->RemoveFromParent();
+    Pump();
+    WritePage("loading.html", "<!DOCTYPE html><p>loading</p>");
+    WritePage("shared.html", "<!DOCTYPE html><p>page</p>");
+    SetLoadingPagePath(WinPath(pages_ + "/loading.html"));
+    auto container = CreateWebViewContainer();
+    container->SetFrame(SRect{0, 0, 400, 300});
+    OpenLocalFileInWebView(container, WinPath(pages_ + "/shared.html"));
+    window_->AddSubview(container);
+    Pump();
+    std::weak_ptr<ZTView> browser, loading;
+    GetViewLinkedView(browser, container, PropBrowserView);
+    GetViewLinkedView(loading, container, PropLoadingView);
+    ASSERT_TRUE(browser.lock() && browser.lock()->GetBoardWindow() && loading.lock() && loading.lock()->GetBoardWindow());
+    auto committed = [](const std::shared_ptr<ZTView>& view) {
+        ZTString answer;
+        view->SendBoardCommand(answer, Z("origin"));
+        return U(answer);
+    };
+    auto shown = [&](const std::shared_ptr<ZTView>& view, const std::string& name) {
+        const std::string at = committed(view);
+        return at.size() >= name.size() && at.compare(at.size() - name.size(), name.size(), name) == 0;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return shown(browser.lock(), "shared.html") && shown(loading.lock(), "loading.html"); }))
+        << "the page board shows " << committed(browser.lock()) << ", the loading board " << committed(loading.lock());
+    const pid_t engine = EnginePid();
+    ASSERT_GT(engine, 0);
+    EXPECT_EQ(WebProcessesBelow(engine).size(), 1u) << "the two boards of one container have a web process each";
+    container->RemoveFromParent();
+}
+
 } // namespace enginetest
