@@ -153,8 +153,8 @@ TEST_F(EngineNetwork, OnlyTheMainFrameOfAnAdmittedPageCallsTheHub) {
 
 
 // A window opens only from a link the user chose, and then in the board: a link of a frame of another
-// origin inside an admitted page opens none, while the page's own link does, also after a click in the
-// frame.
+// origin inside an admitted page opens none, clicked or followed by the frame's script, while the page's
+// own link does, also after a click in the frame.
 TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
     struct Case {
         const char* what;
@@ -173,6 +173,8 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
         "<script>own.href = T;</script>";
     const std::vector<Case> cases{
         {"a frame's link", frameLink, "", {true}, false},
+        {"a frame's link that its script follows", frameLink + "<script>setTimeout(function () { a.click(); }, 0);</script>", "",
+         {}, false},
         {"the page's link", frameBlock, pageLink, {false}, true},
         {"the page's link after a click in the frame", frameBlock, pageLink, {true, false}, true},
     };

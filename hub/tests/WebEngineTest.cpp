@@ -130,6 +130,27 @@ TEST_F(EngineBoards, TheEngineEndsWithItsStatusAndStartsAgainAtNextUse) {
     EXPECT_EQ(WEXITSTATUS(again), 0);
 }
 
+// The bridge does not wait for the engine to open its display: an engine that cannot open one is heard
+// ending before it could serve, and is not started again at every use, until the engine is ended on
+// purpose.
+TEST_F(EngineBoards, AnEngineThatCannotOpenItsDisplayIsNotStartedAgain) {
+    const auto end = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("qvwebbridge_end_engine")));
+    const auto usable = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("BridgeUsable")));
+    ASSERT_TRUE(end && usable);
+    end();
+    const std::string display = std::getenv("DISPLAY");
+    setenv("DISPLAY", ":4711", 1);
+    EXPECT_EQ(usable(), 1) << "the engine is started without waiting for it";
+    EXPECT_TRUE(WaitUntil([&] { return usable() == 0; }, 20000)) << "the engine's end was not heard";
+    EXPECT_EQ(EnginePid(), -1) << "an engine was started again";
+    const int status = end();
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "wait status " << status;
+    EXPECT_EQ(usable(), 1) << "the engine starts again once ended on purpose";
+    WritePage("again.html", "<!DOCTYPE html><p>again</p>");
+    EXPECT_TRUE(Open(PageUrl("again.html"))) << "no page showed in the engine started again";
+}
+
 TEST_F(EngineBoards, PageCallsArriveAsTheProtocolReadsThemAndPageFunctionsPassTextsUnchanged) {
     WritePage("script.html", kScriptPage);
     ASSERT_TRUE(Open(PageUrl("script.html")));

@@ -92,10 +92,12 @@ public:
         Stop();
     }
 
-    // Ends the engine, which starts again at next use; answers its wait status, -1 when none ran.
+    // Ends the engine, which starts again at next use, also after a run that could not serve; answers
+    // its wait status, -1 when none ran.
     int EndEngine() {
         std::lock_guard<std::mutex> g(startGuard_);
         Stop();
+        cannotStart_ = false;
         return lastStatus_.exchange(-1);
     }
 
