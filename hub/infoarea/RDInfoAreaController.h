@@ -424,6 +424,32 @@ public:
     int32_t AddCloudContentMaterial(const ZTString& contentId, const ZTString& ptype, const ZTString& catalogUuid,
                                     const ZTString& items, int32_t character, int32_t ownList);
 
+    // The work package published on the service from the upload-setting page: its checks, its catalog
+    // prepared, its listing gathered as form fields and a thumbnail rendered, then the material upload job
+    // queued. 1 queued; 0 not done; 2 the catalog is busy, the user may not upload it or declined; 3 a
+    // catalog of catalogs without members; 7 too large; 8 a job concerns it; 9 open in a sibling
+    // application; 10 the detach asked for growth entries; 11 being edited; 12 a placeholder; 13 being
+    // judged; 14 in collision; 15 lost; 16 the cloud holds another revision. The member is handed on for a
+    // catalog of catalogs only.
+    int32_t PublishMaterial(const ZTString& member);
+    // The questions and notices of the background jobs, carried to the UI thread by the job controller: 1
+    // when handled (answers written into the event), 0 for the other handlers.
+    uint32_t HandleJobEvent(ZTEvent& event);
+    // Family applications (least forms until their operations land): the material's package handed to
+    // the coordination or the modelling application; a file opened in the family application of the id;
+    // the project output requests of the drawing application (1 sent, 2 not available, 0 failure).
+    virtual void OpenInGulvane(const ZTString& folder, const ZTString& uuid, const ZTString& origin, bool saveFirst,
+                               bool quiet);
+    virtual void OpenInOstrane(const ZTString& folder, const ZTString& uuid, const ZTString& origin, bool saveFirst,
+                               bool quiet);
+    virtual void OpenFileInApplication(const ZTString& path, const ZTString& applicationId, const ZTString& usage);
+    virtual int32_t RequestVelmoraExport(const ZTString& projectFile);
+    virtual int32_t RequestVelmoraExportTo(const ZTString& outputFile, const ZTString& projectFile);
+    virtual int32_t RequestVelmoraKindleExport(const ZTString& projectFile);
+    // The edit page of a material a service page names by catalog uuid and content id: 1 opened, else 0.
+    virtual int32_t OpenMaterialEditByIds(const ZTString& catalogUuid, const ZTString& contentId,
+                                          const ZTString& origin);
+
     // The kind last asked of ShowPage, the address last asked of OpenAddress.
     int32_t GetShownPage() const noexcept { return m_shownKind; }
     const ZTString& GetOpenedAddress() const noexcept { return m_address; }
@@ -514,6 +540,19 @@ private:
     // The local catalog entry added (change 1), relabelled (0) or removed (-1) in the written list and the
     // material window's.
     void KeepLocalCatalogEntry(const SCatalogLocation& entry, int32_t change);
+
+    // The material pages' branches of the dispatcher and their steps.
+    bool HandleMaterialPageCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    bool HandleItemQueryCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    bool HandleContentDownloadCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    uint32_t LeaveMaterialDetailPage();
+    uint32_t ViewCatalogItem(ZTEvent& event);
+    uint32_t ViewCatalogFromPage(ZTEvent& event);
+    uint32_t LeaveDetailPageForward(uint32_t id, ZTEvent& event);
+    void ReturnToMaterialWindow();
+    void ShowMaterialPageAlert(uint32_t id);
+    // PublishMaterial's checks and steps; the notice window stays open through them.
+    int32_t RunPublishMaterial(const ZTString& member);
 
     // The steps of the back navigation.
     void OpenProjectPageOrAlert(int32_t kind);

@@ -59,6 +59,8 @@ uint32_t RDInfoAreaController::HandleCommand(ZTEvent& event) {
     uint32_t result = 0;
     if (HandleNavigationCommand(id, event, result)) return result;
     if (HandlePageOpenerCommand(id, event, result)) return result;
+    if (HandleMaterialPageCommand(id, event, result)) return result;
+    if (HandleContentDownloadCommand(id, event, result)) return result;
     if (HandleMaterialWindowCommand(id, event, result)) return result;
     if (id == DeleteMaterialCommand || id == DeleteMaterialsCommand) return uint32_t(DeleteMaterials(event, id));
     if (HandleSiblingCloudCommand(id, event, result)) return result;
