@@ -82,6 +82,14 @@ extern ZTIdentifier& kEventLoginChanged;
 extern ZTIdentifier& kEventPageLoaded;
 extern ZTIdentifier& kEventCloudChanged;
 
+// Job events of the area's own: a local catalog entry gone (the catalog keys of the material jobs), a
+// material to open in the coordination application, the fanzine page to show again.
+extern ZTIdentifier LocalCatalogRemovedEvent;
+extern ZTIdentifier OpenInApplicationEvent;
+extern ZTIdentifier OpenAppFileParam;
+extern ZTIdentifier OpenAppUuidParam;
+extern ZTIdentifier FanzinePageReloadEvent;
+
 // Timer targets of the controller's timer.
 enum : uintptr_t { kCloudSyncTimerTarget = 4000, kJobsFinishedTimerTarget = 4001, kSuspendJobsTimerTarget = 4002 };
 // Sent once no cloud job is active while the update launch waits (timer target 4001).
@@ -435,6 +443,12 @@ public:
     // The questions and notices of the background jobs, carried to the UI thread by the job controller: 1
     // when handled (answers written into the event), 0 for the other handlers.
     uint32_t HandleJobEvent(ZTEvent& event);
+    // HandleJobEvent connected on the job controller's sender for each kind it serves.
+    void ConnectJobEvents();
+    // The project output a job asks for, by kind: "fanzine", "epub", "kindle", "print", "folder", else the
+    // kind's family application.
+    void RunProjectOutput(const ZTString& projectFile, const ZTString& projectFolder, const ZTString& name,
+                          const ZTString& kind);
     // Family applications (least forms until their operations land): the material's package handed to
     // the coordination or the modelling application; a file opened in the family application of the id;
     // the project output requests of the drawing application (1 sent, 2 not available, 0 failure).
