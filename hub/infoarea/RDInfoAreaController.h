@@ -141,7 +141,7 @@ public:
     int32_t OnShowServicePage15();
 
     // 1 with the token, or 1 with the jump flag set when a page was shown instead; 0 signed out.
-    int32_t EnsureLoggedIn(ZTString& token, ZTString& pageAddress, int32_t& jumpFlag);
+    virtual int32_t EnsureLoggedIn(ZTString& token, ZTString& pageAddress, int32_t& jumpFlag);
     // True with the token when a sign-in gave one without showing a page instead.
     bool EnsureSignedIn(ZTString& token);
     // The login button: signs in, then refreshes the page of the page code and the cloud jobs.
@@ -168,9 +168,9 @@ public:
 
     // The upload form of the page shown (the material form in page modes 1 and 3, else the document's):
     // 1 when acceptable.
-    int32_t CheckUploadForm();
+    virtual int32_t CheckUploadForm();
     // The page's tags with the service's tags of the package appended: 1 when the page's list was replaced.
-    int32_t MergeServerTags();
+    virtual int32_t MergeServerTags();
     // The page's tags followed by each downloaded tag not yet among them (texts compare exactly).
     static void MergeTagLists(ZTStringList& out, const ZTStringList& pageTags, const ZTStringList& serverTags);
 
@@ -194,7 +194,7 @@ public:
     virtual int32_t OpenMaterialUploadSettingPage();
     // The local copy of a cloud item, found in the material catalog by its identifiers, as the work context:
     // 1 or 0 (a content id that is no decimal number finds nothing and leaves the context as it is).
-    int32_t OpenLocalCopy(const ZTString& catalogUuid, const ZTString& materialUuid, const ZTString& contentId);
+    virtual int32_t OpenLocalCopy(const ZTString& catalogUuid, const ZTString& materialUuid, const ZTString& contentId);
     int32_t OpenLocalCopyOfCatalog(const ZTString& catalogUuid, const ZTString& contentId);
     int32_t OpenLocalCopyOfContent(const ZTString& contentId);
     // The thumbnail and description references of the item (the member, else the catalog element), appended.
@@ -208,14 +208,14 @@ public:
     // target may be one file.
     static int32_t WriteItemThumbnail(const ZTString& source, const ZTString& target, int32_t width, int32_t height);
     // The back buttons of the material pages and of the document and project pages.
-    void GoBackFromMaterialPage();
+    virtual void GoBackFromMaterialPage();
     void GoBackFromProjectPage();
 
     // The detail pages' edits of the work package saved into its catalog, description archive, thumbnail
     // and catalog rows, its cloud synchronisation queued (or, with syncNow, started after a sign-in).
     // Material: 1 done, 0 failure, 2 a job concerns the package, 3 it is open in a sibling application, 4
     // it is being edited there; the catalog list rearranges a catalog of catalogs. Document: 1 or 0.
-    int32_t CommitMaterialEdit(int32_t removeLocalPage, const ZTString& catalogList, int32_t syncNow);
+    virtual int32_t CommitMaterialEdit(int32_t removeLocalPage, const ZTString& catalogList, int32_t syncNow);
     int32_t CommitDocumentEdit(int32_t removeLocalPage, int32_t syncNow);
 
     // Collections. A new, empty collection under the name (the default name numbered from 2 when empty):
@@ -245,7 +245,7 @@ public:
 
     // Cloud state. Detaching the work package from its cloud content: 1 done, 0 failure, 2 not allowed,
     // 3 not signed in, 4 growth entries are being sent.
-    int32_t DetachFromCloudContent();
+    virtual int32_t DetachFromCloudContent();
     // A lost or colliding package repaired after the user agreed: 1 (also when declined), 0 failure.
     int32_t ResolveMaterialCloudConflict();
     // A document's cloud synchronisation switched: see the codes of the project page's alerts.
@@ -258,7 +258,7 @@ public:
                                     const ZTString& reservation, int32_t mode, uint32_t updateFlag);
     // The update of the work package after its checks and a sign-in: 1 updated, 0 failure, 2 not signed
     // in, 3 a job concerns it, 4 open in a sibling application, 5 being edited there.
-    int32_t UpdateWorkPackageFromCloud(const ZTString& reservation, int32_t mode, bool reopen, uint32_t updateFlag);
+    virtual int32_t UpdateWorkPackageFromCloud(const ZTString& reservation, int32_t mode, bool reopen, uint32_t updateFlag);
 
     // The per-user material catalog made anew from the packages under the material folder, each package's
     // state flags taken from its marker files: 1 when the walk ended and the new catalog replaced the old
@@ -357,7 +357,7 @@ public:
 
     // Cloud placeholders (bodies in RDInfoAreaCloudPlaceholders.cpp). 1 when the item is usable now; 0
     // when it is not (a download may have been queued after the user agreed).
-    int32_t EnsureMaterialDownloaded(const ZTString& folder, int32_t choice);
+    virtual int32_t EnsureMaterialDownloaded(const ZTString& folder, int32_t choice);
     int32_t EnsureDocumentDownloaded(const ZTString& folder, const ZTString& followUp, const ZTString& argument);
     // The application commands of the cloud-installed materials: all downloaded, or all set up anew.
     void DownloadAllCloudInstallMaterials();
@@ -366,7 +366,7 @@ public:
     // ignored when it comes within a second of the last one taken.
     void HandleMaterialDownloadLink(const std::vector<std::pair<ZTString, ZTString>>& parts);
     // The "materialuploadlist" link: the material page shown, its list reloaded when it is on screen.
-    void OpenMaterialUploadList();
+    virtual void OpenMaterialUploadList();
 
     // The common-settings page (bodies in RDInfoAreaPreferencePage.cpp). True when a family window is alive
     // or a sibling application holds its single-instance mutex.
@@ -429,7 +429,7 @@ public:
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
     // the package is being uploaded, 7 it is being edited.
-    int32_t AddCloudContentMaterial(const ZTString& contentId, const ZTString& ptype, const ZTString& catalogUuid,
+    virtual int32_t AddCloudContentMaterial(const ZTString& contentId, const ZTString& ptype, const ZTString& catalogUuid,
                                     const ZTString& items, int32_t character, int32_t ownList);
 
     // The work package published on the service from the upload-setting page: its checks, its catalog
@@ -439,7 +439,7 @@ public:
     // application; 10 the detach asked for growth entries; 11 being edited; 12 a placeholder; 13 being
     // judged; 14 in collision; 15 lost; 16 the cloud holds another revision. The member is handed on for a
     // catalog of catalogs only.
-    int32_t PublishMaterial(const ZTString& member);
+    virtual int32_t PublishMaterial(const ZTString& member);
     // The questions and notices of the background jobs, carried to the UI thread by the job controller: 1
     // when handled (answers written into the event), 0 for the other handlers.
     uint32_t HandleJobEvent(ZTEvent& event);
