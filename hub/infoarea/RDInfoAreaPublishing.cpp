@@ -293,7 +293,7 @@ int32_t RDInfoAreaController::RunPublishMaterial(const ZTString& member) {
     AppendPath(thumbnail, thumbnailName);
     if (PathExists(thumbnail) && !IsFolder(thumbnail)) DeleteFile(thumbnail);
     ZTStringList thumbnails, descriptions;
-    CollectItemFileRefs(thumbnails, descriptions, catalog, uuid);
+    CollectItemFileRefs(thumbnails, descriptions, catalog, PageItemUuid(info));
     ZTString source;
     if (thumbnails.empty() || !thumbnails.front() || !ResolveItemFile(source, *thumbnails.front(), path) ||
         !WriteItemThumbnail(source, thumbnail, kItemThumbnailSize, kItemThumbnailSize))
