@@ -61,19 +61,18 @@ enum : int32_t {
     kPublishOtherRevision = 16,
 };
 
-// Eight hex digits, then three groups of four and one of twelve, joined by dashes.
+// The text form of a uuid: 32 hexadecimal digits and four dashes, nothing else.
 bool IsUuidText(const ZTString& text) {
     const std::u16string_view t = text.GetView();
     if (t.size() != 36) return false;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const char16_t c = t[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-') return false;
-        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
+    int dashes = 0;
+    for (const char16_t c : t) {
+        if (c == u'-')
+            ++dashes;
+        else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
             return false;
-        }
     }
-    return true;
+    return dashes == 4;
 }
 
 ZTString FreshUuidText() {

@@ -389,4 +389,50 @@ TEST_F(InfoAreaPublishing, TheCloudHoldingAnotherRevisionStopsIt) {
     }
 }
 
+// The markers count while a window of the family lives in another process.
+TEST_F(InfoAreaPublishing, AMaterialOpenInASiblingOrBeingEditedThereIsRefused) {
+    SignedIn();
+    ForgetInterProcessFolderForTests();
+    PrepareInterProcessFolder(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
+    CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kHubClass));
+    {
+        testkit::ChildProcess sibling("CloudSibling");
+        ASSERT_EQ(sibling.Expect(), "ready");
+        for (const auto& [marker, expected] : std::vector<std::pair<std::string, int32_t>>{{"uuid.txt", 9},
+                                                                                           {"runningedit", 11}}) {
+            SCOPED_TRACE(marker);
+            const std::string dir = Package("m-" + std::to_string(expected));
+            CreateMarkerFile(browsertest::WinPath(dir), Z(marker));
+            int32_t result = -1;
+            EXPECT_TRUE(Publish(ZTString(), {}, result).empty());
+            EXPECT_EQ(result, expected);
+            EXPECT_TRUE(TakeUploadJobs().empty());
+        }
+        sibling.Send("quit");
+        EXPECT_EQ(sibling.Wait(), 0);
+    }
+    DestroyProcessWindowRegistry();
+}
+
+// The thumbnail's name comes from the package's catalog: a text that is no uuid does not name it.
+TEST_F(InfoAreaPublishing, AnIdentifierThatIsNoUuidDoesNotNameTheThumbnail) {
+    Package("named", [](ZTCatalogData& d) { d.GetCatalogElement()->uuid = Z("..\\..\\escape"); });
+    SignedIn();
+    int32_t result = -1;
+    Publish(ZTString(), {}, result);
+    ASSERT_EQ(result, 1);
+    const auto jobs = TakeUploadJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    const ZTString thumbnail = jobs[0]->material->fileParts.begin()->second;
+    ZTString name, expected;
+    GetFileName(name, thumbnail);
+    GetSpecialFolderPath(expected, kSpecialFolderTemporary);
+    AppendPath(expected, name);
+    EXPECT_EQ(U(thumbnail), U(expected)) << "in the temporary folder";
+    const std::string text = U(name);
+    ASSERT_EQ(text.size(), 10u + 36u + 4u) << text;
+    EXPECT_EQ(text.substr(0, 10), "_____thumb");
+    EXPECT_EQ(text.find("escape"), std::string::npos);
+}
+
 } // namespace
