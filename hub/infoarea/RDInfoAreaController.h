@@ -194,7 +194,8 @@ public:
     virtual int32_t OpenMaterialUploadSettingPage();
     // The local copy of a cloud item, found in the material catalog by its identifiers, as the work context:
     // 1 or 0 (a content id that is no decimal number finds nothing and leaves the context as it is).
-    virtual int32_t OpenLocalCopy(const ZTString& catalogUuid, const ZTString& materialUuid, const ZTString& contentId);
+    virtual int32_t OpenLocalCopy(const ZTString& catalogUuid, const ZTString& materialUuid,
+                                  const ZTString& contentId);
     int32_t OpenLocalCopyOfCatalog(const ZTString& catalogUuid, const ZTString& contentId);
     int32_t OpenLocalCopyOfContent(const ZTString& contentId);
     // The thumbnail and description references of the item (the member, else the catalog element), appended.
@@ -258,7 +259,8 @@ public:
                                     const ZTString& reservation, int32_t mode, uint32_t updateFlag);
     // The update of the work package after its checks and a sign-in: 1 updated, 0 failure, 2 not signed
     // in, 3 a job concerns it, 4 open in a sibling application, 5 being edited there.
-    virtual int32_t UpdateWorkPackageFromCloud(const ZTString& reservation, int32_t mode, bool reopen, uint32_t updateFlag);
+    virtual int32_t UpdateWorkPackageFromCloud(const ZTString& reservation, int32_t mode, bool reopen,
+                                               uint32_t updateFlag);
 
     // The per-user material catalog made anew from the packages under the material folder, each package's
     // state flags taken from its marker files: 1 when the walk ended and the new catalog replaced the old
@@ -429,8 +431,9 @@ public:
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
     // the package is being uploaded, 7 it is being edited.
-    virtual int32_t AddCloudContentMaterial(const ZTString& contentId, const ZTString& ptype, const ZTString& catalogUuid,
-                                    const ZTString& items, int32_t character, int32_t ownList);
+    virtual int32_t AddCloudContentMaterial(const ZTString& contentId, const ZTString& ptype,
+                                            const ZTString& catalogUuid, const ZTString& items, int32_t character,
+                                            int32_t ownList);
 
     // The work package published on the service from the upload-setting page: its checks, its catalog
     // prepared, its listing gathered as form fields and a thumbnail rendered, then the material upload job

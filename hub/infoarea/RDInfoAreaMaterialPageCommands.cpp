@@ -346,7 +346,8 @@ uint32_t RDInfoAreaController::ViewCatalogFromPage(ZTEvent& event) {
     workCatalog->ApplySwitchText(selections, kept);
     ReturnToMaterialWindow();
     if (saving)
-        if (auto feature = GetMaterialFeatureController(materialController)) feature->RefreshCollectionDetail(nullptr, 1);
+        if (auto feature = GetMaterialFeatureController(materialController))
+            feature->RefreshCollectionDetail(nullptr, 1);
     return 0;
 }
 

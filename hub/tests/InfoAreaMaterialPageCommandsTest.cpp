@@ -567,8 +567,9 @@ TEST_F(InfoAreaMaterialPageCommands, CatalogItemsAreMappedOnTheCatalogOrFetchedW
     strings[0x220009] = server_->Url(testkit::LoopbackServer::kHttps, "/svc/items.xml");
     InstallStrings(true, strings);
     SetAuthToken(Z("tok-7"));
-    server_->SetRoutes(R"({"/svc/items.xml": {"responses": [{"xml": "<?xml version=\"1.0\"?><r errno=\"0\"><contentId>5</contentId><uuids>\"a\",\"b\"</uuids></r>"},
-                                                           {"status": 500, "body": "no"}]}})");
+    server_->SetRoutes(R"({"/svc/items.xml": {"responses": [
+        {"xml": "<?xml version=\"1.0\"?><r errno=\"0\"><contentId>5</contentId><uuids>\"a\",\"b\"</uuids></r>"},
+        {"status": 500, "body": "no"}]}})");
     c_->log.clear();
     const uint32_t first = send("\"z\"");
     EXPECT_EQ(first, 1u);
@@ -578,7 +579,8 @@ TEST_F(InfoAreaMaterialPageCommands, CatalogItemsAreMappedOnTheCatalogOrFetchedW
     bool tokenSent = false;
     for (const auto& capture : server_->Captures())
         if (capture.path == "/svc/items.xml")
-            for (const auto& [name, value] : capture.headers) tokenSent = tokenSent || value.find("tok-7") != std::string::npos;
+            for (const auto& [name, value] : capture.headers)
+                tokenSent = tokenSent || value.find("tok-7") != std::string::npos;
     EXPECT_TRUE(tokenSent) << "the items are asked with the session token";
     EXPECT_EQ(fetched, "download(5,p,u,\"a\",\"b\",0,0)");
 }

@@ -280,8 +280,9 @@ TEST_F(InfoAreaPublishing, ThePackagesThatMayNotBePublishedAreRefusedInTheOrderO
              CreateMarkerFile(browsertest::WinPath(dir), Z("cloud_lost.dat"));
          },
          {}, 12},
-        {"collision", [](const std::string& dir) { CreateMarkerFile(browsertest::WinPath(dir), Z("cloud_collision.dat")); },
-         {}, 14},
+        {"collision",
+         [](const std::string& dir) { CreateMarkerFile(browsertest::WinPath(dir), Z("cloud_collision.dat")); }, {},
+         14},
         {"lost", [](const std::string& dir) { CreateMarkerFile(browsertest::WinPath(dir), Z("cloud_lost.dat")); }, {},
          15},
         {"another owner", {},
