@@ -123,6 +123,7 @@ void RDInfoAreaController::Attach(const std::shared_ptr<ZTView>& view) {
             }
             // The job list's events reach the material window through the job event handler, which
             // comes with the material window.
+            ConnectJobEvents();
         }
     }
 

@@ -84,6 +84,14 @@ extern ZTIdentifier& kEventLoginChanged;
 extern ZTIdentifier& kEventPageLoaded;
 extern ZTIdentifier& kEventCloudChanged;
 
+// Job events of the area's own: a local catalog entry gone (the catalog keys of the material jobs), a
+// material to open in the coordination application, the fanzine page to show again.
+extern ZTIdentifier LocalCatalogRemovedEvent;
+extern ZTIdentifier OpenInApplicationEvent;
+extern ZTIdentifier OpenAppFileParam;
+extern ZTIdentifier OpenAppUuidParam;
+extern ZTIdentifier FanzinePageReloadEvent;
+
 // Timer targets of the controller's timer.
 enum : uintptr_t { kCloudSyncTimerTarget = 4000, kJobsFinishedTimerTarget = 4001, kSuspendJobsTimerTarget = 4002 };
 // Sent once no cloud job is active while the update launch waits (timer target 4001).
@@ -155,7 +163,7 @@ public:
     int32_t OnShowServicePage15();
 
     // 1 with the token, or 1 with the jump flag set when a page was shown instead; 0 signed out.
-    int32_t EnsureLoggedIn(ZTString& token, ZTString& pageAddress, int32_t& jumpFlag);
+    virtual int32_t EnsureLoggedIn(ZTString& token, ZTString& pageAddress, int32_t& jumpFlag);
     // True with the token when a sign-in gave one without showing a page instead.
     bool EnsureSignedIn(ZTString& token);
     // The login button: signs in, then refreshes the page of the page code and the cloud jobs.
@@ -182,9 +190,9 @@ public:
 
     // The upload form of the page shown (the material form in page modes 1 and 3, else the document's):
     // 1 when acceptable.
-    int32_t CheckUploadForm();
+    virtual int32_t CheckUploadForm();
     // The page's tags with the service's tags of the package appended: 1 when the page's list was replaced.
-    int32_t MergeServerTags();
+    virtual int32_t MergeServerTags();
     // The page's tags followed by each downloaded tag not yet among them (texts compare exactly).
     static void MergeTagLists(ZTStringList& out, const ZTStringList& pageTags, const ZTStringList& serverTags);
 
@@ -208,7 +216,8 @@ public:
     virtual int32_t OpenMaterialUploadSettingPage();
     // The local copy of a cloud item, found in the material catalog by its identifiers, as the work context:
     // 1 or 0 (a content id that is no decimal number finds nothing and leaves the context as it is).
-    int32_t OpenLocalCopy(const ZTString& catalogUuid, const ZTString& materialUuid, const ZTString& contentId);
+    virtual int32_t OpenLocalCopy(const ZTString& catalogUuid, const ZTString& materialUuid,
+                                  const ZTString& contentId);
     int32_t OpenLocalCopyOfCatalog(const ZTString& catalogUuid, const ZTString& contentId);
     int32_t OpenLocalCopyOfContent(const ZTString& contentId);
     // The thumbnail and description references of the item (the member, else the catalog element), appended.
@@ -222,14 +231,14 @@ public:
     // target may be one file.
     static int32_t WriteItemThumbnail(const ZTString& source, const ZTString& target, int32_t width, int32_t height);
     // The back buttons of the material pages and of the document and project pages.
-    void GoBackFromMaterialPage();
+    virtual void GoBackFromMaterialPage();
     void GoBackFromProjectPage();
 
     // The detail pages' edits of the work package saved into its catalog, description archive, thumbnail
     // and catalog rows, its cloud synchronisation queued (or, with syncNow, started after a sign-in).
     // Material: 1 done, 0 failure, 2 a job concerns the package, 3 it is open in a sibling application, 4
     // it is being edited there; the catalog list rearranges a catalog of catalogs. Document: 1 or 0.
-    int32_t CommitMaterialEdit(int32_t removeLocalPage, const ZTString& catalogList, int32_t syncNow);
+    virtual int32_t CommitMaterialEdit(int32_t removeLocalPage, const ZTString& catalogList, int32_t syncNow);
     int32_t CommitDocumentEdit(int32_t removeLocalPage, int32_t syncNow);
 
     // Collections. A new, empty collection under the name (the default name numbered from 2 when empty):
@@ -259,7 +268,7 @@ public:
 
     // Cloud state. Detaching the work package from its cloud content: 1 done, 0 failure, 2 not allowed,
     // 3 not signed in, 4 growth entries are being sent.
-    int32_t DetachFromCloudContent();
+    virtual int32_t DetachFromCloudContent();
     // A lost or colliding package repaired after the user agreed: 1 (also when declined), 0 failure.
     int32_t ResolveMaterialCloudConflict();
     // A lost or colliding document repaired after the user agreed: 1 done, declined or nothing to do; 0 not
@@ -276,7 +285,8 @@ public:
                                     const ZTString& reservation, int32_t mode, uint32_t updateFlag);
     // The update of the work package after its checks and a sign-in: 1 updated, 0 failure, 2 not signed
     // in, 3 a job concerns it, 4 open in a sibling application, 5 being edited there.
-    int32_t UpdateWorkPackageFromCloud(const ZTString& reservation, int32_t mode, bool reopen, uint32_t updateFlag);
+    virtual int32_t UpdateWorkPackageFromCloud(const ZTString& reservation, int32_t mode, bool reopen,
+                                               uint32_t updateFlag);
 
     // The per-user material catalog made anew from the packages under the material folder, each package's
     // state flags taken from its marker files: 1 when the walk ended and the new catalog replaced the old
@@ -405,7 +415,7 @@ public:
 
     // Cloud placeholders (bodies in RDInfoAreaCloudPlaceholders.cpp). 1 when the item is usable now; 0
     // when it is not (a download may have been queued after the user agreed).
-    int32_t EnsureMaterialDownloaded(const ZTString& folder, int32_t choice);
+    virtual int32_t EnsureMaterialDownloaded(const ZTString& folder, int32_t choice);
     int32_t EnsureDocumentDownloaded(const ZTString& folder, const ZTString& followUp, const ZTString& argument);
     // The application commands of the cloud-installed materials: all downloaded, or all set up anew.
     void DownloadAllCloudInstallMaterials();
@@ -414,7 +424,7 @@ public:
     // ignored when it comes within a second of the last one taken.
     void HandleMaterialDownloadLink(const std::vector<std::pair<ZTString, ZTString>>& parts);
     // The "materialuploadlist" link: the material page shown, its list reloaded when it is on screen.
-    void OpenMaterialUploadList();
+    virtual void OpenMaterialUploadList();
 
     // The common-settings page (bodies in RDInfoAreaPreferencePage.cpp). True when a family window is alive
     // or a sibling application holds its single-instance mutex.
@@ -477,8 +487,41 @@ public:
     // A material content of the service's pages queued for download and registration: the job's add
     // answer; 0 not run, 2 refused or declined, 3 a job concerns it, 4 the service no longer offers it, 6
     // the package is being uploaded, 7 it is being edited.
-    int32_t AddCloudContentMaterial(const ZTString& contentId, const ZTString& ptype, const ZTString& catalogUuid,
-                                    const ZTString& items, int32_t character, int32_t ownList);
+    virtual int32_t AddCloudContentMaterial(const ZTString& contentId, const ZTString& ptype,
+                                            const ZTString& catalogUuid, const ZTString& items, int32_t character,
+                                            int32_t ownList);
+
+    // The work package published on the service from the upload-setting page: its checks, its catalog
+    // prepared, its listing gathered as form fields and a thumbnail rendered, then the material upload job
+    // queued. 1 queued; 0 not done; 2 the catalog is busy, the user may not upload it or declined; 3 a
+    // catalog of catalogs without members; 7 too large; 8 a job concerns it; 9 open in a sibling
+    // application; 10 the detach asked for growth entries; 11 being edited; 12 a placeholder; 13 being
+    // judged; 14 in collision; 15 lost; 16 the cloud holds another revision. The member is handed on for a
+    // catalog of catalogs only.
+    virtual int32_t PublishMaterial(const ZTString& member);
+    // The questions and notices of the background jobs, carried to the UI thread by the job controller: 1
+    // when handled (answers written into the event), 0 for the other handlers.
+    uint32_t HandleJobEvent(ZTEvent& event);
+    // HandleJobEvent connected on the job controller's sender for each kind it serves.
+    void ConnectJobEvents();
+    // The project output a job asks for, by kind: "fanzine", "epub", "kindle", "print", "folder", else the
+    // kind's family application.
+    void RunProjectOutput(const ZTString& projectFile, const ZTString& projectFolder, const ZTString& name,
+                          const ZTString& kind);
+    // Family applications (least forms until their operations land): the material's package handed to
+    // the coordination or the modelling application; a file opened in the family application of the id;
+    // the project output requests of the drawing application (1 sent, 2 not available, 0 failure).
+    virtual void OpenInGulvane(const ZTString& folder, const ZTString& uuid, const ZTString& origin, bool saveFirst,
+                               bool quiet);
+    virtual void OpenInOstrane(const ZTString& folder, const ZTString& uuid, const ZTString& origin, bool saveFirst,
+                               bool quiet);
+    virtual void OpenFileInApplication(const ZTString& path, const ZTString& applicationId, const ZTString& usage);
+    virtual int32_t RequestVelmoraExport(const ZTString& projectFile);
+    virtual int32_t RequestVelmoraExportTo(const ZTString& outputFile, const ZTString& projectFile);
+    virtual int32_t RequestVelmoraKindleExport(const ZTString& projectFile);
+    // The edit page of a material a service page names by catalog uuid and content id: 1 opened, else 0.
+    virtual int32_t OpenMaterialEditByIds(const ZTString& catalogUuid, const ZTString& contentId,
+                                          const ZTString& origin);
 
     // Cloud requests from outside the area and the quit check (bodies in RDInfoAreaCloudRequests.cpp). The
     // menu's download and upload of everything; one registered package's folder; one catalog uuid (a
@@ -602,6 +645,19 @@ private:
     // The local catalog entry added (change 1), relabelled (0) or removed (-1) in the written list and the
     // material window's.
     void KeepLocalCatalogEntry(const SCatalogLocation& entry, int32_t change);
+
+    // The material pages' branches of the dispatcher and their steps.
+    bool HandleMaterialPageCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    bool HandleItemQueryCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    bool HandleContentDownloadCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    uint32_t LeaveMaterialDetailPage();
+    uint32_t ViewCatalogItem(ZTEvent& event);
+    uint32_t ViewCatalogFromPage(ZTEvent& event);
+    uint32_t LeaveDetailPageForward(uint32_t id, ZTEvent& event);
+    void ReturnToMaterialWindow();
+    void ShowMaterialPageAlert(uint32_t id);
+    // PublishMaterial's checks and steps; the notice window stays open through them.
+    int32_t RunPublishMaterial(const ZTString& member);
 
     // The steps of the back navigation.
     void OpenProjectPageOrAlert(int32_t kind);

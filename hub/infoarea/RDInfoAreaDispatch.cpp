@@ -60,6 +60,8 @@ uint32_t RDInfoAreaController::HandleCommand(ZTEvent& event) {
     if (HandleNavigationCommand(id, event, result)) return result;
     if (HandleDocumentCommand(id, event, result)) return result;
     if (HandlePageOpenerCommand(id, event, result)) return result;
+    if (HandleMaterialPageCommand(id, event, result)) return result;
+    if (HandleContentDownloadCommand(id, event, result)) return result;
     if (HandleMaterialWindowCommand(id, event, result)) return result;
     if (id == DeleteMaterialCommand || id == DeleteMaterialsCommand) return uint32_t(DeleteMaterials(event, id));
     if (HandleCloudCommand(id, event, result)) return result;

@@ -10,6 +10,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/settings/ZTPreference.h"
 #include "hub/documents/RDDocumentDetailPage.h"
 #include "hub/documents/RDProjectIndexPage.h"
 #include "hub/documents/RDProjectPages.h"
@@ -409,7 +410,11 @@ TEST_F(InfoAreaPageOpenersTest, PageCommandsOpenThePagesAndBackReturns) {
     ASSERT_EQ(c->OpenMaterialIndexPage(2), 1);
     EXPECT_EQ(call("goMaterialDetail"), std::vector<std::string>{LocalPageUrl("material_detail.html")});
     EXPECT_EQ(c->pageMode, 1);
+    // Leaving the detail page asks first unless the user switched the question off.
+    SetAppPreferenceLocation(PreferenceFolder.Get(), ZTString("dontshowmessage.sqlite"), ZTString("Message"));
+    WriteAppPreferenceInt(ZTString("savecatalogconfirmation"), 0);
     EXPECT_EQ(call("detailMaterial"), std::vector<std::string>{LocalPageUrl("material_index.html")});
+    ClearAppPreferenceLocation();
     EXPECT_EQ(c->pageMode, 2);
 }
 

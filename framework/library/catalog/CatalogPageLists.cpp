@@ -136,18 +136,33 @@ void ZTCatalogData::ApplySwitchText(const ZTString& text, const ZTString& uuid) 
 }
 
 void ZTCatalogData::SerialListToUuidList(ZTString& out, const ZTString& serials) const {
+    MapSerials(out, serials, false);
+}
+
+void ZTCatalogData::MapUuidList(ZTString& out, const ZTString& serials) const {
+    try {
+        MapSerials(out, serials, true);
+    } catch (...) {
+        out.Clear();
+    }
+}
+
+void ZTCatalogData::MapSerials(ZTString& out, const ZTString& serials, bool skipUnknown) const {
     out.Clear();
     if (IsEmpty(serials)) return;
     ZTStringList parts;
     ZTString::Split(parts, serials, ZTString(","));
+    ZTString mapped;
     for (const auto& part : parts) {
         ZTString uuid;
-        GetUuidBySerial(uuid, Unwrap(part));
-        out.Append(ZTString("\""));
-        out.Append(uuid);
-        out.Append(ZTString("\","));
+        if (!skipUnknown || (part && part->GetLength() > 2)) GetUuidBySerial(uuid, Unwrap(part));
+        if (skipUnknown && IsEmpty(uuid)) continue;
+        mapped.Append(ZTString("\""));
+        mapped.Append(uuid);
+        mapped.Append(ZTString("\","));
     }
-    out.Resize(out.GetLength() - 1);
+    if (mapped.GetLength() != 0) mapped.Resize(mapped.GetLength() - 1);
+    out = mapped;
 }
 
 } // namespace Zantor

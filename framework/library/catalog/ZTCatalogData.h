@@ -124,6 +124,12 @@ public:
     static void ReadInfoDataList(const ZTSharedStringList& out, const Q4TCatalogInfo* info, const ZTString& name);
     void ApplySwitchText(const ZTString& text, const ZTString& uuid);
     void SerialListToUuidList(ZTString& out, const ZTString& serials) const;
+    // SerialListToUuidList leaving out the parts too short to be quoted and the serials no element has.
+    void MapUuidList(ZTString& out, const ZTString& serials) const;
+    // The element a page shows for the uuid: the first member of a "material" group, else the uuid itself;
+    // and whether no item lies below the element of the uuid (an item is never empty).
+    ZTString ResolveShownElement(const ZTString& uuid) const;
+    bool IsElementEmpty(const ZTString& uuid) const;
 
     // ---- Files of the package folder ----
     bool HasCloudSyncMarker() const;
@@ -374,6 +380,7 @@ public:
     int32_t openedFromCache = 0;
 
 private:
+    void MapSerials(ZTString& out, const ZTString& serials, bool skipUnknown) const;
     Q4TCatalogArchive* WholeArchiveToSave();
     Q4TCatalogEntry* FindGroup(const ZTString& uuid) const;
     // The element's list of kind and the file records no other reference names; false on failure.
