@@ -539,8 +539,6 @@ public:
     void OpenRecentDocument(const ZTString& uuid);
     // The document's context menu at the request's position and its chosen command.
     void ShowDocumentContextMenu(const std::shared_ptr<ZTDocumentModel>& document, ZTEvent& event);
-    // The file opened in the family application of the id: 1 started, 0 not installed or not started.
-    int32_t OpenFileInApplication(const ZTString& file, const ZTString& appId, const ZTString& usage);
     // A document's cloud synchronisation switched on or off after its checks and the guarded question;
     // outcome is the switch's answer (0 when it did not run). 0 when a check refused (told), else 1.
     int32_t SwitchDocumentCloudSync(const ZTString& path, const std::shared_ptr<ZTCatalogData>& catalog, bool on,

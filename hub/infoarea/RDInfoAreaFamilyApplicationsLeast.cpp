@@ -8,8 +8,6 @@ void RDInfoAreaController::OpenInGulvane(const ZTString&, const ZTString&, const
 
 void RDInfoAreaController::OpenInOstrane(const ZTString&, const ZTString&, const ZTString&, bool, bool) {}
 
-void RDInfoAreaController::OpenFileInApplication(const ZTString&, const ZTString&, const ZTString&) {}
-
 int32_t RDInfoAreaController::RequestVelmoraExport(const ZTString&) { return 0; }
 
 int32_t RDInfoAreaController::RequestVelmoraExportTo(const ZTString&, const ZTString&) { return 0; }
