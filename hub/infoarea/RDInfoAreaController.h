@@ -260,9 +260,15 @@ public:
                                    const std::shared_ptr<ZTStringList>& errors, bool notify);
 
     // Members of the import side (their bodies are under hub/import).
-    // The local catalogs the last rebuild found (labels "%s(%d)" of name and count), as
-    // "LocalCatalogList.dat" in the material database folder, one entry a line.
+    // The local catalog list (the material window's, else the area's copy) as "LocalCatalogList.dat" in
+    // the material database folder; a save that fails leaves the old file. Write is Save.
     void WriteLocalCatalogList();
+    void SaveLocalCatalogList();
+    // The file's entries appended to the list; a damaged file gives the entries before the damage.
+    void LoadLocalCatalogList();
+    // The listed catalogs of the event's folders (ParamRemovedPaths) relabelled "%s(%d)" and the list
+    // saved: 1, or 0 at the first folder missing or unreadable (or without the material model).
+    int32_t UpdateLocalCatalogLabels(ZTEvent& event);
     const std::vector<SCatalogLocation>& GetLocalCatalogs() const noexcept { return m_localCatalogs; }
     void PostCodeEvent(int32_t code);
     void PostCodeEvent2(int32_t code);
