@@ -45,8 +45,12 @@ void WriteSeeds(const std::string& folder) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzkit::WriteSeedsWhenAsked(WriteSeeds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t answer = 0;
     const std::vector<Entry> first = Parse(data, size, answer);
     // Every entry takes at least its three length words.

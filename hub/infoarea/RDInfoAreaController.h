@@ -272,8 +272,17 @@ public:
     const std::vector<SCatalogLocation>& GetLocalCatalogs() const noexcept { return m_localCatalogs; }
     void PostCodeEvent(int32_t code);
     void PostCodeEvent2(int32_t code);
-    // True when the shown page may be left now.
-    virtual bool ConfirmLeavePage();
+    // 1 when the shown page may be left now (the user agreed where asked; the open project is then
+    // released), 0 when the user chose to stay. Variant 0 for the page commands, 1 for the main window.
+    virtual int32_t ConfirmLeavePage(int32_t variant);
+    // The address's file fetched into the Downloads folder by a file job: the job's start, 3 while one
+    // for the address is active, 0 when nothing started (also for a refused address or name).
+    int32_t DownloadToDownloadsFolder(const ZTString& url);
+    // The download's file name: the address's last path segment, %XX decoded once; false for other
+    // schemes than http(s) and for names that would not lie directly in a folder.
+    static bool DownloadFileNameOfUrl(ZTString& out, const ZTString& url);
+    // The book viewer on the open project's fanzine preview: 1 opened, 0 not.
+    int32_t ShowFanzinePreview();
     // Removes the generated local page's files and forgets its folder.
     void ClearPageWorkFolder();
     std::shared_ptr<ZTMaterialManageModel> GetMaterialManageModel() const;
@@ -460,6 +469,8 @@ public:
     ZTString previewBackTarget;
     ZTString temporaryFilePath;
     ZTString localPageFolder;
+    // The file of the hub's local page shown; empty for other pages.
+    ZTString shownPagePath;
     ZTString descriptionText;
     std::shared_ptr<RDWebViewContainerView> pageView;
     std::shared_ptr<ZTStringList> materialGroupLists[4];
