@@ -34,6 +34,7 @@ class ZTJobManagementBaseModel;
 class ZTJobManagementController;
 class ZTMaterialManageModel;
 class ZTProgress;
+class ZTWindow;
 struct SAppConfig;
 } // namespace Zantor
 
@@ -199,6 +200,9 @@ public:
     // The image scaled to the size and written in the format the target's name gives: 1 or 0. Source and
     // target may be one file.
     static int32_t WriteItemThumbnail(const ZTString& source, const ZTString& target, int32_t width, int32_t height);
+    // An archive the user chooses unpacked into the material root; the folder tags it brings merged into
+    // the material folder-tag store and its file removed. Failures end it silently.
+    void ImportIntoMaterialRoot();
     // The back buttons of the material pages and of the document and project pages.
     void GoBackFromMaterialPage();
     void GoBackFromProjectPage();
@@ -576,5 +580,13 @@ private:
 std::shared_ptr<RDInfoAreaController> CreateInfoAreaController();
 // The installer download's progress: kind 1 start, 5 total known, 6 bytes received, 8 end; 0 stops it.
 int32_t InstallerDownloadProgress(int32_t kind, int64_t first, int64_t second);
+// A page's file download reports: kind 1 start, 5 total known (c low, d high word), 6 bytes received (a
+// low, b high), 8 end; 0 asks to stop once the user cancelled.
+int32_t ReportDownloadProgress(uint32_t kind, int32_t a, int32_t b, int32_t c, int32_t d);
+// The wait window a caller opened before the download, closed once the total is known.
+void SetDownloadWaitWindow(const std::shared_ptr<ZTWindow>& wait);
+// 1 once the user cancelled the download, until the next start.
+int32_t IsDownloadCancelled();
+bool HasDownloadProgress();
 
 } // namespace Zantor::Rhodane
