@@ -46,6 +46,18 @@ int32_t InvokeRunSettingsBackup(const InfoAreaRef& c, int32_t quiet) {
     return InvokeForAnswer(c, &RDInfoAreaController::RunSettingsBackup, kForced, quiet);
 }
 
+int32_t InvokeRefreshMaterialLists(const InfoAreaRef& c) { return Invoke(c, &RDInfoAreaController::RefreshMaterialLists); }
+int32_t InvokeReloadMaterialFeatureList(const InfoAreaRef& c) {
+    return Invoke(c, &RDInfoAreaController::ReloadMaterialFeatureList);
+}
+int32_t InvokeReloadDocumentFeatureList(const InfoAreaRef& c) {
+    return Invoke(c, &RDInfoAreaController::ReloadDocumentFeatureList);
+}
+int32_t InvokeConfirmLeavePage(const InfoAreaRef& c) {
+    constexpr int32_t kMainWindowVariant = 1;
+    return InvokeForAnswer(c, &RDInfoAreaController::ConfirmLeavePage, kMainWindowVariant);
+}
+
 std::shared_ptr<ZTJobManagementController> RDInfoAreaController::GetJobManagementController(
     const std::weak_ptr<ZTController>& controller) {
     using Member = std::shared_ptr<ZTJobManagementController> (RDInfoAreaController::*)() const;

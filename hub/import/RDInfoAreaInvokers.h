@@ -26,5 +26,10 @@ int32_t InvokeAutoSignIn(const InfoAreaRef& controller);
 int32_t InvokeRunCloudSync(const InfoAreaRef& controller);
 // The backup forced, quiet as given.
 int32_t InvokeRunSettingsBackup(const InfoAreaRef& controller, int32_t quiet);
+int32_t InvokeRefreshMaterialLists(const InfoAreaRef& controller);
+int32_t InvokeReloadMaterialFeatureList(const InfoAreaRef& controller);
+int32_t InvokeReloadDocumentFeatureList(const InfoAreaRef& controller);
+// The main window's variant of the question: the member's answer.
+int32_t InvokeConfirmLeavePage(const InfoAreaRef& controller);
 
 } // namespace Zantor::Rhodane

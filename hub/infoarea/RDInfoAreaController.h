@@ -274,6 +274,7 @@ public:
     // saved: 1, or 0 at the first folder missing or unreadable (or without the material model).
     int32_t UpdateLocalCatalogLabels(ZTEvent& event);
     const std::vector<SCatalogLocation>& GetLocalCatalogs() const noexcept { return m_localCatalogs; }
+    // The code in an event of the first (second) notification kind, sent to the listeners at once.
     void PostCodeEvent(int32_t code);
     void PostCodeEvent2(int32_t code);
     // 1 when the shown page may be left now (the user agreed where asked; the open project is then
@@ -580,6 +581,8 @@ private:
 std::shared_ptr<RDInfoAreaController> CreateInfoAreaController();
 // The installer download's progress: kind 1 start, 5 total known, 6 bytes received, 8 end; 0 stops it.
 int32_t InstallerDownloadProgress(int32_t kind, int64_t first, int64_t second);
+// The code a code event carries: 1 with it, or 0 with -1 when the event holds no int under its key.
+int32_t GetEventCode(int32_t& code, const ZTEvent& event);
 // A page's file download reports: kind 1 start, 5 total known (c low, d high word), 6 bytes received (a
 // low, b high), 8 end; 0 asks to stop once the user cancelled.
 int32_t ReportDownloadProgress(uint32_t kind, int32_t a, int32_t b, int32_t c, int32_t d);
