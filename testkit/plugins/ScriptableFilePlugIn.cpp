@@ -8,7 +8,10 @@
 // "convert N", "result TEXT", "workfolder NAME [FILE...] [dir:NAME...]" (made inside the call's temporary folder and
 // handed back), "workpath WINDOWS-PATH" (handed back as it is), "worklink NAME UNIX-TARGET" (a link made in the
 // temporary folder and handed back), "pages N" (N temporary page files attached to the canvas, the first without a
-// name).
+// name), "throw-convert" (the conversion throws). Layers built through the canvas and layer tables, in script order:
+// "raster NAME UNIX-PNG" (a raster layer holding the picture, the canvas set up at its size when it is not yet),
+// "canvas W H" (the canvas set up), "selection NAME" (a selection layer), "frame NAME" (a frame folder).
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +25,9 @@
 #include <vector>
 
 #include "framework/document/canvas/ZTPlugInServices.h"
+#include "framework/document/canvas/ZTWrapLayer.h"
 #include "framework/document/items/ZTFilePlugInBlock.h"
+#include "framework/document/render/ZTOffscreenPlugIn.h"
 
 using namespace Zantor;
 
@@ -122,8 +127,90 @@ int32_t Initialise(SFilePlugInParameterBlock* block) {
     return 0;
 }
 
+using FCreateSelection = ZTWrapLayer* (*)(ZTWrapLayer*, int32_t, const char16_t*, int32_t, int32_t, int32_t);
+using FCreateFrame = ZTWrapLayer* (*)(ZTWrapLayer*, int32_t, const char16_t*, int32_t, int32_t, int32_t);
+using FApplyMask = int32_t (*)(ZTWrapLayer*);
+
+bool SetUpCanvas(SFilePlugInParameterBlock* block, int32_t width, int32_t height) {
+    const auto* canvas = static_cast<const SCanvasFunctionsForPlugIn*>(block->canvasTable);
+    auto* handle = static_cast<ZTWrapCanvas*>(block->canvas);
+    int32_t w = 0, h = 0;
+    canvas->GetPixelSize(handle, &w, &h);
+    if (w > 0 && h > 0) return true;
+    return canvas->Setup(handle, width, height, 0, 72.0, 1) == 1;
+}
+
+// The picture's pixels written one by one through the offscreen table into the layer's image.
+int32_t AddRasterLayer(SFilePlugInParameterBlock* block, const std::string& name, const std::string& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, png.c_str())) return 90;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return 91;
+    const int32_t w = int32_t(image.width), h = int32_t(image.height);
+    if (!SetUpCanvas(block, w, h)) return 92;
+    const auto* canvas = static_cast<const SCanvasFunctionsForPlugIn*>(block->canvasTable);
+    const auto* layers = static_cast<const SLayerFunctionsForPlugIn*>(block->layerTable);
+    const auto* offscreens = static_cast<const SOffscreenFunctionsForPlugIn*>(block->offscreenTable);
+    ZTWrapLayer* root = canvas->GetRootFolder(static_cast<ZTWrapCanvas*>(block->canvas));
+    const std::u16string wide = Wide(name);
+    ZTWrapLayer* layer = layers->CreateLayer(root, -1, wide.c_str(), int32_t(wide.size()), 0, 0, 0, 1, 1);
+    ZTWrapOffscreen* target = layer ? layers->GetRenderOffscreen(layer) : nullptr;
+    int32_t answer = target ? 0 : 93;
+    if (target && offscreens->LockRect(target, 0, 0, w, h, 1)) {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                if (!offscreens->MoveToPixel(target, x, y)) continue;
+                const uint8_t* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                if (uint8_t* c = offscreens->GetColorPointer(target)) c[0] = p[0], c[1] = p[1], c[2] = p[2];
+                if (uint8_t* a = offscreens->GetAlphaPointer(target)) *a = p[3];
+            }
+        offscreens->Unlock(target);
+        layers->UpdateAfterEdit(layer);
+    } else if (target) {
+        answer = 94;
+    }
+    if (target) offscreens->Release(target);
+    if (layer) layers->ReleaseWrapper(layer);
+    if (root) layers->ReleaseWrapper(root);
+    return answer;
+}
+
+// A selection layer or a frame folder in the root; the canvas keeps a size set up before, else 64 x 48.
+int32_t AddKindLayer(SFilePlugInParameterBlock* block, const std::string& kind, const std::string& name) {
+    if (!SetUpCanvas(block, 64, 48)) return 95;
+    const auto* canvas = static_cast<const SCanvasFunctionsForPlugIn*>(block->canvasTable);
+    const auto* layers = static_cast<const SLayerFunctionsForPlugIn*>(block->layerTable);
+    ZTWrapLayer* root = canvas->GetRootFolder(static_cast<ZTWrapCanvas*>(block->canvas));
+    const std::u16string wide = Wide(name);
+    ZTWrapLayer* layer = nullptr;
+    if (kind == "selection" && layers->SelectAreaEntry)
+        layer = reinterpret_cast<FCreateSelection>(layers->SelectAreaEntry)(root, -1, wide.c_str(),
+                                                                            int32_t(wide.size()), 0, 0);
+    if (kind == "frame" && layers->MaskLayerEntries[0]) {
+        layer = reinterpret_cast<FCreateFrame>(layers->MaskLayerEntries[0])(root, -1, wide.c_str(),
+                                                                            int32_t(wide.size()), 0, 0);
+        if (layer && layers->MaskLayerEntries[1]) reinterpret_cast<FApplyMask>(layers->MaskLayerEntries[1])(layer);
+    }
+    const int32_t answer = layer ? 0 : 96;
+    if (layer) layers->ReleaseWrapper(layer);
+    if (root) layers->ReleaseWrapper(root);
+    return answer;
+}
+
 int32_t Convert(SFilePlugInParameterBlock* block) {
     const auto script = Script(block);
+    for (const auto& w : script) {
+        if (w[0] == "throw-convert") throw std::runtime_error("scripted conversion failure");
+        int32_t built = 0;
+        if (w[0] == "canvas" && w.size() > 2)
+            built = SetUpCanvas(block, int32_t(std::strtol(w[1].c_str(), nullptr, 10)),
+                                int32_t(std::strtol(w[2].c_str(), nullptr, 10))) ? 0 : 92;
+        if (w[0] == "raster" && w.size() > 2) built = AddRasterLayer(block, w[1], w[2]);
+        if ((w[0] == "selection" || w[0] == "frame") && w.size() > 1) built = AddKindLayer(block, w[0], w[1]);
+        if (built != 0) return built;
+    }
     const std::string temp = Narrow(block->temporaryFolder);
     for (const auto& w : script) {
         if (w[0] == "result" && w.size() > 1) HandBack(block, block->resultText, block->resultUnits, w[1]);

@@ -453,4 +453,18 @@ std::shared_ptr<ZTLayer> CreateImageMaterialLayer(const std::shared_ptr<ZTCanvas
                                      width, height);
 }
 
+std::shared_ptr<ZTLayer> RasterizeLayer(const std::shared_ptr<ZTCanvas>& canvas, const std::shared_ptr<ZTLayer>& layer) {
+    if (!canvas || !layer) return nullptr;
+    const auto pixels = layer->GetRenderOffscreen();
+    if (!pixels) return nullptr;
+    const SPoint origin = layer->GetRenderOffscreenOrigin();
+    const SRect placement{origin.x, origin.y, origin.x + pixels->GetWidth(), origin.y + pixels->GetHeight()};
+    auto image = CreateResizableImageLayer(canvas, canvas->GetWidthInPixels(), canvas->GetHeightInPixels(), pixels,
+                                           placement, 0, canvas->GetWidthInPixels(), canvas->GetHeightInPixels());
+    if (!image) return nullptr;
+    image->SetName(layer->GetName());
+    ResizableDrawToRenderOffscreen(image, SRect{0, 0, canvas->GetWidthInPixels(), canvas->GetHeightInPixels()}, nullptr);
+    return image;
+}
+
 } // namespace Zantor

@@ -90,5 +90,8 @@ std::shared_ptr<ZTLayer> CreateImageMaterialLayer(const std::shared_ptr<ZTCanvas
                                                   const std::shared_ptr<ZTVOffscreen>& image, double first,
                                                   double second, int32_t layout);
 void CreateResizableImageMipmap(const std::shared_ptr<ZTLayer>& layer, const std::shared_ptr<ZTVOffscreen>& image);
+// A raster layer's pixels as a new image-material layer of the canvas, placed where they lie and carrying the
+// layer's name; the layer and the tree are not changed. Null for a layer without pixels or without a canvas.
+std::shared_ptr<ZTLayer> RasterizeLayer(const std::shared_ptr<ZTCanvas>& canvas, const std::shared_ptr<ZTLayer>& layer);
 
 } // namespace Zantor

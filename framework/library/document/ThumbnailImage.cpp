@@ -3,6 +3,7 @@
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/graphics/ZTImageFile.h"
+#include "framework/library/material/ZTMaterialThumbnail.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -20,6 +21,20 @@ int32_t SaveThumbnailImage(const ZTString& path, int32_t width, int32_t height,
         }
         return WriteImageFile(path, picture, 33, 1, 72.0, false) ? 1 : 0;
     } catch (...) {
+        return 0;
+    }
+}
+
+int32_t WriteThumbnailImage(const ZTString& path, int32_t width, int32_t height,
+                            const std::shared_ptr<ZTVOffscreen>& image) {
+    if (!image) return 0;
+    try {
+        std::shared_ptr<ZTVOffscreen> picture = image;
+        if (width >= 1 && height >= 1 && (width != image->GetWidth() || height != image->GetHeight()))
+            picture = ShrinkImageToBox(width, height, image, false);
+        return picture && WriteImageFile(path, picture, 33, 1, 0.0, false) ? 1 : 0;
+    } catch (...) {
+        // A codec or file failure is a thumbnail not written.
         return 0;
     }
 }

@@ -12,6 +12,11 @@ class ZTVOffscreen;
 // are at least 1 and differ from its size. Nonzero on success.
 int32_t SaveThumbnailImage(const ZTString& path, int32_t width, int32_t height,
                            const std::shared_ptr<ZTVOffscreen>& image);
+// Writes the image in the format the path's extension names, shrunk first to fit a box of width x height
+// (both at least 1) keeping its aspect ratio when it is larger in either direction; a smaller image keeps its
+// size. Nonzero on success.
+int32_t WriteThumbnailImage(const ZTString& path, int32_t width, int32_t height,
+                            const std::shared_ptr<ZTVOffscreen>& image);
 
 // Writes the picture made by write to a fresh file beside target and moves it over target in one step,
 // so that a failure leaves the old file; the folder is made when missing. Nonzero when target was replaced.
