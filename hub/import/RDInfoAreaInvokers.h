@@ -31,5 +31,14 @@ int32_t InvokeReloadMaterialFeatureList(const InfoAreaRef& controller);
 int32_t InvokeReloadDocumentFeatureList(const InfoAreaRef& controller);
 // The main window's variant of the question: the member's answer.
 int32_t InvokeConfirmLeavePage(const InfoAreaRef& controller);
+int32_t InvokeImportTAMaterials(const InfoAreaRef& controller);
+int32_t InvokeImportMO4Materials(const InfoAreaRef& controller);
+int32_t InvokeImportMO3Materials(const InfoAreaRef& controller);
+int32_t InvokeImportToneCollection(const InfoAreaRef& controller);
+int32_t InvokeImport3DCollection(const InfoAreaRef& controller);
+int32_t InvokeMigrateMaterialCatalog(const InfoAreaRef& controller);
+int32_t InvokeMigrateDocumentCatalog(const InfoAreaRef& controller);
+// The member's answer.
+int32_t InvokeRemoveOldCommonDataFolders(const InfoAreaRef& controller);
 
 } // namespace Zantor::Rhodane

@@ -432,6 +432,22 @@ public:
     // in, 4 neither sibling installed, 5 both older than the backup, 6 one restored and the other older.
     int32_t MigrateSiblingSettings(const ZTString& contentType);
 
+    // The imports of an earlier product's materials: the source folder confirmed in its dialog, then one
+    // conversion per sub-folder; failures are told, a cancel ends silently, the lists refresh at the end.
+    void ImportTAMaterials();
+    void ImportMO4Materials();
+    void ImportMO3Materials();
+    void ImportToneCollection();
+    void Import3DCollection();
+    // A catalog of an earlier layout brought up to date after a notice; nothing for a current or an
+    // unreadable catalog.
+    void MigrateMaterialCatalog();
+    void MigrateDocumentCatalog();
+    // After a data-folder change in this run, the "Material" and "Document" folders of an old data folder
+    // named "QuilvaneCommon" (any case) go to the recycle bin: 0 when the configuration cannot be loaded,
+    // else 1.
+    int32_t RemoveOldCommonDataFolders(int32_t unused);
+
     // The product's installer downloaded from an https address of the service into the Downloads folder
     // and handed to the updater, after the cloud jobs were paused: 1 the updater started (the quit event
     // sent), or the user declined or cancelled; 0 no job list or configuration; 2 the download failed or

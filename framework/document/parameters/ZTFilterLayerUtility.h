@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "framework/document/parameters/ZTProjectParameterFactory.h"
+#include "framework/foundation/SRect.h"
 
 namespace Zantor {
 
