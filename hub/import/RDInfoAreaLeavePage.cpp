@@ -35,8 +35,21 @@ bool AgreedToLeave(uint32_t question, const char* key) {
         answer = 0;
     }
     if ((answer & 0xFF) != kAlertResultYes) return false;
-    WriteAppPreferenceInt(ZTString(key), (answer & kAlertResultChecked) ? 0 : 1);
+    try {
+        WriteAppPreferenceInt(ZTString(key), (answer & kAlertResultChecked) ? 0 : 1);
+    } catch (...) {
+        // The answer holds for this time.
+    }
     return true;
+}
+
+// Whether the key asks; without a preference store there is no question to keep or switch off.
+bool Asks(const char* key) {
+    try {
+        return ReadAppPreferenceUInt(ZTString(key)) != 0;
+    } catch (...) {
+        return false;
+    }
 }
 
 int HexDigit(char16_t c) {
@@ -138,7 +151,7 @@ int32_t RDInfoAreaController::ConfirmLeavePage(int32_t variant) {
         if (!IsEmpty(shownPagePath)) GetFileName(last, shownPagePath);
         const bool cloudSetting = !IsEmpty(shownPagePath) && last.GetView() == u"cloud_setting.html";
         const uint32_t question = cloudSetting ? (variant == 0 ? 0x160053 : 0x160054) : 0;
-        if (question != 0 && ReadAppPreferenceUInt(ZTString(kCloudSettingKey)) != 0) {
+        if (question != 0 && Asks(kCloudSettingKey)) {
             if (!AgreedToLeave(question, kCloudSettingKey)) return 0;
             shownPagePath.Clear();
         }
@@ -150,7 +163,7 @@ int32_t RDInfoAreaController::ConfirmLeavePage(int32_t variant) {
     else if (pageMode == 4)
         question = variant == 0 ? 0x160050 : 0x160052;
     if (question != 0) {
-        if (pageFlag == 0 && ReadAppPreferenceUInt(ZTString(kProjectKey)) != 0 && !AgreedToLeave(question, kProjectKey))
+        if (pageFlag == 0 && Asks(kProjectKey) && !AgreedToLeave(question, kProjectKey))
             return 0;
         pageMode = 0;
     }

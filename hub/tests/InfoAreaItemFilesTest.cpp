@@ -165,6 +165,33 @@ TEST_F(InfoAreaItemFiles, TheElementOfAnEmptyUuidDependsOnTheCatalogsKind) {
     }
 }
 
+TEST_F(InfoAreaItemFiles, ThumbnailsAreWrittenAtTheSquareSizeAlsoOverTheirSource) {
+    const std::string dir = testkit::CurrentPrefix();
+    const auto made = testkit::RunPython(R"(import sys
+from PIL import Image
+d = sys.stdin.readline().strip()
+Image.new('RGB', (100, 50), (200, 10, 10)).save(d + '/wide.png')
+Image.new('RGB', (30, 90), (10, 200, 10)).save(d + '/tall.png')
+print('ok')
+)",
+                                         {dir});
+    ASSERT_EQ(made, std::vector<std::string>{"ok"});
+    const auto win = [](const std::string& p) { return browsertest::WinPath(p); };
+    const int32_t side = RDInfoAreaController::kItemThumbnailSize;
+    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/wide.png"), win(dir + "/thumb.png"), side, side), 1);
+    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/tall.png"), win(dir + "/tall.png"), side, side), 1);
+    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/missing.png"), win(dir + "/none.png"), side, side), 0);
+    EXPECT_FALSE(fs::exists(dir + "/none.png"));
+    const auto read = testkit::RunPython(R"(import sys
+from PIL import Image
+for line in sys.stdin:
+    im = Image.open(line.strip()).convert('RGB')
+    print(im.size[0], im.size[1], *im.getpixel((120, 120)))
+)",
+                                         {dir + "/thumb.png", dir + "/tall.png"});
+    EXPECT_EQ(read, (std::vector<std::string>{"240 240 200 10 10", "240 240 10 200 10"}));
+}
+
 TEST_F(InfoAreaItemFiles, DownloadReportsInAnyOrder) {
     // A byte report before the start does nothing and goes on.
     EXPECT_EQ(ReportDownloadProgress(6, 10, 0, 0, 0), 1);
