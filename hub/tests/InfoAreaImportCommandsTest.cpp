@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
+#include "testkit/PythonOracle.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
 
@@ -142,6 +144,43 @@ TEST_F(InfoAreaImportCommands, TessardPreparesItsBranchAndRunsOverEmptyFoldersSi
     const std::string titles = StoreTitles();
     EXPECT_NE(titles.find("Tessard"), std::string::npos) << titles;
     EXPECT_NE(titles.find("Quilvane"), std::string::npos) << "the family category of the branch: " << titles;
+}
+
+// A damaged source is skipped and told once after the last run; a tone that no file plug-in reads fails
+// its run, which is told and stops the import before the next run.
+TEST_F(InfoAreaImportCommands, SkippedSourcesAreToldAtTheEndAndAFailingRunStopsTheImport) {
+    auto c = ControllerWithModel();
+    testkit::ScriptedModal script;
+    const std::string source = testkit::CurrentPrefix() + "/drive_c/Tessard";
+    fs::create_directories(source + "/Tone");
+    fs::create_directories(source + "/Material/m");
+    std::ofstream(source + "/Tone/bad.tne") << "damaged";
+    std::ofstream(source + "/Material/m/info.mfd") << "damaged";
+    Dialog(script, 0x20005, source);
+    Alert(script);
+    c->ImportTAMaterials();
+    EXPECT_EQ(alerted_, std::vector<std::string>{U(GetHubModuleText(0x160083))}) << "one notice after both runs";
+    // A tone file of the earlier product's form, which needs the missing plug-in.
+    const auto written = testkit::RunPython(R"(import struct, sys
+path = sys.stdin.readline().strip()
+def ls(s):
+    b = s.encode('cp932')
+    return struct.pack('<H', len(b)) + b
+def chunk(body):
+    return struct.pack('<I', len(body)) + body
+sub = chunk(struct.pack('<I', 7))
+open(path, 'wb').write(struct.pack('<IH', 0x00030001, 0) + chunk(struct.pack('<i', 1) + sub) + chunk(ls('dots') + struct.pack('<II', 1, 2)))
+print('ok')
+)",
+                                            {source + "/Tone/good.tne"});
+    ASSERT_EQ(written, std::vector<std::string>{"ok"});
+    fs::remove(source + "/Tone/bad.tne");
+    alerted_.clear();
+    Dialog(script, 0x20005, source);
+    Alert(script);
+    c->ImportTAMaterials();
+    EXPECT_EQ(alerted_, std::vector<std::string>{U(GetHubModuleText(0x160082))})
+        << "the material run's skipped source is never reached";
 }
 
 TEST_F(InfoAreaImportCommands, TheCollectionsFoldersAreCheckedBeforeAnyRun) {
