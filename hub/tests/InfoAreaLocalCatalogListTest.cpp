@@ -11,6 +11,7 @@
 
 #include "framework/foundation/ZTData.h"
 #include "hub/materials/RDMaterialController.h"
+#include "hub/materials/RDMaterialCollectionDetailController.h"
 #include "hub/materials/RDMaterialFeatureController.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "testkit/FileSizeLimit.h"
@@ -202,6 +203,50 @@ TEST_F(InfoAreaLocalCatalogList, WithoutAWindowTheAreasListIsSaved) {
     ASSERT_EQ(c->GetLocalCatalogs().size(), 1u);
     c->SaveLocalCatalogList();
     EXPECT_EQ(ReadList(), Word(1) + Word(1) + Text("u") + Text("4") + Text("four(4)"));
+}
+
+} // namespace
+
+namespace {
+
+// The labels of the listed catalogs of the event's folders are read again and each one saved at once;
+// the first missing folder answers 0 and leaves the later ones; without the model or the folders, 0.
+TEST_F(InfoAreaLocalCatalogList, LabelsAreUpdatedFolderByFolderAndSavedEachTime) {
+    auto c = ControllerWithModel();
+    const std::string base = ConfiguredDataRoot::Folder(MaterialFolder);
+    for (const char* name : {"one", "two"}) {
+        SPackageSpec spec;
+        spec.uuid = std::string("coll-") + name;
+        spec.name = name;
+        spec.typeCode = 1;
+        spec.groupType = "material";
+        MakePackage(base + "/" + name, spec);
+    }
+    auto feature = Window(*c, {});
+    for (const char* uuid : {"coll-one", "coll-two"}) c->AddLocalCatalogEntry(SCatalogLocation{Z(uuid), 0, Z("stale")});
+    ZTEvent none;
+    EXPECT_EQ(c->UpdateLocalCatalogLabels(none), 0) << "no folders in the event";
+    auto folders = std::make_shared<ZTStringList>(
+        Texts({(base + "/one").c_str(), (base + "/gone").c_str(), (base + "/two").c_str()}));
+    for (auto& path : *folders) *path = browsertest::WinPath(U(*path));
+    ZTEvent event;
+    event.GetParameters().SetValue(ParamRemovedPaths.Get(), folders);
+    EXPECT_EQ(c->UpdateLocalCatalogLabels(event), 0);
+    const std::string labels = Entries(*feature);
+    EXPECT_EQ(labels.substr(0, labels.find(',')).find("stale"), std::string::npos) << labels;
+    EXPECT_NE(labels.find("coll-two/0/stale"), std::string::npos) << "after the missing folder: " << labels;
+    // The file holds what the window shows.
+    auto reread = Controller();
+    auto rereadFeature = Window(*reread, {});
+    reread->LoadLocalCatalogList();
+    EXPECT_EQ(Entries(*rereadFeature), labels);
+    folders->erase(folders->begin() + 1);
+    EXPECT_EQ(c->UpdateLocalCatalogLabels(event), 1);
+    EXPECT_EQ(Entries(*feature).find("stale"), std::string::npos) << Entries(*feature);
+    // Without the material model nothing is read.
+    auto bare = Controller();
+    Window(*bare, {});
+    EXPECT_EQ(bare->UpdateLocalCatalogLabels(event), 0);
 }
 
 } // namespace
