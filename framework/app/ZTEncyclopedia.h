@@ -13,6 +13,8 @@
 namespace Zantor {
 
 class ZTDocumentModel;
+class ZTMaterialModel;
+class ZTMaterialModifier;
 
 class ZTEncyclopedia {
 public:
@@ -67,6 +69,13 @@ public:
     int GetDocumentModelValue(uint32_t id, std::shared_ptr<ZTDocumentModel>& out) const { return GetValue(id, out); }
     void SetPointValue(uint32_t id, const SPoint& value) { SetValue(id, value); }
     int GetPointValue(uint32_t id, SPoint& out) const { return GetValue(id, out); }
+    int GetMaterialModelValue(uint32_t id, std::shared_ptr<ZTMaterialModel>& out) const { return GetValue(id, out); }
+    int GetMaterialModifierValue(uint32_t id, std::shared_ptr<ZTMaterialModifier>& out) const {
+        return GetValue(id, out);
+    }
+    int GetStringListValue(uint32_t id, std::shared_ptr<ZTStringList>& out) const { return GetValue(id, out); }
+    // A list the sender owns, stored as its plain pointer.
+    int GetStringListPointerValue(uint32_t id, ZTStringList*& out) const { return GetValue(id, out); }
 
 private:
     std::map<uint32_t, std::any> m_values;

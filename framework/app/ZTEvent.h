@@ -32,6 +32,18 @@ public:
     void CopyParameter(const ZTEvent& source, uint32_t id) { m_parameters.Insert(id, source.m_parameters.Find(id)); }
 
     void SetUnsignedParameter(uint32_t id, uint32_t value) { m_parameters.SetUnsignedValue(id, value); }
+    // Replaces any value under the id.
+    void SetIntParameter(uint32_t id, int32_t value) { m_parameters.SetIntValue(id, value); }
+    // The low 32 bits of a 64-bit integer stored under the id: 1, or 0 with out set to 0.
+    int GetInt64ParameterAsUInt(uint32_t id, uint32_t& out) const {
+        int64_t value = 0;
+        if (m_parameters.GetInt64Value(id, value)) {
+            out = uint32_t(uint64_t(value));
+            return 1;
+        }
+        out = 0;
+        return 0;
+    }
     // 1 with the value, or 0 with out set to 0.
     int FindUnsignedParameter(uint32_t id, uint32_t& out) const {
         if (m_parameters.GetUIntValue(id, out)) return 1;

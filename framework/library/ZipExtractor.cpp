@@ -156,13 +156,23 @@ private:
     bool m_open = false;
 };
 
-int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths, MadePaths& made);
+int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths, MadePaths& made,
+                const ZipEntryStep& step);
 
-// All or nothing: a failure removes every file and folder this extraction made before it is reported.
-int Extract(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths) {
+// A step that asks to stop.
+struct SStopped {};
+
+// All or nothing: a failure or a stop removes every file and folder this extraction made before it is
+// reported.
+int Extract(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths,
+            const ZipEntryStep& step = nullptr) {
     MadePaths made;
     try {
-        return ExtractInto(destinationFolder, archivePath, paths, made);
+        return ExtractInto(destinationFolder, archivePath, paths, made, step);
+    } catch (const SStopped&) {
+        made.Undo();
+        if (paths) paths->clear();
+        return 2;
     } catch (...) {
         made.Undo();
         if (paths) paths->clear();
@@ -170,7 +180,8 @@ int Extract(const ZTString& destinationFolder, const ZTString& archivePath, ZTSt
     }
 }
 
-int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths, MadePaths& made) {
+int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths, MadePaths& made,
+                const ZipEntryStep& step) {
     ZTData archiveName;
     StringToUTF8(archiveName, archivePath);
     archiveName.Append("", 1);
@@ -206,10 +217,12 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
     // The compressed bytes each entry read so far, by start: no two entries may share bytes.
     std::map<uint64_t, uint64_t> dataRanges;
     uint64_t walked = 0;
+    const ZipEntryStep& goOn = step;
     for (int step = unzGoToFirstFile(archive.file); step != UNZ_END_OF_LIST_OF_FILE;
          step = unzGoToNextFile(archive.file)) {
         if (step != UNZ_OK) Fail();
         if (++walked > limits.maxEntries) Fail();
+        if (goOn && !goOn(walked - 1, uint64_t(global.number_entry))) throw SStopped{};
 
         unz_file_info info{};
         if (unzGetCurrentFileInfo(archive.file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) Fail();
@@ -358,6 +371,10 @@ int ExtractZip(const ZTString& destinationFolder, const ZTString& archivePath) {
 
 int ExtractZipCollect(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList& paths) {
     return Extract(destinationFolder, archivePath, &paths);
+}
+
+int ExtractZipStepwise(const ZTString& destinationFolder, const ZTString& archivePath, const ZipEntryStep& step) {
+    return Extract(destinationFolder, archivePath, nullptr, step);
 }
 
 void* ZipFileOpen(void*, const char* name, int mode) {

@@ -3,6 +3,7 @@
 // names, ".." parts and names through links are skipped, links are neither created nor followed, and
 // entry counts, sizes and compression ratios are capped; damaged or oversized data fails the extraction.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "framework/foundation/ZTAllocator.h"
@@ -18,6 +19,11 @@ int ExtractZip(const ZTString& destinationFolder, const ZTString& archivePath);
 // The same; paths receives the destination folder when it did not exist yet, then the path of every
 // entry extracted, in archive order.
 int ExtractZipCollect(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList& paths);
+// Called before each entry with the entries walked and the archive's count; false stops the extraction.
+using ZipEntryStep = std::function<bool(uint64_t done, uint64_t count)>;
+// As ExtractZip, the step asked before each entry; 2 when it stopped the extraction, which then leaves
+// nothing it made.
+int ExtractZipStepwise(const ZTString& destinationFolder, const ZTString& archivePath, const ZipEntryStep& step);
 
 // Turns an entry name into a path under the folder in path, creating the folders on the way. 1 when
 // the name gave a path, 0 when it is skipped; isFolder (when given) tells whether the name ended in "/".

@@ -46,6 +46,35 @@ int32_t InvokeRunSettingsBackup(const InfoAreaRef& c, int32_t quiet) {
     return InvokeForAnswer(c, &RDInfoAreaController::RunSettingsBackup, kForced, quiet);
 }
 
+int32_t InvokeRefreshMaterialLists(const InfoAreaRef& c) { return Invoke(c, &RDInfoAreaController::RefreshMaterialLists); }
+int32_t InvokeReloadMaterialFeatureList(const InfoAreaRef& c) {
+    return Invoke(c, &RDInfoAreaController::ReloadMaterialFeatureList);
+}
+int32_t InvokeReloadDocumentFeatureList(const InfoAreaRef& c) {
+    return Invoke(c, &RDInfoAreaController::ReloadDocumentFeatureList);
+}
+int32_t InvokeConfirmLeavePage(const InfoAreaRef& c) {
+    constexpr int32_t kMainWindowVariant = 1;
+    return InvokeForAnswer(c, &RDInfoAreaController::ConfirmLeavePage, kMainWindowVariant);
+}
+int32_t InvokeImportTAMaterials(const InfoAreaRef& c) { return Invoke(c, &RDInfoAreaController::ImportTAMaterials); }
+int32_t InvokeImportMO4Materials(const InfoAreaRef& c) { return Invoke(c, &RDInfoAreaController::ImportMO4Materials); }
+int32_t InvokeImportMO3Materials(const InfoAreaRef& c) { return Invoke(c, &RDInfoAreaController::ImportMO3Materials); }
+int32_t InvokeImportToneCollection(const InfoAreaRef& c) {
+    return Invoke(c, &RDInfoAreaController::ImportToneCollection);
+}
+int32_t InvokeImport3DCollection(const InfoAreaRef& c) { return Invoke(c, &RDInfoAreaController::Import3DCollection); }
+int32_t InvokeMigrateMaterialCatalog(const InfoAreaRef& c) {
+    return Invoke(c, &RDInfoAreaController::MigrateMaterialCatalog);
+}
+int32_t InvokeMigrateDocumentCatalog(const InfoAreaRef& c) {
+    return Invoke(c, &RDInfoAreaController::MigrateDocumentCatalog);
+}
+int32_t InvokeRemoveOldCommonDataFolders(const InfoAreaRef& c) {
+    constexpr int32_t kUnread = 1;
+    return InvokeForAnswer(c, &RDInfoAreaController::RemoveOldCommonDataFolders, kUnread);
+}
+
 std::shared_ptr<ZTJobManagementController> RDInfoAreaController::GetJobManagementController(
     const std::weak_ptr<ZTController>& controller) {
     using Member = std::shared_ptr<ZTJobManagementController> (RDInfoAreaController::*)() const;

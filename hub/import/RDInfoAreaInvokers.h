@@ -26,5 +26,19 @@ int32_t InvokeAutoSignIn(const InfoAreaRef& controller);
 int32_t InvokeRunCloudSync(const InfoAreaRef& controller);
 // The backup forced, quiet as given.
 int32_t InvokeRunSettingsBackup(const InfoAreaRef& controller, int32_t quiet);
+int32_t InvokeRefreshMaterialLists(const InfoAreaRef& controller);
+int32_t InvokeReloadMaterialFeatureList(const InfoAreaRef& controller);
+int32_t InvokeReloadDocumentFeatureList(const InfoAreaRef& controller);
+// The main window's variant of the question: the member's answer.
+int32_t InvokeConfirmLeavePage(const InfoAreaRef& controller);
+int32_t InvokeImportTAMaterials(const InfoAreaRef& controller);
+int32_t InvokeImportMO4Materials(const InfoAreaRef& controller);
+int32_t InvokeImportMO3Materials(const InfoAreaRef& controller);
+int32_t InvokeImportToneCollection(const InfoAreaRef& controller);
+int32_t InvokeImport3DCollection(const InfoAreaRef& controller);
+int32_t InvokeMigrateMaterialCatalog(const InfoAreaRef& controller);
+int32_t InvokeMigrateDocumentCatalog(const InfoAreaRef& controller);
+// The member's answer.
+int32_t InvokeRemoveOldCommonDataFolders(const InfoAreaRef& controller);
 
 } // namespace Zantor::Rhodane

@@ -1,19 +1,72 @@
-// The thumbnail and description files of a catalog item, and the page thumbnail rendered from one.
+// The thumbnail and description files of a catalog item, the page thumbnail rendered from one, the
+// import of a user-chosen archive into the material root and the progress of a page's file download.
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTImageFile.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/ImportIntoFolder.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/tags/FolderTagDefaultTrees.h"
+#include "framework/library/tags/FolderTagTree.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/ui/controls/platform/ZTSystemDialogs.h"
+#include "framework/ui/window/ZTWindow.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
+
+namespace {
+
+constexpr uint32_t kImportFilter = 0x10087, kImportTitle = 0x16006F, kImportMessage = 0x160070;
+constexpr uint32_t kDownloadMessage = 0x160068;
+constexpr const char* kFolderTagFile = "MaterialFolderTag.mfta";
+
+// The one page download's state.
+struct SPageDownload {
+    std::shared_ptr<ZTProgress> progress;
+    std::shared_ptr<ZTWindow> wait;
+    int32_t cancelled = 0;
+};
+SPageDownload& PageDownload() {
+    static SPageDownload state;
+    return state;
+}
+
+// The folder tags an import brought into the material root merged into the live store under its lock;
+// the manager's tree then read again, so that its next write keeps them.
+void MergeImportedFolderTags(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& imported) {
+    ZTFolderTagDBTrees brought;
+    // The imported file is the import's own: no other process writes it.
+    auto lock = MakeFolderTagLock(ZTString("ImportFolderDBProcessLock"));
+    if (LoadFolderTagStore(brought, imported, lock.get()) == 0 || brought.empty()) return;
+    manager->UpdateFolderTags(true, [&brought](ZTFolderTagDBTrees& forest, bool) {
+        if (forest.empty()) {
+            forest = brought;
+            return true;
+        }
+        bool changed = false;
+        for (size_t i = 0; i < brought.size() && i < forest.size(); ++i)
+            if (forest[i] && brought[i]) changed = MergeMaterialFolderTagDBTree(*forest[i], *brought[i]) || changed;
+        return changed;
+    });
+    LoadMaterialFolderTagTrees(manager);
+}
+
+} // namespace
 
 int32_t RDInfoAreaController::CollectItemFileRefs(ZTStringList& thumbnails, ZTStringList& descriptions,
                                                   const ZTCatalogData& catalog, const ZTString& uuid) {
     try {
         const Q4TCatalogElement* item =
-            IsEmpty(uuid) ? static_cast<const Q4TCatalogElement*>(catalog.GetCatalogElement())
-                          : catalog.FindElement(nullptr, uuid);
+            IsEmpty(uuid) && catalog.IsTypeCatalog()
+                ? static_cast<const Q4TCatalogElement*>(catalog.GetCatalogElement())
+                : catalog.FindElement(nullptr, uuid);
         if (!item) return 0;
         auto found = std::make_shared<ZTStringList>();
         if (!catalog.CollectFileRefs(found, item, 1)) return 0;
@@ -52,5 +105,70 @@ int32_t RDInfoAreaController::WriteItemThumbnail(const ZTString& source, const Z
         return 0;
     }
 }
+
+void RDInfoAreaController::ImportIntoMaterialRoot() {
+    try {
+        ZTString source;
+        int32_t filterIndex = 0;
+        if (!RunOpenFileDialog(source, filterIndex, ZTString(), GetHubModuleText(kImportFilter), ZTString(), 0,
+                               GetHubModuleText(kImportTitle)))
+            return;
+        const auto busy = ZTProgress::Create(3, false);
+        const auto progress = ZTProgress::Create(1, true);
+        ProgressSetMessage(progress, GetHubModuleText(kImportMessage));
+        ZTString root;
+        GetNamedString(MaterialFolder.Get(), root);
+        if (IsEmpty(root)) return;
+        ImportIntoFolder(source, root, progress);
+        ZTString imported = root;
+        AppendPath(imported, ZTString(kFolderTagFile));
+        if (!PathExists(imported) || IsFolder(imported)) return;
+        const auto model = GetMaterialManageModel();
+        if (const auto manager = model ? model->GetManager() : nullptr) MergeImportedFolderTags(manager, imported);
+        DeleteFile(imported);
+    } catch (...) {
+        // What the import finished stays.
+    }
+}
+
+int32_t ReportDownloadProgress(uint32_t kind, int32_t a, int32_t b, int32_t c, int32_t d) {
+    SPageDownload& state = PageDownload();
+    auto wide = [](int32_t low, int32_t high) { return int64_t((uint64_t(uint32_t(high)) << 32) | uint32_t(low)); };
+    switch (kind) {
+    case 1:
+        if (state.progress) break;
+        state.progress = ZTProgress::Create(1, true);
+        state.cancelled = 0;
+        ProgressSetMessage(state.progress, GetHubModuleText(kDownloadMessage));
+        ProgressUpdate(state.progress);
+        break;
+    case 5:
+        if (state.wait) {
+            try {
+                state.wait->Close();
+            } catch (...) {
+            }
+            state.wait.reset();
+        }
+        if (state.progress) ProgressSetRange(state.progress, wide(c, d));
+        break;
+    case 6:
+        if (!state.progress) break;
+        ProgressSetPosition(state.progress, wide(a, b));
+        ProgressUpdate(state.progress);
+        if (ProgressIsCancelled(state.progress)) {
+            state.cancelled = 1;
+            return 0;
+        }
+        break;
+    case 8: state.progress.reset(); break;
+    default: break;
+    }
+    return 1;
+}
+
+void SetDownloadWaitWindow(const std::shared_ptr<ZTWindow>& wait) { PageDownload().wait = wait; }
+int32_t IsDownloadCancelled() { return PageDownload().cancelled; }
+bool HasDownloadProgress() { return PageDownload().progress != nullptr; }
 
 } // namespace Zantor::Rhodane

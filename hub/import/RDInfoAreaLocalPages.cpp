@@ -1,12 +1,9 @@
-// Leaving the shown page and the page's work folder (the description a detail page unpacked). No page of
-// the area asks before it is left yet.
+// The page's work folder (the description a detail page unpacked).
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 
 namespace Zantor::Rhodane {
-
-bool RDInfoAreaController::ConfirmLeavePage() { return true; }
 
 void RDInfoAreaController::ClearPageWorkFolder() {
     const ZTString folder = localPageFolder;

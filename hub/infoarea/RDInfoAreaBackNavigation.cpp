@@ -65,7 +65,7 @@ void RDInfoAreaController::BackToStartPage(int32_t index) {
 // Leaves the work and shows the page kind, unless the shown page may not be left now.
 void RDInfoAreaController::BackToListPage(int32_t kind) {
     LeaveWork();
-    if (!ConfirmLeavePage()) return;
+    if (!ConfirmLeavePage(0)) return;
     ShowPage(kind, ZTString());
     ClearPageWorkFolder();
 }

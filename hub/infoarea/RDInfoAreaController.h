@@ -36,6 +36,7 @@ class ZTJobManagementBaseModel;
 class ZTJobManagementController;
 class ZTMaterialManageModel;
 class ZTProgress;
+class ZTWindow;
 struct SAppConfig;
 } // namespace Zantor
 
@@ -230,6 +231,9 @@ public:
     // The image scaled to the size and written in the format the target's name gives: 1 or 0. Source and
     // target may be one file.
     static int32_t WriteItemThumbnail(const ZTString& source, const ZTString& target, int32_t width, int32_t height);
+    // An archive the user chooses unpacked into the material root; the folder tags it brings merged into
+    // the material folder-tag store and its file removed. Failures end it silently.
+    void ImportIntoMaterialRoot();
     // The back buttons of the material pages and of the document and project pages.
     virtual void GoBackFromMaterialPage();
     void GoBackFromProjectPage();
@@ -326,14 +330,30 @@ public:
     void ShowMaterialPageAgain();
 
     // Members of the import side (their bodies are under hub/import).
-    // The local catalogs the last rebuild found (labels "%s(%d)" of name and count), as
-    // "LocalCatalogList.dat" in the material database folder, one entry a line.
+    // The local catalog list (the material window's, else the area's copy) as "LocalCatalogList.dat" in
+    // the material database folder; a save that fails leaves the old file. Write is Save.
     void WriteLocalCatalogList();
+    void SaveLocalCatalogList();
+    // The file's entries appended to the list; a damaged file gives the entries before the damage.
+    void LoadLocalCatalogList();
+    // The listed catalogs of the event's folders (ParamRemovedPaths) relabelled "%s(%d)" and the list
+    // saved: 1, or 0 at the first folder missing or unreadable (or without the material model).
+    int32_t UpdateLocalCatalogLabels(ZTEvent& event);
     const std::vector<SCatalogLocation>& GetLocalCatalogs() const noexcept { return m_localCatalogs; }
+    // The code in an event of the first (second) notification kind, sent to the listeners at once.
     void PostCodeEvent(int32_t code);
     void PostCodeEvent2(int32_t code);
-    // True when the shown page may be left now.
-    virtual bool ConfirmLeavePage();
+    // 1 when the shown page may be left now (the user agreed where asked; the open project is then
+    // released), 0 when the user chose to stay. Variant 0 for the page commands, 1 for the main window.
+    virtual int32_t ConfirmLeavePage(int32_t variant);
+    // The address's file fetched into the Downloads folder by a file job: the job's start, 3 while one
+    // for the address is active, 0 when nothing started (also for a refused address or name).
+    int32_t DownloadToDownloadsFolder(const ZTString& url);
+    // The download's file name: the address's last path segment, %XX decoded once; false for other
+    // schemes than http(s) and for names that would not lie directly in a folder.
+    static bool DownloadFileNameOfUrl(ZTString& out, const ZTString& url);
+    // The book viewer on the open project's fanzine preview: 1 opened, 0 not.
+    int32_t ShowFanzinePreview();
     // Removes the generated local page's files and forgets its folder.
     void ClearPageWorkFolder();
     std::shared_ptr<ZTMaterialManageModel> GetMaterialManageModel() const;
@@ -478,6 +498,22 @@ public:
     // in, 4 neither sibling installed, 5 both older than the backup, 6 one restored and the other older.
     int32_t MigrateSiblingSettings(const ZTString& contentType);
 
+    // The imports of an earlier product's materials: the source folder confirmed in its dialog, then one
+    // conversion per sub-folder; failures are told, a cancel ends silently, the lists refresh at the end.
+    void ImportTAMaterials();
+    void ImportMO4Materials();
+    void ImportMO3Materials();
+    void ImportToneCollection();
+    void Import3DCollection();
+    // A catalog of an earlier layout brought up to date after a notice; nothing for a current or an
+    // unreadable catalog.
+    void MigrateMaterialCatalog();
+    void MigrateDocumentCatalog();
+    // After a data-folder change in this run, the "Material" and "Document" folders of an old data folder
+    // named "QuilvaneCommon" (any case) go to the recycle bin: 0 when the configuration cannot be loaded,
+    // else 1.
+    int32_t RemoveOldCommonDataFolders(int32_t unused);
+
     // The product's installer downloaded from an https address of the service into the Downloads folder
     // and handed to the updater, after the cloud jobs were paused: 1 the updater started (the quit event
     // sent), or the user declined or cancelled; 0 no job list or configuration; 2 the download failed or
@@ -583,6 +619,8 @@ public:
     ZTString previewBackTarget;
     ZTString temporaryFilePath;
     ZTString localPageFolder;
+    // The file of the hub's local page shown; empty for other pages.
+    ZTString shownPagePath;
     ZTString descriptionText;
     std::shared_ptr<RDWebViewContainerView> pageView;
     std::shared_ptr<ZTStringList> materialGroupLists[4];
@@ -739,5 +777,15 @@ private:
 std::shared_ptr<RDInfoAreaController> CreateInfoAreaController();
 // The installer download's progress: kind 1 start, 5 total known, 6 bytes received, 8 end; 0 stops it.
 int32_t InstallerDownloadProgress(int32_t kind, int64_t first, int64_t second);
+// The code a code event carries: 1 with it, or 0 with -1 when the event holds no int under its key.
+int32_t GetEventCode(int32_t& code, const ZTEvent& event);
+// A page's file download reports: kind 1 start, 5 total known (c low, d high word), 6 bytes received (a
+// low, b high), 8 end; 0 asks to stop once the user cancelled.
+int32_t ReportDownloadProgress(uint32_t kind, int32_t a, int32_t b, int32_t c, int32_t d);
+// The wait window a caller opened before the download, closed once the total is known.
+void SetDownloadWaitWindow(const std::shared_ptr<ZTWindow>& wait);
+// 1 once the user cancelled the download, until the next start.
+int32_t IsDownloadCancelled();
+bool HasDownloadProgress();
 
 } // namespace Zantor::Rhodane

@@ -265,24 +265,6 @@ int32_t RDInfoAreaController::DeleteMaterialCollection(ZTEvent& event, uint32_t 
     return answer;
 }
 
-void RDInfoAreaController::RefreshCollectionEntries(ZTEvent& event) {
-    try {
-        std::shared_ptr<ZTStringList> list;
-        if (!event.GetParameters().GetValue(ParamRemovedPaths.Get(), list) || !list) return;
-        for (const auto& path : *list) {
-            if (!path || !PathExists(*path)) return;
-            const auto catalog = OpenCatalogData(*path, 1, ZTString());
-            SCatalogInfo info;
-            if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return;
-            SCatalogLocation entry;
-            entry.uuid = PageText(info.catalogUuid);
-            entry.contentId = info.contentId;
-            catalog->AddCountLabel(entry.label, PageText(info.name));
-            KeepLocalCatalogEntry(entry, 0);
-        }
-    } catch (...) {
-        // The entries refreshed so far stay refreshed.
-    }
-}
+void RDInfoAreaController::RefreshCollectionEntries(ZTEvent& event) { (void)UpdateLocalCatalogLabels(event); }
 
 } // namespace Zantor::Rhodane

@@ -220,6 +220,8 @@ int32_t RDInfoAreaController::RebuildMaterialCatalog(const std::shared_ptr<ZTPro
     if (result != 1) return 0;
     if (notify) manager->SendMaterialsReloadEvent();
     m_localCatalogs = std::move(rebuild.localCatalogs);
+    ClearLocalCatalogEntries();
+    for (const SCatalogLocation& entry : m_localCatalogs) AddLocalCatalogEntry(entry);
     WriteLocalCatalogList();
     return 1;
 }

@@ -62,6 +62,7 @@ bool RaisesShownFlagAfterLocal(int32_t kind) { return kind != 1 && kind != 2 && 
 
 void RDInfoAreaController::ShowPage(int32_t kind, const ZTString& address) {
     m_shownKind = kind;
+    shownPagePath.Clear();
     try {
         SwitchPage(kind, address);
     } catch (...) {
@@ -153,23 +154,24 @@ void RDInfoAreaController::ShowLocalPage(int32_t kind, const ZTString& name) {
         OpenUrlInWebView(pageView, url);
         ShowOnlyView(pageView, true);
     }
+    shownPagePath = path;
     pageMode = 0;
     if (RaisesShownFlagAfterLocal(kind)) SetInfoPageShown();
 }
 
 int32_t RDInfoAreaController::ShowPageKind(int32_t kind) {
-    if (!ConfirmLeavePage()) return 0;
+    if (!ConfirmLeavePage(0)) return 0;
     ShowPage(kind, ZTString());
     ClearPageWorkFolder();
     return 1;
 }
 
 void RDInfoAreaController::OnOpenAddress(const ZTString& address) {
-    if (ConfirmLeavePage()) ShowPage(-1, address);
+    if (ConfirmLeavePage(0)) ShowPage(-1, address);
 }
 
 int32_t RDInfoAreaController::OnShowServicePage15() {
-    if (!ConfirmLeavePage()) return 0;
+    if (!ConfirmLeavePage(0)) return 0;
     ShowPage(kPageServiceList, ZTString());
     PostCodeEvent(kPageServiceList);
     return 1;

@@ -20,7 +20,7 @@ public:
         opened.push_back("index:" + std::to_string(kind));
         return result;
     }
-    bool ConfirmLeavePage() override { return mayLeave; }
+    int32_t ConfirmLeavePage(int32_t) override { return mayLeave ? 1 : 0; }
     std::vector<std::string> opened;
     int32_t result = 1;
     bool mayLeave = true;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
@@ -105,10 +106,11 @@ TEST_F(InfoAreaMaterialRebuild, PackagesByPlaceAndMarkers) {
     ASSERT_EQ(c->GetLocalCatalogs().size(), 1u);
     EXPECT_EQ(U(c->GetLocalCatalogs().front().label), "coll(1)");
     EXPECT_EQ(c->GetLocalCatalogs().front().contentId, 9);
-    std::ifstream list(ConfiguredDataRoot::Folder(MaterialDBFolder) + "/LocalCatalogList.dat");
-    std::string line;
-    ASSERT_TRUE(std::getline(list, line));
-    EXPECT_EQ(line, U(c->GetLocalCatalogs().front().uuid) + "\t9\tcoll(1)");
+    std::ifstream list(ConfiguredDataRoot::Folder(MaterialDBFolder) + "/LocalCatalogList.dat", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+    const std::string uuid = U(c->GetLocalCatalogs().front().uuid);
+    auto text = [](const std::string& t) { return std::string{0, 0, 0, char(t.size())} + t; };
+    EXPECT_EQ(bytes, std::string({0, 0, 0, 1, 0, 0, 0, 1}) + text(uuid) + text("9") + text("coll(1)"));
 }
 
 // An empty material folder gives an empty catalog; while the catalog is open for writing elsewhere in

@@ -458,3 +458,27 @@ TEST(ZipFileFunctions, TableBehaviour) {
 }
 
 } // namespace
+
+// The step is asked before each entry with the count so far; a stop leaves nothing of the extraction.
+TEST_F(ZipExtractor, AStepThatStopsLeavesNothingAndOneThatGoesOnSeesEveryEntry) {
+    const std::string archive = MakeRawZip({{"a.txt", "a"}, {"b/c.txt", "c"}, {"d.txt", "d"}});
+    std::vector<std::pair<uint64_t, uint64_t>> asked;
+    EXPECT_EQ(ExtractZipStepwise(Win(dest), Win(archive),
+                                 [&asked](uint64_t done, uint64_t count) {
+                                     asked.emplace_back(done, count);
+                                     return done < 2;
+                                 }),
+              2);
+    EXPECT_EQ(asked, (std::vector<std::pair<uint64_t, uint64_t>>{{0, 3}, {1, 3}, {2, 3}}));
+    EXPECT_FALSE(fs::exists(dest + "/a.txt"));
+    EXPECT_FALSE(fs::exists(dest + "/b"));
+    asked.clear();
+    EXPECT_EQ(ExtractZipStepwise(Win(dest), Win(archive),
+                                 [&asked](uint64_t done, uint64_t count) {
+                                     asked.emplace_back(done, count);
+                                     return true;
+                                 }),
+              1);
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a.txt", "b/", "b/c.txt", "d.txt"}));
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The material folder tags around an import of an earlier product: the product's branch made ready in
+// the manager's tree, and the tree written back with the family told.
+#include <cstdint>
+#include <memory>
+
+namespace Zantor {
+
+class ZTMaterialManager;
+
+// The stored tree merged into the default one (the default alone without a store), with the product's
+// branch (the framework string nameId) and its category tags below the root, put on the manager; the
+// store is not written. 1, or 0 when a store there cannot be read.
+int32_t PrepareImportFolderTags(const std::shared_ptr<ZTMaterialManager>& manager, uint32_t nameId);
+// The manager's tree written to its store (the change announced when it was written); with broadcast the
+// family's processes are told to refresh. 1 when written.
+int32_t RefreshMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager, int32_t flag, int32_t broadcast);
+
+} // namespace Zantor

@@ -1,0 +1,112 @@
+// Catalog maintenance: catalogs of an earlier layout (made with the sqlite3 tool) brought up to date after
+// the notice, current and unreadable ones left alone without a word; the old common data folder's
+// "Material" and "Document" folders recycled only for its own name, after the notice, once a data-folder
+// change happened in this run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "hub/tests/InfoAreaServiceKit.h"
+#include "testkit/ScriptedModal.h"
+#include "testkit/SqliteTool.h"
+
+namespace {
+
+using namespace infoareatest;
+namespace fs = std::filesystem;
+
+constexpr char kOldMaterialLayout[] = "ALTER TABLE MaterialModifier DROP COLUMN NatMaterialName;\n"
+                                      "ALTER TABLE CatalogMetaData DROP COLUMN CloudSyncError;\n";
+constexpr char kOldDocumentLayout[] = "ALTER TABLE DocumentModifier DROP COLUMN NatDocumentName;\n"
+                                      "ALTER TABLE CatalogMetaData DROP COLUMN Favorite;\n";
+
+class InfoAreaCatalogMaintenance : public InfoAreaServiceTest {
+protected:
+    void SetUp() override {
+        InfoAreaServiceTest::SetUp();
+        InstallStrings(true, {{0x16007C, "n-material"}, {0x16007D, "n-document"}, {0x1600BE, "a-recycle"},
+                              {0x160076, "Upgrading materials"}, {0x160077, "Upgrading documents"}});
+    }
+    void Notice(testkit::ScriptedModal& script) {
+        script.Then([this](Legacy::SPlatformWindow* record) {
+            told_.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            Legacy::EndModalLoop(record, 1);
+        });
+    }
+    static std::string Unix(const ZTString& path) { return w32c::ToUnixPath(path.GetView(), true); }
+    std::vector<std::string> told_;
+};
+
+TEST_F(InfoAreaCatalogMaintenance, OnlyAnOlderLayoutIsUpgradedAfterItsNotice) {
+    auto c = ControllerWithModel();
+    const auto materials = c->GetMaterialManageModel()->GetManager();
+    const auto documents = c->GetDocumentManageModel()->GetManager();
+    SPackageSpec spec;
+    MakePackage(ConfiguredDataRoot::Folder(MaterialFolder) + "/one", spec);
+    ASSERT_EQ(c->RebuildMaterialCatalog(nullptr, nullptr, false), 1);
+    const std::string docs = ConfiguredDataRoot::Folder(DocumentFolder);
+    AddDocumentPackage(documents, docs + "/doc", "doc", browsertest::WinPath(docs + "/data"));
+    ZTString materialPath, documentPath;
+    materials->GetCatalogPath(materialPath);
+    documents->GetCatalogPath(documentPath);
+    ASSERT_EQ(materials->IsCatalogCurrent(), 1);
+    ASSERT_EQ(documents->CheckCatalogColumns(), 1);
+    testkit::ScriptedModal script;
+    // Current: nothing shown.
+    c->MigrateMaterialCatalog();
+    c->MigrateDocumentCatalog();
+    EXPECT_TRUE(told_.empty());
+    // Older: the notice, then the columns are there.
+    testkit::Sqlite3(Unix(materialPath), kOldMaterialLayout);
+    testkit::Sqlite3(Unix(documentPath), kOldDocumentLayout);
+    ASSERT_EQ(materials->IsCatalogCurrent(), 0);
+    ASSERT_EQ(documents->CheckCatalogColumns(), 0);
+    Notice(script);
+    c->MigrateMaterialCatalog();
+    Notice(script);
+    c->MigrateDocumentCatalog();
+    EXPECT_EQ(told_, (std::vector<std::string>{"n-material", "n-document"}));
+    EXPECT_EQ(materials->IsCatalogCurrent(), 1);
+    EXPECT_EQ(documents->CheckCatalogColumns(), 1);
+    // Unreadable: nothing shown, nothing changed.
+    for (const ZTString* path : {&materialPath, &documentPath}) std::ofstream(Unix(*path), std::ios::trunc) << "not a database";
+    EXPECT_EQ(materials->IsCatalogCurrent(), -1);
+    c->MigrateMaterialCatalog();
+    c->MigrateDocumentCatalog();
+    EXPECT_EQ(told_.size(), 2u);
+    EXPECT_EQ(std::ifstream(Unix(materialPath)).get(), 'n');
+}
+
+TEST_F(InfoAreaCatalogMaintenance, TheOldCommonFoldersAreRecycledOnlyUnderTheirOwnName) {
+    auto c = ControllerWithModel();
+    testkit::ScriptedModal script;
+    const std::string base = testkit::CurrentPrefix() + "/drive_c/old";
+    for (const char* name : {"quilvanecommon", "OtherCommon"})
+        for (const char* part : {"Material", "Document", "Kept"}) fs::create_directories(base + "/" + name + "/" + part);
+    // No data-folder change in this run: nothing asked, nothing moved.
+    StoreConfig([&](SAppConfig& config) { config.oldDataFolderPath = browsertest::WinPath(base + "/quilvanecommon"); });
+    EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
+    EXPECT_TRUE(fs::exists(base + "/quilvanecommon/Material"));
+    c->dataFolderMoveCount = 1;
+    Notice(script);
+    EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
+    EXPECT_FALSE(fs::exists(base + "/quilvanecommon/Material"));
+    EXPECT_FALSE(fs::exists(base + "/quilvanecommon/Document"));
+    EXPECT_TRUE(fs::exists(base + "/quilvanecommon/Kept"));
+    ASSERT_TRUE(c->currentConfig);
+    EXPECT_EQ(U(c->currentConfig->oldDataFolderPath), U(browsertest::WinPath(base + "/quilvanecommon")));
+    // Another name: the notice, nothing recycled.
+    StoreConfig([&](SAppConfig& config) { config.oldDataFolderPath = browsertest::WinPath(base + "/OtherCommon"); });
+    Notice(script);
+    EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
+    for (const char* part : {"Material", "Document", "Kept"}) EXPECT_TRUE(fs::exists(base + "/OtherCommon/" + part)) << part;
+    EXPECT_EQ(told_, (std::vector<std::string>{"a-recycle", "a-recycle"}));
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// The import of a chosen archive into the material root (entries kept inside it, the folder tags it
+// brings merged into the live store and kept when the manager writes back), the element whose files a
+// page collects, and the page download's progress reports in any order.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "hub/tests/InfoAreaPackageKit.h"
+#include "testkit/PythonOracle.h"
+#include "testkit/SqliteTool.h"
+#include "win32compat/testing/TestDialogs.h"
+
+namespace {
+
+using namespace infoareatest;
+namespace fs = std::filesystem;
+
+class InfoAreaItemFiles : public InfoAreaTest {
+protected:
+    void SetUp() override {
+        InfoAreaTest::SetUp();
+        root_ = std::make_unique<ConfiguredDataRoot>();
+    }
+    void TearDown() override {
+        w32c::testdialogs::Reset();
+        controller_.reset();
+        model_.reset();
+        root_.reset();
+        InfoAreaTest::TearDown();
+    }
+    std::string Materials() const { return ConfiguredDataRoot::Folder(MaterialFolder); }
+    std::string LiveStore() const { return ConfiguredDataRoot::Folder(MaterialDBFolder) + "/MaterialFolderTag.mfta"; }
+    // A folder-tag store of rows id|parent (0 for none)|title|IsSystem|IsRoot.
+    static void WriteStore(const std::string& path, const std::string& rows) {
+        std::string sql =
+            "DROP TABLE IF EXISTS TagCloudList;\nCREATE TABLE TagCloudList (_ZT_ID INTEGER PRIMARY KEY, ParentId "
+            "INTEGER, Title TEXT, IsRoot INTEGER, IsEditable INTEGER, IsSystem INTEGER, IconId TEXT, Uuid BLOB);\n";
+        size_t at = 0;
+        while (at < rows.size()) {
+            size_t end = rows.find(';', at);
+            if (end == std::string::npos) end = rows.size();
+            std::vector<std::string> f;
+            std::string line = rows.substr(at, end - at), part;
+            for (char ch : line + "|") {
+                if (ch == '|') {
+                    f.push_back(part);
+                    part.clear();
+                } else {
+                    part += ch;
+                }
+            }
+            sql += "INSERT INTO TagCloudList VALUES (" + f[0] + ", " + (f[1] == "0" ? "NULL" : f[1]) + ", '" + f[2] +
+                   "', " + f[4] + ", 1, " + f[3] + ", '', randomblob(16));\n";
+            at = end + 1;
+        }
+        testkit::Sqlite3(path, sql);
+    }
+    static std::string Titles(const std::string& path) {
+        return testkit::Sqlite3(path, "SELECT group_concat(Title, ',') FROM (SELECT Title FROM TagCloudList ORDER BY _ZT_ID);\n");
+    }
+    // A zip of the entries (name, content) through Python's zipfile.
+    static void Zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::vector<std::string> lines{path};
+        for (const auto& [name, file] : entries) lines.push_back(name + "\t" + file);
+        const auto out = testkit::RunPython(R"(import sys, zipfile
+lines = sys.stdin.read().split('\n')[:-1]
+with zipfile.ZipFile(lines[0], 'w') as z:
+    for line in lines[1:]:
+        name, source = line.split('\t')
+        z.writestr(name, open(source, 'rb').read() if source.startswith('/') else source.encode())
+print('ok')
+)",
+                                            lines);
+        ASSERT_EQ(out, std::vector<std::string>{"ok"});
+    }
+    void Choose(const std::string& path) {
+        const ZTString win = browsertest::WinPath(path);
+        w32c::testdialogs::Choose({std::u16string(win.GetView())});
+    }
+
+    std::unique_ptr<ConfiguredDataRoot> root_;
+};
+
+TEST_F(InfoAreaItemFiles, AnImportedArchiveStaysInsideTheRootAndBringsItsFolderTags) {
+    // The default tree's titles are the program's own.
+    const char* bin = std::getenv("QV_TEST_BIN_DIR");
+    ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
+    DestroyResourceManager();
+    InstallResourceServices();
+    ZTResourceManager::Create(browsertest::WinPath(std::string(bin) + "/resource"));
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    WriteStore(LiveStore(), "1|0|root|1|1;2|1|Mine|0|0");
+    ASSERT_TRUE(LoadMaterialFolderTagTrees(manager));
+    const std::string brought = testkit::CurrentPrefix() + "/brought.mfta";
+    WriteStore(brought, "1|0|root|1|1;2|1|Imported|0|0;3|2|Deeper|0|0");
+    const std::string archive = testkit::CurrentPrefix() + "/pack.zip";
+    Zip(archive, {{"pack/a.txt", "a"}, {"../x.txt", "out"}, {"MaterialFolderTag.mfta", brought}});
+    Choose(archive);
+    c->ImportIntoMaterialRoot();
+    EXPECT_EQ(w32c::testdialogs::Remaining(), 0u);
+    EXPECT_TRUE(fs::exists(Materials() + "/pack/a.txt"));
+    EXPECT_FALSE(fs::exists(Materials() + "/../x.txt")) << "an entry leading out of the root is kept out";
+    EXPECT_FALSE(fs::exists(Materials() + "/MaterialFolderTag.mfta")) << "the brought store is removed";
+    const std::string merged = Titles(LiveStore());
+    EXPECT_NE(merged.find("Mine"), std::string::npos) << merged;
+    EXPECT_NE(merged.find("Imported"), std::string::npos) << merged;
+    EXPECT_NE(merged.find("Deeper"), std::string::npos) << merged;
+    // The manager's tree was read again: its write keeps the brought tags.
+    SaveMaterialFolderTagTreesOnExit(manager);
+    const std::string after = Titles(LiveStore());
+    EXPECT_NE(after.find("Imported"), std::string::npos) << after;
+    EXPECT_NE(after.find("Mine"), std::string::npos) << after;
+}
+
+TEST_F(InfoAreaItemFiles, AnArchiveWithoutFolderTagsLeavesTheStoreAndACancelImportsNothing) {
+    auto c = ControllerWithModel();
+    WriteStore(LiveStore(), "1|0|root|1|1;2|1|Mine|0|0");
+    const std::string before = testkit::Sqlite3(LiveStore(), "SELECT _ZT_ID, Title, hex(Uuid) FROM TagCloudList;\n");
+    const std::string archive = testkit::CurrentPrefix() + "/plain.zip";
+    Zip(archive, {{"plain/b.txt", "b"}});
+    Choose(archive);
+    c->ImportIntoMaterialRoot();
+    EXPECT_TRUE(fs::exists(Materials() + "/plain/b.txt"));
+    EXPECT_EQ(testkit::Sqlite3(LiveStore(), "SELECT _ZT_ID, Title, hex(Uuid) FROM TagCloudList;\n"), before);
+    // The user cancels the file dialog: nothing happens.
+    w32c::testdialogs::Cancel();
+    fs::remove_all(Materials() + "/plain");
+    c->ImportIntoMaterialRoot();
+    EXPECT_FALSE(fs::exists(Materials() + "/plain"));
+    // An archive that is none imports nothing.
+    std::ofstream(testkit::CurrentPrefix() + "/junk.zip") << "not an archive";
+    Choose(testkit::CurrentPrefix() + "/junk.zip");
+    c->ImportIntoMaterialRoot();
+    EXPECT_EQ(testkit::Sqlite3(LiveStore(), "SELECT _ZT_ID, Title, hex(Uuid) FROM TagCloudList;\n"), before);
+}
+
+TEST_F(InfoAreaItemFiles, TheElementOfAnEmptyUuidDependsOnTheCatalogsKind) {
+    for (int32_t typeCode : {0, 1}) {
+        SCOPED_TRACE(typeCode);
+        SPackageSpec spec;
+        spec.typeCode = typeCode;
+        spec.groupType = typeCode == 1 ? "material" : "image";
+        const std::string dir = testkit::CurrentPrefix() + "/pkg" + std::to_string(typeCode);
+        MakePackage(dir, spec);
+        ZTCatalogData catalog;
+        ZTString folder = browsertest::WinPath(dir);
+        ASSERT_EQ(catalog.Open(&folder, 1, ZTString()), 1);
+        ZTStringList thumbnails, descriptions;
+        // A catalog of catalogs answers with its catalog element.
+        if (typeCode == 1) {
+            EXPECT_EQ(RDInfoAreaController::CollectItemFileRefs(thumbnails, descriptions, catalog, ZTString()), 1);
+        }
+        ZTStringList byUuid, none;
+        EXPECT_EQ(RDInfoAreaController::CollectItemFileRefs(byUuid, none, catalog, Z(spec.itemUuid)), 1);
+        EXPECT_FALSE(byUuid.empty()) << "the item's thumbnail";
+    }
+}
+
+TEST_F(InfoAreaItemFiles, ThumbnailsAreWrittenAtTheSquareSizeAlsoOverTheirSource) {
+    const std::string dir = testkit::CurrentPrefix();
+    const auto made = testkit::RunPython(R"(import sys
+from PIL import Image
+d = sys.stdin.readline().strip()
+Image.new('RGB', (100, 50), (200, 10, 10)).save(d + '/wide.png')
+Image.new('RGB', (30, 90), (10, 200, 10)).save(d + '/tall.png')
+print('ok')
+)",
+                                         {dir});
+    ASSERT_EQ(made, std::vector<std::string>{"ok"});
+    const auto win = [](const std::string& p) { return browsertest::WinPath(p); };
+    const int32_t side = RDInfoAreaController::kItemThumbnailSize;
+    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/wide.png"), win(dir + "/thumb.png"), side, side), 1);
+    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/tall.png"), win(dir + "/tall.png"), side, side), 1);
+    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/missing.png"), win(dir + "/none.png"), side, side), 0);
+    EXPECT_FALSE(fs::exists(dir + "/none.png"));
+    const auto read = testkit::RunPython(R"(import sys
+from PIL import Image
+for line in sys.stdin:
+    im = Image.open(line.strip()).convert('RGB')
+    print(im.size[0], im.size[1], *im.getpixel((120, 120)))
+)",
+                                         {dir + "/thumb.png", dir + "/tall.png"});
+    EXPECT_EQ(read, (std::vector<std::string>{"240 240 200 10 10", "240 240 10 200 10"}));
+}
+
+TEST_F(InfoAreaItemFiles, DownloadReportsInAnyOrder) {
+    // A byte report before the start does nothing and goes on.
+    EXPECT_EQ(ReportDownloadProgress(6, 10, 0, 0, 0), 1);
+    EXPECT_FALSE(HasDownloadProgress());
+    EXPECT_EQ(ReportDownloadProgress(5, 0, 0, 100, 0), 1);
+    EXPECT_FALSE(HasDownloadProgress());
+    EXPECT_EQ(ReportDownloadProgress(1, 0, 0, 0, 0), 1);
+    ASSERT_TRUE(HasDownloadProgress());
+    EXPECT_EQ(IsDownloadCancelled(), 0);
+    EXPECT_EQ(ReportDownloadProgress(5, 0, 0, 0, 1), 1) << "a total past 4 GB";
+    EXPECT_EQ(ReportDownloadProgress(6, -1, 0, 0, 0), 1);
+    EXPECT_EQ(ReportDownloadProgress(1, 0, 0, 0, 0), 1) << "a second start keeps the progress";
+    EXPECT_EQ(ReportDownloadProgress(3, 0, 0, 0, 0), 1);
+    EXPECT_EQ(ReportDownloadProgress(8, 0, 0, 0, 0), 1);
+    EXPECT_FALSE(HasDownloadProgress());
+    EXPECT_EQ(ReportDownloadProgress(6, 10, 0, 0, 0), 1);
+    EXPECT_EQ(ReportDownloadProgress(8, 0, 0, 0, 0), 1);
+}
+
+} // namespace
