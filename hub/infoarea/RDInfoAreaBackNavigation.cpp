@@ -1,5 +1,6 @@
 // Where the back button of a material or project page leads: by the page shown and the page it was
 // opened from.
+#include "hub/browser/RDWebViewContainerView.h"
 #include "hub/documents/RDProjectPages.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/services/RDUserFolders.h"

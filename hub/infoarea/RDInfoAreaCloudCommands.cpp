@@ -25,6 +25,13 @@ namespace Zantor::Rhodane {
 
 namespace {
 
+// An update comes only from an https address on the service's list.
+bool IsServiceUpdateAddress(const ZTString& url) {
+    const std::u16string_view text = url.GetView();
+    return ZTString::IsEqual(ZTString(text.substr(0, 8)), ZTString("https://"), kStringFoldCase) &&
+           RDWebViewFilter::IsUrlAllowed(url);
+}
+
 constexpr uint32_t kPageSyncQuestion = 0x160059, kSyncNotAllowedAlert = 0x1600B8, kCloudSyncOffAlert = 0x1600AE,
                    kDownloadQuestion = 0x16002D, kDownloadFailedAlert = 0x16002C,
                    kDownloadRunningAlert = 0x16002B;
@@ -93,32 +100,6 @@ uint32_t RDInfoAreaController::SwitchProjectCloudSync(ZTEvent& event) {
     return uint32_t(ran);
 }
 
-int32_t RDInfoAreaController::DownloadToDownloadsFolder(const ZTString& url) {
-    const auto jobs = GetJobManagementController();
-    if (!jobs) return 0;
-    const std::u16string_view text = url.GetView();
-    const size_t slash = text.rfind(u'/');
-    if (slash == std::u16string_view::npos) return 0;
-    if (!ZTString::IsEqual(ZTString(text.substr(0, 8)), ZTString("https://"), kStringFoldCase) ||
-        !RDWebViewFilter::IsUrlAllowed(url))
-        return 0;
-    const ZTString name(text.substr(slash + 1));
-    if (!IsSingleFileName(name)) return 0;
-    if (!jobs->CanAddFileJob(url)) return 3;
-    ZTString folder, target;
-    GetSpecialFolderPath(folder, kSpecialFolderDownloads);
-    if (!PathExists(folder)) CreateFolderTree(folder);
-    target = folder;
-    AppendPath(target, name);
-    if (PathExists(target)) {
-        ZTString title, extension;
-        GetFileTitle(title, name);
-        GetExtension(extension, name);
-        MakeUniquePath(target, folder, title, extension);
-    }
-    return jobs->AddFileJob(target, url, 0, 0) ? 1 : 0;
-}
-
 uint32_t RDInfoAreaController::RunUpdateCommand(ZTEvent& event) {
     ZTString url, app, version;
     // A command without its three texts is ignored; it is answered as handled so that the area's own view,
@@ -128,7 +109,7 @@ uint32_t RDInfoAreaController::RunUpdateCommand(ZTEvent& event) {
     if (app.GetView().empty()) {
         if ((ShowResourceAlert(kDownloadQuestion, kAlertOkCancel, 3, 0, GetHubModule()) & 0xFF) != kAlertResultOk)
             return 1;
-        const int32_t answer = trusted ? DownloadToDownloadsFolder(url) : 0;
+        const int32_t answer = trusted && IsServiceUpdateAddress(url) ? DownloadToDownloadsFolder(url) : 0;
         Tell(answer == 0 ? kDownloadFailedAlert : answer == 3 ? kDownloadRunningAlert : 0, 1);
         return 1;
     }

@@ -584,10 +584,6 @@ public:
     // The document catalog's entry of a record id; null when there is none.
     std::shared_ptr<ZTDocumentModel> FindDocumentEntry(int32_t recordId) const;
 
-    // The update file of the address in the Downloads folder as a file job: 1 added; 0 no job list, no
-    // name after the last "/", an address off the service's https list, or not added; 3 a job already
-    // downloads the address.
-    int32_t DownloadToDownloadsFolder(const ZTString& url);
 
     // The kind last asked of ShowPage, the address last asked of OpenAddress.
     int32_t GetShownPage() const noexcept { return m_shownKind; }

@@ -37,14 +37,14 @@ std::shared_ptr<ZTDocumentModel> FindDocumentByCatalogUuid(const std::shared_ptr
 } // namespace
 
 int32_t RDInfoAreaController::ShowKindleSetting() {
-    if (!ConfirmLeavePage()) return 0;
+    if (!ConfirmLeavePage(0)) return 0;
     if (OpenProjectPage(kPreviewToolPage, 0, ZTString()) != 1) return 0;
     PostCodeEvent(kPreviewToolShownCode);
     return 1;
 }
 
 int32_t RDInfoAreaController::OpenDocumentOutputPage(int32_t kind, const ZTString& document) {
-    if (!ConfirmLeavePage()) return 0;
+    if (!ConfirmLeavePage(0)) return 0;
     const auto model = GetDocumentManageModel();
     const auto manager = model ? model->GetManager() : nullptr;
     std::shared_ptr<ZTDocumentModel> entry;
