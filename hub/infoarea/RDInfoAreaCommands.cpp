@@ -128,6 +128,7 @@ ZTIdentifier kParamMaterialWindowModel;
 ZTIdentifier kParamCollectionModifier;
 ZTIdentifier kParamCollectionToUpdate;
 ZTIdentifier kParamListItemId;
+ZTIdentifier kParamDocument;
 
 const CommandIdTable& GetMainPageCommandIds() {
     static const CommandIdTable table{

@@ -134,6 +134,8 @@ extern ZTIdentifier kParamMaterialWindowModel;
 extern ZTIdentifier kParamCollectionModifier;
 extern ZTIdentifier kParamCollectionToUpdate;
 extern ZTIdentifier kParamListItemId;
+// The document entry (a shared ZTDocumentModel) of the document list's commands.
+extern ZTIdentifier kParamDocument;
 
 using CommandIdTable = std::vector<const ZTIdentifier*>;
 const CommandIdTable& GetMainPageCommandIds();

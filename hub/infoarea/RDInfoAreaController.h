@@ -424,6 +424,34 @@ public:
     int32_t AddCloudContentMaterial(const ZTString& contentId, const ZTString& ptype, const ZTString& catalogUuid,
                                     const ZTString& items, int32_t character, int32_t ownList);
 
+    // Project outputs through the drawing application (bodies in RDInfoAreaProjectOutput.cpp): an export
+    // command sent, 1; 2 the application is not available; 0 failure (nothing sent, no notice).
+    int32_t RequestVelmoraExport(const ZTString& projectFile);
+    int32_t RequestVelmoraKindleExport(const ZTString& projectFile);
+    int32_t RequestVelmoraExportTo(const ZTString& outputFile, const ZTString& projectFile);
+    int32_t OutputFanzine();
+    int32_t OutputKindle();
+    int32_t OutputEpub();
+    int32_t OutputPrint();
+    // The web fanzine's upload queued: 1; 0 not; 2 no web fanzine produced; 8 a job concerns the project;
+    // 9 it is open in a sibling application.
+    int32_t UploadWebFanzine();
+    // The published web fanzine withdrawn at the service, its "uploaded" record removed and its page
+    // reopened: 1, or 0 when anything refused (nothing shown).
+    int32_t DeleteUploadedFanzine();
+    // The material edit page of the local copy the identifiers name; origin "scheme" also shows the start
+    // page on a failure. 0 for a placeholder that was not made local, else 1.
+    int32_t OpenMaterialEditByIds(const ZTString& catalogUuid, const ZTString& contentId, const ZTString& origin);
+    // The book viewer on the open project's fanzine preview (body under hub/import): 1 opened, else 0.
+    int32_t ShowFanzinePreview();
+    // The family's applications (bodies in RDInfoAreaFamilyApps.cpp): the file opened in the registered
+    // application, or the alert of a missing one of the four known identifiers.
+    void OpenFileInApplication(const ZTString& path, const ZTString& appId, const ZTString& usageValue);
+    // The package opened in a 3D sibling, marked as edited by the item identifier in its hidden "uuid.txt";
+    // quiet shows no alert and switches no page.
+    void OpenInGulvane(const ZTString& folder, const ZTString& item, const ZTString& origin, bool saveFirst, bool quiet);
+    void OpenInOstrane(const ZTString& folder, const ZTString& item, const ZTString& origin, bool saveFirst, bool quiet);
+
     // The kind last asked of ShowPage, the address last asked of OpenAddress.
     int32_t GetShownPage() const noexcept { return m_shownKind; }
     const ZTString& GetOpenedAddress() const noexcept { return m_address; }
@@ -523,6 +551,16 @@ private:
     void BackToStartPage(int32_t index);
     void BackToListPage(int32_t kind);
 
+    // A hub alert with its buttons and icon kind: the chosen button, 0 without the hub's package.
+    static uint32_t AskHub(uint32_t id, int32_t buttons, int32_t icon);
+    // The export command of the project file (with the output file when one is named) sent to the drawing
+    // application; kind 0 fanzine, 1 Kindle, 2 EPUB, 3 print of the current project.
+    int32_t SendVelmoraExport(const ZTString& outputFile, const ZTString& projectFile);
+    int32_t RunProjectOutput(int32_t kind);
+    void OpenInSibling3D(const ZTString& appId, const ZTString& folder, const ZTString& item, const ZTString& origin,
+                         bool saveFirst, bool quiet);
+    bool HandleProjectOutputCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    bool HandleFamilyAppCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     // The branches of the dispatcher, by topic; each answers whether the id was its own.
     bool HandleNavigationCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     bool HandlePageOpenerCommand(uint32_t id, ZTEvent& event, uint32_t& result);

@@ -62,6 +62,8 @@ uint32_t RDInfoAreaController::HandleCommand(ZTEvent& event) {
     if (HandleMaterialWindowCommand(id, event, result)) return result;
     if (id == DeleteMaterialCommand || id == DeleteMaterialsCommand) return uint32_t(DeleteMaterials(event, id));
     if (HandleSiblingCloudCommand(id, event, result)) return result;
+    if (HandleProjectOutputCommand(id, event, result)) return result;
+    if (HandleFamilyAppCommand(id, event, result)) return result;
     // The other topics' branches come with their operations; until then their ids answer 0, as an id
     // without a branch does.
     return 0;
