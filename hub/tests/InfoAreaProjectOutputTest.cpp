@@ -300,3 +300,29 @@ TEST_F(InfoAreaProjectOutput, WithdrawingTheFanzineAsksTheServiceFirst) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace infoareatest;
+
+// The edit page asked for by identifiers: an unknown content id shows its alert, and the start page too
+// when the request came through the scheme.
+TEST_F(InfoAreaProjectOutput, AnUnknownMaterialIsReportedAndTheSchemeShowsTheStartPage) {
+    for (const char* origin : {"scheme", "page"}) {
+        SCOPED_TRACE(origin);
+        alerts.clear();
+        c_->ShowPage(1, ZTString());
+        testkit::ScriptedModal script;
+        script.Then(Press(Ok()));
+        ZTEvent event;
+        event.GetParameters().SetStringValue(ParamContentId, Z("987654"));
+        event.GetParameters().SetStringValue(ParamUuid, ZTString());
+        event.GetParameters().SetStringValue(ParamCall, Z(origin));
+        EXPECT_EQ(Notify(kCmdEditMaterial, event), 1u);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find("a-16003c"), std::string::npos);
+        EXPECT_EQ(c_->GetShownPage(), std::string(origin) == "scheme" ? 3 : 1);
+    }
+}
+
+} // namespace
