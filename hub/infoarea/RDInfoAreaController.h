@@ -452,6 +452,10 @@ public:
     void OpenInGulvane(const ZTString& folder, const ZTString& item, const ZTString& origin, bool saveFirst, bool quiet);
     void OpenInOstrane(const ZTString& folder, const ZTString& item, const ZTString& origin, bool saveFirst, bool quiet);
 
+    // The package at the address installed under its own folder tag (body in RDInfoAreaAdminDownload.cpp):
+    // 1 installed, 2 already installed or cancelled, 0 failure.
+    int32_t AdminDownload(const ZTString& catalogUuid, const ZTString& url);
+
     // The kind last asked of ShowPage, the address last asked of OpenAddress.
     int32_t GetShownPage() const noexcept { return m_shownKind; }
     const ZTString& GetOpenedAddress() const noexcept { return m_address; }
@@ -561,6 +565,7 @@ private:
                          bool saveFirst, bool quiet);
     bool HandleProjectOutputCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     bool HandleFamilyAppCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    bool HandleAdminDownloadCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     // The branches of the dispatcher, by topic; each answers whether the id was its own.
     bool HandleNavigationCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     bool HandlePageOpenerCommand(uint32_t id, ZTEvent& event, uint32_t& result);
