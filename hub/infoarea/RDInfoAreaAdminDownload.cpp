@@ -150,9 +150,19 @@ int32_t RDInfoAreaController::AdminDownload(const ZTString& catalogUuid, const Z
             RecycleFolder(target);
             return 0;
         }
-        manager->SendMaterialsReloadEvent();
-        PostRefreshFolderTagMessage();
-        RefreshMaterialLists();
+        // The package is installed: telling the lists and the family's other programs cannot undo that.
+        try {
+            manager->SendMaterialsReloadEvent();
+        } catch (...) {
+        }
+        try {
+            PostRefreshFolderTagMessage();
+        } catch (...) {
+        }
+        try {
+            RefreshMaterialLists();
+        } catch (...) {
+        }
         return 1;
     } catch (...) {
         try {

@@ -5,13 +5,16 @@
 
 #include <filesystem>
 
+#include "framework/app/ZTBriefFolder.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/tags/FolderTagAdding.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/tests/FamilyAppsKit.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/SqliteTool.h"
 
 namespace {
 
@@ -26,18 +29,44 @@ protected:
         browsertest::InstallPackages({{kTokenAddressId, server_->Url(testkit::LoopbackServer::kHttps, "/token")},
                                       {0x180085, "Admin"}},
                                      hub);
+        // The scratch folders of the catalog saves, as the program's start sets them up.
+        ZTString temporary;
+        GetSpecialFolderPath(temporary, kSpecialFolderTemporary);
+        std::filesystem::create_directories(w32c::ToUnixPath(temporary.GetView(), true));
+        SetUpTemporaryRoot(ZTString("{4C8E2A19-6B3D-4F70-9E15-A2D7C3B6F840}"));
+        // The folder names the folder-tag code looks up are the framework's own: the built tree stands
+        // stored, so no default tree is built from them.
+        auto root = NewUserFolderTagDBItem(Z("All"));
+        root->IsRoot = 1;
+        c_->GetMaterialManageModel()->GetManager()->SaveFolderTags({root});
     }
     void TearDown() override {
+        ReleaseTemporaryRoot();
         SetWebViewFilters({});
         FamilyAppsTest::TearDown();
     }
-    // A material package "Coll" (content id 31) packed into a tar archive the service serves at "/pkg.tar".
-    void ServePackage() {
+    // A material package "Coll" packed into a tar archive the service serves at "/pkg.tar"; as a catalog of
+    // catalogs (content id 31) its group "Shapes" holds two members.
+    void ServePackage(bool ofCatalogs = false) {
         const std::string source = testkit::CurrentPrefix() + "/source";
+        std::filesystem::remove_all(source);
         SPackageSpec spec;
         spec.uuid = "cat-coll";
         spec.name = "Coll";
-        MakePackage(source, spec);
+        if (!ofCatalogs) {
+            MakePackage(source, spec);
+        } else {
+            std::filesystem::create_directories(source);
+            ZTCatalogData d;
+            ASSERT_TRUE(d.CreateCatalog(browsertest::WinPath(source), Z("cat-coll"), 1, Z("Coll"), Z("2.0.2")));
+            d.GetCatalogElement()->contentId = Z("31");
+            auto* group = d.AddGroup(nullptr, Z("Shapes"), Z("material"), true);
+            for (const char* uuid : {"m-1", "m-2"}) {
+                auto* item = d.AddItem(group, Z(uuid), Z("image"), true);
+                item->uuid = Z(uuid);
+            }
+            ASSERT_TRUE(d.Save());
+        }
         const auto lines = testkit::RunPython(
             "import base64, io, os, sys, tarfile\n"
             "src = sys.stdin.readline().rstrip('\\n')\n"
@@ -51,6 +80,14 @@ protected:
         server_->SetRoutes(R"({"/pkg.tar": {"responses": [{"body_base64": ")" + lines[0] + R"("}]}})");
     }
     ZTString Url(const std::string& path) const { return Z(server_->Url(testkit::LoopbackServer::kHttps, path)); }
+    std::string CatalogPath() const {
+        ZTString path;
+        c_->GetMaterialManageModel()->GetManager()->GetCatalogPath(path);
+        return w32c::ToUnixPath(path.GetView(), true);
+    }
+    int Rows() const {
+        return std::stoi(testkit::Sqlite3(CatalogPath(), "SELECT count(*) FROM MaterialModifier WHERE Path LIKE '%cat-coll';\n"));
+    }
     // The installed package's folder below the material folder.
     std::string Installed() const {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(ConfiguredDataRoot::Folder(MaterialFolder)))
@@ -85,6 +122,28 @@ TEST_F(InfoAreaAdminDownload, ALeftoverTemporaryFileDoesNotBlock) {
     c_->AdminDownload(Z("cat-coll"), Url("/pkg.tar"));
     EXPECT_EQ(Requests(), 1u) << "the download was made";
     EXPECT_EQ(browsertest::ReadText(leftover), "left by an earlier run") << "the leftover is not touched";
+}
+
+// A package is filed under the administrator-download tag and registered (its row read with the sqlite3
+// tool); a second call answers 2 without a request.
+TEST_F(InfoAreaAdminDownload, APackageIsFiledAndRegistered) {
+    testkit::ScriptedModal noAlerts;
+    ServePackage();
+    EXPECT_EQ(c_->AdminDownload(Z("cat-coll"), Url("/pkg.tar")), 1);
+    EXPECT_EQ(Rows(), 1);
+    const std::string dir = Installed();
+    ASSERT_FALSE(dir.empty());
+    ZTCatalogData d;
+    ZTString folder = browsertest::WinPath(dir);
+    ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+    SCatalogInfo info;
+    ASSERT_TRUE(InitCatalogInfo(info));
+    ASSERT_TRUE(d.ReadCatalogInfo(info, ZTString()));
+    ASSERT_TRUE(info.folderTags);
+    ASSERT_EQ(info.folderTags->size(), 1u);
+    EXPECT_EQ(U(*info.folderTags->front()), "Admin");
+    EXPECT_EQ(c_->AdminDownload(Z("cat-coll"), Url("/pkg.tar")), 2);
+    EXPECT_EQ(Requests(), 1u) << "an installed catalog is not downloaded again";
 }
 
 // A failed download answers 0 and leaves no package folder; a uuid that is no plain name is refused
