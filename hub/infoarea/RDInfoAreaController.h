@@ -544,21 +544,6 @@ public:
     // kind's family application.
     void RunProjectOutput(const ZTString& projectFile, const ZTString& projectFolder, const ZTString& name,
                           const ZTString& kind);
-    // Family applications (least forms until their operations land): the material's package handed to
-    // the coordination or the modelling application; a file opened in the family application of the id;
-    // the project output requests of the drawing application (1 sent, 2 not available, 0 failure).
-    virtual void OpenInGulvane(const ZTString& folder, const ZTString& uuid, const ZTString& origin, bool saveFirst,
-                               bool quiet);
-    virtual void OpenInOstrane(const ZTString& folder, const ZTString& uuid, const ZTString& origin, bool saveFirst,
-                               bool quiet);
-    virtual void OpenFileInApplication(const ZTString& path, const ZTString& applicationId, const ZTString& usage);
-    virtual int32_t RequestVelmoraExport(const ZTString& projectFile);
-    virtual int32_t RequestVelmoraExportTo(const ZTString& outputFile, const ZTString& projectFile);
-    virtual int32_t RequestVelmoraKindleExport(const ZTString& projectFile);
-    // The edit page of a material a service page names by catalog uuid and content id: 1 opened, else 0.
-    virtual int32_t OpenMaterialEditByIds(const ZTString& catalogUuid, const ZTString& contentId,
-                                          const ZTString& origin);
-
     // Cloud requests from outside the area and the quit check (bodies in RDInfoAreaCloudRequests.cpp). The
     // menu's download and upload of everything; one registered package's folder; one catalog uuid (a
     // placeholder downloads even with synchronisation off; askFlag 1 needs material synchronisation).
@@ -584,6 +569,40 @@ public:
     // The document catalog's entry of a record id; null when there is none.
     std::shared_ptr<ZTDocumentModel> FindDocumentEntry(int32_t recordId) const;
 
+
+    // Project outputs through the drawing application (bodies in RDInfoAreaProjectOutput.cpp): an export
+    // command sent, 1; 2 the application is not available; 0 failure (nothing sent, no notice).
+    // Virtual, like the family applications' operations below, so that tests can script them.
+    virtual int32_t RequestVelmoraExport(const ZTString& projectFile);
+    virtual int32_t RequestVelmoraKindleExport(const ZTString& projectFile);
+    virtual int32_t RequestVelmoraExportTo(const ZTString& outputFile, const ZTString& projectFile);
+    int32_t OutputFanzine();
+    int32_t OutputKindle();
+    int32_t OutputEpub();
+    int32_t OutputPrint();
+    // The web fanzine's upload queued: 1; 0 not; 2 no web fanzine produced; 8 a job concerns the project;
+    // 9 it is open in a sibling application.
+    int32_t UploadWebFanzine();
+    // The published web fanzine withdrawn at the service, its "uploaded" record removed and its page
+    // reopened: 1, or 0 when anything refused (nothing shown).
+    int32_t DeleteUploadedFanzine();
+    // The material edit page of the local copy the identifiers name; origin "scheme" also shows the start
+    // page on a failure. 0 for a placeholder that was not made local, else 1.
+    virtual int32_t OpenMaterialEditByIds(const ZTString& catalogUuid, const ZTString& contentId,
+                                          const ZTString& origin);
+    // The family's applications (bodies in RDInfoAreaFamilyApps.cpp): the file opened in the registered
+    // application, or the alert of a missing one of the four known identifiers.
+    virtual void OpenFileInApplication(const ZTString& path, const ZTString& appId, const ZTString& usageValue);
+    // The package opened in a 3D sibling, marked as edited by the item identifier in its hidden "uuid.txt";
+    // quiet shows no alert and switches no page.
+    virtual void OpenInGulvane(const ZTString& folder, const ZTString& item, const ZTString& origin, bool saveFirst,
+                               bool quiet);
+    virtual void OpenInOstrane(const ZTString& folder, const ZTString& item, const ZTString& origin, bool saveFirst,
+                               bool quiet);
+
+    // The package at the address installed under its own folder tag (body in RDInfoAreaAdminDownload.cpp):
+    // 1 installed, 2 already installed or cancelled, 0 failure.
+    int32_t AdminDownload(const ZTString& catalogUuid, const ZTString& url);
 
     // The kind last asked of ShowPage, the address last asked of OpenAddress.
     int32_t GetShownPage() const noexcept { return m_shownKind; }
@@ -699,6 +718,17 @@ private:
     void BackToStartPage(int32_t index);
     void BackToListPage(int32_t kind);
 
+    // A hub alert with its buttons and icon kind: the chosen button, 0 without the hub's package.
+    static uint32_t AskHub(uint32_t id, int32_t buttons, int32_t icon);
+    // The export command of the project file (with the output file when one is named) sent to the drawing
+    // application; kind 0 fanzine, 1 Kindle, 2 EPUB, 3 print of the current project.
+    int32_t SendVelmoraExport(const ZTString& outputFile, const ZTString& projectFile);
+    int32_t RunProjectOutput(int32_t kind);
+    void OpenInSibling3D(const ZTString& appId, const ZTString& folder, const ZTString& item, const ZTString& origin,
+                         bool saveFirst, bool quiet);
+    bool HandleProjectOutputCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    bool HandleFamilyAppCommand(uint32_t id, ZTEvent& event, uint32_t& result);
+    bool HandleAdminDownloadCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     // The branches of the dispatcher, by topic; each answers whether the id was its own.
     bool HandleNavigationCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     bool HandlePageOpenerCommand(uint32_t id, ZTEvent& event, uint32_t& result);

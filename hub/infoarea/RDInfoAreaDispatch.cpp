@@ -66,6 +66,9 @@ uint32_t RDInfoAreaController::HandleCommand(ZTEvent& event) {
     if (id == DeleteMaterialCommand || id == DeleteMaterialsCommand) return uint32_t(DeleteMaterials(event, id));
     if (HandleCloudCommand(id, event, result)) return result;
     if (HandleSiblingCloudCommand(id, event, result)) return result;
+    if (HandleProjectOutputCommand(id, event, result)) return result;
+    if (HandleFamilyAppCommand(id, event, result)) return result;
+    if (HandleAdminDownloadCommand(id, event, result)) return result;
     // The other topics' branches come with their operations; until then their ids answer 0, as an id
     // without a branch does.
     return 0;

@@ -75,16 +75,6 @@ void SetItem(ZTMenu& menu, uint32_t id, bool condition, int32_t enabled, int32_t
 
 } // namespace
 
-void RDInfoAreaController::OpenFileInApplication(const ZTString& file, const ZTString& appId, const ZTString&) {
-    ZTString program;
-    if (!GetAppPath(program, appId) || IsEmpty(program) || !PathExists(program)) return;
-    ZTString folder, title;
-    GetParentPath(folder, program);
-    GetFileTitle(title, program);
-    // The file goes to the application as one argument of its own.
-    LaunchApplication(folder, title, {std::make_shared<ZTString>(file)}, kRunThroughShell);
-}
-
 int32_t RDInfoAreaController::SwitchDocumentCloudSync(const ZTString& path, const std::shared_ptr<ZTCatalogData>& catalog,
                                                       bool on, int32_t& outcome) {
     outcome = 0;

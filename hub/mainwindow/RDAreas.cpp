@@ -29,6 +29,7 @@
 #include "hub/services/RDServiceState.h"
 #include "hub/mainwindow/RDMenuList.h"
 #include "hub/mainwindow/RDSoftwareRiskDialog.h"
+#include "hub/infoarea/RDFamilyAppLaunch.h"
 
 namespace Zantor::Rhodane {
 
@@ -226,15 +227,6 @@ uint32_t RDMenuAreaController::HandleSearchFieldEvent(ZTEvent& event) {
 
 bool LaunchSibling(const ZTString& appId, const ZTString& programPath, int32_t, const ZTString& usageText1,
                    const ZTString& usageText2) {
-    SSoftwareRiskList risks;
-    try {
-        FindHubSoftwareRisks(risks, appId);
-    } catch (const ZTException&) {
-        risks.clear();
-    }
-    // Each warning asks first; one declined stops the launch.
-    for (const auto& risk : risks)
-        if (risk && risk->riskLevel != 0 && ShowSoftwareRiskDialog(*risk) == 0) return false;
     ZTString folder, title;
     try {
         GetParentPath(folder, programPath);
@@ -242,12 +234,8 @@ bool LaunchSibling(const ZTString& appId, const ZTString& programPath, int32_t, 
     } catch (const ZTException&) {
         return false;
     }
-    // Without waiting: the hub goes on while the sibling runs.
-    if (!LaunchApplication(folder, title, {std::make_shared<ZTString>(kSiblingLaunchToken)}, kRunThroughShell))
-        return false;
-    ShowLaunchNotice();
-    SendUsageHit(appId, usageText1, usageText2);
-    return true;
+    return LaunchApplicationChecked(appId, folder, title, {std::make_shared<ZTString>(kSiblingLaunchToken)}, usageText1,
+                                    usageText2);
 }
 
 void SearchServiceSite(const ZTString& text) {

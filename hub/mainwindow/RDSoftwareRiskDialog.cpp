@@ -14,12 +14,18 @@
 #include "framework/ui/view/ZTView.h"
 #include "framework/ui/view/ZTViewProperties.h"
 #include "framework/ui/window/ZTWindow.h"
+#include "hub/infoarea/RDFamilyAppLaunch.h"
 #include "hub/materials/RDLocalPageExchange.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDModalRun.h"
 #include "hub/services/RDSoftwareRisks.h"
 
 namespace Zantor::Rhodane {
+
+namespace {
+// Every launch behind the warnings asks through this dialog.
+const bool kSoftwareRiskDialogInstalled = (SetSoftwareRiskConfirmation(&ShowSoftwareRiskDialog), true);
+} // namespace
 
 ZTIdentifier SoftwareRiskUrlKey;
 

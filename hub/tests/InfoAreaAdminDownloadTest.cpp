@@ -1,0 +1,194 @@
+// The administrator download against the loopback service: a leftover temporary file no longer in the
+// way, a failed download leaving no package folder, and the page command refusing untrusted pages and
+// plain http addresses before any request.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/app/ZTBriefFolder.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/tags/FolderTagAdding.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "hub/browser/RDWebViewFilter.h"
+#include "hub/tests/FamilyAppsKit.h"
+#include "testkit/PythonOracle.h"
+#include "testkit/SqliteTool.h"
+
+namespace {
+
+using namespace infoareatest;
+
+class InfoAreaAdminDownload : public FamilyAppsTest {
+protected:
+    void SetUp() override {
+        FamilyAppsTest::SetUp();
+        auto hub = InfoAreaHubStrings(true, "https://127.0.0.1:1");
+        for (const auto& [id, text] : FamilyAlertTexts()) hub[id] = text;
+        browsertest::InstallPackages({{kTokenAddressId, server_->Url(testkit::LoopbackServer::kHttps, "/token")},
+                                      {0x180085, "Admin"}},
+                                     hub);
+        // The scratch folders of the catalog saves, as the program's start sets them up.
+        ZTString temporary;
+        GetSpecialFolderPath(temporary, kSpecialFolderTemporary);
+        std::filesystem::create_directories(w32c::ToUnixPath(temporary.GetView(), true));
+        SetUpTemporaryRoot(ZTString("{4C8E2A19-6B3D-4F70-9E15-A2D7C3B6F840}"));
+        // The folder names the folder-tag code looks up are the framework's own: the built tree stands
+        // stored, so no default tree is built from them.
+        auto root = NewUserFolderTagDBItem(Z("All"));
+        root->IsRoot = 1;
+        c_->GetMaterialManageModel()->GetManager()->SaveFolderTags({root});
+    }
+    void TearDown() override {
+        ReleaseTemporaryRoot();
+        SetWebViewFilters({});
+        FamilyAppsTest::TearDown();
+    }
+    // A material package "Coll" packed into a tar archive the service serves at "/pkg.tar"; as a catalog of
+    // catalogs (content id 31) its group "Shapes" holds two members.
+    void ServePackage(bool ofCatalogs = false) {
+        const std::string source = testkit::CurrentPrefix() + "/source";
+        std::filesystem::remove_all(source);
+        SPackageSpec spec;
+        spec.uuid = "cat-coll";
+        spec.name = "Coll";
+        if (!ofCatalogs) {
+            MakePackage(source, spec);
+        } else {
+            std::filesystem::create_directories(source);
+            ZTCatalogData d;
+            ASSERT_TRUE(d.CreateCatalog(browsertest::WinPath(source), Z("cat-coll"), 1, Z("Coll"), Z("2.0.2")));
+            d.GetCatalogElement()->contentId = Z("31");
+            auto* group = d.AddGroup(nullptr, Z("Shapes"), Z("material"), true);
+            for (const char* uuid : {"m-1", "m-2"}) {
+                auto* item = d.AddItem(group, Z(uuid), Z("image"), true);
+                item->uuid = Z(uuid);
+            }
+            ASSERT_TRUE(d.Save());
+        }
+        const auto lines = testkit::RunPython(
+            "import base64, io, os, sys, tarfile\n"
+            "src = sys.stdin.readline().rstrip('\\n')\n"
+            "buf = io.BytesIO()\n"
+            "with tarfile.open(fileobj=buf, mode='w', format=tarfile.USTAR_FORMAT) as t:\n"
+            "    for name in sorted(os.listdir(src)):\n"
+            "        t.add(os.path.join(src, name), arcname=name)\n"
+            "print(base64.b64encode(buf.getvalue()).decode())\n",
+            {source});
+        ASSERT_EQ(lines.size(), 1u);
+        server_->SetRoutes(R"({"/pkg.tar": {"responses": [{"body_base64": ")" + lines[0] + R"("}]}})");
+    }
+    ZTString Url(const std::string& path) const { return Z(server_->Url(testkit::LoopbackServer::kHttps, path)); }
+    std::string CatalogPath() const {
+        ZTString path;
+        c_->GetMaterialManageModel()->GetManager()->GetCatalogPath(path);
+        return w32c::ToUnixPath(path.GetView(), true);
+    }
+    int Rows() const {
+        return std::stoi(testkit::Sqlite3(CatalogPath(), "SELECT count(*) FROM MaterialModifier WHERE Path LIKE '%cat-coll';\n"));
+    }
+    // The installed package's folder below the material folder.
+    std::string Installed() const {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(ConfiguredDataRoot::Folder(MaterialFolder)))
+            if (entry.is_directory() && entry.path().filename() == "cat-coll") return entry.path().string();
+        return "";
+    }
+    size_t Requests() const {
+        size_t n = 0;
+        for (const auto& c : server_->Captures()) n += c.path == "/pkg.tar";
+        return n;
+    }
+    uint32_t Notify(const std::string& url) {
+        ZTEvent event;
+        event.GetParameters().SetStringValue(ParamMaterialUuid, Z("cat-coll"));
+        event.GetParameters().SetStringValue(ParamUpdateUrl, Z(url));
+        SetSenderId(event, kCmdAdminDownload.Get());
+        event.SetKind(ControlNotificationEvent.Get());
+        return c_->HandleCommand(event);
+    }
+};
+
+// A file left in the temporary folder under the download's name does not block a later download, and
+// stays as it was.
+TEST_F(InfoAreaAdminDownload, ALeftoverTemporaryFileDoesNotBlock) {
+    testkit::ScriptedModal noAlerts;
+    ServePackage();
+    ZTString temporary;
+    GetSpecialFolderPath(temporary, kSpecialFolderTemporary);
+    const std::string leftover = w32c::ToUnixPath(temporary.GetView(), true) + "/adminDownload";
+    std::filesystem::create_directories(std::filesystem::path(leftover).parent_path());
+    browsertest::WriteText(leftover, "left by an earlier run");
+    c_->AdminDownload(Z("cat-coll"), Url("/pkg.tar"));
+    EXPECT_EQ(Requests(), 1u) << "the download was made";
+    EXPECT_EQ(browsertest::ReadText(leftover), "left by an earlier run") << "the leftover is not touched";
+}
+
+// A package is filed under the administrator-download tag and registered (its row read with the sqlite3
+// tool); a second call answers 2 without a request.
+TEST_F(InfoAreaAdminDownload, APackageIsFiledAndRegistered) {
+    testkit::ScriptedModal noAlerts;
+    ServePackage();
+    EXPECT_EQ(c_->AdminDownload(Z("cat-coll"), Url("/pkg.tar")), 1);
+    EXPECT_EQ(Rows(), 1);
+    const std::string dir = Installed();
+    ASSERT_FALSE(dir.empty());
+    ZTCatalogData d;
+    ZTString folder = browsertest::WinPath(dir);
+    ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+    SCatalogInfo info;
+    ASSERT_TRUE(InitCatalogInfo(info));
+    ASSERT_TRUE(d.ReadCatalogInfo(info, ZTString()));
+    ASSERT_TRUE(info.folderTags);
+    ASSERT_EQ(info.folderTags->size(), 1u);
+    EXPECT_EQ(U(*info.folderTags->front()), "Admin");
+    EXPECT_EQ(c_->AdminDownload(Z("cat-coll"), Url("/pkg.tar")), 2);
+    EXPECT_EQ(Requests(), 1u) << "an installed catalog is not downloaded again";
+}
+
+// A failed download answers 0 and leaves no package folder; a uuid that is no plain name is refused
+// before any request.
+TEST_F(InfoAreaAdminDownload, FailuresLeaveNothingBehind) {
+    testkit::ScriptedModal noAlerts;
+    server_->SetRoutes(R"({"/pkg.tar": {"responses": [{"status": 404, "body": "gone"}]}})");
+    EXPECT_EQ(c_->AdminDownload(Z("cat-coll"), Url("/pkg.tar")), 0);
+    EXPECT_TRUE(Installed().empty());
+    EXPECT_EQ(c_->AdminDownload(Z("..\\..\\x"), Url("/pkg.tar")), 0);
+    EXPECT_EQ(Requests(), 1u);
+}
+
+// The page command: from a page that is not trusted, or for a plain http address, alert 0x160018 and no
+// request; from a trusted page with an admitted https address the download is made (here it fails: the
+// same alert follows it).
+TEST_F(InfoAreaAdminDownload, OnlyTrustedPagesAndAdmittedAddressesDownload) {
+    server_->SetRoutes(R"({"/pkg.tar": {"responses": [{"status": 404, "body": "gone"}]}})");
+    SetWebViewFilters({[] {
+        auto r = std::make_shared<RDWebViewFilter>();
+        r->pattern = Z("https://127\\.0\\.0\\.1:[0-9]+/.*");
+        r->addToken = 1;
+        return r;
+    }()});
+    testkit::ScriptedModal script;
+    const std::string https = server_->Url(testkit::LoopbackServer::kHttps, "/pkg.tar");
+    const std::string http = "http" + https.substr(5);
+    const struct {
+        const char* name;
+        std::string page;
+        std::string url;
+        size_t requests;
+    } cases[] = {{"an untrusted page", "https://elsewhere.invalid/p", https, 0},
+                 {"plain http", https, http, 0},
+                 {"trusted and admitted", https, https, 1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        alerts.clear();
+        c_->pendingPageUrl = Z(k.page);
+        script.Then(Press(Ok()));
+        Notify(k.url);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find("a-160018"), std::string::npos);
+        EXPECT_EQ(Requests(), k.requests);
+    }
+}
+
+} // namespace
