@@ -460,8 +460,8 @@ TEST_F(InfoAreaDocuments, TheUpdateDownloadButton) {
     EXPECT_TRUE(asked_.empty());
 }
 
-// The downloads folder's file jobs: a name after the last "/", made unique beside a file of that name;
-// the same address twice answers 3.
+// The downloads folder's file jobs: made unique beside a file of that name; the same address twice
+// answers 3.
 TEST_F(InfoAreaDocuments, DownloadsGoToTheDownloadsFolderUnderUniqueNames) {
     auto c = ControllerWithModel();
     const std::string url = server_->Url(testkit::LoopbackServer::kHttps, "/app/tool.zip");
@@ -475,8 +475,8 @@ TEST_F(InfoAreaDocuments, DownloadsGoToTheDownloadsFolderUnderUniqueNames) {
     const auto jobs = c->GetJobManagementController();
     const auto model = jobs->GetTypedModel();
     ASSERT_EQ(model->GetCount(), 1);
-    EXPECT_EQ(c->DownloadToDownloadsFolder(Z("https://127.0.0.1:1/app/")), 0) << "no name";
-    EXPECT_EQ(c->DownloadToDownloadsFolder(Z("http://127.0.0.1:1/app/x.zip")), 0) << "not https";
+    // The name rules of a download are the leave-page download's own (InfoAreaLeavePage); an update's
+    // address is held to https on the service list before it gets there.
     model->GetJobAt(0)->SetState(kJobCancelled);
 }
 

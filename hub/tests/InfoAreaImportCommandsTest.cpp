@@ -104,6 +104,8 @@ protected:
 
 TEST_F(InfoAreaImportCommands, TheDialogsOpenOnTheProductsDefaultFolders) {
     auto c = ControllerWithModel();
+    // The material window's attachment may already have written the default tree.
+    const std::string titlesBefore = StoreTitles();
     testkit::ScriptedModal script;
     const std::string documents = Special(kSpecialFolderDocumentsAlias);
     const std::string roaming = Special(kSpecialFolderRoamingAppData) + "/VANDREL/Moldrin";
@@ -128,7 +130,7 @@ TEST_F(InfoAreaImportCommands, TheDialogsOpenOnTheProductsDefaultFolders) {
     const auto w = [](const std::string& unix) { return U(browsertest::WinPath(unix)); };
     EXPECT_EQ(shown_, (std::vector<std::string>{w(roaming + "/Fledge/3.0/Settings"), w(roaming + "/Tor/3.0/Settings"), "",
                                                 w(documents + "/Tessard"), w(documents + "/Moldrin"), "", ""}));
-    EXPECT_EQ(StoreTitles(), "(none)") << "a cancelled dialog touches no folder tag";
+    EXPECT_EQ(StoreTitles(), titlesBefore) << "a cancelled dialog touches no folder tag";
     EXPECT_TRUE(alerted_.empty());
 }
 
