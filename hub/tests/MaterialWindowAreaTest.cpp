@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTApplicationColor.h"
@@ -412,6 +413,63 @@ TEST_F(MaterialWindowArea, TheAreaShowsTheMaterialWindowOnARealCatalogAndSwitche
     EXPECT_FALSE(documentView->IsVisible());
 }
 
+// The names of the materials the window's list shows, sorted.
+std::vector<std::string> ListedNames(const std::shared_ptr<RDMaterialFeatureController>& feature) {
+    std::vector<std::string> names;
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(feature->GetListController()->GetListView()));
+    if (!list) return names;
+    for (const auto& item : *list->GetItemVector()) names.push_back(item && item->name ? U(*item->name) : "-");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(MaterialWindowArea, TheListShowsTheCatalogsMaterialsAndAFolderNarrowsThem) {
+    auto c = ControllerWithModel();
+    c->GetView()->SetVisible(true);
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    std::map<std::string, std::shared_ptr<ZTMaterialModel>> materials;
+    for (const char* name : {"first", "second", "third"}) ASSERT_TRUE(materials[name] = Material(manager, name));
+    testkit::Sqlite3(CatalogFile(), "UPDATE CatalogMetaData SET MaterialKind = 'image';\n");
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    ASSERT_EQ(c->ShowPageKind(kPageMaterials), 1);
+    const auto set = feature->GetSetModel();
+    const auto lists = feature->GetListController();
+    // The list asks for the rows it draws; the window draws what the search brought.
+    const auto shownAndIdle = [&](int32_t count) {
+        window_->Update();
+        return set->GetEntryCount() == count && lists->GetRunningJobCount() == 0 && !lists->IsRestartPending() &&
+               ListedNames(feature).size() == size_t(count);
+    };
+    feature->ClearSearch(0);
+    EXPECT_TRUE(WaitFor([&] { return shownAndIdle(3); }, "the three materials in the list"))
+        << set->GetEntryCount() << " entries";
+    EXPECT_EQ(ListedNames(feature), (std::vector<std::string>{"first", "second", "third"}));
+
+    // A folder holding two of them, chosen in the tree.
+    const auto top = manager->GetTopFolderTagItem();
+    ASSERT_TRUE(top);
+    auto folder = std::make_shared<SFolderTagTreeItem>();
+    folder->title = std::make_shared<ZTString>(Z("Chosen"));
+    folder->alternateTitle = folder->title;
+    folder->uuid = std::make_shared<ZTUuid>();
+    folder->IsEditable = 1;
+    ASSERT_EQ(manager->AddChildFolderTagItem(top, folder, 0), 1);
+    ZTString title, path;
+    ASSERT_TRUE(manager->GetFolderTagPath(folder, title, path));
+    for (const char* name : {"first", "third"}) manager->AddFolderTag(*materials[name], title, 1, 0);
+    set->RefreshFolderTags(nullptr);
+    FolderTagTreeSetItems(feature->GetFolderTree(), set->GetFolderTagRoots());
+    FolderTagTreeRelayout(feature->GetFolderTree());
+    const int32_t row = FolderTagTreeFindRowOfItem(feature->GetFolderTree(), folder);
+    ASSERT_GE(row, 0);
+    const bool notify = true, force = true;
+    FolderTagTreeSelectRow(feature->GetFolderTree(), row, 0, notify, force);
+    EXPECT_TRUE(WaitFor([&] { return shownAndIdle(2); }, "the folder's two materials in the list"))
+        << set->GetEntryCount() << " entries";
+    EXPECT_EQ(ListedNames(feature), (std::vector<std::string>{"first", "third"}));
+}
+
 // ---- the traditional-Chinese folder tags ----
 
 class FolderTagConversionArea : public MaterialWindowArea {
@@ -466,3 +524,4 @@ TEST_F(FolderTagConversionArea, AConversionRunsUntilEveryTagConvertedAndThenNeve
 }
 
 } // namespace
+
