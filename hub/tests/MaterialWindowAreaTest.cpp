@@ -423,27 +423,44 @@ std::vector<std::string> ListedNames(const std::shared_ptr<RDMaterialFeatureCont
     return names;
 }
 
-TEST_F(MaterialWindowArea, TheListShowsTheCatalogsMaterialsAndAFolderNarrowsThem) {
-    auto c = ControllerWithModel();
-    c->GetView()->SetVisible(true);
-    const auto manager = c->GetMaterialManageModel()->GetManager();
-    std::map<std::string, std::shared_ptr<ZTMaterialModel>> materials;
-    for (const char* name : {"first", "second", "third"}) ASSERT_TRUE(materials[name] = Material(manager, name));
-    testkit::Sqlite3(CatalogFile(), "UPDATE CatalogMetaData SET MaterialKind = 'image';\n");
-    const auto feature = GetMaterialFeatureController(c->materialController);
-    ASSERT_TRUE(feature);
-    ASSERT_EQ(c->ShowPageKind(kPageMaterials), 1);
-    const auto set = feature->GetSetModel();
-    const auto lists = feature->GetListController();
+// The area's material window listing the catalog's three materials.
+class FilledWindow : public MaterialWindowArea {
+protected:
+    void SetUp() override {
+        MaterialWindowArea::SetUp();
+        c_ = ControllerWithModel();
+        c_->GetView()->SetVisible(true);
+        manager_ = c_->GetMaterialManageModel()->GetManager();
+        for (const char* name : {"first", "second", "third"}) ASSERT_TRUE(materials_[name] = Material(manager_, name));
+        testkit::Sqlite3(CatalogFile(), "UPDATE CatalogMetaData SET MaterialKind = 'image';\n");
+        feature_ = GetMaterialFeatureController(c_->materialController);
+        ASSERT_TRUE(feature_);
+        ASSERT_EQ(c_->ShowPageKind(kPageMaterials), 1);
+        set_ = feature_->GetSetModel();
+        feature_->ClearSearch(0);
+        ASSERT_TRUE(WaitFor([&] { return ShownAndIdle(3); }, "the three materials in the list"))
+            << set_->GetEntryCount() << " entries";
+    }
+    void TearDown() override {
+        feature_.reset();
+        materials_.clear();
+        MaterialWindowArea::TearDown();
+    }
     // The list asks for the rows it draws; the window draws what the search brought.
-    const auto shownAndIdle = [&](int32_t count) {
+    bool ShownAndIdle(int32_t count) {
         window_->Update();
-        return set->GetEntryCount() == count && lists->GetRunningJobCount() == 0 && !lists->IsRestartPending() &&
-               ListedNames(feature).size() == size_t(count);
-    };
-    feature->ClearSearch(0);
-    EXPECT_TRUE(WaitFor([&] { return shownAndIdle(3); }, "the three materials in the list"))
-        << set->GetEntryCount() << " entries";
+        const auto& lists = feature_->GetListController();
+        return set_->GetEntryCount() == count && lists->GetRunningJobCount() == 0 && !lists->IsRestartPending() &&
+               ListedNames(feature_).size() == size_t(count);
+    }
+    std::map<std::string, std::shared_ptr<ZTMaterialModel>> materials_;
+    std::shared_ptr<RDMaterialFeatureController> feature_;
+};
+
+TEST_F(FilledWindow, TheListShowsTheCatalogsMaterialsAndAFolderNarrowsThem) {
+    const auto& feature = feature_;
+    const auto& manager = manager_;
+    const auto& set = set_;
     EXPECT_EQ(ListedNames(feature), (std::vector<std::string>{"first", "second", "third"}));
 
     // A folder holding two of them, chosen in the tree.
@@ -457,7 +474,7 @@ TEST_F(MaterialWindowArea, TheListShowsTheCatalogsMaterialsAndAFolderNarrowsThem
     ASSERT_EQ(manager->AddChildFolderTagItem(top, folder, 0), 1);
     ZTString title, path;
     ASSERT_TRUE(manager->GetFolderTagPath(folder, title, path));
-    for (const char* name : {"first", "third"}) manager->AddFolderTag(*materials[name], title, 1, 0);
+    for (const char* name : {"first", "third"}) manager->AddFolderTag(*materials_[name], title, 1, 0);
     set->RefreshFolderTags(nullptr);
     FolderTagTreeSetItems(feature->GetFolderTree(), set->GetFolderTagRoots());
     FolderTagTreeRelayout(feature->GetFolderTree());
@@ -465,10 +482,69 @@ TEST_F(MaterialWindowArea, TheListShowsTheCatalogsMaterialsAndAFolderNarrowsThem
     ASSERT_GE(row, 0);
     const bool notify = true, force = true;
     FolderTagTreeSelectRow(feature->GetFolderTree(), row, 0, notify, force);
-    EXPECT_TRUE(WaitFor([&] { return shownAndIdle(2); }, "the folder's two materials in the list"))
+    EXPECT_TRUE(WaitFor([&] { return ShownAndIdle(2); }, "the folder's two materials in the list"))
         << set->GetEntryCount() << " entries";
     EXPECT_EQ(ListedNames(feature), (std::vector<std::string>{"first", "third"}));
 }
+
+// The answers to the job question for the three selected materials, the questions asked, and whether
+// the deletion goes on to the list's own confirmation.
+struct SMaterialDeletionCase {
+    std::vector<int32_t> answers;
+    size_t asked;
+    bool goesOn;
+};
+
+class MaterialDeletion : public FilledWindow, public ::testing::WithParamInterface<SMaterialDeletionCase> {};
+
+TEST_P(MaterialDeletion, StopsSilentlyAtTheFirstBusyOrRefusedMaterial) {
+    const SMaterialDeletionCase& c = GetParam();
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(feature_->GetListController()->GetListView()));
+    ASSERT_TRUE(list);
+    for (const auto& item : *list->GetItemVector()) item->selected = 1;
+    std::vector<int32_t> answers = c.answers;
+    size_t asked = 0;
+    boost::signals2::scoped_connection questions = feature_->GetView()->ConnectSenderHandler(
+        [&](ZTEvent& event) -> uint32_t {
+            ++asked;
+            event.GetParameters().SetIntValue(ParamJobFreeResult, asked <= answers.size() ? answers[asked - 1] : 1);
+            return 1;
+        },
+        NotifyQueryMaterialJobFree.Get());
+    int32_t removedNotices = 0;
+    boost::signals2::scoped_connection removed = feature_->GetView()->ConnectSenderHandler(
+        [&](ZTEvent&) -> uint32_t {
+            ++removedNotices;
+            return 1;
+        },
+        NotifyCollectionItemsRemoved.Get());
+    int32_t confirmations = 0;
+    {
+        // A modal loop with nothing scripted fails the test: the stops show nothing.
+        testkit::ScriptedModal script;
+        if (c.goesOn)
+            script.Then([&confirmations](Legacy::SPlatformWindow* record) {
+                ++confirmations;
+                Legacy::EndModalLoop(record, 0);
+            });
+        ZTCommandEventParameter execute(CommandExecuteEvent);
+        execute.SetCommand(MaterialDeleteCommand.Get());
+        ZTEvent event;
+        execute.WriteTo(event);
+        EXPECT_EQ(feature_->OnListCommand(event), 1u);
+    }
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(confirmations, c.goesOn ? 1 : 0);
+    EXPECT_EQ(removedNotices, c.goesOn ? 1 : 0);
+    EXPECT_EQ(testkit::Sqlite3(CatalogFile(), "SELECT COUNT(*) FROM CatalogMetaData;\n"), "3\n")
+        << "nothing deleted without the confirmation";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MaterialDeletion,
+                         ::testing::Values(SMaterialDeletionCase{{0}, 1, false}, SMaterialDeletionCase{{2}, 1, false},
+                                           SMaterialDeletionCase{{1, 0}, 2, false},
+                                           SMaterialDeletionCase{{1, 1, 2}, 3, false},
+                                           SMaterialDeletionCase{{1, 1, 1}, 3, true}));
 
 // ---- the traditional-Chinese folder tags ----
 
