@@ -16,6 +16,7 @@
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/lists/ZTMaterialListController.h"
 #include "framework/library/lists/ZTMaterialSetModel.h"
+#include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialModifier.h"
@@ -196,6 +197,48 @@ TEST_F(MaterialWindowArea, TheUpdateButtonFollowsTheOpenCollection) {
     EXPECT_EQ(Enabled(feature->GetUpdateButton()), 0) << "neither downloaded nor from a service catalog";
     feature->ShowCollectionDetail(false, nullptr);
     EXPECT_EQ(Enabled(feature->GetUpdateButton()), 1);
+}
+
+TEST_F(MaterialWindowArea, TheUpdateButtonOfADownloadedCollectionAsksForItsUpdate) {
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const auto collection = Material(manager, "downloaded-collection");
+    ASSERT_TRUE(collection);
+    ZTCatalogMaterialDBItem values;
+    ASSERT_TRUE(collection->GetDBItem(values));
+    values.SetDownloaded(1);
+    ASSERT_TRUE(collection->SetDBItem(values));
+    feature->ShowCollectionDetail(true, collection->GetModifier());
+    ASSERT_TRUE(feature->GetCollectionDetailController());
+    const auto shown = feature->GetCollectionDetailController()->GetCollection();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Enabled(feature->GetUpdateButton()), 1) << "a downloaded collection can be updated";
+    std::vector<std::shared_ptr<ZTMaterialModel>> asked;
+    boost::signals2::scoped_connection updates = feature->GetView()->ConnectSenderHandler(
+        [&asked](ZTEvent& event) -> uint32_t {
+            std::shared_ptr<ZTMaterialModel> model;
+            event.GetParameters().GetValue(ParamCollectionToUpdate.Get(), model);
+            asked.push_back(model);
+            return 1;
+        },
+        NotifyUpdateCollection.Get());
+    ZTCommandEventParameter execute(CommandExecuteEvent);
+    execute.SetCommand(MaterialUpdateCatalogCommand.Get());
+    ZTEvent press;
+    execute.WriteTo(press);
+    EXPECT_EQ(feature->OnListCommand(press), 1u);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], shown) << "the open collection goes up to be updated";
+    feature->ShowCollectionDetail(false, nullptr);
+    ZTEvent again;
+    execute.WriteTo(again);
+    EXPECT_EQ(feature->OnListCommand(again), 1u);
+    EXPECT_EQ(asked.size(), 1u) << "without an open collection the button only searches again";
+    const auto& lists = feature->GetListController();
+    EXPECT_TRUE(lists->GetRunningJobCount() > 0 || lists->IsRestartPending()) << "a search runs";
+    WaitFor([&] { return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending(); }, "the search's end");
 }
 
 TEST_F(MaterialWindowArea, AnOpenCollectionTakesTheListsPlaceAndHidesTwoButtons) {
