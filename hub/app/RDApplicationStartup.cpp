@@ -11,6 +11,7 @@
 #include "framework/app/ZTModalMode.h"
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/app/ZTGlobalEventSignal.h"
+#include "framework/app/ZTJobThread.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/db/ZTDBSourceRegistration.h"
@@ -215,6 +216,8 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     SetErrorPagePath(page);
     SetUpSwapMemory();
     CreateGlobalEventSignal();
+    // The list windows' searches and the library's jobs run on it; the framework ends it at quit.
+    ZTJobThread::Create();
 
     RegisterProcessLocks(ModuleString(0x10007));
     CreateProcessWindowRegistry(ApplicationIdentity());

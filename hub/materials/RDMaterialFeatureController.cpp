@@ -182,6 +182,9 @@ void RDMaterialFeatureController::Attach(const std::shared_ptr<ZTView>& view) {
 
     if (const auto list = CreateMaterialList(kMaterialListFlags)) {
         place(list, r, 15, m_listSplit);
+        // Without a display mode the list lays out no cells and so asks for none of the rows found; a
+        // saved layout may replace the style later.
+        ApplyListStyle(0);
         m_ownConnections.Add(list->GetEventSender().ConnectKind(Bound(&RDMaterialFeatureController::OnMaterialListNotify),
                                                                 ControlNotificationEvent));
     }

@@ -562,3 +562,66 @@ TEST_F(HubDesktop, TheDocumentsTabShowsTheDocumentWindowInPlaceOfTheOfflinePage)
     EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
     EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
 }
+
+namespace {
+
+// The login bar's Contents tab, and the material window's folder pane inside the information area (the
+// tree's lower rows, below its default folders).
+constexpr int kContentsTabX = 281, kContentsTabY = 41;
+constexpr int kPaneLeft = 265, kPaneTop = 300, kPaneRight = 395, kPaneBottom = 530;
+
+bool InPane(int x, int y) { return x >= kPaneLeft && x < kPaneRight && y >= kPaneTop && y < kPaneBottom; }
+// The folder pane's grey: darker than a page, lighter than the list's face.
+bool IsPaneGrey(uint32_t p) {
+    for (int shift : {16, 8, 0}) {
+        const uint32_t c = (p >> shift) & 0xFF;
+        if (c < 0x50 || c > 0xA0) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(HubDesktop, TheContentsTabShowsTheMaterialWindowInPlaceOfTheOfflinePage) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    if (!WaitUntil([&] {
+            const auto pages = CompletedPages(hub.Stderr());
+            return std::find(pages.begin(), pages.end(), "offline.html") != pages.end();
+        }, 60000))
+        GTEST_SKIP() << "the page engine did not start here";
+    const Geometry g = GeometryOf(window);
+    ASSERT_GE(g.width, kAreaRight);
+    ASSERT_GE(g.height, kAreaBottom);
+    std::vector<uint32_t> offline, previous;
+    ASSERT_TRUE(WaitUntil([&] {
+        previous = offline;
+        offline = xvfb::Screenshot(display_, window, g.width, g.height);
+        return !offline.empty() && offline == previous &&
+               AreaShare(offline, g.width, [](int, int, uint32_t p) { return IsLight(p); }) > 0.9;
+    }, 30000)) << "the offline page is not shown";
+    // Clicked through the X server, the tab puts the material window in the page's place: its folder pane
+    // beside the dark list.
+    Click(g.x + kContentsTabX, g.y + kContentsTabY);
+    const double paneShare = double((kPaneRight - kPaneLeft) * (kPaneBottom - kPaneTop)) /
+                             double((kAreaRight - kAreaLeft) * (kAreaBottom - kAreaTop));
+    std::vector<uint32_t> shown;
+    double same = 1.0, light = 1.0, pane = 0.0;
+    EXPECT_TRUE(WaitUntil([&] {
+        shown = xvfb::Screenshot(display_, window, g.width, g.height);
+        if (shown.size() != offline.size()) return false;
+        same = AreaShare(shown, g.width, [&](int x, int y, uint32_t p) {
+            return p == offline[size_t(y) * size_t(g.width) + size_t(x)];
+        });
+        light = AreaShare(shown, g.width, [](int, int, uint32_t p) { return IsLight(p); });
+        pane = AreaShare(shown, g.width, [](int x, int y, uint32_t p) { return InPane(x, y) && IsPaneGrey(p); }) /
+               paneShare;
+        return same < 0.1 && light < 0.1 && pane > 0.95;
+    }, 20000)) << "share of the area as the offline page showed it: " << same << ", light: " << light
+               << ", folder pane: " << pane;
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTApplicationColor.h"
@@ -15,6 +16,7 @@
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/lists/ZTMaterialListController.h"
 #include "framework/library/lists/ZTMaterialSetModel.h"
+#include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialModifier.h"
@@ -195,6 +197,48 @@ TEST_F(MaterialWindowArea, TheUpdateButtonFollowsTheOpenCollection) {
     EXPECT_EQ(Enabled(feature->GetUpdateButton()), 0) << "neither downloaded nor from a service catalog";
     feature->ShowCollectionDetail(false, nullptr);
     EXPECT_EQ(Enabled(feature->GetUpdateButton()), 1);
+}
+
+TEST_F(MaterialWindowArea, TheUpdateButtonOfADownloadedCollectionAsksForItsUpdate) {
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    const auto collection = Material(manager, "downloaded-collection");
+    ASSERT_TRUE(collection);
+    ZTCatalogMaterialDBItem values;
+    ASSERT_TRUE(collection->GetDBItem(values));
+    values.SetDownloaded(1);
+    ASSERT_TRUE(collection->SetDBItem(values));
+    feature->ShowCollectionDetail(true, collection->GetModifier());
+    ASSERT_TRUE(feature->GetCollectionDetailController());
+    const auto shown = feature->GetCollectionDetailController()->GetCollection();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Enabled(feature->GetUpdateButton()), 1) << "a downloaded collection can be updated";
+    std::vector<std::shared_ptr<ZTMaterialModel>> asked;
+    boost::signals2::scoped_connection updates = feature->GetView()->ConnectSenderHandler(
+        [&asked](ZTEvent& event) -> uint32_t {
+            std::shared_ptr<ZTMaterialModel> model;
+            event.GetParameters().GetValue(ParamCollectionToUpdate.Get(), model);
+            asked.push_back(model);
+            return 1;
+        },
+        NotifyUpdateCollection.Get());
+    ZTCommandEventParameter execute(CommandExecuteEvent);
+    execute.SetCommand(MaterialUpdateCatalogCommand.Get());
+    ZTEvent press;
+    execute.WriteTo(press);
+    EXPECT_EQ(feature->OnListCommand(press), 1u);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], shown) << "the open collection goes up to be updated";
+    feature->ShowCollectionDetail(false, nullptr);
+    ZTEvent again;
+    execute.WriteTo(again);
+    EXPECT_EQ(feature->OnListCommand(again), 1u);
+    EXPECT_EQ(asked.size(), 1u) << "without an open collection the button only searches again";
+    const auto& lists = feature->GetListController();
+    EXPECT_TRUE(lists->GetRunningJobCount() > 0 || lists->IsRestartPending()) << "a search runs";
+    WaitFor([&] { return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending(); }, "the search's end");
 }
 
 TEST_F(MaterialWindowArea, AnOpenCollectionTakesTheListsPlaceAndHidesTwoButtons) {
@@ -412,6 +456,139 @@ TEST_F(MaterialWindowArea, TheAreaShowsTheMaterialWindowOnARealCatalogAndSwitche
     EXPECT_FALSE(documentView->IsVisible());
 }
 
+// The names of the materials the window's list shows, sorted.
+std::vector<std::string> ListedNames(const std::shared_ptr<RDMaterialFeatureController>& feature) {
+    std::vector<std::string> names;
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(feature->GetListController()->GetListView()));
+    if (!list) return names;
+    for (const auto& item : *list->GetItemVector()) names.push_back(item && item->name ? U(*item->name) : "-");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The area's material window listing the catalog's three materials.
+class FilledWindow : public MaterialWindowArea {
+protected:
+    void SetUp() override {
+        MaterialWindowArea::SetUp();
+        c_ = ControllerWithModel();
+        c_->GetView()->SetVisible(true);
+        manager_ = c_->GetMaterialManageModel()->GetManager();
+        for (const char* name : {"first", "second", "third"}) ASSERT_TRUE(materials_[name] = Material(manager_, name));
+        testkit::Sqlite3(CatalogFile(), "UPDATE CatalogMetaData SET MaterialKind = 'image';\n");
+        feature_ = GetMaterialFeatureController(c_->materialController);
+        ASSERT_TRUE(feature_);
+        ASSERT_EQ(c_->ShowPageKind(kPageMaterials), 1);
+        set_ = feature_->GetSetModel();
+        feature_->ClearSearch(0);
+        ASSERT_TRUE(WaitFor([&] { return ShownAndIdle(3); }, "the three materials in the list"))
+            << set_->GetEntryCount() << " entries";
+    }
+    void TearDown() override {
+        feature_.reset();
+        materials_.clear();
+        MaterialWindowArea::TearDown();
+    }
+    // The list asks for the rows it draws; the window draws what the search brought.
+    bool ShownAndIdle(int32_t count) {
+        window_->Update();
+        const auto& lists = feature_->GetListController();
+        return set_->GetEntryCount() == count && lists->GetRunningJobCount() == 0 && !lists->IsRestartPending() &&
+               ListedNames(feature_).size() == size_t(count);
+    }
+    std::map<std::string, std::shared_ptr<ZTMaterialModel>> materials_;
+    std::shared_ptr<RDMaterialFeatureController> feature_;
+};
+
+TEST_F(FilledWindow, TheListShowsTheCatalogsMaterialsAndAFolderNarrowsThem) {
+    const auto& feature = feature_;
+    const auto& manager = manager_;
+    const auto& set = set_;
+    EXPECT_EQ(ListedNames(feature), (std::vector<std::string>{"first", "second", "third"}));
+
+    // A folder holding two of them, chosen in the tree.
+    const auto top = manager->GetTopFolderTagItem();
+    ASSERT_TRUE(top);
+    auto folder = std::make_shared<SFolderTagTreeItem>();
+    folder->title = std::make_shared<ZTString>(Z("Chosen"));
+    folder->alternateTitle = folder->title;
+    folder->uuid = std::make_shared<ZTUuid>();
+    folder->IsEditable = 1;
+    ASSERT_EQ(manager->AddChildFolderTagItem(top, folder, 0), 1);
+    ZTString title, path;
+    ASSERT_TRUE(manager->GetFolderTagPath(folder, title, path));
+    for (const char* name : {"first", "third"}) manager->AddFolderTag(*materials_[name], title, 1, 0);
+    set->RefreshFolderTags(nullptr);
+    FolderTagTreeSetItems(feature->GetFolderTree(), set->GetFolderTagRoots());
+    FolderTagTreeRelayout(feature->GetFolderTree());
+    const int32_t row = FolderTagTreeFindRowOfItem(feature->GetFolderTree(), folder);
+    ASSERT_GE(row, 0);
+    const bool notify = true, force = true;
+    FolderTagTreeSelectRow(feature->GetFolderTree(), row, 0, notify, force);
+    EXPECT_TRUE(WaitFor([&] { return ShownAndIdle(2); }, "the folder's two materials in the list"))
+        << set->GetEntryCount() << " entries";
+    EXPECT_EQ(ListedNames(feature), (std::vector<std::string>{"first", "third"}));
+}
+
+// The answers to the job question for the three selected materials, the questions asked, and whether
+// the deletion goes on to the list's own confirmation.
+struct SMaterialDeletionCase {
+    std::vector<int32_t> answers;
+    size_t asked;
+    bool goesOn;
+};
+
+class MaterialDeletion : public FilledWindow, public ::testing::WithParamInterface<SMaterialDeletionCase> {};
+
+TEST_P(MaterialDeletion, StopsSilentlyAtTheFirstBusyOrRefusedMaterial) {
+    const SMaterialDeletionCase& c = GetParam();
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(feature_->GetListController()->GetListView()));
+    ASSERT_TRUE(list);
+    for (const auto& item : *list->GetItemVector()) item->selected = 1;
+    std::vector<int32_t> answers = c.answers;
+    size_t asked = 0;
+    boost::signals2::scoped_connection questions = feature_->GetView()->ConnectSenderHandler(
+        [&](ZTEvent& event) -> uint32_t {
+            ++asked;
+            event.GetParameters().SetIntValue(ParamJobFreeResult, asked <= answers.size() ? answers[asked - 1] : 1);
+            return 1;
+        },
+        NotifyQueryMaterialJobFree.Get());
+    int32_t removedNotices = 0;
+    boost::signals2::scoped_connection removed = feature_->GetView()->ConnectSenderHandler(
+        [&](ZTEvent&) -> uint32_t {
+            ++removedNotices;
+            return 1;
+        },
+        NotifyCollectionItemsRemoved.Get());
+    int32_t confirmations = 0;
+    {
+        // A modal loop with nothing scripted fails the test: the stops show nothing.
+        testkit::ScriptedModal script;
+        if (c.goesOn)
+            script.Then([&confirmations](Legacy::SPlatformWindow* record) {
+                ++confirmations;
+                Legacy::EndModalLoop(record, 0);
+            });
+        ZTCommandEventParameter execute(CommandExecuteEvent);
+        execute.SetCommand(MaterialDeleteCommand.Get());
+        ZTEvent event;
+        execute.WriteTo(event);
+        EXPECT_EQ(feature_->OnListCommand(event), 1u);
+    }
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(confirmations, c.goesOn ? 1 : 0);
+    EXPECT_EQ(removedNotices, c.goesOn ? 1 : 0);
+    EXPECT_EQ(testkit::Sqlite3(CatalogFile(), "SELECT COUNT(*) FROM CatalogMetaData;\n"), "3\n")
+        << "nothing deleted without the confirmation";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MaterialDeletion,
+                         ::testing::Values(SMaterialDeletionCase{{0}, 1, false}, SMaterialDeletionCase{{2}, 1, false},
+                                           SMaterialDeletionCase{{1, 0}, 2, false},
+                                           SMaterialDeletionCase{{1, 1, 2}, 3, false},
+                                           SMaterialDeletionCase{{1, 1, 1}, 3, true}));
+
 // ---- the traditional-Chinese folder tags ----
 
 class FolderTagConversionArea : public MaterialWindowArea {
@@ -466,3 +643,4 @@ TEST_F(FolderTagConversionArea, AConversionRunsUntilEveryTagConvertedAndThenNeve
 }
 
 } // namespace
+
