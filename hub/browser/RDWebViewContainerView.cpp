@@ -19,6 +19,7 @@
 #include "hub/browser/RDPageCallbacks.h"
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/services/RDHubModule.h"
+#include "win32compat/Windows.h"
 
 namespace Zantor::Rhodane {
 
@@ -499,11 +500,12 @@ uint32_t OnLoadingViewEvent(ZTEvent& event, const std::weak_ptr<ZTView>& weak) {
     if (!loading) return 0;
     if (event.GetKind() == ViewAttachedEvent) {
         SetBridgeReady(loading, 1);
-        // The loading page lives in its container's page process: no web process of its own.
+        // The loading page lives in its container's page process: no web process of its own. The bridge
+        // knows a board by its item in the window, not by the view's board kind.
         if (auto container = Linked(loading, PropContainerView))
             if (auto browser = Linked(container, PropBrowserView); browser && browser->GetBoardWindow()) {
                 ZTString relate, id;
-                ZTString::Format(id, Text("%d"), ZTStringFormatParameter(browser->GetBoardId()));
+                ZTString::Format(id, Text("%d"), ZTStringFormatParameter(int32_t(GetDlgCtrlID(browser->GetBoardWindow()))));
                 relate = Joined("relate ", id);
                 Tell(loading, relate);
             }

@@ -118,7 +118,7 @@ TEST_F(WebViewContainer, AFileAddressShowsNoLoadingViewAndTheLoadingViewLoadsIts
     EXPECT_EQ(IsBridgeReady(loading), 1u);
     // The loading board first asks for its page board's web process, then loads its page.
     ASSERT_EQ(Told(BoardOf(loading)).size(), 3u);
-    EXPECT_EQ(Told(BoardOf(loading))[0], "relate " + std::to_string(browser->GetBoardId()));
+    EXPECT_EQ(Told(BoardOf(loading))[0], "relate " + std::to_string(BoardOf(browser)));
     EXPECT_EQ(Told(BoardOf(loading))[2], "jump " + Quoted("file://" + U(WinPath(loadingPage))) + " X-QUIL-AUTH-TOKEN:none 100");
     // Opened while ready: the browser is told at once, still without the loading view.
     bridge_.ClearRecord();
