@@ -302,6 +302,9 @@ TEST_F(InfoAreaDocuments, TheCloseQuestionIsAskedOnlyOnTheDocumentPage) {
 // The project lists set their page kinds; without a document window nothing changes.
 TEST_F(InfoAreaDocuments, TheProjectListsSetTheirPageKinds) {
     auto c = ControllerWithModel();
+    // The area may have made its window (the module switch can be on in this process): start without it.
+    if (c->documentController) c->documentController->SetModel(nullptr);
+    c->documentController.reset();
     c->pageMode = 3;
     ZTEvent none;
     EXPECT_EQ(Command(kCmdViewKindleList, none), 1u);
