@@ -33,7 +33,7 @@ int64_t ToFixed32(double v) {
 int64_t AddWrapped(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
 
 // The destination block's planes.
-struct SProjectivePiece {
+struct SProjectivePlanes {
     uint8_t* alpha;
     uint8_t* color;
     int32_t alphaRow, colorRow, alphaPixel, colorPixel;
@@ -46,7 +46,7 @@ struct SProjectiveLine {
 // Walks the block's lines and pixels, handing each pixel with a valid position to put(da, dc, X, Y) and
 // each far one to far(da, dc).
 template <class Put, class Far>
-void WalkProjectiveBlock(const double h[8], const SRect& q, const SProjectivePiece& p, Put put, Far far) {
+void WalkProjectiveBlock(const double h[8], const SRect& q, const SProjectivePlanes& p, Put put, Far far) {
     const SProjectiveLine step{ToFixed32(h[0]), ToFixed32(h[3]), ToFixed32(h[6])};
     for (int32_t y = q.top; y < q.bottom; ++y) {
         SProjectiveState s;
@@ -68,12 +68,12 @@ void WalkProjectiveBlock(const double h[8], const SRect& q, const SProjectivePie
     }
 }
 
-void PutOutside(uint8_t* da, uint8_t* dc, const SProjectivePiece& p, uint32_t fill) {
+void PutOutside(uint8_t* da, uint8_t* dc, const SProjectivePlanes& p, uint32_t fill) {
     std::memset(da, int(fill & 0xFF), size_t(p.alphaPixel));
     std::memset(dc, 0xFF, size_t(p.colorPixel));
 }
 
-void FillBlockProjectiveNearest(const double h[8], const SRect& q, const SProjectivePiece& p, ZTVPixelReader& src,
+void FillBlockProjectiveNearest(const double h[8], const SRect& q, const SProjectivePlanes& p, ZTVPixelReader& src,
                                 const SRect& bounds, int32_t tileFlags, uint32_t fill) {
     WalkProjectiveBlock(
         h, q, p,
@@ -93,7 +93,7 @@ void FillBlockProjectiveNearest(const double h[8], const SRect& q, const SProjec
 }
 
 template <int C>
-void FillBlockProjective(const double h[8], const SRect& q, const SProjectivePiece& p, ZTVPixelReader& src,
+void FillBlockProjective(const double h[8], const SRect& q, const SProjectivePlanes& p, ZTVPixelReader& src,
                          const SRect& sourceRect, int32_t tileFlags, int32_t interpolation, int32_t channels,
                          uint32_t fill) {
     const STileFold fold{tileFlags, int64_t(sourceRect.right) - sourceRect.left,
@@ -104,20 +104,21 @@ void FillBlockProjective(const double h[8], const SRect& q, const SProjectivePie
         [&](uint8_t* da, uint8_t* dc, int64_t X, int64_t Y) {
             const uint32_t fx = uint32_t(X >> 24) & 255, fy = uint32_t(Y >> 24) & 255;
             if (interpolation == 2)
-                SampleBicubic<C>(da, dc, p.colorPixel, src, &sourceRect, folding, X >> 32, Y >> 32, fx, fy, channels, fill);
+                SampleBicubic<C>(da, dc, p.colorPixel, src, &sourceRect, folding, X >> 32, Y >> 32, fx, fy, channels,
+                                 fill);
             else
                 SampleBilinear<C>(da, dc, src, &sourceRect, folding, X >> 32, Y >> 32, fx, fy, channels, fill);
         },
         [&](uint8_t* da, uint8_t* dc) { PutOutside(da, dc, p, fill); });
 }
 
-void FillBlockProjective8(const double h[8], const SRect& q, const SProjectivePiece& p, ZTVPixelReader& src,
+void FillBlockProjective8(const double h[8], const SRect& q, const SProjectivePlanes& p, ZTVPixelReader& src,
                           const SRect& sourceRect, int32_t tileFlags, int32_t interpolation, int32_t channels,
                           uint32_t fill) {
     FillBlockProjective<1>(h, q, p, src, sourceRect, tileFlags, interpolation, channels, fill);
 }
 
-void FillBlockProjective16(const double h[8], const SRect& q, const SProjectivePiece& p, ZTVPixelReader& src,
+void FillBlockProjective16(const double h[8], const SRect& q, const SProjectivePlanes& p, ZTVPixelReader& src,
                            const SRect& sourceRect, int32_t tileFlags, int32_t interpolation, int32_t channels,
                            uint32_t fill) {
     FillBlockProjective<2>(h, q, p, src, sourceRect, tileFlags, interpolation, channels, fill);
@@ -203,16 +204,18 @@ int32_t WarpPerspective(const std::shared_ptr<ZTVOffscreen>& destination, const 
         if (da.Lock(1, q) != 1 || sa.Lock(0, sourceRect) != 1) return 0;
         if (!da.PixelAddress(q.left, q.top) || !da.AlphaAddress()) continue;
         const auto& l = da.GetLayout();
-        const SProjectivePiece piece{da.AlphaAddress(), da.ColorAddress(), l.OffsetAlphaRowBytes, l.OffsetImageRowBytes,
-                                     l.OffsetAlphaPixelBytes, l.OffsetImagePixelBytes};
+        const SProjectivePlanes piece{da.AlphaAddress(),     da.ColorAddress(),       l.OffsetAlphaRowBytes,
+                                      l.OffsetImageRowBytes, l.OffsetAlphaPixelBytes, l.OffsetImagePixelBytes};
         ZTVPixelReader reader(sa);
         if (interpolation == 0) {
             FillBlockProjectiveNearest(h, q, piece, reader, source->GetBounds(), tileFlags, fill);
             continue;
         }
         const int32_t channels = ComputedColorChannels(l);
-        if (depth == 1) FillBlockProjective8(h, q, piece, reader, sourceRect, tileFlags, interpolation, channels, fill);
-        else if (depth == 2) FillBlockProjective16(h, q, piece, reader, sourceRect, tileFlags, interpolation, channels, fill);
+        if (depth == 1)
+            FillBlockProjective8(h, q, piece, reader, sourceRect, tileFlags, interpolation, channels, fill);
+        else if (depth == 2)
+            FillBlockProjective16(h, q, piece, reader, sourceRect, tileFlags, interpolation, channels, fill);
     }
     return 1;
 }

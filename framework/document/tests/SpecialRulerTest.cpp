@@ -175,7 +175,7 @@ TEST_F(SpecialRulerTest, TablesHaveTheDeclaredColumnsInOrder) {
         EXPECT_EQ(Ask(std::string("SELECT group_concat(name, ' ') FROM pragma_table_info('") + c.table + "');\n"),
                   "_ZT_ID " + std::string(c.columns) + "\n")
             << c.table;
-    // The file's record of the declarations: type, flag, lock type and lock-specified of each column.
+    // The file's record of the declarations: each column's type, flag, lock type and whether a lock was given.
     const Case declared[] = {
         {"SpecialRulerManager", "FirstParallel:1:4:1:0:RulerParallel FirstCurveParallel:1:4:1:0:RulerCurveParallel "
                                 "FirstMultiCurve:1:4:1:0:RulerMultiCurve FirstEmit:1:4:1:0:RulerEmit "
