@@ -71,7 +71,8 @@ TEST(HubNotifications, ThreeMessagesLeaveOneMarker) {
         // Delivery is synchronous: the hub made its marker before the send returned.
         materialMarkers = Markers("RDRefreshMaterial").size();
         strangerMarker = !Markers("RDNotAFamilyMessage").empty();
-        clean = !Markers("RDRefreshDocument").empty();
+        // A consumption between the sends takes the material marker as well: that round is sent again.
+        clean = !Markers("RDRefreshDocument").empty() && materialMarkers != 0;
     }
     ASSERT_TRUE(clean) << "every round met a consumption of the markers";
     EXPECT_EQ(materialMarkers, 1u);
