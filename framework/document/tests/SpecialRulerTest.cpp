@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -323,6 +325,57 @@ TEST_F(SpecialRulerTest, EveryKindRoundTripsItsValues) {
     EXPECT_EQ(read->GetSymmetryAt(0)->rotate, -90.0);
     EXPECT_EQ(read->GetCurveEmitAt(0)->curve->settingA, 42);
     EXPECT_EQ(read->GetCurveParallelAt(0)->curve->settingA, 1);
+}
+
+// Every value column of the member-listed kinds set apart from its neighbours, read, copied to another layer
+// and written: the copy's row must equal the source's column for column.
+TEST_F(SpecialRulerTest, EveryValueColumnComesBackThroughAReadACopyAndAWrite) {
+    const std::pair<const char*, const char*> tables[] = {
+        {"RulerParallel", "Snap Rotate CenterX CenterY"},
+        {"RulerEmit", "Snap CenterX CenterY"},
+        {"RulerConcentricCircle", "Snap RadiusX RadiusY Rotate CenterX CenterY"},
+        {"RulerSymmetry", "Snap LineNumber LineSymmetry Rotate CenterX CenterY"},
+        {"RulerCurveParallel", "Snap"},
+        {"RulerCurveEmit", "Snap"},
+        {"RulerMultiCurve", "Snap OffsetAngle CenterX CenterY"},
+        {"RulerGuide", "Snap IsHorz CenterX CenterY"},
+    };
+    auto manager = FullManager();
+    Save(*manager);
+    std::string update, select;
+    std::map<std::string, std::string> expected;
+    int value = 2;
+    for (const auto& [table, columns] : tables) {
+        std::istringstream words(columns);
+        std::string sets, list;
+        for (std::string column; words >> column; ++value) {
+            const bool real = column != "Snap" && column != "IsHorz" && column.rfind("Line", 0) != 0;
+            const std::string text = std::to_string(value) + (real ? ".25" : "");
+            sets += (sets.empty() ? "" : ", ") + column + " = " + text;
+            list += (list.empty() ? "" : " || ' ' || ") + column;
+            expected[table] += (expected[table].empty() ? "" : " ") + text;
+        }
+        update += std::string("UPDATE ") + table + " SET " + sets + ";\n";
+        select += std::string("SELECT '") + table + "', LayerId, " + list + " FROM " + table + " ORDER BY LayerId;\n";
+    }
+    Ask(update);
+    auto read = Load(manager->GetMainId());
+    ASSERT_TRUE(read);
+    auto other = OwnerElement::Make(schemes->Find(S("Layer")), canvas, 4);
+    auto copy = ZTSpecialRulerManager::Clone(other, *read, false);
+    Save(*copy);
+    std::istringstream rows(Ask(select));
+    std::map<std::string, std::vector<std::string>> byTable;
+    for (std::string line; std::getline(rows, line);) {
+        const auto bar = line.find('|');
+        byTable[line.substr(0, bar)].push_back(line.substr(line.find('|', bar + 1) + 1));
+    }
+    for (const auto& [table, columns] : tables) {
+        const auto& found = byTable[table];
+        ASSERT_EQ(found.size(), 2u) << table;
+        EXPECT_EQ(found[0], expected[table]) << table << ": " << columns;
+        EXPECT_EQ(found[1], expected[table]) << table << ": " << columns;
+    }
 }
 
 TEST_F(SpecialRulerTest, HostileUnknownColumnIsKeptThroughASave) {

@@ -5,7 +5,9 @@
 // rulers never move.
 #include <cstdint>
 #include <memory>
+#include <span>
 
+#include "framework/document/vector/ZTRulerFields.h"
 #include "framework/document/vector/ZTSimplePointCurve.h"
 #include "framework/document/vector/ZTSpecialRuler.h"
 
@@ -23,7 +25,10 @@ public:
 
 protected:
     using ZTSpecialRuler::ZTSpecialRuler;
-    void CopyPointValues(const ZTPointRuler& source);
+    // Every stored value of a point ruler is a member.
+    void CopyFamily(const ZTPointRuler&) {}
+    void QueueFamilyWrites(ZTDBTableRow&) {}
+    void QueueFamilyReads(ZTDBTableRow&) {}
 };
 
 // A ruler along a guide curve: its "Snap", the curve stored as "PointData" and the "CurveKind" column,
@@ -38,20 +43,27 @@ public:
 
 protected:
     using ZTSpecialRuler::ZTSpecialRuler;
-    void CopyCurveValues(const ZTCurveRuler& source);
-    void QueueCurve(ZTDBTableRow& row);
-    void QueueCurveReads(ZTDBTableRow& row);
+    void CopyFamily(const ZTCurveRuler& source);
+    void QueueFamilyWrites(ZTDBTableRow& row);
+    void QueueFamilyReads(ZTDBTableRow& row);
     void FinishRead(ZTDB& db, ZTDBTableRow& row) override;
+
+    // Its columns in a kind's list, after "Snap" where the kind's table has them.
+    static constexpr SRulerColumn kCurveKindColumn{"CurveKind", 1, 1};
+    static constexpr SRulerColumn kPointDataColumn{"PointData", 4, 1};
 
 private:
     std::shared_ptr<ZTData> m_readData;
     int32_t m_readKind = 1;
 };
 
+// What a kind has once it lists its columns (`Fields`, in its source file) and names its family as Base.
 #define QV_RULER_KIND_OPERATIONS(Class)                                                                         \
 public:                                                                                                         \
     static const char* const kTable;                                                                            \
-    static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);                        \
+    static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes) {                       \
+        return DeclareRulerTable(schemes, kTable, RulerColumnsOf(Fields()));                                    \
+    }                                                                                                           \
     static std::shared_ptr<Class> ReadRecord(ZTDB& db, ZTDBTable& table,                                        \
                                              const std::shared_ptr<ZTElementScheme>& scheme,                    \
                                              const std::shared_ptr<ZTElement>& owner, uint32_t index,           \
@@ -62,15 +74,25 @@ public:                                                                         
                                         bool keepIndex) {                                                       \
         return CloneAs<Class>(kTable, owner, source, keepIndex);                                                \
     }                                                                                                           \
-    void CopyValuesFrom(const Class& source);                                                                   \
+    void CopyValuesFrom(const Class& source) {                                                                  \
+        CopyRulerMembers(*this, source, Fields());                                                              \
+        Base::CopyFamily(source);                                                                               \
+    }                                                                                                           \
                                                                                                                 \
 protected:                                                                                                      \
-    void QueueValues(ZTDBTableRow& row) override;                                                               \
-    void QueueReads(ZTDBTableRow& row) override;                                                                \
+    void QueueValues(ZTDBTableRow& row) override {                                                              \
+        QueueRulerWrites(row, *this, Fields());                                                                 \
+        Base::QueueFamilyWrites(row);                                                                           \
+    }                                                                                                           \
+    void QueueReads(ZTDBTableRow& row) override {                                                               \
+        QueueRulerReads(row, *this, Fields());                                                                  \
+        Base::QueueFamilyReads(row);                                                                            \
+    }                                                                                                           \
                                                                                                                 \
 private:                                                                                                        \
     friend class ZTSpecialRuler;                                                                                \
-    using Base::Base;
+    using Base::Base;                                                                                           \
+    static std::span<const SRulerField<Class>> Fields();
 
 class ZTRulerParallel : public ZTPointRuler {
     using Base = ZTPointRuler;
@@ -124,7 +146,5 @@ public:
     void Translate(int32_t dx, int32_t dy) override;
     double offsetAngle = 0.0, centerX = 0.0, centerY = 0.0;
 };
-
-#undef QV_RULER_KIND_OPERATIONS
 
 } // namespace Zantor

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "framework/db/ZTElement.h"
 
@@ -51,6 +52,10 @@ protected:
     static std::shared_ptr<ZTElementScheme> DeclareRulerTable(ZTElementSchemeArray& schemes, const char* table,
                                                              const SRulerColumn (&columns)[N]) {
         return DeclareColumns(schemes, table, columns, N);
+    }
+    static std::shared_ptr<ZTElementScheme> DeclareRulerTable(ZTElementSchemeArray& schemes, const char* table,
+                                                             const std::vector<SRulerColumn>& columns) {
+        return DeclareColumns(schemes, table, columns.data(), columns.size());
     }
 
     template <class R>
