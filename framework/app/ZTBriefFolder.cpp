@@ -42,11 +42,6 @@ ZTString ListPath(const ZTString& folder, int32_t folderFlag) {
 bool IsExistingFile(const ZTString& path) { return PathExists(path) && !IsFolder(path); }
 bool IsExistingFolder(const ZTString& path) { return PathExists(path) && IsFolder(path); }
 
-bool IsLink(const ZTString& path) {
-    const DWORD a = GetFileAttributesW(path.GetBuffer());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 size_t CountComponents(std::u16string_view p) {
     if (!p.empty() && p.back() == u'\\') p.remove_suffix(1);
     size_t count = 1;
@@ -65,7 +60,7 @@ bool IsPlainPathBelow(const ZTString& path, const ZTString& base) {
         const size_t at = rest.find(u'\\');
         AppendPath(current, ZTString(rest.substr(0, at)));
         if (!PathExists(current)) return true;
-        if (IsLink(current)) return false;
+        if (IsLinkPath(current)) return false;
         rest = at == std::u16string_view::npos ? std::u16string_view() : rest.substr(at + 1);
     }
     return true;
@@ -172,7 +167,7 @@ void RemoveBriefFolder(const ZTString& folder) {
 
 void CleanTemporaryRoot(const ZTString& root) {
     try {
-        if (!IsExistingFolder(root) || IsLink(root)) return;
+        if (!IsExistingFolder(root) || IsLinkPath(root)) return;
         std::vector<ZTString> folders;
         bool kept = false;
         if (ReadBriefFile(root, folders, 1)) {

@@ -99,6 +99,8 @@ bool IsPathTextInside(const ZTString& path, const ZTString& folder) noexcept;
 const char16_t* ToSystemPath(const ZTString& path) noexcept;
 
 bool PathExists(const ZTString& path) noexcept;
+// A link, whatever it points to (walks never pass through one); false for a missing path.
+bool IsLinkPath(const ZTString& path) noexcept;
 // The long form of an existing path (no short 8.3 names) and true; false, out unchanged, when the system
 // gives none.
 bool GetLongPathForm(ZTString& out, const ZTString& path);

@@ -161,6 +161,11 @@ bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept {
 
 bool PathExists(const ZTString& path) noexcept { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
+bool IsLinkPath(const ZTString& path) noexcept {
+    const DWORD a = Attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool IsFolder(const ZTString& path) {
     const DWORD a = Attributes(path);
     if (a == INVALID_FILE_ATTRIBUTES) ThrowFile(303, path);

@@ -74,6 +74,25 @@ protected:
 
 } // namespace
 
+TEST_F(ZTFileSystem, ALinkIsToldWhateverItPointsToAndEvenWhenItPointsNowhere) {
+    Put(In("f.txt"), "abc");
+    CreateFolderTree(In("sub"));
+    struct Case {
+        const char* name;
+        const char* target; // nullptr: not a link
+        bool link;
+    };
+    const Case cases[] = {{"f.txt", nullptr, false},  {"sub", nullptr, false},    {"none", nullptr, false},
+                          {"to-file", "f.txt", true}, {"to-folder", "sub", true}, {"dangling", "gone", true}};
+    for (const Case& c : cases) {
+        if (c.target) {
+            const std::string at = w32c::ToUnixPath(In(c.name).GetView(), true);
+            ASSERT_EQ(symlink(c.target, at.c_str()), 0) << at;
+        }
+        EXPECT_EQ(IsLinkPath(In(c.name)), c.link) << c.name;
+    }
+}
+
 TEST_F(ZTFileSystem, ExistenceAndKind) {
     Put(In("f.txt"), "abc");
     EXPECT_TRUE(PathExists(In("f.txt")));

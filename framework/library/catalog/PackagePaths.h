@@ -27,12 +27,6 @@ inline ZTString JoinInside(const ZTString& folder, const ZTString& name) {
     return out;
 }
 
-// Walks never pass through a link.
-inline bool IsLinkPath(const ZTString& path) {
-    const DWORD a = GetFileAttributesW(path.GetBuffer());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 // No component from below base down to path is a link, the walk going by the path's text: a component
 // that does not exist yet passes, an existing link anywhere on the way does not. False for a path that is
 // not below base as text.

@@ -32,12 +32,6 @@ std::shared_ptr<ZTFileCopyReportHook> CurrentHook() {
     return g_hook;
 }
 
-// A link is never followed into, so a tree cannot reach outside itself or into its own parents.
-bool IsLink(const ZTString& path) {
-    const DWORD a = GetFileAttributesW(path.GetBuffer());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 std::shared_ptr<ZTString> Shared(const ZTString& path) { return std::make_shared<ZTString>(path); }
 
 class FileCopyRun {
@@ -102,7 +96,7 @@ bool FileCopyRun::ReportFileCopyProgress(int32_t code, int32_t stage, bool cance
 
 // Parents precede their contents. False when a cancel request stopped the collection.
 bool FileCopyRun::CollectFileCopyEntries(const ZTString& path) {
-    if (!PathExists(path) || IsLink(path)) return true;
+    if (!PathExists(path) || IsLinkPath(path)) return true;
     SFileCopyEntry entry;
     entry.sourcePath = Shared(path);
     entry.isFolder = IsFolder(path) ? 1 : 0;
@@ -158,7 +152,7 @@ bool FileCopyRun::CopyEntry(SFileCopyEntry& entry) {
     entry.destinationPath = Shared(destination);
     // A link in the destination is never written through: where a folder goes it refuses the copy like
     // any other entry that is not a folder, and where a file goes the file takes the link's place.
-    const bool link = IsLink(destination);
+    const bool link = IsLinkPath(destination);
     const bool existed = link || PathExists(destination);
     entry.destinationExisted = existed ? 1 : 0;
     if (existed && entry.isFolder && (link || !IsFolder(destination)))
@@ -220,7 +214,7 @@ void FileCopyRun::RollBackFileCopy() {
         if (entry->workingPath) {
             const ZTString& working = *entry->workingPath;
             try {
-                if (PathExists(working) && !IsLink(working)) {
+                if (PathExists(working) && !IsLinkPath(working)) {
                     if (entry->isFolder && IsFolder(working)) RemoveFolder(working);
                     if (!entry->isFolder && !IsFolder(working)) DeleteFile(working);
                 }
