@@ -11,7 +11,6 @@
 #include "framework/document/material/ZTLayerMaterialUtility.h"
 #include "framework/document/parameters/ZTFrameLineUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
-#include "framework/document/parameters/ZTResizableImageDraw.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -66,15 +65,6 @@ std::shared_ptr<ZTVOffscreen> DrawPicture(const ZTPiece& picture) {
     image->InitColor(picture.GetWidth(), picture.GetHeight(), 1);
     picture.DrawPart(*image, 0, 0, 0, 0, picture.GetWidth(), picture.GetHeight());
     return image;
-}
-
-// An image-material layer placed into a new material keeps an undrawn picture: it is drawn, and the canvas's
-// composite with it, before the material's picture is taken.
-void DrawPlacedImageLayer(const std::shared_ptr<ZTMaterial>& material) {
-    const auto top = GetLayerMaterialTopLayer(material);
-    if (!top || !IsResizableImageLayer(top) || !top->GetRenderOffscreen()) return;
-    ResizableDrawToRenderOffscreen(top, top->GetRenderOffscreen()->GetBounds(), nullptr);
-    if (const auto canvas = GetLayerMaterialCanvas(material)) canvas->RenderMipmap(false);
 }
 
 // The category the model's system tags give, written into its package and rows; the material stands without it.
@@ -201,7 +191,6 @@ int32_t BuildLayerMaterial(const std::shared_ptr<ZTMaterialManager>& manager, co
         source.colorKind = canvas->GetChannelBytes();
         const auto material = CreateLayerMaterialFromLayers(materialPath, kContentTypeLayer, source);
         if (!material) return kBuildFailed;
-        DrawPlacedImageLayer(material);
         if (!build.WriteThumbnail(MakeLayerMaterialPicture(material))) return kBuildFailed;
         SetLayerMaterialFit(material, converted ? kFitConverted : singleImage ? kFitSingleImage : kFitLayers);
 

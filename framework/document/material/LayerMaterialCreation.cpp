@@ -15,6 +15,7 @@
 #include "framework/document/parameters/ZTGradationFillLayerUtility.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/parameters/ZTResizableImageDraw.h"
 #include "framework/document/parameters/ZTResizableLayerUtility.h"
 #include "framework/document/render/ZTLayerRenderForRefer.h"
 #include "framework/library/material/MaterialToneParameters.h"
@@ -140,6 +141,17 @@ void DrawFill(const std::shared_ptr<ZTLayer>& layer, const std::shared_ptr<ZTVOf
     }
 }
 
+// A placed image-material layer keeps its source's image but not its drawn picture, at any depth.
+void DrawPlacedImageLayers(const std::shared_ptr<ZTLayer>& folder) {
+    for (int32_t i = 0; i < folder->GetChildCount(); ++i) {
+        const auto child = folder->GetChildAt(i);
+        if (!child) continue;
+        if (child->IsFolder()) DrawPlacedImageLayers(child);
+        else if (IsResizableImageLayer(child) && child->GetRenderOffscreen())
+            ResizableDrawToRenderOffscreen(child, child->GetRenderOffscreen()->GetBounds(), nullptr);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<ZTMaterial> CreateLayerMaterialFromLayers(const ZTString& path, int32_t contentType,
@@ -172,6 +184,7 @@ std::shared_ptr<ZTMaterial> CreateLayerMaterialFromLayers(const ZTString& path, 
     }
     FitRoot(canvas);
     ClearSingleLayerTone(source.layers, canvas);
+    DrawPlacedImageLayers(root);
     canvas->RenderMipmap(false);
     material->SetCanvasParameter(kLayerMaterialCanvas, canvas);
     material->SetIntParameter(kLayerMaterialFit, 0);

@@ -2,6 +2,7 @@
 // a material file with the sqlite3 tool looking on and read back, and the pictures that stand for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "framework/document/parameters/ZTFilterLayerUtility.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/parameters/ZTResizableImageDraw.h"
+#include "framework/document/parameters/ZTResizableLayerUtility.h"
 #include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
@@ -43,6 +46,7 @@ protected:
         RegisterCommonParameterFactory(0);
         RegisterMonochromeFillLayerUtility();
         RegisterFilterLayerUtility(0);
+        RegisterResizableLayerUtility();
         CreateMaterialParameterManager();
         RegisterLayerMaterialUtility();
         RegisterFileMaterialUtility();
@@ -128,6 +132,42 @@ TEST_F(LayerMaterialCreationTest, TwoLayersGoIntoOneFolderUnderTheRootAndAreStor
     EXPECT_EQ(Names(read), "^[ab]");
     EXPECT_EQ(RemoveRoot(read), 1u);
     EXPECT_EQ(GetLayerMaterialCanvas(read)->GetWidthInPixels(), 130);
+}
+
+// An image-material layer comes into the material drawn, alone and inside the folder of several layers, so
+// the material's picture shows it.
+TEST_F(LayerMaterialCreationTest, AnImageLayerIsDrawnInTheMaterialAloneAndInAFolder) {
+    auto image = rendertest::MakeImage(100, 80, 1, 33);
+    const ZTChannel opaque(uint8_t(255));
+    ZTVOffscreen::FillRect(image.get(), image->GetBounds(), ZTRGBColor(uint8_t(200), uint8_t(10), uint8_t(10)),
+                           &opaque);
+    auto placed = CreateResizableImageLayer(canvas, kWidth, kHeight, image, SRect{150, 100, 250, 180}, 0, kWidth,
+                                            kHeight);
+    ASSERT_TRUE(placed && root->AppendChild(placed));
+    // As the document's view has drawn it.
+    ResizableDrawToRenderOffscreen(placed, placed->GetRenderOffscreen()->GetBounds(), nullptr);
+    auto raster = Painted("r", SRect{10, 20, 50, 60});
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<ZTLayer>> layers;
+        SPoint centre; // the image's centre in the material
+    };
+    const Case cases[] = {{"alone", {placed}, {50, 40}}, {"with a raster", {raster, placed}, {190, 120}}};
+    for (const Case& c : cases) {
+        auto material = CreateLayerMaterialFromLayers(file.path, 120, Source(c.layers));
+        ASSERT_TRUE(material) << c.name;
+        auto top = GetLayerMaterialCanvas(material)->GetLayerManager()->GetRoot()->GetChildAt(0);
+        auto layer = top->IsFolder() ? top->GetChildAt(top->GetChildCount() - 1) : top;
+        ASSERT_TRUE(IsResizableImageLayer(layer)) << c.name;
+        const SPoint o = layer->GetRenderOffscreenOrigin();
+        const auto pixel = rendertest::ReadPixel(*layer->GetRenderOffscreen(), c.centre.x - o.x, c.centre.y - o.y);
+        EXPECT_EQ(pixel.alpha, 255u) << c.name;
+        EXPECT_EQ(std::max({pixel.c[0], pixel.c[1], pixel.c[2]}), 200u) << c.name;
+        auto picture = MakeLayerMaterialPicture(material);
+        ASSERT_TRUE(picture) << c.name;
+        SRect content{0, 0, 0, 0};
+        EXPECT_TRUE(picture->GetContentRect(content) && content.IsNotEmpty()) << c.name << ": a blank picture";
+    }
 }
 
 TEST_F(LayerMaterialCreationTest, OneLayerGoesDirectlyUnderTheRoot) {
