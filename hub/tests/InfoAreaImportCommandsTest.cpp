@@ -226,6 +226,7 @@ TEST_F(InfoAreaImportCommands, TheCollectionsFoldersAreCheckedBeforeAnyRun) {
 } // namespace
 
 #include "framework/app/ZTBriefFolder.h"
+#include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "hub/tests/ConversionKit.h"
 #include "testkit/TestModels.h"
@@ -258,9 +259,15 @@ struct SProductCase {
     const char* rows;  // the catalog's material rows
     std::vector<std::string> markers;  // every marker left below the folder, relative
     std::vector<uint32_t> alerts;
+    // Escape is held down from the moment this file stands below the folder; empty: never.
+    const char* escapeOnce;
 };
 
 void PrintTo(const SProductCase& c, std::ostream* out) { *out << c.name; }
+
+// The file whose arrival presses Escape for the progress of the runs.
+std::string g_escapeOnce;
+bool IsEscapeDown() { return !g_escapeOnce.empty() && fs::exists(g_escapeOnce); }
 
 std::string Replaced(std::string text, const std::string& mark, const std::string& by) {
     for (size_t at = 0; (at = text.find(mark, at)) != std::string::npos; at += by.size()) text.replace(at, mark.size(), by);
@@ -280,11 +287,16 @@ protected:
         SetUpTemporaryRoot(ZTString("{2F6A9D13-58C4-4B07-A3E9-7D1B0C5E46F2}"));
         kinds_.emplace();
         plugIns_.emplace();
+        g_escapeOnce.clear();
+        SProgressHooks hooks;
+        hooks.isEscapeDown = &IsEscapeDown;
+        SetProgressHooks(hooks);
     }
     void TearDown() override {
         // The material lists go before the kinds their materials were made with.
         controller_.reset();
         model_.reset();
+        SetProgressHooks(SProgressHooks{});
         plugIns_.reset();
         kinds_.reset();
         ReleaseTemporaryRoot();
@@ -337,6 +349,7 @@ TEST_P(InfoAreaImportRuns, TheAcceptedFolderBecomesOneRowAndOneMarkerPerSource) 
     }
     plugIns_->Start();
 
+    if (*c.escapeOnce) g_escapeOnce = folder + "/" + c.escapeOnce;
     testkit::ScriptedModal script;
     const bool typed = c.place == kTypedFolder;
     Dialog(script, c.box, typed ? folder : "");
@@ -384,7 +397,8 @@ const SProductCase kProductCases[] = {
      "表紙|image|1|1|Resizable|Tessard:素材:Set\n",
      {"Tone/網/preConversion_dots.pcf", "Tone/preConversion_plain.pcf", "Material/Set/表紙/preConversion.pcf",
       "QUILVANE/Quilvane素材/fam/preConversion.pcf", "QUILVANE/Quilvane素材/tones/preConversion_t.pcf"},
-     {}},
+     {},
+     ""},
     {"Moldrin4", &RDInfoAreaController::ImportMO4Materials, 0x2000B, kSpecialFolderDocumentsAlias, "Moldrin",
      {"tone|Tone/a.tne|トーンA", "info|Material/コマ素材/info.mfd|4|二枚|", "text|Material/damaged/info.mfd|damaged",
       "page|Page/p/p.mpz|コマ", "tone|QUILVANE/Quilvane素材/x.tne|家族トーン"},
@@ -395,7 +409,8 @@ const SProductCase kProductCases[] = {
      "家族トーン|image|0|1|Resizable|Moldrin 4:Quilvane素材\n",
      {"Tone/preConversion_a.pcf", "Material/コマ素材/preConversion.pcf", "Page/p/preConversion.pcf",
       "QUILVANE/Quilvane素材/preConversion_x.pcf"},
-     {0x160083}},
+     {0x160083},
+     ""},
     // The page run fails at an empty page: told, no package for it, the family runs never start.
     {"Moldrin4StoppedByAFailingPage", &RDInfoAreaController::ImportMO4Materials, 0x2000B,
      kSpecialFolderDocumentsAlias, "Moldrin",
@@ -405,7 +420,18 @@ const SProductCase kProductCases[] = {
      "a|image|1|1|Resizable|Moldrin 4:トーン\n"
      "m|image|1|1|Resizable|Moldrin 4:素材\n",
      {"Tone/preConversion_a.pcf", "Material/m/preConversion.pcf"},
-     {0x160082}},
+     {0x160082},
+     ""},
+    // Cancelled in the material run, after the tone run: silent, the tone stays, no later run starts.
+    {"Moldrin4CancelledInItsMaterialRun", &RDInfoAreaController::ImportMO4Materials, 0x2000B,
+     kSpecialFolderDocumentsAlias, "Moldrin",
+     {"tone|Tone/a.tne|a", "info|Material/m/info.mfd|8|m|m.png", "picture|Material/m/m.png|20|10|5|5|5",
+      "page|Page/p/p.mpz|p", "tone|QUILVANE/Quilvane素材/x.tne|x"},
+     kPlugIns,
+     "a|image|1|1|Resizable|Moldrin 4:トーン\n",
+     {"Tone/preConversion_a.pcf"},
+     {},
+     "Tone/preConversion_a.pcf"},
     // No family runs for this version, whatever its folder holds.
     {"Moldrin3", &RDInfoAreaController::ImportMO3Materials, 0x2000F, kSpecialFolderRoamingAppData,
      "VANDREL/Moldrin/KX/3.0/Settings",
@@ -416,7 +442,8 @@ const SProductCase kProductCases[] = {
      "絵|image|1|1|Resizable|Moldrin 3:素材\n"
      "頁|frame_template|1|1|LayerMaskClipping,PageTemplate,Panel,VectorLayer|Moldrin 3:ページ\n",
      {"Tone/t/preConversion_t3.pcf", "Material/m/preConversion.pcf", "Page/preConversion.pcf"},
-     {}},
+     {},
+     ""},
     // The whole "MakerTone" folder once a "SAM" folder stands in it; nothing outside it.
     {"ToneCollection", &RDInfoAreaController::ImportToneCollection, 0x20013, kTypedFolder, "Collections/Tones",
      {"tone|Material/Settings/Tone/MakerTone/SAM/網/s.tne|SAM網", "tone|Material/Settings/Tone/MakerTone/OTHER/o.tne|other",
@@ -426,7 +453,8 @@ const SProductCase kProductCases[] = {
      "other|image|0|1|Resizable|トーンコレクション:OTHER\n",
      {"Material/Settings/Tone/MakerTone/SAM/網/preConversion_s.pcf",
       "Material/Settings/Tone/MakerTone/OTHER/preConversion_o.pcf"},
-     {}},
+     {},
+     ""},
     // Only the collection's model files: no OBJ model.
     {"Collection3D", &RDInfoAreaController::Import3DCollection, 0x20017, kTypedFolder, "Collections/Models",
      {"copy|Material/Settings/{3D}/car/boxuv.lwo|{models}/LWO/LWO2/boxuv.lwo",
@@ -435,7 +463,8 @@ const SProductCase kProductCases[] = {
      "boxuv|other_3dmodel|0|1|3DItem|3Dコレクション:car\n"
      "simple_cube|other_3dmodel|0|1|3DItem|3Dコレクション\n",
      {"Material/Settings/{3D}/car/preConversion_boxuv.pcf", "Material/Settings/{3D}/preConversion_simple_cube.pcf"},
-     {}},
+     {},
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Products, InfoAreaImportRuns, ::testing::ValuesIn(kProductCases),
