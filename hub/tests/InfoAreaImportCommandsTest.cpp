@@ -385,6 +385,8 @@ const std::vector<SPlugInCopy> kPlugIns{{"tone", "tne", {"raster dots {layer}"}}
                                         {"page", "mpz", {"frame f1"}}};
 
 const SProductCase kProductCases[] = {
+    // Every run of the product, the family's two included; a tone's tag keeps every folder below the run's
+    // folder, an information file's drops its own; the family runs write materials that may not be uploaded.
     {"Tessard", &RDInfoAreaController::ImportTAMaterials, 0x20005, kSpecialFolderDocumentsAlias, "Tessard",
      {"tone|Tone/網/dots.tne|網点", "tone|Tone/plain.tne|plain", "info|Material/Set/表紙/info.mfd|8|表紙|cover.png",
       "picture|Material/Set/表紙/cover.png|64|32|10|120|240", "info|QUILVANE/Quilvane素材/fam/info.mfd|8|家族|f.png",
@@ -399,6 +401,7 @@ const SProductCase kProductCases[] = {
       "QUILVANE/Quilvane素材/fam/preConversion.pcf", "QUILVANE/Quilvane素材/tones/preConversion_t.pcf"},
      {},
      ""},
+    // A comic material read by the plug-in, a page template, a damaged information file told once at the end.
     {"Moldrin4", &RDInfoAreaController::ImportMO4Materials, 0x2000B, kSpecialFolderDocumentsAlias, "Moldrin",
      {"tone|Tone/a.tne|トーンA", "info|Material/コマ素材/info.mfd|4|二枚|", "text|Material/damaged/info.mfd|damaged",
       "page|Page/p/p.mpz|コマ", "tone|QUILVANE/Quilvane素材/x.tne|家族トーン"},
