@@ -5,14 +5,19 @@
 // program's own package gives the layouts and texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTTimer.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/settings/ZTPreference.h"
@@ -23,11 +28,13 @@
 #include "framework/ui/window/ZTWindow.h"
 #include "framework/ui/window/ZTWindowFactory.h"
 #include "hub/services/RDApplicationGrayout.h"
+#include "hub/tests/ConversionKit.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
+#include "testkit/TestModels.h"
 
 namespace {
 
@@ -224,12 +231,6 @@ TEST_F(InfoAreaImportCommands, TheCollectionsFoldersAreCheckedBeforeAnyRun) {
 }
 
 } // namespace
-
-#include "framework/app/ZTBriefFolder.h"
-#include "framework/graphics/ZTProgress.h"
-#include "framework/library/catalog/CatalogLibrarySettings.h"
-#include "hub/tests/ConversionKit.h"
-#include "testkit/TestModels.h"
 
 namespace {
 
