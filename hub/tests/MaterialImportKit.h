@@ -13,32 +13,21 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTModuleInfo.h"
-#include "framework/document/canvas/ZTWrapLayer.h"
-#include "framework/document/items/ZTFilePlugInManager.h"
-#include "framework/document/material/ZTLayerMaterialUtility.h"
-#include "framework/document/parameters/ZTFilterLayerUtility.h"
-#include "framework/document/parameters/ZTMaskLayerUtility.h"
-#include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
-#include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
-#include "framework/document/parameters/ZTProjectParameterManager.h"
-#include "framework/document/parameters/ZTResizableLayerUtility.h"
-#include "framework/document/parameters/ZTRulerLayerUtility.h"
-#include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
-#include "framework/library/material/ZTFileMaterialUtility.h"
 #include "framework/library/material/ZTMaterialManager.h"
-#include "framework/library/material/ZTMaterialParameterFactory.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
 #include "hub/import/RDMaterialConvert.h"
 #include "hub/tests/BrowserTestKit.h"
+#include "hub/tests/ConversionKit.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
@@ -79,33 +68,15 @@ protected:
         InstallResourceServices();
         InstallResourceImageServices();
         ZTResourceManager::Create();
-        ZTProjectParameterManager::CreateGlobal();
-        RegisterCommonParameterFactory(0);
-        RegisterMonochromeFillLayerUtility();
-        RegisterFilterLayerUtility(0);
-        RegisterSelectAreaLayerUtility();
-        RegisterMaskLayerUtility(0);
-        RegisterResizableLayerUtility();
-        RegisterRulerLayerUtility();
-        CreateMaterialParameterManager();
-        RegisterLayerMaterialUtility();
-        RegisterFileMaterialUtility();
-        // The plug-in tables are made once a process; the kinds registered here fill their entries.
-        BuildLayerFunctionsForPlugIn(*GetLayerFunctionsForPlugIn());
-        BuildCanvasFunctionsForPlugIn(*GetCanvasFunctionsForPlugIn());
-        static int serial = 0;
-        plugIns = ProgramFolder() + "/qfpi-import-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-        fs::remove_all(plugIns);
-        fs::create_directories(plugIns);
+        kinds_.emplace();
+        plugIns_.emplace();
+        plugIns = plugIns_->Folder();
         source = root + "/Earlier";
         fs::create_directories(source);
     }
     void TearDown() override {
-        DestroyFilePlugInManager();
-        std::error_code ignored;
-        fs::remove_all(plugIns, ignored);
-        DeleteMaterialParameterManager();
-        ZTProjectParameterManager::DestroyGlobal();
+        plugIns_.reset();
+        kinds_.reset();
         DestroyResourceManager();
         SetResourceLanguage(nullptr);
         manager.reset();
@@ -116,24 +87,11 @@ protected:
         MaterialPackageTest::TearDown();
     }
 
-    static std::string ProgramFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
-
-    // A copy of the test plug-in that takes the extension, with its script; the manager scans them all.
     void PlugIn(const std::string& name, const std::string& extension, const std::vector<std::string>& script) {
-        const std::string target = plugIns + "/" + name + ".qfpi";
-        fs::copy_file(ProgramFolder() + "/QvTestFilePlugIn.so", target, fs::copy_options::overwrite_existing);
-        std::ofstream out(target + ".script");
-        out << "owner " << getpid() << "\nkinds 1\nkind 0 Earlier " << extension << "\n";
-        for (const auto& line : script) out << line << "\n";
+        plugIns_->Add(name, extension, script);
     }
-    void StartPlugIns() { CreateFilePlugInManager(Win(plugIns), ZTString()); }
-    // The selectors the copy received, in order.
-    std::string Selectors(const std::string& name) const {
-        std::ifstream in(plugIns + "/" + name + ".qfpi.log");
-        std::string out;
-        for (std::string line; std::getline(in, line);) out += line.substr(9, line.find(' ') - 9);
-        return out;
-    }
+    void StartPlugIns() { plugIns_->Start(); }
+    std::string Selectors(const std::string& name) const { return plugIns_->Selectors(name); }
 
     // Runs Python with the lines; its printed lines.
     static std::vector<std::string> Python(const std::string& script, const std::vector<std::string>& lines) {
@@ -151,14 +109,7 @@ protected:
     }
 
     // The package folders below the material folder (two drawn levels, then the uuid), sorted.
-    std::vector<std::string> Packages() const {
-        std::vector<std::string> out;
-        if (!fs::exists(material)) return out;
-        for (const auto& e : fs::recursive_directory_iterator(material))
-            if (e.is_directory() && e.path().filename() == "data") out.push_back(e.path().parent_path().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> Packages() const { return PackageFolders(material); }
     // Every file below a folder, relative, sorted.
     static std::vector<std::string> FilesBelow(const std::string& folder) {
         std::vector<std::string> out;
@@ -169,6 +120,8 @@ protected:
     }
     std::string Rows(const std::string& sql) const { return testkit::Sqlite3(catalog, sql); }
 
+    std::optional<ConversionKinds> kinds_;
+    std::optional<TestFilePlugIns> plugIns_;
     std::string catalog;
     std::string plugIns;
     std::string source;

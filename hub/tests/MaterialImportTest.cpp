@@ -15,32 +15,6 @@ namespace {
 
 using namespace importtest;
 
-// Source files of the earlier products, written by an independent struct writer: "tone PATH NAME",
-// "page PATH NAME", "info PATH KIND NAME DATA", "obj PATH".
-const char* const kSources = R"PY(
-import os, struct, sys
-def ls(s):
-    b = s.encode('cp932')
-    return struct.pack('<H', len(b)) + b
-def chunk(body, be=False):
-    return struct.pack('>I' if be else '<I', len(body)) + body
-for line in sys.stdin:
-    w = line.rstrip('\n').split('|')
-    os.makedirs(os.path.dirname(w[1]), exist_ok=True)
-    if w[0] == 'tone':
-        sub = chunk(struct.pack('<I', 7))
-        data = struct.pack('<IH', 0x00030001, 0) + chunk(struct.pack('<i', 1) + sub) + chunk(ls(w[2]) + struct.pack('<II', 1, 2))
-    elif w[0] == 'page':
-        values = b''.join(struct.pack('>d', 1.0) if k == 'd' else struct.pack('>I', 0) for k in 'dIdIddIdIIdIddIddIddIddId')
-        data = struct.pack('>IHI', 1, 2, 3) + chunk(values, True) + ls(w[2])
-    elif w[0] == 'info':
-        data = chunk(struct.pack('<HI', int(w[2]), 0) + ls(w[3]) + ls('') + ls('') + ls(w[4]))
-    else:
-        data = b'v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n'
-    open(w[1], 'wb').write(data)
-print('ok')
-)PY";
-
 // Size, then the colour at (x, y), of each picture path read from stdin.
 const char* const kPictureReader = R"PY(
 import sys
@@ -54,7 +28,7 @@ for line in sys.stdin:
 class MaterialRoads : public MaterialImportTest {
 protected:
     void Sources(const std::vector<std::string>& lines) {
-        ASSERT_EQ(Python(kSources, lines), std::vector<std::string>{"ok"});
+        ASSERT_EQ(Python(kSourceWriter, lines), std::vector<std::string>{"ok"});
     }
     std::string PictureAt(const std::string& path, int x = 0, int y = 0) {
         const auto lines = Python(kPictureReader, {path + " " + std::to_string(x) + " " + std::to_string(y)});
@@ -65,15 +39,7 @@ protected:
         return c.Convert(manager, nullptr, Win(source), Texts({"Earlier", "Kind"}), filter, wholeNames, 1,
                          onePerFolder, 1, 0, nullptr);
     }
-    // name|kind|uploadable|created|system tags|folder tags, one line per material.
-    std::string Materials() const {
-        return Rows("SELECT m.MaterialName, c.MaterialKind, c.Uploadable, c.Created, "
-                    "(SELECT group_concat(t.Title) FROM (SELECT s.Title FROM SystemTag s JOIN TableSystemTagElementMap "
-                    "e ON e.TagId = s._ZT_ID WHERE e.ElementId = m._ZT_ID ORDER BY s.Title) t), "
-                    "(SELECT group_concat(f.Title) FROM FolderTag f JOIN TableFolderTagElementMap e ON e.TagId = "
-                    "f._ZT_ID WHERE e.ElementId = m._ZT_ID) FROM MaterialModifier m JOIN CatalogMetaData c ON "
-                    "c.ModifierID = m._ZT_ID ORDER BY m.MaterialName;\n");
-    }
+    std::string Materials() const { return MaterialRows(catalog); }
     // The catalog document's archive version, item type, its type version and the uploadable flag, read by
     // xmllint; then the tone block as the package's record gives it: scaling, super position, use of the layer
     // colour, main and sub colour.
