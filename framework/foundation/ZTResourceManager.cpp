@@ -1,5 +1,7 @@
 #include "framework/foundation/ZTResourceManager.h"
 
+#include <atomic>
+
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -25,6 +27,7 @@ struct GlobalSlots {
     std::mutex lock;
     std::shared_ptr<ZTResourceManager> manager;
     std::unique_ptr<ZTString> userAgent;
+    std::atomic<uint64_t> generation{0};
 };
 
 GlobalSlots& Globals() {
@@ -43,13 +46,17 @@ ZTResourceManager::~ZTResourceManager() = default;
 void ZTResourceManager::Create() {
     GlobalSlots& g = Globals();
     std::lock_guard<std::mutex> hold(g.lock);
-    if (!g.manager) g.manager = std::make_shared<ZTResourceManager>();
+    if (g.manager) return;
+    g.manager = std::make_shared<ZTResourceManager>();
+    ++g.generation;
 }
 
 void ZTResourceManager::Create(const ZTString& resourceFolder) {
     GlobalSlots& g = Globals();
     std::lock_guard<std::mutex> hold(g.lock);
-    if (!g.manager) g.manager = std::make_shared<ZTResourceManager>(resourceFolder);
+    if (g.manager) return;
+    g.manager = std::make_shared<ZTResourceManager>(resourceFolder);
+    ++g.generation;
 }
 
 void DestroyResourceManager() {
@@ -57,6 +64,16 @@ void DestroyResourceManager() {
     GlobalSlots& g = Globals();
     std::lock_guard<std::mutex> hold(g.lock);
     dropped.swap(g.manager);
+    if (dropped) ++g.generation;
+}
+
+uint64_t GetResourceManagerGeneration() { return Globals().generation.load(); }
+
+bool ZTResourceCacheStamp::Outdated() {
+    const uint64_t now = GetResourceManagerGeneration();
+    if (now == m_seen) return false;
+    m_seen = now;
+    return true;
 }
 
 bool ZTResourceManager::FindPackageFile(ZTString& path, const ZTString& folder, const ZTString& name) {

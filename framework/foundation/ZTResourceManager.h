@@ -2,6 +2,7 @@
 // The process-wide table of open resource packages by module GUID text, and the lookup of a module's
 // package file: {program folder}\resource\{language folder}\{GUID text}, falling back to the "other"
 // folder. The map is shared by the UI thread and job threads and is locked.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,6 +62,19 @@ private:
 void DestroyResourceManager();
 // FindResource with the framework's module GUID text.
 std::shared_ptr<ZTResource> GetFrameworkResource();
+
+// Moves on whenever a global manager is made or destroyed: the packages it answers may be other ones.
+uint64_t GetResourceManagerGeneration();
+
+// Kept beside a cache of package contents (texts, pictures): Outdated answers true once after each
+// change of the global manager, when the cache is to be emptied and read again.
+class ZTResourceCacheStamp {
+public:
+    bool Outdated();
+
+private:
+    uint64_t m_seen = 0;
+};
 
 // The text the HTTP send helpers put into the "User-Agent" header while one is set.
 void SetUserAgent(const ZTString& text);

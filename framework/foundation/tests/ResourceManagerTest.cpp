@@ -384,6 +384,33 @@ TEST_F(ResourcePackages, GlobalManagerAndUserAgent) {
     EXPECT_FALSE(GetUserAgent(agent));
 }
 
+// A cache of package contents kept beside a stamp empties once per made or destroyed global manager,
+// never for a second make that finds one in place.
+TEST_F(ResourcePackages, ACacheStampIsOutdatedOnceAfterEachChangeOfTheGlobalManager) {
+    DestroyResourceManager();
+    ZTResourceCacheStamp stamp;
+    stamp.Outdated();
+    std::vector<std::string> seen;
+    const std::pair<const char*, void (*)()> steps[] = {
+        {"nothing", [] {}},
+        {"create", [] { ZTResourceManager::Create(ZTString(std::u16string_view(u"C:\\none"))); }},
+        {"create again", [] { ZTResourceManager::Create(); }},
+        {"destroy", [] { DestroyResourceManager(); }},
+        {"destroy again", [] { DestroyResourceManager(); }},
+        {"create default", [] { ZTResourceManager::Create(); }},
+    };
+    for (const auto& [name, step] : steps) {
+        const uint64_t before = GetResourceManagerGeneration();
+        step();
+        const bool moved = GetResourceManagerGeneration() != before;
+        const bool first = stamp.Outdated(), second = stamp.Outdated();
+        seen.push_back(std::string(name) + (moved ? " moved" : "") + (first ? " outdated" : "") + (second ? " twice" : ""));
+    }
+    DestroyResourceManager();
+    EXPECT_EQ(seen, (std::vector<std::string>{"nothing", "create moved outdated", "create again", "destroy moved outdated",
+                                              "destroy again", "create default moved outdated"}));
+}
+
 // The map is shared by the UI thread and job threads: concurrent opens of one module give one package,
 // and lookups of many modules at once neither lose nor duplicate entries.
 TEST_F(ResourcePackages, ConcurrentOpensShareOnePackagePerModule) {

@@ -32,6 +32,8 @@ ZTPiece GetListPiece(uint32_t id) {
 
 const ZTString& GetCachedListText(uint32_t id) {
     static std::map<uint32_t, ZTString> texts;
+    static ZTResourceCacheStamp stamp;
+    if (stamp.Outdated()) texts.clear();
     ZTString& text = texts[id];
     if (text.GetLength() == 0) text = GetListText(id);
     return text;
@@ -39,6 +41,8 @@ const ZTString& GetCachedListText(uint32_t id) {
 
 const ZTPiece& GetCachedListPiece(uint32_t id) {
     static std::map<uint32_t, ZTPiece> pieces;
+    static ZTResourceCacheStamp stamp;
+    if (stamp.Outdated()) pieces.clear();
     auto found = pieces.find(id);
     if (found == pieces.end()) found = pieces.emplace(id, GetListPiece(id)).first;
     return found->second;

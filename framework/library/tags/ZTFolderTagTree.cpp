@@ -54,8 +54,11 @@ struct SPictures {
     std::shared_ptr<ZTPiece> openFolder, closedFolder, chevron;
 };
 
+// Read again when the packages change.
 SPictures& Pictures() {
     static SPictures pictures;
+    static ZTResourceCacheStamp stamp;
+    if (stamp.Outdated()) pictures = SPictures();
     return pictures;
 }
 

@@ -39,8 +39,11 @@ struct SPictures {
     std::shared_ptr<ZTPiece> add;
 };
 
+// Read again when the packages change.
 SPictures& Pictures() {
     static SPictures pictures;
+    static ZTResourceCacheStamp stamp;
+    if (stamp.Outdated()) pictures = SPictures();
     return pictures;
 }
 

@@ -130,7 +130,8 @@ TEST_F(DocumentChildListViewTest, HitTestingAsATableOfEdgeCases) {
 }
 
 TEST_F(DocumentChildListViewTest, DetailPartsArePlacedInTheRowWithoutItsDividerLine) {
-    // At twice the scale a row is 132 + 2 pixels: centring on 134 would put the 16-pixel menu at 59.
+    // At twice the scale a row is 132 + 2 pixels and the menu picture 32 pixels: centring on 134 would
+    // put it at 51.
     UseScreenScale(2);
     Child& list = Make(2000, 400, 0, Child::kModeDetails);
     list.AddItem(Data(1));
@@ -138,7 +139,7 @@ TEST_F(DocumentChildListViewTest, DetailPartsArePlacedInTheRowWithoutItsDividerL
     ASSERT_EQ(list.GetCellHeight(), 134);
     const SRect row{0, 0, list.GetCellWidth(), 132};
     const SRect menu = list.GetMenuButtonRect(row);
-    EXPECT_EQ(Text(menu), "528,58,544,74") << "the name column ends at 560, less 16";
+    EXPECT_EQ(Text(menu), "512,50,544,82") << "the name column ends at 560, less 16";
     int32_t index = -1;
     EXPECT_EQ(list.HitTestPart(SPoint{menu.left, menu.top}, index), int32_t(Child::kPartMenuButton));
     EXPECT_EQ(list.HitTestPart(SPoint{menu.left, menu.bottom}, index), int32_t(Child::kPartItem));

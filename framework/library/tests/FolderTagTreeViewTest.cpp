@@ -2,6 +2,7 @@
 // text at two screen scales, the layout in tree and list mode, and the row queries.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "framework/library/tests/TagViewTestKit.h"
 #include "framework/raster/tests/ImageTestKit.h"
 #include "framework/ui/controls/ZTScrollView.h"
+#include "testkit/TempPrefix.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace {
 
@@ -520,6 +523,20 @@ TEST_F(FolderTagTreeMouseTest, SelectionByIdentifierAndEditableSubtrees) {
     a->children[0]->IsEditable = 0;
     EXPECT_FALSE(IsFolderTagSubtreeEditable(a));
     EXPECT_FALSE(IsFolderTagSubtreeEditable(std::weak_ptr<SFolderTagTreeItem>()));
+}
+
+// The tree's folder pictures come from the framework package in place: after the package set changes
+// (here to a folder without packages) they are read again, not kept from the earlier package.
+TEST_F(FolderTagTreeViewTest, ItsPicturesAreReadAgainFromAnotherPackageSet) {
+    ASSERT_NO_THROW(MakeTree(SRect{0, 0, 200, 100})) << "the program's framework package has the pictures";
+    DestroyResourceManager();
+    const std::string empty = testkit::CurrentPrefix() + "/no-packages";
+    std::filesystem::create_directories(empty);
+    ZTResourceManager::Create(ZTString(std::u16string_view(w32c::ToWindowsPath(empty))));
+    EXPECT_ANY_THROW(CreateFolderTagTreeView()) << "no package, no pictures";
+    DestroyResourceManager();
+    ZTResourceManager::Create();
+    EXPECT_NO_THROW(MakeTree(SRect{0, 0, 200, 100}));
 }
 
 } // namespace
