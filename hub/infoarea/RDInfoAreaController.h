@@ -505,6 +505,9 @@ public:
     void ImportMO3Materials();
     void ImportToneCollection();
     void Import3DCollection();
+    // The packages waiting in the material install folders registered, then the material lists reloaded
+    // (also when nothing waited).
+    void InstallPendingMaterials();
     // A catalog of an earlier layout brought up to date after a notice; nothing for a current or an
     // unreadable catalog.
     void MigrateMaterialCatalog();
