@@ -804,6 +804,10 @@ private:
 };
 
 std::shared_ptr<RDInfoAreaController> CreateInfoAreaController();
+// Starts, or restarts with the new interval and member, the timer's target with a member of the
+// controller as its handler; the member is not called once the controller is gone.
+void StartInfoAreaTimer(ZTTimer& timer, const ZTTimeSecond& interval, RDInfoAreaController& controller,
+                        uint32_t (RDInfoAreaController::*member)(ZTEvent&), uintptr_t target);
 // The installer download's progress: kind 1 start, 5 total known, 6 bytes received, 8 end; 0 stops it.
 int32_t InstallerDownloadProgress(int32_t kind, int64_t first, int64_t second);
 // The code a code event carries: 1 with it, or 0 with -1 when the event holds no int under its key.
