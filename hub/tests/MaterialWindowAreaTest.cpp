@@ -381,6 +381,38 @@ TEST_F(MaterialWindowArea, TheControllerRelaysListMaterialsAndDropsThoseWithout)
 
 // ---- the information area's windows ----
 
+TEST_F(MaterialWindowArea, TheWindowsAttachmentBringsTheSavedLocalCatalogListBack) {
+    auto locations = [](const RDMaterialFeatureController& feature) {
+        std::string out;
+        for (int32_t i = 0; i < feature.GetLocationCount(); ++i) {
+            SCatalogLocation e;
+            feature.GetLocation(i, e);
+            out += (out.empty() ? "" : ",") + U(e.uuid) + "/" + std::to_string(e.contentId) + "/" + U(e.label);
+        }
+        return out;
+    };
+    ZTString folder;
+    GetNamedString(MaterialDBFolder.Get(), folder);
+    const std::string list = w32c::ToUnixPath(folder.GetView(), true) + "/LocalCatalogList.dat";
+    {
+        auto c = ControllerWithModel();
+        const auto feature = GetMaterialFeatureController(c->materialController);
+        ASSERT_TRUE(feature) << "the area built its material window";
+        EXPECT_EQ(feature->GetLocationCount(), 0) << "no list saved yet";
+        feature->AddLocation({Z("coll-1"), 0, Z("Mine(2)")});
+        feature->AddLocation({Z("coll-2"), 31, Z("Shared(0)")});
+        c->SaveLocalCatalogList();
+        controller_.reset();
+        model_.reset();
+    }
+    ASSERT_TRUE(fs::exists(list));
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    EXPECT_EQ(locations(*feature), "coll-1/0/Mine(2),coll-2/31/Shared(0)");
+    EXPECT_EQ(c->GetLocalCatalogs().size(), 2u) << "the area's own copy follows";
+}
+
 TEST_F(MaterialWindowArea, WithoutTheModuleSwitchTheAreaHasNoDocumentWindow) {
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on);
