@@ -30,6 +30,7 @@
 #include "hub/materials/RDMaterialCollectionListController.h"
 #include "hub/materials/RDMaterialController.h"
 #include "hub/tests/AppRegistryTestKit.h"
+#include "hub/tests/LocalCatalogKit.h"
 #include "hub/tests/MaterialWindowTestKit.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
@@ -382,15 +383,6 @@ TEST_F(MaterialWindowArea, TheControllerRelaysListMaterialsAndDropsThoseWithout)
 // ---- the information area's windows ----
 
 TEST_F(MaterialWindowArea, TheWindowsAttachmentBringsTheSavedLocalCatalogListBack) {
-    auto locations = [](const RDMaterialFeatureController& feature) {
-        std::string out;
-        for (int32_t i = 0; i < feature.GetLocationCount(); ++i) {
-            SCatalogLocation e;
-            feature.GetLocation(i, e);
-            out += (out.empty() ? "" : ",") + U(e.uuid) + "/" + std::to_string(e.contentId) + "/" + U(e.label);
-        }
-        return out;
-    };
     ZTString folder;
     GetNamedString(MaterialDBFolder.Get(), folder);
     const std::string list = w32c::ToUnixPath(folder.GetView(), true) + "/LocalCatalogList.dat";
@@ -409,7 +401,7 @@ TEST_F(MaterialWindowArea, TheWindowsAttachmentBringsTheSavedLocalCatalogListBac
     auto c = ControllerWithModel();
     const auto feature = GetMaterialFeatureController(c->materialController);
     ASSERT_TRUE(feature);
-    EXPECT_EQ(locations(*feature), "coll-1/0/Mine(2),coll-2/31/Shared(0)");
+    EXPECT_EQ(infoareatest::LocalCatalogEntries(*feature), "coll-1/0/Mine(2),coll-2/31/Shared(0)");
     EXPECT_EQ(c->GetLocalCatalogs().size(), 2u) << "the area's own copy follows";
 }
 
