@@ -28,6 +28,7 @@
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/ui/view/ZTFileCopy.h"
+#include "framework/library/material/ZTCatalogMaterial.h"
 #include "hub/infoarea/RDInfoAreaConfig.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
@@ -306,7 +307,7 @@ int32_t RDInfoAreaController::AddMaterialToCollection(SCollectionAddition& a) {
             ZTString thumbnail;
             if (!thumbnails.empty() && thumbnails.front() &&
                 ResolveItemFile(thumbnail, *thumbnails.front(), collectionFolder))
-                WriteItemThumbnail(thumbnail, thumbnail, kItemThumbnailSize, kItemThumbnailSize);
+                WriteItemThumbnail(thumbnail, thumbnail, ToneOf(memberInfo), ThumbnailKindOf(registered));
         }
         return 1;
     } catch (...) {

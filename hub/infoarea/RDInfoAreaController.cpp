@@ -1,3 +1,5 @@
+#include "framework/library/material/ZTCatalogMaterial.h"
+#include "framework/library/material/ZTMaterialModel.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/services/RDTimeoutNotice.h"
 
@@ -55,6 +57,16 @@ ZTEventSlot TrackedSlot(RDInfoAreaController* controller, uint32_t (RDInfoAreaCo
 } // namespace
 
 int32_t IsNonJapaneseInterface() { return g_nonJapaneseInterface; }
+
+SCatalogToneSettings ToneOf(const SCatalogInfo& info) {
+    SCatalogToneSettings tone;
+    CopyToneSettings(tone, info);
+    return tone;
+}
+
+int32_t ThumbnailKindOf(const std::shared_ptr<ZTMaterialModel>& material) {
+    return material ? ZTCatalogMaterial::IsMonochromeTone(material->GetCatalogMaterial()) : 0;
+}
 
 void StartInfoAreaTimer(ZTTimer& timer, const ZTTimeSecond& interval, RDInfoAreaController& controller,
                         uint32_t (RDInfoAreaController::*member)(ZTEvent&), uintptr_t target) {
