@@ -1,6 +1,6 @@
 // Catalog maintenance: the material packages waiting in the install folders registered, the material and
-// document catalogs of an earlier layout brought up to date after a notice, and the material and document folders a data-folder change left in the old common data folder
-// moved to the recycle bin.
+// document catalogs of an earlier layout brought up to date after a notice, and the material and document
+// folders a data-folder change left in the old common data folder moved to the recycle bin.
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/graphics/ZTProgress.h"

@@ -1,6 +1,7 @@
+#include "hub/infoarea/RDInfoAreaController.h"
+
 #include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTMaterialModel.h"
-#include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/services/RDTimeoutNotice.h"
 
 #include "hub/browser/RDHubWebView.h"
