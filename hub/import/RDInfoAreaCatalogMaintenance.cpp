@@ -1,17 +1,19 @@
-// Catalog maintenance: the material and document catalogs of an earlier layout brought up to date after a
-// notice, and the material and document folders a data-folder change left in the old common data folder
-// moved to the recycle bin.
+// Catalog maintenance: the material packages waiting in the install folders registered, the material and
+// document catalogs of an earlier layout brought up to date after a notice, and the material and document
+// folders a data-folder change left in the old common data folder moved to the recycle bin.
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/material/SAppConfig.h"
+#include "framework/library/material/SharedMaterialInstallation.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/services/RDHubModule.h"
+#include "hub/services/RDServiceState.h"
 
 namespace Zantor::Rhodane {
 
@@ -20,6 +22,7 @@ namespace {
 constexpr uint32_t kMaterialNotice = 0x16007C, kDocumentNotice = 0x16007D;
 constexpr uint32_t kMaterialMessage = 0x160076, kDocumentMessage = 0x160077;
 constexpr uint32_t kRecycleAlert = 0x1600BE;
+constexpr uint32_t kInstallMessage = 0x16006A;
 
 void Notice(uint32_t id) {
     try {
@@ -36,6 +39,21 @@ std::shared_ptr<ZTProgress> Progress(uint32_t message) {
 }
 
 } // namespace
+
+void RDInfoAreaController::InstallPendingMaterials() {
+    const auto model = GetMaterialManageModel();
+    const auto manager = model ? model->GetManager() : nullptr;
+    if (!manager) return;
+    {
+        SSharedInstallArguments arguments;
+        arguments.manager = manager;
+        arguments.migrated = IsMaterialCatalogNew() ? 1 : 0;
+        arguments.progress = Progress(kInstallMessage);
+        // The run holds the last reference to the progress: its window is gone before the lists reload.
+        InstallSharedMaterials(std::move(arguments));
+    }
+    manager->SendMaterialsReloadEvent();
+}
 
 void RDInfoAreaController::MigrateMaterialCatalog() {
     const auto model = GetMaterialManageModel();

@@ -64,6 +64,9 @@ int32_t InvokeImportToneCollection(const InfoAreaRef& c) {
     return Invoke(c, &RDInfoAreaController::ImportToneCollection);
 }
 int32_t InvokeImport3DCollection(const InfoAreaRef& c) { return Invoke(c, &RDInfoAreaController::Import3DCollection); }
+int32_t InvokeInstallPendingMaterials(const InfoAreaRef& c) {
+    return Invoke(c, &RDInfoAreaController::InstallPendingMaterials);
+}
 int32_t InvokeMigrateMaterialCatalog(const InfoAreaRef& c) {
     return Invoke(c, &RDInfoAreaController::MigrateMaterialCatalog);
 }

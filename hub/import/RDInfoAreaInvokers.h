@@ -36,6 +36,7 @@ int32_t InvokeImportMO4Materials(const InfoAreaRef& controller);
 int32_t InvokeImportMO3Materials(const InfoAreaRef& controller);
 int32_t InvokeImportToneCollection(const InfoAreaRef& controller);
 int32_t InvokeImport3DCollection(const InfoAreaRef& controller);
+int32_t InvokeInstallPendingMaterials(const InfoAreaRef& controller);
 int32_t InvokeMigrateMaterialCatalog(const InfoAreaRef& controller);
 int32_t InvokeMigrateDocumentCatalog(const InfoAreaRef& controller);
 // The member's answer.

@@ -1,6 +1,5 @@
-// The thumbnail and description files of a catalog item, the page thumbnail rendered from one, the
+// The thumbnail and description files of a catalog item, the page thumbnail drawn from one with its tone, the
 // import of a user-chosen archive into the material root and the progress of a page's file download.
-#include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTImageFile.h"
 #include "framework/graphics/ZTProgress.h"
@@ -8,11 +7,11 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/tags/FolderTagDefaultTrees.h"
 #include "framework/library/tags/FolderTagTree.h"
-#include "framework/raster/ZTVOffscreen.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/ui/controls/platform/ZTSystemDialogs.h"
 #include "framework/ui/window/ZTWindow.h"
@@ -91,16 +90,15 @@ bool RDInfoAreaController::ResolveItemFile(ZTString& out, const ZTString& refere
     }
 }
 
-int32_t RDInfoAreaController::WriteItemThumbnail(const ZTString& source, const ZTString& target, int32_t width,
-                                                 int32_t height) {
+int32_t RDInfoAreaController::WriteItemThumbnail(const ZTString& target, const ZTString& source,
+                                                 const SCatalogToneSettings& tone, int32_t kind) {
     try {
-        const auto image = ReadImageFileWithDefaults(source);
-        if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0) return 0;
-        auto scaled = ZTVOffscreen::Create();
-        scaled->InitLike(width, height, *image);
-        if (ZTVOffscreen::StretchCopyTo(scaled, SRect{0, 0, width, height}, image, image->GetBounds(), 0) != 1)
-            return 0;
-        return WriteImageFile(target, scaled, 33, 1, 72.0, false) ? 1 : 0;
+        const SCatalogToneSettings settings = tone;
+        // The source is read whole before anything is written, so that it may be the target.
+        const auto image = MakeTonedPreview(source, settings, kItemThumbnailSize, kItemThumbnailSize, kind != 0,
+                                            settings.isChangeThumbnail);
+        if (!image) return 0;
+        return WriteImageFile(target, image, 0x21, 1, 0.0, true) ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -78,9 +78,8 @@ bool RDInfoAreaController::SignedInForJobs() {
 void RDInfoAreaController::StopCloudJobsAndWait(ZTJobManagementController& jobs) {
     jobs.StopCloudJobs();
     if (!jobs.IsCloudTransferRunning()) return;
-    const auto handler = [this](ZTEvent& event) { return OnTimer(event); };
-    timer.Start(kJobsFinishedTimerTarget, ZTTimeSecond(1.0), handler);
-    timer.Start(kSuspendJobsTimerTarget, ZTTimeSecond(5.0), handler);
+    StartInfoAreaTimer(timer, ZTTimeSecond(1.0), *this, &RDInfoAreaController::OnTimer, kJobsFinishedTimerTarget);
+    StartInfoAreaTimer(timer, ZTTimeSecond(5.0), *this, &RDInfoAreaController::OnTimer, kSuspendJobsTimerTarget);
     RDWaitDialogBox wait;
     wait.WatchController(GetSelf());
     wait.Run(ZTString());

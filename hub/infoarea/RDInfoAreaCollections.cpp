@@ -17,6 +17,7 @@
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/CatalogCloudUpdateList.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/material/StorageFolders.h"
@@ -306,7 +307,7 @@ int32_t RDInfoAreaController::AddMaterialToCollection(SCollectionAddition& a) {
             ZTString thumbnail;
             if (!thumbnails.empty() && thumbnails.front() &&
                 ResolveItemFile(thumbnail, *thumbnails.front(), collectionFolder))
-                WriteItemThumbnail(thumbnail, thumbnail, kItemThumbnailSize, kItemThumbnailSize);
+                WriteItemThumbnail(thumbnail, thumbnail, ToneOf(memberInfo), ThumbnailKindOf(registered));
         }
         return 1;
     } catch (...) {

@@ -1,4 +1,7 @@
 #include "hub/infoarea/RDInfoAreaController.h"
+
+#include "framework/library/material/ZTCatalogMaterial.h"
+#include "framework/library/material/ZTMaterialModel.h"
 #include "hub/services/RDTimeoutNotice.h"
 
 #include "hub/browser/RDHubWebView.h"
@@ -55,6 +58,28 @@ ZTEventSlot TrackedSlot(RDInfoAreaController* controller, uint32_t (RDInfoAreaCo
 } // namespace
 
 int32_t IsNonJapaneseInterface() { return g_nonJapaneseInterface; }
+
+SCatalogToneSettings ToneOf(const SCatalogInfo& info) {
+    SCatalogToneSettings tone;
+    CopyToneSettings(tone, info);
+    return tone;
+}
+
+int32_t ThumbnailKindOf(const std::shared_ptr<ZTMaterialModel>& material) {
+    return material ? ZTCatalogMaterial::IsMonochromeTone(material->GetCatalogMaterial()) : 0;
+}
+
+void StartInfoAreaTimer(ZTTimer& timer, const ZTTimeSecond& interval, RDInfoAreaController& controller,
+                        uint32_t (RDInfoAreaController::*member)(ZTEvent&), uintptr_t target) {
+    RDInfoAreaController* const bound = &controller;
+    const std::weak_ptr<ZTController> self = controller.GetSelf();
+    // A controller made without its shared reference is the timer owner's to outlive.
+    const bool tracked = !self.expired();
+    timer.Start(target, interval, [bound, self, tracked, member](ZTEvent& event) -> uint32_t {
+        if (tracked && self.expired()) return 0;
+        return (bound->*member)(event);
+    });
+}
 
 RDInfoAreaController::RDInfoAreaController() = default;
 
@@ -139,7 +164,7 @@ void RDInfoAreaController::Attach(const std::shared_ptr<ZTView>& view) {
     }
     if (config) {
         const int64_t ms = int64_t(config->cloudSyncTermMin) * 60 * 1000;
-        timer.Start(kCloudSyncTimerTarget, ZTTimeSecond(ms), [this](ZTEvent& event) { return OnTimer(event); });
+        StartInfoAreaTimer(timer, ZTTimeSecond(ms), *this, &RDInfoAreaController::OnTimer, kCloudSyncTimerTarget);
     }
 }
 

@@ -38,6 +38,7 @@ class ZTMaterialManageModel;
 class ZTProgress;
 class ZTWindow;
 struct SAppConfig;
+struct SCatalogToneSettings;
 } // namespace Zantor
 
 namespace Zantor::Rhodane {
@@ -228,9 +229,11 @@ public:
     static bool ResolveItemFile(ZTString& out, const ZTString& reference, const ZTString& folder);
     // The side of the square thumbnails rendered for pages and collection members.
     static constexpr int32_t kItemThumbnailSize = 240;
-    // The image scaled to the size and written in the format the target's name gives: 1 or 0. Source and
-    // target may be one file.
-    static int32_t WriteItemThumbnail(const ZTString& source, const ZTString& target, int32_t width, int32_t height);
+    // The image fitted into the thumbnail square, drawn with its tone, and written in the format the
+    // target's name gives: 1 or 0. Kind 1 draws the tone of a monochrome material. Source and target may
+    // be one file.
+    static int32_t WriteItemThumbnail(const ZTString& target, const ZTString& source,
+                                      const SCatalogToneSettings& tone, int32_t kind);
     // An archive the user chooses unpacked into the material root; the folder tags it brings merged into
     // the material folder-tag store and its file removed. Failures end it silently.
     void ImportIntoMaterialRoot();
@@ -505,6 +508,9 @@ public:
     void ImportMO3Materials();
     void ImportToneCollection();
     void Import3DCollection();
+    // The packages waiting in the material install folders registered, then the material lists reloaded
+    // (also when nothing waited).
+    void InstallPendingMaterials();
     // A catalog of an earlier layout brought up to date after a notice; nothing for a current or an
     // unreadable catalog.
     void MigrateMaterialCatalog();
@@ -665,8 +671,10 @@ private:
     static void ShowHubAlert(uint32_t id);
     // A hub question with yes and no: the answer, 0 without the hub's package.
     static uint32_t AskHubQuestion(uint32_t id);
-    // The item's first thumbnail as a fresh page thumbnail (the previous one deleted): 1 or 0.
-    int32_t WritePageThumbnail(const ZTCatalogData& catalog, const ZTString& folder, const ZTString& item);
+    // The item's first thumbnail as a fresh page thumbnail (the previous one deleted), with the tone of
+    // the item's information: 1 or 0.
+    int32_t WritePageThumbnail(const ZTCatalogData& catalog, const ZTString& folder, const ZTString& item,
+                               const SCatalogInfo& info, int32_t kind);
     // The page file in the page view, as a file address with "/" only; with a member of a catalog of
     // catalogs named, "?uuid=" and the member follow.
     void OpenLocalPageFile(const ZTString& path);
@@ -801,6 +809,14 @@ private:
 };
 
 std::shared_ptr<RDInfoAreaController> CreateInfoAreaController();
+// The tone block of a package's information; the thumbnail kind of a material (1 when its tone is
+// monochrome, 0 also without a material).
+SCatalogToneSettings ToneOf(const SCatalogInfo& info);
+int32_t ThumbnailKindOf(const std::shared_ptr<ZTMaterialModel>& material);
+// Starts, or restarts with the new interval and member, the timer's target with a member of the
+// controller as its handler; the member is not called once the controller is gone.
+void StartInfoAreaTimer(ZTTimer& timer, const ZTTimeSecond& interval, RDInfoAreaController& controller,
+                        uint32_t (RDInfoAreaController::*member)(ZTEvent&), uintptr_t target);
 // The installer download's progress: kind 1 start, 5 total known, 6 bytes received, 8 end; 0 stops it.
 int32_t InstallerDownloadProgress(int32_t kind, int64_t first, int64_t second);
 // The code a code event carries: 1 with it, or 0 with -1 when the event holds no int under its key.

@@ -14,6 +14,7 @@
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentModifier.h"
+#include "framework/library/material/ZTCatalogMaterial.h"
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/materials/RDMaterialDetailPage.h"
 #include "hub/documents/RDDocumentDetailPage.h"
@@ -83,7 +84,7 @@ void OfferSiblings(const std::shared_ptr<ZTView>& page, const ZTString& kind) {
 } // namespace
 
 int32_t RDInfoAreaController::WritePageThumbnail(const ZTCatalogData& catalog, const ZTString& folder,
-                                                 const ZTString& item) {
+                                                 const ZTString& item, const SCatalogInfo& info, int32_t kind) {
     ZTStringList thumbnails, descriptions;
     CollectItemFileRefs(thumbnails, descriptions, catalog, item);
     if (!IsEmpty(temporaryFilePath) && PathExists(temporaryFilePath) && !IsFolder(temporaryFilePath))
@@ -97,7 +98,7 @@ int32_t RDInfoAreaController::WritePageThumbnail(const ZTCatalogData& catalog, c
     AppendPath(path, name);
     temporaryFilePath = path;
     if (thumbnails.empty()) return 0;
-    return WriteItemThumbnail(source, temporaryFilePath, kItemThumbnailSize, kItemThumbnailSize);
+    return WriteItemThumbnail(temporaryFilePath, source, ToneOf(info), kind);
 }
 
 void RDInfoAreaController::OpenLocalPageFile(const ZTString& path) {
@@ -177,7 +178,7 @@ int32_t RDInfoAreaController::OpenProjectPage(int32_t kind, int32_t keepPrevious
                 ResolveItemFile(data, reference, path);
             }
             if (!HasCloudHuskMarker(path) && !PathExists(data)) return 7;
-            if (!WritePageThumbnail(*workCatalog, path, PageItemUuid(info))) return 0;
+            if (!WritePageThumbnail(*workCatalog, path, PageItemUuid(info), info, 0)) return 0;
         }
         const SProjectPageKind* page = FindProjectPageKind(kind);
         if (!page) return 0;
@@ -300,7 +301,7 @@ int32_t RDInfoAreaController::OpenDocumentDetailPage() {
         ZTStringList thumbnails, descriptions;
         const ZTString item = PageItemUuid(info);
         CollectItemFileRefs(thumbnails, descriptions, *workCatalog, item);
-        if (!WritePageThumbnail(*workCatalog, path, item)) return 0;
+        if (!WritePageThumbnail(*workCatalog, path, item, info, 0)) return 0;
         SetDocumentDetailPageThumbnailPath(view, temporaryFilePath);
         if (!ShowItemDescription(descriptions, false)) return 0;
         SetDocumentDetailPageTitle(view, PageText(info.name));

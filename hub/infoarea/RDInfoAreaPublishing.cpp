@@ -21,6 +21,7 @@
 #include "framework/net/SignInState.h"
 #include "framework/net/ZTNetworkHTTPRequest.h"
 #include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/library/material/ZTCatalogMaterial.h"
 #include "hub/infoarea/RDInfoAreaConfig.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
@@ -295,7 +296,7 @@ int32_t RDInfoAreaController::RunPublishMaterial(const ZTString& member) {
     CollectItemFileRefs(thumbnails, descriptions, catalog, PageItemUuid(info));
     ZTString source;
     if (thumbnails.empty() || !thumbnails.front() || !ResolveItemFile(source, *thumbnails.front(), path) ||
-        !WriteItemThumbnail(source, thumbnail, kItemThumbnailSize, kItemThumbnailSize))
+        !WriteItemThumbnail(thumbnail, source, ToneOf(info), ThumbnailKindOf(model)))
         return kPublishNotDone;
     ZTHTTPFilePartMap files;
     files[ZTString("thumbnail")] = thumbnail;

@@ -121,6 +121,8 @@ void RDInfoAreaController::AttachMaterialWindow(const std::shared_ptr<ZTView>& i
     if (source.attribute) controller->ShowSource(*source.attribute, nullptr, reset);
     PlaceWindow(infoAreaView, view);
     materialController = controller;
+    // The material locations page lists the local catalogs of the last run.
+    LoadLocalCatalogList();
     try {
         ConvertTraditionalChineseFolderTags(manager, catalogPath);
     } catch (...) {

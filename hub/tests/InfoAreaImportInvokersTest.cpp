@@ -26,6 +26,7 @@ const std::vector<std::pair<const char*, Invoker>>& Invokers() {
         {"ImportMO3Materials", InvokeImportMO3Materials},
         {"ImportToneCollection", InvokeImportToneCollection},
         {"Import3DCollection", InvokeImport3DCollection},
+        {"InstallPendingMaterials", InvokeInstallPendingMaterials},
         {"MigrateMaterialCatalog", InvokeMigrateMaterialCatalog},
         {"MigrateDocumentCatalog", InvokeMigrateDocumentCatalog},
         {"ConfirmLeavePage", InvokeConfirmLeavePage},

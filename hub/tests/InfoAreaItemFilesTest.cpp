@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "hub/tests/InfoAreaPackageKit.h"
@@ -177,10 +179,10 @@ print('ok')
                                          {dir});
     ASSERT_EQ(made, std::vector<std::string>{"ok"});
     const auto win = [](const std::string& p) { return browsertest::WinPath(p); };
-    const int32_t side = RDInfoAreaController::kItemThumbnailSize;
-    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/wide.png"), win(dir + "/thumb.png"), side, side), 1);
-    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/tall.png"), win(dir + "/tall.png"), side, side), 1);
-    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/missing.png"), win(dir + "/none.png"), side, side), 0);
+    const SCatalogToneSettings none;
+    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/thumb.png"), win(dir + "/wide.png"), none, 0), 1);
+    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/tall.png"), win(dir + "/tall.png"), none, 0), 1);
+    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/none.png"), win(dir + "/missing.png"), none, 0), 0);
     EXPECT_FALSE(fs::exists(dir + "/none.png"));
     const auto read = testkit::RunPython(R"(import sys
 from PIL import Image
@@ -190,6 +192,109 @@ for line in sys.stdin:
 )",
                                          {dir + "/thumb.png", dir + "/tall.png"});
     EXPECT_EQ(read, (std::vector<std::string>{"240 240 200 10 10", "240 240 10 200 10"}));
+}
+
+TEST_F(InfoAreaItemFiles, TheThumbnailIsDrawnWithTheItemsTone) {
+    const std::string dir = testkit::CurrentPrefix();
+    // Two greys side by side: a dark and a light half.
+    const auto made = testkit::RunPython(R"(import sys
+from PIL import Image
+d = sys.stdin.readline().strip()
+im = Image.new('RGB', (120, 120), (64, 64, 64))
+im.paste((192, 192, 192), (60, 0, 120, 120))
+im.save(d + '/two.png')
+print('ok')
+)",
+                                         {dir});
+    ASSERT_EQ(made, std::vector<std::string>{"ok"});
+    struct Case {
+        const char* name;
+        int32_t tone, densityType, density, changeThumbnail, kind;
+        const char* expected;  // plain, image (the screen's cover follows the grey) or fixed (the density's)
+    };
+    const std::vector<Case> cases = {
+        {"no-tone", 0, 1, 30, 0, 1, "plain"},
+        {"density-from-grey", 1, 1, 30, 0, 1, "image"},
+        {"fixed-density", 1, 2, 30, 0, 1, "fixed"},
+        {"fixed-density-60", 1, 2, 60, 0, 1, "fixed"},
+        {"changed-thumbnail", 1, 1, 30, 1, 1, "plain"},
+    };
+    const auto win = [](const std::string& p) { return browsertest::WinPath(p); };
+    std::vector<std::string> lines;
+    for (const Case& c : cases) {
+        SCatalogToneSettings tone;
+        tone.tone = c.tone;
+        tone.toneLines = 30;
+        tone.concentrationType = c.densityType;
+        tone.concentration = c.density;
+        tone.toneKind = 1;
+        tone.toneAngle = 45;
+        tone.isChangeThumbnail = c.changeThumbnail;
+        const std::string target = dir + "/" + c.name + ".png";
+        EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(target), win(dir + "/two.png"), tone, c.kind), 1)
+            << c.name;
+        lines.push_back(std::string(c.name) + " " + target + " " + c.expected + " " + std::to_string(c.density));
+    }
+    // The oracle: the plain thumbnail is the source scaled to 240 x 240, opaque inside; a toned one holds
+    // black screen dots on clear pixels, covering each half as dark as its grey (1 - grey / 255; only
+    // whole dots then) or, with a fixed density, the density's share everywhere.
+    const char* oracle = R"PY(
+import sys
+import numpy as np
+from PIL import Image
+d = sys.stdin.readline().strip()
+source = np.asarray(Image.open(d + '/two.png').convert('RGB').resize((240, 240), Image.NEAREST)).astype(int)
+for line in sys.stdin:
+    name, path, expected, density = line.split()
+    im = Image.open(path)
+    a = np.asarray(im.convert('RGBA')).astype(int)
+    problems = []
+    if a.shape[:2] != (240, 240):
+        problems.append('size %r' % (a.shape[:2],))
+    elif expected == 'plain':
+        inner = (slice(8, 232), np.r_[8:112, 128:232])
+        if a[..., 3][inner].min() != 255:
+            problems.append('not opaque')
+        if np.abs(a[..., :3][inner] - source[inner]).max() > 2:
+            problems.append('differs from the scaled source')
+    else:
+        levels = set(map(tuple, a.reshape(-1, 4).tolist()))
+        if expected == 'image' and not levels <= {(0, 0, 0, 255), (255, 255, 255, 0)}:
+            problems.append('more than dots and clear pixels: %d levels' % len(levels))
+        if a[..., :3][a[..., 3] > 0].max(initial=0) != 0:
+            problems.append('dots not black')
+        cover = a[..., 3] > 127
+        for half, cols in (('dark', slice(0, 120)), ('light', slice(120, 240))):
+            grey = source[:, cols, 0].mean()
+            want = 1 - grey / 255 if expected == 'image' else int(density) / 100
+            got = cover[:, cols].mean()
+            if abs(got - want) > 0.03:
+                problems.append('%s half covers %.3f, not %.3f' % (half, got, want))
+    print(name + ': ' + ('; '.join(problems) if problems else 'ok'))
+)PY";
+    lines.insert(lines.begin(), dir);
+    const auto verdicts = testkit::RunPython(oracle, lines);
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back(std::string(c.name) + ": ok");
+    EXPECT_EQ(verdicts, expected);
+    // The thumbnail kind picks the screen's resolution: the monochrome material's is finer.
+    SCatalogToneSettings tone;
+    tone.tone = 1;
+    tone.toneLines = 30;
+    tone.concentrationType = 1;
+    tone.toneKind = 1;
+    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/coarse.png"), win(dir + "/two.png"), tone, 0), 1);
+    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/fine.png"), win(dir + "/two.png"), tone, 1), 1);
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(read(dir + "/coarse.png"), read(dir + "/fine.png"));
+    // An unreadable source leaves the target as it was.
+    browsertest::WriteText(dir + "/kept.png", "kept");
+    browsertest::WriteText(dir + "/broken.png", "not a picture");
+    EXPECT_EQ(RDInfoAreaController::WriteItemThumbnail(win(dir + "/kept.png"), win(dir + "/broken.png"), tone, 1), 0);
+    EXPECT_EQ(read(dir + "/kept.png"), "kept");
 }
 
 TEST_F(InfoAreaItemFiles, DownloadReportsInAnyOrder) {

@@ -14,6 +14,7 @@
 #include "hub/materials/RDMaterialCollectionDetailController.h"
 #include "hub/materials/RDMaterialFeatureController.h"
 #include "hub/tests/InfoAreaPackageKit.h"
+#include "hub/tests/LocalCatalogKit.h"
 #include "testkit/FileSizeLimit.h"
 #include "testkit/PythonOracle.h"
 
@@ -62,15 +63,7 @@ protected:
         for (const auto& e : entries) feature->AddLocation(e);
         return feature;
     }
-    static std::string Entries(const RDMaterialFeatureController& feature) {
-        std::string out;
-        for (int32_t i = 0; i < feature.GetLocationCount(); ++i) {
-            SCatalogLocation e;
-            feature.GetLocation(i, e);
-            out += (out.empty() ? "" : ",") + U(e.uuid) + "/" + std::to_string(e.contentId) + "/" + U(e.label);
-        }
-        return out;
-    }
+    static std::string Entries(const RDMaterialFeatureController& feature) { return LocalCatalogEntries(feature); }
 
     std::unique_ptr<ConfiguredDataRoot> root_;
 };

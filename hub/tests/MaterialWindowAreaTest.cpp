@@ -30,6 +30,7 @@
 #include "hub/materials/RDMaterialCollectionListController.h"
 #include "hub/materials/RDMaterialController.h"
 #include "hub/tests/AppRegistryTestKit.h"
+#include "hub/tests/LocalCatalogKit.h"
 #include "hub/tests/MaterialWindowTestKit.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
@@ -380,6 +381,29 @@ TEST_F(MaterialWindowArea, TheControllerRelaysListMaterialsAndDropsThoseWithout)
 }
 
 // ---- the information area's windows ----
+
+TEST_F(MaterialWindowArea, TheWindowsAttachmentBringsTheSavedLocalCatalogListBack) {
+    ZTString folder;
+    GetNamedString(MaterialDBFolder.Get(), folder);
+    const std::string list = w32c::ToUnixPath(folder.GetView(), true) + "/LocalCatalogList.dat";
+    {
+        auto c = ControllerWithModel();
+        const auto feature = GetMaterialFeatureController(c->materialController);
+        ASSERT_TRUE(feature) << "the area built its material window";
+        EXPECT_EQ(feature->GetLocationCount(), 0) << "no list saved yet";
+        feature->AddLocation({Z("coll-1"), 0, Z("Mine(2)")});
+        feature->AddLocation({Z("coll-2"), 31, Z("Shared(0)")});
+        c->SaveLocalCatalogList();
+        controller_.reset();
+        model_.reset();
+    }
+    ASSERT_TRUE(fs::exists(list));
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    EXPECT_EQ(infoareatest::LocalCatalogEntries(*feature), "coll-1/0/Mine(2),coll-2/31/Shared(0)");
+    EXPECT_EQ(c->GetLocalCatalogs().size(), 2u) << "the area's own copy follows";
+}
 
 TEST_F(MaterialWindowArea, WithoutTheModuleSwitchTheAreaHasNoDocumentWindow) {
     for (const bool on : {true, false}) {

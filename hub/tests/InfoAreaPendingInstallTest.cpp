@@ -1,0 +1,140 @@
+// The packages waiting in the material install folders brought in through the invoker: registered in the
+// catalog (read back with the sqlite3 tool) after the framework's notice, the lists told to reload once the
+// progress window is gone, also when nothing waited; and the start's carry-over flag deciding which
+// install folder counts as the user's.
+#include <filesystem>
+#include <string>
+
+#include "framework/app/ZTBriefFolder.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/SAppConfig.h"
+#include "hub/import/RDInfoAreaInvokers.h"
+#include "hub/services/RDServiceState.h"
+#include "hub/tests/CatalogMaintenanceKit.h"
+
+namespace {
+
+using namespace infoareatest;
+
+class InfoAreaPendingInstall : public CatalogMaintenanceTest {
+protected:
+    void SetUp() override {
+        CatalogMaintenanceTest::SetUp();
+        // The packed catalog documents are written through brief folders.
+        SetUpTemporaryRoot(ZTString("{8D41C2A7-3E95-4B6F-A0D8-17C5E9B2F364}"));
+        common_ = testkit::CurrentPrefix() + "/common/Install";
+        fs::create_directories(common_ + "/Delete");
+        SetNamedString(CommonInstallFolder.Get(), browsertest::WinPath(common_));
+        SetNamedString(CommonInstallDeleteFolder.Get(), browsertest::WinPath(common_ + "/Delete"));
+    }
+    void TearDown() override {
+        reloads_.disconnect();
+        SetMaterialCatalogNew(0);
+        CatalogMaintenanceTest::TearDown();
+        ReleaseTemporaryRoot();
+    }
+
+    // The area with the reloads of its material lists counted, and whether a progress window still
+    // blocked the commands at each.
+    std::weak_ptr<ZTController> Watched() {
+        RDInfoAreaController& area = Area();
+        EXPECT_TRUE(Materials()) << "the area has its material manager";
+        if (Materials())
+            reloads_ = Materials()->ConnectEvent(MaterialsReloadEvent.Get(), [this](ZTEvent&) {
+                reloadBlocked_.push_back(ZTCommandDispatcher::IsBlocked());
+                return 0u;
+            });
+        return area.GetSelf();
+    }
+    // A package an installer left for every user, its documents packed.
+    void Shared(const std::string& group, const std::string& uuid) {
+        const std::string dir = common_ + "/" + group + "/" + uuid;
+        fs::create_directories(dir);
+        browsertest::WriteText(dir + "/data.bin", "payload " + uuid);
+        ZTCatalogData d;
+        ASSERT_TRUE(d.CreateCatalog(browsertest::WinPath(dir), Z(uuid), 0, Z("Cat " + uuid), Z("2.0.2")));
+        Q4TCatalogGroup* g = d.AddGroup(nullptr, Z("Group"), Z("material"), false);
+        g->uuid = Z("g-" + uuid);
+        Q4TCatalogItem* item = d.AddItem(g, Z("Item " + uuid), Z("tone"), false);
+        item->uuid = Z("i-" + uuid);
+        auto data = std::make_shared<ZTStringList>();
+        data->push_back(std::make_shared<ZTString>(Z(".\\data.bin")));
+        ASSERT_EQ(d.AddFileRefs(item, 0, data, 0), 1);
+        ASSERT_TRUE(d.Save());
+        ZTCatalogData packed;
+        const ZTString folder = browsertest::WinPath(dir);
+        ASSERT_EQ(packed.Open(&folder, 1, ZTString()), 1);
+        ASSERT_TRUE(packed.SavePacked());
+    }
+    // "catalog uuid|alias" of every row.
+    std::string Rows() {
+        const std::string out = testkit::Sqlite3(MaterialCatalog(),
+                                                 "SELECT m.CatalogUuid || '|' || c.MaterialAlias FROM MaterialModifier m "
+                                                 "JOIN CatalogMetaData c ON c.ModifierID = m._ZT_ID ORDER BY 1;\n",
+                                                 true);
+        return out.find("no such table") != std::string::npos ? "" : out;
+    }
+    static std::string Notice() {
+        ZTString text;
+        GetResourceString(text, 0x390001, GetFrameworkResource());
+        return U(text);
+    }
+
+    std::string common_;
+    boost::signals2::scoped_connection reloads_;
+    std::vector<bool> reloadBlocked_;
+};
+
+TEST_F(InfoAreaPendingInstall, EmptyInstallFoldersShowNothingAndStillReloadTheLists) {
+    const auto area = Watched();
+    EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+    EXPECT_TRUE(Shown().empty()) << "no notice without work";
+    EXPECT_EQ(reloadBlocked_, std::vector<bool>{false}) << "one reload";
+    EXPECT_EQ(Rows(), "");
+}
+
+TEST_F(InfoAreaPendingInstall, AWaitingPackageIsRegisteredAfterTheNoticeAndTheListsReloadOnceItsWindowIsGone) {
+    Shared("Tones", "aa01");
+    Shared("Tones", "aa02");
+    const auto area = Watched();
+    Answer({&OkCommand});
+    EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+    ASSERT_FALSE(Notice().empty());
+    EXPECT_EQ(Shown(), std::vector<std::string>{Notice()});
+    EXPECT_EQ(Rows(), "aa01|2\naa02|2\n");
+    ZTString install;
+    GetMaterialInstallFolder(install);
+    EXPECT_TRUE(fs::exists(w32c::ToUnixPath(install.GetView(), true) + "/Tones/aa01/data.bin"));
+    EXPECT_EQ(reloadBlocked_, std::vector<bool>{false}) << "the progress window closed before the reload";
+
+    // Nothing waits any more: no notice, the same rows, the lists reloaded again.
+    EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+    EXPECT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Rows(), "aa01|2\naa02|2\n");
+    EXPECT_EQ(reloadBlocked_.size(), 2u);
+}
+
+TEST_F(InfoAreaPendingInstall, AfterTheStartCarriedAnOlderFolderOverTheDefaultDataFoldersGroupsCount) {
+    Shared("Tones", "mm01");
+    // The default data folder of an earlier choice, apart from the data folder in use.
+    const std::string earlier = testkit::CurrentPrefix() + "/defaultdata";
+    fs::create_directories(earlier + "/Material/Install/TONES");
+    SetNamedString(DefaultDataFolder.Get(), browsertest::WinPath(earlier));
+    auto config = std::make_shared<SAppConfig>();
+    config->dataFolderPath = browsertest::WinPath(testkit::CurrentPrefix() + "/chosen");
+    WriteAppConfig(config);
+    const auto area = Watched();
+    SetMaterialCatalogNew(1);
+    EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+    EXPECT_EQ(Rows(), "") << "the group is in the default data folder's install folder";
+    EXPECT_TRUE(Shown().empty());
+    SetMaterialCatalogNew(0);
+    Answer({&OkCommand});
+    EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+    EXPECT_EQ(Rows(), "mm01|2\n") << "without the carry-over the user's own install folder decides";
+    EXPECT_EQ(reloadBlocked_.size(), 2u);
+}
+
+} // namespace
