@@ -37,18 +37,16 @@ protected:
         EngineTest::TearDown();
     }
     // Sends "jump" as the hub writes it, with the header word given.
-    bool Jump(const std::string& url, const std::string& header, const std::string& waitFor, int limitMs = 30000) {
+    bool Jump(const std::string& url, const std::string& header, const std::string& waitFor) {
         ZTString quoted, ignored;
         QuoteBridgeArgument(quoted, Z(url));
         const size_t before = loaded_.size();
         browser_->SendBoardCommand(ignored, Z("jump " + U(quoted) + " " + header + " 100"));
-        return WaitUntil(
-            [&] {
-                for (size_t i = before; i < loaded_.size(); ++i)
-                    if (loaded_[i] == waitFor) return true;
-                return false;
-            },
-            limitMs);
+        return WaitUntil([&] {
+            for (size_t i = before; i < loaded_.size(); ++i)
+                if (loaded_[i] == waitFor) return true;
+            return false;
+        });
     }
     std::vector<testkit::LoopbackServer::Capture> Of(const std::string& path) const {
         std::vector<testkit::LoopbackServer::Capture> out;
@@ -139,11 +137,7 @@ TEST_F(EngineNetwork, OnlyTheMainFrameOfAnAdmittedPageCallsTheHub) {
                        " \"/app/third\": {\"responses\": [" + Html(caller) + "]},"
                        " \"/app/sandboxed\": {\"responses\": [" + Html(caller) + "]}}");
     const std::string framed = server_->Url(testkit::LoopbackServer::kHttps, "/app/framed");
-    // Under a full suite's load the page was at times never requested after the test before ended on the
-    // error page; the jump is then sent again.
-    bool shown = false;
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt) shown = Jump(framed, "X-QUIL-AUTH-TOKEN:none", framed, 15000);
-    ASSERT_TRUE(shown)
+    ASSERT_TRUE(Jump(framed, "X-QUIL-AUTH-TOKEN:none", framed))
         << "requests for the page " << Of("/app/framed").size() << ", for the frame of another origin "
         << Of("/app/third").size() << ", for the sandboxed one " << Of("/app/sandboxed").size();
     ASSERT_TRUE(WaitUntil([&] { return Call("triedCount") == "2"; }))

@@ -375,6 +375,23 @@ TEST_F(EngineBoards, ASandboxedFrameInsideAnAdmittedPageDispatchesNothing) {
     EXPECT_EQ(Joined(calls_[0]), "K|main|1");
 }
 
+namespace {
+
+// The address a board's view has committed, as the engine answers "origin".
+std::string BoardCommittedAddress(const std::shared_ptr<ZTView>& view) {
+    ZTString answer;
+    view->SendBoardCommand(answer, Z("origin"));
+    return U(answer);
+}
+
+// Whether a board's committed address ends with the page's name.
+bool BoardShows(const std::shared_ptr<ZTView>& view, const std::string& name) {
+    const std::string at = BoardCommittedAddress(view);
+    return at.size() >= name.size() && at.compare(at.size() - name.size(), name.size(), name) == 0;
+}
+
+} // namespace
+
 // A container's loading board and its page board live in one web process: the loading board asks for
 // its page board's process before its first page. Both pages are local files of one folder, between
 // which the web engine never changes processes.
@@ -394,20 +411,43 @@ TEST_F(EngineBoards, AContainersLoadingBoardSharesItsPageBoardsWebProcess) {
     GetViewLinkedView(browser, container, PropBrowserView);
     GetViewLinkedView(loading, container, PropLoadingView);
     ASSERT_TRUE(browser.lock() && browser.lock()->GetBoardWindow() && loading.lock() && loading.lock()->GetBoardWindow());
-    auto committed = [](const std::shared_ptr<ZTView>& view) {
-        ZTString answer;
-        view->SendBoardCommand(answer, Z("origin"));
-        return U(answer);
-    };
-    auto shown = [&](const std::shared_ptr<ZTView>& view, const std::string& name) {
-        const std::string at = committed(view);
-        return at.size() >= name.size() && at.compare(at.size() - name.size(), name.size(), name) == 0;
-    };
-    ASSERT_TRUE(WaitUntil([&] { return shown(browser.lock(), "shared.html") && shown(loading.lock(), "loading.html"); }))
-        << "the page board shows " << committed(browser.lock()) << ", the loading board " << committed(loading.lock());
+    ASSERT_TRUE(WaitUntil([&] { return BoardShows(browser.lock(), "shared.html") && BoardShows(loading.lock(), "loading.html"); }))
+        << "the page board shows " << BoardCommittedAddress(browser.lock()) << ", the loading board "
+        << BoardCommittedAddress(loading.lock());
     const pid_t engine = EnginePid();
     ASSERT_GT(engine, 0);
     EXPECT_EQ(WebProcessesBelow(engine).size(), 1u) << "the two boards of one container have a web process each";
+    container->RemoveFromParent();
+}
+
+// A container put in its window before it has a page: its loading board asks for the page board's web
+// process before the page board has one. It joins that process once the page board's first page is asked
+// for (joined earlier, the page board's first load was at times cancelled, with nobody told, under load).
+TEST_F(EngineBoards, ALoadingBoardThatCameBeforeItsPagesFirstLoadJoinsItsWebProcessAfterIt) {
+    container_->RemoveFromParent();
+    Pump();
+    WritePage("loading.html", "<!DOCTYPE html><p>loading</p>");
+    WritePage("later.html", "<!DOCTYPE html><p>page</p>");
+    auto container = CreateWebViewContainer();
+    container->SetFrame(SRect{0, 0, 400, 300});
+    window_->AddSubview(container);
+    Pump();
+    std::weak_ptr<ZTView> browser, loading;
+    GetViewLinkedView(browser, container, PropBrowserView);
+    GetViewLinkedView(loading, container, PropLoadingView);
+    ASSERT_TRUE(browser.lock() && browser.lock()->GetBoardWindow() && loading.lock() && loading.lock()->GetBoardWindow());
+    // The engine has read the loading board's request (one socket, in order) while the page board has no page.
+    ASSERT_EQ(BoardCommittedAddress(loading.lock()), "");
+    ASSERT_EQ(BoardCommittedAddress(browser.lock()), "");
+    OpenLocalFileInWebView(container, WinPath(pages_ + "/later.html"));
+    ASSERT_TRUE(WaitUntil([&] { return BoardShows(browser.lock(), "later.html"); }))
+        << "the page board's first page never showed: it shows " << BoardCommittedAddress(browser.lock());
+    NavigateWebView(loading.lock(), MakeFileUrl(WinPath(pages_ + "/loading.html")));
+    ASSERT_TRUE(WaitUntil([&] { return BoardShows(loading.lock(), "loading.html"); }))
+        << "the loading board shows " << BoardCommittedAddress(loading.lock());
+    const pid_t engine = EnginePid();
+    ASSERT_GT(engine, 0);
+    EXPECT_EQ(WebProcessesBelow(engine).size(), 1u) << "the loading board did not join its page board's web process";
     container->RemoveFromParent();
 }
 

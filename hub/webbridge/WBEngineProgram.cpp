@@ -85,6 +85,10 @@ struct View {
     bool seeded = false;
     // The user's last input went to a frame of another origin than the page's.
     bool foreignInput = false;
+    // A load was asked of the view: the web engine has started its web process.
+    bool loadAsked = false;
+    // The board whose web process this one joins once that board's first load is asked.
+    uint32_t relateTo = 0;
 };
 
 // Traces the link when QV_WEBENGINE_TRACE is set.
@@ -183,6 +187,7 @@ void LoadWithToken(View* v, const std::string& uri, bool withToken) {
         if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
             soup_message_headers_append(headers, v->tokenName.c_str(), v->tokenValue.c_str());
     }
+    v->loadAsked = true;
     webkit_web_view_load_request(v->web, request);
     g_object_unref(request);
 }
@@ -437,10 +442,17 @@ void CreateView(const Message& m) {
 }
 
 // A board that has shown nothing yet takes a web view related to another board's, so that both live in one
-// web process (a container's loading board beside its page board).
+// web process (a container's loading board beside its page board). A view related to one that has no web
+// process yet (the engine starts it at the first load) starts it at once, for no site, and that view's
+// first load is then at times cancelled under load, with nobody told: the relation waits for that load.
 void RelateView(View* v, uint32_t otherBoard) {
     const auto other = E.views.find(otherBoard);
     if (other == E.views.end() || other->second == v || !v->jumpUri.empty()) return;
+    if (!other->second->loadAsked && !other->second->seeded) {
+        v->relateTo = otherBoard;
+        return;
+    }
+    v->relateTo = 0;
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(v->web), v);
     g_signal_handlers_disconnect_by_data(v->web, v);
     gtk_container_remove(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
@@ -794,7 +806,12 @@ void Command(View* v, uint32_t serial, const std::string& line) {
         }
         v->jumpUri = uri;
         v->foreignInput = false;
+        // A board that waited for this one's first load joins its web process; one that loads its own
+        // page first keeps its own.
+        v->relateTo = 0;
         LoadWithToken(v, uri, !v->tokenOrigin.empty());
+        for (const auto& [board, waiting] : E.views)
+            if (waiting->relateTo == v->board) RelateView(waiting, v->board);
     } else if (name == "relate" && words.size() > 1) {
         RelateView(v, uint32_t(std::strtoul(words[1].c_str(), nullptr, 10)));
     } else if (name == "agent" && words.size() > 1) {
