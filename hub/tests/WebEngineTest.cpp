@@ -421,13 +421,18 @@ TEST_F(EngineBoards, AContainersLoadingBoardSharesItsPageBoardsWebProcess) {
 }
 
 // A container put in its window before it has a page: its loading board asks for the page board's web
-// process before the page board has one. It joins that process once the page board's first page is asked
-// for (joined earlier, the page board's first load was at times cancelled, with nobody told, under load).
+// process, and is sent its loading page, before the page board has a process. It joins that process, and
+// loads its page, once the page board's first page is asked for (joined earlier, the page board's first
+// load was at times cancelled under load, with nobody told).
 TEST_F(EngineBoards, ALoadingBoardThatCameBeforeItsPagesFirstLoadJoinsItsWebProcessAfterIt) {
+    // A first page shown: the seed view the engine starts with is gone, as after the hub's first page.
+    WritePage("first.html", "<!DOCTYPE html><p>first</p>");
+    ASSERT_TRUE(Open(PageUrl("first.html")));
     container_->RemoveFromParent();
     Pump();
     WritePage("loading.html", "<!DOCTYPE html><p>loading</p>");
     WritePage("later.html", "<!DOCTYPE html><p>page</p>");
+    SetLoadingPagePath(WinPath(pages_ + "/loading.html"));
     auto container = CreateWebViewContainer();
     container->SetFrame(SRect{0, 0, 400, 300});
     window_->AddSubview(container);
@@ -436,15 +441,13 @@ TEST_F(EngineBoards, ALoadingBoardThatCameBeforeItsPagesFirstLoadJoinsItsWebProc
     GetViewLinkedView(browser, container, PropBrowserView);
     GetViewLinkedView(loading, container, PropLoadingView);
     ASSERT_TRUE(browser.lock() && browser.lock()->GetBoardWindow() && loading.lock() && loading.lock()->GetBoardWindow());
-    // The engine has read the loading board's request (one socket, in order) while the page board has no page.
+    // The engine has read the loading board's requests (one socket, in order): it holds its page meanwhile.
     ASSERT_EQ(BoardCommittedAddress(loading.lock()), "");
     ASSERT_EQ(BoardCommittedAddress(browser.lock()), "");
     OpenLocalFileInWebView(container, WinPath(pages_ + "/later.html"));
-    ASSERT_TRUE(WaitUntil([&] { return BoardShows(browser.lock(), "later.html"); }))
-        << "the page board's first page never showed: it shows " << BoardCommittedAddress(browser.lock());
-    NavigateWebView(loading.lock(), MakeFileUrl(WinPath(pages_ + "/loading.html")));
-    ASSERT_TRUE(WaitUntil([&] { return BoardShows(loading.lock(), "loading.html"); }))
-        << "the loading board shows " << BoardCommittedAddress(loading.lock());
+    ASSERT_TRUE(WaitUntil([&] { return BoardShows(browser.lock(), "later.html") && BoardShows(loading.lock(), "loading.html"); }))
+        << "the page board shows " << BoardCommittedAddress(browser.lock()) << ", the loading board "
+        << BoardCommittedAddress(loading.lock());
     const pid_t engine = EnginePid();
     ASSERT_GT(engine, 0);
     EXPECT_EQ(WebProcessesBelow(engine).size(), 1u) << "the loading board did not join its page board's web process";

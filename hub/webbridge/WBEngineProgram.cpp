@@ -87,8 +87,10 @@ struct View {
     bool foreignInput = false;
     // A load was asked of the view: the web engine has started its web process.
     bool loadAsked = false;
-    // The board whose web process this one joins once that board's first load is asked.
+    // The board whose web process this one joins once that board's first load is asked, and the jump
+    // this one was sent meanwhile.
     uint32_t relateTo = 0;
+    std::string waitingJump;
 };
 
 // Traces the link when QV_WEBENGINE_TRACE is set.
@@ -467,7 +469,24 @@ void ResizeView(View* v, const Message& m) {
     ScheduleFrame(v);
 }
 
+void Command(View* v, uint32_t serial, const std::string& line);
+
+// The boards that waited for this one's first load join its web process (unless it ends first), and take
+// the jump they were sent meanwhile.
+void ReleaseWaiting(View* v, bool join) {
+    for (const auto& [board, waiting] : E.views) {
+        if (waiting->relateTo != v->board) continue;
+        if (join) RelateView(waiting, v->board);
+        waiting->relateTo = 0;
+        if (waiting->waitingJump.empty()) continue;
+        const std::string line = std::move(waiting->waitingJump);
+        waiting->waitingJump.clear();
+        Command(waiting, 0, line);
+    }
+}
+
 void DestroyView(View* v) {
+    ReleaseWaiting(v, false);
     for (auto it = E.held.begin(); it != E.held.end();) {
         if (it->second.board == v->board) {
             webkit_policy_decision_ignore(it->second.decision);
@@ -788,6 +807,12 @@ void Command(View* v, uint32_t serial, const std::string& line) {
         return;
     }
     if (name == "jump" && words.size() > 1) {
+        // Until then a board waiting for another's first load shows nothing (it is a hidden loading board).
+        if (v->relateTo && E.views.count(v->relateTo)) {
+            v->waitingJump = line;
+            Reply(serial, "");
+            return;
+        }
         const std::string& uri = words[1];
         v->tokenOrigin.clear();
         v->tokenName.clear();
@@ -806,12 +831,8 @@ void Command(View* v, uint32_t serial, const std::string& line) {
         }
         v->jumpUri = uri;
         v->foreignInput = false;
-        // A board that waited for this one's first load joins its web process; one that loads its own
-        // page first keeps its own.
-        v->relateTo = 0;
         LoadWithToken(v, uri, !v->tokenOrigin.empty());
-        for (const auto& [board, waiting] : E.views)
-            if (waiting->relateTo == v->board) RelateView(waiting, v->board);
+        ReleaseWaiting(v, true);
     } else if (name == "relate" && words.size() > 1) {
         RelateView(v, uint32_t(std::strtoul(words[1].c_str(), nullptr, 10)));
     } else if (name == "agent" && words.size() > 1) {
