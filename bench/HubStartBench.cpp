@@ -1,6 +1,7 @@
 // The hub's start: from spawning quilvane to its main window being listed in the window directory,
-// headless, on a fresh and on a reused data root; the anchor is a framework program with one empty main
-// window. Each run closes the window and waits for the process outside the timing.
+// headless, on a fresh and on a reused data root, and on an X server of its own, where the hub also
+// starts its page engine; the anchor is a framework program with one empty main window. Each run closes
+// the window and waits for the process outside the timing.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +17,8 @@
 
 #include "bench/BenchRatioReporter.h"
 #include "win32compat/Windows.h"
+// After the stand-in's headers: the X headers define words they use.
+#include "testkit/XvfbServer.h"
 
 extern char** environ;
 
@@ -31,9 +34,18 @@ std::string FreshRoot() {
     return made ? made : "/tmp";
 }
 
-// Spawns the program on the data root, waits until its main window (by title, when given) is listed.
-pid_t SpawnAndWait(const std::string& program, const char16_t* title, HWND& window) {
-    std::vector<std::string> env{"DISPLAY=", "QUILVANE_DESKTOP=1920x1080@96", "QUILVANE_MENU_FONT_SIZE=9"};
+// The X server of the runs on a display, started at first use; empty when none can start.
+const std::string& OwnDisplay() {
+    static xvfb::Server server;
+    static const bool started = !xvfb::FindProgram().empty() && server.Start(xvfb::FindProgram(), "1920x1080x24");
+    static const std::string none;
+    return started ? server.Name() : none;
+}
+
+// Spawns the program on the data root, headless or on the display given, waits until its main window (by
+// title, when given) is listed.
+pid_t SpawnAndWait(const std::string& program, const char16_t* title, HWND& window, const std::string& display) {
+    std::vector<std::string> env{"DISPLAY=" + display, "QUILVANE_DESKTOP=1920x1080@96", "QUILVANE_MENU_FONT_SIZE=9"};
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
     std::vector<char*> ev;
@@ -73,7 +85,12 @@ void Close(pid_t pid, HWND window) {
     waitpid(pid, nullptr, 0);
 }
 
-void Run(benchmark::State& state, const char* program, const char16_t* title, bool fresh) {
+void Run(benchmark::State& state, const char* program, const char16_t* title, bool fresh, bool onDisplay = false) {
+    const std::string display = onDisplay ? OwnDisplay() : std::string();
+    if (onDisplay && display.empty()) {
+        state.SkipWithError("no X server");
+        return;
+    }
     const std::string root = FreshRoot();
     setenv("QUILVANE_PREFIX", root.c_str(), 1);
     const std::string path = ProgramFolder() + "/" + program;
@@ -85,7 +102,7 @@ void Run(benchmark::State& state, const char* program, const char16_t* title, bo
             state.ResumeTiming();
         }
         HWND window = nullptr;
-        const pid_t pid = SpawnAndWait(path, title, window);
+        const pid_t pid = SpawnAndWait(path, title, window, display);
         state.PauseTiming();
         if (!window) state.SkipWithError("no main window");
         Close(pid, window);
@@ -98,15 +115,20 @@ void HubStartFresh(benchmark::State& s) { Run(s, "quilvane", u"Quilvane", true);
 void HubStartReused(benchmark::State& s) { Run(s, "quilvane", u"Quilvane", false); }
 void AnchorStartFresh(benchmark::State& s) { Run(s, "bench_hub_anchor", nullptr, true); }
 void AnchorStartReused(benchmark::State& s) { Run(s, "bench_hub_anchor", nullptr, false); }
+void HubStartOnADisplay(benchmark::State& s) { Run(s, "quilvane", u"Quilvane", false, true); }
+void AnchorStartOnADisplay(benchmark::State& s) { Run(s, "bench_hub_anchor", nullptr, false, true); }
 
 BENCHMARK(HubStartFresh)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(AnchorStartFresh)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(HubStartReused)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(AnchorStartReused)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(HubStartOnADisplay)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(AnchorStartOnADisplay)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv, {{"HubStartFresh/iterations:10/real_time", "AnchorStartFresh/iterations:10/real_time"},
-                                                {"HubStartReused/iterations:10/real_time", "AnchorStartReused/iterations:10/real_time"}});
+                                                {"HubStartReused/iterations:10/real_time", "AnchorStartReused/iterations:10/real_time"},
+                                                {"HubStartOnADisplay/iterations:10/real_time", "AnchorStartOnADisplay/iterations:10/real_time"}});
 }

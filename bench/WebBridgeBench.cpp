@@ -234,6 +234,8 @@ void BM_FirstLocalPageThroughTheBridge(benchmark::State& state) {
         state.SkipWithError("the engine did not start (no Xvfb or no display)");
         return;
     }
+    // Only the container's two boards: the call benchmarks' board would be made again in every engine.
+    if (HWND calls = GetDlgItem(e.parent, 1)) DestroyWindow(calls);
     int32_t id = 100;
     for (auto _ : state) {
         state.PauseTiming();

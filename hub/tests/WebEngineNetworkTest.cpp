@@ -37,18 +37,16 @@ protected:
         EngineTest::TearDown();
     }
     // Sends "jump" as the hub writes it, with the header word given.
-    bool Jump(const std::string& url, const std::string& header, const std::string& waitFor, int limitMs = 30000) {
+    bool Jump(const std::string& url, const std::string& header, const std::string& waitFor) {
         ZTString quoted, ignored;
         QuoteBridgeArgument(quoted, Z(url));
         const size_t before = loaded_.size();
         browser_->SendBoardCommand(ignored, Z("jump " + U(quoted) + " " + header + " 100"));
-        return WaitUntil(
-            [&] {
-                for (size_t i = before; i < loaded_.size(); ++i)
-                    if (loaded_[i] == waitFor) return true;
-                return false;
-            },
-            limitMs);
+        return WaitUntil([&] {
+            for (size_t i = before; i < loaded_.size(); ++i)
+                if (loaded_[i] == waitFor) return true;
+            return false;
+        });
     }
     std::vector<testkit::LoopbackServer::Capture> Of(const std::string& path) const {
         std::vector<testkit::LoopbackServer::Capture> out;
@@ -139,11 +137,7 @@ TEST_F(EngineNetwork, OnlyTheMainFrameOfAnAdmittedPageCallsTheHub) {
                        " \"/app/third\": {\"responses\": [" + Html(caller) + "]},"
                        " \"/app/sandboxed\": {\"responses\": [" + Html(caller) + "]}}");
     const std::string framed = server_->Url(testkit::LoopbackServer::kHttps, "/app/framed");
-    // Under a full suite's load the page was at times never requested after the test before ended on the
-    // error page; the jump is then sent again.
-    bool shown = false;
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt) shown = Jump(framed, "X-QUIL-AUTH-TOKEN:none", framed, 15000);
-    ASSERT_TRUE(shown)
+    ASSERT_TRUE(Jump(framed, "X-QUIL-AUTH-TOKEN:none", framed))
         << "requests for the page " << Of("/app/framed").size() << ", for the frame of another origin "
         << Of("/app/third").size() << ", for the sandboxed one " << Of("/app/sandboxed").size();
     ASSERT_TRUE(WaitUntil([&] { return Call("triedCount") == "2"; }))
@@ -155,6 +149,77 @@ TEST_F(EngineNetwork, OnlyTheMainFrameOfAnAdmittedPageCallsTheHub) {
     std::vector<std::string> names;
     for (const auto& call : calls_) names.push_back(call.size() > 1 ? call[1] : std::string());
     EXPECT_EQ(names, std::vector<std::string>{"frompage"}) << "only the page's own call may reach a handler";
+}
+
+
+// A window opens only from a link the user chose, and then in the board: a link of a frame of another
+// origin inside an admitted page opens none, clicked or followed by the frame's script, while the page's
+// own link does, also after a click in the frame.
+TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
+    struct Case {
+        const char* what;
+        // The frame's and the page's bodies, given the address the link goes to as "T".
+        std::string frame, page;
+        // Where the user clicks, one after another: the frame, or the page's link.
+        std::vector<bool> inFrame;
+        bool opens;
+    };
+    const std::string frameLink =
+        "<a id='a' target='_blank'><div style='width:200px;height:150px;background:#f00'></div></a>"
+        "<script>a.href = T;</script>";
+    const std::string frameBlock = "<div style='width:200px;height:150px;background:#0f0'></div>";
+    const std::string pageLink =
+        "<a id='own' target='_blank'><div style='width:100px;height:100px;background:#00f'></div></a>"
+        "<script>own.href = T;</script>";
+    const std::vector<Case> cases{
+        {"a frame's link", frameLink, "", {true}, false},
+        {"a frame's link that its script follows", frameLink + "<script>setTimeout(function () { a.click(); }, 0);</script>", "",
+         {}, false},
+        {"the page's link", frameBlock, pageLink, {false}, true},
+        {"the page's link after a click in the frame", frameBlock, pageLink, {true, false}, true},
+    };
+    std::string routes;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string n = std::to_string(i), target = server_->Url(testkit::LoopbackServer::kHttps, "/app/opened-" + n);
+        const std::string frame = "<body style='margin:0'><script>var T = '" + target + "';</script>" + cases[i].frame +
+                                  "<script>parent.postMessage('ready', '*');</script></body>";
+        const std::string page =
+            "<style>body{margin:0}iframe{position:absolute;left:0;top:0;width:200px;height:150px;border:0}"
+            "a#own{position:absolute;left:250px;top:0}</style>"
+            "<script>var T = '" + target + "', ready = 0;"
+            " addEventListener('message', function (e) { if (e.data === 'ready') ++ready; });"
+            " function readyCount() { return String(ready); }</script>" + cases[i].page +
+            "<iframe src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/app/frame-" + n) + "'></iframe>";
+        routes += std::string(i ? "," : "") + "\"/app/host-" + n + "\": {\"responses\": [" + Html(page) + "]}," +
+                  "\"/app/frame-" + n + "\": {\"responses\": [" + Html(frame) + "]}," +
+                  "\"/app/opened-" + n + "\": {\"responses\": [" + Html("<p>opened</p>") + "]}";
+    }
+    server_->SetRoutes("{" + routes + "}");
+    HWND board = browser_->GetBoardWindow();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string n = std::to_string(i), host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host-" + n);
+        const std::string opened = server_->Url(testkit::LoopbackServer::kHttps, "/app/opened-" + n);
+        ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+        ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "1"; })) << "the frame never loaded";
+        for (bool inFrame : cases[i].inFrame) {
+            POINT at = inFrame ? POINT{100, 75} : POINT{300, 50};
+            ClientToScreen(board, &at);
+            w32c::testinput::Click(at.x, at.y);
+        }
+        auto shown = [&] {
+            for (const auto& url : loaded_)
+                if (url == opened) return true;
+            return false;
+        };
+        // What must not happen is given a while to happen: the page's own link opens in a fraction of it.
+        EXPECT_EQ(WaitUntil(shown, cases[i].opens ? 30000 : 3000), cases[i].opens)
+            << "requests for the address of the link: " << Of("/app/opened-" + n).size();
+        if (!cases[i].opens) {
+            EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
+            EXPECT_TRUE(Of("/app/opened-" + n).empty());
+        }
+    }
 }
 
 } // namespace enginetest

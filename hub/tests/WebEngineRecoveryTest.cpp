@@ -3,14 +3,12 @@
 // responsive, every board hears that its page failed, and the next page shows.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,28 +23,6 @@ using namespace Zantor::Rhodane;
 namespace enginetest {
 
 namespace {
-
-// The engine program this test program started; -1 when none runs.
-pid_t EnginePid() {
-    pid_t found = -1;
-    DIR* proc = opendir("/proc");
-    if (!proc) return found;
-    while (dirent* e = readdir(proc)) {
-        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        // "pid (comm) state ppid ..."
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos || line.find("(qvwebengine)") == std::string::npos) continue;
-        char state = 0;
-        int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid() && state != 'Z')
-            found = pid_t(std::atoi(e->d_name));
-    }
-    closedir(proc);
-    return found;
-}
 
 // Whether the loopback server has seen a request for this path; waits at most limitMs.
 bool SeenWithin(const testkit::LoopbackServer& server, const std::string& path, int limitMs) {

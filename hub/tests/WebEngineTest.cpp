@@ -130,6 +130,27 @@ TEST_F(EngineBoards, TheEngineEndsWithItsStatusAndStartsAgainAtNextUse) {
     EXPECT_EQ(WEXITSTATUS(again), 0);
 }
 
+// The bridge does not wait for the engine to open its display: an engine that cannot open one is heard
+// ending before it could serve, and is not started again at every use, until the engine is ended on
+// purpose.
+TEST_F(EngineBoards, AnEngineThatCannotOpenItsDisplayIsNotStartedAgain) {
+    const auto end = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("qvwebbridge_end_engine")));
+    const auto usable = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("BridgeUsable")));
+    ASSERT_TRUE(end && usable);
+    end();
+    const std::string display = std::getenv("DISPLAY");
+    setenv("DISPLAY", ":4711", 1);
+    EXPECT_EQ(usable(), 1) << "the engine is started without waiting for it";
+    EXPECT_TRUE(WaitUntil([&] { return usable() == 0; }, 20000)) << "the engine's end was not heard";
+    EXPECT_EQ(EnginePid(), -1) << "an engine was started again";
+    const int status = end();
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "wait status " << status;
+    EXPECT_EQ(usable(), 1) << "the engine starts again once ended on purpose";
+    WritePage("again.html", "<!DOCTYPE html><p>again</p>");
+    EXPECT_TRUE(Open(PageUrl("again.html"))) << "no page showed in the engine started again";
+}
+
 TEST_F(EngineBoards, PageCallsArriveAsTheProtocolReadsThemAndPageFunctionsPassTextsUnchanged) {
     WritePage("script.html", kScriptPage);
     ASSERT_TRUE(Open(PageUrl("script.html")));
@@ -352,6 +373,85 @@ TEST_F(EngineBoards, ASandboxedFrameInsideAnAdmittedPageDispatchesNothing) {
     ASSERT_TRUE(WaitUntil(fromPage)) << "the page's own call never came";
     ASSERT_EQ(calls_.size(), 1u) << "a frame's call reached the hub: " << Joined(calls_.front());
     EXPECT_EQ(Joined(calls_[0]), "K|main|1");
+}
+
+namespace {
+
+// The address a board's view has committed, as the engine answers "origin".
+std::string BoardCommittedAddress(const std::shared_ptr<ZTView>& view) {
+    ZTString answer;
+    view->SendBoardCommand(answer, Z("origin"));
+    return U(answer);
+}
+
+// Whether a board's committed address ends with the page's name.
+bool BoardShows(const std::shared_ptr<ZTView>& view, const std::string& name) {
+    const std::string at = BoardCommittedAddress(view);
+    return at.size() >= name.size() && at.compare(at.size() - name.size(), name.size(), name) == 0;
+}
+
+} // namespace
+
+// A container's loading board and its page board live in one web process: the loading board asks for
+// its page board's process before its first page. Both pages are local files of one folder, between
+// which the web engine never changes processes.
+TEST_F(EngineBoards, AContainersLoadingBoardSharesItsPageBoardsWebProcess) {
+    // The suite's own container leaves: only the new container's boards are in the window.
+    container_->RemoveFromParent();
+    Pump();
+    WritePage("loading.html", "<!DOCTYPE html><p>loading</p>");
+    WritePage("shared.html", "<!DOCTYPE html><p>page</p>");
+    SetLoadingPagePath(WinPath(pages_ + "/loading.html"));
+    auto container = CreateWebViewContainer();
+    container->SetFrame(SRect{0, 0, 400, 300});
+    OpenLocalFileInWebView(container, WinPath(pages_ + "/shared.html"));
+    window_->AddSubview(container);
+    Pump();
+    std::weak_ptr<ZTView> browser, loading;
+    GetViewLinkedView(browser, container, PropBrowserView);
+    GetViewLinkedView(loading, container, PropLoadingView);
+    ASSERT_TRUE(browser.lock() && browser.lock()->GetBoardWindow() && loading.lock() && loading.lock()->GetBoardWindow());
+    ASSERT_TRUE(WaitUntil([&] { return BoardShows(browser.lock(), "shared.html") && BoardShows(loading.lock(), "loading.html"); }))
+        << "the page board shows " << BoardCommittedAddress(browser.lock()) << ", the loading board "
+        << BoardCommittedAddress(loading.lock());
+    const pid_t engine = EnginePid();
+    ASSERT_GT(engine, 0);
+    EXPECT_EQ(WebProcessesBelow(engine).size(), 1u) << "the two boards of one container have a web process each";
+    container->RemoveFromParent();
+}
+
+// A container put in its window before it has a page: its loading board asks for the page board's web
+// process, and is sent its loading page, before the page board has a process. It joins that process, and
+// loads its page, once the page board's first page is asked for (joined earlier, the page board's first
+// load was at times cancelled under load, with nobody told).
+TEST_F(EngineBoards, ALoadingBoardThatCameBeforeItsPagesFirstLoadJoinsItsWebProcessAfterIt) {
+    // A first page shown: the seed view the engine starts with is gone, as after the hub's first page.
+    WritePage("first.html", "<!DOCTYPE html><p>first</p>");
+    ASSERT_TRUE(Open(PageUrl("first.html")));
+    container_->RemoveFromParent();
+    Pump();
+    WritePage("loading.html", "<!DOCTYPE html><p>loading</p>");
+    WritePage("later.html", "<!DOCTYPE html><p>page</p>");
+    SetLoadingPagePath(WinPath(pages_ + "/loading.html"));
+    auto container = CreateWebViewContainer();
+    container->SetFrame(SRect{0, 0, 400, 300});
+    window_->AddSubview(container);
+    Pump();
+    std::weak_ptr<ZTView> browser, loading;
+    GetViewLinkedView(browser, container, PropBrowserView);
+    GetViewLinkedView(loading, container, PropLoadingView);
+    ASSERT_TRUE(browser.lock() && browser.lock()->GetBoardWindow() && loading.lock() && loading.lock()->GetBoardWindow());
+    // The engine has read the loading board's requests (one socket, in order): it holds its page meanwhile.
+    ASSERT_EQ(BoardCommittedAddress(loading.lock()), "");
+    ASSERT_EQ(BoardCommittedAddress(browser.lock()), "");
+    OpenLocalFileInWebView(container, WinPath(pages_ + "/later.html"));
+    ASSERT_TRUE(WaitUntil([&] { return BoardShows(browser.lock(), "later.html") && BoardShows(loading.lock(), "loading.html"); }))
+        << "the page board shows " << BoardCommittedAddress(browser.lock()) << ", the loading board "
+        << BoardCommittedAddress(loading.lock());
+    const pid_t engine = EnginePid();
+    ASSERT_GT(engine, 0);
+    EXPECT_EQ(WebProcessesBelow(engine).size(), 1u) << "the loading board did not join its page board's web process";
+    container->RemoveFromParent();
 }
 
 } // namespace enginetest

@@ -4,13 +4,16 @@
 // test of the suite, a container in a real window, and bounded waits that pump the UI thread.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +56,58 @@ inline std::optional<int> ThreadCheckerExitCode() {
 #else
     return std::nullopt;
 #endif
+}
+
+// The processes of the machine as /proc lists them: id, parent, state and short name.
+struct ProcessEntry {
+    pid_t pid = 0, parent = 0;
+    char state = 0;
+    std::string name;
+};
+
+inline std::vector<ProcessEntry> Processes() {
+    std::vector<ProcessEntry> out;
+    DIR* proc = opendir("/proc");
+    if (!proc) return out;
+    while (dirent* e = readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (comm) state ppid ...": the name may hold spaces and brackets.
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        ProcessEntry entry;
+        int parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &entry.state, &parent) != 2) continue;
+        entry.pid = pid_t(std::atoi(e->d_name));
+        entry.parent = pid_t(parent);
+        entry.name = line.substr(open + 1, close - open - 1);
+        out.push_back(entry);
+    }
+    closedir(proc);
+    return out;
+}
+
+// The engine program this test program started; -1 when none runs.
+inline pid_t EnginePid() {
+    for (const ProcessEntry& p : Processes())
+        if (p.name == "qvwebengine" && p.parent == getpid() && p.state != 'Z') return p.pid;
+    return -1;
+}
+
+// The web engine's page processes below a process, through its sandbox's helpers.
+inline std::vector<pid_t> WebProcessesBelow(pid_t root) {
+    const std::vector<ProcessEntry> all = Processes();
+    std::vector<pid_t> below{root}, found;
+    for (size_t i = 0; i < below.size(); ++i)
+        for (const ProcessEntry& p : all)
+            if (p.parent == below[i] && p.state != 'Z') {
+                below.push_back(p.pid);
+                // The kernel keeps 15 bytes of the name "WebKitWebProcess".
+                if (p.name.rfind("WebKitWebProces", 0) == 0) found.push_back(p.pid);
+            }
+    return found;
 }
 
 class EngineTest : public wintest::WindowTest {

@@ -58,6 +58,9 @@ struct Engine {
     bool sandbox = true;
     std::string programFolder, dataRoot, caFile, agent;
     std::set<std::string> allowedCertificates;  // host + certificate, allowed once each
+    // A web view made at start, so that the web process runs before the first board arrives: the
+    // first boards' views are related to it, until one of them has committed its first page.
+    WebKitWebView* seed = nullptr;
 };
 
 Engine E;
@@ -78,6 +81,16 @@ struct View {
     // A load that failed before its page was committed still ends with "finished": only a committed
     // page completes.
     bool committedLoad = false;
+    // The view was made in the seed's web process.
+    bool seeded = false;
+    // The user's last input went to a frame of another origin than the page's.
+    bool foreignInput = false;
+    // A load was asked of the view: the web engine has started its web process.
+    bool loadAsked = false;
+    // The board whose web process this one joins once that board's first load is asked, and the jump
+    // this one was sent meanwhile.
+    uint32_t relateTo = 0;
+    std::string waitingJump;
 };
 
 // Traces the link when QV_WEBENGINE_TRACE is set.
@@ -166,6 +179,8 @@ gboolean OnDamage(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+void DropSeed();
+
 // ---- Navigation ----
 
 void LoadWithToken(View* v, const std::string& uri, bool withToken) {
@@ -174,6 +189,7 @@ void LoadWithToken(View* v, const std::string& uri, bool withToken) {
         if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
             soup_message_headers_append(headers, v->tokenName.c_str(), v->tokenValue.c_str());
     }
+    v->loadAsked = true;
     webkit_web_view_load_request(v->web, request);
     g_object_unref(request);
 }
@@ -189,6 +205,13 @@ gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
     h.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     h.uri = webkit_uri_request_get_uri(request);
     h.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    // A window opens only from a link the user chose (scripts open none): not from a frame of another
+    // origin, which may not take the board from its page.
+    if (h.newWindow && v->foreignInput) {
+        webkit_policy_decision_ignore(decision);
+        g_object_unref(h.decision);
+        return TRUE;
+    }
     const uint32_t serial = E.nextSerial++;
     const std::string uri = h.uri;
     E.held[serial] = h;
@@ -221,6 +244,8 @@ void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_COMMITTED) {
         v->committed = uri ? uri : "";
         v->committedLoad = true;
+        v->foreignInput = false;
+        if (v->seeded) DropSeed();
     }
     if (event == WEBKIT_LOAD_FINISHED) {
         if (!v->committedLoad) return;
@@ -277,11 +302,16 @@ gboolean OnTlsError(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GT
     return TRUE;
 }
 
-// The page extension's console lines reach the hub as "consoleMessage <level> <text>".
+// The page extension's console lines reach the hub as "consoleMessage <level> <text>"; where the user's
+// input went is kept.
 gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
     View* v = static_cast<View*>(data);
     const char* name = webkit_user_message_get_name(message);
     GVariant* body = webkit_user_message_get_parameters(message);
+    if (name && std::strcmp(name, "input") == 0 && body && g_variant_is_of_type(body, G_VARIANT_TYPE_BOOLEAN)) {
+        v->foreignInput = g_variant_get_boolean(body);
+        return TRUE;
+    }
     if (!name || std::strcmp(name, "console") != 0 || !body || !g_variant_is_of_type(body, G_VARIANT_TYPE_STRING))
         return FALSE;
     std::string line = g_variant_get_string(body, nullptr);
@@ -354,17 +384,42 @@ void EnsureContent() {
     webkit_user_script_unref(policy);
 }
 
-// The board's web view in its window, related to another view (sharing its web process) when one is given.
+// What every web view of the engine is set to.
+void ApplySettings(WebKitWebView* web) {
+    WebKitSettings* settings = webkit_web_view_get_settings(web);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    if (!E.agent.empty()) webkit_settings_set_user_agent(settings, E.agent.c_str());
+}
+
+// The seed view, made before any board: its empty page starts the web process while the hub builds
+// its window.
+void PlantSeed() {
+    EnsureContext();
+    EnsureContent();
+    E.seed = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", E.context, "user-content-manager", E.content, nullptr)));
+    ApplySettings(E.seed);
+    webkit_web_view_load_uri(E.seed, "about:blank");
+}
+
+void DropSeed() {
+    if (!E.seed) return;
+    g_object_unref(E.seed);
+    E.seed = nullptr;
+}
+
+// The board's web view in its window, related to another view (sharing its web process) when one is
+// given, else to the seed while there is one.
 void MakeWebView(View* v, WebKitWebView* related) {
     EnsureContent();
+    v->seeded = !related && E.seed;
+    if (v->seeded) related = E.seed;
     v->web = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
                                                     E.content, nullptr))
                      : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", E.context, "user-content-manager",
                                                     E.content, nullptr));
-    WebKitSettings* settings = webkit_web_view_get_settings(v->web);
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    if (!E.agent.empty()) webkit_settings_set_user_agent(settings, E.agent.c_str());
+    ApplySettings(v->web);
     gtk_widget_set_size_request(GTK_WIDGET(v->web), v->width, v->height);
     gtk_container_add(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
     g_signal_connect(v->web, "decide-policy", G_CALLBACK(OnDecide), v);
@@ -389,10 +444,17 @@ void CreateView(const Message& m) {
 }
 
 // A board that has shown nothing yet takes a web view related to another board's, so that both live in one
-// web process (a container's loading board beside its page board).
+// web process (a container's loading board beside its page board). A view related to one that has no web
+// process yet (the engine starts it at the first load) starts it at once, for no site, and that view's
+// first load is then at times cancelled under load, with nobody told: the relation waits for that load.
 void RelateView(View* v, uint32_t otherBoard) {
     const auto other = E.views.find(otherBoard);
     if (other == E.views.end() || other->second == v || !v->jumpUri.empty()) return;
+    if (!other->second->loadAsked && !other->second->seeded) {
+        v->relateTo = otherBoard;
+        return;
+    }
+    v->relateTo = 0;
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(v->web), v);
     g_signal_handlers_disconnect_by_data(v->web, v);
     gtk_container_remove(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
@@ -407,7 +469,24 @@ void ResizeView(View* v, const Message& m) {
     ScheduleFrame(v);
 }
 
+void Command(View* v, uint32_t serial, const std::string& line);
+
+// The boards that waited for this one's first load join its web process (unless it ends first), and take
+// the jump they were sent meanwhile.
+void ReleaseWaiting(View* v, bool join) {
+    for (const auto& [board, waiting] : E.views) {
+        if (waiting->relateTo != v->board) continue;
+        if (join) RelateView(waiting, v->board);
+        waiting->relateTo = 0;
+        if (waiting->waitingJump.empty()) continue;
+        const std::string line = std::move(waiting->waitingJump);
+        waiting->waitingJump.clear();
+        Command(waiting, 0, line);
+    }
+}
+
 void DestroyView(View* v) {
+    ReleaseWaiting(v, false);
     for (auto it = E.held.begin(); it != E.held.end();) {
         if (it->second.board == v->board) {
             webkit_policy_decision_ignore(it->second.decision);
@@ -728,6 +807,12 @@ void Command(View* v, uint32_t serial, const std::string& line) {
         return;
     }
     if (name == "jump" && words.size() > 1) {
+        // Until then a board waiting for another's first load shows nothing (it is a hidden loading board).
+        if (v->relateTo && E.views.count(v->relateTo)) {
+            v->waitingJump = line;
+            Reply(serial, "");
+            return;
+        }
         const std::string& uri = words[1];
         v->tokenOrigin.clear();
         v->tokenName.clear();
@@ -745,7 +830,9 @@ void Command(View* v, uint32_t serial, const std::string& line) {
             if (zoom > 0) webkit_web_view_set_zoom_level(v->web, zoom / 100.0);
         }
         v->jumpUri = uri;
+        v->foreignInput = false;
         LoadWithToken(v, uri, !v->tokenOrigin.empty());
+        ReleaseWaiting(v, true);
     } else if (name == "relate" && words.size() > 1) {
         RelateView(v, uint32_t(std::strtoul(words[1].c_str(), nullptr, 10)));
     } else if (name == "agent" && words.size() > 1) {
@@ -908,8 +995,11 @@ int main(int argc, char** argv) {
     if (!gtk_init_check(&argc, &argv)) return 2;
     UnnameHelperWindows();
     g_unix_fd_add(kSocket, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), OnSocket, nullptr);
-    if (!Send(kSocket, Message{Kind::Hello, 0, 0, 0, 0, 0, 0, 0, {}, -1})) return 3;
+    // A hub that closed the link before the engine could serve has ended it: no failure.
+    if (!Send(kSocket, Message{Kind::Hello, 0, 0, 0, 0, 0, 0, 0, {}, -1})) return 0;
+    PlantSeed();
     gtk_main();
     while (!E.views.empty()) DestroyView(E.views.begin()->second);
+    DropSeed();
     return 0;
 }

@@ -1,7 +1,8 @@
 // The engine's extension inside its web processes. Pages of the hub name local files by drive path
 // ("file://C:\..." reaches the engine as "file:///C:/..."); here such requests are mapped to the real
 // files through the data root's drives, only inside the data root and the program folder, and refused
-// otherwise. The token header never follows a redirect to another origin.
+// otherwise. The token header never follows a redirect to another origin. Each input of the user tells
+// the engine whether it went to a frame of another origin than the page's.
 #include <webkit2/webkit-web-extension.h>
 
 #include <cctype>
@@ -99,18 +100,49 @@ void Report(const char* level, const char* text, gpointer data) {
                                          nullptr, nullptr, nullptr);
 }
 
+// Also installed before a document's own scripts: every input of the user in the document says whether
+// the document's origin is the top page's (a frame of another origin, or a sandboxed one, cannot read the
+// top page's address). Its listeners are the first of the window's, which the document can neither
+// remove nor pass by; events made by scripts are not the user's.
+constexpr const char* kInputScript = R"((function (tell) {
+  var self = window;
+  var foreign = function () {
+    if (self === self.top) return false;
+    try { return typeof self.top.location.href !== 'string'; } catch (e) { return true; }
+  };
+  ['pointerdown', 'mousedown', 'mouseup', 'click', 'auxclick', 'dblclick', 'contextmenu', 'keydown', 'keyup',
+   'touchstart', 'touchend'].forEach(function (kind) {
+    self.addEventListener(kind, function (e) { if (e.isTrusted) tell(foreign()); }, true);
+  });
+}))";
+
+void Input(gboolean foreign, gpointer data) {
+    auto* page = static_cast<WebKitWebPage*>(data);
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new("input", g_variant_new_boolean(foreign)),
+                                         nullptr, nullptr, nullptr);
+}
+
+// Calls the script's function with the one native function it is given.
+void Install(JSCContext* context, const char* script, JSCValue* native) {
+    JSCValue* install = jsc_context_evaluate(context, script, -1);
+    if (install && jsc_value_is_function(install)) {
+        JSCValue* done = jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
+        if (done) g_object_unref(done);
+    }
+    if (install) g_object_unref(install);
+}
+
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     if (!context) return;
     JSCValue* report = jsc_value_new_function(context, nullptr, G_CALLBACK(Report), page, nullptr, G_TYPE_NONE, 2,
                                               G_TYPE_STRING, G_TYPE_STRING);
-    JSCValue* install = jsc_context_evaluate(context, kReportScript, -1);
-    if (install && jsc_value_is_function(install)) {
-        JSCValue* done = jsc_value_function_call(install, JSC_TYPE_VALUE, report, G_TYPE_NONE);
-        if (done) g_object_unref(done);
-    }
-    if (install) g_object_unref(install);
+    Install(context, kReportScript, report);
     g_object_unref(report);
+    JSCValue* input = jsc_value_new_function(context, nullptr, G_CALLBACK(Input), page, nullptr, G_TYPE_NONE, 1,
+                                             G_TYPE_BOOLEAN);
+    Install(context, kInputScript, input);
+    g_object_unref(input);
     g_object_unref(context);
 }
 

@@ -55,7 +55,6 @@ using HostCallback = void (*)(HWND window, int32_t code, char16_t** answer, cons
 constexpr UINT kNotificationMessage = WM_APP + 0x57;
 constexpr UINT kFrameMessage = WM_APP + 0x58;
 constexpr auto kReplyLimit = std::chrono::seconds(10);
-constexpr int kHelloLimitMs = 30000;
 // How long an ending engine may take to close before its group is killed.
 constexpr int kEndLimitMs = 5000;
 constexpr const char16_t* kBoardClass = u"QvWebBridgeBoard";
@@ -93,10 +92,12 @@ public:
         Stop();
     }
 
-    // Ends the engine, which starts again at next use; answers its wait status, -1 when none ran.
+    // Ends the engine, which starts again at next use, also after a run that could not serve; answers
+    // its wait status, -1 when none ran.
     int EndEngine() {
         std::lock_guard<std::mutex> g(startGuard_);
         Stop();
+        cannotStart_ = false;
         return lastStatus_.exchange(-1);
     }
 
@@ -106,6 +107,8 @@ public:
         std::lock_guard<std::mutex> g(startGuard_);
         if (restarted) *restarted = false;
         if (!alive_) {
+            // An engine that ended before it could serve (no display it can open) is not started again.
+            if (cannotStart_) return false;
             Stop();
             const bool earlier = runs_ > 0;
             if (Start() && restarted) *restarted = earlier;
@@ -198,6 +201,7 @@ private:
         programFolder_ = self.substr(0, self.rfind('/'));
         dataRoot_ = w32c::DataRoot();
         const std::string engine = programFolder_ + "/qvwebengine";
+        if (std::getenv("QV_WEBENGINE_TRACE")) fprintf(stderr, "bridge: starting the engine\n");
         if (access(engine.c_str(), X_OK) != 0) return false;
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
@@ -243,14 +247,10 @@ private:
         socket_ = pair[0];
         if (rc != 0) return false;
         pid_ = pid;
-        // The engine says hello once its display is open; it ends at once when it cannot open one.
-        pollfd p{socket_, POLLIN, 0};
-        Message hello;
-        if (poll(&p, 1, kHelloLimitMs) <= 0 || WebBridge::Receive(socket_, hello) != 1 || hello.kind != Kind::Hello) {
-            if (std::getenv("QV_WEBENGINE_TRACE")) fprintf(stderr, "bridge: no hello from the engine (%s)\n", strerror(errno));
-            End();
-            return false;
-        }
+        // The engine reads what is sent as soon as its display is open; meanwhile the hub goes on. It says
+        // hello then, or ends at once when it cannot open one.
+        hello_ = false;
+        endAsked_ = false;
         ++runs_;
         alive_ = true;
         reader_ = std::thread([this] { Read(); });
@@ -271,6 +271,11 @@ private:
                 break;
             }
             if (m.fd >= 0) close(m.fd);
+            if (m.kind == Kind::Hello) {
+                if (std::getenv("QV_WEBENGINE_TRACE")) fprintf(stderr, "bridge: the engine said hello\n");
+                hello_ = true;
+                continue;
+            }
             if (m.dropped && std::getenv("QV_WEBENGINE_TRACE"))
                 fprintf(stderr, "bridge: a message over %zu bytes came with its text left out\n", kMessageLimit);
             if (m.kind == Kind::Reply) {
@@ -305,6 +310,10 @@ private:
             changed_.notify_all();
         }
         Reap();
+        if (!hello_ && !endAsked_) {
+            cannotStart_ = true;
+            fprintf(stderr, "bridge: the page engine ended before it could open its display; web pages stay empty\n");
+        }
         // Ended with the process: nobody is left to be told.
         if (stopping_) return;
         std::lock_guard<std::mutex> g(mutex_);
@@ -349,9 +358,10 @@ private:
 
     void End() {
         // The engine ends when its socket closes; the reader then reaps it.
+        endAsked_ = true;
         if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
         if (reader_.joinable()) reader_.join();
-        // Without a reader (no hello) the engine is reaped here.
+        // Without a reader (never spawned) there is nothing to reap.
         Reap();
     }
 
@@ -365,6 +375,8 @@ private:
     std::mutex sendGuard_;
     std::atomic<bool> alive_{false};
     std::atomic<bool> stopping_{false};
+    // The current run said hello; its end was asked for; a run ended before its hello.
+    std::atomic<bool> hello_{false}, endAsked_{false}, cannotStart_{false};
     int socket_ = -1;
     std::atomic<pid_t> pid_{-1};
     std::atomic<int> lastStatus_{-1};
