@@ -57,7 +57,10 @@ protected:
     void Restore(const ZTDictionary& d) { EXPECT_EQ(Send(DescriptionApplyEvent, &d), 1u); }
     std::string Pair(void (Feature::*get)(int32_t&, int32_t&)) {
         int32_t key = -9, descending = -9;
-        (feature->*get)(key, descending);
+        // Called through a local: GCC's vptr check of a member-access object in a member-pointer call reads
+        // a register that only the virtual branch sets, and reports a false type mismatch.
+        Feature* const target = feature;
+        (target->*get)(key, descending);
         return std::to_string(key) + "," + std::to_string(descending);
     }
     int32_t Style() {

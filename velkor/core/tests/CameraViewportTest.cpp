@@ -41,7 +41,9 @@ std::shared_ptr<VKINode> Node(const char* text) {
 }
 
 std::string Text(const std::shared_ptr<VKINode>& node) {
-    const auto v = node->GetName().GetText(0).GetView();
+    // GetName hands back a copy: the view must not outlive it.
+    const VKDName name = node->GetName();
+    const auto v = name.GetText(0).GetView();
     return std::string(v.begin(), v.end());
 }
 
