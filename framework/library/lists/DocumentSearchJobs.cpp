@@ -529,8 +529,8 @@ void ZTDocumentSetController::StartSearch() {
     if (!model) return;
     const auto manager = model->GetManager();
     if (!manager) return;
-    // While another party writes past the open's lock wait, a search would read no rows and empty the
-    // list: start nothing, keep the entries, and run again at the write end.
+    // While another party writes past the open's lock wait, or this thread writes, a search would read no
+    // rows and empty the list: start nothing, keep the entries, and run again at the write end.
     OpenCatalog(*manager);
     if (m_openCount == 0) {
         m_restartPending = 1;

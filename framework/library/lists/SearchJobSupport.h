@@ -1,10 +1,12 @@
 #pragma once
 // What the material and document set controllers' search jobs share: the cancel poll, the job launch with
-// its end handler reached through a weak reference, parameter reading, and the pairing of the offered
-// tags with those under the tag conditions.
+// its end handler reached through a weak reference, parameter reading, the pairing of the offered tags
+// with those under the tag conditions, and the nested read-only open of the catalog.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "framework/app/ZTEvent.h"
@@ -53,6 +55,32 @@ int32_t LoadedItemPosition(bool idList, const Map& map, Field field, int32_t ser
     for (size_t i = 0; i < map.size(); ++i)
         if (map[i] && (*map[i]).*field == serial) return int32_t(i);
     return -1;
+}
+
+// The thread of this process's catalog write under way, from the manager's write begin to its write end,
+// whose notices run on the writing thread.
+class WriterThread {
+public:
+    void Begin() noexcept { m_id = std::this_thread::get_id(); }
+    void End() noexcept { m_id = std::thread::id(); }
+    bool IsThisThread() const noexcept { return m_id.load() == std::this_thread::get_id(); }
+
+private:
+    std::atomic<std::thread::id> m_id{};
+};
+
+// A controller's nested read-only open: the first one opens, later ones only count. None is tried on the
+// writer's own thread: it would wait out the lock's whole timeout for the side that thread holds, and the
+// search that asked stays pending for the write end instead. True when this call made the first open.
+template <class Manager>
+bool OpenNested(Manager& manager, int32_t& openCount, const WriterThread& writer) {
+    if (openCount > 0) {
+        ++openCount;
+        return false;
+    }
+    if (writer.IsThisThread() || !manager.OpenReadOnly()) return false;
+    openCount = 1;
+    return true;
 }
 
 // Starts body; the end handler runs on the UI thread for the final report, only while the controller lives.

@@ -100,6 +100,8 @@ ZTDocumentSetController::~ZTDocumentSetController() {
 
 void ZTDocumentSetController::OnModelChanged() {
     m_connections.DisconnectAll();
+    // A write begin of the model before would otherwise block the opens until an end that never comes.
+    m_writer.End();
     m_shared->controller = std::static_pointer_cast<ZTDocumentSetController>(GetSelf());
     if (auto model = GetTypedModel())
         for (ZTIdentifier* kind : {&ZTDocumentSetModel::ResultsRemovedEvent, &ZTDocumentSetModel::BeginWriteEvent,
@@ -163,12 +165,8 @@ void ZTDocumentSetController::SuspendAndClose(int32_t hold) {
 }
 
 void ZTDocumentSetController::OpenCatalog(ZTDocumentManager& manager) {
-    if (m_openCount > 0) {
-        ++m_openCount;
-    } else if (manager.OpenReadOnly()) {
-        m_openCount = 1;
+    if (searchjobs::OpenNested(manager, m_openCount, m_writer))
         if (auto model = GetTypedModel()) m_openManager = model->GetManager();
-    }
 }
 
 void ZTDocumentSetController::CloseCatalog(ZTDocumentManager& manager) {
@@ -200,8 +198,10 @@ uint32_t ZTDocumentSetController::OnModelEvent(ZTEvent& event) {
     if (kind == ZTDocumentSetModel::ResultsRemovedEvent.Get()) {
         OnEntriesRemoved(event);
     } else if (kind == ZTDocumentSetModel::BeginWriteEvent.Get()) {
+        m_writer.Begin();
         SuspendAndClose(1);
     } else if (kind == ZTDocumentSetModel::EndWriteEvent.Get()) {
+        m_writer.End();
         if (m_suspended == 1) {
             m_suspended = 0;
             if (AllJobListsEmpty()) {

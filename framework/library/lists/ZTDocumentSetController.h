@@ -17,6 +17,7 @@
 #include "framework/foundation/ZTCriticalSection.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/library/document/ZTDocumentSetModel.h"
+#include "framework/library/lists/SearchJobSupport.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
 #include "framework/ui/view/ZTController.h"
 #include "framework/ui/view/ZTSignalConnectionList.h"
@@ -178,6 +179,7 @@ private:
     // delivers the last block.
     int32_t m_lastBlockOwed = 0;
     int32_t m_openCount = 0;
+    searchjobs::WriterThread m_writer;
     std::weak_ptr<ZTDocumentManager> m_openManager;
     std::shared_ptr<ZTDocumentEnumerator> m_enumerator;
     uint32_t m_flags = 0;

@@ -81,6 +81,8 @@ ZTMaterialSetController::~ZTMaterialSetController() {
 
 void ZTMaterialSetController::OnModelChanged() {
     m_connections.DisconnectAll();
+    // A write begin of the model before would otherwise block the opens until an end that never comes.
+    m_writer.End();
     auto model = GetTypedModel();
     {
         ZTAutoCriticalSection guard(m_shared->jobLock);
@@ -178,12 +180,8 @@ void ZTMaterialSetController::SuspendAndClose(int32_t suspend) {
 }
 
 void ZTMaterialSetController::OpenCatalog(ZTMaterialManager& manager) {
-    if (m_openCount > 0) {
-        ++m_openCount;
-    } else if (manager.OpenReadOnly()) {
-        m_openCount = 1;
+    if (searchjobs::OpenNested(manager, m_openCount, m_writer))
         if (auto model = GetTypedModel()) m_openManager = model->GetManager();
-    }
 }
 
 void ZTMaterialSetController::CloseCatalog(ZTMaterialManager& manager) {
@@ -217,8 +215,10 @@ uint32_t ZTMaterialSetController::OnModelEvent(ZTEvent& event) {
     } else if (kind == ZTMaterialSetModel::kMaterialSetCatalogSuspendEvent.Get()) {
         SuspendAndClose(0);
     } else if (kind == ZTMaterialSetModel::kMaterialSetWriteBeginEvent.Get()) {
+        m_writer.Begin();
         SuspendAndClose(1);
     } else if (kind == ZTMaterialSetModel::kMaterialSetWriteEndEvent.Get()) {
+        m_writer.End();
         if (m_suspended == 1) {
             m_suspended = 0;
             if (AllJobListsEmpty()) {

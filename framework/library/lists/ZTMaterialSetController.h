@@ -18,6 +18,7 @@
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTCriticalSection.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/lists/SearchJobSupport.h"
 #include "framework/library/lists/ZTMaterialSetModel.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
 #include "framework/ui/view/ZTController.h"
@@ -202,6 +203,7 @@ private:
     // delivers the last block.
     int32_t m_lastBlockOwed = 0;
     int32_t m_openCount = 0;
+    searchjobs::WriterThread m_writer;
     std::weak_ptr<ZTMaterialManager> m_openManager;
     const void* m_checkTarget = nullptr;
     int32_t m_checkedUntil = 0;

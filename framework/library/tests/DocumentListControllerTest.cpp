@@ -23,6 +23,7 @@
 #include "framework/graphics/ZTProgress.h"
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/ZTCatalogConnections.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/document/ZTCatalogDocumentDBItem.h"
 #include "framework/library/document/ZTDocumentDragData.h"
@@ -43,6 +44,7 @@
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "testkit/FullRecordingContext.h"
 #include "testkit/PythonOracle.h"
+#include "win32compat/kernel/Clock.h"
 
 namespace documenttest {
 
@@ -692,6 +694,43 @@ TEST_F(DocumentListControllerTest, AChangedItemIsRebuiltAndItsThumbnailAskedAgai
     ZTEvent unknown;
     unknown.GetParameters().SetIntValue(Controller::kDocumentListChangedItemId.Get(), 999999);
     EXPECT_EQ(view->NotifyWith(Controller::kDocumentListItemChanged.Get(), unknown), 1u);
+}
+
+TEST_F(DocumentListControllerTest, AStatusChangeInThisThreadsWriteIsSearchedAtTheWriteEndWithoutALockWait) {
+    for (int i = 0; i < 3; ++i) Add("w" + std::to_string(i));
+    MakeList(0);
+    LoadAll();
+    const auto document = Result("w0");
+    ASSERT_TRUE(document);
+    controller->SetSortMode(1, 0);
+    PumpIdle("the default sort's search");
+    ASSERT_EQ(controller->GetFindMap()->size(), 3u) << "the default sort's id-list search";
+
+    // This thread's write, as the information area's cloud reset makes it: a document registered, then
+    // another one's rows rewritten, whose status change asks the list for a new search.
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    Add("w3");
+    const ZTString folder = Win(documents + "/w0");
+    ZTCatalogData data;
+    ASSERT_EQ(data.Open(&folder, 1, ZTString()), 1);
+    SCatalogInfo info;
+    InitCatalogInfo(info);
+    ASSERT_EQ(data.ReadCatalogInfo(info, ZTString()), 1);
+    // The identity the registration gave it, so that its own row is rewritten.
+    info.catalogUuid = std::make_shared<ZTString>("w0");
+    info.uuid = std::make_shared<ZTString>("");
+    const uint64_t before = w32c::clock::MonotonicMs();
+    ASSERT_EQ(manager->UpdateDocument(*document, data, info, false, 0), 1);
+    EXPECT_LT(w32c::clock::MonotonicMs() - before, uint64_t(ZTCatalogConnections::kLockSeconds * 1000))
+        << "the restart waited for the lock its own thread holds";
+    EXPECT_EQ(controller->IsRestartPending(), 1) << "kept for the write end";
+    EXPECT_EQ(controller->GetRunningJobCount(), 0u);
+    EXPECT_EQ(controller->GetFindMap()->size(), 3u) << "the list keeps its rows meanwhile";
+
+    manager->CloseWritable();
+    PumpIdle("the search after the write");
+    EXPECT_EQ(controller->GetFindMap()->size(), 4u) << "the search ran after the write and read its rows";
+    EXPECT_EQ(controller->IsSuspended(), 0);
 }
 
 } // namespace

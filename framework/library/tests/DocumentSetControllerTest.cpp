@@ -528,6 +528,38 @@ TEST_F(DocumentSetControllerTest, ASearchThatCannotOpenTheCatalogKeepsItsEntries
     EXPECT_EQ(controller->IsSuspended(), 0);
 }
 
+TEST_F(DocumentSetControllerTest, OnlyTheWritingThreadsOwnSearchesWaitForTheWriteEnd) {
+    AddDocuments(3);
+    Make();
+    // The write begin reaches the controller on the writing thread. A search asked for on that thread is
+    // kept for the write end; one asked for on another thread opens the catalog as usual (no lock is held
+    // here).
+    struct Case {
+        const char* what;
+        bool beginHere;
+    } cases[] = {{"begin on this thread", true}, {"begin on another thread", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t finishedBefore = controller->finishedBlocks;
+        ZTEvent begin(ZTDocumentManager::BeginWriteEvent.Get()), end(ZTDocumentManager::EndWriteEvent.Get());
+        if (c.beginHere) manager->GetEventSender().Send(begin);
+        else std::thread([&] { manager->GetEventSender().Send(begin); }).join();
+        controller->Restart(C::kSearchFlagList);
+        EXPECT_EQ(controller->IsRestartPending(), c.beginHere ? 1 : 0);
+        EXPECT_EQ(controller->GetRunningJobCount() > 0, !c.beginHere);
+        if (!c.beginHere) PumpUntilFinished("the search beside the other thread's write");
+        EXPECT_EQ(controller->finishedBlocks, finishedBefore + (c.beginHere ? 0 : 1));
+        if (c.beginHere) manager->GetEventSender().Send(end);
+        else std::thread([&] { manager->GetEventSender().Send(end); }).join();
+        window->PumpUntil(
+            [&] { return controller->finishedBlocks == finishedBefore + 1 && controller->GetRunningJobCount() == 0; },
+            "the search after the write end");
+        EXPECT_EQ(model->GetResultCount(), 3);
+        EXPECT_EQ(controller->IsRestartPending(), 0);
+        EXPECT_EQ(controller->IsSuspended(), 0);
+    }
+}
+
 TEST_F(DocumentSetControllerTest, SearchesRunWhileANormalJobHoldsTheJobThread) {
     AddDocument("a", {"blue"}, {});
     AddDocuments(5);

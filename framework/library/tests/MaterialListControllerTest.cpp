@@ -16,6 +16,7 @@
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/lists/ZTMaterialListController.h"
+#include "framework/library/catalog/ZTCatalogConnections.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/ZTMaterialDragData.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -25,6 +26,7 @@
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "testkit/FullRecordingContext.h"
 #include "testkit/PythonOracle.h"
+#include "win32compat/kernel/Clock.h"
 
 namespace materialset {
 
@@ -307,6 +309,40 @@ TEST_F(MaterialListControllerTest, ADragOfTwoMaterialsCarriesTheirPathsAndKeys) 
     begin.GetParameters().SetValue(List::kMaterialListParamDragEntries.Get(), entries);
     listController->GetListView()->NotifyWith(List::kMaterialListBeginDrag.Get(), begin);
     ASSERT_EQ(entries->size(), 1u) << "one entry for the dragged materials";
+}
+
+TEST_F(MaterialListControllerTest, AStatusChangeInThisThreadsWriteIsSearchedAtTheWriteEndWithoutALockWait) {
+    AddMaterials(3);
+    MakeModel();
+    MakeList(kHubFlags);
+    listController->SetSortMode(0);
+    window->PumpUntil([&] { return listController->GetRunningJobCount() == 0 && !listController->IsRestartPending(); },
+                      "the first search");
+    ASSERT_EQ(listController->GetFindMap()->size(), 3u) << "an id-query search";
+
+    // This thread's write: a material registered, then another one's rows rewritten, whose status change
+    // asks the list for a new search.
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    AddMaterial("m3");
+    auto data = std::make_shared<ZTCatalogData>();
+    const ZTString folder = Win(material + "/Plain/m0");
+    ASSERT_EQ(data->Open(&folder, 1, ZTString()), 1);
+    SCatalogInfo info;
+    ASSERT_EQ(InitCatalogInfo(info), 1);
+    ASSERT_EQ(data->ReadCatalogInfo(info, ZTString()), 1);
+    const uint64_t before = w32c::clock::MonotonicMs();
+    ASSERT_EQ(manager->UpdateMaterial(materials[0], data, info, 0, 0), 1);
+    EXPECT_LT(w32c::clock::MonotonicMs() - before, uint64_t(ZTCatalogConnections::kLockSeconds * 1000))
+        << "the restart waited for the lock its own thread holds";
+    EXPECT_EQ(listController->IsRestartPending(), 1) << "kept for the write end";
+    EXPECT_EQ(listController->GetRunningJobCount(), 0u);
+    EXPECT_EQ(listController->GetFindMap()->size(), 3u) << "the list keeps its rows meanwhile";
+
+    manager->CloseWritable();
+    window->PumpUntil([&] { return listController->GetRunningJobCount() == 0 && !listController->IsRestartPending(); },
+                      "the search after the write");
+    EXPECT_EQ(listController->GetFindMap()->size(), 4u) << "the search ran after the write and read its rows";
+    EXPECT_EQ(listController->IsSuspended(), 0);
 }
 
 } // namespace
