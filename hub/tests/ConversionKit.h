@@ -28,6 +28,7 @@
 #include "framework/library/material/ZTMaterialParameterFactory.h"
 #include "hub/tests/BrowserTestKit.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/ScriptedFilePlugIn.h"
 #include "testkit/SqliteTool.h"
 
 namespace importtest {
@@ -78,19 +79,14 @@ public:
     TestFilePlugIns(const TestFilePlugIns&) = delete;
     TestFilePlugIns& operator=(const TestFilePlugIns&) = delete;
 
-    static std::string ProgramFolder() {
-        return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-    }
+    static std::string ProgramFolder() { return testkit::TestProgramFolder(); }
     const std::string& Folder() const { return folder_; }
 
     // A copy that takes the extension, run by the script's lines.
     void Add(const std::string& name, const std::string& extension, const std::vector<std::string>& script) const {
-        const std::string target = folder_ + "/" + name + ".qfpi";
-        std::filesystem::copy_file(ProgramFolder() + "/QvTestFilePlugIn.so", target,
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::ofstream out(target + ".script");
-        out << "owner " << getpid() << "\nkinds 1\nkind 0 Earlier " << extension << "\n";
-        for (const auto& line : script) out << line << "\n";
+        std::string lines = "kinds 1\nkind 0 Earlier " + extension + "\n";
+        for (const auto& line : script) lines += line + "\n";
+        testkit::PlaceScriptedFilePlugIn(folder_ + "/" + name + ".qfpi", lines);
     }
     void Start() const { Zantor::CreateFilePlugInManager(browsertest::WinPath(folder_), Zantor::ZTString()); }
     // The selectors the copy received, in order.

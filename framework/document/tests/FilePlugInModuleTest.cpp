@@ -17,6 +17,7 @@
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/ui/text/ZTMixedFont.h"
+#include "testkit/ScriptedFilePlugIn.h"
 
 using namespace projecttest;
 namespace fs = std::filesystem;
@@ -45,7 +46,7 @@ std::string UnixOfDriveC(const ZTString& windows) {
     return std::string(std::getenv("QUILVANE_PREFIX")) + "/drive_c" + rest;
 }
 
-std::string ProgramFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
+std::string ProgramFolder() { return testkit::TestProgramFolder(); }
 
 // One line of a copy's record: its words as key=value pairs.
 using Call = std::map<std::string, std::string>;
@@ -69,12 +70,9 @@ protected:
 
     // A copy of the test plug-in at the relative path, with its script; only this process keeps it.
     void Copy(const std::string& relative, const std::vector<std::string>& script) {
-        const fs::path target = fs::path(folder) / relative;
-        fs::create_directories(target.parent_path());
-        fs::copy_file(ProgramFolder() + "/QvTestFilePlugIn.so", target, fs::copy_options::overwrite_existing);
-        std::ofstream out(target.string() + ".script");
-        out << "owner " << getpid() << "\n";
-        for (const auto& line : script) out << line << "\n";
+        std::string lines;
+        for (const auto& line : script) lines += line + "\n";
+        testkit::PlaceScriptedFilePlugIn(fs::path(folder) / relative, lines);
     }
     std::vector<Call> Calls(const std::string& relative) const {
         std::vector<Call> calls;
