@@ -172,9 +172,7 @@ struct ZTDocumentSetController::Jobs {
 
     // A batch of four: its first three go to a preload job, the fourth stays.
     static void HandOverThree(const Shared& shared, const ZTEvent& event, Items& batch) {
-        Items first(batch.begin(), batch.begin() + kBatch);
-        batch.erase(batch.begin(), batch.begin() + kBatch);
-        StartPreload(shared, event, std::move(first));
+        StartPreload(shared, event, TakeBatch(batch));
     }
 
     static void ListBody(const Shared& shared, ZTEvent& event) {
@@ -349,21 +347,13 @@ struct ZTDocumentSetController::Jobs {
     }
 
     static void PreloadEnded(C& self, ZTEvent& report) {
-        bool preloadsEmpty;
-        {
-            ZTAutoCriticalSection guard(self.m_shared->jobLock);
-            RemoveJobId(self.m_shared->loadJobs, ZTJob::GetJobId(report));
-            preloadsEmpty = self.m_shared->loadJobs.empty();
-        }
+        const bool preloadsEmpty = self.RemoveLoadJob(ZTJob::GetJobId(report));
         auto model = ApplicableModel(self, report);
         std::shared_ptr<Items> items;
         if (!model || !ReadParameter(report, kDocSetParamResultItems, items)) return self.CheckIdle();
         const auto manager = model->GetManager();
         const SCounts counts = CountsOf(manager.get(), self.m_enumerator.get());
-        // A job still reading rows will hand over more, or end the run itself.
-        const bool listing = !self.m_listJobs.empty();
-        const int32_t finished = preloadsEmpty && counts.remaining == 0 && !listing ? 1 : 0;
-        self.m_lastBlockOwed = !finished && preloadsEmpty && counts.remaining == 0 ? 1 : 0;
+        const int32_t finished = self.IsLastBlock(preloadsEmpty, counts.remaining);
         auto collected = std::make_shared<Items>();
         ZTDocumentManager::ModelList unreadable;
         for (const auto& item : *items) {

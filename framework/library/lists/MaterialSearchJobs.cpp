@@ -270,9 +270,7 @@ struct ZTMaterialSetController::Jobs {
 
     // A batch of four: its first three go to a load job, the fourth stays.
     static void HandOverThree(const Shared& shared, const SRowInputs& in, Items& batch) {
-        Items first(batch.begin(), batch.begin() + kBatch);
-        batch.erase(batch.begin(), batch.begin() + kBatch);
-        StartLoad(shared, in.enumerator, in.model, std::move(first));
+        StartLoad(shared, in.enumerator, in.model, TakeBatch(batch));
     }
 
     static void StreamingBody(const Shared& shared, ZTEvent& event) {
@@ -421,12 +419,7 @@ struct ZTMaterialSetController::Jobs {
     }
 
     static void LoadDone(C& self, ZTEvent& report) {
-        bool loadsEmpty;
-        {
-            ZTAutoCriticalSection guard(self.m_shared->jobLock);
-            RemoveJobId(self.m_shared->loadJobs, ZTJob::GetJobId(report));
-            loadsEmpty = self.m_shared->loadJobs.empty();
-        }
+        const bool loadsEmpty = self.RemoveLoadJob(ZTJob::GetJobId(report));
         auto model = ApplicableModel(self, report);
         std::shared_ptr<Items> items;
         if (!model || !ReadParameter(report, kSearchResultItemsKey, items)) return self.CheckIdle();
@@ -434,9 +427,7 @@ struct ZTMaterialSetController::Jobs {
         ReadParameter(report, kSearchEnumeratorKey, enumerator);
         const auto manager = model->GetManager();
         const SCounts counts = CountsOf(manager.get(), enumerator.get());
-        // A streaming job still reading will hand over more rows, or close the search itself.
-        const int32_t isLast = loadsEmpty && counts.remaining == 0 && self.m_listJobs.empty() ? 1 : 0;
-        self.m_lastBlockOwed = !isLast && loadsEmpty && counts.remaining == 0 ? 1 : 0;
+        const int32_t isLast = self.IsLastBlock(loadsEmpty, counts.remaining);
         auto added = std::make_shared<Items>();
         ZTMaterialModelList release;
         for (const auto& item : *items) {

@@ -29,6 +29,14 @@ constexpr int64_t kCodeMissing = 4;
 // Found rows reach the model in batches of this size.
 constexpr size_t kBatch = 3;
 constexpr int32_t kStepsPerCancelPoll = 100;
+
+// A full batch (one over kBatch): its first kBatch items, taken out to go to a load job; the last stays.
+template <class Items>
+Items TakeBatch(Items& batch) {
+    Items first(batch.begin(), batch.begin() + kBatch);
+    batch.erase(batch.begin(), batch.begin() + kBatch);
+    return first;
+}
 // The tag lists a tag job is asked for, of the same values on both sides.
 constexpr uint32_t kFlagTags = 0x2;
 constexpr uint32_t kFlagTagsInConditions = 0x4;

@@ -88,6 +88,11 @@ protected:
     static bool IsSkipped(SJobShared& shared, int32_t position);
     bool AllJobListsEmpty();
     bool LoadJobsEmpty();
+    // A load job's end: true when no load job is left.
+    bool RemoveLoadJob(uint64_t id);
+    // For a block of loaded rows, with remaining rows still to read: 1 when it ends the run. Otherwise, when
+    // it is the last load but a row-reading job is still listed, that job's end owes the last block.
+    int32_t IsLastBlock(bool loadsEmpty, int32_t remaining);
     std::shared_ptr<Manager> CurrentManager();
     // A job holding a read-only open of the catalog, listed in list; without a job thread nothing runs and
     // the open is given back.

@@ -101,6 +101,21 @@ bool ZTSetSearchControllerT<D, Mo, Ma, E>::LoadJobsEmpty() {
 }
 
 template <class D, class Mo, class Ma, class E>
+bool ZTSetSearchControllerT<D, Mo, Ma, E>::RemoveLoadJob(uint64_t id) {
+    ZTAutoCriticalSection guard(m_shared->jobLock);
+    searchjobs::RemoveJobId(m_shared->loadJobs, id);
+    return m_shared->loadJobs.empty();
+}
+
+template <class D, class Mo, class Ma, class E>
+int32_t ZTSetSearchControllerT<D, Mo, Ma, E>::IsLastBlock(bool loadsEmpty, int32_t remaining) {
+    // A job still reading rows will hand over more, or end the run itself.
+    const int32_t last = loadsEmpty && remaining == 0 && m_listJobs.empty() ? 1 : 0;
+    m_lastBlockOwed = !last && loadsEmpty && remaining == 0 ? 1 : 0;
+    return last;
+}
+
+template <class D, class Mo, class Ma, class E>
 std::shared_ptr<Ma> ZTSetSearchControllerT<D, Mo, Ma, E>::CurrentManager() {
     auto model = this->GetTypedModel();
     return model ? model->GetManager() : nullptr;
