@@ -388,38 +388,23 @@ int32_t ZTDocumentSetController::LoadItemsNow(const std::vector<int32_t>& positi
     if (positions.empty() || !model || !manager) return 0;
     auto collected = std::make_shared<Items>();
     ZTDocumentManager::ModelList unreadable;
-    int64_t counter = progress ? progress->GetPosition() : 0;
-    int32_t answer = 1;
-    OpenCatalog(*manager);
-    for (int32_t index : positions) {
-        if (progress) {
-            if (ProgressIsCancelled(progress)) {
-                answer = 0;
-                break;
-            }
-            ProgressSetPosition(progress, counter);
-        }
-        if (index >= 0 && size_t(index) < m_findMap->size()) {
-            bool closed = false;
-            auto document = Jobs::ReadRow(*manager, *(*m_findMap)[size_t(index)], closed);
-            if (closed) break;
-            if (document) {
-                document->GetCatalogDocument();
-                Jobs::Collect(*model, std::make_shared<SSearchResultDocumentItem>(SSearchResultDocumentItem{document, index, 0}),
-                              *collected, unreadable);
-            }
-        }
-        ++counter;
-    }
-    CloseCatalog(*manager);
-    if (progress) ProgressSetPosition(progress, counter);
+    bool cancelled = false;
+    ReadRowsNow(*manager, positions, progress, *m_findMap, cancelled,
+                [&](SSearchFindNumberMap& entry, int32_t index, bool& closed) {
+                    auto document = Jobs::ReadRow(*manager, entry, closed);
+                    if (!document) return;
+                    document->GetCatalogDocument();
+                    Jobs::Collect(*model,
+                                  std::make_shared<SSearchResultDocumentItem>(SSearchResultDocumentItem{document, index, 0}),
+                                  *collected, unreadable);
+                });
     if (!unreadable.empty()) manager->ReleaseModels(unreadable);
     if (!collected->empty()) {
         const SCounts counts = CountsOf(manager.get(), m_enumerator.get());
         const int32_t finished = LoadJobsEmpty() && counts.remaining == 0 ? 1 : 0;
         OnResultsAdded(SSearchResultDocumentBlock{collected, finished, counts.position, counts.remaining, counts.total});
     }
-    return answer;
+    return cancelled ? 0 : 1;
 }
 
 void ZTDocumentSetController::StartSearch() {

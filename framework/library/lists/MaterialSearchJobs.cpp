@@ -521,31 +521,19 @@ int32_t ZTMaterialSetController::LoadItemsNow(const std::vector<int32_t>& positi
     auto model = GetTypedModel();
     auto manager = model ? model->GetManager() : nullptr;
     if (positions.empty() || !model || !manager) return 0;
-    OpenCatalog(*manager);
-    int64_t counter = progress ? progress->GetPosition() : 0;
     auto added = std::make_shared<Items>();
     ZTMaterialModelList release;
-    size_t done = 0;
-    for (int32_t position : positions) {
-        if (progress) {
-            if (ProgressIsCancelled(progress)) break;
-            ProgressSetPosition(progress, counter);
-        }
-        if (position >= 0 && size_t(position) < m_findMap->size()) {
-            bool stop = false;
-            auto material = Jobs::ReadRow(*manager, *(*m_findMap)[size_t(position)], stop);
-            if (stop) break;
-            if (material) {
-                Jobs::LoadData(*material);
-                Jobs::AddItem(*model, std::make_shared<SSearchResultMaterialItem>(SSearchResultMaterialItem{material, position, 0}),
-                              *added, release);
-            }
-        }
-        ++counter;
-        ++done;
-    }
-    CloseCatalog(*manager);
-    ProgressSetPosition(progress, counter);
+    bool cancelled = false;
+    const size_t done = ReadRowsNow(*manager, positions, progress, *m_findMap, cancelled,
+                                    [&](SSearchFindNumberMap& entry, int32_t position, bool& stop) {
+                                        auto material = Jobs::ReadRow(*manager, entry, stop);
+                                        if (!material) return;
+                                        Jobs::LoadData(*material);
+                                        Jobs::AddItem(*model,
+                                                      std::make_shared<SSearchResultMaterialItem>(
+                                                          SSearchResultMaterialItem{material, position, 0}),
+                                                      *added, release);
+                                    });
     if (!release.empty()) manager->ReleaseModels(release);
     if (!added->empty()) {
         const SCounts counts = CountsOf(manager.get(), m_enumerator.get());

@@ -20,6 +20,7 @@
 namespace Zantor {
 
 class ZTEvent;
+class ZTProgress;
 
 namespace searchjobs {
 
@@ -79,6 +80,13 @@ protected:
     // Takes the positions out of the skip list.
     void UnskipItems(const std::vector<int32_t>& positions);
     void ClearSkipList();
+    // The find-map rows at positions read on this thread under one nested open: row(entry, position,
+    // closed) reads, loads and keeps one, and sets closed when a suspend has closed the catalog, which ends
+    // the reading. The progress counter moves a step a position; a cancel of the progress ends the reading
+    // too, and sets cancelled. Returns how many positions were gone through.
+    template <class FindMap, class Row>
+    size_t ReadRowsNow(Manager& manager, const std::vector<int32_t>& positions,
+                       const std::shared_ptr<ZTProgress>& progress, FindMap& findMap, bool& cancelled, Row row);
     // One query of an entry; 0 without the entry.
     template <class Entry>
     static int32_t AskEntry(const std::shared_ptr<Entry>& entry, int32_t (Entry::*query)()) {

@@ -5,6 +5,7 @@
 
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/graphics/ZTProgress.h"
 #include "framework/library/lists/ZTSetSearchController.h"
 
 namespace Zantor {
@@ -285,6 +286,36 @@ void ZTSetSearchControllerT<D, Mo, Ma, E>::RemoveFromFindMap(ZTEvent& event, con
     ClearSkipList();
     recount();
     static_cast<D&>(*this).OnResultCountKnown(int32_t(findMap.size()));
+}
+
+template <class D, class Mo, class Ma, class E>
+template <class FindMap, class Row>
+size_t ZTSetSearchControllerT<D, Mo, Ma, E>::ReadRowsNow(Ma& manager, const std::vector<int32_t>& positions,
+                                                        const std::shared_ptr<ZTProgress>& progress,
+                                                        FindMap& findMap, bool& cancelled, Row row) {
+    int64_t counter = progress ? progress->GetPosition() : 0;
+    size_t done = 0;
+    cancelled = false;
+    OpenCatalog(manager);
+    for (int32_t position : positions) {
+        if (progress) {
+            if (ProgressIsCancelled(progress)) {
+                cancelled = true;
+                break;
+            }
+            ProgressSetPosition(progress, counter);
+        }
+        if (position >= 0 && size_t(position) < findMap.size()) {
+            bool closed = false;
+            row(*findMap[size_t(position)], position, closed);
+            if (closed) break;
+        }
+        ++counter;
+        ++done;
+    }
+    CloseCatalog(manager);
+    ProgressSetPosition(progress, counter);
+    return done;
 }
 
 } // namespace Zantor
