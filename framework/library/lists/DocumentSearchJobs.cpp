@@ -14,6 +14,7 @@
 #include "framework/library/document/ZTDocumentModifier.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/lists/SearchJobSupport.h"
+#include "framework/library/lists/ZTSetSearchControllerImpl.h"
 #include "framework/library/lists/ZTDocumentSetController.h"
 
 namespace Zantor {
@@ -24,11 +25,6 @@ using namespace searchjobs;
 using C = ZTDocumentSetController;
 using Items = SearchResultDocumentItems;
 using IdVector = std::vector<int32_t>;
-
-template <class T>
-bool Read(const ZTEvent& event, const ZTIdentifier& key, T& out) {
-    return ReadParameter(event, key, out);
-}
 
 // The model a job was started for, with its manager, so that a body never reaches it through the
 // controller.
@@ -43,30 +39,20 @@ struct SCounts {
     int32_t total = 0;
 };
 
-// Read under the manager's lock: a list body may be stepping the enumerator meanwhile.
 SCounts CountsOf(ZTDocumentManager* manager, ZTDocumentEnumerator* enumerator) {
-    SCounts counts;
-    if (!enumerator) return counts;
-    std::unique_ptr<ZTAutoCriticalSection> guard;
-    if (manager) guard = std::make_unique<ZTAutoCriticalSection>(manager->GetConnections().GetLock());
-    counts.position = enumerator->GetPosition();
-    counts.remaining = enumerator->GetRemainingInPage();
-    counts.total = enumerator->GetTotalCount();
-    return counts;
+    return CountsUnderLock<SCounts>(manager, enumerator, [](ZTDocumentEnumerator& from, SCounts& counts) {
+        counts.position = from.GetPosition();
+        counts.remaining = from.GetRemainingInPage();
+        counts.total = from.GetTotalCount();
+    });
 }
 
 } // namespace
 
 struct ZTDocumentSetController::Jobs {
     using Shared = std::shared_ptr<SJobShared>;
-    using Completion = void (*)(C&, ZTEvent&);
 
     // ---- launching ----
-
-    static uint64_t Launch(const std::weak_ptr<C>& controller, JobFunction body, Completion completion,
-                           const ZTEvent& arguments) {
-        return LaunchSearchJob(controller, std::move(body), completion, arguments);
-    }
 
     static ZTEvent Arguments(C& self, const std::shared_ptr<ZTDocumentSetModel>& model,
                              const std::shared_ptr<ZTDocumentEnumerator>& enumerator) {
@@ -78,24 +64,12 @@ struct ZTDocumentSetController::Jobs {
         return event;
     }
 
-    // A job holding a read-only open of the catalog, listed in list.
-    static void StartWithOpen(C& self, ZTDocumentManager& manager, ZTEvent& arguments, JobFunction body,
-                              Completion completion, std::vector<uint64_t>& list) {
-        self.OpenCatalog(manager);
-        try {
-            list.push_back(Launch(self.m_shared->controller, std::move(body), completion, arguments));
-        } catch (const std::exception&) {
-            // No job thread: nothing runs, and the open is given back.
-            self.CloseCatalog(manager);
-        }
-    }
-
     static void StartTag(C& self, const std::shared_ptr<ZTDocumentEnumerator>& enumerator) {
         auto model = self.GetTypedModel();
         if (!model || !enumerator || !model->GetManager()) return;
         ZTEvent arguments = Arguments(self, model, enumerator);
         arguments.GetParameters().SetUnsignedValue(kDocSetParamFlags.Get(), self.m_flags);
-        StartWithOpen(self, *model->GetManager(), arguments, &TagBody, &TagEnded, self.m_tagJobs);
+        self.StartWithOpen(*model->GetManager(), arguments, &TagBody, &TagEnded, self.m_tagJobs);
     }
 
     static void StartList(C& self, const std::shared_ptr<ZTDocumentEnumerator>& enumerator) {
@@ -103,7 +77,7 @@ struct ZTDocumentSetController::Jobs {
         if (!model || !enumerator || !model->GetManager()) return;
         ZTEvent arguments = Arguments(self, model, enumerator);
         const Shared shared = self.m_shared;
-        StartWithOpen(self, *model->GetManager(), arguments, [shared](ZTEvent& e) { ListBody(shared, e); }, &ListEnded,
+        self.StartWithOpen(*model->GetManager(), arguments, [shared](ZTEvent& e) { ListBody(shared, e); }, &ListEnded,
                       self.m_listJobs);
     }
 
@@ -112,7 +86,7 @@ struct ZTDocumentSetController::Jobs {
         if (!model || !enumerator || !model->GetManager()) return;
         ZTEvent arguments = Arguments(self, model, enumerator);
         arguments.GetParameters().SetValue(kDocSetParamRecordIds.Get(), std::make_shared<IdVector>());
-        StartWithOpen(self, *model->GetManager(), arguments, &IdListBody, &IdListEnded, self.m_listJobs);
+        self.StartWithOpen(*model->GetManager(), arguments, &IdListBody, &IdListEnded, self.m_listJobs);
     }
 
     static void StartItem(C& self, const std::shared_ptr<ZTDocumentEnumerator>& enumerator,
@@ -127,7 +101,7 @@ struct ZTDocumentSetController::Jobs {
         ZTEvent arguments = Arguments(self, model, enumerator);
         arguments.GetParameters().SetValue(kDocSetParamItemRequests.Get(), requests);
         const Shared shared = self.m_shared;
-        StartWithOpen(self, *model->GetManager(), arguments, [shared](ZTEvent& e) { ItemBody(shared, e); }, &ItemEnded,
+        self.StartWithOpen(*model->GetManager(), arguments, [shared](ZTEvent& e) { ItemBody(shared, e); }, &ItemEnded,
                       self.m_listJobs);
     }
 
@@ -135,26 +109,13 @@ struct ZTDocumentSetController::Jobs {
     static void StartPreload(const Shared& shared, const ZTEvent& caller, Items&& items) {
         std::shared_ptr<SJobModel> jobModel;
         std::shared_ptr<ZTDocumentEnumerator> enumerator;
-        if (!Read(caller, kDocSetParamModel, jobModel) || jobModel->model.expired()) return;
-        Read(caller, kDocSetParamEnumerator, enumerator);
+        if (!ReadParameter(caller, kDocSetParamModel, jobModel) || jobModel->model.expired()) return;
+        ReadParameter(caller, kDocSetParamEnumerator, enumerator);
         ZTEvent arguments;
         arguments.GetParameters().SetValue(kDocSetParamModel.Get(), jobModel);
         arguments.GetParameters().SetValue(kDocSetParamEnumerator.Get(), enumerator);
         arguments.GetParameters().SetValue(kDocSetParamResultItems.Get(), std::make_shared<Items>(std::move(items)));
-        // Held across the launch, so that the end handler cannot look for the id before it is listed.
-        ZTAutoCriticalSection guard(shared->preloadLock);
-        uint64_t id = 0;
-        try {
-            id = Launch(shared->controller, &PreloadBody, &PreloadEnded, arguments);
-        } catch (const std::exception&) {
-            return;
-        }
-        if (CancelRequested()) {
-            RequestCancelQuietly(id);
-            return;
-        }
-        shared->preloadJobs.push_back(id);
-        if (CancelRequested()) RequestCancelQuietly(id);
+        StartLoadJob(*shared, shared->controller, &PreloadBody, &PreloadEnded, arguments);
     }
 
     // ---- common end steps ----
@@ -163,20 +124,12 @@ struct ZTDocumentSetController::Jobs {
     static std::shared_ptr<ZTDocumentSetModel> ApplicableModel(C& self, const ZTEvent& report) {
         if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) return nullptr;
         std::shared_ptr<SJobModel> started;
-        if (!Read(report, kDocSetParamModel, started)) return nullptr;
+        if (!ReadParameter(report, kDocSetParamModel, started)) return nullptr;
         auto model = self.GetTypedModel();
         return model && started->model.lock() == model ? model : nullptr;
     }
 
-    static std::shared_ptr<ZTDocumentManager> ManagerOf(C& self) {
-        auto model = self.GetTypedModel();
-        return model ? model->GetManager() : nullptr;
-    }
 
-    static bool PreloadsEmpty(C& self) {
-        ZTAutoCriticalSection guard(self.m_shared->preloadLock);
-        return self.m_shared->preloadJobs.empty();
-    }
 
     // The last block of a run: the stale entries go, and the hook learns the run has ended.
     static void Finish(C& self, ZTDocumentSetModel& model, const SCounts& counts) {
@@ -193,51 +146,19 @@ struct ZTDocumentSetController::Jobs {
         std::shared_ptr<ZTDocumentEnumerator> enumerator;
         std::shared_ptr<SJobModel> jobModel;
         uint32_t flags = 0;
-        if (!Read(event, kDocSetParamEnumerator, enumerator) || !Read(event, kDocSetParamModel, jobModel) ||
+        if (!ReadParameter(event, kDocSetParamEnumerator, enumerator) || !ReadParameter(event, kDocSetParamModel, jobModel) ||
             !event.GetParameters().GetUIntValue(kDocSetParamFlags.Get(), flags))
             return ZTJob::SetResultCode(event, kCodeMissing);
-        const bool marks = enumerator->HasTagOrWordConditions();
-        std::unique_ptr<ZTTagItemList> tags, tagsInConditions;
-        std::unique_ptr<ZTSystemTagItemList> systemTags, systemTagsInConditions;
-        if (flags & kSearchFlagTags) tags = std::make_unique<ZTTagItemList>();
-        if ((flags & kSearchFlagTagsInConditions) && marks) tagsInConditions = std::make_unique<ZTTagItemList>();
-        if (flags & kSearchFlagSystemTags) systemTags = std::make_unique<ZTSystemTagItemList>();
-        if ((flags & kSearchFlagSystemTagsInConditions) && marks)
-            systemTagsInConditions = std::make_unique<ZTSystemTagItemList>();
-        if (!tags && !tagsInConditions && !systemTags && !systemTagsInConditions)
-            return ZTJob::SetResultCode(event, kCodeMissing);
-        const int32_t collected = enumerator->CollectTags(tags.get(), tagsInConditions.get(), systemTags.get(),
-                                                          systemTagsInConditions.get(), false,
-                                                          [] { return !CancelRequested(); }, true, true);
-        if ((collected != 1 && collected != 2) || CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
-        int32_t steps = 0;
-        if (tags) {
-            auto items = std::make_shared<SearchResultDocumentTagItems>();
-            if (!PairTags<SSearchResultDocumentTagItem>(*tags, tagsInConditions.get(), *items, steps,
-                                                        [](const ZTTagCloudItem& a, const ZTTagCloudItem& b) {
-                                                            return ZTString::IsEqual(a.GetName(), b.GetName());
-                                                        }))
-                return ZTJob::SetResultCode(event, kCodeStopped);
-            if (!items->empty()) event.GetParameters().SetValue(kDocSetParamTagItems.Get(), items);
-        }
-        if (systemTags) {
-            auto items = std::make_shared<SearchResultDocumentSystemTagItems>();
-            if (!PairTags<SSearchResultDocumentSystemTagItem>(
-                    *systemTags, systemTagsInConditions.get(), *items, steps,
-                    [](const ZTSystemTagCloudItem& a, const ZTSystemTagCloudItem& b) {
-                        return ZTString::IsEqual(a.GetName(), b.GetName(), kStringFoldCase);
-                    }))
-                return ZTJob::SetResultCode(event, kCodeStopped);
-            if (!items->empty()) event.GetParameters().SetValue(kDocSetParamSystemTagItems.Get(), items);
-        }
-        ZTJob::SetResultCode(event, CancelRequested() ? kCodeStopped : kCodeDone);
+        CollectAndPairTags<SSearchResultDocumentTagItem, SSearchResultDocumentSystemTagItem>(
+            event, *enumerator, flags, enumerator->HasTagOrWordConditions(), true, [](ZTSystemTagItemList&) {},
+            kDocSetParamTagItems, kDocSetParamSystemTagItems);
     }
 
     static void TagEnded(C& self, ZTEvent& report) {
-        if (auto manager = ManagerOf(self)) self.CloseCatalog(*manager);
+        if (auto manager = self.CurrentManager()) self.CloseCatalog(*manager);
         RemoveJobId(self.m_tagJobs, ZTJob::GetJobId(report));
         std::shared_ptr<ZTDocumentEnumerator> enumerator;
-        if (ApplicableModel(self, report) && Read(report, kDocSetParamEnumerator, enumerator)) {
+        if (ApplicableModel(self, report) && ReadParameter(report, kDocSetParamEnumerator, enumerator)) {
             std::shared_ptr<SearchResultDocumentTagItems> tags;
             std::shared_ptr<SearchResultDocumentSystemTagItems> systemTags;
             report.GetParameters().GetValue(kDocSetParamTagItems.Get(), tags);
@@ -251,16 +172,14 @@ struct ZTDocumentSetController::Jobs {
 
     // A batch of four: its first three go to a preload job, the fourth stays.
     static void HandOverThree(const Shared& shared, const ZTEvent& event, Items& batch) {
-        Items first(batch.begin(), batch.begin() + kBatch);
-        batch.erase(batch.begin(), batch.begin() + kBatch);
-        StartPreload(shared, event, std::move(first));
+        StartPreload(shared, event, TakeBatch(batch));
     }
 
     static void ListBody(const Shared& shared, ZTEvent& event) {
         if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
         std::shared_ptr<ZTDocumentEnumerator> enumerator;
         std::shared_ptr<SJobModel> jobModel;
-        if (!Read(event, kDocSetParamEnumerator, enumerator) || !Read(event, kDocSetParamModel, jobModel))
+        if (!ReadParameter(event, kDocSetParamEnumerator, enumerator) || !ReadParameter(event, kDocSetParamModel, jobModel))
             return ZTJob::SetResultCode(event, kCodeMissing);
         auto manager = jobModel->manager.lock();
         if (!manager) return ZTJob::SetResultCode(event, kCodeMissing);
@@ -290,11 +209,11 @@ struct ZTDocumentSetController::Jobs {
     }
 
     static void ListEnded(C& self, ZTEvent& report) {
-        const auto manager = ManagerOf(self);
+        const auto manager = self.CurrentManager();
         RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
         auto model = ApplicableModel(self, report);
         std::shared_ptr<ZTDocumentEnumerator> enumerator;
-        if (!model || !Read(report, kDocSetParamEnumerator, enumerator)) {
+        if (!model || !ReadParameter(report, kDocSetParamEnumerator, enumerator)) {
             if (manager) self.CloseCatalog(*manager);
             return self.CheckIdle();
         }
@@ -304,7 +223,7 @@ struct ZTDocumentSetController::Jobs {
         if (counts.position > 0 && counts.remaining > 0) StartList(self, enumerator);
         if (manager) self.CloseCatalog(*manager);
         // Nothing matched, or the last rows made no document and no preload job is left to end the run.
-        if (counts.position == 0 || (counts.remaining == 0 && PreloadsEmpty(self) && self.m_listJobs.empty()))
+        if (counts.position == 0 || (counts.remaining == 0 && self.LoadJobsEmpty() && self.m_listJobs.empty()))
             Finish(self, *model, counts);
     }
 
@@ -315,8 +234,8 @@ struct ZTDocumentSetController::Jobs {
         std::shared_ptr<ZTDocumentEnumerator> enumerator;
         std::shared_ptr<IdVector> ids;
         std::shared_ptr<SJobModel> jobModel;
-        if (!Read(event, kDocSetParamEnumerator, enumerator) || !Read(event, kDocSetParamRecordIds, ids) ||
-            !Read(event, kDocSetParamModel, jobModel))
+        if (!ReadParameter(event, kDocSetParamEnumerator, enumerator) || !ReadParameter(event, kDocSetParamRecordIds, ids) ||
+            !ReadParameter(event, kDocSetParamModel, jobModel))
             return ZTJob::SetResultCode(event, kCodeMissing);
         auto manager = jobModel->manager.lock();
         if (!manager) return ZTJob::SetResultCode(event, kCodeMissing);
@@ -329,13 +248,13 @@ struct ZTDocumentSetController::Jobs {
     }
 
     static void IdListEnded(C& self, ZTEvent& report) {
-        const auto manager = ManagerOf(self);
+        const auto manager = self.CurrentManager();
         if (manager) self.CloseCatalog(*manager);
         RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
         auto model = ApplicableModel(self, report);
         std::shared_ptr<ZTDocumentEnumerator> enumerator;
         std::shared_ptr<IdVector> ids;
-        if (!model || !Read(report, kDocSetParamEnumerator, enumerator) || !Read(report, kDocSetParamRecordIds, ids))
+        if (!model || !ReadParameter(report, kDocSetParamEnumerator, enumerator) || !ReadParameter(report, kDocSetParamRecordIds, ids))
             return self.CheckIdle();
         self.m_findMap->clear();
         for (int32_t id : *ids) self.m_findMap->push_back(std::make_shared<SSearchFindNumberMap>(-1, id));
@@ -344,12 +263,6 @@ struct ZTDocumentSetController::Jobs {
     }
 
     // ---- item job ----
-
-    static bool Skipped(SJobShared& shared, int32_t index) {
-        ZTAutoCriticalSection guard(shared.skipLock);
-        return std::find(shared.skippedIndices.begin(), shared.skippedIndices.end(), index) !=
-               shared.skippedIndices.end();
-    }
 
     // The document of a map entry's row, its serial written into the entry; closed when a suspend has
     // closed the read-only connection.
@@ -386,13 +299,13 @@ struct ZTDocumentSetController::Jobs {
         if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
         std::shared_ptr<SJobModel> jobModel;
         std::shared_ptr<FindParams> requests;
-        if (!Read(event, kDocSetParamModel, jobModel) || !Read(event, kDocSetParamItemRequests, requests))
+        if (!ReadParameter(event, kDocSetParamModel, jobModel) || !ReadParameter(event, kDocSetParamItemRequests, requests))
             return ZTJob::SetResultCode(event, kCodeMissing);
         auto manager = jobModel->manager.lock();
         if (!manager) return ZTJob::SetResultCode(event, kCodeMissing);
         Items batch;
         for (const auto& request : *requests) {
-            if (!request || !request->map || Skipped(*shared, request->index)) continue;
+            if (!request || !request->map || IsSkipped(*shared, request->index)) continue;
             bool closed = false;
             auto document = ReadRow(*manager, *request->map, closed);
             // A suspend closed the catalog: what was found is still delivered.
@@ -411,12 +324,12 @@ struct ZTDocumentSetController::Jobs {
     }
 
     static void ItemEnded(C& self, ZTEvent& report) {
-        const auto manager = ManagerOf(self);
+        const auto manager = self.CurrentManager();
         if (manager) self.CloseCatalog(*manager);
         RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
         if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) return self.CheckIdle();
         auto model = ApplicableModel(self, report);
-        if (model && self.m_lastBlockOwed && PreloadsEmpty(self) && self.m_listJobs.empty())
+        if (model && self.m_lastBlockOwed && self.LoadJobsEmpty() && self.m_listJobs.empty())
             Finish(self, *model, CountsOf(manager.get(), self.m_enumerator.get()));
     }
 
@@ -425,7 +338,7 @@ struct ZTDocumentSetController::Jobs {
     static void PreloadBody(ZTEvent& event) {
         if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
         std::shared_ptr<Items> items;
-        if (!Read(event, kDocSetParamResultItems, items)) return ZTJob::SetResultCode(event, kCodeMissing);
+        if (!ReadParameter(event, kDocSetParamResultItems, items)) return ZTJob::SetResultCode(event, kCodeMissing);
         for (const auto& item : *items) {
             if (item && item->document) item->document->GetCatalogDocument();
             if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
@@ -434,21 +347,13 @@ struct ZTDocumentSetController::Jobs {
     }
 
     static void PreloadEnded(C& self, ZTEvent& report) {
-        bool preloadsEmpty;
-        {
-            ZTAutoCriticalSection guard(self.m_shared->preloadLock);
-            RemoveJobId(self.m_shared->preloadJobs, ZTJob::GetJobId(report));
-            preloadsEmpty = self.m_shared->preloadJobs.empty();
-        }
+        const bool preloadsEmpty = self.RemoveLoadJob(ZTJob::GetJobId(report));
         auto model = ApplicableModel(self, report);
         std::shared_ptr<Items> items;
-        if (!model || !Read(report, kDocSetParamResultItems, items)) return self.CheckIdle();
+        if (!model || !ReadParameter(report, kDocSetParamResultItems, items)) return self.CheckIdle();
         const auto manager = model->GetManager();
         const SCounts counts = CountsOf(manager.get(), self.m_enumerator.get());
-        // A job still reading rows will hand over more, or end the run itself.
-        const bool listing = !self.m_listJobs.empty();
-        const int32_t finished = preloadsEmpty && counts.remaining == 0 && !listing ? 1 : 0;
-        self.m_lastBlockOwed = !finished && preloadsEmpty && counts.remaining == 0 ? 1 : 0;
+        const int32_t finished = self.IsLastBlock(preloadsEmpty, counts.remaining);
         auto collected = std::make_shared<Items>();
         ZTDocumentManager::ModelList unreadable;
         for (const auto& item : *items) {
@@ -472,14 +377,7 @@ void ZTDocumentSetController::RecountTags() {
 }
 
 void ZTDocumentSetController::RequestItems(const std::vector<int32_t>& positions) {
-    {
-        ZTAutoCriticalSection guard(m_shared->skipLock);
-        auto& skipped = m_shared->skippedIndices;
-        for (int32_t position : positions) {
-            const auto at = std::find(skipped.begin(), skipped.end(), position);
-            if (at != skipped.end()) skipped.erase(at);
-        }
-    }
+    UnskipItems(positions);
     if (m_restartPending == 0) Jobs::StartItem(*this, m_enumerator, positions);
 }
 
@@ -490,78 +388,29 @@ int32_t ZTDocumentSetController::LoadItemsNow(const std::vector<int32_t>& positi
     if (positions.empty() || !model || !manager) return 0;
     auto collected = std::make_shared<Items>();
     ZTDocumentManager::ModelList unreadable;
-    int64_t counter = progress ? progress->GetPosition() : 0;
-    int32_t answer = 1;
-    OpenCatalog(*manager);
-    for (int32_t index : positions) {
-        if (progress) {
-            if (ProgressIsCancelled(progress)) {
-                answer = 0;
-                break;
-            }
-            ProgressSetPosition(progress, counter);
-        }
-        if (index >= 0 && size_t(index) < m_findMap->size()) {
-            bool closed = false;
-            auto document = Jobs::ReadRow(*manager, *(*m_findMap)[size_t(index)], closed);
-            if (closed) break;
-            if (document) {
-                document->GetCatalogDocument();
-                Jobs::Collect(*model, std::make_shared<SSearchResultDocumentItem>(SSearchResultDocumentItem{document, index, 0}),
-                              *collected, unreadable);
-            }
-        }
-        ++counter;
-    }
-    CloseCatalog(*manager);
-    if (progress) ProgressSetPosition(progress, counter);
+    bool cancelled = false;
+    ReadRowsNow(*manager, positions, progress, *m_findMap, cancelled,
+                [&](SSearchFindNumberMap& entry, int32_t index, bool& closed) {
+                    auto document = Jobs::ReadRow(*manager, entry, closed);
+                    if (!document) return;
+                    document->GetCatalogDocument();
+                    Jobs::Collect(*model,
+                                  std::make_shared<SSearchResultDocumentItem>(SSearchResultDocumentItem{document, index, 0}),
+                                  *collected, unreadable);
+                });
     if (!unreadable.empty()) manager->ReleaseModels(unreadable);
     if (!collected->empty()) {
         const SCounts counts = CountsOf(manager.get(), m_enumerator.get());
-        const int32_t finished = Jobs::PreloadsEmpty(*this) && counts.remaining == 0 ? 1 : 0;
+        const int32_t finished = LoadJobsEmpty() && counts.remaining == 0 ? 1 : 0;
         OnResultsAdded(SSearchResultDocumentBlock{collected, finished, counts.position, counts.remaining, counts.total});
     }
-    return answer;
+    return cancelled ? 0 : 1;
 }
 
 void ZTDocumentSetController::StartSearch() {
-    auto model = GetTypedModel();
-    if (!model) return;
-    const auto manager = model->GetManager();
-    if (!manager) return;
-    // While another party writes past the open's lock wait, or this thread writes, a search would read no
-    // rows and empty the list: start nothing, keep the entries, and run again at the write end.
-    OpenCatalog(*manager);
-    if (m_openCount == 0) {
-        m_restartPending = 1;
-        m_suspended = 1;
-        return;
-    }
-    m_suspended = 0;
-    m_lastBlockOwed = 0;
-    struct SCloseAtEnd {
-        ZTDocumentSetController& self;
-        ZTDocumentManager& manager;
-        ~SCloseAtEnd() { self.CloseCatalog(manager); }
-    } closeAtEnd{*this, *manager};
-    if (m_flags & kSearchFlagList) {
-        model->BeginUpdate();
-        m_findMap->clear();
-        {
-            ZTAutoCriticalSection guard(m_shared->skipLock);
-            m_shared->skippedIndices.clear();
-        }
-        OnSearchStarted();
-    }
-    if (!m_enumerator) m_enumerator = std::make_shared<ZTDocumentEnumerator>(manager);
-    m_enumerator->SetAttribute(*model->GetConditions());
-    if (m_flags & (kSearchFlagTags | kSearchFlagTagsInConditions | kSearchFlagSystemTags |
-                   kSearchFlagSystemTagsInConditions))
-        Jobs::StartTag(*this, m_enumerator);
-    if (m_flags & kSearchFlagList) {
-        if (m_flags & kSearchFlagIdList) Jobs::StartIdList(*this, m_enumerator);
-        else Jobs::StartList(*this, m_enumerator);
-    }
+    RunSearch(
+        m_enumerator, *m_findMap, [this] { OnSearchStarted(); }, [this] { Jobs::StartTag(*this, m_enumerator); },
+        [this] { Jobs::StartIdList(*this, m_enumerator); }, [this] { Jobs::StartList(*this, m_enumerator); });
 }
 
 } // namespace Zantor

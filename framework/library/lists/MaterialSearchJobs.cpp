@@ -15,6 +15,7 @@
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/lists/SearchJobSupport.h"
+#include "framework/library/lists/ZTSetSearchControllerImpl.h"
 #include "framework/library/lists/ZTMaterialSetController.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
@@ -34,27 +35,18 @@ using C = ZTMaterialSetController;
 using Items = SearchResultMaterialItems;
 using IdVector = std::vector<int32_t>;
 
-template <class T>
-bool Read(const ZTEvent& event, const ZTIdentifier& key, T& out) {
-    return ReadParameter(event, key, out);
-}
-
 struct SCounts {
     int32_t returned = 0;
     int32_t remaining = 0;
     int32_t total = 0;
 };
 
-// Read under the manager's lock: a streaming body may be stepping the enumerator meanwhile.
 SCounts CountsOf(ZTMaterialManager* manager, ZTMaterialEnumerator* enumerator) {
-    SCounts counts;
-    if (!enumerator) return counts;
-    std::unique_ptr<ZTAutoCriticalSection> guard;
-    if (manager) guard = std::make_unique<ZTAutoCriticalSection>(manager->GetConnections().GetLock());
-    counts.returned = enumerator->GetReturnedCount();
-    counts.remaining = enumerator->GetRemainingCount();
-    counts.total = enumerator->GetMatchCount();
-    return counts;
+    return CountsUnderLock<SCounts>(manager, enumerator, [](ZTMaterialEnumerator& from, SCounts& counts) {
+        counts.returned = from.GetReturnedCount();
+        counts.remaining = from.GetRemainingCount();
+        counts.total = from.GetMatchCount();
+    });
 }
 
 // The prefix part of a tone kind name: the name up to the end of the first tone prefix found in it.
@@ -98,14 +90,8 @@ bool ZTMaterialSetController::IsSystemTagBefore(const std::shared_ptr<ZTSystemTa
 
 struct ZTMaterialSetController::Jobs {
     using Shared = std::shared_ptr<SJobShared>;
-    using Completion = void (*)(C&, ZTEvent&);
 
     // ---- launching ----
-
-    static uint64_t Launch(const std::weak_ptr<C>& controller, JobFunction body, Completion completion,
-                           const ZTEvent& arguments) {
-        return LaunchSearchJob(controller, std::move(body), completion, arguments);
-    }
 
     static ZTEvent Arguments(C& self, const std::shared_ptr<ZTMaterialSetModel>& model) {
         ZTEvent event;
@@ -115,23 +101,12 @@ struct ZTMaterialSetController::Jobs {
         return event;
     }
 
-    // A job holding a read-only open of the catalog, listed in list; nothing without a job thread.
-    static void StartWithOpen(C& self, ZTMaterialManager& manager, ZTEvent& arguments, JobFunction body,
-                              Completion completion, std::vector<uint64_t>& list) {
-        self.OpenCatalog(manager);
-        try {
-            list.push_back(Launch(self.m_shared->controller, std::move(body), completion, arguments));
-        } catch (...) {
-            self.CloseCatalog(manager);
-        }
-    }
-
     static void StartTagList(C& self) {
         auto model = self.GetTypedModel();
         if (!model || !self.m_enumerator || !model->GetManager()) return;
         ZTEvent arguments = Arguments(self, model);
         arguments.GetParameters().SetUnsignedValue(kSearchFlagsKey.Get(), self.m_flags);
-        StartWithOpen(self, *model->GetManager(), arguments, &TagListBody, &TagListDone, self.m_tagJobs);
+        self.StartWithOpen(*model->GetManager(), arguments, &TagListBody, &TagListDone, self.m_tagJobs);
     }
 
     static void StartIdQuery(C& self) {
@@ -139,7 +114,7 @@ struct ZTMaterialSetController::Jobs {
         if (!model || !self.m_enumerator || !model->GetManager()) return;
         ZTEvent arguments = Arguments(self, model);
         arguments.GetParameters().SetValue(kSearchIdsKey.Get(), std::make_shared<IdVector>());
-        StartWithOpen(self, *model->GetManager(), arguments, &IdQueryBody, &IdQueryDone, self.m_queryJobs);
+        self.StartWithOpen(*model->GetManager(), arguments, &IdQueryBody, &IdQueryDone, self.m_listJobs);
     }
 
     static void StartStreaming(C& self, const std::shared_ptr<ZTMaterialEnumerator>& enumerator) {
@@ -148,8 +123,8 @@ struct ZTMaterialSetController::Jobs {
         ZTEvent arguments = Arguments(self, model);
         arguments.GetParameters().SetValue(kSearchEnumeratorKey.Get(), enumerator);
         const Shared shared = self.m_shared;
-        StartWithOpen(self, *model->GetManager(), arguments, [shared](ZTEvent& e) { StreamingBody(shared, e); },
-                      &StreamingDone, self.m_queryJobs);
+        self.StartWithOpen(*model->GetManager(), arguments, [shared](ZTEvent& e) { StreamingBody(shared, e); },
+                      &StreamingDone, self.m_listJobs);
     }
 
     static void StartFindLoading(C& self, const std::vector<int32_t>& positions) {
@@ -164,8 +139,8 @@ struct ZTMaterialSetController::Jobs {
         ZTEvent arguments = Arguments(self, model);
         arguments.GetParameters().SetValue(kSearchFindParamsKey.Get(), params);
         const Shared shared = self.m_shared;
-        StartWithOpen(self, *model->GetManager(), arguments, [shared](ZTEvent& e) { FindLoadingBody(shared, e); },
-                      &FindLoadingDone, self.m_queryJobs);
+        self.StartWithOpen(*model->GetManager(), arguments, [shared](ZTEvent& e) { FindLoadingBody(shared, e); },
+                      &FindLoadingDone, self.m_listJobs);
     }
 
     // On the calling job's thread.
@@ -182,20 +157,7 @@ struct ZTMaterialSetController::Jobs {
         arguments.GetParameters().SetValue(kSearchResultItemsKey.Get(), std::make_shared<Items>(std::move(items)));
         arguments.GetParameters().SetValue(kSearchEnumeratorKey.Get(), enumerator);
         arguments.GetParameters().SetValue(kSearchControllerKey.Get(), std::weak_ptr<ZTController>(controller));
-        // Held across the launch, so that the completion cannot look for the id before it is listed.
-        ZTAutoCriticalSection guard(shared->jobLock);
-        uint64_t id = 0;
-        try {
-            id = Launch(controller, &LoadBody, &LoadDone, arguments);
-        } catch (...) {
-            return;
-        }
-        if (CancelRequested()) {
-            RequestCancelQuietly(id);
-            return;
-        }
-        shared->loadJobs.push_back(id);
-        if (CancelRequested()) RequestCancelQuietly(id);
+        StartLoadJob(*shared, controller, &LoadBody, &LoadDone, arguments);
     }
 
     // ---- common completion steps ----
@@ -209,10 +171,6 @@ struct ZTMaterialSetController::Jobs {
         return model && started.lock() == model ? model : nullptr;
     }
 
-    static std::shared_ptr<ZTMaterialManager> ManagerOf(C& self) {
-        auto model = self.GetTypedModel();
-        return model ? model->GetManager() : nullptr;
-    }
 
     // A run closed by a job that brings no rows: the empty last block, and the owner's check of the rows
     // the loads added before it, which no load could run as the last.
@@ -231,55 +189,23 @@ struct ZTMaterialSetController::Jobs {
         std::shared_ptr<ZTMaterialEnumerator> enumerator;
         std::weak_ptr<ZTMaterialSetModel> model;
         uint32_t flags = 0;
-        if (!Read(event, kSearchEnumeratorKey, enumerator) ||
+        if (!ReadParameter(event, kSearchEnumeratorKey, enumerator) ||
             !event.GetParameters().GetValue(kSearchModelKey.Get(), model) ||
             !event.GetParameters().GetUIntValue(kSearchFlagsKey.Get(), flags))
             return ZTJob::SetResultCode(event, kCodeMissing);
-        const bool filters = enumerator->HasTagConditions();
-        std::unique_ptr<ZTTagItemList> allTags, tagsInResult;
-        std::unique_ptr<ZTSystemTagItemList> allSystemTags, systemTagsInResult;
-        if (flags & kSearchAllTags) allTags = std::make_unique<ZTTagItemList>();
-        if ((flags & kSearchTagsInResult) && filters) tagsInResult = std::make_unique<ZTTagItemList>();
-        if (flags & kSearchAllSystemTags) allSystemTags = std::make_unique<ZTSystemTagItemList>();
-        if ((flags & kSearchSystemTagsInResult) && filters) systemTagsInResult = std::make_unique<ZTSystemTagItemList>();
-        if (!allTags && !tagsInResult && !allSystemTags && !systemTagsInResult)
-            return ZTJob::SetResultCode(event, kCodeMissing);
         // The collection's first pass leaves the tag conditions out (every tag offered), its second keeps
         // them (the tags of the result).
-        const int32_t collected = enumerator->CollectTags(
-            allTags.get(), tagsInResult.get(), allSystemTags.get(), systemTagsInResult.get(), false,
-            [] { return !CancelRequested(); }, true, GetKindOrderTable().empty());
-        if ((collected != 1 && collected != 2) || CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
-        int32_t counter = 0;
-        if (allTags || tagsInResult) {
-            auto items = std::make_shared<SearchResultMaterialTagItems>();
-            ZTTagItemList none;
-            if (!PairTags<SSearchResultMaterialTagItem>(allTags ? *allTags : none, tagsInResult.get(), *items, counter,
-                      [](const ZTTagCloudItem& a, const ZTTagCloudItem& b) {
-                          return ZTString::IsEqual(a.GetName(), b.GetName());
-                      }))
-                return ZTJob::SetResultCode(event, kCodeStopped);
-            if (!items->empty()) event.GetParameters().SetValue(kSearchTagItemsKey.Get(), items);
-        }
-        if (allSystemTags || systemTagsInResult) {
-            ZTSystemTagItemList none;
-            ZTSystemTagItemList& all = allSystemTags ? *allSystemTags : none;
-            if (!GetKindOrderTable().empty()) std::sort(all.begin(), all.end(), &IsSystemTagBefore);
-            auto items = std::make_shared<SearchResultMaterialSystemTagItems>();
-            if (!PairTags<SSearchResultMaterialSystemTagItem>(all, systemTagsInResult.get(), *items, counter,
-                      [](const ZTSystemTagCloudItem& a, const ZTSystemTagCloudItem& b) {
-                          return ZTString::IsEqual(a.GetName(), b.GetName(), kStringFoldCase);
-                      }))
-                return ZTJob::SetResultCode(event, kCodeStopped);
-            if (!items->empty()) event.GetParameters().SetValue(kSearchSystemTagItemsKey.Get(), items);
-        }
-        if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
-        ZTJob::SetResultCode(event, kCodeDone);
+        CollectAndPairTags<SSearchResultMaterialTagItem, SSearchResultMaterialSystemTagItem>(
+            event, *enumerator, flags, enumerator->HasTagConditions(), GetKindOrderTable().empty(),
+            [](ZTSystemTagItemList& all) {
+                if (!GetKindOrderTable().empty()) std::sort(all.begin(), all.end(), &IsSystemTagBefore);
+            },
+            kSearchTagItemsKey, kSearchSystemTagItemsKey);
     }
 
     static void TagListDone(C& self, ZTEvent& report) {
         RemoveJobId(self.m_tagJobs, ZTJob::GetJobId(report));
-        const auto manager = ManagerOf(self);
+        const auto manager = self.CurrentManager();
         if (auto model = ApplicableModel(self, report)) {
             std::shared_ptr<SearchResultMaterialTagItems> tags;
             std::shared_ptr<SearchResultMaterialSystemTagItems> systemTags;
@@ -299,20 +225,20 @@ struct ZTMaterialSetController::Jobs {
         if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
         std::shared_ptr<ZTMaterialEnumerator> enumerator;
         std::shared_ptr<IdVector> ids;
-        if (!Read(event, kSearchEnumeratorKey, enumerator) || !Read(event, kSearchIdsKey, ids))
+        if (!ReadParameter(event, kSearchEnumeratorKey, enumerator) || !ReadParameter(event, kSearchIdsKey, ids))
             return ZTJob::SetResultCode(event, kCodeMissing);
         enumerator->GetMatchIds(*ids, false);
         ZTJob::SetResultCode(event, CancelRequested() ? kCodeStopped : kCodeDone);
     }
 
     static void IdQueryDone(C& self, ZTEvent& report) {
-        RemoveJobId(self.m_queryJobs, ZTJob::GetJobId(report));
-        const auto manager = ManagerOf(self);
+        RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
+        const auto manager = self.CurrentManager();
         if (auto model = ApplicableModel(self, report)) {
             std::shared_ptr<ZTMaterialEnumerator> enumerator;
             std::shared_ptr<IdVector> ids;
             if (manager) self.CloseCatalog(*manager);
-            if (!Read(report, kSearchEnumeratorKey, enumerator) || !Read(report, kSearchIdsKey, ids))
+            if (!ReadParameter(report, kSearchEnumeratorKey, enumerator) || !ReadParameter(report, kSearchIdsKey, ids))
                 return ZTJob::SetResultCode(report, kCodeMissing);
             self.m_findMap->clear();
             for (int32_t id : *ids) self.m_findMap->push_back(std::make_shared<SSearchFindNumberMap>(-1, id));
@@ -338,15 +264,13 @@ struct ZTMaterialSetController::Jobs {
             ZTAutoCriticalSection guard(shared->jobLock);
             in.manager = shared->manager.lock();
         }
-        return Read(event, kSearchEnumeratorKey, in.enumerator) &&
+        return ReadParameter(event, kSearchEnumeratorKey, in.enumerator) &&
                event.GetParameters().GetValue(kSearchModelKey.Get(), in.model) && in.manager;
     }
 
     // A batch of four: its first three go to a load job, the fourth stays.
     static void HandOverThree(const Shared& shared, const SRowInputs& in, Items& batch) {
-        Items first(batch.begin(), batch.begin() + kBatch);
-        batch.erase(batch.begin(), batch.begin() + kBatch);
-        StartLoad(shared, in.enumerator, in.model, std::move(first));
+        StartLoad(shared, in.enumerator, in.model, TakeBatch(batch));
     }
 
     static void StreamingBody(const Shared& shared, ZTEvent& event) {
@@ -380,11 +304,11 @@ struct ZTMaterialSetController::Jobs {
     }
 
     static void StreamingDone(C& self, ZTEvent& report) {
-        RemoveJobId(self.m_queryJobs, ZTJob::GetJobId(report));
-        const auto manager = ManagerOf(self);
+        RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
+        const auto manager = self.CurrentManager();
         auto model = ApplicableModel(self, report);
         std::shared_ptr<ZTMaterialEnumerator> enumerator;
-        if (model && Read(report, kSearchEnumeratorKey, enumerator)) {
+        if (model && ReadParameter(report, kSearchEnumeratorKey, enumerator)) {
             const SCounts counts = CountsOf(manager.get(), enumerator.get());
             // The next job takes its open before this one gives its own back, so the catalog stays open
             // from the first row of the search to the last.
@@ -392,7 +316,7 @@ struct ZTMaterialSetController::Jobs {
             if (manager) self.CloseCatalog(*manager);
             // Without rows, or when every load of the last rows ended before this completion ran, it
             // closes the search.
-            if (counts.returned == 0 || (counts.remaining == 0 && LoadJobsEmpty(self) && self.m_queryJobs.empty()))
+            if (counts.returned == 0 || (counts.remaining == 0 && self.LoadJobsEmpty() && self.m_listJobs.empty()))
                 CloseRunEmpty(self, *model, counts);
             return;
         }
@@ -400,17 +324,8 @@ struct ZTMaterialSetController::Jobs {
         self.CheckIdle();
     }
 
-    static bool LoadJobsEmpty(C& self) {
-        ZTAutoCriticalSection guard(self.m_shared->jobLock);
-        return self.m_shared->loadJobs.empty();
-    }
 
     // ---- find-loading job ----
-
-    static bool Skipped(SJobShared& shared, int32_t position) {
-        ZTAutoCriticalSection guard(shared.skipLock);
-        return std::find(shared.skipList.begin(), shared.skipList.end(), position) != shared.skipList.end();
-    }
 
     // The row of the entry read and made a model of, under the manager's lock; stop when the read-only
     // connection has been closed (by a suspend) meanwhile.
@@ -435,11 +350,11 @@ struct ZTMaterialSetController::Jobs {
         if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
         SRowInputs in;
         std::shared_ptr<FindParams> params;
-        if (!ReadRowInputs(shared, event, in) || !Read(event, kSearchFindParamsKey, params))
+        if (!ReadRowInputs(shared, event, in) || !ReadParameter(event, kSearchFindParamsKey, params))
             return ZTJob::SetResultCode(event, kCodeMissing);
         Items batch;
         for (const auto& param : *params) {
-            if (!param || !param->entry || Skipped(*shared, param->position)) continue;
+            if (!param || !param->entry || IsSkipped(*shared, param->position)) continue;
             bool stop = false;
             auto material = ReadRow(*in.manager, *param->entry, stop);
             if (stop) break;
@@ -457,14 +372,14 @@ struct ZTMaterialSetController::Jobs {
     }
 
     static void FindLoadingDone(C& self, ZTEvent& report) {
-        RemoveJobId(self.m_queryJobs, ZTJob::GetJobId(report));
-        const auto manager = ManagerOf(self);
+        RemoveJobId(self.m_listJobs, ZTJob::GetJobId(report));
+        const auto manager = self.CurrentManager();
         if (manager) self.CloseCatalog(*manager);
         if (self.m_restartPending != 0 || ZTJob::GetResultCode(report) != kCodeDone) return self.CheckIdle();
         auto model = ApplicableModel(self, report);
-        if (!model || !self.m_lastBlockOwed || !LoadJobsEmpty(self) || !self.m_queryJobs.empty()) return;
+        if (!model || !self.m_lastBlockOwed || !self.LoadJobsEmpty() || !self.m_listJobs.empty()) return;
         std::shared_ptr<ZTMaterialEnumerator> enumerator;
-        Read(report, kSearchEnumeratorKey, enumerator);
+        ReadParameter(report, kSearchEnumeratorKey, enumerator);
         CloseRunEmpty(self, *model, CountsOf(manager.get(), enumerator.get()));
     }
 
@@ -479,7 +394,7 @@ struct ZTMaterialSetController::Jobs {
     static void LoadBody(ZTEvent& event) {
         if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
         std::shared_ptr<Items> items;
-        if (!Read(event, kSearchResultItemsKey, items)) return ZTJob::SetResultCode(event, kCodeMissing);
+        if (!ReadParameter(event, kSearchResultItemsKey, items)) return ZTJob::SetResultCode(event, kCodeMissing);
         for (const auto& item : *items) {
             if (item && item->material) LoadData(*item->material);
             if (CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
@@ -504,22 +419,15 @@ struct ZTMaterialSetController::Jobs {
     }
 
     static void LoadDone(C& self, ZTEvent& report) {
-        bool loadsEmpty;
-        {
-            ZTAutoCriticalSection guard(self.m_shared->jobLock);
-            RemoveJobId(self.m_shared->loadJobs, ZTJob::GetJobId(report));
-            loadsEmpty = self.m_shared->loadJobs.empty();
-        }
+        const bool loadsEmpty = self.RemoveLoadJob(ZTJob::GetJobId(report));
         auto model = ApplicableModel(self, report);
         std::shared_ptr<Items> items;
-        if (!model || !Read(report, kSearchResultItemsKey, items)) return self.CheckIdle();
+        if (!model || !ReadParameter(report, kSearchResultItemsKey, items)) return self.CheckIdle();
         std::shared_ptr<ZTMaterialEnumerator> enumerator;
-        Read(report, kSearchEnumeratorKey, enumerator);
+        ReadParameter(report, kSearchEnumeratorKey, enumerator);
         const auto manager = model->GetManager();
         const SCounts counts = CountsOf(manager.get(), enumerator.get());
-        // A streaming job still reading will hand over more rows, or close the search itself.
-        const int32_t isLast = loadsEmpty && counts.remaining == 0 && self.m_queryJobs.empty() ? 1 : 0;
-        self.m_lastBlockOwed = !isLast && loadsEmpty && counts.remaining == 0 ? 1 : 0;
+        const int32_t isLast = self.IsLastBlock(loadsEmpty, counts.remaining);
         auto added = std::make_shared<Items>();
         ZTMaterialModelList release;
         for (const auto& item : *items) {
@@ -543,42 +451,9 @@ void ZTMaterialSetController::StartFindLoadingJob(const std::vector<int32_t>& po
 }
 
 void ZTMaterialSetController::StartSearch(int32_t arg) {
-    auto model = GetTypedModel();
-    if (!model) return;
-    const auto manager = model->GetManager();
-    if (!manager) return;
-    // While another party writes past the open's lock wait, or this thread writes, a search would read no
-    // rows and empty the list: start nothing, keep the entries, and run again at the write end.
-    OpenCatalog(*manager);
-    if (m_openCount == 0) {
-        m_restartPending = 1;
-        m_suspended = 1;
-        return;
-    }
-    m_suspended = 0;
-    m_lastBlockOwed = 0;
-    struct SCloseAtEnd {
-        ZTMaterialSetController& self;
-        ZTMaterialManager& manager;
-        ~SCloseAtEnd() { self.CloseCatalog(manager); }
-    } closeAtEnd{*this, *manager};
-    if (m_flags & kSearchMaterials) {
-        model->BeginUpdate();
-        m_findMap->clear();
-        {
-            ZTAutoCriticalSection guard(m_shared->skipLock);
-            m_shared->skipList.clear();
-        }
-        OnSearchStarted(arg);
-    }
-    if (!m_enumerator) m_enumerator = std::make_shared<ZTMaterialEnumerator>(manager);
-    m_enumerator->SetAttribute(*model->GetConditions());
-    if (m_flags & (kSearchAllTags | kSearchTagsInResult | kSearchAllSystemTags | kSearchSystemTagsInResult))
-        Jobs::StartTagList(*this);
-    if (m_flags & kSearchMaterials) {
-        if (m_flags & kSearchIdQuery) Jobs::StartIdQuery(*this);
-        else Jobs::StartStreaming(*this, m_enumerator);
-    }
+    RunSearch(
+        m_enumerator, *m_findMap, [this, arg] { OnSearchStarted(arg); }, [this] { Jobs::StartTagList(*this); },
+        [this] { Jobs::StartIdQuery(*this); }, [this] { Jobs::StartStreaming(*this, m_enumerator); });
 }
 
 void ZTMaterialSetController::PostLoadCheck(int32_t isLast, int32_t added) {
@@ -646,35 +521,23 @@ int32_t ZTMaterialSetController::LoadItemsNow(const std::vector<int32_t>& positi
     auto model = GetTypedModel();
     auto manager = model ? model->GetManager() : nullptr;
     if (positions.empty() || !model || !manager) return 0;
-    OpenCatalog(*manager);
-    int64_t counter = progress ? progress->GetPosition() : 0;
     auto added = std::make_shared<Items>();
     ZTMaterialModelList release;
-    size_t done = 0;
-    for (int32_t position : positions) {
-        if (progress) {
-            if (ProgressIsCancelled(progress)) break;
-            ProgressSetPosition(progress, counter);
-        }
-        if (position >= 0 && size_t(position) < m_findMap->size()) {
-            bool stop = false;
-            auto material = Jobs::ReadRow(*manager, *(*m_findMap)[size_t(position)], stop);
-            if (stop) break;
-            if (material) {
-                Jobs::LoadData(*material);
-                Jobs::AddItem(*model, std::make_shared<SSearchResultMaterialItem>(SSearchResultMaterialItem{material, position, 0}),
-                              *added, release);
-            }
-        }
-        ++counter;
-        ++done;
-    }
-    CloseCatalog(*manager);
-    ProgressSetPosition(progress, counter);
+    bool cancelled = false;
+    const size_t done = ReadRowsNow(*manager, positions, progress, *m_findMap, cancelled,
+                                    [&](SSearchFindNumberMap& entry, int32_t position, bool& stop) {
+                                        auto material = Jobs::ReadRow(*manager, entry, stop);
+                                        if (!material) return;
+                                        Jobs::LoadData(*material);
+                                        Jobs::AddItem(*model,
+                                                      std::make_shared<SSearchResultMaterialItem>(
+                                                          SSearchResultMaterialItem{material, position, 0}),
+                                                      *added, release);
+                                    });
     if (!release.empty()) manager->ReleaseModels(release);
     if (!added->empty()) {
         const SCounts counts = CountsOf(manager.get(), m_enumerator.get());
-        const int32_t isLast = Jobs::LoadJobsEmpty(*this) && counts.remaining == 0 ? 1 : 0;
+        const int32_t isLast = LoadJobsEmpty() && counts.remaining == 0 ? 1 : 0;
         OnResultsAdded(SSearchResultMaterialBlock{added, isLast, counts.returned, counts.remaining, counts.total});
     }
     return done == positions.size() ? 1 : 0;

@@ -1,7 +1,8 @@
 #pragma once
 // What the material and document set controllers' search jobs share: the cancel poll, the job launch with
-// its end handler reached through a weak reference, parameter reading, the pairing of the offered tags
-// with those under the tag conditions, and the nested read-only open of the catalog.
+// its end handler reached through a weak reference, parameter reading, the collection of the tag lists and
+// the pairing of the offered tags with those under the tag conditions, the enumerator's counts, and the
+// nested read-only open of the catalog.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTJob.h"
 #include "framework/app/ZTJobThread.h"
+#include "framework/foundation/ZTCriticalSection.h"
+#include "framework/foundation/ZTString.h"
+#include "framework/library/tags/ZTTagCloudItem.h"
 
 namespace Zantor::searchjobs {
 
@@ -25,6 +29,19 @@ constexpr int64_t kCodeMissing = 4;
 // Found rows reach the model in batches of this size.
 constexpr size_t kBatch = 3;
 constexpr int32_t kStepsPerCancelPoll = 100;
+
+// A full batch (one over kBatch): its first kBatch items, taken out to go to a load job; the last stays.
+template <class Items>
+Items TakeBatch(Items& batch) {
+    Items first(batch.begin(), batch.begin() + kBatch);
+    batch.erase(batch.begin(), batch.begin() + kBatch);
+    return first;
+}
+// The tag lists a tag job is asked for, of the same values on both sides.
+constexpr uint32_t kFlagTags = 0x2;
+constexpr uint32_t kFlagTagsInConditions = 0x4;
+constexpr uint32_t kFlagSystemTags = 0x8;
+constexpr uint32_t kFlagSystemTagsInConditions = 0x10;
 
 // True once a cancel request reached the running job, also when the job thread has already taken it.
 inline bool CancelRequested() { return ZTJob::IsCancelRequested() || ZTJob::IsCancelSeen(); }
@@ -124,6 +141,61 @@ bool PairTags(std::vector<std::shared_ptr<Tag>>& all, std::vector<std::shared_pt
         out.push_back(std::make_shared<Item>(Item{tag, state}));
     }
     return true;
+}
+
+// The tag job's work once its inputs are read: the lists flags ask for are collected (those under the
+// conditions only where the conditions filter), the offered ones paired with them and put into event under
+// tagsKey and systemTagsKey. sortSystemTags reorders the offered system tags before their pairing. The
+// result code tells how it ended.
+template <class TagItem, class SystemTagItem, class Enumerator, class SortSystemTags>
+void CollectAndPairTags(ZTEvent& event, Enumerator& enumerator, uint32_t flags, bool filters,
+                        bool sortSystemTagsByTitle, SortSystemTags sortSystemTags, const ZTIdentifier& tagsKey,
+                        const ZTIdentifier& systemTagsKey) {
+    std::unique_ptr<ZTTagItemList> tags, tagsInConditions;
+    std::unique_ptr<ZTSystemTagItemList> systemTags, systemTagsInConditions;
+    if (flags & kFlagTags) tags = std::make_unique<ZTTagItemList>();
+    if ((flags & kFlagTagsInConditions) && filters) tagsInConditions = std::make_unique<ZTTagItemList>();
+    if (flags & kFlagSystemTags) systemTags = std::make_unique<ZTSystemTagItemList>();
+    if ((flags & kFlagSystemTagsInConditions) && filters) systemTagsInConditions = std::make_unique<ZTSystemTagItemList>();
+    if (!tags && !tagsInConditions && !systemTags && !systemTagsInConditions)
+        return ZTJob::SetResultCode(event, kCodeMissing);
+    const int32_t collected =
+        enumerator.CollectTags(tags.get(), tagsInConditions.get(), systemTags.get(), systemTagsInConditions.get(),
+                               false, [] { return !CancelRequested(); }, true, sortSystemTagsByTitle);
+    if ((collected != 1 && collected != 2) || CancelRequested()) return ZTJob::SetResultCode(event, kCodeStopped);
+    int32_t steps = 0;
+    if (tags) {
+        auto items = std::make_shared<std::vector<std::shared_ptr<TagItem>>>();
+        if (!PairTags<TagItem>(*tags, tagsInConditions.get(), *items, steps,
+                               [](const ZTTagCloudItem& a, const ZTTagCloudItem& b) {
+                                   return ZTString::IsEqual(a.GetName(), b.GetName());
+                               }))
+            return ZTJob::SetResultCode(event, kCodeStopped);
+        if (!items->empty()) event.GetParameters().SetValue(tagsKey.Get(), items);
+    }
+    if (systemTags) {
+        sortSystemTags(*systemTags);
+        auto items = std::make_shared<std::vector<std::shared_ptr<SystemTagItem>>>();
+        if (!PairTags<SystemTagItem>(*systemTags, systemTagsInConditions.get(), *items, steps,
+                                     [](const ZTSystemTagCloudItem& a, const ZTSystemTagCloudItem& b) {
+                                         return ZTString::IsEqual(a.GetName(), b.GetName(), kStringFoldCase);
+                                     }))
+            return ZTJob::SetResultCode(event, kCodeStopped);
+        if (!items->empty()) event.GetParameters().SetValue(systemTagsKey.Get(), items);
+    }
+    ZTJob::SetResultCode(event, CancelRequested() ? kCodeStopped : kCodeDone);
+}
+
+// The enumerator's counts, read under the manager's lock: a row-reading body may be stepping the enumerator
+// meanwhile. read fills counts from the enumerator.
+template <class Counts, class Manager, class Enumerator, class Read>
+Counts CountsUnderLock(Manager* manager, Enumerator* enumerator, Read read) {
+    Counts counts;
+    if (!enumerator) return counts;
+    std::unique_ptr<ZTAutoCriticalSection> guard;
+    if (manager) guard = std::make_unique<ZTAutoCriticalSection>(manager->GetConnections().GetLock());
+    read(*enumerator, counts);
+    return counts;
 }
 
 } // namespace Zantor::searchjobs

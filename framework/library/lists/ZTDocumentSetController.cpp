@@ -12,6 +12,7 @@
 #include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/SearchJobSupport.h"
 #include "framework/library/lists/SetDeletionSupport.h"
+#include "framework/library/lists/ZTSetSearchControllerImpl.h"
 #include "framework/library/material/CatalogCloudUpdateList.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/document/ZTDocumentEnumerator.h"
@@ -74,41 +75,22 @@ ZTIdentifier ZTDocumentSetController::kDocSetParamTagItems;
 ZTIdentifier ZTDocumentSetController::kDocSetParamSystemTagItems;
 ZTIdentifier ZTDocumentSetController::kDocSetParamResultItems;
 
-ZTDocumentSetController::ZTDocumentSetController()
-    : m_shared(std::make_shared<SJobShared>()), m_findMap(std::make_shared<FindMap>()) {
-    m_idleConnection = GetEventSender().ConnectKind([this](ZTEvent& event) { return OnControllerIdle(event); },
-                                                    kDocumentSetControllerIdleEvent.Get());
-}
+template class ZTSetSearchControllerT<ZTDocumentSetController, ZTDocumentSetModel, ZTDocumentManager,
+                                     searchjobs::SNoSharedExtra>;
 
-ZTDocumentSetController::~ZTDocumentSetController() {
-    // Completions find the controller gone; the jobs are stopped and the read-only open given back, so
-    // that a page closed during a search leaves neither running.
-    for (uint64_t id : m_tagJobs) searchjobs::RequestCancelQuietly(id);
-    for (uint64_t id : m_listJobs) searchjobs::RequestCancelQuietly(id);
-    {
-        ZTAutoCriticalSection guard(m_shared->preloadLock);
-        for (uint64_t id : m_shared->preloadJobs) searchjobs::RequestCancelQuietly(id);
-    }
-    if (m_openCount > 0)
-        if (auto manager = m_openManager.lock()) {
-            m_openCount = 0;
-            ZTAutoCriticalSection guard(manager->GetConnections().GetLock());
-            manager->CloseReadOnly();
-        }
-    m_connections.DisconnectAll();
-}
+static_assert(ZTDocumentSetController::kSearchFlagList == 0x1 && ZTDocumentSetController::kSearchFlagIdList == 0x100 &&
+              (ZTDocumentSetController::kSearchFlagTags | ZTDocumentSetController::kSearchFlagTagsInConditions |
+               ZTDocumentSetController::kSearchFlagSystemTags |
+               ZTDocumentSetController::kSearchFlagSystemTagsInConditions) == 0x1E);
+
+ZTDocumentSetController::ZTDocumentSetController()
+    : Base(kDocumentSetControllerIdleEvent), m_findMap(std::make_shared<FindMap>()) {}
+
+ZTDocumentSetController::~ZTDocumentSetController() { StopForDestruction(); }
 
 void ZTDocumentSetController::OnModelChanged() {
-    m_connections.DisconnectAll();
-    // A write begin of the model before would otherwise block the opens until an end that never comes.
-    m_writer.End();
-    m_shared->controller = std::static_pointer_cast<ZTDocumentSetController>(GetSelf());
-    if (auto model = GetTypedModel())
-        for (ZTIdentifier* kind : {&ZTDocumentSetModel::ResultsRemovedEvent, &ZTDocumentSetModel::BeginWriteEvent,
-                                   &ZTDocumentSetModel::EndWriteEvent})
-            m_connections.Add(
-                model->GetEventSender().ConnectKind([this](ZTEvent& event) { return OnModelEvent(event); }, kind->Get()));
-    ZTControllerT<ZTDocumentSetModel>::OnModelChanged();
+    RebindModel({&ZTDocumentSetModel::ResultsRemovedEvent, &ZTDocumentSetModel::BeginWriteEvent,
+                 &ZTDocumentSetModel::EndWriteEvent});
 }
 
 // ---- hooks ----
@@ -128,117 +110,22 @@ void ZTDocumentSetController::Restart(uint32_t flags) {
     if (m_restartPending == 0) StartSearch();
 }
 
-void ZTDocumentSetController::SkipItems(const std::vector<int32_t>& positions) {
-    ZTAutoCriticalSection guard(m_shared->skipLock);
-    m_shared->skippedIndices.insert(m_shared->skippedIndices.end(), positions.begin(), positions.end());
-}
-
-size_t ZTDocumentSetController::GetRunningJobCount() {
-    ZTAutoCriticalSection guard(m_shared->preloadLock);
-    return m_tagJobs.size() + m_listJobs.size() + m_shared->preloadJobs.size();
-}
-
-bool ZTDocumentSetController::AllJobListsEmpty() { return GetRunningJobCount() == 0; }
-
-void ZTDocumentSetController::CancelJobs(int32_t hold) {
-    if (!AllJobListsEmpty()) {
-        m_restartPending = 1;
-        m_suspended = hold;
-    }
-    for (uint64_t id : m_tagJobs) searchjobs::RequestCancelQuietly(id);
-    for (uint64_t id : m_listJobs) searchjobs::RequestCancelQuietly(id);
-    ZTAutoCriticalSection guard(m_shared->preloadLock);
-    for (uint64_t id : m_shared->preloadJobs) searchjobs::RequestCancelQuietly(id);
-}
-
-void ZTDocumentSetController::SuspendAndClose(int32_t hold) {
-    CancelJobs(hold);
-    if (m_openCount <= 0) return;
-    m_openCount = 0;
-    auto manager = m_openManager.lock();
-    m_openManager.reset();
-    if (!manager) return;
-    // Under the manager's lock: a body inside a read finishes it first, and its next read finds the
-    // catalog closed.
-    ZTAutoCriticalSection guard(manager->GetConnections().GetLock());
-    manager->CloseReadOnly();
-}
-
-void ZTDocumentSetController::OpenCatalog(ZTDocumentManager& manager) {
-    if (searchjobs::OpenNested(manager, m_openCount, m_writer))
-        if (auto model = GetTypedModel()) m_openManager = model->GetManager();
-}
-
-void ZTDocumentSetController::CloseCatalog(ZTDocumentManager& manager) {
-    if (m_openCount <= 0) return;
-    if (--m_openCount > 0) return;
-    m_openManager.reset();
-    ZTAutoCriticalSection guard(manager.GetConnections().GetLock());
-    manager.CloseReadOnly();
-}
-
-void ZTDocumentSetController::CheckIdle() {
-    if (m_suspended == 0 && AllJobListsEmpty()) {
-        ZTEvent idle(kDocumentSetControllerIdleEvent.Get());
-        SendEvent(idle);
-    }
-}
-
-uint32_t ZTDocumentSetController::OnControllerIdle(ZTEvent& event) {
-    if (event.GetKind() != kDocumentSetControllerIdleEvent.Get()) return 0;
-    if (m_restartPending == 1) {
-        m_restartPending = 0;
-        StartSearch();
-    }
-    return 1;
-}
-
 uint32_t ZTDocumentSetController::OnModelEvent(ZTEvent& event) {
     const uint32_t kind = event.GetKind();
     if (kind == ZTDocumentSetModel::ResultsRemovedEvent.Get()) {
         OnEntriesRemoved(event);
     } else if (kind == ZTDocumentSetModel::BeginWriteEvent.Get()) {
-        m_writer.Begin();
-        SuspendAndClose(1);
+        WriteBegan();
     } else if (kind == ZTDocumentSetModel::EndWriteEvent.Get()) {
-        m_writer.End();
-        if (m_suspended == 1) {
-            m_suspended = 0;
-            if (AllJobListsEmpty()) {
-                ZTEvent idle(kDocumentSetControllerIdleEvent.Get());
-                SendEvent(idle);
-            }
-        }
+        WriteEnded();
     }
     return 0;
 }
 
 void ZTDocumentSetController::OnEntriesRemoved(ZTEvent& event) {
-    uint32_t deleted = 0;
-    if (!event.GetParameters().GetUIntValue(ZTDocumentSetModel::DeletedParameter.Get(), deleted) || !deleted) return;
-    if (!(m_flags & kSearchFlagIdList)) {
-        RecountTags();
-        return;
-    }
-    uint32_t empty = 0;
-    event.GetParameters().GetUIntValue(ZTDocumentSetModel::ListEmptyParameter.Get(), empty);
-    if (empty) {
-        m_findMap->clear();
-    } else {
-        std::shared_ptr<std::vector<int32_t>> serials;
-        if (!event.GetParameters().GetValue(ZTDocumentSetModel::SerialsParameter.Get(), serials) || !serials) return;
-        for (int32_t serial : *serials) {
-            const auto at = std::find_if(m_findMap->begin(), m_findMap->end(),
-                                         [&](const auto& entry) { return entry && entry->serial == serial; });
-            if (at != m_findMap->end()) m_findMap->erase(at);
-        }
-    }
-    {
-        ZTAutoCriticalSection guard(m_shared->skipLock);
-        m_shared->skippedIndices.clear();
-    }
-    RecountTags();
-    OnResultCountKnown(int32_t(m_findMap->size()));
+    RemoveFromFindMap<std::vector<int32_t>>(
+        event, ZTDocumentSetModel::DeletedParameter, ZTDocumentSetModel::ListEmptyParameter,
+        ZTDocumentSetModel::SerialsParameter, *m_findMap, &SSearchFindNumberMap::serial, [this] { RecountTags(); });
 }
 
 // ---- names and per-document queries ----
@@ -347,23 +234,19 @@ void ZTDocumentSetController::DeleteDocuments(const std::vector<int32_t>& serial
 }
 
 int32_t ZTDocumentSetController::HasSupportedCatalog(int32_t serial) {
-    auto document = DocumentOf(serial);
-    return document ? document->IsVersionSupported() : 0;
+    return AskEntry(DocumentOf(serial), &ZTDocumentModel::IsVersionSupported);
 }
 
 int32_t ZTDocumentSetController::TestCatalogFlagsA(int32_t serial) {
-    auto document = DocumentOf(serial);
-    return document ? document->IsUploadable() : 0;
+    return AskEntry(DocumentOf(serial), &ZTDocumentModel::IsUploadable);
 }
 
 int32_t ZTDocumentSetController::TestCatalogFlagsB(int32_t serial) {
-    auto document = DocumentOf(serial);
-    return document ? document->IsReuploadable() : 0;
+    return AskEntry(DocumentOf(serial), &ZTDocumentModel::IsReuploadable);
 }
 
 int32_t ZTDocumentSetController::QueryDocumentFlag(int32_t serial) {
-    auto document = DocumentOf(serial);
-    return document ? document->GetListFlag() : 0;
+    return AskEntry(DocumentOf(serial), &ZTDocumentModel::GetListFlag);
 }
 
 } // namespace Zantor

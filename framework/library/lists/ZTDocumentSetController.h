@@ -11,16 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
 #include "framework/app/ZTIdentifier.h"
-#include "framework/foundation/ZTCriticalSection.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/library/document/ZTDocumentSetModel.h"
-#include "framework/library/lists/SearchJobSupport.h"
+#include "framework/library/lists/ZTSetSearchController.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
-#include "framework/ui/view/ZTController.h"
-#include "framework/ui/view/ZTSignalConnectionList.h"
 
 namespace Zantor {
 
@@ -63,7 +58,9 @@ struct SSearchResultDocumentBlock {
     int32_t total = 0;
 };
 
-class ZTDocumentSetController : public ZTControllerT<ZTDocumentSetModel> {
+class ZTDocumentSetController
+    : public ZTSetSearchControllerT<ZTDocumentSetController, ZTDocumentSetModel, ZTDocumentManager,
+                                    searchjobs::SNoSharedExtra> {
 public:
     // One result position of an id-list search.
     struct SSearchFindNumberMap {
@@ -128,64 +125,30 @@ public:
     void Restart(uint32_t flags);
     void StartSearch();
     void RequestItems(const std::vector<int32_t>& positions);
-    void SkipItems(const std::vector<int32_t>& positions);
     void SetOwnerCallback(const OwnerCallback& callback) { m_ownerCallback = callback; }
     void RecountTags();
     // Loads id-list positions on the calling (UI) thread; 0 when the progress was cancelled.
     int32_t LoadItemsNow(const std::vector<int32_t>& positions, const std::shared_ptr<ZTProgress>& progress);
-    void CancelJobs(int32_t hold);
-    void SuspendAndClose(int32_t hold);
-    // Nested read-only opens on behalf of the jobs.
-    void OpenCatalog(ZTDocumentManager& manager);
-    void CloseCatalog(ZTDocumentManager& manager);
 
     // State, for owners and tests.
-    uint32_t GetFlags() const noexcept { return m_flags; }
-    int32_t IsRestartPending() const noexcept { return m_restartPending; }
-    int32_t IsSuspended() const noexcept { return m_suspended; }
-    int32_t GetOpenCount() const noexcept { return m_openCount; }
-    size_t GetRunningJobCount();
     const std::shared_ptr<FindMap>& GetFindMap() const noexcept { return m_findMap; }
     const std::shared_ptr<ZTDocumentEnumerator>& GetEnumerator() const noexcept { return m_enumerator; }
 
 private:
+    using Base = ZTSetSearchControllerT<ZTDocumentSetController, ZTDocumentSetModel, ZTDocumentManager,
+                                        searchjobs::SNoSharedExtra>;
+    friend Base;
     struct Jobs;
     friend struct Jobs;
-    // What job bodies share with the controller; completions reach the controller through a weak reference,
-    // so that it is never destroyed on a job thread.
-    struct SJobShared {
-        std::weak_ptr<ZTDocumentSetController> controller;
-        // Guards the preload list.
-        ZTCriticalSection preloadLock;
-        std::vector<uint64_t> preloadJobs;
-        ZTCriticalSection skipLock;
-        std::vector<int32_t> skippedIndices;
-    };
 
-    uint32_t OnControllerIdle(ZTEvent& event);
+    void SearchAgain() { StartSearch(); }
     uint32_t OnModelEvent(ZTEvent& event);
     void OnEntriesRemoved(ZTEvent& event);
-    bool AllJobListsEmpty();
-    void CheckIdle();
     std::shared_ptr<ZTDocumentModel> DocumentOf(int32_t serial);
 
-    ZTSignalConnectionList m_connections;
-    std::shared_ptr<SJobShared> m_shared;
-    std::vector<uint64_t> m_tagJobs;
-    std::vector<uint64_t> m_listJobs;
-    int32_t m_restartPending = 0;
-    int32_t m_suspended = 0;
-    // The last load of a request ended while its row-reading job was still listed: that job's end
-    // delivers the last block.
-    int32_t m_lastBlockOwed = 0;
-    int32_t m_openCount = 0;
-    searchjobs::WriterThread m_writer;
-    std::weak_ptr<ZTDocumentManager> m_openManager;
     std::shared_ptr<ZTDocumentEnumerator> m_enumerator;
-    uint32_t m_flags = 0;
     std::shared_ptr<FindMap> m_findMap;
     OwnerCallback m_ownerCallback;
-    boost::signals2::scoped_connection m_idleConnection;
 };
 
 } // namespace Zantor

@@ -13,16 +13,11 @@
 #include <string>
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
 #include "framework/app/ZTIdentifier.h"
-#include "framework/foundation/ZTCriticalSection.h"
 #include "framework/foundation/ZTString.h"
-#include "framework/library/lists/SearchJobSupport.h"
 #include "framework/library/lists/ZTMaterialSetModel.h"
+#include "framework/library/lists/ZTSetSearchController.h"
 #include "framework/library/tags/ZTTagCloudItem.h"
-#include "framework/ui/view/ZTController.h"
-#include "framework/ui/view/ZTSignalConnectionList.h"
 
 namespace Zantor {
 
@@ -65,7 +60,20 @@ struct SSearchResultMaterialBlock {
     int32_t total = 0;
 };
 
-class ZTMaterialSetController : public ZTControllerT<ZTMaterialSetModel> {
+namespace materialsetcontroller {
+
+// The job bodies reach the model and its manager through the shared part, never through the controller.
+struct SJobModelRefs {
+    std::weak_ptr<ZTMaterialSetModel> model;
+    std::weak_ptr<ZTMaterialManager> manager;
+    void Bind(const std::shared_ptr<ZTMaterialSetModel>& to);
+};
+
+} // namespace materialsetcontroller
+
+class ZTMaterialSetController
+    : public ZTSetSearchControllerT<ZTMaterialSetController, ZTMaterialSetModel, ZTMaterialManager,
+                                    materialsetcontroller::SJobModelRefs> {
 public:
     // One result row of an id-query search.
     struct SSearchFindNumberMap {
@@ -141,23 +149,12 @@ public:
     void Restart(const void* checkTarget, int32_t startArg, uint32_t flags);
     void StartSearch(int32_t arg);
     void RequestItems(const std::vector<int32_t>& positions);
-    void SkipItems(const std::vector<int32_t>& positions);
     void SetOwnerCallback(const OwnerCallback& callback);
     void RecountTags();
     // Loads find-map rows on the calling (UI) thread; 1 when every position was processed.
     int32_t LoadItemsNow(const std::vector<int32_t>& positions, const std::shared_ptr<ZTProgress>& progress);
-    void CancelJobs(int32_t suspend);
-    void SuspendAndClose(int32_t suspend);
-    // Nested read-only opens on behalf of the jobs.
-    void OpenCatalog(ZTMaterialManager& manager);
-    void CloseCatalog(ZTMaterialManager& manager);
 
     // State, for owners and tests.
-    uint32_t GetFlags() const noexcept { return m_flags; }
-    int32_t IsRestartPending() const noexcept { return m_restartPending; }
-    int32_t IsSuspended() const noexcept { return m_suspended; }
-    int32_t GetOpenCount() const noexcept { return m_openCount; }
-    size_t GetRunningJobCount();
     const std::shared_ptr<FindMap>& GetFindMap() const noexcept { return m_findMap; }
     std::vector<int32_t> GetSkipList();
     const std::shared_ptr<ZTMaterialEnumerator>& GetEnumerator() const noexcept { return m_enumerator; }
@@ -168,51 +165,26 @@ public:
                                   const std::shared_ptr<ZTSystemTagCloudItem>& b);
 
 private:
+    using Base = ZTSetSearchControllerT<ZTMaterialSetController, ZTMaterialSetModel, ZTMaterialManager,
+                                        materialsetcontroller::SJobModelRefs>;
+    friend Base;
     struct Jobs;
     friend struct Jobs;
-    // What job bodies share with the controller. Bodies reach the controller only through it, so that a
-    // controller is never destroyed on a job thread; completions reach it through a weak reference.
-    struct SJobShared {
-        std::weak_ptr<ZTMaterialSetController> controller;
-        // Guards the load list and the model reference.
-        ZTCriticalSection jobLock;
-        std::vector<uint64_t> loadJobs;
-        std::weak_ptr<ZTMaterialSetModel> model;
-        std::weak_ptr<ZTMaterialManager> manager;
-        ZTCriticalSection skipLock;
-        std::vector<int32_t> skipList;
-    };
 
+    void SearchAgain() { StartSearch(0); }
     void StartTagListJob();
     void StartFindLoadingJob(const std::vector<int32_t>& positions);
-    uint32_t OnIdleEvent(ZTEvent& event);
     uint32_t OnModelEvent(ZTEvent& event);
     void OnEntriesRemoved(ZTEvent& event);
-    bool AllJobListsEmpty();
-    void CheckIdle();
     void PostLoadCheck(int32_t isLast, int32_t added);
     std::shared_ptr<ZTMaterialModel> MaterialOf(int32_t id);
 
-    ZTSignalConnectionList m_connections;
-    std::shared_ptr<SJobShared> m_shared;
-    std::vector<uint64_t> m_tagJobs;
-    std::vector<uint64_t> m_queryJobs;
-    int32_t m_restartPending = 0;
-    int32_t m_suspended = 0;
-    // The last load of a request ended while its row-reading job was still listed: that job's end
-    // delivers the last block.
-    int32_t m_lastBlockOwed = 0;
-    int32_t m_openCount = 0;
-    searchjobs::WriterThread m_writer;
-    std::weak_ptr<ZTMaterialManager> m_openManager;
     const void* m_checkTarget = nullptr;
     int32_t m_checkedUntil = 0;
     int32_t m_newSinceCheck = 0;
     std::shared_ptr<ZTMaterialEnumerator> m_enumerator;
-    uint32_t m_flags = 0;
     std::shared_ptr<FindMap> m_findMap;
     OwnerCallback m_ownerCallback;
-    boost::signals2::scoped_connection m_idleConnection;
 };
 
 } // namespace Zantor
