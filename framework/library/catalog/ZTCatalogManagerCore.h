@@ -38,6 +38,14 @@ struct SCatalogManagerSide {
 // Texts equal, a null one counting as empty.
 bool SameCatalogText(const std::shared_ptr<ZTString>& a, const std::shared_ptr<ZTString>& b);
 
+// What a model's getter gives through its out-parameter.
+template <class Model>
+ZTString CatalogModelText(Model& model, void (Model::*get)(ZTString&)) {
+    ZTString text;
+    (model.*get)(text);
+    return text;
+}
+
 // Two models of one catalog entry: the same folder, catalog and entry uuids and content ids. Ids is the
 // side's identity record; uuid and contentId name its entry fields.
 template <class Ids>

@@ -81,17 +81,9 @@ void PathForms(ZTString& plain, ZTString& colons, const ZTString& path) {
 
 } // namespace
 
-ZTString SDocumentModelTraits::Path(ZTDocumentModel& model) {
-    ZTString path;
-    model.GetPath(path);
-    return path;
-}
+ZTString SDocumentModelTraits::Path(ZTDocumentModel& model) { return CatalogModelText(model, &ZTDocumentModel::GetPath); }
 
-ZTString SDocumentModelTraits::Uuid(ZTDocumentModel& model) {
-    ZTString uuid;
-    model.GetDocumentUuid(uuid);
-    return uuid;
-}
+ZTString SDocumentModelTraits::Uuid(ZTDocumentModel& model) { return CatalogModelText(model, &ZTDocumentModel::GetDocumentUuid); }
 
 bool SDocumentModelTraits::IsSame(ZTDocumentModel& a, ZTDocumentModel& b) {
     const SDocumentIdentity x = a.GetIdentity(), y = b.GetIdentity();

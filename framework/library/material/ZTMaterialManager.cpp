@@ -44,17 +44,9 @@ const SCatalogManagerSide kMaterialSide = {"ReadDBProcessLock",       "ReadFolde
 
 } // namespace
 
-ZTString SMaterialModelTraits::Path(ZTMaterialModel& model) {
-    ZTString path;
-    model.GetPath(path);
-    return path;
-}
+ZTString SMaterialModelTraits::Path(ZTMaterialModel& model) { return CatalogModelText(model, &ZTMaterialModel::GetPath); }
 
-ZTString SMaterialModelTraits::Uuid(ZTMaterialModel& model) {
-    ZTString uuid;
-    model.GetMaterialUuid(uuid);
-    return uuid;
-}
+ZTString SMaterialModelTraits::Uuid(ZTMaterialModel& model) { return CatalogModelText(model, &ZTMaterialModel::GetMaterialUuid); }
 
 bool SMaterialModelTraits::IsSame(ZTMaterialModel& a, ZTMaterialModel& b) {
     const SMaterialCatalogIds x = a.GetCatalogIds(), y = b.GetCatalogIds();
