@@ -49,10 +49,6 @@ bool RemakeCandidate(const SCatalogInfo& info, ZTString& out) {
 
 // ---- The manager's trees ----
 
-bool ZTDocumentManager::UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update) {
-    return m_folderTags ? m_folderTags->UpdateFolderTags(create, update) : false;
-}
-
 void ZTDocumentManager::SetFolderTagTrees(const ZTFolderTagTrees& trees) {
     m_folderTagTrees = trees;
     ZTFolderTagDBTrees stored;

@@ -4,6 +4,7 @@
 #include "framework/db/ZTDBConditional.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/CatalogRowValues.h"
 #include "framework/library/catalog/ZTCatalogDateTime.h"
 #include "framework/library/catalog/ZTSearchText.h"
 #include "framework/library/document/ZTCatalogDocumentDBItem.h"
@@ -39,8 +40,15 @@ const ZTString kFreeWord("FreeWord");
 
 constexpr int32_t kEqual = 0;
 
-// An absent text is written as NULL, and its key term reads IS NULL.
-ZTDBVariant TextOrNull(const std::shared_ptr<ZTString>& text) { return text ? ZTDBVariant(text) : ZTDBVariant(); }
+const SCatalogEntryColumns<SDocumentIdentity> kDocumentEntry = {
+    kDocumentUuid,
+    kDocumentContentId,
+    kDocumentUserId,
+    &SDocumentIdentity::documentUuid,
+    &SDocumentIdentity::documentContentId,
+    &SDocumentIdentity::documentUserId};
+
+ZTDBVariant TextOrNull(const std::shared_ptr<ZTString>& text) { return CatalogTextOrNull(text); }
 
 std::shared_ptr<ZTString> ColonForm(const ZTString& path) {
     auto out = std::make_shared<ZTString>();
@@ -62,7 +70,7 @@ void FindOrAppend(ZTDBTable& table, ZTDBTableRow& row) {
     if (!added) throw ZTException(101, "", 0, "");
 }
 
-bool Delivered(const ZTDBTableRow& row, const ZTString& column) { return row.GetReadResult(column) == 1; }
+bool Delivered(const ZTDBTableRow& row, const ZTString& column) { return CatalogColumnDelivered(row, column); }
 
 } // namespace
 
@@ -81,10 +89,7 @@ void ZTDocumentModifierDB::SetKeyTerms(const ZTDocumentModifier& record) {
     m_table.AddCondition(ZTDBConditional(kPath, kEqual, ZTDBVariant(ColonForm(path))));
     if (!IsEmpty(documentPath)) m_table.AddCondition(ZTDBConditional(kDocumentPath, kEqual, ZTDBVariant(ColonForm(documentPath))));
     m_table.AddCondition(ZTDBConditional(kPathType, kEqual, ZTDBVariant(int32_t(0))));
-    m_table.AddCondition(ZTDBConditional(kCatalogUuid, kEqual, TextOrNull(ids.catalogUuid)));
-    m_table.AddCondition(ZTDBConditional(kCatalogContentId, kEqual, ZTDBVariant(ids.catalogContentId)));
-    m_table.AddCondition(ZTDBConditional(kDocumentUuid, kEqual, TextOrNull(ids.documentUuid)));
-    m_table.AddCondition(ZTDBConditional(kDocumentContentId, kEqual, ZTDBVariant(ids.documentContentId)));
+    AddCatalogIdentityTerms(m_table, kDocumentEntry, ids);
 }
 
 void ZTDocumentModifierDB::WriteRow(ZTDBTableRow& row, ZTDocumentModifier& record,
@@ -106,13 +111,7 @@ void ZTDocumentModifierDB::WriteRow(ZTDBTableRow& row, ZTDocumentModifier& recor
     const SDocumentIdentity& ids = record.Identity();
     put(kDocumentName, ZTDBVariant(name));
     put(kNatDocumentName, ZTDBVariant(natural));
-    put(kCatalogUuid, TextOrNull(ids.catalogUuid));
-    put(kCatalogContentId, ZTDBVariant(ids.catalogContentId));
-    put(kCatalogUserId, ZTDBVariant(ids.catalogUserId));
-    put(kDocumentUuid, TextOrNull(ids.documentUuid));
-    put(kDocumentContentId, ZTDBVariant(ids.documentContentId));
-    put(kDocumentUserId, ZTDBVariant(ids.documentUserId));
-    put(kParentUuid, TextOrNull(ids.parentUuid));
+    PutCatalogIdentity(put, kDocumentEntry, ids);
     put(kCreateTime, ZTDBVariant(createText));
     put(kUpdateTime, ZTDBVariant(updateText));
     put(kPathType, ZTDBVariant(int32_t(0)));
@@ -299,46 +298,19 @@ void ZTCatalogDocumentMetaDBItemDB::WriteRow(ZTDBTableRow& row, int32_t elementI
                                              const ZTCatalogDocumentDBItem& item,
                                              const std::vector<ZTString>* selection) {
     auto put = [&](const ZTString& column, const ZTDBVariant& value) { SetSelectedValue(row, selection, column, value); };
-    using Item = ZTCatalogDocumentDBItem;
-    std::shared_ptr<ZTString> useTools;
-    if (item.UseTools()) {
-        useTools = std::make_shared<ZTString>();
-        JoinWithTabs(*useTools, *item.UseTools());
-    }
-    const uint32_t flags = item.GetFlags();
-    auto bit = [flags](uint32_t mask) { return ZTDBVariant(int32_t((flags & mask) != 0)); };
-    auto truth = [](int32_t v) { return ZTDBVariant(int32_t(v != 0)); };
-    put(kModifierID, ZTDBVariant(elementId));
-    put(ZTString("CreateTool"), TextOrNull(item.CreateTool()));
-    put(ZTString("Kind"), TextOrNull(item.Kind()));
-    put(ZTString("Lead"), TextOrNull(item.Lead()));
-    put(ZTString("UseTool"), TextOrNull(useTools));
-    put(ZTString("RegistDate"), TextOrNull(item.RegistDate()));
-    put(ZTString("UpdateDate"), TextOrNull(item.UpdateDate()));
-    put(ZTString("ReadOnly"), bit(Item::kFlagReadOnly));
-    put(ZTString("Growth"), bit(Item::kFlagGrowth));
-    put(ZTString("Uploadable"), bit(Item::kFlagUploadable));
-    put(ZTString("Antisocial"), bit(Item::kFlagAntisocial));
-    put(ZTString("Ideology"), bit(Item::kFlagIdeology));
-    put(ZTString("Sexual"), bit(Item::kFlagSexual));
-    put(ZTString("Violence"), bit(Item::kFlagViolence));
-    put(ZTString("Gildo"), ZTDBVariant(item.GetGildo()));
-    put(ZTString("Gold"), ZTDBVariant(item.GetGold()));
-    put(ZTString("Alias"), ZTDBVariant(item.GetAlias()));
-    put(ZTString("Uploaded"), truth(item.GetUploaded()));
-    put(ZTString("Downloaded"), truth(item.GetDownloaded()));
-    put(ZTString("Created"), truth(item.GetCreated()));
-    put(ZTString("InCatalog"), ZTDBVariant(item.GetInCatalog()));
-    put(ZTString("DownloadNotYet"), truth(item.GetDownloadNotYet()));
-    put(ZTString("Updated"), truth(item.GetUpdated()));
-    put(ZTString("Editing"), truth(item.GetEditing()));
-    put(ZTString("CloudSyncError"), ZTDBVariant(item.GetCloudSyncError()));
-    put(ZTString("CloudSync"), truth(item.GetCloudSync()));
-    put(ZTString("Favorite"), truth(item.GetFavorite()));
-    put(ZTString("ExportFanzine"), truth(item.GetExportFanzine()));
-    put(ZTString("ExportKindle"), truth(item.GetExportKindle()));
-    put(ZTString("ExportEpub"), truth(item.GetExportEpub()));
-    put(ZTString("ExportNetPrint"), truth(item.GetExportNetPrint()));
+    const auto dates = [&] {
+        put(ZTString("RegistDate"), TextOrNull(item.RegistDate()));
+        put(ZTString("UpdateDate"), TextOrNull(item.UpdateDate()));
+    };
+    const auto tail = [&] {
+        put(ZTString("CloudSync"), CatalogTruth(item.GetCloudSync()));
+        put(ZTString("Favorite"), CatalogTruth(item.GetFavorite()));
+        put(ZTString("ExportFanzine"), CatalogTruth(item.GetExportFanzine()));
+        put(ZTString("ExportKindle"), CatalogTruth(item.GetExportKindle()));
+        put(ZTString("ExportEpub"), CatalogTruth(item.GetExportEpub()));
+        put(ZTString("ExportNetPrint"), CatalogTruth(item.GetExportNetPrint()));
+    };
+    PutCatalogMetaValues(put, elementId, item, "Kind", item.Kind(), "Alias", ZTDBVariant(item.GetAlias()), dates, tail);
     row.WriteValues();
     row.ClearRequests();
 }

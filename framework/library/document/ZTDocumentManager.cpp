@@ -45,36 +45,15 @@ ZTIdentifier ZTDocumentManager::DragAndDropDataKind;
 
 namespace {
 
-const char kCatalogLockName[] = "ReadDBProcessLockD";
-const char kFolderTagLockName[] = "ReadFolderDBProcessLockD";
-
-ZTString DocumentFolderTagPath() {
-    ZTString path;
-    try {
-        GetDocumentFolderTagPath(path);
-    } catch (...) {
-        path.Clear();
-    }
-    return path;
-}
-
-std::shared_ptr<ZTInterProcessLock> MakeCatalogLock() {
-    try {
-        return std::make_shared<ZTInterProcessLock>(ZTString(kCatalogLockName));
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-const ZTString& CheckedCatalogPath(const ZTString& path) {
-    if (IsRootPath(path)) throw ZTException(2, "", 0, "");
-    return path;
-}
-
-bool SameText(const std::shared_ptr<ZTString>& a, const std::shared_ptr<ZTString>& b) {
-    const std::u16string_view x = a ? a->GetView() : std::u16string_view(), y = b ? b->GetView() : std::u16string_view();
-    return x == y;
-}
+const SCatalogManagerSide kDocumentSide = {"ReadDBProcessLockD",
+                                           "ReadFolderDBProcessLockD",
+                                           &ZTDocumentManager::BeginWriteEvent,
+                                           &ZTDocumentManager::EndWriteEvent,
+                                           &ZTDocumentManager::DragAndDropDataKind,
+                                           "DocumentDragAndDropData",
+                                           &ZTDocumentManager::PathParameter,
+                                           &ZTDocumentManager::DocumentUuidParameter,
+                                           &ZTDocumentManager::ChangeMaskParameter};
 
 std::shared_ptr<ZTString> CopyOf(const ZTSharedText& text) {
     return text ? std::make_shared<ZTString>(*text) : nullptr;
@@ -102,118 +81,49 @@ void PathForms(ZTString& plain, ZTString& colons, const ZTString& path) {
 
 } // namespace
 
-ZTString SDocumentModelTraits::Path(ZTDocumentModel& model) {
-    ZTString path;
-    model.GetPath(path);
-    return path;
-}
+ZTString SDocumentModelTraits::Path(ZTDocumentModel& model) { return CatalogModelText(model, &ZTDocumentModel::GetPath); }
 
-ZTString SDocumentModelTraits::Uuid(ZTDocumentModel& model) {
-    ZTString uuid;
-    model.GetDocumentUuid(uuid);
-    return uuid;
-}
+ZTString SDocumentModelTraits::Uuid(ZTDocumentModel& model) { return CatalogModelText(model, &ZTDocumentModel::GetDocumentUuid); }
 
 bool SDocumentModelTraits::IsSame(ZTDocumentModel& a, ZTDocumentModel& b) {
     const SDocumentIdentity x = a.GetIdentity(), y = b.GetIdentity();
-    return IsSamePath(Path(a), Path(b)) && SameText(x.catalogUuid, y.catalogUuid) &&
-           SameText(x.documentUuid, y.documentUuid) && x.catalogContentId == y.catalogContentId &&
-           x.documentContentId == y.documentContentId;
+    return IsSameCatalogEntry(Path(a), Path(b), x, y, &SDocumentIdentity::documentUuid,
+                              &SDocumentIdentity::documentContentId);
 }
 
 ZTDocumentManager::ZTDocumentManager(const ZTString& catalogPath, const ZTString& folderTagPath,
                                      const ZTString& rootFolder)
-    : m_connections(CheckedCatalogPath(catalogPath)),
-      m_catalogPath(catalogPath),
-      m_folderTagPath(folderTagPath),
-      m_rootFolder(rootFolder) {
-    m_connections.SetWriteNotices([this] { SendPlain(BeginWriteEvent.Get()); },
-                                  [this] { SendPlain(EndWriteEvent.Get()); });
-}
+    : ZTCatalogManagerCore(kDocumentSide, catalogPath, folderTagPath), m_rootFolder(rootFolder) {}
 
-ZTDocumentManager::ZTDocumentManager()
-    : ZTDocumentManager(DocumentFolderTagPath(), MakeFolderTagLock(ZTString(kFolderTagLockName))) {}
+ZTDocumentManager::ZTDocumentManager() : ZTCatalogManagerCore(kDocumentSide, &GetDocumentFolderTagPath) {}
 
 ZTDocumentManager::ZTDocumentManager(const ZTString& folderTagPath, std::unique_ptr<ZTInterProcessLock> folderTagLock)
-    : m_connections(ZTString()),
-      m_folderTagPath(folderTagPath),
-      m_folderTags(std::make_unique<ZTFolderTagStore>(folderTagPath, std::move(folderTagLock))) {}
+    : ZTCatalogManagerCore(kDocumentSide, folderTagPath, std::move(folderTagLock)) {}
 
 ZTDocumentManager::~ZTDocumentManager() { m_cache.Clear(); }
 
-void ZTDocumentManager::Initialize() {
-    m_connections.SetProcessLock(MakeCatalogLock());
-    m_folderTags = std::make_unique<ZTFolderTagStore>(m_folderTagPath, MakeFolderTagLock(ZTString(kFolderTagLockName)));
-    if (!PathExists(m_catalogPath)) {
-        if (OpenWritable()) CloseWritable();
-    }
-    try {
-        const uint32_t kind = DragAndDropDataKind.Get();
-        if (!IsRegisteredFormDataFormat(kind)) RegisterFormDataFormat(kind, ZTString("DocumentDragAndDropData"));
-    } catch (...) {
-        // Without the data-kind registry (no shell) documents are not dragged; the catalog still works.
-    }
-}
-
-int32_t ZTDocumentManager::OpenReadOnly() { return m_connections.OpenReadOnly(); }
-int32_t ZTDocumentManager::OpenWritable() { return m_connections.OpenWritable(false); }
-void ZTDocumentManager::CloseReadOnly() { m_connections.CloseReadOnly(); }
-int32_t ZTDocumentManager::CloseWritable() { return m_connections.CloseWritable(); }
-int32_t ZTDocumentManager::IsReadOnlyOpen() { return m_connections.IsReadOnlyOpen(); }
-int32_t ZTDocumentManager::IsWritableOpen() { return m_connections.IsWritableOpen(); }
-ZTDB& ZTDocumentManager::GetOpenConnection() { return m_connections.GetOpenConnection(); }
-ZTDB& ZTDocumentManager::GetWritableConnection() { return m_connections.GetWritableConnection(); }
-
-int32_t ZTDocumentManager::LoadFolderTags(ZTFolderTagDBTrees& forest) {
-    return m_folderTags ? m_folderTags->LoadFolderTags(forest) : 0;
-}
-
-void ZTDocumentManager::SaveFolderTags(const ZTFolderTagDBTrees& forest) {
-    if (m_folderTags) m_folderTags->SaveFolderTags(forest);
-}
-
 // ---- Events ----
-
-boost::signals2::connection ZTDocumentManager::ConnectEvent(uint32_t kind, const ZTEventSlot& handler) {
-    return m_sender.ConnectKind(handler, kind);
-}
-
-void ZTDocumentManager::SendPlain(uint32_t kind) {
-    ZTEvent event(kind);
-    m_sender.Send(event);
-}
 
 void ZTDocumentManager::NotifyCatalogChanged() { SendPlain(CatalogChangedEvent.Get()); }
 void ZTDocumentManager::NotifyFolderTagsChanged() { SendPlain(FolderTagsChangedEvent.Get()); }
 void ZTDocumentManager::NotifyFolderTagsEdited() { SendPlain(FolderTagsEditedEvent.Get()); }
 
 void ZTDocumentManager::NotifyFolderTagRowDeleted(int32_t row) {
-    ZTEvent event(FolderTagRowDeletedEvent.Get());
-    event.GetParameters().SetIntValue(FolderTagRowParameter.Get(), row);
-    m_sender.Send(event);
+    SendIntEvent(FolderTagRowDeletedEvent.Get(), FolderTagRowParameter.Get(), row);
 }
 
 void ZTDocumentManager::PostDocumentChanged(const std::shared_ptr<ZTDocumentModel>& model) {
-    if (!model || !PathExists(SDocumentModelTraits::Path(*model))) return;
-    m_sender.PostEvent(ZTEvent(DocumentChangedEvent.Get()));
-}
-
-void ZTDocumentManager::FillStatus(ZTEvent& event, ZTDocumentModel& model, uint32_t mask) {
-    event.GetParameters().SetStringValue(PathParameter.Get(), SDocumentModelTraits::Path(model));
-    event.GetParameters().SetStringValue(DocumentUuidParameter.Get(), SDocumentModelTraits::Uuid(model));
-    event.GetParameters().SetUnsignedValue(ChangeMaskParameter.Get(), mask);
+    if (model) PostWhileFolderExists(DocumentChangedEvent.Get(), SDocumentModelTraits::Path(*model));
 }
 
 void ZTDocumentManager::NotifyStatusChanged(ZTDocumentModel& model, uint32_t mask) {
-    ZTEvent event(DocumentStatusChangedEvent.Get());
-    FillStatus(event, model, mask);
-    m_sender.Send(event);
+    SendModelChange(DocumentStatusChangedEvent.Get(), SDocumentModelTraits::Path(model),
+                    SDocumentModelTraits::Uuid(model), mask, false);
 }
 
 void ZTDocumentManager::PostStatusChanged(ZTDocumentModel& model, uint32_t mask) {
-    ZTEvent event(DocumentStatusChangedEvent.Get());
-    FillStatus(event, model, mask);
-    m_sender.PostEvent(event);
+    SendModelChange(DocumentStatusChangedEvent.Get(), SDocumentModelTraits::Path(model),
+                    SDocumentModelTraits::Uuid(model), mask, true);
 }
 
 void ZTDocumentManager::SendDocumentsRemoved(const std::shared_ptr<std::vector<int32_t>>& serials) {

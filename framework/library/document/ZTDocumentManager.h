@@ -13,7 +13,7 @@
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTString.h"
-#include "framework/library/catalog/ZTCatalogConnections.h"
+#include "framework/library/catalog/ZTCatalogManagerCore.h"
 #include "framework/library/catalog/ZTModelRegistry.h"
 #include "framework/library/tags/FolderTagTree.h"
 #include "framework/library/tags/FolderTagTreeBuilders.h"
@@ -37,7 +37,7 @@ struct SDocumentModelTraits {
     static bool IsSame(ZTDocumentModel& a, ZTDocumentModel& b);
 };
 
-class ZTDocumentManager {
+class ZTDocumentManager : public ZTCatalogManagerCore {
 public:
     using SDocumentModelManage = SModelManage<ZTDocumentModel>;
     using ModelCache = ZTModelRegistry<ZTDocumentModel, SDocumentModelTraits>;
@@ -82,38 +82,11 @@ public:
     ZTDocumentManager(const ZTDocumentManager&) = delete;
     ZTDocumentManager& operator=(const ZTDocumentManager&) = delete;
 
-    // The two locks, the catalog file when missing, the drag data kind's name.
-    void Initialize();
-
-    // Connections; every open that answered 1 is closed once.
-    int32_t OpenReadOnly();
-    int32_t OpenWritable();
-    void CloseReadOnly();
-    // 1 unless the last close failed to commit the unit of work.
-    int32_t CloseWritable();
-    int32_t IsReadOnlyOpen();
-    int32_t IsWritableOpen();
-    ZTDB& GetOpenConnection();
-    ZTDB& GetWritableConnection();
-    ZTCatalogConnections& GetConnections() noexcept { return m_connections; }
-
-    void GetCatalogPath(ZTString& out) const { out = m_catalogPath; }
-    void GetFolderTagPath(ZTString& out) const { out = m_folderTagPath; }
     void GetRootFolder(ZTString& out) const { out = m_rootFolder; }
 
-    // The folder-tag store and the loaded trees.
-    int32_t LoadFolderTags(ZTFolderTagDBTrees& forest);
-    void SaveFolderTags(const ZTFolderTagDBTrees& forest);
-    // Reads, changes and writes back the store under one hold of its lock's exclusive side.
-    bool UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update);
-    // The loaded trees are used on the thread that owns them (the one that made the manager, normally the
-    // UI thread); other threads sync through the stored form kept from the last replacement, and their
-    // replacements are posted to that thread.
+    // The loaded trees, on the thread that owns them; replacements from other threads are posted to it.
     ZTFolderTagTrees& GetFolderTagTrees() noexcept { return m_folderTagTrees; }
     void SetFolderTagTrees(const ZTFolderTagTrees& trees);
-    bool IsFolderTagTreeThread() const { return m_treeOwner.IsOwnerThread(); }
-    void TakeFolderTagTreeOwnership() { m_treeOwner.TakeOwnership(); }
-    ZTFolderTagDBTrees GetFolderTagStoredForm() const { return m_treeOwner.GetStoredForm(); }
     // Lookups in the loaded trees (the paths of Zantor::FindFolderTagNode).
     std::shared_ptr<SFolderTagTreeItem> FindFolderTagByPath(const ZTString& path);
     std::shared_ptr<SFolderTagTreeItem> FindFolderTagOrRoot(const ZTString& path);
@@ -133,12 +106,8 @@ public:
     int32_t RemakeFolderTags(const std::shared_ptr<ZTDocumentManager>& self,
                              const std::shared_ptr<ZTStringList>& skipTypes,
                              const std::shared_ptr<ZTProgress>& progress);
-    void GetEditingFolderTagPath(ZTString& out) const { out = m_editingFolderTagPath; }
-    void SetEditingFolderTagPath(const ZTString& path) { m_editingFolderTagPath = path; }
 
     // Events.
-    boost::signals2::connection ConnectEvent(uint32_t kind, const ZTEventSlot& handler);
-    ZTEventSender& GetEventSender() noexcept { return m_sender; }
     void NotifyCatalogChanged();
     void NotifyFolderTagsChanged();
     void NotifyFolderTagsEdited();
@@ -244,8 +213,6 @@ public:
     std::vector<std::shared_ptr<SDocumentModelManage>> GetModelManages() { return m_cache.GetBuckets(); }
 
 private:
-    void SendPlain(uint32_t kind);
-    void FillStatus(ZTEvent& event, ZTDocumentModel& model, uint32_t mask);
     // Under the connection lock, with a modifier of the model: the optional own open (made before the lock
     // is taken), the document's DocumentModifier row, then write, then the modifier handed back. A throw
     // rolls an own unit back and reaches the caller. False when the own open failed.
@@ -281,16 +248,9 @@ private:
     // an own open failed or did not commit.
     bool WriteStatusRows(ZTDocumentModel& model, bool openItself);
 
-    ZTCatalogConnections m_connections;
-    ZTString m_catalogPath;
-    ZTString m_folderTagPath;
     ZTString m_rootFolder;
-    std::unique_ptr<ZTFolderTagStore> m_folderTags;
     ModelCache m_cache;
     ZTFolderTagTrees m_folderTagTrees;
-    ZTFolderTagTreeOwner m_treeOwner;
-    ZTString m_editingFolderTagPath;
-    ZTEventSender m_sender;
 };
 
 // "RefreshDocumentMessage" to every window of the family's processes; 0 when that failed.

@@ -4,6 +4,7 @@
 #include "framework/db/ZTDBConditional.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/CatalogRowValues.h"
 #include "framework/library/catalog/ZTCatalogDateTime.h"
 #include "framework/library/catalog/ZTSearchText.h"
 #include "framework/library/material/CatalogColumnCheck.h"
@@ -38,9 +39,15 @@ const ZTString kFreeWord("FreeWord");
 
 constexpr int32_t kEqual = 0;
 
-// An absent text is a null value: its term reads IS NULL, so a record without it finds its own row.
-ZTDBVariant TextOrNull(const std::shared_ptr<ZTString>& text) { return text ? ZTDBVariant(text) : ZTDBVariant(); }
+const SCatalogEntryColumns<SMaterialCatalogIds> kMaterialEntry = {
+    kMaterialUuid,
+    kMaterialContentId,
+    kMaterialUserId,
+    &SMaterialCatalogIds::materialUuid,
+    &SMaterialCatalogIds::materialContentId,
+    &SMaterialCatalogIds::materialUserId};
 
+ZTDBVariant TextOrNull(const std::shared_ptr<ZTString>& text) { return CatalogTextOrNull(text); }
 
 void FindOrAppend(ZTDBTable& table, ZTDBTableRow& row) {
     const bool found = table.FindFirstRow(row);
@@ -60,7 +67,7 @@ ZTDBTable& BindTable(ZTDB& db, std::unique_ptr<ZTDBTable>& table, const ZTString
     return *table;
 }
 
-bool Delivered(const ZTDBTableRow& row, const ZTString& column) { return row.GetReadResult(column) == 1; }
+bool Delivered(const ZTDBTableRow& row, const ZTString& column) { return CatalogColumnDelivered(row, column); }
 
 } // namespace
 
@@ -95,10 +102,7 @@ void ZTMaterialModifierDB::SetIdentityTerms(const ZTMaterialModifier& record) {
     m_table->ClearConditions();
     m_table->AddCondition(ZTDBConditional(kPath, kEqual, TextOrNull(path)));
     m_table->AddCondition(ZTDBConditional(kPathType, kEqual, ZTDBVariant(record.GetPathType())));
-    m_table->AddCondition(ZTDBConditional(kCatalogUuid, kEqual, TextOrNull(ids.catalogUuid)));
-    m_table->AddCondition(ZTDBConditional(kCatalogContentId, kEqual, ZTDBVariant(ids.catalogContentId)));
-    m_table->AddCondition(ZTDBConditional(kMaterialUuid, kEqual, TextOrNull(ids.materialUuid)));
-    m_table->AddCondition(ZTDBConditional(kMaterialContentId, kEqual, ZTDBVariant(ids.materialContentId)));
+    AddCatalogIdentityTerms(*m_table, kMaterialEntry, ids);
 }
 
 void ZTMaterialModifierDB::WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& record,
@@ -123,13 +127,7 @@ void ZTMaterialModifierDB::WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& r
         FormatCompactDateTime(*updateText, update);
         put(kMaterialName, ZTDBVariant(name));
         put(kNatMaterialName, ZTDBVariant(natural));
-        put(kCatalogUuid, TextOrNull(ids.catalogUuid));
-        put(kCatalogContentId, ZTDBVariant(ids.catalogContentId));
-        put(kCatalogUserId, ZTDBVariant(ids.catalogUserId));
-        put(kMaterialUuid, TextOrNull(ids.materialUuid));
-        put(kMaterialContentId, ZTDBVariant(ids.materialContentId));
-        put(kMaterialUserId, ZTDBVariant(ids.materialUserId));
-        put(kParentUuid, TextOrNull(ids.parentUuid));
+        PutCatalogIdentity(put, kMaterialEntry, ids);
         put(kCreateTime, ZTDBVariant(createText));
         put(kUpdateTime, ZTDBVariant(updateText));
         put(kPathType, ZTDBVariant(record.GetPathType()));
@@ -357,41 +355,11 @@ void ZTCatalogMetaDBItemDB::WriteColumns(ZTDB& db, int64_t rowId, int32_t modifi
 void ZTCatalogMetaDBItemDB::WriteValues(ZTDBTableRow& row, int32_t modifierId, const ZTCatalogMaterialDBItem& item,
                                         const std::vector<ZTString>* selection) {
     auto put = [&](const ZTString& column, const ZTDBVariant& value) { SetSelectedValue(row, selection, column, value); };
-
-    std::shared_ptr<ZTString> useTools;
-    if (item.UseTools()) {
-        useTools = std::make_shared<ZTString>();
-        JoinWithTabs(*useTools, *item.UseTools());
-    }
-    const uint32_t flags = item.GetFlags();
-    auto bit = [flags](uint32_t mask) { return ZTDBVariant(int32_t((flags & mask) != 0)); };
-    auto truth = [](int32_t v) { return ZTDBVariant(int32_t(v != 0)); };
-    put(kModifierID, ZTDBVariant(modifierId));
-    put(ZTString("CreateTool"), TextOrNull(item.CreateTool()));
-    put(ZTString("MaterialKind"), TextOrNull(item.MaterialKind()));
-    put(ZTString("Lead"), TextOrNull(item.Lead()));
-    put(ZTString("UseTool"), TextOrNull(useTools));
-    put(ZTString("ReadOnly"), bit(ZTCatalogMaterialDBItem::kFlagReadOnly));
-    put(ZTString("Growth"), bit(ZTCatalogMaterialDBItem::kFlagGrowth));
-    put(ZTString("Uploadable"), bit(ZTCatalogMaterialDBItem::kFlagUploadable));
-    put(ZTString("Antisocial"), bit(ZTCatalogMaterialDBItem::kFlagAntisocial));
-    put(ZTString("Ideology"), bit(ZTCatalogMaterialDBItem::kFlagIdeology));
-    put(ZTString("Sexual"), bit(ZTCatalogMaterialDBItem::kFlagSexual));
-    put(ZTString("Violence"), bit(ZTCatalogMaterialDBItem::kFlagViolence));
-    put(ZTString("Gildo"), ZTDBVariant(item.GetGildo()));
-    put(ZTString("Gold"), ZTDBVariant(item.GetGold()));
-    put(ZTString("MaterialAlias"), ZTDBVariant(item.GetMaterialAlias()));
-    put(ZTString("Uploaded"), truth(item.GetUploaded()));
-    put(ZTString("Downloaded"), truth(item.GetDownloaded()));
-    put(ZTString("Created"), truth(item.GetCreated()));
-    put(ZTString("InCatalog"), ZTDBVariant(item.GetInCatalog()));
-    put(ZTString("DownloadNotYet"), truth(item.GetDownloadNotYet()));
-    put(ZTString("Updated"), truth(item.GetUpdated()));
-    put(ZTString("Editing"), truth(item.GetEditing()));
-    put(ZTString("CloudSyncError"), ZTDBVariant(item.GetCloudSyncError()));
+    PutCatalogMetaValues(
+        put, modifierId, item, "MaterialKind", item.MaterialKind(), "MaterialAlias",
+        ZTDBVariant(item.GetMaterialAlias()), [] {}, [] {});
     Done(row.WriteValues());
     row.ClearRequests();
-
 }
 
 void ZTCatalogMetaDBItemDB::DeleteRows(ZTDB& db, int32_t modifierId) {

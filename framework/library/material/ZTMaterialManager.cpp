@@ -37,111 +37,38 @@ ZTIdentifier StorageLocationsParameter;
 
 namespace {
 
-const char kCatalogLockName[] = "ReadDBProcessLock";
-const char kFolderTagLockName[] = "ReadFolderDBProcessLock";
-
-ZTString MaterialFolderTagPath() {
-    ZTString path;
-    try {
-        GetMaterialFolderTagPath(path);
-    } catch (...) {
-        path.Clear();
-    }
-    return path;
-}
-
-std::shared_ptr<ZTInterProcessLock> MakeCatalogLock(const char* name) {
-    try {
-        return std::make_shared<ZTInterProcessLock>(ZTString(name));
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-const ZTString& CheckedCatalogPath(const ZTString& path) {
-    if (IsRootPath(path)) throw ZTException(2, "", 0, "");
-    return path;
-}
-
-bool SameText(const std::shared_ptr<ZTString>& a, const std::shared_ptr<ZTString>& b) {
-    const std::u16string_view x = a ? a->GetView() : std::u16string_view(), y = b ? b->GetView() : std::u16string_view();
-    return x == y;
-}
+const SCatalogManagerSide kMaterialSide = {"ReadDBProcessLock",       "ReadFolderDBProcessLock", &CatalogWriteBeginEvent,
+                                           &CatalogWriteEndEvent,     &MaterialDragAndDropDataKind,
+                                           "MaterialDragAndDropData", &MaterialPathParameter,
+                                           &MaterialUuidParameter,    &ChangeMaskParameter};
 
 } // namespace
 
-ZTString SMaterialModelTraits::Path(ZTMaterialModel& model) {
-    ZTString path;
-    model.GetPath(path);
-    return path;
-}
+ZTString SMaterialModelTraits::Path(ZTMaterialModel& model) { return CatalogModelText(model, &ZTMaterialModel::GetPath); }
 
-ZTString SMaterialModelTraits::Uuid(ZTMaterialModel& model) {
-    ZTString uuid;
-    model.GetMaterialUuid(uuid);
-    return uuid;
-}
+ZTString SMaterialModelTraits::Uuid(ZTMaterialModel& model) { return CatalogModelText(model, &ZTMaterialModel::GetMaterialUuid); }
 
 bool SMaterialModelTraits::IsSame(ZTMaterialModel& a, ZTMaterialModel& b) {
     const SMaterialCatalogIds x = a.GetCatalogIds(), y = b.GetCatalogIds();
-    return IsSamePath(Path(a), Path(b)) && SameText(x.catalogUuid, y.catalogUuid) &&
-           SameText(x.materialUuid, y.materialUuid) && x.catalogContentId == y.catalogContentId &&
-           x.materialContentId == y.materialContentId;
+    return IsSameCatalogEntry(Path(a), Path(b), x, y, &SMaterialCatalogIds::materialUuid,
+                              &SMaterialCatalogIds::materialContentId);
 }
 
 ZTMaterialManager::ZTMaterialManager(int32_t metadataFlag, const ZTString& catalogPath, const ZTString& folderTagPath,
                                      const ZTString& commonMaterialFolder, const ZTString& userMaterialFolder)
-    : m_metadataFlag(metadataFlag),
-      m_connections(CheckedCatalogPath(catalogPath)),
-      m_catalogPath(catalogPath),
-      m_folderTagPath(folderTagPath),
+    : ZTCatalogManagerCore(kMaterialSide, catalogPath, folderTagPath),
+      m_metadataFlag(metadataFlag),
       m_commonMaterialFolder(commonMaterialFolder),
-      m_userMaterialFolder(userMaterialFolder) {
-    m_connections.SetWriteNotices([this] { SendPlain(CatalogWriteBeginEvent.Get()); },
-                                  [this] { SendPlain(CatalogWriteEndEvent.Get()); });
-}
+      m_userMaterialFolder(userMaterialFolder) {}
 
-ZTMaterialManager::ZTMaterialManager()
-    : ZTMaterialManager(MaterialFolderTagPath(), MakeFolderTagLock(ZTString(kFolderTagLockName))) {}
+ZTMaterialManager::ZTMaterialManager() : ZTCatalogManagerCore(kMaterialSide, &GetMaterialFolderTagPath) {}
 
 ZTMaterialManager::ZTMaterialManager(const ZTString& folderTagPath, std::unique_ptr<ZTInterProcessLock> folderTagLock)
-    : m_connections(ZTString()),
-      m_folderTagPath(folderTagPath),
-      m_folderTags(std::make_unique<ZTFolderTagStore>(folderTagPath, std::move(folderTagLock))) {}
+    : ZTCatalogManagerCore(kMaterialSide, folderTagPath, std::move(folderTagLock)) {}
 
 ZTMaterialManager::~ZTMaterialManager() { m_registry.Clear(); }
 
-void ZTMaterialManager::Initialize() {
-    m_connections.SetProcessLock(MakeCatalogLock(kCatalogLockName));
-    m_folderTags = std::make_unique<ZTFolderTagStore>(m_folderTagPath, MakeFolderTagLock(ZTString(kFolderTagLockName)));
-    if (!PathExists(m_catalogPath)) {
-        if (OpenWritable()) CloseWritable();
-    }
-    try {
-        const uint32_t kind = MaterialDragAndDropDataKind.Get();
-        if (!IsRegisteredFormDataFormat(kind)) RegisterFormDataFormat(kind, ZTString("MaterialDragAndDropData"));
-    } catch (...) {
-        // Without the data-kind registry (no shell) materials are not dragged; the catalog still works.
-    }
-}
-
-int32_t ZTMaterialManager::OpenReadOnly() { return m_connections.OpenReadOnly(); }
-int32_t ZTMaterialManager::OpenWritable() { return m_connections.OpenWritable(false); }
 int32_t ZTMaterialManager::OpenWritableSilently() { return m_connections.OpenWritable(true); }
-void ZTMaterialManager::CloseReadOnly() { m_connections.CloseReadOnly(); }
-int32_t ZTMaterialManager::CloseWritable() { return m_connections.CloseWritable(); }
-int32_t ZTMaterialManager::IsReadOnlyOpen() { return m_connections.IsReadOnlyOpen(); }
-int32_t ZTMaterialManager::IsWritableOpen() { return m_connections.IsWritableOpen(); }
-ZTDB& ZTMaterialManager::GetOpenConnection() { return m_connections.GetOpenConnection(); }
-ZTDB& ZTMaterialManager::GetWritableConnection() { return m_connections.GetWritableConnection(); }
-
-int32_t ZTMaterialManager::LoadFolderTags(ZTFolderTagDBTrees& forest) {
-    return m_folderTags ? m_folderTags->LoadFolderTags(forest) : 0;
-}
-
-void ZTMaterialManager::SaveFolderTags(const ZTFolderTagDBTrees& forest) {
-    if (m_folderTags) m_folderTags->SaveFolderTags(forest);
-}
 
 ZTFolderTagTrees ZTMaterialManager::GetFolderTagTree() {
     std::lock_guard<std::mutex> guard(m_treeLock);
@@ -158,19 +85,6 @@ void ZTMaterialManager::SetFolderTagTree(const ZTFolderTagTrees& roots) {
     m_treeOwner.SetStoredForm(std::move(stored));
 }
 
-bool ZTMaterialManager::UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update) {
-    return m_folderTags ? m_folderTags->UpdateFolderTags(create, update) : false;
-}
-
-boost::signals2::connection ZTMaterialManager::ConnectEvent(uint32_t kind, const ZTEventSlot& handler) {
-    return m_sender.ConnectKind(handler, kind);
-}
-
-void ZTMaterialManager::SendPlain(uint32_t kind) {
-    ZTEvent event(kind);
-    m_sender.Send(event);
-}
-
 void ZTMaterialManager::SendMaterialsReloadEvent() { SendPlain(MaterialsReloadEvent.Get()); }
 void ZTMaterialManager::SendMaterialSetResetEvent() { SendPlain(MaterialSetResetEvent.Get()); }
 void ZTMaterialManager::SendFolderTagsRebuiltEvent() { SendPlain(FolderTagsRebuiltEvent.Get()); }
@@ -182,32 +96,21 @@ void ZTMaterialManager::SendMaterialAddedEvent(const std::shared_ptr<ZTMaterialM
 }
 
 void ZTMaterialManager::PostMaterialAddedEvent(const std::shared_ptr<ZTMaterialModel>& model) {
-    if (!model || !PathExists(SMaterialModelTraits::Path(*model))) return;
-    m_sender.PostEvent(ZTEvent(MaterialAddedEvent.Get()));
+    if (model) PostWhileFolderExists(MaterialAddedEvent.Get(), SMaterialModelTraits::Path(*model));
 }
 
 void ZTMaterialManager::SendFolderTagContentsRemovedEvent(int32_t value) {
-    ZTEvent event(FolderTagContentsRemovedEvent.Get());
-    event.GetParameters().SetIntValue(RemovedFolderTagParameter.Get(), value);
-    m_sender.Send(event);
-}
-
-void ZTMaterialManager::FillChanged(ZTEvent& event, ZTMaterialModel& model, uint32_t mask) {
-    event.GetParameters().SetStringValue(MaterialPathParameter.Get(), SMaterialModelTraits::Path(model));
-    event.GetParameters().SetStringValue(MaterialUuidParameter.Get(), SMaterialModelTraits::Uuid(model));
-    event.GetParameters().SetUnsignedValue(ChangeMaskParameter.Get(), mask);
+    SendIntEvent(FolderTagContentsRemovedEvent.Get(), RemovedFolderTagParameter.Get(), value);
 }
 
 void ZTMaterialManager::SendMaterialChangedEvent(ZTMaterialModel& model, uint32_t mask) {
-    ZTEvent event(MaterialChangedEvent.Get());
-    FillChanged(event, model, mask);
-    m_sender.Send(event);
+    SendModelChange(MaterialChangedEvent.Get(), SMaterialModelTraits::Path(model), SMaterialModelTraits::Uuid(model),
+                    mask, false);
 }
 
 void ZTMaterialManager::PostMaterialChangedEvent(ZTMaterialModel& model, uint32_t mask) {
-    ZTEvent event(MaterialChangedEvent.Get());
-    FillChanged(event, model, mask);
-    m_sender.PostEvent(event);
+    SendModelChange(MaterialChangedEvent.Get(), SMaterialModelTraits::Path(model), SMaterialModelTraits::Uuid(model),
+                    mask, true);
 }
 
 void ZTMaterialManager::AddModelToRegistry(const std::shared_ptr<ZTMaterialModel>& model) { m_registry.Add(model); }

@@ -13,7 +13,7 @@
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTString.h"
-#include "framework/library/catalog/ZTCatalogConnections.h"
+#include "framework/library/catalog/ZTCatalogManagerCore.h"
 #include "framework/library/catalog/ZTModelRegistry.h"
 #include "framework/library/tags/FolderTagTree.h"
 #include "framework/library/tags/FolderTagTreeBuilders.h"
@@ -62,7 +62,7 @@ using SMaterialModelManage = SModelManage<ZTMaterialModel>;
 using ZTMaterialModelRegistry = ZTModelRegistry<ZTMaterialModel, SMaterialModelTraits>;
 using ZTMaterialBucketLock = ZTHeldBucketLock<ZTMaterialModel>;
 
-class ZTMaterialManager {
+class ZTMaterialManager : public ZTCatalogManagerCore {
 public:
     // ZTException 2 for a catalog path at a drive or share root. Touches no file.
     ZTMaterialManager(int32_t metadataFlag, const ZTString& catalogPath, const ZTString& folderTagPath,
@@ -74,50 +74,25 @@ public:
     ZTMaterialManager(const ZTMaterialManager&) = delete;
     ZTMaterialManager& operator=(const ZTMaterialManager&) = delete;
 
-    // The two locks, the catalog file when missing, the material drag data kind's name.
-    void Initialize();
-
-    // Connections; every open that answered 1 is closed once.
-    int32_t OpenReadOnly();
-    int32_t OpenWritable();
+    // A writable open that sends no write notice.
     int32_t OpenWritableSilently();
-    void CloseReadOnly();
-    // 1 unless the last close failed to commit; callers may ignore it.
-    int32_t CloseWritable();
-    int32_t IsReadOnlyOpen();
-    int32_t IsWritableOpen();
-    ZTDB& GetOpenConnection();
-    ZTDB& GetWritableConnection();
-    ZTCatalogConnections& GetConnections() noexcept { return m_connections; }
 
-    void GetCatalogPath(ZTString& out) const { out = m_catalogPath; }
-    void GetFolderTagPath(ZTString& out) const { out = m_folderTagPath; }
+    using ZTCatalogManagerCore::GetFolderTagPath;
     void GetCommonMaterialFolder(ZTString& out) const { out = m_commonMaterialFolder; }
     void GetUserMaterialFolder(ZTString& out) const { out = m_userMaterialFolder; }
     int32_t GetMetadataFlag() const noexcept { return m_metadataFlag; }
     void GetLastFolderTagPath(ZTString& out) const { out = m_lastFolderTagPath; }
     void SetLastFolderTagPath(const ZTString& path) { m_lastFolderTagPath = path; }
 
-    // The folder-tag store.
-    int32_t LoadFolderTags(ZTFolderTagDBTrees& forest);
-    void SaveFolderTags(const ZTFolderTagDBTrees& forest);
-    // Reads, changes and writes back the store under one hold of its lock's exclusive side.
-    bool UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update);
-    // The in-memory folder-tag tree. Its roots and entries are used on the thread that owns them (the one
-    // that made the manager, normally the UI thread); other threads sync through the stored form kept
-    // from the last replacement, and their replacements are posted to that thread.
+    // The in-memory folder-tag tree, on the thread that owns it; replacements from other threads are posted
+    // to it.
     ZTFolderTagTrees GetFolderTagTree();
     void SetFolderTagTree(const ZTFolderTagTrees& roots);
     ZTFolderTagTrees& GetFolderTagTreeRoots() noexcept { return m_folderTagRoots; }
     ZTFolderTagTrees& GetFolderTagTrees() noexcept { return m_folderTagRoots; }
     void SetFolderTagTrees(const ZTFolderTagTrees& roots) { SetFolderTagTree(roots); }
-    bool IsFolderTagTreeThread() const { return m_treeOwner.IsOwnerThread(); }
-    void TakeFolderTagTreeOwnership() { m_treeOwner.TakeOwnership(); }
-    ZTFolderTagDBTrees GetFolderTagStoredForm() const { return m_treeOwner.GetStoredForm(); }
     // FolderTagsRebuiltEvent.
     void NotifyFolderTagsChanged() { SendFolderTagsRebuiltEvent(); }
-    void GetEditingFolderTagPath(ZTString& out) const { out = m_editingFolderTagPath; }
-    void SetEditingFolderTagPath(const ZTString& path) { m_editingFolderTagPath = path; }
 
     // Lookups and edits of the in-memory tree; "path" is an entry's alternate title.
     std::shared_ptr<SFolderTagTreeItem> GetTopFolderTagItem();
@@ -168,8 +143,6 @@ public:
                                             const std::shared_ptr<ZTProgress>& progress);
 
     // Notifications.
-    boost::signals2::connection ConnectEvent(uint32_t kind, const ZTEventSlot& handler);
-    ZTEventSender& GetEventSender() noexcept { return m_sender; }
     void SendMaterialsReloadEvent();
     void SendMaterialSetResetEvent();
     void SendFolderTagsRebuiltEvent();
@@ -268,7 +241,6 @@ private:
         write(GetWritableConnection());
         return true;
     }
-    void SendPlain(uint32_t kind);
     // Every row and tag mapping of record's id, on the writable connection.
     void DeleteMaterialRows(ZTDB& db, const ZTMaterialModifier& record);
     void SendMaterialsRemovedEvent(const std::vector<int32_t>& serials,
@@ -301,22 +273,14 @@ private:
                          int32_t notifyFlag);
     // The model's MaterialModifier and CatalogMetaData rows rewritten; false when the own open failed.
     bool WriteStateRows(ZTMaterialModel& model, int32_t openFlag);
-    void FillChanged(ZTEvent& event, ZTMaterialModel& model, uint32_t mask);
 
     int32_t m_metadataFlag = 0;
-    ZTCatalogConnections m_connections;
-    ZTString m_catalogPath;
-    ZTString m_folderTagPath;
     ZTString m_commonMaterialFolder;
     ZTString m_userMaterialFolder;
-    std::unique_ptr<ZTFolderTagStore> m_folderTags;
     ZTMaterialModelRegistry m_registry;
     std::mutex m_treeLock;
     ZTFolderTagTrees m_folderTagRoots;
-    ZTFolderTagTreeOwner m_treeOwner;
-    ZTString m_editingFolderTagPath;
     ZTString m_lastFolderTagPath;
-    ZTEventSender m_sender;
 };
 
 // "RefreshMaterialMessage" and "RefreshFolderTagMessage" to every window of the family's processes;

@@ -1,0 +1,7 @@
+#include "framework/library/catalog/ZTCatalogItemState.h"
+
+namespace Zantor {
+
+ZTCatalogItemState::~ZTCatalogItemState() = default;
+
+} // namespace Zantor
