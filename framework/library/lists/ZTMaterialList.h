@@ -206,7 +206,6 @@ private:
                    const SListItem& item, const SRect& cell, const SRect& thumb);
     void InvalidateCell(int32_t index);
     void InvalidateMoved(const SRect& rect);
-    int32_t NearestSelectedAround(int32_t index) const;
     void OnPress(const SPoint& p, int32_t modifiers);
     void OnRelease(const SPoint& p, int32_t modifiers);
     void OnDoubleClick(const SPoint& p, int32_t modifiers);
