@@ -101,8 +101,9 @@ void ZTDocumentChildList::StartDrag(const SPoint& p) {
     if (pressed < 0 || m_ghostWindow || !(m_style & kStyleDraggable)) return;
     if (std::abs(m_pressPoint.x - p.x) < ScaleX(kDragThreshold) && std::abs(m_pressPoint.y - p.y) < ScaleY(kDragThreshold))
         return;
-    const auto entries = listitems::AskDragEntries(*m_items, kDocChildListParamSelectedIds, kDocChildListParamDragEntries,
-                                                   [this](ZTEvent& begin) { Send(kDocChildListBeginDrag, begin); });
+    const auto entries =
+        listitems::AskDragEntries(*m_items, kDocChildListParamSelectedIds, kDocChildListParamDragEntries,
+                                  [this](ZTEvent& begin) { Send(kDocChildListBeginDrag, begin); });
     // Without entries the press stays pending: the next move past the threshold asks again.
     if (entries->empty()) return;
     CreateDragImage();
@@ -261,16 +262,8 @@ void ZTDocumentChildList::OnRelease(const SPoint& r, int32_t modifiers) {
     if (rp == kPartCheckBox || pi < 0 || pi != ri) return;
     const Item item = FindItem(pi);
     if (!item) return;
-    const SPoint scroll = ScrollPosition();
-    SRect visible = GetBounds();
-    visible.Offset(scroll.x, scroll.y);
-    std::vector<std::pair<int32_t, int32_t>> ranges;
-    GetVisibleRanges(ranges, visible);
-    listitems::ForSelectedInRanges(*m_items, ranges, [this](int32_t index) { InvalidateCell(index); });
-    const int32_t old = m_currentIndex;
-    SelectItem(pi, true);
-    if (old >= 0) InvalidateCell(old);
-    InvalidateCell(pi);
+    listitems::SelectReleasedAlone(*m_items, m_grid, ScrollPosition(), GetBounds(), m_currentIndex, pi,
+                                   [this](int32_t index) { InvalidateCell(index); });
     SendItemId(kDocChildListCurrentChanged, item->id);
     SendPlain(kDocChildListSelectionChanged);
 }

@@ -114,10 +114,8 @@ void TrackBandSelection(const Items& items, const ZTListCellGrid& grid, const SP
 // Asks for the drag's entries: an event with the selected ids (under selectedKey) and an empty entry vector
 // (under entriesKey) goes out by send; answers the entries its handler filled in.
 template <class Items, class Send>
-std::shared_ptr<std::vector<std::shared_ptr<ZTFreeFormData>>> AskDragEntries(const Items& items,
-                                                                              const ZTIdentifier& selectedKey,
-                                                                              const ZTIdentifier& entriesKey,
-                                                                              Send send) {
+std::shared_ptr<std::vector<std::shared_ptr<ZTFreeFormData>>>
+AskDragEntries(const Items& items, const ZTIdentifier& selectedKey, const ZTIdentifier& entriesKey, Send send) {
     auto selected = std::make_shared<std::vector<int32_t>>();
     SelectedIds(items, *selected);
     auto entries = std::make_shared<std::vector<std::shared_ptr<ZTFreeFormData>>>();
@@ -136,6 +134,22 @@ void ForSelectedInRanges(const Items& items, const std::vector<std::pair<int32_t
     for (const auto& [start, n] : ranges)
         for (auto it = LowerBound(items, start); it != items.end() && (*it)->index <= start + n; ++it)
             if ((*it)->selected) invalidate((*it)->index);
+}
+
+// A plain click released on the item it pressed makes that item the only selected and current one; the
+// cells in view that were selected and the old and new current cells are redrawn through invalidate.
+template <class Items, class Invalidate>
+void SelectReleasedAlone(const Items& items, const ZTListCellGrid& grid, const SPoint& scroll, const SRect& bounds,
+                         int32_t& currentIndex, int32_t index, Invalidate invalidate) {
+    SRect visible = bounds;
+    visible.Offset(scroll.x, scroll.y);
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    grid.GetVisibleRanges(ranges, visible);
+    ForSelectedInRanges(items, ranges, invalidate);
+    const int32_t old = currentIndex;
+    Select(items, currentIndex, index, true);
+    if (old >= 0) invalidate(old);
+    invalidate(index);
 }
 
 } // namespace Zantor::listitems

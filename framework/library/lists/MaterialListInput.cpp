@@ -190,16 +190,8 @@ void ZTMaterialList::OnRelease(const SPoint& r, int32_t modifiers) {
     if (rp == kPartCheckBox || pi < 0 || pi != ri) return;
     const Item item = FindItem(pi);
     if (!item) return;
-    const SPoint scroll = ScrollPosition();
-    SRect visible = GetBounds();
-    visible.Offset(scroll.x, scroll.y);
-    std::vector<std::pair<int32_t, int32_t>> ranges;
-    GetVisibleRanges(ranges, visible);
-    listitems::ForSelectedInRanges(*m_items, ranges, [this](int32_t index) { InvalidateCell(index); });
-    const int32_t old = m_currentIndex;
-    SelectItem(pi, 1);
-    if (old >= 0) InvalidateCell(old);
-    InvalidateCell(pi);
+    listitems::SelectReleasedAlone(*m_items, m_grid, ScrollPosition(), GetBounds(), m_currentIndex, pi,
+                                   [this](int32_t index) { InvalidateCell(index); });
     SendItemId(kMaterialListCurrentChanged, item->id);
     SendPlain(kMaterialListSelectionChanged);
 }

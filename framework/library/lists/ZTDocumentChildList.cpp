@@ -90,13 +90,7 @@ ZTDocumentChildList::ZTDocumentChildList()
 
 ZTDocumentChildList::~ZTDocumentChildList() = default;
 
-std::shared_ptr<ZTView> ZTDocumentChildList::Create() {
-    auto list = std::shared_ptr<ZTDocumentChildList>(new ZTDocumentChildList());
-    ZTView::CompleteCreation(list);
-    auto scroll = ZTScrollView::Create();
-    ZTScrollView::SetContentView(scroll, list);
-    return scroll;
-}
+std::shared_ptr<ZTView> ZTDocumentChildList::Create() { return CreateListInScrollView<ZTDocumentChildList>(); }
 
 std::shared_ptr<ZTDocumentChildList> AsDocumentChildList(const std::shared_ptr<ZTView>& view) {
     return std::dynamic_pointer_cast<ZTDocumentChildList>(view);

@@ -98,13 +98,7 @@ ZTMaterialList::ZTMaterialList() : m_items(std::make_shared<Items>()) {}
 
 ZTMaterialList::~ZTMaterialList() = default;
 
-std::shared_ptr<ZTView> ZTMaterialList::Create() {
-    auto list = std::shared_ptr<ZTMaterialList>(new ZTMaterialList());
-    ZTView::CompleteCreation(list);
-    auto scroll = ZTScrollView::Create();
-    ZTScrollView::SetContentView(scroll, list);
-    return scroll;
-}
+std::shared_ptr<ZTView> ZTMaterialList::Create() { return CreateListInScrollView<ZTMaterialList>(); }
 
 std::shared_ptr<ZTMaterialList> AsMaterialList(const std::shared_ptr<ZTView>& view) {
     return std::dynamic_pointer_cast<ZTMaterialList>(view);

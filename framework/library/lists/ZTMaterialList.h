@@ -17,6 +17,7 @@
 #include "framework/foundation/ZTString.h"
 #include "framework/library/lists/SMaterialListItemData.h"
 #include "framework/library/lists/ListItemVectors.h"
+#include "framework/library/lists/ListViewSupport.h"
 #include "framework/library/lists/ZTListCellGrid.h"
 #include "framework/ui/view/ZTView.h"
 
@@ -30,13 +31,7 @@ class ZTGraphicContext;
 class ZTPiece;
 class ZTVOffscreen;
 
-// Filled by the handler of a thumbnail request.
-struct SMaterialListItemRequestThumbnail {
-    int32_t width = 0;
-    int32_t height = 0;
-    // In: the item's current thumbnail; out: the one it shall show.
-    std::shared_ptr<ZTVOffscreen> image;
-};
+using SMaterialListItemRequestThumbnail = SListItemRequestThumbnail;
 
 class ZTMaterialList : public ZTView {
 public:
