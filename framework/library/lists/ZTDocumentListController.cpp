@@ -70,13 +70,8 @@ ZTDocumentListController::ZTDocumentListController(int32_t flags) : m_flags(flag
 ZTDocumentListController::~ZTDocumentListController() {
     m_viewConnections.DisconnectAll();
     m_modelConnections.DisconnectAll();
+    // The other controls and the list go after these, in the reverse order of their declaration.
     for (auto& toggle : m_toggles) toggle.reset();
-    m_exportButton.reset();
-    m_publishButton.reset();
-    m_deleteButton.reset();
-    m_popup.reset();
-    m_openButton.reset();
-    m_listView.reset();
 }
 
 std::shared_ptr<ZTDocumentListController> ZTDocumentListController::Create(int32_t flags) {
