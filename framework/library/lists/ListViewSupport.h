@@ -1,9 +1,12 @@
 #pragma once
 // What the sparse lists (the material list and the document child list) share as views: the thumbnail
-// request their controllers answer, and their creation as the content of a new scroll view.
+// request their controllers answer, their creation as the content of a new scroll view, the scroll
+// position they are shown at and the place of a cell's check box.
 #include <cstdint>
 #include <memory>
 
+#include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/SRect.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "framework/ui/view/ZTView.h"
 
@@ -27,6 +30,20 @@ std::shared_ptr<ZTView> CreateListInScrollView() {
     auto scroll = ZTScrollView::Create();
     ZTScrollView::SetContentView(scroll, list);
     return scroll;
+}
+
+// Where the scroll view showing the list stands; the origin outside one.
+inline SPoint ListScrollPosition(const std::shared_ptr<ZTView>& list) {
+    SPoint scroll{0, 0};
+    ContentGetScrollPosition(list, scroll);
+    return scroll;
+}
+
+// The check box at the top left of a cell; empty when not shown.
+inline SRect CellCheckBoxRect(const SRect& cell, bool shown) noexcept {
+    if (!shown) return SRect{0, 0, 0, 0};
+    const int32_t x = cell.left + ScaleX(2), y = cell.top + ScaleY(2);
+    return SRect{x, y, x + ScaleX(16), y + ScaleY(16)};
 }
 
 } // namespace Zantor
