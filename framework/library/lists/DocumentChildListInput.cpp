@@ -13,6 +13,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/library/lists/ListDragImage.h"
 #include "framework/library/lists/ListItemVectors.h"
+#include "framework/library/lists/ListPointerSupport.h"
 #include "framework/library/lists/ZTDocumentChildList.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/ui/controls/ZTScrollView.h"
@@ -25,10 +26,6 @@ namespace documentchildlistinput {
 
 constexpr int32_t kDragThreshold = 15;
 constexpr int32_t kDragEffects = 7;
-
-SRect Spanned(const SPoint& a, const SPoint& b) {
-    return SRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
-}
 
 std::shared_ptr<ZTCursor> SharedCursor(const ZTIdentifier& key) {
     try {
@@ -88,24 +85,13 @@ uint32_t ZTDocumentChildList::HandleMouseMove(ZTEvent& event) {
 }
 
 void ZTDocumentChildList::TrackBand(const SPoint& p) {
-    m_bandCurrent = Spanned(m_bandStart, p);
+    m_bandCurrent = listitems::SpannedRect(m_bandStart, p);
     const SPoint scroll = ScrollPosition();
-    const SRect bounds = GetBounds();
-    SRect visible = bounds;
-    visible.Offset(scroll.x, scroll.y);
-    const auto [first, last] = m_grid.RowSpan(visible);
-    for (int32_t i = first; i <= last; ++i) {
+    listitems::TrackBandSelection(*m_items, m_grid, scroll, GetBounds(), m_bandCurrent, m_bandPrevious, [&](int32_t i) {
         SRect r = GetItemRect(i);
         r.Offset(-scroll.x, -scroll.y);
-        if (!RectsMeet(r, bounds)) continue;
-        const Item item = FindItem(i);
-        if (!item) continue;
-        if (RectsMeet(r, m_bandCurrent))
-            item->selected = 1;
-        else if (RectsMeet(r, m_bandPrevious))
-            item->selected = 0;
-    }
-    m_bandPrevious = m_bandCurrent;
+        return r;
+    });
     Invalidate();
 }
 
@@ -115,13 +101,9 @@ void ZTDocumentChildList::StartDrag(const SPoint& p) {
     if (pressed < 0 || m_ghostWindow || !(m_style & kStyleDraggable)) return;
     if (std::abs(m_pressPoint.x - p.x) < ScaleX(kDragThreshold) && std::abs(m_pressPoint.y - p.y) < ScaleY(kDragThreshold))
         return;
-    auto selected = std::make_shared<std::vector<int32_t>>();
-    CollectSelectedIds(*selected);
-    auto entries = std::make_shared<std::vector<std::shared_ptr<ZTFreeFormData>>>();
-    ZTEvent begin;
-    begin.GetParameters().SetHeapIntVectorValue(kDocChildListParamSelectedIds.Get(), selected);
-    begin.GetParameters().SetValue(kDocChildListParamDragEntries.Get(), entries);
-    Send(kDocChildListBeginDrag, begin);
+    const auto entries =
+        listitems::AskDragEntries(*m_items, kDocChildListParamSelectedIds, kDocChildListParamDragEntries,
+                                  [this](ZTEvent& begin) { Send(kDocChildListBeginDrag, begin); });
     // Without entries the press stays pending: the next move past the threshold asks again.
     if (entries->empty()) return;
     CreateDragImage();
@@ -133,15 +115,8 @@ void ZTDocumentChildList::StartDrag(const SPoint& p) {
 }
 
 uint32_t ZTDocumentChildList::HandleLeftButton(ZTEvent& event) {
-    const ZTMouseEventParameter mouse(event);
-    const uint32_t kind = event.GetKind();
-    if (kind == LeftButtonDownEvent)
-        OnPress(mouse.GetPoint(), mouse.GetModifiers());
-    else if (kind == LeftButtonUpEvent)
-        OnRelease(mouse.GetPoint(), mouse.GetModifiers());
-    else if (kind == LeftButtonDoubleClickEvent)
-        OnDoubleClick(mouse.GetPoint(), mouse.GetModifiers());
-    return 1;
+    return listitems::DispatchLeftButton(*this, event, &ZTDocumentChildList::OnPress, &ZTDocumentChildList::OnRelease,
+                                         &ZTDocumentChildList::OnDoubleClick);
 }
 
 uint32_t ZTDocumentChildList::HandleRightButton(ZTEvent& event) {
@@ -178,42 +153,20 @@ bool ZTDocumentChildList::PressItem(int32_t part, int32_t i, const SPoint& p, in
             return false;
         }
     }
-    bool changed = false, ranged = false;
-    const bool multiple = (m_style & kStyleMultiple) != 0;
-    if (multiple && (modifiers & kControlBit)) {
-        if (item && item->selected) {
-            item->selected = 0;
-            m_currentIndex = listitems::NearestSelectedAround(*m_items, i);
-        } else {
-            SelectItem(i, m_currentIndex < 0);
-        }
-        changed = true;
-    } else if (multiple && (modifiers & kShiftBit) && m_currentIndex >= 0) {
-        std::vector<int32_t> missing;
-        listitems::SelectRange(*m_items, m_currentIndex, i, missing);
-        if (!missing.empty()) {
-            SendIndexes(kDocChildListRequestRange, missing);
-            ranged = true;
-        }
-        changed = true;
-    } else if (item && !item->selected) {
-        SelectItem(i, true);
-        changed = true;
-    }
+    std::vector<int32_t> missing;
+    const auto click = listitems::ClickSelect(*m_items, m_currentIndex, i, (m_style & kStyleMultiple) != 0,
+                                              (modifiers & kControlBit) != 0, (modifiers & kShiftBit) != 0, missing);
+    const bool ranged = !missing.empty();
+    if (ranged) SendIndexes(kDocChildListRequestRange, missing);
     if (item) SendItemId(kDocChildListCurrentChanged, item->id);
-    if (changed) SendPlain(kDocChildListSelectionChanged);
+    // A Shift range counts as a change here even when every flag stayed.
+    if (click.changed || click.range) SendPlain(kDocChildListSelectionChanged);
     Invalidate();
     return !ranged;
 }
 
 void ZTDocumentChildList::PressCheckBox(int32_t i, const SPoint& p) {
-    const Item item = FindItem(i);
-    bool nowSelected = false;
-    if (item) {
-        item->selected = item->selected ? 0 : 1;
-        nowSelected = item->selected != 0;
-    }
-    m_currentIndex = nowSelected ? i : listitems::NearestSelectedAround(*m_items, i);
+    const Item item = listitems::ToggleSelection(*m_items, m_currentIndex, i);
     if (item) SendItemId(kDocChildListCurrentChanged, item->id);
     SendPlain(kDocChildListSelectionChanged);
     Invalidate();
@@ -265,7 +218,7 @@ void ZTDocumentChildList::OnPress(const SPoint& p, int32_t modifiers) {
         return;
     } else if (part == kPartNone) {
         m_bandStart = p;
-        m_bandPrevious = m_bandCurrent = Spanned(p, p);
+        m_bandPrevious = m_bandCurrent = listitems::SpannedRect(p, p);
         m_bandActive = 1;
         SetMouseCapture();
     } else {
@@ -309,18 +262,8 @@ void ZTDocumentChildList::OnRelease(const SPoint& r, int32_t modifiers) {
     if (rp == kPartCheckBox || pi < 0 || pi != ri) return;
     const Item item = FindItem(pi);
     if (!item) return;
-    const SPoint scroll = ScrollPosition();
-    SRect visible = GetBounds();
-    visible.Offset(scroll.x, scroll.y);
-    std::vector<std::pair<int32_t, int32_t>> ranges;
-    GetVisibleRanges(ranges, visible);
-    for (const auto& [start, n] : ranges)
-        for (auto it = listitems::LowerBound(*m_items, start); it != m_items->end() && (*it)->index <= start + n; ++it)
-            if ((*it)->selected) InvalidateCell((*it)->index);
-    const int32_t old = m_currentIndex;
-    SelectItem(pi, true);
-    if (old >= 0) InvalidateCell(old);
-    InvalidateCell(pi);
+    listitems::SelectReleasedAlone(*m_items, m_grid, ScrollPosition(), GetBounds(), m_currentIndex, pi,
+                                   [this](int32_t index) { InvalidateCell(index); });
     SendItemId(kDocChildListCurrentChanged, item->id);
     SendPlain(kDocChildListSelectionChanged);
 }

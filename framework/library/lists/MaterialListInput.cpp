@@ -14,6 +14,7 @@
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/library/lists/ListDragImage.h"
 #include "framework/library/lists/ListItemVectors.h"
+#include "framework/library/lists/ListPointerSupport.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/ui/window/ZTDragDrop.h"
@@ -25,10 +26,6 @@ namespace materiallistinput {
 
 constexpr int32_t kDragThreshold = 15;
 constexpr int32_t kDragEffects = 7;
-
-SRect FromPoints(const SPoint& a, const SPoint& b) {
-    return SRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
-}
 
 } // namespace materiallistinput
 
@@ -58,31 +55,15 @@ void ZTMaterialList::CollectMissingIndexes(std::vector<int32_t>& indexes, int32_
 
 void ZTMaterialList::RequestRange(const std::vector<int32_t>& indexes) { SendIndexes(kMaterialListRequestRange, indexes); }
 
-int32_t ZTMaterialList::NearestSelectedAround(int32_t index) const {
-    return listitems::NearestSelectedAround(*m_items, index);
-}
-
 uint32_t ZTMaterialList::HandleMouseMove(ZTEvent& event) {
     const ZTMouseEventParameter mouse(event);
     const SPoint p = mouse.GetPoint();
     const SPoint scroll = ScrollPosition();
     const SRect bounds = GetBounds();
     if (m_banding) {
-        m_band = FromPoints(m_bandOrigin, p);
-        SRect visible = bounds;
-        visible.Offset(scroll.x, scroll.y);
-        const auto [first, last] = m_grid.RowSpan(visible);
-        for (int32_t i = first; i <= last; ++i) {
-            const SRect cell = MovedCell(i, scroll);
-            if (!RectsMeet(cell, bounds)) continue;
-            const Item item = FindItem(i);
-            if (!item) continue;
-            if (RectsMeet(cell, m_band))
-                item->selected = 1;
-            else if (RectsMeet(cell, m_previousBand))
-                item->selected = 0;
-        }
-        m_previousBand = m_band;
+        m_band = listitems::SpannedRect(m_bandOrigin, p);
+        listitems::TrackBandSelection(*m_items, m_grid, scroll, bounds, m_band, m_previousBand,
+                                      [&](int32_t i) { return MovedCell(i, scroll); });
         Invalidate();
         return 1;
     }
@@ -106,13 +87,9 @@ uint32_t ZTMaterialList::HandleMouseMove(ZTEvent& event) {
         if (std::abs(m_pressPoint.x - p.x) < ScaleX(kDragThreshold) &&
             std::abs(m_pressPoint.y - p.y) < ScaleY(kDragThreshold))
             return 1;
-        auto selected = std::make_shared<std::vector<int32_t>>();
-        CollectSelectedIds(*selected);
-        auto entries = std::make_shared<std::vector<std::shared_ptr<ZTFreeFormData>>>();
-        ZTEvent begin;
-        begin.GetParameters().SetHeapIntVectorValue(kMaterialListParamSelectedIds.Get(), selected);
-        begin.GetParameters().SetValue(kMaterialListParamDragEntries.Get(), entries);
-        ContentNotifyScrollViewWith(GetSelf(), kMaterialListBeginDrag.Get(), begin);
+        const auto entries = listitems::AskDragEntries(
+            *m_items, kMaterialListParamSelectedIds, kMaterialListParamDragEntries,
+            [this](ZTEvent& begin) { ContentNotifyScrollViewWith(GetSelf(), kMaterialListBeginDrag.Get(), begin); });
         if (!entries->empty()) {
             CreateDragImage();
             StartDrag(*entries);
@@ -125,53 +102,27 @@ uint32_t ZTMaterialList::HandleMouseMove(ZTEvent& event) {
 }
 
 uint32_t ZTMaterialList::HandleLeftButton(ZTEvent& event) {
-    const ZTMouseEventParameter mouse(event);
-    const uint32_t kind = event.GetKind();
-    if (kind == LeftButtonDownEvent)
-        OnPress(mouse.GetPoint(), mouse.GetModifiers());
-    else if (kind == LeftButtonUpEvent)
-        OnRelease(mouse.GetPoint(), mouse.GetModifiers());
-    else if (kind == LeftButtonDoubleClickEvent)
-        OnDoubleClick(mouse.GetPoint(), mouse.GetModifiers());
-    return 1;
+    return listitems::DispatchLeftButton(*this, event, &ZTMaterialList::OnPress, &ZTMaterialList::OnRelease,
+                                         &ZTMaterialList::OnDoubleClick);
 }
 
 void ZTMaterialList::PressItem(int32_t d, int32_t modifiers, bool& record) {
     const Item item = FindItem(d);
-    bool changed = false;
-    const bool multiple = (m_style & kStyleMultiple) != 0;
-    if (multiple && (modifiers & kControlBit)) {
-        if (item && item->selected) {
-            item->selected = 0;
-            m_currentIndex = NearestSelectedAround(d);
-        } else {
-            SelectItem(d, m_currentIndex < 0 ? 1 : 0);
-        }
-        changed = true;
-    } else if (multiple && (modifiers & kShiftBit) && m_currentIndex >= 0) {
-        std::vector<int32_t> missing;
-        changed = listitems::SelectRange(*m_items, m_currentIndex, d, missing);
-        if (!missing.empty()) {
-            RequestRange(missing);
-            record = false;
-        }
-    } else if (item && !item->selected) {
-        SelectItem(d, 1);
-        changed = true;
+    std::vector<int32_t> missing;
+    const auto click = listitems::ClickSelect(*m_items, m_currentIndex, d, (m_style & kStyleMultiple) != 0,
+                                              (modifiers & kControlBit) != 0, (modifiers & kShiftBit) != 0, missing);
+    if (!missing.empty()) {
+        RequestRange(missing);
+        record = false;
     }
     if (item) SendItemId(kMaterialListCurrentChanged, item->id);
-    if (changed) SendPlain(kMaterialListSelectionChanged);
+    // A Shift range counts as a change only when some item's flag changed.
+    if (click.changed) SendPlain(kMaterialListSelectionChanged);
     Invalidate();
 }
 
 void ZTMaterialList::PressCheckBox(int32_t d) {
-    const Item item = FindItem(d);
-    bool nowSelected = false;
-    if (item) {
-        item->selected = item->selected ? 0 : 1;
-        nowSelected = item->selected != 0;
-    }
-    m_currentIndex = nowSelected ? d : NearestSelectedAround(d);
+    const Item item = listitems::ToggleSelection(*m_items, m_currentIndex, d);
     if (item) SendItemId(kMaterialListCurrentChanged, item->id);
     SendPlain(kMaterialListSelectionChanged);
     Invalidate();
@@ -209,7 +160,7 @@ void ZTMaterialList::OnPress(const SPoint& p, int32_t modifiers) {
         if (m_style & kStyleDetail) {
             m_bandOrigin = p;
             m_banding = 1;
-            m_band = m_previousBand = FromPoints(p, p);
+            m_band = m_previousBand = listitems::SpannedRect(p, p);
             SetMouseCapture();
         }
         break;
@@ -239,18 +190,8 @@ void ZTMaterialList::OnRelease(const SPoint& r, int32_t modifiers) {
     if (rp == kPartCheckBox || pi < 0 || pi != ri) return;
     const Item item = FindItem(pi);
     if (!item) return;
-    const SPoint scroll = ScrollPosition();
-    SRect visible = GetBounds();
-    visible.Offset(scroll.x, scroll.y);
-    std::vector<std::pair<int32_t, int32_t>> ranges;
-    GetVisibleRanges(ranges, visible);
-    for (const auto& [start, n] : ranges)
-        for (const Item& s : *m_items)
-            if (s->selected && s->index >= start && s->index <= start + n) InvalidateCell(s->index);
-    const int32_t old = m_currentIndex;
-    SelectItem(pi, 1);
-    if (old >= 0) InvalidateCell(old);
-    InvalidateCell(pi);
+    listitems::SelectReleasedAlone(*m_items, m_grid, ScrollPosition(), GetBounds(), m_currentIndex, pi,
+                                   [this](int32_t index) { InvalidateCell(index); });
     SendItemId(kMaterialListCurrentChanged, item->id);
     SendPlain(kMaterialListSelectionChanged);
 }

@@ -90,13 +90,7 @@ ZTDocumentChildList::ZTDocumentChildList()
 
 ZTDocumentChildList::~ZTDocumentChildList() = default;
 
-std::shared_ptr<ZTView> ZTDocumentChildList::Create() {
-    auto list = std::shared_ptr<ZTDocumentChildList>(new ZTDocumentChildList());
-    ZTView::CompleteCreation(list);
-    auto scroll = ZTScrollView::Create();
-    ZTScrollView::SetContentView(scroll, list);
-    return scroll;
-}
+std::shared_ptr<ZTView> ZTDocumentChildList::Create() { return CreateListInScrollView<ZTDocumentChildList>(); }
 
 std::shared_ptr<ZTDocumentChildList> AsDocumentChildList(const std::shared_ptr<ZTView>& view) {
     return std::dynamic_pointer_cast<ZTDocumentChildList>(view);
@@ -339,17 +333,12 @@ SRect ZTDocumentChildList::GetItemRect(int32_t index) const noexcept {
 }
 
 SRect ZTDocumentChildList::GetCheckBoxRect(const SRect& cell) const noexcept {
-    if (m_grid.GetColumns() == 0 || (m_style & (kStyleMultiple | kStyleCheckBoxes)) != (kStyleMultiple | kStyleCheckBoxes))
-        return SRect{0, 0, 0, 0};
-    const int32_t x = cell.left + ScaleX(2), y = cell.top + ScaleY(2);
-    return SRect{x, y, x + ScaleX(16), y + ScaleY(16)};
+    // Before the first layout there are no cells to hold one.
+    return CellCheckBoxRect(cell, m_grid.GetColumns() != 0 && (m_style & (kStyleMultiple | kStyleCheckBoxes)) ==
+                                                                  (kStyleMultiple | kStyleCheckBoxes));
 }
 
-SPoint ZTDocumentChildList::ScrollPosition() const {
-    SPoint scroll{0, 0};
-    ContentGetScrollPosition(GetSelf(), scroll);
-    return scroll;
-}
+SPoint ZTDocumentChildList::ScrollPosition() const { return ListScrollPosition(GetSelf()); }
 
 int32_t ZTDocumentChildList::HitTestPart(const SPoint& point, int32_t& index) const {
     index = -1;

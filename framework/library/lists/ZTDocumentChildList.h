@@ -18,6 +18,7 @@
 #include "framework/graphics/ZTPiece.h"
 #include "framework/library/lists/SDocumentListItemData.h"
 #include "framework/library/lists/ListItemVectors.h"
+#include "framework/library/lists/ListViewSupport.h"
 #include "framework/library/lists/ZTListCellGrid.h"
 #include "framework/ui/view/ZTView.h"
 
@@ -30,13 +31,7 @@ class ZTGhostWindow;
 class ZTGraphicContext;
 class ZTVOffscreen;
 
-// Filled by the handler of a thumbnail request.
-struct SDocumentListItemRequestThumbnail {
-    int32_t width = 0;
-    int32_t height = 0;
-    // In: the item's current thumbnail; out: the one it shall show (at the requested size).
-    std::shared_ptr<ZTVOffscreen> image;
-};
+using SDocumentListItemRequestThumbnail = SListItemRequestThumbnail;
 
 // One column of the detail mode, in design pixels.
 struct SChildListColumn {

@@ -12,6 +12,7 @@
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/lists/FeatureControllerSupport.h"
 #include "framework/library/lists/ListResources.h"
+#include "framework/library/lists/ListControllerSupport.h"
 #include "framework/library/lists/ZTDocumentChildList.h"
 #include "framework/library/lists/ZTDocumentList.h"
 #include "framework/library/lists/ZTDocumentListController.h"
@@ -96,9 +97,7 @@ ZTDocumentFeatureController::~ZTDocumentFeatureController() {
 }
 
 std::shared_ptr<ZTDocumentFeatureController> ZTDocumentFeatureController::Create() {
-    auto controller = std::make_shared<ZTDocumentFeatureController>();
-    ZTController::CompleteCreation(controller);
-    return controller;
+    return CreateCompletedController<ZTDocumentFeatureController>();
 }
 
 const ZTString& ZTDocumentFeatureController::GetPlaceholder() { return Placeholder(); }
@@ -109,12 +108,10 @@ void ZTDocumentFeatureController::OnModelChanged() {
     m_modelConnections.DisconnectAll();
     const auto model = GetTypedModel();
     if (GetView() && model) {
-        auto handler = [this](ZTEvent& e) { return OnModelEvent(e); };
-        for (ZTIdentifier* kind :
-             {&ZTDocumentSetModel::CatalogChangedEvent, &ZTDocumentSetModel::DocumentChangedEvent,
-              &ZTDocumentSetModel::FolderTagsReloadedEvent, &ZTDocumentSetModel::FolderTagsChangedEvent,
-              &ZTDocumentSetModel::FolderTagsEditedEvent, &ZTDocumentSetModel::FolderTagDeletedEvent})
-            m_modelConnections.Add(model->GetEventSender().ConnectKind(handler, kind->Get()));
+        ConnectEventKinds(m_modelConnections, model->GetEventSender(), [this](ZTEvent& e) { return OnModelEvent(e); },
+                          {&ZTDocumentSetModel::CatalogChangedEvent, &ZTDocumentSetModel::DocumentChangedEvent,
+                           &ZTDocumentSetModel::FolderTagsReloadedEvent, &ZTDocumentSetModel::FolderTagsChangedEvent,
+                           &ZTDocumentSetModel::FolderTagsEditedEvent, &ZTDocumentSetModel::FolderTagDeletedEvent});
         ResetWorkingAttribute();
     }
     ZTControllerT<ZTDocumentSetModel>::OnModelChanged();
@@ -129,10 +126,7 @@ std::shared_ptr<ZTView> ZTDocumentFeatureController::CreateDocumentList(int32_t 
     m_listController = controller;
     m_listView = view;
     if (const auto model = GetTypedModel()) m_listController->SetModel(model);
-    m_listView->SetEnabled(true);
-    m_listView->SetVisible(true);
-    m_viewConnections.Add(m_listView->GetEventSender().ConnectKind(
-        [this](ZTEvent& e) { return OnDocumentListEvent(e); }, ControlNotificationEvent.Get()));
+    ShowAndConnectPart(m_viewConnections, *m_listView, [this](ZTEvent& e) { return OnDocumentListEvent(e); });
     m_listView->SetDropAcceptance(1);
     return m_listView;
 }
@@ -144,10 +138,7 @@ std::shared_ptr<ZTView> ZTDocumentFeatureController::CreateTagCloud(int32_t layo
     ZTScrollView::SetScrollBarPlacement(m_tagCloud, kTagCloudBars);
     ZTScrollView::SetVerticalStep(m_tagCloud, ScaleY(24));
     SetTagCloudListStyle(m_tagCloud, uint32_t(layout));
-    m_tagCloud->SetEnabled(true);
-    m_tagCloud->SetVisible(true);
-    m_viewConnections.Add(m_tagCloud->GetEventSender().ConnectKind(
-        [this](ZTEvent& e) { return OnTagCloudNotification(e); }, ControlNotificationEvent.Get()));
+    ShowAndConnectPart(m_viewConnections, *m_tagCloud, [this](ZTEvent& e) { return OnTagCloudNotification(e); });
     return m_tagCloud;
 }
 
@@ -155,9 +146,7 @@ std::shared_ptr<ZTView> ZTDocumentFeatureController::CreateSearchBox(int32_t sty
     m_searchBox = ZTView::Create();
     if (!m_searchBox) return nullptr;
     m_searchBoxStyle = style;
-    auto handler = [this](ZTEvent& e) { return OnSearchBoxEvent(e); };
-    m_viewConnections.Add(m_searchBox->GetEventSender().ConnectKind(handler, LeftButtonDownEvent.Get()));
-    m_viewConnections.Add(m_searchBox->GetEventSender().ConnectKind(handler, DrawEvent.Get()));
+    ConnectSearchBox(m_viewConnections, *m_searchBox, [this](ZTEvent& e) { return OnSearchBoxEvent(e); });
     return m_searchBox;
 }
 

@@ -12,6 +12,7 @@
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/lists/ListBar.h"
+#include "framework/library/lists/ListControllerSupport.h"
 #include "framework/library/lists/ZTDocumentChildList.h"
 #include "framework/library/lists/ZTDocumentList.h"
 #include "framework/ui/controls/ZTCheckBox.h"
@@ -69,19 +70,12 @@ ZTDocumentListController::ZTDocumentListController(int32_t flags) : m_flags(flag
 ZTDocumentListController::~ZTDocumentListController() {
     m_viewConnections.DisconnectAll();
     m_modelConnections.DisconnectAll();
+    // The other controls and the list go after these, in the reverse order of their declaration.
     for (auto& toggle : m_toggles) toggle.reset();
-    m_exportButton.reset();
-    m_publishButton.reset();
-    m_deleteButton.reset();
-    m_popup.reset();
-    m_openButton.reset();
-    m_listView.reset();
 }
 
 std::shared_ptr<ZTDocumentListController> ZTDocumentListController::Create(int32_t flags) {
-    auto controller = std::make_shared<ZTDocumentListController>(flags);
-    ZTController::CompleteCreation(controller);
-    return controller;
+    return CreateCompletedController<ZTDocumentListController>(flags);
 }
 
 std::shared_ptr<ZTView> ZTDocumentListController::CreateView() { return ZTView::Create(); }
@@ -111,10 +105,9 @@ void ZTDocumentListController::OnViewCreated(const std::shared_ptr<ZTView>& cont
     if (!container) return;
     const uint32_t flags = uint32_t(m_flags);
     m_barHeight = ListBarHeight(flags);
-    const SRect bounds = container->GetBounds();
-    const int32_t width = bounds.right, height = bounds.bottom;
-    const int32_t top = height - m_barHeight;
-    int32_t right = width - 2;
+    SListBarFrame frame = ListBarFrameOf(*container, m_barHeight);
+    const int32_t top = frame.top, height = frame.height;
+    int32_t& right = frame.right;
     const std::vector<SListBarButton> icons = {
         {&kDocumentListDeleteCommand, 0x110004, 0x11003C, nullptr, kFlagNoDelete, &m_deleteButton},
         {&kDocumentListOpenCommand, 0x110006, 0x11003D, nullptr, kFlagNoOpen, &m_openButton}};
@@ -134,17 +127,9 @@ void ZTDocumentListController::OnViewCreated(const std::shared_ptr<ZTView>& cont
     }
 
     auto list = ZTDocumentList::Create();
-    list->SetFrame(SRect{0, 0, width, height - m_barHeight});
-    list->SetResizeFlags(kResizeStretchWidth | kResizeStretchHeight | kResizeFollowRight | kResizeFollowBottom);
-    uint32_t style = 0;
-    if (flags & kFlagDraggable) style |= ZTDocumentChildList::kStyleDraggable;
-    if (flags & (kFlagOpenSendsOK | kFlagOpenByDoubleClick)) style |= ZTDocumentChildList::kStyleOpenByDoubleClick;
-    if (!(flags & kFlagSingleSelection)) style |= ZTDocumentChildList::kStyleMultiple;
-    style |= flags & kFlagFramedBar;
-    list->SetListStyle(style);
-    list->SetEnabled(true);
-    list->SetVisible(true);
-    container->AddSubview(list);
+    FitListAboveBar(*list, frame, m_barHeight);
+    list->SetListStyle(ListStyleOfFlags<ZTDocumentChildList>(flags) | (flags & kFlagFramedBar));
+    ShowListInView(container, list);
     m_listView = list;
     ApplyDisplayMode(ZTDocumentChildList::kModeDetails);
     ShowDisplayMode(ZTDocumentChildList::kModeDetails);
@@ -152,18 +137,12 @@ void ZTDocumentListController::OnViewCreated(const std::shared_ptr<ZTView>& cont
 }
 
 void ZTDocumentListController::ConnectView(const std::shared_ptr<ZTView>& container) {
-    auto handler = [this](ZTEvent& e) { return HandleViewEvent(e); };
-    m_viewConnections.Add(container->GetEventSender().ConnectKind(handler, ControlNotificationEvent.Get()));
-    if (uint32_t(m_flags) & kFlagFramedBar)
-        m_viewConnections.Add(container->GetEventSender().ConnectKind(handler, DrawEvent.Get()));
-    container->SetDropAcceptance(3);
-    for (ZTIdentifier* kind : {&DropTargetSearchEvent, &DragEnteredEvent, &DragOverEvent, &DragLeftEvent, &DropEvent})
-        m_viewConnections.Add(container->GetEventSender().ConnectKind(handler, kind->Get()));
-    for (ZTIdentifier* command :
-         {&kDocumentListInactiveCommand1, &kDocumentListInactiveCommand2, &kDocumentListDeleteCommand,
-          &kDocumentListOpenCommand, &kDocumentListExportCommand, &kDocumentListPublishCommand,
-          &kDocumentListDisplayModeCommand1, &kDocumentListDisplayModeCommand2, &kDocumentListDisplayModeCommand3})
-        m_viewConnections.Add(container->ConnectCommandHandler(handler, command->Get()));
+    const ZTIdentifier* const commands[9] = {
+        &kDocumentListInactiveCommand1,    &kDocumentListInactiveCommand2,    &kDocumentListDeleteCommand,
+        &kDocumentListOpenCommand,         &kDocumentListExportCommand,       &kDocumentListPublishCommand,
+        &kDocumentListDisplayModeCommand1, &kDocumentListDisplayModeCommand2, &kDocumentListDisplayModeCommand3};
+    ConnectListControllerView(
+        m_viewConnections, container, uint32_t(m_flags), [this](ZTEvent& e) { return HandleViewEvent(e); }, commands);
 }
 
 void ZTDocumentListController::OnModelChanged() {
@@ -181,9 +160,7 @@ void ZTDocumentListController::Relayout() {
     if (m_listView) m_listView->RelayoutChildList();
 }
 
-void ZTDocumentListController::SendUp(const ZTIdentifier& id, ZTEvent& event) {
-    if (const auto view = GetView()) view->NotifyWith(id.Get(), event);
-}
+void ZTDocumentListController::SendUp(const ZTIdentifier& id, ZTEvent& event) { NotifyFromView(GetView(), id, event); }
 
 // ---- search hooks ----
 
@@ -223,10 +200,8 @@ void ZTDocumentListController::OnResultsAdded(const SSearchResultDocumentBlock& 
         AddFolderOrderBlock(block, *collected, relayout);
     }
     if (relayout) Relayout();
-    ZTEvent event;
-    event.GetParameters().SetValue(kDocumentListResultDocuments.Get(), collected);
-    event.GetParameters().SetUnsignedValue(kDocumentListResultFinal.Get(), final ? 1u : 0u);
-    SendUp(kDocumentListResultsAdded, event);
+    NotifyResultsAdded(GetView(), kDocumentListResultsAdded, kDocumentListResultDocuments, kDocumentListResultFinal,
+                       collected, final);
 }
 
 void ZTDocumentListController::AddFolderOrderBlock(const SSearchResultDocumentBlock& block,
@@ -262,10 +237,8 @@ void ZTDocumentListController::AddFolderOrderBlock(const SSearchResultDocumentBl
 
 void ZTDocumentListController::OnTagsCounted(const std::shared_ptr<SearchResultDocumentTagItems>& tags,
                                              const std::shared_ptr<SearchResultDocumentSystemTagItems>& systemTags) {
-    ZTEvent event;
-    if (tags) event.GetParameters().SetValue(kDocumentListTagItems.Get(), tags);
-    if (systemTags) event.GetParameters().SetValue(kDocumentListSystemTagItems.Get(), systemTags);
-    SendUp(kDocumentListTagResults, event);
+    NotifyTagResults(GetView(), kDocumentListTagResults, kDocumentListTagItems, kDocumentListSystemTagItems, tags,
+                     systemTags);
 }
 
 bool ZTDocumentListController::CompareFolderOrder(const SFolderOrderKey& a, const SFolderOrderKey& b) {
@@ -284,11 +257,6 @@ void ZTDocumentListController::ComputeFolderOrder(std::vector<int32_t>& serials)
     if (!manager || manager->GetFolderTagTrees().empty()) return;
     ZTStringList first, second;
     for (const auto& root : manager->GetFolderTagTrees()) manager->CollectFolderTagPaths(root, first, second);
-    auto positionIn = [](const ZTStringList& list, const ZTString& path) -> int32_t {
-        for (size_t k = 0; k < list.size(); ++k)
-            if (list[k] && IsSamePath(*list[k], path)) return int32_t(k);
-        return -1;
-    };
     std::vector<SFolderOrderKey> keys;
     for (int32_t i = 0; i < model->GetResultCount(); ++i) {
         const auto document = model->GetResult(i);
@@ -298,8 +266,8 @@ void ZTDocumentListController::ComputeFolderOrder(std::vector<int32_t>& serials)
         if (document->GetFolderTags(folders) > 0 && !folders.empty() && folders[0]) {
             // The folder tag's first text: its title path.
             const ZTString& path = folders[0]->GetTitle();
-            key.position = positionIn(first, path);
-            if (const int32_t alternate = positionIn(second, path); alternate >= 0) key.position = alternate;
+            key.position = FolderPathPosition(first, path);
+            if (const int32_t alternate = FolderPathPosition(second, path); alternate >= 0) key.position = alternate;
         }
         document->GetName(key.name);
         keys.push_back(key);
@@ -321,13 +289,7 @@ void ZTDocumentListController::ApplyDisplayMode(int32_t mode) {
 }
 
 void ZTDocumentListController::ShowDisplayMode(int32_t mode) {
-    for (int32_t k = 0; k < 3; ++k) {
-        if (uint32_t(m_flags) & kFlagFramedBar) {
-            if (m_toggles[k]) m_toggles[k]->SetState(kChooserModes[k] == mode ? 1 : 0);
-        } else if (m_popup && kChooserModes[k] == mode) {
-            ZTPopupButton::SetSelectedIndex(m_popup, k);
-        }
-    }
+    ShowChooserMode(uint32_t(m_flags), m_toggles, m_popup, kChooserModes, mode);
 }
 
 void ZTDocumentListController::SetDisplayMode(int32_t mode) {
@@ -439,13 +401,7 @@ uint32_t ZTDocumentListController::HandleModelEvent(ZTEvent& event) {
         if (!p.GetValue(ZTDocumentSetModel::SerialsParameter.Get(), serials) || !serials ||
             !p.GetUIntValue(ZTDocumentSetModel::ListEmptyParameter.Get(), empty))
             return 0;
-        if (const auto child = GetChildList()) {
-            if (empty)
-                child->ClearItems();
-            else
-                child->RemoveItems(*serials);
-            child->SelectItem(-1, true);
-        }
+        if (const auto child = GetChildList()) RemoveDroppedItems(*child, empty != 0, *serials);
         Relayout();
         UpdateButtons();
         return 0;

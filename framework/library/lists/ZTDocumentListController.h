@@ -25,7 +25,8 @@ class ZTFreeFormData;
 class ZTPopupButton;
 class ZTPushButton;
 class ZTView;
-struct SDocumentListItemRequestThumbnail;
+struct SListItemRequestThumbnail;
+using SDocumentListItemRequestThumbnail = SListItemRequestThumbnail;
 
 class ZTDocumentListController : public ZTDocumentSetController, public SListControllerFlags {
 public:

@@ -14,6 +14,7 @@
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/graphics/text/ZTFontManager.h"
 #include "framework/library/lists/FeatureControllerSupport.h"
+#include "framework/library/lists/ListControllerSupport.h"
 #include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/ZTListCellGrid.h"
 #include "framework/library/lists/ZTMaterialList.h"
@@ -89,9 +90,7 @@ ZTMaterialFeatureController::~ZTMaterialFeatureController() {
 }
 
 std::shared_ptr<ZTMaterialFeatureController> ZTMaterialFeatureController::Create() {
-    auto controller = std::make_shared<ZTMaterialFeatureController>();
-    ZTController::CompleteCreation(controller);
-    return controller;
+    return CreateCompletedController<ZTMaterialFeatureController>();
 }
 
 std::shared_ptr<ZTView> ZTMaterialFeatureController::CreateView() { return ZTView::Create(); }
@@ -102,14 +101,13 @@ void ZTMaterialFeatureController::OnModelChanged() {
     m_modelConnections.DisconnectAll();
     const auto model = GetTypedModel();
     if (GetView() && model) {
-        auto handler = [this](ZTEvent& e) { return HandleModelEvent(e); };
-        for (ZTIdentifier* kind :
-             {&ZTMaterialSetModel::kMaterialSetCatalogUpdatedEvent, &ZTMaterialSetModel::kMaterialSetMaterialAddedEvent,
-              &ZTMaterialSetModel::kMaterialSetEntryChangedEvent, &ZTMaterialSetModel::kMaterialSetCatalogReloadedEvent,
-              &ZTMaterialSetModel::kMaterialSetFolderTagsChangedEvent, &ZTMaterialSetModel::kMaterialSetEditedEvent,
-              &ZTMaterialSetModel::kMaterialSetValueNoticeEvent,
-              &ZTMaterialSetModel::kMaterialSetSecondValueNoticeEvent})
-            m_modelConnections.Add(model->GetEventSender().ConnectKind(handler, kind->Get()));
+        ConnectEventKinds(
+            m_modelConnections, model->GetEventSender(), [this](ZTEvent& e) { return HandleModelEvent(e); },
+            {&ZTMaterialSetModel::kMaterialSetCatalogUpdatedEvent, &ZTMaterialSetModel::kMaterialSetMaterialAddedEvent,
+             &ZTMaterialSetModel::kMaterialSetEntryChangedEvent, &ZTMaterialSetModel::kMaterialSetCatalogReloadedEvent,
+             &ZTMaterialSetModel::kMaterialSetFolderTagsChangedEvent, &ZTMaterialSetModel::kMaterialSetEditedEvent,
+             &ZTMaterialSetModel::kMaterialSetValueNoticeEvent,
+             &ZTMaterialSetModel::kMaterialSetSecondValueNoticeEvent});
         AdoptModelConditions();
     }
     ZTControllerT<ZTMaterialSetModel>::OnModelChanged();
@@ -121,13 +119,9 @@ std::shared_ptr<ZTView> ZTMaterialFeatureController::CreateMaterialList(int32_t 
     m_listController->SetOwnerCallback(m_listCallback);
     m_listView = m_listController->GetView();
     if (m_listView) {
-        m_listView->SetEnabled(true);
-        m_listView->SetVisible(true);
         auto handler = [this](ZTEvent& e) { return HandleListViewEvent(e); };
-        m_viewConnections.Add(m_listView->GetEventSender().ConnectKind(handler, ControlNotificationEvent.Get()));
-        for (ZTIdentifier* kind :
-             {&DropTargetSearchEvent, &DragEnteredEvent, &DragOverEvent, &DragLeftEvent, &DropEvent})
-            m_viewConnections.Add(m_listView->GetEventSender().ConnectKind(handler, kind->Get()));
+        ShowAndConnectPart(m_viewConnections, *m_listView, handler);
+        ConnectDropEvents(m_viewConnections, *m_listView, handler);
         m_listView->SetDropAcceptance(3);
     }
     return m_listView;
@@ -138,10 +132,7 @@ std::shared_ptr<ZTView> ZTMaterialFeatureController::CreateTagFilterList() {
     if (m_tagFilterList) {
         ZTScrollView::SetScrollBarPlacement(m_tagFilterList, kTagListFlags);
         ZTScrollView::SetVerticalStep(m_tagFilterList, ScaleY(24));
-        m_tagFilterList->SetEnabled(true);
-        m_tagFilterList->SetVisible(true);
-        m_viewConnections.Add(m_tagFilterList->GetEventSender().ConnectKind(
-            [this](ZTEvent& e) { return HandleTagFilterEvent(e); }, ControlNotificationEvent.Get()));
+        ShowAndConnectPart(m_viewConnections, *m_tagFilterList, [this](ZTEvent& e) { return HandleTagFilterEvent(e); });
     }
     return m_tagFilterList;
 }
@@ -153,14 +144,10 @@ std::shared_ptr<ZTView> ZTMaterialFeatureController::CreateFolderTree() {
         ZTScrollView::SetVerticalStep(m_folderTree, ScaleY(24));
         ZTScrollView::SetHorizontalStep(m_folderTree, ScaleX(12));
         FolderTagTreeSetFlags(m_folderTree, kTreeStyle);
-        m_folderTree->SetEnabled(true);
-        m_folderTree->SetVisible(true);
         auto handler = [this](ZTEvent& e) { return HandleFolderTreeEvent(e); };
-        m_viewConnections.Add(m_folderTree->GetEventSender().ConnectKind(handler, ControlNotificationEvent.Get()));
+        ShowAndConnectPart(m_viewConnections, *m_folderTree, handler);
         m_folderTree->SetDropAcceptance(3);
-        for (ZTIdentifier* kind :
-             {&DropTargetSearchEvent, &DragEnteredEvent, &DragOverEvent, &DragLeftEvent, &DropEvent})
-            m_viewConnections.Add(m_folderTree->GetEventSender().ConnectKind(handler, kind->Get()));
+        ConnectDropEvents(m_viewConnections, *m_folderTree, handler);
         for (ZTIdentifier* command :
              {&kFolderTreeNewItemCommand, &kFolderTreeDeleteItemCommand, &kFolderTreeRenameItemCommand})
             m_viewConnections.Add(m_folderTree->ConnectCommandHandler(handler, command->Get()));
@@ -170,9 +157,7 @@ std::shared_ptr<ZTView> ZTMaterialFeatureController::CreateFolderTree() {
 
 std::shared_ptr<ZTView> ZTMaterialFeatureController::CreateSearchBox() {
     m_searchBox = ZTView::Create();
-    auto handler = [this](ZTEvent& e) { return HandleSearchBoxEvent(e); };
-    m_viewConnections.Add(m_searchBox->GetEventSender().ConnectKind(handler, LeftButtonDownEvent.Get()));
-    m_viewConnections.Add(m_searchBox->GetEventSender().ConnectKind(handler, DrawEvent.Get()));
+    ConnectSearchBox(m_viewConnections, *m_searchBox, [this](ZTEvent& e) { return HandleSearchBoxEvent(e); });
     return m_searchBox;
 }
 

@@ -98,13 +98,7 @@ ZTMaterialList::ZTMaterialList() : m_items(std::make_shared<Items>()) {}
 
 ZTMaterialList::~ZTMaterialList() = default;
 
-std::shared_ptr<ZTView> ZTMaterialList::Create() {
-    auto list = std::shared_ptr<ZTMaterialList>(new ZTMaterialList());
-    ZTView::CompleteCreation(list);
-    auto scroll = ZTScrollView::Create();
-    ZTScrollView::SetContentView(scroll, list);
-    return scroll;
-}
+std::shared_ptr<ZTView> ZTMaterialList::Create() { return CreateListInScrollView<ZTMaterialList>(); }
 
 std::shared_ptr<ZTMaterialList> AsMaterialList(const std::shared_ptr<ZTView>& view) {
     return std::dynamic_pointer_cast<ZTMaterialList>(view);
@@ -214,10 +208,8 @@ SRect ZTMaterialList::GetItemRect(int32_t index) const noexcept {
 }
 
 SRect ZTMaterialList::GetCheckBoxRect(const SRect& cell) const noexcept {
-    if ((m_style & (kStyleMultiple | kStyleCheckBoxes)) != (kStyleMultiple | kStyleCheckBoxes))
-        return SRect{0, 0, 0, 0};
-    const int32_t x = cell.left + ScaleX(2), y = cell.top + ScaleY(2);
-    return SRect{x, y, x + ScaleX(16), y + ScaleY(16)};
+    return CellCheckBoxRect(cell,
+                            (m_style & (kStyleMultiple | kStyleCheckBoxes)) == (kStyleMultiple | kStyleCheckBoxes));
 }
 
 SRect ZTMaterialList::GetThumbnailRect(const SRect& cell) const noexcept {
@@ -257,11 +249,7 @@ bool ZTMaterialList::IsHoverMarkShown(const SListItem& item) const noexcept {
     return !(m_style & kStyleDetail) && item.hoverMark && item.index == m_hoverIndex && item.cloudState != 2;
 }
 
-SPoint ZTMaterialList::ScrollPosition() const {
-    SPoint scroll{0, 0};
-    ContentGetScrollPosition(GetSelf(), scroll);
-    return scroll;
-}
+SPoint ZTMaterialList::ScrollPosition() const { return ListScrollPosition(GetSelf()); }
 
 SRect ZTMaterialList::MovedCell(int32_t index, const SPoint& scroll) const {
     SRect r = m_grid.GetCellRect(index);

@@ -17,6 +17,7 @@
 #include "framework/foundation/ZTString.h"
 #include "framework/library/lists/SMaterialListItemData.h"
 #include "framework/library/lists/ListItemVectors.h"
+#include "framework/library/lists/ListViewSupport.h"
 #include "framework/library/lists/ZTListCellGrid.h"
 #include "framework/ui/view/ZTView.h"
 
@@ -30,13 +31,7 @@ class ZTGraphicContext;
 class ZTPiece;
 class ZTVOffscreen;
 
-// Filled by the handler of a thumbnail request.
-struct SMaterialListItemRequestThumbnail {
-    int32_t width = 0;
-    int32_t height = 0;
-    // In: the item's current thumbnail; out: the one it shall show.
-    std::shared_ptr<ZTVOffscreen> image;
-};
+using SMaterialListItemRequestThumbnail = SListItemRequestThumbnail;
 
 class ZTMaterialList : public ZTView {
 public:
@@ -206,7 +201,6 @@ private:
                    const SListItem& item, const SRect& cell, const SRect& thumb);
     void InvalidateCell(int32_t index);
     void InvalidateMoved(const SRect& rect);
-    int32_t NearestSelectedAround(int32_t index) const;
     void OnPress(const SPoint& p, int32_t modifiers);
     void OnRelease(const SPoint& p, int32_t modifiers);
     void OnDoubleClick(const SPoint& p, int32_t modifiers);

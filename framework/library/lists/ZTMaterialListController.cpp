@@ -15,6 +15,7 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/library/lists/ListBar.h"
+#include "framework/library/lists/ListControllerSupport.h"
 #include "framework/library/lists/ListResources.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/material/ZTMaterialManager.h"
@@ -77,21 +78,12 @@ ZTMaterialListController::ZTMaterialListController(int32_t flags) : m_flags(flag
 ZTMaterialListController::~ZTMaterialListController() {
     m_viewConnections.DisconnectAll();
     m_modelConnections.DisconnectAll();
+    // The other controls and the list go after these, in the reverse order of their declaration.
     for (auto& toggle : m_toggles) toggle.reset();
-    m_exportButton.reset();
-    m_publishButton.reset();
-    m_deleteButton.reset();
-    m_popup.reset();
-    m_openButton.reset();
-    m_inactiveButton2.reset();
-    m_inactiveButton1.reset();
-    m_listView.reset();
 }
 
 std::shared_ptr<ZTMaterialListController> ZTMaterialListController::Create(int32_t flags) {
-    auto controller = std::make_shared<ZTMaterialListController>(flags);
-    ZTController::CompleteCreation(controller);
-    return controller;
+    return CreateCompletedController<ZTMaterialListController>(flags);
 }
 
 std::shared_ptr<ZTView> ZTMaterialListController::CreateView() { return ZTView::Create(); }
@@ -147,46 +139,30 @@ void ZTMaterialListController::OnViewCreated(const std::shared_ptr<ZTView>& cont
     if (!container) return;
     const uint32_t flags = uint32_t(m_flags);
     m_barHeight = ListBarHeight(flags);
-    const SRect bounds = container->GetBounds();
-    const int32_t width = bounds.right, height = bounds.bottom;
-    const int32_t top = height - m_barHeight;
-    int32_t right = width - 2;
-    PlaceButtons(container, top, right);
-    PlaceChooser(container, top, height, right);
+    SListBarFrame frame = ListBarFrameOf(*container, m_barHeight);
+    PlaceButtons(container, frame.top, frame.right);
+    PlaceChooser(container, frame.top, frame.height, frame.right);
 
     auto scroll = ZTMaterialList::Create();
-    scroll->SetFrame(SRect{0, 0, width, height - m_barHeight});
-    scroll->SetResizeFlags(kResizeStretchWidth | kResizeStretchHeight | kResizeFollowRight | kResizeFollowBottom);
+    FitListAboveBar(*scroll, frame, m_barHeight);
     ZTScrollView::SetScrollBarPlacement(scroll, kScrollFlags);
-    uint32_t style = 0;
-    if (flags & kFlagDraggable) style |= ZTMaterialList::kStyleDraggable;
-    if (flags & (kFlagOpenSendsOK | kFlagOpenByDoubleClick)) style |= ZTMaterialList::kStyleOpenByDoubleClick;
-    if (!(flags & kFlagSingleSelection)) style |= ZTMaterialList::kStyleMultiple;
-    style |= flags & (kFlagNotice | kFlagFramedBar);
+    const uint32_t style = ListStyleOfFlags<ZTMaterialList>(flags) | (flags & (kFlagNotice | kFlagFramedBar));
     WithMaterialList(scroll, [&](ZTMaterialList& list) {
         list.SetListStyle(style);
         list.SetMessage(GetCachedListText(kListMessage));
     });
-    scroll->SetEnabled(true);
-    scroll->SetVisible(true);
-    container->AddSubview(scroll);
+    ShowListInView(container, scroll);
     m_listView = scroll;
     ConnectView(container);
 }
 
 void ZTMaterialListController::ConnectView(const std::shared_ptr<ZTView>& container) {
-    auto handler = [this](ZTEvent& e) { return HandleViewEvent(e); };
-    m_viewConnections.Add(container->GetEventSender().ConnectKind(handler, ControlNotificationEvent.Get()));
-    if (uint32_t(m_flags) & kFlagFramedBar)
-        m_viewConnections.Add(container->GetEventSender().ConnectKind(handler, DrawEvent.Get()));
-    container->SetDropAcceptance(3);
-    for (ZTIdentifier* kind : {&DropTargetSearchEvent, &DragEnteredEvent, &DragOverEvent, &DragLeftEvent, &DropEvent})
-        m_viewConnections.Add(container->GetEventSender().ConnectKind(handler, kind->Get()));
-    for (ZTIdentifier* command :
-         {&kMaterialListInactiveCommand1, &kMaterialListInactiveCommand2, &kMaterialListDeleteCommand,
-          &kMaterialListOpenCommand, &kMaterialListExportCommand, &kMaterialListPublishCommand,
-          &kMaterialListDisplayModeCommand1, &kMaterialListDisplayModeCommand2, &kMaterialListDisplayModeCommand3})
-        m_viewConnections.Add(container->ConnectCommandHandler(handler, command->Get()));
+    const ZTIdentifier* const commands[9] = {
+        &kMaterialListInactiveCommand1,    &kMaterialListInactiveCommand2,    &kMaterialListDeleteCommand,
+        &kMaterialListOpenCommand,         &kMaterialListExportCommand,       &kMaterialListPublishCommand,
+        &kMaterialListDisplayModeCommand1, &kMaterialListDisplayModeCommand2, &kMaterialListDisplayModeCommand3};
+    ConnectListControllerView(
+        m_viewConnections, container, uint32_t(m_flags), [this](ZTEvent& e) { return HandleViewEvent(e); }, commands);
 }
 
 void ZTMaterialListController::OnModelChanged() {
@@ -205,9 +181,7 @@ void ZTMaterialListController::Relayout() {
     WithMaterialList(m_listView, [](ZTMaterialList& list) { list.Notify(ZTMaterialList::kMaterialListRelayout.Get()); });
 }
 
-void ZTMaterialListController::SendUp(const ZTIdentifier& id, ZTEvent& event) {
-    if (const auto view = GetView()) view->NotifyWith(id.Get(), event);
-}
+void ZTMaterialListController::SendUp(const ZTIdentifier& id, ZTEvent& event) { NotifyFromView(GetView(), id, event); }
 
 void ZTMaterialListController::OnSearchStarted(int32_t arg) {
     if (m_sortMode == kFolderOrder) return;
@@ -270,18 +244,14 @@ void ZTMaterialListController::OnResultsAdded(const SSearchResultMaterialBlock& 
         });
     }
     if (relayout) Relayout();
-    ZTEvent event;
-    event.GetParameters().SetValue(kMaterialListResultMaterials.Get(), collected);
-    event.GetParameters().SetUnsignedValue(kMaterialListResultFinal.Get(), final ? 1u : 0u);
-    SendUp(kMaterialListResultsAdded, event);
+    NotifyResultsAdded(GetView(), kMaterialListResultsAdded, kMaterialListResultMaterials, kMaterialListResultFinal,
+                       collected, final);
 }
 
 void ZTMaterialListController::OnTagsCounted(const std::shared_ptr<SearchResultMaterialTagItems>& tags,
                                              const std::shared_ptr<SearchResultMaterialSystemTagItems>& systemTags) {
-    ZTEvent event;
-    if (tags) event.GetParameters().SetValue(kMaterialListTagItems.Get(), tags);
-    if (systemTags) event.GetParameters().SetValue(kMaterialListSystemTagItems.Get(), systemTags);
-    SendUp(kMaterialListTagResults, event);
+    NotifyTagResults(GetView(), kMaterialListTagResults, kMaterialListTagItems, kMaterialListSystemTagItems, tags,
+                     systemTags);
 }
 
 void ZTMaterialListController::ComputeFolderOrder(std::vector<int32_t>& ids) {
@@ -306,19 +276,14 @@ void ZTMaterialListController::ComputeFolderOrder(std::vector<int32_t>& ids) {
     model->GetCurrentEntries(entries);
     std::vector<SKey> keys;
     keys.reserve(entries.size());
-    auto positionIn = [](const ZTStringList& list, const ZTString& path) -> int32_t {
-        for (size_t k = 0; k < list.size(); ++k)
-            if (list[k] && IsSamePath(*list[k], path)) return int32_t(k);
-        return -1;
-    };
     for (const auto& material : entries) {
         if (!material) continue;
         SKey key{-1, ZTString(), ZTString(), material->GetSerialNumber()};
         ZTFolderTagItemList folders;
         if (material->GetFolderTags(folders) > 0 && !folders.empty() && folders[0]) {
             const ZTString& path = folders[0]->GetPath();
-            key.position = positionIn(first, path);
-            if (key.position < 0) key.position = positionIn(second, path);
+            key.position = FolderPathPosition(first, path);
+            if (key.position < 0) key.position = FolderPathPosition(second, path);
         }
         material->GetNaturalName(key.sortText);
         material->GetName(key.name);
@@ -347,13 +312,7 @@ void ZTMaterialListController::ApplyDisplayMode(int32_t mode) {
 void ZTMaterialListController::SetDisplayMode(int32_t mode) {
     if (!m_listView) return;
     ApplyDisplayMode(mode);
-    for (int32_t k = 0; k < 3; ++k) {
-        if (uint32_t(m_flags) & kFlagFramedBar) {
-            if (m_toggles[k]) m_toggles[k]->SetState(kModes[k] == mode ? 1 : 0);
-        } else if (m_popup && kModes[k] == mode) {
-            ZTPopupButton::SetSelectedIndex(m_popup, k);
-        }
-    }
+    ShowChooserMode(uint32_t(m_flags), m_toggles, m_popup, kModes, mode);
     Relayout();
 }
 
@@ -386,13 +345,7 @@ uint32_t ZTMaterialListController::HandleModelEvent(ZTEvent& event) {
         if (!p.GetValue(ZTMaterialSetModel::kMaterialSetIdsKey.Get(), ids) || !ids ||
             !p.GetUIntValue(ZTMaterialSetModel::kMaterialSetEmptyKey.Get(), empty))
             return 0;
-        WithMaterialList(m_listView, [&](ZTMaterialList& list) {
-            if (empty)
-                list.ClearItems();
-            else
-                list.RemoveItems(*ids);
-            list.SelectItem(-1, 1);
-        });
+        WithMaterialList(m_listView, [&](ZTMaterialList& list) { RemoveDroppedItems(list, empty != 0, *ids); });
         Relayout();
         UpdateButtons();
         return 0;

@@ -20,7 +20,8 @@ class ZTFreeFormData;
 class ZTPopupButton;
 class ZTPushButton;
 class ZTView;
-struct SMaterialListItemRequestThumbnail;
+struct SListItemRequestThumbnail;
+using SMaterialListItemRequestThumbnail = SListItemRequestThumbnail;
 
 class ZTMaterialListController : public ZTMaterialSetController, public SListControllerFlags {
 public:

@@ -9,6 +9,7 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTFreeFormData.h"
 #include "framework/library/lists/ZTMaterialList.h"
+#include "framework/library/tests/ListViewTestKit.h"
 #include "framework/library/tests/TagViewTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/ui/controls/ZTScrollView.h"
@@ -30,116 +31,31 @@ SMaterialListItemData Data(int32_t id, const char* name = nullptr, const char* s
     return d;
 }
 
-std::string Ints(const std::vector<int32_t>& v) {
-    std::string out;
-    for (int32_t i : v) out += (out.empty() ? "" : " ") + std::to_string(i);
-    return out;
-}
+using listviewtest::Ints;
 
-class MaterialListViewTest : public tagviewtest::TagViewTest {
-protected:
-    void SetUp() override {
-        TagViewTest::SetUp();
-        root->SetFrame(SRect{0, 0, 800, 800});
+struct MaterialListViewTraits {
+    using ListType = ZTMaterialList;
+    using ThumbnailRequest = SMaterialListItemRequestThumbnail;
+    static constexpr int32_t kRootWidth = 800;
+    static constexpr int32_t kRootHeight = 800;
+    static std::vector<listviewtest::SNamed> Notifications() {
+        return {{&List::kMaterialListCurrentChanged, "current"}, {&List::kMaterialListSelectionChanged, "selection"},
+                {&List::kMaterialListOpenItem, "open"},          {&List::kMaterialListMessageClicked, "message"},
+                {&List::kMaterialListNoticeClicked, "notice"},   {&List::kMaterialListCloudMarkClicked, "cloud"},
+                {&List::kMaterialListHoverMarkClicked, "hover"}, {&List::kMaterialListRequestItems, "request"},
+                {&List::kMaterialListCancelItems, "cancel"},     {&List::kMaterialListRequestRange, "range"},
+                {&List::kMaterialListBeginDrag, "drag"}};
     }
-    void TearDown() override {
-        connections.clear();
-        scroll.reset();
-        TagViewTest::TearDown();
-    }
-    // A list of the given frame, style and mode; its notifications are recorded by name.
-    List& Make(int32_t width, int32_t height, uint32_t style, int32_t mode) {
-        scroll = List::Create();
-        ZTScrollView::SetScrollBarPlacement(scroll, 0);
-        Place(scroll, SRect{0, 0, width, height});
-        List& list = Get();
-        list.SetFrame(SRect{0, 0, width, height});
-        list.SetListStyle(style);
-        list.SetDisplayMode(mode);
-        list.UpdateLayout();
-        struct Named {
-            ZTIdentifier* id;
-            const char* name;
-        } names[] = {{&List::kMaterialListCurrentChanged, "current"},
-                     {&List::kMaterialListSelectionChanged, "selection"},
-                     {&List::kMaterialListOpenItem, "open"},
-                     {&List::kMaterialListMessageClicked, "message"},
-                     {&List::kMaterialListNoticeClicked, "notice"},
-                     {&List::kMaterialListCloudMarkClicked, "cloud"},
-                     {&List::kMaterialListHoverMarkClicked, "hover"},
-                     {&List::kMaterialListRequestItems, "request"},
-                     {&List::kMaterialListCancelItems, "cancel"},
-                     {&List::kMaterialListRequestRange, "range"},
-                     {&List::kMaterialListBeginDrag, "drag"}};
-        for (const Named& n : names) {
-            const std::string name = n.name;
-            connections.emplace_back(scroll->ConnectSenderHandler(
-                [this, name](ZTEvent& e) -> uint32_t {
-                    std::string line = name;
-                    int64_t id = 0;
-                    if (e.GetParameters().GetInt64Value(List::kMaterialListParamItemId.Get(), id))
-                        line += " " + std::to_string(id);
-                    std::shared_ptr<std::vector<int32_t>> v;
-                    if (e.GetParameters().GetHeapIntVectorValue(List::kMaterialListParamIndexes.Get(), v) && v)
-                        line += " [" + Ints(*v) + "]";
-                    notes.push_back(line);
-                    return 1;
-                },
-                n.id->Get()));
-        }
-        connections.emplace_back(scroll->ConnectSenderHandler(
-            [this](ZTEvent& e) -> uint32_t {
-                std::shared_ptr<SMaterialListItemRequestThumbnail> r;
-                int64_t id = 0;
-                e.GetParameters().GetInt64Value(List::kMaterialListParamItemId.Get(), id);
-                if (e.GetParameters().GetValue(List::kMaterialListParamThumbnailRequest.Get(), r) && r) {
-                    thumbnailRequests.push_back(std::to_string(id) + ":" + std::to_string(r->width) + "x" +
-                                                std::to_string(r->height));
-                    if (!r->image && answerThumbnails) {
-                        r->image = ZTVOffscreen::Create();
-                        r->image->InitColor(r->width, r->height, 1);
-                    }
-                }
-                return 1;
-            },
-            List::kMaterialListRequestThumbnail.Get()));
-        return list;
-    }
-    List& Get() { return *AsMaterialList(ZTScrollView::GetContentView(scroll)); }
-    void Fill(int32_t n) {
-        for (int32_t i = 0; i < n; ++i) Get().AddItem(Data(100 + i));
-    }
-    std::string Notes() {
-        std::string out;
-        for (const auto& n : notes) out += (out.empty() ? "" : ", ") + n;
-        notes.clear();
-        return out;
-    }
-    std::string Selected() {
-        std::vector<int32_t> ids;
-        Get().CollectSelectedIds(ids);
-        return Ints(ids);
-    }
-    void Press(int32_t x, int32_t y, int32_t modifiers = 0) { Mouse(Get(), LeftButtonDownEvent, x, y, modifiers); }
-    void Release(int32_t x, int32_t y, int32_t modifiers = 0) { Mouse(Get(), LeftButtonUpEvent, x, y, modifiers); }
-    void Click(int32_t x, int32_t y, int32_t modifiers = 0) {
-        Press(x, y, modifiers);
-        Release(x, y, modifiers);
-    }
-    // The centre of cell i in view space.
-    SPoint CellCentre(int32_t i) {
-        SRect r = Get().GetCellRect(i);
-        SPoint scroll{0, 0};
-        ContentGetScrollPosition(AsMaterialList(ZTScrollView::GetContentView(this->scroll)), scroll);
-        return SPoint{(r.left + r.right) / 2 - scroll.x, (r.top + r.bottom) / 2 - scroll.y};
-    }
-
-    std::shared_ptr<ZTView> scroll;
-    std::vector<boost::signals2::scoped_connection> connections;
-    std::vector<std::string> notes;
-    std::vector<std::string> thumbnailRequests;
-    bool answerThumbnails = true;
+    static const ZTIdentifier& ItemIdKey() { return List::kMaterialListParamItemId; }
+    static const ZTIdentifier& IndexesKey() { return List::kMaterialListParamIndexes; }
+    static const ZTIdentifier& DragEntriesKey() { return List::kMaterialListParamDragEntries; }
+    static const ZTIdentifier& ThumbnailRequestKey() { return List::kMaterialListParamThumbnailRequest; }
+    static const ZTIdentifier& RequestThumbnail() { return List::kMaterialListRequestThumbnail; }
+    static SMaterialListItemData Data(int32_t id) { return ::Data(id); }
+    static std::shared_ptr<List> Cast(const std::shared_ptr<ZTView>& content) { return AsMaterialList(content); }
 };
+
+class MaterialListViewTest : public listviewtest::ListViewTest<MaterialListViewTraits> {};
 
 TEST_F(MaterialListViewTest, LayoutFollowsTheWidthTheModeAndTheCount) {
     struct Case {
