@@ -204,18 +204,18 @@ int32_t WarpPerspective(const std::shared_ptr<ZTVOffscreen>& destination, const 
         if (da.Lock(1, q) != 1 || sa.Lock(0, sourceRect) != 1) return 0;
         if (!da.PixelAddress(q.left, q.top) || !da.AlphaAddress()) continue;
         const auto& l = da.GetLayout();
-        const SProjectivePlanes piece{da.AlphaAddress(),     da.ColorAddress(),       l.OffsetAlphaRowBytes,
+        const SProjectivePlanes planes{da.AlphaAddress(),     da.ColorAddress(),       l.OffsetAlphaRowBytes,
                                       l.OffsetImageRowBytes, l.OffsetAlphaPixelBytes, l.OffsetImagePixelBytes};
         ZTVPixelReader reader(sa);
         if (interpolation == 0) {
-            FillBlockProjectiveNearest(h, q, piece, reader, source->GetBounds(), tileFlags, fill);
+            FillBlockProjectiveNearest(h, q, planes, reader, source->GetBounds(), tileFlags, fill);
             continue;
         }
         const int32_t channels = ComputedColorChannels(l);
         if (depth == 1)
-            FillBlockProjective8(h, q, piece, reader, sourceRect, tileFlags, interpolation, channels, fill);
+            FillBlockProjective8(h, q, planes, reader, sourceRect, tileFlags, interpolation, channels, fill);
         else if (depth == 2)
-            FillBlockProjective16(h, q, piece, reader, sourceRect, tileFlags, interpolation, channels, fill);
+            FillBlockProjective16(h, q, planes, reader, sourceRect, tileFlags, interpolation, channels, fill);
     }
     return 1;
 }

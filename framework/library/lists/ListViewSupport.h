@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/app/ZTEvent.h"
+#include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/SRect.h"
 #include "framework/ui/controls/ZTScrollView.h"
@@ -21,6 +23,23 @@ struct SListItemRequestThumbnail {
     // In: the item's current thumbnail; out: the one it shall show (at the requested size).
     std::shared_ptr<ZTVOffscreen> image;
 };
+
+// Asks the list's controller, through the scroll view, for an item's thumbnail at the size: the current one goes
+// with the request and comes back unless the controller gives another.
+inline std::shared_ptr<ZTVOffscreen> RequestListThumbnail(const std::shared_ptr<ZTView>& list, const ZTIdentifier& kind,
+                                                          const ZTIdentifier& itemKey, const ZTIdentifier& requestKey,
+                                                          uint64_t itemId, int32_t width, int32_t height,
+                                                          const std::shared_ptr<ZTVOffscreen>& current) {
+    auto request = std::make_shared<SListItemRequestThumbnail>();
+    request->width = width;
+    request->height = height;
+    request->image = current;
+    ZTEvent event;
+    event.GetParameters().SetInt64Value(itemKey.Get(), int64_t(itemId));
+    event.GetParameters().SetValue(requestKey.Get(), request);
+    ContentNotifyScrollViewWith(list, kind.Get(), event);
+    return request->image;
+}
 
 // A new list inside a new scroll view; answers the scroll view.
 template <class List>

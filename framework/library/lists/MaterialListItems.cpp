@@ -147,15 +147,8 @@ void ZTMaterialList::SendPlain(const ZTIdentifier& id) {
 
 std::shared_ptr<ZTVOffscreen> ZTMaterialList::RequestThumbnail(const SListItem& item, int32_t width, int32_t height,
                                                                const std::shared_ptr<ZTVOffscreen>& current) {
-    auto request = std::make_shared<SMaterialListItemRequestThumbnail>();
-    request->width = width;
-    request->height = height;
-    request->image = current;
-    ZTEvent event;
-    event.GetParameters().SetInt64Value(kMaterialListParamItemId.Get(), int64_t(item.id));
-    event.GetParameters().SetValue(kMaterialListParamThumbnailRequest.Get(), request);
-    ContentNotifyScrollViewWith(GetSelf(), kMaterialListRequestThumbnail.Get(), event);
-    return request->image;
+    return RequestListThumbnail(GetSelf(), kMaterialListRequestThumbnail, kMaterialListParamItemId,
+                                kMaterialListParamThumbnailRequest, uint64_t(item.id), width, height, current);
 }
 
 } // namespace Zantor

@@ -442,15 +442,8 @@ void ZTDocumentChildList::SendMenu(int32_t itemId, const SPoint& point) {
 
 std::shared_ptr<ZTVOffscreen> ZTDocumentChildList::RequestThumbnail(const SListItem& item, int32_t width,
                                                                     int32_t height) {
-    auto request = std::make_shared<SDocumentListItemRequestThumbnail>();
-    request->width = width;
-    request->height = height;
-    request->image = item.thumbnail;
-    ZTEvent event;
-    event.GetParameters().SetInt64Value(kDocChildListParamDocumentId.Get(), int64_t(item.id));
-    event.GetParameters().SetValue(kDocChildListParamThumbnailRequest.Get(), request);
-    Send(kDocChildListRequestThumbnail, event);
-    return request->image;
+    return RequestListThumbnail(GetSelf(), kDocChildListRequestThumbnail, kDocChildListParamDocumentId,
+                                kDocChildListParamThumbnailRequest, uint64_t(item.id), width, height, item.thumbnail);
 }
 
 } // namespace Zantor
