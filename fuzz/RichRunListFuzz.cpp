@@ -17,6 +17,8 @@ namespace {
 // Edits that copy the text into itself stop growing it past this many units: every index is read back
 // through getters that each walk the run list, and doubling 24 times would never finish.
 constexpr int32_t kMaxGrownUnits = 2048;
+// Run lists set from the input bytes may hold far more runs than units; every edit walks them.
+constexpr int32_t kMaxRuns = 4096;
 
 void ReadEverything(const ZTRichString& r, int32_t kind) {
     const int32_t n = r.GetLength();
@@ -79,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZTRichString::ExtractRuns(out, list, SRange{in.Take<int8_t>(), in.Take<int8_t>()});
 
     for (int step = 0; step < 24 && in.n > 0; ++step) {
+        if (ZTRichString::RunCount(r.GetRunList(kind)) > kMaxRuns) break;
         const uint8_t op = in.Take<uint8_t>();
         const int32_t a = in.Take<int8_t>(), b = in.Take<int8_t>();
         const SRange range{a, b};

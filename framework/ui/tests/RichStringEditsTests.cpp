@@ -169,6 +169,27 @@ TEST(RichStringEdits, RichInsertionSplitsTheSurroundingRun) {
     EXPECT_EQ(Spans(self.GetUnderlineRuns()), (std::vector<Span>{{0, 1, 1}, {2, 1, 1}}));
 }
 
+TEST(RichStringEdits, InsertingAnEmptyRichStringChangesNoRunList) {
+    // An empty string may still carry zero-length runs (an inline object's anchor); pasting it again and
+    // again must not pile those runs up.
+    ZTRichString empty;
+    std::vector<uint8_t> object(40, 7);
+    empty.SetKindRun(5, SRange{0, 0}, 2, object.data(), int32_t(object.size()));
+    ZTRichString r = Text(kTen);
+    r.SetUnderlineRun(SRange{0, 10}, 2, 1);
+    r.SetKindRun(5, SRange{3, 0}, 2, object.data(), int32_t(object.size()));
+    std::vector<ZTData> before;
+    for (int32_t kind = 1; kind <= ZTRichString::kKindCount; ++kind) before.push_back(r.GetRunList(kind));
+    for (int i = 0; i < 8; ++i) {
+        r.InsertRichString(3, empty);
+        r.AppendRichString(empty);
+        r.ReplaceWithRichString(SRange{5, 0}, empty);
+    }
+    EXPECT_EQ(r.GetText().GetView(), std::u16string_view(kTen));
+    for (int32_t kind = 1; kind <= ZTRichString::kKindCount; ++kind)
+        EXPECT_EQ(Spans(r.GetRunList(kind)), Spans(before[size_t(kind - 1)])) << "kind " << kind;
+}
+
 TEST(RichStringEdits, ReplaceWithRichStringTakesTheOthersAttributes) {
     ZTRichString r = Text(kTen);
     r.SetUnderlineRun(SRange{0, 10}, 2, 1);

@@ -277,6 +277,7 @@ void ModelDelete(Model& m, int a, int b, bool keepEmpty) {
 
 void ModelRichInsert(Model& m, int p, const Model& s) {
     const int count = int(s.text.size());
+    if (count == 0) return;  // inserting nothing leaves every run list as it is
     m.text.insert(size_t(p), s.text);
     for (int kind = 1; kind <= kKinds; ++kind) {
         if (IsParagraph(kind)) continue;

@@ -96,6 +96,8 @@ void ZTRichString::InsertRichString(int32_t index, const ZTRichString& other) {
     const ZTRichString source(other);  // the other may be this string
     const int32_t p = std::min(index, m_text.GetLength());
     const int32_t m = source.GetLength();
+    // Zero-length runs of an empty source would be copied in again at every paste.
+    if (m == 0) return;
     m_text.Insert(p, source.m_text);
     const SRange inserted{p, m};
     for (int32_t kind = 1; kind <= kKindCount; ++kind) {
