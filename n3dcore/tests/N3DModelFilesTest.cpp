@@ -53,10 +53,11 @@ Summary Summarise(N3DObjectLayer* layer, float scale) {
 constexpr const char* kOracle = R"PY(
 import struct, subprocess, sys, os, re, tempfile
 def assimp(path):
-    out = os.path.join(tempfile.mkdtemp(), 'dump.xml')
-    if subprocess.run(['/usr/bin/assimp', 'dump', path, out, '-r'], capture_output=True).returncode != 0:
-        return None
-    text = open(out, encoding='utf-8', errors='replace').read()
+    with tempfile.TemporaryDirectory() as work:
+        out = os.path.join(work, 'dump.xml')
+        if subprocess.run(['/usr/bin/assimp', 'dump', path, out, '-r'], capture_output=True).returncode != 0:
+            return None
+        text = open(out, encoding='utf-8', errors='replace').read()
     tris, used, lo, hi = 0, set(), [1e30] * 3, [-1e30] * 3
     for mesh in re.findall(r'<Mesh .*?</Mesh>', text, re.S):
         m = re.search(r'<Positions num="\d+"[^>]*>(.*?)</Positions>', mesh, re.S)
