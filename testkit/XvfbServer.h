@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -83,13 +84,44 @@ private:
     std::string name_;
 };
 
-// A window's pixels as the server has them, 0x00RRGGBB; empty when it cannot read them.
+// The X error a capture met, 0 when none; set by CaptureErrors while a capture runs.
+inline int& CaptureError() {
+    static int code = 0;
+    return code;
+}
+
+inline int CaptureErrors(Display*, XErrorEvent* error) {
+    CaptureError() = error->error_code;
+    return 0;
+}
+
+// A window's pixels as the server has them, 0x00RRGGBB, width x height with black where the window is
+// smaller now; empty when it cannot read them. The window may have been resized, unmapped or destroyed
+// since the caller took its size: the size is read again here, and a window that went away meanwhile
+// (BadMatch, BadWindow) answers empty rather than ending the test process.
 inline std::vector<uint32_t> Screenshot(Display* display, unsigned long window, int width, int height) {
     std::vector<uint32_t> out;
-    XImage* im = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!im) return out;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) out.push_back(uint32_t(XGetPixel(im, x, y)) & 0xFFFFFF);
+    if (width <= 0 || height <= 0) return out;
+    XSync(display, False);
+    CaptureError() = 0;
+    XErrorHandler previous = XSetErrorHandler(&CaptureErrors);
+    XWindowAttributes a{};
+    XImage* im = nullptr;
+    int w = 0, h = 0;
+    if (XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable) {
+        w = std::min(width, a.width);
+        h = std::min(height, a.height);
+        if (w > 0 && h > 0) im = XGetImage(display, window, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!im || CaptureError() != 0) {
+        if (im) XDestroyImage(im);
+        return out;
+    }
+    out.assign(size_t(width) * size_t(height), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out[size_t(y) * size_t(width) + size_t(x)] = uint32_t(XGetPixel(im, x, y)) & 0xFFFFFF;
     XDestroyImage(im);
     return out;
 }
