@@ -52,17 +52,19 @@ QV_CHILD_MAIN(MoveLockHolder) {
 }
 
 // The user as the progress windows ask: once the given number of cancellable progresses was seen (the
-// material copy, the document copy, the relink), the next look of the one after them cancels.
+// material copy, the document copy, the relink), the next look of the one after them cancels: by the
+// Escape key while no progress window shows, by the window's cancel button once it does.
 struct SCancelScript {
     static inline RDInfoAreaController* controller = nullptr;
     static inline int cancelAfterCopies = -1;
     static inline int copiesSeen = 0;
-    static inline ZTProgress* lastCopy = nullptr;
+    // Held weakly, so that the next copy's progress cannot take the ended one's address and pass unseen.
+    static inline std::weak_ptr<ZTProgress> lastCopy;
     static bool Wants() {
         w32c::clock::Advance(200);
         if (!controller) return false;
-        ZTProgress* now = controller->copyProgress.get();
-        if (now && now != lastCopy) {
+        const std::shared_ptr<ZTProgress>& now = controller->copyProgress;
+        if (now && lastCopy.lock() != now) {
             lastCopy = now;
             ++copiesSeen;
         }
@@ -72,7 +74,12 @@ struct SCancelScript {
                                      : !now && copiesSeen == 2;
     }
     static bool Escape() { return Wants(); }
-    static int Drain() { return 0; }
+    // The open window's messages: the click on its cancel button.
+    static int Drain() {
+        const std::shared_ptr<ZTProgress> copy = controller ? controller->copyProgress : nullptr;
+        if (copy && copy->GetWindowId() != 0 && Wants()) ZTProgressWindow::MarkCancelled(copy->GetWindowId());
+        return 0;
+    }
 };
 
 class InfoAreaDataFolderMove : public InfoAreaServiceTest {
@@ -96,7 +103,7 @@ protected:
         SetProgressHooks(hooks);
         SCancelScript::cancelAfterCopies = -1;
         SCancelScript::copiesSeen = 0;
-        SCancelScript::lastCopy = nullptr;
+        SCancelScript::lastCopy.reset();
         ZTProgressWindow::Create();
         GetNamedString(DefaultDataFolder.Get(), oldRoot_);
         old_ = w32c::ToUnixPath(oldRoot_.GetView(), true);
@@ -243,7 +250,7 @@ TEST_F(InfoAreaDataFolderMove, ACancelLeavesTheLocationAndTheCatalogAsTheyWere) 
         texts_.clear();
         SCancelScript::cancelAfterCopies = k.cancelAfterCopies;
         SCancelScript::copiesSeen = 0;
-        SCancelScript::lastCopy = nullptr;
+        SCancelScript::lastCopy.reset();
         LoadRecords(*c);
         testkit::ScriptedModal script;
         Answer(script, 1);
