@@ -55,9 +55,16 @@ extern "C" const char* __lsan_default_suppressions() {
 // The GTK file chooser runs worker threads of GLib, GIO and Pango that synchronise through the
 // uninstrumented libraries' own atomics, which the thread checker cannot see; it would report every
 // hand-off between them as a race. Mesa's software rasteriser hands work to its own threads the same way,
-// and has no symbols to name: it is matched by library. Read only in thread-checker builds.
+// and libcrypto frees a shared TLS session after its own atomic reference count drops, whatever thread
+// last held it. What those libraries do through the checker's interceptors is therefore not watched;
+// a race whose own frames are ours is still reported, even when a library's loop called our code. Each
+// name matches exactly one library, as the checker requires. Read only in thread-checker builds.
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:libglib-2.0.so\nrace:libgio-2.0.so\nrace:libgobject-2.0.so\nrace:libgtk-3.so\nrace:libgdk-3.so\n"
-           "race:libpango\nrace:libfontconfig.so\n"
-           "race:swrast_dri.so\nrace:libgallium\nrace:libLLVM\nrace:libEGL_mesa.so\nrace:libglapi.so\n";
+    return "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgio-2.0.so\ncalled_from_lib:libgobject-2.0.so\n"
+           "called_from_lib:libgtk-3.so\ncalled_from_lib:libgdk-3.so\n"
+           "called_from_lib:libpango-1.0.so\ncalled_from_lib:libpangocairo-1.0.so\ncalled_from_lib:libpangoft2-1.0.so\n"
+           "called_from_lib:libfontconfig.so\n"
+           "called_from_lib:swrast_dri.so\ncalled_from_lib:libgallium\ncalled_from_lib:libLLVM-15.so\n"
+           "called_from_lib:libEGL_mesa.so\ncalled_from_lib:libglapi.so\n"
+           "called_from_lib:libcrypto.so.3\n";
 }
