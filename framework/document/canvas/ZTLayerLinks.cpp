@@ -7,6 +7,7 @@
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/items/ZTCanvasItemFilePath.h"
+#include "framework/document/parameters/ZTResizableImageDraw.h"
 #include "framework/document/render/SImageExportSettings.h"
 #include "framework/document/render/ZTLayerIterator.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -65,12 +66,14 @@ std::shared_ptr<ZTVOffscreen> LinkImageOf(const std::shared_ptr<ZTLayer>& layer)
     return mipmap->GetBaseLevel();
 }
 
-// Pixels into the link layer's image from its top-left corner; its reduced levels follow.
+// Pixels into the link layer's image from its top-left corner; its reduced levels and its black index
+// follow.
 void CopyIntoLinkImage(const std::shared_ptr<ZTLayer>& layer, ZTVOffscreen& image, ZTVOffscreen& pixels) {
     const SRect bounds = image.GetBounds();
     ZTVOffscreen::CopyRect(&image, 0, 0, bounds.right, bounds.bottom, &pixels, 0, 0, 0);
     std::shared_ptr<ZTMipmap> mipmap;
     if (layer->GetParameter(LayerParam::kResizableImageMipmap, mipmap) && mipmap) mipmap->InvalidateRect(bounds, false);
+    MeasureResizableBlackIndex(layer);
 }
 
 } // namespace
