@@ -395,6 +395,29 @@ TEST_F(CanvasImageExporterTest, FilteredLayersAreHiddenForTheExportOnly) {
     EXPECT_EQ(rendertest::ReadPixel(*image, 205, 205).alpha, 255u);
 }
 
+// A layer of its own output is drawn into the export only with frame content on the page (a frame border
+// shown): the renderer's own composite draws it, the canvas's composite does not.
+TEST_F(CanvasImageExporterTest, SeparateOutputsAreDrawnOnlyWithFrameContent) {
+    auto canvas = SquaresCanvas(300, 300, {{10, 10, 20, 255, 0, 0}});
+    auto separate = SquaresLayer(canvas, {{200, 200, 20, 0, 0, 255}});
+    separate->SetParameterUInt(LayerParam::kOutputAttribute, 3);
+    Refresh(canvas);
+    const SImageExportSettings s = Settings(canvas);
+    const auto exported = [&] {
+        auto image = ExportCanvasPage(canvas, s, 0, ZTRGBColor(), 0, nullptr, nullptr);
+        EXPECT_TRUE(image);
+        EXPECT_EQ(rendertest::ReadPixel(*image, 15, 15).alpha, 255u) << "the ordinary layer";
+        return rendertest::ReadPixel(*image, 205, 205).alpha;
+    };
+    EXPECT_EQ(exported(), 0u) << "no frame content";
+    auto border = SquaresLayer(canvas, {{100, 100, 20, 0, 255, 0}});
+    border->SetParameterInt(LayerParam::kComicStoryInfoType, 1);
+    Refresh(canvas);
+    EXPECT_EQ(exported(), 255u) << "a frame border shown";
+    border->SetVisible(false);
+    EXPECT_EQ(exported(), 0u) << "the frame border hidden";
+}
+
 TEST_F(CanvasImageExporterTest, ACancelOrAFailureLeavesEveryLayerVisible) {
     const std::vector<Square> squares = {{300, 300, 40, 255, 0, 0}, {1500, 400, 40, 0, 255, 0}};
     auto spread = SquaresCanvas(2000, 1000, squares);
