@@ -256,6 +256,8 @@ void UpdateSameCanvasLink(const std::shared_ptr<ZTLayer>& layer) {
     if (!copy) return SetLinkLayerStatus(layer, kLinkStatusFailed);
     SImageExportSettings settings;
     InitImageExportSettings(settings, copy, 0);
+    // The link's image takes colour pixels whatever kinds of layer the target holds.
+    settings.colorMode = SImageExportSettings::kColor;
     const auto flat = FlattenCanvas(copy, settings, 0);
     if (!flat || guard.Refused()) return SetLinkLayerStatus(layer, kLinkStatusFailed);
     CopyIntoLinkImage(layer, *image, *flat);
