@@ -12,6 +12,8 @@ class ZTVOffscreen;
 
 // 0 when the image is missing, cannot be opened or has another layout or channel depth.
 double MeasureImageDensity(const std::shared_ptr<ZTVOffscreen>& image);
+// The mean level of an image as the texture pass reads its pixels (a pixel's darkness), in 0..1.
+inline double GetMeanLevel(const std::shared_ptr<ZTVOffscreen>& image) { return MeasureImageDensity(image); }
 
 // One row of count pixels; steps in channel elements. A null alpha row is an absent block.
 void AccumulateAlphaDensity8(const uint8_t* color, const uint8_t* alpha, int32_t count, int32_t colorStep,

@@ -99,6 +99,16 @@ void RySkeleton3Sebo::CopyNodeLocal(int32_t index, const Skeleton& source) {
     if (to && from) to->Local() = from->Local();
 }
 
+SReferenceRotations ReferenceRotationsOf(const Skeleton& source, const M44d& r1, const M44d& r2) {
+    const auto rotation = [&source](const M44d& stored, int32_t index) {
+        M44d result;
+        if (const SkeletonNode* node = source.GetNode(index)) result = stored * node->World();
+        return WithOrigin(result, V3d(0.0));
+    };
+    static const int32_t hip = RySkeleton::Row("TY_R"), ground = RySkeleton::Row("G_ground_r");
+    return SReferenceRotations{rotation(r1, hip), rotation(r2, ground)};
+}
+
 double SignedAngle(const V3d& u, const V3d& v, const V3d& axis) {
     const double c = u.dot(v);
     const double angle = c >= 1.0 ? 0.0 : c <= -1.0 ? kWholeTurn : std::acos(c);

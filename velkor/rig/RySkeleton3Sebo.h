@@ -72,6 +72,14 @@ private:
     IntObj m_followMode{0};
 };
 
+// The two reference rotations of a source solver carrying the stored matrices r1 and r2: r1 x world(TY_R)
+// and r2 x world(G_ground_r), each without its translation; identities where the source lacks the node.
+struct SReferenceRotations {
+    M44d hip;
+    M44d ground;
+};
+SReferenceRotations ReferenceRotationsOf(const Skeleton& source, const M44d& r1, const M44d& r2);
+
 // The angle from u to v in degrees, negative when u x v points against the reference axis.
 double SignedAngle(const V3d& u, const V3d& v, const V3d& axis);
 

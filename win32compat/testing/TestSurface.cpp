@@ -74,4 +74,12 @@ unsigned long DisplayWindowOf(HWND hwnd) {
     return display::WindowOfLocked(hwnd);
 }
 
+int PlayPreeditDraw(HWND hwnd, const std::u16string& text, int caret) {
+    return display::PlayPreeditCallback(hwnd, &text, caret, 0);
+}
+
+int PlayPreeditCaret(HWND hwnd, int direction, int position) {
+    return display::PlayPreeditCallback(hwnd, nullptr, position, direction);
+}
+
 } // namespace w32c::testsurface

@@ -38,5 +38,10 @@ bool DisplayUsesShm();
 void SyncDisplay();
 // The X11 window that shows a top-level window, 0 when none.
 unsigned long DisplayWindowOf(HWND hwnd);
+// What an input method's server can ask that the one the tests run never does: the whole preedit drawn
+// with its caret, and the caret moved alone (direction an XIMCaretDirection); the composition steps they
+// make are delivered. Each answers the caret's place, -1 for a window without an X11 window.
+int PlayPreeditDraw(HWND hwnd, const std::u16string& text, int caret);
+int PlayPreeditCaret(HWND hwnd, int direction, int position);
 
 } // namespace w32c::testsurface

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "win32compat/gdi/Gdi.h"
+#include "win32compat/imm/Imm.h"
 #include "win32compat/testing/TestSurface.h"
 #include "win32compat/testing/TestSettings.h"
 #include "win32compat/tests/UserTestKit.h"
@@ -326,6 +327,64 @@ TEST_F(PresenterDisplayTest, APopupShownDuringAPressGetsTheGrabbedDragAndRelease
     ASSERT_TRUE(up.has_value());
     EXPECT_EQ(GET_X_LPARAM(up->lParam), 50);
     EXPECT_EQ(GET_Y_LPARAM(up->lParam), 70);
+    ut::CurrentHandler() = nullptr;
+}
+
+// An input method that moves the caret inside its composition without drawing it again: the caret's new
+// place is answered to the method and the composition reaches the window again with it, its text as it was.
+TEST_F(PresenterDisplayTest, ACaretMovedAloneRedrawsTheCompositionAtItsNewPlace) {
+    ASSERT_TRUE(ts::ConnectDisplay(server_.Name().c_str()));
+    HWND h = Shown({100, 100, 300, 180});
+    Draw(h, 200, 80, 1);
+    ts::SyncDisplay();
+    ASSERT_NE(ts::DisplayWindowOf(h), 0u);
+    std::u16string text;
+    LONG cursor = -2;
+    int compositions = 0;
+    ut::CurrentHandler() = [&](HWND w, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (msg != WM_IME_COMPOSITION || !(lParam & GCS_COMPSTR)) return std::nullopt;
+        HIMC himc = ImmGetContext(w);
+        text.resize(size_t(ImmGetCompositionStringW(himc, GCS_COMPSTR, nullptr, 0)) / sizeof(char16_t));
+        ImmGetCompositionStringW(himc, GCS_COMPSTR, text.data(), DWORD(text.size() * sizeof(char16_t)));
+        cursor = ImmGetCompositionStringW(himc, GCS_CURSORPOS, nullptr, 0);
+        ++compositions;
+        ImmReleaseContext(w, himc);
+        return std::nullopt;
+    };
+    // A character beyond the basic plane counts once for the method and twice in the window's units.
+    const std::u16string preedit = u"か\U0001F600な";
+    EXPECT_EQ(ts::PlayPreeditDraw(h, preedit, 1), 1);
+    ti::Pump();
+    ASSERT_EQ(text, preedit);
+    ASSERT_EQ(cursor, 1);
+    const struct {
+        const char* name;
+        int direction, position;
+        int answer;  // in characters
+        LONG cursor; // in units
+        bool redrawn;
+    } cases[] = {
+        {"forward", XIMForwardChar, 0, 2, 3, true},
+        {"forward past the end", XIMForwardChar, 0, 3, 4, true},
+        {"forward at the end", XIMForwardChar, 0, 3, 4, false},
+        {"backward", XIMBackwardChar, 0, 2, 3, true},
+        {"to the line's start", XIMLineStart, 0, 0, 0, true},
+        {"backward at the start", XIMBackwardChar, 0, 0, 0, false},
+        {"to a place", XIMAbsolutePosition, 1, 1, 1, true},
+        {"to a place past the end", XIMAbsolutePosition, 9, 3, 4, true},
+        {"to the line's end", XIMLineEnd, 0, 3, 4, false},
+        {"a word back", XIMBackwardWord, 0, 3, 4, false},
+        {"no change", XIMDontChange, 0, 3, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = compositions;
+        EXPECT_EQ(ts::PlayPreeditCaret(h, c.direction, c.position), c.answer);
+        ti::Pump();
+        EXPECT_EQ(compositions, before + (c.redrawn ? 1 : 0));
+        EXPECT_EQ(text, preedit);
+        EXPECT_EQ(cursor, c.cursor);
+    }
     ut::CurrentHandler() = nullptr;
 }
 

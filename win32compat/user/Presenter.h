@@ -97,5 +97,9 @@ void PutLocked(HWND root, const RECT& rect);
 // shown; pending X11 input turned into injected input; the server caught up.
 void Sync();
 unsigned long WindowOfLocked(HWND root);
+// For tests: the input method's preedit callbacks played on a window's context as Xlib plays them, the
+// steps they make delivered. With text a draw of the whole preedit with the caret; else a caret move of
+// the direction (an XIMCaretDirection) and position. Answers the caret's place, -1 without the window.
+int PlayPreeditCallback(HWND root, const std::u16string* text, int caret, int direction);
 
 } // namespace w32c::display

@@ -58,6 +58,7 @@ struct XWin {
     // The window's input context, and the composition its input method draws in our text.
     XIC ic = nullptr;
     std::u16string preedit;
+    int preeditCaret = 0;  // in characters of the preedit
     bool composing = false;
     std::u16string title;
     bool titled = false;
@@ -600,6 +601,23 @@ BYTE AttributeOf(XIMFeedback feedback) {
     return ATTR_INPUT;
 }
 
+// The composition as it stands, with the caret at the window's preedit caret (units; -1 at the end).
+void ComposeWithCaret(HWND hwnd, XWin& w) {
+    const std::u32string& text = Preedits()[hwnd];
+    const std::vector<BYTE>& attributes = PreeditAttributes()[hwnd];
+    auto step = std::make_shared<ImeStep>();
+    step->kind = ImeStep::Compose;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t before = step->text.size();
+        AppendUtf16(step->text, text[i]);
+        step->attributes.insert(step->attributes.end(), step->text.size() - before, i < attributes.size() ? attributes[i] : BYTE(ATTR_INPUT));
+        if (int(i) == w.preeditCaret) step->cursor = int(before);
+    }
+    if (w.preeditCaret >= int(text.size())) step->cursor = -1;
+    w.preedit = step->text;
+    Collect(step);
+}
+
 void OnPreeditDraw(XIC, XPointer data, XPointer call) {
     XWin* w = WindowOfClientData(data);
     auto* draw = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
@@ -635,20 +653,34 @@ void OnPreeditDraw(XIC, XPointer data, XPointer call) {
         start->kind = ImeStep::Start;
         Collect(start);
     }
-    auto step = std::make_shared<ImeStep>();
-    step->kind = ImeStep::Compose;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const size_t before = step->text.size();
-        AppendUtf16(step->text, text[i]);
-        step->attributes.insert(step->attributes.end(), step->text.size() - before, i < attributes.size() ? attributes[i] : BYTE(ATTR_INPUT));
-        if (int(i) == draw->caret) step->cursor = int(before);
-    }
-    if (draw->caret >= int(text.size())) step->cursor = -1;
-    w->preedit = step->text;
-    Collect(step);
+    // A caret outside the text stands at its end.
+    w->preeditCaret = draw->caret < 0 ? int(text.size()) : std::min(draw->caret, int(text.size()));
+    ComposeWithCaret(hwnd, *w);
 }
 
-void OnPreeditCaret(XIC, XPointer, XPointer) {}
+// The caret moved inside the composition without its text changing: the new place is answered to the
+// method and the composition drawn again with it.
+void OnPreeditCaret(XIC, XPointer data, XPointer call) {
+    XWin* w = WindowOfClientData(data);
+    auto* caret = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(call);
+    if (!w || !caret) return;
+    const HWND hwnd = reinterpret_cast<HWND>(data);
+    const int length = int(Preedits()[hwnd].size());
+    int at = w->preeditCaret;
+    switch (caret->direction) {
+    case XIMForwardChar: ++at; break;
+    case XIMBackwardChar: --at; break;
+    case XIMLineStart: at = 0; break;
+    case XIMLineEnd: at = length; break;
+    case XIMAbsolutePosition: at = caret->position; break;
+    default: break;  // moves by word or line keep the caret: the composition is one line, without word breaks
+    }
+    at = std::clamp(at, 0, length);
+    caret->position = at;
+    if (!w->composing || at == w->preeditCaret) return;
+    w->preeditCaret = at;
+    ComposeWithCaret(hwnd, *w);
+}
 
 void OnInputMethodDestroyed(XIM, XPointer, XPointer) {
     // The server went away: its contexts with it, and an open composition ends without its text.
@@ -1230,6 +1262,44 @@ void Sync() {
 unsigned long WindowOfLocked(HWND root) {
     auto it = S().windows.find(root);
     return it == S().windows.end() || !it->second.mapped ? 0 : it->second.id;
+}
+
+int PlayPreeditCallback(HWND root, const std::u16string* text, int caret, int direction) {
+    std::vector<Pending> steps;
+    int answer = -1;
+    {
+        std::lock_guard<std::mutex> g(presenter::Lock());
+        if (S().windows.find(root) == S().windows.end()) return -1;
+        g_collecting = &steps;
+        struct Done {
+            ~Done() { g_collecting = nullptr; }
+        } done;
+        const XPointer data = reinterpret_cast<XPointer>(root);
+        if (text) {
+            const std::string bytes = Utf16ToUtf8(*text);
+            std::vector<char> multiByte(bytes.begin(), bytes.end());
+            multiByte.push_back('\0');
+            XIMText drawn{};
+            drawn.length = static_cast<unsigned short>(FromUtf8(bytes.data(), bytes.size()).size());
+            drawn.string.multi_byte = multiByte.data();
+            XIMPreeditDrawCallbackStruct draw{};
+            draw.caret = caret;
+            draw.chg_first = 0;
+            draw.chg_length = static_cast<int>(Preedits()[root].size());
+            draw.text = &drawn;
+            OnPreeditDraw(nullptr, data, reinterpret_cast<XPointer>(&draw));
+            answer = caret;
+        } else {
+            XIMPreeditCaretCallbackStruct move{};
+            move.position = caret;
+            move.direction = static_cast<XIMCaretDirection>(direction);
+            move.style = XIMIsPrimary;
+            OnPreeditCaret(nullptr, data, reinterpret_cast<XPointer>(&move));
+            answer = move.position;
+        }
+    }
+    Inject(steps);
+    return answer;
 }
 
 } // namespace w32c::display

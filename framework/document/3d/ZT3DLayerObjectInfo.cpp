@@ -1,5 +1,8 @@
 #include "framework/document/3d/ZT3DLayerObjectInfo.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "framework/document/3d/ZT3DCameraInfo.h"
 #include "framework/document/canvas/ZTLayerObject.h"
 
@@ -20,6 +23,19 @@ std::shared_ptr<T> InfoOf(const std::shared_ptr<ZTLayerObject>& object, uint32_t
 
 std::shared_ptr<ZT3DItem> ItemOf(const std::shared_ptr<ZT3DObjectInfo>& info) {
     return info ? info->GetItem() : nullptr;
+}
+
+using FolderList = std::vector<ZTUuid> ZT3DFolderInfo::*;
+
+// The identifier of the item's own info and the folder list that names items of its kind.
+std::optional<std::pair<ZTUuid, FolderList>> FolderKeyOf(const std::shared_ptr<ZTLayerObject>& item) {
+    if (const auto folder = GetFolderInfo(item)) return std::pair{folder->identifier, &ZT3DFolderInfo::folders};
+    if (const auto info = GetCharacterInfo(item)) return std::pair{info->GetIdentifier(), &ZT3DFolderInfo::characters};
+    if (const auto info = GetSmallObjectInfo(item))
+        return std::pair{info->GetIdentifier(), &ZT3DFolderInfo::smallObjects};
+    if (const auto info = GetDessindollInfo(item))
+        return std::pair{info->GetIdentifier(), &ZT3DFolderInfo::dessindolls};
+    return std::nullopt;
 }
 
 } // namespace
@@ -59,6 +75,20 @@ std::shared_ptr<ZT3DItem> GetDessindollItem(const std::shared_ptr<ZTLayerObject>
 std::shared_ptr<ZT3DItem> GetFolderItem(const std::shared_ptr<ZTLayerObject>& o) {
     auto folder = GetFolderInfo(o);
     return folder ? folder->item : nullptr;
+}
+
+std::shared_ptr<ZTLayerObject> Find3DItemFolder(const std::vector<std::shared_ptr<ZTLayerObject>>& items,
+                                                const std::shared_ptr<ZTLayerObject>& item) {
+    const auto key = FolderKeyOf(item);
+    if (!key) return nullptr;
+    const auto at = std::find(items.begin(), items.end(), item);
+    for (auto it = std::make_reverse_iterator(at); it != items.rend(); ++it) {
+        const auto folder = GetFolderInfo(*it);
+        if (!folder) continue;
+        const auto& children = (*folder).*(key->second);
+        if (std::find(children.begin(), children.end(), key->first) != children.end()) return *it;
+    }
+    return nullptr;
 }
 
 void SetCameraItemExtent(const std::shared_ptr<ZTLayerObject>& object, double x, double y) {

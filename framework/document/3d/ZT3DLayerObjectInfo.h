@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "framework/foundation/ZTUuid.h"
+
 namespace Zantor {
 
 class ZTLayerObject;
@@ -26,16 +28,20 @@ public:
     virtual void SetSize(double /*x*/, double /*y*/) {}
 };
 
-// An info record whose first operation yields the item it stands for.
+// An info record whose first operation yields the item it stands for; its identifier is the one a folder
+// lists for it (a new one unless set).
 class ZT3DObjectInfo {
 public:
     explicit ZT3DObjectInfo(std::shared_ptr<ZT3DItem> item = nullptr) : m_item(std::move(item)) {}
     virtual ~ZT3DObjectInfo() = default;
     virtual std::shared_ptr<ZT3DItem> GetItem() const { return m_item; }
     void SetItem(std::shared_ptr<ZT3DItem> item) { m_item = std::move(item); }
+    const ZTUuid& GetIdentifier() const { return m_identifier; }
+    void SetIdentifier(const ZTUuid& identifier) { m_identifier = identifier; }
 
 private:
     std::shared_ptr<ZT3DItem> m_item;
+    ZTUuid m_identifier;
 };
 
 class ZT3DCharacterInfo : public ZT3DObjectInfo {
@@ -53,10 +59,15 @@ public:
     using ZT3DObjectInfo::ZT3DObjectInfo;
 };
 
-// A folder grouping other objects; it holds its item as a member.
+// A folder grouping other objects; it holds its item as a member and names its children by their
+// identifiers, one list per kind.
 struct ZT3DFolderInfo {
     std::shared_ptr<ZT3DItem> item;
-    std::vector<std::shared_ptr<ZTLayerObject>> children;
+    ZTUuid identifier;
+    std::vector<ZTUuid> folders;
+    std::vector<ZTUuid> characters;
+    std::vector<ZTUuid> smallObjects;
+    std::vector<ZTUuid> dessindolls;
 };
 
 // Whether the map holds the id, whatever the type stored there.
@@ -77,6 +88,10 @@ std::shared_ptr<ZT3DItem> GetCharacterItem(const std::shared_ptr<ZTLayerObject>&
 std::shared_ptr<ZT3DItem> GetSmallObjectItem(const std::shared_ptr<ZTLayerObject>& object);
 std::shared_ptr<ZT3DItem> GetFolderItem(const std::shared_ptr<ZTLayerObject>& object);
 std::shared_ptr<ZT3DItem> GetDessindollItem(const std::shared_ptr<ZTLayerObject>& object);
+// The nearest folder item before the item in the list that names it among its children of the item's kind
+// (sub-folders for a folder; characters, small objects or drawing mannequins); empty when none does.
+std::shared_ptr<ZTLayerObject> Find3DItemFolder(const std::vector<std::shared_ptr<ZTLayerObject>>& items,
+                                                const std::shared_ptr<ZTLayerObject>& item);
 // The two doubles to the camera item's size, when the object has a camera item.
 void SetCameraItemExtent(const std::shared_ptr<ZTLayerObject>& object, double x, double y);
 

@@ -51,6 +51,7 @@ public:
     void DrawDab(const SStrokePoint& point, int32_t draw, int32_t sample, SBrushRandomState& state) override;
     double AddEdgePoint(const SStrokePoint& point, double dx, double dy, int32_t keepReturnSide) override;
     void AddDot(const SStrokePoint& point) override;
+    void AddVertex(double x, double y, int32_t returnSide) override;
     void DrawHairline(double fromX, double fromY, double toX, double toY) override;
     void DrawFill(ZTVectorObject* object, const SBrushDrawParam& param) override;
     // Also the fill path's end (ZTVectorPathSink).

@@ -76,6 +76,11 @@ double ZTBrushDraw::AddEdgePoint(const SStrokePoint& point, double dx, double dy
     return squared > kTiny ? std::sqrt(squared) : 0.0;
 }
 
+void ZTBrushDraw::AddVertex(double x, double y, int32_t returnSide) {
+    if (returnSide) m_returnSide.push_back(SPointD{x, y});
+    else AddPoint(x, y);
+}
+
 void ZTBrushDraw::AddDot(const SStrokePoint& point) {
     if (!m_brushStyle) return;
     const ZTBrushStyle& style = *m_brushStyle;

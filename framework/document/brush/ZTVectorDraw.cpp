@@ -7,6 +7,7 @@ void ZTVectorDraw::PreparePointFactors(SStrokePoint&) {}
 void ZTVectorDraw::DrawDab(const SStrokePoint&, int32_t, int32_t, SBrushRandomState&) {}
 double ZTVectorDraw::AddEdgePoint(const SStrokePoint&, double, double, int32_t) { return 0.0; }
 void ZTVectorDraw::AddDot(const SStrokePoint&) {}
+void ZTVectorDraw::AddVertex(double, double, int32_t) {}
 void ZTVectorDraw::UnusedSlot7() {}
 void ZTVectorDraw::UnusedSlot8() {}
 void ZTVectorDraw::DrawHairline(double, double, double, double) {}

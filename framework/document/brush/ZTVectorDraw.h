@@ -57,6 +57,9 @@ public:
     virtual void DrawFill(ZTVectorObject* object, const SBrushDrawParam& param);
     virtual void FlushPolygon();
     virtual int32_t DrawStrokeStep(ZTVectorObject* object, const SBrushDrawParam& param, int32_t* more);
+    // After the table's twelve: one vertex of the outline polygon at (x, y), object space, on the edge side,
+    // or with returnSide on the side that closes the polygon (taken in reverse at the flush).
+    virtual void AddVertex(double x, double y, int32_t returnSide);
 };
 
 } // namespace Zantor

@@ -4,6 +4,7 @@
 
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTThumbnail.h"
+#include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/foundation/ZTClock.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -100,8 +101,8 @@ void ZTLayer::SetMaskShown(bool on) {
     TellLayerEffect();
 }
 
-// The effect data lives with its kind; without one there is nothing to recompute.
-void ZTLayer::TellLayerEffect() {}
+// Effects drawn through the mask are recomputed; a layer without effect data has nothing to recompute.
+void ZTLayer::TellLayerEffect() { InvalidateLayerEffectForMask(GetShared()); }
 
 SRect ZTLayer::CanvasToOffscreenRect(const std::shared_ptr<ZTLayer>& layer, bool mask, const SRect& rect) {
     if (!layer) return rect;

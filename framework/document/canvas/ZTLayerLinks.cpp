@@ -1,23 +1,34 @@
 #include "framework/document/canvas/ZTLayerLinks.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/items/ZTCanvasItemFilePath.h"
+#include "framework/document/parameters/ZTLayerEffectAccessors.h"
+#include "framework/document/parameters/ZTResizableImageDraw.h"
 #include "framework/document/render/SImageExportSettings.h"
+#include "framework/document/render/ZTCanvasImageExporter.h"
+#include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTLayerIterator.h"
 #include "framework/document/render/ZTMipmap.h"
-#include "framework/document/render/ZTRender.h"
-#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/graphics/color/ZTColorManagement.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenBlock.h"
 
 namespace Zantor {
 
 namespace {
+
+constexpr int32_t kFlattenProgressMode = 1;
+constexpr uint32_t kFlattenProgressMessage = 0x4F0002;
 
 bool HasItem(const std::shared_ptr<ZTLayer>& layer) { return layer && layer->HasParameter(LayerParam::kLinkedItem); }
 bool HasTarget(const std::shared_ptr<ZTLayer>& layer) { return layer && layer->HasParameter(LayerParam::kLinkTarget); }
@@ -65,13 +76,64 @@ std::shared_ptr<ZTVOffscreen> LinkImageOf(const std::shared_ptr<ZTLayer>& layer)
     return mipmap->GetBaseLevel();
 }
 
-// Pixels into the link layer's image from its top-left corner; its reduced levels follow.
+// Pixels into the link layer's image from its top-left corner; its reduced levels and its black index
+// follow.
 void CopyIntoLinkImage(const std::shared_ptr<ZTLayer>& layer, ZTVOffscreen& image, ZTVOffscreen& pixels) {
     const SRect bounds = image.GetBounds();
     ZTVOffscreen::CopyRect(&image, 0, 0, bounds.right, bounds.bottom, &pixels, 0, 0, 0);
     std::shared_ptr<ZTMipmap> mipmap;
     if (layer->GetParameter(LayerParam::kResizableImageMipmap, mipmap) && mipmap) mipmap->InvalidateRect(bounds, false);
+    MeasureResizableBlackIndex(layer);
 }
+
+// What a flattening switches for its export, put back however it ends: the layers' effect records (their
+// caches with them) while the settings leave the effects out, the current layer while they hide it. Each change reaches the composites over
+// the whole canvas.
+class FlattenedLook {
+public:
+    FlattenedLook(const std::shared_ptr<ZTCanvas>& canvas, const SImageExportSettings& settings) : m_canvas(canvas) {
+        const auto manager = canvas->GetLayerManager();
+        if (settings.layerEffects == 0) {
+            ZTLayerIterator it(manager->GetRoot());
+            std::shared_ptr<ZTLayer> layer;
+            while (it.Next(layer)) {
+                auto record = GetLayerEffectInfo(layer);
+                if (!record) continue;
+                m_detached.emplace_back(layer, std::move(record));
+                layer->RemoveParameter(LayerParam::kLayerEffect);
+                Changed(layer);
+            }
+        }
+        const auto current = manager->GetCurrentLayer();
+        if (settings.showCurrentLayer == 0 && current && current->IsVisible()) {
+            m_hidden = current;
+            current->SetVisible(false);
+            Changed(current);
+        }
+    }
+    ~FlattenedLook() {
+        if (m_hidden) {
+            m_hidden->SetVisible(true);
+            Changed(m_hidden);
+        }
+        for (const auto& [layer, record] : m_detached) {
+            layer->SetParameter(LayerParam::kLayerEffect, record);
+            Changed(layer);
+        }
+    }
+    FlattenedLook(const FlattenedLook&) = delete;
+    FlattenedLook& operator=(const FlattenedLook&) = delete;
+
+private:
+    void Changed(const std::shared_ptr<ZTLayer>& layer) const {
+        layer->NotifyChanged();
+        layer->NotifyRectChanged(SRect{0, 0, m_canvas->GetWidthInPixels(), m_canvas->GetHeightInPixels()}, layer, 1);
+    }
+
+    std::shared_ptr<ZTCanvas> m_canvas;
+    std::vector<std::pair<std::shared_ptr<ZTLayer>, std::shared_ptr<ZTLayerEffectInfo>>> m_detached;
+    std::shared_ptr<ZTLayer> m_hidden;
+};
 
 } // namespace
 
@@ -193,6 +255,9 @@ void UpdateSameCanvasLink(const std::shared_ptr<ZTLayer>& layer) {
     const auto copy = BuildCanvasCopy(nullptr, target);
     if (!copy) return SetLinkLayerStatus(layer, kLinkStatusFailed);
     SImageExportSettings settings;
+    InitImageExportSettings(settings, copy, 0);
+    // The link's image takes colour pixels whatever kinds of layer the target holds.
+    settings.colorMode = SImageExportSettings::kColor;
     const auto flat = FlattenCanvas(copy, settings, 0);
     if (!flat || guard.Refused()) return SetLinkLayerStatus(layer, kLinkStatusFailed);
     CopyIntoLinkImage(layer, *image, *flat);
@@ -280,26 +345,26 @@ std::shared_ptr<ZTCanvas> BuildCanvasCopy(const std::shared_ptr<ZTCanvas>& sourc
     return canvas;
 }
 
-std::shared_ptr<ZTVOffscreen> FlattenCanvas(const std::shared_ptr<ZTCanvas>& canvas, const SImageExportSettings&,
-                                            int32_t) {
-    if (!canvas || !canvas->GetLayerManager() || !canvas->GetLayerManager()->GetRoot()) return nullptr;
-    const int32_t w = canvas->GetWidthInPixels(), h = canvas->GetHeightInPixels();
-    if (w <= 0 || h <= 0) return nullptr;
-    auto image = ZTVOffscreen::Create();
-    image->InitKind(w, h, 1, 33);
-    ZTRender render;
-    render.SetShowBackground(0);
-    render.SetCanvas(canvas);
-    render.SetViewTransform(100, 0, 0, 0);
-    ZTVOffscreenGraphicContext context;
-    context.SetTarget(image);
-    context.BeginDraw();
-    context.SetClipRect(image->GetBounds());
-    const SRenderTarget target{&context, image->GetBounds()};
-    render.PrepareView(target, target.area, 0, 0);
-    const bool drawn = render.Draw(target, target.area);
-    context.EndDraw();
-    return drawn ? image : nullptr;
+std::shared_ptr<ZTVOffscreen> FlattenCanvas(const std::shared_ptr<ZTCanvas>& canvas, const SImageExportSettings& settings,
+                                            int32_t progressOptions) {
+    const auto manager = canvas ? canvas->GetLayerManager() : nullptr;
+    if (!manager || !manager->GetRoot()) return nullptr;
+    FlattenedLook look(canvas, settings);
+    std::shared_ptr<ZTProgress> progress;
+    if (progressOptions != 0) {
+        progress = ZTProgress::Create(kFlattenProgressMode, true);
+        ZTString message;
+        try {
+            GetResourceString(message, kFlattenProgressMessage, GetFrameworkResource());
+        } catch (const ZTException&) {
+            // Without the package or its text the progress only goes without its message.
+            message = ZTString();
+        }
+        ProgressSetMessage(progress, message);
+    }
+    const int32_t marksOption = 0;
+    ZTCanvasImageExporter exporter(canvas, canvas, &settings, marksOption, ZTRGBColor(), ZTString());
+    return exporter.Run(std::make_shared<ZTColorManagementInfoset>(), progress);
 }
 
 } // namespace Zantor

@@ -104,7 +104,9 @@ void UpdateItemLink(const std::shared_ptr<ZTLayer>& layer);
 std::shared_ptr<ZTCanvas> BuildCanvasCopy(const std::shared_ptr<ZTCanvas>& source, const std::shared_ptr<ZTLayer>& layer);
 std::shared_ptr<ZTLayer> CopyLayerTree(const std::shared_ptr<ZTCanvas>& target, const std::shared_ptr<ZTLayer>& folder,
                                        const std::shared_ptr<ZTLayer>& layer);
-// The canvas composited at 100 % into a new colour image of its size; empty without a layer tree.
+// The canvas composited into one new image through an image export with the settings, the layers'
+// effects and the current layer shown as the settings ask, and a progress shown unless progressOptions is
+// 0; empty without a layer tree or when the export gives nothing (cancelled, empty).
 std::shared_ptr<ZTVOffscreen> FlattenCanvas(const std::shared_ptr<ZTCanvas>& canvas, const SImageExportSettings& settings,
                                             int32_t progressOptions);
 

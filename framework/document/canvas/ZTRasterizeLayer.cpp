@@ -11,6 +11,7 @@
 #include "framework/document/parameters/ZTLayerEffectUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTResizableImageDraw.h"
+#include "framework/document/parameters/ZTRulerLayerUtility.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTLayerRender.h"
 #include "framework/foundation/ZTMath.h"
@@ -137,6 +138,7 @@ void CopyLayerAppearance(const std::shared_ptr<ZTLayer>& layer, const std::share
         if (GetLayerReferLayer(source) != 0) SetLayerReferLayer(layer, GetLayerReferLayer(source));
         if (IsLayerOutputAttribute(source, 1)) SetLayerOutputAttribute(layer, 1);
     }
+    CopyLayerRulers(layer, source);
     CopyLayerEffect(layer, source);
     layer->SetAttributeFlags(0x100, source->TestAttributeFlags(0x100) != 0);
     if (auto info = GetLayerEffectInfo(layer)) {

@@ -9,7 +9,9 @@
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/parameters/ZTRulerLayerUtility.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
+#include "framework/document/vector/ZTSpecialRulerManager.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -45,8 +47,11 @@ void CollectLayerKindTags(const std::shared_ptr<ZTTagNameList>& names, int32_t& 
     else if (other) Add(names, "OtherLayer");
     if (IsRulerLayer(layer)) {
         Add(names, "Ruler");
-        // The special ruler's perspective kind is not told apart yet, so "PersRuler" is never added.
-        if (layer->HasParameter(LayerParam::kSpecialRuler)) Add(names, "SpecialRuler");
+        if (layer->HasParameter(LayerParam::kSpecialRuler)) {
+            Add(names, "SpecialRuler");
+            const auto specials = GetLayerSpecialRulerManager(layer);
+            if (specials && !specials->GetList(kRulerKindPerspective).empty()) Add(names, "PersRuler");
+        }
     }
     if (auto mask = layer->GetMaskOffscreen()) {
         SRect content{0, 0, 0, 0};

@@ -28,6 +28,7 @@
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTMath.h"
+#include "framework/raster/ZTImageDensity.h"
 #include "framework/raster/ZTToneRenderer.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -247,13 +248,22 @@ void SetLayerEffectTone(ZTWrapLayer* handle, uint32_t enable, double resolution,
     });
 }
 
+// An image material without vectors is textured around its own mean level, so that the texture leaves its
+// average unchanged; every other layer around the middle level.
+ZTChannel TextureBaseOf(const std::shared_ptr<ZTLayer>& layer) {
+    if (IsResizableImageLayer(layer) && !layer->HasParameter(LayerParam::kVectorData))
+        if (const auto material = GetLayerImageMipmap(layer); material && material->GetLevelCount() > 0)
+            return ZTChannel(uint32_t(RoundHalfUp(GetMeanLevel(material->GetBaseLevel()) * 4294967295.0)));
+    return ZTChannel(uint8_t(128));
+}
+
 void SetLayerEffectTexture(ZTWrapLayer* handle, uint32_t enable, double strength) {
     PlugInEntry::Guarded([&]() {
         auto layer = EffectAttachedLayerOf(handle);
         if (!layer) return;
         SetLayerTextureEnabled(layer, int32_t(enable));
         SetLayerTextureStrength(layer, int32_t(strength * 100.0 + 0.5));
-        SetLayerTextureBase(layer, ZTChannel{uint8_t(128)});
+        SetLayerTextureBase(layer, TextureBaseOf(layer));
     });
 }
 

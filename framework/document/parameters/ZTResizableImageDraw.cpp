@@ -377,8 +377,14 @@ bool IsMostlyMonochromeImage(const std::shared_ptr<ZTVOffscreen>& image, double 
 }
 
 void ComputeResizableBlackIndex(const std::shared_ptr<ZTLayer>& layer) {
+    if (!GetLayerImageBaseLevel(layer)) return;
+    if (IsLinkLayer(layer)) UpdateLinkLayer(layer);
+    MeasureResizableBlackIndex(layer);
+}
+
+void MeasureResizableBlackIndex(const std::shared_ptr<ZTLayer>& layer) {
     auto mipmap = GetLayerImageMipmap(layer);
-    auto base = mipmap ? mipmap->GetBaseLevel() : nullptr;
+    auto base = mipmap && mipmap->GetLevelCount() > 0 ? mipmap->GetBaseLevel() : nullptr;
     if (!base) return;
     layer->RemoveParameter(LayerParam::kResizableImageValue);
     if (!IsMostlyMonochromeImage(base, kMonochromeFactor)) return;
@@ -438,6 +444,7 @@ std::shared_ptr<ZTLayer> CreateResizableImageLayer(const std::shared_ptr<ZTCanva
                                           image->GetHeight(), placement, tilingFlags);
     if (!layer) return nullptr;
     CreateResizableImageMipmap(layer, image);
+    MeasureResizableBlackIndex(layer);
     layer->SetLayerColorType(colorType);
     layer->SetThumbnailRefresh(thumbnailWidth, thumbnailHeight);
     layer->RefreshThumbnail();

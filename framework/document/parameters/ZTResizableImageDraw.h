@@ -65,8 +65,10 @@ void ResizableDrawToRenderMipmap(std::shared_ptr<ZTLayer> layer, SRect rect, int
 // The record's draw-upper-mipmap use kept in step with the layer's.
 void SyncResizableDrawUpperMipmap(const std::shared_ptr<ZTLayer>& layer, int32_t use);
 
-// Recomputes parameter 112 from the image mipmap.
+// Recomputes parameter 112 from the image mipmap, a link layer's image refilled from its source first.
 void ComputeResizableBlackIndex(const std::shared_ptr<ZTLayer>& layer);
+// The same from the image as it is (the step after a link's refill).
+void MeasureResizableBlackIndex(const std::shared_ptr<ZTLayer>& layer);
 // Grey pixels times factor at most the smaller of the black and the rest.
 bool IsMostlyMonochromeImage(const std::shared_ptr<ZTVOffscreen>& image, double factor);
 // Counts in 64 bits: an image of 50,000 x 50,000 pixels already passes 2^31.

@@ -65,6 +65,28 @@ bool RangeReplaces(int32_t source, const std::shared_ptr<ZTLayer>& destination) 
     return source == 0 || (source == 1 && current == 2);
 }
 
+struct SCopiedRulers {
+    std::shared_ptr<ZTVectorManager> rulers;
+    std::shared_ptr<ZTSpecialRulerManager> specials;
+};
+
+// Copies of what the source has of its ruler objects and special rulers, given to the destination.
+SCopiedRulers CopyRulerManagers(const std::shared_ptr<ZTLayer>& destination, const std::shared_ptr<ZTLayer>& source) {
+    SCopiedRulers copied;
+    if (auto rulers = GetLayerRulerVectorManager(source)) {
+        copied.rulers = NewRulerManager(destination);
+        const bool replace = false;
+        copied.rulers->CopyFrom(*rulers, replace);
+        destination->SetParameter(LayerParam::kRulerVectorData, copied.rulers);
+    }
+    if (auto specials = GetLayerSpecialRulerManager(source)) {
+        const bool keepIndex = false;
+        copied.specials = ZTSpecialRulerManager::Clone(destination, *specials, keepIndex);
+        destination->SetParameter(LayerParam::kSpecialRuler, copied.specials);
+    }
+    return copied;
+}
+
 } // namespace
 
 void ZTRulerLayerUtility::DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) {
@@ -145,21 +167,9 @@ void ZTRulerLayerUtility::CopyLayerParameters(std::shared_ptr<ZTLayerCopyParamet
     if (!info || !info->GetNewLayer() || !info->GetSourceLayer()) return;
     const auto& source = info->GetSourceLayer();
     const auto& destination = info->GetNewLayer();
-    if (auto rulers = GetLayerRulerVectorManager(source)) {
-        auto manager = NewRulerManager(destination);
-        const bool replace = false;
-        manager->CopyFrom(*rulers, replace);
-        destination->SetParameter(LayerParam::kRulerVectorData, manager);
-    } else if (info->GetRemoveAbsent()) {
-        RemoveLayerRulerVectors(destination);
-    }
-    if (auto specials = GetLayerSpecialRulerManager(source)) {
-        const bool keepIndex = false;
-        destination->SetParameter(LayerParam::kSpecialRuler,
-                                  ZTSpecialRulerManager::Clone(destination, *specials, keepIndex));
-    } else if (info->GetRemoveAbsent()) {
-        RemoveLayerSpecialRulers(destination);
-    }
+    const SCopiedRulers copied = CopyRulerManagers(destination, source);
+    if (!copied.rulers && info->GetRemoveAbsent()) RemoveLayerRulerVectors(destination);
+    if (!copied.specials && info->GetRemoveAbsent()) RemoveLayerSpecialRulers(destination);
     int32_t range = 0;
     if (source->GetParameterInt(LayerParam::kRulerValue, range)) destination->SetParameterInt(LayerParam::kRulerValue, range);
     else if (info->GetRemoveAbsent()) destination->RemoveParameter(LayerParam::kRulerValue);
@@ -246,6 +256,18 @@ void MoveRulerLayerContent(const std::shared_ptr<ZTLayer>& layer, int32_t dx, in
         manager->TranslateObjects(dx, dy, selectedOnly, changed);
     }
     if (const auto specials = GetLayerSpecialRulerManager(layer)) specials->Translate(dx, dy, selectedOnly);
+}
+
+void CopyLayerRulers(const std::shared_ptr<ZTLayer>& destination, const std::shared_ptr<ZTLayer>& source) {
+    if (!destination || !source) return;
+    const SPoint from = source->GetOffset(), to = destination->GetOffset();
+    const SCopiedRulers copied = CopyRulerManagers(destination, source);
+    const bool selectedOnly = false;
+    if (copied.rulers) {
+        SRect changed{0, 0, 0, 0};
+        copied.rulers->TranslateObjects(from.x - to.x, from.y - to.y, selectedOnly, changed);
+    }
+    if (copied.specials) copied.specials->Translate(from.x - to.x, from.y - to.y, selectedOnly);
 }
 
 void RemoveLayerRulerVectors(const std::shared_ptr<ZTLayer>& layer) {

@@ -48,6 +48,8 @@ std::shared_ptr<ZTSpecialRulerManager> GetLayerSpecialRulerManager(const std::sh
 bool HasRulerLayerContent(const std::shared_ptr<ZTLayer>& layer);
 // Every ruler object and every special ruler but the parallel ones moves by (dx, dy).
 void MoveRulerLayerContent(const std::shared_ptr<ZTLayer>& layer, int32_t dx, int32_t dy);
+// The source's ruler objects and special rulers copied to the destination, at the same canvas place.
+void CopyLayerRulers(const std::shared_ptr<ZTLayer>& destination, const std::shared_ptr<ZTLayer>& source);
 // Drops parameter 600; its lists are reported removed, so that a save drops their rows.
 void RemoveLayerRulerVectors(const std::shared_ptr<ZTLayer>& layer);
 // Drops parameter 601; its rows and its rulers' are reported removed.

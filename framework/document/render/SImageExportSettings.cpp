@@ -179,8 +179,8 @@ void SImageExportSettings::CopyColorRecord(const SImageExportSettings& other) {
     colorMode = other.colorMode;
     reserved3 = other.reserved3;
     markColorKind = other.markColorKind;
-    reserved4 = other.reserved4;
-    reserved5 = other.reserved5;
+    layerEffects = other.layerEffects;
+    showCurrentLayer = other.showCurrentLayer;
     reserved6 = other.reserved6;
     colorFilter = other.colorFilter;
 }

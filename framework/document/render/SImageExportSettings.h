@@ -56,8 +56,10 @@ struct SImageExportSettings {
     int32_t colorMode = 0;
     int32_t reserved3 = 0;
     int32_t markColorKind = 0;
-    int32_t reserved4 = 1;
-    int32_t reserved5 = 1;
+    // Not read by the export itself: a flattening of the canvas draws the layers' effects only while
+    // layerEffects is nonzero, and the current layer only while showCurrentLayer is.
+    int32_t layerEffects = 1;
+    int32_t showCurrentLayer = 1;
     int32_t reserved6 = 0;
     std::shared_ptr<ZTFilterLayerInfo> colorFilter;
     std::map<ZTString, SImageFormatOptions, ZTStringLess> formatOptions;

@@ -48,6 +48,18 @@ std::shared_ptr<ZTLayer> RootOf(const std::shared_ptr<ZTCanvas>& canvas) {
     return manager ? manager->GetRoot() : nullptr;
 }
 
+// Effects on the root folder, or a frame-border layer shown.
+bool HasFrameContent(const std::shared_ptr<ZTCanvas>& canvas) {
+    const auto root = RootOf(canvas);
+    if (!root) return false;
+    if (root->HasParameter(LayerParam::kLayerEffect) && root->HasParameter(LayerParam::kLayerEffectValue)) return true;
+    ZTLayerIterator it(root);
+    std::shared_ptr<ZTLayer> layer;
+    while (it.Next(layer))
+        if (IsFrameBorder(*layer) && layer->IsVisibleInHierarchy()) return true;
+    return false;
+}
+
 // A visibility change reaches the folders' composites over the whole canvas.
 void SetVisibleAndNotify(const std::shared_ptr<ZTCanvas>& canvas, const std::shared_ptr<ZTLayer>& layer, bool on) {
     layer->SetVisible(on);
@@ -337,12 +349,17 @@ std::shared_ptr<ZTVOffscreen> ExportCanvasPage(const std::shared_ptr<ZTCanvas>& 
 
     auto render = std::make_shared<ZTRender>();
     SetUpRenderForExport(settings, 1, *render, 33);
+    // The frame content (effects on the root, frame-border layers and the other separate outputs) is drawn
+    // only by the renderer's own composite; without it the canvas's composite is shown.
+    render->SetOwnComposite(HasFrameContent(canvas) ? 1 : 0);
+    render->SetCanvas(canvas);
+    if (settings.optionFlags != 0) render->PrepareCanvas();
     const bool unchanged = GetExportScaleDirection(canvas, settings) == 1 && std::fabs(settings.extraScale) <= kNear;
     render->SetInterpolation(unchanged ? 0 : 3);
+    render->SetDrawOption(0);
     auto image = CreateExportImage(width, height, opaqueBackground != 0);
     // Over an opaque white image the render is composited; else its pixels, transparency included, are copied.
     if (opaqueBackground) render->SetBlitMode(0);
-    render->SetCanvas(canvas);
     render->SetViewTransform(percent, angle, 0, 0);
     const uint32_t markFlags = MarkFlagsOf(canvas, settings);
 

@@ -172,6 +172,16 @@ void ZTRender::SetCanvas(const std::shared_ptr<ZTCanvas>& canvas) {
     m_layerRender->SetPrecompositeListener(m_listener);
 }
 
+void ZTRender::PrepareCanvas() {
+    const auto manager = m_layerManager.lock();
+    if (!manager) return;
+    const auto root = manager->GetRoot();
+    const auto current = manager->GetCurrentLayer();
+    const auto base = MipmapLevelImage(m_compositeMipmap, 0);
+    if (!root || !current || !base) return;
+    m_layerRender->RefreshLayerImages(root, current, base->GetBounds(), 0, nullptr, 0);
+}
+
 int32_t ZTRender::ChooseLevel(double zoomPercent) const {
     if (!m_compositeMipmap) return -1;
     int32_t level = m_compositeMipmap->FindLevelForScale(zoomPercent);

@@ -90,6 +90,9 @@ public:
     void SetLayerRenderFlags(int32_t first, int32_t second) { m_firstFlag = first, m_secondFlag = second; }
 
     void SetCanvas(const std::shared_ptr<ZTCanvas>& canvas);
+    // Brings the images of the attached canvas's 3D and linked layers up to date over the whole canvas
+    // before anything is drawn (what each drawing would otherwise do for its own rectangles).
+    void PrepareCanvas();
     int32_t ChooseLevel(double zoomPercent) const;
     void SetViewTransform(double zoomPercent, double angleDegrees, int32_t mirrorHorizontal, int32_t mirrorVertical);
     void SetScroll(int32_t x, int32_t y) { m_scroll = SPoint{x, y}; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <thread>
@@ -469,6 +470,48 @@ TEST(BrushDrawTest, AFillsCompositeIsSplitOnABlockBorder) {
         EXPECT_EQ(inside, 0) << "every pixel of the rectangle is filled";
         EXPECT_EQ(outside, 0) << "nothing outside it";
     }
+}
+
+// A corner drawn as an outline: with a direction handle the join reaches out to the handle's end on the outer
+// side, inside the wedge from the handle's end to the next segment's start; without one it ends in the round
+// dab at the corner.
+TEST(BrushDrawTest, AnOutlineCornerWithAHandleReachesTheHandlesEnd) {
+    VectorFile file;
+    auto m = file.Manager(kPlain);
+    const std::vector<SPointD> points = {{20.0, 30.0}, {60.0, 30.0}, {60.0, 80.0}};
+    const double kHalf = std::sqrt(0.5), kLength = 12.0, kWidth = 6.0;
+    const auto draw = [&](bool handle) {
+        auto target = ColorImage(128, 100);
+        ZTVectorStroke* stroke = MakeStroke(*m, HardStyle(file, true), kWidth, points);
+        ZTVectorCurve* corner = stroke->GetFirstCurve()->GetNextLink();
+        if (handle) corner->SetDirectionHandle(float(kLength), float(kHalf), float(-kHalf));
+        else corner->SetFlags(corner->GetFlags() | ZTVectorCurve::kCorner);
+        SRect changed{0, 0, 0, 0};
+        stroke->UpdateBounds(changed);
+        ZTBrushDraw drawer;
+        drawer.DrawStroke(stroke, ParamFor(target, target->GetBounds()));
+        EXPECT_EQ(drawer.GetPolygonMode(), 1);
+        return AlphaPlane(*target);
+    };
+    const auto joined = draw(true), rounded = draw(false);
+    // Three quarters of the way out along the handle.
+    const double along = 0.75 * kLength;
+    const int32_t x = int32_t(60.0 + along * kHalf), y = int32_t(30.0 - along * kHalf);
+    EXPECT_EQ(*joined.At(y, x), 255) << "the join reaches towards the handle's end";
+    EXPECT_EQ(*rounded.At(y, x), 0) << "a corner without a handle ends in its dab";
+    // What the handle adds lies in the wedge's bounds: from the segment's start, half the width to each
+    // side, out to the handle's end.
+    const double tipX = 60.0 + kLength * kHalf, tipY = 30.0 - kLength * kHalf;
+    int32_t added = 0, outside = 0;
+    for (int32_t py = 0; py < joined.height; ++py)
+        for (int32_t px = 0; px < joined.width; ++px) {
+            if (*joined.At(py, px) == *rounded.At(py, px)) continue;
+            ++added;
+            const double cx = px + 0.5, cy = py + 0.5;
+            if (cx < 60.0 - kWidth / 2 - 1 || cx > tipX + 1 || cy < tipY - 1 || cy > 30.0 + 1) ++outside;
+        }
+    EXPECT_GT(added, 10);
+    EXPECT_EQ(outside, 0);
 }
 
 TEST(BrushDrawTest, TheOutlinePolygonsPointsFollowTheDotAndEdgeRules) {

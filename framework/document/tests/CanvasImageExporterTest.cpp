@@ -9,8 +9,13 @@
 #include "framework/app/ZTIdentifier.h"
 #include "framework/document/3d/ZTExportCalculations.h"
 #include "framework/document/canvas/ZTCropFrame.h"
+#include "framework/document/canvas/ZTLayerLinks.h"
+#include "framework/document/canvas/ZTLayerManager.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/parameters/ZTFrameLineUtility.h"
+#include "framework/document/parameters/ZTLayerEffectAccessors.h"
+#include "framework/document/parameters/ZTLayerEffectUtility.h"
+#include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/parameters/ZTTextLayerUtility.h"
 #include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/SImageExportSettings.h"
@@ -395,6 +400,86 @@ TEST_F(CanvasImageExporterTest, FilteredLayersAreHiddenForTheExportOnly) {
     EXPECT_EQ(rendertest::ReadPixel(*image, 205, 205).alpha, 255u);
 }
 
+// A layer of its own output is drawn into the export only with frame content on the page (a frame border
+// shown): the renderer's own composite draws it, the canvas's composite does not.
+TEST_F(CanvasImageExporterTest, SeparateOutputsAreDrawnOnlyWithFrameContent) {
+    auto canvas = SquaresCanvas(300, 300, {{10, 10, 20, 255, 0, 0}});
+    auto separate = SquaresLayer(canvas, {{200, 200, 20, 0, 0, 255}});
+    separate->SetParameterUInt(LayerParam::kOutputAttribute, 3);
+    Refresh(canvas);
+    const SImageExportSettings s = Settings(canvas);
+    const auto exported = [&] {
+        auto image = ExportCanvasPage(canvas, s, 0, ZTRGBColor(), 0, nullptr, nullptr);
+        EXPECT_TRUE(image);
+        EXPECT_EQ(rendertest::ReadPixel(*image, 15, 15).alpha, 255u) << "the ordinary layer";
+        return rendertest::ReadPixel(*image, 205, 205).alpha;
+    };
+    EXPECT_EQ(exported(), 0u) << "no frame content";
+    auto border = SquaresLayer(canvas, {{100, 100, 20, 0, 255, 0}});
+    border->SetParameterInt(LayerParam::kComicStoryInfoType, 1);
+    Refresh(canvas);
+    EXPECT_EQ(exported(), 255u) << "a frame border shown";
+    border->SetVisible(false);
+    EXPECT_EQ(exported(), 0u) << "the frame border hidden";
+}
+
+// A canvas flattened through the export: at the settings' size, its layers' effects and its current layer
+// left out while the settings ask, a progress that Escape cancels when one is asked for; the canvas as it was
+// afterwards.
+TEST_F(CanvasImageExporterTest, AFlattenedCanvasFollowsItsExportSettings) {
+    auto canvas = SquaresCanvas(300, 300, {{10, 10, 20, 255, 0, 0}});
+    auto squares = canvas->GetLayerManager()->GetRoot()->GetChildAt(0);
+    ASSERT_TRUE(AttachLayerEffect(squares));
+    SetLayerEdgeEnabled(squares, 1);
+    GetLayerEffectInfo(squares)->SetEdgeWidth(3.0);
+    bool changed = false;
+    canvas->GetLayerManager()->SetCurrentLayer(squares, false, changed);
+    Refresh(canvas);
+    SImageExportSettings s = Settings(canvas);
+    const auto flatten = [&](int32_t progressOptions) {
+        Refresh(canvas);
+        return FlattenCanvas(canvas, s, progressOptions);
+    };
+    const auto alpha = [](const std::shared_ptr<ZTVOffscreen>& image, int32_t x, int32_t y) {
+        return rendertest::ReadPixel(*image, x, y).alpha;
+    };
+    auto whole = flatten(0);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->GetWidth(), 300);
+    EXPECT_EQ(alpha(whole, 15, 15), 255u);
+    EXPECT_GT(alpha(whole, 8, 15), 0u) << "the edge beside the square";
+    s.width.value /= 2.0;
+    auto half = flatten(0);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->GetWidth(), 150) << "the settings' width";
+    s.width.value *= 2.0;
+    s.layerEffects = 0;
+    auto plain = flatten(0);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(alpha(plain, 15, 15), 255u);
+    EXPECT_EQ(alpha(plain, 8, 15), 0u) << "no edge without the effects";
+    EXPECT_TRUE(HasLayerEffect(squares)) << "the effect is attached again";
+    s.layerEffects = 1;
+    s.showCurrentLayer = 0;
+    auto without = flatten(0);
+    ASSERT_TRUE(without);
+    EXPECT_EQ(alpha(without, 15, 15), 0u) << "the current layer left out";
+    EXPECT_TRUE(squares->IsVisible());
+    s.showCurrentLayer = 1;
+    // Escape held: only a flattening with a progress is cancelled.
+    SProgressHooks hooks;
+    hooks.isEscapeDown = [] { return true; };
+    SetProgressHooks(hooks);
+    // Past the progress's refresh gate, short of its wait cursor and window.
+    w32c::clock::Advance(100);
+    EXPECT_FALSE(flatten(1)) << "cancelled through its progress";
+    EXPECT_TRUE(flatten(0));
+    SetProgressHooks(SProgressHooks{});
+    auto again = flatten(1);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(alpha(again, 8, 15), alpha(whole, 8, 15));
+}
+
 TEST_F(CanvasImageExporterTest, ACancelOrAFailureLeavesEveryLayerVisible) {
     const std::vector<Square> squares = {{300, 300, 40, 255, 0, 0}, {1500, 400, 40, 0, 255, 0}};
     auto spread = SquaresCanvas(2000, 1000, squares);
@@ -615,15 +700,15 @@ TEST_F(CanvasImageExporterTest, HeightStepsResizeSwitchAndFormatFlag) {
     }
 
     SImageExportSettings a = Settings(canvas), b = Settings(canvas);
-    b.colorMode = 3, b.reserved3 = 7, b.markColorKind = 2, b.reserved4 = 5, b.reserved5 = 6, b.reserved6 = 9;
+    b.colorMode = 3, b.reserved3 = 7, b.markColorKind = 2, b.layerEffects = 5, b.showCurrentLayer = 6, b.reserved6 = 9;
     b.colorFilter = std::make_shared<ZTFilterLayerInfo>();
     b.placementKind = 4;
     a.CopyColorRecord(b);
     EXPECT_EQ(a.colorMode, 3);
     EXPECT_EQ(a.reserved3, 7);
     EXPECT_EQ(a.markColorKind, 2);
-    EXPECT_EQ(a.reserved4, 5);
-    EXPECT_EQ(a.reserved5, 6);
+    EXPECT_EQ(a.layerEffects, 5);
+    EXPECT_EQ(a.showCurrentLayer, 6);
     EXPECT_EQ(a.reserved6, 9);
     EXPECT_EQ(a.colorFilter, b.colorFilter) << "the filter is shared, not copied";
     EXPECT_EQ(a.placementKind, 0) << "only the colour record is copied";

@@ -36,8 +36,8 @@ TEST_F(ImageExportSettingsTest, DefaultsAndTheColourModeOfTheLayers) {
     EXPECT_EQ(none.optionFlags, 0u);
     EXPECT_EQ(none.area, 0);
     EXPECT_EQ(none.splitSpread, 0u);
-    EXPECT_EQ(none.reserved4, 1);
-    EXPECT_EQ(none.reserved5, 1);
+    EXPECT_EQ(none.layerEffects, 1);
+    EXPECT_EQ(none.showCurrentLayer, 1);
     Project project;
     auto canvas = NewCanvas(project, 1000, 800);
     auto root = canvas->GetLayerManager()->GetRoot();

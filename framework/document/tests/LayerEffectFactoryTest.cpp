@@ -4,6 +4,9 @@
 // mode reset on load; the line effect's drawing-mipmap entry; the plug-in entries.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTWrapLayer.h"
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
@@ -115,6 +118,60 @@ TEST_F(LayerEffectFactoryTest, EffectProjectSavedReopenedAndRenderedAlike) {
     EXPECT_TRUE(views[0].bytes == before.bytes) << "reopened project renders as saved";
     EXPECT_TRUE(views[0].bytes == views[1].bytes) << "2 workers";
     EXPECT_TRUE(views[0].bytes == views[2].bytes) << "8 workers";
+}
+
+// An edge drawn around the layer as its mask shows it is recomputed when the mask moves, is shown or hidden,
+// and when the opacity or the preview colour changes: each change marks the edge cache stale, and the view
+// after it equals the one a reopened project renders afresh.
+TEST_F(LayerEffectFactoryTest, EdgeThroughTheMaskFollowsTheMaskAsAFreshProjectWould) {
+    auto base = AddRaster(canvas, root, "base", kW, kH);
+    rendertest::Paint(*base->GetRenderOffscreen(), [](int32_t, int32_t, int32_t c) { return c == 0 ? 255u : 20u; });
+    auto edge = Art("edge", 1);
+    // Kept inside the canvas through every move, so that opening the project has nothing to fit.
+    auto mask = rendertest::MakeImage(200, 140, 1, 1);
+    rendertest::Paint(*mask, [](int32_t x, int32_t y, int32_t) { return x >= 50 && x < 150 && y >= 30 && y < 110 ? 255u : 0u; });
+    edge->SetMaskOffscreen(mask, true);
+    edge->SetMasking(true);
+    edge->SetMaskShown(true);
+    edge->SetParameterInt(LayerParam::kEffectRangeType, 1);
+    ASSERT_TRUE(AttachLayerEffect(edge));
+    ASSERT_EQ(GetLayerEffectInfo(edge)->effectUsesMask, 1);
+    SetLayerEdgeEnabled(edge, 1);
+    GetLayerEffectInfo(edge)->SetEdgeWidth(3.0);
+    Render();
+    const auto edgeCacheClean = [&] {
+        const auto level = GetLayerEffectInfo(edge)->edgeCache->GetLevel(0);
+        const SRect all = level->GetBounds();
+        return level->IsRectClean(all.left, all.top, all.right, all.bottom);
+    };
+    ASSERT_TRUE(edgeCacheClean());
+    SPreviewRenderColorType preview;
+    preview.index = 1;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"mask moved", [&] { edge->MoveMaskOffset(40, 25); }},
+        {"mask offscreen placed", [&] { edge->SetMaskOffscreenOffset(30, -20); }},
+        {"mask hidden", [&] { edge->SetMaskShown(false); }},
+        {"mask shown again", [&] { edge->SetMaskShown(true); }},
+        {"opacity", [&] { edge->SetOpacity(160); }},
+        {"preview colour", [&] { SetLayerPreviewColorType(edge, preview); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_FALSE(edgeCacheClean()) << "the edge cache is marked for recomputation";
+        // What an edit tells besides: the layer changed (so that a save writes it) and the composite over it.
+        edge->NotifyChanged();
+        edge->InvalidateParentComposite();
+        const auto changed = Render();
+        SaveCanvas(file, *project, canvas);
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        const auto fresh = rendertest::DrawCanvas(opened.canvas, nullptr);
+        EXPECT_TRUE(changed.bytes == fresh.bytes) << "the edge drawn from a stale cache";
+    }
 }
 
 TEST_F(LayerEffectFactoryTest, StoredCodesInstallTheirOperations) {
@@ -261,6 +318,46 @@ TEST_F(LayerEffectFactoryTest, PlugInEntriesAttachAndSet) {
         EXPECT_EQ(GetLayerEffectInfo(layer)->textureStrength, t.stored) << t.strength;
     }
     reinterpret_cast<Edge>(table.LayerEffectEntries[0])(nullptr, 1, 2.0, 0, 350.0, 0, 0, 0);
+}
+
+// The texture base of an image material is its image's mean darkness (the level the texture pass reads), as
+// a full-scale channel; a material with vectors and any other layer keep the middle level.
+TEST_F(LayerEffectFactoryTest, MaterialTextureBaseIsTheMeanLevelOfItsImage) {
+    constexpr int32_t w = 90, h = 50;
+    const auto value = [](int32_t x, int32_t y, int32_t c) { return rendertest::PatternValue(7, x, y, c, x < 60); };
+    auto image = rendertest::MakeImage(w, h, 1, 33);
+    rendertest::Paint(*image, value);
+    uint64_t sum = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint64_t a = value(x, y, 0);
+            const uint64_t k = 255 - (value(x, y, 1) + value(x, y, 2) + value(x, y, 3)) / 3;
+            sum += a == 0 ? 0 : a == 255 ? k : a * k / 255;
+        }
+    const double mean = double(sum) / (255.0 * w * h);
+    const auto expected = uint32_t(int64_t(mean * 4294967295.0 + 0.50000001));
+    using Texture = void (*)(ZTWrapLayer*, uint32_t, double);
+    SLayerFunctionsForPlugIn table{};
+    ZTLayerEffectUtility(0, 0).RegisterLayerOperations(&table);
+    const auto texture = reinterpret_cast<Texture>(table.LayerEffectEntries[2]);
+    const auto baseAfterTexture = [&](const std::shared_ptr<ZTLayer>& layer) {
+        auto handle = std::make_unique<ZTWrapLayer>(layer, canvas);
+        texture(handle.get(), 1, 0.3);
+        return GetLayerEffectInfo(layer)->textureBase.Get32();
+    };
+    auto material = CreateResizableImageLayer(canvas, kW, kH, image, SRect{10, 10, 10 + w, 10 + h}, 0, kW, kH);
+    ASSERT_TRUE(material && root->AppendChild(material));
+    AttachLayerEffect(material);
+    EXPECT_EQ(baseAfterTexture(material), expected) << "mean " << mean;
+    EXPECT_NE(expected, ZTChannel(uint8_t(128)).Get32());
+    auto withVectors = CreateResizableImageLayer(canvas, kW, kH, image, SRect{10, 10, 10 + w, 10 + h}, 0, kW, kH);
+    ASSERT_TRUE(withVectors && root->AppendChild(withVectors));
+    withVectors->SetParameterUInt(LayerParam::kVectorData, 1);
+    AttachLayerEffect(withVectors);
+    EXPECT_EQ(baseAfterTexture(withVectors), ZTChannel(uint8_t(128)).Get32());
+    auto plain = Art("plain", 1);
+    AttachLayerEffect(plain);
+    EXPECT_EQ(baseAfterTexture(plain), ZTChannel(uint8_t(128)).Get32());
 }
 
 TEST_F(LayerEffectFactoryTest, ToneLayerShowsItsImageAreaWhenAsked) {

@@ -172,6 +172,48 @@ TEST_F(LayerLinkUpdateTest, RecursiveLinksAreRefused) {
     EXPECT_EQ(Status(b), 0);
 }
 
+// The black index follows the link's image: set once a refill brings black-and-white line art, gone once it
+// brings grey; and computing it refills a link first. The canvas is large enough for reduced levels.
+class LayerLinkBlackIndexTest : public CanvasTest {
+protected:
+    static constexpr int32_t kSide = 512;
+    LayerLinkBlackIndexTest() : CanvasTest(kSide, kSide) {}
+};
+
+TEST_F(LayerLinkBlackIndexTest, TheBlackIndexFollowsTheLinkedImage) {
+    auto target = AddRaster(canvas, root, "lines", kSide, kSide);
+    const auto paint = [&](bool lines) {
+        rendertest::Paint(*target->GetRenderOffscreen(), [&](int32_t x, int32_t, int32_t c) -> uint32_t {
+            if (c == 0) return 255u;
+            return lines ? ((x / 2) % 2 ? 255u : 0u) : 128u;
+        });
+    };
+    paint(true);
+    auto image = rendertest::MakeImage(kSide, kSide, 1, 33);
+    rendertest::Paint(*image, [](int32_t, int32_t, int32_t c) { return c == 0 ? 255u : 90u; });
+    auto link = CreateResizableImageLayer(canvas, kSide, kSide, image, SRect{0, 0, kSide, kSide}, 0, kSide, kSide);
+    ASSERT_TRUE(link && root->AppendChild(link));
+    ASSERT_GT(GetLayerImageMipmap(link)->GetLevelCount(), 1);
+    EXPECT_FALSE(link->HasParameter(LayerParam::kResizableImageValue)) << "grey 90 is no line art";
+    link->SetParameter(LayerParam::kLinkTarget, target->GetUuid());
+    UpdateLinkLayer(link);
+    int32_t status = -1;
+    ASSERT_TRUE(GetLinkLayerStatus(link, status) && status == 0);
+    // The same lines made into an image material of their own.
+    auto alike = CreateResizableImageLayer(canvas, kSide, kSide, ZTVOffscreen::Clone(GetLayerImageMipmap(link)->GetBaseLevel()),
+                                           SRect{0, 0, kSide, kSide}, 0, kSide, kSide);
+    int32_t expected = -1, index = -1;
+    ASSERT_TRUE(alike->GetParameterInt(LayerParam::kResizableImageValue, expected)) << "line art made into a material";
+    EXPECT_TRUE(link->GetParameterInt(LayerParam::kResizableImageValue, index)) << "after the refill";
+    EXPECT_EQ(index, expected);
+    paint(false);
+    target->GetRenderMipmap()->InvalidateLevels(false);
+    ComputeResizableBlackIndex(link);
+    EXPECT_EQ(rendertest::ReadPixel(*GetLayerImageMipmap(link)->GetBaseLevel(), 10, 10).c[2], 128u)
+        << "refilled before the census";
+    EXPECT_FALSE(link->HasParameter(LayerParam::kResizableImageValue));
+}
+
 TEST_F(LayerLinkUpdateTest, ItemLinksHandTheLoaderWhatTheLayerHolds) {
     itemtest::Document doc(FileInRoot("items.clip"));
     auto image = MakeCanvasItem<ZTCanvasItemImage>(doc.bank, 0, false);

@@ -18,6 +18,7 @@
 #include "framework/document/render/ZTFilterLayerInfo.h"
 #include "framework/document/render/ZTGradationFillInfo.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
+#include "framework/document/vector/ZTSpecialRulerManager.h"
 #include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
@@ -256,6 +257,14 @@ TEST_F(LayerMaterialBoundsTest, TheLayerKindWalkNamesEachKindOnce) {
     auto ruler = Free(canvas);
     ruler->SetParameterUInt(LayerParam::kRulerVectorData, 1);
     ruler->SetParameterUInt(LayerParam::kSpecialRuler, 1);
+    const auto specialRulers = [&](int32_t kind) {
+        auto layer = Free(canvas);
+        auto manager = ZTSpecialRulerManager::Create(layer);
+        if (kind == kRulerKindPerspective) manager->Append(kind, ZTSpecialRuler::Create<ZTRulerPerspective>(layer));
+        else manager->Append(kind, ZTSpecialRuler::Create<ZTRulerGuide>(layer));
+        layer->SetParameter(LayerParam::kSpecialRuler, manager);
+        return layer;
+    };
     auto threeD = Free(canvas);
     threeD->SetParameterUInt(LayerParam::k3DManager, 1);
     auto selection = Free(canvas);
@@ -281,6 +290,8 @@ TEST_F(LayerMaterialBoundsTest, TheLayerKindWalkNamesEachKindOnce) {
         {"a balloon", balloon, "VectorLayer,Balloon", 1},
         {"a 3D layer", threeD, "3DLayer", 1},
         {"rulers", ruler, "OtherLayer,Ruler,SpecialRuler", 1},
+        {"a guide ruler", specialRulers(kRulerKindGuide), "OtherLayer,Ruler,SpecialRuler", 1},
+        {"a perspective ruler", specialRulers(kRulerKindPerspective), "OtherLayer,Ruler,SpecialRuler,PersRuler", 1},
         {"an empty masking mask", masked, "OtherLayer,LayerMask", 1},
         {"a masking mask with content", clipped, "OtherLayer,LayerMaskClipping", 1},
         {"a mask that does not mask", unmasking, "OtherLayer,LayerMaskClipping", 1},

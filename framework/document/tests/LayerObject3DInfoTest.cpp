@@ -128,3 +128,56 @@ TEST(LayerObject3DInfo, CameraItemExtentReachesTheCameraItemOnly) {
     SetCameraItemExtent(nullptr, 1, 1);
     EXPECT_EQ(other->calls, 0);
 }
+
+namespace {
+
+template <class Info>
+std::shared_ptr<ZTLayerObject> ItemObject(uint32_t id) {
+    auto object = ZTLayerObject::Create(nullptr, nullptr, false);
+    object->GetParameters().Set(id, std::make_shared<Info>());
+    return object;
+}
+
+ZTUuid IdentifierOf(const std::shared_ptr<ZTLayerObject>& object) {
+    if (auto folder = GetFolderInfo(object)) return folder->identifier;
+    if (auto info = GetCharacterInfo(object)) return info->GetIdentifier();
+    if (auto info = GetSmallObjectInfo(object)) return info->GetIdentifier();
+    return GetDessindollInfo(object)->GetIdentifier();
+}
+
+} // namespace
+
+TEST(LayerObject3DInfo, TheFolderOfAnItemIsTheNearestEarlierFolderNamingItAmongItsKind) {
+    const auto early = ItemObject<ZT3DCharacterInfo>(kObjectParameterCharacter);
+    const auto outer = ItemObject<ZT3DFolderInfo>(kObjectParameterFolder);
+    const auto inner = ItemObject<ZT3DFolderInfo>(kObjectParameterFolder);
+    const auto camera = ItemObject<ZT3DCameraInfo>(kObjectParameterCamera);
+    const auto character = ItemObject<ZT3DCharacterInfo>(kObjectParameterCharacter);
+    const auto sub = ItemObject<ZT3DFolderInfo>(kObjectParameterFolder);
+    const auto prop = ItemObject<ZT3DSmallObjectInfo>(kObjectParameterSmallObject);
+    const auto doll = ItemObject<ZT3DDessindollInfo>(kObjectParameterDessindoll);
+    const auto loose = ItemObject<ZT3DDessindollInfo>(kObjectParameterDessindoll);
+    auto& o = *GetFolderInfo(outer);
+    auto& i = *GetFolderInfo(inner);
+    o.characters = {IdentifierOf(early), IdentifierOf(character), IdentifierOf(prop)};
+    o.folders = {IdentifierOf(sub)};
+    o.dessindolls = {IdentifierOf(doll)};
+    i.characters = {IdentifierOf(character), IdentifierOf(sub)};
+    i.smallObjects = {IdentifierOf(prop)};
+    const std::vector<std::shared_ptr<ZTLayerObject>> items{early, outer, inner, camera, character, sub, prop, doll, loose};
+    struct Case {
+        const char* name;
+        std::shared_ptr<ZTLayerObject> item, folder;
+    } const cases[] = {
+        {"the nearest of two folders naming it", character, inner},
+        {"a folder among the folders, not the characters", sub, outer},
+        {"a small object among the small objects, not the characters", prop, inner},
+        {"a drawing mannequin", doll, outer},
+        {"a folder named only after the item", early, nullptr},
+        {"an item no folder names", loose, nullptr},
+        {"a camera belongs to no folder", camera, nullptr},
+        {"a folder no folder names", outer, nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Find3DItemFolder(items, c.item), c.folder) << c.name;
+    EXPECT_EQ(Find3DItemFolder(items, nullptr), nullptr);
+}

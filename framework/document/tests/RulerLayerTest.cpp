@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/parameters/ZTBalloonLayerUtility.h"
 #include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTRulerLayerUtility.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/tests/LayerKindTestKit.h"
+#include "framework/document/tests/RenderTestKit.h"
 #include "framework/document/tests/VectorTestKit.h"
 #include "framework/document/vector/ZTSpecialRulerManager.h"
 #include "framework/document/vector/ZTVectorManager.h"
@@ -323,6 +325,41 @@ TEST_F(RulerLayerTest, MergedSpecialRulersKeepTheirCanvasPlaceAndTheRange) {
     ASSERT_TRUE(GetLayerSpecialRulerManager(fresh));
     EXPECT_EQ(GetLayerSpecialRulerManager(fresh)->GetParent(), fresh);
     EXPECT_EQ(GuideX(fresh), 110.0);
+}
+
+// A rasterised copy of a ruler layer carries its rulers at the same canvas place, through a save and an open.
+TEST_F(RulerLayerTest, ARasterisedCopyKeepsTheRulersWhereTheyWere) {
+    auto source = AddRuler("inked", kLine);
+    rendertest::Paint(*source->GetRenderOffscreen(), [](int32_t x, int32_t y, int32_t c) -> uint32_t {
+        if (c == 0) return x >= 20 && x < 60 && y >= 10 && y < 40 ? 255u : 0u;
+        return 90u;
+    });
+    source->SetOffset(14, 6);
+    AddSpecialRulers(source);
+    auto copy = ZTCanvas::RasterizeLayer(canvas, source);
+    ASSERT_TRUE(copy && root->AppendChild(copy));
+    const SPoint d{source->GetOffset().x - copy->GetOffset().x, source->GetOffset().y - copy->GetOffset().y};
+    ASSERT_NE(d, (SPoint{0, 0})) << "the two layers lie apart";
+    const std::vector<SPointD> moved = {{kLine[0].x + d.x, kLine[0].y + d.y}, {kLine[1].x + d.x, kLine[1].y + d.y}};
+    const auto expectRulers = [&](const std::shared_ptr<ZTLayer>& layer, const char* where) {
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(GetLayerRulerVectorManager(layer));
+        EXPECT_EQ(PointsOf(GetLayerRulerVectorManager(layer)->FirstRuler()), moved);
+        const auto specials = GetLayerSpecialRulerManager(layer);
+        ASSERT_TRUE(specials && specials->GetGuideAt(0) && specials->GetPerspectiveAt(0));
+        EXPECT_EQ(specials->GetGuideAt(0)->centerX, 100.0 + d.x);
+        EXPECT_EQ(specials->GetGuideAt(0)->centerY, 50.0 + d.y);
+        EXPECT_EQ(specials->GetPerspectiveAt(0)->vanishPoints.at(0)->x, 400.0 + d.x);
+        EXPECT_EQ(std::static_pointer_cast<ZTRulerParallel>(specials->GetList(kRulerKindParallel).at(0))->centerX, 7.0);
+    };
+    expectRulers(copy, "the copy");
+    EXPECT_NE(GetLayerSpecialRulerManager(copy), GetLayerSpecialRulerManager(source));
+    EXPECT_EQ(PointsOf(GetLayerRulerVectorManager(source)->FirstRuler()), kLine) << "the source keeps its own";
+    EXPECT_EQ(GuideX(source), 100.0);
+    SaveCanvas(file, *project, canvas);
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    expectRulers(ChildOf(opened.canvas, 1), "opened again");
 }
 
 TEST_F(RulerLayerTest, TheRulerFlagIsBitZeroOfARulersFlagsAndClearForOtherKinds) {

@@ -2,6 +2,7 @@
 // refresh that only measures, outlines fed to a fill sink, and the per-segment emitters.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "framework/document/brush/ZTVectorDraw.h"
@@ -140,4 +141,80 @@ TEST(VectorWalkTest, AStyleThatAsksForFullWalksIsNeverRedrawnInPart) {
     RecordingDraw measure;
     EXPECT_EQ(stroke->Render(measure), 0) << "such a stroke cannot be refreshed by measuring";
     EXPECT_TRUE(measure.dabs.empty());
+}
+
+namespace {
+
+// The outline calls in order: dots, edge points with their direction, vertices with their side, flushes.
+struct OutlineLog : ZTVectorDraw {
+    struct Call {
+        char kind;  // 'd' dot, 'e' edge point, 'v' vertex, 'f' flush
+        double x = 0, y = 0;
+        int32_t side = 0;
+    };
+    std::vector<Call> calls;
+    double AddEdgePoint(const SStrokePoint& p, double, double, int32_t) override {
+        calls.push_back({'e', p.x, p.y});
+        return 1.0;
+    }
+    void AddDot(const SStrokePoint& p) override { calls.push_back({'d', p.x, p.y}); }
+    void AddVertex(double x, double y, int32_t returnSide) override { calls.push_back({'v', x, y, returnSide}); }
+    void FlushPolygon() override { calls.push_back({'f'}); }
+    // The calls after the given number of flushes.
+    std::vector<Call> After(int32_t flushes) const {
+        size_t i = 0;
+        for (int32_t seen = 0; i < calls.size() && seen < flushes; ++i) seen += calls[i].kind == 'f';
+        return std::vector<Call>(calls.begin() + std::ptrdiff_t(i), calls.end());
+    }
+};
+
+} // namespace
+
+// A corner with a direction handle joins the segment before through the handle's end, added on the outer
+// side of the turn (the edge side for a turn with a positive cross product of the tangents, else the
+// closing side); a corner without a handle starts with a dab.
+TEST(VectorWalkTest, ACornerWithAHandleJoinsThroughTheHandlesEnd) {
+    const double kHalf = std::sqrt(0.5);
+    const struct {
+        const char* name;
+        std::vector<SPointD> points;
+        bool handle;
+        float dirX, dirY;
+        int32_t side;
+    } cases[] = {
+        {"right then down", {{0, 0}, {20, 0}, {20, 20}}, true, float(kHalf), float(-kHalf), 0},
+        {"right then up", {{0, 0}, {20, 0}, {20, -20}}, true, float(kHalf), float(kHalf), 1},
+        {"down then left", {{0, 0}, {0, 20}, {-20, 20}}, true, float(kHalf), float(kHalf), 0},
+        {"no handle", {{0, 0}, {20, 0}, {20, 20}}, false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VectorFile file;
+        auto m = file.Manager(kPlain);
+        ZTVectorStroke* stroke = m->NewStroke(0);
+        stroke->SetBrushStyle(ZTBrushStyle::Create(file.file.owner));
+        stroke->SetWidth(2.0);
+        AddPoints(*stroke, c.points);
+        ZTVectorCurve* corner = stroke->GetFirstCurve()->GetNextLink();
+        if (c.handle) corner->SetDirectionHandle(6.0f, c.dirX, c.dirY);
+        else corner->SetFlags(corner->GetFlags() | ZTVectorCurve::kCorner);
+        SRect changed{0, 0, 0, 0};
+        stroke->UpdateBounds(changed);
+        OutlineLog log;
+        stroke->DrawInRect(log, SRect{-1000, -1000, 1000, 1000});
+        // The first segment: the start's dab, then its outline; the second follows.
+        const auto segment = log.After(2);
+        ASSERT_GE(segment.size(), 2u);
+        if (c.handle) {
+            ASSERT_EQ(segment[0].kind, 'v') << "the join starts at the handle's end";
+            EXPECT_NEAR(segment[0].x, c.points[1].x + 6.0 * double(c.dirX), 1e-9);
+            EXPECT_NEAR(segment[0].y, c.points[1].y + 6.0 * double(c.dirY), 1e-9);
+            EXPECT_EQ(segment[0].side, c.side);
+            EXPECT_EQ(segment[1].kind, 'e') << "then the segment's edge, without a dab";
+        } else {
+            EXPECT_EQ(segment[0].kind, 'd');
+            EXPECT_EQ(segment[0].x, c.points[1].x);
+            EXPECT_EQ(segment[1].kind, 'f');
+        }
+    }
 }

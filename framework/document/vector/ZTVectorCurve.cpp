@@ -647,7 +647,14 @@ void ZTVectorCurve::DrawSegmentOutline(ZTVectorDraw& drawer, bool checkArea, boo
         SPointD tangent = TangentAtWithFallback(t);
         if (i == n && continuesAfter) tangent = next->TangentAtWithFallback(0.0);
         record.direction = VectorAngleDegrees(tangent.x, tangent.y);
-        if (i == 0 && ((m_flags & kCorner) || !GetPrev())) {
+        if (i == 0 && (m_flags & kCorner) && (m_flags & kHasHandle) && GetPrev()) {
+            // The join's sharp tip: the handle's end, on the outer side of the turn.
+            const SPointD before = GetPrev()->TangentAtWithFallback(1.0);
+            const double turn = before.x * tangent.y - before.y * tangent.x;
+            const double tipX = record.x + double(handleDirX) * handleLength;
+            const double tipY = record.y + double(handleDirY) * handleLength;
+            drawer.AddVertex(tipX, tipY, turn > 0 ? 0 : 1);
+        } else if (i == 0 && ((m_flags & kCorner) || !GetPrev())) {
             drawer.AddDot(record);
             drawer.FlushPolygon();
         } else if (open && tangent.x * previousTangent.x + tangent.y * previousTangent.y < kOutlineTurnCosine) {

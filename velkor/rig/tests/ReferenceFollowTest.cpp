@@ -255,3 +255,40 @@ TEST(VelkorRigReferenceFollow, ZeroLengthsStayFinite) {
             for (double v : MatrixFields(node->World())) ASSERT_TRUE(std::isfinite(v)) << mode << " " << node->GetName();
     }
 }
+
+namespace {
+
+// Row by row, p' = p x M: element (i, j) of a x b is the sum over k of a(i, k) b(k, j).
+std::vector<double> ProductWithoutTranslation(const M44d& a, const M44d& b) {
+    std::vector<double> out(16, 0.0);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) out[size_t(i * 4 + j)] += a[i][k] * b[k][j];
+    out[12] = out[13] = out[14] = 0.0;
+    return out;
+}
+
+void ExpectFields(const M44d& actual, const std::vector<double>& expected, const char* what) {
+    const std::vector<double> fields = MatrixFields(actual);
+    for (size_t i = 0; i < 16; ++i) EXPECT_NEAR(fields[i], expected[i], 1e-12) << what << " element " << i;
+}
+
+} // namespace
+
+TEST(VelkorRigReferenceFollow, ReferenceRotationsTurnTheHipAndGroundFramesByTheStoredMatrices) {
+    Pair p(1.1);
+    p.r->Evaluate(0.0f);
+    M44d r1 = MatrixFromEulerDegrees(10.0, -20.0, 35.0), r2 = MatrixFromEulerDegrees(-60.0, 5.0, 12.0);
+    SetFrameRow(r1, 3, V3d(1.0, 2.0, 3.0));
+    SetFrameRow(r2, 3, V3d(-4.0, 0.5, 7.0));
+    const M44d hip = At(*p.r, "TY_R").World(), ground = At(*p.r, "G_ground_r").World();
+    ASSERT_NE(Origin(hip), V3d(0.0)) << "a frame with a translation of its own";
+    const SReferenceRotations rotations = ReferenceRotationsOf(*p.r, r1, r2);
+    ExpectFields(rotations.hip, ProductWithoutTranslation(r1, hip), "R1 x TY_R");
+    ExpectFields(rotations.ground, ProductWithoutTranslation(r2, ground), "R2 x G_ground_r");
+    // A source without nodes answers the identity rotations.
+    RySkeleton3Sebo bare;
+    const SReferenceRotations none = ReferenceRotationsOf(bare, r1, r2);
+    ExpectFields(none.hip, MatrixFields(M44d()), "no TY_R");
+    ExpectFields(none.ground, MatrixFields(M44d()), "no G_ground_r");
+}
