@@ -87,15 +87,14 @@ TEST_F(VelkorMotionCatalog, CellsAsStored) {
     EXPECT_EQ(CodeOf([&] { importer->GetObject(3, empty); }), 100);
 }
 
-// An empty cell, a table read by label without "motion_data" and a cell shorter than a document's header
-// are no document: the record keeps its mixer and settings, a new motion has none.
+// An empty cell and a table read by label without "motion_data" are no document: the record keeps its
+// mixer and settings, a new motion has none.
 TEST_F(VelkorMotionCatalog, AnEmptyCellIsNoDocument) {
     Content content(3);
     const auto mixer = Mixer(content, 1);
     const VKDPoseCorrectionData settings = Settings(content);
-    const Bytes shortCell = {'c', 'm', 't', ' ', '0'};
     const std::vector<Bytes> files = {
-        MotionFixture("catalog_info_motion", {Bytes(), shortCell}),
+        MotionFixture("catalog_info_motion", {Bytes(), Bytes()}),
         velkorfile::Fixture("[tab('catalog_info_motion', 2, [single('x', STR), single('common_info', REF)],"
                             " [s('skipped') + i32s(-1), s('') + i32s(-1)])]")};
     for (const auto& file : files) {
@@ -110,7 +109,7 @@ TEST_F(VelkorMotionCatalog, AnEmptyCellIsNoDocument) {
         }
     }
     const std::vector<Bytes> motionFiles = {
-        MotionFixture("catalog_motion", {Bytes(), shortCell}),
+        MotionFixture("catalog_motion", {Bytes(), Bytes()}),
         velkorfile::Fixture("[tab('catalog_motion', 2, [single('catalog_data', REF)], [i32s(-1), i32s(-1)])]")};
     for (const auto& file : motionFiles) {
         auto importer = GetOrCreateCatalogMotionImporter(velkorfile::Import(file));
@@ -148,6 +147,44 @@ TEST_F(VelkorMotionCatalog, ACutDocumentFailsWithCodeOne) {
         EXPECT_EQ(CodeOf([&] { motions->GetObject(row, motion); }), 1);
         EXPECT_FALSE(motion);
         EXPECT_EQ(CodeOf([&] { motions->GetObject(row, motion); }), 1);
+    }
+}
+
+// A cell that holds bytes the motion codec turns down is a motion lost, not an absent one: shorter than a
+// header, garbage, an XML document cut short. The read fails with code 1 in both tables and changes
+// nothing; the cell is never written back empty.
+TEST_F(VelkorMotionCatalog, ACellTheCodecRefusesFailsWithCodeOne) {
+    Content content(6);
+    const auto mixer = Mixer(content, 1);
+    const std::string xml =
+        "<dorudidurizidaz><ActionNodeClip><TimeClip><Start>0</Start><End>5</End></TimeClip></ActionNodeClip>"
+        "</dorudidurizidaz>";
+    Bytes garbage(18);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(0x5A ^ (i * 37));
+    const std::vector<Bytes> refused = {
+        {'c', 'm', 't', ' ', '0'},
+        garbage,
+        Bytes(xml.begin(), xml.begin() + std::ptrdiff_t(xml.size() / 2)),
+        Bytes(xml.begin(), xml.end() - 1),
+    };
+    for (const Bytes& cell : refused) {
+        VKDDecodedMotion direct;
+        EXPECT_EQ(CodeOf([&] { DecodeMotionCell(ToData(cell), direct); }), 1) << HexOf(cell);
+        EXPECT_FALSE(direct.mixer);
+    }
+    auto records = GetOrCreateCatalogInfoMotionImporter(velkorfile::Import(MotionFixture("catalog_info_motion", refused)));
+    auto motions = GetOrCreateCatalogMotionImporter(velkorfile::Import(MotionFixture("catalog_motion", refused)));
+    for (int32_t row = 0; row < int32_t(refused.size()); ++row) {
+        SCOPED_TRACE(row);
+        VKDCatalogInfoMotion record;
+        record.base.SetComment(ZTString("kept"));
+        record.actionMixer = mixer;
+        EXPECT_EQ(CodeOf([&] { records->GetObject(row, record); }), 1);
+        EXPECT_EQ(record.actionMixer, mixer);
+        EXPECT_EQ(velkorfile::Text(record.base.GetComment()), "kept");
+        VKDCatalogMotionPtr motion;
+        EXPECT_EQ(CodeOf([&] { motions->GetObject(row, motion); }), 1);
+        EXPECT_FALSE(motion);
     }
 }
 
