@@ -38,6 +38,26 @@ void ExpectSameMotion(const VKICatalogMotion& loaded, const VKICatalogMotion& sa
     }
 }
 
+// Each cell as a row of both tables: reading it fails with code 1, the record keeps what it held and no
+// motion is kept for the row, also when asked again.
+void ExpectEveryRowFailsWithCodeOne(const std::vector<Bytes>& cells, const std::shared_ptr<Zantor::ZTActionMixer>& mixer) {
+    auto records = GetOrCreateCatalogInfoMotionImporter(velkorfile::Import(MotionFixture("catalog_info_motion", cells)));
+    auto motions = GetOrCreateCatalogMotionImporter(velkorfile::Import(MotionFixture("catalog_motion", cells)));
+    for (int32_t row = 0; row < int32_t(cells.size()); ++row) {
+        SCOPED_TRACE(row);
+        VKDCatalogInfoMotion record;
+        record.base.SetComment(ZTString("kept"));
+        record.actionMixer = mixer;
+        EXPECT_EQ(CodeOf([&] { records->GetObject(row, record); }), 1);
+        EXPECT_EQ(record.actionMixer, mixer);
+        EXPECT_EQ(velkorfile::Text(record.base.GetComment()), "kept");
+        VKDCatalogMotionPtr motion;
+        EXPECT_EQ(CodeOf([&] { motions->GetObject(row, motion); }), 1);
+        EXPECT_FALSE(motion);
+        EXPECT_EQ(CodeOf([&] { motions->GetObject(row, motion); }), 1);
+    }
+}
+
 } // namespace
 
 TEST_F(VelkorMotionCatalog, MotionsRoundTripWithAndWithoutMixer) {
@@ -133,21 +153,7 @@ TEST_F(VelkorMotionCatalog, ACutDocumentFailsWithCodeOne) {
     std::vector<Bytes> cuts;
     for (size_t keep : {size_t(16), size_t(20), whole.size() / 2, whole.size() - 1})
         cuts.emplace_back(whole.begin(), whole.begin() + std::ptrdiff_t(keep));
-    auto records = GetOrCreateCatalogInfoMotionImporter(velkorfile::Import(MotionFixture("catalog_info_motion", cuts)));
-    auto motions = GetOrCreateCatalogMotionImporter(velkorfile::Import(MotionFixture("catalog_motion", cuts)));
-    for (int32_t row = 0; row < int32_t(cuts.size()); ++row) {
-        SCOPED_TRACE(row);
-        VKDCatalogInfoMotion record;
-        record.base.SetComment(ZTString("kept"));
-        record.actionMixer = mixer;
-        EXPECT_EQ(CodeOf([&] { records->GetObject(row, record); }), 1);
-        EXPECT_EQ(record.actionMixer, mixer);
-        EXPECT_EQ(velkorfile::Text(record.base.GetComment()), "kept");
-        VKDCatalogMotionPtr motion;
-        EXPECT_EQ(CodeOf([&] { motions->GetObject(row, motion); }), 1);
-        EXPECT_FALSE(motion);
-        EXPECT_EQ(CodeOf([&] { motions->GetObject(row, motion); }), 1);
-    }
+    ExpectEveryRowFailsWithCodeOne(cuts, mixer);
 }
 
 // A cell that holds bytes the motion codec turns down is a motion lost, not an absent one: shorter than a
@@ -172,20 +178,7 @@ TEST_F(VelkorMotionCatalog, ACellTheCodecRefusesFailsWithCodeOne) {
         EXPECT_EQ(CodeOf([&] { DecodeMotionCell(ToData(cell), direct); }), 1) << HexOf(cell);
         EXPECT_FALSE(direct.mixer);
     }
-    auto records = GetOrCreateCatalogInfoMotionImporter(velkorfile::Import(MotionFixture("catalog_info_motion", refused)));
-    auto motions = GetOrCreateCatalogMotionImporter(velkorfile::Import(MotionFixture("catalog_motion", refused)));
-    for (int32_t row = 0; row < int32_t(refused.size()); ++row) {
-        SCOPED_TRACE(row);
-        VKDCatalogInfoMotion record;
-        record.base.SetComment(ZTString("kept"));
-        record.actionMixer = mixer;
-        EXPECT_EQ(CodeOf([&] { records->GetObject(row, record); }), 1);
-        EXPECT_EQ(record.actionMixer, mixer);
-        EXPECT_EQ(velkorfile::Text(record.base.GetComment()), "kept");
-        VKDCatalogMotionPtr motion;
-        EXPECT_EQ(CodeOf([&] { motions->GetObject(row, motion); }), 1);
-        EXPECT_FALSE(motion);
-    }
+    ExpectEveryRowFailsWithCodeOne(refused, mixer);
 }
 
 // A cell holding the older XML form reads as the motion library reads that document.
