@@ -4,6 +4,10 @@
 // mode reset on load; the line effect's drawing-mipmap entry; the plug-in entries.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTWrapLayer.h"
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
@@ -115,6 +119,32 @@ TEST_F(LayerEffectFactoryTest, EffectProjectSavedReopenedAndRenderedAlike) {
     EXPECT_TRUE(views[0].bytes == before.bytes) << "reopened project renders as saved";
     EXPECT_TRUE(views[0].bytes == views[1].bytes) << "2 workers";
     EXPECT_TRUE(views[0].bytes == views[2].bytes) << "8 workers";
+}
+
+// An effect project opened and saved without an edit, twenty times over, writes the bytes it was opened
+// from: the effect caches hold no stored place of their own, so neither the file nor the id counters move.
+TEST_F(LayerEffectFactoryTest, OpeningAndSavingWithoutAnEditWritesTheSameBytes) {
+    BuildEffects();
+    SaveCanvas(file, *project, canvas);
+    canvas.reset();
+    root.reset();
+    const auto bytes = [&] {
+        std::ifstream in(file.host, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string counters = "SELECT group_concat(TableName || '=' || MaxIndex, ' ') FROM ElemScheme;\n";
+    const std::string first = bytes(), firstCounters = Ask(counters);
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        {
+            OpenedProject opened(file, 3);
+            ASSERT_TRUE(opened.canvas);
+            ASSERT_TRUE(GetLayerEffectInfo(ChildOf(opened.canvas, 1))->edgeCache);
+            opened.Save();
+        }
+        EXPECT_EQ(Ask(counters), firstCounters);
+        ASSERT_TRUE(bytes() == first) << "the file's bytes changed";
+    }
 }
 
 TEST_F(LayerEffectFactoryTest, StoredCodesInstallTheirOperations) {
