@@ -18,6 +18,7 @@
 #include "framework/document/render/ZTLayerIterator.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/render/ZTRender.h"
+#include "framework/document/tests/EffectLayersTestKit.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/foundation/ZTParallelLoop.h"
@@ -65,23 +66,7 @@ protected:
     void BuildEffects() {
         auto base = AddRaster(canvas, root, "base", kW, kH);
         rendertest::Paint(*base->GetRenderOffscreen(), [](int32_t, int32_t, int32_t c) { return c == 0 ? 255u : 20u; });
-        auto edge = Art("edge", 1);
-        EXPECT_TRUE(AttachLayerEffect(edge));
-        SetLayerEdgeEnabled(edge, 1);
-        GetLayerEffectInfo(edge)->SetEdgeWidth(2.0);
-        SetLayerTextureEnabled(edge, 1);
-        auto tone = Art("tone", 2);
-        AttachLayerEffect(tone);
-        SetLayerToneEnabled(tone, 1, 150.0);
-        auto line = Art("line", 3);
-        AttachLayerEffect(line);
-        GetLayerEffectInfo(line)->lineEnabled = 1;
-        UpdateLayerLineCache(line);
-        auto water = Art("water", 4);
-        AttachLayerEffect(water);
-        GetLayerEffectInfo(water)->waterEdge = 1;
-        SetLayerEdgeEnabled(water, 1);
-        SetLayerToneEnabled(water, 1, 300.0);
+        AddEffectLayers([&](const char* name, uint32_t seed) { return Art(name, seed); });
     }
 };
 

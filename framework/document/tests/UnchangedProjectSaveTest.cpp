@@ -10,7 +10,6 @@
 #include "framework/document/parameters/ZTBalloonLayerUtility.h"
 #include "framework/document/parameters/ZTFilterLayerUtility.h"
 #include "framework/document/parameters/ZTGradationFillLayerUtility.h"
-#include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/parameters/ZTLayerEffectUtility.h"
 #include "framework/document/parameters/ZTMaskLayerUtility.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
@@ -21,7 +20,7 @@
 #include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
 #include "framework/document/parameters/ZTTextLayerUtility.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
-#include "framework/document/render/ZTLayerEffectInfo.h"
+#include "framework/document/tests/EffectLayersTestKit.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 
@@ -71,22 +70,7 @@ protected:
             const std::string name = "adjustment " + std::to_string(kind);
             Append(NewFilterLayer(canvas, 33, 1, kind), name.c_str());
         }
-        auto edge = Painted("edge", 2);
-        EXPECT_TRUE(AttachLayerEffect(edge));
-        SetLayerEdgeEnabled(edge, 1);
-        SetLayerTextureEnabled(edge, 1);
-        auto tone = Painted("tone", 3);
-        AttachLayerEffect(tone);
-        SetLayerToneEnabled(tone, 1, 150.0);
-        auto line = Painted("line", 4);
-        AttachLayerEffect(line);
-        GetLayerEffectInfo(line)->lineEnabled = 1;
-        UpdateLayerLineCache(line);
-        auto water = Painted("water", 5);
-        AttachLayerEffect(water);
-        GetLayerEffectInfo(water)->waterEdge = 1;
-        SetLayerEdgeEnabled(water, 1);
-        SetLayerToneEnabled(water, 1, 300.0);
+        AddEffectLayers([&](const char* name, uint32_t seed) { return Painted(name, seed + 1); });
         Append(NewGradationFillLayer(canvas, kW, kH, kW, kH), "gradation");
         Append(NewMonochromeFillLayer(canvas, kW, kH, kW, kH), "fill");
         Append(BuildSelectAreaLayer(canvas), "selection");
