@@ -68,6 +68,10 @@ std::shared_ptr<ZT3DITextureBuffer> BVTextureBank::Find(int32_t page) const {
     return {};
 }
 
+bool BVTextureBank::HasEntry(int32_t page) const {
+    return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e->page == page; });
+}
+
 std::shared_ptr<ZT3DITextureBuffer> BVTextureBank::CreateTexture(const std::shared_ptr<ZTVOffscreen>& image) {
     if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0) return {};
     auto manager = GetRenderingManager();
@@ -107,13 +111,19 @@ void BVTextureBank::PreparePage(ZTEvent& event, const std::shared_ptr<ZTBookView
     const std::shared_ptr<STextureBankCash> entry = *held;
     auto image = entry->GetImage();
     if (!image && book) {
-        book->GetPageImage(image, entry->page);
+        if (!book->GetPageImage(image, entry->page)) {
+            // Another thread loads the page: the entry is asked for again rather than left waiting.
+            if (state->alive.load()) entry->outcome.store(STextureBankCash::kAgain);
+            return;
+        }
         if (image && state->alive.load()) entry->SetImage(image);
     }
     if (!entry->GetBitmap() && image) {
         auto bitmap = MakeBitmap(image);
         if (bitmap && state->alive.load()) entry->SetBitmap(bitmap);
     }
+    // A page without an image is finished without a texture.
+    if (!image && state->alive.load()) entry->outcome.store(STextureBankCash::kNoImage);
 }
 
 ZTEvent BVTextureBank::MakeJobRequest(const std::shared_ptr<STextureBankCash>& entry) {
@@ -123,11 +133,16 @@ ZTEvent BVTextureBank::MakeJobRequest(const std::shared_ptr<STextureBankCash>& e
 }
 
 void BVTextureBank::RequestPage(const std::shared_ptr<ZTVOffscreen>& image, int32_t page) {
-    // Without a job thread nothing can prepare the page; it is asked for again when it is shown.
-    if (!ZTJobThread::Exists()) return;
     auto entry = std::make_shared<STextureBankCash>();
     entry->page = page;
     entry->SetImage(image);
+    // Without a job thread nothing can prepare the page; it is asked for again when it is shown.
+    if (StartJob(entry)) m_entries.push_back(entry);
+}
+
+bool BVTextureBank::StartJob(const std::shared_ptr<STextureBankCash>& entry) {
+    if (!ZTJobThread::Exists()) return false;
+    entry->outcome.store(STextureBankCash::kPending);
     const ZTEvent request = MakeJobRequest(entry);
     // The job holds the book and the state, never the bank.
     JobFunction body = [book = m_book, state = m_state](ZTEvent& event) { PreparePage(event, book, state); };
@@ -137,12 +152,17 @@ void BVTextureBank::RequestPage(const std::shared_ptr<ZTVOffscreen>& image, int3
         return code == ZTJob::kResultFinished || code == ZTJob::kResultCancelled ? 1u : 0u;
     });
     entry->job = ZTJobThread::AddJobDetached(std::move(body), request, filter, kJobGroup);
-    m_entries.push_back(entry);
+    return true;
 }
 
 bool BVTextureBank::MakeOnePendingTexture() {
     for (const auto& entry : m_entries) {
-        if (entry->texture || !entry->GetBitmap()) continue;
+        if (entry->texture) continue;
+        if (entry->outcome.load() == STextureBankCash::kAgain) {
+            if (StartJob(entry)) return true;
+            continue;
+        }
+        if (!entry->GetBitmap()) continue;
         auto texture = CreateTexture(entry->GetImage());
         if (!texture) continue;
         entry->DropBitmap();
@@ -153,12 +173,15 @@ bool BVTextureBank::MakeOnePendingTexture() {
 }
 
 bool BVTextureBank::AllTexturesReady() const {
-    return std::all_of(m_entries.begin(), m_entries.end(), [](const auto& e) { return bool(e->texture); });
+    return std::all_of(m_entries.begin(), m_entries.end(), [](const auto& e) {
+        return e->texture || e->outcome.load() == STextureBankCash::kNoImage;
+    });
 }
 
 void BVTextureBank::Prune() {
     auto unused = [](const std::shared_ptr<STextureBankCash>& entry) {
-        if (!entry->texture || entry->texture.use_count() != 1) return false;
+        if (!entry->texture) return entry->outcome.load() == STextureBankCash::kNoImage;
+        if (entry->texture.use_count() != 1) return false;
         entry->texture->Release();
         return true;
     };

@@ -28,10 +28,15 @@ struct SBookViewerModelState {
 };
 
 struct STextureBankCash {
+    // What the entry's job found: still to come, a page without an image (ready without a texture), or a
+    // load of the page under way elsewhere (the job is asked again).
+    enum Outcome : int32_t { kPending = 0, kNoImage = 1, kAgain = 2 };
+
     int32_t page = 0;
     // UI thread only.
     std::shared_ptr<ZT3DITextureBuffer> texture;
     uint64_t job = 0;
+    std::atomic<int32_t> outcome{kPending};
 
     std::shared_ptr<ZTVOffscreen> GetImage() const;
     void SetImage(const std::shared_ptr<ZTVOffscreen>& image);
@@ -60,14 +65,19 @@ public:
 
     // The texture of the first entry of the page (possibly empty).
     std::shared_ptr<ZT3DITextureBuffer> Find(int32_t page) const;
+    // Whether any entry stands for the page, with a texture or still being prepared.
+    bool HasEntry(int32_t page) const;
     // Now: the image (loaded when not given) made a texture unless the page has one.
     std::shared_ptr<ZT3DITextureBuffer> GetPageTexture(std::shared_ptr<ZTVOffscreen> image, int32_t page);
     // Later: a new entry whose image and bitmap a job prepares; nothing without a job thread.
     void RequestPage(const std::shared_ptr<ZTVOffscreen>& image, int32_t page);
-    // The first prepared entry whose texture can be made gets it; false when none could.
+    // The first prepared entry whose texture can be made gets it, or the first whose job met a load under
+    // way is asked again; false when neither happened.
     bool MakeOnePendingTexture();
+    // Every entry has its texture or was found to have no image.
     bool AllTexturesReady() const;
-    // Entries whose texture only the bank holds are released and removed.
+    // Entries whose texture only the bank holds are released and removed, and so are those of pages
+    // without an image.
     void Prune();
     // Asks the job thread to cancel every job, releases every texture, empties the bank.
     void CancelAll();
@@ -84,6 +94,9 @@ public:
                             const std::shared_ptr<SBookViewerModelState>& state);
 
 private:
+    // Queues the job that prepares the entry; false without a job thread.
+    bool StartJob(const std::shared_ptr<STextureBankCash>& entry);
+
     std::vector<std::shared_ptr<STextureBankCash>> m_entries;
     std::shared_ptr<ZTBookViewerBook> m_book;
     std::shared_ptr<SBookViewerModelState> m_state;

@@ -210,19 +210,19 @@ std::shared_ptr<ZTVOffscreen> ZTBookViewerBook::PreparePageImage(int32_t index) 
                               NextPowerOfTwoTexture(area.bottom - area.top));
 }
 
-void ZTBookViewerBook::GetPageImage(std::shared_ptr<ZTVOffscreen>& out, int32_t index) {
+bool ZTBookViewerBook::GetPageImage(std::shared_ptr<ZTVOffscreen>& out, int32_t index) {
     out.reset();
-    if (index < 0 || index >= GetPageCount()) return;
+    if (index < 0 || index >= GetPageCount()) return true;
     SBookViewerPage& page = m_pages[size_t(index)];
     {
         std::lock_guard<std::mutex> hold(m_pageLock);
         if (page.Image) {
             page.UseStamp = m_useClock.fetch_add(1);
             out = page.Image;
-            return;
+            return true;
         }
     }
-    if (page.Loading.exchange(1) != 0) return;
+    if (page.Loading.exchange(1) != 0) return false;
     LoadingRelease release(page.Loading);
     {
         std::lock_guard<std::mutex> hold(m_pageLock);
@@ -230,17 +230,18 @@ void ZTBookViewerBook::GetPageImage(std::shared_ptr<ZTVOffscreen>& out, int32_t 
         if (page.Image) {
             page.UseStamp = m_useClock.fetch_add(1);
             out = page.Image;
-            return;
+            return true;
         }
         MakeRoomLocked();
     }
-    if (!page.ImagePath) return;
+    if (!page.ImagePath) return true;
     auto image = PreparePageImage(index);
-    if (!image || !m_open.load()) return;
+    if (!image || !m_open.load()) return true;
     std::lock_guard<std::mutex> hold(m_pageLock);
     page.Image = image;
     page.UseStamp = m_useClock.fetch_add(1);
     out = image;
+    return true;
 }
 
 void ZTBookViewerBook::GetLoadedPageImage(std::shared_ptr<ZTVOffscreen>& out, int32_t index) const {

@@ -62,8 +62,8 @@ public:
     int32_t GetLeftPageIndex(int32_t spread) const;
 
     // Loads when needed; empty for a bad index, a page without a file, a load under way elsewhere or a
-    // failed load.
-    void GetPageImage(std::shared_ptr<ZTVOffscreen>& out, int32_t index);
+    // failed load. False only for a load under way elsewhere: the caller may ask again.
+    bool GetPageImage(std::shared_ptr<ZTVOffscreen>& out, int32_t index);
     void GetLoadedPageImage(std::shared_ptr<ZTVOffscreen>& out, int32_t index) const;
     std::shared_ptr<ZTVOffscreen> GetFirstPageImage() const;
     std::shared_ptr<ZTVOffscreen> GetLastPageImage() const;

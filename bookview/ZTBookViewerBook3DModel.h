@@ -101,6 +101,8 @@ public:
     // Textures.
     void InitTextures();
     void AssignSpreadTextures(int32_t a, int32_t b);
+    // A page slot of the spreads in view still without a texture takes the one the bank has made since.
+    void FillEmptySlots();
     std::shared_ptr<ZT3DITextureBuffer> SlotTexture(int32_t index) const;
     BVTextureBank& GetTextureBank() noexcept { return m_textureBank; }
 
@@ -194,6 +196,8 @@ private:
     std::shared_ptr<ZTBookViewerBook> m_book;
     std::shared_ptr<SBookViewerModelState> m_state;
     std::array<std::shared_ptr<ZT3DITextureBuffer>, kSlotCount> m_textureSlots;
+    // The page each page slot shows, -1 for none.
+    std::array<int32_t, kSlotCount> m_slotPages{-1, -1, -1, -1, -1, -1, -1, -1};
     BVTextureBank m_textureBank;
     int32_t m_viewportWidth = 0;
     int32_t m_viewportHeight = 0;

@@ -21,6 +21,7 @@ std::shared_ptr<ZT3DITextureBuffer> ZTBookViewerBook3DModel::SlotTexture(int32_t
 void ZTBookViewerBook3DModel::FillSlot(int32_t slot, int32_t page) {
     auto& target = m_textureSlots[size_t(slot)];
     if (target || page < 0 || !m_book) return;
+    m_slotPages[size_t(slot)] = page;
     std::shared_ptr<ZTVOffscreen> image;
     m_book->GetLoadedPageImage(image, page);
     target = m_textureBank.GetPageTexture(image, page);
@@ -28,7 +29,7 @@ void ZTBookViewerBook3DModel::FillSlot(int32_t slot, int32_t page) {
 
 void ZTBookViewerBook3DModel::Prefetch(int32_t spread) {
     for (int32_t page : {m_book->GetRightPageIndex(spread), m_book->GetLeftPageIndex(spread)}) {
-        if (page < 0 || m_textureBank.Find(page)) continue;
+        if (page < 0 || m_textureBank.HasEntry(page)) continue;
         std::shared_ptr<ZTVOffscreen> image;
         m_book->GetLoadedPageImage(image, page);
         m_textureBank.RequestPage(image, page);
@@ -38,7 +39,10 @@ void ZTBookViewerBook3DModel::Prefetch(int32_t spread) {
 void ZTBookViewerBook3DModel::AssignSpreadTextures(int32_t a, int32_t b) {
     const bool one = b == a || b < 0;
     const int32_t lo = one ? a : std::min(a, b), hi = one ? a : std::max(a, b);
-    for (size_t slot = kFirstPageSlot; slot < m_textureSlots.size(); ++slot) m_textureSlots[slot].reset();
+    for (size_t slot = kFirstPageSlot; slot < m_textureSlots.size(); ++slot) {
+        m_textureSlots[slot].reset();
+        m_slotPages[slot] = -1;
+    }
     if (!m_book) return;
     const bool bind = m_book->GetBind() != 0;
     if (!bind) {
@@ -63,6 +67,12 @@ void ZTBookViewerBook3DModel::AssignSpreadTextures(int32_t a, int32_t b) {
     if (hasFirst) Prefetch(first);
     if (hasSecond) Prefetch(second);
     m_textureBank.Prune();
+}
+
+void ZTBookViewerBook3DModel::FillEmptySlots() {
+    // Only what the bank has made: a page that is loading or has no image is not read here on every tick.
+    for (size_t slot = kFirstPageSlot; slot < m_textureSlots.size(); ++slot)
+        if (!m_textureSlots[slot] && m_slotPages[slot] >= 0) m_textureSlots[slot] = m_textureBank.Find(m_slotPages[slot]);
 }
 
 void ZTBookViewerBook3DModel::InitTextures() {

@@ -217,6 +217,8 @@ void ZTBookViewerBook3DView::Tick() {
         MakeContextCurrent();
         m_model.GetTextureBank().MakeOnePendingTexture();
     }
+    // A page turned to before its texture was made shows it once the bank has it.
+    m_model.FillEmptySlots();
     m_stepFactor = std::max(1.0, (double(kTimerInterval) + m_lastDrawingTime) / kStepDivisor);
     if (m_animationKind == kIdle) return;
     m_progress += m_stepFactor * (m_animationKind == kOpenClose ? kOpenStep : kTurnStep);

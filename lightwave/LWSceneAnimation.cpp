@@ -1,5 +1,6 @@
 #include "lightwave/LWSceneAnimation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,18 @@ namespace {
 
 constexpr double kEps = 1.1920928955078125e-07;           // 2^-23
 constexpr double kHandle = double(1e-5f);                  // the handle threshold, single precision
+
+// Links the record's key array both ways, in array order; the cached key is the first, the last the last.
+template <typename Record>
+void LinkKeys(Record* r) {
+    const int32_t n = r->NumKey;
+    for (int32_t i = 0; i < n; ++i) {
+        r->keys[i].next = i + 1 < n ? &r->keys[i + 1] : nullptr;
+        r->keys[i].previous = i > 0 ? &r->keys[i - 1] : nullptr;
+    }
+    r->cachedKey = n > 0 ? &r->keys[0] : nullptr;
+    r->lastKey = n > 0 ? &r->keys[n - 1] : nullptr;
+}
 
 // A zero-filled record over a fresh array of n zero-filled keys linked both ways, the cached key the first
 // and the last key the last; null when memory runs out.
@@ -22,14 +35,21 @@ Record* NewWithKeys(int32_t n) {
         free(r);
         return nullptr;
     }
-    for (int32_t i = 0; i < n; ++i) {
-        r->keys[i].next = i + 1 < n ? &r->keys[i + 1] : nullptr;
-        r->keys[i].previous = i > 0 ? &r->keys[i - 1] : nullptr;
-    }
     r->NumKey = n;
-    r->cachedKey = n > 0 ? &r->keys[0] : nullptr;
-    r->lastKey = n > 0 ? &r->keys[n - 1] : nullptr;
+    LinkKeys(r);
     return r;
+}
+
+// The record's key array in a time order of its own, stable; a time that is no number goes last.
+template <typename Record, typename Time>
+void OrderKeys(Record* r, Time time) {
+    if (!r || !r->keys || r->NumKey < 2) return;
+    const auto order = [&](const auto& k) {
+        const double t = double(time(k));
+        return std::isnan(t) ? HUGE_VAL : t;
+    };
+    std::stable_sort(r->keys, r->keys + r->NumKey, [&](const auto& a, const auto& b) { return order(a) < order(b); });
+    LinkKeys(r);
 }
 
 LWSceneKey* FirstKey(const LWSceneEnvelope* e) {
@@ -44,6 +64,11 @@ int64_t SpansBefore(double first, double t, double span) {
     const double n = std::ceil((first - t - kEps) / span);
     return n > 0 && n < 9.0e15 ? int64_t(n) : 1;
 }
+
+// The share of a span in a longer one. Keys in time order give no empty longer span but where three keys
+// share a time, whose span is never evaluated; there the share is 1, as an empty span leaves tangents
+// unscaled.
+double Share(double part, double whole) { return whole > 0 ? part / whole : 1; }
 
 double Line(const LWSceneKey* a, const LWSceneKey* b, double t) {
     return b->value + (t - b->time) * (a->value - b->value) / (a->time - b->time);
@@ -83,6 +108,14 @@ void LWSceneEnvelopeFree(LWSceneEnvelope* envelope) {
 
 LWSceneMotion* LWSceneMotionNew(int32_t n) { return NewWithKeys<LWSceneMotion, LWSceneMotionKey>(n); }
 
+void LWSceneOrderKeys(LWSceneEnvelope* envelope) {
+    OrderKeys(envelope, [](const LWSceneKey& k) { return k.time; });
+}
+
+void LWSceneOrderMotionKeys(LWSceneMotion* motion) {
+    OrderKeys(motion, [](const LWSceneMotionKey& k) { return k.Step; });
+}
+
 void LWSceneMotionFree(LWSceneMotion* motion) {
     if (!motion) return;
     free(motion->keys);
@@ -91,7 +124,7 @@ void LWSceneMotionFree(LWSceneMotion* motion) {
 
 double LWScene::OutgoingTangent(const LWSceneKey* k0, const LWSceneKey* k1) {
     const LWSceneKey* p = k0->previous;
-    const double r = p ? (k1->time - k0->time) / (k1->time - p->time) : 1;
+    const double r = p ? Share(k1->time - k0->time, k1->time - p->time) : 1;
     switch (k0->shape) {
     case 0: {
         const double T = k0->Tension, C = k0->Continuity, B = k0->Bias;
@@ -114,7 +147,7 @@ double LWScene::OutgoingTangent(const LWSceneKey* k0, const LWSceneKey* k1) {
 
 double LWScene::IncomingTangent(const LWSceneKey* k0, const LWSceneKey* k1) {
     const LWSceneKey* n = k1->next;
-    const double q = n ? (k1->time - k0->time) / (n->time - k0->time) : 1;
+    const double q = n ? Share(k1->time - k0->time, n->time - k0->time) : 1;
     switch (k1->shape) {
     case 0: {
         const double T = k1->Tension, C = k1->Continuity, B = k1->Bias;
@@ -262,8 +295,8 @@ void LWSceneEvaluateMotion(LWSceneMotion* m, int32_t kind, double x, double out[
     const double e = (1 - k1->Tension) * (1 + k1->Continuity) * (1 - k1->Bias);
     const LWSceneMotionKey* p = k0->previous;
     const LWSceneMotionKey* n = k1 != last ? k1->next : nullptr;
-    const double mscale = p ? dt / (double(k1->Step) - p->Step) : 0;
-    const double lscale = n ? dt / (double(n->Step) - k0->Step) : 0;
+    const double mscale = p ? Share(dt, double(k1->Step) - p->Step) : 0;
+    const double lscale = n ? Share(dt, double(n->Step) - k0->Step) : 0;
     double h[4];
     LWScene::HermiteBasis(u, h);
     for (int i = 0; i < 3; ++i) {
@@ -324,7 +357,7 @@ LWSceneEnvelope* LWSceneConvertMotion(const LWSceneMotion* motion, double frames
 }
 
 LWSceneKey* LWSceneKeyAtTime(LWSceneEnvelope* e, double t) {
-    if (!e) return nullptr;
+    if (!e || !std::isfinite(t)) return nullptr;
     LWSceneKey* first = FirstKey(e);
     for (LWSceneKey* k = first; k; k = k->next)
         if (std::fabs(t - k->time) < kEps) return k;
@@ -345,7 +378,7 @@ LWSceneKey* LWSceneKeyAtTime(LWSceneEnvelope* e, double t) {
         K->value = last->value;
         K->shape = last->shape;
         if (last->shape != 5 && last->previous)
-            last->Param0 *= (t - last->previous->time) / (last->time - last->previous->time);
+            last->Param0 *= Share(t - last->previous->time, last->time - last->previous->time);
         K->previous = last;
         last->next = K;
         e->lastKey = K;
@@ -355,7 +388,7 @@ LWSceneKey* LWSceneKeyAtTime(LWSceneEnvelope* e, double t) {
     if (t < first->time) {
         K->value = first->value;
         K->shape = first->shape;
-        if (first->next) first->Param1 *= (first->next->time - t) / (first->next->time - first->time);
+        if (first->next) first->Param1 *= Share(first->next->time - t, first->next->time - first->time);
         K->next = first;
         first->previous = K;
         ++e->NumKey;
@@ -364,12 +397,12 @@ LWSceneKey* LWSceneKeyAtTime(LWSceneEnvelope* e, double t) {
     LWSceneKey* k0 = first;
     while (k0->next && k0->next->time < t) k0 = k0->next;
     LWSceneKey* k1 = k0->next;
-    const double u = (t - k0->time) / (k1->time - k0->time);
+    const double u = Share(t - k0->time, k1->time - k0->time);
     K->shape = k1->shape;
     if (k1->shape <= 2) {
         double d = k0->Param1, c = k1->Param0;
-        if (k0->previous) d *= (k1->time - k0->time) / (k1->time - k0->previous->time);
-        if (k1->next) c *= (k1->time - k0->time) / (k1->next->time - k0->time);
+        if (k0->previous) d *= Share(k1->time - k0->time, k1->time - k0->previous->time);
+        if (k1->next) c *= Share(k1->time - k0->time, k1->next->time - k0->time);
         const double curve[4] = {k0->value, k0->value + d / 3, k1->value - c / 3, k1->value};
         double p[7];
         LWScene::SplitBezier(curve, u, p);
@@ -404,15 +437,15 @@ LWSceneKey* LWSceneKeyAtTime(LWSceneEnvelope* e, double t) {
         K->Param0 = K->value - k0->value;
     }
     if (k0->shape != 5 && k0->previous) {
-        k0->Param1 *= (t - k0->previous->time) / (t - k0->time);
-        k0->Param0 *= (t - k0->previous->time) / (k1->time - k0->previous->time);
+        k0->Param1 *= Share(t - k0->previous->time, t - k0->time);
+        k0->Param0 *= Share(t - k0->previous->time, k1->time - k0->previous->time);
     }
     if (k1->shape != 5 && k1->next) {
-        k1->Param0 *= (k1->next->time - t) / (k1->time - t);
-        k1->Param1 *= (k1->next->time - t) / (k1->next->time - k0->time);
+        k1->Param0 *= Share(k1->next->time - t, k1->time - t);
+        k1->Param1 *= Share(k1->next->time - t, k1->next->time - k0->time);
     }
-    K->Param0 *= (k1->time - k0->time) / (t - k0->time);
-    K->Param1 *= (k1->time - k0->time) / (k1->time - t);
+    K->Param0 *= Share(k1->time - k0->time, t - k0->time);
+    K->Param1 *= Share(k1->time - k0->time, k1->time - t);
     K->previous = k0;
     K->next = k1;
     k0->next = K;

@@ -75,6 +75,10 @@ void LWSceneEnvelopeFree(LWSceneEnvelope* envelope);
 // A motion over a fresh array of n zero-filled keys linked both ways.
 LWSceneMotion* LWSceneMotionNew(int32_t n);
 void LWSceneMotionFree(LWSceneMotion* motion);
+// Puts the keys of a freshly read array in time (frame) order, keys of one time in the order given, and
+// links them again.
+void LWSceneOrderKeys(LWSceneEnvelope* envelope);
+void LWSceneOrderMotionKeys(LWSceneMotion* motion);
 
 double LWSceneEvaluateEnvelope(LWSceneEnvelope* envelope, double time);
 // kind 1 position, 5 rotation, 6 scale; other kinds leave out untouched.

@@ -214,6 +214,12 @@ LWSceneContext* LWSceneContextCreate(const char* path, uint32_t flags, const LWR
     ctx->FirstFrame = 1, ctx->LastFrame = 60, ctx->FrameStep = 1;
     ctx->PreviewFirstFrame = 1, ctx->PreviewLastFrame = 60, ctx->PreviewFrameStep = 1;
     ctx->FramesPerSecond = 30.0;
+    // A path cut to the room would be another file, in another folder.
+    if (path && strlen(path) >= sizeof ctx->fileName) {
+        ctx->error = LW_ERROR_FILE_OPEN;
+        LWTextCopy(ctx->errorPath, sizeof ctx->errorPath, ctx->fileName);
+        return ctx;
+    }
     return LWSceneRead(ctx);
 }
 

@@ -20,8 +20,16 @@ bool IsAbsolute(const char* path) {
 } // namespace
 
 void LWSceneRoot(const char* scenePath, const char* searchFolder, char* out, size_t capacity) {
+    if (!out || capacity == 0) return;
+    // A folder cut to the room would name another folder: one that does not fit is no root.
+    const auto keep = [&](const std::string& folder) {
+        if (folder.size() >= capacity)
+            out[0] = '\0';
+        else
+            LWTextCopy(out, capacity, folder.c_str());
+    };
     if (searchFolder && *searchFolder) {
-        LWTextCopy(out, capacity, searchFolder);
+        keep(searchFolder);
         return;
     }
     const char* scene = scenePath ? scenePath : "";
@@ -33,18 +41,20 @@ void LWSceneRoot(const char* scenePath, const char* searchFolder, char* out, siz
     // A separator that follows the drive or starts the path is the root itself.
     size_t length = size_t(separator - scene);
     if (length == 0 || (length == 2 && scene[1] == ':')) ++length;
-    const std::string folder(scene, length);
-    LWTextCopy(out, capacity, folder.c_str());
+    keep(std::string(scene, length));
 }
 
 FILE* LWSceneOpenObjectFile(const char* root, const char* path, char* name, size_t capacity) {
     if (!root || !*root || !path || !*path) return nullptr;
     std::string candidate = path;
+    // The name given back is opened again later: a cut one would be another file.
+    const auto fits = [&] { return !name || candidate.size() < capacity; };
     if (!IsAbsolute(path)) {
         const char* last = LWPathLastSeparator(root);
         const bool ends = last && last[1] == '\0';
         candidate = std::string(root) + (ends ? "" : "\\") + path;
     }
+    if (!fits()) return nullptr;
     const std::string realRoot = LWFileRealPath(root);
     if (realRoot.empty()) return nullptr;
     FILE* stream = LWFileOpen(candidate.c_str(), "rb");

@@ -167,7 +167,11 @@ LWSceneEnvelope* ReadEnvelope(Reader& r) {
         k.Param0 = Real(parts[7]);
         k.Param1 = Real(parts[8]);
         k.Param2 = Real(parts[9]);
+        // A time or value that is no finite number has no place on the curve.
+        if (!std::isfinite(k.time) || !std::isfinite(k.value)) return drop();
     }
+    // Keys written out of time order are taken in time order.
+    LWSceneOrderKeys(e);
     if (!r.Line(line)) return drop();
     if (r.Split(line, 3, parts) == 3 && strcmp(parts[0], "Behaviors") == 0) {
         e->preBehaviour = Int(parts[1]);
@@ -226,7 +230,9 @@ LWSceneEnvelope* ReadEnvelope1(Reader& r) {
             k.Continuity = Real(parts[3]);
             k.Bias = Real(parts[4]);
         }
+        if (!std::isfinite(k.time) || !std::isfinite(k.value)) return drop();
     }
+    LWSceneOrderKeys(e);
     if (!r.Line(line)) return drop();
     if (r.Split(line, 2, parts) == 2 && strcmp(parts[0], "EndBehavior") == 0) e->postBehaviour = Int(parts[1]);
     return e;
@@ -286,7 +292,8 @@ LWSceneMotion* ReadMotion1(Reader& r, LWSceneItem* item) {
         // Fields the line does not give stay 0.
         const int32_t got = r.Split(line, channels, parts);
         double v[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-        for (int32_t j = 0; j < 9 && j < got; ++j) v[j] = Real(parts[j]);
+        for (int32_t j = 0; j < 9 && j < got; ++j)
+            if (!std::isfinite(v[j] = Real(parts[j]))) return drop();
         for (int j = 0; j < 3; ++j) {
             k.position[j] = v[j];
             k.rotation[j] = v[3 + j] * kDegrees;
@@ -301,6 +308,7 @@ LWSceneMotion* ReadMotion1(Reader& r, LWSceneItem* item) {
             k.Bias = Real(parts[4]);
         }
     }
+    LWSceneOrderMotionKeys(m);
     if (!r.Line(line)) return drop();
     if (r.Split(line, 1, parts) >= 2 && strcmp(parts[0], "EndBehavior") == 0) m->Behaviors = Int(parts[1]);
     return m;

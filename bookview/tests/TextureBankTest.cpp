@@ -214,6 +214,38 @@ TEST_F(TextureBank, TheModelDressesTheBookAndPreparesTheNeighbours) {
     EXPECT_EQ(model.SlotTexture(5), prepared6);
 }
 
+// The spread shown again and again beside pages without an image, each time followed by the view's tick:
+// the bank holds one entry for each page in view or next to it, and every entry comes ready.
+TEST_F(TextureBank, AssignmentsBesidePagesWithoutAnImageKeepTheBankSmallAndComeReady) {
+    booktest::BookTest::MakeImages({"page.png 64 32 noise"});
+    std::vector<PageFile> pages(12, PageFile{"page.png", ""});
+    for (size_t blank : {size_t(4), size_t(5), size_t(6), size_t(7)}) pages[blank].name.clear();
+    auto book = std::make_shared<ZTBookViewerBook>();
+    book->Load(booktest::BookTest::Binding("", pages));
+    ZTBookViewerBook3DModel model;
+    model.SetBook(book);
+    model.Configure(true);
+    model.InitTextures();
+    auto& bank = model.GetTextureBank();
+    for (int i = 0; i < 50; ++i) {
+        model.AssignSpreadTextures(3, 3);
+        if (!bank.AllTexturesReady()) bank.MakeOnePendingTexture();
+        model.FillEmptySlots();
+    }
+    EXPECT_LE(bank.GetEntries().size(), 8u) << "entries pile up";
+    window_->PumpUntil(
+        [&] {
+            if (!bank.AllTexturesReady()) bank.MakeOnePendingTexture();
+            return bank.AllTexturesReady();
+        },
+        "every entry ready");
+    EXPECT_TRUE(bank.AllTexturesReady());
+    EXPECT_LE(bank.GetEntries().size(), 8u);
+    model.FillEmptySlots();
+    // The spread's own pages show; the blank ones stay empty.
+    EXPECT_TRUE(model.SlotTexture(4) || model.SlotTexture(6) || model.SlotTexture(5) || model.SlotTexture(7));
+}
+
 TEST_F(TextureBank, ADestroyedModelsJobsStoreNothing) {
     auto book = Book(12);
     ZTJobThread::SetMaxRunning(1);

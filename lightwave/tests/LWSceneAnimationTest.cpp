@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -7,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "LWSceneTestFiles.h"
 #include "lightwave/LWSceneAnimation.h"
+#include "lightwave/LWSceneContext.h"
 #include "testkit/PythonOracle.h"
 
 namespace {
@@ -192,6 +195,128 @@ TEST(LWSceneAnimation, SplinesAgreeWithScipy) {
             EXPECT_NEAR(LWSceneEvaluateEnvelope(e, t), v, 1e-9 * std::max(1.0, std::fabs(v))) << "run " << r << " at " << t;
         }
         LWSceneEnvelopeFree(e);
+    }
+}
+
+// Keys written out of time order are read in time order, the first written first among equal times: a
+// scene's envelope then agrees with the model of the keys put in order, and a key inserted at a time is a
+// number.
+TEST(LWSceneAnimation, KeysOutOfOrderAreReadInTimeOrder) {
+    struct Case {
+        std::vector<double> times;
+        std::vector<double> at;
+    };
+    const Case cases[] = {
+        {{0, 2, 0, 3}, {1, 0.5, 2.5}},       {{0, 2, 1, 3}, {0.5, 1.5, 2.5}}, {{3, 2, 1, 0}, {0.5, 1.5, 2.5}},
+        {{0, 1, 2, 3}, {0.5, 1.5, 2.5}},     {{0, 2, 2, 3}, {1, 2.5}},        {{2, 0, 2, 3}, {1, 2.5}},
+        {{1, 0}, {0.25, 0.75}},              {{0, 3, 3, 3, 1}, {0.5, 2}},      {{5, 4, 0, 4}, {1, 4.5}},
+    };
+    std::string script = kSplineModel;
+    const std::string unordered = "keys = d[\"keys\"]", ordered = "keys = sorted(d[\"keys\"], key=lambda k: k[\"t\"])";
+    ASSERT_NE(script.find(unordered), std::string::npos);
+    script.replace(script.find(unordered), unordered.size(), ordered);
+    struct Run {
+        std::string scene;
+        std::vector<double> at;
+    };
+    std::vector<Run> runs;
+    std::vector<std::string> lines;
+    for (const Case& c : cases)
+        for (const int32_t shape : {0, 1, 3}) {
+            std::ostringstream scene, keys;
+            scene.precision(17);
+            keys.precision(17);
+            scene << "LWSC\n3\nAddNullObject A\nMorphAmount (envelope)\n{ Envelope\n  " << c.times.size() << "\n";
+            keys << "{\"keys\": [";
+            for (size_t i = 0; i < c.times.size(); ++i) {
+                const double value = double((i * 7) % 5) - 1.5, tension = 0.1 * double(i % 3), continuity = -0.2 + 0.15 * double(i),
+                             bias = 0.3 - 0.2 * double(i % 2);
+                scene << "  Key " << value << " " << c.times[i] << " " << shape << " " << tension << " " << continuity << " " << bias
+                      << " 0 0 0\n";
+                keys << (i ? ", " : "") << "{\"t\": " << c.times[i] << ", \"v\": " << value << ", \"shape\": " << shape
+                     << ", \"T\": " << tension << ", \"C\": " << continuity << ", \"B\": " << bias << "}";
+            }
+            scene << "  Behaviors 1 1\n}\n";
+            keys << "], \"times\": [";
+            for (size_t i = 0; i < c.at.size(); ++i) keys << (i ? ", " : "") << c.at[i];
+            keys << "]}";
+            runs.push_back({scene.str(), c.at});
+            lines.push_back(keys.str());
+        }
+    const std::vector<std::string> answers = testkit::RunPython(script, lines);
+    ASSERT_EQ(answers.size(), runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        LWSceneContext* ctx = lwtest::OpenScene(runs[r].scene);
+        ASSERT_NE(ctx, nullptr) << runs[r].scene;
+        EXPECT_EQ(ctx->error, 0) << runs[r].scene;
+        LWSceneEnvelope* e = ctx->ops.ObjectOf(ctx, ctx->ops.FirstItem(ctx, LW_SCENE_OBJECT, nullptr))->MorphEnvelope;
+        ASSERT_NE(e, nullptr) << runs[r].scene;
+        for (const LWSceneKey* k = &e->keys[0]; k && k->next; k = k->next) EXPECT_LE(k->time, k->next->time) << runs[r].scene;
+        std::istringstream want(answers[r]);
+        for (const double t : runs[r].at) {
+            double v = NAN;
+            want >> v;
+            const double got = LWSceneEvaluateEnvelope(e, t);
+            EXPECT_NEAR(got, v, 1e-6) << "at " << t << " of\n" << runs[r].scene;
+            // A key inserted into a fresh read of the scene.
+            LWSceneContext* fresh = lwtest::OpenScene(runs[r].scene, 0, nullptr, "fresh.lws");
+            ASSERT_NE(fresh, nullptr);
+            LWSceneEnvelope* split = fresh->ops.ObjectOf(fresh, fresh->ops.FirstItem(fresh, LW_SCENE_OBJECT, nullptr))->MorphEnvelope;
+            const LWSceneKey* added = LWSceneKeyAtTime(split, t);
+            ASSERT_NE(added, nullptr);
+            EXPECT_TRUE(std::isfinite(added->value) && std::isfinite(added->Param0) && std::isfinite(added->Param1))
+                << "the key inserted at " << t << " of\n" << runs[r].scene;
+            EXPECT_TRUE(std::isfinite(LWSceneEvaluateEnvelope(split, t)));
+            LWSceneContextDestroy(&fresh);
+        }
+        LWSceneContextDestroy(&ctx);
+    }
+    // A time that is no number inserts no key.
+    LWSceneEnvelope* e = LWSceneEnvelopeNew(2);
+    e->keys[1].time = 1;
+    EXPECT_EQ(LWSceneKeyAtTime(e, NAN), nullptr);
+    EXPECT_EQ(e->NumKey, 2);
+    LWSceneEnvelopeFree(e);
+}
+
+// Version 1 keys out of frame order: the motion and the envelope read as their keys put in order.
+TEST(LWSceneAnimation, Version1KeysOutOfOrderAreReadInFrameOrder) {
+    auto scene = [](const std::vector<int>& frames) {
+        std::ostringstream text;
+        text << "LWSC\n1\n\nLoadObject Objects/Box.lwo\nObjectMotion (unnamed)\n9\n" << frames.size() << "\n";
+        for (const int f : frames) text << f * 0.5 << " " << -f << " 1 0 0 0 1 1 1\n" << f << " 0 0.2 0 0\n";
+        text << "EndBehavior 1\nAddLight\nLightName Sun\nLgtIntensity (envelope)\n1\n" << frames.size() << "\n";
+        for (const int f : frames) text << f * 0.25 << "\n" << f << " 0 0 0.1 0\n";
+        text << "EndBehavior 1\n";
+        return text.str();
+    };
+    const std::vector<std::vector<int>> orders = {{0, 20, 0, 30}, {30, 20, 10, 0}, {0, 20, 10, 30}};
+    for (const std::vector<int>& order : orders) {
+        std::vector<int> sorted = order;
+        std::stable_sort(sorted.begin(), sorted.end());
+        LWSceneContext* given = lwtest::OpenScene(scene(order), 0, nullptr, "given.lws");
+        LWSceneContext* inOrder = lwtest::OpenScene(scene(sorted), 0, nullptr, "sorted.lws");
+        ASSERT_TRUE(given && inOrder);
+        LWSceneItem* a = given->ops.FirstItem(given, LW_SCENE_OBJECT, nullptr);
+        LWSceneItem* b = inOrder->ops.FirstItem(inOrder, LW_SCENE_OBJECT, nullptr);
+        ASSERT_TRUE(a && b && a->motion && b->motion);
+        LWSceneEnvelope* ea = given->ops.LightOf(given, given->ops.FirstItem(given, LW_SCENE_LIGHT, nullptr))->LightIntensityEnvelope;
+        LWSceneEnvelope* eb = inOrder->ops.LightOf(inOrder, inOrder->ops.FirstItem(inOrder, LW_SCENE_LIGHT, nullptr))->LightIntensityEnvelope;
+        ASSERT_TRUE(ea && eb);
+        for (const double frame : {5.0, 15.0, 25.0}) {
+            double x[3] = {NAN, NAN, NAN}, y[3] = {NAN, NAN, NAN};
+            LWSceneEvaluateMotion(a->motion, LW_SCENE_POSITION, frame, x);
+            LWSceneEvaluateMotion(b->motion, LW_SCENE_POSITION, frame, y);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_TRUE(std::isfinite(x[i])) << "frame " << frame;
+                EXPECT_NEAR(x[i], y[i], 1e-9) << "frame " << frame;
+            }
+            const double t = frame / given->FramesPerSecond, u = LWSceneEvaluateEnvelope(ea, t);
+            EXPECT_TRUE(std::isfinite(u)) << "frame " << frame;
+            EXPECT_NEAR(u, LWSceneEvaluateEnvelope(eb, t), 1e-9) << "frame " << frame;
+        }
+        LWSceneContextDestroy(&given);
+        LWSceneContextDestroy(&inOrder);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lightwave/LWObjectContext.h"
+#include "lightwave/LWSceneContext.h"
 #include "lightwave/LWScenePath.h"
 #include "testkit/TempPrefix.h"
 
@@ -94,6 +95,40 @@ TEST(LWScenePath, DriveLettersAndDoubleByteNames) {
     EXPECT_EQ(FirstByte(LWSceneOpenObjectFile(root.c_str(), (root + "\\Objects\\\x83\x5c.lwo").c_str(), nullptr, 0)), 'x');
     EXPECT_EQ(FirstByte(LWSceneOpenObjectFile((root + "\\Objects").c_str(), "..\\Beside.lwo", nullptr, 0)), 0);
     EXPECT_EQ(FirstByte(LWSceneOpenObjectFile(root.c_str(), "Beside.lwo", nullptr, 0)), 'b');
+}
+
+// A scene whose folder does not fit the library's path room opens nothing: a cut name would be a
+// neighbouring folder's.
+TEST(LWScenePath, FoldersLongerThanThePathRoomOpenNothing) {
+    std::string parent = testkit::CurrentPrefix();
+    while (parent.size() < size_t(LW_PATH_SIZE) - 300) {
+        parent += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(parent.c_str(), 0700), 0) << parent;
+    }
+    const std::string folder = parent + "/" + std::string(250, 's');
+    ASSERT_GT(folder.size(), size_t(LW_PATH_SIZE));
+    const std::string neighbour = folder.substr(0, size_t(LW_PATH_SIZE) - 1);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(neighbour.c_str(), 0700), 0);
+    std::ofstream(neighbour + "/box.lwo") << "n";
+    char chosen[LW_PATH_SIZE] = "x";
+    LWSceneRoot((folder + "/a.lws").c_str(), nullptr, chosen, sizeof chosen);
+    EXPECT_STREQ(chosen, "");
+    LWSceneRoot("a.lws", (folder + "/").c_str(), chosen, sizeof chosen);
+    EXPECT_STREQ(chosen, "");
+    EXPECT_EQ(FirstByte(LWSceneOpenObjectFile(chosen, "box.lwo", nullptr, 0)), 0);
+    // A name that does not fit the room it is given back in opens nothing either.
+    char name[16] = "";
+    EXPECT_EQ(FirstByte(LWSceneOpenObjectFile(neighbour.c_str(), "box.lwo", name, sizeof name)), 0);
+    EXPECT_EQ(FirstByte(LWSceneOpenObjectFile(neighbour.c_str(), "box.lwo", nullptr, 0)), 'n');
+    // A scene in the long folder: the object beside the cut name is not read.
+    std::ofstream(folder + "/a.lws") << "LWSC\n3\n\nLoadObjectLayer 1 box.lwo\n";
+    std::ofstream(neighbour + "/a.lws") << "LWSC\n3\n\nLoadObjectLayer 1 box.lwo\n";
+    LWSceneContext* ctx = LWSceneContextCreate((folder + "/a.lws").c_str(), 0, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(ctx->error, LW_ERROR_FILE_OPEN);
+    EXPECT_EQ(ctx->ops.CountItems(ctx, LW_SCENE_OBJECT, nullptr), 0);
+    LWSceneContextDestroy(&ctx);
 }
 
 } // namespace

@@ -483,8 +483,11 @@ N3DObjectLayer* BuildLayerFromLWScene(LWSceneContext* scene) {
     MakeSceneNodeNamesUnique(nodes, records, nameKinds);
     for (const auto& [item, node] : pairs) {
         LWSceneItem* parentItem = scene->ops.ParentOf(scene, item);
-        const auto parent = parentItem ? nodeOf.find(parentItem) : nodeOf.end();
-        (parent != nodeOf.end() ? parent->second : layer->root)->AddChild(node);
+        const auto found = parentItem ? nodeOf.find(parentItem) : nodeOf.end();
+        N3DNode* parent = found != nodeOf.end() ? found->second : layer->root;
+        // A parent chain that comes back to the node hangs it under the root instead.
+        if (parent == node || node->IsAncestorOf(parent, true)) parent = layer->root;
+        parent->AddChild(node);
     }
     loose.attached = true;
     return layer.release();

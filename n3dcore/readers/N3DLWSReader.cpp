@@ -1,6 +1,7 @@
 #include "n3dcore/readers/N3DLWSReader.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -140,6 +141,8 @@ bool AddLWSObjectEntry(N3DLWSReadContext& context, const ZTString& scenePath, co
     N3DLWSObjectEntry entry;
     entry.index = int32_t(context.entries.size());
     entry.layerNumber = Zantor::StringToInt(layerText);
+    // Layers are counted from 1: the lowest number has no layer before it.
+    if (entry.layerNumber == std::numeric_limits<int32_t>::min()) return false;
     entry.fileName = pathText;
     entry.resolvedPath = resolved;
     context.entries.push_back(std::move(entry));
@@ -201,6 +204,7 @@ void ParseLWSSceneText(N3DLWSReadContext& context, const ZTString& scenePath, N3
     if (!holder.reader) return;
     ZTImportStream& reader = *holder.reader;
     bool objectLineJustRead = false;
+    bool refused = false;
     ZTString previous, line;
     int64_t lineStart = reader.GetPosition();
     while (holder.ReadLine(line)) {
@@ -208,7 +212,9 @@ void ParseLWSSceneText(N3DLWSReadContext& context, const ZTString& scenePath, N3
         if (Has(line, u"LoadObjectLayer")) {
             objectLine = objectLineJustRead = true;
             const std::vector<ZTString> tokens = Tokens(line);
-            if (tokens.size() >= 3) AddLWSObjectEntry(context, scenePath, tokens[1], tokens[2]);
+            refused = !(tokens.size() >= 3 && AddLWSObjectEntry(context, scenePath, tokens[1], tokens[2]));
+        } else if (refused) {
+            // The parent and motion lines after a refused object line are its own: they go with it.
         } else if (Has(line, u"ParentItem")) {
             const std::vector<ZTString> tokens = Tokens(line);
             if (tokens.size() >= 2) SetLWSParentItem(context, tokens[1]);

@@ -453,7 +453,9 @@ void N3DNode::SetUniqueName(const N3DString& text) {
 // ---- Tree and searches ----
 
 void N3DNode::AddChild(N3DNode* child) {
-    if (!child) return;
+    // A node under itself or under one of its own descendants would close a loop that every walk of the
+    // tree goes round for ever.
+    if (!child || child == this || child->IsAncestorOf(this, true)) return;
     children.push_back(child);
     child->parent = this;
     child->InvalidateAfterLink();

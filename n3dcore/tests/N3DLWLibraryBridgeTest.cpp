@@ -30,6 +30,7 @@
 #include "n3dcore/scene/N3DNode.h"
 #include "n3dcore/tests/N3DReaderTestKit.h"
 #include "testkit/AssimpTool.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/TempPrefix.h"
 
 using namespace N3DCore;
@@ -443,6 +444,105 @@ TEST_F(N3DLWLibraryBridgeTest, LWO2PointsAreAssimpsRawPointsTimesAHundred) {
         EXPECT_EQ(missing, 0u) << path << ": assimp's points the bridge does not have, of " << theirs.size();
         EXPECT_EQ(extra, 0u) << path << ": corners of the bridge on no point of assimp's, of " << used.size();
     }
+}
+
+// The tree below a node as nested names, each node once: a node met again is written "!" and ends there.
+std::string LinkedTree(const N3DNode* node, std::set<const N3DNode*>& seen) {
+    if (!seen.insert(node).second) return "!";
+    std::string text = filetest::U8(node->name.GetString());
+    if (node->GetChildren().empty()) return text;
+    text += "(";
+    for (size_t i = 0; i < node->GetChildren().size(); ++i) text += (i ? " " : "") + LinkedTree(node->GetChildren()[i], seen);
+    return text + ")";
+}
+
+// A child program loads the scene named and answers its tree, so that a load that never ends is seen as one
+// that gives no answer.
+QV_CHILD_MAIN(LoadSceneTree) {
+    Zantor::ZTIdentifierRegistry::Create();
+    std::unique_ptr<N3DObjectLayer> layer(LoadModelFile(readertest::HostPath(args.at(0)).GetString()));
+    std::set<const N3DNode*> seen;
+    testkit::ChildSend(!layer ? "none" : !layer->root ? "no root" : LinkedTree(layer->root, seen));
+    return 0;
+}
+
+// Debian's public scene, cut after its one object's motion block, with the object lines given after it.
+std::string EditedPublicScene(const std::string& objects) {
+    std::ifstream in(std::string(kAssimpModels) + "/LWS/move_x_oldformat_6.lws", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string whole = text.str();
+    const size_t motion = whole.find("LoadObjectLayer 1 simple_cube.lwo\n");
+    const size_t end = whole.find("\nPathAlignLookAhead");
+    if (motion == std::string::npos || end == std::string::npos) return std::string();
+    return whole.substr(0, motion) + objects + whole.substr(end);
+}
+
+TEST_F(N3DLWLibraryBridgeTest, ParentLinksThatLoopHangTheirNodesUnderTheRoot) {
+    {
+        std::ifstream cube(std::string(kAssimpModels) + "/LWS/simple_cube.lwo", std::ios::binary);
+        std::ostringstream bytes;
+        bytes << cube.rdbuf();
+        ASSERT_FALSE(bytes.str().empty()) << "the public test models are missing (scripts/install-deps installs them)";
+        WriteHost(folder + "/simple_cube.lwo", bytes.str());
+    }
+    // A missing object makes the core's reader refuse each scene, which the library then reads. Links are
+    // made in item order; the one that would close the loop goes to the root instead.
+    struct Case {
+        const char* name;
+        std::string objects;
+        const char* tree;
+    };
+    const std::string cube = "LoadObjectLayer 1 simple_cube.lwo\n", missing = "\nLoadObjectLayer 1 missing.lwo\n";
+    const Case cases[] = {
+        {"self", cube + "ParentItem 10000000\n" + missing, "__GroupRoot(simple_cube.lwo_001 missing.lwo_001)"},
+        {"pair", cube + "ParentItem 10000001\n\n" + cube + "ParentItem 10000000\n" + missing,
+         "__GroupRoot(simple_cube.lwo_1(simple_cube.lwo_001) missing.lwo_001)"},
+        {"ring", cube + "ParentItem 10000002\n\n" + cube + "ParentItem 10000000\n\n" + cube + "ParentItem 10000001\n" + missing,
+         "__GroupRoot(simple_cube.lwo_2(simple_cube.lwo_001(simple_cube.lwo_1)) missing.lwo_001)"},
+    };
+    for (const Case& c : cases) {
+        const std::string scene = EditedPublicScene(c.objects);
+        ASSERT_FALSE(scene.empty());
+        const std::string path = folder + "/" + c.name + ".lws";
+        WriteHost(path, scene);
+        testkit::ChildProcess child("LoadSceneTree", {path});
+        std::string tree;
+        ASSERT_TRUE(child.Receive(tree, 20000)) << c.name << ": the load gave no answer within 20 s";
+        EXPECT_EQ(tree, c.tree) << c.name;
+        EXPECT_EQ(tree.find('!'), std::string::npos) << c.name << ": a node is reached twice";
+    }
+}
+
+TEST(N3DNodeLinks, ALinkThatWouldCloseALoopIsRefused) {
+    // A child program, so that a walk around a loop is seen as an answer that never comes.
+    testkit::ChildProcess child("LinkLoops");
+    std::string answer;
+    ASSERT_TRUE(child.Receive(answer, 20000)) << "linking gave no answer within 20 s";
+    EXPECT_EQ(answer, "a(b(c)) d");
+}
+
+QV_CHILD_MAIN(LinkLoops) {
+    // Each tree owns its nodes: a and d go, the rest with them.
+    auto* a = new N3DNode;
+    auto* b = new N3DNode;
+    auto* c = new N3DNode;
+    auto* d = new N3DNode;
+    a->SetName(N3DString("a")), b->SetName(N3DString("b")), c->SetName(N3DString("c")), d->SetName(N3DString("d"));
+    d->AddChild(d);
+    a->AddChild(b);
+    b->AddChild(c);
+    c->AddChild(a);
+    b->AddChild(a);
+    a->SetTranslation(Imath::V3f(1, 2, 3));
+    const Imath::V3f at = c->GetWorldPosition();
+    std::set<const N3DNode*> seen;
+    std::string text = LinkedTree(a, seen) + " " + LinkedTree(d, seen);
+    if (!(at == Imath::V3f(1, 2, 3))) text += " misplaced";
+    testkit::ChildSend(text);
+    delete a;
+    delete d;
+    return 0;
 }
 
 } // namespace

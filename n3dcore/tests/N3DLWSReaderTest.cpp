@@ -400,4 +400,60 @@ TEST_F(N3DLWSReaderTest, TheAssimpSceneStandsAsTheModelSays) {
     for (const auto& e : expected) EXPECT_NEAR(local[int(e[0])][int(e[1])], e[2], 1e-6) << e[0] << " " << e[1];
 }
 
+TEST_F(N3DLWSReaderTest, TheBlocksAfterARefusedObjectLineGoNowhere) {
+    // Debian's public scene: its cube with its own motion, and after it lines the reader refuses, each
+    // followed by a motion and a parent of its own.
+    std::ifstream file(std::string(kAssimpScenes) + "/move_x_oldformat_6.lws", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string whole = text.str();
+    const size_t end = whole.find("\nPathAlignLookAhead");
+    ASSERT_NE(end, std::string::npos) << "the public scene is missing (scripts/install-deps installs it)";
+    {
+        std::ifstream cube(std::string(kAssimpScenes) + "/simple_cube.lwo", std::ios::binary);
+        std::stringstream bytes;
+        bytes << cube.rdbuf();
+        WriteHost(folder + "/simple_cube.lwo", bytes.str());
+    }
+    const std::string own = whole.substr(0, end);
+    const double other[9] = {40, 50, 60, 1, 1, 1, 3, 3, 3};
+    const std::string motion = NineChannels(other);
+    struct Case {
+        const char* name;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"channel block", "\nLoadObjectLayer 1 ../evil.lwo\n" + motion + "ParentItem 10000000\n"},
+        {"motion block", "\nLoadObjectLayer 1 ../evil.lwo\nObjectMotion\nNumChannels 9\n" + motion + "ParentItem 10000000\n"},
+        {"lowest layer number", "\nLoadObjectLayer -2147483648 simple_cube.lwo\n" + motion + "ParentItem 10000001\n"},
+        {"no path", "\nLoadObjectLayer 1\n" + motion},
+    };
+    const N3DLWSReadContext alone = Parse(own + "\n");
+    ASSERT_EQ(alone.entries.size(), 1u);
+    ASSERT_EQ(alone.entries[0].channels.size(), 9u);
+    std::unique_ptr<N3DObjectLayer> reference = Load(own + "\n");
+    ASSERT_NE(reference, nullptr);
+    ASSERT_GE(reference->GetMeshCount(), 1);
+    const Imath::M44f placed = reference->GetMesh(0)->boundNode->GetInitialLocalMatrix();
+    for (const Case& c : cases) {
+        const N3DLWSReadContext context = Parse(own + c.after);
+        ASSERT_EQ(context.entries.size(), 1u) << c.name;
+        EXPECT_EQ(context.entries[0].channels, alone.entries[0].channels) << c.name;
+        EXPECT_EQ(context.entries[0].parentKind, alone.entries[0].parentKind) << c.name;
+        EXPECT_EQ(context.entries[0].parentIndex, alone.entries[0].parentIndex) << c.name;
+        std::unique_ptr<N3DObjectLayer> layer = Load(own + c.after);
+        ASSERT_NE(layer, nullptr) << c.name;
+        ASSERT_EQ(layer->GetMeshCount(), reference->GetMeshCount()) << c.name;
+        EXPECT_EQ(layer->GetMesh(0)->boundNode->GetInitialLocalMatrix(), placed) << c.name;
+    }
+    // An object line after the refused one takes its own blocks again.
+    const N3DLWSReadContext next = Parse(own + cases[0].after + "\nLoadObjectLayer 1 simple_cube.lwo\n" + motion);
+    ASSERT_EQ(next.entries.size(), 2u);
+    ASSERT_EQ(next.entries[1].channels.size(), 9u);
+    EXPECT_EQ(next.entries[1].channels[0], std::vector<double>{40});
+    N3DLWSReadContext direct(&settings);
+    EXPECT_FALSE(AddLWSObjectEntry(direct, ScenePath(), ZTString("-2147483648"), ZTString("box.lwo")));
+    EXPECT_TRUE(direct.entries.empty());
+}
+
 } // namespace

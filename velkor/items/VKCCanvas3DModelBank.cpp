@@ -160,7 +160,9 @@ void VKCCanvas3DModelBank::SyncLoaders() {
     for (const auto& entry : wanted) {
         const int32_t kind = entry.first;
         const VKDUuid& uuid = entry.second;
-        auto it = std::find_if(current.begin(), current.end(), [&](const auto& l) { return l->Matches(kind, uuid); });
+        // A loader whose row holds no readable model cannot store the catalog's: it is never reused.
+        auto it = std::find_if(current.begin(), current.end(),
+                               [&](const auto& l) { return l->Matches(kind, uuid) && !l->HasUnreadModel(); });
         if (it != current.end()) {
             kept.push_back(*it);
             current.erase(it);
@@ -168,9 +170,12 @@ void VKCCanvas3DModelBank::SyncLoaders() {
             kept.push_back(CreateCanvas3DModelLoader(bank, kind, uuid));
         }
     }
-    // A loader of an unknown kind is let go with its row untouched.
-    for (const auto& loader : current)
-        if (!loader->HasUnknownModelKind()) loader->MarkRemoved();
+    // A loader of an unknown kind is let go with its row untouched. One whose model did not read stays in
+    // the chain with its row: that row is the only copy of the model.
+    for (const auto& loader : current) {
+        if (loader->HasUnreadModel()) kept.push_back(loader);
+        else if (!loader->HasUnknownModelKind()) loader->MarkRemoved();
+    }
     m_loaders = std::move(kept);
 }
 

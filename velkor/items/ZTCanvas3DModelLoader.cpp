@@ -87,12 +87,15 @@ std::shared_ptr<ZTCanvas3DModelLoader> LoadCanvas3DModelLoader(ZTDB& db, ZTDBTab
     switch (kind) {
     case kCanvas3DModelCharacter:
         if (auto item = LoadModel<Velkor::VKCCatalogCharacter>(data)) catalog->AddCharacter(item);
+        else loader->m_unreadModel = true;
         break;
     case kCanvas3DModelObject:
         if (auto item = LoadModel<Velkor::VKCCatalog3DObject>(data)) catalog->Add3DObject(item);
+        else loader->m_unreadModel = true;
         break;
     case kCanvas3DModelStage:
         if (auto item = LoadModel<Velkor::VKCCatalogStage>(data)) catalog->AddStage(item);
+        else loader->m_unreadModel = true;
         break;
     default:
         break;

@@ -31,6 +31,8 @@ public:
     const Velkor::VKDUuid& GetModelUuid() const noexcept { return m_uuid; }
     bool Matches(int32_t kind, const Velkor::VKDUuid& uuid) const { return kind == m_kind && uuid == m_uuid; }
     bool HasUnknownModelKind() const noexcept { return m_kind < kCanvas3DModelCharacter || m_kind > kCanvas3DModelStage; }
+    // A loader of a known kind read from a row whose model did not read back: its row is the model's only copy.
+    bool HasUnreadModel() const noexcept { return m_unreadModel; }
 
     bool Write(ZTDB& db, ZTDBTable& table, const std::shared_ptr<Velkor::VKCCatalogBank>& catalog, bool copy,
                uint32_t next);
@@ -49,6 +51,7 @@ private:
 
     int32_t m_kind = kCanvas3DModelCharacter;
     Velkor::VKDUuid m_uuid;
+    bool m_unreadModel = false;
     std::weak_ptr<ZTCanvas3DModelLoader> m_self;
 };
 

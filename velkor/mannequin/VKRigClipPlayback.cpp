@@ -184,16 +184,22 @@ void SampleTrack::ApplyCorrection(const M44d& k) {
     }
 }
 
-void BakeClipCorrection(const std::shared_ptr<Zantor::ZTActionMixer>& mixer, const std::shared_ptr<ZTMotionClip>& clip,
-                        const M44d& correction) {
-    VKCCharacterMotion* motion = clip ? CharacterOf(*clip) : nullptr;
-    if (!motion) return;
+int64_t BakeFrameCount(const std::shared_ptr<ZTMotionClip>& clip) {
+    if (!clip || !CharacterOf(*clip)) return 0;
     const Zantor::STimeRange range = clip->GetTimelineRange();
     const double span = range.end - range.start;
     if (!std::isfinite(range.start) || !std::isfinite(range.end) || !(span >= 0.0) ||
         std::trunc(span) + 1.0 > kMaximumBakeFrames)
-        return;
-    const int64_t n = int64_t(std::trunc(span)) + 1;
+        return 0;
+    return int64_t(std::trunc(span)) + 1;
+}
+
+void BakeClipCorrection(const std::shared_ptr<Zantor::ZTActionMixer>& mixer, const std::shared_ptr<ZTMotionClip>& clip,
+                        const M44d& correction) {
+    const int64_t n = BakeFrameCount(clip);
+    if (n == 0) return;
+    VKCCharacterMotion* motion = CharacterOf(*clip);
+    const Zantor::STimeRange range = clip->GetTimelineRange();
 
     VKCAniconRoot rig;
     if (rig.BuildDefaultRig() == 0) return;

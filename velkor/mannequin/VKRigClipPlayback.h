@@ -51,6 +51,8 @@ struct SampleTrack {
 // Bakes the correction into the clip's character motion: its seven targets and three body rotations
 // follow the recording moved through the matrix. A clip without a character motion, or whose time-line
 // range is not finite, runs backwards or spans more than a million frames, is left as it is.
+// The frames BakeClipCorrection samples for the clip; 0 when it leaves the clip as it is.
+int64_t BakeFrameCount(const std::shared_ptr<Zantor::ZTMotionClip>& clip);
 void BakeClipCorrection(const std::shared_ptr<Zantor::ZTActionMixer>& mixer,
                         const std::shared_ptr<Zantor::ZTMotionClip>& clip, const Imath::M44d& correction);
 

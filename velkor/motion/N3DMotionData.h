@@ -54,7 +54,8 @@ public:
     // What one load gathers besides the motion objects: the document's arrangement, the offset that moves
     // its times behind the mixer's last action, the rate of each motion, and the actions it made.
     struct ReadContext {
-        Imath::V3f arrangeRotation{0.0f, 0.0f, 0.0f};
+        // A document without an arrangement is placed by the identity, whose stored rotation is a half turn.
+        Imath::V3f arrangeRotation{0.0f, 180.0f, 0.0f};
         Imath::V3f arrangeTranslation{0.0f, 0.0f, 0.0f};
         double timeOffset = 0.0;
         bool firstStartPending = true;

@@ -24,6 +24,9 @@ namespace Velkor {
 
 namespace {
 
+// The frames one load may bake into its actions, about seven seconds of baking in all.
+constexpr int64_t kMaximumLoadBakeFrames = 100000;
+
 using Zantor::ZTString;
 using Object = VKCXmlTreeBinary::Object;
 using Node = VKCXmlTreeBinary::Node;
@@ -635,10 +638,17 @@ bool N3DMotionData::FinishLoadedActions(const std::shared_ptr<Zantor::ZTActionMi
         const auto rate = rates.find(motion.get());
         ConvertClipFrameRate(motion, rate == rates.end() ? Zantor::ZTMotionData::kFrameRate : rate->second);
     }
+    // An arrangement that is no finite number places nothing anywhere: the document is refused.
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(rotation[i]) || !std::isfinite(translation[i])) return false;
     // Every document this system writes arranges by the identity, and baking that would only wear the
     // curves down.
     const Imath::M44d arrangement = BuildArrangeMatrix(rotation, translation);
     if (IsIdentityArrangement(arrangement)) return true;
+    // The frames a document asks to bake are bounded over the whole load, not per action alone.
+    int64_t frames = 0;
+    for (const auto& action : actions)
+        if ((frames += BakeFrameCount(action)) > kMaximumLoadBakeFrames) return false;
     for (const auto& action : actions) BakeClipCorrection(mixer, action, arrangement);
     return true;
 }

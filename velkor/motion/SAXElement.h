@@ -60,7 +60,8 @@ struct SSAXMotionTarget {
     Zantor::ZTAnimationQuat* currentQuatCurve = nullptr;
     bool mixerWasEmpty = true;
     double timeOffset = 0.0;
-    std::array<double, 3> arrangeRotation{0.0, 0.0, 0.0};
+    // Without an arrangement the identity, whose stored rotation is a half turn.
+    std::array<double, 3> arrangeRotation{0.0, 180.0, 0.0};
     std::array<double, 3> arrangeTranslation{0.0, 0.0, 0.0};
     bool actorSeen = false;
     bool correctionStarted = false;

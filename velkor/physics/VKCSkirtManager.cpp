@@ -35,6 +35,8 @@ bool VKCSkirtManager::Setup(const VKDSkirtPreset& preset) {
 }
 
 void VKCSkirtManager::BuildCollisions(const VKDSkirtPreset& preset) {
+    // Every setup starts afresh: a slot whose bone is missing now keeps nothing of an earlier preset.
+    for (auto& collision : m_collisions) collision.reset();
     if (!m_item || !m_item->GetBoneTreeManager()) return;
     for (uint32_t i = 0; i < kCollisionCount; ++i) {
         const VKDSkirtPresetCollision collision = preset.GetCollision(int32_t(i));

@@ -90,7 +90,9 @@ bool DecodeMotionCell(const Zantor::ZTData& cell, VKDDecodedMotion& out) {
     auto mixer = std::make_shared<Zantor::ZTActionMixer>();
     auto corrections = std::make_shared<VKDPoseCorrectionInfoTable>();
     auto config = std::make_shared<VKDPoseCorrectionConfig>();
-    if (!codec->load(stream, mixer, corrections, config)) return false;
+    // Only an empty cell is no document: one the codec turns down is a motion that would be lost.
+    if (!codec->load(stream, mixer, corrections, config))
+        throw Zantor::ZTException(1, __FILE__, __LINE__, "a motion document the codec does not read");
     out.mixer = std::move(mixer);
     out.settings = SettingsOf(corrections, *config);
     return true;

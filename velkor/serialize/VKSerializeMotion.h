@@ -48,7 +48,7 @@ struct VKDDecodedMotion {
     std::shared_ptr<Zantor::ZTActionMixer> mixer;
     VKDPoseCorrectionData settings;
 };
-// False for an empty cell and for a document the reader turns down; a document cut short throws.
+// False for an empty cell; a document cut short, damaged or turned down by the codec throws code 1.
 bool DecodeMotionCell(const Zantor::ZTData& cell, VKDDecodedMotion& out);
 
 // A row reference, then a data cell (shared with the document streams, not copied).

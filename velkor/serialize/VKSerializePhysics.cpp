@@ -1,6 +1,10 @@
 #include "velkor/serialize/VKSerializePhysics.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "framework/foundation/ZTException.h"
 
 namespace Velkor::serialize {
 
@@ -21,6 +25,21 @@ void ReadCells(VKIImportStream& stream, typename Traits::Row& row) {
 }
 
 constexpr uint32_t kTargetFlagBits = 0xFFFF;
+
+// A preset from a downloaded file is refused whole when a value it places or sizes by is no finite number:
+// taken, it would make a net and a skirt of NaN.
+void RequireFinite(std::initializer_list<double> values) {
+    for (const double v : values)
+        if (!std::isfinite(v)) throw Zantor::ZTException(1, __FILE__, __LINE__, "a preset value that is no finite number");
+}
+
+void RequireFinite(const V3d& v) { RequireFinite({v.x, v.y, v.z}); }
+
+void RequireFinite(const VKDLocation& location) {
+    const Quatd& r = location.GetRotation();
+    RequireFinite(location.GetPosition());
+    RequireFinite({r.r, r.v.x, r.v.y, r.v.z});
+}
 
 void AttachNamesAndLocations(const std::shared_ptr<VKCExporterManager>& manager, VKDNameLocationRefs& refs) {
     AttachNameExporter(manager, refs.names);
@@ -127,6 +146,8 @@ void RigidBodyTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, co
     body.nodeDescription = row.nodeDescription;
     VKDLocation location = body.GetLocation();
     refs.locations->GetObject(row.location, location);
+    RequireFinite(row.size);
+    RequireFinite(location);
     body.SetLocation(location);
     body.SetShape(int32_t(row.shape));
     body.SetMoveMode(int32_t(row.moveMode));
@@ -211,6 +232,7 @@ void ConstraintTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, c
     refs.names->GetObject(row.slave, constraint.bodyNames[1]);
     VKDLocation location = constraint.GetLocation();
     refs.locations->GetObject(row.location, location);
+    RequireFinite(location);
     constraint.SetLocation(location);
     for (size_t i = 0; i < std::size(kConstraintTriples); ++i) constraint.*kConstraintFields[i] = row.*kConstraintTriples[i];
     out = std::move(constraint);
@@ -309,6 +331,8 @@ void CollisionTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, co
     refs.names->GetObject(row.boneName, name);
     VKDLocation location;
     refs.locations->GetObject(row.location, location);
+    RequireFinite(location);
+    RequireFinite({row.radius, row.length});
     out.boneName = name;
     out.SetLocation(location);
     out.radius = row.radius;
@@ -403,11 +427,13 @@ NetTraits::Row NetTraits::MakeRow(ExportRefs& refs, const VKDSkirtPresetNet& net
 void NetTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDSkirtPresetNet& out) {
     VKDSkirtPresetNet net;
     const size_t points = std::min(row.coordinates.size(), size_t(VKDSkirtPresetNet::kPointCount));
+    for (size_t i = 0; i < points; ++i) RequireFinite(row.coordinates[i]);
     for (size_t i = 0; i < points; ++i)
         net.SetPoint(int32_t(i % VKDSkirtPresetNet::kRowCount), int32_t(i / VKDSkirtPresetNet::kRowCount),
                      row.coordinates[i]);
     VKDLocation location;
     refs.locations->GetObject(row.initWorldLocation, location);
+    RequireFinite(location);
     net.SetInitWorldLocation(location);
     out = net;
 }

@@ -4,6 +4,7 @@
 #include <any>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -52,6 +53,13 @@ std::map<int32_t, SPointD> QuadHandles(const SPointD& tl, const SPointD& tr, con
 }
 
 constexpr int32_t kMandatoryHeader = 96;
+
+// The reader refuses a value that is no finite number: it is stored as the nearest finite one, not a
+// number as 0, so that a saved record always opens again.
+double Storable(double v) {
+    if (std::isnan(v)) return 0;
+    return std::clamp(v, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
+}
 
 // What the header announces fits the blob and can be a record: the header within the blob, a point
 // count of the grid's size, the kind's grid, finite values and point records the blob holds.
@@ -132,7 +140,7 @@ std::shared_ptr<ZTData> ZTResizableImageInfo::WriteData() const {
         out.WriteInt32BE(kPointRecordSize);
         out.WriteInt32BE(int32_t(Points.size()));
         for (int32_t value : {TransformKind, TileEnabled, TileFlags, Columns, Rows, Width, Height}) out.WriteInt32BE(value);
-        for (double value : {ScaleX, ScaleY, Angle, PositionX, PositionY, PivotX, PivotY}) WriteDouble(out, value);
+        for (double value : {ScaleX, ScaleY, Angle, PositionX, PositionY, PivotX, PivotY}) WriteDouble(out, Storable(value));
         for (int32_t value : {Interpolation, ScaleLineWidth, FreeTileSnap, KeepAspect, ArithmeticMeanScale, PerspectiveMipmap})
             out.WriteInt32BE(value);
         out.Flush();
@@ -141,8 +149,8 @@ std::shared_ptr<ZTData> ZTResizableImageInfo::WriteData() const {
         out.WriteInt32BE(int32_t(headerLength));
         out.Seek(headerLength);
         for (const auto& point : Points) {
-            WriteDouble(out, point.x);
-            WriteDouble(out, point.y);
+            WriteDouble(out, Storable(point.x));
+            WriteDouble(out, Storable(point.y));
         }
         out.Flush();
     }

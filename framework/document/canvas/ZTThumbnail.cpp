@@ -208,10 +208,16 @@ void ZTThumbnail::AttachSource(const std::shared_ptr<ZTMipmap>& mipmap, const st
     m_sourceMipmap = mipmap;
     m_sourceOffscreen.reset();
     m_layer = layer;
-    auto image = ZTVOffscreen::CreateElement(GetSelf());
-    image->InitKind(kImageEdge, kImageEdge, 1, 33);
-    if (m_image) m_image->MarkRemoved();
-    m_image = image;
+    // An image of the thumbnail's own form is drawn again in place: a new element would take a new id at
+    // every open of a layer whose thumbnail is attached while it is read.
+    const bool reusable = m_image && m_image->GetWidth() == kImageEdge && m_image->GetHeight() == kImageEdge &&
+                          m_image->GetChannelDepth() == 1 && m_image->GetChannelOrder() == 33;
+    if (!reusable) {
+        auto image = ZTVOffscreen::CreateElement(GetSelf());
+        image->InitKind(kImageEdge, kImageEdge, 1, 33);
+        if (m_image) m_image->MarkRemoved();
+        m_image = image;
+    }
     MarkAllStale();
 }
 

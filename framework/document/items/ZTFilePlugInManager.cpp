@@ -106,6 +106,18 @@ void ZTFilePlugInModule::FillParameterBlock(SFilePlugInParameterBlock& block) co
 }
 
 int32_t ZTFilePlugInModule::Load(const ZTString& path) {
+    bool initialised = false;
+    // A plug-in refused once it has initialised is told to end before its library is let go.
+    const auto refuse = [&] {
+        if (initialised) {
+            try {
+                Terminate();
+            } catch (...) {
+                // A plug-in that fails to end is unloaded all the same.
+            }
+        }
+        return 2;
+    };
     try {
         m_path = path;
         m_library = std::make_shared<ZTModule>(path);
@@ -117,6 +129,7 @@ int32_t ZTFilePlugInModule::Load(const ZTString& path) {
         FillParameterBlock(block);
         block.fileFilters = &m_fileFilters;
         if (const int32_t answer = Call(kFilePlugInInitialise, block)) return answer;
+        initialised = true;
         m_keptValue = uint32_t(block.keptValue);
         m_kindCount =
             int32_t(std::max<intptr_t>(0, std::min<intptr_t>(block.kindCount, std::numeric_limits<int32_t>::max())));
@@ -124,7 +137,7 @@ int32_t ZTFilePlugInModule::Load(const ZTString& path) {
         const intptr_t recordSize = block.recordSize;
         if (recordSize == 0) return 0;
         // Both numbers are the plug-in's: a buffer they cannot describe is refused before it is made.
-        if (recordSize < 0 || int64_t(recordSize) * m_kindCount > std::numeric_limits<int32_t>::max()) return 2;
+        if (recordSize < 0 || int64_t(recordSize) * m_kindCount > std::numeric_limits<int32_t>::max()) return refuse();
         m_kindRecords = std::make_shared<ZTData>();
         uint8_t* bytes = m_kindRecords->SetSize(int32_t(recordSize * m_kindCount));
         if (bytes) std::memset(bytes, 0, size_t(recordSize) * size_t(m_kindCount));
@@ -136,7 +149,7 @@ int32_t ZTFilePlugInModule::Load(const ZTString& path) {
         return 0;
     } catch (...) {
         // A library that does not load, or a plug-in that fails while it initialises, is not kept.
-        return 2;
+        return refuse();
     }
 }
 

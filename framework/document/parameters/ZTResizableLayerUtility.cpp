@@ -16,6 +16,7 @@
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/foundation/ZTColor.h"
 #include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -138,7 +139,16 @@ void ZTResizableLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer
         if (auto thumbnail = layer->GetRenderThumbnail()) thumbnail->SetFixMode(-1);
         return;
     }
-    layer->SetParameter(LayerParam::kResizableImage, ZTResizableImageInfo::ReadData(blob));
+    std::shared_ptr<ZTResizableImageInfo> record;
+    try {
+        record = ZTResizableImageInfo::ReadData(blob);
+    } catch (const ZTException& e) {
+        // A damaged record leaves this layer without its image, not the project unopened; the stored
+        // bytes stay as they were.
+        if (e.GetCode() != 1) throw;
+        return;
+    }
+    layer->SetParameter(LayerParam::kResizableImage, record);
     layer->SetUpdateState(2);
     if (owns(kOffscreenType, offscreenCode, kResizableDrawCode))
         SetLayerDrawToRenderOffscreen(layer, &ResizableDrawToRenderOffscreen, kResizableDrawCode);

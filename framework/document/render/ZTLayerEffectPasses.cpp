@@ -211,9 +211,12 @@ void EffectKeepCache(std::shared_ptr<ZTMipmap>& cache, const std::shared_ptr<ZTL
             cache.reset();
     }
     if (cache) return;
-    auto level = ZTVOffscreen::CreateElement(layer);
+    // A cache is made again from the layer on every open and never written: as a stored element of the
+    // layer it would take ids from the document's counters at each open, and an unchanged document would
+    // be rewritten at every save.
+    auto level = ZTVOffscreen::Create();
     level->InitKind(image->GetWidth(), image->GetHeight(), image->GetChannelDepth(), order);
-    cache = ZTMipmap::Create(layer);
+    cache = ZTMipmap::Create(nullptr);
     cache->ResetToBase(level);
     cache->BuildLevelsToQuarter(0, 0, false);
     cache->InvalidateLevels(false);

@@ -2,6 +2,8 @@
 // saved into a project file, looked at with the sqlite3 tool, opened, saved again and copied.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -152,6 +154,30 @@ TEST_F(BalloonLayerParametersTest, ListsAndTheBrushStyleManagerGoIntoTheFileAndC
     EXPECT_EQ(Ask("SELECT MainId, hex(VectorData) FROM VectorObjectList ORDER BY MainId;\n"), lists);
     EXPECT_EQ(Ask(kLayerQuery), Rows("1"));
     EXPECT_EQ(Ask("PRAGMA integrity_check;\n"), "ok\n");
+}
+
+// A damaged list value makes that list empty: the project opens with every other layer and list as saved,
+// and the damaged bytes stay in the file as they were.
+TEST_F(BalloonLayerParametersTest, ADamagedListOpensEmptyAndTheRestOfTheProjectOpens) {
+    WriteSample();
+    const std::string damaged = "x'0000000100000002'";
+    Ask("UPDATE VectorObjectList SET VectorData = " + damaged + " WHERE MainId = (SELECT MIN(MainId) FROM VectorObjectList);\n");
+    const std::string lists = Ask("SELECT MainId, hex(VectorData) FROM VectorObjectList ORDER BY MainId;\n");
+    std::unique_ptr<OpenedProject> opened;
+    ASSERT_NO_THROW(opened = std::make_unique<OpenedProject>(file, 3));
+    ASSERT_TRUE(opened->canvas);
+    auto balloon = GetLayerVectorManager(ChildOf(opened->canvas, 0));
+    ASSERT_TRUE(balloon);
+    EXPECT_EQ(balloon->GetDamagedLists(), 1u << ZTVectorManager::kStroke) << "the damaged list is told";
+    EXPECT_FALSE(balloon->GetList(ZTVectorManager::kStroke));
+    EXPECT_TRUE(balloon->GetList(ZTVectorManager::kBalloon));
+    EXPECT_EQ(Of(balloon->GetList(ZTVectorManager::kBalloon)->GetVectorData()), kBalloons);
+    auto vector = GetLayerVectorManager(ChildOf(opened->canvas, 1));
+    ASSERT_TRUE(vector && vector->GetList(ZTVectorManager::kFill));
+    EXPECT_EQ(Of(vector->GetList(ZTVectorManager::kFill)->GetVectorData()), kFills);
+    opened->Save();
+    opened.reset();
+    EXPECT_EQ(Ask("SELECT MainId, hex(VectorData) FROM VectorObjectList ORDER BY MainId;\n"), lists);
 }
 
 TEST_F(BalloonLayerParametersTest, TheEarlierStreamFormReadsAndTheRowsWithoutListsReadNoData) {

@@ -198,6 +198,26 @@ TEST_F(FilePlugInModuleTest, KindRecordsAreAskedForOncePerKindAndHostileSizesAre
     LoadOne("missing.qfpi", 2);
 }
 
+// A plug-in refused after it initialised is told to end before its library goes; one whose initialisation
+// failed is not.
+TEST_F(FilePlugInModuleTest, APlugInRefusedAfterItsInitialisationIsTerminatedFirst) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> script;
+        const char* selectors;
+    };
+    const Case cases[] = {
+        {"negative.qfpi", {"kinds 3", "records -1"}, "01"},
+        {"huge.qfpi", {"kinds 100000", "records 100000"}, "01"},
+        {"failed.qfpi", {"init 5"}, "0"},
+    };
+    for (const Case& c : cases) {
+        Copy(c.name, c.script);
+        LoadOne(c.name, c.script[0] == "init 5" ? 5 : 2);
+        EXPECT_EQ(Selectors(Calls(c.name)), c.selectors) << c.name;
+    }
+}
+
 TEST_F(FilePlugInModuleTest, FindingAKindStaysInsideTheFiltersAndTheKindCount) {
     Copy("twice.qfpi", {"kinds 2", "kind 0 First tif", "kind 1 Second tif"});
     Copy("more.qfpi", {"kinds 9", "kind 0 Only abc"});

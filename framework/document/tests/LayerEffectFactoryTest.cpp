@@ -4,8 +4,10 @@
 // mode reset on load; the line effect's drawing-mipmap entry; the plug-in entries.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
 
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTWrapLayer.h"
@@ -17,6 +19,7 @@
 #include "framework/document/render/ZTLayerIterator.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/render/ZTRender.h"
+#include "framework/document/tests/EffectLayersTestKit.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/foundation/ZTParallelLoop.h"
@@ -64,23 +67,7 @@ protected:
     void BuildEffects() {
         auto base = AddRaster(canvas, root, "base", kW, kH);
         rendertest::Paint(*base->GetRenderOffscreen(), [](int32_t, int32_t, int32_t c) { return c == 0 ? 255u : 20u; });
-        auto edge = Art("edge", 1);
-        EXPECT_TRUE(AttachLayerEffect(edge));
-        SetLayerEdgeEnabled(edge, 1);
-        GetLayerEffectInfo(edge)->SetEdgeWidth(2.0);
-        SetLayerTextureEnabled(edge, 1);
-        auto tone = Art("tone", 2);
-        AttachLayerEffect(tone);
-        SetLayerToneEnabled(tone, 1, 150.0);
-        auto line = Art("line", 3);
-        AttachLayerEffect(line);
-        GetLayerEffectInfo(line)->lineEnabled = 1;
-        UpdateLayerLineCache(line);
-        auto water = Art("water", 4);
-        AttachLayerEffect(water);
-        GetLayerEffectInfo(water)->waterEdge = 1;
-        SetLayerEdgeEnabled(water, 1);
-        SetLayerToneEnabled(water, 1, 300.0);
+        AddEffectLayers([&](const char* name, uint32_t seed) { return Art(name, seed); });
     }
 };
 
@@ -171,6 +158,32 @@ TEST_F(LayerEffectFactoryTest, EdgeThroughTheMaskFollowsTheMaskAsAFreshProjectWo
         ASSERT_TRUE(opened.canvas);
         const auto fresh = rendertest::DrawCanvas(opened.canvas, nullptr);
         EXPECT_TRUE(changed.bytes == fresh.bytes) << "the edge drawn from a stale cache";
+    }
+}
+
+// An effect project opened and saved without an edit, twenty times over, writes the bytes it was opened
+// from: the effect caches hold no stored place of their own, so neither the file nor the id counters move.
+TEST_F(LayerEffectFactoryTest, OpeningAndSavingWithoutAnEditWritesTheSameBytes) {
+    BuildEffects();
+    SaveCanvas(file, *project, canvas);
+    canvas.reset();
+    root.reset();
+    const auto bytes = [&] {
+        std::ifstream in(file.host, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string counters = "SELECT group_concat(TableName || '=' || MaxIndex, ' ') FROM ElemScheme;\n";
+    const std::string first = bytes(), firstCounters = Ask(counters);
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        {
+            OpenedProject opened(file, 3);
+            ASSERT_TRUE(opened.canvas);
+            ASSERT_TRUE(GetLayerEffectInfo(ChildOf(opened.canvas, 1))->edgeCache);
+            opened.Save();
+        }
+        EXPECT_EQ(Ask(counters), firstCounters);
+        ASSERT_TRUE(bytes() == first) << "the file's bytes changed";
     }
 }
 

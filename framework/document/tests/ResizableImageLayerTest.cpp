@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <limits>
 #include <string>
 #include <vector>
@@ -378,4 +379,41 @@ TEST_F(ResizableImageLayerTest, TheSerialPathCountsEveryBlockOfTheRectangle) {
                        SRect{0, 0, 0, 0}, progress);
     EXPECT_EQ(ProgressGetPosition(progress), 6) << "3 x 2 blocks, the clean one counted too";
     for (int32_t i = 0; i < offscreen->GetBlockCount(); ++i) EXPECT_TRUE(offscreen->IsBlockClean(i)) << i;
+}
+
+// A record holding values that are no finite numbers is stored as finite ones, so the save opens again;
+// a record damaged in the file opens its layer without a record and leaves the rest of the project.
+TEST_F(ResizableImageLayerTest, ASavedRecordAlwaysOpensAndADamagedOneEmptiesOnlyItsLayer) {
+    auto layer = AddImageLayer(Original());
+    ASSERT_TRUE(layer);
+    AddRaster(canvas, root, "plain");
+    auto record = GetLayerResizableImageInfo(layer);
+    ASSERT_TRUE(record);
+    record->ScaleX = std::numeric_limits<double>::quiet_NaN();
+    record->PivotY = -std::numeric_limits<double>::infinity();
+    record->Points[1].x = std::numeric_limits<double>::infinity();
+    SaveCanvas(file, *project, canvas);
+    {
+        std::unique_ptr<OpenedProject> opened;
+        ASSERT_NO_THROW(opened = std::make_unique<OpenedProject>(file, 3));
+        ASSERT_TRUE(opened->canvas);
+        auto back = GetLayerResizableImageInfo(ChildOf(opened->canvas, 0));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->ScaleX, 0.0);
+        EXPECT_EQ(back->PivotY, -std::numeric_limits<double>::max());
+        EXPECT_EQ(back->Points[1].x, std::numeric_limits<double>::max());
+        EXPECT_EQ(back->Points[0].x, record->Points[0].x);
+    }
+    Ask("UPDATE Layer SET ResizableImageInfo = x'00000060000000100000000400000000' WHERE ResizableImageInfo IS NOT NULL;\n");
+    const std::string stored = Ask("SELECT hex(ResizableImageInfo) FROM Layer WHERE ResizableImageInfo IS NOT NULL;\n");
+    std::unique_ptr<OpenedProject> opened;
+    ASSERT_NO_THROW(opened = std::make_unique<OpenedProject>(file, 3));
+    ASSERT_TRUE(opened->canvas);
+    EXPECT_FALSE(GetLayerResizableImageInfo(ChildOf(opened->canvas, 0))) << "the damaged record is not taken";
+    ASSERT_TRUE(ChildOf(opened->canvas, 1));
+    EXPECT_EQ(dbtest::Narrow(ChildOf(opened->canvas, 1)->GetName()), "plain");
+    opened->Save();
+    opened.reset();
+    EXPECT_EQ(Ask("SELECT hex(ResizableImageInfo) FROM Layer WHERE ResizableImageInfo IS NOT NULL;\n"), stored)
+        << "the damaged bytes stay as they were";
 }

@@ -539,7 +539,7 @@ TEST_F(ResizableLayerParametersTest, AMoveMarksTheLayerUntilItIsFixed) {
     EXPECT_EQ(record->KindFlag, 0);
 }
 
-TEST_F(ResizableLayerParametersTest, AStoredRecordThatCannotBeOneFailsTheOpenWithItsReason) {
+TEST_F(ResizableLayerParametersTest, AStoredRecordThatCannotBeOneOpensItsLayerWithoutIt) {
     WriteSample();
     // The point count of the first record no longer matches its grid.
     Ask("UPDATE Layer SET ResizableImageInfo = CAST(X'" + std::string("0000007800000010000000030000000200000001") +
@@ -547,11 +547,11 @@ TEST_F(ResizableLayerParametersTest, AStoredRecordThatCannotBeOneFailsTheOpenWit
     EXPECT_EQ(Ask("SELECT typeof(ResizableImageInfo), length(ResizableImageInfo), substr(hex(ResizableImageInfo), 17, 8) "
                   "FROM Layer WHERE LayerName = 'image';\n"),
               "blob|184|00000003\n");
-    try {
-        OpenedProject opened(file, 3);
-        EXPECT_FALSE(opened.canvas) << "a damaged layer must not open as if it were whole";
-    } catch (const ZTException& e) {
-        EXPECT_EQ(e.GetCode(), 1);
-        EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
-    }
+    // The project opens; the damaged layer does not open as if it were whole: it comes without its record.
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    auto image = ChildOf(opened.canvas, 0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(dbtest::Narrow(image->GetName()), "image");
+    EXPECT_FALSE(GetLayerResizableImageInfo(image)) << "a damaged layer must not open as if it were whole";
 }

@@ -282,6 +282,50 @@ TEST(VectorDataTest, DamagedValuesAreRefusedWithCodeOne) {
     EXPECT_EQ(list->GetCount(), 1);
 }
 
+// What the reader refuses the writer never stores: a value that is no finite number is written as the
+// nearest finite one (not a number as 0), so the value always reads back.
+TEST(VectorDataTest, ValuesTheReaderRefusesAreStoredAsFiniteNumbers) {
+    VectorFile file;
+    auto manager = file.Manager(kPlain);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    auto* stroke = manager->NewStroke(0x20);
+    Fill(*stroke, 1, 2);
+    stroke->SetWidth(nan);
+    stroke->opacity = -inf;
+    ZTVectorCurve* first = stroke->GetFirstCurve();
+    first->SetRawPosition(nan, inf);
+    first->handleLength = std::numeric_limits<float>::infinity();
+    first->handleDirX = std::numeric_limits<float>::quiet_NaN();
+    first->SetControlHandle({inf, nan}, 0);
+    first->attributes[0] = std::numeric_limits<float>::quiet_NaN();  // a field the reader takes as stored
+    const auto written = WriteVectorData(*manager->GetList(ZTVectorManager::kStroke));
+    auto read = file.Manager(kPlain);
+    read->CreateStrokeList();
+    auto list = read->GetList(ZTVectorManager::kStroke);
+    ASSERT_NO_THROW(ReadVectorData(*written, read.get(), *list));
+    ASSERT_EQ(list->GetCount(), 1);
+    const ZTVectorObject* back = list->GetFirst();
+    EXPECT_EQ(back->opacity, -std::numeric_limits<double>::max());
+    const ZTVectorCurve* point = back->GetFirstCurve();
+    EXPECT_EQ(point->GetX(), 0.0);
+    EXPECT_EQ(point->GetY(), std::numeric_limits<double>::max());
+    EXPECT_EQ(point->handleLength, std::numeric_limits<float>::max());
+    EXPECT_EQ(point->handleDirX, 0.0f);
+    SPointD control{};
+    ASSERT_TRUE(point->GetControlHandle(control, 0));
+    EXPECT_EQ(control.x, std::numeric_limits<double>::max());
+    EXPECT_EQ(control.y, 0.0);
+    EXPECT_TRUE(std::isnan(point->attributes[0])) << "a value the reader takes is stored as it is";
+    // Finite values keep their bytes.
+    auto plain = file.Manager(kPlain);
+    Fill(*plain->NewStroke(0x20), 1, 2);
+    const auto before = WriteVectorData(*plain->GetList(ZTVectorManager::kStroke));
+    auto again = file.Manager(kPlain);
+    again->CreateStrokeList();
+    ReadVectorData(*before, again.get(), *again->GetList(ZTVectorManager::kStroke));
+    EXPECT_EQ(HexOf(*WriteVectorData(*again->GetList(ZTVectorManager::kStroke))), HexOf(*before));
+}
+
 TEST(VectorDataTest, ARulerWithoutItsTwoValuesKeepsTheOnesItHad) {
     VectorFile file;
     auto manager = file.Manager(kRulers);

@@ -265,12 +265,12 @@ TEST_F(VectorManagerFileTest, ListsGoIntoTheirRowsAndComeBackObjectByObject) {
         EXPECT_FALSE(read->HasObjects());
     }
 
-    // A damaged value fails the layer's read with code 1.
+    // A damaged value leaves its list out, and the manager tells which; the project opens.
     Ask("UPDATE VectorObjectList SET VectorData = X'0000000800000048000000000000000000000000';\n");
-    try {
-        projecttest::OpenedProject damaged(file, 3);
-        ADD_FAILURE() << "a damaged value was opened";
-    } catch (const ZTException& e) {
-        EXPECT_EQ(e.GetCode(), 1);
-    }
+    projecttest::OpenedProject damaged(file, 3);
+    ASSERT_TRUE(damaged.canvas);
+    auto read = GetLayerVectorManager(projecttest::ChildOf(damaged.canvas, 0));
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->GetList(ZTVectorManager::kStroke)) << "a damaged value was opened";
+    EXPECT_EQ(read->GetDamagedLists() & (1u << ZTVectorManager::kStroke), 1u << ZTVectorManager::kStroke);
 }

@@ -46,9 +46,9 @@ void WritePointRecord(const ZTVectorCurve& point, ZTVectorDataWriter& w, int64_t
     w.WriteInt32(r.bottom);
     w.WriteUInt32(point.GetFlags() & ZTVectorCurve::kStoredBits);
     for (float a : point.attributes) w.WriteFloat(a);
-    w.WriteFloat(point.handleLength);
-    w.WriteFloat(point.handleDirX);
-    w.WriteFloat(point.handleDirY);
+    w.WriteFiniteFloat(point.handleLength);
+    w.WriteFiniteFloat(point.handleDirX);
+    w.WriteFiniteFloat(point.handleDirY);
     w.WriteFloat(point.carryDistance);
     w.WriteInt32(point.carryA);
     w.WriteInt32(point.carryB);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "framework/foundation/ZTData.h"
@@ -38,11 +39,16 @@ public:
         std::memcpy(&bits, &v, sizeof bits);
         WriteUInt32(bits);
     }
+    // Every double of the value is one the reader refuses when it is no finite number: it is stored as the
+    // nearest finite one, not a number as 0, so that what is written always reads back.
     void WriteDouble(double v) {
+        v = Finite(v);
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         WriteUInt64(bits);
     }
+    // A float of a field the reader refuses when it is no finite number, stored as the nearest finite one.
+    void WriteFiniteFloat(float v) { WriteFloat(Finite(v)); }
     void PatchUInt32(int64_t offset, uint32_t v) {
         v = __builtin_bswap32(v);
         std::memcpy(m_base + offset, &v, 4);
@@ -50,6 +56,12 @@ public:
 
 private:
     static constexpr size_t kFirstCapacity = 256;
+
+    template <class T>
+    static T Finite(T v) {
+        if (v != v) return T(0);
+        return std::clamp(v, std::numeric_limits<T>::lowest(), std::numeric_limits<T>::max());
+    }
 
     // count more bytes at the end, the buffer growing by doubling.
     uint8_t* Room(size_t count) {

@@ -1,10 +1,12 @@
 #include "framework/document/vector/ZTVectorManager.h"
 
 #include "framework/db/ZTDB.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/vector/ZTVectorBalloon.h"
 #include "framework/document/vector/ZTVectorData.h"
+#include "framework/document/vector/ZTVectorDataReader.h"
 #include "framework/document/vector/ZTVectorFill.h"
 #include "framework/document/vector/ZTVectorMemoryManager.h"
 #include "framework/document/vector/ZTVectorObjectList.h"
@@ -236,19 +238,32 @@ void ZTVectorManager::WriteRulerList(ZTDB& db, bool keep, uint32_t& rulerId) {
     rulerId = m_lists[kRuler]->GetMainId();
 }
 
+template <class Read>
+std::shared_ptr<ZTVectorObjectList> ZTVectorManager::ReadOrEmpty(int32_t slot, Read&& read) {
+    try {
+        return read();
+    } catch (const ZTException& e) {
+        // A damaged value empties its own list only, and its row stays in the file as it was.
+        if (e.GetCode() != ZTVectorDataReader::kDamagedCode) throw;
+        m_damagedLists |= 1u << slot;
+        return nullptr;
+    }
+}
+
 void ZTVectorManager::ReadLists(ZTDB& db, const uint32_t ids[kListCount]) {
     auto layer = m_layer.lock();
     for (int32_t i = 0; i < kListCount; ++i) {
         if (ids[i] == 0) continue;
         ZTVectorObjectPool* pool = PoolOf(i);
-        m_lists[i] = ZTVectorObjectList::ReadRecord(db, layer, ids[i], pool, m_memory, this);
+        m_lists[i] = ReadOrEmpty(i, [&] { return ZTVectorObjectList::ReadRecord(db, layer, ids[i], pool, m_memory, this); });
     }
 }
 
 void ZTVectorManager::ReadRulerList(ZTDB& db, uint32_t rulerId) {
     if (rulerId == 0) return;
     ZTVectorObjectPool* pool = PoolOf(kRuler);
-    m_lists[kRuler] = ZTVectorObjectList::ReadRecord(db, m_layer.lock(), rulerId, pool, m_memory, this);
+    m_lists[kRuler] =
+        ReadOrEmpty(kRuler, [&] { return ZTVectorObjectList::ReadRecord(db, m_layer.lock(), rulerId, pool, m_memory, this); });
 }
 
 void ZTVectorManager::ReadListsFromData(const std::shared_ptr<ZTData> streams[kListCount]) {
@@ -256,9 +271,11 @@ void ZTVectorManager::ReadListsFromData(const std::shared_ptr<ZTData> streams[kL
         m_lists[i].reset();
         if (!streams[i]) continue;
         // Filled before it is kept: a damaged stream leaves no half-read list behind.
-        auto list = ZTVectorObjectList::Create(m_layer.lock(), PoolOf(i), m_memory);
-        list->SetVectorData(*streams[i], this);
-        m_lists[i] = list;
+        m_lists[i] = ReadOrEmpty(i, [&] {
+            auto list = ZTVectorObjectList::Create(m_layer.lock(), PoolOf(i), m_memory);
+            list->SetVectorData(*streams[i], this);
+            return list;
+        });
     }
 }
 

@@ -41,6 +41,8 @@ public:
     ZTVectorManager& operator=(const ZTVectorManager&) = delete;
 
     int32_t GetKind() const { return m_kind; }
+    // Bit n for each list n whose stored value was damaged when it was read: that list was left out.
+    uint32_t GetDamagedLists() const { return m_damagedLists; }
     std::weak_ptr<ZTBrushStyleManager> GetBrushStyleManager() const { return m_brushStyles; }
     ZTVectorMemoryManager* GetMemoryManager();
     std::shared_ptr<ZTVectorObjectList> GetList(int32_t list) const;
@@ -118,6 +120,9 @@ public:
     void MarkListsRemoved();
 
 private:
+    template <class Read>
+    std::shared_ptr<ZTVectorObjectList> ReadOrEmpty(int32_t slot, Read&& read);
+
     bool Admits(int32_t list) const;
     ZTVectorObjectList& EnsureList(int32_t list);
     void CreateList(int32_t list);
@@ -129,6 +134,7 @@ private:
     std::weak_ptr<ZTBrushStyleManager> m_brushStyles;
     std::weak_ptr<ZTElement> m_layer;
     int32_t m_kind;
+    uint32_t m_damagedLists = 0;
 };
 
 // Whether the layer has vector data (layer parameter 20) of a plain vector layer (kind 0).

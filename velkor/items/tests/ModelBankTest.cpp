@@ -249,6 +249,35 @@ TEST_F(ModelBankTest, ForeignKindsAndBadIdentifiers) {
     EXPECT_EQ(Chain(), Line(0, made.character->GetUuid(), ids[2]) + Line(2, made.stage->GetUuid(), 0));
 }
 
+// A loader whose model does not read back keeps its row, its bytes and its place in the chain through a
+// sync and a save, as a loader of an unknown kind keeps its row: that row is the only copy of the model.
+TEST_F(ModelBankTest, ALoaderWhoseModelDoesNotReadKeepsItsRowAndBytes) {
+    std::vector<uint32_t> ids;
+    const ThreeModels made = SaveThree(file, content, ids);
+    Ask("UPDATE Canvas3DModelLoader SET ModelData = x'00112233445566778899' WHERE ModelType = 1;\n");
+    const std::string kept = Ask("SELECT MainId || '|' || hex(ModelData) FROM Canvas3DModelLoader WHERE ModelType = 1;\n");
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        {
+            OpenedDocument opened(file);
+            ASSERT_TRUE(opened.read);
+            auto model = ModelBank(opened.Bank());
+            ASSERT_TRUE(model);
+            ASSERT_EQ(model->GetLoaders().size(), cycle == 0 ? 3u : 2u);
+            EXPECT_FALSE(model->FindSmallObject(made.object->GetUuid()));
+            // A change of the bank's own makes it write its row and its chain.
+            if (cycle == 0) {
+                EXPECT_TRUE(model->RemoveRoom(made.stage->GetUuid()));
+            }
+            opened.Bank().SyncModelLoaders();
+            opened.Bank().NotifyChanged();
+            opened.Save();
+        }
+        EXPECT_EQ(Ask("SELECT MainId || '|' || hex(ModelData) FROM Canvas3DModelLoader WHERE ModelType = 1;\n"), kept);
+        EXPECT_EQ(Chain(), Line(0, made.character->GetUuid(), ids[1]) + Line(1, made.object->GetUuid(), 0));
+    }
+}
+
 TEST_F(ModelBankTest, ALoaderChainThatComesBackStopsAtTheRowAlreadyRead) {
     std::vector<uint32_t> ids;
     SaveThree(file, content, ids);

@@ -595,6 +595,62 @@ TEST(MotionDocumentReader, AnArrangementIsBakedIntoTheRigTargets) {
     EXPECT_TRUE(loaded.From(plain.Bytes()).result);
 }
 
+// The stored target constant of the first clip's first transform, or NaN without a character motion.
+Imath::V3d FirstTarget(const Loaded& loaded) {
+    if (loaded.mixer->GetClips().empty()) return Imath::V3d(NAN);
+    const auto* motion =
+        dynamic_cast<const VKCCharacterMotion*>(loaded.mixer->GetClips()[0]->GetMotionData()->GetExtension().get());
+    if (!motion || motion->GetTransforms().empty()) return Imath::V3d(NAN);
+    const auto& values = motion->GetTransforms().at(0)->GetValues();
+    return Imath::V3d(values[6], values[7], values[8]);
+}
+
+// A document without an arrangement (every "General" one, and an "Actor" one that lost it) is placed by
+// the identity: it reads as stored, binary and XML alike.
+TEST(MotionDocumentReader, ADocumentWithoutAnArrangementReadsAsStored) {
+    for (const char* section : {"General", "Actor"}) {
+        Doc doc;
+        auto node = AddClip(*doc.Section(section), 0, 10)->AddChild(ZTString("Node"));
+        node->AddAttribute(ZTString("Name"), ZTString("t_hara"));
+        node->AddFloat3Child(ZTString("Translation"), 1, 2, 3);
+        Loaded loaded;
+        EXPECT_TRUE(loaded.From(doc.Bytes()).result) << section;
+        EXPECT_TRUE(FirstTarget(loaded).equalWithAbsError(Imath::V3d(1, 2, 3), 1e-6))
+            << section << ": " << FirstTarget(loaded);
+    }
+    const std::string xml = "<dorudidurizidaz><General Version=\"2.0.0\"><ActionNodeClip><TimeClip><Start>0</Start>"
+                            "<End>10</End></TimeClip><Node Name=\"t_hara\"><Translation X=\"1\" Y=\"2\" Z=\"3\"/>"
+                            "</Node></ActionNodeClip></General></dorudidurizidaz>";
+    Loaded fromXml;
+    EXPECT_TRUE(fromXml.From(std::vector<uint8_t>(xml.begin(), xml.end())).result);
+    const Imath::V3d target = FirstTarget(fromXml);
+    EXPECT_TRUE(std::isnan(target.x) || target.equalWithAbsError(Imath::V3d(1, 2, 3), 1e-6)) << target;
+}
+
+// An arrangement that is no finite number is refused; a document that would bake more frames than a load
+// allows is refused before any bake.
+TEST(MotionDocumentReader, HostileArrangementsAreRefused) {
+    for (const float bad : {NAN, INFINITY}) {
+        Doc doc;
+        auto actor = doc.Section("Actor");
+        actor->AddChild(ZTString("Arrange"))->AddFloat3Child(ZTString("Rotation"), 0, bad, 0);
+        auto node = AddClip(*actor, 0, 10)->AddChild(ZTString("Node"));
+        node->AddAttribute(ZTString("Name"), ZTString("t_hara"));
+        Loaded loaded;
+        EXPECT_FALSE(loaded.From(doc.Bytes()).result) << bad;
+    }
+    Doc doc;
+    auto actor = doc.Section("Actor");
+    actor->AddChild(ZTString("Arrange"))->AddFloat3Child(ZTString("Rotation"), 0, 90, 0);
+    // Two actions of 60,000 frames each: each alone may be baked, together they ask more than a load may.
+    for (int i = 0; i < 2; ++i) {
+        auto node = AddClip(*actor, 0, 60000)->AddChild(ZTString("Node"));
+        node->AddAttribute(ZTString("Name"), ZTString("t_hara"));
+    }
+    Loaded loaded;
+    EXPECT_FALSE(loaded.From(doc.Bytes()).result);
+}
+
 // Motions load on job threads too: each thread sees the version of its own last load, binary or XML.
 TEST(MotionDocumentReader, VersionsAreKeptPerThread) {
     const auto document = [](const char* version) {

@@ -294,6 +294,25 @@ TEST(VelkorSkirtManager, CollisionSlotsFollowTheBonesTheCharacterHas) {
     EXPECT_EQ(hipsOnly.manager->GetSimulation()->GetCollisionCount(), 1u);
 }
 
+// A second Setup starts its collision slots afresh: a slot whose bone is gone by then is empty, not the
+// earlier preset's collision.
+TEST(VelkorSkirtManager, ASecondSetupKeepsNoSlotOfTheEarlierPreset) {
+    SkirtRig rig;
+    ASSERT_TRUE(rig.manager->Setup(rig.preset));
+    ASSERT_TRUE(rig.manager->GetCollision(1));
+    // The right leg (slots 1 and 3) leaves the skeleton.
+    auto hips = rig.Hips();
+    ASSERT_TRUE(hips && hips->GetChildCount() == 2);
+    ASSERT_TRUE(hips->RemoveChild(hips->GetChild(0)));
+    ASSERT_TRUE(rig.manager->Setup(rig.preset));
+    EXPECT_TRUE(rig.manager->GetCollision(0));
+    EXPECT_FALSE(rig.manager->GetCollision(1));
+    EXPECT_TRUE(rig.manager->GetCollision(2));
+    EXPECT_FALSE(rig.manager->GetCollision(3));
+    EXPECT_TRUE(rig.manager->GetCollision(4));
+    EXPECT_EQ(rig.manager->GetSimulation()->GetCollisionCount(), 3u);
+}
+
 TEST(VelkorSkirtManager, WithoutASkirtFrameOrBeforeSetupNothingIsTouched) {
     // No "hips_bb_": no frame, so Setup refuses.
     auto root = skirttest::Bone(kRootGroupBone, V3d(0, 0, 0));

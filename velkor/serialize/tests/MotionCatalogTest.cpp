@@ -38,6 +38,26 @@ void ExpectSameMotion(const VKICatalogMotion& loaded, const VKICatalogMotion& sa
     }
 }
 
+// Each cell as a row of both tables: reading it fails with code 1, the record keeps what it held and no
+// motion is kept for the row, also when asked again.
+void ExpectEveryRowFailsWithCodeOne(const std::vector<Bytes>& cells, const std::shared_ptr<Zantor::ZTActionMixer>& mixer) {
+    auto records = GetOrCreateCatalogInfoMotionImporter(velkorfile::Import(MotionFixture("catalog_info_motion", cells)));
+    auto motions = GetOrCreateCatalogMotionImporter(velkorfile::Import(MotionFixture("catalog_motion", cells)));
+    for (int32_t row = 0; row < int32_t(cells.size()); ++row) {
+        SCOPED_TRACE(row);
+        VKDCatalogInfoMotion record;
+        record.base.SetComment(ZTString("kept"));
+        record.actionMixer = mixer;
+        EXPECT_EQ(CodeOf([&] { records->GetObject(row, record); }), 1);
+        EXPECT_EQ(record.actionMixer, mixer);
+        EXPECT_EQ(velkorfile::Text(record.base.GetComment()), "kept");
+        VKDCatalogMotionPtr motion;
+        EXPECT_EQ(CodeOf([&] { motions->GetObject(row, motion); }), 1);
+        EXPECT_FALSE(motion);
+        EXPECT_EQ(CodeOf([&] { motions->GetObject(row, motion); }), 1);
+    }
+}
+
 } // namespace
 
 TEST_F(VelkorMotionCatalog, MotionsRoundTripWithAndWithoutMixer) {
@@ -87,15 +107,14 @@ TEST_F(VelkorMotionCatalog, CellsAsStored) {
     EXPECT_EQ(CodeOf([&] { importer->GetObject(3, empty); }), 100);
 }
 
-// An empty cell, a table read by label without "motion_data" and a cell shorter than a document's header
-// are no document: the record keeps its mixer and settings, a new motion has none.
+// An empty cell and a table read by label without "motion_data" are no document: the record keeps its
+// mixer and settings, a new motion has none.
 TEST_F(VelkorMotionCatalog, AnEmptyCellIsNoDocument) {
     Content content(3);
     const auto mixer = Mixer(content, 1);
     const VKDPoseCorrectionData settings = Settings(content);
-    const Bytes shortCell = {'c', 'm', 't', ' ', '0'};
     const std::vector<Bytes> files = {
-        MotionFixture("catalog_info_motion", {Bytes(), shortCell}),
+        MotionFixture("catalog_info_motion", {Bytes(), Bytes()}),
         velkorfile::Fixture("[tab('catalog_info_motion', 2, [single('x', STR), single('common_info', REF)],"
                             " [s('skipped') + i32s(-1), s('') + i32s(-1)])]")};
     for (const auto& file : files) {
@@ -110,7 +129,7 @@ TEST_F(VelkorMotionCatalog, AnEmptyCellIsNoDocument) {
         }
     }
     const std::vector<Bytes> motionFiles = {
-        MotionFixture("catalog_motion", {Bytes(), shortCell}),
+        MotionFixture("catalog_motion", {Bytes(), Bytes()}),
         velkorfile::Fixture("[tab('catalog_motion', 2, [single('catalog_data', REF)], [i32s(-1), i32s(-1)])]")};
     for (const auto& file : motionFiles) {
         auto importer = GetOrCreateCatalogMotionImporter(velkorfile::Import(file));
@@ -134,21 +153,32 @@ TEST_F(VelkorMotionCatalog, ACutDocumentFailsWithCodeOne) {
     std::vector<Bytes> cuts;
     for (size_t keep : {size_t(16), size_t(20), whole.size() / 2, whole.size() - 1})
         cuts.emplace_back(whole.begin(), whole.begin() + std::ptrdiff_t(keep));
-    auto records = GetOrCreateCatalogInfoMotionImporter(velkorfile::Import(MotionFixture("catalog_info_motion", cuts)));
-    auto motions = GetOrCreateCatalogMotionImporter(velkorfile::Import(MotionFixture("catalog_motion", cuts)));
-    for (int32_t row = 0; row < int32_t(cuts.size()); ++row) {
-        SCOPED_TRACE(row);
-        VKDCatalogInfoMotion record;
-        record.base.SetComment(ZTString("kept"));
-        record.actionMixer = mixer;
-        EXPECT_EQ(CodeOf([&] { records->GetObject(row, record); }), 1);
-        EXPECT_EQ(record.actionMixer, mixer);
-        EXPECT_EQ(velkorfile::Text(record.base.GetComment()), "kept");
-        VKDCatalogMotionPtr motion;
-        EXPECT_EQ(CodeOf([&] { motions->GetObject(row, motion); }), 1);
-        EXPECT_FALSE(motion);
-        EXPECT_EQ(CodeOf([&] { motions->GetObject(row, motion); }), 1);
+    ExpectEveryRowFailsWithCodeOne(cuts, mixer);
+}
+
+// A cell that holds bytes the motion codec turns down is a motion lost, not an absent one: shorter than a
+// header, garbage, an XML document cut short. The read fails with code 1 in both tables and changes
+// nothing; the cell is never written back empty.
+TEST_F(VelkorMotionCatalog, ACellTheCodecRefusesFailsWithCodeOne) {
+    Content content(6);
+    const auto mixer = Mixer(content, 1);
+    const std::string xml =
+        "<dorudidurizidaz><ActionNodeClip><TimeClip><Start>0</Start><End>5</End></TimeClip></ActionNodeClip>"
+        "</dorudidurizidaz>";
+    Bytes garbage(18);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(0x5A ^ (i * 37));
+    const std::vector<Bytes> refused = {
+        {'c', 'm', 't', ' ', '0'},
+        garbage,
+        Bytes(xml.begin(), xml.begin() + std::ptrdiff_t(xml.size() / 2)),
+        Bytes(xml.begin(), xml.end() - 1),
+    };
+    for (const Bytes& cell : refused) {
+        VKDDecodedMotion direct;
+        EXPECT_EQ(CodeOf([&] { DecodeMotionCell(ToData(cell), direct); }), 1) << HexOf(cell);
+        EXPECT_FALSE(direct.mixer);
     }
+    ExpectEveryRowFailsWithCodeOne(refused, mixer);
 }
 
 // A cell holding the older XML form reads as the motion library reads that document.

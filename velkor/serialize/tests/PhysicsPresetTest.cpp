@@ -434,3 +434,51 @@ TEST(VelkorPhysicsPresets, HostileFilesLoseNothing) {
         EXPECT_TRUE(code == 1 || code == 100) << code;
     }
 }
+
+// Coordinates, radii, lengths, sizes and locations that are no finite numbers make a bad preset: the read
+// fails with code 1 and leaves the target as it was, where they would make a net and a skirt of NaN.
+TEST(VelkorPhysicsPresets, ValuesThatAreNoFiniteNumbersAreABadPreset) {
+    const std::string nan = "float('nan')", inf = "float('inf')";
+    struct Case {
+        const char* what;
+        std::string tables;
+    };
+    const Case cases[] = {
+        {"net coordinate", "tab('location', 1, LOCATION_COLS, [location_row(0, 0, 0)]),"
+                           " tab('preset_skirtnet', 2, SCHEMAS['preset_skirtnet'], [u32(112) + d(" + nan +
+                               ", *([1.0] * 335)) + i32s(0)])"},
+        {"net location", "tab('location', 1, LOCATION_COLS, [location_row(" + inf + ", 0, 0)]),"
+                         " tab('preset_skirtnet', 2, SCHEMAS['preset_skirtnet'], [u32(112) + d(*([1.0] * 336)) + i32s(0)])"},
+        {"collision radius", "tab('location', 1, LOCATION_COLS, [location_row(0, 0, 0)]),"
+                             " tab('preset_skirtcollision', 1, SCHEMAS['preset_skirtcollision'], [i32s(-1, 0) + d(" + inf +
+                                 ", 2.0)])"},
+        {"collision length", "tab('location', 1, LOCATION_COLS, [location_row(0, 0, 0)]),"
+                             " tab('preset_skirtcollision', 1, SCHEMAS['preset_skirtcollision'], [i32s(-1, 0) + d(1.0, " +
+                                 nan + ")])"},
+        {"collision location", "tab('location', 1, LOCATION_COLS, [location_row(0, " + nan + ", 0)]),"
+                               " tab('preset_skirtcollision', 1, SCHEMAS['preset_skirtcollision'], [i32s(-1, 0) + d(1.0, 2.0)])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto manager = velkorfile::Import(velkorfile::Fixture("[" + c.tables + "]"));
+        VKDSkirtPresetNet net = Skirt().GetNet();
+        VKDSkirtPresetCollision collision = Skirt().GetCollision(2);
+        const std::string text = c.what;
+        if (text.rfind("net", 0) == 0) {
+            EXPECT_EQ(CodeOf([&] { GetOrCreateSkirtPresetNetImporter(manager)->GetObject(0, net); }), 1);
+            ExpectSameNet(net, Skirt().GetNet());
+        } else {
+            EXPECT_EQ(CodeOf([&] { GetOrCreateSkirtPresetCollisionImporter(manager)->GetObject(0, collision); }), 1);
+            EXPECT_EQ(collision.radius, Skirt().GetCollision(2).radius);
+            EXPECT_EQ(collision.length, Skirt().GetCollision(2).length);
+        }
+    }
+    // Finite values read as stored.
+    auto manager = velkorfile::Import(velkorfile::Fixture(
+        "[tab('location', 1, LOCATION_COLS, [location_row(0, 0, 0)]),"
+        " tab('preset_skirtcollision', 1, SCHEMAS['preset_skirtcollision'], [i32s(-1, 0) + d(1.5, 2.5)])]"));
+    VKDSkirtPresetCollision collision;
+    ASSERT_TRUE(GetOrCreateSkirtPresetCollisionImporter(manager)->GetObject(0, collision));
+    EXPECT_EQ(collision.radius, 1.5);
+    EXPECT_EQ(collision.length, 2.5);
+}
