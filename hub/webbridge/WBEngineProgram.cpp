@@ -194,6 +194,21 @@ void LoadWithToken(View* v, const std::string& uri, bool withToken) {
     g_object_unref(request);
 }
 
+// A window opens only from an input of the user in the page itself: not from a frame of another origin,
+// which may not take the board from its page. The page's console says so.
+bool RefusedWindow(View* v, const std::string& uri) {
+    if (!v->foreignInput) return false;
+    Notify(v, "consoleMessage warning a new window from a frame of another origin was refused: " + uri);
+    return true;
+}
+
+// The hub decides where a navigation goes: until its answer the navigation waits.
+void Hold(View* v, const Held& h) {
+    const uint32_t serial = E.nextSerial++;
+    E.held[serial] = h;
+    Notify(v, "willNavigate " + h.uri, serial);
+}
+
 gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
     View* v = static_cast<View*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -205,18 +220,25 @@ gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
     h.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     h.uri = webkit_uri_request_get_uri(request);
     h.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    // A window opens only from a link the user chose (scripts open none): not from a frame of another
-    // origin, which may not take the board from its page.
-    if (h.newWindow && v->foreignInput) {
+    if (h.newWindow && RefusedWindow(v, h.uri)) {
         webkit_policy_decision_ignore(decision);
         g_object_unref(h.decision);
         return TRUE;
     }
-    const uint32_t serial = E.nextSerial++;
-    const std::string uri = h.uri;
-    E.held[serial] = h;
-    Notify(v, "willNavigate " + uri, serial);
+    Hold(v, h);
     return TRUE;
+}
+
+// A page's window.open, after an input of the user (the web engine opens none for scripts alone), is a
+// link that opens a window: the hub is asked, and the page opens in the board. The page gets no window.
+GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    View* v = static_cast<View*>(data);
+    Held h;
+    h.board = v->board;
+    h.uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    h.newWindow = true;
+    if (!RefusedWindow(v, h.uri)) Hold(v, h);
+    return nullptr;
 }
 
 void Settle(uint32_t serial, const std::string& answer) {
@@ -225,16 +247,17 @@ void Settle(uint32_t serial, const std::string& answer) {
     Held h = it->second;
     E.held.erase(it);
     auto view = E.views.find(h.board);
+    // A window.open holds no decision of the web engine.
     if (answer == "cancel" || view == E.views.end()) {
-        webkit_policy_decision_ignore(h.decision);
+        if (h.decision) webkit_policy_decision_ignore(h.decision);
     } else if (h.newWindow) {
         // No second window: the page opens in the board.
-        webkit_policy_decision_ignore(h.decision);
+        if (h.decision) webkit_policy_decision_ignore(h.decision);
         webkit_web_view_load_uri(view->second->web, h.uri.c_str());
     } else {
         webkit_policy_decision_use(h.decision);
     }
-    g_object_unref(h.decision);
+    if (h.decision) g_object_unref(h.decision);
 }
 
 void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
@@ -423,6 +446,7 @@ void MakeWebView(View* v, WebKitWebView* related) {
     gtk_widget_set_size_request(GTK_WIDGET(v->web), v->width, v->height);
     gtk_container_add(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
     g_signal_connect(v->web, "decide-policy", G_CALLBACK(OnDecide), v);
+    g_signal_connect(v->web, "create", G_CALLBACK(OnCreate), v);
     g_signal_connect(v->web, "load-changed", G_CALLBACK(OnLoadChanged), v);
     g_signal_connect(v->web, "load-failed", G_CALLBACK(OnLoadFailed), v);
     g_signal_connect(v->web, "load-failed-with-tls-errors", G_CALLBACK(OnTlsError), v);
@@ -437,6 +461,10 @@ void CreateView(const Message& m) {
     MapPixels(v, m.fd, m.a, m.b);
     v->window = gtk_offscreen_window_new();
     gtk_window_set_default_size(GTK_WINDOW(v->window), v->width, v->height);
+    // Without a mnemonic modifier the toolkit asks no device for its held keys when the window gains the
+    // focus: it would ask the X server through the offscreen window as if it were an X11 one. Pages get
+    // their access keys from their key events.
+    gtk_window_set_mnemonic_modifier(GTK_WINDOW(v->window), GdkModifierType(0));
     MakeWebView(v, nullptr);
     g_signal_connect(v->window, "damage-event", G_CALLBACK(OnDamage), v);
     gtk_widget_show_all(v->window);
@@ -489,8 +517,10 @@ void DestroyView(View* v) {
     ReleaseWaiting(v, false);
     for (auto it = E.held.begin(); it != E.held.end();) {
         if (it->second.board == v->board) {
-            webkit_policy_decision_ignore(it->second.decision);
-            g_object_unref(it->second.decision);
+            if (it->second.decision) {
+                webkit_policy_decision_ignore(it->second.decision);
+                g_object_unref(it->second.decision);
+            }
             it = E.held.erase(it);
         } else {
             ++it;
