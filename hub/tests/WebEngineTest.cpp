@@ -454,4 +454,41 @@ TEST_F(EngineBoards, ALoadingBoardThatCameBeforeItsPagesFirstLoadJoinsItsWebProc
     container->RemoveFromParent();
 }
 
+// Whatever the engine's processes put on the display, a window list shows none of them by name: the
+// engine's and its web processes' helper windows are nameless.
+TEST_F(EngineBoards, TheEnginesProcessesLeaveNoNamedWindowOnTheDisplay) {
+    WritePage("plain.html", "<!DOCTYPE html><p>plain</p>");
+    ASSERT_TRUE(Open(PageUrl("plain.html")));
+    ASSERT_FALSE(WebProcessesBelow(EnginePid()).empty()) << "no web process runs";
+    Display* display = XOpenDisplay(server_->Name().c_str());
+    ASSERT_NE(display, nullptr);
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    ASSERT_TRUE(XQueryTree(display, root, &root, &parent, &children, &count));
+    std::vector<std::string> named;
+    for (unsigned int i = 0; i < count; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            named.push_back(name);
+            XFree(name);
+        }
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], netName, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+                               &after, &data) == Success && data) {
+            named.push_back(std::string(reinterpret_cast<char*>(data), items));
+            XFree(data);
+        }
+    }
+    if (children) XFree(children);
+    XCloseDisplay(display);
+    for (const std::string& name : named) {
+        EXPECT_EQ(name.find("WebKit"), std::string::npos) << "a window named " << name;
+        EXPECT_EQ(name.find("qvwebengine"), std::string::npos) << "a window named " << name;
+    }
+}
+
 } // namespace enginetest

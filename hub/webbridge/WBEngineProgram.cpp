@@ -4,7 +4,6 @@
 // It ends when its socket closes or its parent dies.
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
-#include <X11/Xatom.h>
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "hub/webbridge/WBChannel.h"
+#include "hub/webbridge/WBHelperWindows.h"
 
 namespace {
 
@@ -976,39 +976,6 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:swrast_dri.so\nrace:libgallium\nrace:libLLVM\nrace:libEGL_mesa.so\nrace:libglapi.so\n";
 }
 
-// The toolkit's own top-level helper window (its client leader) carries the program's name; desktop
-// tools that look for the hub's window by name or process would take it for one. It stays unmapped,
-// out of the window manager's hands and nameless.
-void UnnameHelperWindows() {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display || !GDK_IS_X11_DISPLAY(display)) return;
-    Display* dpy = gdk_x11_display_get_xdisplay(display);
-    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False), netName = XInternAtom(dpy, "_NET_WM_NAME", False);
-    ::Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(dpy, root, &root, &parent, &children, &count)) return;
-    for (unsigned int i = 0; i < count; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool mine = false;
-        if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) == Success && data) {
-            mine = items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == getpid();
-            XFree(data);
-        }
-        if (!mine) continue;
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        XChangeWindowAttributes(dpy, children[i], CWOverrideRedirect, &attributes);
-        XDeleteProperty(dpy, children[i], XA_WM_NAME);
-        XDeleteProperty(dpy, children[i], netName);
-    }
-    if (children) XFree(children);
-    XFlush(dpy);
-}
-
 int main(int argc, char** argv) {
     pid_t parent = 0;
     for (int i = 1; i < argc; ++i) {
@@ -1023,7 +990,7 @@ int main(int argc, char** argv) {
     if (parent && getppid() != parent) return 1;
     signal(SIGPIPE, SIG_IGN);
     if (!gtk_init_check(&argc, &argv)) return 2;
-    UnnameHelperWindows();
+    WebBridge::UnnameHelperWindows();
     g_unix_fd_add(kSocket, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), OnSocket, nullptr);
     // A hub that closed the link before the engine could serve has ended it: no failure.
     if (!Send(kSocket, Message{Kind::Hello, 0, 0, 0, 0, 0, 0, 0, {}, -1})) return 0;
