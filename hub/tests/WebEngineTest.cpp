@@ -286,22 +286,12 @@ TEST_F(EngineBoards, TheInstalledPagesRunTheSharedScriptAndTheirButtonsCallTheHu
         }
         return at;
     };
-    // The same place in two pictures in a row: the page is drawn.
-    POINT seen{-2, -2};
-    ASSERT_TRUE(WaitUntil([&] {
-        const POINT before = seen;
-        seen = retryPlace();
-        return seen.y > 0 && seen.x == before.x && seen.y == before.y;
-    })) << "the offline page never showed";
-    // Two equal pictures may still come before the page's last layout, and a page drawn may not take input
-    // yet: the button is looked up again and clicked until the page answers.
-    for (int attempt = 0; attempt < 8 && calls_.empty(); ++attempt) {
-        if (attempt > 0) seen = retryPlace();
-        POINT onScreen = seen;
-        ClientToScreen(board, &onScreen);
-        w32c::testinput::Click(onScreen.x, onScreen.y);
-        WaitUntil([&] { return !calls_.empty(); }, 4000);
-    }
+    // Looked for in the page as it is drawn now, and clicked once.
+    POINT seen{-1, -1};
+    ASSERT_TRUE(WaitUntil([&] { return ShowFreshFrame() && (seen = retryPlace()).y > 0; })) << "the offline page never showed";
+    ClientToScreen(board, &seen);
+    w32c::testinput::Click(seen.x, seen.y);
+    ASSERT_TRUE(WaitUntil([&] { return !calls_.empty(); }));
     ASSERT_FALSE(calls_.empty()) << "the retry button never called the hub";
     EXPECT_EQ(Joined(calls_[0]), "K|refresh");
 

@@ -308,6 +308,15 @@ protected:
         }
     }
 
+    // The board shows the page as its web process draws it now, after everything the test sent it: true
+    // once those pixels are painted in the board's window.
+    bool ShowFreshFrame() {
+        ZTString answer;
+        browser_->SendBoardCommand(answer, Z("freshframe"));
+        Pump();
+        return U(answer) == "drawn";
+    }
+
     std::string PageUrl(const std::string& name) const { return "file://" + U(WinPath(pages_ + "/" + name)); }
     void WritePage(const std::string& name, const std::string& html) const { browsertest::WriteText(pages_ + "/" + name, html); }
 

@@ -150,12 +150,8 @@ void MapPixels(View* v, int fd, int width, int height) {
     }
 }
 
-gboolean CopyFrame(gpointer data) {
-    View* v = static_cast<View*>(data);
-    v->frameIdle = 0;
-    if (!v->pixels) return G_SOURCE_REMOVE;
-    cairo_surface_t* shown = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(v->window));
-    if (!shown) return G_SOURCE_REMOVE;
+// The picture given into the board's pixels, over white, and the board told.
+void ShowFrame(View* v, cairo_surface_t* shown) {
     cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(v->pixels),
                                                                   CAIRO_FORMAT_ARGB32, v->width, v->height, v->width * 4);
     cairo_t* cr = cairo_create(target);
@@ -167,7 +163,32 @@ gboolean CopyFrame(gpointer data) {
     cairo_surface_flush(target);
     cairo_surface_destroy(target);
     Post(Message{Kind::Frame, v->board, 0, v->width, v->height, 0, 0, 0, {}, -1});
+}
+
+gboolean CopyFrame(gpointer data) {
+    View* v = static_cast<View*>(data);
+    v->frameIdle = 0;
+    if (!v->pixels) return G_SOURCE_REMOVE;
+    cairo_surface_t* shown = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(v->window));
+    if (shown) ShowFrame(v, shown);
     return G_SOURCE_REMOVE;
+}
+
+// "freshframe": the page as its web process draws it now, in the board's pixels before the answer, so
+// that a test looks at what the page shows after everything it was sent. Answered "drawn".
+struct FreshFrame {
+    uint32_t board, serial;
+};
+
+void OnSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* ask = static_cast<FreshFrame*>(data);
+    cairo_surface_t* shot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    const auto view = E.views.find(ask->board);
+    const bool drawn = shot && view != E.views.end() && view->second->pixels;
+    if (drawn) ShowFrame(view->second, shot);
+    if (shot) cairo_surface_destroy(shot);
+    Reply(ask->serial, drawn ? "drawn" : "");
+    delete ask;
 }
 
 void ScheduleFrame(View* v) {
@@ -887,6 +908,10 @@ void Command(View* v, uint32_t serial, const std::string& line) {
         webkit_web_view_reload(v->web);
     } else if (name == "origin") {
         Reply(serial, v->committed);
+        return;
+    } else if (name == "freshframe") {
+        webkit_web_view_get_snapshot(v->web, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                     OnSnapshot, new FreshFrame{v->board, serial});
         return;
     }
     Reply(serial, "");

@@ -738,7 +738,7 @@ QV_EXPORT int32_t TellBoard(int32_t* ok, HWND parent, int32_t id, char16_t** out
         EnsureEngine(name == "jump" ? b : nullptr);
         if (name == "jump") {
             Jump(b, line, SplitCommand(line));
-        } else if (name == "call" || name == "commandstate" || name == "origin") {
+        } else if (name == "call" || name == "commandstate" || name == "origin" || name == "freshframe") {
             const uint32_t serial = L().Expect();
             std::optional<std::string> answer;
             if (L().Send(Message{Kind::Command, b->key, serial, 0, 0, 0, 0, 0, line, -1})) answer = L().Await(serial);
