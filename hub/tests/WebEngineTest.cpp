@@ -444,6 +444,34 @@ TEST_F(EngineBoards, ALoadingBoardThatCameBeforeItsPagesFirstLoadJoinsItsWebProc
     container->RemoveFromParent();
 }
 
+// The engine starts a web process for a seed view as soon as it runs, before any board: the hub's first
+// page then loads in that process instead of waiting for one of its own.
+TEST_F(EngineBoards, TheEnginesFirstWebProcessRunsBeforeAnyBoardAndTheFirstPageLoadsInIt) {
+    container_->RemoveFromParent();
+    Pump();
+    const auto end = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("qvwebbridge_end_engine")));
+    const auto usable = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("BridgeUsable")));
+    ASSERT_TRUE(end && usable);
+    end();
+    ASSERT_EQ(usable(), 1);
+    std::vector<pid_t> seeded;
+    ASSERT_TRUE(WaitUntil([&] {
+        const pid_t engine = EnginePid();
+        return engine > 0 && !(seeded = WebProcessesBelow(engine)).empty();
+    })) << "no web process runs before the first board";
+    ASSERT_EQ(seeded.size(), 1u);
+    WritePage("first.html", "<!DOCTYPE html><p>first</p>");
+    auto container = CreateWebViewContainer();
+    container->SetFrame(SRect{0, 0, 400, 300});
+    window_->AddSubview(container);
+    OpenLocalFileInWebView(container, WinPath(pages_ + "/first.html"));
+    std::weak_ptr<ZTView> browser;
+    GetViewLinkedView(browser, container, PropBrowserView);
+    ASSERT_TRUE(WaitUntil([&] { return browser.lock() && BoardShows(browser.lock(), "first.html"); }));
+    EXPECT_EQ(WebProcessesBelow(EnginePid()), seeded) << "the first page did not load in the seed's web process";
+    container->RemoveFromParent();
+}
+
 // Whatever the engine's processes put on the display, a window list shows none of them by name: the
 // engine's and its web processes' helper windows are nameless.
 TEST_F(EngineBoards, TheEnginesProcessesLeaveNoNamedWindowOnTheDisplay) {
