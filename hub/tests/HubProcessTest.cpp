@@ -85,9 +85,19 @@ TEST(HubProcess, ASecondStartWithoutArgumentsEndsAtOnceWhenTheFirstIsUp) {
 // A first hub still starting holds its instance name but shows no window yet: a second start says that it
 // waits, and hands over as soon as the window shows. The test holds the name and makes the window.
 TEST(HubProcess, ASecondStartWaitsOnlyForAFirstHubStillStartingAndSaysSo) {
-    const Zantor::ZTString id = Zantor::Rhodane::ApplicationIdentity();
-    HANDLE name = CreateMutexW(nullptr, FALSE, id.GetBuffer());
-    ASSERT_NE(name, nullptr);
+    // The first hub's name and, later, its window, both gone with the test whatever it found.
+    struct StandIn {
+        Zantor::ZTString id = Zantor::Rhodane::ApplicationIdentity();
+        HANDLE name = CreateMutexW(nullptr, FALSE, id.GetBuffer());
+        HWND window = nullptr;
+        bool registered = false;
+        ~StandIn() {
+            if (window) DestroyWindow(window);
+            if (registered) UnregisterClassW(id.GetBuffer(), GetModuleHandleW(nullptr));
+            if (name) CloseHandle(name);
+        }
+    } first;
+    ASSERT_NE(first.name, nullptr);
     HubProcess second({}, {"DISPLAY="});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (second.Stderr().find("waiting") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
@@ -98,12 +108,13 @@ TEST(HubProcess, ASecondStartWaitsOnlyForAFirstHubStillStartingAndSaysSo) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = id.GetBuffer();
+    wc.lpszClassName = first.id.GetBuffer();
     ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND window = CreateWindowExW(0, id.GetBuffer(), hubtest::kTitle, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(window, nullptr);
-    ShowWindow(window, SW_SHOW);
+    first.registered = true;
+    first.window = CreateWindowExW(0, first.id.GetBuffer(), hubtest::kTitle, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                   nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(first.window, nullptr);
+    ShowWindow(first.window, SW_SHOW);
     int status = -1000;
     for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
          status == -1000 && std::chrono::steady_clock::now() < end;) {
@@ -112,9 +123,6 @@ TEST(HubProcess, ASecondStartWaitsOnlyForAFirstHubStillStartingAndSaysSo) {
         status = second.WaitExit(20);
     }
     EXPECT_EQ(status, 0) << second.Stderr();
-    DestroyWindow(window);
-    UnregisterClassW(id.GetBuffer(), wc.hInstance);
-    CloseHandle(name);
 }
 
 TEST(HubProcess, ASecondStartHandsOverACommandFileAndALinkThatTheFirstActsOn) {
