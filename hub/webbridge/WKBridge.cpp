@@ -321,7 +321,8 @@ private:
         Reap();
         // An engine that ended by itself before its hello cannot serve here (no display it can open); one
         // killed meanwhile may.
-        const bool killed = WIFSIGNALED(lastStatus_.load());
+        const int status = lastStatus_;
+        const bool killed = status >= 0 && WIFSIGNALED(status);
         if (!hello_ && !endAsked_ && !killed) {
             cannotStart_ = true;
             fprintf(stderr, "bridge: the page engine ended before it could open its display; web pages stay empty\n");
