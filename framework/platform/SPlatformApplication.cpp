@@ -179,6 +179,35 @@ void SetInstanceWaitCancelled(bool cancelled) { g_waitCancelled.store(cancelled)
 
 bool WasHandedOverToRunningInstance() { return g_handedOver.load(); }
 
+int HandOverToStartedInstance(const ZTString& idText, DWORD limitMs, void (*sleep)(DWORD)) {
+    std::vector<ZTString> arguments;
+    GetCommandArguments(arguments);
+    if (IsRestartWithoutActivation(arguments)) return 0;
+    constexpr DWORD kStep = 100;
+    bool said = false;
+    for (DWORD waited = 0;; waited += kStep) {
+        bool held = false;
+        if (HANDLE free = TryInstanceMutex(idText, held)) {
+            CloseHandle(free);
+            return 0;
+        }
+        if (!held) return 0;
+        if (HandToRunningInstance(idText, arguments)) {
+            g_handedOver.store(true);
+            return 1;
+        }
+        if (waited >= limitMs || g_waitCancelled.load()) return 2;
+        if (!said) {
+            std::fprintf(stderr, "another instance is starting: waiting for its window\n");
+            said = true;
+        }
+        if (sleep)
+            sleep(kStep);
+        else
+            Sleep(kStep);
+    }
+}
+
 SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallbacks& callbacks, const ZTString& idText,
                                                 uint32_t flags, ZTApplication* owner) {
     if (GetPlatformApplication()) return nullptr;

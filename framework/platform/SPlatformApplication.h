@@ -99,8 +99,16 @@ HANDLE AcquireInstanceMutex(const ZTString& name, bool retry, void (*sleep)(DWOR
 // Ends the waits of AcquireInstanceMutex (a close asked from outside while the start waits); false
 // lets them wait again.
 void SetInstanceWaitCancelled(bool cancelled);
-// Whether CreatePlatformApplication gave this start's arguments to a running instance instead.
+// Whether CreatePlatformApplication or HandOverToStartedInstance gave this start's arguments to a
+// running instance instead.
 bool WasHandedOverToRunningInstance();
+// For a start that never waits for an instance that is up: while another instance holds the name, this
+// start's arguments go to its main window as soon as the window shows, at once when it already does.
+// An instance still starting (no window yet) is waited for in short steps, at most limitMs, with a line
+// on stderr. Answers 0 when the name is free (this start may become the instance), 1 when handed over,
+// 2 when the name stayed held without a window (or the wait was cancelled). A restart that must not
+// activate the instance answers 0: the single-instance rule of creation applies to it.
+int HandOverToStartedInstance(const ZTString& idText, DWORD limitMs, void (*sleep)(DWORD) = nullptr);
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" with hexadecimal digits of either case.
 bool IsGuidText(const ZTString& text) noexcept;
 

@@ -26,6 +26,10 @@ void FinishApplication() {
 }
 
 int32_t RunApplication() {
+    // A hub that is up takes this start's command at once; only one still starting is waited for, as
+    // long as a start without arguments waits for an ending one.
+    constexpr DWORD kStartingHubLimitMs = 14000;
+    if (Legacy::HandOverToStartedInstance(ApplicationIdentity(), kStartingHubLimitMs) != 0) return 2;
     if (!InitializeApplication()) return 0;
     // The screen scale follows the menu font of the system's metrics.
     SetSystemFontKind(6);

@@ -95,45 +95,38 @@ protected:
 
     w32c::testsurface::Capture Shot() const { return w32c::testsurface::CaptureClient(browser_->GetBoardWindow()); }
 
-    // The middle of the pixels of one colour, once the page shows at least a few of them.
-    bool FindColour(uint32_t colour, POINT& at, int limitMs) {
-        return WaitUntil([&] {
-            const auto shot = Shot();
-            long sx = 0, sy = 0, n = 0;
-            for (int y = 0; y < shot.height; ++y)
-                for (int x = 0; x < shot.width; ++x)
-                    if ((shot.At(x, y) & 0xFFFFFF) == colour) {
-                        sx += x;
-                        sy += y;
-                        ++n;
-                    }
-            if (n < 40) return false;
-            at = POINT{int(sx / n), int(sy / n)};
-            return true;
-        }, limitMs);
+    // The middle of the pixels of one colour in the board as it shows now, when there are at least a few.
+    bool ColourAt(uint32_t colour, POINT& at) const {
+        const auto shot = Shot();
+        long sx = 0, sy = 0, n = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                if ((shot.At(x, y) & 0xFFFFFF) == colour) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        if (n < 40) return false;
+        at = POINT{int(sx / n), int(sy / n)};
+        return true;
     }
 
-    // A real click on the main control; true when the page then sent the command. The board may still show
-    // the page before for a moment: the control is looked for until two looks agree, and a click that
-    // landed before the new page was drawn is made again.
+    // The same, looked for in the page as its web process draws it, until it shows there.
+    bool FindColour(uint32_t colour, POINT& at, int limitMs) {
+        return WaitUntil([&] { return ShowFreshFrame() && ColourAt(colour, at); }, limitMs);
+    }
+
+    // A real click on the main control, where the page draws it after everything it was sent; true when
+    // the page then sent the command.
     bool ClickPrimaryAndExpect(const std::string& command) {
-        constexpr int kAttempts = 4;
-        for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            POINT at{0, 0}, again{-1, -1};
-            const bool found = WaitUntil([&] {
-                if (!FindColour(kPrimaryBlue, at, 15000)) return false;
-                WaitUntil([] { return false; }, 150);
-                return FindColour(kPrimaryBlue, again, 15000) && again.x == at.x && again.y == at.y;
-            }, 15000);
-            if (!found) {
-                ADD_FAILURE() << "no usable main control is drawn";
-                return false;
-            }
-            ClientToScreen(browser_->GetBoardWindow(), &at);
-            w32c::testinput::Click(at.x, at.y);
-            if (WaitUntil([&] { return Sent(command); }, 4000)) return true;
+        POINT at{0, 0};
+        if (!FindColour(kPrimaryBlue, at, 15000)) {
+            ADD_FAILURE() << "no usable main control is drawn";
+            return false;
         }
-        return false;
+        ClientToScreen(browser_->GetBoardWindow(), &at);
+        w32c::testinput::Click(at.x, at.y);
+        return WaitUntil([&] { return Sent(command); }, 15000);
     }
 
     std::string Console() const {
@@ -272,7 +265,8 @@ TEST_F(HubLocalPages, ALaunchButtonWaitsForItsApplicationAndARecentProjectOpensB
     ASSERT_TRUE(OpenAndWaitFor("start_velmora_index.html", "getCountInfo"));
     Call("setSoftwareInfo", {"velmora", ""});
     POINT at{0, 0};
-    EXPECT_FALSE(FindColour(kPrimaryBlue, at, 1500)) << "a usable launch button for an application that is not installed";
+    ASSERT_TRUE(ShowFreshFrame());
+    EXPECT_FALSE(ColourAt(kPrimaryBlue, at)) << "a usable launch button for an application that is not installed";
     // A recent project whose picture is one magenta pixel, and a name that is markup: shown as text.
     Call("setProjectHistory", {std::string(R"({"0":{"thumb":"data:image/png;base64,)") + kMagentaPng +
                                    R"(","name":"<img src=x onerror=\"location.href='callzel://injected'\">","uuid":"U-1"},)"
@@ -339,11 +333,13 @@ TEST_F(HubLocalPages, EachPageFamilyLooksAsItsReference) {
         Call("setProjectHistory", {});
         for (const auto& answer : f.answers)
             Call(answer[0], std::vector<std::string>(answer.begin() + 1, answer.end()));
-        // The page is drawn once its last answer shows: two captures in a row that agree.
+        // The page is drawn once its last answer shows: two pictures in a row, each as the web process
+        // draws the page then, that agree (a picture it still decodes changes the second).
         w32c::testsurface::Capture shot;
         ASSERT_TRUE(WaitUntil([&] {
+            if (!ShowFreshFrame()) return false;
             const auto first = Shot();
-            WaitUntil([] { return false; }, 200);
+            if (!ShowFreshFrame()) return false;
             shot = Shot();
             return shot.width > 0 && first.width == shot.width && first.height == shot.height && first.pixels == shot.pixels;
         }, 15000)) << "the page never settled";

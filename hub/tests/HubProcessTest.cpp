@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
+#include "hub/app/RDApplication.h"
 #include "hub/tests/HubProcess.h"
 #include "hub/tests/HubTestKit.h"
 #include "hub/tests/RecordingOpener.h"
@@ -59,6 +61,68 @@ TEST(HubProcess, ASecondStartHandsOverAtOnceAndEndsWithZero) {
     EXPECT_TRUE(IsWindow(window));
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_EQ(first.WaitExit(), 0) << first.Stderr();
+}
+
+// Without arguments too: a first hub that is up takes the start at once, where an instance that may be
+// ending is waited for 14 s. The bound lies far below that and far above the hand-over's own time.
+TEST(HubProcess, ASecondStartWithoutArgumentsEndsAtOnceWhenTheFirstIsUp) {
+    HubProcess first({}, {"DISPLAY="});
+    HWND window = first.WaitForWindow();
+    ASSERT_NE(window, nullptr) << first.Stderr() << first.DescribeWindows();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        HubProcess second({}, {"DISPLAY="});
+        EXPECT_EQ(second.WaitExit(7000), 0) << second.Stderr();
+        EXPECT_EQ(second.Stderr().find("waiting"), std::string::npos) << second.Stderr();
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    RecordProperty("SecondStartMs", int(ms.count()));
+    EXPECT_TRUE(IsWindow(window));
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(first.WaitExit(), 0) << first.Stderr();
+}
+
+// A first hub still starting holds its instance name but shows no window yet: a second start says that it
+// waits, and hands over as soon as the window shows. The test holds the name and makes the window.
+TEST(HubProcess, ASecondStartWaitsOnlyForAFirstHubStillStartingAndSaysSo) {
+    // The first hub's name and, later, its window, both gone with the test whatever it found.
+    struct StandIn {
+        Zantor::ZTString id = Zantor::Rhodane::ApplicationIdentity();
+        HANDLE name = CreateMutexW(nullptr, FALSE, id.GetBuffer());
+        HWND window = nullptr;
+        bool registered = false;
+        ~StandIn() {
+            if (window) DestroyWindow(window);
+            if (registered) UnregisterClassW(id.GetBuffer(), GetModuleHandleW(nullptr));
+            if (name) CloseHandle(name);
+        }
+    } first;
+    ASSERT_NE(first.name, nullptr);
+    HubProcess second({}, {"DISPLAY="});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (second.Stderr().find("waiting") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+           second.WaitExit(20) == -1000) {
+    }
+    ASSERT_NE(second.Stderr().find("waiting for its window"), std::string::npos) << second.Stderr();
+    ASSERT_EQ(second.WaitExit(0), -1000) << "the start ended without its window: " << second.Stderr();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = first.id.GetBuffer();
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    first.registered = true;
+    first.window = CreateWindowExW(0, first.id.GetBuffer(), hubtest::kTitle, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                   nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(first.window, nullptr);
+    ShowWindow(first.window, SW_SHOW);
+    int status = -1000;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         status == -1000 && std::chrono::steady_clock::now() < end;) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        status = second.WaitExit(20);
+    }
+    EXPECT_EQ(status, 0) << second.Stderr();
 }
 
 TEST(HubProcess, ASecondStartHandsOverACommandFileAndALinkThatTheFirstActsOn) {

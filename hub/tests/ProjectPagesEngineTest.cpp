@@ -81,8 +81,11 @@ TEST_F(ProjectPagesInTheWebEngine, EachPageLoadsInitialisesAndShowsItsValues) {
     std::vector<std::string> names;
     for (const auto& tag : tags) names.push_back(tag ? U(*tag) : "<null>");
     EXPECT_EQ(names, (std::vector<std::string>{"one", "two, \"three\""}));
-    // Nothing in the values ran as page script.
-    WaitUntil([] { return false; }, 300);
+    // Nothing in the values ran as page script: by a picture the web process draws after the values
+    // were read back, a picture of a markup value would have been asked for and failed.
+    ASSERT_TRUE(ShowFreshFrame());
+    ASSERT_TRUE(ShowFreshFrame());
+    Pump();
     for (const auto& call : calls_)
         for (const auto& part : call) EXPECT_EQ(part.find("injected"), std::string::npos);
 }

@@ -152,9 +152,10 @@ TEST_F(EngineNetwork, OnlyTheMainFrameOfAnAdmittedPageCallsTheHub) {
 }
 
 
-// A window opens only from a link the user chose, and then in the board: a link of a frame of another
-// origin inside an admitted page opens none, clicked or followed by the frame's script, while the page's
-// own link does, also after a click in the frame.
+// A window opens only from a link the user chose or a window.open after the user's click, and then in
+// the board: a frame of another origin inside an admitted page opens none, clicked or followed by the
+// frame's script, and its page's console says so, while the page's own link and window.open do, also
+// after a click in the frame.
 TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
     struct Case {
         const char* what;
@@ -163,6 +164,8 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
         // Where the user clicks, one after another: the frame, or the page's link.
         std::vector<bool> inFrame;
         bool opens;
+        // A refusal the console tells of (the web engine itself opens nothing for a script alone).
+        bool told = false;
     };
     const std::string frameLink =
         "<a id='a' target='_blank'><div style='width:200px;height:150px;background:#f00'></div></a>"
@@ -171,13 +174,28 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
     const std::string pageLink =
         "<a id='own' target='_blank'><div style='width:100px;height:100px;background:#00f'></div></a>"
         "<script>own.href = T;</script>";
+    const std::string frameOpen =
+        "<div style='width:200px;height:150px;background:#f00' onclick='window.open(T)'></div>";
+    const std::string pageOpen =
+        "<div id='own' style='width:100px;height:100px;background:#00f' onclick='window.open(T)'></div>";
     const std::vector<Case> cases{
-        {"a frame's link", frameLink, "", {true}, false},
+        {"a frame's link", frameLink, "", {true}, false, true},
         {"a frame's link that its script follows", frameLink + "<script>setTimeout(function () { a.click(); }, 0);</script>", "",
          {}, false},
         {"the page's link", frameBlock, pageLink, {false}, true},
         {"the page's link after a click in the frame", frameBlock, pageLink, {true, false}, true},
+        {"a frame's window.open on a click in it", frameOpen, "", {true}, false, true},
+        {"the page's window.open on a click", frameBlock, pageOpen, {false}, true},
+        {"the page's window.open after a click in the frame", frameBlock, pageOpen, {true, false}, true},
     };
+    std::vector<std::string> console;
+    container_->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
+        if (e.GetKind() != ControlNotificationEvent || GetSenderId(e) != NotifyConsoleMessage.Get()) return 0;
+        ZTString text;
+        e.GetParameters().GetStringValue(ParamConsoleText, text);
+        console.push_back(U(text));
+        return 0;
+    });
     std::string routes;
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string n = std::to_string(i), target = server_->Url(testkit::LoopbackServer::kHttps, "/app/opened-" + n);
@@ -185,7 +203,7 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
                                   "<script>parent.postMessage('ready', '*');</script></body>";
         const std::string page =
             "<style>body{margin:0}iframe{position:absolute;left:0;top:0;width:200px;height:150px;border:0}"
-            "a#own{position:absolute;left:250px;top:0}</style>"
+            "#own{position:absolute;left:250px;top:0}</style>"
             "<script>var T = '" + target + "', ready = 0;"
             " addEventListener('message', function (e) { if (e.data === 'ready') ++ready; });"
             " function readyCount() { return String(ready); }</script>" + cases[i].page +
@@ -212,9 +230,19 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
                 if (url == opened) return true;
             return false;
         };
-        // What must not happen is given a while to happen: the page's own link opens in a fraction of it.
-        EXPECT_EQ(WaitUntil(shown, cases[i].opens ? 30000 : 3000), cases[i].opens)
-            << "requests for the address of the link: " << Of("/app/opened-" + n).size();
+        auto told = [&] {
+            for (const auto& line : console)
+                if (line.find("refused: " + opened) != std::string::npos) return true;
+            return false;
+        };
+        if (cases[i].told) {
+            EXPECT_TRUE(WaitUntil(told)) << "the console never told of the refused window";
+            EXPECT_FALSE(shown());
+        } else {
+            // What must not happen is given a while to happen: the page's own link opens in a fraction of it.
+            EXPECT_EQ(WaitUntil(shown, cases[i].opens ? 30000 : 3000), cases[i].opens)
+                << "requests for the address of the link: " << Of("/app/opened-" + n).size();
+        }
         if (!cases[i].opens) {
             EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
             EXPECT_TRUE(Of("/app/opened-" + n).empty());

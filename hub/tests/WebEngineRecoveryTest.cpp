@@ -1,12 +1,14 @@
 // The real page engine when a page or the engine misbehaves: a page function that never answers, an
-// answer too large to carry, and an engine killed while idle or while a call waits. The hub stays
-// responsive, every board hears that its page failed, and the next page shows.
+// answer too large to carry, and an engine killed while idle, while a call waits or before its hello.
+// The hub stays responsive, every board whose page was begun hears that it failed, the next page shows,
+// and a view made at once after the engine died shows its page in the engine started anew.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -165,6 +167,74 @@ TEST_F(EngineRecovery, AnEngineKilledWhileACallWaitsEndsTheCallAndIsStartedAgain
     ASSERT_TRUE(killed) << "the call never reached the page";
     EXPECT_FALSE(answered) << "a call the page never answered is not an empty answer";
     ExpectRecovered();
+}
+
+// A page view made at once after the engine died, before the bridge heard of it, shows its page in the
+// engine started anew, without a command of its own to start it: the engine killed just after its start
+// (before its hello), while a page call waits, and between two commands.
+TEST_F(EngineRecovery, AViewMadeAtOnceAfterTheEngineDiedShowsItsPage) {
+    testkit::LoopbackServer server;
+    WritePage("hang.html", HangPage(server));
+    WritePage("fresh.html", "<!DOCTYPE html><p>fresh</p>");
+    const auto end = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("qvwebbridge_end_engine")));
+    const auto usable = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("BridgeUsable")));
+    ASSERT_TRUE(end && usable);
+    const std::string fresh = PageUrl("fresh.html");
+    enum class When { BeforeHello, DuringACall, BetweenCommands };
+    struct Case {
+        When when;
+        const char* what;
+    };
+    int hanging = 0;
+    for (const Case& c : {Case{When::BetweenCommands, "between two commands"}, Case{When::DuringACall, "during a page call"},
+                          Case{When::BeforeHello, "before its hello"}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open(PageUrl(c.when == When::DuringACall ? "hang.html" : "next.html")));
+        pid_t engine = -1;
+        if (c.when == When::BeforeHello) {
+            end();
+            ASSERT_EQ(usable(), 1);
+            engine = EnginePid();
+            ASSERT_GT(engine, 0);
+            ASSERT_EQ(kill(engine, SIGKILL), 0);
+        } else if (c.when == When::DuringACall) {
+            engine = EnginePid();
+            ASSERT_GT(engine, 0);
+            const std::string path = "/hanging/" + std::to_string(++hanging);
+            std::atomic<bool> killed{false};
+            std::thread killer([&] {
+                if (SeenWithin(server, path, 30000)) killed = kill(engine, SIGKILL) == 0;
+            });
+            std::string result;
+            EXPECT_FALSE(CallAnswered("hang", result, {std::to_string(hanging)}));
+            killer.join();
+            ASSERT_TRUE(killed) << "the call never reached the page";
+        } else {
+            engine = EnginePid();
+            ASSERT_GT(engine, 0);
+            ASSERT_EQ(kill(engine, SIGKILL), 0);
+        }
+        // At once: the bridge may not have heard of the end yet.
+        auto container = CreateWebViewContainer();
+        container->SetFrame(SRect{0, 0, 400, 300});
+        std::vector<std::string> loaded;
+        container->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
+            if (e.GetKind() != ControlNotificationEvent) return 0;
+            ZTString url;
+            e.GetParameters().GetStringValue(ParamPageUrl, url);
+            if (GetSenderId(e) == NotifyPageLoaded.Get() || GetSenderId(e) == NotifyLocalPageLoaded.Get())
+                loaded.push_back(U(url));
+            return 0;
+        });
+        window_->AddSubview(container);
+        OpenUrlInWebView(container, Z(fresh));
+        EXPECT_TRUE(WaitUntil([&] { return std::find(loaded.begin(), loaded.end(), fresh) != loaded.end(); }))
+            << "the view made after the engine died never showed its page";
+        EXPECT_GT(EnginePid(), 0);
+        EXPECT_NE(EnginePid(), engine);
+        container->RemoveFromParent();
+        Pump();
+    }
 }
 
 } // namespace enginetest

@@ -286,22 +286,12 @@ TEST_F(EngineBoards, TheInstalledPagesRunTheSharedScriptAndTheirButtonsCallTheHu
         }
         return at;
     };
-    // The same place in two pictures in a row: the page is drawn.
-    POINT seen{-2, -2};
-    ASSERT_TRUE(WaitUntil([&] {
-        const POINT before = seen;
-        seen = retryPlace();
-        return seen.y > 0 && seen.x == before.x && seen.y == before.y;
-    })) << "the offline page never showed";
-    // Two equal pictures may still come before the page's last layout, and a page drawn may not take input
-    // yet: the button is looked up again and clicked until the page answers.
-    for (int attempt = 0; attempt < 8 && calls_.empty(); ++attempt) {
-        if (attempt > 0) seen = retryPlace();
-        POINT onScreen = seen;
-        ClientToScreen(board, &onScreen);
-        w32c::testinput::Click(onScreen.x, onScreen.y);
-        WaitUntil([&] { return !calls_.empty(); }, 4000);
-    }
+    // Looked for in the page as it is drawn now, and clicked once.
+    POINT seen{-1, -1};
+    ASSERT_TRUE(WaitUntil([&] { return ShowFreshFrame() && (seen = retryPlace()).y > 0; })) << "the offline page never showed";
+    ClientToScreen(board, &seen);
+    w32c::testinput::Click(seen.x, seen.y);
+    ASSERT_TRUE(WaitUntil([&] { return !calls_.empty(); }));
     ASSERT_FALSE(calls_.empty()) << "the retry button never called the hub";
     EXPECT_EQ(Joined(calls_[0]), "K|refresh");
 
@@ -452,6 +442,71 @@ TEST_F(EngineBoards, ALoadingBoardThatCameBeforeItsPagesFirstLoadJoinsItsWebProc
     ASSERT_GT(engine, 0);
     EXPECT_EQ(WebProcessesBelow(engine).size(), 1u) << "the loading board did not join its page board's web process";
     container->RemoveFromParent();
+}
+
+// The engine starts a web process for a seed view as soon as it runs, before any board: the hub's first
+// page then loads in that process instead of waiting for one of its own.
+TEST_F(EngineBoards, TheEnginesFirstWebProcessRunsBeforeAnyBoardAndTheFirstPageLoadsInIt) {
+    container_->RemoveFromParent();
+    Pump();
+    const auto end = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("qvwebbridge_end_engine")));
+    const auto usable = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("BridgeUsable")));
+    ASSERT_TRUE(end && usable);
+    end();
+    ASSERT_EQ(usable(), 1);
+    std::vector<pid_t> seeded;
+    ASSERT_TRUE(WaitUntil([&] {
+        const pid_t engine = EnginePid();
+        return engine > 0 && !(seeded = WebProcessesBelow(engine)).empty();
+    })) << "no web process runs before the first board";
+    ASSERT_EQ(seeded.size(), 1u);
+    WritePage("first.html", "<!DOCTYPE html><p>first</p>");
+    auto container = CreateWebViewContainer();
+    container->SetFrame(SRect{0, 0, 400, 300});
+    window_->AddSubview(container);
+    OpenLocalFileInWebView(container, WinPath(pages_ + "/first.html"));
+    std::weak_ptr<ZTView> browser;
+    GetViewLinkedView(browser, container, PropBrowserView);
+    ASSERT_TRUE(WaitUntil([&] { return browser.lock() && BoardShows(browser.lock(), "first.html"); }));
+    EXPECT_EQ(WebProcessesBelow(EnginePid()), seeded) << "the first page did not load in the seed's web process";
+    container->RemoveFromParent();
+}
+
+// Whatever the engine's processes put on the display, a window list shows none of them by name: the
+// engine's and its web processes' helper windows are nameless.
+TEST_F(EngineBoards, TheEnginesProcessesLeaveNoNamedWindowOnTheDisplay) {
+    WritePage("plain.html", "<!DOCTYPE html><p>plain</p>");
+    ASSERT_TRUE(Open(PageUrl("plain.html")));
+    ASSERT_FALSE(WebProcessesBelow(EnginePid()).empty()) << "no web process runs";
+    Display* display = XOpenDisplay(server_->Name().c_str());
+    ASSERT_NE(display, nullptr);
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    ASSERT_TRUE(XQueryTree(display, root, &root, &parent, &children, &count));
+    std::vector<std::string> named;
+    for (unsigned int i = 0; i < count; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            named.push_back(name);
+            XFree(name);
+        }
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], netName, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+                               &after, &data) == Success && data) {
+            named.push_back(std::string(reinterpret_cast<char*>(data), items));
+            XFree(data);
+        }
+    }
+    if (children) XFree(children);
+    XCloseDisplay(display);
+    for (const std::string& name : named) {
+        EXPECT_EQ(name.find("WebKit"), std::string::npos) << "a window named " << name;
+        EXPECT_EQ(name.find("qvwebengine"), std::string::npos) << "a window named " << name;
+    }
 }
 
 } // namespace enginetest

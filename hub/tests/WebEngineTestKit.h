@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -110,6 +112,55 @@ inline std::vector<pid_t> WebProcessesBelow(pid_t root) {
     return found;
 }
 
+// The engine program writes to the test program's standard error: that goes through a file, which each
+// look reads on from where the last stopped, shows on the real standard error and searches for the
+// toolkit's warning and critical lines of the engine program.
+class EngineStderr {
+public:
+    static EngineStderr& Get() {
+        static EngineStderr instance;
+        return instance;
+    }
+    std::vector<std::string> TakeWarnings() {
+        std::vector<std::string> warnings;
+        if (file_ < 0) return warnings;
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = pread(file_, buffer, sizeof buffer, read_)) > 0; read_ += n) text.append(buffer, size_t(n));
+        if (original_ >= 0)
+            for (size_t at = 0; at < text.size();) {
+                const ssize_t n = write(original_, text.data() + at, text.size() - at);
+                if (n <= 0) break;
+                at += size_t(n);
+            }
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(at, end - at);
+            if (line.find("(qvwebengine:") != std::string::npos &&
+                (line.find("WARNING **") != std::string::npos || line.find("CRITICAL **") != std::string::npos))
+                warnings.push_back(line);
+            at = end + 1;
+        }
+        return warnings;
+    }
+
+private:
+    EngineStderr() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv-engine-stderr-XXXXXX";
+        file_ = mkstemp(path.data());
+        if (file_ < 0) return;
+        unlink(path.c_str());
+        fcntl(file_, F_SETFL, fcntl(file_, F_GETFL) | O_APPEND);
+        std::fflush(stderr);
+        original_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
+        dup2(file_, 2);
+    }
+    int file_ = -1, original_ = -1;
+    off_t read_ = 0;
+};
+
 class EngineTest : public wintest::WindowTest {
 protected:
     static void SetUpTestSuite() {
@@ -126,6 +177,7 @@ protected:
             (void)keeper;
         }
         server_ = shared;
+        EngineStderr::Get();
         setenv("DISPLAY", server_->Name().c_str(), 1);
         // A desktop session's bus, as users have one: the engine's sandbox then proxies it.
         static testkit::SessionBus bus;
@@ -137,6 +189,7 @@ protected:
     }
     static void TearDownTestSuite() {
         ExpectTheEngineEndedCleanly();
+        ExpectNoEngineWarnings();
         delete module_;
         module_ = nullptr;
         w32c::testsurface::DisconnectDisplay();
@@ -160,6 +213,11 @@ protected:
         if (checker && status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == *checker)
             ADD_FAILURE() << "the engine program ended with the thread checker's exit code " << *checker
                           << ": its reports are in the standard error above";
+    }
+
+    // A warning or critical line of the toolkit in the engine's standard error fails the test.
+    static void ExpectNoEngineWarnings() {
+        for (const std::string& line : EngineStderr::Get().TakeWarnings()) ADD_FAILURE() << "the engine warned: " << line;
     }
 
     // The engine keeps the data root it started with (its sandbox and page extension hold it), and it
@@ -227,6 +285,7 @@ protected:
     }
     void TearDown() override {
         if (!server_ || server_->Name().empty()) return;
+        ExpectNoEngineWarnings();
         browser_.reset();
         container_.reset();
         window_.reset();
@@ -247,6 +306,15 @@ protected:
             if (std::chrono::steady_clock::now() > deadline) return false;
             poll(nullptr, 0, 10);
         }
+    }
+
+    // The board shows the page as its web process draws it now, after everything the test sent it: true
+    // once those pixels are painted in the board's window.
+    bool ShowFreshFrame() {
+        ZTString answer;
+        browser_->SendBoardCommand(answer, Z("freshframe"));
+        Pump();
+        return U(answer) == "drawn";
     }
 
     std::string PageUrl(const std::string& name) const { return "file://" + U(WinPath(pages_ + "/" + name)); }

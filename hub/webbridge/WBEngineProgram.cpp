@@ -4,7 +4,6 @@
 // It ends when its socket closes or its parent dies.
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
-#include <X11/Xatom.h>
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "hub/webbridge/WBChannel.h"
+#include "hub/webbridge/WBHelperWindows.h"
 
 namespace {
 
@@ -150,12 +150,8 @@ void MapPixels(View* v, int fd, int width, int height) {
     }
 }
 
-gboolean CopyFrame(gpointer data) {
-    View* v = static_cast<View*>(data);
-    v->frameIdle = 0;
-    if (!v->pixels) return G_SOURCE_REMOVE;
-    cairo_surface_t* shown = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(v->window));
-    if (!shown) return G_SOURCE_REMOVE;
+// The picture given into the board's pixels, over white, and the board told.
+void ShowFrame(View* v, cairo_surface_t* shown) {
     cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(v->pixels),
                                                                   CAIRO_FORMAT_ARGB32, v->width, v->height, v->width * 4);
     cairo_t* cr = cairo_create(target);
@@ -167,7 +163,32 @@ gboolean CopyFrame(gpointer data) {
     cairo_surface_flush(target);
     cairo_surface_destroy(target);
     Post(Message{Kind::Frame, v->board, 0, v->width, v->height, 0, 0, 0, {}, -1});
+}
+
+gboolean CopyFrame(gpointer data) {
+    View* v = static_cast<View*>(data);
+    v->frameIdle = 0;
+    if (!v->pixels) return G_SOURCE_REMOVE;
+    cairo_surface_t* shown = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(v->window));
+    if (shown) ShowFrame(v, shown);
     return G_SOURCE_REMOVE;
+}
+
+// "freshframe": the page as its web process draws it now, in the board's pixels before the answer, so
+// that a test looks at what the page shows after everything it was sent. Answered "drawn".
+struct FreshFrame {
+    uint32_t board, serial;
+};
+
+void OnSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* ask = static_cast<FreshFrame*>(data);
+    cairo_surface_t* shot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    const auto view = E.views.find(ask->board);
+    const bool drawn = shot && view != E.views.end() && view->second->pixels;
+    if (drawn) ShowFrame(view->second, shot);
+    if (shot) cairo_surface_destroy(shot);
+    Reply(ask->serial, drawn ? "drawn" : "");
+    delete ask;
 }
 
 void ScheduleFrame(View* v) {
@@ -194,6 +215,21 @@ void LoadWithToken(View* v, const std::string& uri, bool withToken) {
     g_object_unref(request);
 }
 
+// A window opens only from an input of the user in the page itself: not from a frame of another origin,
+// which may not take the board from its page. The page's console says so.
+bool RefusedWindow(View* v, const std::string& uri) {
+    if (!v->foreignInput) return false;
+    Notify(v, "consoleMessage warning a new window from a frame of another origin was refused: " + uri);
+    return true;
+}
+
+// The hub decides where a navigation goes: until its answer the navigation waits.
+void Hold(View* v, const Held& h) {
+    const uint32_t serial = E.nextSerial++;
+    E.held[serial] = h;
+    Notify(v, "willNavigate " + h.uri, serial);
+}
+
 gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
     View* v = static_cast<View*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -205,18 +241,25 @@ gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
     h.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     h.uri = webkit_uri_request_get_uri(request);
     h.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    // A window opens only from a link the user chose (scripts open none): not from a frame of another
-    // origin, which may not take the board from its page.
-    if (h.newWindow && v->foreignInput) {
+    if (h.newWindow && RefusedWindow(v, h.uri)) {
         webkit_policy_decision_ignore(decision);
         g_object_unref(h.decision);
         return TRUE;
     }
-    const uint32_t serial = E.nextSerial++;
-    const std::string uri = h.uri;
-    E.held[serial] = h;
-    Notify(v, "willNavigate " + uri, serial);
+    Hold(v, h);
     return TRUE;
+}
+
+// A page's window.open, after an input of the user (the web engine opens none for scripts alone), is a
+// link that opens a window: the hub is asked, and the page opens in the board. The page gets no window.
+GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    View* v = static_cast<View*>(data);
+    Held h;
+    h.board = v->board;
+    h.uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    h.newWindow = true;
+    if (!RefusedWindow(v, h.uri)) Hold(v, h);
+    return nullptr;
 }
 
 void Settle(uint32_t serial, const std::string& answer) {
@@ -225,16 +268,17 @@ void Settle(uint32_t serial, const std::string& answer) {
     Held h = it->second;
     E.held.erase(it);
     auto view = E.views.find(h.board);
+    // A window.open holds no decision of the web engine.
     if (answer == "cancel" || view == E.views.end()) {
-        webkit_policy_decision_ignore(h.decision);
+        if (h.decision) webkit_policy_decision_ignore(h.decision);
     } else if (h.newWindow) {
         // No second window: the page opens in the board.
-        webkit_policy_decision_ignore(h.decision);
+        if (h.decision) webkit_policy_decision_ignore(h.decision);
         webkit_web_view_load_uri(view->second->web, h.uri.c_str());
     } else {
         webkit_policy_decision_use(h.decision);
     }
-    g_object_unref(h.decision);
+    if (h.decision) g_object_unref(h.decision);
 }
 
 void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
@@ -423,6 +467,7 @@ void MakeWebView(View* v, WebKitWebView* related) {
     gtk_widget_set_size_request(GTK_WIDGET(v->web), v->width, v->height);
     gtk_container_add(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
     g_signal_connect(v->web, "decide-policy", G_CALLBACK(OnDecide), v);
+    g_signal_connect(v->web, "create", G_CALLBACK(OnCreate), v);
     g_signal_connect(v->web, "load-changed", G_CALLBACK(OnLoadChanged), v);
     g_signal_connect(v->web, "load-failed", G_CALLBACK(OnLoadFailed), v);
     g_signal_connect(v->web, "load-failed-with-tls-errors", G_CALLBACK(OnTlsError), v);
@@ -437,6 +482,10 @@ void CreateView(const Message& m) {
     MapPixels(v, m.fd, m.a, m.b);
     v->window = gtk_offscreen_window_new();
     gtk_window_set_default_size(GTK_WINDOW(v->window), v->width, v->height);
+    // Without a mnemonic modifier the toolkit asks no device for its held keys when the window gains the
+    // focus: it would ask the X server through the offscreen window as if it were an X11 one. Pages get
+    // their access keys from their key events.
+    gtk_window_set_mnemonic_modifier(GTK_WINDOW(v->window), GdkModifierType(0));
     MakeWebView(v, nullptr);
     g_signal_connect(v->window, "damage-event", G_CALLBACK(OnDamage), v);
     gtk_widget_show_all(v->window);
@@ -489,8 +538,10 @@ void DestroyView(View* v) {
     ReleaseWaiting(v, false);
     for (auto it = E.held.begin(); it != E.held.end();) {
         if (it->second.board == v->board) {
-            webkit_policy_decision_ignore(it->second.decision);
-            g_object_unref(it->second.decision);
+            if (it->second.decision) {
+                webkit_policy_decision_ignore(it->second.decision);
+                g_object_unref(it->second.decision);
+            }
             it = E.held.erase(it);
         } else {
             ++it;
@@ -858,6 +909,10 @@ void Command(View* v, uint32_t serial, const std::string& line) {
     } else if (name == "origin") {
         Reply(serial, v->committed);
         return;
+    } else if (name == "freshframe") {
+        webkit_web_view_get_snapshot(v->web, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                     OnSnapshot, new FreshFrame{v->board, serial});
+        return;
     }
     Reply(serial, "");
 }
@@ -946,39 +1001,6 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:swrast_dri.so\nrace:libgallium\nrace:libLLVM\nrace:libEGL_mesa.so\nrace:libglapi.so\n";
 }
 
-// The toolkit's own top-level helper window (its client leader) carries the program's name; desktop
-// tools that look for the hub's window by name or process would take it for one. It stays unmapped,
-// out of the window manager's hands and nameless.
-void UnnameHelperWindows() {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display || !GDK_IS_X11_DISPLAY(display)) return;
-    Display* dpy = gdk_x11_display_get_xdisplay(display);
-    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False), netName = XInternAtom(dpy, "_NET_WM_NAME", False);
-    ::Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(dpy, root, &root, &parent, &children, &count)) return;
-    for (unsigned int i = 0; i < count; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool mine = false;
-        if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) == Success && data) {
-            mine = items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == getpid();
-            XFree(data);
-        }
-        if (!mine) continue;
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        XChangeWindowAttributes(dpy, children[i], CWOverrideRedirect, &attributes);
-        XDeleteProperty(dpy, children[i], XA_WM_NAME);
-        XDeleteProperty(dpy, children[i], netName);
-    }
-    if (children) XFree(children);
-    XFlush(dpy);
-}
-
 int main(int argc, char** argv) {
     pid_t parent = 0;
     for (int i = 1; i < argc; ++i) {
@@ -993,7 +1015,7 @@ int main(int argc, char** argv) {
     if (parent && getppid() != parent) return 1;
     signal(SIGPIPE, SIG_IGN);
     if (!gtk_init_check(&argc, &argv)) return 2;
-    UnnameHelperWindows();
+    WebBridge::UnnameHelperWindows();
     g_unix_fd_add(kSocket, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), OnSocket, nullptr);
     // A hub that closed the link before the engine could serve has ended it: no failure.
     if (!Send(kSocket, Message{Kind::Hello, 0, 0, 0, 0, 0, 0, 0, {}, -1})) return 0;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "hub/webbridge/WBHelperWindows.h"
+
 namespace {
 
 std::string g_root, g_program, g_header;
@@ -160,6 +162,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     g_root = root;
     g_program = program;
     g_header = header;
+    // A web process's helper window on the display is as nameless as the engine's.
+    WebBridge::UnnameHelperWindows();
     g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared),
                      nullptr);

@@ -3,8 +3,8 @@
 // engine's pixels arrive in shared memory and are drawn on WM_PAINT; the window's mouse and key
 // messages go to the page. A reader thread posts each notification to its board's window, so the host
 // answers it on its UI thread; commands that need a reply wait for it, at most 10 s. An engine that
-// ends, or that lets a reply time out, is reaped; every board hears that its page failed, and the next
-// command starts the engine again with every board and its last address.
+// ends, or that lets a reply time out, is reaped and started again at once with every board and its
+// last address; a board whose page the engine had begun hears that its page failed.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -54,9 +54,13 @@ using HostCallback = void (*)(HWND window, int32_t code, char16_t** answer, cons
 
 constexpr UINT kNotificationMessage = WM_APP + 0x57;
 constexpr UINT kFrameMessage = WM_APP + 0x58;
+constexpr UINT kRestartMessage = WM_APP + 0x59;
 constexpr auto kReplyLimit = std::chrono::seconds(10);
 // How long an ending engine may take to close before its group is killed.
 constexpr int kEndLimitMs = 5000;
+// Engines started again at once, one after another, without a page completed in any of them; past
+// that the next command starts one.
+constexpr int kQuickRestartLimit = 3;
 constexpr const char16_t* kBoardClass = u"QvWebBridgeBoard";
 
 struct Notification {
@@ -83,6 +87,8 @@ struct Board {
     std::string jumpHub, jumpEngine;
     // The last "jump" command as the engine got it, sent again to an engine started anew.
     std::string jumpCommand;
+    // The engine has reported on the board since its last jump: it had begun that page.
+    bool jumpServed = false;
 };
 
 class Link {
@@ -98,6 +104,7 @@ public:
         std::lock_guard<std::mutex> g(startGuard_);
         Stop();
         cannotStart_ = false;
+        quickRestarts_ = 0;
         return lastStatus_.exchange(-1);
     }
 
@@ -292,6 +299,8 @@ private:
                     Send(Message{Kind::Answer, m.board, m.serial, 0, 0, 0, 0, 0, {}, -1});
                     continue;
                 }
+                it->second->jumpServed = true;
+                if (m.text.rfind("didComplete", 0) == 0) quickRestarts_ = 0;
                 it->second->notifications.push_back({m.serial, std::move(m.text), runs_});
                 PostMessageW(it->second->window, kNotificationMessage, 0, 0);
             } else if (m.kind == Kind::Frame) {
@@ -310,19 +319,29 @@ private:
             changed_.notify_all();
         }
         Reap();
-        if (!hello_ && !endAsked_) {
+        // An engine that ended by itself before its hello cannot serve here (no display it can open); one
+        // killed meanwhile may.
+        const int status = lastStatus_;
+        const bool killed = status >= 0 && WIFSIGNALED(status);
+        if (!hello_ && !endAsked_ && !killed) {
             cannotStart_ = true;
             fprintf(stderr, "bridge: the page engine ended before it could open its display; web pages stay empty\n");
         }
         // Ended with the process: nobody is left to be told.
         if (stopping_) return;
         std::lock_guard<std::mutex> g(mutex_);
-        // Every board's page failed with it; the hub answers as for any failed navigation.
+        // A page the engine had begun failed with it; the hub answers as for any failed navigation. A
+        // board whose last jump it never read only gets that jump again.
         for (auto& [key, board] : byKey_) {
-            if (board->jumpEngine.empty()) continue;
+            if (board->jumpEngine.empty() || !board->jumpServed) continue;
             board->notifications.push_back({0, "errorNavigate " + board->jumpEngine, runs_});
             PostMessageW(board->window, kNotificationMessage, 0, 0);
         }
+        // The boards' UI thread starts the next engine at once and gives it every board: a board made
+        // while this one was dying waits for that one, not for its next command.
+        if (endAsked_ || cannotStart_ || quickRestarts_ >= kQuickRestartLimit) return;
+        ++quickRestarts_;
+        for (auto& [key, board] : byKey_) PostMessageW(board->window, kRestartMessage, 0, 0);
     }
 
     // Waits, bounded, for the engine to end by itself, so that its own exit status is kept; then ends
@@ -381,6 +400,7 @@ private:
     std::atomic<pid_t> pid_{-1};
     std::atomic<int> lastStatus_{-1};
     std::atomic<uint32_t> runs_{0};
+    std::atomic<int> quickRestarts_{0};
     std::thread reader_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -556,6 +576,9 @@ LRESULT CALLBACK BoardProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     case kNotificationMessage:
         Deliver(b);
         return 0;
+    case kRestartMessage:
+        EnsureEngine(nullptr);
+        return 0;
     case kFrameMessage:
         b->framePosted = false;
         InvalidateRect(window, nullptr, FALSE);
@@ -667,6 +690,7 @@ void Jump(Board* b, const std::string& line, const std::vector<std::string>& wor
         b->jumpHub = hubUrl;
         b->jumpEngine = *engineUrl;
         b->jumpCommand = command;
+        b->jumpServed = false;
     }
     L().Send(Message{Kind::Command, b->key, 0, 0, 0, 0, 0, 0, command, -1});
 }
@@ -715,7 +739,7 @@ QV_EXPORT int32_t TellBoard(int32_t* ok, HWND parent, int32_t id, char16_t** out
         EnsureEngine(name == "jump" ? b : nullptr);
         if (name == "jump") {
             Jump(b, line, SplitCommand(line));
-        } else if (name == "call" || name == "commandstate" || name == "origin") {
+        } else if (name == "call" || name == "commandstate" || name == "origin" || name == "freshframe") {
             const uint32_t serial = L().Expect();
             std::optional<std::string> answer;
             if (L().Send(Message{Kind::Command, b->key, serial, 0, 0, 0, 0, 0, line, -1})) answer = L().Await(serial);
