@@ -105,7 +105,8 @@ extern ZTIdentifier MaterialPaletteFolder;
 extern ZTIdentifier DocumentPaletteFolder;
 // Set (unsigned 1) on a notification that a window's view delivered to the dispatcher.
 extern ZTIdentifier WindowNotificationServed;
-// The traditional-Chinese conversion of one folder tag (title, tag path): true when it is converted.
+// The traditional-Chinese conversion of one folder tag (title, tag path): true when it is converted. None
+// is installed at first (an empty one takes it away): the conversion then does nothing and leaves no marker.
 using FolderTagConversion = std::function<bool(const std::shared_ptr<ZTMaterialManager>&, const ZTString&,
                                                const ZTString&)>;
 void SetFolderTagConversion(const FolderTagConversion& conversion);
@@ -756,6 +757,8 @@ private:
     void QueueWholeCloudSync();
     int32_t QueueSettingsBackup(int32_t forced, int32_t quiet);
     void SwitchPage(int32_t kind, const ZTString& address);
+    // The shown window's buttons as its selection says (kind 4 or 5); the document window back to browsing.
+    void RefreshShownWindow(int32_t kind);
     void ShowServiceAddress(int32_t kind, const ZTString& address);
     void ShowLocalPage(int32_t kind, const ZTString& name);
 

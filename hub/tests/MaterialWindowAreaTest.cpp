@@ -26,6 +26,8 @@
 #include "framework/library/tags/ZTSplitViewContainer.h"
 #include "framework/foundation/ZTUuid.h"
 #include "hub/documents/RDDocumentController.h"
+#include "hub/documents/RDDocumentFeatureController.h"
+#include "hub/services/RDFlatButton.h"
 #include "hub/materials/RDMaterialCollectionDetailController.h"
 #include "hub/materials/RDMaterialCollectionListController.h"
 #include "hub/materials/RDMaterialController.h"
@@ -524,6 +526,33 @@ protected:
     std::shared_ptr<RDMaterialFeatureController> feature_;
 };
 
+TEST_F(FilledWindow, ShowingTheWindowsSetsTheirButtonsAsTheSelectionSays) {
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(feature_->GetListController()->GetListView()));
+    ASSERT_TRUE(list);
+    const auto& remove = feature_->GetDeleteButton();
+    ASSERT_TRUE(remove);
+    // Nothing selected: a button left on goes off as the window is shown.
+    remove->SetEnabled(true);
+    ASSERT_EQ(c_->ShowPageKind(kPageMaterials), 1);
+    EXPECT_FALSE(remove->IsEnabled());
+    list->SelectItem(0, 1);
+    remove->SetEnabled(false);
+    ASSERT_EQ(c_->ShowPageKind(kPageMaterials), 1);
+    EXPECT_TRUE(remove->IsEnabled()) << "one material selected";
+
+    // The document window: its buttons with an empty selection, and a project header page given up.
+    const auto documents = GetDocumentFeatureController(c_->documentController);
+    ASSERT_TRUE(documents);
+    documents->GetDeleteButton()->SetEnabled(true);
+    ASSERT_EQ(SetDocumentDisplayMode(documents, 2), 1);
+    ASSERT_EQ(GetDocumentDisplayMode(documents), 2);
+    ASSERT_EQ(c_->ShowPageKind(kPageDocuments), 1);
+    EXPECT_FALSE(documents->GetDeleteButton()->IsEnabled());
+    EXPECT_EQ(GetDocumentDisplayMode(documents), 0);
+    EXPECT_TRUE(documents->GetFolderPane()->IsVisible());
+    EXPECT_FALSE(documents->GetPagePane()->IsVisible());
+}
+
 TEST_F(FilledWindow, TheListShowsTheCatalogsMaterialsAndAFolderNarrowsThem) {
     const auto& feature = feature_;
     const auto& manager = manager_;
@@ -624,6 +653,10 @@ protected:
             return !fail_;
         });
     }
+    void TearDown() override {
+        SetFolderTagConversion(nullptr);
+        MaterialWindowArea::TearDown();
+    }
     static std::string Marker() { return fs::path(CatalogFile()).parent_path().string() + "/changeFolderTag"; }
     // A start of the area: its controller made and dropped again.
     void Start() {
@@ -646,6 +679,21 @@ TEST_F(FolderTagConversionArea, AnotherProductConvertsNothing) {
     Start();
     EXPECT_TRUE(converted_.empty()) << "only the Traditional Chinese interface converts";
     EXPECT_FALSE(fs::exists(Marker()));
+}
+
+TEST_F(FolderTagConversionArea, WithoutAConversionTableNothingIsMarkedAndALaterTableStillRuns) {
+    hubtest::RegisterFamilyAppEntries({{"quilvane15", "2.0.0", "VANDREL_TC", ""}});
+    Language(5);
+    SetFolderTagConversion(nullptr);
+    Start();
+    EXPECT_FALSE(fs::exists(Marker())) << "nothing was converted";
+    SetFolderTagConversion([this](const std::shared_ptr<ZTMaterialManager>&, const ZTString& title, const ZTString&) {
+        converted_.push_back(U(title));
+        return true;
+    });
+    Start();
+    EXPECT_FALSE(converted_.empty());
+    EXPECT_TRUE(fs::exists(Marker()));
 }
 
 TEST_F(FolderTagConversionArea, AConversionRunsUntilEveryTagConvertedAndThenNeverAgain) {
