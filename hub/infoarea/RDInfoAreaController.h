@@ -93,6 +93,13 @@ extern ZTIdentifier OpenInApplicationEvent;
 extern ZTIdentifier OpenAppFileParam;
 extern ZTIdentifier OpenAppUuidParam;
 extern ZTIdentifier FanzinePageReloadEvent;
+// The material window's refreshes a job asks for: the page's lists, the open collection detail, the
+// collection handler, and the detail of a material (MaterialModelParam, a shared ZTMaterialModel).
+extern ZTIdentifier MaterialPageRefreshEvent;
+extern ZTIdentifier MaterialDetailRefreshEvent;
+extern ZTIdentifier MaterialCollectionCommandEvent;
+extern ZTIdentifier MaterialDetailModelEvent;
+extern ZTIdentifier MaterialModelParam;
 
 // Timer targets of the controller's timer.
 enum : uintptr_t { kCloudSyncTimerTarget = 4000, kJobsFinishedTimerTarget = 4001, kSuspendJobsTimerTarget = 4002 };

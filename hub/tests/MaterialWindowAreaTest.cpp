@@ -553,6 +553,60 @@ TEST_F(FilledWindow, ShowingTheWindowsSetsTheirButtonsAsTheSelectionSays) {
     EXPECT_FALSE(documents->GetPagePane()->IsVisible());
 }
 
+TEST_F(FilledWindow, AJobsPageRefreshBringsTheCatalogsNewMaterialIntoTheList) {
+    ASSERT_TRUE(materials_["fourth"] = Material(manager_, "fourth"));
+    testkit::Sqlite3(CatalogFile(), "UPDATE CatalogMetaData SET MaterialKind = 'image';\n");
+    for (int i = 0; i < 20; ++i) Pump();
+    EXPECT_TRUE(ShownAndIdle(3)) << "nothing told the window yet";
+    feature_->GetDeleteButton()->SetEnabled(true);
+    ZTEvent refresh(MaterialPageRefreshEvent.Get());
+    EXPECT_EQ(c_->HandleJobEvent(refresh), 1u);
+    EXPECT_FALSE(feature_->GetDeleteButton()->IsEnabled()) << "nothing selected";
+    EXPECT_TRUE(WaitFor([&] { return ShownAndIdle(4); }, "the four materials in the list"));
+}
+
+TEST_F(FilledWindow, TheJobsCollectionEventsReachTheWindowAndLeaveTheEventToLaterHandlers) {
+    std::vector<int32_t> handed{-1};
+    feature_->SetCollectionHandler([&](std::vector<int32_t>& ids, const std::map<int32_t, ZTString>&) {
+        handed = ids;
+        return true;
+    });
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(feature_->GetListController()->GetListView()));
+    ASSERT_TRUE(list);
+    list->SelectItem(1, 1);
+    std::vector<int32_t> selected;
+    feature_->GetListController()->GetSelection(selected);
+    ZTEvent command(MaterialCollectionCommandEvent.Get());
+    EXPECT_EQ(c_->HandleJobEvent(command), 0u);
+    EXPECT_EQ(handed, selected);
+    ASSERT_EQ(handed.size(), 1u);
+
+    // The detail of a material: the collection detail shows its entry.
+    feature_->ShowCollectionDetail(true, materials_["first"]->GetModifier());
+    ASSERT_TRUE(feature_->GetCollectionDetailController());
+    ZTEvent detail(MaterialDetailModelEvent.Get());
+    detail.GetParameters().SetValue(MaterialModelParam.Get(), materials_["second"]);
+    EXPECT_EQ(c_->HandleJobEvent(detail), 0u);
+    const auto shown = feature_->GetCollectionDetailController()->GetCollection();
+    ASSERT_TRUE(shown);
+    ZTString uuid;
+    shown->GetCatalogUuid(uuid);
+    EXPECT_EQ(U(uuid), "cat-second");
+    ZTEvent again(MaterialDetailRefreshEvent.Get());
+    EXPECT_EQ(c_->HandleJobEvent(again), 0u);
+    ASSERT_TRUE(feature_->GetCollectionDetailController()->GetCollection());
+    feature_->ShowCollectionDetail(false, nullptr);
+
+    // Without the window nothing is done.
+    const auto held = c_->materialController;
+    c_->materialController.reset();
+    handed = {-1};
+    ZTEvent none(MaterialCollectionCommandEvent.Get());
+    EXPECT_EQ(c_->HandleJobEvent(none), 0u);
+    EXPECT_EQ(handed, std::vector<int32_t>{-1});
+    c_->materialController = held;
+}
+
 TEST_F(FilledWindow, TheListShowsTheCatalogsMaterialsAndAFolderNarrowsThem) {
     const auto& feature = feature_;
     const auto& manager = manager_;
