@@ -13,6 +13,8 @@
 #include "framework/app/ZTCursorTable.h"
 #include "framework/app/ZTDescriptionEventParameter.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/lists/ZTMaterialListController.h"
 #include "framework/library/lists/ZTMaterialSetModel.h"
@@ -239,6 +241,44 @@ TEST_F(MaterialWindowArea, TheUpdateButtonOfADownloadedCollectionAsksForItsUpdat
     execute.WriteTo(again);
     EXPECT_EQ(feature->OnListCommand(again), 1u);
     EXPECT_EQ(asked.size(), 1u) << "without an open collection the button only searches again";
+    const auto& lists = feature->GetListController();
+    EXPECT_TRUE(lists->GetRunningJobCount() > 0 || lists->IsRestartPending()) << "a search runs";
+    WaitFor([&] { return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending(); }, "the search's end");
+}
+
+TEST_F(MaterialWindowArea, UpdateWithoutAnOpenCollectionReadsACatalogAnotherProgramChangedAgain) {
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    const std::string dir = Materials() + "/m/shared-collection";
+    fs::create_directories(dir);
+    {
+        ZTCatalogData data;
+        ASSERT_TRUE(data.CreateCatalog(browsertest::WinPath(dir), Z("cat-shared"), 1, Z("Before"), Z("2.0.2")));
+        ASSERT_TRUE(data.Save());
+    }
+    auto name = [&] {
+        const auto data = OpenCatalogData(browsertest::WinPath(dir), 0, ZTString());
+        SCatalogInfo info;
+        InitCatalogInfo(info);
+        return data && data->ReadCatalogInfo(info, ZTString()) == 1 && info.name ? U(*info.name) : std::string("-");
+    };
+    EXPECT_EQ(name(), "Before");
+    ASSERT_TRUE(fs::exists(dir + "/catalog.cac")) << "the opening cached the catalog";
+    // Another program renames it within the timestamps' resolution: the cache looks as new as the catalog.
+    std::string xml = browsertest::ReadText(dir + "/catalog.xml");
+    for (size_t at; (at = xml.find("Before")) != std::string::npos;) xml.replace(at, 6, "Beyond");
+    browsertest::WriteText(dir + "/catalog.xml", xml);
+    fs::last_write_time(dir + "/catalog.xml", fs::last_write_time(dir + "/catalog.cac"));
+    EXPECT_EQ(name(), "Before") << "read from the cache";
+
+    ZTCommandEventParameter execute(CommandExecuteEvent);
+    execute.SetCommand(MaterialUpdateCatalogCommand.Get());
+    ZTEvent press;
+    execute.WriteTo(press);
+    EXPECT_EQ(feature->OnListCommand(press), 1u);
+    EXPECT_FALSE(fs::exists(dir + "/catalog.cac"));
+    EXPECT_EQ(name(), "Beyond");
     const auto& lists = feature->GetListController();
     EXPECT_TRUE(lists->GetRunningJobCount() > 0 || lists->IsRestartPending()) << "a search runs";
     WaitFor([&] { return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending(); }, "the search's end");
