@@ -28,6 +28,7 @@
 #include "framework/library/tags/ZTSplitViewContainer.h"
 #include "framework/foundation/ZTUuid.h"
 #include "hub/documents/RDDocumentController.h"
+#include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/documents/RDDocumentFeatureController.h"
 #include "hub/services/RDFlatButton.h"
 #include "hub/materials/RDMaterialCollectionDetailController.h"
@@ -591,6 +592,21 @@ TEST_F(FilledWindow, ShowingTheWindowsSetsTheirButtonsAsTheSelectionSays) {
     EXPECT_EQ(GetDocumentDisplayMode(documents), 0);
     EXPECT_TRUE(documents->GetFolderPane()->IsVisible());
     EXPECT_FALSE(documents->GetPagePane()->IsVisible());
+
+    // A project list: the window shows the list of that kind, its buttons asked again.
+    documents->GetDeleteButton()->SetEnabled(true);
+    ZTEvent kindle;
+    kindle.SetKind(ControlNotificationEvent.Get());
+    SetSenderId(kindle, kCmdViewKindleList.Get());
+    EXPECT_EQ(c_->HandleCommand(kindle), 1u);
+    EXPECT_EQ(c_->pageMode, 12);
+    EXPECT_EQ(GetDocumentDisplayMode(documents), 2) << "the Kindle list";
+    EXPECT_FALSE(documents->GetDeleteButton()->IsEnabled());
+    EXPECT_TRUE(c_->documentController->GetView()->IsVisible());
+    // The document feature list reloaded asks the buttons again as well.
+    documents->GetDeleteButton()->SetEnabled(true);
+    c_->ReloadDocumentFeatureList();
+    EXPECT_FALSE(documents->GetDeleteButton()->IsEnabled());
 }
 
 TEST_F(FilledWindow, AJobsPageRefreshBringsTheCatalogsNewMaterialIntoTheList) {
