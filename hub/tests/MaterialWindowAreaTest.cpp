@@ -663,6 +663,26 @@ TEST_F(FilledWindow, TheJobsCollectionEventsReachTheWindowAndLeaveTheEventToLate
     c_->materialController = held;
 }
 
+TEST_F(FilledWindow, ThePressedCloudMarkOfTheListReachesTheAreaWithItsItem) {
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(feature_->GetListController()->GetListView()));
+    ASSERT_TRUE(list);
+    std::vector<int64_t> reached;
+    boost::signals2::scoped_connection watch = c_->materialController->GetView()->GetEventSender().ConnectKind(
+        [&](ZTEvent& e) -> uint32_t {
+            int64_t item = -1;
+            if (uint32_t(GetSenderId(e)) == kCmdMaterialListCloudMark.Get() &&
+                e.GetParameters().GetInt64Value(kParamListItemId.Get(), item))
+                reached.push_back(item);
+            return 0;
+        },
+        ControlNotificationEvent.Get());
+    // As the list sends it when the mark of an item waiting for synchronisation is pressed.
+    ZTEvent pressed;
+    pressed.GetParameters().SetInt64Value(ZTMaterialList::kMaterialListParamItemId.Get(), 7);
+    ContentNotifyScrollViewWith(list, ZTMaterialList::kMaterialListCloudMarkClicked.Get(), pressed);
+    EXPECT_EQ(reached, std::vector<int64_t>{7});
+}
+
 TEST_F(FilledWindow, TheListShowsTheCatalogsMaterialsAndAFolderNarrowsThem) {
     const auto& feature = feature_;
     const auto& manager = manager_;
