@@ -296,7 +296,8 @@ void MaterialInstallStepBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
             ZTUuid().ToString(name);
             m.workFolder = temporary;
             AppendPath(m.workFolder, name);
-            // Nothing fetches the update package yet: without one the step fails and changes nothing.
+            // No operation fills the update package's archive path: without one the step fails and changes
+            // nothing.
             CreateFolder(m.workFolder);
             int64_t number = 0;
             Require(ExtractPackageArchive(m.archivePath, m.workFolder) == 1);
