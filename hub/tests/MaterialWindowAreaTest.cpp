@@ -663,6 +663,32 @@ TEST_F(FilledWindow, TheJobsCollectionEventsReachTheWindowAndLeaveTheEventToLate
     c_->materialController = held;
 }
 
+TEST_F(FilledWindow, TheListsFifthAndSixthNoticesGoUpWithTheirMaterial) {
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(feature_->GetListController()->GetListView()));
+    ASSERT_TRUE(list);
+    list->SelectItem(2, 1);
+    std::vector<int32_t> selected;
+    feature_->GetListController()->GetSelection(selected);
+    ASSERT_EQ(selected.size(), 1u);
+    const auto entry = feature_->GetEntryById(selected[0]);
+    ASSERT_TRUE(entry);
+    for (const ZTIdentifier* id : {&NotifyMaterialListE, &NotifyMaterialListF}) {
+        std::vector<std::shared_ptr<ZTMaterialModel>> carried;
+        boost::signals2::scoped_connection watch = feature_->GetView()->ConnectSenderHandler(
+            [&](ZTEvent& e) -> uint32_t {
+                std::shared_ptr<ZTMaterialModel> model;
+                e.GetParameters().GetValue(ParamMaterialWindowModel.Get(), model);
+                carried.push_back(model);
+                return 1;
+            },
+            id->Get());
+        ZTEvent notice;
+        notice.GetParameters().SetIntValue(ZTMaterialListController::kMaterialListItemId.Get(), selected[0]);
+        EXPECT_EQ(feature_->GetListView()->NotifyWith(id->Get(), notice), 1u);
+        EXPECT_EQ(carried, std::vector<std::shared_ptr<ZTMaterialModel>>{entry});
+    }
+}
+
 TEST_F(FilledWindow, ThePressedCloudMarkOfTheListReachesTheAreaWithItsItem) {
     const auto list = AsMaterialList(ZTScrollView::GetContentView(feature_->GetListController()->GetListView()));
     ASSERT_TRUE(list);
