@@ -24,6 +24,7 @@
 #include "framework/library/jobs/CloudJobHelpers.h"
 #include "framework/library/jobs/CloudUploadJob.h"
 #include "framework/library/jobs/EnvBackupJob.h"
+#include "framework/library/jobs/InstalledCheckJob.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/jobs/PreinstallDownloadJob.h"
 #include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
@@ -31,6 +32,7 @@
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/material/DownloadedDocumentPackage.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/StorageFolders.h"
 #include "framework/library/material/ZTKanaComposition.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
@@ -41,6 +43,7 @@
 #include "framework/settings/ZTPreference.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "hub/services/RDDigest.h"
+#include "hub/services/RDServiceState.h"
 #include "hub/services/RDUserFolders.h"
 
 namespace Zantor::Rhodane {
@@ -390,7 +393,14 @@ SJobCatalogPublisher MakePublisher() {
 
 // ---- The answers to the jobs' questions ----
 
-std::shared_ptr<ZTPreference> ConfigStore() { return OpenManagedPreferenceAt(PreferenceFolderId, ZTString("Config.sqlite")); }
+// Empty when the store cannot be found or opened: the questions' answers then stay as they were.
+std::shared_ptr<ZTPreference> ConfigStore() {
+    try {
+        return OpenManagedPreferenceAt(PreferenceFolderId, ZTString("Config.sqlite"));
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 void AnswerDigest(ZTEvent& event) {
     ZTString path, digest;
@@ -403,13 +413,24 @@ void AnswerDigest(ZTEvent& event) {
     event.GetParameters().SetStringValue(FileDigestKey, digest);
 }
 
+// The revision read is kept for the process: the installed check compares the listing with it.
 void AnswerRevision(ZTEvent& event) {
     ZTString revision;
     try {
-        if (auto store = ConfigStore()) store->GetValue(ZTString("Cloud"), ZTString("CloudPreinRevision"), ZTDBRecvVariant(&revision));
+        if (auto store = ConfigStore()) {
+            store->GetValue(ZTString("Cloud"), ZTString("CloudPreinRevision"), ZTDBRecvVariant(&revision));
+            SetCloudPreinRevision(revision);
+        }
     } catch (...) {
         revision.Clear();
     }
+    event.GetParameters().SetStringValue(PreinstallRevisionKey, revision);
+}
+
+void AnswerKeptRevision(ZTEvent& event) {
+    if (!ConfigStore()) return;
+    ZTString revision;
+    GetCloudPreinRevision(revision);
     event.GetParameters().SetStringValue(PreinstallRevisionKey, revision);
 }
 
@@ -442,7 +463,10 @@ void StoreState(ZTEvent& event) {
             store->SetValue(ZTString("Cloud"), ZTString(kFlagKeys[i]), ZTDBVariant(int64_t(value)));
         }
     } catch (...) {
+        // The state stays as stored; the next pre-install run asks again.
+        return;
     }
+    if (GetUuidSubstitutionState() == 0) MarkUuidSubstitutionRun();
 }
 
 void ConnectAnswers(ZTJobManagementController& controller) {
@@ -457,6 +481,7 @@ void ConnectAnswers(ZTJobManagementController& controller) {
     };
     connect(ComputeFileDigestEvent, AnswerDigest);
     connect(ReadPreinstallRevisionEvent, AnswerRevision);
+    connect(InstalledCheckRevisionEvent, AnswerKeptRevision);
     connect(ReadPreinstallAppFlagsEvent, AnswerFlags);
     connect(WritePreinstallStateEvent, StoreState);
 }

@@ -220,4 +220,10 @@ uint32_t RDDocumentController::OnFeatureNotification(ZTEvent& event) {
     return 1;
 }
 
+std::shared_ptr<RDDocumentFeatureController> GetDocumentFeatureController(
+    const std::shared_ptr<ZTController>& documentController) {
+    auto holder = std::dynamic_pointer_cast<RDDocumentController>(documentController);
+    return holder ? holder->GetFeatureController() : nullptr;
+}
+
 } // namespace Zantor::Rhodane

@@ -54,4 +54,8 @@ private:
     std::shared_ptr<ZTDocumentSetModel> m_set;
 };
 
+// The document window's controller that a document controller holds; empty for none or another class.
+std::shared_ptr<RDDocumentFeatureController> GetDocumentFeatureController(
+    const std::shared_ptr<ZTController>& documentController);
+
 } // namespace Zantor::Rhodane

@@ -1,5 +1,5 @@
 // The cloud synchronisation callback of the information area: the material catalog's, then the document
-// catalog's. Both synchronisations come with the cloud pages; until then they run nothing and answer 0.
+// catalog's. Neither synchronisation has steps of its own: both run nothing and answer 0.
 #include "hub/infoarea/RDInfoAreaController.h"
 
 namespace Zantor::Rhodane {

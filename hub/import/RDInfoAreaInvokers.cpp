@@ -25,6 +25,9 @@ int32_t InvokeForAnswer(const InfoAreaRef& controller, Member member, Given... a
 } // namespace
 
 int32_t InvokeReloadMaterialViews(const InfoAreaRef& c) { return Invoke(c, &RDInfoAreaController::ReloadMaterialViews); }
+int32_t InvokeImportIntoMaterialRoot(const InfoAreaRef& c) {
+    return Invoke(c, &RDInfoAreaController::ImportIntoMaterialRoot);
+}
 int32_t InvokeSendServerAndCounts(const InfoAreaRef& c, int32_t pageState, int32_t withServer) {
     return Invoke(c, &RDInfoAreaController::SendServerAndCounts, pageState, withServer);
 }

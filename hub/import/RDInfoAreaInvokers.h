@@ -14,6 +14,7 @@ namespace Zantor::Rhodane {
 using InfoAreaRef = std::weak_ptr<ZTController>;
 
 int32_t InvokeReloadMaterialViews(const InfoAreaRef& controller);
+int32_t InvokeImportIntoMaterialRoot(const InfoAreaRef& controller);
 int32_t InvokeSendServerAndCounts(const InfoAreaRef& controller, int32_t pageState, int32_t withServer);
 int32_t InvokeNotifyModal(const InfoAreaRef& controller, int32_t opened);
 int32_t InvokeGoBack(const InfoAreaRef& controller);

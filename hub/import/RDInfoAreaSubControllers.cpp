@@ -5,6 +5,8 @@
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "hub/documents/RDDocumentController.h"
+#include "hub/documents/RDDocumentFeatureController.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/materials/RDMaterialController.h"
 #include "hub/materials/RDMaterialFeatureController.h"
@@ -64,6 +66,7 @@ void RDInfoAreaController::ReloadDocumentFeatureList() {
     const auto manager = model ? model->GetManager() : nullptr;
     if (!manager) return;
     manager->NotifyCatalogChanged();
+    if (auto feature = GetDocumentFeatureController(documentController)) feature->UpdateControlStates();
 }
 
 } // namespace Zantor::Rhodane

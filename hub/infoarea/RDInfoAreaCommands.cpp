@@ -1,5 +1,6 @@
 #include "hub/infoarea/RDInfoAreaCommands.h"
 
+#include "framework/library/lists/ZTMaterialList.h"
 #include "hub/browser/RDCloudSettingCommands.h"
 #include "hub/browser/RDDetailPageCommands.h"
 #include "hub/browser/RDMainPageCommands.h"
@@ -120,7 +121,7 @@ ZTIdentifier& kCmdCollectionDelete = NotifyCollectionDelete;
 ZTIdentifier& kCmdQueryMaterialJobFree = NotifyQueryMaterialJobFree;
 ZTIdentifier& kCmdCollectionItemsRemoved = NotifyCollectionItemsRemoved;
 ZTIdentifier& kCmdUpdateCollection = NotifyUpdateCollection;
-ZTIdentifier kCmdMaterialListCloudMark;
+ZTIdentifier& kCmdMaterialListCloudMark = ZTMaterialList::kMaterialListCloudMarkClicked;
 ZTIdentifier& kCmdCollectionDownload = NotifyCollectionDownload;
 ZTIdentifier DeleteMaterialCommand;
 ZTIdentifier DeleteMaterialsCommand;
@@ -129,7 +130,7 @@ ZTIdentifier MaterialDeletedResult;
 ZTIdentifier& kParamMaterialWindowModel = ParamMaterialWindowModel;
 ZTIdentifier& kParamCollectionModifier = ParamCollectionModifier;
 ZTIdentifier& kParamCollectionToUpdate = ParamCollectionToUpdate;
-ZTIdentifier kParamListItemId;
+ZTIdentifier& kParamListItemId = ZTMaterialList::kMaterialListParamItemId;
 ZTIdentifier kParamDocument;
 ZTIdentifier kParamDocumentChildId;
 ZTIdentifier kParamDocumentChildPoint;

@@ -119,7 +119,8 @@ extern ZTIdentifier& kCmdCollectionDelete;
 extern ZTIdentifier& kCmdQueryMaterialJobFree;
 extern ZTIdentifier& kCmdCollectionItemsRemoved;
 extern ZTIdentifier& kCmdUpdateCollection;
-extern ZTIdentifier kCmdMaterialListCloudMark;
+// The material list's own notice of a pressed cloud mark, with the item id under kParamListItemId.
+extern ZTIdentifier& kCmdMaterialListCloudMark;
 extern ZTIdentifier& kCmdCollectionDownload;
 
 // The material window's deletions and their parameters: one material's record, or the indexes of the
@@ -133,7 +134,7 @@ extern ZTIdentifier MaterialDeletedResult;
 extern ZTIdentifier& kParamMaterialWindowModel;
 extern ZTIdentifier& kParamCollectionModifier;
 extern ZTIdentifier& kParamCollectionToUpdate;
-extern ZTIdentifier kParamListItemId;
+extern ZTIdentifier& kParamListItemId;
 // Parameters of the document window's notifications: the document opened (a shared ZTDocumentModel), the
 // child list entry's record id (64-bit) and the point of its menu request in the sending view.
 extern ZTIdentifier kParamDocument;

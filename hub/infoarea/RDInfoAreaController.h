@@ -93,6 +93,13 @@ extern ZTIdentifier OpenInApplicationEvent;
 extern ZTIdentifier OpenAppFileParam;
 extern ZTIdentifier OpenAppUuidParam;
 extern ZTIdentifier FanzinePageReloadEvent;
+// The material window's refreshes a job asks for: the page's lists, the open collection detail, the
+// collection handler, and the detail of a material (MaterialModelParam, a shared ZTMaterialModel).
+extern ZTIdentifier MaterialPageRefreshEvent;
+extern ZTIdentifier MaterialDetailRefreshEvent;
+extern ZTIdentifier MaterialCollectionCommandEvent;
+extern ZTIdentifier MaterialDetailModelEvent;
+extern ZTIdentifier MaterialModelParam;
 
 // Timer targets of the controller's timer.
 enum : uintptr_t { kCloudSyncTimerTarget = 4000, kJobsFinishedTimerTarget = 4001, kSuspendJobsTimerTarget = 4002 };
@@ -105,7 +112,8 @@ extern ZTIdentifier MaterialPaletteFolder;
 extern ZTIdentifier DocumentPaletteFolder;
 // Set (unsigned 1) on a notification that a window's view delivered to the dispatcher.
 extern ZTIdentifier WindowNotificationServed;
-// The traditional-Chinese conversion of one folder tag (title, tag path): true when it is converted.
+// The traditional-Chinese conversion of one folder tag (title, tag path): true when it is converted. None
+// is installed at first (an empty one takes it away): the conversion then does nothing and leaves no marker.
 using FolderTagConversion = std::function<bool(const std::shared_ptr<ZTMaterialManager>&, const ZTString&,
                                                const ZTString&)>;
 void SetFolderTagConversion(const FolderTagConversion& conversion);
@@ -756,6 +764,8 @@ private:
     void QueueWholeCloudSync();
     int32_t QueueSettingsBackup(int32_t forced, int32_t quiet);
     void SwitchPage(int32_t kind, const ZTString& address);
+    // The shown window's buttons as its selection says (kind 4 or 5); the document window back to browsing.
+    void RefreshShownWindow(int32_t kind);
     void ShowServiceAddress(int32_t kind, const ZTString& address);
     void ShowLocalPage(int32_t kind, const ZTString& name);
 

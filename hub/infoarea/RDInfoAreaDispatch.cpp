@@ -69,8 +69,7 @@ uint32_t RDInfoAreaController::HandleCommand(ZTEvent& event) {
     if (HandleProjectOutputCommand(id, event, result)) return result;
     if (HandleFamilyAppCommand(id, event, result)) return result;
     if (HandleAdminDownloadCommand(id, event, result)) return result;
-    // The other topics' branches come with their operations; until then their ids answer 0, as an id
-    // without a branch does.
+    // An id without a branch is not the area's.
     return 0;
 }
 

@@ -23,6 +23,8 @@
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/infoarea/RDInfoAreaConfig.h"
+#include "hub/documents/RDDocumentController.h"
+#include "hub/documents/RDDocumentFeatureController.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
 #include "hub/services/RDHubModule.h"
@@ -231,12 +233,15 @@ uint32_t RDInfoAreaController::CloseDocumentPage() {
 }
 
 uint32_t RDInfoAreaController::ShowDocumentProjectList(int32_t listKind, int32_t kind) {
-    (void)listKind;
     if (!documentController) return 1;
     const auto view = documentController->GetView();
     if (!view) return 1;
     pageMode = kind;
+    // The window's display mode is the project list of that kind.
+    const auto feature = GetDocumentFeatureController(documentController);
+    if (feature) feature->SetListMode(listKind);
     ShowOnlyView(view, true);
+    if (feature) feature->UpdateControlStates();
     return 1;
 }
 

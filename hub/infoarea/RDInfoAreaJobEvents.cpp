@@ -7,11 +7,13 @@
 #include "framework/library/jobs/EnvBackupJob.h"
 #include "framework/library/jobs/MaterialJobs.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/settings/ZTStartupServices.h"
 #include "framework/ui/view/ZTView.h"
 #include "hub/documents/RDSiblingSettings.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/materials/RDMaterialController.h"
 #include "hub/materials/RDMaterialFeatureController.h"
 #include "hub/services/RDDigest.h"
 #include "hub/services/RDSavedLogin.h"
@@ -23,6 +25,11 @@ ZTIdentifier OpenInApplicationEvent;
 ZTIdentifier OpenAppFileParam;
 ZTIdentifier OpenAppUuidParam;
 ZTIdentifier FanzinePageReloadEvent;
+ZTIdentifier MaterialPageRefreshEvent;
+ZTIdentifier MaterialDetailRefreshEvent;
+ZTIdentifier MaterialCollectionCommandEvent;
+ZTIdentifier MaterialDetailModelEvent;
+ZTIdentifier MaterialModelParam;
 
 namespace {
 
@@ -32,8 +39,10 @@ constexpr int32_t kFanzinePageKind = 8;
 const std::vector<const ZTIdentifier*>& JobEventKinds() {
     static const std::vector<const ZTIdentifier*> kinds{
         &CatalogOfCatalogsUpdatedEvent, &CatalogOfCatalogsAddedEvent, &LocalCatalogRemovedEvent,
-        &JobListChangedEvent,           &JobEndedEvent,               &OpenInApplicationEvent,
-        &DownloadFollowUpEvent,         &FanzinePageReloadEvent,      &kEnvBackupMachineIdEvent,
+        &MaterialPageRefreshEvent,      &JobListChangedEvent,         &JobEndedEvent,
+        &OpenInApplicationEvent,        &DownloadFollowUpEvent,       &MaterialDetailRefreshEvent,
+        &MaterialCollectionCommandEvent, &MaterialDetailModelEvent,   &FanzinePageReloadEvent,
+        &kEnvBackupMachineIdEvent,
         &kEnvBackupSettingsFilesEvent,  &kEnvBackupPlacementFilesEvent, &kEnvBackupFinishedEvent,
         &SignInRequestEvent};
     return kinds;
@@ -79,6 +88,10 @@ uint32_t RDInfoAreaController::HandleJobEvent(ZTEvent& event) {
         WriteLocalCatalogList();
         return 1;
     }
+    if (kind == MaterialPageRefreshEvent) {
+        ReloadMaterialFeatureList();
+        return 1;
+    }
     if (kind == JobListChangedEvent) {
         ZTEvent changed(JobListChangedEvent.Get());
         SendEvent(changed);
@@ -116,6 +129,23 @@ uint32_t RDInfoAreaController::HandleJobEvent(ZTEvent& event) {
         RunProjectOutput(projectFile, folder, name, word);
         return 1;
     }
+    // The material window's refreshes leave the event to the sender's later handlers too.
+    if (kind == MaterialDetailRefreshEvent || kind == MaterialCollectionCommandEvent ||
+        kind == MaterialDetailModelEvent) {
+        const auto feature = GetMaterialFeatureController(materialController);
+        if (!feature) return 0;
+        if (kind == MaterialDetailRefreshEvent) {
+            feature->RefreshCollectionDetail(nullptr, 1);
+        } else if (kind == MaterialCollectionCommandEvent) {
+            feature->RunCollectionCommand();
+        } else {
+            std::shared_ptr<ZTMaterialModel> model;
+            p.GetValue(MaterialModelParam.Get(), model);
+            feature->ReloadCollectionList();
+            feature->ShowCollectionOfMaterial(model);
+        }
+        return 0;
+    }
     if (kind == FanzinePageReloadEvent) {
         if (pageMode == kFanzinePageKind) OpenProjectPage(kFanzinePageKind, 1, ZTString());
         return 0;
@@ -152,6 +182,7 @@ uint32_t RDInfoAreaController::HandleJobEvent(ZTEvent& event) {
         LoadSavedLogin(loginId, password, saved);
         p.SetStringValue(SignInAccountKey, loginId);
         p.SetStringValue(SignInPasswordKey, password);
+        p.SetUnsignedValue(SignInNotSavedKey, saved ? 0 : 1);
         password.Clear();
         return 1;
     }

@@ -21,6 +21,8 @@ constexpr int32_t kPreviewToolShownCode = 18, kDocumentShownCode = 4;
 constexpr int32_t kMainDataMissing = 7;
 constexpr uint32_t kMainDataMissingAlert = 0x160060;
 constexpr int32_t kIconFailure = 1;
+// The change mask the document sets receive for the document an output is made from.
+constexpr uint32_t kOutputStateCode = 35;
 
 // The model of the first document catalog row with that catalog uuid; empty when none.
 std::shared_ptr<ZTDocumentModel> FindDocumentByCatalogUuid(const std::shared_ptr<ZTDocumentManager>& manager,
@@ -59,6 +61,10 @@ int32_t RDInfoAreaController::OpenDocumentOutputPage(int32_t kind, const ZTStrin
         PostCodeEvent(kDocumentShownCode);
         return 0;
     }
+    // The document sets redraw the entry the output is made from.
+    ZTString path;
+    entry->GetPath(path);
+    if (const auto listed = manager->FindModel(path, workUuid)) manager->NotifyStatusChanged(*listed, kOutputStateCode);
     const int32_t opened = OpenProjectPage(kind, 0, ZTString());
     if (opened == 1) {
         PostCodeEvent(kDocumentShownCode);

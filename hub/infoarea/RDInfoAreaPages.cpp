@@ -6,7 +6,10 @@
 #include "framework/net/ServerConfiguration.h"
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/browser/RDWebViewFilter.h"
+#include "hub/documents/RDDocumentController.h"
+#include "hub/documents/RDDocumentFeatureController.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/materials/RDMaterialController.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDUserFolders.h"
@@ -83,10 +86,11 @@ void RDInfoAreaController::SwitchPage(int32_t kind, const ZTString& address) {
     }
     if (kind == kPageDocuments || kind == kPageMaterials) {
         const auto& controller = kind == kPageDocuments ? documentController : materialController;
-        // The windows' feature controllers refresh their controls when the windows come with their
-        // attachment.
         if (controller)
-            if (auto view = controller->GetView()) ShowOnlyView(view, true);
+            if (auto view = controller->GetView()) {
+                ShowOnlyView(view, true);
+                RefreshShownWindow(kind);
+            }
         pageMode = 0;
         pendingPageUrl.Clear();
         SetInfoPageShown();
@@ -126,6 +130,18 @@ void RDInfoAreaController::SwitchPage(int32_t kind, const ZTString& address) {
         return;
     }
     ShowServiceAddress(kind, url);
+}
+
+void RDInfoAreaController::RefreshShownWindow(int32_t kind) {
+    if (kind == kPageMaterials) {
+        if (auto feature = GetMaterialFeatureController(materialController)) feature->UpdateControlStates();
+        return;
+    }
+    const auto feature = GetDocumentFeatureController(documentController);
+    if (!feature) return;
+    feature->UpdateControlStates();
+    // A header page shown for a project flow gives way to the browsing panes.
+    if (GetDocumentDisplayMode(feature) != 0) SetDocumentDisplayMode(feature, 0);
 }
 
 void RDInfoAreaController::ShowServiceAddress(int32_t kind, const ZTString& address) {

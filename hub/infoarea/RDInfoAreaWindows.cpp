@@ -39,11 +39,9 @@ constexpr uint32_t kFolderTagConversionMessage = 0x100ad;
 const char16_t kTraditionalChineseProduct[] = u"VANDREL_TC";
 const char16_t kConversionMarker[] = u"changeFolderTag";
 
-// Without a table of old and new titles a tag keeps its title.
-bool KeepFolderTagTitle(const std::shared_ptr<ZTMaterialManager>&, const ZTString&, const ZTString&) { return true; }
-
+// Empty until a table of old and new titles is installed.
 FolderTagConversion& Conversion() {
-    static FolderTagConversion conversion = &KeepFolderTagTitle;
+    static FolderTagConversion conversion;
     return conversion;
 }
 
@@ -74,7 +72,7 @@ void CollectTreeTags(const std::shared_ptr<ZTMaterialManager>& manager, const ZT
 } // namespace
 
 void SetFolderTagConversion(const FolderTagConversion& conversion) {
-    Conversion() = conversion ? conversion : FolderTagConversion(&KeepFolderTagTitle);
+    Conversion() = conversion;
 }
 
 uint32_t RDInfoAreaController::HandleWindowNotification(ZTEvent& event) {
@@ -154,6 +152,9 @@ int32_t RDInfoAreaController::ConvertTraditionalChineseFolderTags(const std::sha
     ZTString marker = folder;
     AppendPath(marker, ZTString(kConversionMarker));
     if (PathExists(marker)) return 0;
+    // Without a table nothing converts, and no marker keeps a later table from running.
+    const FolderTagConversion conversion = Conversion();
+    if (!conversion) return 0;
     ZTFolderTagDBTrees stored;
     manager->LoadFolderTags(stored);
     std::vector<std::pair<ZTString, ZTString>> tags;
@@ -168,7 +169,7 @@ int32_t RDInfoAreaController::ConvertTraditionalChineseFolderTags(const std::sha
     }
     bool all = true;
     for (const auto& [title, path] : tags)
-        if (!Conversion()(manager, title, path)) all = false;
+        if (!conversion(manager, title, path)) all = false;
     SaveMaterialFolderTags(manager);
     progress.reset();
     if (!all) return 0;

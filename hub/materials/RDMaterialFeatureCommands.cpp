@@ -6,6 +6,7 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/lists/ZTMaterialListController.h"
+#include "framework/library/material/StorageFolders.h"
 #include "framework/library/lists/ZTMaterialSetModel.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialModel.h"
@@ -152,6 +153,12 @@ uint32_t RDMaterialFeatureController::OnListCommand(ZTEvent& event) {
                 SendFromView(NotifyUpdateCollection.Get(), update);
             }
         } else {
+            // Another program may have changed a catalog within the timestamps' resolution.
+            try {
+                DeleteCatalogCacheFiles();
+            } catch (...) {
+                // A cache that stays is still checked against its catalog's time when opened.
+            }
             ClearSearch(2);
         }
         return 1;
@@ -274,7 +281,9 @@ uint32_t RDMaterialFeatureController::OnMaterialListNotify(ZTEvent& event) {
         const ZTIdentifier& to;
     } relays[] = {{List::kMaterialListOpenRequest, NotifyMaterialListA},
                   {List::kMaterialListExportRequest, NotifyMaterialListB},
-                  {List::kMaterialListPublishRequest, NotifyMaterialListD}};
+                  {List::kMaterialListPublishRequest, NotifyMaterialListD},
+                  {NotifyMaterialListE, NotifyMaterialListE},
+                  {NotifyMaterialListF, NotifyMaterialListF}};
     for (const auto& relay : relays) {
         if (sender != relay.from.Get()) continue;
         int32_t id = -1;

@@ -6,6 +6,7 @@
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/graphics/ZTPiece.h"
+#include "framework/library/lists/ZTMaterialListController.h"
 #include "framework/library/lists/ZTMaterialSetModel.h"
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
@@ -316,6 +317,14 @@ void RDMaterialFeatureController::RefreshCollectionDetail(const ZTString* uuid, 
         if (shownUuid.GetView() != uuid->GetView()) return;
     }
     m_collectionDetail->Refresh(reload);
+}
+
+void RDMaterialFeatureController::RunCollectionCommand() {
+    const auto& handler = GetListCallback();
+    if (!handler) return;
+    std::vector<int32_t> selection;
+    if (const auto& list = GetListController()) list->GetSelection(selection);
+    handler(selection, {});
 }
 
 void RDMaterialFeatureController::ShowCollectionOfMaterial(const std::shared_ptr<ZTMaterialModel>& material) {

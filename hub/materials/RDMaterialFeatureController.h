@@ -108,6 +108,8 @@ public:
     // The open collection detail is shown again when no uuid is given or the uuid is the shown
     // collection's catalog uuid (exact); nothing without an open detail.
     void RefreshCollectionDetail(const ZTString* uuid, int32_t reload);
+    // The bound collection handler over the list's selection; nothing without a handler.
+    void RunCollectionCommand();
     // The open collection detail shows the material's catalog entry.
     void ShowCollectionOfMaterial(const std::shared_ptr<ZTMaterialModel>& material);
     // Opens the collection detail in the list's place (showing the entry when given), or closes it.

@@ -14,6 +14,8 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/jobs/CloudDownloadJob.h"
+#include "framework/library/jobs/InstalledCheckJob.h"
+#include "framework/library/jobs/PreinstallDownloadJob.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
@@ -25,6 +27,8 @@
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "hub/app/RDCloudDownloadHooks.h"
+#include "hub/services/RDServiceState.h"
+#include "hub/services/RDUserFolders.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TempPrefix.h"
@@ -211,6 +215,39 @@ TEST_F(CloudDownloadHooks, AWholeDownloadLeavesTheCatalogsHoldingWhatTheServiceL
     EXPECT_EQ(job->GetState(), kJobCompleted);
     EXPECT_EQ(MaterialRows(), before);
     EXPECT_EQ(Sql(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;"), "2\n");
+}
+
+// The pre-install revision: what a run reads is kept for the process and answers the installed check;
+// its save writes the preferences and starts the uuid substitution once.
+TEST_F(CloudDownloadHooks, TheRevisionReadIsKeptForTheInstalledCheckAndItsSaveStartsTheSubstitution) {
+    Rhodane::SetCloudPreinRevision(ZTString());
+    // The hub's own key of the preference folder, as the application registers it.
+    SetNamedString(Rhodane::PreferenceFolderId.Get(), W(root + "/Preference"));
+    auto ask = [&](const ZTIdentifier& kind, const char* revision = nullptr) {
+        ZTEvent event(kind.Get());
+        if (revision) {
+            event.GetParameters().SetStringValue(PreinstallRevisionKey, ZTString(revision));
+            event.GetParameters().SetUnsignedValue(PreinstallVelmoraKey, 1);
+        }
+        controller->SendToUIThread(event);
+        ZTString answer;
+        event.GetParameters().GetStringValue(PreinstallRevisionKey, answer);
+        return U8(answer);
+    };
+    const std::string status = root + "/Preference/runUUIDSubstitutionStatus.dat";
+    fs::remove(status);
+    EXPECT_EQ(ask(InstalledCheckRevisionEvent), "") << "nothing read yet";
+    ask(WritePreinstallStateEvent, "r7");
+    EXPECT_EQ(ReadBytes(status), "1") << "the first save starts the substitution";
+    EXPECT_EQ(ask(InstalledCheckRevisionEvent), "") << "a save is not a read";
+    EXPECT_EQ(ask(ReadPreinstallRevisionEvent), "r7");
+    EXPECT_EQ(ask(InstalledCheckRevisionEvent), "r7");
+    ask(WritePreinstallStateEvent, "r8");
+    EXPECT_EQ(ReadBytes(status), "1") << "a later save leaves the started substitution alone";
+    EXPECT_EQ(ask(InstalledCheckRevisionEvent), "r7") << "until the next read";
+    EXPECT_EQ(ask(ReadPreinstallRevisionEvent), "r8");
+    EXPECT_EQ(ask(InstalledCheckRevisionEvent), "r8");
+    Rhodane::SetCloudPreinRevision(ZTString());
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "hub/documents/RDDocumentController.h"
+#include "hub/documents/RDDocumentFeatureController.h"
+#include "hub/services/RDFlatButton.h"
 #include "hub/tests/CatalogMaintenanceKit.h"
 #include "testkit/ChildProcess.h"
 
@@ -110,8 +113,13 @@ TEST_F(InfoAreaCatalogRebuilds, TheDocumentRebuildWritesOneLinePerFailedPackage)
     AddDocumentPackage(Documents(), DocumentRoot() + "/d1", "d1", browsertest::WinPath(DocumentRoot() + "/d1"));
     for (const char* name : {"x1", "x2", "x3"}) Broken(DocumentRoot() + "/" + name);
     DocumentSql("DELETE FROM DocumentModifier;");
+    const auto documents = GetDocumentFeatureController(Area().documentController);
+    if (documents) documents->GetDeleteButton()->SetEnabled(true);
     Answer({&OkCommand, &OkCommand});
     main_->RebuildDocumentDatabase();
+    if (documents) {
+        EXPECT_FALSE(documents->GetDeleteButton()->IsEnabled()) << "the window's buttons asked again";
+    }
     EXPECT_EQ(Shown(), (std::vector<std::string>{"q-document-rebuild", "document-rebuilt-with-errors"}));
     EXPECT_EQ(DocumentSql("SELECT count(*) FROM DocumentModifier;"), "1\n");
     EXPECT_EQ(Read(DocumentsFolder() + "/RemakeDocumentDB_Error.txt"),
@@ -167,8 +175,13 @@ TEST_F(InfoAreaCatalogRebuilds, TheErrorFileOfBothTwins) {
 TEST_F(InfoAreaCatalogRebuilds, TheDocumentFolderRemakeReportsAndShowsTheDocumentPage) {
     Area();
     AddDocumentPackage(Documents(), DocumentRoot() + "/d1", "d1", browsertest::WinPath(DocumentRoot() + "/d1"));
+    const auto documents = GetDocumentFeatureController(Area().documentController);
+    if (documents) documents->GetDeleteButton()->SetEnabled(true);
     Answer({&OkCommand, &OkCommand});
     main_->RemakeDocumentFolders();
+    if (documents) {
+        EXPECT_FALSE(documents->GetDeleteButton()->IsEnabled()) << "the window's buttons asked again";
+    }
     EXPECT_EQ(Shown(), (std::vector<std::string>{"q-document-folders", "document-folders-remade"}));
     EXPECT_EQ(Area().GetShownPage(), kPageDocuments);
     EXPECT_EQ(Area().pageFlag, 1);

@@ -64,6 +64,8 @@ TEST_F(InfoAreaImportInvokers, AGoneOrForeignControllerRunsNothingAndAnswersZero
         EXPECT_EQ(invoke(gone), 0) << name << " on a gone controller";
         EXPECT_EQ(invoke(InfoAreaRef()), 0) << name << " on an empty reference";
     }
+    // The import asks for its archive first: only without a controller is it safe to call here.
+    for (const InfoAreaRef& none : {foreign, gone, InfoAreaRef()}) EXPECT_EQ(InvokeImportIntoMaterialRoot(none), 0);
 }
 
 TEST_F(InfoAreaImportInvokers, AliveMembersRunAndTheAnsweringOnesHandTheirAnswerBack) {

@@ -15,6 +15,7 @@
 #include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "hub/import/RDInfoAreaInvokers.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/SqliteTool.h"
@@ -130,7 +131,8 @@ TEST_F(InfoAreaItemFiles, AnArchiveWithoutFolderTagsLeavesTheStoreAndACancelImpo
     const std::string archive = testkit::CurrentPrefix() + "/plain.zip";
     Zip(archive, {{"plain/b.txt", "b"}});
     Choose(archive);
-    c->ImportIntoMaterialRoot();
+    // The main window's way in, which holds the controller weakly.
+    EXPECT_EQ(InvokeImportIntoMaterialRoot(std::weak_ptr<ZTController>(c)), 1);
     EXPECT_TRUE(fs::exists(Materials() + "/plain/b.txt"));
     EXPECT_EQ(testkit::Sqlite3(LiveStore(), "SELECT _ZT_ID, Title, hex(Uuid) FROM TagCloudList;\n"), before);
     // The user cancels the file dialog: nothing happens.

@@ -223,6 +223,15 @@ TEST_F(InfoAreaJobEvents, TheBackupAndSignInQuestionsGetTheirAnswers) {
     login.GetParameters().GetStringValue(SignInPasswordKey, password);
     EXPECT_EQ(U(account), "reader");
     EXPECT_EQ(U(password), "secret");
+    uint32_t notSaved = 9;
+    EXPECT_TRUE(login.GetParameters().GetUIntValue(SignInNotSavedKey, notSaved));
+    EXPECT_EQ(notSaved, 0u);
+    // A login the user chose not to keep: the flag says so.
+    ASSERT_TRUE(StoreSavedLogin(Z("guest"), Z("once"), false));
+    ZTEvent unsaved(SignInRequestEvent.Get());
+    EXPECT_EQ(Ask(unsaved), 1u);
+    EXPECT_TRUE(unsaved.GetParameters().GetUIntValue(SignInNotSavedKey, notSaved));
+    EXPECT_EQ(notSaved, 1u);
 }
 
 TEST_F(InfoAreaJobEvents, AQuestionFromAWorkerThreadIsAnsweredOnTheUIThread) {

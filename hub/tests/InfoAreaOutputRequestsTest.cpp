@@ -104,6 +104,28 @@ TEST_F(InfoAreaOutputRequests, EachDocumentRequestOpensItsPageKind) {
     EXPECT_TRUE(Shown().empty());
 }
 
+TEST_F(InfoAreaOutputRequests, TheDocumentSetsAreToldTheStateOfTheDocumentAnOutputIsMadeFrom) {
+    const std::string dir = Document("told");
+    std::vector<std::string> told;
+    boost::signals2::scoped_connection watch = PageDocuments()->ConnectEvent(
+        ZTDocumentManager::DocumentStatusChangedEvent.Get(), [&](ZTEvent& e) -> uint32_t {
+            ZTString path;
+            uint32_t mask = 0;
+            e.GetParameters().GetStringValue(ZTDocumentManager::PathParameter.Get(), path);
+            e.GetParameters().GetUIntValue(ZTDocumentManager::ChangeMaskParameter.Get(), mask);
+            told.push_back((IsSamePath(path, browsertest::WinPath(dir)) ? "doc " : "other ") + std::to_string(mask));
+            return 0;
+        });
+    pages_->answer = 1;
+    EXPECT_EQ(CallOpenKindleProject(pages_, Z("told")), 1);
+    EXPECT_EQ(told, std::vector<std::string>{"doc 35"});
+    // A document the request cannot have tells nothing.
+    told.clear();
+    pages_->ResetWorkContext();
+    EXPECT_EQ(CallOpenKindleProject(pages_, Z("nobody")), 1);
+    EXPECT_TRUE(told.empty());
+}
+
 TEST_F(InfoAreaOutputRequests, ThePreviewToolPostsEighteenOnlyWhenShown) {
     pages_->answer = 0;
     EXPECT_EQ(CallShowKindleSetting(pages_), 1);

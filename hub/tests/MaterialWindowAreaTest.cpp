@@ -13,6 +13,8 @@
 #include "framework/app/ZTCursorTable.h"
 #include "framework/app/ZTDescriptionEventParameter.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/lists/ZTMaterialListController.h"
 #include "framework/library/lists/ZTMaterialSetModel.h"
@@ -26,6 +28,9 @@
 #include "framework/library/tags/ZTSplitViewContainer.h"
 #include "framework/foundation/ZTUuid.h"
 #include "hub/documents/RDDocumentController.h"
+#include "hub/infoarea/RDInfoAreaCommands.h"
+#include "hub/documents/RDDocumentFeatureController.h"
+#include "hub/services/RDFlatButton.h"
 #include "hub/materials/RDMaterialCollectionDetailController.h"
 #include "hub/materials/RDMaterialCollectionListController.h"
 #include "hub/materials/RDMaterialController.h"
@@ -237,6 +242,44 @@ TEST_F(MaterialWindowArea, TheUpdateButtonOfADownloadedCollectionAsksForItsUpdat
     execute.WriteTo(again);
     EXPECT_EQ(feature->OnListCommand(again), 1u);
     EXPECT_EQ(asked.size(), 1u) << "without an open collection the button only searches again";
+    const auto& lists = feature->GetListController();
+    EXPECT_TRUE(lists->GetRunningJobCount() > 0 || lists->IsRestartPending()) << "a search runs";
+    WaitFor([&] { return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending(); }, "the search's end");
+}
+
+TEST_F(MaterialWindowArea, UpdateWithoutAnOpenCollectionReadsACatalogAnotherProgramChangedAgain) {
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    const std::string dir = Materials() + "/m/shared-collection";
+    fs::create_directories(dir);
+    {
+        ZTCatalogData data;
+        ASSERT_TRUE(data.CreateCatalog(browsertest::WinPath(dir), Z("cat-shared"), 1, Z("Before"), Z("2.0.2")));
+        ASSERT_TRUE(data.Save());
+    }
+    auto name = [&] {
+        const auto data = OpenCatalogData(browsertest::WinPath(dir), 0, ZTString());
+        SCatalogInfo info;
+        InitCatalogInfo(info);
+        return data && data->ReadCatalogInfo(info, ZTString()) == 1 && info.name ? U(*info.name) : std::string("-");
+    };
+    EXPECT_EQ(name(), "Before");
+    ASSERT_TRUE(fs::exists(dir + "/catalog.cac")) << "the opening cached the catalog";
+    // Another program renames it within the timestamps' resolution: the cache looks as new as the catalog.
+    std::string xml = browsertest::ReadText(dir + "/catalog.xml");
+    for (size_t at; (at = xml.find("Before")) != std::string::npos;) xml.replace(at, 6, "Beyond");
+    browsertest::WriteText(dir + "/catalog.xml", xml);
+    fs::last_write_time(dir + "/catalog.xml", fs::last_write_time(dir + "/catalog.cac"));
+    EXPECT_EQ(name(), "Before") << "read from the cache";
+
+    ZTCommandEventParameter execute(CommandExecuteEvent);
+    execute.SetCommand(MaterialUpdateCatalogCommand.Get());
+    ZTEvent press;
+    execute.WriteTo(press);
+    EXPECT_EQ(feature->OnListCommand(press), 1u);
+    EXPECT_FALSE(fs::exists(dir + "/catalog.cac"));
+    EXPECT_EQ(name(), "Beyond");
     const auto& lists = feature->GetListController();
     EXPECT_TRUE(lists->GetRunningJobCount() > 0 || lists->IsRestartPending()) << "a search runs";
     WaitFor([&] { return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending(); }, "the search's end");
@@ -524,6 +567,148 @@ protected:
     std::shared_ptr<RDMaterialFeatureController> feature_;
 };
 
+TEST_F(FilledWindow, ShowingTheWindowsSetsTheirButtonsAsTheSelectionSays) {
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(feature_->GetListController()->GetListView()));
+    ASSERT_TRUE(list);
+    const auto& remove = feature_->GetDeleteButton();
+    ASSERT_TRUE(remove);
+    // Nothing selected: a button left on goes off as the window is shown.
+    remove->SetEnabled(true);
+    ASSERT_EQ(c_->ShowPageKind(kPageMaterials), 1);
+    EXPECT_FALSE(remove->IsEnabled());
+    list->SelectItem(0, 1);
+    remove->SetEnabled(false);
+    ASSERT_EQ(c_->ShowPageKind(kPageMaterials), 1);
+    EXPECT_TRUE(remove->IsEnabled()) << "one material selected";
+
+    // The document window: its buttons with an empty selection, and a project header page given up.
+    const auto documents = GetDocumentFeatureController(c_->documentController);
+    ASSERT_TRUE(documents);
+    documents->GetDeleteButton()->SetEnabled(true);
+    ASSERT_EQ(SetDocumentDisplayMode(documents, 2), 1);
+    ASSERT_EQ(GetDocumentDisplayMode(documents), 2);
+    ASSERT_EQ(c_->ShowPageKind(kPageDocuments), 1);
+    EXPECT_FALSE(documents->GetDeleteButton()->IsEnabled());
+    EXPECT_EQ(GetDocumentDisplayMode(documents), 0);
+    EXPECT_TRUE(documents->GetFolderPane()->IsVisible());
+    EXPECT_FALSE(documents->GetPagePane()->IsVisible());
+
+    // A project list: the window shows the list of that kind, its buttons asked again.
+    documents->GetDeleteButton()->SetEnabled(true);
+    ZTEvent kindle;
+    kindle.SetKind(ControlNotificationEvent.Get());
+    SetSenderId(kindle, kCmdViewKindleList.Get());
+    EXPECT_EQ(c_->HandleCommand(kindle), 1u);
+    EXPECT_EQ(c_->pageMode, 12);
+    EXPECT_EQ(GetDocumentDisplayMode(documents), 2) << "the Kindle list";
+    EXPECT_FALSE(documents->GetDeleteButton()->IsEnabled());
+    EXPECT_TRUE(c_->documentController->GetView()->IsVisible());
+    // The document feature list reloaded asks the buttons again as well.
+    documents->GetDeleteButton()->SetEnabled(true);
+    c_->ReloadDocumentFeatureList();
+    EXPECT_FALSE(documents->GetDeleteButton()->IsEnabled());
+}
+
+TEST_F(FilledWindow, AJobsPageRefreshBringsTheCatalogsNewMaterialIntoTheList) {
+    ASSERT_TRUE(materials_["fourth"] = Material(manager_, "fourth"));
+    testkit::Sqlite3(CatalogFile(), "UPDATE CatalogMetaData SET MaterialKind = 'image';\n");
+    for (int i = 0; i < 20; ++i) Pump();
+    EXPECT_TRUE(ShownAndIdle(3)) << "nothing told the window yet";
+    feature_->GetDeleteButton()->SetEnabled(true);
+    ZTEvent refresh(MaterialPageRefreshEvent.Get());
+    EXPECT_EQ(c_->HandleJobEvent(refresh), 1u);
+    EXPECT_FALSE(feature_->GetDeleteButton()->IsEnabled()) << "nothing selected";
+    EXPECT_TRUE(WaitFor([&] { return ShownAndIdle(4); }, "the four materials in the list"));
+}
+
+TEST_F(FilledWindow, TheJobsCollectionEventsReachTheWindowAndLeaveTheEventToLaterHandlers) {
+    std::vector<int32_t> handed{-1};
+    feature_->SetCollectionHandler([&](std::vector<int32_t>& ids, const std::map<int32_t, ZTString>&) {
+        handed = ids;
+        return true;
+    });
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(feature_->GetListController()->GetListView()));
+    ASSERT_TRUE(list);
+    list->SelectItem(1, 1);
+    std::vector<int32_t> selected;
+    feature_->GetListController()->GetSelection(selected);
+    ZTEvent command(MaterialCollectionCommandEvent.Get());
+    EXPECT_EQ(c_->HandleJobEvent(command), 0u);
+    EXPECT_EQ(handed, selected);
+    ASSERT_EQ(handed.size(), 1u);
+
+    // The detail of a material: the collection detail shows its entry.
+    feature_->ShowCollectionDetail(true, materials_["first"]->GetModifier());
+    ASSERT_TRUE(feature_->GetCollectionDetailController());
+    ZTEvent detail(MaterialDetailModelEvent.Get());
+    detail.GetParameters().SetValue(MaterialModelParam.Get(), materials_["second"]);
+    EXPECT_EQ(c_->HandleJobEvent(detail), 0u);
+    const auto shown = feature_->GetCollectionDetailController()->GetCollection();
+    ASSERT_TRUE(shown);
+    ZTString uuid;
+    shown->GetCatalogUuid(uuid);
+    EXPECT_EQ(U(uuid), "cat-second");
+    ZTEvent again(MaterialDetailRefreshEvent.Get());
+    EXPECT_EQ(c_->HandleJobEvent(again), 0u);
+    ASSERT_TRUE(feature_->GetCollectionDetailController()->GetCollection());
+    feature_->ShowCollectionDetail(false, nullptr);
+
+    // Without the window nothing is done.
+    const auto held = c_->materialController;
+    c_->materialController.reset();
+    handed = {-1};
+    ZTEvent none(MaterialCollectionCommandEvent.Get());
+    EXPECT_EQ(c_->HandleJobEvent(none), 0u);
+    EXPECT_EQ(handed, std::vector<int32_t>{-1});
+    c_->materialController = held;
+}
+
+TEST_F(FilledWindow, TheListsFifthAndSixthNoticesGoUpWithTheirMaterial) {
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(feature_->GetListController()->GetListView()));
+    ASSERT_TRUE(list);
+    list->SelectItem(2, 1);
+    std::vector<int32_t> selected;
+    feature_->GetListController()->GetSelection(selected);
+    ASSERT_EQ(selected.size(), 1u);
+    const auto entry = feature_->GetEntryById(selected[0]);
+    ASSERT_TRUE(entry);
+    for (const ZTIdentifier* id : {&NotifyMaterialListE, &NotifyMaterialListF}) {
+        std::vector<std::shared_ptr<ZTMaterialModel>> carried;
+        boost::signals2::scoped_connection watch = feature_->GetView()->ConnectSenderHandler(
+            [&](ZTEvent& e) -> uint32_t {
+                std::shared_ptr<ZTMaterialModel> model;
+                e.GetParameters().GetValue(ParamMaterialWindowModel.Get(), model);
+                carried.push_back(model);
+                return 1;
+            },
+            id->Get());
+        ZTEvent notice;
+        notice.GetParameters().SetIntValue(ZTMaterialListController::kMaterialListItemId.Get(), selected[0]);
+        EXPECT_EQ(feature_->GetListView()->NotifyWith(id->Get(), notice), 1u);
+        EXPECT_EQ(carried, std::vector<std::shared_ptr<ZTMaterialModel>>{entry});
+    }
+}
+
+TEST_F(FilledWindow, ThePressedCloudMarkOfTheListReachesTheAreaWithItsItem) {
+    const auto list = AsMaterialList(ZTScrollView::GetContentView(feature_->GetListController()->GetListView()));
+    ASSERT_TRUE(list);
+    std::vector<int64_t> reached;
+    boost::signals2::scoped_connection watch = c_->materialController->GetView()->GetEventSender().ConnectKind(
+        [&](ZTEvent& e) -> uint32_t {
+            int64_t item = -1;
+            if (uint32_t(GetSenderId(e)) == kCmdMaterialListCloudMark.Get() &&
+                e.GetParameters().GetInt64Value(kParamListItemId.Get(), item))
+                reached.push_back(item);
+            return 0;
+        },
+        ControlNotificationEvent.Get());
+    // As the list sends it when the mark of an item waiting for synchronisation is pressed.
+    ZTEvent pressed;
+    pressed.GetParameters().SetInt64Value(ZTMaterialList::kMaterialListParamItemId.Get(), 7);
+    ContentNotifyScrollViewWith(list, ZTMaterialList::kMaterialListCloudMarkClicked.Get(), pressed);
+    EXPECT_EQ(reached, std::vector<int64_t>{7});
+}
+
 TEST_F(FilledWindow, TheListShowsTheCatalogsMaterialsAndAFolderNarrowsThem) {
     const auto& feature = feature_;
     const auto& manager = manager_;
@@ -624,6 +809,10 @@ protected:
             return !fail_;
         });
     }
+    void TearDown() override {
+        SetFolderTagConversion(nullptr);
+        MaterialWindowArea::TearDown();
+    }
     static std::string Marker() { return fs::path(CatalogFile()).parent_path().string() + "/changeFolderTag"; }
     // A start of the area: its controller made and dropped again.
     void Start() {
@@ -646,6 +835,21 @@ TEST_F(FolderTagConversionArea, AnotherProductConvertsNothing) {
     Start();
     EXPECT_TRUE(converted_.empty()) << "only the Traditional Chinese interface converts";
     EXPECT_FALSE(fs::exists(Marker()));
+}
+
+TEST_F(FolderTagConversionArea, WithoutAConversionTableNothingIsMarkedAndALaterTableStillRuns) {
+    hubtest::RegisterFamilyAppEntries({{"quilvane15", "2.0.0", "VANDREL_TC", ""}});
+    Language(5);
+    SetFolderTagConversion(nullptr);
+    Start();
+    EXPECT_FALSE(fs::exists(Marker())) << "nothing was converted";
+    SetFolderTagConversion([this](const std::shared_ptr<ZTMaterialManager>&, const ZTString& title, const ZTString&) {
+        converted_.push_back(U(title));
+        return true;
+    });
+    Start();
+    EXPECT_FALSE(converted_.empty());
+    EXPECT_TRUE(fs::exists(Marker()));
 }
 
 TEST_F(FolderTagConversionArea, AConversionRunsUntilEveryTagConvertedAndThenNeverAgain) {

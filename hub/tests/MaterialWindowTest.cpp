@@ -378,7 +378,8 @@ TEST_F(MaterialWindow, FolderButtonsNeedExactlyOneSelectedRow) {
 TEST_F(MaterialWindow, AListNotificationWithoutAnIndexIsAnsweredAndSendsNothing) {
     auto feature = Feature();
     std::vector<uint32_t> sent;
-    for (const ZTIdentifier* id : {&NotifyMaterialListA, &NotifyMaterialListB, &NotifyMaterialListC, &NotifyMaterialListD})
+    for (const ZTIdentifier* id : {&NotifyMaterialListA, &NotifyMaterialListB, &NotifyMaterialListC, &NotifyMaterialListD,
+                                   &NotifyMaterialListE, &NotifyMaterialListF})
         feature->GetView()->ConnectSenderHandler(
             [&sent](ZTEvent& e) -> uint32_t {
                 sent.push_back(uint32_t(GetSenderId(e)));
@@ -387,7 +388,7 @@ TEST_F(MaterialWindow, AListNotificationWithoutAnIndexIsAnsweredAndSendsNothing)
             id->Get());
     using List = ZTMaterialListController;
     for (const ZTIdentifier* request : {&List::kMaterialListOpenRequest, &List::kMaterialListExportRequest,
-                                        &List::kMaterialListPublishRequest}) {
+                                        &List::kMaterialListPublishRequest, &NotifyMaterialListE, &NotifyMaterialListF}) {
         ZTEvent bare;
         EXPECT_EQ(feature->GetListView()->NotifyWith(request->Get(), bare), 1u);
     }

@@ -15,6 +15,7 @@
 #include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/jobs/ZTMaterialJobInfo.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/material/StorageFolders.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/material/ZTMaterialManager.h"
@@ -77,11 +78,36 @@ void SetSingleFolderTag(SCatalogInfo& facts, const ZTString& path) {
     facts.folderTags->push_back(std::make_shared<ZTString>(path));
 }
 
-// The folder tag of an item registered as a new download. The tree operation that would add the
-// "name-id" level below the download tag is not part of this library yet: the item gets the download tag.
-void SetDownloadFolderTags(SCatalogInfo& facts) {
-    ZTString tag = GetFrameworkModuleText(kDownloadFolderTagText);
-    SetSingleFolderTag(facts, tag);
+// The folder tag of an item registered as a new download: below the download tag, a "name-id" folder
+// holding the item's group path; the bare download tag when that folder cannot be made.
+void SetDownloadFolderTags(ZTMaterialJobInfo& m, const std::shared_ptr<ZTMaterialManager>& manager,
+                           SCatalogInfo& facts, const ZTString& itemUuid) {
+    const ZTString download = GetFrameworkModuleText(kDownloadFolderTagText);
+    ZTString group;
+    m.catalog->GetGroupPath(group, itemUuid);
+    ZTString name(Text(facts.name));
+    name.Append(ZTString(u"-"));
+    name.Append(ZTString(std::to_string(facts.contentId).c_str()));
+    ZTString path(name);
+    path.Append(ZTString(u":"));
+    path.Append(group);
+    bool added = false, made = false;
+    try {
+        made = EnsureMaterialFolderTagPath(added, manager, download, path, false, true);
+    } catch (...) {
+        // A store that cannot be read or merged makes no folder: the item keeps the download tag.
+        made = false;
+    }
+    if (!made) {
+        SetSingleFolderTag(facts, download);
+        return;
+    }
+    ZTString full(download);
+    full.Append(ZTString(u":"));
+    full.Append(path);
+    SetSingleFolderTag(facts, full);
+    m.folderTagsChanged = 1;
+    if (added) SyncMaterialFolderTagTrees(manager, false, true);
 }
 
 void SendCatalogEvent(ZTJobManagementController& c, const ZTIdentifier& kind, const ZTMaterialJobInfo& m,
@@ -109,7 +135,7 @@ void RegisterMember(ZTJobInfo& job, ZTMaterialJobInfo& m, const std::shared_ptr<
         return;
     }
     if (!m.catalog->IsDataAbsent(itemUuid)) {
-        SetDownloadFolderTags(facts);
+        SetDownloadFolderTags(m, manager, facts, itemUuid);
         Require(m.catalog->WriteCatalogInfo(facts, itemUuid) == 1);
         Require(m.catalog->SavePacked());
         auto model = manager->AddMaterial(m.packageFolder, facts, 0, 1, 1, facts.userId == OwnId(job), 1, 0, 0);
@@ -170,6 +196,9 @@ void Finish(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInfo& m,
         PostRefreshFolderTagMessage();
     }
     const bool ofCatalogs = m.catalog && m.catalog->IsTypeCatalog();
+    // What the user added to the installed copy and never sent is not in the service's catalog.
+    if (!m.updatePackageFlag && m.updateFlag && m.catalog && m.previousCatalog)
+        Require(m.catalog->MergeUnsentEntries(*m.previousCatalog));
     job.SetState(kJobCompleted);
     if (m.folderTagsChanged) {
         ZTEvent event(DownloadFolderTagsCreatedEvent.Get());
@@ -195,7 +224,7 @@ void RegisterStep(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInf
             SCatalogInfo facts;
             Require(InitCatalogInfo(facts) && m.catalog->ReadCatalogInfo(facts, *path) == 1);
             if (FindRegistered(*manager, manager, facts)) continue;
-            SetDownloadFolderTags(facts);
+            SetDownloadFolderTags(m, manager, facts, Text(facts.uuid));
             Require(m.catalog->WriteCatalogInfo(facts, *path) == 1);
             Require(m.catalog->SavePacked());
             auto model = manager->AddMaterial(m.packageFolder, facts, 0, 1, 1, 0, 1, 0, 0);
@@ -267,7 +296,8 @@ void MaterialInstallStepBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
             ZTUuid().ToString(name);
             m.workFolder = temporary;
             AppendPath(m.workFolder, name);
-            // Nothing fetches the update package yet: without one the step fails and changes nothing.
+            // No operation fills the update package's archive path: without one the step fails and changes
+            // nothing.
             CreateFolder(m.workFolder);
             int64_t number = 0;
             Require(ExtractPackageArchive(m.archivePath, m.workFolder) == 1);

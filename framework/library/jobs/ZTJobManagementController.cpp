@@ -53,6 +53,7 @@ ZTIdentifier JobFailedKey;
 ZTIdentifier JobRowIndexKey;
 ZTIdentifier SignInAccountKey;
 ZTIdentifier SignInPasswordKey;
+ZTIdentifier SignInNotSavedKey;
 
 namespace {
 

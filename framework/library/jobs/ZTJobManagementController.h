@@ -32,7 +32,8 @@ class ZTView;
 extern ZTIdentifier JobListChangedEvent;
 extern ZTIdentifier JobEndedEvent;     // JobTitleKey, JobEventCodeKey, JobCompletedKey, JobKindKey
 extern ZTIdentifier JobProgressEvent;  // JobCountKey, JobDoneKey, JobTotalKey, JobIndeterminateKey, JobFailedKey
-extern ZTIdentifier SignInRequestEvent;  // SignInAccountKey, SignInPasswordKey, filled by the handler
+// SignInAccountKey, SignInPasswordKey and SignInNotSavedKey, filled by the handler.
+extern ZTIdentifier SignInRequestEvent;
 // Sent by the job list view when a row's button is released over itself: JobRowIndexKey.
 extern ZTIdentifier JobPauseButtonEvent;
 extern ZTIdentifier JobStopButtonEvent;
@@ -50,6 +51,7 @@ extern ZTIdentifier JobFailedKey;         // uint32_t
 extern ZTIdentifier JobRowIndexKey;       // int32_t
 extern ZTIdentifier SignInAccountKey;     // ZTString
 extern ZTIdentifier SignInPasswordKey;    // ZTString
+extern ZTIdentifier SignInNotSavedKey;    // uint32_t: 1 when the user chose not to keep the login
 
 // The event codes of JobEndedEvent.
 enum : int32_t {

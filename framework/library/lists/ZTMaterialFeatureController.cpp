@@ -106,8 +106,7 @@ void ZTMaterialFeatureController::OnModelChanged() {
             {&ZTMaterialSetModel::kMaterialSetCatalogUpdatedEvent, &ZTMaterialSetModel::kMaterialSetMaterialAddedEvent,
              &ZTMaterialSetModel::kMaterialSetEntryChangedEvent, &ZTMaterialSetModel::kMaterialSetCatalogReloadedEvent,
              &ZTMaterialSetModel::kMaterialSetFolderTagsChangedEvent, &ZTMaterialSetModel::kMaterialSetEditedEvent,
-             &ZTMaterialSetModel::kMaterialSetValueNoticeEvent,
-             &ZTMaterialSetModel::kMaterialSetSecondValueNoticeEvent});
+             &ZTMaterialSetModel::kMaterialSetValueNoticeEvent});
         AdoptModelConditions();
     }
     ZTControllerT<ZTMaterialSetModel>::OnModelChanged();
@@ -468,14 +467,6 @@ uint32_t ZTMaterialFeatureController::HandleModelEvent(ZTEvent& event) {
             if (row != noticed) continue;
             FolderTagTreeSelectRow(m_folderTree, FolderTagTreeGetParentRow(m_folderTree, noticed), 0, true, true);
             break;
-        }
-    } else if (kind == ZTMaterialSetModel::kMaterialSetSecondValueNoticeEvent.Get()) {
-        int32_t value = 0;
-        if (m_listController && m_listView &&
-            event.GetParameters().GetIntValue(ZTMaterialSetModel::kMaterialSetSecondNoticeValueKey.Get(), value)) {
-            ZTEvent changed;
-            changed.GetParameters().SetIntValue(ZTMaterialListController::kMaterialListChangedItemId.Get(), value);
-            m_listView->NotifyWith(ZTMaterialListController::kMaterialListItemChanged.Get(), changed);
         }
     }
     return 0;

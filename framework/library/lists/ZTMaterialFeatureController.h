@@ -98,6 +98,7 @@ public:
     void GetMaterialListText(const ZTMaterialIdList& ids, ZTString& out);
 
     void SetListCallback(const ZTMaterialSetController::OwnerCallback& callback) { m_listCallback = callback; }
+    const ZTMaterialSetController::OwnerCallback& GetListCallback() const noexcept { return m_listCallback; }
     std::shared_ptr<ZTMaterialModel> GetEntryById(int32_t id);
     void SetFreeWord(const ZTString& text) { m_freeWord = text; }
     const ZTString& GetFreeWord() const noexcept { return m_freeWord; }

@@ -76,8 +76,7 @@ ZTMaterialSetController::ZTMaterialSetController()
 ZTMaterialSetController::~ZTMaterialSetController() { StopForDestruction(); }
 
 void ZTMaterialSetController::OnModelChanged() {
-    RebindModel({&ZTMaterialSetModel::kMaterialSetEntriesRemovedEvent,
-                 &ZTMaterialSetModel::kMaterialSetCatalogSuspendEvent, &ZTMaterialSetModel::kMaterialSetWriteBeginEvent,
+    RebindModel({&ZTMaterialSetModel::kMaterialSetEntriesRemovedEvent, &ZTMaterialSetModel::kMaterialSetWriteBeginEvent,
                  &ZTMaterialSetModel::kMaterialSetWriteEndEvent});
 }
 
@@ -121,8 +120,6 @@ uint32_t ZTMaterialSetController::OnModelEvent(ZTEvent& event) {
     const uint32_t kind = event.GetKind();
     if (kind == ZTMaterialSetModel::kMaterialSetEntriesRemovedEvent.Get()) {
         OnEntriesRemoved(event);
-    } else if (kind == ZTMaterialSetModel::kMaterialSetCatalogSuspendEvent.Get()) {
-        SuspendAndClose(0);
     } else if (kind == ZTMaterialSetModel::kMaterialSetWriteBeginEvent.Get()) {
         WriteBegan();
     } else if (kind == ZTMaterialSetModel::kMaterialSetWriteEndEvent.Get()) {

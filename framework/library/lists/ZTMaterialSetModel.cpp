@@ -25,8 +25,6 @@ ZTIdentifier ZTMaterialSetModel::kMaterialSetCatalogReloadedEvent;
 ZTIdentifier ZTMaterialSetModel::kMaterialSetMaterialAddedEvent;
 ZTIdentifier ZTMaterialSetModel::kMaterialSetEditedEvent;
 ZTIdentifier ZTMaterialSetModel::kMaterialSetValueNoticeEvent;
-ZTIdentifier ZTMaterialSetModel::kMaterialSetSecondValueNoticeEvent;
-ZTIdentifier ZTMaterialSetModel::kMaterialSetCatalogSuspendEvent;
 ZTIdentifier ZTMaterialSetModel::kMaterialSetWriteBeginEvent;
 ZTIdentifier ZTMaterialSetModel::kMaterialSetWriteEndEvent;
 ZTIdentifier ZTMaterialSetModel::kMaterialSetIdsKey;
@@ -35,7 +33,6 @@ ZTIdentifier ZTMaterialSetModel::kMaterialSetDeletedKey;
 ZTIdentifier ZTMaterialSetModel::kMaterialSetChangeBitsKey;
 ZTIdentifier ZTMaterialSetModel::kMaterialSetConditionHitKey;
 ZTIdentifier ZTMaterialSetModel::kMaterialSetNoticeValueKey;
-ZTIdentifier ZTMaterialSetModel::kMaterialSetSecondNoticeValueKey;
 
 // The model bookkeeping emptied by the hub clears a page; catalog-wide changes make it search again.
 ZTIdentifier& ZTMaterialSetModel::kEventMaterialSetCleared = kMaterialSetCatalogReloadedEvent;

@@ -38,8 +38,6 @@ public:
     static ZTIdentifier kMaterialSetMaterialAddedEvent;
     static ZTIdentifier kMaterialSetEditedEvent;
     static ZTIdentifier kMaterialSetValueNoticeEvent;
-    static ZTIdentifier kMaterialSetSecondValueNoticeEvent;
-    static ZTIdentifier kMaterialSetCatalogSuspendEvent;
     static ZTIdentifier kMaterialSetWriteBeginEvent;
     static ZTIdentifier kMaterialSetWriteEndEvent;
     // Their parameters: a std::shared_ptr<ZTMaterialIdList> of material ids, unsigned flags and bits, ints.
@@ -49,7 +47,6 @@ public:
     static ZTIdentifier kMaterialSetChangeBitsKey;
     static ZTIdentifier kMaterialSetConditionHitKey;
     static ZTIdentifier kMaterialSetNoticeValueKey;
-    static ZTIdentifier kMaterialSetSecondNoticeValueKey;
 
     // The names the hub's collection pages know some of them by.
     static ZTIdentifier& kEventMaterialSetCleared;

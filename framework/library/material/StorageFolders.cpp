@@ -72,7 +72,29 @@ ZTString StatusFilePath() {
     return path;
 }
 
+// The catalog caches below folder; links are not followed.
+void DeleteCachesBelow(const ZTString& folder) {
+    ZTFilePathEnumerator entries(folder);
+    for (ZTString path; entries.Next(path);) {
+        if (IsLinkPath(path)) continue;
+        if (IsFolder(path)) {
+            DeleteCachesBelow(path);
+            continue;
+        }
+        ZTString name;
+        GetFileName(name, path);
+        if (ZTString::IsEqual(name, ZTString("catalog.cac"), kStringFoldCase) ||
+            ZTString::IsEqual(name, ZTString("catalogMaterial.cac"), kStringFoldCase))
+            DeleteFile(path);
+    }
+}
+
 } // namespace
+
+void DeleteCatalogCacheFiles() {
+    const ZTString root = Registered(MaterialFolder);
+    if (root.GetLength() != 0 && PathExists(root) && IsFolder(root)) DeleteCachesBelow(root);
+}
 
 void PickMaterialFolder(ZTString& out, const ZTString& location) {
     out = Registered(MaterialFolder);

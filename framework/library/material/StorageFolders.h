@@ -17,6 +17,9 @@ void PickDocumentDownloadPath(ZTString& out, const ZTString& name);
 // failures propagate.
 void DeleteMaterialUpdateFiles(const ZTString& name);
 void DeleteMaterialUpdateCatalogFiles(const ZTString& name);
+// Every catalog cache file of the packages under the material folder, so that the next opening reads the
+// catalogs themselves. Deletion failures propagate.
+void DeleteCatalogCacheFiles();
 // 0: no status file; 1: it holds exactly "1"; 2: anything else.
 int GetUuidSubstitutionState();
 void MarkUuidSubstitutionRun();

@@ -10,6 +10,7 @@
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceManager.h"
+#include "framework/graphics/ZTPiece.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/library/ZipWriter.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
@@ -18,7 +19,9 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/jobs/MaterialJobs.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/tags/FolderTagDefaultTrees.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/tests/JobTestKit.h"
@@ -99,7 +102,7 @@ protected:
         ResetSignInState();
         ResetServerConfiguration();
         const char* https = testkit::LoopbackServer::kHttps;
-        nettest::InstallFrameworkStrings({{kContentCatalogAddressId, server->Url(https, "/svc/%s/catalog")},
+        frameworkStrings = {{kContentCatalogAddressId, server->Url(https, "/svc/%s/catalog")},
                                           {kContentInfoAddressId, server->Url(https, "/svc/%s/info")},
                                           {kContentItemAddressId, server->Url(https, "/svc/%s/item")},
                                           {kPrintUploadAddressId, server->Url(https, "/print/%s/request")},
@@ -107,7 +110,8 @@ protected:
                                           {kMaterialUploadOtherAddressId, server->Url(https, "/svc/%s/material/b")},
                                           {kNotOwnPackageText, "Not yours."},
                                           {0x180085, "Downloads"},
-                                          {0x18008C, "Store"}});
+                                          {0x18008C, "Store"}};
+        nettest::InstallFrameworkStrings(frameworkStrings);
         SetUILocale(ZTString("ja"));
         SetLanguageCode(ZTString("jpn"));
         SetAuthToken(ZTString(kToken));
@@ -322,6 +326,74 @@ protected:
     // The material's Uploaded flag, as its marker in the package shows it.
     static std::string UploadedFlag(const std::string& dir) { return fs::exists(dir + "/uploaded2.dat") ? "1\n" : "0\n"; }
 
+    // The framework's own package with the fixture's texts in place of its own, so that the default
+    // folder-tag tree (titles and pictures) can be built; then the store holding that tree.
+    void MakeMaterialFolderTagStore() {
+        std::string script = R"PY(
+import os, re, shutil, sys
+source, target, overrides = sys.argv[1], sys.argv[2], sys.argv[3:]
+ids = {int(o.split(" = ", 1)[0], 16) for o in overrides}
+shutil.rmtree(target, ignore_errors=True)
+shutil.copytree(source, target)
+for folder, _, files in os.walk(target):
+    for name in files:
+        if not name.endswith("strings.txt"): continue
+        path = os.path.join(folder, name)
+        kept = [l for l in open(path, encoding="utf-8").read().split("\n")
+                if not (re.match(r"0x[0-9A-Fa-f]+ = ", l) and int(l.split(" = ", 1)[0], 16) in ids)]
+        if folder == os.path.join(target, "common") and name == "strings.txt": kept += overrides
+        open(path, "w", encoding="utf-8").write("\n".join(kept) + "\n")
+)PY";
+        const std::string copy = testkit::CurrentPrefix() + "/framework-src", packages = testkit::CurrentPrefix() + "/resource";
+        std::vector<std::string> command{"/usr/bin/python3", "-c", script,
+                                         std::string(QV_LIBRARY_TESTS_DIR) + "/../../../resources/framework", copy};
+        char id[32];
+        for (const auto& [k, v] : frameworkStrings) {
+            std::snprintf(id, sizeof id, "0x%X = ", k);
+            command.push_back(id + v);
+        }
+        ASSERT_TRUE(testkit::RunProgram(command));
+        ASSERT_TRUE(testkit::RunProgram({testkit::TestProgramFolder() + "/respack", copy, packages}));
+        DestroyResourceManager();
+        ZTResourceManager::Create(W(packages));
+        InstallResourceImageServices();
+        const std::shared_ptr<ZTMaterialManager> manager = manage->GetManager();
+        ZTFolderTagTrees defaults;
+        BuildDefaultMaterialFolderTagTrees(defaults);
+        manager->SetFolderTagTrees(defaults);
+        SyncMaterialFolderTagTrees(manager, false, true);
+    }
+
+    // Downloads a new catalog of catalogs with count items (content "c1", folder "pack-<n>"), counting the
+    // folder-tags-created events; answers the facts its items were installed with.
+    std::vector<SCatalogInfo> InstallCollection(int n, int count, int& created) {
+        const SStorePackage p = MakeStorePackage(n, 1, count);
+        Publish(p);
+        created = 0;
+        ZTEventSlot slot([&](ZTEvent&) -> uint32_t { return ++created, 0; });
+        auto connection = controller->GetEventSender().ConnectKind(slot, DownloadFolderTagsCreatedEvent.Get());
+        const std::string name = "pack-" + std::to_string(n);
+        std::vector<SCatalogInfo> out;
+        EXPECT_TRUE(AddDownload("", 0, "c1", name));
+        auto job = Last();
+        WaitEnded(job);
+        connection.disconnect();
+        EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+        ZTCatalogData d;
+        const ZTString f = W(NewFolder(name));
+        auto items = std::make_shared<ZTStringList>();
+        if (d.Open(&f, 1, ZTString()) != 1 || !d.ListItemFolders(items, 0)) {
+            ADD_FAILURE() << "no catalog of " << name;
+            return out;
+        }
+        for (const auto& item : *items) {
+            SCatalogInfo info;
+            if (InitCatalogInfo(info) == 1 && d.ReadCatalogInfo(info, *item) == 1) out.push_back(info);
+        }
+        return out;
+    }
+
+    std::map<uint32_t, std::string> frameworkStrings;
     std::string documentRoutes;
     std::unique_ptr<testkit::LoopbackServer> server;
     std::shared_ptr<ZTMaterialManageModel> manage;
@@ -553,6 +625,63 @@ TEST_F(MaterialStoreJobs, ACatalogOfCatalogsTakesAnInstallStepPerFolder) {
     EXPECT_EQ(job->GetProgressDone(), 4u);
     EXPECT_TRUE(installTotal == 0 || installTotal == 4u) << installTotal;
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier WHERE CatalogUuid = '" + p.uuid + "';"), "4\n");
+}
+
+TEST_F(MaterialStoreJobs, AnItemDownloadedNewGetsAFolderTagOfItsNameIdAndGroup) {
+    MakeMaterialFolderTagStore();
+    int created = 0;
+    const std::vector<SCatalogInfo> items = InstallCollection(12, 2, created);
+    EXPECT_EQ(created, 1);
+    ASSERT_EQ(items.size(), 2u);
+    const std::string store = root + "/mdb/MaterialFolderTag.mfta";
+    for (const SCatalogInfo& info : items) {
+        const std::string tag = U8(*info.name) + "-" + std::to_string(info.contentId);
+        ASSERT_TRUE(info.folderTags);
+        ASSERT_EQ(info.folderTags->size(), 1u);
+        EXPECT_EQ(U8(*info.folderTags->front()), "Downloads:" + tag + ":Group");
+        // The folders are in the store on disk, below the download folder.
+        EXPECT_EQ(testkit::Sqlite3(store, "SELECT COUNT(*) FROM TagCloudList c JOIN TagCloudList t ON c.ParentId = t._ZT_ID"
+                                          " JOIN TagCloudList d ON t.ParentId = d._ZT_ID WHERE c.Title = 'Group' AND t.Title = '" +
+                                              tag + "' AND d.Title = 'Downloads';\n"),
+                  "1\n")
+            << tag;
+    }
+}
+
+TEST_F(MaterialStoreJobs, AnItemDownloadedNewWithoutAFolderTagStoreGetsTheDownloadTag) {
+    int created = 0;
+    const std::vector<SCatalogInfo> items = InstallCollection(13, 1, created);
+    EXPECT_EQ(created, 0);
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_TRUE(items[0].folderTags && items[0].folderTags->size() == 1u);
+    EXPECT_EQ(U8(*items[0].folderTags->front()), "Downloads");
+}
+
+TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsKeepsWhatTheUserAddedAndTheServiceLacks) {
+    const SStorePackage p = MakeStorePackage(14, 1, 1);
+    Publish(p);
+    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-14"));
+    auto job = Last();
+    WaitEnded(job);
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    const std::string folder = NewFolder("pack-14");
+    const ZTString f = W(folder);
+    {
+        // The user's own group, never sent: the service's catalog does not have it.
+        ZTCatalogData d;
+        ASSERT_EQ(d.Open(&f, 1, ZTString()), 1);
+        Q4TCatalogGroup* mine = d.AddGroup(nullptr, ZTString("Mine"), ZTString("material"), false);
+        mine->uuid = ZTString("77770000-aaaa-4bbb-8ccc-000000000014");
+        ASSERT_TRUE(d.Save());
+    }
+    ASSERT_TRUE(AddDownload(folder, 1, "c1", "pack-14"));
+    job = Last();
+    WaitEnded(job);
+    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    ZTCatalogData d;
+    ASSERT_EQ(d.Open(&f, 1, ZTString()), 1);
+    EXPECT_NE(d.FindElement(nullptr, ZTString("77770000-aaaa-4bbb-8ccc-000000000014")), nullptr);
+    EXPECT_NE(d.FindElement(nullptr, ZTString(p.items.at(0).c_str())), nullptr);
 }
 
 TEST_F(MaterialStoreJobs, ASelectionFetchesTheFilesOfItsItemsOnce) {
