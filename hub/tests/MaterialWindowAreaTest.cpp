@@ -26,6 +26,7 @@
 #include "framework/library/tags/ZTSplitViewContainer.h"
 #include "framework/foundation/ZTUuid.h"
 #include "hub/documents/RDDocumentController.h"
+#include "hub/documents/RDDocumentFeatureController.h"
 #include "hub/materials/RDMaterialCollectionDetailController.h"
 #include "hub/materials/RDMaterialCollectionListController.h"
 #include "hub/materials/RDMaterialController.h"
@@ -668,3 +669,28 @@ TEST_F(FolderTagConversionArea, AConversionRunsUntilEveryTagConvertedAndThenNeve
 
 } // namespace
 
+
+namespace {
+
+using namespace materialwindowtest;
+
+// A fresh data root has no document folder-tag store: the document window's folder pane shows the
+// default folders all the same, and the store is written with them.
+TEST_F(MaterialWindowArea, TheDocumentWindowsFolderPaneShowsItsRootOnAFreshDataRoot) {
+    ZTString common, catalog, store;
+    GetDocumentCatalogPaths(common, catalog, store);
+    const std::string storeFile = w32c::ToUnixPath(store.GetView(), true);
+    ASSERT_FALSE(fs::exists(storeFile));
+    auto c = ControllerWithModel();
+    ASSERT_TRUE(c->documentController);
+    const auto document = std::dynamic_pointer_cast<RDDocumentController>(c->documentController);
+    ASSERT_TRUE(document && document->GetFeatureController());
+    EXPECT_EQ(c->ShowPageKind(kPageDocuments), 1);
+    Pump();
+    std::vector<int32_t> roots;
+    FolderTagTreeGetTopLevelRows(document->GetFeatureController()->GetFolderTagTree(), roots);
+    EXPECT_FALSE(roots.empty()) << "the folder pane is empty";
+    EXPECT_TRUE(fs::exists(storeFile)) << "the default folders became the store";
+}
+
+} // namespace
