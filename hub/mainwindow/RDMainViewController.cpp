@@ -168,6 +168,8 @@ void RDMainViewController::Attach(const std::shared_ptr<ZTView>& view) {
     auto placement = [this](ZTEvent& e) { return HandlePlacementEvent(e); };
     for (const ZTIdentifier* kind : {&DescriptionResetEvent, &DescriptionApplyEvent, &DescriptionCollectEvent})
         view->GetEventSender().ConnectKind(placement, kind->Get());
+    auto pageCommand = [this](ZTEvent& e) { return HandlePageNotification(e); };
+    for (const ZTIdentifier* sender : MainViewPageNotificationSenders()) view->ConnectSenderHandler(pageCommand, sender->Get());
 
     if (m_infoController) m_infoController->ShowPage(1);
     m_lastCheck = CurrentLocalTime();
