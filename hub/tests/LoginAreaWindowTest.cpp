@@ -38,6 +38,7 @@
 #include "framework/ui/controls/ZTEditBox.h"
 #include "hub/services/RDLoginState.h"
 #include "hub/services/RDServiceState.h"
+#include "hub/mainwindow/RDMenuArea.h"
 #include "hub/services/RDTimeoutNotice.h"
 #include "hub/mainwindow/RDSoftwareRiskDialog.h"
 #include "hub/services/RDSoftwareRisks.h"
@@ -266,6 +267,37 @@ TEST_F(LoginAreaWindow, TheSignInButtonWhileOfflineSaysTheServiceCannotBeReached
     SetOffline(0);
     ClickOn(login->GetSignedOutRow().accountButton);
     EXPECT_EQ(requests, 1) << "online the button asks for a sign-in again";
+}
+
+// Without a desktop browser (no opener) the notice page the time-out notice offers is asked of the
+// information area instead of being dropped.
+TEST_F(LoginAreaWindow, WithoutADesktopBrowserTheNoticePageGoesToTheInformationArea) {
+    OpenMainView();
+    int32_t& pages = Count(OpenServicePageEvent);
+    SetOffline(1);
+    testkit::ScriptedModal script;
+    std::string title;
+    AskForTheNoticePage(script, title);
+    ClickOn(login->GetSignedOutRow().accountButton);
+    EXPECT_EQ(title, "Connection");
+    EXPECT_EQ(pages, 1) << "the notice page was dropped";
+    SetOffline(0);
+}
+
+// Return in the menu area's search field while offline: the time-out notice says why nothing opens, and
+// offers the notice page.
+TEST_F(LoginAreaWindow, ASearchOfTheSiteWhileOfflineShowsTheTimeoutNotice) {
+    OpenMainView();
+    SetOffline(1);
+    RecordingOpener opener;
+    testkit::ScriptedModal script;
+    std::string title;
+    AskForTheNoticePage(script, title);
+    SearchServiceSite(ZTString("tone"));
+    EXPECT_EQ(title, "Connection");
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/support/notice"}))
+        << "the notice page, not the search";
+    SetOffline(0);
 }
 
 TEST_F(LoginAreaWindow, AChosenMenuEntryShowsItsPageAndTheWebComicEntryOpensItsPromotionInTheBrowser) {
