@@ -13,6 +13,7 @@
 #include "framework/app/ZTCursorTable.h"
 #include "framework/app/ZTDescriptionEventParameter.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResource.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/lists/ZTMaterialListController.h"
 #include "framework/library/lists/ZTMaterialSetModel.h"
@@ -691,6 +692,38 @@ TEST_F(MaterialWindowArea, TheDocumentWindowsFolderPaneShowsItsRootOnAFreshDataR
     FolderTagTreeGetTopLevelRows(document->GetFeatureController()->GetFolderTagTree(), roots);
     EXPECT_FALSE(roots.empty()) << "the folder pane is empty";
     EXPECT_TRUE(fs::exists(storeFile)) << "the default folders became the store";
+}
+
+} // namespace
+
+namespace {
+
+using namespace materialwindowtest;
+
+std::string ListMessage(const std::shared_ptr<ZTView>& listView) {
+    std::string text = "<no list>";
+    WithMaterialList(listView, [&](ZTMaterialList& list) { text = U(list.GetMessageText()); });
+    return text;
+}
+
+// The list's message line clears the search conditions: with none set (an empty catalog, the window just
+// opened) the list does not offer it; a free word brings it, clearing takes it away again.
+TEST_F(MaterialWindowArea, TheListOffersToClearTheConditionsOnlyWhileThereAreSome) {
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    EXPECT_EQ(c->ShowPageKind(kPageMaterials), 1);
+    feature->ClearSearch(0);
+    Pump();
+    EXPECT_EQ(ListMessage(feature->GetListController()->GetListView()), "") << "an empty catalog without conditions";
+    feature->SetFreeWord(ZTString("tone"));
+    feature->ApplySearch(0, 1);
+    ZTString clear;
+    GetResourceString(clear, 0x1B0068, GetFrameworkResource());
+    ASSERT_FALSE(IsEmpty(clear));
+    EXPECT_EQ(ListMessage(feature->GetListController()->GetListView()), U(clear));
+    feature->ClearSearch(0);
+    EXPECT_EQ(ListMessage(feature->GetListController()->GetListView()), "");
 }
 
 } // namespace
