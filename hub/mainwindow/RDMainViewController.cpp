@@ -321,9 +321,10 @@ uint32_t RDMainViewController::HandleAreaEvent(ZTEvent& event) {
     if (kind == ControlNotificationEvent && GetSenderId(event) == MenuEntrySelectedNotification.Get()) {
         uint32_t entry = 0;
         ReadMenuEntryNumber(event, entry);
-        if (entry == kWebComicEntry)
-            OpenWithShell(ZTString(kWebComicPromotionPage));
-        else
+        // Without a desktop browser the information area shows the page, or why it cannot.
+        if (entry == kWebComicEntry) {
+            if (!OpenWithShell(ZTString(kWebComicPromotionPage))) OpenUrlInInfoArea(ZTString(kWebComicPromotionPage));
+        } else
             SelectPage(PageOfMenuKind(entry));
         return 1;
     }

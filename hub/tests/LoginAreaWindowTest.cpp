@@ -322,6 +322,18 @@ TEST_F(LoginAreaWindow, AChosenMenuEntryShowsItsPageAndTheWebComicEntryOpensItsP
     EXPECT_EQ(info->GetShownPage(), 21) << "the promotion leaves the area as it was";
 }
 
+// Without a desktop browser the Store entry's page is shown in the information area instead of nothing.
+TEST_F(LoginAreaWindow, WithoutADesktopBrowserTheStoreEntryShowsItsPageInTheInformationArea) {
+    OpenMainView();
+    controller->SelectPage(21);
+    ZTEvent chosen;
+    chosen.GetParameters().SetUnsignedValue(MenuEntryKindKey, 7u);
+    controller->GetMenuAreaView()->NotifyWith(MenuEntrySelectedNotification, chosen);
+    Pump();
+    EXPECT_EQ(info->GetShownPage(), -1) << "the area opened the promotion's address";
+    EXPECT_EQ(controller->GetCurrentPage(), 0) << "no page stays marked";
+}
+
 TEST_F(LoginAreaWindow, ThePointButtonsOpenTheirPagesWithTheShell) {
     OpenMainView();
     SetPrefetchedLoginState(SPrefetchedLoginState{1, ZTString("20"), ZTString("10"), ZTString("hana"), ZTString(), ZTString()});
