@@ -133,11 +133,14 @@ bool IsShellOpenTarget(const ZTString& target) {
     return true;
 }
 
-void OpenWithShell(const ZTString& target) { ShellExecuteOpen(target); }
+bool OpenWithShell(const ZTString& target) { return ShellExecuteOpen(target); }
 
-void ShellExecuteOpen(const ZTString& target) {
-    if (!IsShellOpenTarget(target)) return;
-    ShellExecuteW(Legacy::GetMainWindowHandle(), u"open", target.GetBuffer(), nullptr, nullptr, SW_SHOWNORMAL);
+bool ShellExecuteOpen(const ZTString& target) {
+    if (!IsShellOpenTarget(target)) return false;
+    // The shell answers a value above 32 when it took the target.
+    const HINSTANCE done =
+        ShellExecuteW(Legacy::GetMainWindowHandle(), u"open", target.GetBuffer(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<intptr_t>(done) > 32;
 }
 
 } // namespace Zantor

@@ -28,9 +28,11 @@ void MakeVersionText(ZTString& out, std::shared_ptr<ZTResource> package);
 // extra text (when not empty) two line breaks below it; then closes it.
 void ShowVersionWindow(const ZTString& versionText, const ZTString& extraNotice);
 
-void OpenWithShell(const ZTString& target);
+// True when the opener took the target; false for a target it does not accept or when there is no opener
+// (no desktop).
+bool OpenWithShell(const ZTString& target);
 // Hands the opener http and https addresses, folders and documents; a program is never started.
-void ShellExecuteOpen(const ZTString& target);
+bool ShellExecuteOpen(const ZTString& target);
 // What ShellExecuteOpen accepts.
 bool IsShellOpenTarget(const ZTString& target);
 

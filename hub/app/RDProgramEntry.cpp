@@ -10,6 +10,7 @@
 #include "framework/platform/WindowTableWin.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "hub/app/RDApplication.h"
+#include "hub/materials/RDSharedMaterialFolder.h"
 
 namespace Zantor::Rhodane {
 
@@ -63,7 +64,11 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     SetInstanceHandle(instance);
     // The program's own module: the entry may be handed no instance.
     SetApplicationIcon(LoadIconW(instance ? instance : GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kApplicationIconId)));
-    CreateAppRegistry(ZTString(".:VANDREL:Quilvane:InstallPath"));
+    const ZTString registryFolder(".:VANDREL:Quilvane:InstallPath");
+    // Without an installer's record the program's own shared folder, with its sample materials, is the
+    // family's common folder.
+    Rhodane::RecordProgramSharedFolder(registryFolder);
+    CreateAppRegistry(registryFolder);
     ZTString language;
     try {
         if (GetAppLanguage(language, QuilvaneAppId()) && language.GetLength() != 0)

@@ -1,5 +1,9 @@
 #include "hub/documents/RDDocumentManagerModel.h"
 
+#include "framework/library/document/DocumentFolderTagTrees.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/tags/FolderTagDefaultTrees.h"
+
 namespace Zantor::Rhodane {
 
 namespace {
@@ -18,6 +22,20 @@ void GetExcludedDocumentKinds(ZTStringList& list) {
     list.clear();
     for (const char* kind : {"briselwork", "gulvanework", "gulvanecharacter", "gulvanebg", "gulvaneobject"})
         list.push_back(std::make_shared<ZTString>(kind));
+}
+
+int32_t LoadDocumentFolderTags(const std::shared_ptr<ZTDocumentManager>& manager) {
+    if (!manager) return 0;
+    if (LoadDocumentFolderTagTrees(manager)) return 1;
+    ZTFolderTagTrees defaults;
+    BuildDefaultDocumentFolderTagTrees(defaults);
+    manager->SetFolderTagTrees(defaults);
+    try {
+        SyncDocumentFolderTagTrees(manager, false, true);
+    } catch (...) {
+        // The pane shows the default trees all the same; the next start writes the store.
+    }
+    return 0;
 }
 
 } // namespace Zantor::Rhodane

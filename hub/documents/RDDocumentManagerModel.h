@@ -7,6 +7,7 @@
 
 namespace Zantor {
 class ZTDocumentManageModel;
+class ZTDocumentManager;
 }
 
 namespace Zantor::Rhodane {
@@ -23,5 +24,8 @@ public:
 // The document kinds the hub's document lists leave out (the animation application's works and the
 // coordination application's four work kinds), in a fixed order; the list is emptied first.
 void GetExcludedDocumentKinds(ZTStringList& list);
+// The manager's folder-tag trees from its store; without a store (a fresh data root) the default trees,
+// which then become the store. 1 when the store held the trees, 0 otherwise.
+int32_t LoadDocumentFolderTags(const std::shared_ptr<ZTDocumentManager>& manager);
 
 } // namespace Zantor::Rhodane

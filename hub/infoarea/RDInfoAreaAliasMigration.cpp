@@ -31,7 +31,9 @@ namespace Zantor::Rhodane {
 
 namespace {
 
-constexpr const char* kMarkerName = "kRunCopyFileUserAlias";
+constexpr const char* kMarkerName = "runCopyFileUserAlias.dat";
+// The name earlier builds gave the marker; it marks a finished run too.
+constexpr const char* kEarlierMarkerName = "kRunCopyFileUserAlias";
 constexpr uint32_t kProgressMessage = 0x16008c;
 constexpr uint32_t kStandardFolderTag = 0x180085, kStandardSubTag = 0x18008c;
 enum : int32_t { kThumbnailFiles = 1, kDescriptionFiles = 2 };
@@ -256,10 +258,20 @@ void RDInfoAreaController::MigrateAliasMaterials() {
     const auto model = GetMaterialManageModel();
     const auto manager = model ? model->GetManager() : nullptr;
     if (!manager) return;
-    ZTString marker;
-    GetNamedString(MaterialDBFolder.Get(), marker);
+    ZTString folder;
+    GetNamedString(MaterialDBFolder.Get(), folder);
+    ZTString marker = folder, earlier = folder;
     AppendPath(marker, ZTString(kMarkerName));
+    AppendPath(earlier, ZTString(kEarlierMarkerName));
     if (PathExists(marker)) return;
+    if (PathExists(earlier) && !IsFolder(earlier)) {
+        try {
+            RenameFile(marker, earlier);
+        } catch (...) {
+            // The earlier marker still counts; the next start tries the rename again.
+        }
+        return;
+    }
     try {
         SAliasMigration migration(manager);
         if (!migration.Run()) return;

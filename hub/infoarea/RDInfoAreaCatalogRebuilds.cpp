@@ -51,6 +51,7 @@ void RunRebuild(RDInfoAreaController& controller, const SRebuildSide& side, bool
                 const RebuildWorker& worker, const std::function<void()>& showPage) {
     if (!ConfirmMaintenance(side.confirm, kIconQuestion)) return;
     if (!haveManager) return;
+    bool told = false;
     try {
         const auto busy = ZTProgress::Create(kBusyProgressMode, false);
         auto progress = ZTProgress::Create(kWindowProgressMode, false);
@@ -61,6 +62,7 @@ void RunRebuild(RDInfoAreaController& controller, const SRebuildSide& side, bool
         auto errors = std::make_shared<ZTStringList>();
         const int32_t result = worker(progress, errors);
         if (side.releaseBeforeOutcome) progress.reset();
+        told = true;
         if (result != 1) {
             ShowMaintenanceAlert(side.failed, kIconFailure);
         } else if (errors->empty()) {
@@ -73,10 +75,16 @@ void RunRebuild(RDInfoAreaController& controller, const SRebuildSide& side, bool
             }
             ShowMaintenanceAlert(side.doneWithErrors, kIconDone);
         }
+    } catch (...) {
+        // A failure inside the rebuild ends it with the old catalog in place; its progress window has
+        // closed with its scope. The user learns the outcome as for a refused rebuild.
+        if (!told) ShowMaintenanceAlert(side.failed, kIconFailure);
+    }
+    try {
         controller.pageFlag = 1;
         showPage();
     } catch (...) {
-        // A database failure inside the rebuild ends the command; the old catalog is still in place.
+        // The page stays as it was; the alert has told the outcome.
     }
 }
 

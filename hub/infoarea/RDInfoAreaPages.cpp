@@ -4,6 +4,7 @@
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/documents/RDDocumentController.h"
@@ -127,6 +128,11 @@ void RDInfoAreaController::SwitchPage(int32_t kind, const ZTString& address) {
     } else if (const uint32_t id = ServicePageString(kind)) {
         BuildServiceUrl(url, id);
     } else if (kind != kPageBlankView) {
+        return;
+    }
+    if (kind != kPageBlankView && (url.GetLength() == 0 || IsOffline() != 0)) {
+        // A service page that cannot be reached shows the offline notice, whose Try again asks again.
+        ShowLocalPage(kind, ZTString("offline.html"));
         return;
     }
     ShowServiceAddress(kind, url);

@@ -19,6 +19,7 @@
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/ui/view/ZTView.h"
 #include "hub/documents/RDDocumentController.h"
+#include "hub/documents/RDDocumentManagerModel.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/materials/RDMaterialCollect.h"
 #include "hub/materials/RDMaterialController.h"
@@ -132,6 +133,7 @@ void RDInfoAreaController::AttachDocumentWindow(const std::shared_ptr<ZTView>& i
     if (!infoAreaView) return;
     const auto model = GetDocumentManageModel();
     if (!model || !model->GetManager()) return;
+    LoadDocumentFolderTags(model->GetManager());
     auto controller = RDDocumentController::Create();
     const auto view = controller->GetView();
     if (!view) return;

@@ -27,6 +27,7 @@
 #include "hub/mainwindow/RDLaunchView.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDServiceState.h"
+#include "hub/services/RDTimeoutNotice.h"
 #include "hub/mainwindow/RDMenuList.h"
 #include "hub/mainwindow/RDSoftwareRiskDialog.h"
 #include "hub/infoarea/RDFamilyAppLaunch.h"
@@ -240,6 +241,11 @@ bool LaunchSibling(const ZTString& appId, const ZTString& programPath, int32_t, 
 
 void SearchServiceSite(const ZTString& text) {
     if (text.GetLength() == 0) return;
+    // Offline the search cannot reach the site: the connection notice says so.
+    if (IsOffline()) {
+        OfferServiceNotice();
+        return;
+    }
     ZTString encoded;
     URLEncode(encoded, text);
     if (encoded.GetLength() == 0) return;

@@ -76,7 +76,6 @@ const ZTIdentifier kLogoutCommand(nullptr, "loginlogout", 1);
 
 constexpr uint32_t kRiskWidthId = 0x210008;
 // The maker's notice page offered by the time-out notice.
-constexpr const char* kServiceNoticePage = "https://www.quilvane.invalid/support/notice";
 
 int32_t S(int32_t v) { return ScaleX(v); }
 
@@ -750,7 +749,11 @@ void RDLoginAreaController::RunUserMenu() {
 }
 
 void RDLoginAreaController::OfferServiceNotice() {
-    if (ShowTimeoutNotice() == 2) OpenWithShell(ZTString(kServiceNoticePage));
+    if (Rhodane::OfferServiceNotice()) return;
+    // Without a desktop browser the information area shows the notice page (or, offline, why it cannot).
+    ZTEvent open(OpenServicePageEvent);
+    open.GetParameters().SetValue(PageUrlKey, ZTString(kServiceNoticePage));
+    SendEvent(open);
 }
 
 void RDLoginAreaController::RunSoftwareRiskCheck() {

@@ -168,6 +168,8 @@ void RDMainViewController::Attach(const std::shared_ptr<ZTView>& view) {
     auto placement = [this](ZTEvent& e) { return HandlePlacementEvent(e); };
     for (const ZTIdentifier* kind : {&DescriptionResetEvent, &DescriptionApplyEvent, &DescriptionCollectEvent})
         view->GetEventSender().ConnectKind(placement, kind->Get());
+    auto pageCommand = [this](ZTEvent& e) { return HandlePageNotification(e); };
+    for (const ZTIdentifier* sender : MainViewPageNotificationSenders()) view->ConnectSenderHandler(pageCommand, sender->Get());
 
     if (m_infoController) m_infoController->ShowPage(1);
     m_lastCheck = CurrentLocalTime();
@@ -319,9 +321,10 @@ uint32_t RDMainViewController::HandleAreaEvent(ZTEvent& event) {
     if (kind == ControlNotificationEvent && GetSenderId(event) == MenuEntrySelectedNotification.Get()) {
         uint32_t entry = 0;
         ReadMenuEntryNumber(event, entry);
-        if (entry == kWebComicEntry)
-            OpenWithShell(ZTString(kWebComicPromotionPage));
-        else
+        // Without a desktop browser the information area shows the page, or why it cannot.
+        if (entry == kWebComicEntry) {
+            if (!OpenWithShell(ZTString(kWebComicPromotionPage))) OpenUrlInInfoArea(ZTString(kWebComicPromotionPage));
+        } else
             SelectPage(PageOfMenuKind(entry));
         return 1;
     }

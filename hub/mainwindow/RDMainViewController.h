@@ -148,6 +148,8 @@ public:
 
     uint32_t HandleAreaEvent(ZTEvent& event);
     uint32_t HandlePlacementEvent(ZTEvent& event);
+    // The page commands raised on the main view (RDMainViewPageNotifications.cpp).
+    uint32_t HandlePageNotification(ZTEvent& event);
 
     int32_t GetCurrentPage() const noexcept { return m_currentPage; }
     bool IsGuardSet() const noexcept { return m_guard != 0; }
@@ -187,6 +189,8 @@ private:
 };
 
 std::shared_ptr<RDMainViewController> CreateMainViewController();
+// The senders of the page commands the main view answers.
+std::vector<const ZTIdentifier*> MainViewPageNotificationSenders();
 std::shared_ptr<RDMainViewController> AsMainViewController(const std::shared_ptr<ZTController>& controller);
 void SetMainViewDimmed(const std::weak_ptr<ZTView>& view, uint32_t value);
 uint32_t IsMainViewDimmed(const std::weak_ptr<ZTView>& view);

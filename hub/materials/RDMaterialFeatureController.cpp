@@ -66,6 +66,14 @@ int32_t FeatureButtonWidth(uint32_t id) {
     return ScaleX(width > 0 ? width : kDefaultFeatureButtonWidth);
 }
 
+// The designed width, widened to what the button's caption and picture need at the screen's scale.
+int32_t FittedButtonWidth(const std::shared_ptr<ZTPushButton>& button, uint32_t designedId) {
+    const int32_t designed = FeatureButtonWidth(designedId);
+    if (!button) return designed;
+    const SRect& fitting = button->GetFittingRect();
+    return std::max(designed, fitting.right - fitting.left);
+}
+
 bool IsFeaturePartShown(const std::shared_ptr<ZTView>& view) { return view && view->IsVisible(); }
 
 } // namespace
@@ -169,6 +177,10 @@ void RDMaterialFeatureController::Attach(const std::shared_ptr<ZTView>& view) {
     const int32_t deleteLeft = detailLeft + wA + ScaleX(kFeatureGap);
     m_deleteButton = MakeButton(view, m_rightPanel, SRect{deleteLeft, top, deleteLeft + wA, bottom}, MaterialDeleteCommand,
                                 kDeleteLook.text, kDeleteLook.picture, &RDMaterialFeatureController::OnListCommand);
+
+    // The captions need more than their designed widths in some languages and at some scales.
+    LayoutFolderButtons();
+    LayoutListButtons();
 
     m_listSplit = ZTSplitViewContainer::Create();
     place(m_listSplit, SRect{r.left, r.top + ScaleY(kFeatureGap) + ScaleY(kFeatureGap) + ScaleY(kFeatureButtonHeight), r.right, r.bottom}, 15,
@@ -397,25 +409,34 @@ void RDMaterialFeatureController::UpdateControlStates() {
 
 void RDMaterialFeatureController::LayoutListButtons() {
     if (!m_rightPanel || !m_updateButton) return;
-    const int32_t wA = FeatureButtonWidth(kFeatureDetailWidthId), wB = FeatureButtonWidth(kFeatureUpdateWidthId);
     const int32_t fromLeft = 1;
     std::vector<AreaItemSlot> items;
-    items.push_back({m_updateButton, ScaleX(24), wB, 0, fromLeft});
-    if (IsFeaturePartShown(m_showDetailButton)) items.push_back({m_showDetailButton, ScaleX(24), wA, ScaleX(kFeatureDetailGap), fromLeft});
-    if (IsFeaturePartShown(m_deleteButton)) items.push_back({m_deleteButton, ScaleX(24), wA, ScaleX(kFeatureGap), fromLeft});
+    items.push_back({m_updateButton, ScaleX(24), FittedButtonWidth(m_updateButton, kFeatureUpdateWidthId), 0, fromLeft});
+    if (IsFeaturePartShown(m_showDetailButton))
+        items.push_back({m_showDetailButton, ScaleX(24), FittedButtonWidth(m_showDetailButton, kFeatureDetailWidthId),
+                         ScaleX(kFeatureDetailGap), fromLeft});
+    if (IsFeaturePartShown(m_deleteButton))
+        items.push_back({m_deleteButton, ScaleX(24), FittedButtonWidth(m_deleteButton, kFeatureDetailWidthId),
+                         ScaleX(kFeatureGap), fromLeft});
     const SRect b = m_rightPanel->GetBounds();
+    FitItemWidths(items, b.left, b.right - ScaleX(kFeatureGap));
+}
+
+void RDMaterialFeatureController::LayoutFolderButtons() {
+    if (!m_folderPanel || !m_addFolderButton || !m_deleteFolderButton) return;
+    const int32_t fromLeft = 1;
+    std::vector<AreaItemSlot> items;
+    items.push_back({m_addFolderButton, ScaleX(24), FittedButtonWidth(m_addFolderButton, kFeatureFolderWidthId), 0, fromLeft});
+    items.push_back({m_deleteFolderButton, ScaleX(24), FittedButtonWidth(m_deleteFolderButton, kFeatureFolderWidthId),
+                     ScaleX(kFeatureGap), fromLeft});
+    const SRect b = m_folderPanel->GetBounds();
     FitItemWidths(items, b.left, b.right - ScaleX(kFeatureGap));
 }
 
 uint32_t RDMaterialFeatureController::OnPanelFrameChanged(ZTEvent& event) {
     const auto sender = GetDispatchingView(event);
-    if (sender && sender == m_folderPanel && m_addFolderButton && m_deleteFolderButton) {
-        const int32_t w = FeatureButtonWidth(kFeatureFolderWidthId), fromLeft = 1;
-        std::vector<AreaItemSlot> items;
-        items.push_back({m_addFolderButton, ScaleX(24), w, 0, fromLeft});
-        items.push_back({m_deleteFolderButton, ScaleX(24), w, ScaleX(kFeatureGap), fromLeft});
-        const SRect b = m_folderPanel->GetBounds();
-        FitItemWidths(items, b.left, b.right - ScaleX(kFeatureGap));
+    if (sender && sender == m_folderPanel) {
+        LayoutFolderButtons();
     } else if (sender && sender == m_rightPanel) {
         LayoutListButtons();
     }

@@ -118,6 +118,7 @@ public:
     void UpdateFolderButtons();
     void UpdateControlStates();
     void LayoutListButtons();
+    void LayoutFolderButtons();
 
     // Splitter positions: 0 (getters) and nothing (setters) before the containers exist; -1 for a
     // container without a stored position.

@@ -1,5 +1,7 @@
 #include "hub/services/RDTimeoutNotice.h"
 
+#include "framework/settings/ZTStartupServices.h"
+
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/foundation/ZTException.h"
@@ -57,6 +59,8 @@ uint32_t OnTimeoutNoticeCommand(ZTEvent& event) {
     }
     return 1;
 }
+
+bool OfferServiceNotice() { return ShowTimeoutNotice() != 2 || OpenWithShell(ZTString(kServiceNoticePage)); }
 
 int32_t ShowTimeoutNotice() {
     auto view = LayoutView(kNoticeLayout);

@@ -22,6 +22,11 @@ extern ZTIdentifier WaitDialogCloseEvent;
 
 // 1 closed with "ok" or any other way, 2 the user chose "webmove", 3 the window could not be made.
 int32_t ShowTimeoutNotice();
+// The service's notice page the time-out notice offers.
+inline constexpr const char* kServiceNoticePage = "https://www.quilvane.invalid/support/notice";
+// The time-out notice; when the user chooses the notice page, it goes to the system's browser. False when
+// the user chose it and no browser took it (no desktop), so that the caller can show it another way.
+bool OfferServiceNotice();
 // The notice window's command handler: "webmove" is enabled and ends the window.
 uint32_t OnTimeoutNoticeCommand(ZTEvent& event);
 

@@ -625,3 +625,52 @@ TEST_F(HubDesktop, TheContentsTabShowsTheMaterialWindowInPlaceOfTheOfflinePage) 
     EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
     EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
 }
+
+namespace {
+
+// The service rows of the menu area (Materials, Documents, Downloads), below the launch rows, in the hub's
+// first window on a 1600x1000 screen.
+constexpr int kServiceRowY[] = {248, 295, 342};
+
+} // namespace
+
+TEST_F(HubDesktop, OfflineEachServiceRowShowsTheOfflineNoticeInsteadOfAnEmptyArea) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const auto offlineShown = [&](size_t after) {
+        const auto pages = CompletedPages(hub.Stderr());
+        return std::find(pages.begin() + long(std::min(after, pages.size())), pages.end(), "offline.html") != pages.end();
+    };
+    if (!WaitUntil([&] { return offlineShown(0); }, 60000)) GTEST_SKIP() << "the page engine did not start here";
+    const Geometry g = GeometryOf(window);
+    ASSERT_GE(g.width, kAreaRight);
+    ASSERT_GE(g.height, kAreaBottom);
+    // The start's offline notice, settled: two shots alike.
+    std::vector<uint32_t> notice, previous;
+    ASSERT_TRUE(WaitUntil([&] {
+        previous = notice;
+        notice = xvfb::Screenshot(display_, window, g.width, g.height);
+        return !notice.empty() && notice == previous;
+    }, 30000));
+    for (const int y : kServiceRowY) {
+        SCOPED_TRACE("row at " + std::to_string(y));
+        const size_t before = CompletedPages(hub.Stderr()).size();
+        Click(g.x + kMenuX, g.y + y);
+        EXPECT_TRUE(WaitUntil([&] { return offlineShown(before); }, 30000)) << "the row's page is not the offline notice";
+        // Drawn as the start drew it: the notice and its Try again button, not an empty area.
+        double same = 0.0;
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto shot = xvfb::Screenshot(display_, window, g.width, g.height);
+            if (shot.size() != notice.size()) return false;
+            same = AreaShare(shot, g.width, [&](int x, int yy, uint32_t p) {
+                return p == notice[size_t(yy) * size_t(g.width) + size_t(x)];
+            });
+            return same > 0.99;
+        }, 20000)) << "share of the area as the offline notice showed it: " << same;
+    }
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+}

@@ -54,7 +54,7 @@ protected:
         return MaterialSql("SELECT m.Path, c.Uploaded, c.Downloaded, c.Created FROM MaterialModifier m JOIN "
                            "CatalogMetaData c ON c.ModifierID = m._ZT_ID ORDER BY m.Path;");
     }
-    static std::string Marker() { return MaterialDB() + "/kRunCopyFileUserAlias"; }
+    static std::string Marker() { return MaterialDB() + "/runCopyFileUserAlias.dat"; }
 };
 
 TEST_F(InfoAreaAliasMigration, AliasesFoldIntoTheirPackagesAndThePackagesAreRepaired) {
@@ -153,6 +153,29 @@ TEST_F(InfoAreaAliasMigration, ReferencesLeadingOutOfAPackageAreSkipped) {
     EXPECT_EQ(Read(installed + "/thumb.png"), "the alias's thumbnail");
     EXPECT_FALSE(fs::exists(MaterialRoot() + "/outside.txt")) << "nothing written outside the installed package";
     EXPECT_TRUE(fs::exists(Marker()));
+}
+
+// The marker is a file of its own name; one that earlier builds left under a constant's name counts as a
+// finished run and takes the proper name.
+TEST_F(InfoAreaAliasMigration, TheMarkerOfAnEarlierBuildCountsAndIsRenamed) {
+    Package(MaterialRoot() + "/Install/set", "shared", "");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    main_->MigrateMaterialMarkers();
+    EXPECT_TRUE(fs::exists(Marker()));
+    const std::string earlier = MaterialDB() + "/kRunCopyFileUserAlias";
+    EXPECT_FALSE(fs::exists(earlier)) << "a file named after an identifier";
+    fs::rename(Marker(), earlier);
+    int writes = 0;
+    boost::signals2::scoped_connection counted = Materials()->ConnectEvent(CatalogWriteBeginEvent.Get(), [&](ZTEvent&) {
+        ++writes;
+        return 0u;
+    });
+    main_->MigrateMaterialMarkers();
+    EXPECT_EQ(writes, 0) << "the earlier marker counts as a finished run";
+    EXPECT_TRUE(fs::exists(Marker()));
+    EXPECT_FALSE(fs::exists(earlier));
 }
 
 } // namespace

@@ -229,3 +229,92 @@ TEST_F(InfoAreaCatalogRebuilds, CancelChangesNothing) {
 }
 
 } // namespace
+
+
+namespace {
+
+using namespace infoareatest;
+
+// A list that reloads after the rebuild meets a database failure: the exception ends the run inside it,
+// after the user agreed.
+TEST_F(InfoAreaCatalogRebuilds, ARebuildEndedByAnExceptionTellsItsFailureAndShowsThePageAgain) {
+    Material("a/one", "one");
+    RDInfoAreaController& area = Area();
+    const auto fail = [](ZTEvent&) -> uint32_t { throw ZTDBException(5, __FILE__, __LINE__, "database is locked"); };
+    boost::signals2::scoped_connection materials = Materials()->ConnectEvent(MaterialsReloadEvent.Get(), fail);
+    boost::signals2::scoped_connection documents = Documents()->ConnectEvent(ZTDocumentManager::CatalogChangedEvent.Get(), fail);
+    const struct {
+        const char* name;
+        void (RDMainViewController::*command)();
+        std::vector<std::string> shown;
+        int page;
+    } cases[] = {
+        {"material rebuild", &RDMainViewController::RebuildMaterialDatabase,
+         {"q-material-rebuild", "material-rebuild-failed"}, kPageMaterials},
+        {"document rebuild", &RDMainViewController::RebuildDocumentDatabase,
+         {"q-document-rebuild", "document-rebuild-failed"}, kPageDocuments},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        shown_.clear();
+        area.ShowPage(kPageStart);
+        Answer({&OkCommand, &OkCommand});
+        ((*main_).*t.command)();
+        EXPECT_EQ(Shown(), t.shown);
+        EXPECT_FALSE(shown_.empty() || shown_.back().progressOpen) << "the progress window closed before the alert";
+        EXPECT_EQ(area.GetShownPage(), t.page);
+    }
+}
+
+// The hub's own package as the program ships it: every catalog maintenance command of the application menu
+// asks and reports in words.
+class InfoAreaShippedMaintenanceTexts : public CatalogMaintenanceTest {
+protected:
+    void SetUp() override {
+        CatalogMaintenanceTest::SetUp();
+        DestroyResourceManager();
+        InstallResourceServices();
+        ZTResourceManager::Create(browsertest::WinPath(std::string(std::getenv("QV_TEST_BIN_DIR")) + "/resource"));
+    }
+    static std::string Text(uint32_t id) { return U(Rhodane::GetHubModuleText(id)); }
+};
+
+TEST_F(InfoAreaShippedMaintenanceTexts, EachCommandAsksWithItsQuestion) {
+    Area();
+    const struct {
+        const char* name;
+        void (RDMainViewController::*command)();
+        uint32_t question;
+    } cases[] = {
+        {"material rebuild", &RDMainViewController::RebuildMaterialDatabase, 0x100a6},
+        {"material folders", &RDMainViewController::RemakeMaterialFolders, 0x100ab},
+        {"document rebuild", &RDMainViewController::RebuildDocumentDatabase, 0x100af},
+        {"document folders", &RDMainViewController::RemakeDocumentFolders, 0x100b4},
+        {"initialisation", &RDMainViewController::InitializeMaterials, 0x100b8},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        shown_.clear();
+        Answer({&CancelCommand});
+        ((*main_).*t.command)();
+        ASSERT_EQ(Shown().size(), 1u) << "no question was asked";
+        EXPECT_FALSE(Shown()[0].empty());
+        EXPECT_EQ(Shown()[0], Text(t.question));
+    }
+}
+
+// The start leaves an empty catalog file on a fresh data root; the rebuild registers the packages found
+// since and says so.
+TEST_F(InfoAreaShippedMaintenanceTexts, TheMaterialRebuildOnAFreshDataRootReportsItsOutcome) {
+    Area();
+    browsertest::WriteText(MaterialCatalog(), "");
+    Material("Mine/one", "one");
+    Material("Install/Group/two", "two");
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{Text(0x100a6), Text(0x100a9)}));
+    EXPECT_EQ(MaterialSql("SELECT m.Path FROM MaterialModifier m ORDER BY m.Path;"), ".:Install:Group:two\n.:Mine:one\n");
+    EXPECT_EQ(Area().GetShownPage(), kPageMaterials);
+}
+
+} // namespace

@@ -142,7 +142,8 @@ TEST_F(InfoAreaController, OnlyNotificationsAreServedAndTheCloseModalCommandAnsw
 
 // One row per kind: the address the page view is told to open ("" none, "local:" a page of the page
 // folder, "service:" an address on the test's service base), whether a fresh page view is made, and
-// whether the module switch is needed.
+// whether the module switch is needed. The test's framework package names no store address: kind 13 shows
+// the offline notice.
 constexpr const char* kKindCases = R"([
     {"kind": 1, "address": "local:online.html", "fresh": true, "switch": false},
     {"kind": 2, "address": "local:offline.html", "fresh": true, "switch": false},
@@ -156,7 +157,7 @@ constexpr const char* kKindCases = R"([
     {"kind": 10, "address": "local:start_velmora_index.html", "fresh": true, "switch": true},
     {"kind": 11, "address": "local:start_brisel_index.html", "fresh": true, "switch": true},
     {"kind": 12, "address": "local:start_ostrane_index.html", "fresh": true, "switch": true},
-    {"kind": 13, "address": "", "fresh": true, "switch": false},
+    {"kind": 13, "address": "local:offline.html", "fresh": true, "switch": false},
     {"kind": 14, "address": "", "fresh": true, "switch": true},
     {"kind": 15, "address": "service:/app/en-us/p15", "fresh": true, "switch": true},
     {"kind": 16, "address": "service:/app/en-us/p16", "fresh": true, "switch": false},

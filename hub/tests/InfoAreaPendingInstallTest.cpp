@@ -2,15 +2,24 @@
 // catalog (read back with the sqlite3 tool) after the framework's notice, the lists told to reload once the
 // progress window is gone, also when nothing waited; and the start's carry-over flag deciding which
 // install folder counts as the user's.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
+#include "framework/graphics/ZTImageFile.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
+#include "framework/library/material/ZTMaterialEnumerator.h"
+#include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/settings/ZTAppRegistry.h"
 #include "hub/import/RDInfoAreaInvokers.h"
+#include "hub/materials/RDMaterialManagerModel.h"
+#include "hub/materials/RDSharedMaterialFolder.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/tests/CatalogMaintenanceKit.h"
 
@@ -135,6 +144,79 @@ TEST_F(InfoAreaPendingInstall, AfterTheStartCarriedAnOlderFolderOverTheDefaultDa
     EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
     EXPECT_EQ(Rows(), "mm01|2\n") << "without the carry-over the user's own install folder decides";
     EXPECT_EQ(reloadBlocked_.size(), 2u);
+}
+
+
+// What the material window selects (its kind filter, and the free words typed into its search box): the
+// materials' package folders in name order.
+std::vector<std::string> WindowFolders(const std::shared_ptr<ZTMaterialManager>& manager, const char* words) {
+    ZTMaterialSetAttribute attribute;
+    ApplyHubMaterialFilter(attribute);
+    if (*words) attribute.AddFreeWord(ZTString(words), true);
+    ZTMaterialEnumerator enumerator(manager);
+    enumerator.SetAttribute(attribute);
+    std::vector<std::string> folders;
+    for (ZTMaterialModifier record(1); enumerator.Next(record, true);) {
+        const std::string path = U(*record.GetPathText());
+        folders.push_back(path.substr(path.find_last_of(":\\") + 1));
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+// A fresh data root of a program that ships its sample materials: the program records its shared folder as
+// the family's common folder, and the installation of waiting materials brings the samples into the
+// library, where the material window lists them with their thumbnails, kinds and tags.
+TEST_F(InfoAreaPendingInstall, TheSampleMaterialsShippedWithTheProgramReachAFreshLibrary) {
+    // The shared folder the build put beside the program.
+    ZTString program;
+    GetSpecialFolderPath(program, kSpecialFolderProgramAlias);
+    const std::string shared = w32c::ToUnixPath(program.GetView(), true) + "/Common";
+    ASSERT_TRUE(fs::is_directory(shared + "/Material/Install/Samples")) << shared;
+    EXPECT_EQ(U(GetProgramSharedFolder()), U(browsertest::WinPath(shared)));
+    const ZTString registry(".:VANDREL:Quilvane:InstallPath");
+    ASSERT_TRUE(RecordProgramSharedFolder(registry));
+    EXPECT_TRUE(RecordProgramSharedFolder(registry)) << "a record that stands is kept";
+    DestroyAppRegistry();
+    CreateAppRegistry(registry);
+    ZTString common;
+    ASSERT_TRUE(GetCommonMaterialFolder(common));
+    EXPECT_EQ(U(common), U(browsertest::WinPath(shared + "/Material")));
+    // As the start registers the common folders from the registry.
+    SetNamedString(CommonMaterialFolder.Get(), common);
+    SetNamedString(CommonInstallFolder.Get(), browsertest::WinPath(shared + "/Material/Install"));
+    SetNamedString(CommonInstallDeleteFolder.Get(), browsertest::WinPath(shared + "/Material/Install/Delete"));
+
+    const auto area = Watched();
+    Answer({&OkCommand});
+    EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+    EXPECT_EQ(Shown(), std::vector<std::string>{Notice()});
+    const std::string rows = testkit::Sqlite3(
+        MaterialCatalog(),
+        "SELECT c.MaterialKind || '|' || c.MaterialAlias, count(*) FROM MaterialModifier m JOIN CatalogMetaData c "
+        "ON c.ModifierID = m._ZT_ID GROUP BY 1 ORDER BY 1;\n");
+    EXPECT_EQ(rows, "brush|2|3\nimage|2|6\n") << "three brushes, three tones and three images, installed";
+    DestroyAppRegistry();
+
+    const auto manager = Materials();
+    EXPECT_EQ(WindowFolders(manager, ""),
+              (std::vector<std::string>{"brush-hard-round", "brush-pencil", "brush-soft-round", "image-balloon",
+                                        "image-sky", "image-star", "tone-dots-10", "tone-dots-30", "tone-lines"}));
+    EXPECT_EQ(WindowFolders(manager, "tone"), (std::vector<std::string>{"tone-dots-10", "tone-dots-30", "tone-lines"}));
+    EXPECT_EQ(WindowFolders(manager, "Dots"), (std::vector<std::string>{"tone-dots-10", "tone-dots-30"}))
+        << "found by a tag";
+    EXPECT_EQ(WindowFolders(manager, "balloon"), std::vector<std::string>{"image-balloon"}) << "found by its name";
+    // Each installed copy carries its thumbnail, a picture the list can draw.
+    ZTString install;
+    GetMaterialInstallFolder(install);
+    const std::string samples = w32c::ToUnixPath(install.GetView(), true) + "/Samples";
+    int pictures = 0;
+    for (const auto& entry : fs::directory_iterator(samples)) {
+        const auto picture = ReadImageFileWithDefaults(browsertest::WinPath(entry.path().string() + "/thumbnail.png"));
+        EXPECT_TRUE(picture && picture->GetWidth() > 0) << entry.path();
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 9);
 }
 
 } // namespace

@@ -5,9 +5,14 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/net/SignInState.h"
+#include "hub/services/RDHubModule.h"
 #include "hub/services/RDUserFolders.h"
 #include "hub/tests/InfoAreaTestKit.h"
 #include "win32compat/kernel/Paths.h"
@@ -101,6 +106,56 @@ TEST_F(InstalledLocalPages, EveryPageGetterNamesAnInstalledFile) {
         const std::string real = w32c::ToUnixPath(std::u16string_view(found.GetView()), false);
         EXPECT_EQ(real.rfind(installed_ + "/", 0), 0u) << what << ": " << U(found);
         EXPECT_TRUE(IsInstalledFile(real)) << what << ": " << U(found) << " is not installed";
+    }
+}
+
+
+// Offline, or without an address, a service page of the menu shows the offline notice with its Try again,
+// never an empty area; online it shows the service's page.
+TEST_F(InstalledLocalPages, AServicePageThatCannotBeReachedShowsTheOfflineNotice) {
+    auto c = Controller();
+    const int32_t wasOffline = IsOffline();
+    // The test's framework package names no store address (kind 13); the hub's names the others.
+    const struct {
+        int32_t kind, offline;
+        const char* shown;
+    } cases[] = {
+        {9, 1, "offline.html"},  {13, 1, "offline.html"}, {15, 1, "offline.html"}, {16, 1, "offline.html"},
+        {17, 1, "offline.html"}, {13, 0, "offline.html"}, {15, 0, "/p15"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE("kind " + std::to_string(t.kind) + (t.offline ? " offline" : " online"));
+        SetOffline(t.offline);
+        bridge_.ClearRecord();
+        ASSERT_EQ(c->ShowPageKind(t.kind), 1);
+        Pump();
+        const std::vector<std::string> jumps = Jumps();
+        ASSERT_EQ(jumps.size(), 1u) << "an empty page view";
+        const std::string& jump = jumps[0];
+        EXPECT_EQ(jump.substr(jump.size() - std::string(t.shown).size()), t.shown) << jump;
+    }
+    SetOffline(wasOffline);
+}
+
+// The menu entries 8 to 11 open the pages 18 to 21; each entry's title, as the program ships it, is the
+// title of the page it opens.
+TEST_F(InstalledLocalPages, EachPublishingMenuEntryIsTitledAfterThePageItOpens) {
+    DestroyResourceManager();
+    InstallResourceServices();
+    ZTResourceManager::Create(browsertest::WinPath(std::string(std::getenv("QV_TEST_BIN_DIR")) + "/resource"));
+    const struct {
+        int32_t entry;
+        const char* page;
+    } entries[] = {{8, "start_kindle_index.html"}, {9, "start_epub_index.html"},
+                   {10, "start_fanzine_index.html"}, {11, "start_pixiv_index.html"}};
+    for (const auto& e : entries) {
+        SCOPED_TRACE("entry " + std::to_string(e.entry));
+        std::ifstream in(installed_ + "/" + e.page, std::ios::binary);
+        const std::string html{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const size_t open = html.find("<title>"), close = html.find("</title>");
+        ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << e.page << " has no title";
+        const std::string title = html.substr(open + 7, close - open - 7);
+        EXPECT_EQ(U(GetHubModuleText(0x1D0001 + uint32_t(e.entry))), title);
     }
 }
 

@@ -38,6 +38,7 @@
 #include "framework/ui/controls/ZTEditBox.h"
 #include "hub/services/RDLoginState.h"
 #include "hub/services/RDServiceState.h"
+#include "hub/mainwindow/RDMenuArea.h"
 #include "hub/services/RDTimeoutNotice.h"
 #include "hub/mainwindow/RDSoftwareRiskDialog.h"
 #include "hub/services/RDSoftwareRisks.h"
@@ -268,6 +269,37 @@ TEST_F(LoginAreaWindow, TheSignInButtonWhileOfflineSaysTheServiceCannotBeReached
     EXPECT_EQ(requests, 1) << "online the button asks for a sign-in again";
 }
 
+// Without a desktop browser (no opener) the notice page the time-out notice offers is asked of the
+// information area instead of being dropped.
+TEST_F(LoginAreaWindow, WithoutADesktopBrowserTheNoticePageGoesToTheInformationArea) {
+    OpenMainView();
+    int32_t& pages = Count(OpenServicePageEvent);
+    SetOffline(1);
+    testkit::ScriptedModal script;
+    std::string title;
+    AskForTheNoticePage(script, title);
+    ClickOn(login->GetSignedOutRow().accountButton);
+    EXPECT_EQ(title, "Connection");
+    EXPECT_EQ(pages, 1) << "the notice page was dropped";
+    SetOffline(0);
+}
+
+// Return in the menu area's search field while offline: the time-out notice says why nothing opens, and
+// offers the notice page.
+TEST_F(LoginAreaWindow, ASearchOfTheSiteWhileOfflineShowsTheTimeoutNotice) {
+    OpenMainView();
+    SetOffline(1);
+    RecordingOpener opener;
+    testkit::ScriptedModal script;
+    std::string title;
+    AskForTheNoticePage(script, title);
+    SearchServiceSite(ZTString("tone"));
+    EXPECT_EQ(title, "Connection");
+    EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/support/notice"}))
+        << "the notice page, not the search";
+    SetOffline(0);
+}
+
 TEST_F(LoginAreaWindow, AChosenMenuEntryShowsItsPageAndTheWebComicEntryOpensItsPromotionInTheBrowser) {
     OpenMainView();
     RecordingOpener opener;
@@ -288,6 +320,18 @@ TEST_F(LoginAreaWindow, AChosenMenuEntryShowsItsPageAndTheWebComicEntryOpensItsP
     choose(7);
     EXPECT_EQ(opener.Wait(1), (std::vector<std::string>{"https://www.quilvane.invalid/promotion/web-comic"}));
     EXPECT_EQ(info->GetShownPage(), 21) << "the promotion leaves the area as it was";
+}
+
+// Without a desktop browser the Store entry's page is shown in the information area instead of nothing.
+TEST_F(LoginAreaWindow, WithoutADesktopBrowserTheStoreEntryShowsItsPageInTheInformationArea) {
+    OpenMainView();
+    controller->SelectPage(21);
+    ZTEvent chosen;
+    chosen.GetParameters().SetUnsignedValue(MenuEntryKindKey, 7u);
+    controller->GetMenuAreaView()->NotifyWith(MenuEntrySelectedNotification, chosen);
+    Pump();
+    EXPECT_EQ(info->GetShownPage(), -1) << "the area opened the promotion's address";
+    EXPECT_EQ(controller->GetCurrentPage(), 0) << "no page stays marked";
 }
 
 TEST_F(LoginAreaWindow, ThePointButtonsOpenTheirPagesWithTheShell) {

@@ -14,6 +14,7 @@
 #include "framework/platform/PlatformServicesWin.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/mainwindow/RDLoginArea.h"
+#include "hub/browser/RDPageNotifications.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/mainwindow/RDMenuArea.h"
 #include "framework/ui/view/ZTVault.h"
@@ -198,6 +199,41 @@ TEST_F(MainViewController, FreeFormsAnswerZeroForAnotherController) {
     EXPECT_EQ(MainControllerSelectPage(controller, 4), 1);
     EXPECT_EQ(controller->GetCurrentPage(), 4);
     EXPECT_EQ(MainControllerConfirmQuitCloudSettings(controller), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The buttons of the start pages ("All projects", "Open the materials") and the service's links raise page
+// commands inside the information area; the main view selects the page each asks for, as its own tab or
+// menu entry would.
+TEST_F(MainViewController, PageCommandsRaisedInsideTheInformationAreaSelectTheirPages) {
+    const auto marks = [&] {
+        return std::vector<int64_t>{controller->GetCurrentPage(), controller->GetInfoAreaController()->GetShownPage(),
+                                    MarkedTab(*controller->GetLoginAreaController()),
+                                    int64_t(controller->GetMenuAreaController()->GetMarkedKind())};
+    };
+    const std::pair<const ZTIdentifier*, int32_t> cases[] = {{&SelectMenuDocumentListNotification, 4},
+                                                             {&SelectMenuContentListNotification, 5},
+                                                             {&SelectMenuMaterialSearchNotification, 13},
+                                                             {&SelectMenuLicenseMaterialNotification, 14}};
+    for (const auto& [sender, page] : cases) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        controller->SelectPage(page);
+        const std::vector<int64_t> selected = marks();
+        ASSERT_EQ(selected[0], page);
+        controller->SelectPage(3);
+        ZTEvent event;
+        controller->GetInfoAreaView()->NotifyWith(sender->Get(), event);
+        EXPECT_EQ(marks(), selected);
+    }
+    // A page command the main view does not serve changes nothing.
+    controller->SelectPage(3);
+    const std::vector<int64_t> before = marks();
+    ZTEvent event;
+    controller->GetInfoAreaView()->NotifyWith(SelectMenuUserEditNotification.Get(), event);
+    EXPECT_EQ(marks(), before);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "framework/app/ZTCursorTable.h"
 #include "framework/app/ZTDescriptionEventParameter.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTResource.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/lists/ZTMaterialList.h"
@@ -872,3 +873,60 @@ TEST_F(FolderTagConversionArea, AConversionRunsUntilEveryTagConvertedAndThenNeve
 
 } // namespace
 
+
+namespace {
+
+using namespace materialwindowtest;
+
+// A fresh data root has no document folder-tag store: the document window's folder pane shows the
+// default folders all the same, and the store is written with them.
+TEST_F(MaterialWindowArea, TheDocumentWindowsFolderPaneShowsItsRootOnAFreshDataRoot) {
+    ZTString common, catalog, store;
+    GetDocumentCatalogPaths(common, catalog, store);
+    const std::string storeFile = w32c::ToUnixPath(store.GetView(), true);
+    ASSERT_FALSE(fs::exists(storeFile));
+    auto c = ControllerWithModel();
+    ASSERT_TRUE(c->documentController);
+    const auto document = std::dynamic_pointer_cast<RDDocumentController>(c->documentController);
+    ASSERT_TRUE(document && document->GetFeatureController());
+    EXPECT_EQ(c->ShowPageKind(kPageDocuments), 1);
+    Pump();
+    std::vector<int32_t> roots;
+    FolderTagTreeGetTopLevelRows(document->GetFeatureController()->GetFolderTagTree(), roots);
+    EXPECT_FALSE(roots.empty()) << "the folder pane is empty";
+    EXPECT_TRUE(fs::exists(storeFile)) << "the default folders became the store";
+}
+
+} // namespace
+
+namespace {
+
+using namespace materialwindowtest;
+
+std::string ListMessage(const std::shared_ptr<ZTView>& listView) {
+    std::string text = "<no list>";
+    WithMaterialList(listView, [&](ZTMaterialList& list) { text = U(list.GetMessageText()); });
+    return text;
+}
+
+// The list's message line clears the search conditions: with none set (an empty catalog, the window just
+// opened) the list does not offer it; a free word brings it, clearing takes it away again.
+TEST_F(MaterialWindowArea, TheListOffersToClearTheConditionsOnlyWhileThereAreSome) {
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    EXPECT_EQ(c->ShowPageKind(kPageMaterials), 1);
+    feature->ClearSearch(0);
+    Pump();
+    EXPECT_EQ(ListMessage(feature->GetListController()->GetListView()), "") << "an empty catalog without conditions";
+    feature->SetFreeWord(ZTString("tone"));
+    feature->ApplySearch(0, 1);
+    ZTString clear;
+    GetResourceString(clear, 0x1B0068, GetFrameworkResource());
+    ASSERT_FALSE(IsEmpty(clear));
+    EXPECT_EQ(ListMessage(feature->GetListController()->GetListView()), U(clear));
+    feature->ClearSearch(0);
+    EXPECT_EQ(ListMessage(feature->GetListController()->GetListView()), "");
+}
+
+} // namespace

@@ -11,6 +11,11 @@
 
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTDescriptionEventParameter.h"
+#include "framework/app/ZTPlatformServices.h"
+#include "framework/graphics/text/ZTFontManager.h"
+#include "framework/platform/PlatformServicesWin.h"
+#include "hub/tests/HubProcess.h"
+#include "win32compat/testing/TestSettings.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -421,6 +426,47 @@ TEST_F(MaterialWindow, ACollectionDeletionCopiesBackOnlyAnAnswerTheAreaGave) {
         uint32_t result = 0;
         EXPECT_EQ(asked.GetParameters().GetUIntValue(ParamCollectionDeleteResult.Get(), result), answered);
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace materialwindowtest;
+
+// At each screen scale, with the menu font the hub gives its controls, every button of the material window
+// is as wide as its caption and picture need in the window's first layout.
+TEST_F(MaterialWindow, EveryButtonShowsItsWholeCaptionAtEachScale) {
+    const SPlatformServices before = GetPlatformServices();
+    w32c::testsettings::ScopedSetting desktop("QUILVANE_DESKTOP", hubtest::kDesktop);
+    // The scale follows the menu font: 9 points is 1.
+    for (const char* points : {"9", "11", "13.5", "18"}) {
+        SCOPED_TRACE(std::string("menu font ") + points);
+        w32c::testsettings::ScopedSetting font("QUILVANE_MENU_FONT_SIZE", points);
+        InstallPlatformServices();
+        ResetScreenScaleForTesting();
+        SetSystemFontKind(6);
+        SetSystemFont(FontIdInterface.Get(), 6);
+        // The information area of the hub's first window, beside the menu area.
+        auto feature = RDMaterialFeatureController::Create();
+        auto view = feature->GetView();
+        view->SetFrame(SRect{0, 0, ScaleX(824), ScaleY(640)});
+        window_->AddSubview(view);
+        Pump();
+        for (const auto& [name, button] : {std::pair{"new folder", feature->GetAddFolderButton()},
+                                           std::pair{"delete folder", feature->GetDeleteFolderButton()},
+                                           std::pair{"update", feature->GetUpdateButton()},
+                                           std::pair{"details", feature->GetShowDetailButton()},
+                                           std::pair{"delete", feature->GetDeleteButton()}}) {
+            ASSERT_TRUE(button) << name;
+            const SRect frame = button->GetFrame(), fitting = button->GetFittingRect();
+            EXPECT_GE(frame.right - frame.left, fitting.right - fitting.left)
+                << name << " \"" << U(button->GetTitle()) << "\" is clipped";
+        }
+        view->RemoveFromParent();
+    }
+    SetPlatformServices(before);
+    ResetScreenScaleForTesting();
 }
 
 } // namespace

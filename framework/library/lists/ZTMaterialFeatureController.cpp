@@ -179,6 +179,8 @@ void ZTMaterialFeatureController::RebuildModelConditions() {
     AddConditions(fresh, changed);
     fresh.RemoveDuplicates();
     if (const auto conditions = model->GetConditions()) conditions->Assign(fresh);
+    // Without a free word or a tag filter there is nothing to clear: an empty list says nothing then.
+    m_listController->ShowClearConditionsLine(changed != 0);
 }
 
 void ZTMaterialFeatureController::AdoptModelConditions() {

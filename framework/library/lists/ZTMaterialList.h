@@ -122,6 +122,7 @@ public:
     int32_t GetItemWidth() const noexcept { return m_itemWidth; }
     int32_t GetThumbnailSize() const noexcept { return m_thumbnailSize; }
     void SetMessage(const ZTString& text) { m_message = text; }
+    const ZTString& GetMessageText() const noexcept { return m_message; }
     void ScrollToTop(int32_t redraw);
     void UpdateLayout();
 

@@ -177,6 +177,16 @@ void ZTMaterialListController::OnModelChanged() {
         model->GetEventSender().ConnectKind(handler, ZTMaterialSetModel::kMaterialSetEntryChangedEvent.Get()));
 }
 
+void ZTMaterialListController::ShowClearConditionsLine(bool shown) {
+    const ZTString text = shown ? GetCachedListText(kListMessage) : ZTString();
+    bool changed = false;
+    WithMaterialList(m_listView, [&](ZTMaterialList& list) {
+        changed = list.GetMessageText().GetView() != text.GetView();
+        list.SetMessage(text);
+    });
+    if (changed) Relayout();
+}
+
 void ZTMaterialListController::Relayout() {
     WithMaterialList(m_listView, [](ZTMaterialList& list) { list.Notify(ZTMaterialList::kMaterialListRelayout.Get()); });
 }

@@ -86,6 +86,8 @@ public:
     int32_t GetDisplayMode();
     void SetSortMode(int32_t mode);
     int32_t GetSortMode() const noexcept { return m_sortMode; }
+    // The message line that clears the search conditions, shown only while a condition narrows the list.
+    void ShowClearConditionsLine(bool shown);
     void RequestItems(const std::vector<int32_t>& positions) { ZTMaterialSetController::RequestItems(positions); }
     void SkipItems(const std::vector<int32_t>& positions) { ZTMaterialSetController::SkipItems(positions); }
 
