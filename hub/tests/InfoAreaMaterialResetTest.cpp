@@ -2,6 +2,8 @@
 // from the main view controller on a real data root: the folder-tag marker, the alerts shown once, the
 // backup's folder-tag store taking the live one's place, the former folder in the recycle bin and the
 // catalog rebuilt (read with the sqlite3 tool); and the progress watcher's bounded wait.
+#include <algorithm>
+
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/graphics/ZTProgress.h"
 #include "hub/infoarea/RDProgressWatcher.h"
@@ -38,6 +40,14 @@ protected:
     void TearDown() override {
         td::Reset();
         CatalogMaintenanceTest::TearDown();
+    }
+    // Every path below root, relative and sorted, folders marked with a trailing "/".
+    static std::vector<std::string> Listing(const std::string& root) {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+        std::sort(out.begin(), out.end());
+        return out;
     }
     static void Choose(const std::string& path) { td::Choose({w32c::ToWindowsPath(path)}); }
     static std::vector<std::string> Recycled(const std::string& name) {
@@ -130,20 +140,43 @@ TEST_F(InfoAreaMaterialReset, ABackupReplacesTheMaterialFolderItsStoreAndTheCata
     EXPECT_EQ(area.pageFlag, 1);
 }
 
-TEST_F(InfoAreaMaterialReset, ADamagedArchiveIsReportedAndTheCatalogStays) {
+TEST_F(InfoAreaMaterialReset, ADamagedArchiveIsReportedAndTheLibraryStoreAndCatalogStay) {
     Material("old/kept", "kept");
     Area();
     Answer({&OkCommand, &OkCommand});
     main_->RebuildMaterialDatabase();
+    ASSERT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:old:kept\n");
+    const std::string store = MaterialDB() + "/MaterialFolderTag.mfta";
+    browsertest::WriteText(store, "the live store");
+    const std::string rows = MaterialSql("SELECT Path, MaterialName FROM MaterialModifier ORDER BY Path;");
+    const std::string dataRoot = fs::path(MaterialRoot()).parent_path().string();
+    const auto before = Listing(dataRoot);
     const std::string catalog = Read(MaterialCatalog());
-    const std::string archive = testkit::CurrentPrefix() + "/drive_c/damaged.tar";
-    browsertest::WriteText(archive, std::string(700, 'x'));
-    shown_.clear();
-    Choose(archive);
-    Answer({&YesCommand, &OkCommand});
-    main_->RestoreMaterialBackup();
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
-    EXPECT_EQ(Read(MaterialCatalog()), catalog);
+
+    // A real backup of a package and a big store, cut 150 KB short inside its last entry.
+    SPackageSpec spec;
+    spec.uuid = "restored";
+    const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
+    MakePackage(outside, spec);
+    std::string big;
+    for (int i = 0; big.size() < 400000; ++i) big += std::to_string(i * 7919) + ",";
+    const std::string cut = Backup(outside, big);
+    fs::resize_file(cut, fs::file_size(cut) - 150000);
+    const std::string junk = testkit::CurrentPrefix() + "/drive_c/damaged.tar";
+    browsertest::WriteText(junk, std::string(700, 'x'));
+    for (const std::string& archive : {junk, cut}) {
+        SCOPED_TRACE(archive);
+        shown_.clear();
+        Choose(archive);
+        Answer({&YesCommand, &OkCommand});
+        main_->RestoreMaterialBackup();
+        EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
+        EXPECT_EQ(Listing(dataRoot), before) << "no folder recycled, none half restored, no sibling left";
+        EXPECT_TRUE(Recycled("Material").empty());
+        EXPECT_EQ(Read(store), "the live store");
+        EXPECT_EQ(Read(MaterialCatalog()), catalog);
+        EXPECT_EQ(MaterialSql("SELECT Path, MaterialName FROM MaterialModifier ORDER BY Path;"), rows);
+    }
 }
 
 TEST_F(InfoAreaMaterialReset, CancelOrNoAtTheRestoreChangesNothing) {
