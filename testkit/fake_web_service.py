@@ -14,6 +14,7 @@
 #                    getPoint.xml (the token's owner's balances, "0" unless seeded)
 #   sign-out         /auth/signout (POST "auth_token", "ui_locales"): answers {} and forgets nothing else
 #   test set-up      /fake/seed (POST, JSON): {"owner", "contents": [{"key", "name", "content_type", "revision",
+#                    "created", "updated" (dates as the service writes them),
 #                    "husk", "size", "sub_path", "data_version", "files": {key: {"b64", "date"}},
 #                    "catalog_b64", "info_b64", "status"}], "points": {owner: [gold, gp]}} adds contents (the last two: the documents the catalog and
 #                    info services answer for it); /fake/static (POST, JSON): {"path", "b64"} serves the bytes at
@@ -545,7 +546,7 @@ def fake_control(r, rest):
         ids = []
         for s in spec.get("contents", []):
             c = new_content(spec.get("owner", ""), [], s.get("content_type", "material"))
-            for k in ("key", "name", "revision", "sub_path", "data_version"):
+            for k in ("key", "name", "revision", "sub_path", "data_version", "created", "updated"):
                 c[k] = str(s.get(k, c[k]))
             c["husk"], c["size"] = int(s.get("husk", 0)), int(s.get("size", 0))
             for k in ("catalog", "info"):
