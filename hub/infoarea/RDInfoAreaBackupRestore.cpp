@@ -3,6 +3,9 @@
 // only a whole unpacking recycles the present folder and puts the new one in its place, so that a damaged
 // or cut archive leaves the library, its folder-tag store and the catalog as they were. The archive's
 // folder-tag store becomes the live one and the catalog is rebuilt from the restored packages.
+#include <memory>
+#include <optional>
+
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -47,14 +50,25 @@ void DiscardUnpacked(const ZTString& folder) {
     }
 }
 
-// The archive's store copied to a side file beside the live one and renamed over it, under the lock its
-// other writers take, so that no reader finds the store missing or half written.
+// The live folder-tag store held against its other writers (and their readers) from before the material
+// folder is swapped until the archive's store has taken its place.
+class SStoreHold {
+public:
+    SStoreHold() : m_lock(MakeFolderTagLock(ZTString(u"ReadFolderDBProcessLock"))) {
+        if (!m_lock) throw ZTException(1, __FILE__, __LINE__, "no folder-tag store lock");
+        const bool shared = false;
+        m_hold.emplace(m_lock.get(), shared, ZTTimeSecond(kStoreLockSeconds));
+        if (!m_hold->IsTaken()) throw ZTException(1, __FILE__, __LINE__, "the folder-tag store is in use");
+    }
+
+private:
+    std::unique_ptr<ZTInterProcessLock> m_lock;
+    std::optional<ZTInterProcessLockGuard> m_hold;
+};
+
+// The archive's store copied to a side file beside the live one and renamed over it, so that no reader
+// finds the store missing or half written.
 void ReplaceLiveStore(const ZTString& live, const ZTString& packed) {
-    const std::unique_ptr<ZTInterProcessLock> lock = MakeFolderTagLock(ZTString(u"ReadFolderDBProcessLock"));
-    if (!lock) throw ZTException(1, __FILE__, __LINE__, "no folder-tag store lock");
-    const bool shared = false;
-    ZTInterProcessLockGuard hold(lock.get(), shared, ZTTimeSecond(kStoreLockSeconds));
-    if (!hold.IsTaken()) throw ZTException(1, __FILE__, __LINE__, "the folder-tag store is in use");
     ZTTemporaryFilePath side(live);
     if (IsEmpty(side.GetWritePath())) throw ZTException(1, __FILE__, __LINE__, "no folder for the folder-tag store");
     CopyFileByEvent(side.GetWritePath(), packed);
@@ -99,7 +113,9 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         AppendPath(packed, ZTString(kFolderTagStoreName));
         // An archive without a store of its own leaves the live one as it is.
         const bool hasStore = PathExists(packed) && !IsFolder(packed);
+        std::optional<SStoreHold> store;
         try {
+            if (hasStore) store.emplace();
             if (PathExists(materials)) RecycleFolder(materials);
         } catch (const ZTException&) {
             DiscardUnpacked(unpacked);
@@ -112,6 +128,7 @@ void RDInfoAreaController::RestoreMaterialBackup() {
             AppendPath(restored, ZTString(kFolderTagStoreName));
             ReplaceLiveStore(live, restored);
             DeleteFile(restored);
+            store.reset();
         }
         unpack.reset();
         const auto model = GetMaterialManageModel();

@@ -7,13 +7,24 @@
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/graphics/ZTProgress.h"
 #include "hub/infoarea/RDProgressWatcher.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "hub/tests/CatalogMaintenanceKit.h"
+#include "testkit/ChildProcess.h"
 #include "win32compat/testing/TestDialogs.h"
 
 namespace {
 
 using namespace infoareatest;
 namespace td = w32c::testdialogs;
+
+// Another process of the family writing the folder-tag store: it holds the store's lock until told to end.
+QV_CHILD_MAIN(FolderTagStoreHolder) {
+    RegisterProcessLocks(ZTString("VANDREL"));
+    ZTInterProcessLock lock(ZTString("ReadFolderDBProcessLock"));
+    testkit::ChildSend(lock.TimedLock(false, ZTTimeSecond(int64_t(1000))) ? "held" : "refused");
+    testkit::ChildReceive();
+    return 0;
+}
 
 class InfoAreaMaterialReset : public CatalogMaintenanceTest {
 protected:
@@ -177,6 +188,51 @@ TEST_F(InfoAreaMaterialReset, ADamagedArchiveIsReportedAndTheLibraryStoreAndCata
         EXPECT_EQ(Read(MaterialCatalog()), catalog);
         EXPECT_EQ(MaterialSql("SELECT Path, MaterialName FROM MaterialModifier ORDER BY Path;"), rows);
     }
+}
+
+// The store is replaced under the lock its other writers take: while another process holds it, the
+// restore fails before anything is swapped; once the lock is free it goes through.
+TEST_F(InfoAreaMaterialReset, AStoreHeldByAnotherProcessFailsTheRestoreBeforeAnythingChanges) {
+    Material("old/kept", "kept");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    const std::string store = MaterialDB() + "/MaterialFolderTag.mfta";
+    const std::string marked = testkit::CurrentPrefix() + "/drive_c/marked.mfta";
+    fs::copy_file(store, marked, fs::copy_options::overwrite_existing);
+    testkit::Sqlite3(marked, "CREATE TABLE RestoredMarker(x);\n");
+    SPackageSpec spec;
+    spec.uuid = "restored";
+    const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
+    MakePackage(outside, spec);
+    const std::string archive = Backup(outside, marked, true);
+    const std::string dataRoot = fs::path(MaterialRoot()).parent_path().string();
+    const auto before = Listing(dataRoot);
+    const std::string storeBytes = Read(store);
+    const std::string rows = MaterialSql("SELECT Path FROM MaterialModifier ORDER BY Path;");
+
+    testkit::ChildProcess holder("FolderTagStoreHolder");
+    ASSERT_EQ(holder.Expect(), "held");
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand, &OkCommand});
+    main_->RestoreMaterialBackup();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
+    EXPECT_EQ(Listing(dataRoot), before);
+    EXPECT_TRUE(Read(store) == storeBytes) << "the live store is as it was";
+    EXPECT_TRUE(Recycled("Material").empty());
+    EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier ORDER BY Path;"), rows);
+    holder.Send("end");
+    EXPECT_EQ(holder.Wait(), 0);
+
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand});
+    main_->RestoreMaterialBackup();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"});
+    EXPECT_EQ(testkit::Sqlite3(store, "SELECT name FROM sqlite_master WHERE name = 'RestoredMarker';\n"),
+              "RestoredMarker\n");
+    EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n");
 }
 
 TEST_F(InfoAreaMaterialReset, CancelOrNoAtTheRestoreChangesNothing) {
