@@ -48,6 +48,17 @@ protected:
         EXPECT_EQ(lines, std::vector<std::string>{"ok"});
         return archive;
     }
+    // A backup of one package "restored" whose store is the live one with a table of its own added.
+    std::string MarkedBackup() {
+        const std::string marked = testkit::CurrentPrefix() + "/drive_c/marked.mfta";
+        fs::copy_file(MaterialDB() + "/MaterialFolderTag.mfta", marked, fs::copy_options::overwrite_existing);
+        testkit::Sqlite3(marked, "CREATE TABLE RestoredMarker(x);\n");
+        SPackageSpec spec;
+        spec.uuid = "restored";
+        const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
+        MakePackage(outside, spec);
+        return Backup(outside, marked, true);
+    }
     void TearDown() override {
         td::Reset();
         CatalogMaintenanceTest::TearDown();
@@ -123,15 +134,8 @@ TEST_F(InfoAreaMaterialReset, ABackupReplacesTheMaterialFolderItsStoreAndTheCata
     // would not have (a damaged store is replaced when the tags are read back).
     const std::string store = MaterialDB() + "/MaterialFolderTag.mfta";
     ASSERT_TRUE(fs::exists(store));
-    const std::string marked = testkit::CurrentPrefix() + "/drive_c/marked.mfta";
-    fs::copy_file(store, marked, fs::copy_options::overwrite_existing);
-    testkit::Sqlite3(marked, "CREATE TABLE RestoredMarker(x);\n");
+    const std::string archive = MarkedBackup();
     browsertest::WriteText(store, "the old store");
-    SPackageSpec spec;
-    spec.uuid = "restored";
-    const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
-    MakePackage(outside, spec);
-    const std::string archive = Backup(outside, marked, true);
 
     shown_.clear();
     Choose(archive);
@@ -198,14 +202,7 @@ TEST_F(InfoAreaMaterialReset, AStoreHeldByAnotherProcessFailsTheRestoreBeforeAny
     Answer({&OkCommand, &OkCommand});
     main_->RebuildMaterialDatabase();
     const std::string store = MaterialDB() + "/MaterialFolderTag.mfta";
-    const std::string marked = testkit::CurrentPrefix() + "/drive_c/marked.mfta";
-    fs::copy_file(store, marked, fs::copy_options::overwrite_existing);
-    testkit::Sqlite3(marked, "CREATE TABLE RestoredMarker(x);\n");
-    SPackageSpec spec;
-    spec.uuid = "restored";
-    const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
-    MakePackage(outside, spec);
-    const std::string archive = Backup(outside, marked, true);
+    const std::string archive = MarkedBackup();
     const std::string dataRoot = fs::path(MaterialRoot()).parent_path().string();
     const auto before = Listing(dataRoot);
     const std::string storeBytes = Read(store);
