@@ -90,14 +90,11 @@ void ApplySnapshot(ZTJobInfo& job, ZTCloudUploadJobInfo& rec) {
 // the totals cannot cut it short. A service that does not page is not followed for ever: the pages are
 // bounded by the total fetched just before (one more for contents added meanwhile), a page that brings
 // no new content ends the listing, and a listing that stays short of its total, runs past the bound or
-// is stopped, paused or cancelled between pages fails (kListingIncomplete), since a listing cut short
-// would mark contents that are there as missing.
+// is stopped or cancelled between pages fails (kListingIncomplete), since a listing cut short would mark
+// contents that are there as missing. A pause is left for the passes, which need the whole listing.
 constexpr int32_t kListingIncomplete = 0;
 
-bool IsHeldBetweenPages(const ZTJobInfo& job) {
-    const int32_t state = job.GetState();
-    return ZTJob::IsCancelRequested() || IsStopState(state) || IsPauseState(state);
-}
+bool IsStoppedBetweenPages(const ZTJobInfo& job) { return ZTJob::IsCancelRequested() || IsStopState(job.GetState()); }
 
 int32_t FetchWholeListing(ZTJobInfo& job, ZTCloudUploadJobInfo& rec, std::vector<SCloudContentInfo>& out,
                           const ZTString& type, int64_t total) {
@@ -105,7 +102,7 @@ int32_t FetchWholeListing(ZTJobInfo& job, ZTCloudUploadJobInfo& rec, std::vector
     const int64_t pageLimit = (std::max<int64_t>(total, 0) + kListingPage - 1) / kListingPage + 1;
     std::set<std::u16string> seen;
     for (int64_t pages = 0, offset = 0;; ++pages) {
-        if (pages == pageLimit || (pages > 0 && IsHeldBetweenPages(job))) return kListingIncomplete;
+        if (pages == pageLimit || (pages > 0 && IsStoppedBetweenPages(job))) return kListingIncomplete;
         ZTString message;
         std::vector<SCloudContentInfo> page;
         const int32_t r = FetchContentList(message, page, rec.token, ZTString(), type, ZTString(), int32_t(offset),

@@ -503,6 +503,26 @@ TEST_F(CloudUploadJob, AListingThatDoesNotPageFailsThePreparationAfterBoundedPag
     Post("listing", "{}");
 }
 
+// A cancel asked for during the preparation ends a long listing after its first page; nothing is sent.
+TEST_F(CloudUploadJob, AStopBetweenListingPagesEndsThePreparation) {
+    Package(9, {{"data/a.png", "nine"}});
+    std::string json = "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [";
+    for (int n = 0; n < 250; ++n) json += std::string(n ? "," : "") + "{\"key\": \"k" + std::to_string(n) + "\", \"content_type\": \"material\"}";
+    Post("seed", json + "]}");
+    // Each request of the totals and the listings takes a while, so that the cancel comes before the pages.
+    Routes(R"("/api/content": {"responses": [{"service": true, "delay_ms": 400}]})");
+    const size_t mark = server->Captures().size();
+    ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(), 0));
+    auto job = model->GetJobAt(model->GetCount() - 1);
+    window->PumpUntil([&] { return job->GetState() == kJobUploading || job->ended.load() != 0; }, "the preparation", 60000);
+    ASSERT_TRUE(job->RequestState(JobStates({kJobUploading}), kJobCancelling));
+    window->PumpUntil([&] { return job->ended.load() != 0; }, "the preparation's end", 60000);
+    EXPECT_NE(job->GetState(), kJobCompleted);
+    EXPECT_EQ(MaterialListingPages(mark), 1u) << "no page of the 250 after the first";
+    EXPECT_EQ(CountCaptures("/api/upload/", mark), 0u);
+    Routes("");
+}
+
 // The commit polls wait on the test clock: 5 seconds each.
 class CloudUploadCommitPolls : public CloudUploadJob {
 protected:
