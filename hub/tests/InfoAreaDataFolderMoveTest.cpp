@@ -311,6 +311,7 @@ TEST_F(InfoAreaDataFolderMove, ALinkInTheTreeRefusesTheMoveNamingIt) {
     } cases[] = {{"/Material/m1/loop", old_ + "/Material"}, {"/Material/m2/ext", elsewhere},
                  {"/Document/file-link", elsewhere + "/private.txt"}};
     const auto oldPlace = Listing(old_);
+    const std::string rows = Rows();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.link);
         ASSERT_EQ(symlink(k.target.c_str(), (old_ + k.link).c_str()), 0);
@@ -325,6 +326,7 @@ TEST_F(InfoAreaDataFolderMove, ALinkInTheTreeRefusesTheMoveNamingIt) {
         EXPECT_EQ(c->dataFolderMoveCount, 0);
         fs::remove(old_ + k.link);
         EXPECT_EQ(Listing(old_), oldPlace);
+        EXPECT_EQ(Rows(), rows);
     }
     texts_.clear();
     LoadRecords(*c);
