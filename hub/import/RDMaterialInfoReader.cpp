@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/foundation/ZTImportStream.h"
