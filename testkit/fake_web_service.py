@@ -14,12 +14,19 @@
 #                    getPoint.xml (the token's owner's balances, "0" unless seeded)
 #   sign-out         /auth/signout (POST "auth_token", "ui_locales"): answers {} and forgets nothing else
 #   test set-up      /fake/seed (POST, JSON): {"owner", "contents": [{"key", "name", "content_type", "revision",
+#                    "created", "updated" (dates as the service writes them),
 #                    "husk", "size", "sub_path", "data_version", "files": {key: {"b64", "date"}},
 #                    "catalog_b64", "info_b64", "status"}], "points": {owner: [gold, gp]}} adds contents (the last two: the documents the catalog and
 #                    info services answer for it); /fake/static (POST, JSON): {"path", "b64"} serves the bytes at
 #                    that path;
 #                    /fake/change (POST, JSON): {"key", "revision", "data_version", "files": {...}, "remove": [keys]}
-#                    changes one
+#                    changes one; /fake/listing (POST, JSON) sets how the listings misbehave, each key optional:
+#                    "ignore_offset" (every web API listing page starts at the first content), "ignore_type" (the
+#                    content type filter is not applied), "oldest_first" (the sort is not honoured), "total"
+#                    (a number the web API listing and the list host's head announce instead of the true count,
+#                    or null to leave the element out), "empty_pages" (a list host page past the end answers an
+#                    empty list rather than 404), "give_up_after" (web API listing requests answered before
+#                    each further one gets 503)
 #   print host       /print/<locale>/request announces, /print/upload takes the parts and reassembles them
 #                    into <data folder>/print-<request id>.json ({"size", "sha256"})
 # Scripted faults come first: a routes entry (exact path, or a prefix ending with "*") answers its scripted
@@ -58,6 +65,8 @@ class State:
         self.static = {}       # path -> bytes put there by /fake/static
         self.points = {}       # owner -> [gold, gp]
         self.signed_out = []   # tokens of the sign-outs asked for
+        self.listing = {}      # the misbehaviour /fake/listing set
+        self.listings = 0      # web API listing requests answered
 
     def new_id(self, prefix):
         n = self.next_id
@@ -179,6 +188,15 @@ def visible(c, owner):
     return c["owner"] == owner
 
 
+def total_xml(count):
+    """The total element as the listing faults have it: the count, the announced number, or none."""
+    if "total" not in state.listing:
+        return "<total>%d</total>" % count
+    if state.listing["total"] is None:
+        return ""
+    return "<total>%d</total>" % int(state.listing["total"])
+
+
 def list_contents(r, owner, one=None):
     if one is not None:
         c = state.contents.get(one)
@@ -187,19 +205,29 @@ def list_contents(r, owner, one=None):
         chosen = [c]
     else:
         chosen = [c for c in state.contents.values() if visible(c, owner)]
+    faults = state.listing
+    if one is None:
+        state.listings += 1
+        if "give_up_after" in faults and state.listings > int(faults["give_up_after"]):
+            return status(503)
     ctype, key = r.q("content_type"), r.q("key", "")
-    if ctype:
+    if ctype and not faults.get("ignore_type"):
         chosen = [c for c in chosen if c["content_type"] == ctype]
     if key:
         chosen = [c for c in chosen if c["key"] == key]
     if r.q("enable", "1") == "1":
         chosen = [c for c in chosen if c["enable"] == 1]
-    chosen.sort(key=lambda c: c["serial"], reverse=r.q("sort") != "husk_a")
+    newest_first = r.q("sort") != "husk_a"
+    if faults.get("oldest_first"):
+        newest_first = False
+    chosen.sort(key=lambda c: c["serial"], reverse=newest_first)
     total = len(chosen)
     offset, limit = int(r.q("offset", "0") or 0), int(r.q("limit", "20") or 0)
+    if faults.get("ignore_offset"):
+        offset = 0
     page = chosen[offset:offset + limit]
     files = r.q("response_cfiles", "0") == "1"
-    inner = "<total>%d</total><revision>%d</revision>" % (total, state.list_revision)
+    inner = total_xml(total) + "<revision>%d</revision>" % state.list_revision
     inner += "".join(content_xml(c, files) for c in page)
     return ok(reply_xml(0, inner))
 
@@ -366,7 +394,7 @@ def published():
 
 def list_host(r, rest):
     if rest == "info.xml":
-        return ok(reply_xml(0, "<total>%d</total><revision>rev%d</revision>" % (len(published()), state.list_revision),
+        return ok(reply_xml(0, total_xml(len(published())) + "<revision>rev%d</revision>" % state.list_revision,
                             "info"))
     m = re.fullmatch(r"([^/]+)/([^/]+)\.xml", rest)
     if not m or urllib.parse.unquote(m.group(1)) != "rev%d" % state.list_revision:
@@ -378,7 +406,7 @@ def list_host(r, rest):
     elif page:
         n = int(page.group(1))
         chosen = chosen[n * PAGE_SIZE:(n + 1) * PAGE_SIZE]
-        if not chosen:
+        if not chosen and not state.listing.get("empty_pages"):
             return status(404)
     else:
         chosen = [c for c in chosen if c["content_type"] == name]
@@ -518,7 +546,7 @@ def fake_control(r, rest):
         ids = []
         for s in spec.get("contents", []):
             c = new_content(spec.get("owner", ""), [], s.get("content_type", "material"))
-            for k in ("key", "name", "revision", "sub_path", "data_version"):
+            for k in ("key", "name", "revision", "sub_path", "data_version", "created", "updated"):
                 c[k] = str(s.get(k, c[k]))
             c["husk"], c["size"] = int(s.get("husk", 0)), int(s.get("size", 0))
             for k in ("catalog", "info"):
@@ -533,6 +561,10 @@ def fake_control(r, rest):
             state.points[owner] = balances
         commit_change()
         return ok(json.dumps(ids), "application/json")
+    if rest == "listing":
+        state.listing = spec
+        state.listings = 0
+        return ok("{}", "application/json")
     if rest == "static":
         state.static[spec["path"]] = base64.b64decode(spec.get("b64", ""))
         return ok("{}", "application/json")

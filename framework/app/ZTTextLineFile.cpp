@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/app/ZTThread.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
@@ -74,7 +75,8 @@ bool EncodeLine(ZTData& out, const ZTString& line) {
 // Opened for reading and writing, read and parsed: the common start of every change.
 bool OpenForChange(const ZTString& path, std::shared_ptr<ZTFileHandle>& handle, ZTData& data,
                    std::vector<SLine>& lines) {
-    handle = OpenTextFileRetrying(path, ZTFileHandle::kOpenAlways, ZTFileHandle::kReadWrite);
+    // Held against the other processes' changes; the rewrite is renamed over it.
+    handle = OpenTextFileRetrying(path, ZTFileHandle::kOpenAlways, ZTFileHandle::kReadWriteReplaceable);
     return handle && ReadWholeFile(handle, data) && ParseLines(data, lines);
 }
 
@@ -109,19 +111,20 @@ bool ReadWholeFile(const std::shared_ptr<ZTFileHandle>& handle, ZTData& out) {
 
 bool WriteWholeFile(const std::shared_ptr<ZTFileHandle>& handle, const ZTData& data) {
     try {
-        if (!handle || !handle->Seek(0, 0)) return false;
-        const uint64_t oldSize = handle->GetSize();
-        const int32_t size = data.GetSize();
-        ZTData bytes(data);
-        if (oldSize > uint64_t(size)) {
-            // Empty lines over the old tail: a crash before SetSize leaves the new lines and nothing else.
-            const uint64_t gap = oldSize - uint64_t(size);
-            if (gap >= 0x7FFF0000u) return false;
-            for (uint64_t filled = 0; filled < gap; filled += 2) bytes.Append(kLineEnding, 2);
+        if (!handle) return false;
+        ZTTemporaryFilePath side(handle->GetPath());
+        if (IsEmpty(side.GetWritePath())) return false;
+        {
+            ZTFileHandle file(side.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite,
+                              ZTFileHandle::kFlushOnClose);
+            const int32_t size = data.GetSize();
+            if (size > 0 && file.Write(data.GetBytes(), size) != size) return false;
+            if (!file.SetSize(size) || !file.Close()) return false;
         }
-        const int32_t count = bytes.GetSize();
-        if (count > 0 && handle->Write(bytes.GetBytes(), count) != count) return false;
-        return handle->SetSize(size);
+        // The new file stands in the old one's place with its hidden attribute.
+        if (IsFileHidden(handle->GetPath())) SetFileHidden(side.GetWritePath(), true);
+        side.Commit();
+        return true;
     } catch (...) {
         return false;
     }

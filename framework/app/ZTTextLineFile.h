@@ -1,7 +1,8 @@
 #pragma once
 // Small UTF-8 files holding a set of lines, each ended by CR LF, shared by the family's processes (the
 // brief files of scratch folders, the catalogs' "dbcache.txt"). Every access opens the file exclusively,
-// retrying while another process holds it, and every change rewrites the whole file. Lines compare as
+// retrying while another process holds it, and every change writes the whole new text beside the file and
+// renames it over the file, so that a reader, or a process killed midway, finds the old text or the new. Lines compare as
 // bytes with ASCII letters folded. No exception leaves these functions: failures answer false.
 #include <cstdint>
 #include <memory>
@@ -28,8 +29,8 @@ bool TruncateTextFile(const ZTString& path);
 
 // The whole file (below 2 GB) from position 0.
 bool ReadWholeFile(const std::shared_ptr<ZTFileHandle>& handle, ZTData& out);
-// Writes data from position 0 and ends the file after it. Shorter content first overwrites the old bytes
-// with empty lines, so that a crash before the size change leaves nothing but lines the readers skip.
+// Replaces the handle's file by data: written to a side file, flushed, then renamed over the file, which
+// the handle must hold open with ZTFileHandle::kReadWriteReplaceable; the handle keeps the old file.
 bool WriteWholeFile(const std::shared_ptr<ZTFileHandle>& handle, const ZTData& data);
 
 } // namespace Zantor

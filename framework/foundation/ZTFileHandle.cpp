@@ -19,7 +19,10 @@ struct ZTFileHandle::SPlatformFile {
 
 namespace {
 
-bool Writes(int32_t accessMode) { return accessMode == ZTFileHandle::kWrite || accessMode == ZTFileHandle::kReadWrite; }
+bool Writes(int32_t accessMode) {
+    return accessMode == ZTFileHandle::kWrite || accessMode == ZTFileHandle::kReadWrite ||
+           accessMode == ZTFileHandle::kReadWriteReplaceable;
+}
 
 } // namespace
 
@@ -42,6 +45,10 @@ ZTFileHandle::ZTFileHandle(const ZTString& path, int32_t creationMode, int32_t a
         break;
     case kWrite: access = GENERIC_WRITE; break;
     case kReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
+    case kReadWriteReplaceable:
+        access = GENERIC_READ | GENERIC_WRITE;
+        share = FILE_SHARE_DELETE;
+        break;
     default: break;
     }
     DWORD flags = FILE_ATTRIBUTE_NORMAL;

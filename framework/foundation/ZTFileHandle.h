@@ -19,6 +19,7 @@ public:
     static constexpr int32_t kWrite = 2;         // shared with nobody
     static constexpr int32_t kReadWrite = 3;     // shared with nobody
     static constexpr int32_t kReadShared = 4;    // as kRead
+    static constexpr int32_t kReadWriteReplaceable = 5;  // as kReadWrite, but the file may be renamed over
     // Attribute flags.
     static constexpr uint32_t kHidden = 0x01;
     static constexpr uint32_t kReadOnly = 0x02;

@@ -162,7 +162,9 @@ int32_t DeleteCloudContentTwin(ZTString& message, const ZTString& contentId, con
     return Delete(message, contentId, contentType, token, alternate, kShortTimeout);
 }
 
-int32_t ParseContentTotalsReply(ZTString& message, int64_t& total, ZTString& revision, const ZTData& reply) {
+int32_t ParseContentTotalsReply(ZTString& message, int64_t& total, ZTString& revision, const ZTData& reply,
+                                bool* hasTotal) {
+    if (hasTotal) *hasTotal = false;
     return ReadReplyWithMessage(
         message, reply,
         [&](const DOMElement& root) {
@@ -171,6 +173,7 @@ int32_t ParseContentTotalsReply(ZTString& message, int64_t& total, ZTString& rev
                 if (TagIs(child, u"total")) {
                     ReadXMLElementText(text, child);
                     total = ParseWholeNumber(text);
+                    if (hasTotal) *hasTotal = true;
                 } else if (TagIs(child, u"revision")) {
                     ReadXMLElementText(revision, child);
                 }
@@ -202,8 +205,9 @@ int32_t FetchContentTotals(ZTString& message, int64_t& total, ZTString& revision
     }
 }
 
-int32_t FetchStaticListInfo(ZTString& message, int64_t& total, ZTString& revision) {
+int32_t FetchStaticListInfo(ZTString& message, int64_t& total, ZTString& revision, bool* hasTotal) {
     total = 0;
+    if (hasTotal) *hasTotal = false;
     try {
         ZTString url;
         GetListBaseURL(url);
@@ -211,7 +215,7 @@ int32_t FetchStaticListInfo(ZTString& message, int64_t& total, ZTString& revisio
         ZTData reply;
         const int32_t sent = GetUnderRuleA(message, reply, url, nullptr, kShortTimeout, kListHostRetried);
         if (sent != 1) return sent;
-        return ParseContentTotalsReply(message, total, revision, reply);
+        return ParseContentTotalsReply(message, total, revision, reply, hasTotal);
     } catch (...) {
         return 0;
     }

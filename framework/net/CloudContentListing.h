@@ -32,9 +32,11 @@ int32_t DeleteCloudContentTwin(ZTString& message, const ZTString& contentId, con
 // total starts at 0; revision is left alone when the reply has none.
 int32_t FetchContentTotals(ZTString& message, int64_t& total, ZTString& revision, const ZTString& token,
                            const ZTString& contentType, bool alternate);
-// The list host's "info.xml": how many published entries, and the folder of the current lists.
-int32_t FetchStaticListInfo(ZTString& message, int64_t& total, ZTString& revision);
-// The reader both totals requests share.
-int32_t ParseContentTotalsReply(ZTString& message, int64_t& total, ZTString& revision, const ZTData& reply);
+// The list host's "info.xml": how many published entries, and the folder of the current lists; hasTotal,
+// when given, tells whether the head held a count at all (total is 0 without one).
+int32_t FetchStaticListInfo(ZTString& message, int64_t& total, ZTString& revision, bool* hasTotal = nullptr);
+// The reader both totals requests share; hasTotal, when given, tells whether the reply held a total.
+int32_t ParseContentTotalsReply(ZTString& message, int64_t& total, ZTString& revision, const ZTData& reply,
+                                bool* hasTotal = nullptr);
 
 } // namespace Zantor

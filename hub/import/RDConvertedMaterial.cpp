@@ -38,12 +38,13 @@ bool IsTemplateKind(int32_t kind) {
 
 void AddPath(const RDSharedPathList& list, const ZTString& path) { list->push_back(std::make_shared<ZTString>(path)); }
 
-// The files of folder that are no folders and pass keep, in listing order.
+// The files of folder that are no folders and pass keep, in listing order; links are left out, so that
+// nothing from outside the source's folder is taken.
 template <class Keep>
 void AddFolderFiles(const RDSharedPathList& list, const ZTString& folder, Keep keep) {
     ZTFilePathEnumerator entries(folder);
     for (ZTString path; entries.Next(path);)
-        if (!IsFolder(path) && keep(path)) AddPath(list, path);
+        if (!IsLinkPath(path) && !IsFolder(path) && keep(path)) AddPath(list, path);
 }
 
 // The first of "<title>.bmp" and "<title>.jpg" in folder that exists.
@@ -52,7 +53,7 @@ bool AddFirstPicture(const RDSharedPathList& list, const ZTString& folder, const
         ZTString name, path = folder;
         ZTString::Format(name, ZTString(format), ZTStringFormatParameter(title));
         AppendPath(path, name);
-        if (PathExists(path)) {
+        if (PathExists(path) && !IsLinkPath(path)) {
             AddPath(list, path);
             return true;
         }
@@ -83,7 +84,7 @@ RDSharedPathList GatherModelFiles(const ZTString& dataPath) {
         for (const char* objects : {"Object", "Objects"}) {
             ZTString inner = folder;
             AppendPath(inner, ZTString(objects));
-            if (PathExists(inner) && IsFolder(inner)) {
+            if (PathExists(inner) && !IsLinkPath(inner) && IsFolder(inner)) {
                 AddFolderFiles(files, inner, [](const ZTString&) { return true; });
                 break;
             }
@@ -103,7 +104,7 @@ RDSharedPathList GatherModelFiles(const ZTString& dataPath) {
 // The record's picture when something stands there, else a capture written to "tempThumbnail.jpg" in the
 // temporary folder; false when there is neither.
 bool ChooseModelPicture(ZTString& out, const SMaterialConvertInfo& info) {
-    if (!IsEmpty(info.thumbnailPath) && PathExists(info.thumbnailPath)) {
+    if (!IsEmpty(info.thumbnailPath) && PathExists(info.thumbnailPath) && !IsLinkPath(info.thumbnailPath)) {
         out = info.thumbnailPath;
         return true;
     }

@@ -3,10 +3,12 @@
 #include <memory>
 #include <vector>
 
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/foundation/ZTImportStream.h"
 #include "framework/graphics/ZTImageFile.h"
+#include "framework/library/catalog/PackagePaths.h"
 
 namespace Zantor::Rhodane {
 
@@ -128,8 +130,22 @@ int32_t ReadInfoFileInfo(SMaterialConvertInfo& info, ZTImportStream& stream, int
     if (!ReadLegacyString(info.name, stream, 0, fileSize) || !ReadLegacyString(info.comment, stream, 0, fileSize) ||
         !ReadLegacyString(dropped, stream, 0, fileSize) || !ReadLegacyString(dataName, stream, 0, fileSize))
         return 0;
-    info.dataPath = folder;
-    AppendPath(info.dataPath, dataName);
+    // The data name comes from the file: only a path that stays inside its folder, through no link, is
+    // taken; any other leaves the material unidentified, so that no outside file enters a package.
+    if (IsEmpty(dataName)) {
+        info.dataPath = folder;
+        AppendPath(info.dataPath, dataName);
+    } else {
+        // A drive or a leading separator names a place of its own, never one in the folder.
+        const std::u16string_view name = dataName.GetView();
+        if (name.find(u':') != name.npos || name.front() == u'\\' || name.front() == u'/') return 0;
+        try {
+            info.dataPath = JoinInside(folder, dataName);
+        } catch (const ZTFileException&) {
+            return 0;
+        }
+        if (!PassesNoLinkBelow(info.dataPath, folder)) return 0;
+    }
     info.thumbnailPath = folder;
     AppendPath(info.thumbnailPath, ZTString("icon.jpg"));
     return 1;
@@ -179,6 +195,8 @@ int32_t ReadMaterialInfoAt(SMaterialConvertInfo& info, const ZTString& path, RDC
             return ReadInfoFileInfo(info, *stream, size, chunks, folder);
         }
         if (IsFileNamed(path, ZTString("icon.jpg"))) return 1;
+        // A link among the sources would bring its target, from wherever it lies, into a package.
+        if (IsLinkPath(path)) return 0;
         ZTString extension;
         GetExtension(extension, path);
         if (ZTImageFile::IsSupportedFile(extension)) info.kind = kConvertKindPicture;

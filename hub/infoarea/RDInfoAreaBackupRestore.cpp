@@ -1,13 +1,22 @@
-// The material folder replaced by the contents of a material backup archive: the present folder goes to
-// the recycle bin, the archive is unpacked into a fresh folder (regular files inside it only, never
-// through a link), its folder-tag store becomes the live one and the catalog is rebuilt from the
-// restored packages.
+// The material folder replaced by the contents of a material backup archive. The archive is unpacked
+// into a fresh folder beside the material folder (regular files inside it only, never through a link);
+// only a whole unpacking recycles the present folder and puts the new one in its place, so that a damaged
+// or cut archive leaves the library, its folder-tag store and the catalog as they were. The archive's
+// folder-tag store becomes the live one and the catalog is rebuilt from the restored packages.
+#include <memory>
+#include <optional>
+
+#include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/catalog/ZTFilesArchive.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/tags/FolderTagTree.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/platform/ZTSystemDialogs.h"
 #include "framework/ui/view/ZTFileCopy.h"
@@ -15,6 +24,7 @@
 #include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/materials/RDMaterialManagerModel.h"
 #include "hub/services/RDHubModule.h"
+#include "win32compat/Windows.h"
 
 namespace Zantor::Rhodane {
 
@@ -25,9 +35,50 @@ constexpr uint32_t kUnpackMessage = 0x160079, kRestoreFailed = 0x16007b;
 constexpr uint32_t kRebuildMessage = 0x100a8, kRebuildFailed = 0x100a7;
 constexpr int32_t kIconQuestion = 3, kIconError = 5;
 constexpr const char* kFolderTagStoreName = "MaterialFolderTag.mfta";
+constexpr double kStoreLockSeconds = 10.0;
 
 bool AskToReplace() {
     return (ShowResourceAlert(kQuestion, kAlertYesNo, kIconQuestion, 0, GetHubModule()) & 0xFF) == kAlertResultYes;
+}
+
+// The unpacked folder given up: a failure there leaves it for the user, the library is untouched.
+void DiscardUnpacked(const ZTString& folder) {
+    try {
+        ZTCatalogData::DeleteFolderTree(folder);
+    } catch (const ZTException&) {
+        // A file that refuses deletion keeps the rest of the sibling; the material folder is as it was.
+    }
+}
+
+// The live folder-tag store held against its other writers (and their readers) from before the material
+// folder is swapped until the archive's store has taken its place.
+class SStoreHold {
+public:
+    SStoreHold() : m_lock(MakeFolderTagLock(ZTString(u"ReadFolderDBProcessLock"))) {
+        if (!m_lock) throw ZTException(1, __FILE__, __LINE__, "no folder-tag store lock");
+        const bool shared = false;
+        m_hold.emplace(m_lock.get(), shared, ZTTimeSecond(kStoreLockSeconds));
+        if (!m_hold->IsTaken()) throw ZTException(1, __FILE__, __LINE__, "the folder-tag store is in use");
+    }
+
+private:
+    std::unique_ptr<ZTInterProcessLock> m_lock;
+    std::optional<ZTInterProcessLockGuard> m_hold;
+};
+
+// The archive's store copied to a side file beside the live one and renamed over it, so that no reader
+// finds the store missing or half written.
+void ReplaceLiveStore(const ZTString& live, const ZTString& packed) {
+    ZTTemporaryFilePath side(live);
+    if (IsEmpty(side.GetWritePath())) throw ZTException(1, __FILE__, __LINE__, "no folder for the folder-tag store");
+    CopyFileByEvent(side.GetWritePath(), packed);
+    side.Commit();
+}
+
+// The unpacked folder renamed into the material folder's freed place.
+void MoveIntoPlace(const ZTString& unpacked, const ZTString& materials) {
+    if (!MoveFileExW(ToSystemPath(unpacked), ToSystemPath(materials), MOVEFILE_WRITE_THROUGH))
+        throw ZTException(1, __FILE__, __LINE__, "the restored folder could not be put in place");
 }
 
 } // namespace
@@ -41,30 +92,43 @@ void RDInfoAreaController::RestoreMaterialBackup() {
             return;
         if (!AskToReplace()) return;
         const auto busy = ZTProgress::Create(kBusyProgressMode, false);
-        ZTString materials;
+        ZTString materials, unpacked;
         GetMaterialFolder(materials);
-        if (PathExists(materials)) RecycleFolder(materials);
-        CreateFolderTree(materials);
-        if (!PathExists(materials) || !IsFolder(materials)) {
+        MakeUniqueSiblingPath(unpacked, materials);
+        CreateFolderTree(unpacked);
+        if (!PathExists(unpacked) || !IsFolder(unpacked)) {
             ShowMaintenanceAlert(kRestoreFailed, kIconError);
             return;
         }
         auto unpack = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(unpack, GetHubModuleText(kUnpackMessage));
-        const int32_t unpacked = ExtractFilesArchive(nullptr, materials, archive, unpack);
-        if (unpacked == 0) {
-            ShowMaintenanceAlert(kRestoreFailed, kIconError);
+        const int32_t result = ExtractFilesArchive(nullptr, unpacked, archive, unpack);
+        if (result != 1) {
+            DiscardUnpacked(unpacked);
+            if (result == 0) ShowMaintenanceAlert(kRestoreFailed, kIconError);
             return;
         }
-        if (unpacked != 1) return;
-        ZTString live, packed = materials;
+        ZTString live, packed = unpacked;
         GetMaterialFolderTagPath(live);
         AppendPath(packed, ZTString(kFolderTagStoreName));
         // An archive without a store of its own leaves the live one as it is.
-        if (PathExists(packed) && !IsFolder(packed)) {
-            if (PathExists(live) && !IsFolder(live)) DeleteFile(live);
-            CopyFileByEvent(live, packed);
-            DeleteFile(packed);
+        const bool hasStore = PathExists(packed) && !IsFolder(packed);
+        std::optional<SStoreHold> store;
+        try {
+            if (hasStore) store.emplace();
+            if (PathExists(materials)) RecycleFolder(materials);
+        } catch (const ZTException&) {
+            DiscardUnpacked(unpacked);
+            throw;
+        }
+        // From here the former folder is in the recycle bin: a failure keeps the unpacked one for the user.
+        MoveIntoPlace(unpacked, materials);
+        if (hasStore) {
+            ZTString restored = materials;
+            AppendPath(restored, ZTString(kFolderTagStoreName));
+            ReplaceLiveStore(live, restored);
+            DeleteFile(restored);
+            store.reset();
         }
         unpack.reset();
         const auto model = GetMaterialManageModel();

@@ -470,10 +470,12 @@ public:
     // The copy of the data folder's trees (bodies in RDInfoAreaDataFolderMove.cpp), with a cancellable
     // progress counting file bytes and one unit per folder. 1 when the whole tree was copied (folders
     // hidden until the last pass gives every entry the source's times and attributes), 2 when the user
-    // cancelled or a file copy stopped, 0 when a failure ended it.
+    // cancelled or a file copy stopped, 0 when a failure ended it or a link was met (its path in
+    // copyRefusedLink); a copy that stopped gives what it made the source's hidden attribute back.
     int32_t CopyFolderTree(const ZTString& destination, const ZTString& source);
     // Appends the path and everything under it, a folder before its contents: 1, or 2 when the user
-    // cancelled. A missing path adds nothing.
+    // cancelled. A missing path adds nothing; a link below the path is never walked through: it throws
+    // ZTFileException 303 with its path.
     int32_t CollectCopyEntries(std::vector<SCopyEntry>& entries, int64_t& total, const ZTString& path);
     // The file through the buffer, the progress refreshed at most every 100 ms: 1 copied, 0 cancelled.
     int32_t CopyFileWithProgress(const ZTString& destination, const ZTString& source, std::vector<uint8_t>& buffer,
@@ -673,6 +675,8 @@ public:
     int32_t dataFolderMoveCount = 0;
     // The progress of the tree copy running; empty otherwise.
     std::shared_ptr<ZTProgress> copyProgress;
+    // The link that refused the last tree copy; empty when none did.
+    ZTString copyRefusedLink;
 
 private:
     // A hub alert with OK only; nothing without the hub's package.

@@ -1,6 +1,7 @@
 // The copy of the data folder's trees to a new place: every entry collected first so that the progress
-// knows the whole amount, folders made hidden as they are created, files copied through one reused
-// buffer, and the source's times and attributes given to the copy only once everything arrived.
+// knows the whole amount (a link met on the way refuses the copy: it is never walked through), folders
+// made hidden as they are created, files copied through one reused buffer, and the source's times and
+// attributes given to the copy only once everything arrived.
 #include <algorithm>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -50,6 +52,19 @@ ZTString DestinationOf(const ZTString& sourcePath, const ZTString& source, const
     return out;
 }
 
+// What a stopped copy made gets the source's hidden attribute back; read-only stays off so that the
+// caller can take the copy away.
+void RestoreHidden(const std::vector<SCopyEntry>& entries) {
+    for (const SCopyEntry& entry : entries) {
+        if (!entry.written) break;
+        try {
+            if (PathExists(*entry.written)) SetFileHidden(*entry.written, IsFileHidden(*entry.source));
+        } catch (const ZTException&) {
+            // An entry that cannot be changed stays as the copy made it.
+        }
+    }
+}
+
 void CopyTimes(const ZTString& destination, const ZTString& source) {
     try {
         SDateTime creation, access, write;
@@ -64,12 +79,18 @@ void CopyTimes(const ZTString& destination, const ZTString& source) {
 
 int32_t RDInfoAreaController::CopyFolderTree(const ZTString& destination, const ZTString& source) {
     copyProgress.reset();
+    copyRefusedLink.Clear();
+    std::vector<SCopyEntry> entries;
+    const auto stop = [&](int32_t result) {
+        RestoreHidden(entries);
+        copyProgress.reset();
+        return result;
+    };
     try {
         copyProgress = ZTProgress::Create(kInteractiveMode, true);
         ProgressSetMessage(copyProgress, GetHubModuleText(kCopyMessage));
         ProgressSetKind(copyProgress, kIndeterminate);
         ProgressUpdate(copyProgress);
-        std::vector<SCopyEntry> entries;
         int64_t total = 0;
         if (const int32_t collected = CollectCopyEntries(entries, total, source); collected != 1) {
             copyProgress.reset();
@@ -95,24 +116,25 @@ int32_t RDInfoAreaController::CopyFolderTree(const ZTString& destination, const 
             }
             if (stopped) break;
         }
-        if (!stopped) {
+        if (stopped) {
             ProgressSetPosition(copyProgress, done);
-            for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-                CopyTimes(*it->written, *it->source);
-                SetFileHidden(*it->written, IsFileHidden(*it->source));
-                SetFileReadOnly(*it->written, IsFileReadOnly(*it->source));
-            }
+            ProgressUpdate(copyProgress);
+            return stop(2);
+        }
+        ProgressSetPosition(copyProgress, done);
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            CopyTimes(*it->written, *it->source);
+            SetFileHidden(*it->written, IsFileHidden(*it->source));
+            SetFileReadOnly(*it->written, IsFileReadOnly(*it->source));
         }
         ProgressSetPosition(copyProgress, done);
         ProgressUpdate(copyProgress);
         copyProgress.reset();
-        return stopped ? 2 : 1;
+        return 1;
     } catch (const ZTException&) {
-        copyProgress.reset();
-        return 0;
+        return stop(0);
     } catch (const std::bad_alloc&) {
-        copyProgress.reset();
-        return 0;
+        return stop(0);
     }
 }
 
@@ -132,8 +154,13 @@ int32_t RDInfoAreaController::CollectCopyEntries(std::vector<SCopyEntry>& entrie
     if (!entry.folder) return 1;
     ZTFilePathEnumerator children(path);
     ZTString child;
-    while (children.Next(child))
+    while (children.Next(child)) {
+        if (IsLinkPath(child)) {
+            copyRefusedLink = child;
+            throw ZTFileException(303, __FILE__, __LINE__, "a link in the copied tree", child);
+        }
         if (const int32_t result = CollectCopyEntries(entries, total, child); result != 1) return result;
+    }
     return 1;
 }
 
@@ -205,6 +232,58 @@ ZTString Joined(const ZTString& folder, const ZTString& name) {
     ZTString out = folder;
     AppendPath(out, name);
     return out;
+}
+
+// A tree this move made, taken away: links are removed themselves and never walked through, and
+// read-only entries are made writable first. What refuses stays; the rest still goes.
+void RemoveMadeTree(const ZTString& path) noexcept {
+    try {
+        if (!PathExists(path) && !IsLinkPath(path)) return;
+        if (IsFileReadOnly(path)) SetFileReadOnly(path, false);
+        if (!IsLinkPath(path) && IsFolder(path)) {
+            ZTFilePathEnumerator children(path);
+            ZTString child;
+            while (children.Next(child)) RemoveMadeTree(child);
+            RemoveFolder(path);
+        } else if (IsLinkPath(path) && IsFolder(path)) {
+            RemoveFolder(path);
+        } else {
+            DeleteFile(path);
+        }
+    } catch (const ZTException&) {
+        // Left in place; the move reports its failure anyway.
+    }
+}
+
+// What a move that did not complete made at the new place: the roots it copied into, and the target
+// folder when the move created it (only when nothing else is left in it).
+struct SMadeAtTarget {
+    ZTString target;
+    bool targetMade = false;
+    std::vector<ZTString> roots;
+
+    void Remove() const noexcept {
+        for (const ZTString& root : roots) RemoveMadeTree(root);
+        if (!targetMade) return;
+        try {
+            if (PathExists(target)) RemoveFolder(target);
+        } catch (const ZTException&) {
+            // A target something else was put into stays.
+        }
+    }
+};
+
+// The failed alert with the path that refused the move on a line of its own.
+void AlertNaming(uint32_t id, int32_t icon, const ZTString& path) {
+    try {
+        ZTString message = GetHubModuleText(id), title;
+        message.Append(ZTString("\n"));
+        message.Append(path);
+        GetFrameworkText(ApplicationNameTextId.Get(), title);
+        ShowAlert(message, title, 1, icon, 0);
+    } catch (...) {
+        // Without the hub's package there is nothing to say.
+    }
 }
 
 ZTString LastComponent(const ZTString& path) {
@@ -336,9 +415,13 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         Alert(kJobAlert, kWarningIcon);
         return SaveOtherSettings(current, edited);
     }
+    SMadeAtTarget made;
+    made.target = target;
     try {
-        if (create && !PathExists(target)) CreateFolderTree(target);
+        made.targetMade = create && !PathExists(target);
+        if (made.targetMade) CreateFolderTree(target);
     } catch (const ZTException&) {
+        made.Remove();
         return Alert(kFailedAlert, kErrorIcon);
     }
     ZTString materialRoot, documentRoot;
@@ -346,10 +429,13 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         GetNamedString(MaterialFolder.Get(), materialRoot);
         GetNamedString(DocumentFolder.Get(), documentRoot);
     } catch (const ZTException&) {
+        made.Remove();
         return Alert(kFailedAlert, kErrorIcon);
     }
     const ZTString newMaterialRoot = Joined(target, LastComponent(materialRoot));
     const ZTString newDocumentRoot = Joined(target, LastComponent(documentRoot));
+    for (const ZTString& root : {newMaterialRoot, newDocumentRoot})
+        if (!PathExists(root)) made.roots.push_back(root);
 
     // Another process of the family moving the same data holds the lock: the user is told, not left
     // without an answer.
@@ -360,19 +446,26 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     } catch (const ZTException&) {
         lock.reset();
     }
-    if (!lock) return Alert(kInUseAlert, kWarningIcon);
+    if (!lock) {
+        made.Remove();
+        return Alert(kInUseAlert, kWarningIcon);
+    }
     struct SUnlock {
         ZTInterProcessLock& lock;
         ~SUnlock() { lock.Unlock(false); }
     } unlock{*lock};
 
+    // A move that does not complete takes away what it copied, so that asking again finds the target free.
     int32_t copied = CopyFolderTree(newMaterialRoot, materialRoot);
     if (copied == 1) copied = CopyFolderTree(newDocumentRoot, documentRoot);
     if (copied != 1) {
+        const ZTString refusedLink = copyRefusedLink;
+        made.Remove();
         SaveOtherSettings(current, edited);
         currentConfig.reset();
         editedConfig.reset();
-        Alert(copied == 2 ? kCancelledAlert : kFailedAlert, copied == 2 ? kWarningIcon : kErrorIcon);
+        if (!IsEmpty(refusedLink)) AlertNaming(kFailedAlert, kErrorIcon, refusedLink);
+        else Alert(copied == 2 ? kCancelledAlert : kFailedAlert, copied == 2 ? kWarningIcon : kErrorIcon);
         return PostCodeEvent2(kReloadCode);
     }
 
@@ -381,6 +474,7 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     const auto materials = materialModel ? materialModel->GetManager() : nullptr;
     const auto documents = documentModel ? documentModel->GetManager() : nullptr;
     if (!materials || !documents) {
+        made.Remove();
         Alert(kFailedAlert, kErrorIcon);
         return SaveOtherSettings(current, edited);
     }
@@ -408,6 +502,7 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         RegisterDataFolders();
         // Models read during the relink are read again from the unchanged catalog.
         documents->ReleaseAllModels();
+        made.Remove();
         Alert(kFailedAlert, kErrorIcon);
         return SaveOtherSettings(current, edited);
     }

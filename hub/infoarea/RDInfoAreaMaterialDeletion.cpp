@@ -2,6 +2,8 @@
 // questions may be switched off), taken out of the material catalog one package at a time under a
 // cancellable progress, and for a synchronised package an upload job that carries the deletion to the
 // cloud. No file or folder of a package is deleted.
+#include <algorithm>
+
 #include "framework/app/ZTEvent.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
@@ -143,7 +145,11 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
         } else {
             std::shared_ptr<std::vector<int32_t>> indexes;
             if (!event.GetParameters().GetValue(MaterialParameterKey.Get(), indexes) || !indexes) return 0;
-            for (int32_t index : *indexes) {
+            // Removal by index below relies on ascending order: each removal moves the later entries up.
+            std::vector<int32_t> ordered(indexes->begin(), indexes->end());
+            std::sort(ordered.begin(), ordered.end());
+            ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+            for (int32_t index : ordered) {
                 SDeletion d;
                 d.index = index;
                 d.model = set->GetEntry(index);

@@ -1,7 +1,8 @@
 // The data folder's tree copy on a tree of files (0 bytes, 1 MiB, 1 MiB + 1, nested and empty folders,
 // hidden and read-only entries, old times): the copy compared with the source in contents, times and
 // attributes; the file copy's chunks seen through a cancel after the first one; and a cancel in the
-// middle of the tree, which leaves the folders made so far hidden and the source as it was.
+// middle of the tree, which gives what it made the source's hidden attribute and leaves the source as it
+// was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,7 +165,7 @@ TEST_F(InfoAreaDataFolderCopy, AFileIsCopiedInChunksOfOneMebibyte) {
     EXPECT_EQ(ReadBytes(dst_ + "/plus.bin"), ReadBytes(src_ + "/plus.bin"));
 }
 
-TEST_F(InfoAreaDataFolderCopy, ACancelInTheMiddleLeavesTheFoldersHiddenAndTheSourceAlone) {
+TEST_F(InfoAreaDataFolderCopy, ACancelInTheMiddleGivesWhatWasMadeTheSourcesHiddenAttributeAndLeavesTheSource) {
     MakeTree();
     for (int i = 0; i < 40; ++i) WriteBytes(src_ + "/many/f" + std::to_string(i) + ".dat", 4096);
     const auto before = Entries(src_);
@@ -176,11 +177,12 @@ TEST_F(InfoAreaDataFolderCopy, ACancelInTheMiddleLeavesTheFoldersHiddenAndTheSou
     EXPECT_EQ(Entries(src_), before);
     const auto copied = Entries(dst_);
     EXPECT_LT(copied.size(), before.size()) << "the copy stopped before the end";
-    for (const std::string& entry : copied)
-        if (fs::is_directory(dst_ + "/" + entry)) {
-            EXPECT_TRUE(IsFileHidden(W(dst_ + "/" + entry))) << entry;
-        }
-    EXPECT_TRUE(IsFileHidden(W(dst_))) << "the top folder too";
+    EXPECT_GT(copied.size(), 1u);
+    for (const std::string& entry : copied) {
+        EXPECT_EQ(IsFileHidden(W(dst_ + "/" + entry)), IsFileHidden(W(src_ + "/" + entry))) << entry;
+        EXPECT_FALSE(IsFileReadOnly(W(dst_ + "/" + entry))) << entry << ": the caller can take it away";
+    }
+    EXPECT_FALSE(IsFileHidden(W(dst_))) << "the top folder too";
 
     // A cancel while the entries are collected copies nothing.
     fs::remove_all(dst_);

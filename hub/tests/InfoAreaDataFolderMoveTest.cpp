@@ -2,9 +2,13 @@
 // to the new place, the document whose folder file points into the old download folder relinked (its
 // folder file in the new place and its catalog row read back with the sqlite3 tool), the other one left
 // as it was, the new location stored; the refusals as a table; a cancel during the copy and one during
-// the relink leaving the location and the catalog rows as they were; the move's lock held by a second
+// the relink leaving the location, the catalog rows and the chosen folder as they were (and the same move
+// asked again running); a link in the copied trees refusing the move; the move's lock held by a second
 // process.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -135,6 +139,15 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     static ZTString W(const std::string& path) { return browsertest::WinPath(path); }
+    // Every path below root, relative and sorted, folders marked with a trailing "/"; links not followed.
+    static std::vector<std::string> Listing(const std::string& root) {
+        std::vector<std::string> out;
+        if (!fs::exists(root)) return out;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() && !e.is_symlink() ? "/" : ""));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 
     // A document package under the documents root, registered; its folder file names folderText.
     void AddDocument(const std::string& name, const std::string& folderText) {
@@ -244,9 +257,9 @@ TEST_F(InfoAreaDataFolderMove, ACancelLeavesTheLocationAndTheCatalogAsTheyWere) 
     const std::string before = Rows();
     const std::string materials = Named(MaterialFolder);
     SCancelScript::controller = c.get();
+    const auto oldPlace = Listing(old_);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.cancelAfterCopies);
-        fs::remove_all(moved_);
         texts_.clear();
         SCancelScript::cancelAfterCopies = k.cancelAfterCopies;
         SCancelScript::copiesSeen = 0;
@@ -261,8 +274,73 @@ TEST_F(InfoAreaDataFolderMove, ACancelLeavesTheLocationAndTheCatalogAsTheyWere) 
         EXPECT_EQ(U(Stored().dataFolderPath), U(oldRoot_));
         EXPECT_EQ(U(Stored().kindlePreviewerPath), "C:\\Previewer\\previewer.exe") << "the other settings are kept";
         EXPECT_EQ(Named(MaterialFolder), materials);
-        EXPECT_TRUE(fs::exists(old_ + "/Material/m2/plus.bin"));
+        EXPECT_EQ(Listing(old_), oldPlace);
+        EXPECT_EQ(Listing(chosen_), std::vector<std::string>{}) << "what the move made is taken away";
     }
+    // The same move asked again finds its target free.
+    texts_.clear();
+    SCancelScript::cancelAfterCopies = -1;
+    LoadRecords(*c);
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-moved");
+    EXPECT_TRUE(fs::exists(moved_ + "/Material/m2/plus.bin"));
+}
+
+TEST_F(InfoAreaDataFolderMove, ACancelIntoAnExistingDataFolderLeavesItAsItWas) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    fs::create_directories(moved_);
+    WriteBytes(moved_ + "/mine.txt", 3);
+    SCancelScript::controller = c.get();
+    SCancelScript::cancelAfterCopies = 1;
+    LoadRecords(*c);
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(moved_));
+    EXPECT_EQ(texts_, "a-cancelled");
+    EXPECT_EQ(Listing(chosen_), (std::vector<std::string>{"QuilvaneData/", "QuilvaneData/mine.txt"}))
+        << "the chosen folder stays with what it held, the copied roots go";
+    EXPECT_FALSE(IsFileHidden(W(moved_)));
+}
+
+// A link in a copied tree, to a folder above it or to one elsewhere, is never walked through: the move is
+// refused with the link named, nothing stays at the new place, and once the link is gone the move runs.
+TEST_F(InfoAreaDataFolderMove, ALinkInTheTreeRefusesTheMoveNamingIt) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    const std::string elsewhere = testkit::CurrentPrefix() + "/drive_c/Elsewhere";
+    WriteBytes(elsewhere + "/private.txt", 9);
+    const struct {
+        const char* link;
+        std::string target;
+    } cases[] = {{"/Material/m1/loop", old_ + "/Material"}, {"/Material/m2/ext", elsewhere},
+                 {"/Document/file-link", elsewhere + "/private.txt"}};
+    const auto oldPlace = Listing(old_);
+    const std::string rows = Rows();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.link);
+        ASSERT_EQ(symlink(k.target.c_str(), (old_ + k.link).c_str()), 0);
+        texts_.clear();
+        LoadRecords(*c);
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        c->ChangeDataFolderPath(W(chosen_));
+        EXPECT_EQ(texts_, "a-failed\n" + U(W(old_ + k.link)));
+        EXPECT_EQ(Listing(chosen_), std::vector<std::string>{});
+        EXPECT_EQ(U(Stored().dataFolderPath), U(oldRoot_));
+        EXPECT_EQ(c->dataFolderMoveCount, 0);
+        fs::remove(old_ + k.link);
+        EXPECT_EQ(Listing(old_), oldPlace);
+        EXPECT_EQ(Rows(), rows);
+    }
+    texts_.clear();
+    LoadRecords(*c);
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-moved");
 }
 
 TEST_F(InfoAreaDataFolderMove, RefusalsKeepTheLocationAndSaveTheOtherSettings) {

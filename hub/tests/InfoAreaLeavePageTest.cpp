@@ -82,6 +82,21 @@ TEST_F(InfoAreaLeavePage, TheDownloadNameTable) {
         {"file:///etc/passwd", nullptr},
         {"javascript:alert(1)//x.txt", nullptr},
         {"no-slash", nullptr},
+        // Device names (with or without an extension, any case), dots only, and trailing dots or spaces
+        // name something else than a file of that name on the original system.
+        {"https://host/dl/CON", nullptr},
+        {"https://host/dl/nul", nullptr},
+        {"https://host/dl/Com1", nullptr},
+        {"https://host/dl/LPT9.txt", nullptr},
+        {"https://host/dl/aux.tar.gz", nullptr},
+        {"https://host/dl/prn%20", nullptr},
+        {"https://host/dl/...", nullptr},
+        {"https://host/dl/report.", nullptr},
+        {"https://host/dl/report.pdf%20", nullptr},
+        {"https://host/dl/report%20.", nullptr},
+        {"https://host/dl/console.txt", "console.txt"},
+        {"https://host/dl/com10.txt", "com10.txt"},
+        {"https://host/dl/.hidden", ".hidden"},
         {"https://host/" + longTitle + ".zip", nullptr},  // checked below
     };
     for (const Case& k : cases) {

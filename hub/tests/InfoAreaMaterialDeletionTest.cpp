@@ -204,6 +204,24 @@ TEST_F(InfoAreaMaterialDeletion, TenAreNamedElevenCounted) {
     }
 }
 
+// A list in any order, even naming one twice, takes exactly the materials it names out of the catalog.
+TEST_F(InfoAreaMaterialDeletion, AnUnsortedListRemovesTheMaterialsItNames) {
+    Sync(0);
+    std::vector<std::string> dirs;
+    for (int i = 0; i < 7; ++i) dirs.push_back(Package("u" + std::to_string(i)));
+    testkit::ScriptedModal script;
+    script.Then(Press(Ok(), false));
+    EXPECT_EQ(DeleteList({5, 2, 5}), 1);
+    ASSERT_EQ(texts_.size(), 1u);
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const bool named = i == 2 || i == 5;
+        EXPECT_EQ(Rows("u" + std::to_string(i)), named ? 0 : 1);
+        EXPECT_TRUE(std::filesystem::exists(dirs[size_t(i)] + "/catalog.xml")) << "the folders stay";
+    }
+    EXPECT_EQ(set_->GetEntryCount(), 5);
+}
+
 // A ticked box writes 0 and the next deletion of a synchronised material asks nothing; the folders stay,
 // the synchronised row is kept marked removed and its deletion is queued for the cloud.
 TEST_F(InfoAreaMaterialDeletion, ATickedBoxStopsTheQuestionAndTheFoldersStay) {

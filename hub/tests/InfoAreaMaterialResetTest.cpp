@@ -2,16 +2,29 @@
 // from the main view controller on a real data root: the folder-tag marker, the alerts shown once, the
 // backup's folder-tag store taking the live one's place, the former folder in the recycle bin and the
 // catalog rebuilt (read with the sqlite3 tool); and the progress watcher's bounded wait.
+#include <algorithm>
+
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/graphics/ZTProgress.h"
 #include "hub/infoarea/RDProgressWatcher.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "hub/tests/CatalogMaintenanceKit.h"
+#include "testkit/ChildProcess.h"
 #include "win32compat/testing/TestDialogs.h"
 
 namespace {
 
 using namespace infoareatest;
 namespace td = w32c::testdialogs;
+
+// Another process of the family writing the folder-tag store: it holds the store's lock until told to end.
+QV_CHILD_MAIN(FolderTagStoreHolder) {
+    RegisterProcessLocks(ZTString("VANDREL"));
+    ZTInterProcessLock lock(ZTString("ReadFolderDBProcessLock"));
+    testkit::ChildSend(lock.TimedLock(false, ZTTimeSecond(int64_t(1000))) ? "held" : "refused");
+    testkit::ChildReceive();
+    return 0;
+}
 
 class InfoAreaMaterialReset : public CatalogMaintenanceTest {
 protected:
@@ -35,9 +48,28 @@ protected:
         EXPECT_EQ(lines, std::vector<std::string>{"ok"});
         return archive;
     }
+    // A backup of one package "restored" whose store is the live one with a table of its own added.
+    std::string MarkedBackup() {
+        const std::string marked = testkit::CurrentPrefix() + "/drive_c/marked.mfta";
+        fs::copy_file(MaterialDB() + "/MaterialFolderTag.mfta", marked, fs::copy_options::overwrite_existing);
+        testkit::Sqlite3(marked, "CREATE TABLE RestoredMarker(x);\n");
+        SPackageSpec spec;
+        spec.uuid = "restored";
+        const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
+        MakePackage(outside, spec);
+        return Backup(outside, marked, true);
+    }
     void TearDown() override {
         td::Reset();
         CatalogMaintenanceTest::TearDown();
+    }
+    // Every path below root, relative and sorted, folders marked with a trailing "/".
+    static std::vector<std::string> Listing(const std::string& root) {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+        std::sort(out.begin(), out.end());
+        return out;
     }
     static void Choose(const std::string& path) { td::Choose({w32c::ToWindowsPath(path)}); }
     static std::vector<std::string> Recycled(const std::string& name) {
@@ -102,15 +134,8 @@ TEST_F(InfoAreaMaterialReset, ABackupReplacesTheMaterialFolderItsStoreAndTheCata
     // would not have (a damaged store is replaced when the tags are read back).
     const std::string store = MaterialDB() + "/MaterialFolderTag.mfta";
     ASSERT_TRUE(fs::exists(store));
-    const std::string marked = testkit::CurrentPrefix() + "/drive_c/marked.mfta";
-    fs::copy_file(store, marked, fs::copy_options::overwrite_existing);
-    testkit::Sqlite3(marked, "CREATE TABLE RestoredMarker(x);\n");
+    const std::string archive = MarkedBackup();
     browsertest::WriteText(store, "the old store");
-    SPackageSpec spec;
-    spec.uuid = "restored";
-    const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
-    MakePackage(outside, spec);
-    const std::string archive = Backup(outside, marked, true);
 
     shown_.clear();
     Choose(archive);
@@ -130,20 +155,81 @@ TEST_F(InfoAreaMaterialReset, ABackupReplacesTheMaterialFolderItsStoreAndTheCata
     EXPECT_EQ(area.pageFlag, 1);
 }
 
-TEST_F(InfoAreaMaterialReset, ADamagedArchiveIsReportedAndTheCatalogStays) {
+TEST_F(InfoAreaMaterialReset, ADamagedArchiveIsReportedAndTheLibraryStoreAndCatalogStay) {
     Material("old/kept", "kept");
     Area();
     Answer({&OkCommand, &OkCommand});
     main_->RebuildMaterialDatabase();
+    ASSERT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:old:kept\n");
+    const std::string store = MaterialDB() + "/MaterialFolderTag.mfta";
+    browsertest::WriteText(store, "the live store");
+    const std::string rows = MaterialSql("SELECT Path, MaterialName FROM MaterialModifier ORDER BY Path;");
+    const std::string dataRoot = fs::path(MaterialRoot()).parent_path().string();
+    const auto before = Listing(dataRoot);
     const std::string catalog = Read(MaterialCatalog());
-    const std::string archive = testkit::CurrentPrefix() + "/drive_c/damaged.tar";
-    browsertest::WriteText(archive, std::string(700, 'x'));
+
+    // A real backup of a package and a big store, cut 150 KB short inside its last entry.
+    SPackageSpec spec;
+    spec.uuid = "restored";
+    const std::string outside = testkit::CurrentPrefix() + "/drive_c/packed";
+    MakePackage(outside, spec);
+    std::string big;
+    for (int i = 0; big.size() < 400000; ++i) big += std::to_string(i * 7919) + ",";
+    const std::string cut = Backup(outside, big);
+    fs::resize_file(cut, fs::file_size(cut) - 150000);
+    const std::string junk = testkit::CurrentPrefix() + "/drive_c/damaged.tar";
+    browsertest::WriteText(junk, std::string(700, 'x'));
+    for (const std::string& archive : {junk, cut}) {
+        SCOPED_TRACE(archive);
+        shown_.clear();
+        Choose(archive);
+        Answer({&YesCommand, &OkCommand});
+        main_->RestoreMaterialBackup();
+        EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
+        EXPECT_EQ(Listing(dataRoot), before) << "no folder recycled, none half restored, no sibling left";
+        EXPECT_TRUE(Recycled("Material").empty());
+        EXPECT_EQ(Read(store), "the live store");
+        EXPECT_EQ(Read(MaterialCatalog()), catalog);
+        EXPECT_EQ(MaterialSql("SELECT Path, MaterialName FROM MaterialModifier ORDER BY Path;"), rows);
+    }
+}
+
+// The store is replaced under the lock its other writers take: while another process holds it, the
+// restore fails before anything is swapped; once the lock is free it goes through.
+TEST_F(InfoAreaMaterialReset, AStoreHeldByAnotherProcessFailsTheRestoreBeforeAnythingChanges) {
+    Material("old/kept", "kept");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    const std::string store = MaterialDB() + "/MaterialFolderTag.mfta";
+    const std::string archive = MarkedBackup();
+    const std::string dataRoot = fs::path(MaterialRoot()).parent_path().string();
+    const auto before = Listing(dataRoot);
+    const std::string storeBytes = Read(store);
+    const std::string rows = MaterialSql("SELECT Path FROM MaterialModifier ORDER BY Path;");
+
+    testkit::ChildProcess holder("FolderTagStoreHolder");
+    ASSERT_EQ(holder.Expect(), "held");
     shown_.clear();
     Choose(archive);
     Answer({&YesCommand, &OkCommand});
     main_->RestoreMaterialBackup();
     EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
-    EXPECT_EQ(Read(MaterialCatalog()), catalog);
+    EXPECT_EQ(Listing(dataRoot), before);
+    EXPECT_TRUE(Read(store) == storeBytes) << "the live store is as it was";
+    EXPECT_TRUE(Recycled("Material").empty());
+    EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier ORDER BY Path;"), rows);
+    holder.Send("end");
+    EXPECT_EQ(holder.Wait(), 0);
+
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand});
+    main_->RestoreMaterialBackup();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"});
+    EXPECT_EQ(testkit::Sqlite3(store, "SELECT name FROM sqlite_master WHERE name = 'RestoredMarker';\n"),
+              "RestoredMarker\n");
+    EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n");
 }
 
 TEST_F(InfoAreaMaterialReset, CancelOrNoAtTheRestoreChangesNothing) {

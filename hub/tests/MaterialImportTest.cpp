@@ -3,6 +3,7 @@
 // tool, its thumbnail with Pillow, its data through the independent container reader and its catalog document with
 // xmllint; and the failures that leave nothing behind.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -212,6 +213,47 @@ TEST_F(MaterialRoads, AnInformationFilesSceneKeepsItsObjectFolder) {
         << "only \"Object\", not below its first level";
     EXPECT_EQ(PictureAt(packages[0] + "/thumbnail/thumbnail.png", 0, 0).substr(0, 7), "100 50 ") << "icon.jpg";
     EXPECT_FALSE(Marker("scene/preConversion.pcf").empty());
+}
+
+// An information file whose data name leaves its folder (climbing out, or absolute), or whose model's
+// object folder is a link out of it, brings nothing from outside: the material is skipped and counted so,
+// and the library and the catalog hold what they held.
+TEST_F(MaterialRoads, AHostileInformationFileBringsNothingFromOutsideItsFolder) {
+    const std::string outside = root + "/Outside";
+    ziptest::WriteFile(outside + "/s.lws", "LWSC\n3\n\nFirstFrame 1\nLastFrame 60\n");
+    ziptest::WriteFile(outside + "/private.txt", "a private text");
+    Sources({"obj|" + outside + "/Object/secret.lwo"});
+    const auto listing = [this] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(material)) out.push_back(fs::relative(e.path(), material).string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto before = listing();
+    const std::string rows = Rows("SELECT count(*) FROM sqlite_master;\n");
+    for (const std::string& data : {std::string("..\\..\\Outside\\s.lws"), U(Win(outside + "/s.lws"))}) {
+        SCOPED_TRACE(data);
+        fs::remove_all(source);
+        Sources({"info|" + source + "/scene/info.mfd|64|outside|" + data});
+        Picture(source + "/scene/icon.jpg", 10, 10);
+        RD3DCollectionConvert convert;
+        EXPECT_EQ(Run(convert, convert.GetMaterialInfoNames(), 1, 1), 3) << "skipped";
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(Rows("SELECT count(*) FROM sqlite_master;\n"), rows);
+    }
+    // A data name inside the folder, with its object folder a link to the outside one: only the scene.
+    fs::remove_all(source);
+    Sources({"info|" + source + "/scene/info.mfd|64|linked|s.lws"});
+    ziptest::WriteFile(source + "/scene/s.lws", "LWSC\n3\n\nFirstFrame 1\nLastFrame 60\n");
+    Picture(source + "/scene/icon.jpg", 10, 10);
+    ASSERT_EQ(symlink((outside + "/Object").c_str(), (source + "/scene/Object").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/private.txt").c_str(), (source + "/scene/Objects").c_str()), 0);
+    RD3DCollectionConvert convert;
+    ASSERT_EQ(Run(convert, convert.GetMaterialInfoNames(), 1, 1), 1);
+    const auto packages = Packages();
+    ASSERT_EQ(packages.size(), 1u);
+    EXPECT_EQ(FilesBelow(packages[0] + "/data"), std::vector<std::string>{"material.3dmodel"})
+        << "the scene alone, embedded: no file through the links";
 }
 
 TEST_F(MaterialRoads, PlugInAnswersThatSkipAndThatStop) {

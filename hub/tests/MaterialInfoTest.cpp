@@ -66,6 +66,11 @@ put('mat/info.mfd', info(8, 0x12345678, '花', 'コメント', 'dropped', 'flowe
 put('empty/info.mfd', info(8, 1, 'nodata', '', '', ''))
 put('empty2/info.mfd', info(2, 1, 'nodata', '', '', ''))
 put('cut/info.mfd', info(4, 1, 'truncated name', '', '', 'x')[:14])
+put('climb/info.mfd', info(64, 1, 'climb', '', '', '..\\..\\Outside\\s.lws'))
+put('climbback/info.mfd', info(64, 1, 'back', '', '', '..\\climbback\\s.lws'))
+put('absolute/info.mfd', info(64, 1, 'absolute', '', '', 'C:\\Outside\\s.lws'))
+put('dots/info.mfd', info(64, 1, 'dots', '', '', '...\\s.lws'))
+put('below/info.mfd', info(64, 1, 'below', '', '', 'scene\\s.lws'))
 put('pics/Icon.JPG', b'not read')
 put('pics/cover.jpg', b'not read')
 put('pics/figure.LWO', b'not read')
@@ -106,6 +111,12 @@ const SInfoCase kCases[] = {
     {"mat/info.mfd", 1, 8, "花", "コメント", "mat/flower.png", "mat/icon.jpg"},
     {"empty/info.mfd", 1, 8, "nodata", "", "empty/", "empty/icon.jpg"},
     {"cut/info.mfd", 0, 4, "", "", "", ""},
+    // A data name is taken only as a path inside the information file's own folder.
+    {"climb/info.mfd", 0, 64, "", "", "", ""},
+    {"climbback/info.mfd", 0, 64, "", "", "", ""},
+    {"absolute/info.mfd", 0, 64, "", "", "", ""},
+    {"dots/info.mfd", 0, 64, "", "", "", ""},
+    {"below/info.mfd", 1, 64, "below", "", "below/scene/s.lws", "below/icon.jpg"},
     {"pics/Icon.JPG", 1, -1, "", "", "", ""},
     {"pics/cover.jpg", 1, 0x80000, "cover", "", "=", ""},
     {"pics/figure.LWO", 1, 0x100000, "figure", "", "=", ""},

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win32compat/kernel/DeleteOnCloseMarks.h"
 #include "win32compat/kernel/FilesInternal.h"
 #include "win32compat/kernel/Utf.h"
 
@@ -56,6 +57,7 @@ std::shared_ptr<FileObject> OpenFile(std::u16string_view winPath, DWORD access, 
         if (!ResolvePath(winPath, rp)) return nullptr;
         int fd = -1;
         bool created = false;
+        if (rp.exists && RemoveOrphanedDeleteOnClose(rp.unixPath)) continue;
         if (rp.exists) {
             if (disposition == CREATE_NEW) {
                 SetLastError(ERROR_FILE_EXISTS);
@@ -161,6 +163,7 @@ std::shared_ptr<FileObject> OpenFile(std::u16string_view winPath, DWORD access, 
         if (flags & FILE_FLAG_RANDOM_ACCESS) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
         if (flags & FILE_FLAG_SEQUENTIAL_SCAN) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         f->deleteOnClose = deleteOnClose;
+        if (deleteOnClose && !f->isFolder) MarkDeleteOnClose(fd);
         SetLastError((existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS)) ? ERROR_ALREADY_EXISTS
                                                                                               : ERROR_SUCCESS);
         return f;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -153,12 +155,17 @@ TEST_F(ZTTextLineFileTest, ShrinkingRewritesEndExactly) {
     EXPECT_TRUE(RemoveTextLine(m_file, ZTString("LINE NUMBER 0 WITH SOME LENGTH")));
     EXPECT_EQ(Content(m_file), expected);
     ZTData data;
-    const auto handle = OpenTextFileRetrying(m_file, 2, 3);
+    const auto handle = OpenTextFileRetrying(m_file, 2, ZTFileHandle::kReadWriteReplaceable);
     ASSERT_TRUE(handle);
     ASSERT_TRUE(ReadWholeFile(handle, data));
     ZTData shorter("q\r\n", 3);
     ASSERT_TRUE(WriteWholeFile(handle, shorter));
-    EXPECT_EQ(handle->GetSize(), 3u);
+    EXPECT_EQ(Content(m_file), "q\r\n");
+    // A file held so that it cannot be renamed over is left as it was.
+    const auto held = OpenTextFileRetrying(m_file, 2, ZTFileHandle::kReadWrite);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(WriteWholeFile(held, data));
+    EXPECT_EQ(Content(m_file), "q\r\n");
     EXPECT_FALSE(ReadWholeFile(nullptr, data));
     EXPECT_FALSE(WriteWholeFile(nullptr, data));
 }
@@ -196,6 +203,54 @@ QV_CHILD_MAIN(TextLineChurn) {
         if (i == 20) testkit::ChildSend("going");
     }
     return 0;
+}
+
+// The lines the rewrite test starts from, and the lines that come and go after them.
+std::string RewriteBaseText() {
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "base-" + std::to_string(i) + "-" + std::string(50, 'b') + "\r\n";
+    return text;
+}
+std::string RewriteExtraLine(int k) { return "extra-" + std::to_string(k) + "-" + std::string(size_t(k) * 300000, 'y'); }
+constexpr int kRewriteExtras = 6;
+
+// Appends a long line, then removes it again, the next one each time, without end.
+QV_CHILD_MAIN(TextLineRewrite) {
+    const ZTString path = P(args.at(0));
+    for (int i = 0; i < 10000000; ++i) {
+        const ZTString line = P(RewriteExtraLine(i % kRewriteExtras));
+        AppendTextLine(path, line);
+        RemoveTextLine(path, line);
+        if (i == 5) testkit::ChildSend("going");
+    }
+    return 0;
+}
+
+// Killed anywhere in a rewrite, the file holds the text before it or the text after it, byte for byte,
+// and the next change leaves no side file behind.
+TEST_F(ZTTextLineFileTest, AKillDuringARewriteLeavesTheOldOrTheNewText) {
+    const std::string base = RewriteBaseText();
+    std::set<std::string> whole{base};
+    for (int k = 0; k < kRewriteExtras; ++k) whole.insert(base + RewriteExtraLine(k) + "\r\n");
+    std::mt19937 random(20261231);
+    std::uniform_int_distribution<int> spins(0, 60000000);
+    const std::string folder = w32c::ToUnixPath(P(R"(C:\lines)").GetView(), true);
+    for (int run = 0; run < 48; ++run) {
+        SCOPED_TRACE(run);
+        Put(m_file, base);
+        testkit::ChildProcess child("TextLineRewrite", {U8(m_file)});
+        ASSERT_EQ(child.Expect(), "going");
+        volatile uint64_t work = 0;
+        for (int spin = spins(random); spin > 0; --spin) work = work + uint64_t(spin);
+        child.Kill();
+        child.Wait();
+        const std::string text = Content(m_file);
+        EXPECT_EQ(whole.count(text), 1u) << text.size() << " bytes: " << text.substr(0, 200);
+        EXPECT_TRUE(AppendTextLine(m_file, ZTString("after")));
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"list.txt"}) << "a side file left by the kill is swept";
+    }
 }
 
 TEST_F(ZTTextLineFileTest, ACrashedHolderLeavesTheFileUsable) {

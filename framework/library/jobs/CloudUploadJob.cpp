@@ -1,6 +1,10 @@
 #include "framework/library/jobs/CloudUploadJob.h"
 
+#include <algorithm>
+#include <map>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "framework/app/ZTJob.h"
 #include "framework/foundation/ZTException.h"
@@ -82,21 +86,38 @@ void ApplySnapshot(ZTJobInfo& job, ZTCloudUploadJobInfo& rec) {
         for (int32_t i = kCloudUploadMaterialEnumerations; i < kCloudUploadEnumerationCount; ++i) rec.enumerationDone[i] = 1;
 }
 
-// The whole listing of one type: pages of kListingPage until a short one, so that a total that was not
-// delivered, or contents added meanwhile, cannot cut it short.
+// The whole listing of one type: pages of kListingPage until a short one, so that contents added since
+// the totals cannot cut it short. A service that does not page is not followed for ever: the pages are
+// bounded by the total fetched just before (one more for contents added meanwhile), a page that brings
+// no new content ends the listing, and a listing that stays short of its total, runs past the bound or
+// is stopped or cancelled between pages fails (kListingIncomplete), since a listing cut short would mark
+// contents that are there as missing. A pause is left for the passes, which need the whole listing.
+constexpr int32_t kListingIncomplete = 0;
+
+bool IsStoppedBetweenPages(const ZTJobInfo& job) { return ZTJob::IsCancelRequested() || IsStopState(job.GetState()); }
+
 int32_t FetchWholeListing(ZTJobInfo& job, ZTCloudUploadJobInfo& rec, std::vector<SCloudContentInfo>& out,
-                          const ZTString& type) {
+                          const ZTString& type, int64_t total) {
     out.clear();
-    for (int32_t offset = 0;;) {
+    const int64_t pageLimit = (std::max<int64_t>(total, 0) + kListingPage - 1) / kListingPage + 1;
+    std::set<std::u16string> seen;
+    for (int64_t pages = 0, offset = 0;; ++pages) {
+        if (pages == pageLimit || (pages > 0 && IsStoppedBetweenPages(job))) return kListingIncomplete;
         ZTString message;
         std::vector<SCloudContentInfo> page;
-        const int32_t r = FetchContentList(message, page, rec.token, ZTString(), type, ZTString(), offset, kListingPage,
-                                           0, true, false);
+        const int32_t r = FetchContentList(message, page, rec.token, ZTString(), type, ZTString(), int32_t(offset),
+                                           kListingPage, 0, true, false);
         job.SetErrorText(message);
         if (r != 1) return r;
-        const int32_t got = int32_t(page.size());
-        for (auto& c : page) out.push_back(std::move(c));
+        const int64_t got = int64_t(page.size());
+        size_t fresh = 0;
+        for (auto& c : page)
+            if (seen.insert(std::u16string(c.contentId.GetView())).second) {
+                out.push_back(std::move(c));
+                ++fresh;
+            }
         if (got < kListingPage) return 1;
+        if (fresh == 0) return int64_t(out.size()) >= total ? 1 : kListingIncomplete;
         offset += got;
     }
 }
@@ -136,6 +157,7 @@ void PrepareRun(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
     }
     job->SetArgumentText(userId);
     // The totals must come: a listing cut short would mark contents that are there as missing.
+    std::map<std::string, int64_t> totals;
     for (const char* type : {"content", "tamvoro", "tdv", "material"}) {
         ZTString message, revision;
         int64_t total = 0;
@@ -144,9 +166,11 @@ void PrepareRun(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
             job->SetErrorText(message);
             return fail();
         }
+        totals[type] = total;
     }
     for (int32_t i = 0; i < kCloudUploadListingCount; ++i)
-        if (FetchWholeListing(*job, rec, rec.listings[i], ZTString(kListingTypes[i])) != 1) return fail();
+        if (FetchWholeListing(*job, rec, rec.listings[i], ZTString(kListingTypes[i]), totals[kListingTypes[i]]) != 1)
+            return fail();
 }
 
 // The job's end on a failed phase: the state, the events, its files and data, the scheduler.

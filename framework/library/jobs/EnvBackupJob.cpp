@@ -1,5 +1,6 @@
 #include "framework/library/jobs/EnvBackupJob.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -40,6 +41,12 @@ constexpr uint32_t kUploadFailedText = 0x330036;
 // Backups kept on the service, the new one included; only this many of the listing are looked at.
 constexpr int32_t kKeptBackups = 30;
 constexpr int32_t kListedBackups = 100;
+
+// A backup's date as the service writes it ("YYYY/MM/DD hh:mm:ss", zero-padded, so that the texts sort
+// as the dates do): its update, else its creation.
+const ZTString& BackupDate(const SCloudContentInfo& backup) {
+    return IsEmpty(backup.updatedAt) ? backup.createdAt : backup.updatedAt;
+}
 // The walk covers the drawing, the animation and the modelling application.
 constexpr int32_t kBackupApplications = 3;
 constexpr const char* kVersionTags[kBackupApplications] = {"VM=%s", "BR=%s", "OT=%s"};
@@ -198,12 +205,20 @@ void UploadRun(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
         if (sent != -1 && sent != 9000 && sent != 503) job->SetNoticeText(GetFrameworkModuleText(kUploadFailedText));
         return fail();
     }
-    const int32_t n = int32_t(backups.size());
+    // Only the environment backups are pruned, newest first by their own dates: a service that ignored
+    // the type filter or the sort must not cost the user other contents or the latest backups.
+    std::vector<SCloudContentInfo> own;
+    for (auto& b : backups)
+        if (ZTString::IsEqual(b.contentType, ZTString("environment"))) own.push_back(std::move(b));
+    std::stable_sort(own.begin(), own.end(), [](const SCloudContentInfo& a, const SCloudContentInfo& b) {
+        return BackupDate(a).GetView() > BackupDate(b).GetView();
+    });
+    const int32_t n = int32_t(own.size());
     if (n + 1 <= kKeptBackups || IsStopState(job->GetState())) return;
-    // The oldest first, from the end of the listing.
+    // The oldest first, from the end of the sorted list.
     for (int32_t i = n - 1; i >= kKeptBackups - 1; --i) {
         ZTString ignored;
-        DeleteCloudContent(ignored, backups[size_t(i)].contentId, ZTString(), token, false);
+        DeleteCloudContent(ignored, own[size_t(i)].contentId, ZTString(), token, false);
     }
 }
 

@@ -75,8 +75,10 @@ void ListPhase(ZTEvent& event, ZTJobManagementController& c, const std::shared_p
     EnterRunning(job);
     ZTString message;
     int64_t total = 0;
-    // Without the list's head the revision and the count are unknown: nothing may be judged missing.
-    if (FetchStaticListInfo(message, total, rec.Revision) != 1) {
+    // Without the list's head, or a head without its count, the revision and the count are unknown:
+    // nothing may be judged missing.
+    bool counted = false;
+    if (FetchStaticListInfo(message, total, rec.Revision, &counted) != 1 || !counted) {
         job.SetErrorText(message);
         ZTJob::SetResultCode(event, kStopResult);
         return;
@@ -99,7 +101,18 @@ void ListPhase(ZTEvent& event, ZTJobManagementController& c, const std::shared_p
     const int32_t listed = FetchStaticContentList(message, rec.PermittedContents, rec.Revision, ZTString(), 0, total != 0);
     if (listed != 1) job.SetErrorText(message);
     // A list shorter or longer than its head announced would make present contents look withdrawn.
-    if (listed != 1 || int64_t(rec.PermittedContents.size()) != total) ZTJob::SetResultCode(event, kStopResult);
+    if (listed != 1 || int64_t(rec.PermittedContents.size()) != total) {
+        ZTJob::SetResultCode(event, kStopResult);
+        return;
+    }
+    // A list that permits nothing is taken for a service fault, never as the withdrawal of everything.
+    if (total == 0) rec.RevisionChanged = 0;
+    rec.RemovedThisRun = 0;
+}
+
+// One run takes away at most half of the materials it counted; a later run goes on with the rest.
+bool MayRemoveAnother(const ZTJobInfo& job, const ZTCloudUploadJobInfo& rec) {
+    return (rec.RemovedThisRun + 1) * 2 <= int64_t(job.GetProgressTotal());
 }
 
 // The next material of the searches in order, each only once those before it are exhausted.
@@ -327,8 +340,9 @@ int32_t InstalledCheckItemJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInf
     }
     ZTJob::SetResultCode(event, ZTJob::kResultFinished);
     const std::shared_ptr<ZTMaterialManager> manager = MaterialManager(*c);
-    if (rec.RemoveCurrent) {
+    if (rec.RemoveCurrent && MayRemoveAnother(*job, rec)) {
         try {
+            ++rec.RemovedThisRun;
             RemoveCurrent(*manager, rec);
         } catch (...) {
             // One material that cannot be removed does not stop the check; a later check tries again.

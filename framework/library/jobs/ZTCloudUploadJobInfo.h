@@ -72,6 +72,8 @@ struct ZTCloudUploadJobInfo {
     std::shared_ptr<ZTMaterialModifier> ThirdRecord;
     // The contents of the revision's list, as the service returned them.
     std::vector<SCloudContentInfo> PermittedContents;
+    // The materials removed in this run, held to half of those counted at its start.
+    int64_t RemovedThisRun = 0;
 };
 
 } // namespace Zantor

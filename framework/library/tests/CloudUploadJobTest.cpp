@@ -246,6 +246,16 @@ protected:
         catalog.ReadCloudInfoWithFiles(cloud);
         return cloud;
     }
+    // The material listing's pages asked for since the capture numbered from.
+    size_t MaterialListingPages(size_t from) const {
+        size_t pages = 0;
+        const auto all = server->Captures();
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].path == "/api/content" && all[i].query.find("content_type=material") != std::string::npos &&
+                all[i].query.find("offset=") != std::string::npos)
+                ++pages;
+        return pages;
+    }
     size_t CountCaptures(const std::string& prefix, size_t from = 0) const {
         size_t n = 0;
         const auto all = server->Captures();
@@ -450,16 +460,68 @@ TEST_F(CloudUploadJob, FailingTotalsFailThePreparationAndListingsArePagedToTheir
     EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
     EXPECT_EQ(job->GetProgressTotal(), 1u);
     EXPECT_FALSE(fs::exists(folder + "/cloud_lost.dat")) << "the content is there, past the first page";
-    size_t pages = 0;
-    const auto all = server->Captures();
-    for (size_t i = mark; i < all.size(); ++i)
-        if (all[i].path == "/api/content" && all[i].query.find("content_type=material") != std::string::npos &&
-            all[i].query.find("offset=") != std::string::npos)
-            ++pages;
-    EXPECT_EQ(pages, 3u) << "100, 100 and the short page of 51";
+    EXPECT_EQ(MaterialListingPages(mark), 3u) << "100, 100 and the short page of 51";
     EXPECT_EQ(CountCaptures("/api/upload/", mark), 0u) << "a synchronised package is not sent again";
 }
 
+
+// A service that does not page its listing, announces no total or too small a one is not followed for
+// ever: the preparation fails after a bounded number of pages, and the package, its catalog row and its
+// folder are as they were.
+TEST_F(CloudUploadJob, AListingThatDoesNotPageFailsThePreparationAfterBoundedPages) {
+    const std::string folder = Package(8, {{"data/a.png", "eight"}});
+    ASSERT_EQ(Run(Key(8))->GetState(), kJobCompleted);
+    std::string json = "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [";
+    for (int n = 0; n < 250; ++n) json += std::string(n ? "," : "") + "{\"key\": \"k" + std::to_string(n) + "\", \"content_type\": \"material\"}";
+    Post("seed", json + "]}");
+    const auto listing = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(root + "/Material")) out.push_back(fs::relative(e.path(), root).string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::string rows = testkit::Sqlite3(materialCatalog, "SELECT Path, CatalogUuid FROM MaterialModifier ORDER BY Path;\n");
+    const auto before = listing();
+    const struct {
+        const char* faults;
+        size_t pages;
+    } cases[] = {{R"({"ignore_offset": true, "give_up_after": 60})", 2},
+                 {R"({"ignore_offset": true, "total": null, "give_up_after": 60})", 1},
+                 {R"({"total": 50, "give_up_after": 60})", 2}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.faults);
+        Post("listing", k.faults);
+        const size_t mark = server->Captures().size();
+        const auto job = Run("", true, 60000);
+        EXPECT_EQ(job->GetState(), kJobFailed);
+        EXPECT_EQ(MaterialListingPages(mark), k.pages);
+        EXPECT_EQ(CountCaptures("/api/upload/", mark), 0u);
+        EXPECT_EQ(listing(), before);
+        EXPECT_FALSE(fs::exists(folder + "/cloud_lost.dat"));
+        EXPECT_EQ(testkit::Sqlite3(materialCatalog, "SELECT Path, CatalogUuid FROM MaterialModifier ORDER BY Path;\n"), rows);
+    }
+    Post("listing", "{}");
+}
+
+// A cancel asked for during the preparation ends a long listing after its first page; nothing is sent.
+TEST_F(CloudUploadJob, AStopBetweenListingPagesEndsThePreparation) {
+    Package(9, {{"data/a.png", "nine"}});
+    std::string json = "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [";
+    for (int n = 0; n < 250; ++n) json += std::string(n ? "," : "") + "{\"key\": \"k" + std::to_string(n) + "\", \"content_type\": \"material\"}";
+    Post("seed", json + "]}");
+    // Each request of the totals and the listings takes a while, so that the cancel comes before the pages.
+    Routes(R"("/api/content": {"responses": [{"service": true, "delay_ms": 400}]})");
+    const size_t mark = server->Captures().size();
+    ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(), 0));
+    auto job = model->GetJobAt(model->GetCount() - 1);
+    window->PumpUntil([&] { return job->GetState() == kJobUploading || job->ended.load() != 0; }, "the preparation", 60000);
+    ASSERT_TRUE(job->RequestState(JobStates({kJobUploading}), kJobCancelling));
+    window->PumpUntil([&] { return job->ended.load() != 0; }, "the preparation's end", 60000);
+    EXPECT_NE(job->GetState(), kJobCompleted);
+    EXPECT_EQ(MaterialListingPages(mark), 1u) << "no page of the 250 after the first";
+    EXPECT_EQ(CountCaptures("/api/upload/", mark), 0u);
+    Routes("");
+}
 
 // The commit polls wait on the test clock: 5 seconds each.
 class CloudUploadCommitPolls : public CloudUploadJob {

@@ -189,12 +189,16 @@ protected:
         std::string json = "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [";
         for (int n = 0; n < count; ++n)
             json += std::string(n ? "," : "") + "{\"key\": \"old" + std::to_string(n) + "\", \"content_type\": \"environment\"}";
-        const std::string file = root + "/../seed.json";
-        std::ofstream(file, std::ios::binary) << json + "]}";
+        Post("seed", json + "]}");
+    }
+    // A set-up request of the fake service with the JSON body.
+    void Post(const std::string& what, const std::string& json) {
+        const std::string file = root + "/../post.json";
+        std::ofstream(file, std::ios::binary) << json;
         ASSERT_TRUE(testkit::RunProgram({"/usr/bin/python3", "-c",
                                          "import sys,urllib.request;urllib.request.urlopen(urllib.request.Request("
                                          "sys.argv[1],data=open(sys.argv[2],'rb').read(),method='POST'))",
-                                         server->Url(testkit::LoopbackServer::kHttp, "/fake/seed"), file}));
+                                         server->Url(testkit::LoopbackServer::kHttp, "/fake/" + what), file}));
     }
     // The service's backups, newest first.
     std::vector<SCloudContentInfo> Backups() {
@@ -255,6 +259,35 @@ TEST_F(EnvBackupJob, OnlyTheListedHundredAreConsideredForPruning) {
     ASSERT_EQ(Run()->GetState(), kJobCompleted);
     EXPECT_EQ(Deletions(), 71u);
     EXPECT_EQ(Backups().size(), 35u) << "the new one, 29 listed and the 5 that were never listed";
+}
+
+// A service that honours neither the sort nor the type filter: only backups are pruned, the oldest by
+// their dates, and the user's other contents stay.
+TEST_F(EnvBackupJob, PruningKeepsToBackupsAndTheirDatesWhateverOrderTheServiceGives) {
+    std::string json = "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [";
+    for (int n = 0; n < 35; ++n) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2020/01/%02d 10:00:00", n + 1);
+        json += std::string(n ? "," : "") + "{\"key\": \"old" + std::to_string(n) +
+                "\", \"content_type\": \"environment\", \"created\": \"" + date + "\", \"updated\": \"" + date + "\"}";
+        if (n % 7 == 3) json += ",{\"key\": \"mine" + std::to_string(n) + "\", \"content_type\": \"material\"}";
+    }
+    Post("seed", json + "]}");
+    Post("listing", R"({"ignore_type": true, "oldest_first": true})");
+    auto job = Run();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    Post("listing", "{}");
+    std::set<std::string> kept;
+    for (const auto& b : Backups()) kept.insert(U8(b.key));
+    EXPECT_EQ(kept.size(), 30u);
+    for (int n = 0; n < 35; ++n) EXPECT_EQ(kept.count("old" + std::to_string(n)), n >= 6 ? 1u : 0u) << n;
+    ZTString message;
+    std::vector<SCloudContentInfo> materials;
+    ASSERT_EQ(FetchContentList(message, materials, ZTString(kToken), ZTString(), ZTString("material"), ZTString(), 0, 100,
+                               0, true, false),
+              1);
+    EXPECT_EQ(materials.size(), 5u) << "the user's other contents stay";
 }
 
 TEST_F(EnvBackupJob, AVersionTagComesOnlyFromAnApplicationThatAnswered) {

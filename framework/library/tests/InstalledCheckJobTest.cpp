@@ -1,10 +1,12 @@
 // The installed material check against the fake web service's list host, on the real job thread, with a
 // real material catalog read back by the sqlite3 tool: an unchanged revision ends the job at once, a new
-// one removes what the permitted list no longer holds, service faults and short lists remove nothing,
+// one removes what the permitted list no longer holds (at most half of the installed materials in one
+// run), service faults, short lists and heads that count nothing or have no count remove nothing,
 // pause and cancel take effect between passes, and names that could leave the list folder are never
 // requested.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -251,10 +253,62 @@ TEST_F(InstalledCheck, ServiceFaultsAndShortListsFailTheJobAndRemoveNothing) {
     }
 }
 
+// A head that counts nothing or has no count, and a list that names nothing, never empty the library; one
+// run removes at most half of the installed materials, whatever the list says.
+TEST_F(InstalledCheck, AnEmptyOrUncountedReplyRemovesNothingAndOneRunAtMostHalf) {
+    Installed("one", 3, "c-1");
+    Installed("two", 3, "c-2");
+    Installed("three", 3, "c-3");
+    Installed("four", 3, "c-4");
+    const auto listing = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(root + "/Material")) out.push_back(fs::relative(e.path(), root).string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto before = listing();
+    const std::string rows = Rows();
+    const auto head = [](const std::string& inner) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><info errno=\"0\">" + inner + "</info>";
+    };
+    struct Case {
+        const char* name;
+        std::string head;
+        std::vector<std::string> ids;
+        int32_t state;
+    } cases[] = {
+        {"a head of 0 and an empty list", head("<total>0</total><revision>r7</revision>"), {}, kJobCompleted},
+        {"a head without a total", head("<revision>r7</revision>"), {}, kJobFailed},
+        {"a head without a total and a list", head("<revision>r7</revision>"), {"c-1"}, kJobFailed},
+        {"a head of 0 and a list", head("<total>0</total><revision>r7</revision>"), {"c-1"}, kJobFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storedRevision = "r1";
+        ServeAll({{"/list/info.xml", c.head}, {"/list/r7/list_all.xml", List(c.ids)}, {"/list/r7/list_0.xml", List(c.ids)}});
+        auto job = Run();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->GetState(), c.state) << U8(job->GetErrorText());
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(listing(), before);
+    }
+    // A whole list that permits one of the four: two go in this run, the others stay for a later one.
+    Publish("r8", {"c-1"});
+    auto job = Run();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    const std::string left = Rows();
+    EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 2) << left;
+    EXPECT_NE(left.find("one|3"), std::string::npos) << left;
+}
+
 TEST_F(InstalledCheck, APauseTakesEffectAtTheEndOfThePassAndTheJobGoesOnWhenResumed) {
     Installed("slow", 503, "", false);
     Installed("later", 503, "", false);
-    Publish("r4", {}, -1, {{"slow", {}}, {"later", {}}});
+    // Two that stay, so that what goes is no more than half of the library.
+    Installed("zkeep1", 503, "", false);
+    Installed("zkeep2", 503, "", false);
+    Publish("r4", {"c-9"}, -1, {{"slow", {}}, {"later", {}}, {"zkeep1", {"c-7"}}, {"zkeep2", {"c-8"}}});
     server->SetRoutes(R"({"/list/r4/slow.xml": {"responses": [{"service": true, "delay_ms": 1500}], "then_service": true}})");
     auto job = Start();
     ASSERT_TRUE(job);
@@ -269,18 +323,21 @@ TEST_F(InstalledCheck, APauseTakesEffectAtTheEndOfThePassAndTheJobGoesOnWhenResu
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     EXPECT_EQ(job->GetJobId(), id) << "no pass was started after the pause";
-    EXPECT_EQ(Rows(), "later|503\n") << "the pass's material was finished";
+    EXPECT_EQ(Rows(), "later|503\nzkeep1|503\nzkeep2|503\n") << "the pass's material was finished";
 
     Press(JobPauseButtonEvent, 0);
     window->PumpUntil([&] { return job->ended.load() != 0; }, "the resumed check", 120000);
     EXPECT_EQ(job->GetState(), kJobCompleted);
-    EXPECT_EQ(Rows(), "");
+    EXPECT_EQ(Rows(), "zkeep1|503\nzkeep2|503\n");
 }
 
 TEST_F(InstalledCheck, APauseThatLetsOthersRunGoesOnAtOnceWhenNothingElseWaits) {
     Installed("slow", 503, "", false);
     Installed("later", 503, "", false);
-    Publish("r5", {}, -1, {{"slow", {}}, {"later", {"c-1"}}});
+    // Two that stay, so that what goes is no more than half of the library.
+    Installed("zkeep1", 503, "", false);
+    Installed("zkeep2", 503, "", false);
+    Publish("r5", {"c-9"}, -1, {{"slow", {}}, {"later", {"c-1"}}, {"zkeep1", {"c-7"}}, {"zkeep2", {"c-8"}}});
     server->SetRoutes(R"({"/list/r5/slow.xml": {"responses": [{"service": true, "delay_ms": 1500}], "then_service": true}})");
     auto job = Start();
     ASSERT_TRUE(job);
@@ -290,13 +347,16 @@ TEST_F(InstalledCheck, APauseThatLetsOthersRunGoesOnAtOnceWhenNothingElseWaits) 
     EXPECT_EQ(job->GetState(), kJobPausingThenNext);
     window->PumpUntil([&] { return job->ended.load() != 0; }, "the check's end", 120000);
     EXPECT_EQ(job->GetState(), kJobCompleted) << "the dispatcher resumed it";
-    EXPECT_EQ(Rows(), "later|503\n");
+    EXPECT_EQ(Rows(), "later|503\nzkeep1|503\nzkeep2|503\n");
 }
 
 TEST_F(InstalledCheck, ACancelEndsTheJobAtTheEndOfThePass) {
     Installed("slow", 503, "", false);
     Installed("later", 503, "", false);
-    Publish("r6", {}, -1, {{"slow", {}}, {"later", {}}});
+    // Two that stay, so that what goes is no more than half of the library.
+    Installed("zkeep1", 503, "", false);
+    Installed("zkeep2", 503, "", false);
+    Publish("r6", {"c-9"}, -1, {{"slow", {}}, {"later", {}}, {"zkeep1", {"c-7"}}, {"zkeep2", {"c-8"}}});
     server->SetRoutes(R"({"/list/r6/slow.xml": {"responses": [{"service": true, "delay_ms": 1500}], "then_service": true}})");
     auto job = Start();
     ASSERT_TRUE(job);
@@ -307,7 +367,7 @@ TEST_F(InstalledCheck, ACancelEndsTheJobAtTheEndOfThePass) {
     WaitSettled(job);
     EXPECT_EQ(job->GetState(), kJobCancelled);
     EXPECT_EQ(ended.back(), "-1/0");
-    EXPECT_EQ(Rows(), "later|503\n") << "the pass under way was finished, the next never ran";
+    EXPECT_EQ(Rows(), "later|503\nzkeep1|503\nzkeep2|503\n") << "the pass under way was finished, the next never ran";
     EXPECT_FALSE(job->upload->Enumerations()[2]) << "the job's data was released";
 }
 
