@@ -47,18 +47,14 @@ inline bool SandboxWorks() {
     return works;
 }
 
-// The exit code a thread checker ends a program with after a report (TSAN_OPTIONS may set it); none in
-// other builds, whose engine program carries no checker.
-inline std::optional<int> ThreadCheckerExitCode() {
-#if defined(__SANITIZE_THREAD__)
-    constexpr int kDefaultExitCode = 66;
-    const char* options = std::getenv("TSAN_OPTIONS");
-    const char* given = options ? std::strstr(options, "exitcode=") : nullptr;
-    return given ? std::atoi(given + std::strlen("exitcode=")) : kDefaultExitCode;
+// Whether this program and the engine it drives carry a sanitizer (the address, undefined-behaviour or
+// thread checker): such an engine reports what it found at its end and ends with the checker's code.
+constexpr bool kSanitizedBuild =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
 #else
-    return std::nullopt;
+    false;
 #endif
-}
 
 // The processes of the machine as /proc lists them: id, parent, state and short name.
 struct ProcessEntry {
@@ -199,8 +195,9 @@ protected:
         server_ = nullptr;
     }
 
-    // The engine ends with the suite (the next suite starts its own). A thread checker in it reports the
-    // races it saw and ends it with the checker's exit code: the suite that drove it fails.
+    // The engine ends with the suite (the next suite starts its own). A sanitizer in it reports what it
+    // saw and ends it with its own exit code (a leak, an overflow, a race): in those builds any end but a
+    // clean exit, a signal included, fails the suite that drove it.
     static void ExpectTheEngineEndedCleanly() {
         if (!module_ || !*module_) return;
         const auto end = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("qvwebbridge_end_engine")));
@@ -209,10 +206,13 @@ protected:
             return;
         }
         const int status = end();
-        const std::optional<int> checker = ThreadCheckerExitCode();
-        if (checker && status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == *checker)
-            ADD_FAILURE() << "the engine program ended with the thread checker's exit code " << *checker
-                          << ": its reports are in the standard error above";
+        if (!kSanitizedBuild || status < 0) return;
+        if (WIFSIGNALED(status))
+            ADD_FAILURE() << "the engine program ended by signal " << WTERMSIG(status)
+                          << " instead of ending by itself: its reports, if any, are in the standard error above";
+        else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            ADD_FAILURE() << "the engine program ended with exit code " << WEXITSTATUS(status)
+                          << ": its sanitizer's reports are in the standard error above";
     }
 
     // A warning or critical line of the toolkit in the engine's standard error fails the test.

@@ -992,12 +992,20 @@ extern "C" const char* __lsan_default_suppressions() {
 
 // The web engine, JavaScriptCore and GLib hand work between their threads through the atomics of their
 // own uninstrumented libraries, which the thread checker cannot see: it would report every hand-off as a
-// race, as it would in the test programs, which carry the same list. Races in this program's own code are
-// still reported, and end it with the checker's exit code. Read only in thread-checker builds.
+// race. What those libraries do through the checker's interceptors is not watched (called_from_lib, each
+// name matching exactly one library), so a race in this program's own code is still reported, even in a
+// handler that GLib's loop or the engine called, and ends it with the checker's exit code. A lock
+// GdkPixbuf's loader takes inside such an unwatched call is seen released but never taken: that report
+// alone is dropped. Mesa's rasteriser never calls our code; unwatching it hides its lock releases from
+// the checker, so it stays matched by library. The test programs carry the same list. Read only in
+// thread-checker builds.
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:libwebkit2gtk-4.1.so\nrace:libjavascriptcoregtk-4.1.so\n"
-           "race:libglib-2.0.so\nrace:libgio-2.0.so\nrace:libgobject-2.0.so\nrace:libgtk-3.so\nrace:libgdk-3.so\n"
-           "race:libpango\nrace:libfontconfig.so\n"
+    return "called_from_lib:libwebkit2gtk-4.1.so\ncalled_from_lib:libjavascriptcoregtk-4.1.so\n"
+           "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgio-2.0.so\ncalled_from_lib:libgobject-2.0.so\n"
+           "called_from_lib:libgtk-3.so\ncalled_from_lib:libgdk-3.so\n"
+           "called_from_lib:libpango-1.0.so\ncalled_from_lib:libpangocairo-1.0.so\ncalled_from_lib:libpangoft2-1.0.so\n"
+           "called_from_lib:libfontconfig.so\n"
+           "mutex:libgdk_pixbuf-2.0.so\n"
            "race:swrast_dri.so\nrace:libgallium\nrace:libLLVM\nrace:libEGL_mesa.so\nrace:libglapi.so\n";
 }
 

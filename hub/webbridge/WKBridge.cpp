@@ -56,8 +56,14 @@ constexpr UINT kNotificationMessage = WM_APP + 0x57;
 constexpr UINT kFrameMessage = WM_APP + 0x58;
 constexpr UINT kRestartMessage = WM_APP + 0x59;
 constexpr auto kReplyLimit = std::chrono::seconds(10);
-// How long an ending engine may take to close before its group is killed.
+// How long an ending engine may take to close before its group is killed. A sanitized engine writes its
+// reports (a leak check over the whole web engine, a race report) before it exits, which takes far longer
+// on a loaded machine; killing it then would lose both the reports and its exit code.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kEndLimitMs = 60000;
+#else
 constexpr int kEndLimitMs = 5000;
+#endif
 // Engines started again at once, one after another, without a page completed in any of them; past
 // that the next command starts one.
 constexpr int kQuickRestartLimit = 3;
