@@ -280,4 +280,46 @@ TEST_F(ApplicationInfoAreaCalls, TheStartsCatalogStepsAndTheQuitsCleanUpRunTheir
     }), "");
 }
 
+// The job management controller's events under their one name each: a cloud upload's end fetches the
+// storage use again, and both reach the application through the main window's controller.
+TEST_F(ApplicationInfoAreaCalls, TheJobsEventsReachTheApplicationAndACloudJobsEndFetchesTheStorage) {
+    server_->SetRoutes(R"({"/token": {"responses": [{"json":
+        "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {}}"}]},
+        "/api/storage": {"responses": [{"xml": "<r errno='0'><maxCapacity>2147483648</maxCapacity><useCapacity>42949673</useCapacity></r>"}]}})");
+    const auto info = main_->GetInfoAreaController();
+    const auto jobs = info ? info->GetJobManagementController() : nullptr;
+    ASSERT_TRUE(jobs);
+    std::vector<std::string> heard;
+    boost::signals2::scoped_connection ended = main_->GetEventSender().ConnectKind(
+        [&heard](ZTEvent& e) -> uint32_t {
+            ZTString title;
+            int32_t code = -1, completed = -1, kind = -1;
+            e.GetParameters().GetStringValue(JobTextKey, title);
+            e.GetParameters().GetIntValue(JobValue1Key, code);
+            e.GetParameters().GetIntValue(JobValue2Key, completed);
+            e.GetParameters().GetIntValue(JobStateKey, kind);
+            heard.push_back(U(title) + " " + std::to_string(code) + " " + std::to_string(completed) + " " +
+                            std::to_string(kind));
+            return 0;
+        },
+        JobListEvent.Get());
+    int changes = 0;
+    boost::signals2::scoped_connection changed = main_->GetEventSender().ConnectKind(
+        [&changes](ZTEvent&) -> uint32_t {
+            ++changes;
+            return 0;
+        },
+        JobsChangedEvent.Get());
+    jobs->PostJobEvent(Z("pack"), 3, 1, 0);
+    Pump();
+    EXPECT_EQ(Requests("/api/storage"), 0u) << "a material job leaves the storage alone";
+    jobs->PostJobEvent(Z("up"), 3, 1, 5);
+    Pump();
+    EXPECT_EQ(Requests("/api/storage"), 1u) << "a cloud upload's end shows the storage use again";
+    EXPECT_EQ(heard, (std::vector<std::string>{"pack 3 1 0", "up 3 1 5"}));
+    jobs->NotifyJobsChanged();
+    Pump();
+    EXPECT_EQ(changes, 1);
+}
+
 } // namespace
