@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "hub/tests/HubProcess.h"
+#include "hub/tests/HubTestKit.h"
+#include "testkit/LoopbackServer.h"
 #include "testkit/QuietSpawn.h"
 #include "testkit/SessionBus.h"
 #include "testkit/TempPrefix.h"
@@ -413,6 +415,41 @@ TEST_F(HubDesktop, WithTheInputMethodTypingIntoTheSearchEntryAndQuittingEndsClea
         EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
         EXPECT_TRUE(hub.GroupEmpty());
     }
+}
+
+// Against the loopback service Sign in opens the sign-in dialog (not the offline notice); closing it
+// leaves the hub running.
+TEST_F(HubDesktop, OnlineSignInOpensTheSignInDialog) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    testkit::LoopbackServer service;
+    const std::string packages = hubtest::LoopbackPackages(service);
+    ASSERT_FALSE(packages.empty()) << "the packages could not be re-packed";
+    HubProcess hub({}, HubEnvironment({"QUILVANE_RESOURCE_FOLDER=" + packages, "QUILVANE_CA_FILE=" + service.CAFile()}));
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    // The service is reached once the software-risk list was asked for.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& c : service.Captures())
+            if (c.path == "/svc/en-us/risks.xml") return true;
+        return false;
+    }, 30000)) << "the hub never asked the service";
+    const Geometry g = GeometryOf(window);
+    unsigned long dialog = 0;
+    for (int attempt = 0; attempt < 10 && !dialog; ++attempt) {
+        Click(g.x + kSignInX, g.y + kSignInY);
+        WaitUntil([&] { return (dialog = TopWindowOtherThan(window)) != 0; }, 3000);
+    }
+    ASSERT_NE(dialog, 0u) << "Sign in opened nothing";
+    char* title = nullptr;
+    EXPECT_TRUE(XFetchName(display_, dialog, &title) && title && std::string(title) == "Sign In to Quilvane")
+        << (title ? title : "");
+    if (title) XFree(title);
+    SendDelete(dialog);
+    EXPECT_TRUE(WaitUntil([&] { return TopWindowOtherThan(window) == 0; }, 20000)) << "the dialog stayed";
+    EXPECT_EQ(hub.WaitExit(0), -1000) << "the hub ended with the dialog";
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
 }
 
 // The title bar's close button closes the hub at the first click, also while the search entry is open.
