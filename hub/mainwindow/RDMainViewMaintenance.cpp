@@ -109,7 +109,13 @@ void RDMainViewController::Convert3DMaterials() {
     InvokeImport3DCollection(m_infoController);
 }
 
-void RDMainViewController::ReloadMaterialView() { InvokeRefreshMaterialLists(m_infoController); }
+void RDMainViewController::ReloadMaterialView() {
+    try {
+        InvokeRefreshMaterialLists(m_infoController);
+    } catch (const ZTException&) {
+        // A folder-tag store that cannot be read again leaves the lists as they were.
+    }
+}
 void RDMainViewController::UpdateMaterialControls() { InvokeReloadMaterialFeatureList(m_infoController); }
 void RDMainViewController::ReloadMaterialCollections() { InvokeReloadMaterialViews(m_infoController); }
 void RDMainViewController::UpdateDocumentControls() { InvokeReloadDocumentFeatureList(m_infoController); }

@@ -14,7 +14,10 @@
 #include "framework/app/ZTTimer.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/settings/ZTInterProcessLock.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/material/SAppConfig.h"
+#include "framework/app/ZTApplicationStateEventParameter.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "hub/app/RDApplication.h"
@@ -320,6 +323,46 @@ TEST_F(ApplicationInfoAreaCalls, TheJobsEventsReachTheApplicationAndACloudJobsEn
     jobs->NotifyJobsChanged();
     Pump();
     EXPECT_EQ(changes, 1);
+}
+
+// A sibling's saves, replayed from their markers at activation, reload the lists they touched.
+TEST_F(ApplicationInfoAreaCalls, ASiblingsSavesReloadTheMaterialAndDocumentLists) {
+    const auto info = main_->GetInfoAreaController();
+    ASSERT_TRUE(info);
+    const auto materials = info->GetMaterialManageModel() ? info->GetMaterialManageModel()->GetManager() : nullptr;
+    const auto documents = info->GetDocumentManageModel() ? info->GetDocumentManageModel()->GetManager() : nullptr;
+    ASSERT_TRUE(materials && documents);
+    int reloads = 0, catalogs = 0;
+    const auto counter = [](int& n) {
+        return [&n](ZTEvent&) {
+            ++n;
+            return 0u;
+        };
+    };
+    boost::signals2::scoped_connection b = materials->ConnectEvent(MaterialsReloadEvent.Get(), counter(reloads));
+    boost::signals2::scoped_connection c = documents->ConnectEvent(ZTDocumentManager::CatalogChangedEvent.Get(), counter(catalogs));
+    // The markers lie in the temporary folder; the hub becomes active again after the sibling's messages.
+    ZTString temp;
+    GetSpecialFolderPath(temp, kSpecialFolderTemporary);
+    CreateFolderTree(temp);
+    const auto activate = [&] {
+        ZTApplicationStateEventParameter state(ApplicationStateEvent);
+        state.SetActive(1);
+        ZTEvent active;
+        state.WriteTo(active);
+        application_->GetEventSender().Send(active);
+    };
+    // The folder tags cannot be read again here (no store yet): the replay goes on without them.
+    EXPECT_EQ(OnNotificationMessage(Z("RefreshFolderTagMessage")), 1u);
+    EXPECT_NO_THROW(activate());
+    EXPECT_EQ(reloads, 0);
+    OnNotificationMessage(Z("RefreshMaterialMessage"));
+    OnNotificationMessage(Z("RefreshDocumentMessage"));
+    activate();
+    EXPECT_EQ(reloads, 1) << "the material lists reloaded";
+    EXPECT_EQ(catalogs, 1) << "the document lists reloaded";
+    activate();
+    EXPECT_EQ(reloads + catalogs, 2) << "no marker, nothing again";
 }
 
 } // namespace
