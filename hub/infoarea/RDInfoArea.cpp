@@ -71,8 +71,6 @@ std::shared_ptr<ZTWindow> CreateModalViewWindow(const std::shared_ptr<ZTView>& v
         return nullptr;
     }
     if (!window) return nullptr;
-    for (uint32_t kind : {CommandQueryEvent.Get(), CommandExecuteEvent.Get(), ControlNotificationEvent.Get()})
-        window->GetEventSender().ConnectKind([](ZTEvent&) { return uint32_t(0); }, kind);
     ZTString title;
     try {
         GetResourceString(title, kModalViewTitle, GetHubModule());

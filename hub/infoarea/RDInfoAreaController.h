@@ -377,7 +377,6 @@ public:
     void OpenAddress(const ZTString& address);
     bool ConfirmQuitCloudSettings() { return true; }
     bool ConfirmQuitCloudSync() { return QueryQuit() != 0; }
-    bool CleanUpBeforeQuit() { return true; }
     void SetPageModal(int32_t flag) { m_modal = flag; }
     void SignInAndReload(int32_t page) { Login(page); }
     // Signs the session out at the service and forgets the session token, the kept token and the saved
@@ -391,10 +390,9 @@ public:
     void GoBack();
     void GoForward();
     void SetNoticeAllOnSignOut(int32_t flag) { m_noticeAllOnSignOut = flag; }
-    // Least form until the modal page window lands: it records what was asked.
-    void OpenModalPageWindow() { ++m_modalPageWindows; }
+    // The job list in the area's modal window (the login bar's job list buttons).
+    void OpenModalPageWindow() { ShowJobList(); }
     int32_t GetSignOutCount() const noexcept { return m_signOuts; }
-    int32_t GetModalPageWindowCount() const noexcept { return m_modalPageWindows; }
     // The job list's controller of the cloud jobs; null before Attach made the job list.
     std::shared_ptr<ZTJobManagementController> GetJobManagementController() const;
     // The same through a reference that may outlive the controller: empty when it is gone.
@@ -757,8 +755,6 @@ private:
     void ShowAddressInPageView(const ZTString& address);
     // The page that sent a command is one of the hub's own pages or a service page on the token list.
     bool IsCallingPageTrusted(const ZTEvent& event) const;
-    // The sign-in itself; result 1 signed in, 2 nothing signed in, 0 offline.
-    int32_t RunSignIn(ZTString& token, ZTString& pageAddress, int32_t& jumpFlag);
     void RunLogin(int32_t pageCode);
     uint32_t RunTimer(ZTEvent& event);
     // The catalogs the cloud update list names, each queued for its cloud download.
@@ -815,7 +811,7 @@ private:
     std::vector<boost::signals2::connection> m_pageConnections;
     int32_t m_shownKind = 0;
     int32_t m_modal = 0;
-    int32_t m_signOuts = 0, m_modalPageWindows = 0, m_noticeAllOnSignOut = 0;
+    int32_t m_signOuts = 0, m_noticeAllOnSignOut = 0;
     std::vector<SCatalogLocation> m_localCatalogs;
     // The tick of the last download link taken; 0 for none.
     int64_t m_lastDownloadLinkTick = 0;

@@ -11,6 +11,7 @@
 #include "hub/browser/RDPageCommandParameters.h"
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/browser/RDWebViewFilter.h"
+#include "hub/browser/RDWebDialog.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaView.h"
@@ -167,10 +168,7 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
         if (!IsNavigationAllowed(text)) return true;
         // A modal page that cannot be shown leaves the area as it is.
         try {
-            if (auto modal = CreateWebViewContainer()) {
-                OpenUrlInWebView(modal, text);
-                RunModalViewWindow(modal);
-            }
+            ShowWebDialog(text, GetView());
         } catch (...) {
         }
         return true;

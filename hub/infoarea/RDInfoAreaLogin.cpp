@@ -1,36 +1,49 @@
 // Signing in from the information area: the check before a command that needs the web service, and the
 // main window's login button.
 #include "framework/app/ZTEvent.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/net/SignInState.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
+#include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/browser/RDPageCallbacks.h"
+#include "hub/browser/RDSignIn.h"
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/services/RDHubModule.h"
+#include "hub/services/RDSavedLogin.h"
 #include "hub/services/RDServiceState.h"
 
 namespace Zantor::Rhodane {
 
 namespace {
 
+constexpr uint32_t kFamilyWindowOpenAlert = 0x1600AD;
+
+// The stored login keeps no password.
+bool PasswordNotSaved() {
+    ZTString loginId, password;
+    uint32_t saved = 1;
+    LoadSavedLogin(loginId, password, saved);
+    password.Clear();
+    return saved == 0;
+}
+
+// Without the window registry no window of the family can be told apart: none counts as open.
+bool IsFamilyWindowOpen() {
+    try {
+        return IsAnyFamilyWindowAlive();
+    } catch (const ZTException&) {
+        return false;
+    }
+}
+
 // The hub's local pages and the start page, which a sign-in refreshes through their page script.
 bool IsLocalPageCode(int32_t code) { return code == 0 || code == 3 || (code >= 10 && code <= 17); }
 
 } // namespace
-
-int32_t RDInfoAreaController::RunSignIn(ZTString& token, ZTString& pageAddress, int32_t& jumpFlag) {
-    // The sign-in dialog comes with the sign-in flow; until then the account the process remembers signs
-    // in, as the area's sign-in at start does.
-    jumpFlag = 0;
-    pageAddress.Clear();
-    ZTString name, password;
-    GetSignInAccountName(name);
-    GetSignInPassword(password);
-    if (name.GetLength() == 0 || password.GetLength() == 0) return 2;
-    const int32_t result = LoginWithPassword(token, name, password);
-    return result == 1 ? 1 : result == 0 ? 0 : 2;
-}
 
 bool RDInfoAreaController::EnsureSignedIn(ZTString& token) {
     ZTString address;
@@ -43,14 +56,9 @@ int32_t RDInfoAreaController::EnsureLoggedIn(ZTString& token, ZTString& pageAddr
         ResetAuthTokenTime();
         jumpFlag = 0;
         pageAddress.Clear();
-        ZTString held;
-        GetAuthToken(held);
-        if (held.GetLength() != 0 && RefreshAuthToken(held) == 1) {
-            token = held;
-            return 1;
-        }
-        if (RunSignIn(token, pageAddress, jumpFlag) == 1) {
-            PostEvent(ZTEvent(kEventLoginChanged));
+        int32_t loginNeeded = 0;
+        if (EnsureAuthToken(jumpFlag, pageAddress, token, loginNeeded) == 1) {
+            if (loginNeeded) PostEvent(ZTEvent(kEventLoginChanged));
             return 1;
         }
         if (jumpFlag == 0) return 0;
@@ -75,7 +83,7 @@ void RDInfoAreaController::Login(int32_t pageCode) {
 void RDInfoAreaController::RunLogin(int32_t pageCode) {
     ZTString token, address;
     int32_t jump = 0;
-    const int32_t result = RunSignIn(token, address, jump);
+    const int32_t result = Rhodane::RunLogin(jump, address, token, ZTString(), ZTString());
     if (jump != 0) {
         if (IsNavigationAllowed(address)) ShowAddressInPageView(address);
         return;
@@ -99,10 +107,23 @@ void RDInfoAreaController::RunLogin(int32_t pageCode) {
     }
     if (!config || !config->useCloudSync) return;
     auto jobs = GetJobManagementController();
-    // The preference backup's upload and the cloud upload of all items follow once the job list offers
-    // them.
-    if (config->useCloudSyncPrefBackup && !jobs) return;
-    if (jobs) jobs->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0);
+    if (config->useCloudSyncPrefBackup) {
+        if (!jobs) return;
+        // Without a saved password the start's quiet backup cannot sign in: this sign-in makes it up.
+        if (PasswordNotSaved()) {
+            if (IsFamilyWindowOpen()) {
+                try {
+                    ShowResourceAlert(kFamilyWindowOpenAlert, kAlertOk, 1, 0, GetHubModule());
+                } catch (...) {
+                }
+                return;
+            }
+            jobs->AddEnvironmentBackupJob();
+        }
+    }
+    if (!jobs) return;
+    jobs->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0);
+    jobs->AddCloudUploadJob(ZTString(), 0);
 }
 
 } // namespace Zantor::Rhodane

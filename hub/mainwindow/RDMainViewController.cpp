@@ -15,6 +15,7 @@
 #include "framework/library/tags/ZTSplitViewContainer.h"
 #include "framework/settings/ZTStartupServices.h"
 #include "framework/ui/view/ZTVault.h"
+#include "hub/import/RDInfoAreaInvokers.h"
 #include "hub/infoarea/RDInfoAreaCall.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
@@ -39,12 +40,12 @@ ZTIdentifier MenuAreaPage10Command;
 ZTIdentifier MenuAreaPage11Command;
 ZTIdentifier MenuAreaPage12Command;
 ZTIdentifier UpdaterLaunchedEvent;
-ZTIdentifier JobsChangedEvent;
-ZTIdentifier JobListEvent;
-ZTIdentifier JobTextKey;
-ZTIdentifier JobValue1Key;
-ZTIdentifier JobValue2Key;
-ZTIdentifier JobStateKey;
+ZTIdentifier& JobsChangedEvent = JobListChangedEvent;
+ZTIdentifier& JobListEvent = JobEndedEvent;
+ZTIdentifier& JobTextKey = JobTitleKey;
+ZTIdentifier& JobValue1Key = JobEventCodeKey;
+ZTIdentifier& JobValue2Key = JobCompletedKey;
+ZTIdentifier& JobStateKey = JobKindKey;
 
 namespace {
 
@@ -262,7 +263,9 @@ bool RDMainViewController::ConfirmQuitCloudSettings() {
     return !m_infoController || m_infoController->ConfirmQuitCloudSettings();
 }
 bool RDMainViewController::ConfirmQuitCloudSync() { return !m_infoController || m_infoController->ConfirmQuitCloudSync(); }
-bool RDMainViewController::CleanUpBeforeQuit() { return !m_infoController || m_infoController->CleanUpBeforeQuit(); }
+bool RDMainViewController::CleanUpBeforeQuit() {
+    return !m_infoController || InvokeRemoveOldCommonDataFolders(m_infoController) != 0;
+}
 
 void RDMainViewController::UpdateStartPageCounts(int32_t withServer) {
     KeepRequest("UpdateStartPageCounts", {ZTString(withServer ? "1" : "0")});

@@ -40,13 +40,14 @@ extern ZTIdentifier MenuAreaPage10Command;
 extern ZTIdentifier MenuAreaPage11Command;
 extern ZTIdentifier MenuAreaPage12Command;
 extern ZTIdentifier UpdaterLaunchedEvent;
-extern ZTIdentifier JobsChangedEvent;
-extern ZTIdentifier JobListEvent;
-// The values of JobListEvent: a text and three ints.
-extern ZTIdentifier JobTextKey;
-extern ZTIdentifier JobValue1Key;
-extern ZTIdentifier JobValue2Key;
-extern ZTIdentifier JobStateKey;
+// The job management controller's own events under the names this window gives them: the list changed,
+// and a job ended (its title, code, completed flag and kind).
+extern ZTIdentifier& JobsChangedEvent;
+extern ZTIdentifier& JobListEvent;
+extern ZTIdentifier& JobTextKey;
+extern ZTIdentifier& JobValue1Key;
+extern ZTIdentifier& JobValue2Key;
+extern ZTIdentifier& JobStateKey;
 
 constexpr uintptr_t kHomeGuardTimerKey = 3001;
 // The fill of the dimmed window: black at this opacity over every redrawn area.
@@ -78,20 +79,17 @@ public:
     // in the request list, newest last, as "name(argument,...)"; those the information area has a
     // member for also call it.
     void ShowKindlePreviewerSettings();
-    void OpenMaterialStorePage(const ZTString& text) { KeepRequest("OpenMaterialStorePage", {text}); }
+    void OpenMaterialStorePage(const ZTString& text);
     void OpenPlugInStore() { KeepRequest("OpenPlugInStore", {}); }
     void OpenKindleProject(const ZTString& document);
     void OpenFanzineProject(const ZTString& document);
     void OpenEpubProject(const ZTString& document);
     void OpenPrintProject(const ZTString& document);
-    void ShowPlugInNotFound(const ZTString& plugIn) { KeepRequest("ShowPlugInNotFound", {plugIn}); }
-    void ShowPlugInError(const ZTString& plugIn, const ZTString& second, const ZTString& third) {
-        KeepRequest("ShowPlugInError", {plugIn, second, third});
-    }
-    void StartCloudSyncUpload(const ZTString& target) { KeepRequest("StartCloudSyncUpload", {target}); }
-    void StartCloudSyncDownload(const ZTString& target, int32_t flag) {
-        KeepRequest("StartCloudSyncDownload", {target, ZTString(flag ? "1" : "0")});
-    }
+    void ShowPlugInNotFound(const ZTString& plugIn);
+    // The plug-in, its error code and its series (may be empty), as the link gives them.
+    void ShowPlugInError(const ZTString& plugIn, const ZTString& code, const ZTString& series);
+    void StartCloudSyncUpload(const ZTString& target);
+    void StartCloudSyncDownload(const ZTString& target, int32_t flag);
     // The parts (content id, catalog uuid) of one "/materialdownload/" link, handed over together: the
     // information area takes or ignores a link as a whole.
     void StartMaterialDownload(const std::vector<std::pair<ZTString, ZTString>>& parts);
@@ -105,41 +103,43 @@ public:
     void InitializeMaterials();
     void BackUpMaterials() { KeepRequest("BackUpMaterials", {}); }
     void RestoreMaterialBackup();
-    void ConvertIllustrationMaterials() { KeepRequest("ConvertIllustrationMaterials", {}); }
-    void ConvertComicMaterials4() { KeepRequest("ConvertComicMaterials4", {}); }
-    void ConvertComicMaterials3() { KeepRequest("ConvertComicMaterials3", {}); }
-    void ConvertToneMaterials() { KeepRequest("ConvertToneMaterials", {}); }
-    void Convert3DMaterials() { KeepRequest("Convert3DMaterials", {}); }
+    void ConvertIllustrationMaterials();
+    void ConvertComicMaterials4();
+    void ConvertComicMaterials3();
+    void ConvertToneMaterials();
+    void Convert3DMaterials();
     // The cloud reset of the material, then of the document library (the second only after the first
     // completed).
     void ResetCloud();
-    void DownloadAllCloudData() { KeepRequest("DownloadAllCloudData", {}); }
+    void DownloadAllCloudData();
     void ResetInstalledMaterialCloudState();
     void DownloadAllInstalledMaterials();
     void OpenPreferencesPage();
-    int32_t BackUpEnvironmentToCloud(int32_t value) {
-        KeepRequest("BackUpEnvironmentToCloud", {ZTString(value ? "1" : "0")});
-        return 0;
-    }
+    // The environment backup, asked for (0) from the menu or quiet (1) as the daily one: 1 when queued.
+    int32_t BackUpEnvironmentToCloud(int32_t quiet);
     // Has no effect.
     void UploadInstalledMaterials() {}
-    void StartCloudSync() { KeepRequest("StartCloudSync", {}); }
+    void StartCloudSync();
     void UpdateStartPageCounts(int32_t withServer);
     const std::vector<ZTString>& GetHandedRequests() const noexcept { return m_handedRequests; }
     bool ConfirmQuitCloudSettings();
     bool ConfirmQuitCloudSync();
     bool CleanUpBeforeQuit();
-    void PrepareMaterialCatalog() {}
-    // The alias packages folded back into the installed ones, once per user.
+    // The start's catalog steps: the packages waiting in the install folders installed, the alias
+    // packages folded back into the installed ones (once per user), the catalogs of an earlier layout
+    // brought up to date.
+    void PrepareMaterialCatalog();
     void MigrateMaterialMarkers();
-    void VerifyDocumentCatalog() {}
-    void VerifyMaterialCatalog() {}
-    void ReloadMaterialView() {}
-    void UpdateMaterialControls() {}
-    void ReloadMaterialCollections() {}
-    void UpdateDocumentControls() {}
-    void RefreshMenuOutputCount() {}
-    void CheckForUpdates() {}
+    void VerifyDocumentCatalog();
+    void VerifyMaterialCatalog();
+    // What a sibling's save asks of the windows.
+    void ReloadMaterialView();
+    void UpdateMaterialControls();
+    void ReloadMaterialCollections();
+    void UpdateDocumentControls();
+    void RefreshMenuOutputCount();
+    // What is new at the service since the last check: the counts shown, the check time moved on.
+    void CheckForUpdates();
     void RefreshNotificationState();
     void ShowNotificationCounts();
     void RestoreLoginAreaState();

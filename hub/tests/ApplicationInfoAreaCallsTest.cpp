@@ -3,6 +3,8 @@
 // scripted answers), queues (job kinds with their first text), asks of the loopback service and posts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,8 +14,17 @@
 #include "framework/app/ZTTimer.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/settings/ZTInterProcessLock.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/material/SAppConfig.h"
+#include "framework/app/ZTApplicationStateEventParameter.h"
+#include "framework/library/material/ZTMaterialManageModel.h"
+#include "framework/library/material/ZTMaterialManager.h"
 #include "hub/app/RDApplication.h"
 #include "hub/mainwindow/RDMainViewController.h"
+#include "hub/services/RDActivityCounters.h"
+#include "hub/services/RDLoginState.h"
+#include "win32compat/kernel/Paths.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/tests/ApplicationCommandKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
@@ -31,7 +42,8 @@ protected:
         auto strings = InfoAreaHubStrings(true, "https://127.0.0.1:1");
         const std::map<uint32_t, std::string> texts{{0x1600A9, "q-all"},    {0x1600AA, "q-init"},
                                                     {0x1600BA, "a-moved"},  {0x160018, "a-failed"},
-                                                    {0x160074, "Resetting"}};
+                                                    {0x160074, "Resetting"}, {0x1600A8, "q-sync"},
+                                                    {0x1600B8, "a-sync-off"}, {0x1600BE, "a-old-folders"}};
         for (const auto& [id, text] : texts) strings[id] = text;
         browsertest::InstallPackages({{kTokenAddressId, server_->Url(https, "/token")},
                                       {kWebAPIBaseAddressId, server_->Url(https, "/api/")}},
@@ -64,6 +76,22 @@ protected:
     }
     std::string TakeJobs() {
         return InfoAreaServiceTest::TakeJobs(main_->GetInfoAreaController()->GetJobManagementController());
+    }
+
+    // The member run with the alerts it shows answered in turn; their texts, comma-separated.
+    std::string Run(const std::function<void()>& member, const std::vector<intptr_t>& answers = {}) {
+        std::string texts;
+        {
+            testkit::ScriptedModal script;
+            for (intptr_t answer : answers)
+                script.Then([&texts, answer](Legacy::SPlatformWindow* record) {
+                    texts += (texts.empty() ? "" : ",") + hubwebviewtest::AlertBoxes::Text(record);
+                    Legacy::EndModalLoop(record, answer);
+                });
+            member();
+            Pump();
+        }
+        return texts;
     }
 
     std::unique_ptr<RDApplication> application_;
@@ -126,6 +154,215 @@ TEST_F(ApplicationInfoAreaCalls, EachCommandAndLinkReachesItsMember) {
         for (const auto& [kind, code] : pages.heard) uploadListPages += code == 5 ? 1 : 0;
         EXPECT_EQ(uploadListPages, k.uploadListPages);
     }
+}
+
+// The links' and the start's cloud hand-overs, each through the member that queues its jobs.
+TEST_F(ApplicationInfoAreaCalls, TheCloudHandOversQueueTheJobsOfTheirMembers) {
+    StoreConfig([](SAppConfig& c) {
+        c.useCloudSync = 1;
+        c.useCloudSyncMaterial = 0;
+        c.useCloudSyncPrefBackup = 1;
+    });
+    const intptr_t yes = intptr_t(YesCommand.Get());
+    const auto info = main_->GetInfoAreaController();
+    ASSERT_TRUE(info && info->GetJobManagementController());
+    // The upload link names a folder no catalog knows: nothing is queued for it.
+    const std::string dir = testkit::CurrentPrefix() + "/drive_c/stray";
+    std::filesystem::create_directories(dir);
+    const std::string folder = U(browsertest::WinPath(dir)), uuid = "0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013";
+    const struct {
+        const char* name;
+        std::function<void()> member;
+        std::vector<intptr_t> answers;
+        std::string texts, jobs;
+    } cases[] = {
+        {"CloudSyncUpload", [&] { main_->StartCloudSyncUpload(Z(folder)); }, {}, "", ""},
+        {"CloudSyncDownload", [&] { main_->StartCloudSyncDownload(Z(uuid), 0); }, {}, "", "6:" + uuid},
+        // Asked for the material side, which is off.
+        {"CloudSyncDownload,1", [&] { main_->StartCloudSyncDownload(Z(uuid), 1); }, {1}, "a-sync-off", ""},
+        {"filecloudalldatadownload", [&] { hubtest::ExecuteCommand(*application_, "filecloudalldatadownload"); },
+         {yes}, "q-sync", "7:,5:"},
+        // The end of start-up: the two local records (nobody signed in at start).
+        {"StartCloudSync", [&] { main_->StartCloudSync(); }, {}, "", "7:,5:"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(Run(k.member, k.answers), k.texts);
+        EXPECT_EQ(TakeJobs(), k.jobs);
+    }
+    // The daily backup at start asks nothing and needs the start's sign-in.
+    EXPECT_EQ(main_->BackUpEnvironmentToCloud(1), 0);
+    EXPECT_EQ(TakeJobs(), "");
+    info->startLoggedIn = 1;
+    EXPECT_EQ(main_->BackUpEnvironmentToCloud(1), 1);
+    EXPECT_EQ(TakeJobs(), "9:");
+}
+
+// The plug-in links show the service's pages, the store link its page, and the update check counts what
+// the service reports as new since the last check.
+TEST_F(ApplicationInfoAreaCalls, ThePageHandOversOpenTheirPagesAndTheUpdateCheckCountsTheNews) {
+    const char* https = testkit::LoopbackServer::kHttps;
+    auto strings = InfoAreaHubStrings(true, "https://127.0.0.1:1");
+    strings[0x220014] = server_->Url(https, "/svc/%s/getUpdates.xml");
+    browsertest::InstallPackages({{kTokenAddressId, server_->Url(https, "/token")},
+                                  {kServiceBaseDocumentAddressId, server_->Url(https, "/base/%s.xml")},
+                                  {0x5A0008, "%s/%s/store"},
+                                  {0x5A0009, "%s/%s/store/item/"}},
+                                 strings);
+    ResetServerConfiguration();
+    const std::string base = server_->Url(https, "/svc");
+    server_->SetRoutes("{\"/base/en-us.xml\": {\"responses\": [{\"xml\": \"<?xml version=\\\"1.0\\\"?><base><url>" +
+                       base + "</url></base>\"}]}, \"/svc/en-us/getUpdates.xml\": {\"responses\": [{\"xml\": "
+                       "\"<r errno='0'><material>5</material><vandrel_info>1</vandrel_info><my_info>2</my_info>"
+                       "<addition>3</addition><cloudDownload>4</cloudDownload></r>\"}]}}");
+    const auto info = main_->GetInfoAreaController();
+    ASSERT_TRUE(info);
+
+    bridge_.ClearRecord();
+    EXPECT_EQ(Run([&] { main_->ShowPlugInNotFound(Z("x.y")); }), "");
+    EXPECT_EQ(Jumps(), std::vector<std::string>{"https://127.0.0.1:1/app/en-us/plugin/x.y"});
+    bridge_.ClearRecord();
+    EXPECT_EQ(Run([&] { main_->ShowPlugInError(Z("x.y.z"), Z("-205"), ZTString()); }, {1}), "The plug-in is missing.");
+    EXPECT_EQ(Jumps(), std::vector<std::string>{"https://127.0.0.1:1/app/en-us/series/x.y"});
+
+    main_->OpenMaterialStorePage(ZTString());
+    EXPECT_EQ(U(info->GetOpenedAddress()), base + "/en-us/store");
+    EXPECT_EQ(main_->GetCurrentPage(), 13);
+    main_->OpenMaterialStorePage(Z("m7"));
+    EXPECT_EQ(U(info->GetOpenedAddress()), base + "/en-us/store/item/m7");
+
+    SetCloudDownloadCount(0);
+    SetMaterialUpdateCount(0);
+    int32_t maker = 0, personal = 0;
+    GetNewItemCounts(maker, personal);
+    main_->CheckForUpdates();
+    int32_t makerAfter = 0, personalAfter = 0;
+    GetNewItemCounts(makerAfter, personalAfter);
+    EXPECT_EQ(GetMaterialUpdateCount(), 5) << "the menu's unread notices";
+    EXPECT_EQ(makerAfter - maker, 1);
+    EXPECT_EQ(personalAfter - personal, 2);
+    EXPECT_EQ(GetCloudDownloadCount(), 4);
+    // The request named the time of the controller's start, 14 digits.
+    std::string query;
+    for (const auto& c : server_->Captures())
+        if (c.path == "/svc/en-us/getUpdates.xml") query = c.query;
+    ASSERT_EQ(query.size(), std::string("datetime=").size() + 14) << query;
+    EXPECT_EQ(query.rfind("datetime=", 0), 0u) << query;
+}
+
+// The start's catalog steps and the quit's clean-up run their members.
+TEST_F(ApplicationInfoAreaCalls, TheStartsCatalogStepsAndTheQuitsCleanUpRunTheirMembers) {
+    const auto info = main_->GetInfoAreaController();
+    ASSERT_TRUE(info);
+    // The old common data folder a move left behind goes to the recycle bin at quit.
+    const std::string old = testkit::CurrentPrefix() + "/olddata/QuilvaneCommon";
+    for (const char* sub : {"/Material", "/Document"}) std::filesystem::create_directories(old + sub);
+    StoreConfig([&](SAppConfig& c) { c.oldDataFolderPath = ZTString(std::u16string_view(w32c::ToWindowsPath(old))); });
+    EXPECT_TRUE(main_->CleanUpBeforeQuit()) << "no move in this run: nothing asked";
+    EXPECT_TRUE(std::filesystem::exists(old + "/Material"));
+    info->dataFolderMoveCount = 1;
+    bool allowed = false;
+    EXPECT_EQ(Run([&] { allowed = main_->CleanUpBeforeQuit(); }, {1}), "a-old-folders");
+    EXPECT_TRUE(allowed);
+    EXPECT_FALSE(std::filesystem::exists(old + "/Material"));
+    EXPECT_FALSE(std::filesystem::exists(old + "/Document"));
+    // The pending install reloads the material lists even with nothing waiting.
+    const auto manager = info->GetMaterialManageModel() ? info->GetMaterialManageModel()->GetManager() : nullptr;
+    ASSERT_TRUE(manager);
+    int changes = 0;
+    boost::signals2::scoped_connection heard = manager->ConnectEvent(MaterialsReloadEvent.Get(), [&changes](ZTEvent&) {
+        ++changes;
+        return 0u;
+    });
+    main_->PrepareMaterialCatalog();
+    EXPECT_EQ(changes, 1);
+    // Current catalogs: neither check asks anything.
+    EXPECT_EQ(Run([&] {
+        main_->VerifyDocumentCatalog();
+        main_->VerifyMaterialCatalog();
+    }), "");
+}
+
+// The job management controller's events under their one name each: a cloud upload's end fetches the
+// storage use again, and both reach the application through the main window's controller.
+TEST_F(ApplicationInfoAreaCalls, TheJobsEventsReachTheApplicationAndACloudJobsEndFetchesTheStorage) {
+    server_->SetRoutes(R"({"/token": {"responses": [{"json":
+        "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {}}"}]},
+        "/api/storage": {"responses": [{"xml": "<r errno='0'><maxCapacity>2147483648</maxCapacity><useCapacity>42949673</useCapacity></r>"}]}})");
+    const auto info = main_->GetInfoAreaController();
+    const auto jobs = info ? info->GetJobManagementController() : nullptr;
+    ASSERT_TRUE(jobs);
+    std::vector<std::string> heard;
+    boost::signals2::scoped_connection ended = main_->GetEventSender().ConnectKind(
+        [&heard](ZTEvent& e) -> uint32_t {
+            ZTString title;
+            int32_t code = -1, completed = -1, kind = -1;
+            e.GetParameters().GetStringValue(JobTextKey, title);
+            e.GetParameters().GetIntValue(JobValue1Key, code);
+            e.GetParameters().GetIntValue(JobValue2Key, completed);
+            e.GetParameters().GetIntValue(JobStateKey, kind);
+            heard.push_back(U(title) + " " + std::to_string(code) + " " + std::to_string(completed) + " " +
+                            std::to_string(kind));
+            return 0;
+        },
+        JobListEvent.Get());
+    int changes = 0;
+    boost::signals2::scoped_connection changed = main_->GetEventSender().ConnectKind(
+        [&changes](ZTEvent&) -> uint32_t {
+            ++changes;
+            return 0;
+        },
+        JobsChangedEvent.Get());
+    jobs->PostJobEvent(Z("pack"), 3, 1, 0);
+    Pump();
+    EXPECT_EQ(Requests("/api/storage"), 0u) << "a material job leaves the storage alone";
+    jobs->PostJobEvent(Z("up"), 3, 1, 5);
+    Pump();
+    EXPECT_EQ(Requests("/api/storage"), 1u) << "a cloud upload's end shows the storage use again";
+    EXPECT_EQ(heard, (std::vector<std::string>{"pack 3 1 0", "up 3 1 5"}));
+    jobs->NotifyJobsChanged();
+    Pump();
+    EXPECT_EQ(changes, 1);
+}
+
+// A sibling's saves, replayed from their markers at activation, reload the lists they touched.
+TEST_F(ApplicationInfoAreaCalls, ASiblingsSavesReloadTheMaterialAndDocumentLists) {
+    const auto info = main_->GetInfoAreaController();
+    ASSERT_TRUE(info);
+    const auto materials = info->GetMaterialManageModel() ? info->GetMaterialManageModel()->GetManager() : nullptr;
+    const auto documents = info->GetDocumentManageModel() ? info->GetDocumentManageModel()->GetManager() : nullptr;
+    ASSERT_TRUE(materials && documents);
+    int reloads = 0, catalogs = 0;
+    const auto counter = [](int& n) {
+        return [&n](ZTEvent&) {
+            ++n;
+            return 0u;
+        };
+    };
+    boost::signals2::scoped_connection b = materials->ConnectEvent(MaterialsReloadEvent.Get(), counter(reloads));
+    boost::signals2::scoped_connection c = documents->ConnectEvent(ZTDocumentManager::CatalogChangedEvent.Get(), counter(catalogs));
+    // The markers lie in the temporary folder; the hub becomes active again after the sibling's messages.
+    ZTString temp;
+    GetSpecialFolderPath(temp, kSpecialFolderTemporary);
+    CreateFolderTree(temp);
+    const auto activate = [&] {
+        ZTApplicationStateEventParameter state(ApplicationStateEvent);
+        state.SetActive(1);
+        ZTEvent active;
+        state.WriteTo(active);
+        application_->GetEventSender().Send(active);
+    };
+    // The folder tags cannot be read again here (no store yet): the replay goes on without them.
+    EXPECT_EQ(OnNotificationMessage(Z("RefreshFolderTagMessage")), 1u);
+    EXPECT_NO_THROW(activate());
+    EXPECT_EQ(reloads, 0);
+    OnNotificationMessage(Z("RefreshMaterialMessage"));
+    OnNotificationMessage(Z("RefreshDocumentMessage"));
+    activate();
+    EXPECT_EQ(reloads, 1) << "the material lists reloaded";
+    EXPECT_EQ(catalogs, 1) << "the document lists reloaded";
+    activate();
+    EXPECT_EQ(reloads + catalogs, 2) << "no marker, nothing again";
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "hub/tests/HubProcess.h"
+#include "hub/tests/HubTestKit.h"
+#include "testkit/LoopbackServer.h"
 #include "testkit/QuietSpawn.h"
 #include "testkit/SessionBus.h"
 #include "testkit/TempPrefix.h"
@@ -55,6 +57,8 @@ constexpr unsigned long kPressDelayMs = 150;
 // page entries of the menu area, the login bar's Sign in button, the offline page's Try again button.
 constexpr int kMenuX = 62;
 constexpr int kSignInX = 587, kSignInY = 41;
+// The job list button from the window's right edge: the frame, three menu buttons and the gaps between.
+constexpr int kJobListFromRight = 8 + 2 + 3 * (48 + 2) + 24;
 constexpr int kTryAgainX = 612, kTryAgainY = 443;
 constexpr const char* kCompleted = "bridge delivers didComplete ";
 
@@ -411,6 +415,80 @@ TEST_F(HubDesktop, WithTheInputMethodTypingIntoTheSearchEntryAndQuittingEndsClea
         EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
         EXPECT_TRUE(hub.GroupEmpty());
     }
+}
+
+// Against the loopback service Sign in opens the sign-in dialog (not the offline notice); closing it
+// leaves the hub running.
+TEST_F(HubDesktop, OnlineSignInOpensTheSignInDialog) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    testkit::LoopbackServer service;
+    const std::string packages = hubtest::LoopbackPackages(service);
+    ASSERT_FALSE(packages.empty()) << "the packages could not be re-packed";
+    HubProcess hub({}, HubEnvironment({"QUILVANE_RESOURCE_FOLDER=" + packages, "QUILVANE_CA_FILE=" + service.CAFile()}));
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    // The service is reached once the software-risk list was asked for.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& c : service.Captures())
+            if (c.path == "/svc/en-us/risks.xml") return true;
+        return false;
+    }, 30000)) << "the hub never asked the service";
+    const Geometry g = GeometryOf(window);
+    unsigned long dialog = 0;
+    for (int attempt = 0; attempt < 10 && !dialog; ++attempt) {
+        Click(g.x + kSignInX, g.y + kSignInY);
+        WaitUntil([&] { return (dialog = TopWindowOtherThan(window)) != 0; }, 3000);
+    }
+    ASSERT_NE(dialog, 0u) << "Sign in opened nothing";
+    char* title = nullptr;
+    EXPECT_TRUE(XFetchName(display_, dialog, &title) && title && std::string(title) == "Sign In to Quilvane")
+        << (title ? title : "");
+    if (title) XFree(title);
+    SendDelete(dialog);
+    EXPECT_TRUE(WaitUntil([&] { return TopWindowOtherThan(window) == 0; }, 20000)) << "the dialog stayed";
+    EXPECT_EQ(hub.WaitExit(0), -1000) << "the hub ended with the dialog";
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+}
+
+// The title bar's close button closes the hub at the first click, also while the search entry is open.
+TEST_F(HubDesktop, OneClickOnTheCloseButtonQuitsWhileTheSearchEntryIsOpen) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const Geometry g = GeometryOf(window);
+    ASSERT_TRUE(OpenSearchEntry(window)) << "the search entry did not open";
+    Type("abc");
+    Click(g.x + g.width - kCloseFromRight, g.y + kCaptionY);
+    EXPECT_EQ(hub.WaitExit(20000), 0) << "the first click on the close button was lost: " << hub.Stderr();
+    if (hub.WaitExit(0) == -1000) SendDelete(window);
+    hub.WaitExit();
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+}
+
+// The login bar's job list button shows the job list in a window of its own, which its close button
+// closes again.
+TEST_F(HubDesktop, TheJobListButtonShowsTheJobList) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const Geometry g = GeometryOf(window);
+    unsigned long list = 0;
+    Click(g.x + g.width - kJobListFromRight, g.y + kSignInY);
+    WaitUntil([&] { return (list = TopWindowOtherThan(window)) != 0; }, 20000);
+    ASSERT_NE(list, 0u) << "the job list button showed nothing";
+    char* title = nullptr;
+    EXPECT_TRUE(XFetchName(display_, list, &title) && title && std::string(title) == "Quilvane") << (title ? title : "");
+    if (title) XFree(title);
+    const Geometry shown = GeometryOf(list);
+    Click(shown.x + shown.width - kCloseFromRight, shown.y + kCaptionY);
+    EXPECT_TRUE(WaitUntil([&] { return TopWindowOtherThan(window) == 0; }, 20000)) << "the job list stayed";
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
 }
 
 } // namespace

@@ -163,32 +163,13 @@ TEST(HubProcess, ASecondStartHandsOverACommandFileAndALinkThatTheFirstActsOn) {
     EXPECT_EQ(first.WaitExit(), 0) << first.Stderr();
 }
 
-// The program's packages copied, the framework's and the hub's re-packed to name the loopback service
-// (the hub's software-risk list, whose first request tells whether the service is reached).
-std::string LoopbackPackages(const testkit::LoopbackServer& server) {
-    namespace fs = std::filesystem;
-    const char* bin = std::getenv("QV_TEST_BIN_DIR");
-    const char* source = std::getenv("QV_SOURCE_DIR");
-    if (!bin || !source) return {};
-    const std::string root = testkit::CurrentPrefix(), target = root + "/resource", framework = root + "/fw-src";
-    fs::copy(std::string(bin) + "/resource", target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::copy(std::string(source) + "/resources/framework", framework,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::ofstream(framework + "/common/strings.txt", std::ios::app)
-        << "\n0x5A0011 = " << server.Url("https", "/base/%s.xml") << "\n0x5A0007 = "
-        << server.Url("https", "/config/%s.xml") << "\n";
-    if (!testkit::RunProgram({std::string(bin) + "/respack", framework, target})) return {};
-    if (!hubtest::PackHubWithRiskAddress(server.Url("https", "/svc/%s/risks.xml"), target)) return {};
-    return target;
-}
-
 TEST(HubProcess, AgainstTheLoopbackServiceTheWindowShowsFirstThenTheTasksRun) {
     testkit::LoopbackServer server;
     const std::string svc = server.Url("https", "/svc");
     // The service's base document is slow: the window must not wait for it.
     server.SetRoutes("{\"/base/en-us.xml\": {\"responses\": [{\"delay_ms\": 3000, \"xml\": \"<?xml version=\\\"1.0\\\"?>"
                      "<base><url>" + svc + "</url></base>\"}]}}");
-    const std::string packages = LoopbackPackages(server);
+    const std::string packages = hubtest::LoopbackPackages(server);
     ASSERT_FALSE(packages.empty()) << "the packages could not be re-packed";
     HubProcess hub({}, {"DISPLAY=", "QUILVANE_RESOURCE_FOLDER=" + packages, "QUILVANE_CA_FILE=" + server.CAFile()});
     HWND window = hub.WaitForWindow();

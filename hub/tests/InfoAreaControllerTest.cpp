@@ -34,6 +34,10 @@
 #include "win32compat/kernel/Paths.h"
 #include "framework/net/SignInState.h"
 #include "hub/services/RDApplicationGrayout.h"
+#include "hub/services/RDSavedLogin.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
+#include "hub/browser/RDSignIn.h"
+#include "hub/browser/RDWebDialog.h"
 #include "hub/tests/InfoAreaTestKit.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/ScriptedModal.h"
@@ -460,13 +464,26 @@ TEST_F(InfoAreaController, SignInFromTheAreaRefreshesAHeldTokenAndSignsInOnlyWhe
                      "[{\"json\": \"" + reply + "\"}]}}");
     auto c = Controller();
     EventCounter heard(*c, {&kEventLoginChanged});
+    // The sign-in dialog: cancelled first, then filled in and accepted.
+    int dialogs = 0;
+    bool accept = false;
+    SetLoginDialogRunnerForTesting([&](ZTString& id, ZTString& password, int32_t&, uint32_t&, uint32_t) {
+        ++dialogs;
+        if (!accept) return 2;
+        id = Z("hana");
+        password = Z("secret");
+        return 1;
+    });
     ZTString token, page;
     int32_t jump = 7;
-    EXPECT_EQ(c->EnsureLoggedIn(token, page, jump), 0) << "no token and nobody to sign in";
+    EXPECT_EQ(c->EnsureLoggedIn(token, page, jump), 0) << "no token and the dialog cancelled";
     EXPECT_EQ(jump, 0);
-    SetSignInAccountName(Z("hana"));
-    SetSignInPassword(Z("secret"));
+    EXPECT_EQ(dialogs, 1);
+    Pump();
+    EXPECT_EQ(heard.Count(kEventLoginChanged), 0) << "a cancelled dialog posts nothing";
+    accept = true;
     EXPECT_EQ(c->EnsureLoggedIn(token, page, jump), 1);
+    EXPECT_EQ(dialogs, 2);
     EXPECT_EQ(U(token), "tok-1");
     EXPECT_EQ(jump, 0);
     EXPECT_EQ(page.GetLength(), 0);
@@ -485,6 +502,7 @@ TEST_F(InfoAreaController, SignInFromTheAreaRefreshesAHeldTokenAndSignsInOnlyWhe
     }
     EXPECT_EQ(logins, 1);
     EXPECT_EQ(refreshes, 1) << "the held token's time was reset, so it is renewed";
+    EXPECT_EQ(dialogs, 2) << "a held token shows no dialog";
     unsetenv("QUILVANE_CA_FILE");
 }
 
@@ -498,15 +516,26 @@ TEST_F(InfoAreaController, TheModalViewOpensOnlyAllowedAddresses) {
     ZTEvent refused;
     refused.GetParameters().SetStringValue(ParamModalUrl, Z("https://other.invalid/m"));
     EXPECT_EQ(view->NotifyWith(kCmdModalView.Get(), refused), 0u);
+    // The allowed page opens in the web dialog, and its own "closeModalView" closes it.
     int loops = 0;
-    script.Then([&loops](Legacy::SPlatformWindow* record) {
+    bool dialogShown = false;
+    script.Then([&](Legacy::SPlatformWindow* record) {
         ++loops;
-        Legacy::EndModalLoop(record, 0);
+        const auto dialog = GetWebDialogView();
+        dialogShown = dialog != nullptr;
+        if (!dialog) {
+            Legacy::EndModalLoop(record, 0);
+            return;
+        }
+        ZTEvent close;
+        dialog->NotifyWith(kCmdCloseModalView.Get(), close);
     });
     ZTEvent allowed;
     allowed.GetParameters().SetStringValue(ParamModalUrl, Z("https://127.0.0.1:8443/app/modal"));
     view->NotifyWith(kCmdModalView.Get(), allowed);
     EXPECT_EQ(loops, 1);
+    EXPECT_TRUE(dialogShown) << "the page opened elsewhere than in the web dialog";
+    EXPECT_FALSE(GetWebDialogView()) << "the dialog stayed open";
     EXPECT_EQ(c->GetPageView(), view) << "the area's page stays";
     DestroyApplicationGrayout();
 }
@@ -576,6 +605,18 @@ protected:
         return out;
     }
 
+    // The service's sign-in on the server, which signs in the account the user types ("hana").
+    static void SignInService(testkit::LoopbackServer& server) {
+        setenv("QUILVANE_CA_FILE", server.CAFile().c_str(), 1);
+        browsertest::InstallPackages({{kSignInAddressId, server.Url(testkit::LoopbackServer::kHttps, "/login")},
+                                      {kTokenAddressId, server.Url(testkit::LoopbackServer::kHttps, "/token")}},
+                                     InfoAreaHubStrings(true, kBase));
+        server.SetRoutes(R"({"/login": {"responses": [{"json": "{\"auth_token\": \"tok-9\", \"expires_in\": 3600, )"
+                         R"(\"account_info\": {\"quil_user_id\": 42, \"quil_user_handle\": \"hana\"}}"}]}})");
+        SetSignInAccountName(Z("hana"));
+        SetSignInPassword(Z("secret"));
+    }
+
     uint32_t FireCloudTimer() {
         ZTEvent event;
         ZTTimerEventParameter parameter(TimerEvent.Get());
@@ -629,14 +670,7 @@ TEST_F(InfoAreaTimer, ARefusedSignInAddsNoJobAndKeepsEveryEntry) {
 
 TEST_F(InfoAreaTimer, ASignInOnTheServiceLetsTwoEntriesQueueTheirDownloadsInEntryOrder) {
     testkit::LoopbackServer server("loopback_http_server.py");
-    setenv("QUILVANE_CA_FILE", server.CAFile().c_str(), 1);
-    browsertest::InstallPackages({{kSignInAddressId, server.Url(testkit::LoopbackServer::kHttps, "/login")},
-                                  {kTokenAddressId, server.Url(testkit::LoopbackServer::kHttps, "/token")}},
-                                 InfoAreaHubStrings(true, kBase));
-    server.SetRoutes(R"({"/login": {"responses": [{"json": "{\"auth_token\": \"tok-9\", \"expires_in\": 3600, )"
-                     R"(\"account_info\": {\"quil_user_id\": 42, \"quil_user_handle\": \"hana\"}}"}]}})");
-    SetSignInAccountName(Z("hana"));
-    SetSignInPassword(Z("secret"));
+    SignInService(server);
     Configure(1, 30);
     AddToCatalogCloudUpdateList(Z("cat-1"), false);
     AddToCatalogCloudUpdateList(Z("cat-2"), false);
@@ -660,6 +694,50 @@ TEST_F(InfoAreaTimer, ASignInOnTheServiceLetsTwoEntriesQueueTheirDownloadsInEntr
     int logins = 0;
     for (const auto& capture : server.Captures()) logins += capture.path == "/login" ? 1 : 0;
     EXPECT_EQ(logins, 1);
+    unsetenv("QUILVANE_CA_FILE");
+}
+
+// The login button signs in through the dialog even while the process remembers an account, then
+// queues the whole cloud's download and upload and, when no password is kept, the settings backup.
+TEST_F(InfoAreaTimer, TheLoginButtonSignsInThroughTheDialogAndQueuesTheCloudJobs) {
+    testkit::LoopbackServer server("loopback_http_server.py");
+    SignInService(server);
+    auto record = std::make_shared<SAppConfig>();
+    LoadAppConfig(record);
+    record->useCloudSync = 1;
+    record->useCloudSyncPrefBackup = 1;
+    WriteAppConfig(record);
+    auto c = ControllerWithModel();
+    const auto jobs = c->GetJobManagementController();
+    ASSERT_TRUE(jobs);
+    const auto kinds = [&] {
+        std::string out;
+        const auto model = jobs->GetTypedModel();
+        while (model && model->GetCount() > 0) {
+            out += (out.empty() ? "" : ",") + std::to_string(model->GetJobAt(0)->GetKind());
+            model->RemoveJobAt(0);
+        }
+        return out;
+    };
+    CreateProcessWindowRegistry(ZTString("{6C0F1D2E-7A43-4B85-9E16-3D2B5A8C9F70}"));
+    // The saved login lives in the same preference folder as the configuration.
+    ZTString preferences;
+    GetNamedString(PreferenceFolder.Get(), preferences);
+    SetNamedString(PreferenceFolderId, preferences);
+    // The password kept: the start's daily backup covers the settings.
+    ASSERT_TRUE(StoreSavedLogin(Z("hana"), Z("secret"), true));
+    c->Login(3);
+    EXPECT_EQ(loginDialogs_, 1) << "the sign-in dialog did not open";
+    EXPECT_EQ(kinds(), "7,5") << "the whole cloud's download and upload";
+    // No password kept: this sign-in also backs the settings up.
+    ASSERT_TRUE(StoreSavedLogin(Z("hana"), Z("secret"), false));
+    c->Login(3);
+    EXPECT_EQ(loginDialogs_, 2);
+    EXPECT_EQ(kinds(), "9,7,5");
+    int logins = 0;
+    for (const auto& capture : server.Captures()) logins += capture.path == "/login" ? 1 : 0;
+    EXPECT_EQ(logins, 2);
+    DestroyProcessWindowRegistry();
     unsetenv("QUILVANE_CA_FILE");
 }
 

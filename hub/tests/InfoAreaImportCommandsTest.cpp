@@ -27,7 +27,10 @@
 #include "framework/ui/window/ZTSash.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "framework/ui/window/ZTWindowFactory.h"
+#include "hub/app/RDApplication.h"
+#include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDApplicationGrayout.h"
+#include "hub/tests/ApplicationCommandKit.h"
 #include "hub/tests/ConversionKit.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
@@ -140,6 +143,36 @@ TEST_F(InfoAreaImportCommands, TheDialogsOpenOnTheProductsDefaultFolders) {
                                                 w(documents + "/Tessard"), w(documents + "/Moldrin"), "", ""}));
     EXPECT_EQ(StoreTitles(), titlesBefore) << "a cancelled dialog touches no folder tag";
     EXPECT_TRUE(alerted_.empty());
+}
+
+// The application menu's five import commands reach their imports through the main window: each opens
+// its source folder dialog (cancelled here).
+TEST_F(InfoAreaImportCommands, TheMenusImportCommandsOpenTheirDialogsThroughTheMainWindow) {
+    RDApplication application(nullptr);
+    auto main = CreateMainViewController();
+    auto view = main->GetView();
+    view->SetFrame(SRect{0, 0, 800, 600});
+    window_->AddSubview(view);
+    application.SetMainViewController(main);
+    Pump();
+    {
+        testkit::ScriptedModal script;
+        const std::pair<const char*, uint32_t> commands[] = {{"filematerialconvertillust", 0x20005},
+                                                             {"filematerialconvertcomic4", 0x2000B},
+                                                             {"filematerialconvertcomic3", 0x2000F},
+                                                             {"filematerialconverttone", 0x20013},
+                                                             {"filematerialconvert3d", 0x20017}};
+        for (const auto& [name, box] : commands) {
+            SCOPED_TRACE(name);
+            const size_t before = shown_.size();
+            Dialog(script, box, "", false);
+            hubtest::ExecuteCommand(application, name);
+            EXPECT_EQ(shown_.size(), before + 1) << "the import's dialog did not open";
+        }
+    }
+    EXPECT_TRUE(alerted_.empty());
+    view->RemoveFromParent();
+    application.SetMainViewController(nullptr);
 }
 
 TEST_F(InfoAreaImportCommands, TessardPreparesItsBranchAndRunsOverEmptyFoldersSilently) {

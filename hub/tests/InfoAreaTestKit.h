@@ -26,9 +26,11 @@
 #include "framework/app/ZTThread.h"
 #include "framework/app/ZTTimerEventParameter.h"
 #include "framework/platform/MessageLoopWin.h"
+#include "framework/net/SignInState.h"
 #include "framework/ui/ZTEventPosting.h"
 #include "hub/browser/RDPageCallbacks.h"
 #include "hub/browser/RDPageCommandParameters.h"
+#include "hub/browser/RDSignIn.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaView.h"
@@ -219,8 +221,17 @@ protected:
     void SetUp() override {
         WebViewTest::SetUp();
         posted_ = std::make_unique<hubtest::PostedEvents>();
+        // The sign-in dialog as a user answers it: the session's account typed in and accepted, or
+        // cancelled when there is none.
+        SetLoginDialogRunnerForTesting([this](ZTString& id, ZTString& password, int32_t&, uint32_t&, uint32_t) {
+            ++loginDialogs_;
+            GetSignInAccountName(id);
+            GetSignInPassword(password);
+            return id.GetLength() != 0 && password.GetLength() != 0 ? 1 : 2;
+        });
     }
     void TearDown() override {
+        SetLoginDialogRunnerForTesting(nullptr);
         controller_.reset();
         model_.reset();
         posted_.reset();
@@ -287,6 +298,8 @@ protected:
     }
 
     std::unique_ptr<hubtest::PostedEvents> posted_;
+    // The sign-in dialogs shown.
+    int loginDialogs_ = 0;
     std::shared_ptr<ProbeController> controller_;
     std::shared_ptr<RDInfoAreaModel> model_;
 };

@@ -29,6 +29,7 @@
 #include "framework/ui/window/ZTSash.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/tests/PostedEventsKit.h"
+#include "hub/browser/RDSignIn.h"
 #include "hub/mainwindow/RDCloudBarView.h"
 #include "hub/mainwindow/RDLoginArea.h"
 #include "hub/mainwindow/RDMenuList.h"
@@ -81,8 +82,14 @@ protected:
         ResetSignInState();
         SetUILocale(ZTString("en-us"));
         CreateApplicationGrayout();
+        // The user closes the sign-in dialog without signing in.
+        SetLoginDialogRunnerForTesting([this](ZTString&, ZTString&, int32_t&, uint32_t&, uint32_t) {
+            ++loginDialogs;
+            return 2;
+        });
     }
     void TearDown() override {
+        SetLoginDialogRunnerForTesting(nullptr);
         DestroyApplicationGrayout();
         if (controller) controller->GetView()->RemoveFromParent();
         controller.reset();
@@ -154,6 +161,7 @@ protected:
     RDInfoAreaController* info = nullptr;
     std::vector<std::unique_ptr<int32_t>> counts;
     std::vector<boost::signals2::scoped_connection> connections;
+    int loginDialogs = 0;
 };
 
 TEST_F(LoginAreaWindow, TheSignInButtonAsksForASignInAndTheCloudBarShowsPageSix) {
@@ -171,6 +179,7 @@ TEST_F(LoginAreaWindow, TheSignInButtonAsksForASignInAndTheCloudBarShowsPageSix)
     ASSERT_TRUE(out.row->IsVisible());
     ClickOn(out.accountButton);
     EXPECT_EQ(requests, 1);
+    EXPECT_EQ(loginDialogs, 1) << "the sign-in dialog did not open";
     EXPECT_EQ(loginChanges, 1) << "the main window's controller passes the request on to the area's login";
     EXPECT_EQ(login->GetTypedModel()->signedIn, 0) << "a request changes no state";
     ClickOn(out.cloudBar);
@@ -267,6 +276,7 @@ TEST_F(LoginAreaWindow, TheSignInButtonWhileOfflineSaysTheServiceCannotBeReached
     SetOffline(0);
     ClickOn(login->GetSignedOutRow().accountButton);
     EXPECT_EQ(requests, 1) << "online the button asks for a sign-in again";
+    EXPECT_EQ(loginDialogs, 1);
 }
 
 // Without a desktop browser (no opener) the notice page the time-out notice offers is asked of the

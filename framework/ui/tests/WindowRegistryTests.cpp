@@ -120,6 +120,26 @@ TEST_F(WindowRegistry, APopupBlocksAllButThePopupsOfItsChainThroughOption0x20) {
     }
 }
 
+// A window blocked by an in-place popup cancels it at once (a press there is then its own); a popup of a
+// chain is left to its own outside-click rule.
+TEST_F(WindowRegistry, ABlockedWindowCancelsAnInPlacePopupButNotAChain) {
+    for (uint32_t options : {2u, 0x20u}) {
+        SCOPED_TRACE(options);
+        auto ordinary = Shown(1, 0x16, 1, 0, SRect{10, 10, 200, 200});
+        auto popup = Make(6, 0, 5, options);
+        popup->SetFrame(SRect{300, 300, 400, 400});
+        popup->Show(true);
+        Pump();
+        ASSERT_TRUE(ordinary->IsBlockedByPopup());
+        ordinary->CancelBlockingPopups();
+        Pump();
+        EXPECT_EQ(ordinary->IsBlockedByPopup(), options == 0x20u);
+        if (popup->GetPlatformWindow()) Legacy::DestroyPlatformWindow(popup->GetPlatformWindow(), false);
+        Legacy::DestroyPlatformWindow(ordinary->GetPlatformWindow(), false);
+        Pump();
+    }
+}
+
 TEST_F(WindowRegistry, TheKeyWindowFollowsPlatformActivationExceptForNeverKeyWindows) {
     struct Case {
         const char* name;

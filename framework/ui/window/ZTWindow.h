@@ -237,6 +237,8 @@ public:
     bool IsBlockedByModalDialog() const;
     bool HasOpenMenu() const;
     bool IsBlockedByPopup() const;
+    // The in-place popup that blocks this window closed at once, as its deactivation would later.
+    void CancelBlockingPopups();
     bool IsNotBlocked() const;
     // Neither minimised, maximised nor blocked.
     bool IsInNormalState() const;

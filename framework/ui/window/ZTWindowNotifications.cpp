@@ -337,6 +337,9 @@ int ZTWindow::OnMouse(SPlatformNotification* n) {
     if (code == 4 || code == 5 || code == 7 || code == 8 || code == 10 || code == 11) {
         if (!ZTWindowRegistry::GetKeyWindow()) ZTWindowRegistry::SendMenuState(1);
         if (RiseWindowsListed() && CloseRiseWindowsAbove(GetShared())) return 1;
+        // A press outside an in-place popup ends the popup and still reaches what it pressed (the close
+        // button closes at the first click).
+        if (!IsBlockedByModalDialog() && !HasOpenMenu()) CancelBlockingPopups();
     }
     if (kind && m_frameView) {
         ZTMouseEventParameter mouse(kind);

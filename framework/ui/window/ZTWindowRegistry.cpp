@@ -215,6 +215,15 @@ bool ZTWindow::IsBlockedByPopup() const {
     return true;
 }
 
+void ZTWindow::CancelBlockingPopups() {
+    if (!IsBlockedByPopup()) return;
+    const auto popup = FromPlatformWindow(g_registry->m_popups.front());
+    // A chain of popups (a context menu and its submenus) keeps its own outside-click rule.
+    if (!popup || (popup->GetOptions() & kWindowOptionPopupChain)) return;
+    popup->CompleteComposition();
+    popup->Close();
+}
+
 bool ZTWindow::IsNotBlocked() const { return !IsBlockedByModalDialog() && !HasOpenMenu() && !IsBlockedByPopup(); }
 
 bool ZTWindow::IsInNormalState() const { return !IsMinimized() && !IsMaximized() && IsNotBlocked(); }
