@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,10 +32,37 @@ inline std::string ProgramPath() {
     return std::string(dir ? dir : ".") + "/quilvane";
 }
 
+// What the family's common folder holds for a hub started on a fresh data root.
+enum class SharedMaterials {
+    // An installer's record names a common folder without materials: nothing waits to be installed.
+    kNone,
+    // No record: the program's own shared folder, with its sample materials, is installed at the first
+    // start behind the installation notice.
+    kShipped,
+};
+
+// The record an installer leaves, naming a common folder with no materials, unless one stands.
+inline void RecordEmptyCommonFolder() {
+    const std::string folder = testkit::CurrentPrefix() + "/drive_c/ProgramData/VANDREL/Quilvane/InstallPath";
+    const std::string path = folder + "/common.txt";
+    if (access(path.c_str(), F_OK) == 0) return;
+    for (size_t at = folder.find('/', 1); ; at = folder.find('/', at + 1)) {
+        mkdir(folder.substr(0, at).c_str(), 0700);
+        if (at == std::string::npos) break;
+    }
+    const std::string text = "\"CommonPath\"=\"C:\\NoSharedMaterials\";\r\n";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return;
+    if (write(fd, text.data(), text.size()) != ssize_t(text.size())) unlink(path.c_str());
+    close(fd);
+}
+
 class HubProcess {
 public:
     // extra: "NAME=value" entries added to (or replacing) the test's environment.
-    explicit HubProcess(const std::vector<std::string>& args = {}, const std::vector<std::string>& extra = {}) {
+    explicit HubProcess(const std::vector<std::string>& args = {}, const std::vector<std::string>& extra = {},
+                        SharedMaterials shared = SharedMaterials::kNone) {
+        if (shared == SharedMaterials::kNone) RecordEmptyCommonFolder();
         std::vector<std::string> env = extra;
         // The pinned desktop and menu font unless the test names its own.
         for (std::string pinned : {std::string("QUILVANE_DESKTOP=") + kDesktop,
