@@ -8,6 +8,7 @@
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/PackageFileOperations.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogConnections.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -25,12 +26,6 @@ namespace {
 // Path types of the catalog rows.
 enum : int32_t { kPlainPackage = 0, kCollection = 1, kInstalledWithoutCloud = 2, kInstalledWithCloud = 3 };
 
-bool HasMarker(const ZTString& folder, const char* name) {
-    ZTString path = folder;
-    AppendPath(path, ZTString(name));
-    return PathExists(path);
-}
-
 // The cloud states a collection's members take from its root folder.
 struct SRootStates {
     bool downloaded = false, created = false, husk = false, collision = false, lost = false;
@@ -42,13 +37,14 @@ struct SRootStates {
 SRootStates ApplyMarkers(ZTMaterialManager& manager, ZTMaterialModel& model, const ZTString& folder,
                          const SCatalogInfo& info) {
     SRootStates states;
-    const bool uploaded = HasMarker(folder, "uploaded.dat") || HasMarker(folder, "uploaded2.dat");
-    states.downloaded = HasMarker(folder, "downloaded.dat");
-    states.created = HasMarker(folder, "created.dat") || info.contentId == 0;
-    const bool notYet = HasMarker(folder, "downloadnotyet.dat"), editing = HasMarker(folder, "editing.dat");
-    states.husk = HasMarker(folder, "cloud_husk.dat");
-    states.collision = HasMarker(folder, "cloud_collision.dat");
-    states.lost = HasMarker(folder, "cloud_lost.dat");
+    const ZTPackageFolderNames names(folder);
+    const bool uploaded = names.Has("uploaded.dat") || names.Has("uploaded2.dat");
+    states.downloaded = names.Has("downloaded.dat");
+    states.created = names.Has("created.dat") || info.contentId == 0;
+    const bool notYet = names.Has("downloadnotyet.dat"), editing = names.Has("editing.dat");
+    states.husk = names.Has("cloud_husk.dat");
+    states.collision = names.Has("cloud_collision.dat");
+    states.lost = names.Has("cloud_lost.dat");
     if (uploaded) manager.SetUploaded(model, 1, 0, 0);
     if (states.downloaded) manager.SetDownloaded(model, 1, 0, 0);
     if (states.created) manager.SetCreated(model, 1, 0, 0);
@@ -173,7 +169,7 @@ private:
                 pathType = kInstalledWithoutCloud;
             }
         }
-        if (const auto model = m_manager.AddMaterial(folder, info, 0, pathType, 0, 0, 0, 0, 0))
+        if (const auto model = m_manager.AddMaterial(folder, info, 0, pathType, 0, 0, 0, 0, 0, &catalog))
             ApplyMarkers(m_manager, *model, folder, info);
     }
 
