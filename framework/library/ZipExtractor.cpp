@@ -373,6 +373,8 @@ public:
                 } else if (mkdirat(parent.fd.Get(), onDisk.c_str(), 0777) == 0) {
                     m_made.folders.push_back(path);
                     fd = OpenBelow(parent.fd.Get(), onDisk);
+                } else if (errno == EEXIST) {
+                    fd = OpenBelow(parent.fd.Get(), onDisk);  // made by someone else meanwhile
                 }
             }
             if (fd < 0) return errno == ELOOP ? Step::Link : Step::Blocked;
