@@ -1,14 +1,18 @@
-// The extraction of archives of 1,000, 10,000 and 100,000 small entries, 100 to a folder (an archive Python's
-// zipfile writes), each into a fresh folder. Extraction must stay linear in the entries: the ratio of the
-// large run over the small one is goal 100x (time per entry within 2x, so at most 200x).
+// The extraction of archives of 1,000, 8,000, 10,000 and 100,000 small entries, 100 to a folder (an archive
+// Python's zipfile writes), each into a fresh folder. Extraction must stay linear in the entries: the ratio of
+// the large run over the small one is goal 100x (time per entry within 2x, so at most 200x). The 8,000 entries
+// are also extracted by a plain loop over the unzip library's own file calls (folders made as the names say,
+// each entry written with stdio), which ours must stay within 2x of.
 #include <benchmark/benchmark.h>
 
+#include <minizip/unzip.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/BenchPython.h"
 #include "bench/BenchRatioReporter.h"
@@ -69,12 +73,53 @@ void BM_ExtractEntries(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The anchor: every entry's folders made, its data inflated and written with stdio, nothing checked.
+bool PlainUnzip(const std::string& archive, const std::string& dest) {
+    unzFile zip = unzOpen64(archive.c_str());
+    if (!zip) return false;
+    std::vector<char> buffer(8192);
+    bool ok = true;
+    for (int at = unzGoToFirstFile(zip); ok && at == UNZ_OK; at = unzGoToNextFile(zip)) {
+        char name[2048];
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        const fs::path out = fs::path(dest) / name;
+        fs::create_directories(out.parent_path());
+        if (unzOpenCurrentFile(zip) != UNZ_OK) break;
+        FILE* file = std::fopen(out.c_str(), "wb");
+        ok = file != nullptr;
+        for (int n; ok && (n = unzReadCurrentFile(zip, buffer.data(), unsigned(buffer.size()))) > 0;)
+            ok = std::fwrite(buffer.data(), 1, size_t(n), file) == size_t(n);
+        if (file) std::fclose(file);
+        unzCloseCurrentFile(zip);
+    }
+    unzClose(zip);
+    return ok;
+}
+
+void BM_PlainUnzipLoop(benchmark::State& state) {
+    Fixture& f = Shared();
+    const std::string archive = f.ArchiveOf(state.range(0));
+    const std::string unixArchive = w32c::DriveC() + "/bench/entries" + std::to_string(state.range(0)) + ".zip";
+    const std::string dest = w32c::DriveC() + "/bench/plain";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dest);
+        state.ResumeTiming();
+        if (!PlainUnzip(unixArchive, dest)) state.SkipWithError("the plain extraction failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_PlainUnzipLoop)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExtractEntries)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExtractEntries)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_ExtractEntries/100000/iterations:1/real_time", "BM_ExtractEntries/1000/iterations:1/real_time"},
+                                   {{"BM_ExtractEntries/8000/iterations:3/real_time", "BM_PlainUnzipLoop/8000/iterations:3/real_time"},
+                                    {"BM_ExtractEntries/100000/iterations:1/real_time", "BM_ExtractEntries/1000/iterations:1/real_time"},
                                     {"BM_ExtractEntries/10000/iterations:1/real_time", "BM_ExtractEntries/1000/iterations:1/real_time"}});
 }

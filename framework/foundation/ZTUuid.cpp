@@ -1,7 +1,9 @@
 #include "framework/foundation/ZTUuid.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -22,10 +24,12 @@ int NibbleOf(char16_t unit) {
 
 } // namespace
 
-void CreateGuidBytes(uint8_t bytes[16]) {
+namespace {
+
+void FillRandom(uint8_t* bytes, size_t count) {
     size_t filled = 0;
-    while (filled < 16) {
-        const ssize_t got = getrandom(bytes + filled, 16 - filled, 0);
+    while (filled < count) {
+        const ssize_t got = getrandom(bytes + filled, count - filled, 0);
         if (got < 0) {
             if (errno == EINTR) continue;
             // A value that is not random would not be unique.
@@ -33,6 +37,42 @@ void CreateGuidBytes(uint8_t bytes[16]) {
         }
         filled += size_t(got);
     }
+}
+
+// Forks so far, counted in the child: a child must not hand out the random bytes its parent holds.
+std::atomic<uint64_t> gForks{0};
+
+// Random bytes fetched from the system a block at a time for the identifiers a thread makes; each byte is
+// handed out once and wiped.
+struct SRandomPool {
+    uint8_t bytes[512];
+    size_t left = 0;
+    uint64_t forks = 0;
+};
+
+} // namespace
+
+void CreateGuidBytes(uint8_t bytes[16]) {
+    static const bool hooked = [] {
+        pthread_atfork(nullptr, nullptr, [] { gForks.fetch_add(1, std::memory_order_relaxed); });
+        return true;
+    }();
+    (void)hooked;
+    thread_local SRandomPool pool;
+    const uint64_t forks = gForks.load(std::memory_order_relaxed);
+    if (pool.forks != forks) {
+        std::memset(pool.bytes, 0, sizeof pool.bytes);
+        pool.left = 0;
+        pool.forks = forks;
+    }
+    if (pool.left < 16) {
+        FillRandom(pool.bytes, sizeof pool.bytes);
+        pool.left = sizeof pool.bytes;
+    }
+    uint8_t* from = pool.bytes + (sizeof pool.bytes - pool.left);
+    std::memcpy(bytes, from, 16);
+    std::memset(from, 0, 16);
+    pool.left -= 16;
     bytes[6] = uint8_t((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = uint8_t((bytes[8] & 0x3F) | 0x80);  // the variant of RFC 4122
 }

@@ -1,14 +1,20 @@
 #include "framework/library/ZipExtractor.h"
 
+#include <fcntl.h>
 #include <minizip/unzip.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/app/ZTTemporaryFilePath.h"
@@ -19,6 +25,7 @@
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/library/ZipWriter.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace Zantor {
 
@@ -118,6 +125,8 @@ bool EnsureFolderNoted(const ZTString& path, MadePaths* made) {
 }
 
 int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, MadePaths* made);
+// The decoded segments of an entry name; false when the name is refused.
+bool SplitEntryName(std::string_view name, std::vector<ZTString>& segments);
 
 // What the target file system holds: a name of at most this many bytes, a path of fewer than this many;
 // and entries deeper than this many folders, which no package needs, are left out.
@@ -156,6 +165,118 @@ private:
     bool m_open = false;
 };
 
+// The table's seek on a stream: 0, or -1 for no stream or a move that throws.
+template <class Stream>
+long SeekIn(Stream* stream, unsigned long offset, int origin) {
+    if (!stream) return -1;
+    try {
+        // Relative moves are signed; an absolute position uses the whole 32 bits.
+        const int64_t delta = int32_t(uint32_t(offset));
+        if (origin == 1) stream->Seek(stream->GetPosition() + delta);
+        else if (origin == 2) stream->Seek(stream->GetSize() + delta);
+        else stream->Seek(int64_t(uint32_t(offset)));
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+// The archive as the unzip library reads it during an extraction: its size taken once, and two windows of
+// its bytes, so that the walk over the central directory and the entry being inflated each read their
+// part of the file once, in order, without a seek or a size query per field the library fetches.
+class ArchiveReader {
+public:
+    explicit ArchiveReader(std::unique_ptr<ZTFileStream> file) : m_file(std::move(file)), m_size(m_file->GetSize()) {}
+
+    unsigned long Read(void* buffer, unsigned long size) {
+        auto* out = static_cast<uint8_t*>(buffer);
+        unsigned long done = 0;
+        while (done < size && m_position < m_size) {
+            Window& w = WindowAt(m_position);
+            if (w.bytes.empty()) break;
+            const size_t at = size_t(m_position - w.start);
+            const size_t count = std::min<size_t>(size - done, w.bytes.size() - at);
+            std::copy_n(w.bytes.data() + at, count, out + done);
+            done += count;
+            m_position += int64_t(count);
+        }
+        return done;
+    }
+    int64_t GetPosition() const { return m_position; }
+    int64_t GetSize() const { return m_size; }
+    void Seek(int64_t position) {
+        if (position < 0) throw ZTFileException(102, "", 0, "", ZTString());
+        m_position = position;
+    }
+
+private:
+    struct Window {
+        int64_t start = 0;
+        std::vector<uint8_t> bytes;
+        uint64_t used = 0;
+    };
+    static constexpr int64_t kWindowBytes = 64 * 1024;
+
+    // The window holding position, read in when neither does (into the one used longer ago).
+    Window& WindowAt(int64_t position) {
+        ++m_uses;
+        for (Window& w : m_windows)
+            if (!w.bytes.empty() && position >= w.start && position < w.start + int64_t(w.bytes.size())) {
+                w.used = m_uses;
+                return w;
+            }
+        Window& w = m_windows[0].used <= m_windows[1].used ? m_windows[0] : m_windows[1];
+        w.start = position;
+        w.bytes.resize(size_t(std::min(kWindowBytes, m_size - position)));
+        m_file->Seek(position);
+        m_file->Read(w.bytes.data(), int32_t(w.bytes.size()));
+        w.used = m_uses;
+        return w;
+    }
+
+    std::unique_ptr<ZTFileStream> m_file;
+    int64_t m_size;
+    int64_t m_position = 0;
+    Window m_windows[2];
+    uint64_t m_uses = 0;
+};
+
+void* ArchiveOpen(void* opaque, const char* name, int mode) {
+    if ((mode & 3) != 1) return nullptr;
+    std::unique_ptr<ZTFileStream> file(static_cast<ZTFileStream*>(ZipFileOpen(opaque, name, mode)));
+    if (!file) return nullptr;
+    try {
+        return new ArchiveReader(std::move(file));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+unsigned long ArchiveRead(void*, void* stream, void* buffer, unsigned long size) {
+    if (!stream) return 0;
+    try {
+        return static_cast<ArchiveReader*>(stream)->Read(buffer, size);
+    } catch (...) {
+        return 0;
+    }
+}
+
+unsigned long ArchiveWrite(void*, void*, const void*, unsigned long) { return 0; }
+
+long ArchiveTell(void*, void* stream) {
+    return stream ? long(uint32_t(static_cast<ArchiveReader*>(stream)->GetPosition())) : -1;
+}
+
+long ArchiveSeek(void*, void* stream, unsigned long offset, int origin) {
+    return SeekIn(static_cast<ArchiveReader*>(stream), offset, origin);
+}
+
+int ArchiveClose(void*, void* stream) {
+    if (!stream) return -1;
+    delete static_cast<ArchiveReader*>(stream);
+    return 0;
+}
+
 int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths, MadePaths& made,
                 const ZipEntryStep& step);
 
@@ -180,6 +301,170 @@ int Extract(const ZTString& destinationFolder, const ZTString& archivePath, ZTSt
     }
 }
 
+// A segment as the folder holds it: what the path resolver refuses is refused, trailing dots and spaces go
+// as Windows drops them; empty when the segment cannot be a name there.
+std::string HostSegment(const ZTString& segment) {
+    std::u16string_view text = segment.GetView();
+    for (char16_t c : text) {
+        if (c < 32) return {};
+        switch (c) {
+        case u'<': case u'>': case u'"': case u'|': case u'*': case u'?': return {};
+        default: break;
+        }
+    }
+    while (!text.empty() && (text.back() == u'.' || text.back() == u' ')) text.remove_suffix(1);
+    return w32c::Utf16ToUtf8(text);
+}
+
+class FolderHandle {
+public:
+    explicit FolderHandle(int fd = -1) : m_fd(fd) {}
+    FolderHandle(FolderHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FolderHandle& operator=(FolderHandle&& other) noexcept {
+        if (this != &other) {
+            if (m_fd >= 0) close(m_fd);
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    ~FolderHandle() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The open folders of the entry extracted last, from the destination down: the next entry of the same
+// folder, as archives list them, is made relative to its handle at once. Every step is one name opened
+// below an open folder and never through a link, so no entry reaches outside the destination.
+class EntryFolders {
+public:
+    enum class Step { Open, Link, Blocked };
+
+    EntryFolders(const ZTString& destination, std::string destinationUnix, MadePaths& made)
+        : m_made(made) {
+        m_chain.push_back({std::string(), std::move(destinationUnix), destination, FolderHandle()});
+    }
+
+    // Opens (making what is missing) the folders of segments[0, count); Link when a link stands on the way,
+    // Blocked when something else than a folder does.
+    Step Reach(const std::vector<std::string>& names, const std::vector<ZTString>& segments, size_t count) {
+        if (m_chain.front().fd.Get() < 0) {
+            const int fd = open(m_chain.front().unix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) return Step::Blocked;
+            m_chain.front().fd = FolderHandle(fd);
+        }
+        size_t keep = 1;
+        while (keep < m_chain.size() && keep - 1 < count && m_chain[keep].name == names[keep - 1]) ++keep;
+        m_chain.resize(keep);
+        for (size_t i = keep - 1; i < count; ++i) {
+            const Link& parent = m_chain.back();
+            ZTString path = parent.path;
+            AppendPath(path, segments[i]);
+            std::string onDisk = names[i];
+            int fd = OpenBelow(parent.fd.Get(), onDisk);
+            if (fd < 0 && errno == ENOENT) {
+                std::string found;
+                if (w32c::FindOnDiskName(parent.unix, onDisk, found) && found != onDisk) {
+                    onDisk = found;
+                    fd = OpenBelow(parent.fd.Get(), onDisk);
+                } else if (mkdirat(parent.fd.Get(), onDisk.c_str(), 0777) == 0) {
+                    m_made.folders.push_back(path);
+                    fd = OpenBelow(parent.fd.Get(), onDisk);
+                } else if (errno == EEXIST) {
+                    fd = OpenBelow(parent.fd.Get(), onDisk);  // made by someone else meanwhile
+                }
+            }
+            if (fd < 0) return errno == ELOOP ? Step::Link : Step::Blocked;
+            m_chain.push_back({names[i], JoinUnix(parent.unix, onDisk), std::move(path), FolderHandle(fd)});
+        }
+        return Step::Open;
+    }
+    int Fd() const { return m_chain.back().fd.Get(); }
+    const std::string& Unix() const { return m_chain.back().unix; }
+
+private:
+    struct Link {
+        std::string name;  // the segment as the entry names it
+        std::string unix;  // the folder on disk
+        ZTString path;     // the folder as a path under the destination
+        FolderHandle fd;
+    };
+
+    static int OpenBelow(int parent, const std::string& name) {
+        int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOTDIR) {
+            // A link to a folder also answers ENOTDIR under O_NOFOLLOW on some systems: tell the two apart.
+            struct stat st;
+            if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) errno = ELOOP;
+            else errno = ENOTDIR;
+        }
+        return fd;
+    }
+    static std::string JoinUnix(const std::string& folder, const std::string& name) {
+        return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+    }
+
+    MadePaths& m_made;
+    std::vector<Link> m_chain;
+};
+
+// The side file of a new entry, made in its folder at once and exclusively, locked as every side file of
+// the system is while its writer lives; removed unless it was put in place.
+class FreshEntryFile {
+public:
+    FreshEntryFile(int folder, const std::string& name) : m_folder(folder) {
+        for (uint32_t n = 0; n < 64; ++n) {
+            char suffix[24];
+            std::snprintf(suffix, sizeof suffix, ".%x.saving", unsigned(n));
+            m_side = name + suffix;
+            m_fd = openat(folder, m_side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (m_fd >= 0 || errno != EEXIST) break;
+        }
+        m_created = m_fd >= 0;
+        if (m_created) flock(m_fd, LOCK_EX | LOCK_NB);
+    }
+    ~FreshEntryFile() {
+        if (m_fd >= 0) close(m_fd);
+        if (m_created && !m_placed) unlinkat(m_folder, m_side.c_str(), 0);
+    }
+    bool IsOpen() const { return m_fd >= 0; }
+    bool Write(const uint8_t* bytes, size_t count) {
+        while (count > 0) {
+            const ssize_t n = write(m_fd, bytes, count);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            bytes += n;
+            count -= size_t(n);
+        }
+        return true;
+    }
+    // The whole file put under its name; false when a file of that name appeared meanwhile.
+    bool Place(const std::string& name) {
+        if (close(m_fd) != 0) {
+            m_fd = -1;
+            return false;
+        }
+        m_fd = -1;
+        m_placed = renameat2(m_folder, m_side.c_str(), m_folder, name.c_str(), RENAME_NOREPLACE) == 0;
+        if (!m_placed && errno == EINVAL && linkat(m_folder, m_side.c_str(), m_folder, name.c_str(), 0) == 0) {
+            // A file system without the exclusive rename: a second name made exclusively, the side one dropped.
+            unlinkat(m_folder, m_side.c_str(), 0);
+            m_placed = true;
+        }
+        return m_placed;
+    }
+
+private:
+    int m_folder;
+    int m_fd = -1;
+    bool m_created = false;
+    bool m_placed = false;
+    std::string m_side;
+};
+
 int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths, MadePaths& made,
                 const ZipEntryStep& step) {
     ZTData archiveName;
@@ -192,12 +477,12 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
     }
 
     zlib_filefunc_def functions{};
-    functions.zopen_file = ZipFileOpen;
-    functions.zread_file = ZipFileRead;
-    functions.zwrite_file = ZipFileWrite;
-    functions.ztell_file = ZipFileTell;
-    functions.zseek_file = ZipFileSeek;
-    functions.zclose_file = ZipFileClose;
+    functions.zopen_file = ArchiveOpen;
+    functions.zread_file = ArchiveRead;
+    functions.zwrite_file = ArchiveWrite;
+    functions.ztell_file = ArchiveTell;
+    functions.zseek_file = ArchiveSeek;
+    functions.zclose_file = ArchiveClose;
     functions.zerror_file = ZipFileTestError;
     functions.opaque = nullptr;
 
@@ -218,6 +503,9 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
     std::map<uint64_t, uint64_t> dataRanges;
     uint64_t walked = 0;
     const ZipEntryStep& goOn = step;
+    std::optional<EntryFolders> folders;
+    std::vector<ZTString> segments;
+    std::vector<std::string> hostNames;
     for (int step = unzGoToFirstFile(archive.file); step != UNZ_END_OF_LIST_OF_FILE;
          step = unzGoToNextFile(archive.file)) {
         if (step != UNZ_OK) Fail();
@@ -235,11 +523,43 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         if (name.compare(0, 9, "__MACOSX/") == 0) continue;
         if ((info.version >> 8) == kUnixHost && ((info.external_fa >> 16) & kUnixTypeMask) == kUnixLink) continue;
 
+        if (!folders) {
+            EnsureFolderNoted(destinationFolder, &made);
+            folders.emplace(destinationFolder, UnixPathOf(destinationFolder), made);
+        }
+        // The name is checked by its text alone before anything is made for it.
+        if (!SplitEntryName(name, segments)) continue;
+        const bool endsAsFolder = name.back() == '/';
+        if (folders->Unix().empty() || folders->Unix().size() + name.size() + 1 >= kMaxPathBytes) continue;
+        hostNames.clear();
         ZTString path(destinationFolder);
-        int32_t isFolder = 0;
-        if (!MakeEntryPath(path, name, &isFolder, &made)) continue;
+        for (const ZTString& segment : segments) {
+            hostNames.push_back(HostSegment(segment));
+            if (hostNames.back().empty()) break;
+            AppendPath(path, segment);
+        }
+        if (hostNames.back().empty()) continue;
+        const auto reached = folders->Reach(hostNames, segments, endsAsFolder ? segments.size() : segments.size() - 1);
+        if (reached == EntryFolders::Step::Link) continue;
+        // The file's name as the folder holds it: the exact one, else one that folds alike; a link there
+        // leaves the entry out.
+        std::string onDisk = hostNames.back();
+        struct stat standing {};
+        bool stands = false;
+        if (!endsAsFolder && reached == EntryFolders::Step::Open) {
+            stands = fstatat(folders->Fd(), onDisk.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
+            if (!stands && errno == ENOENT) {
+                std::string found;
+                if (w32c::FindOnDiskName(folders->Unix(), onDisk, found) && found != onDisk) {
+                    onDisk = found;
+                    stands = fstatat(folders->Fd(), onDisk.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
+                }
+            }
+            if (stands && S_ISLNK(standing.st_mode)) continue;
+        }
         if (paths) paths->push_back(std::make_shared<ZTString>(path));
-        if (isFolder) continue;
+        if (endsAsFolder) continue;
+        if (reached == EntryFolders::Step::Blocked) throw ZTFileException(103, "", 0, "", path);
 
         const int64_t declared = int64_t(info.uncompressed_size);
         const int64_t packed = int64_t(info.compressed_size);
@@ -257,15 +577,8 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             if (next != dataRanges.begin() && std::prev(next)->second > start) Fail();
             if (packed > 0) dataRanges[start] = end;
         }
-        if (IsLink(UnixPathOf(path))) Fail();
-        if (PathExists(path) && IsFolder(path)) Fail();
-        // Written beside and put in place whole: a file in the way stays until then, and the move replaces
-        // a link that appeared after the check instead of following it.
-        ZTTemporaryFilePath target(path);
-        const bool fresh = !PathExists(path);
-        bool complete = false;
-        {
-            ZTFileStream out(target.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0);
+        // The entry's data into write; false when it did not arrive whole and sound.
+        const auto copy = [&](const std::function<void(const uint8_t*, int)>& write) {
             try {
                 int64_t written = 0;
                 for (;;) {
@@ -276,12 +589,37 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
                     totalWritten += count;
                     if (written > declared || totalWritten > limits.maxTotalSize) Fail();
                     if (totalWritten > limits.ratioFloor && totalWritten / archiveSize > limits.maxRatio) Fail();
-                    out.Write(buffer.data(), int32_t(count));
+                    write(buffer.data(), count);
                 }
-                complete = entry.Close() == UNZ_OK;
+                return entry.Close() == UNZ_OK;
             } catch (...) {
-                complete = false;
+                return false;
             }
+        };
+
+        if (stands && S_ISDIR(standing.st_mode)) Fail();
+        if (!stands) {
+            // A new file: written beside under a name of its own and put in place whole, never over a file
+            // that appeared meanwhile.
+            FreshEntryFile out(folders->Fd(), onDisk);
+            if (!out.IsOpen()) throw ZTFileException(103, "", 0, "", path);
+            bool whole = true;
+            if (!copy([&](const uint8_t* bytes, int count) {
+                    if (whole && !out.Write(bytes, size_t(count))) whole = false;
+                }) ||
+                !whole || !out.Place(onDisk))
+                Fail();
+            // Only a file this extraction made goes again when a later entry fails.
+            made.files.push_back(path);
+            continue;
+        }
+        // A file in the way: replaced through the file layer, which honours the handles open on it; it
+        // stays until the new content is whole, and keeps that content when a later entry fails.
+        ZTTemporaryFilePath target(path);
+        bool complete = false;
+        {
+            ZTFileStream out(target.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0);
+            complete = copy([&](const uint8_t* bytes, int count) { out.Write(bytes, int32_t(count)); });
         }
         if (!complete) Fail();
         try {
@@ -289,9 +627,6 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         } catch (const ZTException&) {
             Fail();
         }
-        // Only a file this extraction made goes again when a later entry fails; one it replaced keeps its
-        // whole new content.
-        if (fresh) made.files.push_back(path);
     }
     return 1;
 }
@@ -328,28 +663,32 @@ int MakeZipEntryPath(ZTString& path, std::string_view name, int32_t* isFolder) {
 
 namespace {
 
-int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, MadePaths* made) {
-    EnsureFolderNoted(path, made);
+bool SplitEntryName(std::string_view name, std::vector<ZTString>& segments) {
     // Absolute and share names are refused, not re-rooted; so is anything that hides a separator.
-    if (name.empty() || name.front() == '/' || name.front() == '\\') return 0;
-    if (name.find('\0') != std::string_view::npos) return 0;
-
-    // The whole name is checked before the first folder is made.
-    std::vector<ZTString> segments;
+    if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+    if (name.find('\0') != std::string_view::npos) return false;
+    segments.clear();
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find('/', start);
         if (end == std::string_view::npos) end = name.size();
         const std::string segment(name.substr(start, end - start));
-        if (segment.size() > kMaxNameBytes) return 0;
+        if (segment.size() > kMaxNameBytes) return false;
         if (!segment.empty() && segment != ".") {
             ZTString decoded;
-            if (!DecodeSegment(decoded, segment)) return 0;
+            if (!DecodeSegment(decoded, segment)) return false;
             segments.push_back(decoded);
         }
         start = end + 1;
     }
-    if (segments.empty() || segments.size() > kMaxEntryDepth) return 0;
+    return !segments.empty() && segments.size() <= kMaxEntryDepth;
+}
+
+int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, MadePaths* made) {
+    EnsureFolderNoted(path, made);
+    // The whole name is checked before the first folder is made.
+    std::vector<ZTString> segments;
+    if (!SplitEntryName(name, segments)) return 0;
     const bool endsAsFolder = name.back() == '/';
 
     const std::string baseUnix = UnixPathOf(path);
@@ -433,18 +772,7 @@ long ZipFileTell(void*, void* stream) {
 }
 
 long ZipFileSeek(void*, void* stream, unsigned long offset, int origin) {
-    if (!stream) return -1;
-    try {
-        auto* file = static_cast<ZTFileStream*>(stream);
-        // Relative moves are signed; an absolute position uses the whole 32 bits.
-        const int64_t delta = int32_t(uint32_t(offset));
-        if (origin == 1) file->Seek(file->GetPosition() + delta);
-        else if (origin == 2) file->Seek(file->GetSize() + delta);
-        else file->Seek(int64_t(uint32_t(offset)));
-        return 0;
-    } catch (...) {
-        return -1;
-    }
+    return SeekIn(static_cast<ZTFileStream*>(stream), offset, origin);
 }
 
 int ZipFileClose(void*, void* stream) {

@@ -8,6 +8,7 @@
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/PackageFileOperations.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogConnections.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -25,39 +26,43 @@ namespace {
 // Path types of the catalog rows.
 enum : int32_t { kPlainPackage = 0, kCollection = 1, kInstalledWithoutCloud = 2, kInstalledWithCloud = 3 };
 
-bool HasMarker(const ZTString& folder, const char* name) {
-    ZTString path = folder;
-    AppendPath(path, ZTString(name));
-    return PathExists(path);
-}
-
-// The cloud states a collection's members take from its root folder.
+// The states of the package's marker files; created also for a package without a content id. A
+// collection's members take the cloud states of its root folder.
 struct SRootStates {
-    bool downloaded = false, created = false, husk = false, collision = false, lost = false;
+    bool uploaded = false, downloaded = false, created = false, notYet = false, editing = false;
+    bool husk = false, collision = false, lost = false;
 };
 
-// The flags of the package's marker files, in the table's order (so "cloud_lost.dat" wins over the
-// collision); created also for a package without a content id. Every marker is read before the first
-// setter runs: the setters keep the markers in step and would delete the one read next.
-SRootStates ApplyMarkers(ZTMaterialManager& manager, ZTMaterialModel& model, const ZTString& folder,
-                         const SCatalogInfo& info) {
+// Every marker is read before the registration and the first setter run: the setters keep the markers in
+// step and would delete the one read next.
+SRootStates ReadMarkers(const ZTString& folder, const SCatalogInfo& info) {
     SRootStates states;
-    const bool uploaded = HasMarker(folder, "uploaded.dat") || HasMarker(folder, "uploaded2.dat");
-    states.downloaded = HasMarker(folder, "downloaded.dat");
-    states.created = HasMarker(folder, "created.dat") || info.contentId == 0;
-    const bool notYet = HasMarker(folder, "downloadnotyet.dat"), editing = HasMarker(folder, "editing.dat");
-    states.husk = HasMarker(folder, "cloud_husk.dat");
-    states.collision = HasMarker(folder, "cloud_collision.dat");
-    states.lost = HasMarker(folder, "cloud_lost.dat");
-    if (uploaded) manager.SetUploaded(model, 1, 0, 0);
-    if (states.downloaded) manager.SetDownloaded(model, 1, 0, 0);
-    if (states.created) manager.SetCreated(model, 1, 0, 0);
-    if (notYet) manager.SetDownloadNotYet(model, 1, 0, 0);
-    if (editing) manager.SetEditing(model, 1, 0, 0);
-    if (states.husk) manager.SetCloudHusk(model, 1, 0, 0);
-    if (states.collision) manager.SetCloudSyncError(model, 1, 0, 0);
-    if (states.lost) manager.SetCloudSyncError(model, 2, 0, 0);
+    const ZTPackageFolderNames names(folder);
+    states.uploaded = names.Has("uploaded.dat") || names.Has("uploaded2.dat");
+    states.downloaded = names.Has("downloaded.dat");
+    states.created = names.Has("created.dat") || info.contentId == 0;
+    states.notYet = names.Has("downloadnotyet.dat");
+    states.editing = names.Has("editing.dat");
+    states.husk = names.Has("cloud_husk.dat");
+    states.collision = names.Has("cloud_collision.dat");
+    states.lost = names.Has("cloud_lost.dat");
     return states;
+}
+
+// The package registered with the states its rows hold (downloaded, created, not yet downloaded), the
+// others set after in the table's order (so "cloud_lost.dat" wins over the collision).
+std::shared_ptr<ZTMaterialModel> RegisterWithMarkers(ZTMaterialManager& manager, const ZTString& folder,
+                                                     const SCatalogInfo& info, int32_t pathType,
+                                                     const SRootStates& states, ZTCatalogData* opened) {
+    const auto model = manager.AddMaterial(folder, info, 0, pathType, 0, states.created ? 1 : 0,
+                                           states.downloaded ? 1 : 0, states.notYet ? 1 : 0, 0, opened);
+    if (!model) return nullptr;
+    if (states.uploaded) manager.SetUploaded(*model, 1, 0, 0);
+    if (states.editing) manager.SetEditing(*model, 1, 0, 0);
+    if (states.husk) manager.SetCloudHusk(*model, 1, 0, 0);
+    if (states.collision) manager.SetCloudSyncError(*model, 1, 0, 0);
+    if (states.lost) manager.SetCloudSyncError(*model, 2, 0, 0);
+    return model;
 }
 
 bool ContainsAliasFolder(const ZTString& path) {
@@ -128,9 +133,12 @@ private:
             }
             if (first) {
                 first = false;
-                const auto model = m_manager.AddMaterial(folder, info, 0, kCollection, 0, 0, 0, 0, 0);
-                if (!model) continue;
-                root = ApplyMarkers(m_manager, *model, folder, info);
+                root = ReadMarkers(folder, info);
+                const auto model = RegisterWithMarkers(m_manager, folder, info, kCollection, root, nullptr);
+                if (!model) {
+                    root = SRootStates();  // members of an unregistered root take no states from it
+                    continue;
+                }
                 if (info.uploadable && (!info.readOnly || info.shareEdit)) {
                     SCatalogLocation entry;
                     entry.uuid = PageText(info.uuid);
@@ -173,8 +181,7 @@ private:
                 pathType = kInstalledWithoutCloud;
             }
         }
-        if (const auto model = m_manager.AddMaterial(folder, info, 0, pathType, 0, 0, 0, 0, 0))
-            ApplyMarkers(m_manager, *model, folder, info);
+        RegisterWithMarkers(m_manager, folder, info, pathType, ReadMarkers(folder, info), &catalog);
     }
 
     ZTMaterialManager& m_manager;

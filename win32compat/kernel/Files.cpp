@@ -58,13 +58,19 @@ std::shared_ptr<FileObject> OpenFile(std::u16string_view winPath, DWORD access, 
         int fd = -1;
         bool created = false;
         if (rp.exists && RemoveOrphanedDeleteOnClose(rp.unixPath)) continue;
+        // The status of what was opened, once it is known.
+        struct stat opened {};
+        bool openedKnown = false;
         if (rp.exists) {
             if (disposition == CREATE_NEW) {
                 SetLastError(ERROR_FILE_EXISTS);
                 return nullptr;
             }
+            // The resolver's own look at the path serves unless it met a link, which is followed here.
             struct stat st;
-            if (stat(rp.unixPath.c_str(), &st) != 0) {
+            if (rp.statusKnown && !S_ISLNK(rp.status.st_mode)) {
+                st = rp.status;
+            } else if (stat(rp.unixPath.c_str(), &st) != 0) {
                 if (errno == ENOENT) {
                     SetLastError(ERROR_FILE_NOT_FOUND);
                     return nullptr;
@@ -97,13 +103,13 @@ std::shared_ptr<FileObject> OpenFile(std::u16string_view winPath, DWORD access, 
                 // Non-blocking until checked: a pipe put in the file's place meanwhile must not hang the open.
                 fd = open(rp.unixPath.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | sync);
                 if (fd >= 0) {
-                    struct stat opened;
                     if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
                         close(fd);
                         SetLastError(ERROR_ACCESS_DENIED);
                         return nullptr;
                     }
-                    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                    openedKnown = true;
+                    fcntl(fd, F_SETFL, 0);  // only O_NONBLOCK of the changeable flags was set
                 }
             }
             if (fd < 0 && errno == ENOENT) continue;
@@ -132,11 +138,10 @@ std::shared_ptr<FileObject> OpenFile(std::u16string_view winPath, DWORD access, 
         auto f = std::make_shared<FileObject>();
         f->fd = fd;
         f->path = rp.unixPath;
-        struct stat st;
-        fstat(fd, &st);
-        f->dev = st.st_dev;
-        f->ino = st.st_ino;
-        f->isFolder = S_ISDIR(st.st_mode);
+        if (!openedKnown) fstat(fd, &opened);
+        f->dev = opened.st_dev;
+        f->ino = opened.st_ino;
+        f->isFolder = S_ISDIR(opened.st_mode);
         f->canRead = wantRead;
         f->canWrite = wantWrite;
         f->canWriteAttributes = wantWrite || all || (access & FILE_WRITE_ATTRIBUTES);

@@ -498,12 +498,24 @@ constexpr size_t kWatchesKept = 4096;
 
 // The case-blind search through the folder's cached names; Unknown when the folder cannot be read.
 // stamp, when given, tells the state of the folder whose names answered.
+// A folder's status already taken by the caller, with the coarse clock read before it.
+struct FolderProbe {
+    struct stat status {};
+    timespec before{};
+};
+
 CachedAnswer FindInFolderNames(const std::string& folder, std::string_view name, std::string& found,
-                               FolderStamp* stamp = nullptr) {
+                               FolderStamp* stamp = nullptr, const FolderProbe* probe = nullptr) {
     timespec start{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &start);
     struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return CachedAnswer::Unknown;
+    if (probe) {
+        start = probe->before;
+        st = probe->status;
+    } else {
+        clock_gettime(CLOCK_REALTIME_COARSE, &start);
+        if (stat(folder.c_str(), &st) != 0) return CachedAnswer::Unknown;
+    }
+    if (!S_ISDIR(st.st_mode)) return CachedAnswer::Unknown;
     const std::u16string want = FoldCase(Utf8ToUtf16(name));
     auto& cache = PathCache();
     std::lock_guard<std::mutex> g(cache.lock);
@@ -658,9 +670,10 @@ void RememberPath(std::u16string_view p, std::string base, const ResolvedPath& r
 
 // FindOnDiskName that also tells which folder state decided a case-blind answer (settled false when
 // none can be trusted for later).
-bool FindOnDiskNameStamped(const std::string& folder, std::string_view name, std::string& found, FolderStamp& stamp) {
+bool FindOnDiskNameStamped(const std::string& folder, std::string_view name, std::string& found, FolderStamp& stamp,
+                           const FolderProbe* probe = nullptr) {
     stamp = FolderStamp();
-    switch (FindInFolderNames(folder, name, found, &stamp)) {
+    switch (FindInFolderNames(folder, name, found, &stamp, probe)) {
     case CachedAnswer::Found: return true;
     case CachedAnswer::Missing: return false;
     case CachedAnswer::Unknown: break;
@@ -825,9 +838,45 @@ bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowW
         if (!out.exists) out.parentExists = false;
         return true;
     }
+    const int missing = errno;
     std::string cur = base;
     std::vector<FolderStamp> decidedBy;
     bool remember = CacheablePath(windowsPath);
+    // The folder that would hold the last name stands under its exact path: only the last name needs a
+    // case-blind look, answered from that folder's names with the status just taken.
+    const size_t lastCut = exact.size() - comps.back().size() - 1;
+    const std::string exactParent(exact, 0, lastCut == 0 ? 1 : lastCut);
+    FolderProbe probe;
+    bool parentStands = false;
+    if (missing == ENOENT) {
+        clock_gettime(CLOCK_REALTIME_COARSE, &probe.before);
+        // The drive's own folder may be reached through a link; a folder below it is taken as it is.
+        const int got = comps.size() == 1 ? stat(exactParent.c_str(), &probe.status) : lstat(exactParent.c_str(), &probe.status);
+        parentStands = got == 0 && S_ISDIR(probe.status.st_mode);
+    }
+    if (parentStands) {
+        cur = exactParent;
+        out.parentPath = cur;
+        out.parentExists = true;
+        std::string found;
+        FolderStamp stamp;
+        const bool pattern = allowWildcards && comps.back().find_first_of("*?") != std::string::npos;
+        if (pattern || !FindOnDiskNameStamped(cur, comps.back(), found, stamp, &probe)) {
+            out.unixPath = JoinUnix(cur, comps.back());
+            return true;
+        }
+        if (found != comps.back()) {
+            remember = remember && !stamp.folder.empty();
+            stamp.name = comps.back();
+            stamp.found = found;
+            if (remember) decidedBy.push_back(std::move(stamp));
+        }
+        out.unixPath = JoinUnix(cur, found);
+        out.exists = !trailing || IsFolderAt(out.unixPath);
+        if (!out.exists) out.parentExists = false;
+        if (remember && out.exists && !decidedBy.empty()) RememberPath(windowsPath, base, out, std::move(decidedBy));
+        return true;
+    }
     for (size_t k = 0; k < comps.size(); ++k) {
         const bool last = k + 1 == comps.size();
         std::string found;

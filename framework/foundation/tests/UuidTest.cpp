@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <set>
 #include <string>
 
@@ -158,4 +161,38 @@ TEST(Uuid, CreateGuidBytesFillsSixteenBytes) {
     CreateGuidBytes(b);
     EXPECT_EQ(a[16], 0xEE);
     EXPECT_NE(std::string(reinterpret_cast<char*>(a), 16), std::string(reinterpret_cast<char*>(b), 16));
+}
+
+// Identifiers are made from random bytes fetched ahead: a forked child makes its own, never the ones its
+// parent makes next.
+TEST(Uuid, AForkedChildMakesOtherIdentifiersThanItsParent) {
+    uint8_t warm[16];
+    CreateGuidBytes(warm);  // the pool of this thread now holds bytes for the next ones
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        uint8_t made[32];
+        CreateGuidBytes(made);
+        CreateGuidBytes(made + 16);
+        const bool sent = write(pipeFds[1], made, sizeof made) == ssize_t(sizeof made);
+        _exit(sent ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    uint8_t mine[32], theirs[32];
+    CreateGuidBytes(mine);
+    CreateGuidBytes(mine + 16);
+    ssize_t got = 0;
+    for (ssize_t n; got < ssize_t(sizeof theirs) && (n = read(pipeFds[0], theirs + got, sizeof theirs - size_t(got))) > 0;)
+        got += n;
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(got, ssize_t(sizeof theirs));
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k)
+            EXPECT_NE(std::string(reinterpret_cast<char*>(mine + 16 * i), 16),
+                      std::string(reinterpret_cast<char*>(theirs + 16 * k), 16));
 }

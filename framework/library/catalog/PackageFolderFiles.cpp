@@ -15,6 +15,7 @@
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 
@@ -109,9 +110,47 @@ void DeleteMarkerFile(const ZTString& folder, const ZTString& name) {
     if (PathExists(path) && !IsFolder(path)) DeleteFile(path);
 }
 
+ZTPackageFolderNames::ZTPackageFolderNames(const ZTString& folder) : m_folder(folder) {
+    try {
+        ZTFilePathEnumerator entries(folder);
+        for (ZTString path; entries.Next(path);) m_paths.push_back(path);
+        m_listed = true;
+    } catch (...) {
+        m_paths.clear();
+    }
+}
+
+const ZTString* ZTPackageFolderNames::Find(const char* name) const {
+    const ZTString wanted(name);
+    for (const ZTString& path : m_paths) {
+        const std::u16string_view text = path.GetView();
+        const size_t start = text.find_last_of(u'\\') + 1;
+        if (w32c::EqualsNoCase(text.substr(start), wanted.GetView())) return &path;
+    }
+    return nullptr;
+}
+
+bool ZTPackageFolderNames::Has(const char* name) const {
+    if (!m_listed) return PathExists(JoinedPath(m_folder, {name}));
+    return Find(name) != nullptr;
+}
+
+bool ZTPackageFolderNames::HasFile(const char* name) const {
+    if (!m_listed) return IsMarkerFileIn(m_folder, name);
+    const ZTString* path = Find(name);
+    try {
+        return path && !IsFolder(*path);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool HasCloudHuskMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_husk.dat"); }
 bool HasCloudCollisionMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_collision.dat"); }
 bool HasCloudLostMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_lost.dat"); }
+bool HasCloudHuskMarker(const ZTPackageFolderNames& names) { return names.HasFile("cloud_husk.dat"); }
+bool HasCloudCollisionMarker(const ZTPackageFolderNames& names) { return names.HasFile("cloud_collision.dat"); }
+bool HasCloudLostMarker(const ZTPackageFolderNames& names) { return names.HasFile("cloud_lost.dat"); }
 bool HasCloudSyncMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_sync.dat"); }
 bool HasCreatedMarker(const ZTString& folder) { return PathExists(JoinedPath(folder, {"created.dat"})); }
 

@@ -3,12 +3,33 @@
 // cloud states, UTF-8 text files (no byte-order mark, no line end, every write replacing the whole
 // content), and a document's output folders. Every function takes the package folder's path.
 #include <cstdint>
+#include <vector>
 
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
 
 // ---- Markers ----
+
+// The names a package folder holds, listed once, so that the many marker tests of one registration look at
+// the disk once; names compare as the file layer's lookups fold case. A folder that cannot be listed is
+// asked name by name.
+class ZTPackageFolderNames {
+public:
+    explicit ZTPackageFolderNames(const ZTString& folder);
+    // Present as a file or a folder.
+    bool Has(const char* name) const;
+    // Present as a file.
+    bool HasFile(const char* name) const;
+
+private:
+    const ZTString* Find(const char* name) const;
+
+    ZTString m_folder;
+    bool m_listed = false;
+    std::vector<ZTString> m_paths;
+};
+
 
 // Live while any sibling process responds (or we have no way to ask); a marker nobody can
 // own any more is deleted and gives false. A folder of the marker's name is no marker.
@@ -22,6 +43,10 @@ bool HasCloudHuskMarker(const ZTString& folder);
 bool HasCloudCollisionMarker(const ZTString& folder);
 bool HasCloudLostMarker(const ZTString& folder);
 bool HasCloudSyncMarker(const ZTString& folder);
+// The same from a folder's listing.
+bool HasCloudHuskMarker(const ZTPackageFolderNames& names);
+bool HasCloudCollisionMarker(const ZTPackageFolderNames& names);
+bool HasCloudLostMarker(const ZTPackageFolderNames& names);
 // Present as a file or a folder.
 bool HasCreatedMarker(const ZTString& folder);
 bool HasFanzineUploadedMarker(const ZTString& folder);

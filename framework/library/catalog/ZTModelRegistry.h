@@ -167,9 +167,14 @@ public:
     }
 
     ModelPtr FindEqual(Model& model) {
+        const ZTString parent = ParentOf(model);
         ZTAutoCriticalSection guard(m_lock);
         for (const BucketPtr& bucket : m_buckets) {
             ZTAutoSpinLock spin(&bucket->lock);
+            // Equal entries share their path, so only a bucket that took a model of this folder can hold one.
+            const bool holds = std::any_of(bucket->folders.begin(), bucket->folders.end(),
+                                           [&](const auto& f) { return f && IsSamePath(*f, parent); });
+            if (!holds) continue;
             for (const ModelPtr& other : bucket->models)
                 if (other.get() == &model || Traits::IsSame(*other, model)) return other;
         }

@@ -24,6 +24,17 @@ int32_t InCatalogFor(int32_t alias, int32_t inCatalog) {
     return IsCloudHuskKind(alias) || IsAliasCode200Or201(alias) ? 2 : 1;
 }
 
+// Whether the catalog, opened whole, holds what an open for its material's own member would: the member
+// open of a catalog of catalogs keeps that member alone, and any other stops reading after the member's
+// element, which leaves the tree whole only for one group holding one item.
+bool ReadsAsMemberOpen(const ZTCatalogData& data) {
+    if (data.IsTypeCatalog()) return false;
+    ZTCatalogElementList groups, items;
+    data.CollectGroups(groups, nullptr);
+    data.CollectItems(items, nullptr);
+    return groups.size() == 1 && items.size() == 1;
+}
+
 } // namespace
 
 bool ZTMaterialManager::WriteMaterialRows(ZTDB& db, ZTMaterialModel& model,
@@ -97,11 +108,13 @@ std::shared_ptr<ZTMaterialModifier> ZTMaterialManager::StoreNewMaterialRows(ZTMa
 std::shared_ptr<ZTMaterialModel> ZTMaterialManager::AddMaterial(const ZTString& folder, const SCatalogInfo& info,
                                                                 int32_t openFlag, int32_t alias, int32_t inCatalog,
                                                                 int32_t created, int32_t downloaded,
-                                                                int32_t downloadNotYet, int32_t notifyFlag) {
+                                                                int32_t downloadNotYet, int32_t notifyFlag,
+                                                                ZTCatalogData* opened) {
     if (!m_metadataFlag) return nullptr;
     std::shared_ptr<ZTMaterialModel> model;
     try {
         model = ZTMaterialModel::Create(folder, MakeMaterialCatalogIds(info));
+        if (model && opened && ReadsAsMemberOpen(*opened)) model->LoadCatalogMaterialFrom(*opened);
     } catch (...) {
         return nullptr;
     }

@@ -24,12 +24,6 @@ const ZTString& Text(const ZTSharedText& text) {
     return text ? *text : empty;
 }
 
-bool HasEntry(const ZTString& folder, const char* name) {
-    ZTString path = folder;
-    AppendPath(path, ZTString(name));
-    return PathExists(path);
-}
-
 ZTString RegisteredOrEmpty(ZTIdentifier& key) {
     ZTString text;
     try {
@@ -98,6 +92,13 @@ ZTCatalogMaterial::~ZTCatalogMaterial() = default;
 int32_t ZTCatalogMaterial::EnsureLoaded(int32_t level) {
     ZTAutoCriticalSection guard(m_lock);
     if (m_loadLevel <= 0 && level > 0 && Load() == 0) return 0;
+    m_loadLevel = level;
+    return 1;
+}
+
+int32_t ZTCatalogMaterial::EnsureLoadedFrom(ZTCatalogData& data, int32_t level) {
+    ZTAutoCriticalSection guard(m_lock);
+    if (m_loadLevel <= 0 && level > 0 && !m_item && LoadFrom(data) == 0) return 0;
     m_loadLevel = level;
     return 1;
 }
@@ -215,6 +216,11 @@ int32_t ZTCatalogMaterial::Load() {
     if (m_item) return 1;
     auto data = OpenCatalog(m_memberUuid);
     if (!data) return 0;
+    return LoadFrom(*data);
+}
+
+int32_t ZTCatalogMaterial::LoadFrom(ZTCatalogData& opened) {
+    ZTCatalogData* data = &opened;
     SCatalogInfo info;
     InitCatalogInfo(info);
     data->ReadCatalogInfo(info, m_memberUuid);
@@ -229,6 +235,7 @@ int32_t ZTCatalogMaterial::Load() {
 
     ZTString base;
     data->GetBaseFolder(base);
+    const ZTPackageFolderNames names(base);
     if (IsInMaterialInstall2Folder(base)) m_item->SetMaterialAlias(3);
     else if (IsInMaterialInstallFolder(base)) m_item->SetMaterialAlias(data->HasCloudInfo() ? 3 : 2);
 
@@ -241,18 +248,18 @@ int32_t ZTCatalogMaterial::Load() {
         }
         m_item->SetMaterialAlias(1);
     }
-    if (HasCloudHuskMarker(base)) {
+    if (HasCloudHuskMarker(names)) {
         const int32_t alias = m_item->GetMaterialAlias();
         if (alias == 0) m_item->SetMaterialAlias(100);
         else if (alias == 1) m_item->SetMaterialAlias(101);
         else if (alias == 3) m_item->SetMaterialAlias(403);
         if (m_item->GetInCatalog() == 1) m_item->SetInCatalog(2);
     }
-    if (HasEntry(base, "created.dat")) m_item->SetCreated(1);
-    if (HasEntry(base, "downloaded.dat")) m_item->SetDownloaded(1);
+    if (names.Has("created.dat")) m_item->SetCreated(1);
+    if (names.Has("downloaded.dat")) m_item->SetDownloaded(1);
     const bool member = m_item->IsCatalogMember() != 0;
     if (!member) {
-        if (HasEntry(base, "uploaded.dat") || HasEntry(base, "uploaded2.dat")) m_item->SetUploaded(1);
+        if (names.Has("uploaded.dat") || names.Has("uploaded2.dat")) m_item->SetUploaded(1);
         const ZTString updateFolder = RegisteredOrEmpty(ofCatalogs ? MaterialUpdateCatalogFolder : MaterialUpdateFolder);
         if (!IsEmpty(updateFolder) && info.catalogUuid && !IsEmpty(*info.catalogUuid)) {
             try {
@@ -260,18 +267,18 @@ int32_t ZTCatalogMaterial::Load() {
             } catch (...) {
             }
         }
-        if (HasEntry(base, "downloadnotyet.dat")) m_item->SetDownloadNotYet(1);
-        if (HasEntry(base, "editing.dat")) m_item->SetEditing(1);
+        if (names.Has("downloadnotyet.dat")) m_item->SetDownloadNotYet(1);
+        if (names.Has("editing.dat")) m_item->SetEditing(1);
     }
-    if (HasCloudLostMarker(base)) m_item->SetCloudSyncError(2);
-    else if (HasCloudCollisionMarker(base)) m_item->SetCloudSyncError(1);
+    if (HasCloudLostMarker(names)) m_item->SetCloudSyncError(2);
+    else if (HasCloudCollisionMarker(names)) m_item->SetCloudSyncError(1);
 
     m_single3DItem = data->IsSingle3DItem() ? 1 : 0;
     m_versionSupported = data->IsVersionSupported(ZTString()) ? 1 : 0;
-    m_needsUpdate = HasEntry(base, "needupdated") ? 1 : 0;
+    m_needsUpdate = names.Has("needupdated") ? 1 : 0;
 
     m_uploadAllowed = 1;
-    if (HasEntry(base, "uuid.txt") || ofCatalogs || member || m_item->GetMaterialAlias() == 2) m_uploadAllowed = 0;
+    if (names.Has("uuid.txt") || ofCatalogs || member || m_item->GetMaterialAlias() == 2) m_uploadAllowed = 0;
     // Without a member uuid the element the facts describe: the 3D group, else the first item.
     ZTString element = m_memberUuid;
     if (IsEmpty(element) && !ofCatalogs)

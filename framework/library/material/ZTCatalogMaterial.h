@@ -65,6 +65,9 @@ public:
 
     // Loads when not loaded and level > 0 (0 when that fails); otherwise stores level. 1 after.
     int32_t EnsureLoaded(int32_t level);
+    // The same from a catalog the caller has open on the package folder (not one of catalogs): nothing is
+    // opened or read again for the facts it holds.
+    int32_t EnsureLoadedFrom(ZTCatalogData& data, int32_t level);
     // Drops the item and the preview and loads again; the level is at least 1 afterwards.
     void Reload();
     int32_t GetLoadLevel();
@@ -126,6 +129,7 @@ public:
 
 private:
     int32_t Load();
+    int32_t LoadFrom(ZTCatalogData& data);
     void FillItem(const SCatalogInfo& info);
     void SetItemMaterialKind(const SCatalogInfo& info);
     void RebuildTagLists(const SCatalogInfo& info);

@@ -65,6 +65,18 @@ int32_t ZTMaterialModel::LoadCatalogMaterial(const ZTString& path, int32_t level
     return m_record->catalogMaterial ? 1 : 0;
 }
 
+int32_t ZTMaterialModel::LoadCatalogMaterialFrom(ZTCatalogData& data) {
+    ZTAutoCriticalSection guard(m_lock);
+    if (m_record->catalogMaterial) return 1;
+    const ZTString uuid = m_record->ids.materialUuid ? *m_record->ids.materialUuid : ZTString();
+    auto material = std::make_shared<ZTCatalogMaterial>(m_record->path, uuid);
+    try {
+        if (material->EnsureLoadedFrom(data, 1)) m_record->catalogMaterial = material;
+    } catch (...) {
+    }
+    return m_record->catalogMaterial ? 1 : 0;
+}
+
 std::shared_ptr<ZTCatalogMaterial> ZTMaterialModel::GetCatalogMaterial() {
     ZTAutoCriticalSection guard(m_lock);
     LoadCatalogMaterial(m_record->path, 1);

@@ -35,6 +35,8 @@ public:
 
     // Catalog material and detail level.
     int32_t LoadCatalogMaterial(const ZTString& path, int32_t level);
+    // The catalog material from a catalog the caller has open on the model's folder (not one of catalogs).
+    int32_t LoadCatalogMaterialFrom(ZTCatalogData& data);
     std::shared_ptr<ZTCatalogMaterial> GetCatalogMaterial();
     void Reload();
     std::shared_ptr<ZTMaterial> GetMaterialFile() { return nullptr; }

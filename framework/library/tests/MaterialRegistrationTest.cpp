@@ -202,6 +202,39 @@ TEST_F(MaterialRegistrationTest, AddMaterialWritesTheStateValuesAndMarkers) {
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), "6\n") << "the same row, rewritten";
 }
 
+// A rebuild hands its own open of the package to the registration: what is stored and what the model
+// holds are those of a registration that reads the package itself.
+TEST_F(MaterialRegistrationTest, RegisteringFromTheCallersOpenCatalogStoresWhatAnOwnReadingWould) {
+    const std::string dir = material + "/Plain/shared";
+    MakeTaggedPackage(dir, "shared");
+    Write(dir + "/uploaded2.dat", "");
+    Write(dir + "/Editing.DAT", "");
+    std::string stored[2];
+    ZTCatalogMaterialDBItem items[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        added.disconnect();
+        changed.disconnect();
+        manager.reset();
+        fs::remove(catalog);
+        manager = MakeManager(1);
+        ZTCatalogData data;
+        const ZTString folder = Win(dir);
+        ASSERT_NE(data.Open(&folder, 1, ZTString()), 0);
+        SCatalogInfo info;
+        ASSERT_TRUE(InitCatalogInfo(info));
+        ASSERT_TRUE(data.ReadCatalogInfo(info, ZTString()));
+        auto model = manager->AddMaterial(folder, info, 1, 0, 0, 0, 0, 0, 0, pass ? &data : nullptr);
+        ASSERT_TRUE(model) << pass;
+        ASSERT_EQ(model->GetDBItem(items[pass]), 1);
+        stored[pass] = Everything();
+    }
+    EXPECT_EQ(stored[1], stored[0]);
+    EXPECT_EQ(items[1].GetUploaded(), items[0].GetUploaded());
+    EXPECT_EQ(items[1].GetEditing(), items[0].GetEditing());
+    EXPECT_EQ(items[1].GetMaterialAlias(), items[0].GetMaterialAlias());
+    EXPECT_EQ(items[1].GetFlags(), items[0].GetFlags());
+}
+
 TEST_F(MaterialRegistrationTest, ContentIdsFromTwoToTheThirtyFirstOnAreFoundByTheirSearchText) {
     const std::string dir = material + "/Plain/big";
     MakePackage(dir, "big");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -49,12 +51,17 @@ TEST_F(PackageFileOperationsTest, CopyCatalogFilesCopiesEveryChainFileThatStands
 TEST_F(PackageFileOperationsTest, TemporaryCopiesOfTwoThreadsNeverMeet) {
     Write(package + "/catalog.zip", "zip bytes");
     ZTString first, second;
-    // A thread's scratch folder lives as long as the thread.
+    std::promise<void> firstMade;
+    std::future<void> firstReady = firstMade.get_future();
+    // A thread's scratch folder lives as long as the thread: the other one stays until this one made its
+    // copy, so that the two copies compared lived at the same time.
     std::thread other([&] {
         EXPECT_TRUE(CopyToTemporaryFolder(second, data.packageFolder, ZTString("catalog.zip")));
         EXPECT_EQ(U8(second).empty() ? "" : Read(w32c::ToUnixPath(second.GetView(), false)), "zip bytes");
+        EXPECT_EQ(firstReady.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     });
     EXPECT_TRUE(CopyToTemporaryFolder(first, data.packageFolder, ZTString("catalog.zip")));
+    firstMade.set_value();
     other.join();
     EXPECT_NE(U8(first), U8(second));
     for (const ZTString& copy : {first, second}) {

@@ -11,6 +11,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/tests/PackageTestKit.h"
 #include "framework/platform/CopyDataWin.h"
 #include "framework/platform/WindowTableWin.h"
@@ -143,6 +144,31 @@ TEST_F(PackageFolderFilesTest, PresenceMarkersTellFilesFromFolders) {
     EXPECT_TRUE(HasFanzineUploadedMarker(P()));
     ClearFanzineUploadedMarker(P());
     EXPECT_FALSE(Exists(At("output/fanzine/uploaded")));
+}
+
+// One listing answers every marker as the name-by-name tests do: names fold case, a folder counts as
+// present but is no file marker, and a folder that cannot be listed is asked name by name.
+TEST_F(PackageFolderFilesTest, AListingOfTheFolderAnswersAsEachMarkerTestWould) {
+    fs::create_directories(At("created.dat"));
+    fs::create_directories(At("cloud_husk.dat"));
+    Write(At("Cloud_Lost.DAT"), "");
+    Write(At("editing.dat"), "");
+    const ZTPackageFolderNames names(P());
+    const char* const markers[] = {"created.dat", "cloud_husk.dat", "cloud_lost.dat", "editing.dat", "uploaded.dat"};
+    for (const char* marker : markers) {
+        EXPECT_EQ(names.Has(marker), PathExists(JoinedPath(P(), {marker}))) << marker;
+    }
+    EXPECT_EQ(HasCloudHuskMarker(names), HasCloudHuskMarker(P()));
+    EXPECT_EQ(HasCloudLostMarker(names), HasCloudLostMarker(P()));
+    EXPECT_EQ(HasCloudCollisionMarker(names), HasCloudCollisionMarker(P()));
+    EXPECT_TRUE(names.Has("created.dat"));
+    EXPECT_FALSE(names.HasFile("created.dat"));
+    EXPECT_TRUE(HasCloudLostMarker(names));
+    EXPECT_FALSE(names.Has("uploaded.dat"));
+
+    const ZTPackageFolderNames missing(Win(package + "/none"));
+    EXPECT_FALSE(missing.Has("created.dat"));
+    EXPECT_FALSE(missing.HasFile("editing.dat"));
 }
 
 TEST_F(PackageFolderFilesTest, TextFilesAreWholeUtf8WithoutMarkOrLineEnd) {

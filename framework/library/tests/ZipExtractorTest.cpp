@@ -226,6 +226,21 @@ TEST_F(ZipExtractor, OverwritesALongerFileWithExactlyTheEntry) {
     EXPECT_EQ(ReadFile(dest + "/a.txt"), "short");
 }
 
+// Names are matched to what the folder holds as Windows folds case: a folder or file spelled otherwise is
+// the one extracted into or replaced, and nothing of the writing is left beside the files.
+TEST_F(ZipExtractor, NamesSpelledInAnotherCaseReachWhatStandsThere) {
+    fs::create_directories(dest + "/Pkg/Sub");
+    WriteFile(dest + "/Pkg/Sub/Item.txt", "old content that is longer");
+    const std::string archive = MakeRawZip({{"pkg/SUB/item.TXT", "new"}, {"PKG/sub/more.txt", "more"}, {"pkg/", ""}});
+    ZTStringList paths;
+    EXPECT_EQ(ExtractZipCollect(Win(dest), Win(archive), paths), 1);
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"Pkg/", "Pkg/Sub/", "Pkg/Sub/Item.txt", "Pkg/Sub/more.txt"}));
+    EXPECT_EQ(ReadFile(dest + "/Pkg/Sub/Item.txt"), "new");
+    EXPECT_EQ(ReadFile(dest + "/Pkg/Sub/more.txt"), "more");
+    const std::string d = "C:\\ziptest\\dest";
+    EXPECT_EQ(Names(paths), (std::vector<std::string>{d + "\\pkg\\SUB\\item.TXT", d + "\\PKG\\sub\\more.txt", d + "\\pkg"}));
+}
+
 TEST_F(ZipExtractor, EmptyOrMissingArchives) {
     // The unzip library does not open an archive without entries; either way nothing is created.
     const std::string empty = MakeRawZip({});
