@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -19,6 +21,7 @@
 #include "testkit/XvfbServer.h"
 
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -30,6 +33,13 @@ constexpr int kContentsTabX = 281, kContentsTabY = 41;
 constexpr int kCellY = 257;
 constexpr int kCellX[] = {517, 712, 907};
 constexpr int kGapX = 615;
+
+// A window gone between a listing and a look at it (the notice closing) is an answer, not an error.
+int IgnoreVanishedWindows(Display*, XErrorEvent* error) {
+    if (error->error_code != BadWindow && error->error_code != BadDrawable)
+        ADD_FAILURE() << "X error " << int(error->error_code) << " on request " << int(error->request_code);
+    return 0;
+}
 
 bool IsLight(uint32_t p) { return ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && (p & 0xFF) > 0xC0; }
 bool IsDark(uint32_t p) { return ((p >> 16) & 0xFF) < 0x50 && ((p >> 8) & 0xFF) < 0x50 && (p & 0xFF) < 0x50; }
@@ -87,6 +97,23 @@ protected:
         }
         if (children) XFree(children);
         return found;
+    }
+    // The viewable top-level windows as "name WIDTHxHEIGHT", for the probe and failure messages.
+    std::vector<std::pair<unsigned long, std::string>> Viewable() {
+        std::vector<std::pair<unsigned long, std::string>> out;
+        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return out;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
+            char* name = nullptr;
+            std::string text = XFetchName(display_, children[i], &name) && name ? name : "";
+            if (name) XFree(name);
+            out.emplace_back(children[i], text + " " + std::to_string(a.width) + "x" + std::to_string(a.height));
+        }
+        if (children) XFree(children);
+        return out;
     }
     void Click(int x, int y) {
         XTestFakeMotionEvent(display_, -1, x, y, 0);
@@ -151,6 +178,63 @@ TEST_F(HubMaterialWindow, TheContentsTabListsTheCatalogsMaterials) {
         found = WaitUntil(listed, 2000);
     }
     EXPECT_TRUE(found) << "the material window's list does not show three materials";
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+}
+
+// A new user's library: the program's sample materials are installed at the first start, after the
+// installation notice is answered, and the material window lists them.
+TEST_F(HubMaterialWindow, AFreshDataRootListsTheShippedSampleMaterials) {
+    const std::string program = xvfb::FindProgram();
+    if (program.empty() || !server_.Start(program, "1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    display_ = XOpenDisplay(server_.Name().c_str());
+    ASSERT_TRUE(display_);
+    const XErrorHandler previous = XSetErrorHandler(&IgnoreVanishedWindows);
+    struct Restore {
+        XErrorHandler handler;
+        ~Restore() { XSetErrorHandler(handler); }
+    } restore{previous};
+    hubtest::HubProcess hub({}, {"DISPLAY=" + server_.Name(), "QUILVANE_DESKTOP="}, hubtest::SharedMaterials::kShipped);
+    std::string seen;
+    const auto windows = [&] {
+        seen.clear();
+        for (const auto& [w, text] : Viewable()) seen += "[" + text + "]";
+        return seen;
+    };
+    // The main window and, before it takes input, the notice over it.
+    ASSERT_TRUE(WaitUntil([&] { return Viewable().size() >= 2 || hub.WaitExit(0) != -1000; }, 60000)) << windows();
+    const unsigned long window = HubWindow();
+    ASSERT_NE(window, 0u) << windows();
+    const KeyCode enter = XKeysymToKeycode(display_, XK_Return);
+    bool answered = false;
+    for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
+        XTestFakeKeyEvent(display_, enter, True, 0);
+        XTestFakeKeyEvent(display_, enter, False, 0);
+        XSync(display_, False);
+        answered = WaitUntil([&] { return Viewable().size() == 1; }, 1000);
+    }
+    ASSERT_TRUE(answered) << "the installation notice stays: " << windows();
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display_, window, &a));
+    // The samples' own thumbnails: the sky of one image and the star of another, wherever the list puts
+    // them (each covers thousands of pixels; the window's own icons hold a few dozen of either colour).
+    std::vector<uint32_t> shown;
+    const auto listed = [&] {
+        shown = xvfb::Screenshot(display_, window, a.width, a.height);
+        size_t sky = 0, star = 0;
+        for (const uint32_t p : shown) {
+            const int r = int(p >> 16) & 0xFF, g = int(p >> 8) & 0xFF, b = int(p) & 0xFF;
+            sky += b > 200 && r < 180 && g > 150 && g < 225;
+            star += r > 220 && g > 120 && g < 210 && b < 80;
+        }
+        return sky > 2000 && star > 1000;
+    };
+    bool found = false;
+    for (int attempt = 0; attempt < 30 && !found; ++attempt) {
+        Click(a.x + kContentsTabX, a.y + kContentsTabY);
+        found = WaitUntil(listed, 2000);
+    }
+    EXPECT_TRUE(found) << "the material window's list does not show the sample materials";
     SendDelete(window);
     EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
 }
