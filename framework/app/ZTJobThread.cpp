@@ -36,16 +36,11 @@ struct HandledLatch {
     std::shared_ptr<HandledState> state;
 };
 
-// Set while the UI thread waits for the job thread to end: it handles no report then.
-std::atomic<bool> gEnding{false};
-
-// Until the report was handled, or the application window that would handle it is gone, or the UI
-// thread waits for the jobs to end.
+// Until the report was handled, or the application window that would handle it is gone.
 void WaitUntilHandled(HandledState& state) {
     std::unique_lock<std::mutex> hold(state.mutex);
     while (!state.done) {
         if (state.changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return state.done; })) break;
-        if (gEnding.load()) break;
         const HWND window = GetApplicationMessageWindow();
         if (!window || !IsWindow(window)) break;
     }
@@ -127,9 +122,7 @@ void ZTJobThread::RequestQuit() { RequireJobThread()->m_thread->Post(ControlEven
 void ZTJobThread::Destroy() {
     ZTJobThread* self = gJobThread.load(std::memory_order_acquire);
     if (!self) return;
-    gEnding.store(true);
     self->m_thread->Join();
-    gEnding.store(false);
     gJobThread.store(nullptr, std::memory_order_release);
     delete self;
 }

@@ -46,12 +46,6 @@ int StoreQuit(const MSG& m) {
     return 2;
 }
 
-// A quit met by a nested loop or a drain ends the loops around it too, as it stays in the queue.
-int KeepQuit(int ended) {
-    if (ended == 2) PostQuitMessage(g_exitCode.load());
-    return ended;
-}
-
 void Handle(MSG& m, MessageFilter filter, void* filterData) {
     if (filter && filter(&m, filterData)) return;
     if (PreTranslateKeyMessage(&m)) return;
@@ -90,14 +84,14 @@ int RunMessageLoop(SPlatformApplication*, const int* stopFlag, intptr_t, Message
 }
 
 int RunModalMessageLoop(SPlatformApplication* record, const int* stopFlag, intptr_t unused) {
-    return KeepQuit(RunMessageLoop(record, stopFlag, unused, nullptr, nullptr));
+    return RunMessageLoop(record, stopFlag, unused, nullptr, nullptr);
 }
 
 int DrainPendingMessages(SPlatformApplication*) {
     MSG m{};
     while (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
         BOOL r = GetMessageW(&m, nullptr, 0, 0);
-        if (r == 0) return KeepQuit(StoreQuit(m));
+        if (r == 0) return StoreQuit(m);
         if (r == -1) return 3;
         Handle(m, nullptr, nullptr);
     }

@@ -17,8 +17,6 @@ namespace Zantor::Rhodane {
 namespace {
 std::atomic<int32_t> g_closeRequested{0};
 std::atomic<HWND> g_mainWindow{nullptr};
-// The thread that runs the hub's loops, known once the program entry began.
-std::atomic<DWORD> g_uiThread{0};
 } // namespace
 
 int32_t InitializeApplication() { return InitializeIdentifiers(); }
@@ -44,13 +42,7 @@ void RequestCloseFromOutside() {
     g_closeRequested.store(1);
     // A start still waiting for another instance stops waiting.
     Legacy::SetInstanceWaitCancelled(true);
-    if (HWND main = g_mainWindow.load()) {
-        PostMessageW(main, WM_CLOSE, 0, 0);
-        return;
-    }
-    // The start itself may be waiting on a question or notice that no one may ever answer (a hub
-    // without a display): the loops it runs end, and with them the hub.
-    if (const DWORD thread = g_uiThread.load()) PostThreadMessageW(thread, WM_QUIT, 0, 0);
+    if (HWND main = g_mainWindow.load()) PostMessageW(main, WM_CLOSE, 0, 0);
 }
 
 bool WasCloseRequested() { return g_closeRequested.load() != 0; }
@@ -69,7 +61,6 @@ constexpr int kApplicationIconId = 108;
 
 int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     using namespace Zantor;
-    Rhodane::g_uiThread.store(GetCurrentThreadId());
     SetInstanceHandle(instance);
     // The program's own module: the entry may be handed no instance.
     SetApplicationIcon(LoadIconW(instance ? instance : GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kApplicationIconId)));
