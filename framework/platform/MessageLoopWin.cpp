@@ -72,8 +72,12 @@ int32_t KeyCodeFromVirtualKey(UINT virtualKey) noexcept {
 
 void SetKeyCodeTable(const int32_t (*table)[256]) noexcept { g_keyCodeTable.store(table); }
 
-int RunMessageLoop(SPlatformApplication*, const int* stopFlag, intptr_t, MessageFilter filter, void* filterData) {
-    while (!(stopFlag && *stopFlag)) {
+namespace {
+
+std::atomic<bool> g_modalLoopsEnding{false};
+
+int LoopUntilStopped(const int* stopFlag, MessageFilter filter, void* filterData, bool modal) {
+    while (!(stopFlag && *stopFlag) && !(modal && g_modalLoopsEnding.load())) {
         MSG m{};
         BOOL r = GetMessageW(&m, nullptr, 0, 0);
         if (r == 0) return StoreQuit(m);
@@ -83,8 +87,20 @@ int RunMessageLoop(SPlatformApplication*, const int* stopFlag, intptr_t, Message
     return 1;
 }
 
-int RunModalMessageLoop(SPlatformApplication* record, const int* stopFlag, intptr_t unused) {
-    return RunMessageLoop(record, stopFlag, unused, nullptr, nullptr);
+} // namespace
+
+int RunMessageLoop(SPlatformApplication*, const int* stopFlag, intptr_t, MessageFilter filter, void* filterData) {
+    return LoopUntilStopped(stopFlag, filter, filterData, false);
+}
+
+void SetModalLoopsEnding(bool ending, DWORD uiThread) {
+    g_modalLoopsEnding.store(ending);
+    // A loop asleep on its queue looks at the flag again.
+    if (ending && uiThread) PostThreadMessageW(uiThread, WM_NULL, 0, 0);
+}
+
+int RunModalMessageLoop(SPlatformApplication*, const int* stopFlag, intptr_t) {
+    return LoopUntilStopped(stopFlag, nullptr, nullptr, true);
 }
 
 int DrainPendingMessages(SPlatformApplication*) {

@@ -59,6 +59,9 @@ using MessageFilter = int (*)(MSG* message, void* data);
 int RunMessageLoop(SPlatformApplication* record, const int* stopFlag, intptr_t unused, MessageFilter filter,
                    void* filterData);
 int RunModalMessageLoop(SPlatformApplication* record, const int* stopFlag, intptr_t unused);
+// While set, a modal loop ends at once, as if its stop flag were set (a close asked from outside while
+// no one can answer the question a start waits on); setting it wakes the given thread's loop.
+void SetModalLoopsEnding(bool ending, DWORD uiThread);
 // Handles what is queued now: 1 when the queue is empty, 2 after WM_QUIT, 3 on a GetMessageW error.
 int DrainPendingMessages(SPlatformApplication* record);
 

@@ -17,6 +17,8 @@ namespace Zantor::Rhodane {
 namespace {
 std::atomic<int32_t> g_closeRequested{0};
 std::atomic<HWND> g_mainWindow{nullptr};
+// The thread that runs the hub's loops, known once the program entry began.
+std::atomic<DWORD> g_uiThread{0};
 } // namespace
 
 int32_t InitializeApplication() { return InitializeIdentifiers(); }
@@ -42,15 +44,24 @@ void RequestCloseFromOutside() {
     g_closeRequested.store(1);
     // A start still waiting for another instance stops waiting.
     Legacy::SetInstanceWaitCancelled(true);
-    if (HWND main = g_mainWindow.load()) PostMessageW(main, WM_CLOSE, 0, 0);
+    if (HWND main = g_mainWindow.load()) {
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        return;
+    }
+    // The start may wait on a question or notice no one may answer (a hub without a display): its modal
+    // loops end, and the close is carried out once the main window is there.
+    Legacy::SetModalLoopsEnding(true, g_uiThread.load());
 }
 
 bool WasCloseRequested() { return g_closeRequested.load() != 0; }
 
 void PublishMainWindow(HWND window) {
     g_mainWindow.store(window);
-    // A request made before the window existed is carried out now.
-    if (window && g_closeRequested.load()) PostMessageW(window, WM_CLOSE, 0, 0);
+    // A request made before the window existed is carried out now, through the quit's own questions.
+    if (window && g_closeRequested.load()) {
+        Legacy::SetModalLoopsEnding(false, 0);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
 }
 
 } // namespace Zantor::Rhodane
@@ -61,6 +72,7 @@ constexpr int kApplicationIconId = 108;
 
 int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     using namespace Zantor;
+    Rhodane::g_uiThread.store(GetCurrentThreadId());
     SetInstanceHandle(instance);
     // The program's own module: the entry may be handed no instance.
     SetApplicationIcon(LoadIconW(instance ? instance : GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kApplicationIconId)));

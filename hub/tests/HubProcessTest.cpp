@@ -50,6 +50,16 @@ TEST(HubProcess, QuitsOnSignalsAsOnTheCloseBox) {
     }
 }
 
+// A fresh data root installs the program's sample materials behind a notice that waits for its button;
+// a close asked from outside while it waits still ends the hub, also where no one can see the notice.
+TEST(HubProcess, ASignalEndsAStartThatWaitsOnTheInstallationNotice) {
+    HubProcess hub({}, {"DISPLAY="}, hubtest::SharedMaterials::kShipped);
+    ASSERT_NE(hub.WaitForWindow(), nullptr) << hub.Stderr() << hub.DescribeWindows();
+    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub.WaitExit(30000), 0) << hub.Stderr() << hub.DescribeWindows();
+    EXPECT_TRUE(hub.GroupEmpty());
+}
+
 TEST(HubProcess, ASecondStartHandsOverAtOnceAndEndsWithZero) {
     HubProcess first({}, {"DISPLAY="});
     HWND window = first.WaitForWindow();
