@@ -203,8 +203,6 @@ TEST_F(HubMaterialWindow, AFreshDataRootListsTheShippedSampleMaterials) {
     };
     // The main window and, before it takes input, the notice over it.
     ASSERT_TRUE(WaitUntil([&] { return Viewable().size() >= 2 || hub.WaitExit(0) != -1000; }, 60000)) << windows();
-    const unsigned long window = HubWindow();
-    ASSERT_NE(window, 0u) << windows();
     const KeyCode enter = XKeysymToKeycode(display_, XK_Return);
     bool answered = false;
     for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
@@ -214,6 +212,9 @@ TEST_F(HubMaterialWindow, AFreshDataRootListsTheShippedSampleMaterials) {
         answered = WaitUntil([&] { return Viewable().size() == 1; }, 1000);
     }
     ASSERT_TRUE(answered) << "the installation notice stays: " << windows();
+    // Only now: the notice carries the main window's title too.
+    const unsigned long window = HubWindow();
+    ASSERT_NE(window, 0u) << windows();
     XWindowAttributes a{};
     ASSERT_TRUE(XGetWindowAttributes(display_, window, &a));
     // The samples' own thumbnails: the sky of one image and the star of another, wherever the list puts
