@@ -14,6 +14,7 @@
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor::Rhodane {
 
@@ -71,19 +72,11 @@ void CloseWait(std::shared_ptr<ZTWindow>& wait) {
 }
 
 // A name the original system reads as something else than a file of that name in the folder: a device
-// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any case and with any extension), a name of dots
-// only, or one that ends in a dot or a space, which that system drops.
+// (in any case and with any extension), a name of dots only, or one that ends in a dot or a space, which
+// that system drops.
 bool NamesNoFileOfItsOwn(std::u16string_view name) {
     if (name.empty()) return false;
-    if (name.back() == u'.' || name.back() == u' ') return true;
-    std::u16string title(name.substr(0, name.find(u'.')));
-    while (!title.empty() && title.back() == u' ') title.pop_back();
-    for (char16_t& unit : title)
-        if (unit >= u'a' && unit <= u'z') unit = char16_t(unit - u'a' + u'A');
-    for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"})
-        if (title == device) return true;
-    return title.size() == 4 && (title.compare(0, 3, u"COM") == 0 || title.compare(0, 3, u"LPT") == 0) &&
-           title[3] >= u'1' && title[3] <= u'9';
+    return name.back() == u'.' || name.back() == u' ' || w32c::IsDeviceName(name);
 }
 
 } // namespace

@@ -89,6 +89,7 @@ TEST_F(InfoAreaLeavePage, TheDownloadNameTable) {
         {"https://host/dl/Com1", nullptr},
         {"https://host/dl/LPT9.txt", nullptr},
         {"https://host/dl/aux.tar.gz", nullptr},
+        {"https://host/dl/Con%20.txt", nullptr},
         {"https://host/dl/prn%20", nullptr},
         {"https://host/dl/...", nullptr},
         {"https://host/dl/report.", nullptr},

@@ -11,6 +11,7 @@
 #include <sys/statfs.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <type_traits>
 #include <unistd.h>
 
 #include <memory>
@@ -185,34 +186,6 @@ int CompareNames(std::u16string_view a, std::u16string_view b) {
     return a == b ? 0 : (a < b ? -1 : 1);
 }
 
-bool IsHoldableName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    bool ascii = true;
-    for (unsigned char c : name) {
-        if (c < 32) return false;
-        if (c >= 0x80) ascii = false;
-        switch (c) {
-        case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*': return false;
-        default: break;
-        }
-    }
-    if (name.back() == ' ' || name.back() == '.') return false;
-    if (!ascii) {
-        std::u16string wide = Utf8ToUtf16(name);
-        if (Utf16ToUtf8(wide) != name) return false;  // not valid UTF-8: no Windows name maps onto it
-    }
-    // Device names, also with an extension; they are ASCII, so a non-ASCII stem never is one.
-    std::string_view stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-    if (stem.size() != 3 && stem.size() != 4) return true;
-    std::string up;
-    for (char c : stem) up += (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-    if (up == "CON" || up == "PRN" || up == "AUX" || up == "NUL") return false;
-    if (up.size() == 4 && (up.compare(0, 3, "COM") == 0 || up.compare(0, 3, "LPT") == 0) && up[3] >= '1' && up[3] <= '9')
-        return false;
-    return true;
-}
-
 namespace {
 
 bool IsAscii(std::string_view s) {
@@ -220,6 +193,60 @@ bool IsAscii(std::string_view s) {
         if (c >= 0x80) return false;
     return true;
 }
+
+// One reading for the UTF-8 names of the file system and the UTF-16 names of callers.
+template <class Char>
+bool IsDeviceNameOf(std::basic_string_view<Char> name, DeviceNameRule rule) {
+    if (!rule.wholeName) {
+        name = name.substr(0, name.find(Char('.')));
+        while (!name.empty() && name.back() == Char(' ')) name.remove_suffix(1);
+    }
+    // The names are ASCII: a longer, shorter or non-ASCII text never is one.
+    if (name.size() < 3 || name.size() > 6) return false;
+    char units[6];
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto unit = std::make_unsigned_t<Char>(name[i]);
+        if (unit >= 0x80) return false;
+        char c = char(unit);
+        if (!rule.withCase && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        units[i] = c;
+    }
+    const std::string_view up(units, name.size());
+    if (up == "CON" || up == "PRN" || up == "AUX" || up == "NUL") return true;
+    if (rule.clock && up == "CLOCK$") return true;
+    return up.size() == 4 && (up.substr(0, 3) == "COM" || up.substr(0, 3) == "LPT") && up[3] >= rule.lowestPort &&
+           up[3] <= '9';
+}
+
+template <class Char>
+bool IsHoldableNameOf(std::basic_string_view<Char> name) {
+    if (name.empty()) return false;
+    if (name[0] == Char('.') && (name.size() == 1 || (name.size() == 2 && name[1] == Char('.')))) return false;
+    for (Char unit : name) {
+        const auto c = std::make_unsigned_t<Char>(unit);
+        if (c < 32) return false;
+        switch (c) {
+        case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*': return false;
+        default: break;
+        }
+    }
+    if (name.back() == Char(' ') || name.back() == Char('.')) return false;
+    if constexpr (std::is_same_v<Char, char>) {
+        if (!IsAscii(name) && Utf16ToUtf8(Utf8ToUtf16(name)) != name)
+            return false;  // not valid UTF-8: no Windows name maps onto it
+    }
+    return !IsDeviceNameOf(name, {});
+}
+
+} // namespace
+
+bool IsDeviceName(std::u16string_view name, DeviceNameRule rule) { return IsDeviceNameOf(name, rule); }
+
+bool IsHoldableName(std::string_view name) { return IsHoldableNameOf(name); }
+
+bool IsHoldableName(std::u16string_view name) { return IsHoldableNameOf(name); }
+
+namespace {
 
 bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

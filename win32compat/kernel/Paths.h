@@ -56,9 +56,22 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 // NTFS order: folded units compared as numbers; names equal when folded fall back to exact order.
 int CompareNames(std::u16string_view a, std::u16string_view b);
 
+// How a name is read as a device. Windows' own reading (the default) takes the part before the first "."
+// with trailing spaces dropped and compares it without case against CON, PRN, AUX, NUL, COM1-9, LPT1-9.
+// A check that keeps another list (CLOCK$ and port 0 too, compared with case) passes its title whole.
+struct DeviceNameRule {
+    bool wholeName = false;  // the text is compared whole: nothing cut, no spaces dropped
+    bool withCase = false;
+    bool clock = false;      // CLOCK$ too
+    char lowestPort = '1';   // '0' adds COM0 and LPT0
+};
+bool IsDeviceName(std::u16string_view name, DeviceNameRule rule = {});
+
 // True when Windows could hold the name: valid UTF-8, no reserved characters (< > : " / \ | ? * and
-// controls), no trailing space or dot, not a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9).
+// controls), no trailing space or dot, not a device name (IsDeviceName). The UTF-16 form checks the same
+// but takes any units.
 bool IsHoldableName(std::string_view utf8Name);
+bool IsHoldableName(std::u16string_view name);
 
 // Finds the entry of a folder whose name equals name exactly, else case-blind; false when none.
 bool FindOnDiskName(const std::string& unixFolder, std::string_view name, std::string& found);

@@ -190,10 +190,39 @@ TEST(Paths, LongPathNamesTakeTheOnDiskSpelling) {
 TEST(Paths, NamesWindowsCannotHoldAreRecognised) {
     const char* holdable[] = {"a", "a.b", ".hidden", "name with space", "\xE3\x81\x82", "CONSOLE", "com10", "x.con"};
     const char* not_holdable[] = {"", ".", "..", "a:b", "a\\b", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b",
-                                  "ctl\x01", "trail.", "trail ", "CON", "con.txt", "Nul", "COM1", "lpt9.log",
-                                  "bad\xFFutf8"};
+                                  "ctl\x01", "trail.", "trail ", "CON", "con.txt", "CON .txt", "Nul", "COM1",
+                                  "lpt9.log", "bad\xFFutf8"};
     for (auto n : holdable) EXPECT_TRUE(w32c::IsHoldableName(n)) << n;
     for (auto n : not_holdable) EXPECT_FALSE(w32c::IsHoldableName(n)) << n;
+    // The UTF-16 form reads the same names alike (invalid UTF-8 has no UTF-16 form).
+    for (auto n : holdable) EXPECT_TRUE(w32c::IsHoldableName(std::u16string_view(w32c::Utf8ToUtf16(n)))) << n;
+    for (auto n : not_holdable) {
+        if (std::string_view(n) == "bad\xFFutf8") continue;
+        EXPECT_FALSE(w32c::IsHoldableName(std::u16string_view(w32c::Utf8ToUtf16(n)))) << n;
+    }
+    EXPECT_TRUE(w32c::IsHoldableName(std::u16string_view(u"\uFF21UX")));  // full-width letters are no device
+}
+
+TEST(Paths, DeviceNamesUnderEitherReading) {
+    const w32c::DeviceNameRule titleWithCase{.wholeName = true, .withCase = true, .clock = true, .lowestPort = '0'};
+    const struct {
+        const char16_t* name;
+        bool windowsDevice;
+        bool titleDevice;
+    } cases[] = {
+        {u"CON", true, true},         {u"con", true, false},         {u"Nul", true, false},
+        {u"AUX", true, true},         {u"PRN", true, true},          {u"con.txt", true, false},
+        {u"NUL.tar.gz", true, false}, {u"CON .txt", true, false},    {u"CON ", true, false},
+        {u"COM1", true, true},        {u"lpt9.log", true, false},    {u"LPT9", true, true},
+        {u"COM0", false, true},       {u"LPT0", false, true},        {u"COM10", false, false},
+        {u"CLOCK$", false, true},     {u"clock$", false, false},     {u"CONSOLE", false, false},
+        {u"x.con", false, false},     {u"", false, false},           {u".CON", false, false},
+        {u"CO", false, false},        {u"\uFF23ON", false, false},   {u"COMA", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(w32c::IsDeviceName(c.name), c.windowsDevice) << w32c::Utf16ToUtf8(c.name);
+        EXPECT_EQ(w32c::IsDeviceName(c.name, titleWithCase), c.titleDevice) << w32c::Utf16ToUtf8(c.name);
+    }
 }
 
 TEST(Paths, NamesSortAndFoldAsNtfsDoes) {

@@ -8,6 +8,7 @@
 #include "framework/document/3d/ZT3DOperationHost.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 
@@ -73,24 +74,6 @@ size_t DeepestShared(const std::vector<std::vector<ZTString>>& paths) {
 }
 
 // A stored name's components must each be a plain file name a Windows file system can hold.
-bool IsPlainComponent(const ZTString& c) {
-    const auto v = c.GetView();
-    if (v.empty() || v == u"." || v == u"..") return false;
-    for (char16_t u : v)
-        if (u < 32 || u == u'<' || u == u'>' || u == u':' || u == u'"' || u == u'/' || u == u'\\' || u == u'|' ||
-            u == u'?' || u == u'*')
-            return false;
-    if (v.back() == u'.' || v.back() == u' ') return false;
-    std::u16string stem(v.substr(0, v.find(u'.')));
-    for (auto& u : stem) u = (u >= u'a' && u <= u'z') ? char16_t(u - 32) : u;
-    static const char16_t* const kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL", u"COM1", u"COM2", u"COM3", u"COM4",
-                                               u"COM5", u"COM6", u"COM7", u"COM8", u"COM9", u"LPT1", u"LPT2",
-                                               u"LPT3", u"LPT4", u"LPT5", u"LPT6", u"LPT7", u"LPT8", u"LPT9"};
-    for (const char16_t* d : kDevices)
-        if (stem == d) return false;
-    return true;
-}
-
 bool IsSafeStoredPath(const ZTString& stored) {
     const auto v = stored.GetView();
     if (v.empty() || v.front() == u'\\') return false;
@@ -98,7 +81,7 @@ bool IsSafeStoredPath(const ZTString& stored) {
     while (start <= v.size()) {
         size_t end = v.find(u'\\', start);
         if (end == std::u16string_view::npos) end = v.size();
-        if (!IsPlainComponent(ZTString(v.substr(start, end - start)))) return false;
+        if (!w32c::IsHoldableName(v.substr(start, end - start))) return false;
         start = end + 1;
     }
     return true;

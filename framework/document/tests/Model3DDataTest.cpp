@@ -193,7 +193,8 @@ TEST_F(Model3DDataTest, HostileStoredNamesWriteNothingAndLeaveNothing) {
     const std::set<std::string> before = Tree(HostTemp());
     const std::vector<std::string> hostile = {"RootFolder\\..\\..\\escaped.txt", "..\\escaped.txt", "C:x",
                                               "\\rooted.txt", std::string("a\0b.obj", 7), "RootFolder\\CON",
-                                              "RootFolder\\m\\.", "RootFolder\\\\x", "RootFolder\\x?.obj"};
+                                              "RootFolder\\con .obj", "RootFolder\\m\\.", "RootFolder\\\\x",
+                                              "RootFolder\\x?.obj"};
     for (const auto& name : hostile) {
         // A harmless main file, the hostile name as its companion, and the other way round.
         for (bool asMain : {false, true}) {

@@ -6,6 +6,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 
@@ -32,12 +33,8 @@ bool IsReservedTitle(const ZTString& title) {
     for (char16_t unit : title.GetView())
         for (const char16_t* f = kForbidden; *f; ++f)
             if (unit == *f) return true;
-    const std::u16string_view t = title.GetView();
-    for (const char16_t* name : {u"NUL", u"CON", u"PRN", u"AUX", u"CLOCK$"})
-        if (t == name) return true;
-    if (t.size() == 4 && (t.substr(0, 3) == u"COM" || t.substr(0, 3) == u"LPT") && t[3] >= u'0' && t[3] <= u'9')
-        return true;
-    return false;
+    // The cloud's list: the title whole and with case, CLOCK$ and port 0 among the devices.
+    return w32c::IsDeviceName(title.GetView(), {.wholeName = true, .withCase = true, .clock = true, .lowestPort = '0'});
 }
 
 } // namespace
