@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTString.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
 
 namespace moduletextstest {
@@ -470,11 +472,51 @@ private:
 std::string ModuleGuid(const fs::path& moduleFolder) {
     std::istringstream lines(ReadAll(moduleFolder / "package.txt"));
     for (std::string line; std::getline(lines, line);)
-        if (line.compare(0, 7, "module ") == 0) return Trim(line.substr(7, line.find('#') == std::string::npos ? std::string::npos : line.find('#') - 7));
+        if (line.compare(0, 7, "module ") == 0) return Trim(line.substr(7, line.find('#', 7) - 7));
     return std::string();
 }
 
+void WriteSource(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
 } // namespace
+
+TEST(ModuleTexts, TheScanFollowsHelpersConstantsAndChoicesButNotCommentsTextsOrOtherObjects) {
+    const fs::path root = fs::path(testkit::CurrentPrefix()) / "scanned";
+    WriteSource(root / "hub/services/Texts.h", "constexpr uint32_t kSharedAlert = 0x150002;\n"
+                                               "void ShowText(uint32_t id);\n");
+    WriteSource(root / "hub/services/Texts.cpp",
+                "namespace {\n"
+                "constexpr uint32_t kOwnTitle = 0x170001;\n"
+                "ZTString Local(const uint32_t id) { ZTString s; GetResourceString(s, id, GetHubModule()); return s; }\n"
+                "}\n"
+                "void ShowText(uint32_t id) { ShowResourceAlert(id, 1, 1, 0, Rhodane::GetHubModule()); }\n"
+                "void Uses(bool b, ZTReply& other, std::shared_ptr<ZTResource> package) {\n"
+                "    Local(kOwnTitle);\n"
+                "    ShowText(b ? 0x150003u : (kSharedAlert));\n"
+                "    // ShowText(0x150009);\n"
+                "    const char* t = \"ShowText(0x15000A)\";\n"
+                "    other.ShowText(0x15000B);\n"
+                "    GetResourceString(s, uint32_t(0x330001), GetFrameworkResource());\n"
+                "    GetResourceString(s, 0x330002, package);\n"
+                "    const uint32_t table[] = {0x160005, 0x170005};\n"
+                "}\n");
+    WriteSource(root / "hub/infoarea/Other.cpp", "void More() { Local(0x170009); ShowText(0x15000C); }\n");
+    WriteSource(root / "hub/tests/TextsTest.cpp", "TEST(T, T) { ShowText(0x15000D); }\n");
+    const ProductScan scan{root};
+    std::set<std::string> found;
+    for (const auto& [reference, places] : scan.References()) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%X", reference.id);
+        found.insert(reference.module + " " + id);
+    }
+    // Not: a comment, a text, another object's member, a package the call does not name, a file-local
+    // helper called from another file, a test, an id outside the alert group.
+    EXPECT_EQ(found, (std::set<std::string>{"hub 0x170001", "hub 0x150002", "hub 0x150003", "hub 0x15000C",
+                                            "hub 0x160005", "framework 0x330001"}));
+}
 
 TEST(ModuleTexts, EveryStringIdTheProgramReadsHasATextInTheModuleItIsReadFrom) {
     const char* source = std::getenv("QV_SOURCE_DIR");
@@ -518,6 +560,7 @@ TEST(ModuleTexts, EveryStringIdTheProgramReadsHasATextInTheModuleItIsReadFrom) {
             try {
                 found = p && p->LoadString(reference.id)->GetLength() > 0;
             } catch (const Zantor::ZTException&) {
+                // A group or entry the package lacks: no text.
             }
             if (!found) without.push_back(language);
         }
