@@ -63,15 +63,17 @@ public:
         MSG message;
         for (;;) {
             while (!alarm.Rang() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            // Before the predicate: the alarm's own wake-up must not give it the turn a lost message took.
+            if (alarm.Rang()) {
+                ADD_FAILURE() << "waited " << realLimitMs << " ms of real time in vain for " << awaited << " ("
+                              << w32c::clock::MonotonicMs() - start
+                              << " ms on the stand-in's clock): no message came that brought it";
+                return false;
+            }
             if (done()) return true;
             const uint64_t spent = w32c::clock::MonotonicMs() - start;
             if (spent >= limitMs) {
                 ADD_FAILURE() << "waited " << limitMs << " ms in vain for " << awaited;
-                return false;
-            }
-            if (alarm.Rang()) {
-                ADD_FAILURE() << "waited " << realLimitMs << " ms of real time in vain for " << awaited << " (" << spent
-                              << " ms on the stand-in's clock): no message came that brought it";
                 return false;
             }
             const HANDLE ring = alarm.Handle();
