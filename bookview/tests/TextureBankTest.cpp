@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bookview/BVTextureBank.h"
@@ -61,9 +62,9 @@ protected:
 
     void QuitJobThread() {
         ZTJobThread::RequestQuit();
-        window_->PumpUntil([&] { return window_->jobThreadEnded; }, "the job thread's end");
-        ZTJobThread::Destroy();
         jobs_ = false;
+        // Joining a job thread that never ended would hang the test rather than fail it.
+        if (window_->PumpUntil([&] { return window_->jobThreadEnded; }, "the job thread's end")) ZTJobThread::Destroy();
     }
 
     std::shared_ptr<ZTBookViewerBook> Book(int count, const std::string& kind = "noise") {
@@ -82,6 +83,20 @@ protected:
                 return prepared >= count;
             },
             "the page jobs");
+    }
+
+    // Each entry as "page:state", for a failure's message.
+    static std::string Describe(const BVTextureBank& bank) {
+        std::string out;
+        for (const auto& e : bank.GetEntries()) {
+            const char* state = e->texture                                            ? "texture"
+                                : e->outcome.load() == STextureBankCash::kNoImage ? "no image"
+                                : e->outcome.load() == STextureBankCash::kAgain   ? "again"
+                                : e->GetBitmap()                                  ? "prepared"
+                                                                                  : "pending";
+            out += " " + std::to_string(e->page) + ":" + state;
+        }
+        return out;
     }
 
     static size_t Textured(const BVTextureBank& bank) {
@@ -233,13 +248,17 @@ TEST_F(TextureBank, AssignmentsBesidePagesWithoutAnImageKeepTheBankSmallAndComeR
         model.FillEmptySlots();
     }
     EXPECT_LE(bank.GetEntries().size(), 8u) << "entries pile up";
+    // One wake-up may stand for several jobs' ends: all that is prepared by then is made, as the view's
+    // ticks would go on making it; made one per wake-up, the last prepared entry would wait for a message
+    // that never comes.
     window_->PumpUntil(
         [&] {
-            if (!bank.AllTexturesReady()) bank.MakeOnePendingTexture();
+            while (!bank.AllTexturesReady() && bank.MakeOnePendingTexture()) {
+            }
             return bank.AllTexturesReady();
         },
         "every entry ready");
-    EXPECT_TRUE(bank.AllTexturesReady());
+    EXPECT_TRUE(bank.AllTexturesReady()) << Describe(bank);
     EXPECT_LE(bank.GetEntries().size(), 8u);
     model.FillEmptySlots();
     // The spread's own pages show; the blank ones stay empty.

@@ -5,9 +5,15 @@
 // with one, as the application's window does, and keeps only events without one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "framework/app/ZTEventPool.h"
@@ -42,22 +48,36 @@ public:
     HWND Get() const { return m_window; }
 
     static constexpr uint64_t kPumpLimitMs = 30000;
+    // The test clock moves only when a test moves it: a wait that no wake-up ends would never see its
+    // limit. However the clock stands, it fails after this much real time (or its own limit, if longer).
+    static constexpr uint64_t kRealTimeLimitMs = 90000;
 
     // Handles this thread's messages, sent ones included, until the predicate holds; it is asked again
     // after each wake-up, so whatever a test waits for must arrive as a message. A wait that passes the
-    // limit on the stand-in's clock fails the test, naming what it waited for, and answers false.
+    // limit on the stand-in's clock, or the real-time bound, fails the test, naming what it waited for,
+    // and answers false.
     bool PumpUntil(const std::function<bool()>& done, const char* awaited, uint64_t limitMs = kPumpLimitMs) {
+        const uint64_t realLimitMs = std::max(limitMs, kRealTimeLimitMs);
+        RealTimeAlarm alarm(realLimitMs);
         const uint64_t start = w32c::clock::MonotonicMs();
         MSG message;
         for (;;) {
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            while (!alarm.Rang() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            // Before the predicate: the alarm's own wake-up must not give it the turn a lost message took.
+            if (alarm.Rang()) {
+                ADD_FAILURE() << "waited " << realLimitMs << " ms of real time in vain for " << awaited << " ("
+                              << w32c::clock::MonotonicMs() - start
+                              << " ms on the stand-in's clock): no message came that brought it";
+                return false;
+            }
             if (done()) return true;
             const uint64_t spent = w32c::clock::MonotonicMs() - start;
             if (spent >= limitMs) {
                 ADD_FAILURE() << "waited " << limitMs << " ms in vain for " << awaited;
                 return false;
             }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(limitMs - spent), QS_ALLINPUT);
+            const HANDLE ring = alarm.Handle();
+            MsgWaitForMultipleObjects(1, &ring, FALSE, DWORD(limitMs - spent), QS_ALLINPUT);
         }
     }
 
@@ -69,6 +89,40 @@ public:
 
 private:
     static constexpr const char16_t* kClass = u"ZTThreadTestMessageWindow";
+
+    // An event set once a span of real time has passed, unless the alarm is gone first.
+    class RealTimeAlarm {
+    public:
+        explicit RealTimeAlarm(uint64_t ms)
+            : m_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_thread([this, ms] {
+                  std::unique_lock<std::mutex> hold(m_lock);
+                  if (m_wake.wait_for(hold, std::chrono::milliseconds(ms), [this] { return m_stop; })) return;
+                  m_rang.store(true);
+                  SetEvent(m_event);
+              }) {}
+        ~RealTimeAlarm() {
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                m_stop = true;
+            }
+            m_wake.notify_all();
+            m_thread.join();
+            CloseHandle(m_event);
+        }
+        RealTimeAlarm(const RealTimeAlarm&) = delete;
+        RealTimeAlarm& operator=(const RealTimeAlarm&) = delete;
+
+        bool Rang() const { return m_rang.load(); }
+        HANDLE Handle() const { return m_event; }
+
+    private:
+        std::mutex m_lock;
+        std::condition_variable m_wake;
+        bool m_stop = false;
+        std::atomic<bool> m_rang{false};
+        HANDLE m_event;
+        std::thread m_thread;
+    };
 
     static TestMessageWindow*& Current() {
         static TestMessageWindow* current = nullptr;

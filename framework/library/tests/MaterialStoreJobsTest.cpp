@@ -260,6 +260,12 @@ protected:
                          ", \"name\": \"Pack\", \"catalog_b64\": \"" + Base64(p.catalog) + "\", \"info_b64\": \"" +
                          Base64(p.info) + "\", \"files\": {" + files + "}}]}");
     }
+    // A store package made and put into the fake.
+    SStorePackage PublishStorePackage(int n, int32_t typeCode, int items) {
+        SStorePackage p = MakeStorePackage(n, typeCode, items);
+        Publish(p);
+        return p;
+    }
     std::string Sql(const std::string& sql) { return testkit::Sqlite3(root + "/mdb/CatalogMaterial.cmdb", sql + "\n"); }
     bool AddDownload(const std::string& folder, int32_t update, const std::string& contentId, const std::string& folderName,
                      const std::string& selection = "") {
@@ -267,6 +273,19 @@ protected:
                                                   ZTString("42"), ZTString(contentId.c_str()), ZTString(),
                                                   ZTString(folderName.c_str()), ZTString(selection.c_str()), ZTString(), 0,
                                                   0, 0, 0);
+    }
+    // A download of content "c1" into a new folder of that name (with update 1, over the folder) added and
+    // waited for: a failure naming the job's state and error text unless it completed.
+    ::testing::AssertionResult DownloadCompletes(const std::string& name, const std::string& folder = "", int32_t update = 0,
+                                                 const std::string& selection = "") {
+        if (!AddDownload(folder, update, "c1", name, selection))
+            return ::testing::AssertionFailure() << "no download job was added for " << name;
+        const auto job = Last();
+        WaitEnded(job);
+        if (job->GetState() != kJobCompleted)
+            return ::testing::AssertionFailure() << "the download of " << name << " ended in state " << job->GetState()
+                                                 << ": " << U8(job->GetErrorText());
+        return ::testing::AssertionSuccess();
     }
     // The package folder a new download made under the material root.
     std::string NewFolder(const std::string& name) {
@@ -367,18 +386,14 @@ for folder, _, files in os.walk(target):
     // Downloads a new catalog of catalogs with count items (content "c1", folder "pack-<n>"), counting the
     // folder-tags-created events; answers the facts its items were installed with.
     std::vector<SCatalogInfo> InstallCollection(int n, int count, int& created) {
-        const SStorePackage p = MakeStorePackage(n, 1, count);
-        Publish(p);
+        const SStorePackage p = PublishStorePackage(n, 1, count);
         created = 0;
         ZTEventSlot slot([&](ZTEvent&) -> uint32_t { return ++created, 0; });
         auto connection = controller->GetEventSender().ConnectKind(slot, DownloadFolderTagsCreatedEvent.Get());
         const std::string name = "pack-" + std::to_string(n);
         std::vector<SCatalogInfo> out;
-        EXPECT_TRUE(AddDownload("", 0, "c1", name));
-        auto job = Last();
-        WaitEnded(job);
+        EXPECT_TRUE(DownloadCompletes(name));
         connection.disconnect();
-        EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
         ZTCatalogData d;
         const ZTString f = W(NewFolder(name));
         auto items = std::make_shared<ZTStringList>();
@@ -576,12 +591,8 @@ TEST_F(MaterialStoreJobs, APrintOrderWithoutItsFileFailsBeforeAnythingIsSent) {
 // ---- The material download ----
 
 TEST_F(MaterialStoreJobs, ANewPackageIsDownloadedInstalledAndRegistered) {
-    const SStorePackage p = MakeStorePackage(1, 0, 3);
-    Publish(p);
-    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-1"));
-    auto job = Last();
-    WaitEnded(job);
-    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    const SStorePackage p = PublishStorePackage(1, 0, 3);
+    ASSERT_TRUE(DownloadCompletes("pack-1"));
     const std::string folder = NewFolder("pack-1");
     ASSERT_FALSE(folder.empty());
     for (const auto& [id, bytes] : p.bytesOfId) {
@@ -608,8 +619,7 @@ TEST_F(MaterialStoreJobs, ANewPackageIsDownloadedInstalledAndRegistered) {
 }
 
 TEST_F(MaterialStoreJobs, ACatalogOfCatalogsTakesAnInstallStepPerFolder) {
-    const SStorePackage p = MakeStorePackage(2, 1, 3);
-    Publish(p);
+    const SStorePackage p = PublishStorePackage(2, 1, 3);
     ASSERT_TRUE(AddDownload("", 0, "c1", "pack-2"));
     auto job = Last();
     uint64_t installTotal = 0;
@@ -658,12 +668,8 @@ TEST_F(MaterialStoreJobs, AnItemDownloadedNewWithoutAFolderTagStoreGetsTheDownlo
 }
 
 TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsKeepsWhatTheUserAddedAndTheServiceLacks) {
-    const SStorePackage p = MakeStorePackage(14, 1, 1);
-    Publish(p);
-    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-14"));
-    auto job = Last();
-    WaitEnded(job);
-    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    const SStorePackage p = PublishStorePackage(14, 1, 1);
+    ASSERT_TRUE(DownloadCompletes("pack-14"));
     const std::string folder = NewFolder("pack-14");
     const ZTString f = W(folder);
     {
@@ -674,10 +680,7 @@ TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsKeepsWhatTheUserAddedAndTh
         mine->uuid = ZTString("77770000-aaaa-4bbb-8ccc-000000000014");
         ASSERT_TRUE(d.Save());
     }
-    ASSERT_TRUE(AddDownload(folder, 1, "c1", "pack-14"));
-    job = Last();
-    WaitEnded(job);
-    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    ASSERT_TRUE(DownloadCompletes("pack-14", folder, 1));
     ZTCatalogData d;
     ASSERT_EQ(d.Open(&f, 1, ZTString()), 1);
     EXPECT_NE(d.FindElement(nullptr, ZTString("77770000-aaaa-4bbb-8ccc-000000000014")), nullptr);
@@ -685,13 +688,9 @@ TEST_F(MaterialStoreJobs, AnUpdateOfACatalogOfCatalogsKeepsWhatTheUserAddedAndTh
 }
 
 TEST_F(MaterialStoreJobs, ASelectionFetchesTheFilesOfItsItemsOnce) {
-    const SStorePackage p = MakeStorePackage(3, 0, 3);
-    Publish(p);
+    const SStorePackage p = PublishStorePackage(3, 0, 3);
     const std::string selection = "{" + p.items[0] + "},{" + p.items[2] + "},{" + p.items[0] + "}";
-    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-3", selection));
-    auto job = Last();
-    WaitEnded(job);
-    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    ASSERT_TRUE(DownloadCompletes("pack-3", "", 0, selection));
     const std::string folder = NewFolder("pack-3");
     EXPECT_TRUE(fs::exists(folder + "/data0.bin"));
     EXPECT_FALSE(fs::exists(folder + "/data1.bin"));
@@ -700,8 +699,7 @@ TEST_F(MaterialStoreJobs, ASelectionFetchesTheFilesOfItsItemsOnce) {
 }
 
 TEST_F(MaterialStoreJobs, ADownloadPausedBetweenFilesResumesAtTheNextFile) {
-    const SStorePackage p = MakeStorePackage(4, 0, 3);
-    Publish(p);
+    const SStorePackage p = PublishStorePackage(4, 0, 3);
     server->SetRoutes(R"({"/svc/ja/item": {"responses": [{"service": true, "delay_ms": 300}]}})");
     ASSERT_TRUE(AddDownload("", 0, "c1", "pack-4"));
     auto job = Last();
@@ -726,8 +724,7 @@ TEST_F(MaterialStoreJobs, ADownloadPausedBetweenFilesResumesAtTheNextFile) {
 }
 
 TEST_F(MaterialStoreJobs, ACancelledNewInstallLeavesNoneOfItsFiles) {
-    const SStorePackage p = MakeStorePackage(5, 0, 3);
-    Publish(p);
+    const SStorePackage p = PublishStorePackage(5, 0, 3);
     server->SetRoutes(R"({"/svc/ja/item": {"responses": [{"service": true}, {"service": true, "delay_ms": 1500}], "then_service": true}})");
     ASSERT_TRUE(AddDownload("", 0, "c1", "pack-5"));
     auto job = Last();
@@ -748,19 +745,15 @@ TEST_F(MaterialStoreJobs, ACancelledNewInstallLeavesNoneOfItsFiles) {
 }
 
 TEST_F(MaterialStoreJobs, ACancelledOrFailedUpdateLeavesTheInstalledPackageAsItWas) {
-    const SStorePackage p = MakeStorePackage(6, 0, 3);
-    Publish(p);
-    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-6"));
-    auto job = Last();
-    WaitEnded(job);
-    ASSERT_EQ(job->GetState(), kJobCompleted);
+    const SStorePackage p = PublishStorePackage(6, 0, 3);
+    ASSERT_TRUE(DownloadCompletes("pack-6"));
     const std::string folder = NewFolder("pack-6");
     // Changed files on the service side: the installed package must not take any of them halfway.
     for (const char* name : {"data0.bin", "data1.bin", "data2.bin"}) std::ofstream(folder + "/" + name) << "installed " << name;
     const auto before = Snapshot(folder);
     server->SetRoutes(R"({"/svc/ja/item": {"responses": [{"service": true}, {"service": true, "delay_ms": 1500}], "then_service": true}})");
     ASSERT_TRUE(AddDownload(folder, 1, "c1", "pack-6"));
-    job = Last();
+    auto job = Last();
     const size_t installed = Requests("/svc/ja/item");
     window->PumpUntil([&] { return Requests("/svc/ja/item") >= installed + 2; }, "the update's second file", 60000);
     Press(JobStopButtonEvent, model->GetCount() - 1);
@@ -780,10 +773,7 @@ TEST_F(MaterialStoreJobs, ACancelledOrFailedUpdateLeavesTheInstalledPackageAsItW
     EXPECT_TRUE(Snapshot(folder) == before) << "the installed package changed";
     // Whole, the update goes in.
     server->SetRoutes("{}");
-    ASSERT_TRUE(AddDownload(folder, 1, "c1", "pack-6"));
-    job = Last();
-    WaitEnded(job);
-    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_TRUE(DownloadCompletes("pack-6", folder, 1));
     for (const auto& [id, bytes] : p.bytesOfId) {
         ZTString full;
         ResolveRelativePathInside(full, ZTString(p.pathOfId.at(id).c_str()), W(folder));
@@ -793,8 +783,7 @@ TEST_F(MaterialStoreJobs, ACancelledOrFailedUpdateLeavesTheInstalledPackageAsItW
 }
 
 TEST_F(MaterialStoreJobs, AHostileFolderNameOrFilePathWritesNothingOutside) {
-    const SStorePackage p = MakeStorePackage(7, 0, 1);
-    Publish(p);
+    const SStorePackage p = PublishStorePackage(7, 0, 1);
     for (const char* name : {"..", "../escape", "a\\..\\..\\b", "c:x", ""}) {
         ASSERT_TRUE(AddDownload("", 0, "c1", name));
         auto job = Last();
@@ -884,16 +873,12 @@ TEST_F(MaterialStoreJobs, ACancelAfterTheLastByteDoesNotCancelTheUpload) {
 // ---- Downloaded, installed and uploaded again ----
 
 TEST_F(MaterialStoreJobs, APackageDownloadedFromTheStoreIsUploadedByItsOwner) {
-    const SStorePackage p = MakeStorePackage(8, 0, 2);
-    Publish(p);
-    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-8"));
-    auto job = Last();
-    WaitEnded(job);
-    ASSERT_EQ(job->GetState(), kJobCompleted);
+    const SStorePackage p = PublishStorePackage(8, 0, 2);
+    ASSERT_TRUE(DownloadCompletes("pack-8"));
     const std::string folder = NewFolder("pack-8");
     AnswerDocumentsOf(folder);
     ASSERT_TRUE(AddUpload(folder, p.items[0], "0"));
-    job = Last();
+    auto job = Last();
     WaitEnded(job);
     ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << U8(job->GetNoticeText());
     EXPECT_EQ(Requests("/svc/ja/material/a"), 1u);
@@ -903,8 +888,7 @@ TEST_F(MaterialStoreJobs, APackageDownloadedFromTheStoreIsUploadedByItsOwner) {
 // ---- A killed download ----
 
 TEST_F(MaterialStoreJobs, AKilledDownloadLeavesOnlyWholeFilesAndNothingRegistered) {
-    const SStorePackage p = MakeStorePackage(9, 0, 3);
-    Publish(p);
+    const SStorePackage p = PublishStorePackage(9, 0, 3);
     // The first file comes slowly: the kill lands inside it, once its side file is there.
     server->SetRoutes(R"({"/svc/ja/item": {"responses": [{"body": ")" + std::string(64 * 1024, 'k') +
                       R"(", "slow_body_ms": 500}], "then_service": true}})");
@@ -934,10 +918,7 @@ TEST_F(MaterialStoreJobs, AKilledDownloadLeavesOnlyWholeFilesAndNothingRegistere
     }
     // Run again, the package is registered once, and the side file the killed run left is swept.
     server->SetRoutes("{}");
-    ASSERT_TRUE(AddDownload("", 0, "c1", "pack-9"));
-    auto job = Last();
-    WaitEnded(job);
-    ASSERT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    ASSERT_TRUE(DownloadCompletes("pack-9"));
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier WHERE CatalogUuid = '" + p.uuid + "';"), "1\n");
 }
 
@@ -949,8 +930,7 @@ TEST_F(MaterialStoreJobs, AnInstallStepThatFailsLeavesNoneOfItsRows) {
     ASSERT_TRUE(manager->FindOrCreateModel(W(root + "/Material/Local"), ZTString(), 1, 0));
     Sql("CREATE TRIGGER refuse BEFORE INSERT ON MaterialInterpret WHEN (SELECT COUNT(*) FROM MaterialModifier) >= 2 "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    const SStorePackage p = MakeStorePackage(10, 0, 2);
-    Publish(p);
+    const SStorePackage p = PublishStorePackage(10, 0, 2);
     ASSERT_TRUE(AddDownload("", 0, "c1", "pack-10"));
     auto job = Last();
     WaitEnded(job);
