@@ -1,9 +1,9 @@
-// Every module string that the program reads by a fixed id has a text in the package of the module it is
-// read from, in every language folder the program ships. An id without one shows an empty alert, question
-// or caption, or leaves a feature without the address of its service; the tests that install stand-in
-// strings of their own never see it. The product sources are scanned: the calls of the string getters and
-// of every function that hands one of its integer parameters on to them, and the alert and address groups
-// whose ids travel through tables before they reach a getter.
+// Every module string and picture that the program reads by a fixed id is in the package of the module
+// it is read from, in every language folder the program ships. An id without one shows an empty alert,
+// question or caption, leaves a feature without the address of its service, or a button or list without
+// its picture; the tests that install stand-ins of their own never see it. The product sources are
+// scanned: the calls of the getters and of every function that hands one of its integer parameters on to
+// them, and the alert and address groups whose ids travel through tables before they reach a getter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/graphics/ZTPiece.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
@@ -43,13 +44,28 @@ const std::pair<const char*, const char*> kPackageGetters[] = {{"GetHubModule", 
                                                                {"GetPreviewerSettingsResource", "bookpreview"},
                                                                {"GetResourceBundle", "n3dcore"}};
 
-// Ids of these groups are module strings wherever they stand in the folder, also in the tables and
-// switches that pick an alert or an address before it is handed to a getter.
-const struct {
+// A getter the scan starts from, and which of its arguments is the id.
+struct SGetter {
+    const char* name;
+    size_t idArgument;
+};
+
+// Ids of a group that are read wherever they stand in a folder, also in the tables and switches that pick
+// one before it is handed to a getter.
+struct SIdGroup {
     const char* folder;
     uint32_t group;
     const char* module;
-} kStringGroups[] = {{"hub/", 0x16, "hub"}, {"hub/", 0x22, "hub"}, {"framework/net/", 0x5A, "framework"}};
+};
+
+struct SReadKind {
+    std::vector<SGetter> getters;
+    std::vector<SIdGroup> groups;
+};
+
+const SReadKind kStrings{{{"GetResourceString", 1}, {"ShowResourceAlert", 0}, {"SetFrameworkTextFromResource", 1}},
+                         {{"hub/", 0x16, "hub"}, {"hub/", 0x22, "hub"}, {"framework/net/", 0x5A, "framework"}}};
+const SReadKind kPictures{{{"GetResourcePiece", 1}}, {}};
 
 bool IsWordChar(char c) { return std::isalnum(uint8_t(c)) || c == '_'; }
 
@@ -147,7 +163,7 @@ struct SReference {
 
 class ProductScan {
 public:
-    explicit ProductScan(const fs::path& root) {
+    ProductScan(const fs::path& root, const SReadKind& kind) : m_kind(kind) {
         for (const char* folder : kProductFolders) {
             const fs::path top = root / folder;
             if (!fs::is_directory(top)) continue;
@@ -163,9 +179,7 @@ public:
             }
         }
         IndexConstants();
-        m_loaders["GetResourceString"].push_back({1, "", {}});
-        m_loaders["ShowResourceAlert"].push_back({0, "", {}});
-        m_loaders["SetFrameworkTextFromResource"].push_back({1, "", {}});
+        for (const SGetter& getter : m_kind.getters) m_loaders[getter.name].push_back({getter.idArgument, "", {}});
         DiscoverWrappers();
         CollectReferences();
     }
@@ -192,13 +206,59 @@ private:
                 const std::string name = c.substr(i, j - i);
                 size_t k = j;
                 while (k < c.size() && std::isspace(uint8_t(c[k]))) ++k;
-                if (k + 1 >= c.size() || c[k] != '=' || c[k + 1] == '=') continue;
+                // An array of integer ids: every id of its initialiser is read where an element is.
+                bool array = false;
+                while (k < c.size() && c[k] == '[') {
+                    k = c.find(']', k);
+                    if (k == std::string::npos) break;
+                    for (++k; k < c.size() && std::isspace(uint8_t(c[k]));) ++k;
+                    array = true;
+                }
+                if (k == std::string::npos || k + 1 >= c.size() || c[k] != '=' || c[k + 1] == '=') continue;
                 ++k;
                 while (k < c.size() && std::isspace(uint8_t(c[k]))) ++k;
-                if (const auto v = Hex(c, k)) m_constants[name].emplace(m_sources[s].path, *v);
+                if (array && c[k] == '{' && IntegerTyped(c, i)) {
+                    std::vector<uint32_t>& values = m_tables[name][m_sources[s].path];
+                    for (int depth = 0; k < c.size(); ++k) {
+                        depth += c[k] == '{' ? 1 : c[k] == '}' ? -1 : 0;
+                        if (depth == 0) break;
+                        if (const auto v = (k > 0 && IsWordChar(c[k - 1])) ? std::nullopt : Hex(c, k)) values.push_back(*v);
+                    }
+                } else if (const auto v = Hex(c, k)) {
+                    m_constants[name].emplace(m_sources[s].path, *v);
+                }
                 i = j;
             }
         }
+    }
+
+    // Whether the declaration of the name at the position names an integer type just before it.
+    static bool IntegerTyped(const std::string& c, size_t at) {
+        size_t e = at;
+        while (e > 0 && std::isspace(uint8_t(c[e - 1]))) --e;
+        for (const char* type : {"uint32_t", "int32_t"}) {
+            const size_t n = std::string(type).size();
+            if (e >= n && c.compare(e - n, n, type) == 0 && (e == n || !IsWordChar(c[e - n - 1]))) return true;
+        }
+        return false;
+    }
+
+    // The ids of an integer array read by an element ("kTable[i]", "kTable[a][b]"), from the file's own
+    // table or its header's.
+    std::vector<uint32_t> TableIds(const std::string& element, const std::string& file) const {
+        const size_t open = element.find('[');
+        if (open == std::string::npos || element.back() != ']') return {};
+        for (size_t k = open; k < element.size();) {
+            const size_t close = element.find(']', k);
+            if (element[k] != '[' || close == std::string::npos) return {};
+            k = close + 1;
+        }
+        const auto it = m_tables.find(element.substr(0, open));
+        if (it == m_tables.end()) return {};
+        if (const auto own = it->second.find(file); own != it->second.end()) return own->second;
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".cpp") == 0)
+            if (const auto h = it->second.find(file.substr(0, file.size() - 4) + ".h"); h != it->second.end()) return h->second;
+        return {};
     }
 
     // A hexadecimal literal at the position, its digits ended by a non-word character or a u suffix.
@@ -448,9 +508,11 @@ private:
                     if (!id && a.size() > 1 && a[0] == 'k' && std::all_of(a.begin(), a.end(), IsWordChar))
                         id = Constant(a, m_sources[s].path);
                     if (id) Add(module, *id, s, at);
+                    if (!id && a.size() > 1 && a[0] == 'k')
+                        for (const uint32_t element : TableIds(a, m_sources[s].path)) Add(module, element, s, at);
                 }
             });
-            for (const auto& g : kStringGroups) {
+            for (const SIdGroup& g : m_kind.groups) {
                 if (m_sources[s].path.compare(0, std::string(g.folder).size(), g.folder) != 0) continue;
                 for (size_t at = c.find("0x"); at != std::string::npos; at = c.find("0x", at + 2)) {
                     if (at > 0 && IsWordChar(c[at - 1])) continue;
@@ -461,9 +523,11 @@ private:
         }
     }
 
+    SReadKind m_kind;
     std::vector<SSource> m_sources;
     std::map<std::string, size_t> m_index;
     std::map<std::string, std::map<std::string, uint32_t>> m_constants;  // name -> file -> value
+    std::map<std::string, std::map<std::string, std::vector<uint32_t>>> m_tables;  // name -> file -> values
     std::map<std::string, std::vector<SLoader>> m_loaders;
     std::map<SReference, std::set<std::string>> m_references;
 };
@@ -479,6 +543,88 @@ std::string ModuleGuid(const fs::path& moduleFolder) {
 void WriteSource(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string HexId(uint32_t id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", id);
+    return text;
+}
+
+std::set<std::string> Found(const ProductScan& scan) {
+    std::set<std::string> found;
+    for (const auto& [reference, places] : scan.References()) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%X", reference.id);
+        found.insert(reference.module + " " + id);
+    }
+    return found;
+}
+
+// The packages the program folder ships, opened as the program opens them.
+class ProgramPackages {
+public:
+    explicit ProgramPackages(const fs::path& source)
+        : m_source(source), m_folder(fs::path(testkit::TestProgramFolder()) / "resource") {
+        if (fs::is_directory(m_folder))
+            for (const auto& entry : fs::directory_iterator(m_folder))
+                if (entry.is_directory()) m_languages.push_back(entry.path().filename().string());
+        std::sort(m_languages.begin(), m_languages.end());
+    }
+
+    const fs::path& Folder() const { return m_folder; }
+    const std::vector<std::string>& Languages() const { return m_languages; }
+
+    // The language's own package, else the one of "other"; empty where the module ships none.
+    std::shared_ptr<Zantor::ZTResource> Get(const std::string& module, const std::string& language) {
+        const std::string key = module + "/" + language;
+        if (auto it = m_packages.find(key); it != m_packages.end()) return it->second;
+        if (!m_guids.count(module)) m_guids[module] = ModuleGuid(m_source / "resources" / module);
+        fs::path file = m_folder / language / m_guids[module];
+        if (!fs::is_regular_file(file)) file = m_folder / "other" / m_guids[module];
+        std::shared_ptr<Zantor::ZTResource> p;
+        if (!m_guids[module].empty() && fs::is_regular_file(file))
+            p = std::make_shared<Zantor::ZTResource>(Zantor::ZTString(std::u16string_view(w32c::ToWindowsPath(file.string()))));
+        return m_packages[key] = p;
+    }
+
+    // One line for every reference that some language lacks: the module, the id, where it is read and
+    // the languages without it.
+    template <class Has>
+    std::vector<std::string> Missing(const ProductScan& scan, Has has) {
+        std::vector<std::string> missing;
+        for (const auto& [reference, places] : scan.References()) {
+            std::vector<std::string> without;
+            for (const std::string& language : m_languages) {
+                const auto p = Get(reference.module, language);
+                bool found = false;
+                try {
+                    found = p && has(*p, reference.id);
+                } catch (const Zantor::ZTException&) {
+                    // A group or entry the package lacks.
+                }
+                if (!found) without.push_back(language);
+            }
+            if (without.empty()) continue;
+            std::string line = reference.module + " " + HexId(reference.id) + " (" + *places.begin() +
+                               (places.size() > 1 ? ", ..." : "") + ") not in";
+            for (const std::string& language : without) line += " " + language;
+            missing.push_back(line);
+        }
+        return missing;
+    }
+
+private:
+    fs::path m_source, m_folder;
+    std::vector<std::string> m_languages;
+    std::map<std::string, std::string> m_guids;
+    std::map<std::string, std::shared_ptr<Zantor::ZTResource>> m_packages;  // "module/language"
+};
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string list;
+    for (const std::string& line : lines) list += "\n  " + line;
+    return list;
 }
 
 } // namespace
@@ -505,76 +651,82 @@ TEST(ModuleTexts, TheScanFollowsHelpersConstantsAndChoicesButNotCommentsTextsOrO
                 "}\n");
     WriteSource(root / "hub/infoarea/Other.cpp", "void More() { Local(0x170009); ShowText(0x15000C); }\n");
     WriteSource(root / "hub/tests/TextsTest.cpp", "TEST(T, T) { ShowText(0x15000D); }\n");
-    const ProductScan scan{root};
-    std::set<std::string> found;
-    for (const auto& [reference, places] : scan.References()) {
-        char id[16];
-        std::snprintf(id, sizeof id, "0x%X", reference.id);
-        found.insert(reference.module + " " + id);
-    }
+    const ProductScan scan{root, kStrings};
+    const std::set<std::string> found = Found(scan);
     // Not: a comment, a text, another object's member, a package the call does not name, a file-local
     // helper called from another file, a test, an id outside the alert group.
     EXPECT_EQ(found, (std::set<std::string>{"hub 0x170001", "hub 0x150002", "hub 0x150003", "hub 0x15000C",
                                             "hub 0x160005", "framework 0x330001"}));
 }
 
+TEST(ModuleTexts, ThePictureScanFollowsPictureHelpersAndLeavesStringsAlone) {
+    const fs::path root = fs::path(testkit::CurrentPrefix()) / "scanned";
+    WriteSource(root / "hub/browser/Bar.cpp",
+                "namespace {\n"
+                "constexpr uint32_t kBackPicture = 0x120003;\n"
+                "constexpr uint32_t kBadges[2][2] = {{0x30004, 0x30005}, {0x40002, 0x40003}};\n"
+                "const struct { uint32_t text, picture; } kLooks[] = {{0x160007, 0x1B0008}};\n"
+                "std::shared_ptr<ZTView> MakeButton(uint32_t picture, uint32_t command) {\n"
+                "    ZTPiece piece; GetResourcePiece(piece, picture, GetHubModule()); return nullptr;\n"
+                "}\n"
+                "}\n"
+                "void Bar(bool b) {\n"
+                "    MakeButton(kBackPicture, 0x160001);\n"
+                "    MakeButton(b ? 0x120002 : 0x120004, 2);\n"
+                "    GetResourcePiece(p, 0x110001, GetFrameworkResource());\n"
+                "    for (int b = 0; b < 2; ++b) GetResourcePiece(p, kBadges[1][b], GetFrameworkResource());\n"
+                "    ShowResourceAlert(0x160002, 1, 1, 0, GetHubModule());\n"
+                "    const uint32_t table[] = {0x160005};\n"
+                "}\n");
+    const ProductScan pictures{root, kPictures};
+    // Every id of an id table an element of which is read, not: the command id beside the picture, an
+    // alert, an id of the string groups, a table of records.
+    EXPECT_EQ(Found(pictures), (std::set<std::string>{"hub 0x120002", "hub 0x120003", "hub 0x120004", "framework 0x110001",
+                                                      "framework 0x30004", "framework 0x30005", "framework 0x40002",
+                                                      "framework 0x40003"}));
+    const ProductScan strings{root, kStrings};
+    EXPECT_EQ(Found(strings), (std::set<std::string>{"hub 0x160001", "hub 0x160002", "hub 0x160005", "hub 0x160007"}));
+}
+
 TEST(ModuleTexts, EveryStringIdTheProgramReadsHasATextInTheModuleItIsReadFrom) {
     const char* source = std::getenv("QV_SOURCE_DIR");
     ASSERT_TRUE(source) << "QV_SOURCE_DIR is not set";
-    const ProductScan scan{fs::path(source)};
+    const ProductScan scan{fs::path(source), kStrings};
     ASSERT_GT(scan.FileCount(), 1000u) << "the product sources were not found under " << source;
     // The scan reaches the getters behind the helpers that the alerts and service requests go through.
     for (const char* helper : {"GetHubModuleText", "ShowHubAlert", "BuildServiceUrl", "GetLocalizedServiceURL"})
         EXPECT_TRUE(scan.IsLoader(helper)) << helper << " is no longer seen as a string getter";
     ASSERT_GT(scan.References().size(), 300u);
 
-    const fs::path resourceFolder = fs::path(testkit::TestProgramFolder()) / "resource";
-    ASSERT_TRUE(fs::is_directory(resourceFolder)) << resourceFolder;
-    std::vector<std::string> languages;
-    for (const auto& entry : fs::directory_iterator(resourceFolder))
-        if (entry.is_directory()) languages.push_back(entry.path().filename().string());
-    std::sort(languages.begin(), languages.end());
+    ProgramPackages packages{fs::path(source)};
+    ASSERT_TRUE(fs::is_directory(packages.Folder())) << packages.Folder();
+    const auto& languages = packages.Languages();
     ASSERT_NE(std::find(languages.begin(), languages.end(), "other"), languages.end());
-
-    std::map<std::string, std::string> guids;
-    std::map<std::string, std::shared_ptr<Zantor::ZTResource>> packages;  // "module/language"
-    auto package = [&](const std::string& module, const std::string& language) -> std::shared_ptr<Zantor::ZTResource> {
-        const std::string key = module + "/" + language;
-        if (auto it = packages.find(key); it != packages.end()) return it->second;
-        if (!guids.count(module)) guids[module] = ModuleGuid(fs::path(source) / "resources" / module);
-        // As the program does: the language's own package, else the one of "other".
-        fs::path file = resourceFolder / language / guids[module];
-        if (!fs::is_regular_file(file)) file = resourceFolder / "other" / guids[module];
-        std::shared_ptr<Zantor::ZTResource> p;
-        if (!guids[module].empty() && fs::is_regular_file(file))
-            p = std::make_shared<Zantor::ZTResource>(Zantor::ZTString(std::u16string_view(w32c::ToWindowsPath(file.string()))));
-        return packages[key] = p;
-    };
-
-    std::vector<std::string> missing;
-    for (const auto& [reference, places] : scan.References()) {
-        std::vector<std::string> without;
-        for (const std::string& language : languages) {
-            const auto p = package(reference.module, language);
-            bool found = false;
-            try {
-                found = p && p->LoadString(reference.id)->GetLength() > 0;
-            } catch (const Zantor::ZTException&) {
-                // A group or entry the package lacks: no text.
-            }
-            if (!found) without.push_back(language);
-        }
-        if (without.empty()) continue;
-        char id[16];
-        std::snprintf(id, sizeof id, "0x%06X", reference.id);
-        std::string line = reference.module + " " + id + " (" + *places.begin() + (places.size() > 1 ? ", ..." : "") + ") not in";
-        for (const std::string& language : without) line += " " + language;
-        missing.push_back(line);
-    }
-    std::string list;
-    for (const std::string& line : missing) list += "\n  " + line;
+    const std::vector<std::string> missing = packages.Missing(
+        scan, [](Zantor::ZTResource& p, uint32_t id) { return p.LoadString(id)->GetLength() > 0; });
     EXPECT_TRUE(missing.empty()) << missing.size() << " of " << scan.References().size()
-                                 << " module strings the program reads have no text:" << list;
+                                 << " module strings the program reads have no text:" << Lines(missing);
+}
+
+TEST(ModuleTexts, EveryPictureIdTheProgramReadsHasAPictureInTheModuleItIsReadFrom) {
+    const char* source = std::getenv("QV_SOURCE_DIR");
+    ASSERT_TRUE(source) << "QV_SOURCE_DIR is not set";
+    const ProductScan scan{fs::path(source), kPictures};
+    ASSERT_GT(scan.FileCount(), 1000u) << "the product sources were not found under " << source;
+    // The scan reaches the getter behind the helpers that buttons, lists and badges go through.
+    for (const char* helper : {"GetHubPicture", "GetFrameworkPicture", "MakeButton"})
+        EXPECT_TRUE(scan.IsLoader(helper)) << helper << " is no longer seen as a picture getter";
+    ASSERT_GT(scan.References().size(), 50u);
+
+    Zantor::InstallResourceImageServices();
+    ProgramPackages packages{fs::path(source)};
+    ASSERT_TRUE(fs::is_directory(packages.Folder())) << packages.Folder();
+    const std::vector<std::string> missing = packages.Missing(scan, [](Zantor::ZTResource& p, uint32_t id) {
+        const auto piece = p.LoadPiece(id);
+        return piece && piece->GetWidth() > 0 && piece->GetHeight() > 0;
+    });
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of " << scan.References().size()
+                                 << " pictures the program reads are not in their packages:" << Lines(missing);
 }
 
 } // namespace moduletextstest

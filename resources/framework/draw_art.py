@@ -522,6 +522,42 @@ FILTER_ICONS = {
 }
 
 
+def placed(layers, units, size, inset):
+    """Layers drawn for a units square, scaled into a size square less inset on every side."""
+    f = units / (size - 2 * inset)
+    return [((lambda s: (lambda x, y: s((x - inset) * f, (y - inset) * f)))(shape), colour) for shape, colour in layers]
+
+
+def none_sign(units):
+    c = units / 2
+    return [(circle(c, c, units * 0.43), RED), (capsule(units * 0.3, c, units * 0.7, c, units * 0.13), WHITE)]
+
+
+# The hub's material collections: the detail view's notice and empty icons, the tab strip's mark of pending
+# changes, the list rows' mark and empty pictures.
+COLLECTION_ICONS = {
+    0x30007: ("collection_notice", shrunk(ICONS[0x20006][1], 32 / 20), 20),
+    0x30008: ("collection_empty", none_sign(20), 20),
+    0x30009: ("collection_changed", [(circle(5, 5, 4.5), RED)], 10),
+    0x50007: ("collection_mark", shrunk(ICONS[0x20009][1], 2), 16),
+    0x50008: ("collection_row_empty", none_sign(16), 16),
+}
+
+
+def page_placeholder():
+    page = [(10, 4), (66, 4), (86, 24), (86, 92), (10, 92)]
+    layers = [(polygon(grow(page, 1.5)), GREY), (polygon(page), WHITE), (polygon([(66, 4), (66, 24), (86, 24)]), LIGHT)]
+    return layers + [(rect(22, y, 74 if y < 70 else 54, y + 3), LIGHT) for y in (34, 44, 54, 64, 74)]
+
+
+# What stands in for a missing picture (96-unit squares): a 3D model material's picture, a catalog
+# document's thumbnail.
+PLACEHOLDERS = {
+    0x70024: ("model_placeholder", [(rect(0, 0, 96, 96), (240, 240, 240, 255))] + placed(cube(BLUE), 20, 96, 14), 96),
+    0x240002: ("document_placeholder", page_placeholder(), 96),
+}
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     images, records = [], []
@@ -556,6 +592,10 @@ def main():
         draw(name, layers, 20, ident)
     for ident, (name, layers) in FILTER_ICONS.items():
         draw(name, layers, 48, ident)
+    sized = dict(COLLECTION_ICONS)
+    sized.update(PLACEHOLDERS)
+    for ident, (name, layers, units) in sized.items():
+        draw(name, layers, units, ident)
     draw(CHEVRON[1], CHEVRON[2], 16, CHEVRON[0])
     draw(SEARCH[1], SEARCH[2], 16, SEARCH[0])
     for ident, (name, layers) in CLOUD_BAR.items():
@@ -579,6 +619,7 @@ def main():
     sizes.update({i: 32 for i in TILED_MENU})
     sizes.update({i: 32 for i in COLOR_DIALOG})
     sizes.update({i: 48 for i in FILTER_ICONS})
+    sizes.update({i: units for i, (_, _, units) in sized.items()})
     sizes.update({SMALL_QUESTION[0]: 16})
     sizes.update({i: 16 for i in TITLE_BAR})
     sizes.update({i: 13 for i in SMALL_TITLE_BAR})

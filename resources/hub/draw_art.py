@@ -53,6 +53,18 @@ def icon(shape):
     return image(16, 16, shape, (230, 230, 230))
 
 
+def back_arrow(x, y):
+    return (2 <= x <= 7 and abs(y - 7.5) <= x - 1.5) or (7 <= x <= 13 and 6 <= y <= 9)
+
+
+def reload_arrow(x, y):
+    # A ring open at its upper right, its upper end carrying the head.
+    d = (x - 7.5) ** 2 + (y - 8.5) ** 2
+    ring = 16 <= d <= 36 and not (x >= 8 and y < 8)
+    head = x >= 7 and abs(y - 2.5) <= (12 - x) * 0.7
+    return ring or head
+
+
 ICONS = {
     0xB0007: ("jobs", lambda x, y: 2 <= x <= 13 and y in (3, 4, 7, 8, 11, 12)),
     0xB0008: ("info", lambda x, y: (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 42 and not (7 <= x <= 8 and (y == 5 or 7 <= y <= 11))),
@@ -78,6 +90,10 @@ ICONS = {
     0x80019: ("menu_works", lambda x, y: 1 <= x <= 14 and 3 <= y <= 12 and not (3 <= x <= 12 and 5 <= y <= 10)),
     0x8001A: ("menu_community", lambda x, y: (x - 5) ** 2 + (y - 6) ** 2 <= 6 or (x - 11) ** 2 + (y - 6) ** 2 <= 6 or y >= 11),
     0x8001B: ("menu_downloads", lambda x, y: (7 <= x <= 8 and y <= 9) or (y >= 6 and abs(x - 7.5) <= 10 - y) or y == 14),
+    # The page view's navigation bar: back, forward, reload.
+    0x120003: ("page_back", lambda x, y: back_arrow(x, y)),
+    0x120002: ("page_forward", lambda x, y: back_arrow(15 - x, y)),
+    0x120004: ("page_reload", lambda x, y: reload_arrow(x, y)),
 }
 
 
