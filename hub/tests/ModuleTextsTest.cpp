@@ -180,6 +180,7 @@ public:
         }
         IndexConstants();
         for (const SGetter& getter : m_kind.getters) m_loaders[getter.name].push_back({getter.idArgument, "", {}});
+        m_functions = Functions();
         DiscoverWrappers();
         CollectReferences();
     }
@@ -259,6 +260,132 @@ private:
         if (file.size() > 4 && file.compare(file.size() - 4, 4, ".cpp") == 0)
             if (const auto h = it->second.find(file.substr(0, file.size() - 4) + ".h"); h != it->second.end()) return h->second;
         return {};
+    }
+
+    // The top-level parts of a braced initialiser's inside, split at commas.
+    static std::vector<std::string> Parts(const std::string& inside) {
+        std::vector<std::string> out(1);
+        int depth = 0;
+        for (const char ch : inside) {
+            depth += (ch == '{' || ch == '(' || ch == '[') ? 1 : (ch == '}' || ch == ')' || ch == ']') ? -1 : 0;
+            if (ch == ',' && depth == 0)
+                out.emplace_back();
+            else
+                out.back() += ch;
+        }
+        for (std::string& part : out) part = Trim(part);
+        return out;
+    }
+
+    // Where the brace opened at the position closes.
+    static size_t Closing(const std::string& c, size_t open) {
+        int depth = 0;
+        for (size_t k = open; k < c.size(); ++k) {
+            depth += c[k] == '{' ? 1 : c[k] == '}' ? -1 : 0;
+            if (depth == 0) return k;
+        }
+        return std::string::npos;
+    }
+
+    // The values at a member's place in the tables declared at the position: "kA{...}, kB{...}" or
+    // "kTable[] = {{...}, {...}}".
+    static void TableValues(const std::string& c, size_t at, size_t place, std::vector<uint32_t>& out) {
+        for (;;) {
+            while (at < c.size() && std::isspace(uint8_t(c[at]))) ++at;
+            if (at >= c.size() || c[at] != 'k') return;
+            while (at < c.size() && IsWordChar(c[at])) ++at;
+            bool array = false;
+            while (at < c.size() && (c[at] == '[' || std::isspace(uint8_t(c[at])))) {
+                if (c[at] == '[') {
+                    at = c.find(']', at);
+                    if (at == std::string::npos) return;
+                    array = true;
+                }
+                ++at;
+            }
+            if (at < c.size() && c[at] == '=') ++at;
+            while (at < c.size() && std::isspace(uint8_t(c[at]))) ++at;
+            if (at >= c.size() || c[at] != '{') return;
+            const size_t close = Closing(c, at);
+            if (close == std::string::npos) return;
+            std::vector<std::string> records;
+            if (array) {
+                for (const std::string& part : Parts(c.substr(at + 1, close - at - 1)))
+                    if (part.size() >= 2 && part.front() == '{') records.push_back(part.substr(1, part.size() - 2));
+            } else {
+                records.push_back(c.substr(at + 1, close - at - 1));
+            }
+            for (const std::string& record : records) {
+                const std::vector<std::string> values = Parts(record);
+                if (place < values.size())
+                    if (const auto v = Hex(values[place], 0)) out.push_back(*v);
+            }
+            at = close + 1;
+            while (at < c.size() && std::isspace(uint8_t(c[at]))) ++at;
+            if (at >= c.size() || c[at] != ',') return;
+            ++at;
+        }
+    }
+
+    // The ids a member of a record table gives ("kLook.picture", "kKinds[i].picture", "entry->picture"):
+    // the member's place in a record type of the file or its header, taken from every table of that type
+    // declared there.
+    std::vector<uint32_t> MemberIds(const std::string& a, const std::string& file) const {
+        const size_t dot = a.rfind('.'), arrow = a.rfind("->");
+        size_t cut = std::string::npos, skip = 0;
+        if (arrow != std::string::npos && (dot == std::string::npos || arrow > dot))
+            cut = arrow, skip = 2;
+        else if (dot != std::string::npos)
+            cut = dot, skip = 1;
+        if (cut == std::string::npos || cut == 0) return {};
+        const std::string member = a.substr(cut + skip);
+        if (member.empty() || !std::all_of(member.begin(), member.end(), IsWordChar)) return {};
+        std::vector<std::string> files{file};
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".cpp") == 0) files.push_back(file.substr(0, file.size() - 4) + ".h");
+        std::vector<uint32_t> out;
+        for (const std::string& f : files) {
+            const auto index = m_index.find(f);
+            if (index == m_index.end()) continue;
+            const std::string& c = m_sources[index->second].code;
+            for (size_t at = c.find("struct"); at != std::string::npos; at = c.find("struct", at + 6)) {
+                if ((at > 0 && IsWordChar(c[at - 1])) || (at + 6 < c.size() && IsWordChar(c[at + 6]))) continue;
+                size_t k = at + 6;
+                while (k < c.size() && std::isspace(uint8_t(c[k]))) ++k;
+                const size_t nameBegin = k;
+                while (k < c.size() && IsWordChar(c[k])) ++k;
+                const std::string type = c.substr(nameBegin, k - nameBegin);
+                while (k < c.size() && std::isspace(uint8_t(c[k]))) ++k;
+                if (k >= c.size() || c[k] != '{') continue;
+                const size_t close = Closing(c, k);
+                if (close == std::string::npos) continue;
+                std::optional<size_t> place;
+                size_t count = 0;
+                std::stringstream body(c.substr(k + 1, close - k - 1));
+                for (std::string declaration; std::getline(body, declaration, ';');) {
+                    if (Trim(declaration).empty() || declaration.find('(') != std::string::npos) continue;
+                    std::stringstream names(declaration);
+                    for (std::string name; std::getline(names, name, ',');) {
+                        name = Trim(name.substr(0, std::min(name.find('='), name.find('['))));
+                        size_t e = name.size();
+                        while (e > 0 && IsWordChar(name[e - 1])) --e;
+                        if (name.substr(e) == member) place = count;
+                        ++count;
+                    }
+                }
+                if (!place) continue;
+                // Tables right after an unnamed record type, or anywhere after a named one.
+                if (type.empty()) {
+                    TableValues(c, close + 1, *place, out);
+                    continue;
+                }
+                for (size_t use = c.find(type, close); use != std::string::npos; use = c.find(type, use + type.size())) {
+                    if ((use > 0 && IsWordChar(c[use - 1])) || (use + type.size() < c.size() && IsWordChar(c[use + type.size()])))
+                        continue;
+                    TableValues(c, use + type.size(), *place, out);
+                }
+            }
+        }
+        return out;
     }
 
     // A hexadecimal literal at the position, its digits ended by a non-word character or a u suffix.
@@ -343,7 +470,19 @@ private:
         const size_t ask = e.find('?');
         if (ask == std::string::npos) return {e};
         const std::string rest = e.substr(ask + 1);
-        const size_t colon = rest.find(':');
+        // The colon of this choice, past the choices nested in its first result.
+        size_t colon = std::string::npos;
+        for (size_t k = 0, depth = 0, nested = 0; k < rest.size() && colon == std::string::npos; ++k) {
+            const char ch = rest[k];
+            if (ch == '(' || ch == '[' || ch == '{')
+                ++depth;
+            else if ((ch == ')' || ch == ']' || ch == '}') && depth > 0)
+                --depth;
+            else if (depth == 0 && ch == '?')
+                ++nested;
+            else if (depth == 0 && ch == ':' && nested-- == 0)
+                colon = k;
+        }
         if (colon == std::string::npos) return {};
         std::vector<std::string> out;
         for (const std::string& part : {rest.substr(0, colon), rest.substr(colon + 1)})
@@ -365,11 +504,20 @@ private:
         return std::string();
     }
 
-    bool InScope(const SScope& scope, size_t source) const {
+    // A class's member is called from the class's own member functions; outside any function the scan
+    // can read, from the files that define members of the class.
+    bool InScope(const SScope& scope, size_t source, size_t at) const {
         switch (scope.kind) {
         case SScope::kGlobal: return true;
         case SScope::kFile: return m_sources[source].path == scope.text;
-        case SScope::kClass: return m_sources[source].code.find(scope.text + "::") != std::string::npos;
+        case SScope::kClass: {
+            const SFunction* inside = nullptr;
+            for (const SFunction& f : m_functions)
+                if (f.source == source && f.bodyBegin <= at && at < f.bodyEnd && (!inside || f.bodyBegin > inside->bodyBegin))
+                    inside = &f;
+            if (inside && !inside->owner.empty()) return inside->owner == scope.text;
+            return m_sources[source].code.find(scope.text + "::") != std::string::npos;
+        }
         }
         return false;
     }
@@ -399,7 +547,7 @@ private:
             if (loaders == m_loaders.end()) continue;
             const std::vector<std::string> args = Arguments(m_sources[source].code, it->arguments);
             for (const SLoader& loader : std::vector<SLoader>(loaders->second)) {
-                if (!InScope(loader.scope, source) || args.size() <= loader.idArgument) continue;
+                if (!InScope(loader.scope, source, it->at) || args.size() <= loader.idArgument) continue;
                 const std::string module = loader.module.empty() ? PackageNamed(args, loader.idArgument) : loader.module;
                 if (!module.empty()) f(module, Alternatives(args[loader.idArgument]), it->at);
             }
@@ -421,8 +569,20 @@ private:
                     }
                 if (k == 0 || c[k - 1] != ')') continue;
                 const size_t close = k - 1;
-                const size_t open = c.rfind('(', close);
-                if (open == std::string::npos || c.find(')', open) != close) continue;
+                // The parameter list's own "(", past parameters that hold parentheses themselves.
+                size_t open = std::string::npos;
+                for (size_t p = close, depth = 0; p-- > 0;) {
+                    if (c[p] == ')') {
+                        ++depth;
+                    } else if (c[p] == '(') {
+                        if (depth == 0) {
+                            open = p;
+                            break;
+                        }
+                        --depth;
+                    }
+                }
+                if (open == std::string::npos) continue;
                 size_t e = open;
                 while (e > 0 && std::isspace(uint8_t(c[e - 1]))) --e;
                 size_t b = e;
@@ -472,7 +632,7 @@ private:
 
     // A function that passes one of its integer parameters on as the id of a loader is a loader too.
     void DiscoverWrappers() {
-        const std::vector<SFunction> functions = Functions();
+        const std::vector<SFunction>& functions = m_functions;
         for (bool changed = true; changed;) {
             changed = false;
             for (const SFunction& f : functions) {
@@ -510,6 +670,8 @@ private:
                     if (id) Add(module, *id, s, at);
                     if (!id && a.size() > 1 && a[0] == 'k')
                         for (const uint32_t element : TableIds(a, m_sources[s].path)) Add(module, element, s, at);
+                    if (!id)
+                        for (const uint32_t value : MemberIds(a, m_sources[s].path)) Add(module, value, s, at);
                 }
             });
             for (const SIdGroup& g : m_kind.groups) {
@@ -525,6 +687,7 @@ private:
 
     SReadKind m_kind;
     std::vector<SSource> m_sources;
+    std::vector<SFunction> m_functions;
     std::map<std::string, size_t> m_index;
     std::map<std::string, std::map<std::string, uint32_t>> m_constants;  // name -> file -> value
     std::map<std::string, std::map<std::string, std::vector<uint32_t>>> m_tables;  // name -> file -> values
@@ -665,7 +828,9 @@ TEST(ModuleTexts, ThePictureScanFollowsPictureHelpersAndLeavesStringsAlone) {
                 "namespace {\n"
                 "constexpr uint32_t kBackPicture = 0x120003;\n"
                 "constexpr uint32_t kBadges[2][2] = {{0x30004, 0x30005}, {0x40002, 0x40003}};\n"
-                "const struct { uint32_t text, picture; } kLooks[] = {{0x160007, 0x1B0008}};\n"
+                "const struct { uint32_t text, picture; } kLooks[] = {{0x160007, 0x1B0008}, {0x160008, 0x1B0009}};\n"
+                "struct SLook { const char* name; uint32_t picture; };\n"
+                "constexpr SLook kSingle{\"a\", 0x120005}, kOther{\"b\", 0x120006};\n"
                 "std::shared_ptr<ZTView> MakeButton(uint32_t picture, uint32_t command) {\n"
                 "    ZTPiece piece; GetResourcePiece(piece, picture, GetHubModule()); return nullptr;\n"
                 "}\n"
@@ -675,17 +840,28 @@ TEST(ModuleTexts, ThePictureScanFollowsPictureHelpersAndLeavesStringsAlone) {
                 "    MakeButton(b ? 0x120002 : 0x120004, 2);\n"
                 "    GetResourcePiece(p, 0x110001, GetFrameworkResource());\n"
                 "    for (int b = 0; b < 2; ++b) GetResourcePiece(p, kBadges[1][b], GetFrameworkResource());\n"
+                "    for (const auto& look : kLooks) MakeButton(look.picture, look.text);\n"
+                "    MakeButton(kSingle.picture, 0);\n"
                 "    ShowResourceAlert(0x160002, 1, 1, 0, GetHubModule());\n"
                 "    const uint32_t table[] = {0x160005};\n"
                 "}\n");
+    WriteSource(root / "hub/browser/Strip.cpp",
+                "void Strip::Place(uint32_t picture) { GetResourcePiece(p, picture, GetHubModule()); }\n"
+                "void Strip::Add(uint32_t picture, uint32_t (Strip::*handler)(ZTEvent&)) { Place(picture); }\n"
+                "void Strip::Fill(bool b, bool c) { Add(0x12000C, &Strip::On); Place(b ? (c ? 0x120007 : 0x120008) : 0x120009); }\n");
+    WriteSource(root / "hub/browser/Panel.cpp", "void Panel::Build() { Strip::Make(); Place(0x12000B); }\n");
     const ProductScan pictures{root, kPictures};
-    // Every id of an id table an element of which is read, not: the command id beside the picture, an
-    // alert, an id of the string groups, a table of records.
-    EXPECT_EQ(Found(pictures), (std::set<std::string>{"hub 0x120002", "hub 0x120003", "hub 0x120004", "framework 0x110001",
-                                                      "framework 0x30004", "framework 0x30005", "framework 0x40002",
-                                                      "framework 0x40003"}));
+    // Every id of an id table an element of which is read, the member read of every record of a table, the
+    // results of nested choices, a helper with a member-function parameter; not: the command id beside the
+    // picture, an alert, an id of the string groups, another member, another class's member of that name.
+    EXPECT_EQ(Found(pictures),
+              (std::set<std::string>{"hub 0x120002", "hub 0x120003", "hub 0x120004", "hub 0x120005", "hub 0x120006",
+                                     "hub 0x120007", "hub 0x120008", "hub 0x120009", "hub 0x12000C", "hub 0x1B0008",
+                                     "hub 0x1B0009", "framework 0x110001", "framework 0x30004", "framework 0x30005",
+                                     "framework 0x40002", "framework 0x40003"}));
     const ProductScan strings{root, kStrings};
-    EXPECT_EQ(Found(strings), (std::set<std::string>{"hub 0x160001", "hub 0x160002", "hub 0x160005", "hub 0x160007"}));
+    EXPECT_EQ(Found(strings), (std::set<std::string>{"hub 0x160001", "hub 0x160002", "hub 0x160005", "hub 0x160007",
+                                                     "hub 0x160008"}));
 }
 
 TEST(ModuleTexts, EveryStringIdTheProgramReadsHasATextInTheModuleItIsReadFrom) {
