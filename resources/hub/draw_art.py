@@ -90,10 +90,14 @@ ICONS = {
     0x80019: ("menu_works", lambda x, y: 1 <= x <= 14 and 3 <= y <= 12 and not (3 <= x <= 12 and 5 <= y <= 10)),
     0x8001A: ("menu_community", lambda x, y: (x - 5) ** 2 + (y - 6) ** 2 <= 6 or (x - 11) ** 2 + (y - 6) ** 2 <= 6 or y >= 11),
     0x8001B: ("menu_downloads", lambda x, y: (7 <= x <= 8 and y <= 9) or (y >= 6 and abs(x - 7.5) <= 10 - y) or y == 14),
-    # The page view's navigation bar: back, forward, reload.
-    0x120003: ("page_back", lambda x, y: back_arrow(x, y)),
+}
+
+# The page view's navigation bar (16 x 16, dark like the collection buttons: the bar lies over the page's
+# light ground): back, forward, reload.
+PAGE_ICONS = {
+    0x120003: ("page_back", back_arrow),
     0x120002: ("page_forward", lambda x, y: back_arrow(15 - x, y)),
-    0x120004: ("page_reload", lambda x, y: reload_arrow(x, y)),
+    0x120004: ("page_reload", reload_arrow),
 }
 
 
@@ -135,6 +139,8 @@ def main():
         add(0x6000A + d, "digit_%d" % d, 7, 10, digit(d))
     for pid, (name, shape) in sorted(ICONS.items()):
         add(pid, name, 16, 16, icon(shape))
+    for pid, (name, shape) in sorted(PAGE_ICONS.items()):
+        add(pid, name, 16, 16, image(16, 16, shape, (90, 90, 90)))
     for pid, (name, shape) in sorted(COLLECTION_ICONS.items()):
         add(pid, name, 24, 24, image(24, 24, shape, (90, 90, 90)))
     add(0xA000F, "collection_placeholder", 60, 60, image(60, 60, placeholder, (200, 200, 200)))
