@@ -3,7 +3,8 @@
 // question or caption, leaves a feature without the address of its service, or a button or list without
 // its picture; the tests that install stand-ins of their own never see it. The product sources are
 // scanned: the calls of the getters and of every function that hands one of its integer parameters on to
-// them, and the alert and address groups whose ids travel through tables before they reach a getter.
+// them, with ids given plainly, by constants, by the id tables and record tables they are read from, and
+// the alert and address groups whose ids travel through tables before they reach a getter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -480,8 +481,10 @@ private:
                 --depth;
             else if (depth == 0 && ch == '?')
                 ++nested;
-            else if (depth == 0 && ch == ':' && nested-- == 0)
+            else if (depth == 0 && ch == ':' && nested == 0)
                 colon = k;
+            else if (depth == 0 && ch == ':')
+                --nested;
         }
         if (colon == std::string::npos) return {};
         std::vector<std::string> out;
