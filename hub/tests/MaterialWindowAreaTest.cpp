@@ -27,6 +27,7 @@
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/library/tags/ZTFolderTagTree.h"
 #include "framework/library/tags/ZTSplitViewContainer.h"
+#include "framework/ui/window/ZTWindow.h"
 #include "framework/foundation/ZTUuid.h"
 #include "hub/documents/RDDocumentController.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
@@ -187,6 +188,55 @@ TEST_F(MaterialWindowArea, AnEmptyFolderIsDeletedWithoutAQuestion) {
     PressDeleteFolder();
     EXPECT_TRUE(asked_.empty());
     EXPECT_EQ(probe_->deleted.size(), 1u);
+}
+
+// The folder pane's New folder and Delete buttons, pressed in the area's own material window: the tree
+// shows the new folder, and every row keeps a place of its own below the one before.
+TEST_F(MaterialWindowArea, AFolderMadeOrDeletedLeavesEveryTreeRowInItsOwnPlace) {
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    const auto& tree = feature->GetFolderTree();
+    const auto rows = [&] {
+        std::vector<std::pair<std::string, SRect>> out;
+        if (const auto t = AsFolderTagTree(ZTScrollView::GetContentView(tree)))
+            for (const auto& row : t->GetRows()) out.emplace_back(row->displayText ? U(*row->displayText) : "", row->rowRect);
+        return out;
+    };
+    const auto stacked = [](const std::vector<std::pair<std::string, SRect>>& shown) {
+        std::string out;
+        for (size_t i = 1; i < shown.size(); ++i)
+            if (shown[i].second.top < shown[i - 1].second.bottom) out += shown[i].first + " over " + shown[i - 1].first + "; ";
+        return out;
+    };
+    ASSERT_GT(rows().size(), 1u) << "the default tree is shown";
+    ASSERT_EQ(stacked(rows()), "");
+    const bool notify = true, force = true;
+    FolderTagTreeSelectRow(tree, 0, 0, notify, force);
+    const size_t before = rows().size();
+    const auto press = [&](const ZTIdentifier& command) {
+        ZTCommandEventParameter execute(CommandExecuteEvent);
+        execute.SetCommand(command.Get());
+        ZTEvent event;
+        execute.WriteTo(event);
+        feature->OnFolderCommand(event);
+        Pump();
+    };
+    press(MaterialFolderAddCommand);
+    auto shown = rows();
+    ASSERT_EQ(shown.size(), before + 1) << "the new folder has a row";
+    EXPECT_EQ(stacked(shown), "");
+    std::vector<int32_t> selected;
+    ASSERT_EQ(FolderTagTreeGetSelectedRows(tree, selected), 1);
+    EXPECT_EQ(shown[size_t(selected[0])].first, "New Folder") << "the new folder is the one selected";
+    {
+        testkit::ScriptedModal script;
+        script.Then([](Legacy::SPlatformWindow* record) { Legacy::EndModalLoop(record, intptr_t(YesCommand.Get())); });
+        press(MaterialFolderDeleteCommand);
+    }
+    shown = rows();
+    EXPECT_EQ(shown.size(), before);
+    EXPECT_EQ(stacked(shown), "");
 }
 
 TEST_F(MaterialWindowArea, TheUpdateButtonFollowsTheOpenCollection) {

@@ -428,7 +428,7 @@ uint32_t ZTMaterialFeatureController::HandleTreeNotification(ZTEvent& event) {
     if (sender == FolderTagTreeExpandRequest.Get() || sender == FolderTagTreeCollapseRequest.Get()) {
         const bool expand = sender == FolderTagTreeExpandRequest.Get();
         if (node && model) model->SetFolderTagOpened(node, expand ? 1 : 0);
-        RebuildTreeWithMarks(true);
+        RebuildTreeWithMarks();
         if (expand && node) FolderTagTreeRevealChildren(m_folderTree, node);
         return 1;
     }
