@@ -27,6 +27,7 @@
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/library/tags/ZTFolderTagTree.h"
 #include "framework/library/tags/ZTSplitViewContainer.h"
+#include "framework/ui/window/ZTContextMenu.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "framework/foundation/ZTUuid.h"
 #include "hub/documents/RDDocumentController.h"
@@ -237,6 +238,44 @@ TEST_F(MaterialWindowArea, AFolderMadeOrDeletedLeavesEveryTreeRowInItsOwnPlace) 
     shown = rows();
     EXPECT_EQ(shown.size(), before);
     EXPECT_EQ(stacked(shown), "");
+}
+
+// A right click on the folder tree shows the folder menu; its first item makes a folder in the one selected.
+TEST_F(MaterialWindowArea, TheFolderTreesContextMenuMakesAFolder) {
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    const auto& tree = feature->GetFolderTree();
+    const auto shown = AsFolderTagTree(ZTScrollView::GetContentView(tree));
+    ASSERT_TRUE(shown);
+    FolderTagTreeSelectRow(tree, 0, 0, true, true);
+    const size_t before = shown->GetRows().size();
+    int32_t menus = 0;
+    {
+        testkit::ScriptedModal script;
+        script.Then([&menus](Legacy::SPlatformWindow* record) {
+            ++menus;
+            ZTCommandEventParameter choose(CommandExecuteEvent);
+            choose.SetCommand(ZTMaterialFeatureController::kFolderTreeNewItemCommand.Get());
+            ZTEvent event;
+            choose.WriteTo(event);
+            // Chosen as a click does: the command reaches the popup's menu view.
+            if (const auto view = GetMenuWindowView(ZTWindow::FromPlatformWindow(record)))
+                view->GetEventSender().Send(event);
+            else
+                Legacy::EndModalLoop(record, 0);
+        });
+        ZTEvent request;
+        request.GetParameters().SetValue(FolderTagTreePointKey.Get(), SPoint{20, 10});
+        tree->NotifyWith(FolderTagTreeContextMenuRequest.Get(), request);
+        Pump();
+    }
+    EXPECT_EQ(menus, 1) << "no menu was shown";
+    ASSERT_EQ(shown->GetRows().size(), before + 1) << "the menu's New made no folder";
+    std::vector<int32_t> selected;
+    ASSERT_EQ(FolderTagTreeGetSelectedRows(tree, selected), 1);
+    const auto& made = shown->GetRows()[size_t(selected[0])];
+    EXPECT_EQ(made->displayText ? U(*made->displayText) : "", "New Folder");
 }
 
 TEST_F(MaterialWindowArea, TheUpdateButtonFollowsTheOpenCollection) {

@@ -432,6 +432,10 @@ uint32_t ZTMaterialFeatureController::HandleTreeNotification(ZTEvent& event) {
         if (expand && node) FolderTagTreeRevealChildren(m_folderTree, node);
         return 1;
     }
+    if (sender == FolderTagTreeContextMenuRequest.Get()) {
+        if (GetSenderView(event) == m_folderTree) ShowFolderTagTreeMenu(m_folderTree, event);
+        return 1;
+    }
     if (sender == FolderTagTreeMoveRequest.Get()) {
         std::weak_ptr<SFolderTagTreeItem> moved, parent, sibling;
         p.GetValue(FolderTagTreeMovedItemKey.Get(), moved);
