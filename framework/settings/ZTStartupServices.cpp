@@ -109,6 +109,8 @@ void ShowVersionWindow(const ZTString& versionText, const ZTString& extraNotice)
         window->SetMinimumSize(int32_t(width), window->GetMinimumSize().height);
     }
     window->SetTitle(title);
+    // Its layout stands at the screen's corner, where the caption and its close button would lie off it.
+    window->CenterOnMonitor();
     window->Show(true);
     window->RunModal();
     window->Close();

@@ -133,7 +133,9 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
         return true;
     }
     if (id == kCmdGoCloudEnv) {
-        if (GetOpenUrlParameter(text, event) && IsNavigationAllowed(text)) ShowAddressInPageView(text);
+        // The cloud settings page goes back to the local cloud page, which no service list names.
+        if (GetOpenUrlParameter(text, event) && (IsNavigationAllowed(text) || IsPageFolderFileUrl(text)))
+            ShowAddressInPageView(text);
         result = 1;
         return true;
     }

@@ -75,6 +75,11 @@ void RDInfoAreaController::ShowPage(int32_t kind, const ZTString& address) {
 }
 
 void RDInfoAreaController::SwitchPage(int32_t kind, const ZTString& address) {
+    if (address.GetLength() != 0 && IsWebUrl(address) && IsOffline() != 0) {
+        // Offline a service address could only stay loading: the notice says why, and Try again asks again.
+        ShowLocalPage(kind, ZTString("offline.html"));
+        return;
+    }
     if (address.GetLength() != 0) {
         const bool reuse = pageView && IsShowBarUrl(address) && pageView->IsVisible() &&
                            IsWebViewNavigationBarShown(pageView);

@@ -332,6 +332,54 @@ TEST_F(InfoAreaController, PageAddressesThatTheListRefusesAreNotOpened) {
     }
 }
 
+// The cloud settings page's Back goes to the local cloud page; a file outside the page folders stays shut.
+TEST_F(InfoAreaController, TheCloudEnvironmentCommandOpensALocalPageOfThePageFolderOnly) {
+    UseStrings(true);
+    auto c = Controller();
+    c->ReplacePageView(c->GetView());
+    const std::string outside = "file://" + U(browsertest::WinPath(testkit::CurrentPrefix() + "/drive_c/x.html"));
+    const struct {
+        std::string address;
+        bool opened;
+    } cases[] = {{LocalPageUrl("start_cloud_index.html"), true}, {outside, false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.address);
+        auto view = c->GetPageView();
+        ZTEvent event;
+        event.GetParameters().SetStringValue(ParamOpenUrl, Z(row.address));
+        bridge_.ClearRecord();
+        view->NotifyWith(kCmdGoCloudEnv.Get(), event);
+        Pump();
+        EXPECT_EQ(Jumps(), row.opened ? std::vector<std::string>{row.address} : std::vector<std::string>{});
+        EXPECT_EQ(c->GetPageView() != view, row.opened);
+    }
+}
+
+// Offline a service address given to the area (the notice page the connection notice offers) shows the
+// offline notice instead of a page that stays loading; local pages open as ever.
+TEST_F(InfoAreaController, OfflineAServiceAddressShowsTheOfflineNotice) {
+    UseStrings(true);
+    browsertest::WriteText(pages_ + "/x.html", "<html></html>");
+    auto c = Controller();
+    const int32_t wasOffline = IsOffline();
+    SetOffline(1);
+    const struct {
+        std::string address, shown;
+    } cases[] = {{"https://www.quilvane.invalid/support/notice", LocalPageUrl("offline.html")},
+                 {"https://ask.quilvane.invalid/q/1", LocalPageUrl("offline.html")},
+                 {LocalPageUrl("x.html"), LocalPageUrl("x.html")}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.address);
+        bridge_.ClearRecord();
+        c->OpenAddress(Z(row.address));
+        Pump();
+        EXPECT_EQ(Jumps(), std::vector<std::string>{row.shown});
+        ASSERT_TRUE(c->GetPageView());
+        EXPECT_TRUE(c->GetPageView()->IsVisible());
+    }
+    SetOffline(wasOffline);
+}
+
 TEST_F(InfoAreaController, PageLoadsRecordTheAddressAndALocalLoadPostsThePageLoadedEvent) {
     UseStrings(true);
     auto c = Controller();

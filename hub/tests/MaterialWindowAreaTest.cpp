@@ -27,6 +27,8 @@
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/library/tags/ZTFolderTagTree.h"
 #include "framework/library/tags/ZTSplitViewContainer.h"
+#include "framework/ui/window/ZTContextMenu.h"
+#include "framework/ui/window/ZTWindow.h"
 #include "framework/foundation/ZTUuid.h"
 #include "hub/documents/RDDocumentController.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
@@ -187,6 +189,93 @@ TEST_F(MaterialWindowArea, AnEmptyFolderIsDeletedWithoutAQuestion) {
     PressDeleteFolder();
     EXPECT_TRUE(asked_.empty());
     EXPECT_EQ(probe_->deleted.size(), 1u);
+}
+
+// The folder pane's New folder and Delete buttons, pressed in the area's own material window: the tree
+// shows the new folder, and every row keeps a place of its own below the one before.
+TEST_F(MaterialWindowArea, AFolderMadeOrDeletedLeavesEveryTreeRowInItsOwnPlace) {
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    const auto& tree = feature->GetFolderTree();
+    const auto rows = [&] {
+        std::vector<std::pair<std::string, SRect>> out;
+        if (const auto t = AsFolderTagTree(ZTScrollView::GetContentView(tree)))
+            for (const auto& row : t->GetRows()) out.emplace_back(row->displayText ? U(*row->displayText) : "", row->rowRect);
+        return out;
+    };
+    const auto stacked = [](const std::vector<std::pair<std::string, SRect>>& shown) {
+        std::string out;
+        for (size_t i = 1; i < shown.size(); ++i)
+            if (shown[i].second.top < shown[i - 1].second.bottom) out += shown[i].first + " over " + shown[i - 1].first + "; ";
+        return out;
+    };
+    ASSERT_GT(rows().size(), 1u) << "the default tree is shown";
+    ASSERT_EQ(stacked(rows()), "");
+    const bool notify = true, force = true;
+    FolderTagTreeSelectRow(tree, 0, 0, notify, force);
+    const size_t before = rows().size();
+    const auto press = [&](const ZTIdentifier& command) {
+        ZTCommandEventParameter execute(CommandExecuteEvent);
+        execute.SetCommand(command.Get());
+        ZTEvent event;
+        execute.WriteTo(event);
+        feature->OnFolderCommand(event);
+        Pump();
+    };
+    press(MaterialFolderAddCommand);
+    auto shown = rows();
+    ASSERT_EQ(shown.size(), before + 1) << "the new folder has a row";
+    EXPECT_EQ(stacked(shown), "");
+    std::vector<int32_t> selected;
+    ASSERT_EQ(FolderTagTreeGetSelectedRows(tree, selected), 1);
+    EXPECT_EQ(shown[size_t(selected[0])].first, "New Folder") << "the new folder is the one selected";
+    {
+        testkit::ScriptedModal script;
+        script.Then([](Legacy::SPlatformWindow* record) { Legacy::EndModalLoop(record, intptr_t(YesCommand.Get())); });
+        press(MaterialFolderDeleteCommand);
+    }
+    shown = rows();
+    EXPECT_EQ(shown.size(), before);
+    EXPECT_EQ(stacked(shown), "");
+}
+
+// A right click on the folder tree shows the folder menu; its first item makes a folder in the one selected.
+TEST_F(MaterialWindowArea, TheFolderTreesContextMenuMakesAFolder) {
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    const auto& tree = feature->GetFolderTree();
+    const auto shown = AsFolderTagTree(ZTScrollView::GetContentView(tree));
+    ASSERT_TRUE(shown);
+    FolderTagTreeSelectRow(tree, 0, 0, true, true);
+    const size_t before = shown->GetRows().size();
+    int32_t menus = 0;
+    {
+        testkit::ScriptedModal script;
+        script.Then([&menus](Legacy::SPlatformWindow* record) {
+            ++menus;
+            ZTCommandEventParameter choose(CommandExecuteEvent);
+            choose.SetCommand(ZTMaterialFeatureController::kFolderTreeNewItemCommand.Get());
+            ZTEvent event;
+            choose.WriteTo(event);
+            // Chosen as a click does: the command reaches the popup's menu view.
+            if (const auto view = GetMenuWindowView(ZTWindow::FromPlatformWindow(record)))
+                view->GetEventSender().Send(event);
+            else
+                Legacy::EndModalLoop(record, 0);
+        });
+        ZTEvent request;
+        request.GetParameters().SetValue(FolderTagTreePointKey.Get(), SPoint{20, 10});
+        tree->NotifyWith(FolderTagTreeContextMenuRequest.Get(), request);
+        Pump();
+    }
+    EXPECT_EQ(menus, 1) << "no menu was shown";
+    ASSERT_EQ(shown->GetRows().size(), before + 1) << "the menu's New made no folder";
+    std::vector<int32_t> selected;
+    ASSERT_EQ(FolderTagTreeGetSelectedRows(tree, selected), 1);
+    const auto& made = shown->GetRows()[size_t(selected[0])];
+    EXPECT_EQ(made->displayText ? U(*made->displayText) : "", "New Folder");
 }
 
 TEST_F(MaterialWindowArea, TheUpdateButtonFollowsTheOpenCollection) {

@@ -36,7 +36,6 @@
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "framework/ui/view/ZTView.h"
-#include "framework/ui/window/ZTContextMenu.h"
 
 namespace Zantor {
 
@@ -51,7 +50,6 @@ constexpr uint32_t kMovingMessage = 0x12000E;
 constexpr uint32_t kRenamingMessage = 0x12000F;
 constexpr uint32_t kDeletingMessage = 0x120010;
 constexpr uint32_t kFilingMessage = 0x120011;
-constexpr uint32_t kTreeMenu = 0x220001;
 constexpr int32_t kQuestionAlert = 3;
 constexpr int32_t kQuestionButtons = 3;
 constexpr uint32_t kAnswerYes = 3;
@@ -651,22 +649,7 @@ uint32_t ZTDocumentFeatureController::OnTreeNotification(ZTEvent& event) {
         return 1;
     }
     if (sender == FolderTagTreeContextMenuRequest.Get()) {
-        if (GetSenderView(event) != m_folderTagTree) return 0;
-        SPoint point{0, 0}, screen{0, 0};
-        p.GetValue(FolderTagTreePointKey.Get(), point);
-        m_folderTagTree->ConvertPointToScreen(screen, point);
-        std::shared_ptr<ZTMenu> menu;
-        try {
-            GetResourceMenu(menu, kTreeMenu, GetFrameworkResource());
-        } catch (const ZTException&) {
-            // No menu in the package: nothing to show.
-            return 0;
-        }
-        if (!menu) return 0;
-        UpdateMenuFromCommands(menu, m_folderTagTree);
-        uint32_t chosen = 0;
-        if (ShowContextMenu(chosen, menu, m_folderTagTree, screen) && chosen != 0)
-            m_folderTagTree->SendSimpleCommand(chosen);
+        if (GetSenderView(event) == m_folderTagTree) ShowFolderTagTreeMenu(m_folderTagTree, event);
         return 0;
     }
     if (sender == FolderTagTreeMoveRequest.Get()) {

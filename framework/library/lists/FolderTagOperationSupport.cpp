@@ -1,7 +1,11 @@
 #include "framework/library/lists/FolderTagOperationSupport.h"
 
 #include "framework/app/ZTDropTargetEventParameter.h"
+#include "framework/app/ZTEvent.h"
 #include "framework/app/ZTMouseEventParameter.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/lists/ListResources.h"
@@ -9,6 +13,7 @@
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/ZTScrollView.h"
 #include "framework/ui/view/ZTView.h"
+#include "framework/ui/window/ZTContextMenu.h"
 
 namespace Zantor {
 
@@ -16,6 +21,7 @@ namespace {
 constexpr int32_t kInfoAlert = 1;
 constexpr int32_t kInfoButtons = 4;
 constexpr int32_t kProgressMode = 1;
+constexpr uint32_t kTreeMenu = 0x220001;
 } // namespace
 
 void InformFolderTagUser(uint32_t message) {
@@ -55,6 +61,24 @@ void MarkFolderTagDropRow(const std::shared_ptr<ZTView>& scrollView, uint32_t dr
 
 void ClearFolderTagDropMark(const std::shared_ptr<ZTView>& scrollView) {
     FolderTagTreeUpdateHover(scrollView, MouseExitedEvent.Get(), SPoint{0, 0});
+}
+
+void ShowFolderTagTreeMenu(const std::shared_ptr<ZTView>& scrollView, const ZTEvent& request) {
+    if (!scrollView) return;
+    SPoint point{0, 0}, screen{0, 0};
+    request.GetParameters().GetValue(FolderTagTreePointKey.Get(), point);
+    scrollView->ConvertPointToScreen(screen, point);
+    std::shared_ptr<ZTMenu> menu;
+    try {
+        GetResourceMenu(menu, kTreeMenu, GetFrameworkResource());
+    } catch (const ZTException&) {
+        // No menu in the package: nothing to show.
+        return;
+    }
+    if (!menu) return;
+    UpdateMenuFromCommands(menu, scrollView);
+    uint32_t chosen = 0;
+    if (ShowContextMenu(chosen, menu, scrollView, screen) && chosen != 0) scrollView->SendSimpleCommand(chosen);
 }
 
 } // namespace Zantor

@@ -1,7 +1,7 @@
 #pragma once
 // What the material and the document folder-tag operations share: the information alert, the progress of
-// a run over the documents or materials of a folder tag, the closing of the writable open, and the drop
-// mark a drag of materials or documents leaves on the tree.
+// a run over the documents or materials of a folder tag, the closing of the writable open, the drop
+// mark a drag of materials or documents leaves on the tree, and the tree's context menu.
 #include <cstdint>
 #include <memory>
 
@@ -9,6 +9,7 @@
 
 namespace Zantor {
 
+class ZTEvent;
 class ZTProgress;
 class ZTView;
 
@@ -25,6 +26,10 @@ SPoint FolderTagTreeDropPoint(const std::shared_ptr<ZTView>& scrollView, const S
 // drop takes it away (a drop is followed by no leave).
 void MarkFolderTagDropRow(const std::shared_ptr<ZTView>& scrollView, uint32_t dropKind, const SPoint& treePoint);
 void ClearFolderTagDropMark(const std::shared_ptr<ZTView>& scrollView);
+// The framework's folder menu (new, delete, rename) at the point of the tree's context-menu request, its
+// items answered by the tree's owner; the chosen command is sent from the tree, so that it comes back to
+// the owner as a tree command.
+void ShowFolderTagTreeMenu(const std::shared_ptr<ZTView>& scrollView, const ZTEvent& request);
 
 // Closes the manager's writable open however the scope ends.
 template <class Manager>

@@ -428,8 +428,12 @@ uint32_t ZTMaterialFeatureController::HandleTreeNotification(ZTEvent& event) {
     if (sender == FolderTagTreeExpandRequest.Get() || sender == FolderTagTreeCollapseRequest.Get()) {
         const bool expand = sender == FolderTagTreeExpandRequest.Get();
         if (node && model) model->SetFolderTagOpened(node, expand ? 1 : 0);
-        RebuildTreeWithMarks(true);
+        RebuildTreeWithMarks();
         if (expand && node) FolderTagTreeRevealChildren(m_folderTree, node);
+        return 1;
+    }
+    if (sender == FolderTagTreeContextMenuRequest.Get()) {
+        if (GetSenderView(event) == m_folderTree) ShowFolderTagTreeMenu(m_folderTree, event);
         return 1;
     }
     if (sender == FolderTagTreeMoveRequest.Get()) {

@@ -199,7 +199,7 @@ void ZTMaterialFeatureController::SetConditions(const ZTMaterialSetAttribute& at
     m_conditions = std::make_shared<ZTMaterialSetAttribute>(attribute);
     if (const auto conditions = model->GetConditions()) conditions->Assign(*m_conditions);
     model->RefreshFolderTags(folder);
-    if (m_folderTree) RebuildTreeWithMarks(false);
+    if (m_folderTree) RebuildTreeWithMarks();
     if (reset) {
         model->RemoveAllEntries();
         EmptyTagFilter();
@@ -412,13 +412,14 @@ void ZTMaterialFeatureController::OpenMaterialDetail(int32_t number) {
     SendCommand(g_lastDetailTick, text);
 }
 
-void ZTMaterialFeatureController::RebuildTreeWithMarks(bool refresh) {
+void ZTMaterialFeatureController::RebuildTreeWithMarks() {
     const auto model = GetTypedModel();
     if (!model || !m_folderTree) return;
     model->MarkOpenedFolderTags(1);
     model->MarkSelectedFolderTags(1);
     FolderTagTreeSetItems(m_folderTree, model->GetFolderTagRoots());
-    if (refresh) FolderTagTreeRelayout(m_folderTree);
+    // New rows have no place until the tree lays them out, whatever changed them.
+    FolderTagTreeRelayout(m_folderTree);
     model->MarkOpenedFolderTags(0);
     model->MarkSelectedFolderTags(0);
     m_folderTree->Invalidate();
@@ -456,7 +457,7 @@ uint32_t ZTMaterialFeatureController::HandleModelEvent(ZTEvent& event) {
         const bool reloaded = kind == ZTMaterialSetModel::kMaterialSetCatalogReloadedEvent.Get();
         if (reloaded) model->RemoveAllEntries();
         if (kind != ZTMaterialSetModel::kMaterialSetEditedEvent.Get()) model->RefreshFolderTags(nullptr);
-        RebuildTreeWithMarks(reloaded);
+        RebuildTreeWithMarks();
         ReselectAfterTreeChange();
     } else if (kind == ZTMaterialSetModel::kMaterialSetValueNoticeEvent.Get()) {
         int32_t noticed = -1;

@@ -122,7 +122,7 @@ public:
     uint32_t HandleFolderTreeEvent(ZTEvent& event);
 
 private:
-    void RebuildTreeWithMarks(bool refresh);
+    void RebuildTreeWithMarks();
     void ReselectAfterTreeChange();
     void RebuildTagFilter(ZTEvent& event);
     void EmptyTagFilter();

@@ -41,7 +41,7 @@ std::string Utf8(const ZTString& s) {
 }
 
 // args: desktop, extra notice. Reports what the modal window holds while it runs: "title", "version",
-// "notice", "frame w h", "shown"; then "closed" and "end".
+// "notice", "frame w h", "shown", the centre of its frame on the screen; then "closed" and "end".
 QV_CHILD_MAIN(VersionWindowAt) {
     VersionWindowKit kit;
     kit.SetUp();
@@ -70,6 +70,10 @@ QV_CHILD_MAIN(VersionWindowAt) {
                 line << "notice frame " << frame.left << ' ' << frame.top << ' ' << frame.right << ' ' << frame.bottom;
                 testkit::ChildSend(line.str());
                 testkit::ChildSend(std::string("shown ") + (window->IsVisible() ? "yes" : "no"));
+                const SRect placed = window->GetFrame();
+                std::ostringstream centre;
+                centre << "centre " << (placed.left + placed.right) / 2 << ' ' << (placed.top + placed.bottom) / 2;
+                testkit::ChildSend(centre.str());
             }
             Legacy::EndModalLoop(record, 0);
         });
@@ -98,15 +102,15 @@ std::vector<std::string> ShowIn(const char* desktop, const char* extra) {
 
 } // namespace
 
-TEST(VersionWindow, ShowsTheTextsModallyAndScalesItsLayout) {
+TEST(VersionWindow, ShowsTheTextsModallyCentredOnTheScreenAndScalesItsLayout) {
     const std::string notice =
         "This product includes software developed by third parties. Their licences are listed in the application folder.";
     EXPECT_EQ(ShowIn("1600x1000@96", "Hub notice"),
               (std::vector<std::string>{"title About", "version Quilvane|Version 1.2 (x)", "notice " + notice + "||Hub notice",
-                                        "notice frame 20 84 380 200", "shown yes", "open windows 0"}));
+                                        "notice frame 20 84 380 200", "shown yes", "centre 800 479", "open windows 0"}));
     EXPECT_EQ(ShowIn("1600x1000@144", ""),
               (std::vector<std::string>{"title About", "version Quilvane|Version 1.2 (x)", "notice " + notice,
-                                        "notice frame 30 126 570 300", "shown yes", "open windows 0"}));
+                                        "notice frame 30 126 570 300", "shown yes", "centre 800 479", "open windows 0"}));
 }
 
 namespace {
