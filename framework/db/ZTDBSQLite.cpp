@@ -847,8 +847,9 @@ struct ZTDBSQLite::TableSnapshot {
     std::vector<SCell> cells;     // width a row; while the pass runs, bytes holds an offset into kept
     std::vector<uint8_t> kept;
     // Lists of column names read, the most recent first, with their columns in the pass.
+    // The names are kept as given: a list handed over again shares their buffers.
     struct Layout {
-        std::vector<std::u16string> names;
+        std::vector<ZTString> names;
         std::vector<size_t> columns;
     };
     std::vector<Layout> layouts;
@@ -865,16 +866,19 @@ struct ZTDBSQLite::TableSnapshot {
 
     // Null when a read names another table, no column or one the pass does not hold.
     const std::vector<size_t>* ColumnsOf(const ZTString& table, const std::vector<ZTDBReadEntry>& reads) {
+        auto same = [](const ZTString& a, const ZTString& b) {
+            return a.GetLength() == b.GetLength() && (a.GetBuffer() == b.GetBuffer() || a.GetView() == b.GetView());
+        };
         for (const ZTDBReadEntry& e : reads)
-            if (!e.column || (e.table && e.table->GetView() != table.GetView() &&
+            if (!e.column || (e.table && !same(*e.table, table) &&
                               !ZTString::IsEqual(*e.table, table, kStringFoldCase)))
                 return nullptr;
         for (size_t i = 0; i < layouts.size(); ++i) {
             const Layout& layout = layouts[i];
             if (layout.names.size() != reads.size()) continue;
-            bool same = true;
-            for (size_t k = 0; same && k < reads.size(); ++k) same = layout.names[k] == reads[k].column->GetView();
-            if (!same) continue;
+            bool match = true;
+            for (size_t k = 0; match && k < reads.size(); ++k) match = same(layout.names[k], *reads[k].column);
+            if (!match) continue;
             if (i > 0) std::swap(layouts[i], layouts[0]);
             return &layouts[0].columns;
         }
@@ -882,7 +886,7 @@ struct ZTDBSQLite::TableSnapshot {
         for (const ZTDBReadEntry& e : reads) {
             const auto column = columns.find(e.column->GetView());
             if (column == columns.end()) return nullptr;
-            layout.names.emplace_back(e.column->GetView());
+            layout.names.push_back(*e.column);
             layout.columns.push_back(column->second);
         }
         constexpr size_t kLayouts = 16;
@@ -1041,6 +1045,49 @@ bool ZTDBSQLite::ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vect
             e.result = DeliverCell(cell, *e.receiver, e.table, e.column);
         }
         if (e.result == -1) Fail();
+    }
+    return true;
+}
+
+bool ZTDBSQLite::ReadSnapshotColumns(const ZTString& table, const std::vector<const ZTString*>& columns,
+                                     const std::function<void(const ZTDBSnapshotCell*)>& each) {
+    TableSnapshot* snapshot = CurrentSnapshot(table);
+    if (!snapshot) return false;
+    constexpr size_t kAbsent = size_t(-1);
+    std::vector<size_t> at;
+    at.reserve(columns.size());
+    for (const ZTString* column : columns) {
+        const auto it = column ? snapshot->columns.find(column->GetView()) : snapshot->columns.end();
+        at.push_back(it == snapshot->columns.end() ? kAbsent : it->second);
+    }
+    const size_t rows = snapshot->rowIds.size();
+    for (size_t r = 0; r < rows; ++r)
+        for (size_t k : at)
+            if (k != kAbsent) {
+                const int32_t type = snapshot->cells[r * snapshot->width + k].type;
+                if (type == SQLITE_BLOB || type == kCellNotKept) return false;
+            }
+    std::vector<ZTDBSnapshotCell> cells(columns.size());
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t k = 0; k < at.size(); ++k) {
+            ZTDBSnapshotCell& out = cells[k];
+            out = ZTDBSnapshotCell();
+            if (at[k] == kAbsent) {
+                out.type = -10;
+                continue;
+            }
+            const SCell& cell = snapshot->cells[r * snapshot->width + at[k]];
+            if (cell.type == SQLITE_INTEGER) {
+                out.type = kDBTypeInteger;
+                out.integer = cell.integer;
+            } else if (cell.type == SQLITE_FLOAT) {
+                out.type = kDBTypeReal;
+            } else if (cell.type == SQLITE_TEXT) {
+                out.type = kDBTypeText;
+                out.text = std::u16string_view(static_cast<const char16_t*>(cell.bytes), size_t(cell.size) / 2);
+            }
+        }
+        each(cells.data());
     }
     return true;
 }

@@ -8,6 +8,14 @@ namespace Zantor {
 namespace {
 [[noreturn]] void Fail() { throw ZTDBException(0, "", 0, ""); }
 
+// Names handed over again mostly share one buffer: equal without comparing their units.
+bool SameName(const ZTString& a, const ZTString& b) {
+    return a.GetLength() == b.GetLength() && (a.GetBuffer() == b.GetBuffer() || a.GetView() == b.GetView());
+}
+
+// The requests of a row, reserved at the first: a record and its parameters queue a few dozen.
+constexpr size_t kRequestsReserved = 64;
+
 } // namespace
 
 ZTDBTableCursor::ZTDBTableCursor(ZTDBSource* source, const ZTString& table) : m_source(source), m_table(table) {}
@@ -151,22 +159,22 @@ bool ZTDBTableCursor::DeleteRowById(int64_t id) {
 
 void ZTDBTableCursor::QueueRead(const ZTString& column, const ZTDBRecvVariant& receiver) {
     NoteQueued(column);
-    ZTDBRequest r;
+    if (m_requests.empty()) m_requests.reserve(kRequestsReserved);
+    ZTDBRequest& r = m_requests.emplace_back();
     r.kind = 1;
     r.table = m_table;
     r.column = column;
-    r.receiver = receiver;
-    m_requests.push_back(std::move(r));
+    r.receiver.emplace(receiver);
 }
 
 void ZTDBTableCursor::QueueWrite(const ZTString& column, const ZTDBVariant& value) {
     NoteQueued(column);
-    ZTDBRequest r;
+    if (m_requests.empty()) m_requests.reserve(kRequestsReserved);
+    ZTDBRequest& r = m_requests.emplace_back();
     r.kind = 2;
     r.table = m_table;
     r.column = column;
-    r.value = value;
-    m_requests.push_back(std::move(r));
+    r.value.emplace(value);
 }
 
 void ZTDBTableCursor::QueueReadCallback(const ZTString& table, const ZTString& column, ZTDBReadCallback callback,
@@ -189,10 +197,10 @@ int32_t ZTDBTableCursor::GetReadResult(const ZTString& table, const ZTString& co
     for (size_t n = 0; n < count; ++n) {
         const size_t i = start + n < count ? start + n : start + n - count;
         const ZTDBRequest& r = m_requests[i];
-        if (!ZTString::IsEqual(r.column, column) || !ZTString::IsEqual(r.table, table)) continue;
+        if (!SameName(r.column, column) || !SameName(r.table, table)) continue;
         // A column queued twice answers with its first request, as a search from the start finds it.
         for (size_t j = 0; m_mayRepeat && j < i; ++j)
-            if (ZTString::IsEqual(m_requests[j].column, column) && ZTString::IsEqual(m_requests[j].table, table))
+            if (SameName(m_requests[j].column, column) && SameName(m_requests[j].table, table))
                 return m_requests[j].result;
         m_resultHint = i + 1;
         return r.result;
@@ -209,12 +217,18 @@ void ZTDBTableCursor::ClearRequests() {
 
 void ZTDBTableCursor::NoteQueued(const ZTString& column) {
     if (m_mayRepeat) return;
-    const uint32_t hash = ZTString::Hash(column) & 1023;
+    // A few units of the name spread the bits well enough: a shared bit only costs a look at the requests.
+    const char16_t* units = column.GetBuffer();
+    const uint32_t length = uint32_t(column.GetLength());
+    const uint32_t hash =
+        length == 0 ? 0
+                    : (length * 131u + units[0] * 31u + units[length / 2] * 7u + units[length - 1] * 3u +
+                       (length > 2 ? units[length - 2] : 0u)) & 1023u;
     uint64_t& word = m_queuedColumns[hash >> 6];
     const uint64_t bit = uint64_t(1) << (hash & 63);
     // A name met before by its hash only: the requests say whether it was queued already.
     if (word & bit)
-        for (const ZTDBRequest& r : m_requests) m_mayRepeat = m_mayRepeat || ZTString::IsEqual(r.column, column);
+        for (const ZTDBRequest& r : m_requests) m_mayRepeat = m_mayRepeat || SameName(r.column, column);
     word |= bit;
 }
 
@@ -318,9 +332,14 @@ void ZTDBTableCursor::RunReads() {
     RefreshRowTerm();
     columns.reserve(m_requests.size());
     reads.reserve(m_requests.size());
+    std::vector<std::pair<const ZTString*, const ZTString*>> names;
+    names.reserve(m_requests.size());
+    for (const ZTDBRequest& r : m_requests) names.emplace_back(&r.table, &r.column);
+    std::vector<uint8_t> known;
+    m_source->AreKnownColumns(names, known);
     for (size_t i = 0; i < m_requests.size(); ++i) {
         ZTDBRequest& r = m_requests[i];
-        if (!m_source->IsKnownColumn(r.table, r.column)) {
+        if (!known[i]) {
             r.result = -10;
             continue;
         }

@@ -23,14 +23,11 @@ using namespace LayerParam;
 namespace {
 
 // A column name made once for each thread: every layer read or written asks for the same few dozen. Kept by
-// the address of its text and checked against it.
+// the address of its text: every name this file hands over is a literal.
 const ZTString& C(const char* name) {
     thread_local std::unordered_map<const char*, ZTString> names;
     ZTString& kept = names[name];
-    const std::u16string_view held = kept.GetView();
-    bool same = held.size() == std::char_traits<char>::length(name);
-    for (size_t i = 0; same && i < held.size(); ++i) same = held[i] == char16_t(static_cast<unsigned char>(name[i]));
-    if (!same) kept = ZTString(name);
+    if (kept.GetLength() == 0) kept = ZTString(name);
     return kept;
 }
 
