@@ -1008,8 +1008,12 @@ bool ZTDBSQLite::ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vect
     const std::vector<size_t>* columns = snapshot->ColumnsOf(table, reads);
     if (!columns) return false;
     // Every read must be one the pass answers exactly as the statement would; else the statement runs.
-    std::vector<const SCell*> cells;
-    cells.reserve(reads.size());
+    // A record's reads fit the stack; a longer list takes the heap.
+    constexpr size_t kOnStack = 128;
+    const SCell* onStack[kOnStack];
+    std::vector<const SCell*> onHeap;
+    if (reads.size() > kOnStack) onHeap.resize(reads.size());
+    const SCell** cells = reads.size() > kOnStack ? onHeap.data() : onStack;
     for (size_t k = 0; row && k < reads.size(); ++k) {
         const ZTDBReadEntry& e = reads[k];
         const SCell& cell = row[(*columns)[k]];
@@ -1026,7 +1030,7 @@ bool ZTDBSQLite::ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vect
             }
         }
         if (cell.type != wanted || (!e.sizeOut && !e.callback && !e.receiver)) return false;
-        cells.push_back(&cell);
+        cells[k] = &cell;
     }
     // A row the file does not hold: the statement finds nothing and leaves every result as it was.
     if (!row) return true;

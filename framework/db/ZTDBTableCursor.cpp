@@ -14,7 +14,7 @@ bool SameName(const ZTString& a, const ZTString& b) {
 }
 
 // The requests of a row, reserved at the first: a record and its parameters queue a few dozen.
-constexpr size_t kRequestsReserved = 64;
+constexpr size_t kRequestsReserved = 16;
 
 } // namespace
 
@@ -326,16 +326,16 @@ ZTDBReadEntry ReadEntryOf(ZTDBRequest& r, int64_t rowId) {
 } // namespace
 
 void ZTDBTableCursor::RunReads() {
-    std::vector<ZTDBColumnRef> columns;
     std::vector<ZTDBReadEntry> reads;
     std::vector<size_t> owners;
     RefreshRowTerm();
-    columns.reserve(m_requests.size());
     reads.reserve(m_requests.size());
-    std::vector<std::pair<const ZTString*, const ZTString*>> names;
-    names.reserve(m_requests.size());
+    owners.reserve(m_requests.size());
+    // Used up before anything below can read again on this thread.
+    thread_local std::vector<std::pair<const ZTString*, const ZTString*>> names;
+    thread_local std::vector<uint8_t> known;
+    names.clear();
     for (const ZTDBRequest& r : m_requests) names.emplace_back(&r.table, &r.column);
-    std::vector<uint8_t> known;
     m_source->AreKnownColumns(names, known);
     for (size_t i = 0; i < m_requests.size(); ++i) {
         ZTDBRequest& r = m_requests[i];
@@ -343,11 +343,10 @@ void ZTDBTableCursor::RunReads() {
             r.result = -10;
             continue;
         }
-        columns.push_back(ZTDBColumnRef{m_join ? &r.table : nullptr, &r.column});
         reads.push_back(ReadEntryOf(r, m_rowId));
         owners.push_back(i);
     }
-    if (columns.empty()) return;
+    if (reads.empty()) return;
     const bool plainRow = m_rowTerm && !m_terms && !m_join && m_order.empty();
     struct CopyBack {
         std::vector<ZTDBRequest>& requests;
@@ -378,6 +377,9 @@ void ZTDBTableCursor::RunReads() {
     if (kept) {
         ReuseRowStatement(sql, *kept, binds);
     } else {
+        std::vector<ZTDBColumnRef> columns;
+        columns.reserve(owners.size());
+        for (size_t i : owners) columns.push_back(ZTDBColumnRef{m_join ? &m_requests[i].table : nullptr, &m_requests[i].column});
         m_source->AppendSelect(sql, m_rowTerm ? false : m_distinct != 0, &columns, tables);
         if (m_join) m_source->AppendJoin(sql, *m_join);
         AppendRowWhere(sql, binds);
