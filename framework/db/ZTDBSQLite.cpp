@@ -838,6 +838,7 @@ constexpr int32_t kCellNotKept = -1;
 
 struct ZTDBSQLite::TableSnapshot {
     bool built = false;
+    bool utf8 = false;  // the file keeps its texts as UTF-8 while the pass runs
     int64_t changes = 0;  // the connection's change count when the pass ran
     int32_t passes = 0;
     size_t readsSinceStale = 0;
@@ -908,10 +909,25 @@ void ZTDBSQLite::DropRowSnapshots() {
         }
 }
 
+namespace {
+
+// The file keeps its texts as UTF-8: its ASCII texts are then read without a conversion.
+int32_t NoteUTF8(ZTDBStatementContext& context, int32_t row, void* data) {
+    if (row < 0) return 0;
+    const unsigned char* name = sqlite3_column_text(context.statement, 0);
+    *static_cast<bool*>(data) = name && std::strcmp(reinterpret_cast<const char*>(name), "UTF-8") == 0;
+    return 0;
+}
+
+} // namespace
+
 void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
     snapshot.Clear();
     ++snapshot.passes;
     snapshot.readsSinceStale = 0;
+    snapshot.utf8 = false;
+    ZTDBStatementRun encoding{NoteUTF8, nullptr, &snapshot.utf8};
+    if (RunStatement(Text("PRAGMA encoding"), &encoding) != 0) snapshot.utf8 = false;
     const int32_t selector = RowIdSelector(table);
     ZTString sql = Text("SELECT ");
     SQLRowIdText(sql, selector);
@@ -943,6 +959,26 @@ void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
             } else if (cell.type == SQLITE_FLOAT) {
                 cell.real = sqlite3_column_double(s, i);
             } else if (cell.type == SQLITE_TEXT) {
+                // ASCII kept as UTF-8 widens unit by unit, as the conversion would give it.
+                if (into.utf8) {
+                    const unsigned char* narrow = sqlite3_column_text(s, i);
+                    const int length = sqlite3_column_bytes(s, i);
+                    bool ascii = narrow != nullptr && length * 2 <= kKeptCellLimit;
+                    for (int k = 0; ascii && k < length; ++k) ascii = narrow[k] < 0x80;
+                    if (ascii) {
+                        cell.size = length * 2;
+                        cell.integer = int64_t(into.kept.size());
+                        into.kept.resize(into.kept.size() + size_t(length) * 2 + 2);
+                        uint8_t* to = into.kept.data() + cell.integer;
+                        for (int k = 0; k < length; ++k) {
+                            const char16_t unit = narrow[k];
+                            std::memcpy(to + 2 * k, &unit, 2);
+                        }
+                        to[2 * length] = to[2 * length + 1] = 0;
+                        into.cells.push_back(cell);
+                        continue;
+                    }
+                }
                 bytes = sqlite3_column_text16(s, i);
                 cell.size = sqlite3_column_bytes16(s, i);
             } else if (cell.type == SQLITE_BLOB) {
