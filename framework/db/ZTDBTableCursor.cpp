@@ -14,7 +14,7 @@ bool SameName(const ZTString& a, const ZTString& b) {
 }
 
 // The requests of a row, reserved at the first: a record and its parameters queue a few dozen.
-constexpr size_t kRequestsReserved = 16;
+constexpr size_t kRequestsReserved = 32;
 
 } // namespace
 
@@ -194,6 +194,19 @@ int32_t ZTDBTableCursor::GetReadResult(const ZTString& table, const ZTString& co
     // last one found and goes round once, so the first request of a column still answers.
     const size_t count = m_requests.size();
     const size_t start = m_resultHint < count ? m_resultHint : 0;
+    // Names asked for are mostly the very texts queued: their buffers are looked for first.
+    for (size_t n = 0; n < count; ++n) {
+        const size_t i = start + n < count ? start + n : start + n - count;
+        const ZTDBRequest& r = m_requests[i];
+        if (r.column.GetBuffer() != column.GetBuffer() || r.column.GetLength() != column.GetLength() ||
+            !SameName(r.table, table))
+            continue;
+        for (size_t j = 0; m_mayRepeat && j < i; ++j)
+            if (SameName(m_requests[j].column, column) && SameName(m_requests[j].table, table))
+                return m_requests[j].result;
+        m_resultHint = i + 1;
+        return r.result;
+    }
     for (size_t n = 0; n < count; ++n) {
         const size_t i = start + n < count ? start + n : start + n - count;
         const ZTDBRequest& r = m_requests[i];
@@ -266,7 +279,7 @@ const ZTString* ZTDBTableCursor::FindRowStatement(int32_t kind, const Columns& c
             statement.columns.size() != count)
             continue;
         bool same = true;
-        for (size_t k = 0; same && k < count; ++k) same = ZTString::IsEqual(statement.columns[k], columns(k));
+        for (size_t k = 0; same && k < count; ++k) same = SameName(statement.columns[k], columns(k));
         if (!same) continue;
         if (i > 0) std::swap(kept[i], kept[0]);
         return &kept[0].sql;
