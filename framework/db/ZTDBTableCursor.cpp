@@ -194,18 +194,17 @@ int32_t ZTDBTableCursor::GetReadResult(const ZTString& table, const ZTString& co
     // last one found and goes round once, so the first request of a column still answers.
     const size_t count = m_requests.size();
     const size_t start = m_resultHint < count ? m_resultHint : 0;
-    // Names asked for are mostly the very texts queued: their buffers are looked for first.
-    for (size_t n = 0; n < count; ++n) {
-        const size_t i = start + n < count ? start + n : start + n - count;
-        const ZTDBRequest& r = m_requests[i];
-        if (r.column.GetBuffer() != column.GetBuffer() || r.column.GetLength() != column.GetLength() ||
-            !SameName(r.table, table))
-            continue;
-        for (size_t j = 0; m_mayRepeat && j < i; ++j)
-            if (SameName(m_requests[j].column, column) && SameName(m_requests[j].table, table))
-                return m_requests[j].result;
-        m_resultHint = i + 1;
-        return r.result;
+    // Names asked for are mostly the very texts queued: a long list finds their buffers by address.
+    constexpr size_t kShortList = 16;
+    if (count > kShortList) {
+        const size_t at = FindByBuffer(column);
+        if (at < count && SameName(m_requests[at].table, table)) {
+            for (size_t j = 0; m_mayRepeat && j < at; ++j)
+                if (SameName(m_requests[j].column, column) && SameName(m_requests[j].table, table))
+                    return m_requests[j].result;
+            m_resultHint = at + 1;
+            return m_requests[at].result;
+        }
     }
     for (size_t n = 0; n < count; ++n) {
         const size_t i = start + n < count ? start + n : start + n - count;
@@ -221,7 +220,36 @@ int32_t ZTDBTableCursor::GetReadResult(const ZTString& table, const ZTString& co
     return 0;
 }
 
+size_t ZTDBTableCursor::FindByBuffer(const ZTString& column) const {
+    const size_t count = m_requests.size();
+    auto slotOf = [](const char16_t* buffer, size_t mask) {
+        return size_t((uintptr_t(buffer) >> 3) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+    };
+    if (m_slotsFor != count) {
+        size_t size = 64;
+        while (size < count * 2) size *= 2;
+        m_bufferSlots.assign(size, 0);
+        for (size_t i = 0; i < count; ++i) {
+            const char16_t* buffer = m_requests[i].column.GetBuffer();
+            size_t slot = slotOf(buffer, size - 1);
+            // The first request of a buffer keeps its slot.
+            while (m_bufferSlots[slot] != 0 && m_requests[m_bufferSlots[slot] - 1].column.GetBuffer() != buffer)
+                slot = (slot + 1) & (size - 1);
+            if (m_bufferSlots[slot] == 0) m_bufferSlots[slot] = uint32_t(i + 1);
+        }
+        m_slotsFor = count;
+    }
+    const size_t mask = m_bufferSlots.size() - 1;
+    for (size_t slot = slotOf(column.GetBuffer(), mask); m_bufferSlots[slot] != 0; slot = (slot + 1) & mask) {
+        const size_t i = m_bufferSlots[slot] - 1;
+        const ZTString& queued = m_requests[i].column;
+        if (queued.GetBuffer() == column.GetBuffer()) return queued.GetLength() == column.GetLength() ? i : count;
+    }
+    return count;
+}
+
 void ZTDBTableCursor::ClearRequests() {
+    m_slotsFor = 0;
     m_requests.clear();
     for (uint64_t& word : m_queuedColumns) word = 0;
     m_mayRepeat = false;
