@@ -14,7 +14,7 @@ bool SameName(const ZTString& a, const ZTString& b) {
 }
 
 // The requests of a row, reserved at the first: a record and its parameters queue a few dozen.
-constexpr size_t kRequestsReserved = 32;
+constexpr size_t kRequestsReserved = 80;
 
 } // namespace
 
@@ -258,13 +258,11 @@ void ZTDBTableCursor::ClearRequests() {
 
 void ZTDBTableCursor::NoteQueued(const ZTString& column) {
     if (m_mayRepeat) return;
-    // A few units of the name spread the bits well enough: a shared bit only costs a look at the requests.
+    // Every unit of the name counts: names of one length that differ in a middle unit are common.
     const char16_t* units = column.GetBuffer();
-    const uint32_t length = uint32_t(column.GetLength());
-    const uint32_t hash =
-        length == 0 ? 0
-                    : (length * 131u + units[0] * 31u + units[length / 2] * 7u + units[length - 1] * 3u +
-                       (length > 2 ? units[length - 2] : 0u)) & 1023u;
+    uint32_t mixed = 2166136261u;
+    for (int32_t i = 0; i < column.GetLength(); ++i) mixed = (mixed ^ units[i]) * 16777619u;
+    const uint32_t hash = (mixed ^ (mixed >> 15)) & 1023u;
     uint64_t& word = m_queuedColumns[hash >> 6];
     const uint64_t bit = uint64_t(1) << (hash & 63);
     // A name met before by its hash only: the requests say whether it was queued already.
