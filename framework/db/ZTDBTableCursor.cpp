@@ -158,7 +158,6 @@ bool ZTDBTableCursor::DeleteRowById(int64_t id) {
 }
 
 void ZTDBTableCursor::QueueRead(const ZTString& column, const ZTDBRecvVariant& receiver) {
-    NoteQueued(column);
     if (m_requests.empty()) m_requests.reserve(kRequestsReserved);
     ZTDBRequest& r = m_requests.emplace_back();
     r.kind = 1;
@@ -168,7 +167,6 @@ void ZTDBTableCursor::QueueRead(const ZTString& column, const ZTDBRecvVariant& r
 }
 
 void ZTDBTableCursor::QueueWrite(const ZTString& column, const ZTDBVariant& value) {
-    NoteQueued(column);
     if (m_requests.empty()) m_requests.reserve(kRequestsReserved);
     ZTDBRequest& r = m_requests.emplace_back();
     r.kind = 2;
@@ -179,7 +177,6 @@ void ZTDBTableCursor::QueueWrite(const ZTString& column, const ZTDBVariant& valu
 
 void ZTDBTableCursor::QueueReadCallback(const ZTString& table, const ZTString& column, ZTDBReadCallback callback,
                                         void* data) {
-    NoteQueued(column);
     ZTDBRequest r;
     r.kind = 1;
     r.table = table;
@@ -194,6 +191,7 @@ int32_t ZTDBTableCursor::GetReadResult(const ZTString& table, const ZTString& co
     // last one found and goes round once, so the first request of a column still answers.
     const size_t count = m_requests.size();
     const size_t start = m_resultHint < count ? m_resultHint : 0;
+    if (m_repeatsFor != count) NoteRepeats();
     // Names asked for are mostly the very texts queued: a long list finds their buffers by address.
     constexpr size_t kShortList = 16;
     if (count > kShortList) {
@@ -251,24 +249,30 @@ size_t ZTDBTableCursor::FindByBuffer(const ZTString& column) const {
 void ZTDBTableCursor::ClearRequests() {
     m_slotsFor = 0;
     m_requests.clear();
-    for (uint64_t& word : m_queuedColumns) word = 0;
+    m_repeatsFor = 0;
     m_mayRepeat = false;
     m_resultHint = 0;
 }
 
-void ZTDBTableCursor::NoteQueued(const ZTString& column) {
-    if (m_mayRepeat) return;
-    // Every unit of the name counts: names of one length that differ in a middle unit are common.
-    const char16_t* units = column.GetBuffer();
-    uint32_t mixed = 2166136261u;
-    for (int32_t i = 0; i < column.GetLength(); ++i) mixed = (mixed ^ units[i]) * 16777619u;
-    const uint32_t hash = (mixed ^ (mixed >> 15)) & 1023u;
-    uint64_t& word = m_queuedColumns[hash >> 6];
-    const uint64_t bit = uint64_t(1) << (hash & 63);
-    // A name met before by its hash only: the requests say whether it was queued already.
-    if (word & bit)
-        for (const ZTDBRequest& r : m_requests) m_mayRepeat = m_mayRepeat || SameName(r.column, column);
-    word |= bit;
+void ZTDBTableCursor::NoteRepeats() const {
+    // Made when a result is first asked for: rows only written never need it.
+    for (uint64_t& word : m_queuedColumns) word = 0;
+    m_mayRepeat = false;
+    for (size_t i = 0; i < m_requests.size() && !m_mayRepeat; ++i) {
+        const ZTString& column = m_requests[i].column;
+        // Every unit of the name counts: names of one length that differ in a middle unit are common.
+        const char16_t* units = column.GetBuffer();
+        uint32_t mixed = 2166136261u;
+        for (int32_t k = 0; k < column.GetLength(); ++k) mixed = (mixed ^ units[k]) * 16777619u;
+        const uint32_t hash = (mixed ^ (mixed >> 15)) & 1023u;
+        uint64_t& word = m_queuedColumns[hash >> 6];
+        const uint64_t bit = uint64_t(1) << (hash & 63);
+        // A name met before by its hash only: the requests before it say whether it was queued already.
+        if (word & bit)
+            for (size_t j = 0; j < i && !m_mayRepeat; ++j) m_mayRepeat = SameName(m_requests[j].column, column);
+        word |= bit;
+    }
+    m_repeatsFor = m_requests.size();
 }
 
 void ZTDBTableCursor::Reset() {

@@ -89,7 +89,8 @@ private:
     // The first request whose column shares the text's buffer, or the request count.
     size_t FindByBuffer(const ZTString& column) const;
     void EnsureTerms();
-    void NoteQueued(const ZTString& column);
+    // Whether a column was queued twice, found for the requests queued so far.
+    void NoteRepeats() const;
 
     ZTDBSource* m_source;
     ZTString m_table;
@@ -109,8 +110,9 @@ private:
     mutable std::vector<uint32_t> m_bufferSlots;
     mutable size_t m_slotsFor = 0;
     // A bit per hash of the column names queued, and whether a column was queued twice.
-    uint64_t m_queuedColumns[16] = {};
-    bool m_mayRepeat = false;
+    mutable uint64_t m_queuedColumns[16] = {};
+    mutable bool m_mayRepeat = false;
+    mutable size_t m_repeatsFor = 0;  // the request count m_mayRepeat was found for
     ZTString m_insertSQL;  // made at the first insert
 };
 
