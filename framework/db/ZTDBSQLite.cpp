@@ -943,6 +943,10 @@ void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
         const int count = sqlite3_column_count(s);
         if (row == 0) {
             into.width = size_t(count > 0 ? count - 1 : 0);
+            // A few hundred rows before the first growth: a table of layers is read without a copy a row.
+            constexpr size_t kRowsReserved = 256;
+            into.cells.reserve(into.width * kRowsReserved);
+            into.rowIds.reserve(kRowsReserved);
             for (int i = 1; i < count; ++i) {
                 const void* name = sqlite3_column_name16(s, i);
                 if (!name) return -1;
