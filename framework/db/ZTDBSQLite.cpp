@@ -838,6 +838,7 @@ constexpr int32_t kCellNotKept = -1;
 
 struct ZTDBSQLite::TableSnapshot {
     bool built = false;
+    bool utf8 = false;  // the file keeps its texts as UTF-8 while the pass runs
     int64_t changes = 0;  // the connection's change count when the pass ran
     int32_t passes = 0;
     size_t readsSinceStale = 0;
@@ -847,8 +848,9 @@ struct ZTDBSQLite::TableSnapshot {
     std::vector<SCell> cells;     // width a row; while the pass runs, bytes holds an offset into kept
     std::vector<uint8_t> kept;
     // Lists of column names read, the most recent first, with their columns in the pass.
+    // The names are kept as given: a list handed over again shares their buffers.
     struct Layout {
-        std::vector<std::u16string> names;
+        std::vector<ZTString> names;
         std::vector<size_t> columns;
     };
     std::vector<Layout> layouts;
@@ -865,16 +867,19 @@ struct ZTDBSQLite::TableSnapshot {
 
     // Null when a read names another table, no column or one the pass does not hold.
     const std::vector<size_t>* ColumnsOf(const ZTString& table, const std::vector<ZTDBReadEntry>& reads) {
+        auto same = [](const ZTString& a, const ZTString& b) {
+            return a.GetLength() == b.GetLength() && (a.GetBuffer() == b.GetBuffer() || a.GetView() == b.GetView());
+        };
         for (const ZTDBReadEntry& e : reads)
-            if (!e.column || (e.table && e.table->GetView() != table.GetView() &&
+            if (!e.column || (e.table && !same(*e.table, table) &&
                               !ZTString::IsEqual(*e.table, table, kStringFoldCase)))
                 return nullptr;
         for (size_t i = 0; i < layouts.size(); ++i) {
             const Layout& layout = layouts[i];
             if (layout.names.size() != reads.size()) continue;
-            bool same = true;
-            for (size_t k = 0; same && k < reads.size(); ++k) same = layout.names[k] == reads[k].column->GetView();
-            if (!same) continue;
+            bool match = true;
+            for (size_t k = 0; match && k < reads.size(); ++k) match = same(layout.names[k], *reads[k].column);
+            if (!match) continue;
             if (i > 0) std::swap(layouts[i], layouts[0]);
             return &layouts[0].columns;
         }
@@ -882,7 +887,7 @@ struct ZTDBSQLite::TableSnapshot {
         for (const ZTDBReadEntry& e : reads) {
             const auto column = columns.find(e.column->GetView());
             if (column == columns.end()) return nullptr;
-            layout.names.emplace_back(e.column->GetView());
+            layout.names.push_back(*e.column);
             layout.columns.push_back(column->second);
         }
         constexpr size_t kLayouts = 16;
@@ -904,10 +909,25 @@ void ZTDBSQLite::DropRowSnapshots() {
         }
 }
 
+namespace {
+
+// The file keeps its texts as UTF-8: its ASCII texts are then read without a conversion.
+int32_t NoteUTF8(ZTDBStatementContext& context, int32_t row, void* data) {
+    if (row < 0) return 0;
+    const unsigned char* name = sqlite3_column_text(context.statement, 0);
+    *static_cast<bool*>(data) = name && std::strcmp(reinterpret_cast<const char*>(name), "UTF-8") == 0;
+    return 0;
+}
+
+} // namespace
+
 void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
     snapshot.Clear();
     ++snapshot.passes;
     snapshot.readsSinceStale = 0;
+    snapshot.utf8 = false;
+    ZTDBStatementRun encoding{NoteUTF8, nullptr, &snapshot.utf8};
+    if (RunStatement(Text("PRAGMA encoding"), &encoding) != 0) snapshot.utf8 = false;
     const int32_t selector = RowIdSelector(table);
     ZTString sql = Text("SELECT ");
     SQLRowIdText(sql, selector);
@@ -923,6 +943,10 @@ void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
         const int count = sqlite3_column_count(s);
         if (row == 0) {
             into.width = size_t(count > 0 ? count - 1 : 0);
+            // A few hundred rows before the first growth: a table of layers is read without a copy a row.
+            constexpr size_t kRowsReserved = 256;
+            into.cells.reserve(into.width * kRowsReserved);
+            into.rowIds.reserve(kRowsReserved);
             for (int i = 1; i < count; ++i) {
                 const void* name = sqlite3_column_name16(s, i);
                 if (!name) return -1;
@@ -939,6 +963,26 @@ void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
             } else if (cell.type == SQLITE_FLOAT) {
                 cell.real = sqlite3_column_double(s, i);
             } else if (cell.type == SQLITE_TEXT) {
+                // ASCII kept as UTF-8 widens unit by unit, as the conversion would give it.
+                if (into.utf8) {
+                    const unsigned char* narrow = sqlite3_column_text(s, i);
+                    const int length = sqlite3_column_bytes(s, i);
+                    bool ascii = narrow != nullptr && length * 2 <= kKeptCellLimit;
+                    for (int k = 0; ascii && k < length; ++k) ascii = narrow[k] < 0x80;
+                    if (ascii) {
+                        cell.size = length * 2;
+                        cell.integer = int64_t(into.kept.size());
+                        into.kept.resize(into.kept.size() + size_t(length) * 2 + 2);
+                        uint8_t* to = into.kept.data() + cell.integer;
+                        for (int k = 0; k < length; ++k) {
+                            const char16_t unit = narrow[k];
+                            std::memcpy(to + 2 * k, &unit, 2);
+                        }
+                        to[2 * length] = to[2 * length + 1] = 0;
+                        into.cells.push_back(cell);
+                        continue;
+                    }
+                }
                 bytes = sqlite3_column_text16(s, i);
                 cell.size = sqlite3_column_bytes16(s, i);
             } else if (cell.type == SQLITE_BLOB) {
@@ -1004,8 +1048,12 @@ bool ZTDBSQLite::ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vect
     const std::vector<size_t>* columns = snapshot->ColumnsOf(table, reads);
     if (!columns) return false;
     // Every read must be one the pass answers exactly as the statement would; else the statement runs.
-    std::vector<const SCell*> cells;
-    cells.reserve(reads.size());
+    // A record's reads fit the stack; a longer list takes the heap.
+    constexpr size_t kOnStack = 128;
+    const SCell* onStack[kOnStack];
+    std::vector<const SCell*> onHeap;
+    if (reads.size() > kOnStack) onHeap.resize(reads.size());
+    const SCell** cells = reads.size() > kOnStack ? onHeap.data() : onStack;
     for (size_t k = 0; row && k < reads.size(); ++k) {
         const ZTDBReadEntry& e = reads[k];
         const SCell& cell = row[(*columns)[k]];
@@ -1022,7 +1070,7 @@ bool ZTDBSQLite::ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vect
             }
         }
         if (cell.type != wanted || (!e.sizeOut && !e.callback && !e.receiver)) return false;
-        cells.push_back(&cell);
+        cells[k] = &cell;
     }
     // A row the file does not hold: the statement finds nothing and leaves every result as it was.
     if (!row) return true;
@@ -1041,6 +1089,49 @@ bool ZTDBSQLite::ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vect
             e.result = DeliverCell(cell, *e.receiver, e.table, e.column);
         }
         if (e.result == -1) Fail();
+    }
+    return true;
+}
+
+bool ZTDBSQLite::ReadSnapshotColumns(const ZTString& table, const std::vector<const ZTString*>& columns,
+                                     const std::function<void(const ZTDBSnapshotCell*)>& each) {
+    TableSnapshot* snapshot = CurrentSnapshot(table);
+    if (!snapshot) return false;
+    constexpr size_t kAbsent = size_t(-1);
+    std::vector<size_t> at;
+    at.reserve(columns.size());
+    for (const ZTString* column : columns) {
+        const auto it = column ? snapshot->columns.find(column->GetView()) : snapshot->columns.end();
+        at.push_back(it == snapshot->columns.end() ? kAbsent : it->second);
+    }
+    const size_t rows = snapshot->rowIds.size();
+    for (size_t r = 0; r < rows; ++r)
+        for (size_t k : at)
+            if (k != kAbsent) {
+                const int32_t type = snapshot->cells[r * snapshot->width + k].type;
+                if (type == SQLITE_BLOB || type == kCellNotKept) return false;
+            }
+    std::vector<ZTDBSnapshotCell> cells(columns.size());
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t k = 0; k < at.size(); ++k) {
+            ZTDBSnapshotCell& out = cells[k];
+            out = ZTDBSnapshotCell();
+            if (at[k] == kAbsent) {
+                out.type = -10;
+                continue;
+            }
+            const SCell& cell = snapshot->cells[r * snapshot->width + at[k]];
+            if (cell.type == SQLITE_INTEGER) {
+                out.type = kDBTypeInteger;
+                out.integer = cell.integer;
+            } else if (cell.type == SQLITE_FLOAT) {
+                out.type = kDBTypeReal;
+            } else if (cell.type == SQLITE_TEXT) {
+                out.type = kDBTypeText;
+                out.text = std::u16string_view(static_cast<const char16_t*>(cell.bytes), size_t(cell.size) / 2);
+            }
+        }
+        each(cells.data());
     }
     return true;
 }

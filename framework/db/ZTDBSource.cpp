@@ -155,6 +155,38 @@ bool ZTDBSource::IsKnownColumn(const ZTString& table, const ZTString& column) co
     return columns.find(column.GetView()) != columns.end();
 }
 
+void ZTDBSource::AreKnownColumns(const std::vector<std::pair<const ZTString*, const ZTString*>>& names,
+                                 std::vector<uint8_t>& known) const {
+    auto same = [](const ZTString& kept, const ZTString& given) {
+        return kept.GetLength() == given.GetLength() &&
+               (kept.GetBuffer() == given.GetBuffer() || kept.GetView() == given.GetView());
+    };
+    for (size_t i = 0; i < m_knownLists.size(); ++i) {
+        const KnownList& list = m_knownLists[i];
+        if (list.generation != m_columnsGeneration || list.names.size() != names.size() * 2) continue;
+        bool match = true;
+        for (size_t k = 0; match && k < names.size(); ++k)
+            match = same(list.names[2 * k], *names[k].first) && same(list.names[2 * k + 1], *names[k].second);
+        if (!match) continue;
+        known = list.known;
+        if (i > 0) std::swap(m_knownLists[i], m_knownLists[0]);
+        return;
+    }
+    known.resize(names.size());
+    KnownList list;
+    list.names.reserve(names.size() * 2);
+    for (size_t k = 0; k < names.size(); ++k) {
+        known[k] = IsKnownColumn(*names[k].first, *names[k].second) ? 1 : 0;
+        list.names.push_back(*names[k].first);
+        list.names.push_back(*names[k].second);
+    }
+    list.known = known;
+    list.generation = m_columnsGeneration;
+    constexpr size_t kLists = 8;
+    if (m_knownLists.size() >= kLists) m_knownLists.pop_back();
+    m_knownLists.insert(m_knownLists.begin(), std::move(list));
+}
+
 int32_t ZTDBSource::RowIdSelector(const ZTString& table) const {
     auto it = m_knownColumns.find(table.GetView());
     if (it == m_knownColumns.end()) return 0;
@@ -167,6 +199,7 @@ int32_t ZTDBSource::RowIdSelector(const ZTString& table) const {
 
 void ZTDBSource::ForgetTable(const ZTString& table) {
     m_lastKnown = nullptr;
+    ++m_columnsGeneration;
     auto it = m_knownColumns.find(table.GetView());
     if (it != m_knownColumns.end()) m_knownColumns.erase(it);
 }
@@ -175,8 +208,8 @@ void ZTDBSource::RememberColumn(const ZTString& table, const ZTString* column) {
     auto it = m_knownColumns.find(table.GetView());
     if (it == m_knownColumns.end()) it = m_knownColumns.emplace(std::u16string(table.GetView()), KnownTable()).first;
     KnownTable& known = it->second;
-    auto add = [&known](std::u16string_view name) {
-        known.columns.emplace(name);
+    auto add = [this, &known](std::u16string_view name) {
+        if (known.columns.emplace(name).second) ++m_columnsGeneration;
         known.aliasColumns |= AliasBits(name);
     };
     if (column) {
@@ -223,6 +256,11 @@ bool ZTDBSource::IsListedInScope(const ZTString& table) const {
 }
 
 bool ZTDBSource::ReadSnapshotRow(const ZTString&, int64_t, std::vector<ZTDBReadEntry>&) { return false; }
+
+bool ZTDBSource::ReadSnapshotColumns(const ZTString&, const std::vector<const ZTString*>&,
+                                     const std::function<void(const ZTDBSnapshotCell*)>&) {
+    return false;
+}
 
 void ZTDBSource::MakeAlterTablePiece(ZTDBStatementPiece& piece, const ZTString& table) {
     piece.kind = kAlterTable;

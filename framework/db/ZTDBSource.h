@@ -47,6 +47,14 @@ struct ZTDBReadEntry {
     void* callbackData = nullptr;
 };
 
+// A cell of a table's one-pass read: its type code (kDBType*; kDBTypeNone for NULL, -10 for a column the
+// pass does not hold) with its integer or its text.
+struct ZTDBSnapshotCell {
+    int32_t type = kDBTypeNone;
+    int64_t integer = 0;
+    std::u16string_view text;
+};
+
 struct ZTDBStatementPiece {
     uint32_t kind = 0;  // 'altb', 'adcl', 'inrw'
     ZTString keyword;
@@ -130,6 +138,10 @@ public:
                                    std::vector<ZTDBReadEntry>& reads, const std::function<bool(int64_t)>& each) = 0;
     virtual int64_t LastInsertRowId() = 0;
     virtual bool IsKnownColumn(const ZTString& table, const ZTString& column) const;
+    // IsKnownColumn of each (table, column) pair, into known; a list answered lately is answered again
+    // without looking its names up (texts sharing their buffers are not even compared).
+    void AreKnownColumns(const std::vector<std::pair<const ZTString*, const ZTString*>>& names,
+                         std::vector<uint8_t>& known) const;
     // The row-id alias (SQLRowIdText's selector) that none of the table's known columns shadows.
     int32_t RowIdSelector(const ZTString& table) const;
     virtual int32_t ListColumns(std::vector<ZTDBColumnInfo>& out, const ZTString& table, const ZTDBJoin* join) = 0;
@@ -185,6 +197,11 @@ public:
     // True when the reads of the row (all of that table) were answered from its table's pass, results
     // included, as the statement would have answered them; false leaves them to a statement.
     virtual bool ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vector<ZTDBReadEntry>& reads);
+    // The named columns of every row of a table read in one pass in the open scope, row by row in row-id
+    // order; false (and no row) when the table has no current pass or a cell is one the pass holds only as
+    // bytes or not at all.
+    virtual bool ReadSnapshotColumns(const ZTString& table, const std::vector<const ZTString*>& columns,
+                                     const std::function<void(const ZTDBSnapshotCell* cells)>& each);
 
 protected:
     // What the open scope has learned of the file no longer holds (a rollback, a table dropped or altered).
@@ -213,6 +230,15 @@ private:
     // Columns by table, looked up without copying the names.
     std::unordered_map<std::u16string, KnownTable, TextHash, std::equal_to<>> m_knownColumns;
     mutable const std::pair<const std::u16string, KnownTable>* m_lastKnown = nullptr;
+    // The lists AreKnownColumns answered lately, the most recent first, with the names they hold (keeping
+    // their buffers) and the column generation they were answered in.
+    struct KnownList {
+        std::vector<ZTString> names;  // table, column, table, column, ...
+        std::vector<uint8_t> known;
+        uint64_t generation = 0;
+    };
+    mutable std::vector<KnownList> m_knownLists;
+    uint64_t m_columnsGeneration = 0;  // moves whenever a table's known columns change
     int32_t m_useVFS = 0;
     ZTString m_vfsName;
     int32_t m_snapshotDepth = 0;

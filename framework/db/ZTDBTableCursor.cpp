@@ -8,6 +8,14 @@ namespace Zantor {
 namespace {
 [[noreturn]] void Fail() { throw ZTDBException(0, "", 0, ""); }
 
+// Names handed over again mostly share one buffer: equal without comparing their units.
+bool SameName(const ZTString& a, const ZTString& b) {
+    return a.GetLength() == b.GetLength() && (a.GetBuffer() == b.GetBuffer() || a.GetView() == b.GetView());
+}
+
+// The requests of a row, reserved at the first: a record and its parameters queue a few dozen.
+constexpr size_t kRequestsReserved = 80;
+
 } // namespace
 
 ZTDBTableCursor::ZTDBTableCursor(ZTDBSource* source, const ZTString& table) : m_source(source), m_table(table) {}
@@ -150,28 +158,25 @@ bool ZTDBTableCursor::DeleteRowById(int64_t id) {
 }
 
 void ZTDBTableCursor::QueueRead(const ZTString& column, const ZTDBRecvVariant& receiver) {
-    NoteQueued(column);
-    ZTDBRequest r;
+    if (m_requests.empty()) m_requests.reserve(kRequestsReserved);
+    ZTDBRequest& r = m_requests.emplace_back();
     r.kind = 1;
     r.table = m_table;
     r.column = column;
-    r.receiver = receiver;
-    m_requests.push_back(std::move(r));
+    r.receiver.emplace(receiver);
 }
 
 void ZTDBTableCursor::QueueWrite(const ZTString& column, const ZTDBVariant& value) {
-    NoteQueued(column);
-    ZTDBRequest r;
+    if (m_requests.empty()) m_requests.reserve(kRequestsReserved);
+    ZTDBRequest& r = m_requests.emplace_back();
     r.kind = 2;
     r.table = m_table;
     r.column = column;
-    r.value = value;
-    m_requests.push_back(std::move(r));
+    r.value.emplace(value);
 }
 
 void ZTDBTableCursor::QueueReadCallback(const ZTString& table, const ZTString& column, ZTDBReadCallback callback,
                                         void* data) {
-    NoteQueued(column);
     ZTDBRequest r;
     r.kind = 1;
     r.table = table;
@@ -186,13 +191,26 @@ int32_t ZTDBTableCursor::GetReadResult(const ZTString& table, const ZTString& co
     // last one found and goes round once, so the first request of a column still answers.
     const size_t count = m_requests.size();
     const size_t start = m_resultHint < count ? m_resultHint : 0;
+    if (m_repeatsFor != count) NoteRepeats();
+    // Names asked for are mostly the very texts queued: a long list finds their buffers by address.
+    constexpr size_t kShortList = 16;
+    if (count > kShortList) {
+        const size_t at = FindByBuffer(column);
+        if (at < count && SameName(m_requests[at].table, table)) {
+            for (size_t j = 0; m_mayRepeat && j < at; ++j)
+                if (SameName(m_requests[j].column, column) && SameName(m_requests[j].table, table))
+                    return m_requests[j].result;
+            m_resultHint = at + 1;
+            return m_requests[at].result;
+        }
+    }
     for (size_t n = 0; n < count; ++n) {
         const size_t i = start + n < count ? start + n : start + n - count;
         const ZTDBRequest& r = m_requests[i];
-        if (!ZTString::IsEqual(r.column, column) || !ZTString::IsEqual(r.table, table)) continue;
+        if (!SameName(r.column, column) || !SameName(r.table, table)) continue;
         // A column queued twice answers with its first request, as a search from the start finds it.
         for (size_t j = 0; m_mayRepeat && j < i; ++j)
-            if (ZTString::IsEqual(m_requests[j].column, column) && ZTString::IsEqual(m_requests[j].table, table))
+            if (SameName(m_requests[j].column, column) && SameName(m_requests[j].table, table))
                 return m_requests[j].result;
         m_resultHint = i + 1;
         return r.result;
@@ -200,22 +218,61 @@ int32_t ZTDBTableCursor::GetReadResult(const ZTString& table, const ZTString& co
     return 0;
 }
 
+size_t ZTDBTableCursor::FindByBuffer(const ZTString& column) const {
+    const size_t count = m_requests.size();
+    auto slotOf = [](const char16_t* buffer, size_t mask) {
+        return size_t((uintptr_t(buffer) >> 3) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+    };
+    if (m_slotsFor != count) {
+        size_t size = 64;
+        while (size < count * 2) size *= 2;
+        m_bufferSlots.assign(size, 0);
+        for (size_t i = 0; i < count; ++i) {
+            const char16_t* buffer = m_requests[i].column.GetBuffer();
+            size_t slot = slotOf(buffer, size - 1);
+            // The first request of a buffer keeps its slot.
+            while (m_bufferSlots[slot] != 0 && m_requests[m_bufferSlots[slot] - 1].column.GetBuffer() != buffer)
+                slot = (slot + 1) & (size - 1);
+            if (m_bufferSlots[slot] == 0) m_bufferSlots[slot] = uint32_t(i + 1);
+        }
+        m_slotsFor = count;
+    }
+    const size_t mask = m_bufferSlots.size() - 1;
+    for (size_t slot = slotOf(column.GetBuffer(), mask); m_bufferSlots[slot] != 0; slot = (slot + 1) & mask) {
+        const size_t i = m_bufferSlots[slot] - 1;
+        const ZTString& queued = m_requests[i].column;
+        if (queued.GetBuffer() == column.GetBuffer()) return queued.GetLength() == column.GetLength() ? i : count;
+    }
+    return count;
+}
+
 void ZTDBTableCursor::ClearRequests() {
+    m_slotsFor = 0;
     m_requests.clear();
-    for (uint64_t& word : m_queuedColumns) word = 0;
+    m_repeatsFor = 0;
     m_mayRepeat = false;
     m_resultHint = 0;
 }
 
-void ZTDBTableCursor::NoteQueued(const ZTString& column) {
-    if (m_mayRepeat) return;
-    const uint32_t hash = ZTString::Hash(column) & 1023;
-    uint64_t& word = m_queuedColumns[hash >> 6];
-    const uint64_t bit = uint64_t(1) << (hash & 63);
-    // A name met before by its hash only: the requests say whether it was queued already.
-    if (word & bit)
-        for (const ZTDBRequest& r : m_requests) m_mayRepeat = m_mayRepeat || ZTString::IsEqual(r.column, column);
-    word |= bit;
+void ZTDBTableCursor::NoteRepeats() const {
+    // Made when a result is first asked for: rows only written never need it.
+    for (uint64_t& word : m_queuedColumns) word = 0;
+    m_mayRepeat = false;
+    for (size_t i = 0; i < m_requests.size() && !m_mayRepeat; ++i) {
+        const ZTString& column = m_requests[i].column;
+        // Every unit of the name counts: names of one length that differ in a middle unit are common.
+        const char16_t* units = column.GetBuffer();
+        uint32_t mixed = 2166136261u;
+        for (int32_t k = 0; k < column.GetLength(); ++k) mixed = (mixed ^ units[k]) * 16777619u;
+        const uint32_t hash = (mixed ^ (mixed >> 15)) & 1023u;
+        uint64_t& word = m_queuedColumns[hash >> 6];
+        const uint64_t bit = uint64_t(1) << (hash & 63);
+        // A name met before by its hash only: the requests before it say whether it was queued already.
+        if (word & bit)
+            for (size_t j = 0; j < i && !m_mayRepeat; ++j) m_mayRepeat = SameName(m_requests[j].column, column);
+        word |= bit;
+    }
+    m_repeatsFor = m_requests.size();
 }
 
 void ZTDBTableCursor::Reset() {
@@ -252,7 +309,7 @@ const ZTString* ZTDBTableCursor::FindRowStatement(int32_t kind, const Columns& c
             statement.columns.size() != count)
             continue;
         bool same = true;
-        for (size_t k = 0; same && k < count; ++k) same = ZTString::IsEqual(statement.columns[k], columns(k));
+        for (size_t k = 0; same && k < count; ++k) same = SameName(statement.columns[k], columns(k));
         if (!same) continue;
         if (i > 0) std::swap(kept[i], kept[0]);
         return &kept[0].sql;
@@ -312,23 +369,27 @@ ZTDBReadEntry ReadEntryOf(ZTDBRequest& r, int64_t rowId) {
 } // namespace
 
 void ZTDBTableCursor::RunReads() {
-    std::vector<ZTDBColumnRef> columns;
     std::vector<ZTDBReadEntry> reads;
     std::vector<size_t> owners;
     RefreshRowTerm();
-    columns.reserve(m_requests.size());
     reads.reserve(m_requests.size());
+    owners.reserve(m_requests.size());
+    // Used up before anything below can read again on this thread.
+    thread_local std::vector<std::pair<const ZTString*, const ZTString*>> names;
+    thread_local std::vector<uint8_t> known;
+    names.clear();
+    for (const ZTDBRequest& r : m_requests) names.emplace_back(&r.table, &r.column);
+    m_source->AreKnownColumns(names, known);
     for (size_t i = 0; i < m_requests.size(); ++i) {
         ZTDBRequest& r = m_requests[i];
-        if (!m_source->IsKnownColumn(r.table, r.column)) {
+        if (!known[i]) {
             r.result = -10;
             continue;
         }
-        columns.push_back(ZTDBColumnRef{m_join ? &r.table : nullptr, &r.column});
         reads.push_back(ReadEntryOf(r, m_rowId));
         owners.push_back(i);
     }
-    if (columns.empty()) return;
+    if (reads.empty()) return;
     const bool plainRow = m_rowTerm && !m_terms && !m_join && m_order.empty();
     struct CopyBack {
         std::vector<ZTDBRequest>& requests;
@@ -359,6 +420,9 @@ void ZTDBTableCursor::RunReads() {
     if (kept) {
         ReuseRowStatement(sql, *kept, binds);
     } else {
+        std::vector<ZTDBColumnRef> columns;
+        columns.reserve(owners.size());
+        for (size_t i : owners) columns.push_back(ZTDBColumnRef{m_join ? &m_requests[i].table : nullptr, &m_requests[i].column});
         m_source->AppendSelect(sql, m_rowTerm ? false : m_distinct != 0, &columns, tables);
         if (m_join) m_source->AppendJoin(sql, *m_join);
         AppendRowWhere(sql, binds);

@@ -86,8 +86,11 @@ private:
     template <class Columns>
     const ZTString* FindRowStatement(int32_t kind, const Columns& columns, size_t count) const;
     void KeepRowStatement(int32_t kind, std::vector<ZTString> columns, const ZTString& sql) const;
+    // The first request whose column shares the text's buffer, or the request count.
+    size_t FindByBuffer(const ZTString& column) const;
     void EnsureTerms();
-    void NoteQueued(const ZTString& column);
+    // Whether a column was queued twice, found for the requests queued so far.
+    void NoteRepeats() const;
 
     ZTDBSource* m_source;
     ZTString m_table;
@@ -102,9 +105,14 @@ private:
     ZTDBOrderList m_order;
     std::vector<ZTDBRequest> m_requests;
     mutable size_t m_resultHint = 0;  // where GetReadResult's next search starts
+    // The first request of each column text buffer, by the buffer's address (index + 1, 0 free), made for
+    // a long list of requests when a result is first asked for; m_slotsFor is the count it was made for.
+    mutable std::vector<uint32_t> m_bufferSlots;
+    mutable size_t m_slotsFor = 0;
     // A bit per hash of the column names queued, and whether a column was queued twice.
-    uint64_t m_queuedColumns[16] = {};
-    bool m_mayRepeat = false;
+    mutable uint64_t m_queuedColumns[16] = {};
+    mutable bool m_mayRepeat = false;
+    mutable size_t m_repeatsFor = 0;  // the request count m_mayRepeat was found for
     ZTString m_insertSQL;  // made at the first insert
 };
 

@@ -52,17 +52,21 @@ ZTElementOwnerIds MaskedKeys(const ZTElementOwnerIds& keys, uint32_t bits) {
     return out;
 }
 
-int64_t ParseRowInteger(const std::shared_ptr<ZTString>& value) {
-    if (!value || value->GetLength() == 0) return -1;
+int64_t ParseRowInteger(std::u16string_view text) {
+    if (text.empty()) return -1;
     int64_t v = 0;
     bool negative = false;
-    for (int32_t i = 0; i < value->GetLength(); ++i) {
-        const char16_t c = value->GetView()[size_t(i)];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
         if (i == 0 && c == u'-') negative = true;
         else if (c >= u'0' && c <= u'9') v = v * 10 + (c - u'0');
         else return -1;
     }
     return negative ? -v : v;
+}
+
+int64_t ParseRowInteger(const std::shared_ptr<ZTString>& value) {
+    return value ? ParseRowInteger(value->GetView()) : -1;
 }
 
 // The columns of one row as the pass reads them: the row id comes first in every row.
@@ -80,17 +84,41 @@ struct SIndexColumn {
     int32_t slot;  // -2 row id, -1 MainId, else the owner key's slot
 };
 
-void RememberColumn(const ZTString&, const ZTString&, const std::shared_ptr<ZTString>& value, void* data) {
-    const auto& column = *static_cast<SIndexColumn*>(data);
+// A column's value delivered as its text gives, parsed.
+void RememberValue(const SIndexColumn& column, int64_t value) {
     auto& rows = column.pass->rows;
     if (column.slot == -2) {
         rows.emplace_back();
-        rows.back().rowId = ParseRowInteger(value);
+        rows.back().rowId = value;
         return;
     }
     if (rows.empty()) return;
-    if (column.slot == -1) rows.back().mainId = ParseRowInteger(value);
-    else rows.back().keys[column.slot] = ParseRowInteger(value);
+    if (column.slot == -1) rows.back().mainId = value;
+    else rows.back().keys[column.slot] = value;
+}
+
+void RememberColumn(const ZTString&, const ZTString&, const std::shared_ptr<ZTString>& value, void* data) {
+    RememberValue(*static_cast<SIndexColumn*>(data), ParseRowInteger(value));
+}
+
+// The pass from the table's one-pass read of the open scope, each cell taken as its text would be: a NULL
+// or a column not known delivers nothing, an integer itself, a real no number. False: no such read.
+bool ReadIndexFromSnapshot(ZTDBTable& table, const ZTElementScheme& scheme,
+                           const std::vector<std::pair<const ZTString*, SIndexColumn*>>& columns) {
+    ZTDBTableCursor* cursor = table.GetCursor();
+    ZTDBSource* source = cursor ? cursor->GetSource() : nullptr;
+    if (!source || !source->IsSnapshotTable(cursor->GetTable())) return false;
+    std::vector<const ZTString*> names;
+    for (const auto& [column, into] : columns)
+        names.push_back(source->IsKnownColumn(scheme.GetTableName(), *column) ? column : nullptr);
+    return source->ReadSnapshotColumns(cursor->GetTable(), names, [&](const ZTDBSnapshotCell* cells) {
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const ZTDBSnapshotCell& cell = cells[k];
+            if (cell.type == kDBTypeInteger) RememberValue(*columns[k].second, cell.integer);
+            else if (cell.type == kDBTypeText) RememberValue(*columns[k].second, ParseRowInteger(cell.text));
+            else if (cell.type == kDBTypeReal) RememberValue(*columns[k].second, -1);
+        }
+    });
 }
 
 // One pass over the table's row ids, MainIds and owner keys.
@@ -100,18 +128,24 @@ void BuildRowIndex(ZTDBTable& table, const ZTElementScheme& scheme, SRowIndex& i
     const uint32_t bits = scheme.GetOwnerKeyBits();
     SIndexPass pass;
     std::vector<SIndexColumn> columns;
+    std::vector<std::pair<const ZTString*, SIndexColumn*>> named;
     columns.reserve(8);
     columns.push_back({&pass, -2});
-    table.ClearConditions();
-    table.AddReadCallback(scheme.GetTableName(), kRowId, RememberColumn, &columns.back());
+    named.emplace_back(&kRowId, &columns.back());
     columns.push_back({&pass, -1});
-    table.AddReadCallback(scheme.GetTableName(), kMainId, RememberColumn, &columns.back());
+    named.emplace_back(&kMainId, &columns.back());
     for (int32_t slot = 0; slot < 6; ++slot) {
         if (!(bits & kOwnerKeyBits[slot])) continue;
         columns.push_back({&pass, slot});
-        table.AddReadCallback(scheme.GetTableName(), OwnerKeyColumn(kOwnerKeyBits[slot]), RememberColumn, &columns.back());
+        named.emplace_back(&OwnerKeyColumn(kOwnerKeyBits[slot]), &columns.back());
     }
-    table.ReadValues();
+    table.ClearConditions();
+    // A table the open scope reads in one pass is indexed from that pass.
+    if (!ReadIndexFromSnapshot(table, scheme, named)) {
+        pass.rows.clear();
+        for (const auto& [column, into] : named) table.AddReadCallback(scheme.GetTableName(), *column, RememberColumn, into);
+        table.ReadValues();
+    }
     table.ClearConditions();
     if (auto* cursor = table.GetCursor()) cursor->ClearRequests();
     for (const SIndexedRow& row : pass.rows) {

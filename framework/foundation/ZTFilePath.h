@@ -194,6 +194,9 @@ public:
 
     // The full path of the next entry; false once exhausted, and ever after.
     bool Next(ZTString& out);
+    // What the listing saw of the entry Next gave last (IsFolder and IsLinkPath without asking again).
+    bool IsEntryFolder() const noexcept;
+    bool IsEntryLink() const noexcept;
 
 private:
     struct SSearch;

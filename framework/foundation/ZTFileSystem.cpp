@@ -573,6 +573,14 @@ ZTFilePathEnumerator::ZTFilePathEnumerator(const ZTString& folder) : m_folder(fo
     m_search = search.release();
 }
 
+bool ZTFilePathEnumerator::IsEntryFolder() const noexcept {
+    return m_search && !m_done && (m_search->found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ZTFilePathEnumerator::IsEntryLink() const noexcept {
+    return m_search && !m_done && (m_search->found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 ZTFilePathEnumerator::~ZTFilePathEnumerator() {
     if (m_search) {
         if (m_search->handle != INVALID_HANDLE_VALUE) FindClose(m_search->handle);

@@ -35,9 +35,8 @@ struct SRootStates {
 
 // Every marker is read before the registration and the first setter run: the setters keep the markers in
 // step and would delete the one read next.
-SRootStates ReadMarkers(const ZTString& folder, const SCatalogInfo& info) {
+SRootStates ReadMarkers(const ZTPackageFolderNames& names, const SCatalogInfo& info) {
     SRootStates states;
-    const ZTPackageFolderNames names(folder);
     states.uploaded = names.Has("uploaded.dat") || names.Has("uploaded2.dat");
     states.downloaded = names.Has("downloaded.dat");
     states.created = names.Has("created.dat") || info.contentId == 0;
@@ -53,9 +52,10 @@ SRootStates ReadMarkers(const ZTString& folder, const SCatalogInfo& info) {
 // others set after in the table's order (so "cloud_lost.dat" wins over the collision).
 std::shared_ptr<ZTMaterialModel> RegisterWithMarkers(ZTMaterialManager& manager, const ZTString& folder,
                                                      const SCatalogInfo& info, int32_t pathType,
-                                                     const SRootStates& states, ZTCatalogData* opened) {
+                                                     const SRootStates& states, ZTCatalogData* opened,
+                                                     const ZTPackageFolderNames* names) {
     const auto model = manager.AddMaterial(folder, info, 0, pathType, 0, states.created ? 1 : 0,
-                                           states.downloaded ? 1 : 0, states.notYet ? 1 : 0, 0, opened);
+                                           states.downloaded ? 1 : 0, states.notYet ? 1 : 0, 0, opened, names);
     if (!model) return nullptr;
     if (states.uploaded) manager.SetUploaded(*model, 1, 0, 0);
     if (states.editing) manager.SetEditing(*model, 1, 0, 0);
@@ -133,8 +133,9 @@ private:
             }
             if (first) {
                 first = false;
-                root = ReadMarkers(folder, info);
-                const auto model = RegisterWithMarkers(m_manager, folder, info, kCollection, root, nullptr);
+                const ZTPackageFolderNames names(folder);
+                root = ReadMarkers(names, info);
+                const auto model = RegisterWithMarkers(m_manager, folder, info, kCollection, root, nullptr, &names);
                 if (!model) {
                     root = SRootStates();  // members of an unregistered root take no states from it
                     continue;
@@ -181,7 +182,8 @@ private:
                 pathType = kInstalledWithoutCloud;
             }
         }
-        RegisterWithMarkers(m_manager, folder, info, pathType, ReadMarkers(folder, info), &catalog);
+        const ZTPackageFolderNames names(folder);
+        RegisterWithMarkers(m_manager, folder, info, pathType, ReadMarkers(names, info), &catalog, &names);
     }
 
     ZTMaterialManager& m_manager;

@@ -135,4 +135,49 @@ TEST_F(InfoAreaMaterialRebuild, EmptyFolderAndRefusedRebuild) {
     EXPECT_EQ(Rows(), before);
 }
 
+// Every column a rebuild writes (the times aside), row by row in the order written, for a collection whose
+// two members share their uuid (one identity met twice), two single packages and one that cannot be read.
+TEST_F(InfoAreaMaterialRebuild, EveryRowAndColumnOfARebuild) {
+    auto c = ControllerWithModel();
+    Package("a/first", "first", 0, "");
+    Marker("a/first", "editing.dat");
+    Package("b/second", "second", 0, "5");
+    Package("coll", "coll", 1, "9");
+    {
+        ZTCatalogData d;
+        ZTString folder = browsertest::WinPath(Materials() + "/coll");
+        ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        auto* group = d.GetGroupAt(nullptr, 0);
+        ASSERT_NE(group, nullptr);
+        d.AddItem(group, Z("twin"), Z("image"), true)->uuid = Z("i-coll");
+        ASSERT_TRUE(d.Save());
+    }
+    std::filesystem::create_directories(Materials() + "/a/broken");
+    browsertest::WriteText(Materials() + "/a/broken/catalog.xml", "<not a catalog");
+
+    auto errors = std::make_shared<ZTStringList>();
+    ASSERT_EQ(c->RebuildMaterialCatalog(nullptr, errors, false), 1);
+    ASSERT_EQ(errors->size(), 1u);
+    EXPECT_TRUE(IsSamePath(*errors->front(), browsertest::WinPath(Materials() + "/a/broken")));
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(),
+                               "SELECT _ZT_ID, MaterialName, NatMaterialName, CatalogUuid, CatalogContentId, "
+                               "CatalogUserId, MaterialUuid, MaterialContentId, MaterialUserId, ParentUuid, PathType, "
+                               "Path FROM MaterialModifier ORDER BY _ZT_ID;\n"
+                               "SELECT * FROM CatalogMetaData ORDER BY _ZT_ID;\n"
+                               "SELECT * FROM MaterialInterpret ORDER BY _ZT_ID;\n"
+                               "SELECT type, name FROM sqlite_master ORDER BY name;\n"),
+              "1|first|first|first|0|0|i-first|0|0||0|.:a:first\n"
+              "2|second|second|second|5|0|i-second|0|0||0|.:b:second\n"
+              "3|coll|coll|coll|9|0||0|0||0|.:coll\n"
+              "4|coll|coll|coll|9|0|i-coll|0|0||0|.:coll\n"
+              "1|1|||||0|0|1|0|0|0|0|0|0|0|0|0|1|0|0|0|1|0\n"
+              "2|2|||||0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0\n"
+              "3|3|||||0|0|1|0|0|0|0|0|0|1|0|0|0|0|0|0|0|0\n"
+              "4|4|||||0|0|1|0|0|0|0|0|0|1|0|0|0|1|0|0|0|0\n"
+              "1|1|first\n2|2|second\n3|3|coll\n4|4|coll\n"
+              "table|CatalogMetaData\ntable|FolderTag\ntable|MaterialInterpret\ntable|MaterialModifier\n"
+              "table|SystemTag\ntable|TableFolderTagElementMap\ntable|TableSystemTagElementMap\n"
+              "table|TableTagElementMap\ntable|Tag\ntable|sqlite_sequence\n");
+}
+
 } // namespace

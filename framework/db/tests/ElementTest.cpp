@@ -549,3 +549,44 @@ TEST_F(ElementTest, AScopesRowIndexAnswersAsASearchWhileTheTableChanges) {
     EXPECT_EQ(indexed, searched);
     db.Close();
 }
+
+TEST_F(ElementTest, RowsIndexedFromTheOpenScopesPassAreTheRowsAStatementIndexes) {
+    const DBFile file = FileInRoot("odd-keys.mat");
+    WriteRootCanvasLayer(file);
+    // MainId without a type keeps what it is given: texts, reals, NULLs, negatives and repeats.
+    std::string rows = "CREATE TABLE Node(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, MainId, CanvasId INTEGER, Name TEXT);\n"
+                       "INSERT INTO Node(MainId, CanvasId, Name) VALUES(5, 1, 'int'), ('6', 1, 'text'), (7.0, 1, 'real'), "
+                       "(NULL, 1, 'null'), (5, 1, 'second'), (8, '1', 'text key'), (-3, 1, 'negative'), "
+                       "('9x', 1, 'not a number'), (10, 2, 'other canvas'), (11, NULL, 'no key'), (12, 1, 'plain');\n";
+    for (int i = 20; i < 60; ++i) rows += "INSERT INTO Node(MainId, CanvasId, Name) VALUES(" + std::to_string(i) + ", 1, 'n');\n";
+    testkit::Sqlite3(file.host, rows);
+    Kinds k;
+    auto node = k.array->FindOrAdd(S("Node"), 0);
+    node->SetOwnerKeys(kOwnerCanvas);
+    auto root = TestElement::Make(k.root, nullptr, 1);
+    auto canvas = TestElement::Make(k.canvas, root, 1);
+    // Every id looked up, in a scope long enough to index the table: which row each finds.
+    auto lookups = [&](bool pass) {
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 1);
+        std::vector<ZTString> tables;
+        if (pass) tables.push_back(S("Node"));
+        ZTDBRowSnapshotScope scope(db, tables);
+        ZTElementRowIndexScope indexes;
+        ZTDBTable table;
+        db.OpenTable(table, S("Node"));
+        std::string found;
+        for (int round = 0; round < 2; ++round)
+            for (uint32_t id = 1; id < 64; ++id) {
+                ZTDBTableRow row;
+                found += std::to_string(id) + ":" +
+                         (FindElementRow(table, row, node, id, canvas) ? std::to_string(row.GetRowId()) : "-") + " ";
+            }
+        db.Close();
+        return found;
+    };
+    const std::string plain = lookups(false);
+    EXPECT_NE(plain.find(" 5:1 "), std::string::npos) << plain;
+    EXPECT_NE(plain.find(" 12:11 "), std::string::npos) << plain;
+    EXPECT_EQ(lookups(true), plain);
+}

@@ -27,6 +27,7 @@ protected:
         row.SetValue(S("R"), ZTDBVariant(2.5));
         row.SetValue(S("T"), TextValue("caf\xc3\xa9 \"x\""));
         row.SetValue(S("E"), TextValue(""));
+        row.SetValue(S("A"), TextValue("plain ASCII, 0123 ~"));
         const char bytes[3] = {0, 1, 2};
         row.SetValue(S("B"), ZTDBVariant(bytes, 3));
         row.SetValue(S("Z"), ZTDBVariant(bytes, 0));
@@ -45,12 +46,12 @@ protected:
 
     // Every column through one receiver kind: the values as text and each result.
     std::string ReadAs(const std::function<ZTDBRecvVariant(int32_t)>& receiver) {
-        static const char* const kColumns[] = {"I", "R", "T", "E", "B", "Z", "N", "L", "i"};
+        static const char* const kColumns[] = {"I", "R", "T", "E", "B", "Z", "N", "L", "i", "A"};
         ZTDBTable t;
         db.OpenTable(t, S("Layer"));
         ZTDBTableRow row;
         t.AttachRow(row, rowId);
-        for (int32_t k = 0; k < 9; ++k) row.GetValue(S(kColumns[k]), receiver(k));
+        for (int32_t k = 0; k < 10; ++k) row.GetValue(S(kColumns[k]), receiver(k));
         std::string results;
         try {
             row.ReadValues();
@@ -74,12 +75,12 @@ TEST_F(RowSnapshotTest, EveryClassAndReceiverReadsAsTheRowStatementReadsIt) {
         std::function<ZTDBRecvVariant(int32_t)> make;
         std::function<std::string(int32_t)> shown;
     };
-    int64_t integers[9] = {};
-    uint8_t bytes[9] = {};
-    double reals[9] = {};
-    ZTString texts[9];
-    ZTData blobs[9];
-    char buffers[9][8] = {};
+    int64_t integers[10] = {};
+    uint8_t bytes[10] = {};
+    double reals[10] = {};
+    ZTString texts[10];
+    ZTData blobs[10];
+    char buffers[10][8] = {};
     const std::vector<Kind> kinds = {
         {"int64", [&](int32_t k) { return ZTDBRecvVariant(&integers[k]); },
          [&](int32_t k) { return std::to_string(integers[k]); }},
@@ -101,7 +102,7 @@ TEST_F(RowSnapshotTest, EveryClassAndReceiverReadsAsTheRowStatementReadsIt) {
             for (auto& v : blobs) v = ZTData();
             std::memset(buffers, 'x', sizeof(buffers));
             std::string out = ReadAs(kind.make);
-            for (int32_t k = 0; k < 9; ++k) out += "|" + kind.shown(k);
+            for (int32_t k = 0; k < 10; ++k) out += "|" + kind.shown(k);
             return out;
         };
         const std::string plain = run();
@@ -132,6 +133,48 @@ TEST_F(RowSnapshotTest, TheScopesTablesAreAnsweredFromThePass) {
     reads[0].result = 0;
     EXPECT_TRUE(db.GetSource()->ReadSnapshotRow(table, rowId + 100, reads));
     EXPECT_EQ(reads[0].result, 0);
+}
+
+TEST_F(RowSnapshotTest, TextsOfEveryKindReadFromThePassAsTheStatementReadsThem) {
+    ZTDBTable t;
+    db.OpenTable(t, S("Texts"));
+    const std::vector<std::string> values = {"plain ASCII, 0123 ~", "", "caf\xc3\xa9", std::string("nul\0inside", 10),
+                                             std::string(2047, 'a'), std::string(2049, 'b'), "\x7f\x01", "\xe2\x82\xac"};
+    std::vector<int64_t> rows;
+    for (const std::string& value : values) {
+        ZTDBTableRow row;
+        ASSERT_TRUE(t.AddRow(row));
+        std::u16string units;
+        for (unsigned char c : value) units.push_back(char16_t(c));
+        row.SetValue(S("T"), ZTDBVariant(std::make_shared<ZTString>(std::u16string_view(units))));
+        ASSERT_TRUE(row.WriteValues());
+        rows.push_back(row.GetRowId());
+    }
+    auto readAll = [&] {
+        std::vector<std::u16string> out;
+        for (int64_t id : rows) {
+            ZTDBTableRow row;
+            t.AttachRow(row, id);
+            ZTString text;
+            row.GetValue(S("T"), &text);
+            row.ReadValues();
+            out.push_back(std::u16string(text.GetView()) + u"|" + char16_t(u'0' + row.GetReadResult(S("T"))));
+        }
+        return out;
+    };
+    const auto plain = readAll();
+    ZTDBRowSnapshotScope scope(db, {S("Texts")});
+    EXPECT_EQ(readAll(), plain);
+    // The short ones came from the pass.
+    const ZTString table("Texts"), column("T");
+    ZTString text;
+    ZTDBRecvVariant receiver(&text);
+    std::vector<ZTDBReadEntry> reads(1);
+    reads[0].table = &table;
+    reads[0].column = &column;
+    reads[0].receiver = &receiver;
+    ASSERT_TRUE(db.GetSource()->ReadSnapshotRow(table, rows[0], reads));
+    EXPECT_EQ(Narrow(text), values[0]);
 }
 
 TEST_F(RowSnapshotTest, WritesRollbacksAndNewColumnsInsideTheScopeAreRead) {

@@ -494,3 +494,39 @@ TEST_F(TablesTest, RawTermsBindTheirValues) {
     EXPECT_EQ(CodeOfDBException([] { ZTDBConditional(S("a = ? AND b = ?"), {ZTDBVariant(1)}); }), 0);
     EXPECT_EQ(CodeOfDBException([] { ZTDBConditional(S("a = '?'"), {ZTDBVariant(1)}); }), 0);
 }
+
+TEST_F(TablesTest, AColumnQueuedTwiceInALongRowAnswersWithItsFirstRequest) {
+    ZTDBTable t;
+    ZTDBTableRow row;
+    AddElevenBytesRow(t, row);
+    std::vector<ZTString> others;
+    for (int i = 0; i < 20; ++i) others.push_back(S(("C" + std::to_string(i)).c_str()));
+    for (const ZTString& name : others) row.SetValue(name, ZTDBVariant(int64_t(7)));
+    ASSERT_TRUE(row.WriteValues());
+    const ZTString b = S("B");
+    // The same text object queued twice, and an equal text of its own.
+    for (bool wholeFirst : {true, false})
+        for (bool sameObject : {true, false}) {
+            row.ClearRequests();
+            ZTData whole;
+            uint8_t buffer[10] = {};
+            int64_t values[20] = {};
+            for (size_t i = 0; i < others.size(); ++i) row.GetValue(others[i], &values[i]);
+            const ZTString other = S("B");
+            const ZTString& second = sameObject ? b : other;
+            if (wholeFirst) {
+                row.GetValue(b, &whole);
+                row.GetValue(second, ZTDBRecvVariant(buffer, 10));
+            } else {
+                row.GetValue(b, ZTDBRecvVariant(buffer, 10));
+                row.GetValue(second, &whole);
+            }
+            EXPECT_EQ(CodeOfDBException([&] { row.ReadValues(); }), 0);
+            const int32_t first = wholeFirst ? 1 : -1;
+            EXPECT_EQ(row.GetReadResult(b), first) << wholeFirst << sameObject;
+            EXPECT_EQ(row.GetReadResult(second), first) << wholeFirst << sameObject;
+            EXPECT_EQ(row.GetReadResult(others[19]), 1);
+            EXPECT_EQ(values[19], 7);
+            EXPECT_EQ(row.GetReadResult(S("Missing")), 0);
+        }
+}

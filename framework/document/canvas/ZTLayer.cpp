@@ -222,7 +222,7 @@ void ZTLayer::DeclareTable(ZTElementScheme& layer, const std::shared_ptr<ZTEleme
 }
 
 void ZTLayer::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool force, uint32_t next,
-                          uint32_t firstChild, bool keep) {
+                          uint32_t firstChild, bool keep, std::vector<std::shared_ptr<void>>* factoryQueue) {
     auto name = std::make_shared<ZTString>(m_name);
     if (m_changeCount != 0 || force) {
         row.SetValue(C(0), ZTDBVariant(name));
@@ -262,6 +262,9 @@ void ZTLayer::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool fo
     m_stored.Put(row, 7, kMaskMipmap, id(m_maskMipmap), trusted);
     m_stored.Put(row, 8, kRenderThumbnail, id(m_renderThumbnail), trusted);
     m_stored.Put(row, 9, kMaskThumbnail, id(m_maskThumbnail), trusted);
+    if (factoryQueue)
+        ZTProjectParameterManager::BroadcastQueueLayerRecordWrites(GetShared(), &row, keep ? 1 : 0,
+                                                                   force || m_changeCount != 0, *factoryQueue);
     const bool written = WriteUnknownParameters(db, table, row, force);
     if (written && !keep) m_stored.Commit();
     if (m_renderMipmap) m_renderMipmap->WriteRecord(db, keep);
@@ -274,16 +277,19 @@ void ZTLayer::SaveRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next, u
     ZTDBTableRow row;
     bool added = false;
     if (!GetRow(table, keep, row, added)) return;
-    WriteRecord(db, table, row, added, next, firstChild, keep);
+    // The factories' columns of the row go in its one statement; their other rows follow it.
+    ZTProjectParameterManager::LayerRecordQueue queued;
+    WriteRecord(db, table, row, added, next, firstChild, keep, &queued);
     ZTDBTableRow factoryRow;
     table.AttachRow(factoryRow, row.GetRowId());
     ZTProjectParameterManager::BroadcastWriteLayerParameters(GetShared(), &db, &factoryRow, keep ? 1 : 0,
-                                                             added || m_changeCount != 0);
+                                                             added || m_changeCount != 0, &queued);
     ResetDirty(keep);
 }
 
 void ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t& next, uint32_t& firstChild,
-                         int32_t canvasWidth, int32_t canvasHeight, bool& uuidMissing) {
+                         int32_t canvasWidth, int32_t canvasHeight, bool& uuidMissing,
+                         std::vector<std::shared_ptr<void>>* factoryQueue) {
     auto name = std::make_shared<ZTString>();
     auto uuidText = std::make_shared<ZTString>();
     uint32_t red = 0, green = 0, blue = 0, links[4] = {};
@@ -315,6 +321,7 @@ void ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t
     row.GetValue(kMaskMipmap, &imageLinks[1]);
     row.GetValue(kRenderThumbnail, &imageLinks[2]);
     row.GetValue(kMaskThumbnail, &imageLinks[3]);
+    if (factoryQueue) ZTProjectParameterManager::BroadcastQueueLayerRecordReads(GetShared(), &row, *factoryQueue);
     ReadUnknownParameters(db, table, row, false);
     // Taken as the narrower fields take them; the row is known to hold what it delivered whole.
     m_select = uint32_t(select);
@@ -385,10 +392,12 @@ std::shared_ptr<ZTLayer> ZTLayer::Load(ZTDB& db, ZTDBTable& table, const std::sh
     ZTDBTableRow row;
     if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto layer = Make(scheme, owner, mainId);
-    layer->ReadRecord(db, table, row, next, firstChild, canvasWidth, canvasHeight, uuidMissing);
+    // The factories' columns of the row are read with the record; a factory takes them in its turn.
+    ZTProjectParameterManager::LayerRecordQueue queued;
+    layer->ReadRecord(db, table, row, next, firstChild, canvasWidth, canvasHeight, uuidMissing, &queued);
     ZTDBTableRow factoryRow;
     table.AttachRow(factoryRow, row.GetRowId());
-    ZTProjectParameterManager::BroadcastReadLayerParameters(layer, &db, &factoryRow, nullptr);
+    ZTProjectParameterManager::BroadcastReadLayerParameters(layer, &db, &factoryRow, nullptr, &row, &queued);
     layer->CopyParametersToThumbnail();
     layer->ResetAfterLoad();
     return layer;

@@ -90,11 +90,14 @@ public:
     static std::shared_ptr<ZTElementScheme> DeclareScheme(ZTElementSchemeArray& schemes);
     static void DeclareTable(ZTElementScheme& layer, const std::shared_ptr<ZTElementScheme>& mipmap,
                              const std::shared_ptr<ZTElementScheme>& thumbnail);
+    // With a queue, the factories' columns of the record go in the record's own statement, and the queue
+    // keeps what each factory finishes with.
     void WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool force, uint32_t next, uint32_t firstChild,
-                     bool keep);
+                     bool keep, std::vector<std::shared_ptr<void>>* factoryQueue = nullptr);
     void SaveRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next, uint32_t firstChild);
     void ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t& next, uint32_t& firstChild,
-                    int32_t canvasWidth, int32_t canvasHeight, bool& uuidMissing);
+                    int32_t canvasWidth, int32_t canvasHeight, bool& uuidMissing,
+                    std::vector<std::shared_ptr<void>>* factoryQueue = nullptr);
     // Empty when the owner has no row of that MainId.
     static std::shared_ptr<ZTLayer> Load(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
                                          const std::shared_ptr<ZTElement>& owner, uint32_t mainId, int32_t canvasWidth,

@@ -23,14 +23,11 @@ using namespace LayerParam;
 namespace {
 
 // A column name made once for each thread: every layer read or written asks for the same few dozen. Kept by
-// the address of its text and checked against it.
+// the address of its text: every name this file hands over is a literal.
 const ZTString& C(const char* name) {
     thread_local std::unordered_map<const char*, ZTString> names;
     ZTString& kept = names[name];
-    const std::u16string_view held = kept.GetView();
-    bool same = held.size() == std::char_traits<char>::length(name);
-    for (size_t i = 0; same && i < held.size(); ++i) same = held[i] == char16_t(static_cast<unsigned char>(name[i]));
-    if (!same) kept = ZTString(name);
+    if (kept.GetLength() == 0) kept = ZTString(name);
     return kept;
 }
 
@@ -274,10 +271,11 @@ void ZTProjectCommonParameterFactory::DeclareLayerParameters(std::shared_ptr<ZTE
     scheme->AddParameter(C("CurrentLayerObjectUUID"), 3, 0, 0, 0);
 }
 
-void ZTProjectCommonParameterFactory::WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
-                                                           int32_t keep, bool writeAll) {
-    if (!layer || !row || !writeAll) return;
-    Writer w(*row);
+namespace {
+
+// Queues the layer's common columns on its row; answers the object list to save after the row, if any.
+std::shared_ptr<ZTLayerObjectList> QueueCommonLayerWrites(const std::shared_ptr<ZTLayer>& layer, ZTDBTableRow& row) {
+    Writer w(row);
     ApplyRule<ZTRGBColor>(layer, kDrawColorMain, w, kDrawColorMainColumns, 3,
                           [&](const ZTRGBColor& c) { w.Color(kDrawColorMainColumns, c); });
     ApplyRule<ZTRGBColor>(layer, kDrawColorSub, w, kDrawColorSubColumns, 3,
@@ -363,13 +361,41 @@ void ZTProjectCommonParameterFactory::WriteLayerParameters(std::shared_ptr<ZTLay
     } else if (layer->IsParameterRemoved(kCurrentLayerObjectUUID)) {
         w.Null("CurrentLayerObjectUUID");
     }
+    return objects;
+}
+
+// A non-null answer that holds nothing: the columns were queued, and there is no object list to save.
+const int kQueuedWithoutObjects = 0;
+
+} // namespace
+
+void ZTProjectCommonParameterFactory::WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
+                                                           int32_t keep, bool writeAll) {
+    if (!layer || !row || !writeAll) return;
+    auto objects = QueueCommonLayerWrites(layer, *row);
     row->WriteValues();
     if (db && objects && !objects->empty()) SaveLayerObjectChain(*db, *objects, keep != 0);
 }
 
-void ZTProjectCommonParameterFactory::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
-                                                          std::shared_ptr<void>) {
-    if (!layer || !row) return;
+std::shared_ptr<void> ZTProjectCommonParameterFactory::QueueLayerRecordWrites(std::shared_ptr<ZTLayer> layer,
+                                                                              ZTDBTableRow* row, int32_t, bool writeAll) {
+    if (!layer || !row || !writeAll) return nullptr;
+    if (auto objects = QueueCommonLayerWrites(layer, *row); objects && !objects->empty()) return objects;
+    return std::shared_ptr<void>(std::shared_ptr<void>(), const_cast<int*>(&kQueuedWithoutObjects));
+}
+
+void ZTProjectCommonParameterFactory::FinishLayerRecordWrites(std::shared_ptr<ZTLayer>, ZTDB* db, int32_t keep, bool,
+                                                              const std::shared_ptr<void>& queued) {
+    // The chain follows the layer's row, as it did when the row was written on its own.
+    if (!db || queued.get() == &kQueuedWithoutObjects) return;
+    const auto& objects = *std::static_pointer_cast<ZTLayerObjectList>(queued);
+    if (!objects.empty()) SaveLayerObjectChain(*db, objects, keep != 0);
+}
+
+namespace {
+
+// The common columns of one layer as they are read: queued on the row, then taken once it was read.
+struct SCommonLayerRead {
     uint32_t mainColor[3] = {}, subColor[3] = {}, areaColor[3] = {};
     uint32_t enable = 0, refer = 0, draft = 0, usePreview = 0, useMask = 0, output = 0, selectable = 0, first = 0;
     int32_t material = 0, range = 0;
@@ -378,41 +404,46 @@ void ZTProjectCommonParameterFactory::ReadLayerParameters(std::shared_ptr<ZTLaye
     SPreviewMaskColorType mask;
     int32_t upperIndex[4] = {}, upperFlag[4] = {};
     ZTString bank, current;
+};
+
+void QueueCommonLayerReads(ZTDBTableRow& row, SCommonLayerRead& r) {
     for (int32_t k = 0; k < 3; ++k) {
-        row->GetValue(C(kDrawColorMainColumns[k]), &mainColor[k]);
-        row->GetValue(C(kDrawColorSubColumns[k]), &subColor[k]);
+        row.GetValue(C(kDrawColorMainColumns[k]), &r.mainColor[k]);
+        row.GetValue(C(kDrawColorSubColumns[k]), &r.subColor[k]);
     }
-    row->GetValue(C("DrawColorEnable"), &enable);
-    row->GetValue(C("ReferLayer"), &refer);
-    row->GetValue(C("DraftLayer"), &draft);
-    row->GetValue(C("MaterialContentType"), &material);
-    row->GetValue(C(kLayerColorTypeColumns[0]), &colorType.index);
-    row->GetValue(C(kLayerColorTypeColumns[1]), &colorType.black);
-    row->GetValue(C(kLayerColorTypeColumns[2]), &colorType.white);
-    row->GetValue(C(kPreviewColumns[0]), &preview.index);
-    row->GetValue(C(kPreviewColumns[1]), &preview.black);
-    row->GetValue(C(kPreviewColumns[2]), &preview.white);
-    row->GetValue(C(kPreviewColumns[3]), &preview.colorToAlpha);
-    row->GetValue(C(kPreviewColumns[4]), &preview.applyOpacity);
-    row->GetValue(C(kPreviewColumns[5]), &preview.imageThreshold);
-    row->GetValue(C(kPreviewColumns[6]), &preview.alphaThreshold);
-    row->GetValue(C("UsePreviewColorType"), &usePreview);
-    row->GetValue(C(kPreviewMaskColumns[0]), &mask.binarize);
-    row->GetValue(C(kPreviewMaskColumns[1]), &mask.threshold);
-    row->GetValue(C("UsePreviewMaskColorType"), &useMask);
-    row->GetValue(C("EffectRangeType"), &range);
-    for (int32_t k = 0; k < 3; ++k) row->GetValue(C(kShowImageAreaColumns[k]), &areaColor[k]);
-    row->GetValue(C("BankItemUuid"), &bank);
-    row->GetValue(C("FirstLayerObject"), &first);
-    row->GetValue(C("EnableSelectLayerObject"), &selectable);
-    row->GetValue(C("CurrentLayerObjectUUID"), &current);
-    row->GetValue(C("OutputAttribute"), &output);
+    row.GetValue(C("DrawColorEnable"), &r.enable);
+    row.GetValue(C("ReferLayer"), &r.refer);
+    row.GetValue(C("DraftLayer"), &r.draft);
+    row.GetValue(C("MaterialContentType"), &r.material);
+    row.GetValue(C(kLayerColorTypeColumns[0]), &r.colorType.index);
+    row.GetValue(C(kLayerColorTypeColumns[1]), &r.colorType.black);
+    row.GetValue(C(kLayerColorTypeColumns[2]), &r.colorType.white);
+    row.GetValue(C(kPreviewColumns[0]), &r.preview.index);
+    row.GetValue(C(kPreviewColumns[1]), &r.preview.black);
+    row.GetValue(C(kPreviewColumns[2]), &r.preview.white);
+    row.GetValue(C(kPreviewColumns[3]), &r.preview.colorToAlpha);
+    row.GetValue(C(kPreviewColumns[4]), &r.preview.applyOpacity);
+    row.GetValue(C(kPreviewColumns[5]), &r.preview.imageThreshold);
+    row.GetValue(C(kPreviewColumns[6]), &r.preview.alphaThreshold);
+    row.GetValue(C("UsePreviewColorType"), &r.usePreview);
+    row.GetValue(C(kPreviewMaskColumns[0]), &r.mask.binarize);
+    row.GetValue(C(kPreviewMaskColumns[1]), &r.mask.threshold);
+    row.GetValue(C("UsePreviewMaskColorType"), &r.useMask);
+    row.GetValue(C("EffectRangeType"), &r.range);
+    for (int32_t k = 0; k < 3; ++k) row.GetValue(C(kShowImageAreaColumns[k]), &r.areaColor[k]);
+    row.GetValue(C("BankItemUuid"), &r.bank);
+    row.GetValue(C("FirstLayerObject"), &r.first);
+    row.GetValue(C("EnableSelectLayerObject"), &r.selectable);
+    row.GetValue(C("CurrentLayerObjectUUID"), &r.current);
+    row.GetValue(C("OutputAttribute"), &r.output);
     for (int32_t k = 0; k < 4; ++k) {
-        row->GetValue(C(kUpperIndexColumns[k]), &upperIndex[k]);
-        row->GetValue(C(kUpperFlagColumns[k]), &upperFlag[k]);
+        row.GetValue(C(kUpperIndexColumns[k]), &r.upperIndex[k]);
+        row.GetValue(C(kUpperFlagColumns[k]), &r.upperFlag[k]);
     }
-    row->ReadValues();
-    auto got = [&](const char* column) { return row->GetReadResult(C(column)) == 1; };
+}
+
+void TakeCommonLayerReads(const std::shared_ptr<ZTLayer>& layer, ZTDB* db, const ZTDBTableRow& row, SCommonLayerRead& r) {
+    auto got = [&](const char* column) { return row.GetReadResult(C(column)) == 1; };
     auto all = [&](const char* const* columns, int32_t count) {
         for (int32_t k = 0; k < count; ++k)
             if (!got(columns[k])) return false;
@@ -424,47 +455,73 @@ void ZTProjectCommonParameterFactory::ReadLayerParameters(std::shared_ptr<ZTLaye
         return value;
     };
     // Channels that were not delivered stay 0.
-    if (got(kDrawColorMainColumns[0])) layer->SetParameterColor(kDrawColorMain, color(mainColor));
-    if (got(kDrawColorSubColumns[0])) layer->SetParameterColor(kDrawColorSub, color(subColor));
-    if (got("DrawColorEnable")) layer->SetParameterUInt(kDrawColorEnable, enable);
-    if (got("ReferLayer")) layer->SetParameterUInt(kReferLayer, refer);
-    if (all(kLayerColorTypeColumns, 3)) layer->SetParameter(kLayerColorType, colorType);
+    if (got(kDrawColorMainColumns[0])) layer->SetParameterColor(kDrawColorMain, color(r.mainColor));
+    if (got(kDrawColorSubColumns[0])) layer->SetParameterColor(kDrawColorSub, color(r.subColor));
+    if (got("DrawColorEnable")) layer->SetParameterUInt(kDrawColorEnable, r.enable);
+    if (got("ReferLayer")) layer->SetParameterUInt(kReferLayer, r.refer);
+    if (all(kLayerColorTypeColumns, 3)) layer->SetParameter(kLayerColorType, r.colorType);
     // A folder never takes a preview colour type from the file.
     const bool folder = layer->IsFolder();
     if (!folder && got(kPreviewColumns[0]) && got(kPreviewColumns[1]) && got(kPreviewColumns[2]) &&
         got(kPreviewColumns[4]) && got(kPreviewColumns[5]) && got(kPreviewColumns[6])) {
-        if (!got(kPreviewColumns[3])) preview.colorToAlpha = 1;
-        preview.mask = 0;
-        layer->SetParameter(kPreviewColorType, preview);
+        if (!got(kPreviewColumns[3])) r.preview.colorToAlpha = 1;
+        r.preview.mask = 0;
+        layer->SetParameter(kPreviewColorType, r.preview);
     }
-    if (got("EffectRangeType")) layer->SetParameterInt(kEffectRangeType, range);
-    if (!folder && got("UsePreviewColorType")) SetLayerUsePreviewColorType(layer, usePreview);
-    if (all(kPreviewMaskColumns, 2)) layer->SetParameter(kPreviewMaskColorType, mask);
-    if (got("UsePreviewMaskColorType")) SetLayerUsePreviewMaskColorType(layer, useMask);
+    if (got("EffectRangeType")) layer->SetParameterInt(kEffectRangeType, r.range);
+    if (!folder && got("UsePreviewColorType")) SetLayerUsePreviewColorType(layer, r.usePreview);
+    if (all(kPreviewMaskColumns, 2)) layer->SetParameter(kPreviewMaskColorType, r.mask);
+    if (got("UsePreviewMaskColorType")) SetLayerUsePreviewMaskColorType(layer, r.useMask);
     // Files written before the output attribute carry only the draft column.
-    if (got("OutputAttribute")) layer->SetParameterUInt(kOutputAttribute, output);
-    else if (got("DraftLayer") && draft != 0) layer->SetParameterUInt(kOutputAttribute, 1);
-    if (got("MaterialContentType")) layer->SetParameterInt(kMaterialContentType, material);
-    if (all(kShowImageAreaColumns, 3)) layer->SetParameterColor(kShowImageAreaColor, color(areaColor));
+    if (got("OutputAttribute")) layer->SetParameterUInt(kOutputAttribute, r.output);
+    else if (got("DraftLayer") && r.draft != 0) layer->SetParameterUInt(kOutputAttribute, 1);
+    if (got("MaterialContentType")) layer->SetParameterInt(kMaterialContentType, r.material);
+    if (all(kShowImageAreaColumns, 3)) layer->SetParameterColor(kShowImageAreaColor, color(r.areaColor));
     ZTDrawUpperMipmapMap upper;
     for (int32_t k = 0; k < 4; ++k)
-        if (got(kUpperIndexColumns[k]) && got(kUpperFlagColumns[k])) upper[k] = tagDrawUpperMipmapInfo{upperFlag[k], upperIndex[k]};
+        if (got(kUpperIndexColumns[k]) && got(kUpperFlagColumns[k]))
+            upper[k] = tagDrawUpperMipmapInfo{r.upperFlag[k], r.upperIndex[k]};
     if (!upper.empty()) {
         layer->SetParameter(kDrawUpperMipmapInfo, upper);
         UpdateLayerDrawUpperMipmapInUse(layer);
     }
-    if (got("BankItemUuid") && bank.GetLength() > 0) layer->SetParameter(kBankItemUuid, UuidSetFromText(bank));
-    if (got("EnableSelectLayerObject")) layer->SetParameterUInt(kEnableSelectLayerObject, selectable);
+    if (got("BankItemUuid") && r.bank.GetLength() > 0) layer->SetParameter(kBankItemUuid, UuidSetFromText(r.bank));
+    if (got("EnableSelectLayerObject")) layer->SetParameterUInt(kEnableSelectLayerObject, r.selectable);
     if (got("CurrentLayerObjectUUID")) {
         ZTUuid uuid;
-        uuid.FromString(current);
+        uuid.FromString(r.current);
         layer->SetParameter(kCurrentLayerObjectUUID, std::optional<ZTUuid>(uuid));
     }
     if (got("FirstLayerObject")) {
         auto list = std::make_shared<ZTLayerObjectList>();
-        if (first != 0 && db) *list = OpenLayerObjectChain(*db, layer, first);
+        if (r.first != 0 && db) *list = OpenLayerObjectChain(*db, layer, r.first);
         layer->SetParameter(kLayerObjectList, list);
     }
+}
+
+} // namespace
+
+void ZTProjectCommonParameterFactory::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
+                                                          std::shared_ptr<void>) {
+    if (!layer || !row) return;
+    SCommonLayerRead read;
+    QueueCommonLayerReads(*row, read);
+    row->ReadValues();
+    TakeCommonLayerReads(layer, db, *row, read);
+}
+
+std::shared_ptr<void> ZTProjectCommonParameterFactory::QueueLayerRecordReads(std::shared_ptr<ZTLayer> layer,
+                                                                             ZTDBTableRow* row) {
+    if (!layer || !row) return nullptr;
+    auto read = std::make_shared<SCommonLayerRead>();
+    QueueCommonLayerReads(*row, *read);
+    return read;
+}
+
+void ZTProjectCommonParameterFactory::TakeLayerRecordReads(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
+                                                           const std::shared_ptr<void>& queued) {
+    if (!layer || !row || !queued) return;
+    TakeCommonLayerReads(layer, db, *row, *std::static_pointer_cast<SCommonLayerRead>(queued));
 }
 
 void ZTProjectCommonParameterFactory::InvalidateLayerCaches(std::shared_ptr<ZTLayer> layer) {

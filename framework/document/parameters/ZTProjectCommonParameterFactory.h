@@ -24,6 +24,13 @@ public:
                               bool writeAll) override;
     void ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
                              std::shared_ptr<void> extra) override;
+    std::shared_ptr<void> QueueLayerRecordWrites(std::shared_ptr<ZTLayer> layer, ZTDBTableRow* row, int32_t keep,
+                                                 bool writeAll) override;
+    void FinishLayerRecordWrites(std::shared_ptr<ZTLayer> layer, ZTDB* db, int32_t keep, bool writeAll,
+                                 const std::shared_ptr<void>& queued) override;
+    std::shared_ptr<void> QueueLayerRecordReads(std::shared_ptr<ZTLayer> layer, ZTDBTableRow* row) override;
+    void TakeLayerRecordReads(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* recordRow,
+                              const std::shared_ptr<void>& queued) override;
     void DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) override;
     void InvalidateLayerCaches(std::shared_ptr<ZTLayer> layer) override;
     void CollectReferencedItemUuids(std::shared_ptr<ZTLayer> layer, std::set<ZTUuid>* uuids) override;

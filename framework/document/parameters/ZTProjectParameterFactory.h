@@ -36,6 +36,17 @@ public:
                                       int32_t keep, bool writeAll);
     virtual void ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
                                      std::shared_ptr<void> extra);
+    // A factory may queue its columns of the layer's record on the record's own row, to be written or read
+    // in the record's statement. The queue calls answer what the factory needs once that statement ran
+    // (null: nothing queued, and the plain write or read follows as before); the finishing calls then take
+    // the place of WriteLayerParameters and ReadLayerParameters.
+    virtual std::shared_ptr<void> QueueLayerRecordWrites(std::shared_ptr<ZTLayer> layer, ZTDBTableRow* row,
+                                                         int32_t keep, bool writeAll);
+    virtual void FinishLayerRecordWrites(std::shared_ptr<ZTLayer> layer, ZTDB* db, int32_t keep, bool writeAll,
+                                         const std::shared_ptr<void>& queued);
+    virtual std::shared_ptr<void> QueueLayerRecordReads(std::shared_ptr<ZTLayer> layer, ZTDBTableRow* row);
+    virtual void TakeLayerRecordReads(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* recordRow,
+                                      const std::shared_ptr<void>& queued);
     virtual int32_t GetLayerItemCount(std::shared_ptr<ZTLayer> layer);
     virtual void DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme);
     virtual void InvalidateLayerCaches(std::shared_ptr<ZTLayer> layer);

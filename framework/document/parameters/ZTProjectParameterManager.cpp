@@ -15,6 +15,17 @@ void ZTProjectParameterFactory::WriteLayerParameters(std::shared_ptr<ZTLayer>, Z
                                                      bool) {}
 void ZTProjectParameterFactory::ReadLayerParameters(std::shared_ptr<ZTLayer>, ZTDB*, ZTDBTableRow*,
                                                     std::shared_ptr<void>) {}
+std::shared_ptr<void> ZTProjectParameterFactory::QueueLayerRecordWrites(std::shared_ptr<ZTLayer>, ZTDBTableRow*, int32_t,
+                                                                        bool) {
+    return nullptr;
+}
+void ZTProjectParameterFactory::FinishLayerRecordWrites(std::shared_ptr<ZTLayer>, ZTDB*, int32_t, bool,
+                                                        const std::shared_ptr<void>&) {}
+std::shared_ptr<void> ZTProjectParameterFactory::QueueLayerRecordReads(std::shared_ptr<ZTLayer>, ZTDBTableRow*) {
+    return nullptr;
+}
+void ZTProjectParameterFactory::TakeLayerRecordReads(std::shared_ptr<ZTLayer>, ZTDB*, ZTDBTableRow*,
+                                                     const std::shared_ptr<void>&) {}
 int32_t ZTProjectParameterFactory::GetLayerItemCount(std::shared_ptr<ZTLayer>) { return 0; }
 void ZTProjectParameterFactory::DeclareLayerParameters(std::shared_ptr<ZTElementScheme>) {}
 void ZTProjectParameterFactory::InvalidateLayerCaches(std::shared_ptr<ZTLayer>) {}
@@ -85,13 +96,42 @@ void ZTProjectParameterManager::BroadcastRegisterLayerOperations(SLayerOperation
 void ZTProjectParameterManager::BroadcastCopyLayerParameters(const std::shared_ptr<ZTLayerCopyParameterInfo>& info) {
     ForEach(nullptr, [&](ZTProjectParameterFactory& f) { return f.CopyLayerParameters(info), true; });
 }
+void ZTProjectParameterManager::BroadcastQueueLayerRecordWrites(const std::shared_ptr<ZTLayer>& layer,
+                                                                ZTDBTableRow* recordRow, int32_t keep, bool writeAll,
+                                                                LayerRecordQueue& queued) {
+    queued.clear();
+    ForEach(nullptr, [&](ZTProjectParameterFactory& f) {
+        return queued.push_back(f.QueueLayerRecordWrites(layer, recordRow, keep, writeAll)), true;
+    });
+}
+void ZTProjectParameterManager::BroadcastQueueLayerRecordReads(const std::shared_ptr<ZTLayer>& layer,
+                                                               ZTDBTableRow* recordRow, LayerRecordQueue& queued) {
+    queued.clear();
+    ForEach(nullptr, [&](ZTProjectParameterFactory& f) { return queued.push_back(f.QueueLayerRecordReads(layer, recordRow)), true; });
+}
 void ZTProjectParameterManager::BroadcastWriteLayerParameters(const std::shared_ptr<ZTLayer>& layer, ZTDB* db,
-                                                              ZTDBTableRow* row, int32_t keep, bool writeAll) {
-    ForEach(row, [&](ZTProjectParameterFactory& f) { return f.WriteLayerParameters(layer, db, row, keep, writeAll), true; });
+                                                              ZTDBTableRow* row, int32_t keep, bool writeAll,
+                                                              const LayerRecordQueue* queued) {
+    size_t i = 0;
+    ForEach(nullptr, [&](ZTProjectParameterFactory& f) {
+        const std::shared_ptr<void>* mine = queued && i < queued->size() && (*queued)[i] ? &(*queued)[i] : nullptr;
+        ++i;
+        if (mine) return f.FinishLayerRecordWrites(layer, db, keep, writeAll, *mine), true;
+        if (row && row->IsAttached()) row->ClearRequests();
+        return f.WriteLayerParameters(layer, db, row, keep, writeAll), true;
+    });
 }
 void ZTProjectParameterManager::BroadcastReadLayerParameters(const std::shared_ptr<ZTLayer>& layer, ZTDB* db,
-                                                             ZTDBTableRow* row, const std::shared_ptr<void>& extra) {
-    ForEach(row, [&](ZTProjectParameterFactory& f) { return f.ReadLayerParameters(layer, db, row, extra), true; });
+                                                             ZTDBTableRow* row, const std::shared_ptr<void>& extra,
+                                                             ZTDBTableRow* recordRow, const LayerRecordQueue* queued) {
+    size_t i = 0;
+    ForEach(nullptr, [&](ZTProjectParameterFactory& f) {
+        const std::shared_ptr<void>* mine = queued && i < queued->size() && (*queued)[i] ? &(*queued)[i] : nullptr;
+        ++i;
+        if (mine) return f.TakeLayerRecordReads(layer, db, recordRow, *mine), true;
+        if (row && row->IsAttached()) row->ClearRequests();
+        return f.ReadLayerParameters(layer, db, row, extra), true;
+    });
 }
 void ZTProjectParameterManager::BroadcastDeclareLayerParameters(const std::shared_ptr<ZTElementScheme>& scheme) {
     ForEach(nullptr, [&](ZTProjectParameterFactory& f) { return f.DeclareLayerParameters(scheme), true; });

@@ -28,10 +28,21 @@ public:
 
     static void BroadcastRegisterLayerOperations(SLayerOperationTable* table);
     static void BroadcastCopyLayerParameters(const std::shared_ptr<ZTLayerCopyParameterInfo>& info);
+    // What each factory queued on a layer record's row, by its place in the list.
+    using LayerRecordQueue = std::vector<std::shared_ptr<void>>;
+    // Every factory's columns queued on the record's row, which keeps what is queued on it already.
+    static void BroadcastQueueLayerRecordWrites(const std::shared_ptr<ZTLayer>& layer, ZTDBTableRow* recordRow,
+                                                int32_t keep, bool writeAll, LayerRecordQueue& queued);
+    static void BroadcastQueueLayerRecordReads(const std::shared_ptr<ZTLayer>& layer, ZTDBTableRow* recordRow,
+                                               LayerRecordQueue& queued);
+    // With a queue, a factory that queued finishes instead, in its place in the list; the others write or
+    // read through row.
     static void BroadcastWriteLayerParameters(const std::shared_ptr<ZTLayer>& layer, ZTDB* db,
-                                              ZTDBTableRow* row, int32_t keep, bool writeAll);
+                                              ZTDBTableRow* row, int32_t keep, bool writeAll,
+                                              const LayerRecordQueue* queued = nullptr);
     static void BroadcastReadLayerParameters(const std::shared_ptr<ZTLayer>& layer, ZTDB* db,
-                                             ZTDBTableRow* row, const std::shared_ptr<void>& extra);
+                                             ZTDBTableRow* row, const std::shared_ptr<void>& extra,
+                                             ZTDBTableRow* recordRow = nullptr, const LayerRecordQueue* queued = nullptr);
     static void BroadcastDeclareLayerParameters(const std::shared_ptr<ZTElementScheme>& scheme);
     static void BroadcastInvalidateLayerCaches(const std::shared_ptr<ZTLayer>& layer);
     static void BroadcastRegisterCanvasOperations(SCanvasOperationTable* table);

@@ -428,3 +428,124 @@ TEST_F(CommonParametersFileTest, GridColumnsByLoadLevelAndPartialRows) {
     EXPECT_FALSE(opened.canvas->HasParameter(CanvasParam::kGridOriginX));  // its unit alone is no length
     EXPECT_FALSE(opened.canvas->HasParameter(CanvasParam::kGridDivide));
 }
+
+namespace {
+
+// The file of WriteFull with a folder G in F holding D, which carries common parameters and two objects.
+class CommonParametersNestedFileTest : public CommonParametersFileTest {
+protected:
+    void WriteNested() {
+        WriteFull();
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        auto g = AddFolder(opened.canvas, Named(opened.canvas, "F"), "G");
+        auto d = AddRaster(opened.canvas, g, "D", 16, 16);
+        SetLayerDrawColor(d, ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3)));
+        SetLayerReferLayer(d, 1);
+        auto objects = std::make_shared<ZTLayerObjectList>();
+        for (const char* name : {"d1", "d2"}) {
+            auto object = ZTLayerObject::Create(d, nullptr, false);
+            object->SetName(S(name));
+            objects->push_back(object);
+        }
+        d->SetParameter(LayerParam::kLayerObjectList, objects);
+        d->SetParameter(LayerParam::kCurrentLayerObjectUUID, objects->front()->GetObjectUuid());
+        g->SetParameterUInt(LayerParam::kDrawColorEnable, 1);
+        d->NotifyChanged();
+        opened.Save();
+    }
+    // Every table of the file with every row, as the tool writes them out.
+    std::string Everything() { return Ask(".dump\n"); }
+    void MarkEverythingChanged(const std::shared_ptr<ZTCanvas>& canvas) {
+        ZTLayerIterator it = canvas->GetLayerManager()->GetLayerIterator();
+        std::shared_ptr<ZTLayer> layer;
+        while (it.Next(layer)) {
+            layer->NotifyChanged();
+            if (auto list = GetLayerObjectList(layer))
+                for (const auto& object : *list) object->NotifyChanged();
+        }
+    }
+};
+
+// Throws from its layer write for the layer named C, after the rows of the layers before it were written.
+class FailingFactory : public ZTProjectParameterFactory {
+public:
+    void WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB*, ZTDBTableRow*, int32_t, bool) override {
+        if (dbtest::Narrow(layer->GetName()) == "C") throw ZTDBException(0, "", 0, "");
+    }
+};
+
+} // namespace
+
+TEST_F(CommonParametersNestedFileTest, SavedOpenedAndSavedAgainKeepsEveryRowOfEveryTable) {
+    WriteNested();
+    const std::string written = Everything();
+    ASSERT_NE(written.find("'d2'"), std::string::npos);
+    for (bool changeAll : {false, true}) {
+        {
+            OpenedProject opened(file, 3);
+            ASSERT_TRUE(opened.canvas);
+            ASSERT_EQ(opened.canvas->CountLayers(), 6);
+            if (changeAll) MarkEverythingChanged(opened.canvas);
+            opened.Save();
+        }
+        EXPECT_EQ(Everything(), written) << (changeAll ? "every layer and object changed" : "nothing changed");
+    }
+}
+
+TEST_F(CommonParametersNestedFileTest, ALayerWhoseOwnAndCommonColumnsChangeIsWrittenAndReadBack) {
+    WriteNested();
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        auto d = Named(opened.canvas, "D");
+        d->SetName(S("D2"));
+        d->SetOpacity(77);
+        SetLayerDrawColor(d, ZTRGBColor(uint8_t(9), uint8_t(8), uint8_t(7)));
+        SetLayerReferLayer(d, 0);
+        auto objects = GetLayerObjectList(d);
+        ASSERT_TRUE(objects && objects->size() == 2u);
+        (*objects)[1]->SetName(S("d2x"));
+        (*objects)[1]->NotifyChanged();
+        objects->erase(objects->begin());
+        d->NotifyChanged();
+        opened.Save();
+    }
+    EXPECT_EQ(Ask("SELECT LayerName, LayerOpacity, DrawColorMainRed & 255, ifnull(ReferLayer, 0), "
+                  "FirstLayerObject = (SELECT MainId FROM LayerObject WHERE ObjectName = 'd2x') FROM Layer "
+                  "WHERE LayerName LIKE 'D%';\n"),
+              "D2|77|9|0|1\n");
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    auto d = Named(opened.canvas, "D2");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GetOpacity(), 77);
+    ZTRGBColor color;
+    ASSERT_TRUE(d->GetParameterColor(LayerParam::kDrawColorMain, color));
+    EXPECT_EQ(color.GetRed(), ZTRGBColor(uint8_t(9), uint8_t(8), uint8_t(7)).GetRed());
+    EXPECT_EQ(color.GetBlue(), ZTRGBColor(uint8_t(9), uint8_t(8), uint8_t(7)).GetBlue());
+    EXPECT_EQ(d->GetUIntOrZero(LayerParam::kReferLayer), 0u);
+    auto objects = GetLayerObjectList(d);
+    ASSERT_TRUE(objects && objects->size() == 1u);
+    EXPECT_EQ(dbtest::Narrow((*objects)[0]->GetName()), "d2x");
+    // The layers around it kept what they had.
+    EXPECT_EQ(Named(opened.canvas, "A")->GetUIntOrZero(LayerParam::kReferLayer), 1u);
+    EXPECT_EQ(GetLayerObjectList(Named(opened.canvas, "A"))->size(), 3u);
+}
+
+TEST_F(CommonParametersNestedFileTest, ASaveFailingMidwayLeavesTheFileAsItWas) {
+    WriteNested();
+    const std::string written = Everything();
+    ZTProjectParameterManager::RegisterFactory(std::make_shared<FailingFactory>());
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        MarkEverythingChanged(opened.canvas);
+        for (const char* name : {"A", "D"}) SetLayerReferLayer(Named(opened.canvas, name), 0);
+        Named(opened.canvas, "D")->SetName(S("renamed"));
+        EXPECT_THROW(opened.canvas->Save(opened.db, false, false), ZTDBException);
+        opened.db.SetRollbackOnClose(true);
+        opened.db.Close();
+    }
+    EXPECT_EQ(Everything(), written);
+}

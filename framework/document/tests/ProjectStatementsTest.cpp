@@ -174,12 +174,13 @@ TEST_P(ProjectStatementsTest, AnUnchangedSaveWritesNoLayerOrObjectRow) {
     {
         OpenedProject opened(file, 3);
         ASSERT_TRUE(opened.canvas);
-        // One layer renamed: its row is written (and its parameters with the common factory), no other.
+        // One layer renamed: its row is written, with the common factory's columns in the same statement, and
+        // no other.
         auto layer = opened.canvas->GetLayerManager()->GetRoot()->GetChildAt(7);
         layer->SetName(S("renamed"));
         layer->NotifyChanged();
         const StatementTrace trace = saveTraced(opened);
-        EXPECT_EQ(trace.RunsOf("UPDATE \"Layer\""), GetParam() ? 2 : 1);
+        EXPECT_EQ(trace.RunsOf("UPDATE \"Layer\""), 1);
         EXPECT_EQ(trace.RunsOf("UPDATE \"LayerObject\""), 0);
         opened.db.SetRollbackOnClose(true);
     }

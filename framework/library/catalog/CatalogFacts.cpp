@@ -96,6 +96,13 @@ int32_t AddOwnHubReference(ZTCatalogData& data, Q4TCatalogElement* element, cons
 
 } // namespace
 
+bool ZTCatalogData::IsDefaultEntry(const ZTString& uuid) const {
+    if (IsEmpty(uuid)) return true;
+    if (IsTypeCatalog()) return false;
+    const Q4TCatalogEntry* entry = SelectEntry(*this, uuid);
+    return entry && entry == SelectEntry(*this, ZTString());
+}
+
 int32_t ZTCatalogData::ReadCatalogInfo(SCatalogInfo& info, const ZTString& uuid) {
     try {
         Q4TCatalogArchive* archive = documents.GetArchive();

@@ -43,14 +43,24 @@ void PutCatalogIdentity(Put& put, const SCatalogEntryColumns<Ids>& entry, const 
     put(ZTString("ParentUuid"), CatalogTextOrNull(ids.parentUuid));
 }
 
-// The identity's terms of a modifier row's key, after the side's path terms.
+// The identity's equality terms of a modifier row's key, after the side's path terms, through
+// each(column, value).
+template <class Ids, class Each>
+void ForCatalogIdentityTerms(Each&& each, const SCatalogEntryColumns<Ids>& entry, const Ids& ids) {
+    each(ZTString("CatalogUuid"), CatalogTextOrNull(ids.catalogUuid));
+    each(ZTString("CatalogContentId"), ZTDBVariant(ids.catalogContentId));
+    each(entry.uuid, CatalogTextOrNull(ids.*entry.uuidField));
+    each(entry.contentId, ZTDBVariant(ids.*entry.contentIdField));
+}
+
 template <class Ids>
 void AddCatalogIdentityTerms(ZTDBTable& table, const SCatalogEntryColumns<Ids>& entry, const Ids& ids) {
     constexpr int32_t kEqual = 0;
-    table.AddCondition(ZTDBConditional(ZTString("CatalogUuid"), kEqual, CatalogTextOrNull(ids.catalogUuid)));
-    table.AddCondition(ZTDBConditional(ZTString("CatalogContentId"), kEqual, ZTDBVariant(ids.catalogContentId)));
-    table.AddCondition(ZTDBConditional(entry.uuid, kEqual, CatalogTextOrNull(ids.*entry.uuidField)));
-    table.AddCondition(ZTDBConditional(entry.contentId, kEqual, ZTDBVariant(ids.*entry.contentIdField)));
+    ForCatalogIdentityTerms(
+        [&](const ZTString& column, const ZTDBVariant& value) {
+            table.AddCondition(ZTDBConditional(column, kEqual, value));
+        },
+        entry, ids);
 }
 
 inline ZTDBVariant CatalogTruth(int32_t value) { return ZTDBVariant(int32_t(value != 0)); }

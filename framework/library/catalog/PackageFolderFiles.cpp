@@ -120,13 +120,15 @@ ZTPackageFolderNames::ZTPackageFolderNames(const ZTString& folder) : m_folder(fo
     }
 }
 
+bool IsEntryNamed(const ZTString& path, const ZTString& name) {
+    const std::u16string_view text = path.GetView();
+    return w32c::EqualsNoCase(text.substr(text.find_last_of(u'\\') + 1), name.GetView());
+}
+
 const ZTString* ZTPackageFolderNames::Find(const char* name) const {
     const ZTString wanted(name);
-    for (const ZTString& path : m_paths) {
-        const std::u16string_view text = path.GetView();
-        const size_t start = text.find_last_of(u'\\') + 1;
-        if (w32c::EqualsNoCase(text.substr(start), wanted.GetView())) return &path;
-    }
+    for (const ZTString& path : m_paths)
+        if (IsEntryNamed(path, wanted)) return &path;
     return nullptr;
 }
 

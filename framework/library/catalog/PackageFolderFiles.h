@@ -11,6 +11,9 @@ namespace Zantor {
 
 // ---- Markers ----
 
+// Whether the last name of path is name, compared as the file layer's lookups fold case.
+bool IsEntryNamed(const ZTString& path, const ZTString& name);
+
 // The names a package folder holds, listed once, so that the many marker tests of one registration look at
 // the disk once; names compare as the file layer's lookups fold case. A folder that cannot be listed is
 // asked name by name.
@@ -21,6 +24,7 @@ public:
     bool Has(const char* name) const;
     // Present as a file.
     bool HasFile(const char* name) const;
+    const ZTString& GetFolder() const noexcept { return m_folder; }
 
 private:
     const ZTString* Find(const char* name) const;

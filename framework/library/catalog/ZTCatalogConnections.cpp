@@ -4,6 +4,7 @@
 #include "framework/db/ZTDBSource.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTTimeSecond.h"
+#include "framework/library/catalog/ZTCatalogRowIndex.h"
 #include "framework/settings/ZTInterProcessLock.h"
 
 namespace Zantor {
@@ -172,11 +173,14 @@ int32_t ZTCatalogConnections::RebuildBeside(const std::function<bool()>& fill) {
         }
     }
     bool filled = false;
+    // The new file's tables start empty: a row index can follow every row the fill writes.
+    ZTCatalogRowIndex::Keep(m_writable.db);
     try {
         filled = fill();
     } catch (...) {
         filled = false;
     }
+    ZTCatalogRowIndex::Forget(m_writable.db);
     std::lock_guard<std::recursive_mutex> order(m_writable.opening);
     Notice end;
     int32_t result = 0;
@@ -205,6 +209,10 @@ int32_t ZTCatalogConnections::RebuildBeside(const std::function<bool()>& fill) {
     }
     if (end) end();
     return result;
+}
+
+void ZTCatalogConnections::ForgetRowsOf(const ZTDB& db) {
+    if (const auto index = ZTCatalogRowIndex::Of(db)) index->DistrustAll();
 }
 
 int64_t ZTCatalogConnections::GetConnectionSerial() {

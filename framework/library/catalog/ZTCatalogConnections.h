@@ -56,6 +56,7 @@ public:
             write(db);
         } catch (...) {
             db.RollbackNested(token);
+            ForgetRowsOf(db);
             throw;
         }
         db.ReleaseNested(token);
@@ -78,7 +79,8 @@ public:
     // Builds the catalog anew in a file beside it and moves that over the old one in one rename, holding
     // the exclusive side of the lock from the first step to the last: a crash or a failed fill leaves the
     // old catalog as it was, and no sibling reads a half-built one. The writable opens made inside fill
-    // share the new file. 2 when the catalog could not be opened for writing (also while this process
+    // share the new file, whose row writers find the rows written so far through a row index instead of
+    // searching the tables. 2 when the catalog could not be opened for writing (also while this process
     // has it open already), 0 when the new file did not open, fill threw or answered false, or the new
     // file was not committed or moved, 1 when it replaced the old one.
     int32_t RebuildBeside(const std::function<bool()>& fill);
@@ -121,6 +123,8 @@ private:
     };
 
     int32_t Open(bool writable, bool notify);
+    // Rows undone under a row index it cannot follow.
+    static void ForgetRowsOf(const ZTDB& db);
 
     ZTCriticalSection m_lock;
     std::shared_ptr<ZTInterProcessLock> m_processLock;

@@ -290,6 +290,8 @@ public:
 
     // ---- Catalog facts: 1 or 0 ----
     int32_t ReadCatalogInfo(SCatalogInfo& info, const ZTString& uuid);
+    // Whether uuid names the entry whose facts a read for no uuid gives.
+    bool IsDefaultEntry(const ZTString& uuid) const;
     int32_t WriteCatalogInfo(const SCatalogInfo& info, const ZTString& uuid);
 
     // ---- Writing file references: 1 or 0 ----

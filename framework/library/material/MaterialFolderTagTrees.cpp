@@ -1,9 +1,12 @@
 #include "framework/library/material/MaterialFolderTagTrees.h"
 
+#include <vector>
+
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/PackageFileOperations.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -37,19 +40,46 @@ bool IsSpecialMaterialFolder(const ZTString& name) {
     return false;
 }
 
+// A folder's entries as its listing saw them; a folder that cannot be listed fails as its listing does.
+struct SListedEntry {
+    ZTString path;
+    bool folder = false;
+    bool link = false;
+};
+
+std::vector<SListedEntry> ListFolder(const ZTString& folder) {
+    std::vector<SListedEntry> entries;
+    ZTFilePathEnumerator listing(folder);
+    for (ZTString path; listing.Next(path);) entries.push_back({path, listing.IsEntryFolder(), listing.IsEntryLink()});
+    return entries;
+}
+
+bool HoldsCatalogFile(const std::vector<SListedEntry>& entries) {
+    static const ZTString kZip("catalog.zip"), kXml("catalog.xml");
+    for (const SListedEntry& entry : entries)
+        if (IsEntryNamed(entry.path, kZip) || IsEntryNamed(entry.path, kXml)) return true;
+    return false;
+}
+
+// Each subfolder is listed once: the listing tells whether it holds a catalog and is then walked.
+void CollectPackagesIn(const std::vector<SListedEntry>& entries, const std::shared_ptr<ZTStringList>& list,
+                       int32_t includeAll, const std::shared_ptr<ZTProgress>* progress) {
+    for (const SListedEntry& entry : entries) {
+        if (progress && *progress) ProgressUpdate(*progress);
+        if (entry.link || !entry.folder) continue;
+        ZTString name;
+        GetFileName(name, entry.path);
+        if (!includeAll && IsSpecialMaterialFolder(name)) continue;
+        const std::vector<SListedEntry> inside = ListFolder(entry.path);
+        if (HoldsCatalogFile(inside)) list->push_back(std::make_shared<ZTString>(entry.path));
+        CollectPackagesIn(inside, list, includeAll, progress);
+    }
+}
+
 void CollectPackages(const ZTString& folder, const std::shared_ptr<ZTStringList>& list, int32_t includeAll,
                      const std::shared_ptr<ZTProgress>* progress) {
     if (!list || !PathExists(folder)) return;
-    ZTFilePathEnumerator entries(folder);
-    for (ZTString path; entries.Next(path);) {
-        if (progress && *progress) ProgressUpdate(*progress);
-        if (IsLinkPath(path) || !IsFolder(path)) continue;
-        ZTString name;
-        GetFileName(name, path);
-        if (!includeAll && IsSpecialMaterialFolder(name)) continue;
-        if (HasCatalogFile(path)) list->push_back(std::make_shared<ZTString>(path));
-        CollectPackages(path, list, includeAll, progress);
-    }
+    CollectPackagesIn(ListFolder(folder), list, includeAll, progress);
 }
 
 bool HoldsText(const std::vector<std::shared_ptr<ZTString>>& list, const ZTString& text) {

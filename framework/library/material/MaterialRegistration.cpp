@@ -109,22 +109,28 @@ std::shared_ptr<ZTMaterialModel> ZTMaterialManager::AddMaterial(const ZTString& 
                                                                 int32_t openFlag, int32_t alias, int32_t inCatalog,
                                                                 int32_t created, int32_t downloaded,
                                                                 int32_t downloadNotYet, int32_t notifyFlag,
-                                                                ZTCatalogData* opened) {
+                                                                ZTCatalogData* opened,
+                                                                const ZTPackageFolderNames* names) {
     if (!m_metadataFlag) return nullptr;
     std::shared_ptr<ZTMaterialModel> model;
     try {
         model = ZTMaterialModel::Create(folder, MakeMaterialCatalogIds(info));
-        if (model && opened && ReadsAsMemberOpen(*opened)) model->LoadCatalogMaterialFrom(*opened);
+        if (model && opened && ReadsAsMemberOpen(*opened)) model->LoadCatalogMaterialFrom(*opened, &info, names);
     } catch (...) {
         return nullptr;
     }
     if (!model) return nullptr;
     if (!StoreNewMaterialRows(*model, openFlag, alias, inCatalog, created, downloaded, downloadNotYet)) return nullptr;
+    // A marker the caller's listing of the folder holds is not looked for again.
+    const bool listed = names && ZTString::IsEqual(names->GetFolder(), folder);
+    auto mark = [&](const char* marker) {
+        if (!listed || !names->Has(marker)) CreateMarkerFile(folder, ZTString(marker));
+    };
     try {
         if (inCatalog == 0) {
-            if (created) CreateMarkerFile(folder, ZTString("created.dat"));
-            if (downloaded) CreateMarkerFile(folder, ZTString("downloaded.dat"));
-            if (downloadNotYet) CreateMarkerFile(folder, ZTString("downloadnotyet.dat"));
+            if (created) mark("created.dat");
+            if (downloaded) mark("downloaded.dat");
+            if (downloadNotYet) mark("downloadnotyet.dat");
         }
         if (IsCloudHuskKind(alias)) CreateMarkerFile(folder, ZTString("cloud_husk.dat"));
         if (!FindEqualModel(*model)) AddModelToRegistry(model);

@@ -1,5 +1,7 @@
 #include "framework/library/material/ZTCatalogMaterial.h"
 
+#include <optional>
+
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -96,9 +98,10 @@ int32_t ZTCatalogMaterial::EnsureLoaded(int32_t level) {
     return 1;
 }
 
-int32_t ZTCatalogMaterial::EnsureLoadedFrom(ZTCatalogData& data, int32_t level) {
+int32_t ZTCatalogMaterial::EnsureLoadedFrom(ZTCatalogData& data, int32_t level, const SCatalogInfo* facts,
+                                            const ZTPackageFolderNames* names) {
     ZTAutoCriticalSection guard(m_lock);
-    if (m_loadLevel <= 0 && level > 0 && !m_item && LoadFrom(data) == 0) return 0;
+    if (m_loadLevel <= 0 && level > 0 && !m_item && LoadFrom(data, facts, names) == 0) return 0;
     m_loadLevel = level;
     return 1;
 }
@@ -221,14 +224,19 @@ int32_t ZTCatalogMaterial::Load() {
     if (m_item) return 1;
     auto data = OpenCatalog(m_memberUuid);
     if (!data) return 0;
-    return LoadFrom(*data);
+    return LoadFrom(*data, nullptr, nullptr);
 }
 
-int32_t ZTCatalogMaterial::LoadFrom(ZTCatalogData& opened) {
+int32_t ZTCatalogMaterial::LoadFrom(ZTCatalogData& opened, const SCatalogInfo* facts,
+                                    const ZTPackageFolderNames* listed) {
     ZTCatalogData* data = &opened;
-    SCatalogInfo info;
-    InitCatalogInfo(info);
-    data->ReadCatalogInfo(info, m_memberUuid);
+    SCatalogInfo read;
+    const bool known = facts && data->IsDefaultEntry(m_memberUuid);
+    if (!known) {
+        InitCatalogInfo(read);
+        data->ReadCatalogInfo(read, m_memberUuid);
+    }
+    const SCatalogInfo& info = known ? *facts : read;
 
     m_catalogVersion = Text(info.version);
     m_name = Text(info.name);
@@ -240,7 +248,9 @@ int32_t ZTCatalogMaterial::LoadFrom(ZTCatalogData& opened) {
 
     ZTString base;
     data->GetBaseFolder(base);
-    const ZTPackageFolderNames names(base);
+    std::optional<ZTPackageFolderNames> own;
+    if (!listed || !ZTString::IsEqual(listed->GetFolder(), base)) listed = &own.emplace(base);
+    const ZTPackageFolderNames& names = *listed;
     if (IsInMaterialInstall2Folder(base)) m_item->SetMaterialAlias(3);
     else if (IsInMaterialInstallFolder(base)) m_item->SetMaterialAlias(data->HasCloudInfo() ? 3 : 2);
 

@@ -17,6 +17,7 @@ namespace Zantor {
 class ZTCatalogData;
 class ZTCatalogMaterialDBItem;
 class ZTFolderTagCloudItem;
+class ZTPackageFolderNames;
 class ZTSystemTagCloudItem;
 class ZTTagCloudItem;
 class ZTToneRenderer;
@@ -66,8 +67,10 @@ public:
     // Loads when not loaded and level > 0 (0 when that fails); otherwise stores level. 1 after.
     int32_t EnsureLoaded(int32_t level);
     // The same from a catalog the caller has open on the package folder (not one of catalogs): nothing is
-    // opened or read again for the facts it holds.
-    int32_t EnsureLoadedFrom(ZTCatalogData& data, int32_t level);
+    // opened or read again for the facts it holds. facts, when given, were read from data for no uuid, and
+    // names list the package folder: they are taken instead of reading again where they describe the same.
+    int32_t EnsureLoadedFrom(ZTCatalogData& data, int32_t level, const SCatalogInfo* facts = nullptr,
+                             const ZTPackageFolderNames* names = nullptr);
     // Drops the item and the preview and loads again; the level is at least 1 afterwards.
     void Reload();
     int32_t GetLoadLevel();
@@ -129,7 +132,7 @@ public:
 
 private:
     int32_t Load();
-    int32_t LoadFrom(ZTCatalogData& data);
+    int32_t LoadFrom(ZTCatalogData& data, const SCatalogInfo* facts, const ZTPackageFolderNames* names);
     void FillItem(const SCatalogInfo& info);
     void SetItemMaterialKind(const SCatalogInfo& info);
     void RebuildTagLists(const SCatalogInfo& info);

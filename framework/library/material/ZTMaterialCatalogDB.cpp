@@ -1,11 +1,15 @@
 #include "framework/library/material/ZTMaterialCatalogDB.h"
 
+#include <functional>
+#include <initializer_list>
+
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBConditional.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/CatalogRowValues.h"
 #include "framework/library/catalog/ZTCatalogDateTime.h"
+#include "framework/library/catalog/ZTCatalogRowIndex.h"
 #include "framework/library/catalog/ZTSearchText.h"
 #include "framework/library/material/CatalogColumnCheck.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
@@ -49,10 +53,30 @@ const SCatalogEntryColumns<SMaterialCatalogIds> kMaterialEntry = {
 
 ZTDBVariant TextOrNull(const std::shared_ptr<ZTString>& text) { return CatalogTextOrNull(text); }
 
-void FindOrAppend(ZTDBTable& table, ZTDBTableRow& row) {
-    const bool found = table.FindFirstRow(row);
-    table.ClearConditions();
-    if (!found && !table.AddRow(row)) throw ZTException(101, "", 0, "");
+// The rows of one modifier id: their key and their search.
+ZTCatalogRowKey ModifierKey(const ZTDBVariant& modifierId) {
+    ZTCatalogRowKey key;
+    key.Add(modifierId);
+    return key;
+}
+
+void FindOrAppendByModifier(ZTDB& db, ZTDBTable& table, const ZTString& name, int32_t modifierId, ZTDBTableRow& row,
+                            const std::function<void()>& write) {
+    const ZTDBVariant id(modifierId);
+    // The writes put the same id into the row: it keeps its key.
+    FindOrAppendCatalogRow(
+        db, table, name, ModifierKey(id), [&] { table.SetCondition(ZTDBConditional(kModifierID, kEqual, id)); }, row,
+        write, false);
+}
+
+// A change of rows of table that the row index does not follow.
+void Untracked(ZTDB& db, const ZTString& table) { DistrustCatalogRows(db, table); }
+
+bool NamesAny(const std::vector<ZTString>& columns, std::initializer_list<const ZTString*> names) {
+    for (const ZTString& column : columns)
+        for (const ZTString* name : names)
+            if (ZTString::IsEqual(column, *name, kStringFoldCase)) return true;
+    return false;
 }
 
 // A write or deletion that the database refused fails the unit of work it belongs to, so that no half of
@@ -92,17 +116,28 @@ ZTMaterialModifierDB::~ZTMaterialModifierDB() = default;
 
 ZTDBTable& ZTMaterialModifierDB::Bind(ZTDB& db) { return BindTable(db, m_table, kMaterialModifierTable); }
 
-void ZTMaterialModifierDB::SetIdentityTerms(const ZTMaterialModifier& record) {
+namespace {
+
+// The equality terms of a record's row: its path, its path type and its catalog ids.
+template <class Each>
+void ForIdentityTerms(const ZTMaterialModifier& record, Each&& each) {
     std::shared_ptr<ZTString> path;
     if (record.GetPathText()) {
         path = std::make_shared<ZTString>();
         BackslashesToColons(*path, *record.GetPathText());
     }
-    const SMaterialCatalogIds& ids = record.CatalogIds();
+    each(kPath, TextOrNull(path));
+    each(kPathType, ZTDBVariant(record.GetPathType()));
+    ForCatalogIdentityTerms(each, kMaterialEntry, record.CatalogIds());
+}
+
+} // namespace
+
+void ZTMaterialModifierDB::SetIdentityTerms(const ZTMaterialModifier& record) {
     m_table->ClearConditions();
-    m_table->AddCondition(ZTDBConditional(kPath, kEqual, TextOrNull(path)));
-    m_table->AddCondition(ZTDBConditional(kPathType, kEqual, ZTDBVariant(record.GetPathType())));
-    AddCatalogIdentityTerms(*m_table, kMaterialEntry, ids);
+    ForIdentityTerms(record, [&](const ZTString& column, const ZTDBVariant& value) {
+        m_table->AddCondition(ZTDBConditional(column, kEqual, value));
+    });
 }
 
 void ZTMaterialModifierDB::WriteColumns(ZTDBTableRow& row, ZTMaterialModifier& record,
@@ -255,16 +290,20 @@ void ZTMaterialModifierDB::ReadRecords(ZTDBTable& query, bool catalogRecord, std
 
 int32_t ZTMaterialModifierDB::WriteRecord(ZTDB& db, ZTMaterialModifier& record, int32_t* rowId) {
     Bind(db);
-    SetIdentityTerms(record);
+    ZTCatalogRowKey key;
+    ForIdentityTerms(record, [&](const ZTString&, const ZTDBVariant& value) { key.Add(value); });
     ZTDBTableRow row;
-    FindOrAppend(*m_table, row);
-    WriteColumns(row, record);
+    // The columns written need not be the terms (a record without a path writes an empty one): checked.
+    FindOrAppendCatalogRow(
+        db, *m_table, kMaterialModifierTable, key, [&] { SetIdentityTerms(record); }, row,
+        [&] { WriteColumns(row, record); }, true);
     if (rowId) *rowId = record.GetRecordId();
     return 0;
 }
 
 void ZTMaterialModifierDB::UpdateRecord(ZTDB& db, const ZTMaterialModifier& current, ZTMaterialModifier& replacement) {
     Bind(db);
+    Untracked(db, kMaterialModifierTable);
     ZTDBTableRow row;
     if (current.GetRecordId() != kMaterialNoRecord) {
         m_table->AttachRow(row, current.GetRecordId());
@@ -286,6 +325,8 @@ void ZTMaterialModifierDB::UpdateColumns(ZTDB& db, int32_t rowId, ZTMaterialModi
                                          const std::vector<ZTString>& columns) {
     if (columns.empty()) return;
     Bind(db);
+    if (NamesAny(columns, {&kPath, &kPathType, &kCatalogUuid, &kCatalogContentId, &kMaterialUuid, &kMaterialContentId}))
+        Untracked(db, kMaterialModifierTable);
     ZTDBTableRow row;
     m_table->AttachRow(row, rowId);
     WriteColumns(row, replacement, &columns);
@@ -309,6 +350,7 @@ int32_t ZTMaterialModifierDB::FindRecord(ZTDB& db, ZTMaterialModifier& record) {
 
 void ZTMaterialModifierDB::ReplaceRecord(ZTDB& db, ZTMaterialModifier& old, ZTMaterialModifier& replacement) {
     if (!FindRecord(db, old)) return;
+    Untracked(db, kMaterialModifierTable);
     ZTDBTableRow row;  // the table FindRecord bound
     m_table->AttachRow(row, old.GetRecordId());
     WriteColumns(row, replacement);
@@ -317,6 +359,7 @@ void ZTMaterialModifierDB::ReplaceRecord(ZTDB& db, ZTMaterialModifier& old, ZTMa
 void ZTMaterialModifierDB::DeleteRecord(ZTDB& db, const ZTMaterialModifier& record) {
     if (!db.HasTable(kMaterialModifierTable)) return;
     Bind(db);
+    Untracked(db, kMaterialModifierTable);
     if (record.GetRecordId() != kMaterialNoRecord) {
         Done(m_table->DeleteRowById(record.GetRecordId()));
         return;
@@ -335,10 +378,9 @@ ZTCatalogMetaDBItemDB::~ZTCatalogMetaDBItemDB() = default;
 int32_t ZTCatalogMetaDBItemDB::WriteRow(ZTDB& db, int32_t modifierId, const ZTCatalogMaterialDBItem& item) {
     BindTable(db, m_table, kCatalogMetaDataTable);
     m_table->SetZeroDefault(1);
-    m_table->SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(modifierId)));
     ZTDBTableRow row;
-    FindOrAppend(*m_table, row);
-    WriteValues(row, modifierId, item, nullptr);
+    FindOrAppendByModifier(db, *m_table, kCatalogMetaDataTable, modifierId, row,
+                           [&] { WriteValues(row, modifierId, item, nullptr); });
     return 0;
 }
 
@@ -347,6 +389,7 @@ void ZTCatalogMetaDBItemDB::WriteColumns(ZTDB& db, int64_t rowId, int32_t modifi
     if (columns.empty()) return;
     BindTable(db, m_table, kCatalogMetaDataTable);
     m_table->SetZeroDefault(1);
+    if (NamesAny(columns, {&kModifierID})) Untracked(db, kCatalogMetaDataTable);
     ZTDBTableRow row;
     m_table->AttachRow(row, rowId);
     WriteValues(row, modifierId, item, &columns);
@@ -365,6 +408,7 @@ void ZTCatalogMetaDBItemDB::WriteValues(ZTDBTableRow& row, int32_t modifierId, c
 void ZTCatalogMetaDBItemDB::DeleteRows(ZTDB& db, int32_t modifierId) {
     if (!db.HasTable(kCatalogMetaDataTable)) return;
     BindTable(db, m_table, kCatalogMetaDataTable);
+    Untracked(db, kCatalogMetaDataTable);
     m_table->SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(modifierId)));
     Done(m_table->DeleteRows());
     m_table->ClearConditions();
@@ -387,19 +431,20 @@ int32_t ZTMaterialInterpretDB::WriteRow(ZTDB& db, int32_t modifierId,
     JoinWithTabs(*freeWord, forms);
 
     BindTable(db, m_table, kMaterialInterpretTable);
-    m_table->SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(modifierId)));
     ZTDBTableRow row;
-    FindOrAppend(*m_table, row);
-    row.SetValue(kModifierID, ZTDBVariant(modifierId));
-    row.SetValue(kFreeWord, freeWord);
-    Done(row.WriteValues());
-    row.ClearRequests();
+    FindOrAppendByModifier(db, *m_table, kMaterialInterpretTable, modifierId, row, [&] {
+        row.SetValue(kModifierID, ZTDBVariant(modifierId));
+        row.SetValue(kFreeWord, freeWord);
+        Done(row.WriteValues());
+        row.ClearRequests();
+    });
     return 0;
 }
 
 void ZTMaterialInterpretDB::DeleteRows(ZTDB& db, int32_t modifierId) {
     if (!db.HasTable(kMaterialInterpretTable)) return;  // never written: nothing to delete
     BindTable(db, m_table, kMaterialInterpretTable);
+    Untracked(db, kMaterialInterpretTable);
     m_table->SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(modifierId)));
     Done(m_table->DeleteRows());
     m_table->ClearConditions();

@@ -49,8 +49,11 @@ ZTString SMaterialModelTraits::Path(ZTMaterialModel& model) { return CatalogMode
 ZTString SMaterialModelTraits::Uuid(ZTMaterialModel& model) { return CatalogModelText(model, &ZTMaterialModel::GetMaterialUuid); }
 
 bool SMaterialModelTraits::IsSame(ZTMaterialModel& a, ZTMaterialModel& b) {
+    const ZTString pathA = Path(a), pathB = Path(b);
+    // Models of other folders (most of a bucket's) are told apart before their ids are copied.
+    if (!IsSamePath(pathA, pathB)) return false;
     const SMaterialCatalogIds x = a.GetCatalogIds(), y = b.GetCatalogIds();
-    return IsSameCatalogEntry(Path(a), Path(b), x, y, &SMaterialCatalogIds::materialUuid,
+    return IsSameCatalogEntry(pathA, pathB, x, y, &SMaterialCatalogIds::materialUuid,
                               &SMaterialCatalogIds::materialContentId);
 }
 

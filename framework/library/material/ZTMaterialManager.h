@@ -28,6 +28,7 @@ class ZTCatalogMaterialDBItem;
 class ZTDB;
 class ZTMaterialModel;
 class ZTMaterialModifier;
+class ZTPackageFolderNames;
 class ZTProgress;
 
 // Event kinds of the manager's event sender.
@@ -202,11 +203,13 @@ public:
     // Registration. openFlag as for the state flags; every one but MakeModel and RegisterModel answers
     // empty (0) at once for a manager without metadata rows. With its own open a failing row write rolls
     // the unit back; inside the caller's open the failure reaches the caller. opened, when given, is the
-    // caller's open catalog of the folder that info was read from: the package is not read again.
+    // caller's open catalog of the folder that info was read from (for no uuid): the package is not read
+    // again; names, when given, list the folder.
     std::shared_ptr<ZTMaterialModel> AddMaterial(const ZTString& folder, const SCatalogInfo& info, int32_t openFlag,
                                                  int32_t alias, int32_t inCatalog, int32_t created,
                                                  int32_t downloaded, int32_t downloadNotYet, int32_t notifyFlag,
-                                                 ZTCatalogData* opened = nullptr);
+                                                 ZTCatalogData* opened = nullptr,
+                                                 const ZTPackageFolderNames* names = nullptr);
     std::shared_ptr<ZTMaterialModel> FindOrCreateModel(const ZTString& folder, const ZTString& materialUuid,
                                                        int32_t openFlag, int32_t notifyFlag);
     // Writes nothing; a relative path lies under the common (path type 1) or the user's material folder.

@@ -65,13 +65,14 @@ int32_t ZTMaterialModel::LoadCatalogMaterial(const ZTString& path, int32_t level
     return m_record->catalogMaterial ? 1 : 0;
 }
 
-int32_t ZTMaterialModel::LoadCatalogMaterialFrom(ZTCatalogData& data) {
+int32_t ZTMaterialModel::LoadCatalogMaterialFrom(ZTCatalogData& data, const SCatalogInfo* facts,
+                                                 const ZTPackageFolderNames* names) {
     ZTAutoCriticalSection guard(m_lock);
     if (m_record->catalogMaterial) return 1;
     const ZTString uuid = m_record->ids.materialUuid ? *m_record->ids.materialUuid : ZTString();
     auto material = std::make_shared<ZTCatalogMaterial>(m_record->path, uuid);
     try {
-        if (material->EnsureLoadedFrom(data, 1)) m_record->catalogMaterial = material;
+        if (material->EnsureLoadedFrom(data, 1, facts, names)) m_record->catalogMaterial = material;
     } catch (...) {
     }
     return m_record->catalogMaterial ? 1 : 0;

@@ -17,6 +17,7 @@ namespace Zantor {
 class ZTCatalogData;
 class ZTCatalogMaterialDBItem;
 class ZTMaterial;
+class ZTPackageFolderNames;
 class ZTVOffscreen;
 struct SCatalogInfo;
 
@@ -35,8 +36,10 @@ public:
 
     // Catalog material and detail level.
     int32_t LoadCatalogMaterial(const ZTString& path, int32_t level);
-    // The catalog material from a catalog the caller has open on the model's folder (not one of catalogs).
-    int32_t LoadCatalogMaterialFrom(ZTCatalogData& data);
+    // The catalog material from a catalog the caller has open on the model's folder (not one of catalogs),
+    // with what the caller read of it already (see ZTCatalogMaterial::EnsureLoadedFrom).
+    int32_t LoadCatalogMaterialFrom(ZTCatalogData& data, const SCatalogInfo* facts = nullptr,
+                                    const ZTPackageFolderNames* names = nullptr);
     std::shared_ptr<ZTCatalogMaterial> GetCatalogMaterial();
     void Reload();
     std::shared_ptr<ZTMaterial> GetMaterialFile() { return nullptr; }

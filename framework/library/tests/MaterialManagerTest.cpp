@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,10 +17,13 @@
 #include "framework/app/ZTThread.h"
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/library/catalog/ZTCatalogRowIndex.h"
+#include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialCatalogDB.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialModel.h"
+#include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
 #include "framework/platform/CopyDataWin.h"
 #include "framework/platform/MonitorsWin.h"
@@ -420,6 +424,107 @@ TEST_F(MaterialManagerTest, ModelsThroughTheManager) {
     fs::remove_all(material + "/Plain/b");
     manager->SendMaterialAddedEvent(view);
     EXPECT_EQ(Events(), "");
+}
+
+using WriteUnit = std::function<void(const std::function<void(ZTDB&)>&)>;
+
+ZTMaterialModifier CatalogRecord(const char* name, const char* path, const char* materialUuid) {
+    ZTMaterialModifier r(1);
+    r.SetName(ZTString(name));
+    r.SetPath(ZTString(path), 0);
+    r.SetCatalogIds(std::make_shared<ZTString>("cat"), 7, 8, std::make_shared<ZTString>(materialUuid), 9, 10, nullptr);
+    r.SetCreateTime(SDateTime{2020, 1, 2, 3, 4, 5}, false);
+    r.SetUpdateTime(SDateTime{2021, 1, 2, 3, 4, 5}, false);
+    return r;
+}
+
+// Registrations as a rebuild writes them, in units of their own (the second one fails and is undone):
+// identities met again, a record whose stored columns never match its search (a file record), a
+// deletion, metadata and search words written twice for one record.
+void WriteRegistrations(const WriteUnit& unit) {
+    auto record = [](ZTDB& db, ZTMaterialModifier r) {
+        ZTMaterialModifierDB().WriteRecord(db, r);
+        return r.GetRecordId();
+    };
+    auto meta = [](ZTDB& db, int32_t id, int32_t uploaded) {
+        ZTCatalogMaterialDBItem item;
+        item.SetUploaded(uploaded);
+        ZTCatalogMetaDBItemDB().WriteRow(db, id, item);
+    };
+    auto words = [](ZTDB& db, int32_t id, const char* word) {
+        ZTMaterialInterpretDB().WriteRow(db, id, {std::make_shared<ZTString>(word)});
+    };
+    unit([&](ZTDB& db) {
+        const int32_t a = record(db, CatalogRecord("A", "C:\\m\\a", "ma"));
+        const int32_t b = record(db, CatalogRecord("B", "C:\\m\\b", "mb"));
+        meta(db, a, 0);
+        words(db, a, "first");
+        EXPECT_EQ(record(db, CatalogRecord("A again", "C:\\m\\a", "ma")), a);
+        record(db, CatalogRecord("A elsewhere", "C:\\m\\A", "ma"));
+        meta(db, a, 1);
+        words(db, a, "second");
+        meta(db, b, 1);
+        words(db, b, "third");
+        ZTMaterialModifier file(0);
+        file.SetName(ZTString("file"));
+        file.SetPath(ZTString("C:\\f.mat"), 0);
+        for (int i = 0; i < 2; ++i) record(db, file);
+        record(db, CatalogRecord("B again", "C:\\m\\b", "mb"));
+    });
+    try {
+        unit([&](ZTDB& db) {
+            meta(db, record(db, CatalogRecord("C", "C:\\m\\c", "mc")), 1);
+            throw ZTException(101, "", 0, "");
+        });
+    } catch (const ZTException&) {
+    }
+    unit([&](ZTDB& db) {
+        meta(db, record(db, CatalogRecord("C", "C:\\m\\c", "mc")), 0);
+        ZTMaterialModifierDB().DeleteRecord(db, CatalogRecord("", "C:\\m\\b", "mb"));
+        record(db, CatalogRecord("B anew", "C:\\m\\b", "mb"));
+        record(db, CatalogRecord("A last", "C:\\m\\a", "ma"));
+    });
+}
+
+std::string CatalogRows(const std::string& file) {
+    std::string rows;
+    for (const char* table : {"MaterialModifier", "CatalogMetaData", "MaterialInterpret", "sqlite_master"})
+        rows += testkit::Sqlite3(file, std::string("SELECT * FROM ") + table + (table[0] == 's' ? "" : " ORDER BY _ZT_ID") +
+                                           ";\n");
+    return rows;
+}
+
+// A rebuild finds the rows it wrote through an index of its own: the file holds exactly the rows and the
+// schema the same writes leave in a catalog written without one.
+TEST_F(MaterialManagerTest, ARebuildWritesTheRowsAPlainOpenWrites) {
+    Make();
+    ZTCatalogConnections& c = manager->GetConnections();
+    ASSERT_EQ(c.RebuildBeside([&] {
+        if (c.OpenWritable(true) != 1) return false;
+        EXPECT_NE(ZTCatalogRowIndex::Of(c.GetWritableConnection()), nullptr);
+        WriteRegistrations([&](const std::function<void(ZTDB&)>& write) { c.WriteNested(write); });
+        return c.CloseWritable() == 1;
+    }),
+              1);
+    EXPECT_EQ(ZTCatalogRowIndex::Of(c.GetWritableConnection()), nullptr) << "the index lives as long as the fill";
+
+    const std::string plain = root + "/mdb/Plain.cmdb";
+    ZTDB db;
+    db.Open(kDBKindSQLite, Win(plain), 0);
+    WriteRegistrations([&](const std::function<void(ZTDB&)>& write) {
+        const int64_t token = db.BeginNested();
+        try {
+            write(db);
+        } catch (...) {
+            db.RollbackNested(token);
+            throw;
+        }
+        db.ReleaseNested(token);
+    });
+    ASSERT_TRUE(db.Close());
+    const std::string rows = CatalogRows(plain);
+    ASSERT_NE(rows.find("A last"), std::string::npos);
+    EXPECT_EQ(CatalogRows(catalog), rows);
 }
 
 TEST_F(MaterialManagerTest, RefreshMessagesReachTheFamilysWindowsAndFailQuietlyAlone) {
