@@ -71,8 +71,9 @@ void MakeVersionText(ZTString& out, std::shared_ptr<ZTResource> package) {
     GetFrameworkText(ApplicationNameTextId.Get(), title);
     ZTModuleInfo info;
     GetResourceModuleInfo(info, std::move(package));
-    if (auto text = info.GetSlot(5)) field5 = *text;
-    if (auto text = info.GetSlot(10)) field10 = *text;
+    // The record's fields 5 and 10 land in slots 6 and 9.
+    info.GetText6(field5);
+    info.GetText9(field10);
     ZTString::Format(out, format, title, field5, field10);
 }
 

@@ -207,7 +207,6 @@ protected:
             }
             ASSERT_TRUE(d.Save());
         }
-        EditFacts(dir, [](SCatalogInfo& info) { info.materialKind = std::make_shared<ZTString>("catalog"); });
         Write(dir + "/created.dat", "");
         collection = Register("", 1, 0, 1);
         int n = 0;

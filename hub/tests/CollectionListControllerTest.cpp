@@ -120,8 +120,6 @@ protected:
         for (const SCollection& c : collections) {
             const std::string dir = material + "/" + c.name;
             MakePackage(dir, c.name, 1);
-            // The hub's lists leave out materials without a kind (the search compares the kind with SQL "!=").
-            EditFacts(dir, [](SCatalogInfo& info) { info.materialKind = std::make_shared<ZTString>("catalog"); });
             ZTCatalogData d;
             const ZTString path = Win(dir);
             ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);

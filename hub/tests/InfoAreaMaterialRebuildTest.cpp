@@ -172,7 +172,8 @@ TEST_F(InfoAreaMaterialRebuild, EveryRowAndColumnOfARebuild) {
               "4|coll|coll|coll|9|0|i-coll|0|0||0|.:coll\n"
               "1|1|||||0|0|1|0|0|0|0|0|0|0|0|0|1|0|0|0|1|0\n"
               "2|2|||||0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0\n"
-              "3|3|||||0|0|1|0|0|0|0|0|0|1|0|0|0|0|0|0|0|0\n"
+              // The collection, which names no kind, is registered under its type.
+              "3|3||catalog|||0|0|1|0|0|0|0|0|0|1|0|0|0|0|0|0|0|0\n"
               "4|4|||||0|0|1|0|0|0|0|0|0|1|0|0|0|1|0|0|0|0\n"
               "1|1|first\n2|2|second\n3|3|coll\n4|4|coll\n"
               "table|CatalogMetaData\ntable|FolderTag\ntable|MaterialInterpret\ntable|MaterialModifier\n"

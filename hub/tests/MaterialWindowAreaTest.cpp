@@ -10,6 +10,7 @@
 
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTApplicationColor.h"
+#include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTCursorTable.h"
 #include "framework/app/ZTDescriptionEventParameter.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -36,6 +37,7 @@
 #include "hub/services/RDFlatButton.h"
 #include "hub/materials/RDMaterialCollectionDetailController.h"
 #include "hub/materials/RDMaterialCollectionListController.h"
+#include "hub/materials/RDMaterialCollectionListView.h"
 #include "hub/materials/RDMaterialController.h"
 #include "hub/tests/AppRegistryTestKit.h"
 #include "hub/tests/LocalCatalogKit.h"
@@ -408,6 +410,40 @@ TEST_F(MaterialWindowArea, AnOpenCollectionTakesTheListsPlaceAndHidesTwoButtons)
     EXPECT_TRUE(feature->GetDeleteButton()->IsVisible());
     EXPECT_EQ(feature->GetShowDetailButton()->GetFrame().left - feature->GetUpdateButton()->GetFrame().right,
               ScaleX(14)) << "the details button follows the update button after its gap";
+}
+
+// The window's New button: the name asked for is made into a collection through the area, and the
+// collection list shows it among the user's own collections, then and after the list loads again.
+TEST_F(MaterialWindowArea, ACollectionMadeWithTheNewButtonIsListedAsTheUsersOwn) {
+    ZTString temporary;
+    GetSpecialFolderPath(temporary, 5);
+    fs::create_directories(w32c::ToUnixPath(temporary.GetView(), true));
+    SetUpTemporaryRoot(ZTString("{2D7A9E43-5C18-4B6F-A0E2-8F31C7D94B65}"));
+    auto c = ControllerWithModel();
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    const auto list = feature->GetCollectionListController();
+    ASSERT_TRUE(list);
+    list->SetNameAsker([](ZTString& name) {
+        name = Z("Sketches");
+        return 1;
+    });
+    const auto rows = [&] {
+        std::vector<std::string> names;
+        const auto* view = dynamic_cast<RDMaterialCollectionListView*>(ZTScrollView::GetContentView(list->GetFirstList()).get());
+        for (int32_t r = 0; view && r < view->GetItemCount(); ++r) names.push_back(U(*view->GetItemAt(r)->name));
+        return names;
+    };
+    const auto idle = [&] { return list->GetRunningJobCount() == 0 && !list->IsReloadPending(); };
+    list->GetNewButton()->SendSimpleCommand(CollectionNewButtonCommand);
+    ASSERT_EQ(feature->GetLocationCount(), 1) << "the area made the collection";
+    ASSERT_TRUE(WaitFor([&] { return idle() && !rows().empty(); }, "the new collection in the list", 10000))
+        << "the list stays empty";
+    EXPECT_EQ(rows(), std::vector<std::string>{"Sketches"});
+    list->Reload();
+    ASSERT_TRUE(WaitFor([&] { return idle() && !rows().empty(); }, "the list loaded again", 10000));
+    EXPECT_EQ(rows(), std::vector<std::string>{"Sketches"});
+    ReleaseTemporaryRoot();
 }
 
 // ---- the material controller ----

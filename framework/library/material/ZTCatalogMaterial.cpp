@@ -132,8 +132,13 @@ std::shared_ptr<ZTCatalogData> ZTCatalogMaterial::OpenCatalog(const ZTString& me
 }
 
 void ZTCatalogMaterial::SetItemMaterialKind(const SCatalogInfo& info) {
-    // No kind stays NULL in the catalog, which the kind searches tell from any text.
-    m_item->SetMaterialKind(info.materialKind && info.materialKind->GetLength() > 0 ? info.materialKind : nullptr);
+    // No kind stays NULL in the catalog, which the kind searches tell from any text. A catalog of catalogs
+    // read as a whole names its kind by its type: the hub's lists, which leave out a kind, must find it.
+    ZTSharedText kind = info.materialKind && info.materialKind->GetLength() > 0 ? info.materialKind : nullptr;
+    if (!kind && info.type && info.type->GetView() == std::u16string_view(u"catalog") &&
+        (!info.uuid || info.uuid->GetLength() == 0))
+        kind = info.type;
+    m_item->SetMaterialKind(kind);
 }
 
 void ZTCatalogMaterial::FillItem(const SCatalogInfo& info) {

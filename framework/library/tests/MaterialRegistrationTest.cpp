@@ -755,6 +755,31 @@ TEST_F(MaterialKindsTest, ApplyMaterialKindRewritesThePackageAndTheRows) {
     EXPECT_ANY_THROW(ApplyMaterialKind(manager, model));
 }
 
+// A catalog of catalogs that names no kind is registered under its type, so that searches leaving a kind
+// out still find it; the package itself keeps naming none. A named kind wins, and a plain package
+// without one stays NULL.
+TEST_F(MaterialKindsTest, ACatalogOfCatalogsWithoutAKindIsRegisteredUnderItsType) {
+    struct Case {
+        const char* name;
+        int32_t typeCode;
+        const char* kind;
+        const char* row;
+    } cases[] = {{"collection", 1, "", "catalog"}, {"named", 1, "tone", "tone"}, {"plain", 0, "", "<null>"}};
+    for (const Case& c : cases) {
+        const std::string dir = material + "/Plain/" + c.name;
+        MakePackage(dir, c.name, c.typeCode);
+        if (*c.kind) EditFacts(dir, [&](SCatalogInfo& info) { info.materialKind = std::make_shared<ZTString>(U16(c.kind)); });
+        const std::string files = Read(dir + "/catalog.xml") + Read(dir + "/zeldata/layerData.xml");
+        ASSERT_TRUE(manager->FindOrCreateModel(Win(dir), ZTString(), 1, 0)) << c.name;
+        EXPECT_EQ(Sql(std::string("SELECT IFNULL(k.MaterialKind, '<null>') FROM CatalogMetaData k JOIN MaterialModifier m "
+                                  "ON k.ModifierID = m._ZT_ID WHERE m.Path LIKE '%") + c.name + "';"),
+                  std::string(c.row) + "\n")
+            << c.name;
+        EXPECT_EQ(KindOf(dir), c.kind) << c.name;
+        EXPECT_EQ(Read(dir + "/catalog.xml") + Read(dir + "/zeldata/layerData.xml"), files) << c.name;
+    }
+}
+
 TEST_F(MaterialKindsTest, WhichCatalogsMayBeEdited) {
     auto readOnly = [](SCatalogInfo& info) { info.readOnly = 1; };
     struct Case {

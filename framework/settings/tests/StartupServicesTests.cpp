@@ -20,6 +20,7 @@
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/settings/ZTStartupServices.h"
 #include "framework/settings/tests/SettingsTestKit.h"
+#include "testkit/LoopbackServer.h"
 
 using namespace Zantor;
 using namespace settingstest;
@@ -181,4 +182,26 @@ TEST_F(VersionTextTest, TheFrameworkFormatTakesTheTitleAndTheModuleRecord) {
     // The framework's own record has neither text 5 nor text 10.
     EXPECT_EQ(text.GetView(), u"Quilvane\nVersion  ()");
     EXPECT_EQ(CodeOf([&] { MakeVersionText(text, nullptr); }), 2);
+}
+
+// The record's fields 5 and 10 (slots 6 and 9) follow the title; the slots numbered 5 and 10, filled here
+// from fields 14 and 11, are not part of it.
+TEST_F(VersionTextTest, TheTitleIsFollowedByTheRecordsFieldsFiveAndTen) {
+    const std::string source = testkit::CurrentPrefix() + "/version-src", target = testkit::CurrentPrefix() + "/version-res";
+    for (const char* folder : {"", "/common", "/other"}) mkdir((source + folder).c_str(), 0700);
+    WriteHostFile(source + "/package.txt", std::string("module ") + kFrameworkModuleGuid + "\n");
+    WriteHostFile(source + "/common/strings.txt", "0x2B0009 = %s\\nVersion %s (%s)\n0x60101 = Field five\n"
+                                                  "0x60102 = Field ten\n0x60103 = Field fourteen\n0x60104 = Field eleven\n");
+    WriteHostFile(source + "/common/records.txt", "record module 0x70001 \"ZTModuleInfo\" {\n 5 uint32 0x60101\n"
+                                                  " 10 uint32 0x60102\n 14 uint32 0x60103\n 11 uint32 0x60104\n}\n"
+                                                  "root 3 {\n 1 uint32 0x70001\n}\n");
+    WriteHostFile(source + "/other/strings.txt", "\n");
+    ASSERT_TRUE(testkit::RunProgram({testkit::TestProgramFolder() + "/respack", source, target})) << "respack failed";
+    DestroyResourceManager();
+    ZTResourceManager::Create(Drive(target));
+    SetFrameworkText(ApplicationNameTextId.Get(), ZTString("Quilvane"));
+    ZTString text;
+    MakeVersionText(text, GetFrameworkResource());
+    const std::u16string_view shown = text.GetView();
+    EXPECT_EQ(std::string(shown.begin(), shown.end()), "Quilvane\nVersion Field five (Field ten)");
 }
