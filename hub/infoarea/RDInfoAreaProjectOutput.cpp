@@ -26,7 +26,7 @@ namespace Zantor::Rhodane {
 
 namespace {
 
-constexpr uint32_t kVelmoraMissingAlert = 0x160045, kUploadQueuedAlert = 0x16000a, kNoFanzineQuestion = 0x16003f,
+constexpr uint32_t kVelmoraMissingAlert = 0x160045, kUploadFailedAlert = 0x16000a, kNoFanzineQuestion = 0x16003f,
                    kProjectJobAlert = 0x160014, kPackageInUseAlert = 0x160002, kFolderMissingAlert = 0x160064,
                    kAddressCopiedAlert = 0x160063, kPrintQuestion = 0x16000c,
                    kPrintFailedAlert = 0x16000b, kNoPrintOutputAlert = 0x160040, kFanzineWithdrawnAlert = 0x160062,
@@ -268,7 +268,7 @@ bool RDInfoAreaController::HandleProjectOutputCommand(uint32_t id, ZTEvent& even
         if (answer == 1) {
             result = 1;
         } else if (answer == 0) {
-            AskHub(kUploadQueuedAlert, 1, 1);
+            AskHub(kUploadFailedAlert, 1, 1);
         } else if (answer == 2) {
             if (AskHub(kNoFanzineQuestion, 3, 3) == kAnswerYes) GoBackFromProjectPage();
         } else if (answer == 8) {
