@@ -2,7 +2,11 @@
 // receives, the canvas handle deleted after every call, and a failure inside a call answered, not passed on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/canvas/ZTCanvas.h"
@@ -11,7 +15,7 @@
 #include "framework/document/parameters/ZTFrameLineUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/tests/ProjectTestKit.h"
-#include "framework/platform/tests/LibraryTestKit.h"
+#include "testkit/ScriptedFilePlugIn.h"
 
 using namespace projecttest;
 
@@ -42,13 +46,21 @@ protected:
         // The tables are built on their first request, with the factories registered by then.
         RegisterCommonParameterFactory(0);
         RegisterFrameLineUtility();
-        std::u16string folder = pt::ProgramFolderFile(u"");
-        CreateFilePlugInManager(ZTString(folder), ZTString());
+        // A search folder of its own, inside the program folder where libraries may load from: other suites
+        // place plug-ins of their own in the program folder while they run.
+        std::filesystem::create_directories(m_folder);
+        std::filesystem::copy_file(testkit::TestProgramFolder() + "/QvTestProjectPlugIn.so",
+                                   m_folder + "/QvTestProjectPlugIn.so",
+                                   std::filesystem::copy_options::overwrite_existing);
+        CreateFilePlugInManager(ZTString(std::u16string_view(w32c::ToWindowsPath(m_folder))), ZTString());
     }
     void TearDown() override {
         DestroyFilePlugInManager();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
         ProjectTest::TearDown();
     }
+    const std::string m_folder = testkit::TestProgramFolder() + "/plugin-host-" + std::to_string(getpid());
     DBFile file = FileInRoot("host.clip");
 };
 
