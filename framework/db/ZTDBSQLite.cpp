@@ -841,6 +841,7 @@ struct ZTDBSQLite::TableSnapshot {
     bool utf8 = false;  // the file keeps its texts as UTF-8 while the pass runs
     int64_t changes = 0;  // the connection's change count when the pass ran
     int32_t passes = 0;
+    uint64_t serial = 0;  // the pass's number, unique in the process
     size_t readsSinceStale = 0;
     size_t width = 0;
     std::unordered_map<std::u16string, size_t, FoldHash, FoldEqual> columns;
@@ -857,6 +858,7 @@ struct ZTDBSQLite::TableSnapshot {
 
     void Clear() {
         built = false;
+        serial = 0;
         width = 0;
         columns.clear();
         rowIds.clear();
@@ -1011,8 +1013,18 @@ void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
     }
     for (SCell& cell : snapshot.cells)
         if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) cell.bytes = snapshot.kept.data() + cell.integer;
+    static std::atomic<uint64_t> s_serials{0};
+    snapshot.serial = ++s_serials;
     snapshot.changes = sqlite3_total_changes64(m_connection);
     snapshot.built = true;
+}
+
+bool ZTDBSQLite::IsSnapshotPassCurrent(const ZTString& table, uint64_t pass) {
+    if (!m_connection || pass == 0 || !IsSnapshotTable(table)) return false;
+    const auto it = m_snapshots.find(table.GetView());
+    if (it == m_snapshots.end()) return false;
+    const TableSnapshot& snapshot = *it->second;
+    return snapshot.built && snapshot.serial == pass && snapshot.changes == sqlite3_total_changes64(m_connection);
 }
 
 ZTDBSQLite::TableSnapshot* ZTDBSQLite::CurrentSnapshot(const ZTString& table) {
@@ -1094,7 +1106,7 @@ bool ZTDBSQLite::ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vect
 }
 
 bool ZTDBSQLite::ReadSnapshotColumns(const ZTString& table, const std::vector<const ZTString*>& columns,
-                                     const std::function<void(const ZTDBSnapshotCell*)>& each) {
+                                     const std::function<void(int64_t, const ZTDBSnapshotCell*)>& each, uint64_t* pass) {
     TableSnapshot* snapshot = CurrentSnapshot(table);
     if (!snapshot) return false;
     constexpr size_t kAbsent = size_t(-1);
@@ -1131,8 +1143,9 @@ bool ZTDBSQLite::ReadSnapshotColumns(const ZTString& table, const std::vector<co
                 out.text = std::u16string_view(static_cast<const char16_t*>(cell.bytes), size_t(cell.size) / 2);
             }
         }
-        each(cells.data());
+        each(snapshot->rowIds[r], cells.data());
     }
+    if (pass) *pass = snapshot->serial;
     return true;
 }
 
