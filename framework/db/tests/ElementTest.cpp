@@ -85,6 +85,35 @@ void WriteRootCanvasLayer(const DBFile& file) {
     ASSERT_TRUE(db.Close());
 }
 
+// Every id from 1 to last looked up twice in the table Node, in a scope long enough to index it (read in one
+// pass when pass), the statements between run through the connection between the two rounds: which row each
+// finds. Nothing is kept in the file.
+std::string IndexedNodeLookups(const DBFile& file, const std::shared_ptr<ZTElementScheme>& node,
+                               const std::shared_ptr<ZTElement>& owner, bool pass, uint32_t last,
+                               const std::vector<const char*>& between = {}) {
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, between.empty() ? 1 : 0);
+    std::vector<ZTString> tables;
+    if (pass) tables.push_back(S("Node"));
+    ZTDBRowSnapshotScope scope(db, tables);
+    ZTElementRowIndexScope indexes;
+    ZTDBTable table;
+    db.OpenTable(table, S("Node"));
+    std::string found;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            for (const char* sql : between) db.GetSource()->Execute(S(sql), nullptr);
+        for (uint32_t id = 1; id <= last; ++id) {
+            ZTDBTableRow row;
+            found += std::to_string(id) + ":" +
+                     (FindElementRow(table, row, node, id, owner) ? std::to_string(row.GetRowId()) : "-") + " ";
+        }
+    }
+    db.SetRollbackOnClose(true);
+    db.Close();
+    return found;
+}
+
 } // namespace
 
 TEST(ElementKeys, OwnerKeysComeFromTheOutermostAncestorOfEachType) {
@@ -565,26 +594,7 @@ TEST_F(ElementTest, RowsIndexedFromTheOpenScopesPassAreTheRowsAStatementIndexes)
     node->SetOwnerKeys(kOwnerCanvas);
     auto root = TestElement::Make(k.root, nullptr, 1);
     auto canvas = TestElement::Make(k.canvas, root, 1);
-    // Every id looked up, in a scope long enough to index the table: which row each finds.
-    auto lookups = [&](bool pass) {
-        ZTDB db;
-        db.Open(kDBKindSQLite, file.path, 1);
-        std::vector<ZTString> tables;
-        if (pass) tables.push_back(S("Node"));
-        ZTDBRowSnapshotScope scope(db, tables);
-        ZTElementRowIndexScope indexes;
-        ZTDBTable table;
-        db.OpenTable(table, S("Node"));
-        std::string found;
-        for (int round = 0; round < 2; ++round)
-            for (uint32_t id = 1; id < 64; ++id) {
-                ZTDBTableRow row;
-                found += std::to_string(id) + ":" +
-                         (FindElementRow(table, row, node, id, canvas) ? std::to_string(row.GetRowId()) : "-") + " ";
-            }
-        db.Close();
-        return found;
-    };
+    auto lookups = [&](bool pass) { return IndexedNodeLookups(file, node, canvas, pass, 63); };
     const std::string plain = lookups(false);
     EXPECT_NE(plain.find(" 5:1 "), std::string::npos) << plain;
     EXPECT_NE(plain.find(" 12:11 "), std::string::npos) << plain;
@@ -622,29 +632,7 @@ TEST_F(ElementTest, RowsIndexedFromAPassAnswerAsASearchWhenChangedOrNamingAnothe
         {"added before", {"INSERT INTO Node(rowid, _ZT_ID, MainId, CanvasId, Name) VALUES(0, 0, 30, 1, 'first')"}},
     };
     for (const Case& c : cases) {
-        auto lookups = [&](bool pass) {
-            ZTDB db;
-            db.Open(kDBKindSQLite, file.path, 0);
-            std::vector<ZTString> tables;
-            if (pass) tables.push_back(S("Node"));
-            ZTDBRowSnapshotScope scope(db, tables);
-            ZTElementRowIndexScope indexes;
-            ZTDBTable table;
-            db.OpenTable(table, S("Node"));
-            std::string found;
-            for (int round = 0; round < 2; ++round) {
-                if (round == 1)
-                    for (const char* sql : c.changes) db.GetSource()->Execute(S(sql), nullptr);
-                for (uint32_t id = 1; id <= 64; ++id) {
-                    ZTDBTableRow row;
-                    found += std::to_string(id) + ":" +
-                             (FindElementRow(table, row, node, id, canvas) ? std::to_string(row.GetRowId()) : "-") + " ";
-                }
-            }
-            db.SetRollbackOnClose(true);
-            db.Close();
-            return found;
-        };
+        auto lookups = [&](bool pass) { return IndexedNodeLookups(file, node, canvas, pass, 64, c.changes); };
         const std::string plain = lookups(false);
         EXPECT_EQ(lookups(true), plain) << c.name;
         EXPECT_NE(plain.find(" 3:3 "), std::string::npos) << c.name << ": " << plain;

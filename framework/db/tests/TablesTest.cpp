@@ -530,3 +530,31 @@ TEST_F(TablesTest, AColumnQueuedTwiceInALongRowAnswersWithItsFirstRequest) {
             EXPECT_EQ(row.GetReadResult(S("Missing")), 0);
         }
 }
+
+// Rows read with lists of one length, one repeating a column under an equal text of its own and one not, in
+// turn: each list's repeat answers with its first request.
+TEST_F(TablesTest, ListsOfOneLengthReadInTurnEachAnswerTheirOwnRepeats) {
+    ZTDBTable t;
+    ZTDBTableRow row;
+    AddElevenBytesRow(t, row);
+    std::vector<ZTString> others;
+    for (int i = 0; i < 20; ++i) others.push_back(S(("C" + std::to_string(i)).c_str()));
+    for (const ZTString& name : others) row.SetValue(name, ZTDBVariant(int64_t(7)));
+    ASSERT_TRUE(row.WriteValues());
+    const ZTString b = S("B");
+    for (bool repeat : {false, true, false, true}) {
+        row.ClearRequests();
+        ZTData whole;
+        uint8_t buffer[10] = {};
+        int64_t values[20] = {};
+        for (size_t i = 0; i < others.size(); ++i) row.GetValue(others[i], &values[i]);
+        const ZTString second = S(repeat ? "B" : "Missing");
+        row.GetValue(b, &whole);
+        row.GetValue(second, ZTDBRecvVariant(buffer, 10));
+        // Eleven bytes do not fit the buffer of the repeat.
+        EXPECT_EQ(CodeOfDBException([&] { row.ReadValues(); }), repeat ? 0 : -1);
+        EXPECT_EQ(row.GetReadResult(second), repeat ? 1 : -10) << repeat;
+        EXPECT_EQ(row.GetReadResult(b), 1) << repeat;
+        EXPECT_EQ(values[19], 7);
+    }
+}
