@@ -28,6 +28,15 @@ protected:
         ASSERT_TRUE(row.WriteValues());
         row.ClearRequests();
     }
+    // That row with twenty more columns "C0" to "C19" holding 7, whose names it returns: a long row.
+    std::vector<ZTString> AddLongRow(ZTDBTable& t, ZTDBTableRow& row) {
+        AddElevenBytesRow(t, row);
+        std::vector<ZTString> others;
+        for (int i = 0; i < 20; ++i) others.push_back(S(("C" + std::to_string(i)).c_str()));
+        for (const ZTString& name : others) row.SetValue(name, ZTDBVariant(int64_t(7)));
+        EXPECT_TRUE(row.WriteValues());
+        return others;
+    }
     DBFile file;
     ZTDB db;
 };
@@ -498,11 +507,7 @@ TEST_F(TablesTest, RawTermsBindTheirValues) {
 TEST_F(TablesTest, AColumnQueuedTwiceInALongRowAnswersWithItsFirstRequest) {
     ZTDBTable t;
     ZTDBTableRow row;
-    AddElevenBytesRow(t, row);
-    std::vector<ZTString> others;
-    for (int i = 0; i < 20; ++i) others.push_back(S(("C" + std::to_string(i)).c_str()));
-    for (const ZTString& name : others) row.SetValue(name, ZTDBVariant(int64_t(7)));
-    ASSERT_TRUE(row.WriteValues());
+    const std::vector<ZTString> others = AddLongRow(t, row);
     const ZTString b = S("B");
     // The same text object queued twice, and an equal text of its own.
     for (bool wholeFirst : {true, false})
@@ -536,11 +541,7 @@ TEST_F(TablesTest, AColumnQueuedTwiceInALongRowAnswersWithItsFirstRequest) {
 TEST_F(TablesTest, ListsOfOneLengthReadInTurnEachAnswerTheirOwnRepeats) {
     ZTDBTable t;
     ZTDBTableRow row;
-    AddElevenBytesRow(t, row);
-    std::vector<ZTString> others;
-    for (int i = 0; i < 20; ++i) others.push_back(S(("C" + std::to_string(i)).c_str()));
-    for (const ZTString& name : others) row.SetValue(name, ZTDBVariant(int64_t(7)));
-    ASSERT_TRUE(row.WriteValues());
+    const std::vector<ZTString> others = AddLongRow(t, row);
     const ZTString b = S("B");
     for (bool repeat : {false, true, false, true}) {
         row.ClearRequests();
