@@ -956,19 +956,28 @@ void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
             }
         }
         into.rowIds.push_back(sqlite3_column_int64(s, 0));
+        // The row's values are read as the column calls read them, under the connection's lock taken once
+        // for the row instead of once for each call.
+        sqlite3_mutex* const lock = sqlite3_db_mutex(sqlite3_db_handle(s));
+        sqlite3_mutex_enter(lock);
+        struct Unlock {
+            sqlite3_mutex* lock;
+            ~Unlock() { sqlite3_mutex_leave(lock); }
+        } unlock{lock};
         for (int i = 1; i < count; ++i) {
+            sqlite3_value* const value = sqlite3_column_value(s, i);
             SCell cell;
-            cell.type = sqlite3_column_type(s, i);
+            cell.type = sqlite3_value_type(value);
             const void* bytes = nullptr;
             if (cell.type == SQLITE_INTEGER) {
-                cell.integer = sqlite3_column_int64(s, i);
+                cell.integer = sqlite3_value_int64(value);
             } else if (cell.type == SQLITE_FLOAT) {
-                cell.real = sqlite3_column_double(s, i);
+                cell.real = sqlite3_value_double(value);
             } else if (cell.type == SQLITE_TEXT) {
                 // ASCII kept as UTF-8 widens unit by unit, as the conversion would give it.
                 if (into.utf8) {
-                    const unsigned char* narrow = sqlite3_column_text(s, i);
-                    const int length = sqlite3_column_bytes(s, i);
+                    const unsigned char* narrow = sqlite3_value_text(value);
+                    const int length = sqlite3_value_bytes(value);
                     bool ascii = narrow != nullptr && length * 2 <= kKeptCellLimit;
                     for (int k = 0; ascii && k < length; ++k) ascii = narrow[k] < 0x80;
                     if (ascii) {
@@ -985,11 +994,11 @@ void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
                         continue;
                     }
                 }
-                bytes = sqlite3_column_text16(s, i);
-                cell.size = sqlite3_column_bytes16(s, i);
+                bytes = sqlite3_value_text16(value);
+                cell.size = sqlite3_value_bytes16(value);
             } else if (cell.type == SQLITE_BLOB) {
-                bytes = sqlite3_column_blob(s, i);
-                cell.size = sqlite3_column_bytes(s, i);
+                bytes = sqlite3_value_blob(value);
+                cell.size = sqlite3_value_bytes(value);
             }
             if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) {
                 if (cell.size > kKeptCellLimit || (cell.size > 0 && !bytes)) {
