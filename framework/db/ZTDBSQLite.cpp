@@ -351,7 +351,21 @@ int32_t ZTDBSQLite::BindValue(const ZTString* column, int32_t index, ZTDBStateme
     case 3: {
         const ZTString* text = nullptr;
         if (!value.GetText(text) || !text) return -1;
-        return sqlite3_bind_text16(s, p, text->GetBuffer(), text->GetLength() * 2, SQLITE_STATIC) == SQLITE_OK ? 1 : -1;
+        // A short ASCII text goes over as UTF-8, the files' encoding: SQLite keeps the same bytes without
+        // converting them at each bind.
+        constexpr int32_t kNarrowed = 256;
+        const int32_t length = text->GetLength();
+        if (length <= kNarrowed) {
+            const char16_t* units = text->GetBuffer();
+            char narrow[kNarrowed];
+            char16_t all = 0;
+            for (int32_t k = 0; k < length; ++k) {
+                all |= units[k];
+                narrow[k] = char(units[k]);
+            }
+            if (all < 0x80) return sqlite3_bind_text(s, p, narrow, length, SQLITE_TRANSIENT) == SQLITE_OK ? 1 : -1;
+        }
+        return sqlite3_bind_text16(s, p, text->GetBuffer(), length * 2, SQLITE_STATIC) == SQLITE_OK ? 1 : -1;
     }
     case 4: {
         const bool external = table && column && IsExternalColumn(*table, *column);

@@ -559,3 +559,44 @@ TEST_F(TablesTest, ListsOfOneLengthReadInTurnEachAnswerTheirOwnRepeats) {
         EXPECT_EQ(values[19], 7);
     }
 }
+
+// Texts are kept as the file's UTF-8 whatever their units: plain letters, none, a NUL inside, letters beyond
+// ASCII and long runs, written and found again by a condition on them.
+TEST_F(TablesTest, TextsOfEveryKindAreKeptAsTheirUTF8Bytes) {
+    struct Case {
+        std::u16string text;
+        std::string hex;
+    };
+    const std::u16string longRun(300, u'a');
+    std::string longHex;
+    for (int i = 0; i < 300; ++i) longHex += "61";
+    const Case cases[] = {
+        {u"layer 1", "6C617965722031"},
+        {u"", ""},
+        {std::u16string(u"a\0b", 3), "610062"},
+        {u"\u00e9t\u00e9", "C3A974C3A9"},
+        {u"\U0001F600", "F09F9880"},
+        {longRun, longHex},
+        {longRun.substr(0, 256), longHex.substr(0, 512)},
+        {longRun.substr(0, 255) + u"\u00e9", longHex.substr(0, 510) + "C3A9"},
+    };
+    ZTDBTable t;
+    db.OpenTable(t, S("Texts"));
+    for (const Case& c : cases) {
+        ZTDBTableRow row;
+        ASSERT_TRUE(t.AddRow(row));
+        const ZTString text(c.text);
+        row.SetValue(S("Text"), ZTDBVariant(text));
+        ASSERT_TRUE(row.WriteValues());
+    }
+    for (const Case& c : cases) {
+        const ZTString text(c.text);
+        t.SetCondition(ZTDBConditional(S("Text"), 0, ZTDBVariant(text)));
+        EXPECT_EQ(t.CountRows(), 1) << c.hex;
+        t.ClearConditions();
+    }
+    ASSERT_TRUE(db.Close());
+    std::string expected;
+    for (const Case& c : cases) expected += c.hex + "|text\n";
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT hex(Text), typeof(Text) FROM Texts ORDER BY rowid;\n"), expected);
+}
