@@ -351,7 +351,21 @@ int32_t ZTDBSQLite::BindValue(const ZTString* column, int32_t index, ZTDBStateme
     case 3: {
         const ZTString* text = nullptr;
         if (!value.GetText(text) || !text) return -1;
-        return sqlite3_bind_text16(s, p, text->GetBuffer(), text->GetLength() * 2, SQLITE_STATIC) == SQLITE_OK ? 1 : -1;
+        // A short ASCII text goes over as UTF-8, the files' encoding: SQLite keeps the same bytes without
+        // converting them at each bind.
+        constexpr int32_t kNarrowed = 256;
+        const int32_t length = text->GetLength();
+        if (length <= kNarrowed) {
+            const char16_t* units = text->GetBuffer();
+            char narrow[kNarrowed];
+            char16_t all = 0;
+            for (int32_t k = 0; k < length; ++k) {
+                all |= units[k];
+                narrow[k] = char(units[k]);
+            }
+            if (all < 0x80) return sqlite3_bind_text(s, p, narrow, length, SQLITE_TRANSIENT) == SQLITE_OK ? 1 : -1;
+        }
+        return sqlite3_bind_text16(s, p, text->GetBuffer(), length * 2, SQLITE_STATIC) == SQLITE_OK ? 1 : -1;
     }
     case 4: {
         const bool external = table && column && IsExternalColumn(*table, *column);
@@ -841,6 +855,7 @@ struct ZTDBSQLite::TableSnapshot {
     bool utf8 = false;  // the file keeps its texts as UTF-8 while the pass runs
     int64_t changes = 0;  // the connection's change count when the pass ran
     int32_t passes = 0;
+    uint64_t serial = 0;  // the pass's number, unique in the process
     size_t readsSinceStale = 0;
     size_t width = 0;
     std::unordered_map<std::u16string, size_t, FoldHash, FoldEqual> columns;
@@ -857,6 +872,7 @@ struct ZTDBSQLite::TableSnapshot {
 
     void Clear() {
         built = false;
+        serial = 0;
         width = 0;
         columns.clear();
         rowIds.clear();
@@ -954,19 +970,28 @@ void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
             }
         }
         into.rowIds.push_back(sqlite3_column_int64(s, 0));
+        // The row's values are read as the column calls read them, under the connection's lock taken once
+        // for the row instead of once for each call.
+        sqlite3_mutex* const lock = sqlite3_db_mutex(sqlite3_db_handle(s));
+        sqlite3_mutex_enter(lock);
+        struct Unlock {
+            sqlite3_mutex* lock;
+            ~Unlock() { sqlite3_mutex_leave(lock); }
+        } unlock{lock};
         for (int i = 1; i < count; ++i) {
+            sqlite3_value* const value = sqlite3_column_value(s, i);
             SCell cell;
-            cell.type = sqlite3_column_type(s, i);
+            cell.type = sqlite3_value_type(value);
             const void* bytes = nullptr;
             if (cell.type == SQLITE_INTEGER) {
-                cell.integer = sqlite3_column_int64(s, i);
+                cell.integer = sqlite3_value_int64(value);
             } else if (cell.type == SQLITE_FLOAT) {
-                cell.real = sqlite3_column_double(s, i);
+                cell.real = sqlite3_value_double(value);
             } else if (cell.type == SQLITE_TEXT) {
                 // ASCII kept as UTF-8 widens unit by unit, as the conversion would give it.
                 if (into.utf8) {
-                    const unsigned char* narrow = sqlite3_column_text(s, i);
-                    const int length = sqlite3_column_bytes(s, i);
+                    const unsigned char* narrow = sqlite3_value_text(value);
+                    const int length = sqlite3_value_bytes(value);
                     bool ascii = narrow != nullptr && length * 2 <= kKeptCellLimit;
                     for (int k = 0; ascii && k < length; ++k) ascii = narrow[k] < 0x80;
                     if (ascii) {
@@ -983,11 +1008,11 @@ void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
                         continue;
                     }
                 }
-                bytes = sqlite3_column_text16(s, i);
-                cell.size = sqlite3_column_bytes16(s, i);
+                bytes = sqlite3_value_text16(value);
+                cell.size = sqlite3_value_bytes16(value);
             } else if (cell.type == SQLITE_BLOB) {
-                bytes = sqlite3_column_blob(s, i);
-                cell.size = sqlite3_column_bytes(s, i);
+                bytes = sqlite3_value_blob(value);
+                cell.size = sqlite3_value_bytes(value);
             }
             if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) {
                 if (cell.size > kKeptCellLimit || (cell.size > 0 && !bytes)) {
@@ -1011,8 +1036,18 @@ void ZTDBSQLite::BuildSnapshot(const ZTString& table, TableSnapshot& snapshot) {
     }
     for (SCell& cell : snapshot.cells)
         if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) cell.bytes = snapshot.kept.data() + cell.integer;
+    static std::atomic<uint64_t> s_serials{0};
+    snapshot.serial = ++s_serials;
     snapshot.changes = sqlite3_total_changes64(m_connection);
     snapshot.built = true;
+}
+
+bool ZTDBSQLite::IsSnapshotPassCurrent(const ZTString& table, uint64_t pass) {
+    if (!m_connection || pass == 0 || !IsSnapshotTable(table)) return false;
+    const auto it = m_snapshots.find(table.GetView());
+    if (it == m_snapshots.end()) return false;
+    const TableSnapshot& snapshot = *it->second;
+    return snapshot.built && snapshot.serial == pass && snapshot.changes == sqlite3_total_changes64(m_connection);
 }
 
 ZTDBSQLite::TableSnapshot* ZTDBSQLite::CurrentSnapshot(const ZTString& table) {
@@ -1094,7 +1129,7 @@ bool ZTDBSQLite::ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vect
 }
 
 bool ZTDBSQLite::ReadSnapshotColumns(const ZTString& table, const std::vector<const ZTString*>& columns,
-                                     const std::function<void(const ZTDBSnapshotCell*)>& each) {
+                                     const std::function<void(int64_t, const ZTDBSnapshotCell*)>& each, uint64_t* pass) {
     TableSnapshot* snapshot = CurrentSnapshot(table);
     if (!snapshot) return false;
     constexpr size_t kAbsent = size_t(-1);
@@ -1131,8 +1166,9 @@ bool ZTDBSQLite::ReadSnapshotColumns(const ZTString& table, const std::vector<co
                 out.text = std::u16string_view(static_cast<const char16_t*>(cell.bytes), size_t(cell.size) / 2);
             }
         }
-        each(cells.data());
+        each(snapshot->rowIds[r], cells.data());
     }
+    if (pass) *pass = snapshot->serial;
     return true;
 }
 

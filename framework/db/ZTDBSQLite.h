@@ -67,7 +67,8 @@ public:
     void SetOption(int32_t option) override { m_option = option; }
     bool ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vector<ZTDBReadEntry>& reads) override;
     bool ReadSnapshotColumns(const ZTString& table, const std::vector<const ZTString*>& columns,
-                             const std::function<void(const ZTDBSnapshotCell* cells)>& each) override;
+                             const std::function<void(int64_t rowId, const ZTDBSnapshotCell* cells)>& each, uint64_t* pass) override;
+    bool IsSnapshotPassCurrent(const ZTString& table, uint64_t pass) override;
 
     // Hooks of the external chunk store; the plain source keeps every value in the database.
     virtual bool IsExternalReference(const ZTString& table, const ZTString& column, const void* bytes, int32_t length);

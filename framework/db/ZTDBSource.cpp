@@ -258,9 +258,11 @@ bool ZTDBSource::IsListedInScope(const ZTString& table) const {
 bool ZTDBSource::ReadSnapshotRow(const ZTString&, int64_t, std::vector<ZTDBReadEntry>&) { return false; }
 
 bool ZTDBSource::ReadSnapshotColumns(const ZTString&, const std::vector<const ZTString*>&,
-                                     const std::function<void(const ZTDBSnapshotCell*)>&) {
+                                     const std::function<void(int64_t, const ZTDBSnapshotCell*)>&, uint64_t*) {
     return false;
 }
+
+bool ZTDBSource::IsSnapshotPassCurrent(const ZTString&, uint64_t) { return false; }
 
 void ZTDBSource::MakeAlterTablePiece(ZTDBStatementPiece& piece, const ZTString& table) {
     piece.kind = kAlterTable;

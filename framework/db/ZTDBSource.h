@@ -198,10 +198,14 @@ public:
     // included, as the statement would have answered them; false leaves them to a statement.
     virtual bool ReadSnapshotRow(const ZTString& table, int64_t rowId, std::vector<ZTDBReadEntry>& reads);
     // The named columns of every row of a table read in one pass in the open scope, row by row in row-id
-    // order; false (and no row) when the table has no current pass or a cell is one the pass holds only as
-    // bytes or not at all.
+    // order with each row's id; false (and no row) when the table has no current pass or a cell is one the
+    // pass holds only as bytes or not at all. pass, when given, receives the pass's number, unique in the
+    // process.
     virtual bool ReadSnapshotColumns(const ZTString& table, const std::vector<const ZTString*>& columns,
-                                     const std::function<void(const ZTDBSnapshotCell* cells)>& each);
+                                     const std::function<void(int64_t rowId, const ZTDBSnapshotCell* cells)>& each,
+                                     uint64_t* pass);
+    // The table's current pass is that one and nothing has changed through this source since it ran.
+    virtual bool IsSnapshotPassCurrent(const ZTString& table, uint64_t pass);
 
 protected:
     // What the open scope has learned of the file no longer holds (a rollback, a table dropped or altered).

@@ -16,6 +16,15 @@ bool SameName(const ZTString& a, const ZTString& b) {
 // The requests of a row, reserved at the first: a record and its parameters queue a few dozen.
 constexpr size_t kRequestsReserved = 80;
 
+// Lists of columns whose repeats were looked for lately on this thread, the most recent first: the rows of
+// one kind queue the same list again and again. A kept name shares the buffer of the text queued: most
+// compare by address.
+struct SNotedColumns {
+    std::vector<ZTString> columns;
+    bool mayRepeat = false;
+};
+thread_local std::vector<SNotedColumns> t_notedColumns;
+
 } // namespace
 
 ZTDBTableCursor::ZTDBTableCursor(ZTDBSource* source, const ZTString& table) : m_source(source), m_table(table) {}
@@ -256,6 +265,18 @@ void ZTDBTableCursor::ClearRequests() {
 
 void ZTDBTableCursor::NoteRepeats() const {
     // Made when a result is first asked for: rows only written never need it.
+    const size_t count = m_requests.size();
+    for (size_t n = 0; n < t_notedColumns.size(); ++n) {
+        const SNotedColumns& noted = t_notedColumns[n];
+        if (noted.columns.size() != count) continue;
+        size_t i = 0;
+        while (i < count && SameName(noted.columns[i], m_requests[i].column)) ++i;
+        if (i < count) continue;
+        m_mayRepeat = noted.mayRepeat;
+        m_repeatsFor = count;
+        if (n > 0) std::swap(t_notedColumns[n], t_notedColumns[0]);
+        return;
+    }
     for (uint64_t& word : m_queuedColumns) word = 0;
     m_mayRepeat = false;
     for (size_t i = 0; i < m_requests.size() && !m_mayRepeat; ++i) {
@@ -272,7 +293,14 @@ void ZTDBTableCursor::NoteRepeats() const {
             for (size_t j = 0; j < i && !m_mayRepeat; ++j) m_mayRepeat = SameName(m_requests[j].column, column);
         word |= bit;
     }
-    m_repeatsFor = m_requests.size();
+    m_repeatsFor = count;
+    constexpr size_t kNotedLists = 8;
+    SNotedColumns noted;
+    noted.columns.reserve(count);
+    for (const ZTDBRequest& r : m_requests) noted.columns.push_back(r.column);
+    noted.mayRepeat = m_mayRepeat;
+    if (t_notedColumns.size() >= kNotedLists) t_notedColumns.pop_back();
+    t_notedColumns.insert(t_notedColumns.begin(), std::move(noted));
 }
 
 void ZTDBTableCursor::Reset() {

@@ -35,10 +35,16 @@ struct SRowKey {
                                             std::end(other.keys.ids));
     }
 };
+struct SIndexEntry {
+    int64_t rowId = -1;
+    // Taken from the pass's integer cells: while that pass is current the row holds its key as indexed.
+    bool fromPass = false;
+};
 struct SRowIndex {
     size_t lookups = 0;
     bool built = false;
-    std::map<SRowKey, int64_t> rows;
+    uint64_t pass = 0;  // the one-pass read the index was made from, 0 for none
+    std::map<SRowKey, SIndexEntry> rows;
 };
 
 // Short runs look rows up one by one; a table is indexed once a scope has come back to it this often.
@@ -74,6 +80,7 @@ struct SIndexedRow {
     int64_t rowId = -1;
     int64_t mainId = -1;
     int64_t keys[6] = {-1, -1, -1, -1, -1, -1};
+    bool integers = true;  // every key cell was an integer of the pass
 };
 struct SIndexPass {
     std::vector<SIndexedRow> rows;
@@ -104,21 +111,28 @@ void RememberColumn(const ZTString&, const ZTString&, const std::shared_ptr<ZTSt
 // The pass from the table's one-pass read of the open scope, each cell taken as its text would be: a NULL
 // or a column not known delivers nothing, an integer itself, a real no number. False: no such read.
 bool ReadIndexFromSnapshot(ZTDBTable& table, const ZTElementScheme& scheme,
-                           const std::vector<std::pair<const ZTString*, SIndexColumn*>>& columns) {
+                           const std::vector<std::pair<const ZTString*, SIndexColumn*>>& columns,
+                           std::vector<SIndexedRow>& rows, uint64_t* pass) {
     ZTDBTableCursor* cursor = table.GetCursor();
     ZTDBSource* source = cursor ? cursor->GetSource() : nullptr;
     if (!source || !source->IsSnapshotTable(cursor->GetTable())) return false;
     std::vector<const ZTString*> names;
     for (const auto& [column, into] : columns)
         names.push_back(source->IsKnownColumn(scheme.GetTableName(), *column) ? column : nullptr);
-    return source->ReadSnapshotColumns(cursor->GetTable(), names, [&](const ZTDBSnapshotCell* cells) {
+    return source->ReadSnapshotColumns(cursor->GetTable(), names, [&](int64_t rowId, const ZTDBSnapshotCell* cells) {
         for (size_t k = 0; k < columns.size(); ++k) {
             const ZTDBSnapshotCell& cell = cells[k];
-            if (cell.type == kDBTypeInteger) RememberValue(*columns[k].second, cell.integer);
-            else if (cell.type == kDBTypeText) RememberValue(*columns[k].second, ParseRowInteger(cell.text));
+            if (cell.type == kDBTypeInteger) {
+                RememberValue(*columns[k].second, cell.integer);
+                // A key column that is not the row id itself names another row.
+                if (columns[k].second->slot == -2 && cell.integer != rowId) rows.back().integers = false;
+                continue;
+            }
+            if (cell.type == kDBTypeText) RememberValue(*columns[k].second, ParseRowInteger(cell.text));
             else if (cell.type == kDBTypeReal) RememberValue(*columns[k].second, -1);
+            if (!rows.empty()) rows.back().integers = false;
         }
-    });
+    }, pass);
 }
 
 // One pass over the table's row ids, MainIds and owner keys.
@@ -141,7 +155,9 @@ void BuildRowIndex(ZTDBTable& table, const ZTElementScheme& scheme, SRowIndex& i
     }
     table.ClearConditions();
     // A table the open scope reads in one pass is indexed from that pass.
-    if (!ReadIndexFromSnapshot(table, scheme, named)) {
+    const bool fromPass = ReadIndexFromSnapshot(table, scheme, named, pass.rows, &index.pass);
+    if (!fromPass) {
+        index.pass = 0;
         pass.rows.clear();
         for (const auto& [column, into] : named) table.AddReadCallback(scheme.GetTableName(), *column, RememberColumn, into);
         table.ReadValues();
@@ -160,7 +176,7 @@ void BuildRowIndex(ZTDBTable& table, const ZTElementScheme& scheme, SRowIndex& i
             key.keys.At(kOwnerKeyBits[slot]) = uint32_t(row.keys[slot]);
         }
         // The first row of a MainId wins, as a search finds it.
-        if (usable) index.rows.emplace(key, row.rowId);
+        if (usable) index.rows.emplace(key, SIndexEntry{row.rowId, fromPass && row.integers});
     }
 }
 
@@ -177,6 +193,14 @@ bool RowHolds(ZTDBTable& table, int64_t rowId, const SRowKey& key, uint32_t bits
     for (int32_t slot = 0; slot < 6; ++slot)
         if ((bits & kOwnerKeyBits[slot]) && held[slot] != int64_t(key.keys.Get(kOwnerKeyBits[slot]))) return false;
     return true;
+}
+
+// The entry came from the table's pass and nothing has been written since: the row holds its key.
+bool Unchanged(ZTDBTable& table, const SRowIndex& index, const SIndexEntry& entry) {
+    if (!entry.fromPass || index.pass == 0) return false;
+    ZTDBTableCursor* cursor = table.GetCursor();
+    ZTDBSource* source = cursor ? cursor->GetSource() : nullptr;
+    return source && source->IsSnapshotPassCurrent(cursor->GetTable(), index.pass);
 }
 
 bool SearchElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
@@ -636,8 +660,8 @@ bool FindElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<Z
         key.keys = MaskedKeys(keys, bits);
     }
     const auto it = index.rows.find(key);
-    if (it != index.rows.end() && RowHolds(table, it->second, key, bits)) {
-        table.AttachRow(row, it->second);
+    if (it != index.rows.end() && (Unchanged(table, index, it->second) || RowHolds(table, it->second.rowId, key, bits))) {
+        table.AttachRow(row, it->second.rowId);
         return true;
     }
     // Rows added or removed since the pass: a search, whose answer the index then keeps.
@@ -645,7 +669,7 @@ bool FindElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<Z
         index.rows.erase(key);
         return false;
     }
-    index.rows[key] = row.GetRowId();
+    index.rows[key] = SIndexEntry{row.GetRowId(), false};
     return true;
 }
 

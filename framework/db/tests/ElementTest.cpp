@@ -85,6 +85,35 @@ void WriteRootCanvasLayer(const DBFile& file) {
     ASSERT_TRUE(db.Close());
 }
 
+// Every id from 1 to last looked up twice in the table Node, in a scope long enough to index it (read in one
+// pass when pass), the statements between run through the connection between the two rounds: which row each
+// finds. Nothing is kept in the file.
+std::string IndexedNodeLookups(const DBFile& file, const std::shared_ptr<ZTElementScheme>& node,
+                               const std::shared_ptr<ZTElement>& owner, bool pass, uint32_t last,
+                               const std::vector<const char*>& between = {}) {
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, between.empty() ? 1 : 0);
+    std::vector<ZTString> tables;
+    if (pass) tables.push_back(S("Node"));
+    ZTDBRowSnapshotScope scope(db, tables);
+    ZTElementRowIndexScope indexes;
+    ZTDBTable table;
+    db.OpenTable(table, S("Node"));
+    std::string found;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            for (const char* sql : between) db.GetSource()->Execute(S(sql), nullptr);
+        for (uint32_t id = 1; id <= last; ++id) {
+            ZTDBTableRow row;
+            found += std::to_string(id) + ":" +
+                     (FindElementRow(table, row, node, id, owner) ? std::to_string(row.GetRowId()) : "-") + " ";
+        }
+    }
+    db.SetRollbackOnClose(true);
+    db.Close();
+    return found;
+}
+
 } // namespace
 
 TEST(ElementKeys, OwnerKeysComeFromTheOutermostAncestorOfEachType) {
@@ -565,28 +594,49 @@ TEST_F(ElementTest, RowsIndexedFromTheOpenScopesPassAreTheRowsAStatementIndexes)
     node->SetOwnerKeys(kOwnerCanvas);
     auto root = TestElement::Make(k.root, nullptr, 1);
     auto canvas = TestElement::Make(k.canvas, root, 1);
-    // Every id looked up, in a scope long enough to index the table: which row each finds.
-    auto lookups = [&](bool pass) {
-        ZTDB db;
-        db.Open(kDBKindSQLite, file.path, 1);
-        std::vector<ZTString> tables;
-        if (pass) tables.push_back(S("Node"));
-        ZTDBRowSnapshotScope scope(db, tables);
-        ZTElementRowIndexScope indexes;
-        ZTDBTable table;
-        db.OpenTable(table, S("Node"));
-        std::string found;
-        for (int round = 0; round < 2; ++round)
-            for (uint32_t id = 1; id < 64; ++id) {
-                ZTDBTableRow row;
-                found += std::to_string(id) + ":" +
-                         (FindElementRow(table, row, node, id, canvas) ? std::to_string(row.GetRowId()) : "-") + " ";
-            }
-        db.Close();
-        return found;
-    };
+    auto lookups = [&](bool pass) { return IndexedNodeLookups(file, node, canvas, pass, 63); };
     const std::string plain = lookups(false);
     EXPECT_NE(plain.find(" 5:1 "), std::string::npos) << plain;
     EXPECT_NE(plain.find(" 12:11 "), std::string::npos) << plain;
     EXPECT_EQ(lookups(true), plain);
+}
+
+// Rows indexed from a pass are attached without reading them again only while that pass still holds them:
+// rows changed through the same connection, ids that name another row and keys kept as texts still answer as
+// a search does.
+TEST_F(ElementTest, RowsIndexedFromAPassAnswerAsASearchWhenChangedOrNamingAnotherRow) {
+    const DBFile file = FileInRoot("changed-pass.mat");
+    WriteRootCanvasLayer(file);
+    // _ZT_ID is a plain column here: rows 3 and 4 carry each other's id.
+    std::string rows = "CREATE TABLE Node(_ZT_ID INTEGER, MainId INTEGER, CanvasId INTEGER, Name TEXT);\n";
+    for (int i = 1; i <= 60; ++i) {
+        const int id = i == 3 ? 4 : i == 4 ? 3 : i;
+        rows += "INSERT INTO Node(rowid, _ZT_ID, MainId, CanvasId, Name) VALUES(" + std::to_string(i) + ", " +
+                std::to_string(id) + ", " + (i == 6 ? std::string("'6'") : std::to_string(i)) + ", " +
+                (i == 7 ? "2" : "1") + ", 'n');\n";
+    }
+    testkit::Sqlite3(file.host, rows);
+    Kinds k;
+    auto node = k.array->FindOrAdd(S("Node"), 0);
+    node->SetOwnerKeys(kOwnerCanvas);
+    auto root = TestElement::Make(k.root, nullptr, 1);
+    auto canvas = TestElement::Make(k.canvas, root, 1);
+    struct Case {
+        const char* name;
+        std::vector<const char*> changes;  // run through the connection between the two rounds
+    };
+    const Case cases[] = {
+        {"unchanged", {}},
+        {"moved and removed", {"UPDATE Node SET MainId = 200 WHERE MainId = 21", "DELETE FROM Node WHERE MainId = 22",
+                               "UPDATE Node SET CanvasId = 2 WHERE MainId = 23"}},
+        {"added before", {"INSERT INTO Node(rowid, _ZT_ID, MainId, CanvasId, Name) VALUES(0, 0, 30, 1, 'first')"}},
+    };
+    for (const Case& c : cases) {
+        auto lookups = [&](bool pass) { return IndexedNodeLookups(file, node, canvas, pass, 64, c.changes); };
+        const std::string plain = lookups(false);
+        EXPECT_EQ(lookups(true), plain) << c.name;
+        EXPECT_NE(plain.find(" 3:3 "), std::string::npos) << c.name << ": " << plain;
+        EXPECT_NE(plain.find(" 6:6 "), std::string::npos) << c.name << ": " << plain;
+        EXPECT_NE(plain.find(" 7:- "), std::string::npos) << c.name << ": " << plain;
+    }
 }

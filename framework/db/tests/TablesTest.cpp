@@ -28,6 +28,15 @@ protected:
         ASSERT_TRUE(row.WriteValues());
         row.ClearRequests();
     }
+    // That row with twenty more columns "C0" to "C19" holding 7, whose names it returns: a long row.
+    std::vector<ZTString> AddLongRow(ZTDBTable& t, ZTDBTableRow& row) {
+        AddElevenBytesRow(t, row);
+        std::vector<ZTString> others;
+        for (int i = 0; i < 20; ++i) others.push_back(S(("C" + std::to_string(i)).c_str()));
+        for (const ZTString& name : others) row.SetValue(name, ZTDBVariant(int64_t(7)));
+        EXPECT_TRUE(row.WriteValues());
+        return others;
+    }
     DBFile file;
     ZTDB db;
 };
@@ -498,11 +507,7 @@ TEST_F(TablesTest, RawTermsBindTheirValues) {
 TEST_F(TablesTest, AColumnQueuedTwiceInALongRowAnswersWithItsFirstRequest) {
     ZTDBTable t;
     ZTDBTableRow row;
-    AddElevenBytesRow(t, row);
-    std::vector<ZTString> others;
-    for (int i = 0; i < 20; ++i) others.push_back(S(("C" + std::to_string(i)).c_str()));
-    for (const ZTString& name : others) row.SetValue(name, ZTDBVariant(int64_t(7)));
-    ASSERT_TRUE(row.WriteValues());
+    const std::vector<ZTString> others = AddLongRow(t, row);
     const ZTString b = S("B");
     // The same text object queued twice, and an equal text of its own.
     for (bool wholeFirst : {true, false})
@@ -529,4 +534,69 @@ TEST_F(TablesTest, AColumnQueuedTwiceInALongRowAnswersWithItsFirstRequest) {
             EXPECT_EQ(values[19], 7);
             EXPECT_EQ(row.GetReadResult(S("Missing")), 0);
         }
+}
+
+// Rows read with lists of one length, one repeating a column under an equal text of its own and one not, in
+// turn: each list's repeat answers with its first request.
+TEST_F(TablesTest, ListsOfOneLengthReadInTurnEachAnswerTheirOwnRepeats) {
+    ZTDBTable t;
+    ZTDBTableRow row;
+    const std::vector<ZTString> others = AddLongRow(t, row);
+    const ZTString b = S("B");
+    for (bool repeat : {false, true, false, true}) {
+        row.ClearRequests();
+        ZTData whole;
+        uint8_t buffer[10] = {};
+        int64_t values[20] = {};
+        for (size_t i = 0; i < others.size(); ++i) row.GetValue(others[i], &values[i]);
+        const ZTString second = S(repeat ? "B" : "Missing");
+        row.GetValue(b, &whole);
+        row.GetValue(second, ZTDBRecvVariant(buffer, 10));
+        // Eleven bytes do not fit the buffer of the repeat.
+        EXPECT_EQ(CodeOfDBException([&] { row.ReadValues(); }), repeat ? 0 : -1);
+        EXPECT_EQ(row.GetReadResult(second), repeat ? 1 : -10) << repeat;
+        EXPECT_EQ(row.GetReadResult(b), 1) << repeat;
+        EXPECT_EQ(values[19], 7);
+    }
+}
+
+// Texts are kept as the file's UTF-8 whatever their units: plain letters, none, a NUL inside, letters beyond
+// ASCII and long runs, written and found again by a condition on them.
+TEST_F(TablesTest, TextsOfEveryKindAreKeptAsTheirUTF8Bytes) {
+    struct Case {
+        std::u16string text;
+        std::string hex;
+    };
+    const std::u16string longRun(300, u'a');
+    std::string longHex;
+    for (int i = 0; i < 300; ++i) longHex += "61";
+    const Case cases[] = {
+        {u"layer 1", "6C617965722031"},
+        {u"", ""},
+        {std::u16string(u"a\0b", 3), "610062"},
+        {u"\u00e9t\u00e9", "C3A974C3A9"},
+        {u"\U0001F600", "F09F9880"},
+        {longRun, longHex},
+        {longRun.substr(0, 256), longHex.substr(0, 512)},
+        {longRun.substr(0, 255) + u"\u00e9", longHex.substr(0, 510) + "C3A9"},
+    };
+    ZTDBTable t;
+    db.OpenTable(t, S("Texts"));
+    for (const Case& c : cases) {
+        ZTDBTableRow row;
+        ASSERT_TRUE(t.AddRow(row));
+        const ZTString text(c.text);
+        row.SetValue(S("Text"), ZTDBVariant(text));
+        ASSERT_TRUE(row.WriteValues());
+    }
+    for (const Case& c : cases) {
+        const ZTString text(c.text);
+        t.SetCondition(ZTDBConditional(S("Text"), 0, ZTDBVariant(text)));
+        EXPECT_EQ(t.CountRows(), 1) << c.hex;
+        t.ClearConditions();
+    }
+    ASSERT_TRUE(db.Close());
+    std::string expected;
+    for (const Case& c : cases) expected += c.hex + "|text\n";
+    EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT hex(Text), typeof(Text) FROM Texts ORDER BY rowid;\n"), expected);
 }
