@@ -302,6 +302,20 @@ TEST_F(HubDesktop, OnASmallScreenTheWindowFitsFollowsAResizeAndQuitsWhenAnotherP
     // The page engine's own helper window is nothing a tool could take for the hub's window.
     std::vector<unsigned long> engine;
     const bool engineUp = WaitUntil([&] { return !(engine = WindowsOfProgram("qvwebengine")).empty(); }, 20000);
+    // The toolkit makes its helper window, named, before the engine's start can take it away: what counts
+    // is where it settles.
+    auto settled = [&](unsigned long w) {
+        XWindowAttributes a{};
+        char* name = nullptr;
+        const bool named = XFetchName(display_, w, &name) && name;
+        if (name) XFree(name);
+        return XGetWindowAttributes(display_, w, &a) && a.override_redirect && !named;
+    };
+    if (engineUp)
+        WaitUntil([&] {
+            engine = WindowsOfProgram("qvwebengine");
+            return std::all_of(engine.begin(), engine.end(), settled);
+        }, 20000);
     for (unsigned long w : engine) {
         XWindowAttributes a{};
         ASSERT_TRUE(XGetWindowAttributes(display_, w, &a));
