@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "framework/document/3d/ZTOffscreenColorPass.h"
 #include "framework/document/canvas/ZTCanvas.h"
@@ -62,6 +64,31 @@ std::shared_ptr<ZTResizableImageInfo> RecordForColorType(const std::shared_ptr<Z
     return copy;
 }
 
+// Runs a worker's share is cut into, so that a slow run does not hold the others' workers idle.
+constexpr int32_t kRunsPerWorker = 2;
+// Destination pixels beyond the mapped picture that the resampling filters may still reach.
+constexpr int32_t kFilterReach = 4;
+
+// The destination rectangle a plain affine placement can draw into, grown by the filters' reach; none
+// (every block may be drawn) for a tiled, extended, warped or not finite placement.
+std::optional<SRect> PlacementReach(const ZTResizableImageInfo& record, const ResizableLayerBlockRenderer::SParameter& p) {
+    if (record.TileEnabled != 0 || record.TileFlags != 0 || p.limitSwitch != 0) return std::nullopt;
+    double m[6] = {1, 0, 0, 0, 1, 0};
+    if (!record.GetAffineMatrix(m, p.scale)) return std::nullopt;
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const auto& [x, y] : {std::pair<double, double>{0, 0}, {double(record.Width), 0}, {0, double(record.Height)},
+                               {double(record.Width), double(record.Height)}}) {
+        const double u = m[0] * x + m[1] * y + m[2] - p.originX * p.scale;
+        const double v = m[3] * x + m[4] * y + m[5] - p.originY * p.scale;
+        minX = std::min(minX, u), maxX = std::max(maxX, u);
+        minY = std::min(minY, v), maxY = std::max(maxY, v);
+    }
+    if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY)) return std::nullopt;
+    const auto edge = [](double v) { return int32_t(std::clamp(v, double(INT32_MIN / 2), double(INT32_MAX / 2))); };
+    return SRect{edge(std::floor(minX)) - kFilterReach, edge(std::floor(minY)) - kFilterReach,
+                 edge(std::ceil(maxX)) + kFilterReach, edge(std::ceil(maxY)) + kFilterReach};
+}
+
 // The record's drawing of one block over its reset background.
 void DrawBlock(ZTResizableImageInfo& record, const std::shared_ptr<ZTVOffscreen>& destination,
                const std::shared_ptr<ZTVOffscreen>& source, const ResizableLayerBlockRenderer::SParameter& p,
@@ -94,12 +121,52 @@ ResizableLayerBlockRenderer::~ResizableLayerBlockRenderer() {
     records.clear();
 }
 
+void ResizableLayerBlockRenderer::SetBlocks(std::vector<SRect> due, int32_t runCount) {
+    blocks = std::move(due);
+    const int32_t count = int32_t(blocks.size());
+    const int32_t runs = std::clamp(runCount, count > 0 ? 1 : 0, count);
+    runStarts.clear();
+    for (int32_t r = 0; r <= runs; ++r) runStarts.push_back(int32_t(int64_t(count) * r / std::max(runs, 1)));
+    sources.assign(size_t(runs), nullptr);
+    destinations.assign(size_t(runs), nullptr);
+    records.assign(size_t(runs), nullptr);
+}
+
+int32_t ResizableLayerBlockRenderer::RunOf(int32_t index) const {
+    const auto it = std::upper_bound(runStarts.begin(), runStarts.end(), index);
+    return int32_t(it - runStarts.begin()) - 1;
+}
+
+void ResizableLayerBlockRenderer::RenderRun(int32_t run, const std::shared_ptr<ZTVOffscreen>& source,
+                                            const std::shared_ptr<ZTVOffscreen>& destination,
+                                            const std::shared_ptr<ZTResizableImageInfo>& record, const SParameter& p,
+                                            const SPreviewRenderColorType& colorType) {
+    const size_t r = size_t(run);
+    sources[r] = ZTVOffscreen::CreateSharedCopy(source);
+    destinations[r] = ZTVOffscreen::CreateSharedCopy(destination);
+    records[r] = std::make_shared<ZTResizableImageInfo>(record);
+    for (int32_t i = runStarts[r]; i < runStarts[r + 1]; ++i) RenderBlock(i, p, colorType);
+    sources[r].reset();
+    records[r].reset();
+}
+
 void ResizableLayerBlockRenderer::RenderBlock(int32_t index, const SParameter& p, const SPreviewRenderColorType& colorType) {
-    const size_t i = size_t(index);
-    const SRect& block = blocks[i];
-    ZTVOffscreen::ResetRectToInitial(destinations[i].get(), block);
-    DrawBlock(*records[i], destinations[i], sources[i], p, block);
-    if (p.useColorType) ConvertBlock(destinations[i].get(), colorType, block, p.opacity);
+    const size_t r = size_t(RunOf(index));
+    const SRect& block = blocks[size_t(index)];
+    ZTVOffscreen::ResetRectToInitial(destinations[r].get(), block);
+    DrawBlock(*records[r], destinations[r], sources[r], p, block);
+    if (p.useColorType) ConvertBlock(destinations[r].get(), colorType, block, p.opacity);
+}
+
+void ResizableLayerBlockRenderer::CommitRun(int32_t run, ZTVOffscreen* destination) {
+    const size_t r = size_t(run);
+    for (int32_t i = runStarts[r]; i < runStarts[r + 1]; ++i) {
+        const SRect& q = blocks[size_t(i)];
+        ZTVOffscreen::CopyRect(destination, q.left, q.top, q.right - q.left, q.bottom - q.top, destinations[r].get(),
+                               q.left, q.top, 1);
+        destination->MarkBlockCleanAt(q.left, q.top);
+    }
+    destinations[r].reset();
 }
 
 void GetResizableRenderColorType(const std::shared_ptr<ZTLayer>& layer, bool& found, SPreviewRenderColorType& out) {
@@ -211,20 +278,24 @@ void DrawResizableImage(const std::shared_ptr<ZTLayer>& layer, const std::shared
         }
     }
     if (all.size() >= 2 && !vectors && source) {
-        ResizableLayerBlockRenderer work;
+        const std::optional<SRect> reach = PlacementReach(*record, p);
+        std::vector<SRect> drawn;
         for (const SRect& q : due) {
-            work.blocks.push_back(q);
-            work.sources.push_back(ZTVOffscreen::CreateSharedCopy(source));
-            work.destinations.push_back(ZTVOffscreen::CreateSharedCopy(destination));
-            work.records.push_back(std::make_shared<ZTResizableImageInfo>(record));
-        }
-        ZTParallelLoop::For(int32_t(work.blocks.size()), [&](int32_t i) { work.RenderBlock(i, p, colorType); });
-        for (size_t i = 0; i < work.blocks.size(); ++i) {
-            const SRect& q = work.blocks[i];
-            ZTVOffscreen::CopyRect(destination.get(), q.left, q.top, q.right - q.left, q.bottom - q.top,
-                                   work.destinations[i].get(), q.left, q.top, 1);
+            if (!reach || SRect(q).Intersect(*reach)) {
+                drawn.push_back(q);
+                continue;
+            }
+            // A block out of the picture's reach is its reset background; drawing it on a copy would
+            // only make pixels to copy back.
+            ZTVOffscreen::ResetRectToInitial(destination.get(), q);
+            if (found) ConvertBlock(destination.get(), colorType, q, p.opacity);
             destination->MarkBlockCleanAt(q.left, q.top);
         }
+        ResizableLayerBlockRenderer work;
+        work.SetBlocks(std::move(drawn), ZTParallelLoop::GetWorkerCount() * kRunsPerWorker);
+        ZTParallelLoop::For(work.GetRunCount(),
+                            [&](int32_t r) { work.RenderRun(r, source, destination, record, p, colorType); });
+        for (int32_t r = 0; r < work.GetRunCount(); ++r) work.CommitRun(r, destination.get());
         return;
     }
     // Serial: the only path that reports progress and may be cancelled. The vector overlay of an image

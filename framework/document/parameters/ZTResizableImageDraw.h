@@ -21,8 +21,10 @@ class ZTResizableImageInfo;
 class ZTVOffscreen;
 class ZTVectorManager;
 
-// The work of one parallel pass: per block its rectangle and private copies of the source, the
-// destination and the record, so that the jobs share nothing they write.
+// The work of one parallel pass: the due blocks split into runs of consecutive blocks, and per run
+// private copies of the source, the destination and the record, made inside the run's job and dropped
+// once its blocks are copied back, so that the jobs share nothing they write and the copies alive at
+// once are as many as the runs, not as the blocks.
 class ResizableLayerBlockRenderer {
 public:
     struct SParameter {
@@ -38,12 +40,28 @@ public:
     };
     ~ResizableLayerBlockRenderer();
 
+    // Splits the blocks into at most runCount runs of nearly equal length.
+    void SetBlocks(std::vector<SRect> due, int32_t runCount);
+    int32_t GetRunCount() const { return int32_t(runStarts.empty() ? 0 : runStarts.size() - 1); }
+    // The job of one run: its copies, then each of its blocks.
+    void RenderRun(int32_t run, const std::shared_ptr<ZTVOffscreen>& source,
+                   const std::shared_ptr<ZTVOffscreen>& destination,
+                   const std::shared_ptr<ZTResizableImageInfo>& record,
+                   const SParameter& parameter, const SPreviewRenderColorType& colorType);
+    // One block of the run that holds it, on that run's copies.
     void RenderBlock(int32_t index, const SParameter& parameter, const SPreviewRenderColorType& colorType);
+    // On the calling thread: the run's blocks into the destination, marked up to date; its copies dropped.
+    void CommitRun(int32_t run, ZTVOffscreen* destination);
 
     std::vector<SRect> blocks;
+    // Run r holds blocks [runStarts[r], runStarts[r + 1]).
+    std::vector<int32_t> runStarts;
     std::vector<std::shared_ptr<ZTVOffscreen>> sources;
     std::vector<std::shared_ptr<ZTVOffscreen>> destinations;
     std::vector<std::shared_ptr<ZTResizableImageInfo>> records;
+
+private:
+    int32_t RunOf(int32_t index) const;
 };
 
 // Draws the blocks of rect of the destination that are not up to date. origin: the canvas position of

@@ -417,3 +417,61 @@ TEST_F(ResizableImageLayerTest, ASavedRecordAlwaysOpensAndADamagedOneEmptiesOnly
     EXPECT_EQ(Ask("SELECT hex(ResizableImageInfo) FROM Layer WHERE ResizableImageInfo IS NOT NULL;\n"), stored)
         << "the damaged bytes stay as they were";
 }
+
+namespace {
+
+// A small picture on a layer of many blocks: the draws of one frame as the canvas makes them.
+class LargeResizableImageLayerTest : public LayerKindFileTest {
+protected:
+    LargeResizableImageLayerTest() : LayerKindFileTest("image-material-large.clip", 2048, 2048) {}
+    void RegisterKinds() override {
+        RegisterCommonParameterFactory(0);
+        RegisterResizableLayerUtility();
+    }
+};
+
+} // namespace
+
+// The blocks the placement cannot reach are reset and marked up to date without a drawing of their own,
+// so the layer keeps no pixels there; the blocks it meets match the record's own render whatever the
+// worker count.
+TEST_F(LargeResizableImageLayerTest, ABlockThePlacementMissesKeepsNoPixelsAndTheRestDrawsAsTheRecord) {
+    WorkerCountHold hold;
+    auto image = MakeImage(90, 70, 1, 33);
+    Paint(*image, [](int32_t x, int32_t y, int32_t ch) { return PatternValue(5, x, y, ch, true); });
+    auto layer = CreateResizableImageLayer(canvas, 2048, 2048, image, SRect{700, 900, 790, 970}, 0, 2048, 2048);
+    ASSERT_TRUE(layer && root->AppendChild(layer));
+    auto record = GetLayerResizableImageInfo(layer);
+    record->SetAngle(30);
+    auto offscreen = layer->GetRenderOffscreen();
+    const int32_t edge = offscreen->GetBlockWidth();
+    ASSERT_GE(offscreen->GetBlockCount(), 16) << "a layer of many blocks";
+
+    auto direct = MakeImage(2048, 2048, 1, 33);
+    SResizableRenderRequest request;
+    request.Destination = direct;
+    request.Source = GetLayerImageBaseLevel(layer);
+    request.UpdateRect = direct->GetBounds();
+    record->Render(request);
+    const auto expected = PlaneOf(*direct, direct->GetBounds()).bytes;
+
+    const SRect reach = record->GetBounds();
+    for (int32_t workers : {1, 2, 8}) {
+        ZTParallelLoop::SetWorkerCount(workers);
+        ResetResizableRenderImage(layer);
+        ResizableDrawToRenderOffscreen(layer, offscreen->GetBounds(), nullptr);
+        EXPECT_EQ(PlaneOf(*offscreen, offscreen->GetBounds()).bytes, expected) << workers << " workers";
+        int32_t kept = 0;
+        for (int32_t i = 0; i < offscreen->GetBlockCount(); ++i) {
+            EXPECT_TRUE(offscreen->IsBlockClean(i)) << i;
+            const int32_t x = (i % offscreen->GetBlocksAcross()) * edge, y = (i / offscreen->GetBlocksAcross()) * edge;
+            const bool meets = x < reach.right + edge && x + 2 * edge > reach.left && y < reach.bottom + edge &&
+                               y + 2 * edge > reach.top;
+            if (offscreen->IsBlockAllocated(i)) {
+                ++kept;
+                EXPECT_TRUE(meets) << "block " << i << " lies far from the picture yet holds pixels";
+            }
+        }
+        EXPECT_GT(kept, 0) << workers << " workers";
+    }
+}
