@@ -6,9 +6,11 @@
 //   most 2x).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,23 +238,28 @@ struct Rows {
     std::vector<std::shared_ptr<ZTVOffscreen>> thumbnails;
     int32_t height = 0;
 
-    Rows() {
-        Shared();
-        InstallResourceServices();
-        InstallResourceImageServices();
-        ZTResourceManager::Create();
-        CreateCursorTable();
-        CreateApplicationColors();
-        CreateFontManager();
-        SetFont(FontIdInterface, ZTFont(ZTString("DejaVu Sans"), 9, 0));
-        for (int i = 0; i < kRows; ++i) {
+    // count rows in a view that shows the first visible of them.
+    explicit Rows(int count = kRows, int visible = kRows) {
+        static const bool ui = [] {
+            Shared();
+            InstallResourceServices();
+            InstallResourceImageServices();
+            ZTResourceManager::Create();
+            CreateCursorTable();
+            CreateApplicationColors();
+            CreateFontManager();
+            SetFont(FontIdInterface, ZTFont(ZTString("DejaVu Sans"), 9, 0));
+            return true;
+        }();
+        (void)ui;
+        for (int i = 0; i < std::min(count, kRows); ++i) {
             auto image = ZTVOffscreen::Create();
             image->InitColor(60, 60, 1);
             thumbnails.push_back(image);
         }
         scroll = RDMaterialItemInCollectionView::Create();
         list = static_cast<RDMaterialItemInCollectionView*>(ZTScrollView::GetContentView(scroll).get());
-        height = kRows * 80 + 2;
+        height = visible * 80 + 2;
         scroll->SetFrame(SRect{0, 0, 500, height});
         scroll->GetEventSender().Connect([this](ZTEvent& e) -> uint32_t {
             if (e.GetKind() != ControlNotificationEvent || GetSenderId(e) != NotifyCollectionItemThumbnailRequest.Get())
@@ -267,8 +274,8 @@ struct Rows {
             }
             return 1;
         });
-        list->SetTotalCount(kRows);
-        for (int i = 0; i < kRows; ++i) {
+        list->SetTotalCount(count);
+        for (int i = 0; i < count; ++i) {
             SMaterialItemInCollectionItemData data;
             data.itemId = i;
             data.name = Text("Material " + std::to_string(i));
@@ -294,14 +301,24 @@ struct Rows {
     }
 };
 
+// Kept until the process ends: destroyed at exit, the views outlived the services their teardown calls.
 Rows& SharedRows() {
-    static Rows rows;
-    return rows;
+    static Rows* rows = new Rows;
+    return *rows;
 }
 
 void BM_RedrawRows(benchmark::State& state) {
     Rows& rows = SharedRows();
     for (auto _ : state) rows.Draw();
+}
+
+// The same four visible rows painted from lists of 2,000 and 8,000 members: the larger over the smaller
+// should stay near 1x, at most 5x.
+void BM_PaintVisibleRows(benchmark::State& state) {
+    static auto* lists = new std::map<int64_t, Rows*>;
+    Rows*& rows = (*lists)[state.range(0)];
+    if (!rows) rows = new Rows(int(state.range(0)), 4);
+    for (auto _ : state) rows->Draw();
 }
 
 void BM_ThumbnailsAlone(benchmark::State& state) {
@@ -319,7 +336,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_PlainEnumeration", BM_PlainEnumeration)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RedrawRows", BM_RedrawRows)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_ThumbnailsAlone", BM_ThumbnailsAlone)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_PaintVisibleRows", BM_PaintVisibleRows)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_CollectionListLoad", "BM_PlainEnumeration"},
-                                    {"BM_RedrawRows", "BM_ThumbnailsAlone"}});
+                                    {"BM_RedrawRows", "BM_ThumbnailsAlone"},
+                                    {"BM_PaintVisibleRows/8000", "BM_PaintVisibleRows/2000"}});
 }

@@ -325,7 +325,13 @@ uint32_t RDMaterialCollectionListView::Draw(ZTEvent& event) {
     if (!context) return 1;
     const SPoint s = ScrollPosition();
     const SRect update = draw.GetUpdateRect();
-    for (int32_t r = 0; r < m_rowCount; ++r) {
+    // Only the rows near the update are looked at (a row's rectangle starts a pixel above it).
+    int32_t first = 0, end = 0;
+    if (m_rowHeight > 0) {
+        first = std::clamp((update.top + s.y) / m_rowHeight - 1, 0, m_rowCount);
+        end = std::clamp((update.bottom + s.y) / m_rowHeight + 2, first, m_rowCount);
+    }
+    for (int32_t r = first; r < end; ++r) {
         const SRect rect = Offset(RowRect(r), s);
         const auto item = GetItemAt(r);
         if (!Overlaps(rect, update) || !item) continue;

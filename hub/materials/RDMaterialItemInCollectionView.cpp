@@ -149,6 +149,7 @@ void RDMaterialItemInCollectionView::UpdateLayout() {
     for (const auto& item : *m_items)
         if (item && item->buttonFlag) candidate = X(350);
     m_rowHeight = Y(80);
+    m_framesStale = true;
     m_rowCount = std::max(int32_t(m_items->size()), m_totalCount);
     const SRect b = GetBounds();
     m_contentWidth = std::max(candidate, b.right - b.left);
@@ -174,10 +175,12 @@ int32_t RDMaterialItemInCollectionView::HitTestItem(const SPoint& point, int32_t
 
 // ---- rows ----
 
+// The items are kept in row order.
 std::shared_ptr<RDMaterialItemInCollectionView::SListItem> RDMaterialItemInCollectionView::FindRow(int32_t row) const {
-    for (const auto& item : *m_items)
-        if (item && item->row == row) return item;
-    return nullptr;
+    const auto& items = *m_items;
+    const auto at = std::lower_bound(items.begin(), items.end(), row,
+                                     [](const std::shared_ptr<SListItem>& item, int32_t r) { return item->row < r; });
+    return at != items.end() && (*at)->row == row ? *at : nullptr;
 }
 
 std::shared_ptr<RDMaterialItemInCollectionView::SListItem> RDMaterialItemInCollectionView::FindItem(
@@ -210,6 +213,7 @@ void RDMaterialItemInCollectionView::Fill(SListItem& item, const SMaterialItemIn
 
 void RDMaterialItemInCollectionView::MakeNameView(SListItem& item) {
     if (item.row < 0) return;
+    m_framesStale = true;
     if (item.nameView) {
         item.nameView->RemoveFromParent();
         item.nameView.reset();
@@ -236,17 +240,19 @@ void RDMaterialItemInCollectionView::MakeNameView(SListItem& item) {
 }
 
 void RDMaterialItemInCollectionView::SetItemAt(const SMaterialItemInCollectionItemData& data, int32_t row) {
-    if (const auto existing = FindRow(row)) {
-        Fill(*existing, data);
-        MakeNameView(*existing);
+    auto& items = *m_items;
+    const auto at = std::lower_bound(items.begin(), items.end(), row,
+                                     [](const std::shared_ptr<SListItem>& item, int32_t r) { return item->row < r; });
+    m_framesStale = true;
+    if (at != items.end() && (*at)->row == row) {
+        Fill(**at, data);
+        MakeNameView(**at);
         return;
     }
     auto item = std::make_shared<SListItem>();
     Fill(*item, data);
     item->row = row;
     MakeNameView(*item);
-    auto& items = *m_items;
-    auto at = std::find_if(items.begin(), items.end(), [row](const auto& other) { return other && other->row > row; });
     items.insert(at, item);
 }
 
@@ -268,6 +274,7 @@ void RDMaterialItemInCollectionView::RemoveItems(const std::vector<int32_t>& ite
         auto it = std::find_if(items.begin(), items.end(), [id](const auto& item) { return item && item->itemId == id; });
         if (it == items.end()) continue;
         if ((*it)->nameView) (*it)->nameView->RemoveFromParent();
+        m_framesStale = true;
         it = items.erase(it);
         for (; it != items.end(); ++it)
             if (*it) --(*it)->row;
@@ -278,6 +285,7 @@ void RDMaterialItemInCollectionView::Clear() {
     for (const auto& item : *m_items)
         if (item && item->nameView) item->nameView->RemoveFromParent();
     m_items->clear();
+    m_drawnItems.clear();
     m_pending.clear();
     m_hoverRow = -1;
 }
@@ -463,26 +471,45 @@ uint32_t RDMaterialItemInCollectionView::Draw(ZTEvent& event) {
     const SPoint s = ScrollPosition();
     const SRect R = draw.GetUpdateRect();
     context->FillRect(R.left, R.top, R.right, R.bottom, draw.GetColor(18), kOpaque);
-    for (const auto& item : *m_items)
-        if (item && item->nameView) item->nameView->SetFrame(Offset(PartRect(*item, 3), s));
+    if (m_framesStale || s.x != m_framedScroll.x || s.y != m_framedScroll.y) {
+        for (const auto& item : *m_items)
+            if (item->nameView) item->nameView->SetFrame(Offset(PartRect(*item, 3), s));
+        m_framedScroll = s;
+        m_framesStale = false;
+    }
+    // Only the rows that meet the update are painted; a thumbnail is kept only for them.
+    int32_t first = 0, end = 0;
+    if (m_rowHeight > 0) {
+        first = std::clamp((R.top + s.y) / m_rowHeight - 1, 0, m_rowCount);
+        end = std::clamp((R.bottom + s.y) / m_rowHeight + 1, first, m_rowCount);
+    }
     auto requested = std::make_shared<std::vector<int32_t>>();
     const int32_t ix = std::max(1, X(1)), iy = std::max(1, Y(1));
-    for (int32_t i = 0; i < m_rowCount; ++i) {
+    auto item = std::lower_bound(m_items->begin(), m_items->end(), first,
+                                 [](const std::shared_ptr<SListItem>& held, int32_t r) { return held->row < r; });
+    std::vector<std::shared_ptr<SListItem>> drawn;
+    for (int32_t i = first; i < end; ++i) {
         const SRect r = Offset(RowRect(i), s);
-        const auto item = FindRow(i);
+        const bool held = item != m_items->end() && (*item)->row == i;
         if (!Intersects(r, R)) {
-            if (item) item->thumbnail.reset();
+            if (held) ++item;
             continue;
         }
-        if (item) {
+        if (held) {
+            drawn.push_back(*item++);
             context->FillRect(r.left + ix, r.top + iy, r.right - ix, r.bottom - iy, draw.GetColor(5), kOpaque);
-            DrawItem(*context, draw, *item, r, i == m_hoverRow ? m_hoverPart : 0);
+            DrawItem(*context, draw, *drawn.back(), r, i == m_hoverRow ? m_hoverPart : 0);
             m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), i), m_pending.end());
         } else if (std::find(m_pending.begin(), m_pending.end(), i) == m_pending.end()) {
             m_pending.push_back(i);
             requested->push_back(i);
         }
     }
+    // Thumbnails are only ever taken while a row draws, so the rows drawn last time are the only others
+    // that may hold one.
+    for (const auto& before : m_drawnItems)
+        if (std::find(drawn.begin(), drawn.end(), before) == drawn.end()) before->thumbnail.reset();
+    m_drawnItems = std::move(drawn);
     if (!requested->empty()) {
         ZTEvent rows;
         rows.GetParameters().SetHeapIntVectorValue(ParamCollectionItemRows, requested);

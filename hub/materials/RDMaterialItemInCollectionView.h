@@ -132,6 +132,11 @@ private:
         std::make_shared<std::vector<std::shared_ptr<SListItem>>>();
     int32_t m_totalCount = 0;
     std::vector<int32_t> m_pending;
+    // The scroll position the name views were last placed for; stale after rows come, go or move.
+    SPoint m_framedScroll{0, 0};
+    bool m_framesStale = true;
+    // The rows the last paint drew: the only ones that may hold a thumbnail.
+    std::vector<std::shared_ptr<SListItem>> m_drawnItems;
     std::shared_ptr<ZTPiece> m_buttonPicture;
     ZTString m_groupLabel;
     ZTString m_buttonLabel;

@@ -238,6 +238,44 @@ TEST_F(ItemInCollection, RemovingARowMovesTheRowsAfterItUp) {
     EXPECT_FALSE(list->FindItem(102));
 }
 
+// A list painted only where it shows: the rows below and above the update ask for nothing and keep no
+// thumbnail, and the name links follow a scroll, a removal and a record that comes late.
+TEST_F(ItemInCollection, AScrolledListPaintsOnlyItsVisibleRowsAndItsLinksFollowTheRows) {
+    list->SetTotalCount(500);
+    for (int32_t r = 0; r < 500; r += 2) Fill(r);
+    list->UpdateLayout();
+    DrawAll();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"rows 1 3"}));
+    ASSERT_EQ(ZTScrollView::SetScrollPosition(scroll, 0, 160 * 100), 1u);
+    thumbnails.clear();
+    DrawAll();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"rows 201 203"}));
+    EXPECT_EQ(thumbnails, (std::vector<std::string>{"300 new", "302 new"})) << "only rows 200 to 203 show";
+    EXPECT_FALSE(list->FindRow(0)->thumbnail) << "row 0 no longer shows";
+    EXPECT_TRUE(list->FindRow(200)->thumbnail);
+    const auto linkOf = [&](int32_t row) {
+        const auto item = list->FindRow(row);
+        return item && item->nameView ? item->nameView->GetFrame() : SRect{};
+    };
+    const auto expected = [&](int32_t row) {
+        SRect r = list->PartRect(*list->FindRow(row), 3);
+        r.Offset(0, -160 * 100);
+        return r;
+    };
+    EXPECT_EQ(linkOf(200), expected(200));
+    list->RemoveItems({200});
+    ASSERT_TRUE(list->FindRow(201));
+    EXPECT_EQ(list->FindRow(201)->itemId, 302) << "row 202 moved up by the removal of row 100";
+    SMaterialItemInCollectionItemData late;
+    late.itemId = 900;
+    late.name = ZTString("Late");
+    list->SetItemAt(late, 200);
+    DrawAll();
+    EXPECT_EQ(linkOf(199), expected(199));
+    EXPECT_EQ(linkOf(200), expected(200));
+    EXPECT_EQ(linkOf(201), expected(201));
+}
+
 TEST_F(ItemInCollection, AnEmptyNameIsMeasuredAsA) {
     Fill(0, 0, 0, "");
     int32_t w = 0, h = 0;
