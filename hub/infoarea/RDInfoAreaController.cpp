@@ -1,5 +1,7 @@
 #include "hub/infoarea/RDInfoAreaController.h"
 
+#include <algorithm>
+
 #include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTMaterialModel.h"
 #include "hub/services/RDTimeoutNotice.h"
@@ -47,6 +49,14 @@ namespace {
 constexpr int32_t kJobListWidth = 950, kJobListHeight = 600;
 constexpr int32_t kJapaneseInterface = 2;
 int32_t g_nonJapaneseInterface = 1;
+// The cloud pass's period: the stored minutes from one minute to a week, else the default.
+constexpr int32_t kDefaultCloudSyncMinutes = 30, kLongestCloudSyncMinutes = 7 * 24 * 60;
+// After this many refusals in a row the pause between sign-ins stops growing (31 passes).
+constexpr int32_t kLongestSignInPause = 5;
+
+int32_t CloudSyncPeriodMinutes(int32_t stored) {
+    return stored >= 1 && stored <= kLongestCloudSyncMinutes ? stored : kDefaultCloudSyncMinutes;
+}
 
 // The dispatcher for one sender id, ending with the controller.
 ZTEventSlot TrackedSlot(RDInfoAreaController* controller, uint32_t (RDInfoAreaController::*member)(ZTEvent&)) {
@@ -163,7 +173,7 @@ void RDInfoAreaController::Attach(const std::shared_ptr<ZTView>& view) {
         config.reset();
     }
     if (config) {
-        const int64_t ms = int64_t(config->cloudSyncTermMin) * 60 * 1000;
+        const int64_t ms = int64_t(CloudSyncPeriodMinutes(config->cloudSyncTermMin)) * 60 * 1000;
         StartInfoAreaTimer(timer, ZTTimeSecond(ms), *this, &RDInfoAreaController::OnTimer, kCloudSyncTimerTarget);
     }
 }
@@ -279,15 +289,26 @@ void RDInfoAreaController::SyncCatalogCloudUpdates() {
         GetSignInAccountName(name);
         GetSignInPassword(password);
         if (name.GetLength() == 0 || password.GetLength() == 0) return;
-        if (LoginWithPassword(token, name, password) != 1) return;
+        // A password the service refused is not sent again at every pass.
+        if (m_cloudPassesWithoutSignIn > 0) {
+            --m_cloudPassesWithoutSignIn;
+            return;
+        }
+        if (LoginWithPassword(token, name, password) != 1) {
+            m_cloudSignInRefusals = std::min(m_cloudSignInRefusals + 1, kLongestSignInPause);
+            m_cloudPassesWithoutSignIn = (1 << m_cloudSignInRefusals) - 1;
+            return;
+        }
+        m_cloudSignInRefusals = 0;
         PostEvent(ZTEvent(kEventLoginChanged));
     }
     auto jobs = GetJobManagementController();
     if (!jobs) return;
     for (const auto& entry : entries) {
         if (!entry || entry->GetLength() == 0) continue;
-        // The cloud upload of the catalog follows once the job list offers it.
-        if (jobs->AddCloudDownloadJob(*entry, ZTString(), ZTString(), 0, 0, 0)) RemoveFromCatalogCloudUpdateList(*entry);
+        // An entry leaves the list only once its edits are queued to go up.
+        if (jobs->AddCloudDownloadJob(*entry, ZTString(), ZTString(), 0, 0, 0) && jobs->AddCloudUploadJob(*entry, 0))
+            RemoveFromCatalogCloudUpdateList(*entry);
     }
 }
 

@@ -757,8 +757,11 @@ private:
     bool IsCallingPageTrusted(const ZTEvent& event) const;
     void RunLogin(int32_t pageCode);
     uint32_t RunTimer(ZTEvent& event);
-    // The catalogs the cloud update list names, each queued for its cloud download.
+    // The catalogs the cloud update list names, each queued for its cloud download and upload.
     void SyncCatalogCloudUpdates();
+    // Sign-ins the periodic pass had refused in a row, and the passes still to run without trying one.
+    int32_t m_cloudSignInRefusals = 0;
+    int32_t m_cloudPassesWithoutSignIn = 0;
     // The bodies of AutoSignIn, RunCloudSync and RunSettingsBackup, which answer failures they throw.
     int32_t RunAutoSignIn();
     void QueueWholeCloudSync();

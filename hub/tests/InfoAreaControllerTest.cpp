@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
+#include "framework/library/jobs/ZTCloudUploadJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/jobs/ui/ZTJobManagementBaseController.h"
@@ -645,6 +647,19 @@ protected:
         return out;
     }
 
+    // Every job, as "down:" or "up:" and its catalog, in list order.
+    std::vector<std::string> CloudJobs() const {
+        std::vector<std::string> out;
+        auto jobs = controller_->GetJobManagementController();
+        auto model = jobs ? jobs->GetTypedModel() : nullptr;
+        for (int32_t i = 0; model && i < model->GetCount(); ++i) {
+            const auto job = model->GetJobAt(i);
+            if (job && job->download) out.push_back("down:" + U(job->download->target));
+            if (job && job->upload) out.push_back("up:" + U(job->upload->key));
+        }
+        return out;
+    }
+
     static std::vector<std::string> PendingEntries() {
         std::vector<std::shared_ptr<ZTString>> entries;
         ReadCatalogCloudUpdateList(entries, false);
@@ -691,6 +706,59 @@ TEST_F(InfoAreaTimer, APeriodOfTenMinutesFiresTheCloudTimerEverySixHundredSecond
     EXPECT_EQ(c->fired, std::vector<uintptr_t>{kCloudSyncTimerTarget});
 }
 
+// A stored period that is no usable number of minutes (none, negative, or so long that the interval
+// wraps) runs the pass every default thirty minutes, never on every tick.
+TEST_F(InfoAreaTimer, AnUnusableStoredPeriodRunsTheCloudPassEveryThirtyMinutes) {
+    for (const int32_t stored : {0, -5, 153722868, std::numeric_limits<int32_t>::max()}) {
+        Configure(1, stored);
+        auto c = ControllerWithModel();
+        ZTEvent tick;
+        w32c::clock::Advance(1);
+        OnTimerTick(tick);
+        w32c::clock::Advance(60000);
+        OnTimerTick(tick);
+        EXPECT_TRUE(c->fired.empty()) << stored << " fired within the first minute";
+        w32c::clock::Advance(30 * 60000 - 60001);
+        OnTimerTick(tick);
+        EXPECT_EQ(c->fired, std::vector<uintptr_t>{kCloudSyncTimerTarget}) << stored;
+        c->GetView()->RemoveFromParent();
+        controller_.reset();
+    }
+}
+
+// The service refusing the kept password: each refused sign-in doubles the passes that try none.
+TEST_F(InfoAreaTimer, ARefusedSignInIsTriedAgainOnlyAfterGrowingPauses) {
+    testkit::LoopbackServer server("loopback_http_server.py");
+    SignInService(server);
+    server.SetRoutes(R"({"/login": {"responses": [{"status": 401, "body": "{}"}]}})");
+    Configure(1, 30);
+    AddToCatalogCloudUpdateList(Z("cat-1"), false);
+    auto c = ControllerWithModel();
+    const auto logins = [&] {
+        int count = 0;
+        for (const auto& capture : server.Captures()) count += capture.path == "/login" ? 1 : 0;
+        return count;
+    };
+    std::vector<int> seen;
+    for (int pass = 0; pass < 8; ++pass) {
+        FireCloudTimer();
+        seen.push_back(logins());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 2, 2, 2, 2, 3, 3})) << "passes 1, 3 and 7 sign in";
+    EXPECT_TRUE(DownloadJobs().empty());
+    EXPECT_EQ(PendingEntries(), std::vector<std::string>{"cat-1"});
+    // Once the service takes the password again, the pass after the pause (passes 8 to 14) signs in and
+    // queues the jobs.
+    SignInService(server);
+    for (int pass = 8; pass < 14; ++pass) FireCloudTimer();
+    EXPECT_EQ(logins(), 3);
+    FireCloudTimer();
+    Pump();
+    EXPECT_EQ(logins(), 4);
+    EXPECT_EQ(CloudJobs(), (std::vector<std::string>{"down:cat-1", "up:cat-1"}));
+    unsetenv("QUILVANE_CA_FILE");
+}
+
 TEST_F(InfoAreaTimer, WithSyncOffTheTimerAddsNoJobAndKeepsTheList) {
     Configure(1, 30);
     AddToCatalogCloudUpdateList(Z("cat-1"), false);
@@ -726,7 +794,8 @@ TEST_F(InfoAreaTimer, ASignInOnTheServiceLetsTwoEntriesQueueTheirDownloadsInEntr
     EventCounter heard(*c, {&kEventLoginChanged});
     EXPECT_EQ(FireCloudTimer(), 1u);
     Pump();
-    EXPECT_EQ(DownloadJobs(), (std::vector<std::string>{"cat-1", "cat-2"}));
+    EXPECT_EQ(CloudJobs(), (std::vector<std::string>{"down:cat-1", "up:cat-1", "down:cat-2", "up:cat-2"}))
+        << "each entry's edits go up after its download";
     EXPECT_TRUE(PendingEntries().empty()) << "entries leave the list once their jobs are in";
     EXPECT_EQ(heard.Count(kEventLoginChanged), 1);
     ZTString token;

@@ -671,7 +671,14 @@ bool ZTJobManagementController::AddCloudDownloadJob(const ZTString& targetKey, c
         [&](ZTJobInfo& job) {
             job.download = MakeDownloadRecord(targetKey, followUp, followUpArgument, noPlaceholder, force, keepMode, 0);
         },
-        [this, kind, targetKey](ZTJobInfo&) { return kind == kJobCloudDownloadOne && HasCloudDownloadJobFor(targetKey); },
+        [this, kind, targetKey](ZTJobInfo&) {
+            if (kind == kJobCloudDownloadOne) return HasCloudDownloadJobFor(targetKey);
+            // A whole-cloud pass that has not started yet will see every change made until it lists.
+            return AnyJob([](const ZTJobInfo& job) {
+                return job.GetKind() == kJobCloudDownloadAll && job.GetState() == kJobWaiting &&
+                       !IsLocalJobRecord(job);
+            });
+        },
         true, false);
 }
 

@@ -284,8 +284,15 @@ bool ZTJobManagementController::AddCloudUploadJob(const ZTString& key, int32_t t
             rec->templatesOnly = templatesOnly;
             job.upload = rec;
         },
-        [this, kind, key](ZTJobInfo&) { return kind == kJobCloudUploadOne && HasPendingCloudUploadJob(key); }, true,
-        false);
+        [this, kind, key, templatesOnly](ZTJobInfo&) {
+            if (kind == kJobCloudUploadOne) return HasPendingCloudUploadJob(key);
+            // A whole-cloud pass that has not started yet will see every change made until it lists.
+            return AnyJob([templatesOnly](const ZTJobInfo& job) {
+                return job.GetKind() == kJobCloudUploadAll && job.GetState() == kJobWaiting && job.upload &&
+                       !IsLocalJobRecord(job) && job.upload->templatesOnly == templatesOnly;
+            });
+        },
+        true, false);
 }
 
 bool ZTJobManagementController::StartCloudUploadJobAt(int32_t index) {

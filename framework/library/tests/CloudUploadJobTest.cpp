@@ -597,12 +597,33 @@ TEST_F(CloudUploadJob, ADuplicateKeyIsServedByThePendingJob) {
     EXPECT_EQ(model->GetCount(), 2) << "letter case makes another key";
     ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(), 1));
     ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(), 0));
-    EXPECT_EQ(model->GetCount(), 4) << "kind 5 is never a duplicate";
+    EXPECT_EQ(model->GetCount(), 4) << "kind 5 never matches a key";
     EXPECT_EQ(model->GetJobAt(2)->GetKind(), kJobCloudUploadAll);
     EXPECT_EQ(model->GetJobAt(2)->upload->templatesOnly, 1);
     model->GetJobAt(0)->SetState(kJobCompleted);
     ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(Key(50).c_str()), 0));
     EXPECT_EQ(model->GetCount(), 5) << "a finished job serves no more";
+}
+
+// The login button and the menu's synchronise-all each ask for a whole-cloud download and upload; asked
+// again while those still wait, they add nothing. A running or templates-only job serves no such request.
+TEST_F(CloudUploadJob, AWholeCloudJobWaitsOnlyOncePerKind) {
+    controller->SetMaterialManageModel(nullptr);  // nothing can start: the jobs stay in the list
+    ClearJobKindStarters();
+    for (int press = 0; press < 3; ++press) {
+        ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+        ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(), 0));
+    }
+    ASSERT_EQ(model->GetCount(), 2) << "three presses, one waiting job per kind";
+    EXPECT_EQ(model->GetJobAt(0)->GetKind(), kJobCloudDownloadAll);
+    EXPECT_EQ(model->GetJobAt(1)->GetKind(), kJobCloudUploadAll);
+    ASSERT_TRUE(controller->AddCloudUploadJob(ZTString(), 1));
+    EXPECT_EQ(model->GetCount(), 3) << "a templates-only upload is another request";
+    model->GetJobAt(0)->SetState(kJobDownloading);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    EXPECT_EQ(model->GetCount(), 4) << "a running pass does not see changes made after it listed";
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    EXPECT_EQ(model->GetCount(), 4);
 }
 
 TEST_F(CloudUploadJob, TheServiceCopyOfARemovedPackageIsDeleted) {
