@@ -920,6 +920,8 @@ int32_t ZTJobManagementController::OnPreinstallDownloadJobEnd(ZTEvent& event, co
                 RegisterItem(*job, rec, manager);
             } catch (...) {
                 if (one) return fail();
+                // The list's revision is kept only when every item registered, so this one is tried again.
+                rec.errorFlag = 1;
             }
             // Registered once: a run that ends at its pause test hands the same lists over again.
             rec.newMaterialFolders.clear();

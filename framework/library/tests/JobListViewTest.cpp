@@ -309,4 +309,35 @@ TEST_F(JobListViewTest, ButtonsFireOnlyWhenReleasedOverThemselves) {
     EXPECT_EQ(single->stopButtonDown, 0);
 }
 
+// A job that finishes and leaves the list between the press and the release: the release acts on the
+// job that was pressed, now one row higher, or on nothing when that job left; never on the job that moved
+// into the pressed row.
+TEST_F(JobListViewTest, AReleaseActsOnThePressedJobWhereverItsRowMoved) {
+    auto a = Add(5, 5);
+    auto b = Add(5, 5);
+    auto c = Add(5, 5);
+    const int32_t w = list->GetFrame().right - list->GetFrame().left;
+    const SRect stop = ZTJobManagementView::GetStopButtonRect(SRect{0, 0, w, 60});
+    Mouse(*list, LeftButtonDownEvent, stop.left + 1, 62 + stop.top + 1);  // B's stop button
+    EXPECT_EQ(b->stopButtonDown, 1);
+    model->RemoveJobAt(0);  // A ends; B moves to row 0, C to row 1
+    RelayoutJobListView(list);
+    Mouse(*list, LeftButtonUpEvent, stop.left + 1, 62 + stop.top + 1);
+    EXPECT_EQ(jobtest::Join(sent), "") << "released over C's button, pressed on B's";
+    EXPECT_EQ(b->stopButtonDown + c->stopButtonDown, 0);
+    Mouse(*list, LeftButtonDownEvent, stop.left + 1, 62 + stop.top + 1);  // C's stop button, row 1
+    model->RemoveJobAt(0);  // B ends; C moves to row 0
+    RelayoutJobListView(list);
+    Mouse(*list, LeftButtonUpEvent, stop.left + 1, stop.top + 1);
+    EXPECT_EQ(jobtest::Join(sent), "stop 0") << "C's button, where C now is";
+    sent.clear();
+    Mouse(*list, LeftButtonDownEvent, stop.left + 1, stop.top + 1);
+    model->RemoveJobAt(0);  // C ends; nothing left to stop
+    RelayoutJobListView(list);
+    Mouse(*list, LeftButtonUpEvent, stop.left + 1, stop.top + 1);
+    EXPECT_EQ(jobtest::Join(sent), "");
+    EXPECT_EQ(c->stopButtonDown, 0);
+    EXPECT_EQ(list->GetPressedRow(), -1);
+}
+
 } // namespace

@@ -398,6 +398,28 @@ TEST_F(PreinstallDownload, ModesAndItemErrorsDecideWhetherTheRevisionIsKept) {
     EXPECT_EQ(Rows(), Key(10) + "|3\n" + Key(11) + "|3\n") << "the filled placeholder is one no more";
 }
 
+// An item whose registration the catalog refuses is an item error: the run ends, the revision is not kept,
+// so the next check lists again and the item registers once the catalog takes it.
+TEST_F(PreinstallDownload, AnItemTheCatalogRefusesKeepsTheRevisionFromBeingStored) {
+    std::vector<SItem> items{Material(20)};
+    Publish("rev1", items);
+    ASSERT_EQ(Run()->GetState(), kJobCompleted);
+    ASSERT_EQ(storedRevision, "rev1");
+    items.push_back(Material(21));
+    Publish("rev2", items);
+    for (const char* change : {"INSERT", "UPDATE"})
+        testkit::Sqlite3(catalogPath, std::string("CREATE TRIGGER refuse_") + change + " BEFORE " + change +
+                                          " ON MaterialModifier WHEN NEW.CatalogUuid = '" + Key(21) +
+                                          "' BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    auto job = Run();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    EXPECT_EQ(Rows(), Key(20) + "|3\n");
+    EXPECT_EQ(storedRevision, "rev1") << "a revision stored with an unregistered item is never listed again";
+    testkit::Sqlite3(catalogPath, "DROP TRIGGER refuse_INSERT; DROP TRIGGER refuse_UPDATE;\n");
+    EXPECT_EQ(Run()->GetState(), kJobCompleted);
+    EXPECT_EQ(storedRevision, "rev2");
+}
+
 TEST_F(PreinstallDownload, ServiceFaultsFailOrSkipAsTheyShould) {
     SItem item = Material(20);
     Publish("rev1", {item});

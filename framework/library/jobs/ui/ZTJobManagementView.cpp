@@ -375,6 +375,7 @@ uint32_t ZTJobManagementView::HandleLeftButton(ZTEvent& event) {
             if (code == kHitPauseButton) job->pauseButtonDown = 1;
             Invalidate();
             m_pressedRow = row;
+            m_pressedJob = job;
             m_pressedButton = code;
             // The release belongs to this press wherever it happens.
             SetMouseCapture();
@@ -384,15 +385,22 @@ uint32_t ZTJobManagementView::HandleLeftButton(ZTEvent& event) {
     if (event.GetKind() != LeftButtonUpEvent || !m_mouseDown) return 1;
     m_mouseDown = 0;
     m_pressPoint = SPoint{0, 0};
-    const int32_t pressedRow = m_pressedRow, pressedButton = m_pressedButton;
+    const int32_t pressedButton = m_pressedButton;
+    const std::shared_ptr<ZTJobInfo> job = m_pressedJob.lock();
     m_pressedRow = -1;
+    m_pressedJob.reset();
     m_pressedButton = 0;
     ReleaseMouseCapture();
-    if (pressedRow == -1) return 1;
+    if (!job) return 1;
+    const int32_t pressedRow = RowOf(model, job);
+    if (pressedRow < 0) {
+        job->stopButtonDown = 0;
+        job->pauseButtonDown = 0;
+        Invalidate();
+        return 1;
+    }
     int32_t row = -1;
     const int32_t code = HitTest(point, row);
-    const std::shared_ptr<ZTJobInfo> job = model ? model->GetJobAt(pressedRow) : nullptr;
-    if (!job) return 1;
     if (row == pressedRow && code == pressedButton) {
         ZTIdentifier* kind = nullptr;
         if (code == kHitStopButton) {
@@ -416,18 +424,26 @@ uint32_t ZTJobManagementView::HandleLeftButton(ZTEvent& event) {
     return 1;
 }
 
+int32_t ZTJobManagementView::RowOf(const std::shared_ptr<ZTJobManagementModel>& model,
+                                   const std::shared_ptr<ZTJobInfo>& job) const {
+    if (!model || !job) return -1;
+    for (int32_t i = 0; i < model->GetCount(); ++i)
+        if (model->GetJobAt(i) == job) return i;
+    return -1;
+}
+
 uint32_t ZTJobManagementView::HandleCaptureLost(ZTEvent& event) {
     // A press whose release will not come springs back.
     if (m_mouseDown && m_pressedRow >= 0) {
-        if (const auto model = m_model.lock())
-            if (const auto job = model->GetJobAt(m_pressedRow)) {
-                job->stopButtonDown = 0;
-                job->pauseButtonDown = 0;
-            }
+        if (const auto job = m_pressedJob.lock()) {
+            job->stopButtonDown = 0;
+            job->pauseButtonDown = 0;
+        }
         Invalidate();
     }
     m_mouseDown = 0;
     m_pressedRow = -1;
+    m_pressedJob.reset();
     m_pressedButton = 0;
     return ZTView::HandleCaptureLost(event);
 }

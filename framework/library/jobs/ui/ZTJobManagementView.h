@@ -71,7 +71,12 @@ private:
                     bool enabled, int32_t down, uint32_t captionId) const;
     SPoint GetScroll();
 
+    // The row of the job now, -1 when it left the list.
+    int32_t RowOf(const std::shared_ptr<ZTJobManagementModel>& model, const std::shared_ptr<ZTJobInfo>& job) const;
+
     std::weak_ptr<ZTJobManagementModel> m_model;
+    // The job whose button is held: rows move as jobs end, the job does not.
+    std::weak_ptr<ZTJobInfo> m_pressedJob;
     int32_t m_pressedRow = -1;
     int32_t m_pressedButton = 0;
     int32_t m_mouseDown = 0;
