@@ -176,6 +176,30 @@ void CopyVectorFolderMask(const std::shared_ptr<ZTLayer>& destination, int32_t x
     to->ResetToBase(image);
 }
 
+namespace {
+
+// The area, placed at (x, y) of the canvas, becomes the layer's mask.
+void MaskToArea(const std::shared_ptr<ZTLayer>& layer, const std::shared_ptr<ZTVOffscreen>& area, int32_t x, int32_t y,
+                int32_t canvasWidth, int32_t canvasHeight) {
+    auto mask = ZTVOffscreen::CreateElement(layer);
+    mask->InitAs(*area);
+    mask->SetInitColor(ZTVInitColorData{});
+    layer->SetMaskOffscreen(mask, true);
+    layer->SetMasking(false);
+    layer->SetSelectBit8(true);
+    layer->SetMaskOffscreenOffset(0, 0);
+    layer->SetMaskOffset(x - layer->GetOffset().x, y - layer->GetOffset().y);
+    bool changed = false;
+    layer->ResizeOffscreensToCanvas(canvasWidth, canvasHeight, changed);
+    layer->BuildMipmaps(SRect{0, 0, canvasWidth, canvasHeight}, false);
+}
+
+bool RectsMeet(const SRect& a, const SRect& b) {
+    return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+}
+
+} // namespace
+
 void TrimLayerToArea(const std::shared_ptr<ZTLayer>& layer, const std::shared_ptr<ZTVOffscreen>& area, int32_t x,
                      int32_t y, const SRect& areaRect, int32_t canvasWidth, int32_t canvasHeight) {
     if (!layer || !area) return;
@@ -183,26 +207,29 @@ void TrimLayerToArea(const std::shared_ptr<ZTLayer>& layer, const std::shared_pt
         LimitToArea(layer->GetRenderOffscreen(), area, x, y, layer->GetRenderOffscreenOrigin());
     } else if (auto vectors = GetLayerVectorManager(layer)) {
         ZTVectorCut cut;
-        cut.GetIntersect()->SetMask(area, x - layer->GetOffset().x, y - layer->GetOffset().y, areaRect);
-        std::vector<ZTVectorObject*> all, outside;
-        CollectObjects(vectors->FirstStroke(), all);
-        CollectObjects(vectors->FirstFill(), all);
-        for (ZTVectorObject* object : all)
-            if (!cut.GetIntersect()->IsObjectInside(*object, 1)) outside.push_back(object);
+        ZTVectorIntersect& intersect = *cut.GetIntersect();
+        intersect.SetMask(area, x - layer->GetOffset().x, y - layer->GetOffset().y, areaRect);
+        std::vector<ZTVectorObject*> strokes, fills, outside;
+        CollectObjects(vectors->FirstStroke(), strokes);
+        CollectObjects(vectors->FirstFill(), fills);
+        for (ZTVectorObject* object : strokes)
+            if (!intersect.IsObjectInside(*object, 1)) outside.push_back(object);
         const int32_t keepInside = 1;
         if (!outside.empty()) cut.CutByArea(outside, keepInside);
+        // A region cannot be split at the area's edge as a line is: a fill the edge may cross is kept
+        // whole and the area becomes the layer's mask, so only what lies inside shows.
+        bool crossing = false;
+        for (ZTVectorObject* fill : fills) {
+            if (intersect.IsObjectInside(*fill, 1)) continue;
+            if (fill->GetFirstCurve() && RectsMeet(fill->GetBounds(), intersect.GetAreaRect())) {
+                crossing = true;
+                continue;
+            }
+            vectors->RemoveObject(fill);
+        }
+        if (crossing && !layer->GetMaskOffscreen()) MaskToArea(layer, area, x, y, canvasWidth, canvasHeight);
     } else if (!layer->IsFolder() && !layer->GetMaskOffscreen()) {
-        auto mask = ZTVOffscreen::CreateElement(layer);
-        mask->InitAs(*area);
-        mask->SetInitColor(ZTVInitColorData{});
-        layer->SetMaskOffscreen(mask, true);
-        layer->SetMasking(false);
-        layer->SetSelectBit8(true);
-        layer->SetMaskOffscreenOffset(0, 0);
-        layer->SetMaskOffset(x - layer->GetOffset().x, y - layer->GetOffset().y);
-        bool changed = false;
-        layer->ResizeOffscreensToCanvas(canvasWidth, canvasHeight, changed);
-        layer->BuildMipmaps(SRect{0, 0, canvasWidth, canvasHeight}, false);
+        MaskToArea(layer, area, x, y, canvasWidth, canvasHeight);
         return;
     }
     if (layer->TestTypeFlags(LayerBits::kTypeMaskOwn))

@@ -222,9 +222,8 @@ int32_t SmoothObjectsEntry(ZTWrapVector* handle, int32_t strength, int32_t smoot
         ZTVectorSmooth smooth;
         SRect changed{0, 0, 0, 0};
         smooth.Smooth(*h->manager, strength, tolerance, 1, smoothCorners, changed);
-        // The objects the cursor stood on may be gone.
-        h->currentObject = nullptr;
-        h->currentPoint = nullptr;
+        // The objects any handle of the layer stood on may be gone.
+        ZTWrapVectorManager::ForgetCursorsOn(h->manager.get());
         return 1;
     });
 }

@@ -3,6 +3,8 @@
 // tone handed over to the material.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/document/vector/ZTVectorFill.h"
 #include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/vector/ZTVectorObject.h"
 #include "framework/document/vector/ZTVectorStroke.h"
@@ -327,6 +330,47 @@ TEST_F(LayerTransferTest, AVectorLayerHasTheObjectsOutsideTheAreaCut) {
         EXPECT_LE(p.x, 81.0);
     }
     EXPECT_FALSE(layer->GetMaskOffscreen()) << "a vector layer gets no mask";
+}
+
+// A fill cannot be split as a stroke is: one the area's edge crosses is kept whole, wherever its outline
+// starts, and the layer gets the area as its mask so nothing of it shows outside; a fill wholly outside
+// goes, one wholly inside stays.
+TEST_F(LayerTransferTest, AVectorLayerKeepsAFillTheAreaCrossesWholeAndMasksIt) {
+    for (const bool startsInside : {true, false}) {
+        SCOPED_TRACE(startsInside ? "outline starting inside" : "outline starting outside");
+        auto layer = AddRaster(source, source->GetLayerManager()->GetRoot(), "f", 40, 40);
+        layer->SetTypeFlags(LayerBits::kTypeRenderOwn, false);
+        auto vectors = std::make_shared<ZTVectorManager>(layer, std::weak_ptr<ZTBrushStyleManager>(), 0);
+        SetLayerVectorManager(layer, vectors);
+        const auto fill = [&](std::vector<SPointD> corners) {
+            ZTVectorFill* f = vectors->NewFill(ZTVectorObject::kClosed);
+            for (const SPointD& p : corners) f->AppendCurve()->SetPosition(p.x, p.y);
+            SRect changed{0, 0, 0, 0};
+            f->UpdateBounds(changed);
+            return f;
+        };
+        std::vector<SPointD> crossing{{50, 30}, {100, 30}, {100, 50}, {50, 50}};
+        if (!startsInside) std::rotate(crossing.begin(), crossing.begin() + 1, crossing.end());
+        ZTVectorFill* across = fill(crossing);
+        ZTVectorFill* within = fill({{45, 25}, {55, 25}, {55, 35}});
+        fill({{0, 100}, {20, 100}, {20, 120}});
+        auto area = rendertest::MakeImage(128, 128, 1, 1);
+        const ZTChannel full(uint8_t(255));
+        ZTVOffscreen::FillRect(area.get(), SRect{40, 20, 80, 60}, ZTRGBColor(), &full);
+        TrimLayerToArea(layer, area, 0, 0, SRect{40, 20, 80, 60}, kSourceWidth, kSourceHeight);
+        ASSERT_EQ(vectors->FillCount(), 2) << "only the fill outside goes";
+        EXPECT_EQ(vectors->FirstFill(), across);
+        EXPECT_EQ(across->GetNextLink(), within);
+        std::vector<SPointD> kept;
+        for (const ZTVectorCurve* p = across->GetFirstCurve(); p; p = p->GetNextLink()) kept.push_back(p->GetPoint());
+        EXPECT_EQ(kept, crossing) << "the crossing fill keeps its outline";
+        auto mask = layer->GetMaskOffscreen();
+        ASSERT_TRUE(mask) << "the part outside the area is masked";
+        SRect content{0, 0, 0, 0};
+        ASSERT_TRUE(mask->GetAlphaBounds(content, nullptr));
+        EXPECT_EQ(Point(SPoint{content.left, content.top}) + " " + Point(SPoint{content.right, content.bottom}),
+                  "40 20 80 60");
+    }
 }
 
 TEST_F(LayerTransferTest, ALayerWithoutPixelsOfItsOwnGetsTheAreaAsItsMask) {

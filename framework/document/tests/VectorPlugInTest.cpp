@@ -376,6 +376,32 @@ TEST_F(VectorPlugInTest, SmoothingThroughTheTableLeavesFewerPoints) {
     for (Handle x : {h, layer}) Slot<Release>(table, kRelease)(x);
 }
 
+// Smoothing replaces the layer's objects: every other handle on the layer loses its cursor, so its reads
+// and writes answer the error value instead of touching removed objects.
+TEST_F(VectorPlugInTest, SmoothingThroughOneHandleLeavesTheLayersOtherHandlesOnNothing) {
+    Handle layer = AddLayer(kAddVectorLayer, nullptr, 0);
+    Handle h = Slot<HandleOf>(table, kCreateVectorHandle)(layer);
+    Handle other = Slot<HandleOf>(table, kCreateVectorHandle)(layer);
+    Handle second = AddLayer(kAddVectorLayer, nullptr, 1);
+    Handle elsewhere = Slot<HandleOf>(table, kCreateVectorHandle)(second);
+    for (Handle x : {h, elsewhere}) {
+        Slot<AddStroke>(table, kAddStroke)(x, 0, 0, 0, 1, 2.0, 1.0, 0.0, 1.0, 0, 0, 0);
+        for (int32_t i = 0; i < 40; ++i) Slot<AppendPoint>(table, kAppendPoint)(x, 2.0 * i, 0.01 * (i % 3));
+    }
+    ASSERT_EQ(1, Slot<Query>(table, kFirstStroke)(other));
+    ASSERT_EQ(1, Slot<Query>(table, kLastPoint)(other));
+    ASSERT_EQ(1, Slot<SetValue>(table, kSetPointValueA)(elsewhere, 0.25));
+    Slot<Smooth>(table, kSmoothObjects)(h, 3, 0);
+    EXPECT_EQ(nullptr, static_cast<ZTWrapVectorManager*>(other)->currentObject);
+    EXPECT_EQ(nullptr, static_cast<ZTWrapVectorManager*>(other)->currentPoint);
+    EXPECT_EQ(0, Slot<SetValue>(table, kSetPointValueA)(other, 0.5)) << "a write to a removed point reports success";
+    EXPECT_EQ(0.0, Slot<GetValue>(table, kGetPointValueA)(other));
+    EXPECT_EQ(0.25, Slot<GetValue>(table, kGetPointValueA)(elsewhere)) << "another layer's handle keeps its cursor";
+    ASSERT_EQ(1, Slot<Query>(table, kFirstStroke)(other)) << "set again, the cursor stands on the new objects";
+    EXPECT_LT(Slot<Query>(table, kGetPointCount)(other), 10);
+    for (Handle x : {h, other, elsewhere, layer, second}) Slot<Release>(table, kRelease)(x);
+}
+
 TEST_F(VectorPlugInTest, TheOffscreenTableMakesLocksAndWalksImages) {
     const void* t = GetOffscreenFunctionsForPlugIn();
     using Create = Handle (*)(int32_t, int32_t, int32_t, int32_t, int32_t);
