@@ -292,6 +292,12 @@ ZTString LastComponent(const ZTString& path) {
     return name;
 }
 
+// Either path is the other or lies inside it.
+bool Nests(const ZTString& a, const ZTString& b) {
+    if (IsEmpty(a) || IsEmpty(b)) return false;
+    return IsSamePath(a, b) || IsPathInside(a, b) || IsPathInside(b, a);
+}
+
 // One document package of the new place whose document folder pointed into the old place.
 struct SRelink {
     ZTString folder;
@@ -403,7 +409,17 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         WriteAppConfig(edited);
         return PostCodeEvent2(kReloadCode);
     }
-    if (PathExists(Joined(target, ZTString("Material"))) || PathExists(Joined(target, ZTString("Document")))) {
+    ZTString materialRoot, documentRoot;
+    try {
+        GetNamedString(MaterialFolder.Get(), materialRoot);
+        GetNamedString(DocumentFolder.Get(), documentRoot);
+    } catch (const ZTException&) {
+        return Alert(kFailedAlert, kErrorIcon);
+    }
+    // A target around or inside the library would copy the copy into itself, and the old place's
+    // clean-up would take the new one with it.
+    if (Nests(target, materialRoot) || Nests(target, documentRoot) || Nests(target, current->dataFolderPath) ||
+        PathExists(Joined(target, ZTString("Material"))) || PathExists(Joined(target, ZTString("Document")))) {
         Alert(kTargetTakenAlert, kWarningIcon);
         return SaveOtherSettings(current, edited);
     }
@@ -420,14 +436,6 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     try {
         made.targetMade = create && !PathExists(target);
         if (made.targetMade) CreateFolderTree(target);
-    } catch (const ZTException&) {
-        made.Remove();
-        return Alert(kFailedAlert, kErrorIcon);
-    }
-    ZTString materialRoot, documentRoot;
-    try {
-        GetNamedString(MaterialFolder.Get(), materialRoot);
-        GetNamedString(DocumentFolder.Get(), documentRoot);
     } catch (const ZTException&) {
         made.Remove();
         return Alert(kFailedAlert, kErrorIcon);

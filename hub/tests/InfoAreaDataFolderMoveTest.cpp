@@ -386,6 +386,45 @@ TEST_F(InfoAreaDataFolderMove, RefusalsKeepTheLocationAndSaveTheOtherSettings) {
     EXPECT_EQ(Rows(), before);
 }
 
+// A target that nests with a root or with the data folder is refused before anything is made: the copy
+// would take itself in, and the clean-up of the old place would take the new one away.
+TEST_F(InfoAreaDataFolderMove, ATargetNestingWithARootOrTheDataFolderIsRefused) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    fs::create_directories(old_ + "/Sub");
+    fs::create_directories(old_ + "/Material/QuilvaneData");
+    fs::create_directories(moved_ + "/Inner");
+    const std::string rows = Rows();
+    const auto oldPlace = Listing(old_);
+    const auto chosenPlace = Listing(chosen_);
+    const struct {
+        std::string chosen;
+        std::string dataFolder;  // the stored data folder when not the old place
+    } cases[] = {
+        {old_ + "/Material/m1", ""},            // inside the material root
+        {old_ + "/Material/QuilvaneData", ""},  // inside it, by the standard name
+        {old_ + "/Document", ""},               // inside the document root
+        {old_ + "/Sub", ""},                    // inside the data folder
+        {chosen_, moved_ + "/Inner"},           // around the data folder
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.chosen);
+        texts_.clear();
+        LoadRecords(*c);
+        if (!k.dataFolder.empty()) c->currentConfig->dataFolderPath = c->editedConfig->dataFolderPath = W(k.dataFolder);
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        c->ChangeDataFolderPath(W(k.chosen));
+        EXPECT_EQ(texts_, "a-taken");
+        EXPECT_EQ(c->dataFolderMoveCount, 0);
+        EXPECT_EQ(Listing(old_), oldPlace);
+        EXPECT_EQ(Listing(chosen_), chosenPlace);
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(U(Stored().dataFolderPath), k.dataFolder.empty() ? U(oldRoot_) : U(W(k.dataFolder)));
+        EXPECT_EQ(U(Stored().kindlePreviewerPath), "C:\\Previewer\\previewer.exe") << "the other settings are kept";
+    }
+}
+
 TEST_F(InfoAreaDataFolderMove, TheMoveLockHeldElsewhereIsToldAndNothingIsCopied) {
     auto c = ControllerWithModel();
     MakeOldPlace();
