@@ -145,8 +145,20 @@ bool IsValidUTF8(const void* bytes, int32_t count) noexcept {
     if (count < 0) return false;
     const auto* b = static_cast<const uint8_t*>(bytes);
     for (int32_t i = 0; i < count;) {
-        const int len = SequenceLength(b[i]);
+        const uint8_t b0 = b[i];
+        const int len = SequenceLength(b0);
         if (len == 0 || len > count - i) return false;
+        // The second byte's range shuts out overlong forms, surrogates and values past U+10FFFF.
+        uint8_t low = 0x80, high = 0xBF;
+        if (b0 == 0xC0 || b0 == 0xC1 || b0 > 0xF4) return false;
+        if (b0 == 0xE0) low = 0xA0;
+        if (b0 == 0xED) high = 0x9F;
+        if (b0 == 0xF0) low = 0x90;
+        if (b0 == 0xF4) high = 0x8F;
+        for (int k = 1; k < len; ++k) {
+            const uint8_t c = b[i + k];
+            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return false;
+        }
         i += len;
     }
     return true;

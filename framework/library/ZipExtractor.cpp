@@ -63,17 +63,16 @@ bool IsSafeStep(const ZTString& path, const std::string& baseUnix) {
     return !IsLink(unix);
 }
 
-// UTF-8 first, else the decoder for text of unknown encoding; false when neither applies or the text
-// would leave its folder.
+// Well-formed UTF-8, else the system's code page, as archivers without the UTF-8 flag wrote names; false
+// when neither applies or the text would leave its folder.
 bool DecodeSegment(ZTString& out, const std::string& bytes) {
-    bool decoded = false;
     try {
-        UTF8ToString(out, bytes.data(), int32_t(bytes.size()));
-        decoded = true;
+        if (IsValidUTF8(bytes.data(), int32_t(bytes.size()))) UTF8ToString(out, bytes.data(), int32_t(bytes.size()));
+        else SystemCodePageToString(out, bytes.data(), int32_t(bytes.size()));
     } catch (const ZTException&) {
-        out.Clear();
+        return false;
     }
-    if (!decoded && !DecodeTextBytes(out, bytes.data(), int32_t(bytes.size()))) return false;
+    if (out.GetLength() == 0) return false;
     const std::u16string_view text = out.GetView();
     // Only dots and spaces: the path resolver trims such a last name away, leaving the folder itself.
     if (text.find_first_not_of(u". ") == std::u16string_view::npos) return false;

@@ -96,6 +96,9 @@ int32_t RDInfoAreaController::RemoveOldCommonDataFolders(int32_t) {
     for (const char* part : {"Material", "Document"}) {
         ZTString folder = config->oldDataFolderPath;
         AppendPath(folder, ZTString(part));
+        // A data folder moved into the old place's own folders goes nowhere with them.
+        const ZTString& live = config->dataFolderPath;
+        if (!IsEmpty(live) && (IsSamePath(live, folder) || IsPathInside(live, folder))) continue;
         try {
             if (PathExists(folder) && IsFolder(folder)) RecycleFolder(folder);
         } catch (...) {

@@ -8,6 +8,7 @@
 
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -75,10 +76,19 @@ void ReplaceLiveStore(const ZTString& live, const ZTString& packed) {
     side.Commit();
 }
 
-// The unpacked folder renamed into the material folder's freed place.
-void MoveIntoPlace(const ZTString& unpacked, const ZTString& materials) {
-    if (!MoveFileExW(ToSystemPath(unpacked), ToSystemPath(materials), MOVEFILE_WRITE_THROUGH))
-        throw ZTException(1, __FILE__, __LINE__, "the restored folder could not be put in place");
+// A folder renamed into a free place.
+void MoveFolder(const ZTString& from, const ZTString& to) {
+    if (!MoveFileExW(ToSystemPath(from), ToSystemPath(to), MOVEFILE_WRITE_THROUGH))
+        throw ZTFileException(1, __FILE__, __LINE__, "the folder could not be moved", from);
+}
+
+// The unpacked files on disk before the swap, so that a crash after it finds them whole.
+void SyncFiles(const ZTStringList& files) {
+    for (const auto& path : files) {
+        if (!path) continue;
+        ZTFileHandle file(*path, ZTFileHandle::kOpenExisting, ZTFileHandle::kReadWrite, ZTFileHandle::kFlushOnClose);
+        if (!file.Close()) throw ZTFileException(1, __FILE__, __LINE__, "an unpacked file could not be synced", *path);
+    }
 }
 
 } // namespace
@@ -92,9 +102,17 @@ void RDInfoAreaController::RestoreMaterialBackup() {
             return;
         if (!AskToReplace()) return;
         const auto busy = ZTProgress::Create(kBusyProgressMode, false);
-        ZTString materials, unpacked;
+        ZTString materials, unpacked, aside;
         GetMaterialFolder(materials);
-        MakeUniqueSiblingPath(unpacked, materials);
+        GetMaterialRestoreFolders(unpacked, aside, materials);
+        // Left by a restore cut short: the aside goes back or away, an unpacked folder is swept.
+        RecoverMaterialRestore(materials);
+        ZTString holder;
+        GetParentPath(holder, aside);
+        if (PathExists(unpacked) || PathExists(holder)) {
+            ShowMaintenanceAlert(kRestoreFailed, kIconError);
+            return;
+        }
         CreateFolderTree(unpacked);
         if (!PathExists(unpacked) || !IsFolder(unpacked)) {
             ShowMaintenanceAlert(kRestoreFailed, kIconError);
@@ -102,11 +120,18 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         }
         auto unpack = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(unpack, GetHubModuleText(kUnpackMessage));
-        const int32_t result = ExtractFilesArchive(nullptr, unpacked, archive, unpack);
+        const auto written = std::make_shared<ZTStringList>();
+        const int32_t result = ExtractFilesArchive(written, unpacked, archive, unpack);
         if (result != 1) {
             DiscardUnpacked(unpacked);
             if (result == 0) ShowMaintenanceAlert(kRestoreFailed, kIconError);
             return;
+        }
+        try {
+            SyncFiles(*written);
+        } catch (const ZTException&) {
+            DiscardUnpacked(unpacked);
+            throw;
         }
         ZTString live, packed = unpacked;
         GetMaterialFolderTagPath(live);
@@ -114,15 +139,26 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         // An archive without a store of its own leaves the live one as it is.
         const bool hasStore = PathExists(packed) && !IsFolder(packed);
         std::optional<SStoreHold> store;
+        // The former folder is set aside, not recycled, until the new one is in its place: a start after a
+        // kill between the two renames puts it back.
+        bool setAside = false;
         try {
             if (hasStore) store.emplace();
-            if (PathExists(materials)) RecycleFolder(materials);
+            if (PathExists(materials)) {
+                ZTString holder;
+                GetParentPath(holder, aside);
+                CreateFolderTree(holder);
+                MoveFolder(materials, aside);
+                setAside = true;
+            }
+            MoveFolder(unpacked, materials);
         } catch (const ZTException&) {
+            if (setAside && !PathExists(materials)) MoveFolder(aside, materials);
             DiscardUnpacked(unpacked);
             throw;
         }
-        // From here the former folder is in the recycle bin: a failure keeps the unpacked one for the user.
-        MoveIntoPlace(unpacked, materials);
+        // What is not recycled now the next start recycles.
+        if (setAside) RecoverMaterialRestore(materials);
         if (hasStore) {
             ZTString restored = materials;
             AppendPath(restored, ZTString(kFolderTagStoreName));

@@ -255,8 +255,19 @@ void RemoveMadeTree(const ZTString& path) noexcept {
     }
 }
 
-// What a move that did not complete made at the new place: the roots it copied into, and the target
-// folder when the move created it (only when nothing else is left in it).
+// Put in the target while a move fills it and taken away once the new location is stored: roots found
+// beside it were left by a move that was cut short, and are the move's to replace.
+constexpr const char* kMoveMarkerName = "DataFolderMove.pending";
+
+ZTString MoveMarkerOf(const ZTString& target) { return Joined(target, ZTString(kMoveMarkerName)); }
+
+void WriteMoveMarker(const ZTString& target) {
+    ZTFileHandle marker(MoveMarkerOf(target), ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, 0);
+    if (!marker.Close()) throw ZTFileException(1, __FILE__, __LINE__, "the move's marker", target);
+}
+
+// What a move that did not complete made at the new place: the roots it copied into, its marker, and the
+// target folder when the move created it (only when nothing else is left in it).
 struct SMadeAtTarget {
     ZTString target;
     bool targetMade = false;
@@ -264,6 +275,7 @@ struct SMadeAtTarget {
 
     void Remove() const noexcept {
         for (const ZTString& root : roots) RemoveMadeTree(root);
+        RemoveMadeTree(MoveMarkerOf(target));
         if (!targetMade) return;
         try {
             if (PathExists(target)) RemoveFolder(target);
@@ -290,6 +302,12 @@ ZTString LastComponent(const ZTString& path) {
     ZTString name;
     GetFileName(name, path);
     return name;
+}
+
+// Either path is the other or lies inside it.
+bool Nests(const ZTString& a, const ZTString& b) {
+    if (IsEmpty(a) || IsEmpty(b)) return false;
+    return IsSamePath(a, b) || IsPathInside(a, b) || IsPathInside(b, a);
 }
 
 // One document package of the new place whose document folder pointed into the old place.
@@ -403,7 +421,19 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         WriteAppConfig(edited);
         return PostCodeEvent2(kReloadCode);
     }
-    if (PathExists(Joined(target, ZTString("Material"))) || PathExists(Joined(target, ZTString("Document")))) {
+    ZTString materialRoot, documentRoot;
+    try {
+        GetNamedString(MaterialFolder.Get(), materialRoot);
+        GetNamedString(DocumentFolder.Get(), documentRoot);
+    } catch (const ZTException&) {
+        return Alert(kFailedAlert, kErrorIcon);
+    }
+    // A target around or inside the library would copy the copy into itself, and the old place's
+    // clean-up would take the new one with it.
+    const bool leftByCutMove = PathExists(MoveMarkerOf(target)) && !IsFolder(MoveMarkerOf(target));
+    if (Nests(target, materialRoot) || Nests(target, documentRoot) || Nests(target, current->dataFolderPath) ||
+        (!leftByCutMove &&
+         (PathExists(Joined(target, ZTString("Material"))) || PathExists(Joined(target, ZTString("Document")))))) {
         Alert(kTargetTakenAlert, kWarningIcon);
         return SaveOtherSettings(current, edited);
     }
@@ -424,18 +454,10 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         made.Remove();
         return Alert(kFailedAlert, kErrorIcon);
     }
-    ZTString materialRoot, documentRoot;
-    try {
-        GetNamedString(MaterialFolder.Get(), materialRoot);
-        GetNamedString(DocumentFolder.Get(), documentRoot);
-    } catch (const ZTException&) {
-        made.Remove();
-        return Alert(kFailedAlert, kErrorIcon);
-    }
     const ZTString newMaterialRoot = Joined(target, LastComponent(materialRoot));
     const ZTString newDocumentRoot = Joined(target, LastComponent(documentRoot));
     for (const ZTString& root : {newMaterialRoot, newDocumentRoot})
-        if (!PathExists(root)) made.roots.push_back(root);
+        if (leftByCutMove || !PathExists(root)) made.roots.push_back(root);
 
     // Another process of the family moving the same data holds the lock: the user is told, not left
     // without an answer.
@@ -455,7 +477,19 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         ~SUnlock() { lock.Unlock(false); }
     } unlock{*lock};
 
-    // A move that does not complete takes away what it copied, so that asking again finds the target free.
+    // What a cut move left goes first; a move that does not complete takes away what it copied, so that
+    // asking again finds the target free.
+    try {
+        if (leftByCutMove)
+            for (const ZTString& root : made.roots) RemoveMadeTree(root);
+        WriteMoveMarker(target);
+        for (const ZTString& root : made.roots)
+            if (PathExists(root)) throw ZTFileException(1, __FILE__, __LINE__, "a root left at the target", root);
+    } catch (const ZTException&) {
+        made.Remove();
+        Alert(kFailedAlert, kErrorIcon);
+        return SaveOtherSettings(current, edited);
+    }
     int32_t copied = CopyFolderTree(newMaterialRoot, materialRoot);
     if (copied == 1) copied = CopyFolderTree(newDocumentRoot, documentRoot);
     if (copied != 1) {
@@ -508,6 +542,7 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     }
     ++dataFolderMoveCount;
     WriteAppConfig(edited);
+    RemoveMadeTree(MoveMarkerOf(target));
     currentConfig.reset();
     editedConfig.reset();
     RegisterDataFolders();

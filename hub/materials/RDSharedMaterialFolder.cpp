@@ -1,9 +1,11 @@
 #include "hub/materials/RDSharedMaterialFolder.h"
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/settings/ZTAppRegistry.h"
 
 namespace Zantor::Rhodane {
 
@@ -14,13 +16,29 @@ constexpr const char* kCommonRecordTitle = "common";
 
 bool IsExistingFolder(const ZTString& path) { return PathExists(path) && IsFolder(path); }
 
-// A record of the title "common" in the registry folder, under any extension.
+constexpr const char* kOwnRecordName = "common.txt";
+
+// The folder the record names, when it is one that stands.
+bool NamesStandingFolder(const ZTString& record) {
+    ZTData bytes;
+    ReadFileContent(bytes, record, 1 << 16);
+    ZTAppRegistryPairs pairs;
+    if (!ParseAppRegistryFile(pairs, bytes.GetBytes(), size_t(bytes.GetSize()))) return false;
+    const auto common = pairs.find(u"CommonPath");
+    return common != pairs.end() && IsExistingFolder(common->second);
+}
+
+// A record of the title "common" in the registry folder that stands: an installer's under any extension, or
+// the hub's own while the folder it names is there (one a kill left empty, or of a program folder moved or
+// removed, is written again).
 bool HasCommonRecord(const ZTString& folder) {
     ZTFilePathEnumerator entries(folder);
     for (ZTString path; entries.Next(path);) {
-        ZTString title;
+        ZTString title, name;
         GetFileTitle(title, path);
-        if (!IsFolder(path) && IsSamePath(title, ZTString(kCommonRecordTitle))) return true;
+        GetFileName(name, path);
+        if (IsFolder(path) || !IsSamePath(title, ZTString(kCommonRecordTitle))) continue;
+        if (!IsSamePath(name, ZTString(kOwnRecordName)) || NamesStandingFolder(path)) return true;
     }
     return false;
 }
@@ -57,10 +75,18 @@ bool RecordProgramSharedFolder(const ZTString& registryFolderText) {
         ZTData bytes;
         StringToUTF8(bytes, text);
         ZTString path = registry;
-        AppendPath(path, ZTString("common.txt"));
-        // A record another start wrote meanwhile stands as it is.
-        ZTFileHandle file(path, ZTFileHandle::kCreateNew, ZTFileHandle::kWrite, 0);
-        return file.Write(bytes.GetBytes(), bytes.GetSize()) == bytes.GetSize() && file.Close();
+        AppendPath(path, ZTString(kOwnRecordName));
+        // Written beside and renamed into place, so that a kill leaves the old record or none, never an empty
+        // one; a record another start wrote meanwhile stands as it is.
+        ZTTemporaryFilePath side(path);
+        if (IsEmpty(side.GetWritePath())) return false;
+        {
+            ZTFileHandle file(side.GetWritePath(), ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite,
+                              ZTFileHandle::kFlushOnClose);
+            if (file.Write(bytes.GetBytes(), bytes.GetSize()) != bytes.GetSize() || !file.Close()) return false;
+        }
+        side.Commit();
+        return true;
     } catch (const ZTException&) {
         // Without a record the library starts empty; the materials can still be imported or downloaded.
         return false;

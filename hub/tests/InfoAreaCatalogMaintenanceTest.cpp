@@ -107,6 +107,18 @@ TEST_F(InfoAreaCatalogMaintenance, TheOldCommonFoldersAreRecycledOnlyUnderTheirO
     EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
     for (const char* part : {"Material", "Document", "Kept"}) EXPECT_TRUE(fs::exists(base + "/OtherCommon/" + part)) << part;
     EXPECT_EQ(told_, (std::vector<std::string>{"a-recycle", "a-recycle"}));
+
+    // A data folder moved into the old place's own folders: the folder that holds it stays.
+    for (const char* part : {"Material", "Document"}) fs::create_directories(base + "/quilvanecommon/" + part);
+    fs::create_directories(base + "/quilvanecommon/Material/QuilvaneData/Material");
+    StoreConfig([&](SAppConfig& config) {
+        config.oldDataFolderPath = browsertest::WinPath(base + "/quilvanecommon");
+        config.dataFolderPath = browsertest::WinPath(base + "/quilvanecommon/Material/QuilvaneData");
+    });
+    Notice(script);
+    EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
+    EXPECT_TRUE(fs::exists(base + "/quilvanecommon/Material/QuilvaneData/Material"));
+    EXPECT_FALSE(fs::exists(base + "/quilvanecommon/Document"));
 }
 
 } // namespace

@@ -64,6 +64,9 @@ struct SCancelScript {
     static inline int copiesSeen = 0;
     // Held weakly, so that the next copy's progress cannot take the ended one's address and pass unseen.
     static inline std::weak_ptr<ZTProgress> lastCopy;
+    // In a child: the first look of the copy numbered pauseAtCopy once pauseWhenMade exists waits for a kill.
+    static inline int pauseAtCopy = -1;
+    static inline std::string pauseWhenMade;
     static bool Wants() {
         w32c::clock::Advance(200);
         if (!controller) return false;
@@ -71,6 +74,10 @@ struct SCancelScript {
         if (now && lastCopy.lock() != now) {
             lastCopy = now;
             ++copiesSeen;
+        }
+        if (now && copiesSeen == pauseAtCopy && std::filesystem::exists(pauseWhenMade)) {
+            testkit::ChildSend("paused");
+            testkit::ChildReceive();
         }
         if (cancelAfterCopies < 0) return false;
         // During a copy: cancel the copy numbered cancelAfterCopies + 1; after the last copy: the relink.
@@ -202,6 +209,24 @@ protected:
     ZTString oldRoot_;
     std::string old_, chosen_, moved_, texts_;
 };
+
+// The move run in a second process of the family that is killed during its copy.
+struct KilledMove : InfoAreaDataFolderMove {
+    void TestBody() override {}
+    int Run(const std::vector<std::string>& args) {
+        SetUp();
+        auto c = ControllerWithModel();
+        SCancelScript::controller = c.get();
+        SCancelScript::pauseAtCopy = std::stoi(args.at(0));
+        SCancelScript::pauseWhenMade = moved_ + args.at(1);
+        LoadRecords(*c);
+        c->ChangeDataFolderPath(W(chosen_));
+        testkit::ChildSend("ended");
+        return 0;
+    }
+};
+
+QV_CHILD_MAIN(KilledDataFolderMove) { return KilledMove().Run(args); }
 
 TEST_F(InfoAreaDataFolderMove, TheDataFolderMovesWithItsCatalogsConsistent) {
     auto c = ControllerWithModel();
@@ -384,6 +409,93 @@ TEST_F(InfoAreaDataFolderMove, RefusalsKeepTheLocationAndSaveTheOtherSettings) {
     EXPECT_EQ(texts_, "a-job");
     EXPECT_FALSE(fs::exists(moved_ + "/Material")) << "nothing is copied";
     EXPECT_EQ(Rows(), before);
+}
+
+// A move killed during its copy leaves partial roots at the target; asked again, the move clears them and
+// runs, and the new place holds the library as it was.
+struct SKillPoint {
+    const char* copy;  // 1 the material copy, 2 the document copy
+    const char* made;  // the kill comes once this is at the target
+};
+
+class InfoAreaKilledDataFolderMove : public InfoAreaDataFolderMove,
+                                     public ::testing::WithParamInterface<SKillPoint> {};
+
+TEST_P(InfoAreaKilledDataFolderMove, IsCompletedWhenAskedAgain) {
+    const SKillPoint k = GetParam();
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    const auto materials = Listing(old_ + "/Material"), documents = Listing(old_ + "/Document");
+    {
+        testkit::ChildProcess child("KilledDataFolderMove", {k.copy, k.made});
+        ASSERT_EQ(child.Expect(60000), "paused");
+        child.Kill();
+        child.Wait();
+    }
+    ASSERT_TRUE(fs::exists(moved_ + k.made)) << "the kill came during the copy";
+    EXPECT_EQ(U(Stored().dataFolderPath), "");
+    LoadRecords(*c);
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-moved");
+    EXPECT_EQ(Listing(moved_ + "/Material"), materials);
+    const auto movedDocuments = Listing(moved_ + "/Document");
+    // The relink rewrites the package files of a relinked document; its data stays as it was.
+    for (const std::string& entry : documents)
+        EXPECT_TRUE(std::binary_search(movedDocuments.begin(), movedDocuments.end(), entry)) << entry;
+    for (const char* file : {"/Material/m1/exact.bin", "/Material/m2/plus.bin", "/Document/DocumentDownload/d1/page.qvd",
+                             "/Document/down/page.qvd", "/Document/elsewhere/page.qvd"})
+        EXPECT_EQ(ReadBytes(moved_ + file), ReadBytes(old_ + file)) << file;
+    for (const auto& entry : fs::directory_iterator(moved_))
+        EXPECT_TRUE(entry.path().filename() == "Material" || entry.path().filename() == "Document")
+            << "left at the new place: " << entry.path();
+    const std::string newRoot = U(W(moved_));
+    EXPECT_EQ(Rows(), Kept(newRoot + "\\Document\\DocumentDownload\\d1\\page.qvd\nC:\\Elsewhere\\d2\\page.qvd\n"));
+    EXPECT_EQ(U(Stored().dataFolderPath), newRoot);
+}
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, InfoAreaKilledDataFolderMove,
+                         ::testing::Values(SKillPoint{"1", "/Material/m1"}, SKillPoint{"1", "/Material/m2/plus.bin"},
+                                           SKillPoint{"2", "/Document/down"}));
+
+// A target that nests with a root or with the data folder is refused before anything is made: the copy
+// would take itself in, and the clean-up of the old place would take the new one away.
+TEST_F(InfoAreaDataFolderMove, ATargetNestingWithARootOrTheDataFolderIsRefused) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    fs::create_directories(old_ + "/Sub");
+    fs::create_directories(old_ + "/Material/QuilvaneData");
+    fs::create_directories(moved_ + "/Inner");
+    const std::string rows = Rows();
+    const auto oldPlace = Listing(old_);
+    const auto chosenPlace = Listing(chosen_);
+    const struct {
+        std::string chosen;
+        std::string dataFolder;  // the stored data folder when not the old place
+    } cases[] = {
+        {old_ + "/Material/m1", ""},            // inside the material root
+        {old_ + "/Material/QuilvaneData", ""},  // inside it, by the standard name
+        {old_ + "/Document", ""},               // inside the document root
+        {old_ + "/Sub", ""},                    // inside the data folder
+        {chosen_, moved_ + "/Inner"},           // around the data folder
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.chosen);
+        texts_.clear();
+        LoadRecords(*c);
+        if (!k.dataFolder.empty()) c->currentConfig->dataFolderPath = c->editedConfig->dataFolderPath = W(k.dataFolder);
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        c->ChangeDataFolderPath(W(k.chosen));
+        EXPECT_EQ(texts_, "a-taken");
+        EXPECT_EQ(c->dataFolderMoveCount, 0);
+        EXPECT_EQ(Listing(old_), oldPlace);
+        EXPECT_EQ(Listing(chosen_), chosenPlace);
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(U(Stored().dataFolderPath), k.dataFolder.empty() ? U(oldRoot_) : U(W(k.dataFolder)));
+        EXPECT_EQ(U(Stored().kindlePreviewerPath), "C:\\Previewer\\previewer.exe") << "the other settings are kept";
+    }
 }
 
 TEST_F(InfoAreaDataFolderMove, TheMoveLockHeldElsewhereIsToldAndNothingIsCopied) {

@@ -3,6 +3,7 @@
 // backup's folder-tag store taking the live one's place, the former folder in the recycle bin and the
 // catalog rebuilt (read with the sqlite3 tool); and the progress watcher's bounded wait.
 #include <algorithm>
+#include <functional>
 
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/graphics/ZTProgress.h"
@@ -153,6 +154,54 @@ TEST_F(InfoAreaMaterialReset, ABackupReplacesTheMaterialFolderItsStoreAndTheCata
     EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n");
     EXPECT_EQ(area.GetShownPage(), kPageMaterials);
     EXPECT_EQ(area.pageFlag, 1);
+}
+
+// What a restore killed at each of its steps leaves, put right by the next start: an unpacking cut short
+// is swept, a former folder set aside without a live one goes back, one set aside beside the restored folder
+// goes to the recycle bin.
+TEST_F(InfoAreaMaterialReset, ARestoreCutShortIsPutRightAtTheNextStart) {
+    Material("old/kept", "kept");
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring", holder = root + ".replaced";
+    const std::string dataRoot = fs::path(root).parent_path().string();
+    const auto library = Listing(root), data = Listing(dataRoot);
+    const struct {
+        const char* step;
+        bool swapped;  // the restored folder was already in place
+        std::function<void()> leave;
+    } cases[] = {
+        {"during the unpacking", false, [&] {
+             fs::create_directories(unpacked + "/restored");
+             browsertest::WriteText(unpacked + "/restored/catalog.xml", "<arch");
+         }},
+        {"between the renames", false, [&] {
+             fs::create_directories(holder);
+             fs::rename(root, holder + "/Material");
+         }},
+        {"after the swap", true, [&] {
+             fs::create_directories(holder);
+             fs::rename(root, holder + "/Material");
+             fs::create_directories(root + "/restored");
+             browsertest::WriteText(root + "/restored/catalog.xml", "<archive/>");
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.step);
+        k.leave();
+        RegisterDataFolders();
+        EXPECT_FALSE(fs::exists(unpacked));
+        EXPECT_FALSE(fs::exists(holder));
+        if (!k.swapped) {
+            EXPECT_EQ(Listing(root), library) << "the library as it was";
+            EXPECT_EQ(Listing(dataRoot), data);
+            EXPECT_TRUE(Recycled("Material").empty());
+            continue;
+        }
+        EXPECT_TRUE(fs::exists(root + "/restored/catalog.xml"));
+        EXPECT_FALSE(fs::exists(root + "/old")) << "the restored folder stays in place";
+        const auto recycled = Recycled("Material");
+        ASSERT_EQ(recycled.size(), 1u);
+        EXPECT_TRUE(fs::exists(recycled.front() + "/old/kept"));
+    }
 }
 
 TEST_F(InfoAreaMaterialReset, ADamagedArchiveIsReportedAndTheLibraryStoreAndCatalogStay) {

@@ -164,6 +164,40 @@ std::vector<std::string> WindowFolders(const std::shared_ptr<ZTMaterialManager>&
     return folders;
 }
 
+// The record the hub writes for the program's own shared folder: one left empty by a kill, or naming a
+// folder that is gone, is written again; one that names a folder that stands, or an installer's, is kept.
+TEST_F(InfoAreaPendingInstall, TheProgramsCommonRecordIsRewrittenWhenItNamesNoFolder) {
+    ZTString program, base;
+    GetSpecialFolderPath(program, kSpecialFolderProgramAlias);
+    GetSpecialFolderPath(base, kSpecialFolderCommonAppData);
+    const std::string shared = U(program) + "\\Common";
+    const std::string registry = w32c::ToUnixPath(base.GetView(), true) + "/VANDREL/Quilvane/InstallPath";
+    const std::string elsewhere = testkit::CurrentPrefix() + "/drive_c/Elsewhere";
+    fs::create_directories(elsewhere);
+    const std::string recorded = "\"CommonPath\"=\"" + shared + "\";\r\n";
+    const std::string standing = "\"CommonPath\"=\"" + U(browsertest::WinPath(elsewhere)) + "\";\r\n";
+    const struct {
+        const char* file;
+        std::string before, after;
+    } cases[] = {
+        {"common.txt", "", recorded},
+        {"common.txt", "\"CommonPath\"=\"C:\\Moved\\Common\";\r\n", recorded},
+        {"common.txt", standing, standing},
+        {"common.reg", "\"CommonPath\"=\"C:\\Moved\\Common\";\r\n", "\"CommonPath\"=\"C:\\Moved\\Common\";\r\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.file) + ": " + k.before);
+        fs::remove_all(registry);
+        fs::create_directories(registry);
+        browsertest::WriteText(registry + "/" + k.file, k.before);
+        EXPECT_TRUE(RecordProgramSharedFolder(ZTString(".:VANDREL:Quilvane:InstallPath")));
+        EXPECT_EQ(browsertest::ReadText(registry + "/" + k.file), k.after);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(registry)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{k.file}) << "no side file stays";
+    }
+}
+
 // A fresh data root of a program that ships its sample materials: the program records its shared folder as
 // the family's common folder, and the installation of waiting materials brings the samples into the
 // library, where the material window lists them with their thumbnails, kinds and tags.

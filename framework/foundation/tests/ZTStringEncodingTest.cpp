@@ -179,7 +179,7 @@ TEST(ZTStringEncoding, StructuralTests) {
         {"\x82\xA0", 2, false, true},         // Shift_JIS hiragana "a"
         {"\x82", 1, false, false},            // lead byte last
         {"\x81\x7F", 2, false, false},        // bad trail byte
-        {"\xE0\x40\x41", 3, true, true},      // UTF-8 takes the inner bytes unexamined
+        {"\xE0\x40\x41", 3, false, true},     // continuation bytes are examined
         {"\xF8\x80\x80\x80\x80", 5, false, true}, // 0xF8 0x80 is a Shift_JIS pair
         {"\xFD\xFE\xFF", 3, false, true},
         {"\xFF\xFE\x41\x00", 4, false, true},
@@ -188,6 +188,29 @@ TEST(ZTStringEncoding, StructuralTests) {
     for (const auto& c : cases) {
         EXPECT_EQ(IsValidUTF8(c.bytes, c.n), c.utf8) << Hex(c.bytes, c.n);
         EXPECT_EQ(IsValidShiftJIS(c.bytes, c.n), c.sjis) << Hex(c.bytes, c.n);
+    }
+}
+
+// Continuation bytes, overlong forms, surrogates and the last code point, at each edge.
+TEST(ZTStringEncoding, WellFormedUTF8Only) {
+    const struct {
+        const char* bytes;
+        bool utf8;
+    } cases[] = {
+        {"\x7F", true},              {"\xC2\x80", true},           {"\xDF\xBF", true},
+        {"\xE0\xA0\x80", true},      {"\xED\x9F\xBF", true},       {"\xEE\x80\x80", true},
+        {"\xEF\xBF\xBF", true},      {"\xF0\x90\x80\x80", true},   {"\xF4\x8F\xBF\xBF", true},
+        {"caf\xE9.txt", false},      // Latin-1: a lead byte followed by ASCII
+        {"\xC3\x28", false},          {"\xE3\x81\x41", false},       {"\xF0\x9F\x98\x41", false},
+        {"\xC0\x80", false},          {"\xC1\xBF", false},            {"\xE0\x80\x80", false},
+        {"\xE0\x9F\xBF", false},      {"\xF0\x80\x80\x80", false},   {"\xF0\x8F\xBF\xBF", false},
+        {"\xED\xA0\x80", false},      {"\xED\xBF\xBF", false},       // surrogates
+        {"\xF4\x90\x80\x80", false},  {"\xF5\x80\x80\x80", false},   {"\xFF", false},
+        {"\xBF", false},              {"a\xC2", false},
+    };
+    for (const auto& c : cases) {
+        const int32_t n = int32_t(std::char_traits<char>::length(c.bytes));
+        EXPECT_EQ(IsValidUTF8(c.bytes, n), c.utf8) << Hex(c.bytes, n);
     }
 }
 
@@ -255,9 +278,10 @@ TEST(ZTStringEncoding, DecodeTextBytesExamples) {
     EXPECT_FALSE(DecodeTextBytes(s, "\x82", 1));
     EXPECT_EQ(s.GetView(), u"kept");
 
-    // UTF-8 that is structurally sound but malformed inside: U+FFFD from the platform decoder.
+    // A UTF-8 lead byte without its continuation is no UTF-8: the code page reads it (0xC3 is a half-width
+    // katakana there).
     EXPECT_TRUE(DecodeTextBytes(s, "a\xC3\x29z", 4));
-    EXPECT_EQ(s.GetView(), u"a\uFFFD)z");
+    EXPECT_EQ(s.GetView(), u"a\uFF83)z");
 
     const ZTData data("\xE2\x82\xAC", 3);
     EXPECT_TRUE(DecodeTextBytes(s, data));

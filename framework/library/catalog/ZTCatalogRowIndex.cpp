@@ -25,6 +25,17 @@ SKept& Kept() {
     return kept;
 }
 
+// The store keeps texts as UTF-8, where every lone surrogate becomes the same replacement character.
+bool HasUTF8Form(std::u16string_view units) noexcept {
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u < 0xD800 || u > 0xDFFF) continue;
+        if (u > 0xDBFF || i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
+        ++i;
+    }
+    return true;
+}
+
 void AppendUnits(std::u16string& text, const void* bytes, size_t size) {
     const size_t start = text.size();
     text.resize(start + size / sizeof(char16_t));
@@ -54,6 +65,7 @@ void ZTCatalogRowKey::Add(const ZTDBVariant& value) {
         const ZTString* text = nullptr;
         if (!value.GetText(text) || !text) break;
         const std::u16string_view view = text->GetView();
+        if (!HasUTF8Form(view)) break;
         const uint64_t length = view.size();
         m_text.push_back(u'T');
         AppendUnits(m_text, &length, sizeof length);

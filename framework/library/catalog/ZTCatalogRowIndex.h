@@ -28,7 +28,8 @@ class ZTDBVariant;
 class ZTCatalogRowKey {
 public:
     void Add(const ZTDBVariant& value);
-    // False when a value has no form here (a binary or stream value): such searches go to the table.
+    // False when a value has no form here (a binary or stream value, a text with a lone surrogate, which
+    // the store compares as its UTF-8 replacement): such searches go to the table.
     bool IsUsable() const noexcept { return m_usable; }
     const std::u16string& Text() const noexcept { return m_text; }
 

@@ -266,7 +266,9 @@ bool ParseLaunchCountBytes(std::map<ZTString, int32_t, ZTStringOrder>& out, cons
     for (size_t i = 0; i <= size; ++i) {
         if (i < size && bytes[i] != '\r' && bytes[i] != '\n') continue;
         if (i > start) {
-            if (i - start > size_t(INT32_MAX) || !IsValidUTF8(bytes + start, int32_t(i - start))) {
+            // Only the lengths of the sequences are checked (by the decoding below): an over-long form
+            // in a name reads as the replacement character, as the applications wrote it.
+            if (i - start > size_t(INT32_MAX)) {
                 out.clear();
                 return false;
             }

@@ -13,6 +13,7 @@
 #include "framework/foundation/ZTString.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -21,6 +22,7 @@
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/ui/app/ZTAlertWindow.h"
+#include "win32compat/Windows.h"
 
 namespace Zantor {
 
@@ -236,7 +238,41 @@ void RegisterDataFolders() {
     RegisterFoldersUnder(dataFolder);
 }
 
+void GetMaterialRestoreFolders(ZTString& unpacked, ZTString& aside, const ZTString& materialFolder) {
+    unpacked = materialFolder;
+    unpacked.Append(ZTString(".restoring"));
+    // Inside a folder of its own, so that it keeps its name when it reaches the recycle bin.
+    ZTString name;
+    GetFileName(name, materialFolder);
+    aside = materialFolder;
+    aside.Append(ZTString(".replaced"));
+    AppendPath(aside, name);
+}
+
+void RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
+    try {
+        ZTString unpacked, aside;
+        GetMaterialRestoreFolders(unpacked, aside, materialFolder);
+        if (PathExists(aside) && IsFolder(aside) && !IsLinkPath(aside)) {
+            if (!PathExists(materialFolder)) {
+                if (!MoveFileExW(ToSystemPath(aside), ToSystemPath(materialFolder), MOVEFILE_WRITE_THROUGH))
+                    throw ZTException(1, __FILE__, __LINE__, "the set-aside material folder stays aside");
+            } else {
+                RecycleFolder(aside);
+            }
+        }
+        ZTString holder;
+        GetParentPath(holder, aside);
+        if (PathExists(holder) && IsFolder(holder) && !IsLinkPath(holder)) RemoveFolder(holder);
+        if (PathExists(unpacked) && IsFolder(unpacked) && !IsLinkPath(unpacked)) ZTCatalogData::DeleteFolderTree(unpacked);
+    } catch (...) {
+        // What cannot be put right stays for the next start; the library itself is never touched here.
+    }
+}
+
 void RegisterFoldersUnder(const ZTString& dataFolder) {
+    // Before the material folder is made anew where a cut restore left none.
+    RecoverMaterialRestore(Joined(dataFolder, {"Material"}));
     const struct {
         ZTIdentifier& key;
         std::initializer_list<const char*> components;

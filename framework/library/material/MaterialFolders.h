@@ -45,6 +45,11 @@ void RegisterDatabaseFolders();
 void RegisterDataFolders();
 // Each of the nine keys by itself: a folder that fails leaves its key empty and notes the failure.
 void RegisterFoldersUnder(const ZTString& dataFolder);
+// Beside the material folder while a backup is restored: the archive unpacked, the former folder set aside.
+void GetMaterialRestoreFolders(ZTString& unpacked, ZTString& aside, const ZTString& materialFolder);
+// What a restore cut short left beside the material folder: a folder set aside goes back when the material
+// folder is missing (to the recycle bin when the new one is in place), an unpacked one is removed.
+void RecoverMaterialRestore(const ZTString& materialFolder) noexcept;
 // After a data folder that could not be used: asks the user and, on yes, goes back to the default data
 // folder, recycling both catalog database folders. 1 when it did; 0 without a failure, on no, when a sibling
 // holds one of the catalogs' locks, or on any error.

@@ -5,6 +5,7 @@
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -97,6 +98,15 @@ void SelectGroups(ZTNameList& all, ZTNameList& selected, const ZTString& folder,
 
 bool IsDeleteGroup(const ZTString& name) { return ZTString::IsEqual(name, ZTString(u"Delete"), kStringFoldCase); }
 
+// In a user's group folder until the last of its packages came in: a group that holds it is installed again,
+// its packages already in the catalog left as they are.
+constexpr const char16_t* kGroupPendingName = u"GroupInstall.pending";
+
+bool IsGroupPending(const ZTString& group) {
+    const ZTString marker = Child(group, ZTString(kGroupPendingName));
+    return PathExists(marker) && !IsFolder(marker);
+}
+
 class SharedInstallRun {
 public:
     explicit SharedInstallRun(const SSharedInstallArguments& arguments) : m_args(arguments) {}
@@ -108,8 +118,11 @@ public:
         if (m_args.progress) Announce();
         for (const auto& name : m_selectedCommon)
             if (!HasName(m_selectedUser, *name)) InstallGroup(*name);
-        for (const auto& name : m_user)
-            if (!IsDeleteGroup(*name) && !HasName(m_common, *name)) WithdrawGroup(*name);
+        // A group vanished only from a common folder that stands and was read: a missing one (the program
+        // folder moved, a build folder removed) withdraws nothing.
+        if (m_commonListed)
+            for (const auto& name : m_user)
+                if (!IsDeleteGroup(*name) && !HasName(m_common, *name)) WithdrawGroup(*name);
         for (const auto& path : m_deleteLists) HandleDeleteList(*path);
     }
 
@@ -132,8 +145,14 @@ private:
     }
 
     void CollectNames() {
-        if (IsExistingFolder(m_commonInstall)) SelectGroups(m_common, m_selectedCommon, m_commonInstall, m_args.filter);
-        if (IsExistingFolder(m_userInstall)) SelectGroups(m_user, m_selectedUser, m_sourceInstall, m_args.filter);
+        if (IsExistingFolder(m_commonInstall)) {
+            SelectGroups(m_common, m_selectedCommon, m_commonInstall, m_args.filter);
+            m_commonListed = true;
+        }
+        if (IsExistingFolder(m_userInstall)) {
+            SelectGroups(m_user, m_selectedUser, m_sourceInstall, m_args.filter);
+            std::erase_if(m_selectedUser, [&](const auto& name) { return IsGroupPending(Child(m_sourceInstall, *name)); });
+        }
         if (!IsExistingFolder(m_commonDelete)) return;
         ZTFilePathEnumerator entries(m_commonDelete);
         for (ZTString path; entries.Next(path);) {
@@ -171,33 +190,46 @@ private:
 
     void InstallGroup(const ZTString& name) {
         const ZTString target = Child(m_userInstall, name);
+        const ZTString marker = Child(target, ZTString(kGroupPendingName));
         CreateFolder(target);
+        {
+            ZTFileHandle pending(marker, ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, ZTFileHandle::kFlushOnClose);
+            if (!pending.Close()) return;
+        }
+        bool complete = true;
         for (const ZTString& package : SubFolders(Child(m_commonInstall, name))) {
             Advance();
-            InstallPackage(package, target);
+            complete = InstallPackage(package, target) && complete;
         }
+        if (complete) DeleteFile(marker);
     }
 
-    // A package that cannot be read or copied is left out: the others of its group still come in.
-    void InstallPackage(const ZTString& package, const ZTString& group) {
+    // A package that cannot be read or copied is left out, to be tried again by the next run: the others of
+    // its group still come in. True when the package is in the catalog.
+    bool InstallPackage(const ZTString& package, const ZTString& group) {
         const std::shared_ptr<ZTCatalogData> source = OpenPackageCatalogData(package);
-        if (!source) return;
+        if (!source) return false;
         SCatalogInfo info;
-        if (InitCatalogInfo(info) != 1 || source->ReadCatalogInfo(info, ZTString()) != 1) return;
+        if (InitCatalogInfo(info) != 1 || source->ReadCatalogInfo(info, ZTString()) != 1) return false;
         for (int32_t alias : kSharedCopyAliases)
-            if (FindSharedPackageRow(m_args.manager, info, alias)) return;
+            if (FindSharedPackageRow(m_args.manager, info, alias)) return true;
+        // A copy without a row was left by a run cut short in this group.
+        ZTString name;
+        GetFileName(name, package);
+        RemovePartialCopy(Child(group, name), package);
         ZTString copy;
         if (source->CopyPackageTo(copy, group) != 1) {
             RemovePartialCopy(copy, package);
-            return;
+            return false;
         }
         ZTCatalogData data;
         try {
-            if (RegisterCopy(data, copy)) return;
+            if (RegisterCopy(data, copy)) return true;
         } catch (...) {
             // Handled below like a copy that could not be registered.
         }
         if (!data.MoveToRecycleBin(0)) RemovePartialCopy(copy, package);
+        return false;
     }
 
     bool RegisterCopy(ZTCatalogData& data, const ZTString& copy) {
@@ -225,6 +257,7 @@ private:
                 Advance();
                 if (HasCatalogFile(package)) m_args.manager->RemoveMaterial(package, ZTString(), 1, 1, kKeepPlaceholder);
             }
+            if (IsGroupPending(group)) DeleteFile(Child(group, ZTString(kGroupPendingName)));
             if (IsExistingFolder(group)) RemoveFolder(group);
         } catch (...) {
             // One group that fails does not hold up the others; its rest stays for the next run.
@@ -269,6 +302,7 @@ private:
     ZTString m_commonInstall, m_commonDelete, m_userInstall, m_userDelete, m_userMaterial, m_sourceInstall;
     ZTNameList m_common, m_selectedCommon, m_user, m_selectedUser, m_deleteLists;
     int64_t m_position = 0;
+    bool m_commonListed = false;
 };
 
 } // namespace

@@ -152,6 +152,45 @@ TEST_F(SharedInstallTest, ABrokenPackageIsLeftOutAndTheGoodOnesAroundItComeIn) {
     EXPECT_TRUE(fs::exists(userInstall + "/Later/bb21/data.bin")) << "the groups after it are installed as well";
 }
 
+// A group whose installation did not bring every package in is not done: the next run copies what failed,
+// and leaves what came in as it is.
+TEST_F(SharedInstallTest, APackageThatFailedIsInstalledByTheNextRun) {
+    Shared("Set", "aa24");
+    fs::create_directories(commonInstall + "/Set/aa25");
+    Write(commonInstall + "/Set/aa25/catalog.xml", "<cut short");
+    Install();
+    ASSERT_EQ(Rows(), "aa24|2\n");
+    const std::string copied = Read(userInstall + "/Set/aa24/catalog.zip");
+    fs::remove_all(commonInstall + "/Set/aa25");
+    Shared("Set", "aa25");
+    Install();
+    EXPECT_EQ(Rows(), "aa24|2\naa25|2\n");
+    EXPECT_TRUE(fs::exists(userInstall + "/Set/aa25/data.bin"));
+    EXPECT_EQ(Read(userInstall + "/Set/aa24/catalog.zip"), copied) << "what came in is not copied again";
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(userInstall + "/Set")) entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"aa24", "aa25"})) << "nothing else stays in the group";
+    EXPECT_EQ(Recycled(), "");
+}
+
+// Without the common install folder (the program folder moved, a build folder removed) no group counts as
+// vanished: the installed copies, their rows and the user's tags on them stay.
+TEST_F(SharedInstallTest, AMissingCommonFolderWithdrawsNothing) {
+    Installed("Tones", "aa61");
+    Installed("Brushes", "bb61");
+    const std::string rows = Rows();
+    const auto files = Files();
+    for (const std::string& common : {std::string("gone"), std::string("")}) {
+        SCOPED_TRACE(common);
+        SetNamedString(CommonInstallFolder.Get(), common.empty() ? ZTString() : Win(commonInstall + "/" + common));
+        Install();
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(Files(), files);
+        EXPECT_EQ(Recycled(), "");
+    }
+}
+
 TEST_F(SharedInstallTest, PackagesTheCatalogAlreadyHoldsAreNotCopied) {
     for (const auto& [alias, uuid] : {std::pair{3, "aa31"}, std::pair{403, "aa32"}, std::pair{2, "aa33"}}) {
         const std::string elsewhere = material + "/Install2/Cloud/" + uuid;

@@ -424,6 +424,19 @@ TEST_F(ZipExtractor, NamesFromTheSystemCodePageAreDecoded) {
     EXPECT_EQ(ReadFile(dest + "/表示.txt"), "sjis");
 }
 
+// A name that is no UTF-8 (a Latin-1 "é" before the extension) takes the code page's path and keeps its
+// extension.
+TEST_F(ZipExtractor, ANameThatIsNoUTF8KeepsItsExtension) {
+    const std::string archive = MakeRawZip({{"caf\xe9.txt", "latin"}});
+    ZTStringList paths;
+    EXPECT_EQ(ExtractZipCollect(Win(dest), Win(archive), paths), 1);
+    const auto tree = Tree(dest);
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_EQ(tree[0].substr(0, 3), "caf") << tree[0];
+    EXPECT_GE(tree[0].size(), 4u + 4u);
+    EXPECT_EQ(tree[0].substr(tree[0].size() - 4), ".txt") << tree[0];
+}
+
 TEST_F(ZipExtractor, ReadersOfTheOtherSideAgreeOnWhatIsSafe) {
     // unzip also refuses to leave the folder; our archives of plain names read the same with both.
     WriteFile(Root() + "/src/f/one.txt", "one");
