@@ -375,7 +375,6 @@ public:
     // False, showing nothing, when the area refuses to leave its page now.
     bool ShowPage(int32_t page) { return ShowPageKind(page) != 0; }
     void OpenAddress(const ZTString& address);
-    bool ConfirmQuitCloudSettings() { return true; }
     bool ConfirmQuitCloudSync() { return QueryQuit() != 0; }
     void SetPageModal(int32_t flag) { m_modal = flag; }
     void SignInAndReload(int32_t page) { Login(page); }

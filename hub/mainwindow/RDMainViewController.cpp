@@ -260,7 +260,8 @@ void RDMainViewController::ShowSoftwareRiskNotice() {
 }
 
 bool RDMainViewController::ConfirmQuitCloudSettings() {
-    return !m_infoController || m_infoController->ConfirmQuitCloudSettings();
+    // The questions of leaving the cloud-setting page and the open project, in the quit's wording.
+    return !m_infoController || InvokeConfirmLeavePage(m_infoController) != 0;
 }
 bool RDMainViewController::ConfirmQuitCloudSync() { return !m_infoController || m_infoController->ConfirmQuitCloudSync(); }
 bool RDMainViewController::CleanUpBeforeQuit() {

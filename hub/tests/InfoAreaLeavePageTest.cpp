@@ -16,6 +16,7 @@
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/ZTCheckBox.h"
 #include "framework/ui/window/ZTWindow.h"
+#include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
@@ -170,6 +171,42 @@ TEST_F(InfoAreaLeavePage, TheCloudSettingPageAsksByItsKeyAndItsBox) {
     c->shownPagePath = page;
     EXPECT_EQ(c->ConfirmLeavePage(0), 1) << "the ticked box stops the question";
     EXPECT_EQ(asked_, (std::vector<std::string>{"q-cloud-0", "q-cloud-1", "q-cloud-0"}));
+}
+
+// The quit asks the main window's questions about the cloud-setting page and the open project; a no keeps
+// the hub open.
+TEST_F(InfoAreaLeavePage, TheQuitAsksAboutTheCloudSettingPageAndTheOpenProject) {
+    auto main = CreateMainViewController();
+    ASSERT_TRUE(main->GetView());
+    const auto& c = main->GetInfoAreaController();
+    ASSERT_TRUE(c);
+    testkit::ScriptedModal script;
+    const ZTString page = browsertest::WinPath(testkit::CurrentPrefix() + "/html/cloud_setting.html");
+    struct Case {
+        bool onCloudPage;
+        int32_t project;
+        bool yes;
+        const char* question;
+        int32_t mayQuit;
+    };
+    const Case cases[] = {
+        {true, 0, false, "q-cloud-1", 0}, {true, 0, true, "q-cloud-1", 1},
+        {false, 1, false, "q-project-1", 0}, {false, 4, true, "q-four-1", 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.question);
+        WriteAppPreferenceInt(ZTString("savecatalogconfirmation"), 1);
+        c->shownPagePath = k.onCloudPage ? page : ZTString();
+        c->pageMode = k.project;
+        asked_.clear();
+        Answer(script, k.yes, false);
+        EXPECT_EQ(MainControllerConfirmQuitCloudSettings(main), k.mayQuit);
+        EXPECT_EQ(asked_, std::vector<std::string>{k.question});
+    }
+    // Nothing to ask about: the quit goes on without a question.
+    c->shownPagePath.Clear();
+    c->pageMode = 0;
+    EXPECT_EQ(MainControllerConfirmQuitCloudSettings(main), 1);
 }
 
 TEST_F(InfoAreaLeavePage, AnOpenProjectIsAskedAboutByKindAndReleased) {
