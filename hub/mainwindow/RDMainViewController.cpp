@@ -319,6 +319,9 @@ uint32_t RDMainViewController::HandleAreaEvent(ZTEvent& event) {
             }
         } else if (c->page != 0) {
             SelectPage(c->page);
+        } else if (m_infoController) {
+            if (c->command == &BackCommand) m_infoController->GoBack();
+            else m_infoController->GoForward();
         }
         return 1;
     }
