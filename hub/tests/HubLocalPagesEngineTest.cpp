@@ -26,6 +26,8 @@ namespace {
 // The colour of a page's main control while it can be used.
 constexpr uint32_t kPrimaryBlue = 0x4A7FB5;
 constexpr uint32_t kMagenta = 0xFF00FF;
+// The start pages' face and the line under their heading.
+constexpr uint32_t kStartPageFace = 0xF4F4F2, kBannerLine = 0x8FB0D2;
 // A PNG of one magenta pixel.
 constexpr const char* kMagentaPng = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z/AfAAQAAf8iCjrwAAAAAElFTkSuQmCC";
 
@@ -300,6 +302,20 @@ TEST_F(HubLocalPages, TheCloudSettingPageEditsTheSwitchesItWasGivenAndSaysWhethe
     // The hub's answer after a refused change puts the switches back.
     Call("setCloudSetting", {"0", "0", "0", "1"});
     EXPECT_EQ(Call("getSettingValue"), "0,0,0");
+    EXPECT_EQ(Console(), "");
+}
+
+// Preferences looks as the other local pages: their face and their heading's banner line, and a change
+// button only once a new folder was chosen.
+TEST_F(HubLocalPages, ThePreferencesPageIsStyledAsTheOtherLocalPages) {
+    ASSERT_TRUE(OpenAndWaitFor("common_setting.html", "getCommonLocation"));
+    Call("setLocationPath", {"/home/user/QuilvaneData", "current", "1"});
+    POINT at{0, 0};
+    EXPECT_TRUE(FindColour(kStartPageFace, at, 15000)) << "the page has not the local pages' face";
+    EXPECT_TRUE(FindColour(kBannerLine, at, 15000)) << "the page has no heading";
+    EXPECT_FALSE(ColourAt(kPrimaryBlue, at)) << "a usable change button before a folder was chosen";
+    Call("setLocationPath", {"/home/user/Elsewhere", "new", "1"});
+    EXPECT_TRUE(FindColour(kPrimaryBlue, at, 15000)) << "the change button is not there once a folder was chosen";
     EXPECT_EQ(Console(), "");
 }
 
