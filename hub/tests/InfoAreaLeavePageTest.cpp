@@ -173,6 +173,29 @@ TEST_F(InfoAreaLeavePage, TheCloudSettingPageAsksByItsKeyAndItsBox) {
     EXPECT_EQ(asked_, (std::vector<std::string>{"q-cloud-0", "q-cloud-1", "q-cloud-0"}));
 }
 
+// The cloud-setting page is asked whether it holds changes: leaving it as it was loaded asks nothing.
+TEST_F(InfoAreaLeavePage, LeavingTheCloudSettingPageAsksOnlyAboutChangesItHolds) {
+    auto c = ControllerWithModel();
+    c->ReplacePageView(c->GetView());
+    ASSERT_GT(PageBoard(), 0);
+    testkit::ScriptedModal script;
+    const ZTString page = browsertest::WinPath(testkit::CurrentPrefix() + "/html/cloud_setting.html");
+    struct Case {
+        const char* pageSays;
+        int32_t variant;
+        bool asked;
+    };
+    for (const Case& k : {Case{"1", 0, false}, Case{"1", 1, false}, Case{"0", 0, true}, Case{"0", 1, true}}) {
+        SCOPED_TRACE(std::string("page says ") + k.pageSays + ", variant " + std::to_string(k.variant));
+        bridge_.Answer("\"checkCloudSetting\" ", k.pageSays);
+        c->shownPagePath = page;
+        asked_.clear();
+        if (k.asked) Answer(script, true, false);
+        EXPECT_EQ(c->ConfirmLeavePage(k.variant), 1);
+        EXPECT_EQ(asked_.size(), k.asked ? 1u : 0u);
+    }
+}
+
 // The quit asks the main window's questions about the cloud-setting page and the open project; a no keeps
 // the hub open.
 TEST_F(InfoAreaLeavePage, TheQuitAsksAboutTheCloudSettingPageAndTheOpenProject) {
