@@ -75,9 +75,17 @@ void SetKeyCodeTable(const int32_t (*table)[256]) noexcept { g_keyCodeTable.stor
 namespace {
 
 std::atomic<bool> g_modalLoopsEnding{false};
+std::atomic<bool> g_closeAfterModalLoops{false};
+std::atomic<int> g_modalLoopDepth{0};
 
 int LoopUntilStopped(const int* stopFlag, MessageFilter filter, void* filterData, bool modal) {
     while (!(stopFlag && *stopFlag) && !(modal && g_modalLoopsEnding.load())) {
+        // Back in the outer loop every modal loop has ended: the close waiting for that goes ahead, and
+        // the questions it may ask run their loops again.
+        if (!modal && g_closeAfterModalLoops.exchange(false)) {
+            g_modalLoopsEnding.store(false);
+            if (HWND main = GetMainWindowHandle()) PostMessageW(main, WM_CLOSE, 0, 0);
+        }
         MSG m{};
         BOOL r = GetMessageW(&m, nullptr, 0, 0);
         if (r == 0) return StoreQuit(m);
@@ -99,8 +107,18 @@ void SetModalLoopsEnding(bool ending, DWORD uiThread) {
     if (ending && uiThread) PostThreadMessageW(uiThread, WM_NULL, 0, 0);
 }
 
+bool EndModalLoopsThenCloseMainWindow(DWORD uiThread) {
+    if (g_modalLoopDepth.load() == 0) return false;
+    g_closeAfterModalLoops.store(true);
+    SetModalLoopsEnding(true, uiThread);
+    return true;
+}
+
 int RunModalMessageLoop(SPlatformApplication*, const int* stopFlag, intptr_t) {
-    return LoopUntilStopped(stopFlag, nullptr, nullptr, true);
+    ++g_modalLoopDepth;
+    const int ended = LoopUntilStopped(stopFlag, nullptr, nullptr, true);
+    --g_modalLoopDepth;
+    return ended;
 }
 
 int DrainPendingMessages(SPlatformApplication*) {

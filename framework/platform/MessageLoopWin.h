@@ -62,6 +62,10 @@ int RunModalMessageLoop(SPlatformApplication* record, const int* stopFlag, intpt
 // While set, a modal loop ends at once, as if its stop flag were set (a close asked from outside while
 // no one can answer the question a start waits on); setting it wakes the given thread's loop.
 void SetModalLoopsEnding(bool ending, DWORD uiThread);
+// A close of the main window that a modal loop stands in the way of: the modal loops end, and once the
+// outer loop runs again the main window is sent WM_CLOSE there, its quit questions asked as usual.
+// False, doing nothing, while no modal loop runs.
+bool EndModalLoopsThenCloseMainWindow(DWORD uiThread);
 // Handles what is queued now: 1 when the queue is empty, 2 after WM_QUIT, 3 on a GetMessageW error.
 int DrainPendingMessages(SPlatformApplication* record);
 

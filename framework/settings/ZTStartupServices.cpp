@@ -6,6 +6,8 @@
 #include "framework/app/ZTApplicationOpenURLEventParameter.h"
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTEventSender.h"
+#include "framework/app/ZTKeyNames.h"
+#include "framework/app/ZTKeyboardEventParameter.h"
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTException.h"
@@ -15,6 +17,7 @@
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/platform/WindowTableWin.h"
 #include "framework/ui/controls/ZTStaticText.h"
+#include "framework/ui/window/ZTSash.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "win32compat/Windows.h"
 
@@ -112,6 +115,16 @@ void ShowVersionWindow(const ZTString& versionText, const ZTString& extraNotice)
     window->SetTitle(title);
     // Its layout stands at the screen's corner, where the caption and its close button would lie off it.
     window->CenterOnMonitor();
+    // Without buttons of its own it closes on Esc and Enter, as an alert does.
+    ZTWindow* shown = window.get();
+    const boost::signals2::scoped_connection keys =
+        ConnectViewHandler(window->GetFrameView(), shown, [shown](ZTEvent& event) -> uint32_t {
+            if (event.GetKind() != KeyDownEvent) return 0;
+            const uint32_t key = uint32_t(ZTKeyboardEventParameter(event).GetKeyCode());
+            if (!IsEscapeKey(key) && !IsEnterKey(key)) return 0;
+            shown->EndModal(0);
+            return 1;
+        });
     window->Show(true);
     window->RunModal();
     window->Close();

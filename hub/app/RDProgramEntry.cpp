@@ -45,7 +45,8 @@ void RequestCloseFromOutside() {
     // A start still waiting for another instance stops waiting.
     Legacy::SetInstanceWaitCancelled(true);
     if (HWND main = g_mainWindow.load()) {
-        PostMessageW(main, WM_CLOSE, 0, 0);
+        // A question or notice up at the time ends first; the close follows through the quit's questions.
+        if (!Legacy::EndModalLoopsThenCloseMainWindow(g_uiThread.load())) PostMessageW(main, WM_CLOSE, 0, 0);
         return;
     }
     // The start may wait on a question or notice no one may answer (a hub without a display): its modal

@@ -20,6 +20,7 @@
 #include "hub/infoarea/RDInfoAreaPageValues.h"
 #include "hub/infoarea/RDInfoAreaView.h"
 #include "hub/services/RDHubModule.h"
+#include "hub/services/RDSavedLogin.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDWaitNotice.h"
 
@@ -147,13 +148,18 @@ void RDInfoAreaController::RunCloudSync() {
 }
 
 void RDInfoAreaController::QueueWholeCloudSync() {
+    if (!IsModuleSwitchOn()) return;
+    const auto config = LoadConfig();
+    if (!config || !config->useCloudSync) return;
+    // The local records sign in as they run: without an account ever signed in they could only fail.
+    ZTString account, password;
+    uint32_t saved = 0;
+    if (startLoggedIn == 0) LoadSavedLogin(account, password, saved);
+    if (startLoggedIn == 0 && account.GetLength() == 0) return;
     if (const auto jobs = GetJobManagementController()) {
         jobs->AddLocalDownloadRecord(ZTString(), ZTString(), ZTString(), 0, 0);
         jobs->AddLocalUploadRecord();
     }
-    if (!IsModuleSwitchOn()) return;
-    const auto config = LoadConfig();
-    if (!config || !config->useCloudSync) return;
     if (startLoggedIn != 0 && (startLoginResult == 1 || startLoginResult == 3)) {
         ZTEvent signedIn(CloudSyncSignInEvent.Get());
         GetEventSender().Send(signedIn);

@@ -11,6 +11,8 @@
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/app/ZTNoticeWindow.h"
 #include "framework/ui/window/ZTWindow.h"
+#include "hub/browser/RDPageCallbacks.h"
+#include "hub/browser/RDWebViewContainerView.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
@@ -152,6 +154,13 @@ bool DownloadFileName(ZTString& out, const ZTString& url) {
     return true;
 }
 
+// The page says whether a switch differs from what it was given; one that cannot say is taken to.
+bool HoldsCloudSettingChanges(const std::shared_ptr<RDWebViewContainerView>& page) {
+    ZTString state;
+    if (!page || !CallPageFunction(page, state, ZTString("checkCloudSetting"), {})) return true;
+    return state.GetView() == u"0";
+}
+
 } // namespace
 
 int32_t RDInfoAreaController::ConfirmLeavePage(int32_t variant) {
@@ -159,7 +168,8 @@ int32_t RDInfoAreaController::ConfirmLeavePage(int32_t variant) {
         ZTString last;
         if (!IsEmpty(shownPagePath)) GetFileName(last, shownPagePath);
         const bool cloudSetting = !IsEmpty(shownPagePath) && last.GetView() == u"cloud_setting.html";
-        const uint32_t question = cloudSetting ? (variant == 0 ? 0x160053 : 0x160054) : 0;
+        const uint32_t question =
+            cloudSetting && HoldsCloudSettingChanges(pageView) ? (variant == 0 ? 0x160053 : 0x160054) : 0;
         if (question != 0 && Asks(kCloudSettingKey)) {
             if (!AgreedToLeave(question, kCloudSettingKey)) return 0;
             shownPagePath.Clear();

@@ -375,9 +375,12 @@ public:
     // False, showing nothing, when the area refuses to leave its page now.
     bool ShowPage(int32_t page) { return ShowPageKind(page) != 0; }
     void OpenAddress(const ZTString& address);
-    bool ConfirmQuitCloudSettings() { return true; }
     bool ConfirmQuitCloudSync() { return QueryQuit() != 0; }
-    void SetPageModal(int32_t flag) { m_modal = flag; }
+    // The page hears "inModal" or "outModal".
+    void SetPageModal(int32_t flag) {
+        m_modal = flag;
+        NotifyModal(flag);
+    }
     void SignInAndReload(int32_t page) { Login(page); }
     // Signs the session out at the service and forgets the session token, the kept token and the saved
     // password whatever the service answers; then the page is told (reason 2, 3, 9-17, or the notice-all

@@ -101,7 +101,7 @@ void RDInfoAreaController::OpenPreferenceSettingPage() {
     OpenLocalPageFile(path);
     RegisterMaterialLocationPage(pageView);
     const ZTString& folder = currentConfig->dataFolderPath;
-    CallLocalPage(pageView, "setLocationPath", {folder, ZTString(), ZTString(old ? "0" : "1")});
+    CallLocalPage(pageView, "setLocationPath", {ShownLocationPath(folder), ZTString(), ZTString(old ? "0" : "1")});
     CallLocalPage(pageView, "set", {ZTString(old ? "1" : "0")});
     // Kept for the page's own request once it has loaded.
     SetMaterialLocationPath(pageView, folder, ZTString(), old ? 1 : 0);

@@ -260,7 +260,8 @@ void RDMainViewController::ShowSoftwareRiskNotice() {
 }
 
 bool RDMainViewController::ConfirmQuitCloudSettings() {
-    return !m_infoController || m_infoController->ConfirmQuitCloudSettings();
+    // The questions of leaving the cloud-setting page and the open project, in the quit's wording.
+    return !m_infoController || InvokeConfirmLeavePage(m_infoController) != 0;
 }
 bool RDMainViewController::ConfirmQuitCloudSync() { return !m_infoController || m_infoController->ConfirmQuitCloudSync(); }
 bool RDMainViewController::CleanUpBeforeQuit() {
@@ -318,6 +319,9 @@ uint32_t RDMainViewController::HandleAreaEvent(ZTEvent& event) {
             }
         } else if (c->page != 0) {
             SelectPage(c->page);
+        } else if (m_infoController) {
+            if (c->command == &BackCommand) m_infoController->GoBack();
+            else m_infoController->GoForward();
         }
         return 1;
     }

@@ -6,6 +6,7 @@
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/net/ServerConfiguration.h"
+#include "framework/net/SignInState.h"
 #include "hub/import/RDInfoAreaInvokers.h"
 #include "hub/infoarea/RDInfoAreaBinders.h"
 #include "hub/mainwindow/RDLoginArea.h"
@@ -167,7 +168,12 @@ void RDMainViewController::OpenMaterialStorePage(const ZTString& text) {
         addressTemplate.Clear();
     }
     if (addressTemplate.GetLength() == 0 || !FormatServiceURL(address, addressTemplate)) address.Clear();
-    if (address.GetLength() != 0) address.Append(text);
+    // The text goes in as one query component, whatever it holds.
+    if (address.GetLength() != 0) {
+        ZTString component;
+        URLEncode(component, text);
+        address.Append(component);
+    }
     if (m_infoController) m_infoController->OpenAddress(address);
     MarkPage(13);
 }

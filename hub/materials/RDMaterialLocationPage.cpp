@@ -8,6 +8,7 @@
 #include "hub/browser/RDPageCallbacks.h"
 #include "hub/materials/RDMaterialPageCommands.h"
 #include "hub/services/RDHubModule.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor::Rhodane {
 
@@ -95,8 +96,18 @@ uint32_t IsMaterialLocationPageReady(const PageViewRef& view) { return GetPageUI
 void GetMaterialLocationPath(const PageViewRef& view, ZTString& out) { out = GetPageText(view, ParamMaterialLocationPath); }
 void GetMaterialLocationFlag(const PageViewRef& view, uint32_t& out) { out = GetPageUInt(view, ParamMaterialLocationFlag); }
 
+ZTString ShownLocationPath(const ZTString& path) {
+    w32c::ResolvedPath resolved;
+    if (path.GetLength() == 0 || !w32c::ResolvePath(path.GetView(), resolved) || resolved.unixPath.empty()) return path;
+    ZTString shown;
+    UTF8ToString(shown, resolved.unixPath.data(), int32_t(resolved.unixPath.size()));
+    return shown;
+}
+
 void SetMaterialLocationPath(const PageViewRef& view, const ZTString& path, const ZTString& kind, uint32_t flag) {
-    if (IsMaterialLocationPageReady(view)) CallLocalPage(view, "setLocationPath", {path, kind, ZTString(flag ? "0" : "1")});
+    // The page is told the folder as shown; the path kept is the one the change uses.
+    if (IsMaterialLocationPageReady(view))
+        CallLocalPage(view, "setLocationPath", {ShownLocationPath(path), kind, ZTString(flag ? "0" : "1")});
     SetPageText(view, ParamMaterialLocationPath, path);
 }
 

@@ -21,6 +21,8 @@ void GetMaterialLocationPath(const PageViewRef& view, ZTString& out);
 void GetMaterialLocationFlag(const PageViewRef& view, uint32_t& out);
 // Ready: "setLocationPath" with the path, the kind and "0" for a set flag or "1" for 0. The path is cached.
 void SetMaterialLocationPath(const PageViewRef& view, const ZTString& path, const ZTString& kind, uint32_t flag);
+// A folder as the page shows it: where its drive maps on this machine; as given when it maps nowhere.
+ZTString ShownLocationPath(const ZTString& path);
 // Ready: "set" with "1" or "0". The flag is cached.
 void SetMaterialLocationFlag(const PageViewRef& view, uint32_t flag);
 // The roots of the fixed drives in letter order, as "c:\".

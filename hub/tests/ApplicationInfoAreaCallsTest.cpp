@@ -230,6 +230,9 @@ TEST_F(ApplicationInfoAreaCalls, ThePageHandOversOpenTheirPagesAndTheUpdateCheck
     EXPECT_EQ(main_->GetCurrentPage(), 13);
     main_->OpenMaterialStorePage(Z("m7"));
     EXPECT_EQ(U(info->GetOpenedAddress()), base + "/en-us/store/item/m7");
+    // The text is one query component: what would end it or start another comes escaped.
+    main_->OpenMaterialStorePage(Z("tone 10%&sort=new#top \xc3\xa9"));
+    EXPECT_EQ(U(info->GetOpenedAddress()), base + "/en-us/store/item/tone+10%25%26sort%3dnew%23top+%c3%a9");
 
     SetCloudDownloadCount(0);
     SetMaterialUpdateCount(0);

@@ -26,6 +26,10 @@ namespace {
 // The colour of a page's main control while it can be used.
 constexpr uint32_t kPrimaryBlue = 0x4A7FB5;
 constexpr uint32_t kMagenta = 0xFF00FF;
+// The start pages' face and the line under their heading.
+constexpr uint32_t kStartPageFace = 0xF4F4F2, kBannerLine = 0x8FB0D2;
+// The border of the start pages' cards.
+constexpr uint32_t kCardBorder = 0xD8D8D4;
 // A PNG of one magenta pixel.
 constexpr const char* kMagentaPng = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z/AfAAQAAf8iCjrwAAAAAElFTkSuQmCC";
 
@@ -286,6 +290,20 @@ TEST_F(HubLocalPages, TheCloudSettingPageEditsTheSwitchesItWasGivenAndSaysWhethe
     Call("setCloudSetting", {"1", "0", "1"});
     EXPECT_EQ(Call("getSettingValue"), "1,0,1");
     EXPECT_EQ(Call("checkCloudSetting"), "1") << "as given";
+    // The lowest row of the switches' card: the "Saved." note below the buttons makes it longer.
+    const auto cardEnd = [&](int& row) {
+        return WaitUntil([&] {
+            if (!ShowFreshFrame()) return false;
+            const auto shot = Shot();
+            row = -1;
+            for (int y = 0; y < shot.height; ++y)
+                for (int x = 0; x < shot.width && row != y; ++x)
+                    if ((shot.At(x, y) & 0xFFFFFF) == kCardBorder) row = y;
+            return row >= 0;
+        }, 15000);
+    };
+    int unsaved = -1;
+    ASSERT_TRUE(cardEnd(unsaved)) << "no card";
     ASSERT_TRUE(ClickPrimaryAndExpect("saveCloudSetting/global/1/env/0/material/1"));
     // Back from Save to the material switch, which a space turns off.
     w32c::testinput::KeyDown(VK_SHIFT);
@@ -297,9 +315,30 @@ TEST_F(HubLocalPages, TheCloudSettingPageEditsTheSwitchesItWasGivenAndSaysWhethe
     calls_.clear();
     ASSERT_TRUE(ClickPrimaryAndExpect("saveCloudSetting/global/1/env/0/material/0"));
     EXPECT_EQ(Call("checkCloudSetting"), "1") << "saved";
-    // The hub's answer after a refused change puts the switches back.
+    int saved = -1;
+    ASSERT_TRUE(cardEnd(saved));
+    EXPECT_GT(saved, unsaved) << "the page does not say Saved.";
+    // The hub's answer after a refused change puts the switches back, and the page no longer says Saved.
     Call("setCloudSetting", {"0", "0", "0", "1"});
     EXPECT_EQ(Call("getSettingValue"), "0,0,0");
+    EXPECT_EQ(Call("checkCloudSetting"), "1") << "the switches the hub keeps";
+    int refused = -1;
+    ASSERT_TRUE(cardEnd(refused));
+    EXPECT_EQ(refused, unsaved) << "the page says Saved. after the hub refused the change";
+    EXPECT_EQ(Console(), "");
+}
+
+// Preferences looks as the other local pages: their face and their heading's banner line, and a change
+// button only once a new folder was chosen.
+TEST_F(HubLocalPages, ThePreferencesPageIsStyledAsTheOtherLocalPages) {
+    ASSERT_TRUE(OpenAndWaitFor("common_setting.html", "getCommonLocation"));
+    Call("setLocationPath", {"/home/user/QuilvaneData", "current", "1"});
+    POINT at{0, 0};
+    EXPECT_TRUE(FindColour(kStartPageFace, at, 15000)) << "the page has not the local pages' face";
+    EXPECT_TRUE(FindColour(kBannerLine, at, 15000)) << "the page has no heading";
+    EXPECT_FALSE(ColourAt(kPrimaryBlue, at)) << "a usable change button before a folder was chosen";
+    Call("setLocationPath", {"/home/user/Elsewhere", "new", "1"});
+    EXPECT_TRUE(FindColour(kPrimaryBlue, at, 15000)) << "the change button is not there once a folder was chosen";
     EXPECT_EQ(Console(), "");
 }
 

@@ -24,6 +24,7 @@
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/ZTCheckBox.h"
 #include "framework/ui/window/ZTWindow.h"
+#include "hub/services/RDSavedLogin.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ChildProcess.h"
@@ -96,27 +97,36 @@ protected:
     int packages_ = 0;
 };
 
+// Nothing is queued while synchronisation is off or no account was ever signed in: those jobs could
+// only fail to sign in.
 TEST_F(InfoAreaJobRequests, TheWholeCloudSyncAddsItsCloudJobsOnlyWhenSettingsAndSignInAllow) {
     const struct {
         const char* name;
         bool moduleSwitch;
         uint32_t cloudSync;
         int32_t signedIn, lastAnswer;
+        bool accountSaved;
         const char* jobs;
         int notices;
     } cases[] = {
-        {"module switch off", false, 1, 1, 1, "7L,5L", 0},
-        {"cloud sync off", true, 0, 1, 1, "7L,5L", 0},
-        {"signed in", true, 1, 1, 1, "7L,5L,7,5", 1},
-        {"signed in, answer 3", true, 1, 1, 3, "7L,5L,7,5", 1},
-        {"last sign-in answer 5", true, 1, 1, 5, "7L,5L", 0},
-        {"not signed in", true, 1, 0, 2, "7L,5L", 0},
+        {"module switch off", false, 1, 1, 1, true, "", 0},
+        {"cloud sync off", true, 0, 1, 1, true, "", 0},
+        {"signed in", true, 1, 1, 1, false, "7L,5L,7,5", 1},
+        {"signed in, answer 3", true, 1, 1, 3, false, "7L,5L,7,5", 1},
+        {"last sign-in answer 5", true, 1, 1, 5, false, "7L,5L", 0},
+        {"not signed in, an account saved", true, 1, 0, 2, true, "7L,5L", 0},
+        {"never signed in", true, 1, 0, 2, false, "", 0},
     };
+    // The saved account's store, where the hub's start keeps it.
+    const std::string logins = testkit::CurrentPrefix() + "/drive_c/logins";
+    mkdir(logins.c_str(), 0700);
+    SetNamedString(Rhodane::PreferenceFolderId, browsertest::WinPath(logins));
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         Strings(k.moduleSwitch);
         auto c = ControllerWithModel();
         Config(k.cloudSync, 0);
+        ASSERT_TRUE(StoreSavedLogin(k.accountSaved ? Z("someone@example.com") : ZTString(), ZTString(), true));
         int notices = 0;
         boost::signals2::scoped_connection heard = c->GetEventSender().ConnectKind(
             [&notices](ZTEvent&) -> uint32_t {

@@ -16,6 +16,7 @@
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/ZTCheckBox.h"
 #include "framework/ui/window/ZTWindow.h"
+#include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
@@ -170,6 +171,65 @@ TEST_F(InfoAreaLeavePage, TheCloudSettingPageAsksByItsKeyAndItsBox) {
     c->shownPagePath = page;
     EXPECT_EQ(c->ConfirmLeavePage(0), 1) << "the ticked box stops the question";
     EXPECT_EQ(asked_, (std::vector<std::string>{"q-cloud-0", "q-cloud-1", "q-cloud-0"}));
+}
+
+// The cloud-setting page is asked whether it holds changes: leaving it as it was loaded asks nothing.
+TEST_F(InfoAreaLeavePage, LeavingTheCloudSettingPageAsksOnlyAboutChangesItHolds) {
+    auto c = ControllerWithModel();
+    c->ReplacePageView(c->GetView());
+    ASSERT_GT(PageBoard(), 0);
+    testkit::ScriptedModal script;
+    const ZTString page = browsertest::WinPath(testkit::CurrentPrefix() + "/html/cloud_setting.html");
+    struct Case {
+        const char* pageSays;
+        int32_t variant;
+        bool asked;
+    };
+    for (const Case& k : {Case{"1", 0, false}, Case{"1", 1, false}, Case{"0", 0, true}, Case{"0", 1, true}}) {
+        SCOPED_TRACE(std::string("page says ") + k.pageSays + ", variant " + std::to_string(k.variant));
+        bridge_.Answer("\"checkCloudSetting\" ", k.pageSays);
+        c->shownPagePath = page;
+        asked_.clear();
+        if (k.asked) Answer(script, true, false);
+        EXPECT_EQ(c->ConfirmLeavePage(k.variant), 1);
+        EXPECT_EQ(asked_.size(), k.asked ? 1u : 0u);
+    }
+}
+
+// The quit asks the main window's questions about the cloud-setting page and the open project; a no keeps
+// the hub open.
+TEST_F(InfoAreaLeavePage, TheQuitAsksAboutTheCloudSettingPageAndTheOpenProject) {
+    auto main = CreateMainViewController();
+    ASSERT_TRUE(main->GetView());
+    const auto& c = main->GetInfoAreaController();
+    ASSERT_TRUE(c);
+    testkit::ScriptedModal script;
+    const ZTString page = browsertest::WinPath(testkit::CurrentPrefix() + "/html/cloud_setting.html");
+    struct Case {
+        bool onCloudPage;
+        int32_t project;
+        bool yes;
+        const char* question;
+        int32_t mayQuit;
+    };
+    const Case cases[] = {
+        {true, 0, false, "q-cloud-1", 0}, {true, 0, true, "q-cloud-1", 1},
+        {false, 1, false, "q-project-1", 0}, {false, 4, true, "q-four-1", 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.question);
+        WriteAppPreferenceInt(ZTString("savecatalogconfirmation"), 1);
+        c->shownPagePath = k.onCloudPage ? page : ZTString();
+        c->pageMode = k.project;
+        asked_.clear();
+        Answer(script, k.yes, false);
+        EXPECT_EQ(MainControllerConfirmQuitCloudSettings(main), k.mayQuit);
+        EXPECT_EQ(asked_, std::vector<std::string>{k.question});
+    }
+    // Nothing to ask about: the quit goes on without a question.
+    c->shownPagePath.Clear();
+    c->pageMode = 0;
+    EXPECT_EQ(MainControllerConfirmQuitCloudSettings(main), 1);
 }
 
 TEST_F(InfoAreaLeavePage, AnOpenProjectIsAskedAboutByKindAndReleased) {

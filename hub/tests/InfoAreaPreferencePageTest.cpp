@@ -121,6 +121,18 @@ TEST_F(InfoAreaPreferencePage, InstalledSiblingsAreTooOldByTheirMinimumVersions)
     }
 }
 
+namespace {
+
+// "C:\\a\\b" as "/a/b".
+std::string HostTail(const std::string& windowsPath) {
+    std::string out = windowsPath.substr(2);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+} // namespace
+
 TEST_F(InfoAreaPreferencePage, ThePageIsToldTheDataFolderAndWhetherASiblingIsTooOld) {
     Register({});
     auto c = ControllerWithModel();
@@ -130,8 +142,8 @@ TEST_F(InfoAreaPreferencePage, ThePageIsToldTheDataFolderAndWhetherASiblingIsToo
     c->OpenPreferenceSettingPage();
     EXPECT_TRUE(PageOpened());
     auto calls = PageCalls();
-    std::string rootText;
-    for (char ch : U(root)) rootText += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    // The page shows the folder as the user finds it on this machine; a drive that maps nowhere as given.
+    const std::string rootText = testkit::CurrentPrefix() + "/drive_c" + HostTail(U(root));
     EXPECT_EQ(calls, (std::vector<std::string>{"\"setLocationPath\" \"" + rootText + "\" \"\" \"1\"", "\"set\" \"0\""}));
     ASSERT_TRUE(c->currentConfig && c->editedConfig);
     EXPECT_EQ(U(c->editedConfig->dataFolderPath), U(root)) << "an empty stored path takes the data root";

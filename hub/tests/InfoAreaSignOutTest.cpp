@@ -14,6 +14,8 @@
 #include "hub/services/RDSavedLogin.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/tests/HubWebViewTestKit.h"
+#include "framework/app/ZTCommandEventParameter.h"
+#include "hub/mainwindow/RDMainViewController.h"
 #include "hub/tests/InfoAreaTestKit.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/SqliteTool.h"
@@ -233,6 +235,36 @@ TEST_F(InfoAreaSignOut, TheStartPageHearsOfServerAndCountsOnlyInItsStates) {
     c->NotifyModal(1);
     c->NotifyModal(0);
     EXPECT_EQ(PageCalls(), (std::vector<std::string>{"inModal", "outModal"}));
+    // The main window's modal state reaches the page the same way.
+    c->SetPageModal(1);
+    EXPECT_EQ(c->IsPageModal(), 1);
+    c->SetPageModal(0);
+    EXPECT_EQ(c->IsPageModal(), 0);
+    EXPECT_EQ(PageCalls(), (std::vector<std::string>{"inModal", "outModal"}));
+}
+
+// The login bar's back and forward buttons move the information area's page browser.
+TEST_F(InfoAreaSignOut, TheMainWindowsBackAndForwardCommandsMoveThePageBrowser) {
+    auto main = CreateMainViewController();
+    auto view = main->GetView();
+    ASSERT_TRUE(view);
+    view->SetFrame(SRect{0, 0, 1000, 700});
+    view->SetVisible(true);
+    window_->AddSubview(view);
+    Pump();
+    ASSERT_TRUE(main->GetInfoAreaController()->GetPageView());
+    bridge_.ClearRecord();
+    const auto told = [&](const char* word) { return bridge_.Record().find(std::string(" ") + word) != std::string::npos; };
+    for (const auto& [command, word] : {std::pair{&BackCommand, "goback"}, std::pair{&ForwardCommand, "goforward"}}) {
+        SCOPED_TRACE(word);
+        ZTCommandEventParameter p(CommandExecuteEvent);
+        p.SetCommand(command->Get());
+        ZTEvent event;
+        p.WriteTo(event);
+        EXPECT_EQ(main->HandleAreaEvent(event), 1u);
+        EXPECT_TRUE(told(word)) << bridge_.Record();
+        bridge_.ClearRecord();
+    }
 }
 
 } // namespace

@@ -602,7 +602,9 @@ TEST_F(MaterialPages, TheLocationPageChecksThePickedFolderBeforeThePageHearsOfIt
         EXPECT_TRUE(TakeCalls().empty());
         PageSends("getCommonLocation", "common_setting.html");
         const std::string negated = flag ? "0" : "1";
-        EXPECT_EQ(TakeCalls(), std::vector<std::string>{"\"setLocationPath\" " + browsertest::BridgeQuoted(U(current)) +
+        // The page shows the folder as the user finds it on this machine.
+        EXPECT_EQ(TakeCalls(), std::vector<std::string>{"\"setLocationPath\" " +
+                                                        browsertest::BridgeQuoted(drive_ + "/common/QuilData") +
                                                         " \"current\" \"" + negated + "\""});
         SetMaterialLocationFlag(container_, flag);
         EXPECT_EQ(TakeCalls(), std::vector<std::string>{std::string("\"set\" \"") + (flag ? "1" : "0") + "\""});
@@ -612,10 +614,10 @@ TEST_F(MaterialPages, TheLocationPageChecksThePickedFolderBeforeThePageHearsOfIt
         std::string sent;  // the path the page receives as "new", or empty
         std::string alert;
     } cases[] = {
-        {current, U(current), ""},
-        {parent, U(current), ""},
+        {current, drive_ + "/common/QuilData", ""},
+        {parent, drive_ + "/common/QuilData", ""},
         {usedParent, "", "alert-in-use"},
-        {fresh, U(fresh), ""},
+        {fresh, drive_ + "/fresh", ""},
         {Z("\\\\server\\share\\x"), "", "alert-not-fixed"},
     };
     for (const auto& c : cases) {

@@ -288,9 +288,12 @@
     return '';
   });
   register('setLastEnvBackup', function (stamp) { state.backup = stamp ? String(stamp) : null; render(); return ''; });
-  register('setCloudSetting', function (global, env, material) {
+  // A fourth argument "1": the hub refused the change and gives back the switches it keeps, so nothing
+  // was saved.
+  register('setCloudSetting', function (global, env, material, refused) {
     state.setting = { global: String(global) === '1', env: String(env) === '1', material: String(material) === '1' };
     state.saved = JSON.stringify(state.setting);
+    if (String(refused) === '1') state.savedNote = false;
     render();
     return '';
   });

@@ -2,8 +2,12 @@
 // open chooser through GTK's own calls, while the thread's own messages keep being served.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "win32compat/kernel/Paths.h"
@@ -169,4 +173,63 @@ TEST_F(FileChooser, FolderBrowserOpensAtThePreselectedFolderAndCancelGivesNothin
     EXPECT_FALSE(GetOpenFileNameW(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_EQ(std::u16string(buffer), u"kept");
+}
+
+namespace {
+
+// The top-level windows on the test's server that are shown, as "WxH+X+Y".
+std::vector<std::string> ShownWindows() {
+    std::vector<std::string> out;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {"no display"};
+    ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
+            std::ostringstream line;
+            line << a.width << "x" << a.height << "+" << a.x << "+" << a.y;
+            out.push_back(line.str());
+        }
+    }
+    if (children) XFree(children);
+    XCloseDisplay(display);
+    return out;
+}
+
+// What the process wrote to its standard error while run ran.
+template <typename Run>
+std::string StandardErrorOf(const std::string& file, Run run) {
+    fflush(stderr);
+    const int saved = dup(2);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    run();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// Escape and the chooser's own close button cancel it as its Cancel button does: nothing chosen, no
+// toolkit complaint, no window of it left on the screen.
+TEST_F(FileChooser, EscapeAndTheChoosersCloseButtonCancelItCleanly) {
+    for (const char* how : {"escape", "close"}) {
+        SCOPED_TRACE(how);
+        script_((std::string(how) + "\n").c_str());
+        WCHAR buffer[64] = u"kept";
+        OPENFILENAMEW ofn = Record(buffer, 64, 0);
+        BOOL chosen = TRUE;
+        const std::string log = StandardErrorOf(home_ + "/stderr.txt", [&] { chosen = GetOpenFileNameW(&ofn); });
+        EXPECT_FALSE(chosen);
+        EXPECT_EQ(std::u16string(buffer), u"kept");
+        EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
+        EXPECT_EQ(Asked().find("stuck"), std::string::npos) << "the chooser did not end: " << Asked();
+        EXPECT_EQ(ShownWindows(), std::vector<std::string>{}) << "a window outlived the chooser";
+    }
 }

@@ -116,6 +116,7 @@ TopLevelState StateLocked(Window* w) {
     t.visible = IsVisibleLocked(w) && !(w->style & WS_MINIMIZE);
     t.layered = (w->exStyle & WS_EX_LAYERED) != 0;
     t.title = w->text;
+    t.owner = w->owner;
     return t;
 }
 

@@ -70,8 +70,10 @@ struct TopLevelState {
     bool hasAttributes = false;  // SetLayeredWindowAttributes was called
     BYTE attributeAlpha = 255;
     std::u16string title;  // the window's text: the X11 window's name
+    HWND owner = nullptr;
 };
-// Every top-level window (message-only windows left out). Takes the window manager's lock.
+// Every top-level window (message-only windows left out), the top of the z-order first. Takes the window
+// manager's lock.
 std::vector<TopLevelState> TopLevelStates();
 TopLevelState StateOf(HWND root);
 

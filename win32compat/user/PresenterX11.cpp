@@ -64,6 +64,7 @@ struct XWin {
     bool titled = false;
     // The request that last set the window's place: configure notices from before it are stale.
     unsigned long placedSerial = 0;
+    XWindowId transientFor = 0;
 };
 
 struct State {
@@ -83,6 +84,9 @@ struct State {
     bool imWatched = false;  // told when an input method starts serving (again)
     bool imAvailable = false;
     std::map<HWND, XWin> windows;
+    // The mapped windows as last stacked, the top first; a click may have let another program's order in.
+    std::vector<XWindowId> stacked;
+    bool restackDue = false;
     // The display thread owns the connection: every Xlib call is made there. Other threads hand it
     // what they need below and wake it through the pipe.
     std::thread::id owner;
@@ -429,6 +433,41 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
     XFlush(s.dpy);
 }
 
+// Owned windows (alerts, dialogs, popups) are transient for their owner, and the X11 stacking follows
+// the z-order, which keeps them above it. Presenter lock held.
+void Stack(State& s, const std::vector<presenter::TopLevelState>& states) {
+    std::map<HWND, HWND> owners;
+    for (const auto& t : states) owners[t.hwnd] = t.owner;
+    // The nearest owner shown on the display: owners that never show (anchors) are passed over.
+    const auto shownOwner = [&](HWND h) -> XWindowId {
+        for (size_t step = 0; step < owners.size(); ++step) {
+            const auto up = owners.find(h);
+            if (up == owners.end() || !up->second) return 0;
+            h = up->second;
+            const auto it = s.windows.find(h);
+            if (it != s.windows.end() && it->second.mapped) return it->second.id;
+        }
+        return 0;
+    };
+    std::vector<XWindowId> order;
+    for (const auto& t : states) {
+        auto it = s.windows.find(t.hwnd);
+        if (it == s.windows.end()) continue;
+        XWin& w = it->second;
+        const XWindowId ownerId = shownOwner(t.hwnd);
+        if (ownerId != w.transientFor) {
+            if (ownerId) XSetTransientForHint(s.dpy, w.id, ownerId);
+            else XDeleteProperty(s.dpy, w.id, XA_WM_TRANSIENT_FOR);
+            w.transientFor = ownerId;
+        }
+        if (w.mapped) order.push_back(w.id);
+    }
+    if (order == s.stacked && !s.restackDue) return;
+    if (!order.empty()) XRestackWindows(s.dpy, order.data(), int(order.size()));
+    s.stacked = order;
+    s.restackDue = false;
+}
+
 // Matches every X11 window to the top-level windows. Lock not held.
 void ReconcileAll() {
     auto states = presenter::TopLevelStates();
@@ -453,6 +492,7 @@ void ReconcileAll() {
             ++it;
         }
     }
+    Stack(s, states);
     XFlush(s.dpy);
 }
 
@@ -816,6 +856,8 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
         case ButtonPress:
         case ButtonRelease: {
             const bool down = e.type == ButtonPress;
+            // A window manager raises what was clicked: the owned windows go back above it.
+            if (down) s.restackDue = true;
             out.push_back({Pending::Move, POINT{e.xbutton.x_root, e.xbutton.y_root}});
             Pending p{Pending::Button};
             switch (e.xbutton.button) {

@@ -115,6 +115,60 @@ TEST(VersionWindow, ShowsTheTextsModallyCentredOnTheScreenAndScalesItsLayout) {
 
 namespace {
 
+// args: desktop, the virtual key pressed while the window runs. Reports "closed" once the window's run
+// returned.
+QV_CHILD_MAIN(VersionWindowKey) {
+    VersionWindowKit kit;
+    kit.SetUp();
+    w32c::testinput::SetDesktop(args.at(0).c_str());
+    InitializeScreenResolution();
+    SetResourceLanguage(&EnglishLanguage);
+    InstallResourceServices();
+    ZTResourceManager::Create();
+    CreateViewFactory();
+    CreateViewAttachmentFactory();
+    CreateWindowFactory();
+    RegisterStandardViewClasses();
+    {
+        testkit::ScriptedModal modal;
+        const BYTE key = BYTE(std::stoi(args.at(1)));
+        modal.Then([key](Legacy::SPlatformWindow* record) {
+            SetForegroundWindow(record->handle);
+            SetFocus(record->handle);
+            w32c::testinput::Key(key);
+        });
+        ShowVersionWindow(ZTString("Quilvane"), ZTString());
+    }
+    testkit::ChildSend("closed");
+    DestroyWindowFactory();
+    DestroyViewAttachmentFactory();
+    DestroyViewFactory();
+    DestroyResourceManager();
+    SetResourceLanguage(nullptr);
+    kit.TearDown();
+    testkit::ChildSend("end");
+    return 0;
+}
+
+} // namespace
+
+// Without buttons of its own, the window closes on Esc and Enter as an alert does.
+TEST(VersionWindow, EscAndEnterCloseIt) {
+    for (const int key : {VK_ESCAPE, VK_RETURN}) {
+        SCOPED_TRACE(key);
+        testkit::ChildProcess child("VersionWindowKey", {"1600x1000@96", std::to_string(key)});
+        std::string line;
+        try {
+            line = child.Expect(10000);
+        } catch (...) {
+            line = "still open";
+        }
+        EXPECT_EQ(line, "closed");
+    }
+}
+
+namespace {
+
 bool Registered(const char* name) {
     try {
         GetViewFactory()->Find(ZTString(name));

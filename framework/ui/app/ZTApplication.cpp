@@ -46,6 +46,7 @@
 #include "framework/platform/RadialMenuWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/SPlatformNotification.h"
+#include "framework/platform/WindowTableWin.h"
 #include "framework/raster/ZTSwapCompressedMemoryAllocator.h"
 #include "framework/ui/ZTWaitCursor.h"
 #include "framework/ui/app/ZTInterfaceColorScheme.h"
@@ -283,6 +284,9 @@ void ZTApplication::OnQuit(SPlatformNotification* n) {
             ask.WriteTo(event);
             answer = code == 2 ? 1 : n->Word(1);
             if (SendEvent(event)) answer = ZTApplicationQuitEventParameter(event).GetPermission();
+        } else if (code == 2 && Legacy::GetMainWindowHandle()) {
+            // Refused now, not lost: the modal loops end and the close is asked again after them.
+            Legacy::EndModalLoopsThenCloseMainWindow(GetCurrentThreadId());
         }
         n->SetWord(1, answer);
         if (code == 2 && answer) {

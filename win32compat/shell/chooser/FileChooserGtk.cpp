@@ -91,6 +91,12 @@ void StepScript(Run* run) {
         if (auto* f = static_cast<GtkFileFilter*>(g_slist_nth_data(filters, guint(std::stoi(arg) - 1))))
             gtk_file_chooser_set_filter(chooser, f);
         g_slist_free(filters);
+    } else if (verb == "escape") {
+        // What the Esc key does in a dialog.
+        g_signal_emit_by_name(run->dialog, "close");
+    } else if (verb == "close") {
+        // What the close button of the dialog's title bar does.
+        gtk_window_close(GTK_WINDOW(run->dialog));
     } else if (verb == "all") {
         gtk_file_chooser_select_all(chooser);
     } else if (verb == "respond") {
@@ -124,6 +130,15 @@ void OnResponse(GtkDialog*, gint response, gpointer data) {
     auto* run = static_cast<Run*>(data);
     run->response = response;
     run->done = true;
+}
+
+// The title bar's close button and Esc end the run as Cancel does; the dialog stays for the run to
+// destroy, once.
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* run = static_cast<Run*>(data);
+    run->response = GTK_RESPONSE_CANCEL;
+    run->done = true;
+    return TRUE;
 }
 
 // What the dialog shows, as GTK reports it.
@@ -166,6 +181,8 @@ QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, void (*se
     run.serve = serve;
     run.dialog = gtk_file_chooser_dialog_new(request->title.c_str(), nullptr, actions[kind], "_Cancel",
                                              GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
+    // Held from here to its one destruction below, whatever GTK does with it meanwhile.
+    g_object_ref_sink(run.dialog);
     GtkFileChooser* chooser = Chooser(&run);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_select_multiple(chooser, request->multiple);
@@ -189,6 +206,7 @@ QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, void (*se
     if (kind == w32c::chooser::kSave && !request->name.empty())
         gtk_file_chooser_set_current_name(chooser, request->name.c_str());
     g_signal_connect(run.dialog, "response", G_CALLBACK(OnResponse), &run);
+    g_signal_connect(run.dialog, "delete-event", G_CALLBACK(OnDelete), &run);
     gtk_window_set_modal(GTK_WINDOW(run.dialog), TRUE);
     gtk_widget_show(run.dialog);
     Test().asked = Describe(chooser, run.dialog);
@@ -208,6 +226,7 @@ QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, void (*se
     }
     Test().asked += "served " + std::string(run.served > 0 ? "yes" : "no") + "\n";
     gtk_widget_destroy(run.dialog);
+    g_object_unref(run.dialog);
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     return chosen;
@@ -216,7 +235,8 @@ QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, void (*se
 // ---- The test's side ----
 
 // Lines run one a tick while the next chooser is open: "folder P", "name N", "select P", "all" (selects
-// every file shown), "filter I" (1-based), "expect N" (waits for N selected files), "respond accept|cancel".
+// every file shown), "filter I" (1-based), "expect N" (waits for N selected files), "respond accept|cancel",
+// "escape" (the Esc key), "close" (the dialog's close button).
 // A chooser still open a while after its script ended is closed as cancelled.
 QV_EXPORT void QvChooserScriptInside(const char* script) {
     TestState& t = Test();

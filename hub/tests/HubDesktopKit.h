@@ -1,0 +1,266 @@
+#pragma once
+// The hub on a Linux desktop as a user meets it: a private Xvfb of a given size without a pinned desktop,
+// the hub started on it as a process and driven through the X server (XTest input, other programs'
+// requests).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hub/tests/HubProcess.h"
+#include "testkit/QuietSpawn.h"
+#include "testkit/TempPrefix.h"
+#include "testkit/XvfbServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace hubdesktop {
+
+using hubtest::HubProcess;
+
+// Places of the hub's own controls from its window's top-right and bottom-left corners.
+constexpr int kCaptionY = 11;
+constexpr int kCloseFromRight = 15;
+constexpr int kMaximizeFromRight = 33;
+// A point of the search field between its placeholder and its icon; the field's face there is near black,
+// unlike the menu area's grey around it.
+constexpr int kSearchX = 142;
+constexpr int kSearchFromBottom = 27;
+constexpr uint32_t kSearchFaceMost = 0x10;
+// The frame a maximised window keeps beyond the work area on each side.
+constexpr int kMaximizedFrame = 8;
+constexpr const char* kClipboardTool = "/usr/bin/xclip";
+constexpr int kToolLimitMs = 10000;
+// Lets the hub see the pointer arrive before the press, as a user's hand gives it.
+constexpr unsigned long kPressDelayMs = 150;
+
+// Places in the hub's window (1024x768 at its first start on a 1600x1000 screen): the launch rows and the
+// page entries of the menu area, the login bar's Sign in button, the offline page's Try again button.
+constexpr int kMenuX = 62;
+constexpr int kSignInX = 587, kSignInY = 41;
+// The job list button from the window's right edge: the frame, three menu buttons and the gaps between.
+constexpr int kJobListFromRight = 8 + 2 + 3 * (48 + 2) + 24;
+constexpr int kTryAgainX = 612, kTryAgainY = 443;
+constexpr const char* kCompleted = "bridge delivers didComplete ";
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The hub's windows come and go while the test looks at them: a window gone between the listing and the
+// query is an answer ("not there"), not a reason for Xlib to end the test process.
+inline int IgnoreVanishedWindow(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    ADD_FAILURE() << "X error " << int(error->error_code) << " on request " << int(error->request_code);
+    return 0;
+}
+
+class HubDesktop : public ::testing::Test {
+protected:
+    bool StartServer(const std::string& screen) {
+        const std::string program = xvfb::FindProgram();
+        if (program.empty()) return false;
+        if (!server_.Start(program, screen)) return false;
+        display_ = XOpenDisplay(server_.Name().c_str());
+        if (display_) previousHandler_ = XSetErrorHandler(&IgnoreVanishedWindow);
+        return display_ != nullptr;
+    }
+    void TearDown() override {
+        if (display_) {
+            XCloseDisplay(display_);
+            XSetErrorHandler(previousHandler_);
+        }
+    }
+
+    std::vector<std::string> HubEnvironment(const std::vector<std::string>& more = {}) const {
+        std::vector<std::string> env{"DISPLAY=" + server_.Name(), "QUILVANE_DESKTOP="};
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
+    }
+
+    // Waits, at most limitMs, on the server's events until test holds.
+    bool WaitUntil(const std::function<bool()>& test, int limitMs = 60000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            XSync(display_, False);
+            while (XPending(display_)) {
+                XEvent e;
+                XNextEvent(display_, &e);
+            }
+            if (test()) return true;
+            pollfd p{ConnectionNumber(display_), POLLIN, 0};
+            poll(&p, 1, 50);
+        }
+        return false;
+    }
+
+    // The viewable top-level window of the process pid, or 0.
+    unsigned long WindowOf(pid_t pid) {
+        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        unsigned long found = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
+            char* name = nullptr;
+            const bool titled = XFetchName(display_, children[i], &name) && name && std::string(name) == "Quilvane";
+            if (name) XFree(name);
+            if (titled && (pid == 0 || PidOf(children[i]) == static_cast<unsigned long>(pid))) found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    // The hub's main window, by its title (a program without _NET_WM_PID is still found), while it runs.
+    unsigned long WaitForMainWindow(HubProcess& hub) {
+        unsigned long w = 0;
+        WaitUntil([&] { return (w = WindowOf(0)) != 0 || hub.WaitExit(0) != -1000; });
+        return w;
+    }
+    // The top-level windows whose _NET_WM_PID is a process of that name.
+    std::vector<unsigned long> WindowsOfProgram(const std::string& program) {
+        std::vector<unsigned long> out;
+        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return out;
+        for (unsigned int i = 0; i < count; ++i) {
+            const unsigned long pid = PidOf(children[i]);
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            if (pid && std::getline(comm, name) && name == program) out.push_back(children[i]);
+        }
+        if (children) XFree(children);
+        return out;
+    }
+    std::vector<unsigned long> Cardinals(unsigned long window, const char* name) {
+        return xvfb::Cardinals(display_, window, name);
+    }
+    unsigned long PidOf(unsigned long window) {
+        const std::vector<unsigned long> pid = Cardinals(window, "_NET_WM_PID");
+        return pid.size() == 1 ? pid[0] : 0;
+    }
+    Geometry GeometryOf(unsigned long window) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display_, window, &a)) return {};
+        return Geometry{a.x, a.y, a.width, a.height};
+    }
+    uint32_t Pixel(unsigned long window, int x, int y) {
+        const auto one = xvfb::Screenshot(display_, window, x + 1, y + 1);
+        return one.empty() ? 0 : one.back();
+    }
+
+    void Click(int x, int y) {
+        XTestFakeMotionEvent(display_, -1, x, y, 0);
+        XTestFakeButtonEvent(display_, 1, True, kPressDelayMs);
+        XTestFakeButtonEvent(display_, 1, False, 0);
+        XSync(display_, False);
+    }
+    void Key(KeySym sym, KeySym modifier = 0) {
+        const KeyCode code = XKeysymToKeycode(display_, sym), held = modifier ? XKeysymToKeycode(display_, modifier) : 0;
+        if (held) XTestFakeKeyEvent(display_, held, True, 0);
+        XTestFakeKeyEvent(display_, code, True, kPressDelayMs);
+        XTestFakeKeyEvent(display_, code, False, 0);
+        if (held) XTestFakeKeyEvent(display_, held, False, 0);
+        XSync(display_, False);
+    }
+    void Type(const std::string& letters) {
+        for (char c : letters) Key(XStringToKeysym(std::string(1, c).c_str()));
+    }
+    void SendDelete(unsigned long window) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &e);
+        XSync(display_, False);
+    }
+    // Number of viewable top-level windows on the screen.
+    int ViewableCount() {
+        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        int viewable = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable) ++viewable;
+        }
+        if (children) XFree(children);
+        return viewable;
+    }
+    // The last viewable top-level window (the newest shown) that is not window.
+    unsigned long TopWindowOtherThan(unsigned long window) {
+        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        unsigned long found = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (children[i] != window && XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    // Clicks the search field at the bottom of the menu area; true once its entry window shows.
+    bool OpenSearchEntry(unsigned long window) {
+        const Geometry g = GeometryOf(window);
+        const int shown = ViewableCount();
+        Click(g.x + kSearchX, g.y + g.height - kSearchFromBottom);
+        return WaitUntil([&] { return ViewableCount() > shown; }, 20000);
+    }
+    // The clipboard tool takes the selection with the file's text; its parent returns once it does.
+    bool OfferWithClipboardTool(const std::string& file) {
+        const pid_t pid = testkit::QuietSpawn({kClipboardTool, "-display", server_.Name(), "-selection", "clipboard",
+                                               "-i", file});
+        int status = -1;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // The clipboard tool on the test's server; what it printed.
+    std::string RunClipboardTool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{kClipboardTool, "-display", server_.Name(), "-selection", "clipboard"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return "<no pipe>";
+        const pid_t pid = testkit::QuietSpawn(argv, testkit::SpawnOptions{nullptr, fds[1], 1, false});
+        close(fds[1]);
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (pid < 0 || poll(&p, 1, kToolLimitMs) <= 0) break;
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            out.append(buffer, size_t(n));
+        }
+        close(fds[0]);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+        return out;
+    }
+    static bool Crashed(const std::string& log) {
+        for (const char* sign : {"XIO", "double free", "corruption", "X Error of failed request", "Segmentation"})
+            if (log.find(sign) != std::string::npos) return true;
+        return false;
+    }
+
+    xvfb::Server server_;
+    Display* display_ = nullptr;
+    XErrorHandler previousHandler_ = nullptr;
+};
+
+} // namespace hubdesktop
