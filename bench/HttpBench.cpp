@@ -1,6 +1,7 @@
 // HTTP round trips on the loopback server (http and https): a GET, a 1 MiB multipart POST, 256 MiB up and
 // 256 MiB down, each beside libcurl's easy interface doing the same request on the same server; the cloud
 // file download and the upload's file transfer (its copy included) of 256 MiB beside libcurl the same way;
+// many small requests to one host from two threads beside libcurl doing the same with a handle per thread;
 // and the content-list reader over 10,000 contents beside the guarded parser's bare parse of the same
 // bytes. The time reported is ours; "ratio" is ours over the anchor's.
 #include <benchmark/benchmark.h>
@@ -16,7 +17,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app/ZTBriefFolder.h"
@@ -226,6 +229,51 @@ BENCHMARK(BM_HttpRoundTrip)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_HttpRoundTrip)->Args({1, 2})->Args({1, 3})->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Many small requests to one host from two threads, both at once or one after the other, each thread
+// new as a job's thread is; beside libcurl's easy interface with a handle of each thread's own doing the
+// same. Args: listener (0 http, 1 https), order (0 at once, 1 in turn).
+void BM_HttpTwoThreads(benchmark::State& state) {
+    constexpr int kPerThread = 100;
+    Fixture& f = Shared();
+    const char* listener = state.range(0) == 0 ? testkit::LoopbackServer::kHttp : testkit::LoopbackServer::kHttps;
+    const bool inTurn = state.range(1) == 1;
+    const std::string url = f.server->Url(listener, "/get");
+    auto onTwoThreads = [&](const std::function<void()>& requests) {
+        const auto start = std::chrono::steady_clock::now();
+        std::thread first(requests);
+        if (inTurn) first.join();
+        std::thread second(requests);
+        if (!inTurn) first.join();
+        second.join();
+        return Seconds(start);
+    };
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const double t = onTwoThreads([&] {
+            for (int i = 0; i < kPerThread; ++i) {
+                ZTData reply;
+                int32_t code = 0;
+                if (!SendHTTPRequest(Z(url), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 60, reply, code))
+                    abort();
+            }
+        });
+        ours += t;
+        state.SetIterationTime(t);
+        theirs += onTwoThreads([&] {
+            Anchor anchor;
+            for (int i = 0; i < kPerThread; ++i) anchor.Run(url, nullptr, nullptr);
+        });
+    }
+    state.counters["ratio"] = ours / theirs;
+    state.counters["libcurl_ms"] = 1000 * theirs / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * 2 * kPerThread);
+}
+BENCHMARK(BM_HttpTwoThreads)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // A framework package whose web API address is the https listener, packed by the build's own packer.
 void InstallServiceAddress(Fixture& f) {

@@ -14,11 +14,24 @@ using namespace Zantor;
 
 namespace {
 
-// Edits that copy the text into itself stop growing it past this many units: every index is read back
-// through getters that each walk the run list, and doubling 24 times would never finish.
-constexpr int32_t kMaxGrownUnits = 2048;
-// Run lists set from the input bytes may hold far more runs than units; every edit walks them.
-constexpr int32_t kMaxRuns = 4096;
+// Every index is read back through getters that each walk the run list, so the time of one input grows
+// with units times runs; at these caps it stays well inside the fuzzer's limit for one input, sanitizers
+// included. An edit that would take either past its cap is left out: copying the text into itself
+// doubles both, and 24 doublings would never finish.
+constexpr int64_t kMaxUnits = 1024;
+constexpr int64_t kMaxRuns = 2048;
+
+int64_t AllRuns(const ZTRichString& r) {
+    int64_t n = 0;
+    for (int32_t kind = 1; kind <= ZTRichString::kKindCount; ++kind) n += ZTRichString::RunCount(r.GetRunList(kind));
+    return n;
+}
+
+// Whether an edit that adds these units and runs keeps the string within the caps; each run the edit
+// lands inside may be split in two, one more per kind.
+bool Fits(const ZTRichString& r, int64_t addedUnits, int64_t addedRuns) {
+    return r.GetLength() + addedUnits <= kMaxUnits && AllRuns(r) + addedRuns + ZTRichString::kKindCount <= kMaxRuns;
+}
 
 void ReadEverything(const ZTRichString& r, int32_t kind) {
     const int32_t n = r.GetLength();
@@ -81,7 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZTRichString::ExtractRuns(out, list, SRange{in.Take<int8_t>(), in.Take<int8_t>()});
 
     for (int step = 0; step < 24 && in.n > 0; ++step) {
-        if (ZTRichString::RunCount(r.GetRunList(kind)) > kMaxRuns) break;
         const uint8_t op = in.Take<uint8_t>();
         const int32_t a = in.Take<int8_t>(), b = in.Take<int8_t>();
         const SRange range{a, b};
@@ -89,21 +101,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (op % 12) {
         case 0: {
             const uint8_t payload[40] = {uint8_t(op), 1, 2, 3};
-            r.SetKindRun(kind, range, op % 3, payload, 1 + op % 40);
+            // A run set inside another splits it: two more.
+            if (Fits(r, 0, 2)) r.SetKindRun(kind, range, op % 3, payload, 1 + op % 40);
             break;
         }
-        case 1: r.ClearKindRuns(kind, range); break;
-        case 2: r.InsertText(a, u"x\ny", 1 + op % 3); break;
+        case 1:
+            if (Fits(r, 0, 1)) r.ClearKindRuns(kind, range);
+            break;
+        case 2:
+            if (Fits(r, 3, 0)) r.InsertText(a, u"x\ny", 1 + op % 3);
+            break;
         case 3: r.DeleteText(range); break;
-        case 4: r.ReplaceText(range, u"zz", op % 3); break;
+        case 4:
+            if (Fits(r, 2, 0)) r.ReplaceText(range, u"zz", op % 3);
+            break;
         case 5:
-            if (r.GetLength() <= kMaxGrownUnits) r.InsertRichString(a, r);
+            if (Fits(r, r.GetLength(), AllRuns(r))) r.InsertRichString(a, r);
             break;
         case 6: {
-            if (r.GetLength() > kMaxGrownUnits) break;
             ZTRichString sub;
             sub.SetSubString(r, range);
-            r.ReplaceWithRichString(SRange{b, 1}, sub);
+            if (Fits(r, sub.GetLength(), AllRuns(sub))) r.ReplaceWithRichString(SRange{b, 1}, sub);
             break;
         }
         case 7: r.Normalize(); break;
@@ -113,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default: {
             ZTRichString copy;
             copy.CopyKindRuns(kind, r, range);
+            if (!Fits(r, 0, AllRuns(copy))) break;
             r.InsertKindRuns(kind, SRange{b, a}, copy);
             ZTRichString::WidenParagraphRun(own, range, r, (op & 16) != 0);
             break;

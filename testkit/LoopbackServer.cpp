@@ -282,6 +282,7 @@ std::vector<LoopbackServer::Capture> LoopbackServer::Captures() const {
             else if (key == "listener") c.listener = value;
             else if (key == "sha256") c.sha256 = value;
             else if (key == "length") c.length = std::atoll(value.c_str());
+            else if (key == "peer") c.peerPort = std::atoi(value.c_str());
             else if (key == "header") {
                 const auto colon = value.find(": ");
                 c.headers.emplace_back(value.substr(0, colon), colon == std::string::npos ? "" : value.substr(colon + 2));

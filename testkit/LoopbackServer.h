@@ -44,6 +44,7 @@ public:
     struct Capture {
         std::string method, path, query, listener, sha256;
         long long length = 0;
+        int peerPort = 0;  // the client's port: the same for requests over one connection
         std::vector<std::pair<std::string, std::string>> headers;  // in the order received
         std::string bodyPath;                                       // empty for hash-only routes
         // The first header of that name (case-insensitive); empty when absent.

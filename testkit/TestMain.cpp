@@ -53,9 +53,8 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 // The GTK file chooser runs worker threads of GLib, GIO and Pango that synchronise through the
-// uninstrumented libraries' own atomics, which the thread checker cannot see, and libcrypto frees a shared
-// TLS session once its own atomic reference count drops, on whichever thread held it last: the checker
-// would report each hand-off as a race. What those libraries do through its interceptors is not watched
+// uninstrumented libraries' own atomics, which the thread checker cannot see: it would report each
+// hand-off as a race. What those libraries do through its interceptors is not watched
 // (called_from_lib), so a race in our own frames is still reported, even when a library's loop called
 // them; each name matches exactly one library, as the checker requires. A lock GdkPixbuf's loader takes
 // inside such an unwatched call is then seen released but never taken: that report alone is dropped.
@@ -66,7 +65,7 @@ extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgio-2.0.so\ncalled_from_lib:libgobject-2.0.so\n"
            "called_from_lib:libgtk-3.so\ncalled_from_lib:libgdk-3.so\n"
            "called_from_lib:libpango-1.0.so\ncalled_from_lib:libpangocairo-1.0.so\ncalled_from_lib:libpangoft2-1.0.so\n"
-           "called_from_lib:libfontconfig.so\ncalled_from_lib:libcrypto.so.3\n"
+           "called_from_lib:libfontconfig.so\n"
            "mutex:libgdk_pixbuf-2.0.so\n"
            "race:swrast_dri.so\nrace:libgallium\nrace:libLLVM\nrace:libEGL_mesa.so\nrace:libglapi.so\n";
 }

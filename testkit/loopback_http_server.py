@@ -12,7 +12,8 @@
 # "drop" (close without an answer), "redirect" (Location; status 302 unless given), "echo_sha256" (answer
 # the SHA-256 and length of the request body), "slow_body_ms" (pause between 1 KiB pieces of the body).
 # Unknown paths answer 404. A capture: <n>.txt with the lines "method", "path", "query", "listener",
-# "length", "sha256" and one "header Name: value" per header; <n>.body with the body unless the route says "hash_only".
+# "length", "sha256", "peer" (the client's port, which tells its connections apart) and one
+# "header Name: value" per header; <n>.body with the body unless the route says "hash_only".
 import base64
 import hashlib
 import http.server
@@ -102,7 +103,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             capture_index[0] += 1
             index = capture_index[0]
         lines = ["method " + self.command, "path " + path, "query " + query, "listener " + self.server.name,
-                 "length %d" % length, "sha256 " + sha] + ["header %s: %s" % (k, v) for k, v in self.headers.items()]
+                 "length %d" % length, "sha256 " + sha, "peer %d" % self.client_address[1]] + ["header %s: %s" % (k, v) for k, v in self.headers.items()]
         if keep:
             with open(os.path.join(capture_dir, "%d.body" % index), "wb") as f:
                 f.write(body)

@@ -1,9 +1,12 @@
 // ZTNetworkHTTPRequest::Send over libcurl. http and https only; the server's certificate and host name are
 // always verified, against the system store plus the CA file named by QUILVANE_CA_FILE. HTTP/1.1 without
 // "Expect: 100-continue". The time-out is a connect limit plus a no-progress limit, never a limit on the
-// whole transfer; one of 0 or below stands for 60 seconds. Connections are kept in one shared, locked
-// cache. Redirects are followed here rather than by libcurl, so that https never leads to http and the
-// token header never reaches another host.
+// whole transfer; one of 0 or below stands for 60 seconds. Each thread keeps its connections in a handle
+// of its own; only DNS answers and TLS sessions are shared between threads (libcurl does not support a
+// connection cache shared by threads that run at once, locks or not), so a thread's first request to a
+// host opens a connection, resuming the TLS session another thread made. Redirects are followed here
+// rather than by libcurl, so that https never leads to http and the token header never reaches another
+// host.
 //
 // Result codes: the HTTP status; 12002 time-out (1000 for a multipart request that timed out waiting for
 // its answer); 12007 unresolved host (1001 for multipart); 12029 refused connection; 12019 a send or
@@ -49,7 +52,7 @@ struct SharedCache {
 };
 
 SharedCache& Shared() {
-    // Lives for the whole process: handles of any thread may still return connections to it.
+    // Lives for the whole process: handles of any thread may still use it until their threads end.
     static SharedCache* cache = [] {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         auto* c = new SharedCache;
@@ -61,7 +64,6 @@ SharedCache& Shared() {
             static_cast<SharedCache*>(p)->locks[data].unlock();
         });
         curl_share_setopt(c->share, CURLSHOPT_USERDATA, c);
-        curl_share_setopt(c->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         curl_share_setopt(c->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(c->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         return c;

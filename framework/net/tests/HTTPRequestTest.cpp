@@ -3,7 +3,9 @@
 #include <optional>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -393,6 +395,41 @@ TEST_F(RequestOnLoopback, StatusesOtherThan200FailUnlessAcceptedForAPostOnThisTh
     ZTNetworkHTTPRequest get(ZUrl("/e"));
     get.Prepare();
     EXPECT_FALSE(Send(get).ok);
+}
+
+// A connection is never shared between threads that run at once: each keeps its own between its
+// requests, and another thread opens its own.
+TEST_F(RequestOnLoopback, EachThreadKeepsItsOwnConnection) {
+    server_->SetRoutes(R"({"/c": {"responses": [{"body": "ok"}]}})");
+    for (const char* listener : {LoopbackServer::kHttp, LoopbackServer::kHttps}) {
+        const size_t first = server_->Captures().size();
+        auto get = [&] {
+            ZTNetworkHTTPRequest r(ZUrl("/c", listener));
+            r.Prepare();
+            return Send(r).ok;
+        };
+        // The other thread's request comes while the first thread's connection lies idle between two.
+        bool ok[3] = {};
+        std::promise<void> firstDone, otherDone;
+        std::future<void> firstDoneSeen = firstDone.get_future(), otherDoneSeen = otherDone.get_future();
+        std::thread one([&] {
+            ok[0] = get();
+            firstDone.set_value();
+            if (otherDoneSeen.wait_for(std::chrono::seconds(60)) == std::future_status::ready) ok[2] = get();
+        });
+        const bool firstSeen = firstDoneSeen.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (firstSeen) ok[1] = get();
+        otherDone.set_value();
+        one.join();
+        ASSERT_TRUE(firstSeen) << listener << ": the first thread's request never ended";
+        ASSERT_TRUE(ok[0] && ok[1] && ok[2]) << listener;
+        const auto captures = server_->Captures();
+        ASSERT_EQ(captures.size(), first + 3) << listener;
+        const int a = captures[first].peerPort, b = captures[first + 1].peerPort, c = captures[first + 2].peerPort;
+        EXPECT_NE(a, 0) << listener;
+        EXPECT_NE(b, a) << listener << ": the second thread took the first thread's connection";
+        EXPECT_EQ(c, a) << listener << ": the first thread did not keep its connection";
+    }
 }
 
 TEST_F(RequestOnLoopback, AReplyWithoutContentLengthIsReadToItsEnd) {

@@ -175,22 +175,29 @@ SRange ZTRichString::ExpandToRichRuby(SRange range) const {
 
 bool ZTRichString::SetKindRun(int32_t kind, SRange range, int32_t mode, const void* payload, int32_t payloadSize) {
     if (kind < 1 || kind > kKindCount || !payload || payloadSize <= 0) return false;
+    // Only units of the text carry runs. An empty range inside the text or at its end stays: it is the
+    // caret's attribute, for what is typed there next.
+    const int32_t length = m_text.GetLength();
+    if (range.length < 0) return false;
+    if (range.length == 0 ? range.start < 0 || range.start > length : !range.Intersect(SRange{0, length}))
+        return false;
     if (IsParagraphKind(kind)) range = GetParagraphRange(range);
     const int32_t joinable = mode == 0 ? 0 : mode == 1 ? 1 : (range.length > 0 ? 1 : 0);
+    ZTData& list = GetRunList(kind);
     RunBuffer buffer(payloadSize);
     uint8_t* run = buffer.Bytes();
     WriteRange(run, range.start, range.length);
     Put32(run + 8, joinable);
     Put32(run + 12, payloadSize);
     std::memcpy(run + kHead, payload, size_t(payloadSize));
-    ZTData& list = GetRunList(kind);
     InsertRun(list, range, run, kHead + payloadSize);
     if (SetterJoins(kind, run + kHead, payloadSize)) JoinRuns(list, true);
     return true;
 }
 
 bool ZTRichString::ClearKindRuns(int32_t kind, SRange range) {
-    if (kind < 1 || kind > kKindCount) return true;
+    // A negative length names no units; taken as given it would cut runs into overlapping pieces.
+    if (kind < 1 || kind > kKindCount || range.length < 0) return true;
     if (IsParagraphKind(kind)) range = GetParagraphRange(range);
     RemoveRunRange(GetRunList(kind), range, false, false);
     return true;
