@@ -10,6 +10,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/CloudJobHelpers.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
@@ -63,20 +64,6 @@ void DeleteCachedDocuments(const ZTString& uuid, bool collection) {
     }
 }
 
-// Both documents fetched beside their targets; only when both arrived do they replace the package's.
-bool FetchCloudDocuments(const ZTString& folder, const ZTString& token, const ZTString& contentId) {
-    ZTString catalogPath = folder, infoPath = folder;
-    AppendPath(catalogPath, ZTString("catalog.xml"));
-    AppendPath(infoPath, ZTString("info.xml"));
-    ZTTemporaryFilePath catalogSide(catalogPath), infoSide(infoPath);
-    if (IsEmpty(catalogSide.GetWritePath()) || IsEmpty(infoSide.GetWritePath())) return false;
-    if (FetchContentCatalog(catalogSide.GetWritePath(), token, contentId) != 1) return false;
-    if (FetchContentInfo(infoSide.GetWritePath(), token, contentId, ZTString("all")) != 1) return false;
-    catalogSide.Commit();
-    infoSide.Commit();
-    return true;
-}
-
 } // namespace
 
 int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, const ZTString& token,
@@ -120,7 +107,7 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
             }
         }
 
-        if (!FetchCloudDocuments(workPath, token, contentId)) return 0;
+        if (!FetchContentDocuments(workPath, token, contentId)) return 0;
         old->DeleteCaches();
 
         workCatalog = OpenCatalogData(workPath, 0, ZTString());

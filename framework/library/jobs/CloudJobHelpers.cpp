@@ -8,6 +8,7 @@
 #include "framework/library/catalog/MaterialTypes.h"
 #include "framework/net/CloudFileDownload.h"
 #include "framework/net/CloudRequestSupport.h"
+#include "framework/net/ContentUploads.h"
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
@@ -256,6 +257,25 @@ int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(co
         return PathExists(finalPath) ? 1 : 0;
     } catch (...) {
         return 0;
+    }
+}
+
+bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const ZTString& contentId) {
+    try {
+        ZTString catalogPath = folder, infoPath = folder;
+        AppendPath(catalogPath, ZTString(u"catalog.xml"));
+        AppendPath(infoPath, ZTString(u"info.xml"));
+        ZTTemporaryFilePath catalogSide(catalogPath), infoSide(infoPath);
+        if (IsEmpty(catalogSide.GetWritePath()) || IsEmpty(infoSide.GetWritePath())) return false;
+        if (FetchContentCatalog(catalogSide.GetWritePath(), token, contentId) != 1) return false;
+        if (FetchContentInfo(infoSide.GetWritePath(), token, contentId, ZTString(u"all")) != 1) return false;
+        if (!IsAcceptedDownload(catalogSide.GetWritePath()) || !IsAcceptedDownload(infoSide.GetWritePath())) return false;
+        catalogSide.Commit();
+        infoSide.Commit();
+        return PathExists(catalogPath) && PathExists(infoPath);
+    } catch (...) {
+        // A side file that was not put in place goes with its object; the documents stay as they were.
+        return false;
     }
 }
 

@@ -71,6 +71,10 @@ void PublishJobCatalogChanges(ZTJobInfo& job, const SJobCatalogPublisher& publis
 // other answer, or a failed replacement (0), leaves the final file as it was. Answers the transfer's code.
 int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(const ZTString& writePath)>& transfer);
 
+// A content's catalog and information documents of the service, both fetched beside their targets in the
+// folder and put in place together only when both arrived whole; false leaves the folder's documents.
+bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const ZTString& contentId);
+
 // Web results that end a whole cloud job, whatever its kind: the service unavailable, no host, the
 // service's stop state, a token no longer valid.
 bool IsFatalServiceResult(int32_t result);
