@@ -246,18 +246,38 @@ void PublishJobCatalogChanges(ZTJobInfo& job, const SJobCatalogPublisher& publis
     }
 }
 
-int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(const ZTString& writePath)>& transfer) {
+int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(const ZTString& writePath)>& transfer,
+                       int64_t listedSize) {
     try {
         ZTTemporaryFilePath side(finalPath);
         if (IsEmpty(side.GetWritePath())) return 0;
         const int32_t result = transfer(side.GetWritePath());
         if (result != 1) return result;
         if (!IsAcceptedDownload(side.GetWritePath())) return 0;
+        // A reply without a length that ends early looks complete to the transport.
+        if (!HasListedSize(side.GetWritePath(), listedSize)) return 0;
         side.Commit();
         return PathExists(finalPath) ? 1 : 0;
     } catch (...) {
         return 0;
     }
+}
+
+// The transport's phase that reports the reply bytes received so far.
+constexpr int32_t kReceivingPhase = 6;
+
+int64_t ListedSize(const SCloudFileInfo& file) { return file.sizeListed ? file.size : -1; }
+
+bool HasListedSize(const ZTString& path, int64_t listedSize) {
+    return listedSize < 0 || (IsExistingFile(path) && int64_t(GetFileSizeOfPath(path)) == listedSize);
+}
+
+ZTHTTPProgressFunction StopPastListedSize(ZTHTTPProgressFunction progress, int64_t listedSize) {
+    if (listedSize < 0) return progress;
+    return [progress = std::move(progress), listedSize](int32_t phase, int64_t done, int64_t total, uint64_t user) {
+        if (phase == kReceivingPhase && done > listedSize) return int32_t(0);
+        return progress ? progress(phase, done, total, user) : int32_t(1);
+    };
 }
 
 bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const ZTString& contentId) {

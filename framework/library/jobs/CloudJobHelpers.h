@@ -11,6 +11,7 @@
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/net/CloudContentInfo.h"
+#include "framework/net/ZTNetworkHTTPRequest.h"
 
 namespace Zantor {
 
@@ -69,7 +70,15 @@ void PublishJobCatalogChanges(ZTJobInfo& job, const SJobCatalogPublisher& publis
 // A file from the network written whole or not at all: `transfer` writes into a side file beside finalPath,
 // which replaces the final file only when the transfer answered 1 (and it was accepted as the file); any
 // other answer, or a failed replacement (0), leaves the final file as it was. Answers the transfer's code.
-int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(const ZTString& writePath)>& transfer);
+// With a listed size (not negative), a file of any other size is refused (0).
+int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(const ZTString& writePath)>& transfer,
+                       int64_t listedSize = -1);
+// The size a listing gave the file, or -1 when it gave none.
+int64_t ListedSize(const SCloudFileInfo& file);
+// The file has the listed size, or no size was listed (negative).
+bool HasListedSize(const ZTString& path, int64_t listedSize);
+// progress that also stops a reply once it brings more than the listed size (not negative).
+ZTHTTPProgressFunction StopPastListedSize(ZTHTTPProgressFunction progress, int64_t listedSize);
 
 // A content's catalog and information documents of the service, both fetched beside their targets in the
 // folder and put in place together only when both arrived whole; false leaves the folder's documents.

@@ -451,6 +451,28 @@ TEST_F(PreinstallDownload, AStopInsideAFileLeavesTheInstalledPackageAsItWas) {
     EXPECT_EQ(writes, 1);
 }
 
+// A reply that ends before the listed size (no length, connection closed) or runs past it installs
+// nothing; a later run against a good service installs the whole file.
+TEST_F(PreinstallDownload, AFileOfAnotherSizeThanListedInstallsNothing) {
+    SItem item = Material(60);
+    Publish("rev1", {item});
+    const std::string path = "/cfiles/" + Encoded(item.key) + "/" + Encoded(item.files[2].key);
+    const std::string whole = item.files[2].bytes;
+    for (const std::string& reply : {whole.substr(0, 5), whole + std::string(8192, 'x')}) {
+        SCOPED_TRACE(reply.size());
+        server->SetRoutes("{" + nettest::Json(path) + ": {\"responses\": [{\"body\": " + nettest::Json(reply) +
+                          ", \"no_length\": true}]}}");
+        Run();
+        EXPECT_EQ(Rows(), "") << "nothing registered";
+        EXPECT_FALSE(fs::exists(Folder(item) + "/data/a.png")) << "no file of the wrong size";
+    }
+    server->SetRoutes("{}");
+    const auto job = Run();
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(ReadBytes(Folder(item) + "/data/a.png"), whole);
+    EXPECT_EQ(Rows(), Key(60) + "|3\n");
+}
+
 TEST_F(PreinstallDownload, APausedRunResumesAfterTheLastItemAndRegistersEachOnce) {
     std::vector<SItem> items;
     for (int n = 0; n < 3; ++n) items.push_back(Material(40 + n));
