@@ -555,6 +555,10 @@ void RunPass(SPass& pass) {
             pass.Fail();
             return;
         }
+        if (!TakeListingPage(rec, int64_t(job.GetProgressTotal()), kPageSize)) {
+            rec.listingFinished = 1;
+            return;
+        }
     }
     const int32_t pageSize = int32_t(rec.listingPage.size());
     if (pageSize == 0 || rec.indexInPage >= pageSize) {

@@ -299,6 +299,19 @@ bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const 
     }
 }
 
+bool TakeListingPage(ZTCloudDownloadJobInfo& rec, int64_t total, int32_t pageSize) {
+    const int64_t pageLimit = (std::max<int64_t>(total, 0) + pageSize - 1) / pageSize + 1;
+    if (++rec.listingPages > pageLimit) return false;
+    bool fresh = false;
+    for (const auto& c : rec.listingPage) {
+        std::u16string id(c.key.GetView());
+        id += u'/';
+        id += c.contentId.GetView();
+        fresh = rec.listedContents.insert(std::move(id)).second || fresh;
+    }
+    return fresh;
+}
+
 bool IsFatalServiceResult(int32_t r) { return r == 503 || r == 1001 || r == 9000 || r == -1; }
 
 ZTString CloudFileKey(const ZTString& localRelative) {

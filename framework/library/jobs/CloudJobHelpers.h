@@ -16,6 +16,7 @@
 namespace Zantor {
 
 class ZTCatalogData;
+struct ZTCloudDownloadJobInfo;
 class ZTJobInfo;
 class ZTMaterialManager;
 class ZTMaterialModel;
@@ -83,6 +84,11 @@ ZTHTTPProgressFunction StopPastListedSize(ZTHTTPProgressFunction progress, int64
 // A content's catalog and information documents of the service, both fetched beside their targets in the
 // folder and put in place together only when both arrived whole; false leaves the folder's documents.
 bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const ZTString& contentId);
+
+// Counts the page of a paged content listing just fetched into rec.listingPage; false when the listing is
+// to end here: the page names no content an earlier page did not, or the pages run past those the
+// announced total needs (one more for contents added meanwhile).
+bool TakeListingPage(ZTCloudDownloadJobInfo& rec, int64_t total, int32_t pageSize);
 
 // Web results that end a whole cloud job, whatever its kind: the service unavailable, no host, the
 // service's stop state, a token no longer valid.

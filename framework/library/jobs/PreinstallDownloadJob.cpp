@@ -550,6 +550,12 @@ bool TakeNextItem(SItemRun& run) {
             run.Stop();
             return false;
         }
+        // A listing that repeats itself is not whole: the revision is not kept, as for an empty page.
+        if (!TakeListingPage(rec, int64_t(job.GetProgressTotal()), kPageSize)) {
+            rec.errorFlag = 1;
+            rec.listingFinished = 1;
+            return false;
+        }
     }
     const int32_t size = int32_t(rec.listingPage.size());
     if (size == 0 || rec.indexInPage >= size) {
