@@ -20,6 +20,7 @@
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/net/ContentUploads.h"
+#include "framework/net/HTTPSendServices.h"
 #include "framework/net/SignInState.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr uint32_t kUpdateProgressMessage = 0x160073;
 constexpr int32_t kReservationMode = 2;
 constexpr int32_t kMaterialEditPage = 3;
+constexpr int32_t kDocumentTimeout = 20;
 
 bool IsPlainName(const ZTString& name) {
     const std::u16string_view text = name.GetView();
@@ -107,7 +109,11 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
             }
         }
 
-        if (!FetchContentDocuments(workPath, token, contentId)) return 0;
+        {
+            // The window waits on these: a reply that trickles in is given up at the time-out.
+            ZTExchangeDeadlineScope deadline(kDocumentTimeout);
+            if (!FetchContentDocuments(workPath, token, contentId)) return 0;
+        }
         old->DeleteCaches();
 
         workCatalog = OpenCatalogData(workPath, 0, ZTString());

@@ -4,6 +4,7 @@
 // error leaves both documents as they were), and the material window's branches that reach them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "framework/app/ZTBriefFolder.h"
@@ -345,6 +346,22 @@ TEST_F(InfoAreaCloudPackages, ACatalogReplyThatIsNoCatalogLeavesThePackageAsItWa
         for (const auto& e : std::filesystem::directory_iterator(pkg))
             EXPECT_EQ(e.path().string().find(".saving"), std::string::npos) << "no side file stays: " << e.path();
     }
+}
+
+// The update runs on the window's thread: a catalog reply that trickles in (1 KiB every 0.9 s, 36 s in
+// all) is given up at the request's 20 seconds, not when its last byte comes.
+TEST_F(InfoAreaCloudPackages, ATrickledCatalogReplyIsGivenUpAtTheTimeOut) {
+    const std::string pkg = Cloudy("slow", "48", "900");
+    const std::string catalogBefore = testkit::ReadBytes(pkg + "/catalog.xml");
+    Account("900");
+    server_->SetRoutes(R"({"/token": {"responses": [{"json": "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {\"orn_user_id\": 900}}"}]},
+        "/svc/en-us/catalog": {"responses": [{"body": ")" + std::string(40 * 1024, 'c') + R"(", "slow_body_ms": 900}]}})");
+    WorkOn(*c_, pkg, "");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 0);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LT(seconds.count(), 28) << "20 seconds and a margin";
+    EXPECT_EQ(testkit::ReadBytes(pkg + "/catalog.xml"), catalogBefore);
 }
 
 // The service's documents replace the package's (the new name shows in the row); the Uploaded flag is set
