@@ -1,9 +1,11 @@
 #include "framework/db/ZTElementScheme.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
+#include "framework/foundation/ZTException.h"
 
 namespace Zantor {
 
@@ -161,6 +163,31 @@ std::shared_ptr<ZTElementScheme> ZTElementScheme::Read(ZTDBTableRow& row, ZTElem
     return scheme;
 }
 
+uint32_t ZTElementScheme::NextIndex() {
+    m_maxIndex = std::max(m_maxIndex, m_largestRowId);
+    // A wrapped counter would hand out the ids of the first elements again.
+    if (m_maxIndex == UINT32_MAX) throw ZTException(2, __FILE__, __LINE__, "no element id left");
+    return ++m_maxIndex;
+}
+
+void ZTElementScheme::ReadLargestRowId(ZTDB& db) {
+    ZTDBTable table;
+    if (!db.HasTable(m_tableName) || !db.OpenExistingTable(table, m_tableName)) return;
+    std::vector<ZTDBColumnInfo> columns;
+    table.GetColumns(columns);
+    const bool hasMainId = std::any_of(columns.begin(), columns.end(),
+                                       [](const ZTDBColumnInfo& c) { return c.name && ZTString::IsEqual(*c.name, kMainId); });
+    if (!hasMainId) return;
+    table.AddOrder(kMainId, 1);
+    ZTDBTableRow row;
+    if (!table.FindFirstRow(row)) return;
+    uint32_t largest = 0;
+    row.ClearRequests();
+    row.GetValue(kMainId, &largest);
+    row.ReadValues();
+    if (row.GetReadResult(kMainId) == 1) m_largestRowId = std::max(m_largestRowId, largest);
+}
+
 void ZTElementScheme::ReadParameters(ZTDBTable& paramTable) {
     const size_t declared = m_declared.size();
     paramTable.SetCondition(ZTDBConditional(kTableName, 0, ZTDBVariant(m_tableName)));
@@ -290,6 +317,13 @@ void ZTElementSchemeArray::Remove(const ZTString& tableName) {
 }
 
 void ZTElementSchemeArray::ReadSchemes(ZTDB& db) {
+    ReadStoredSchemes(db);
+    // The stored counters are trusted no further than the rows: a file that lost or lowered them would
+    // otherwise give a new element the id of one it holds.
+    for (const auto& s : m_schemes) s->ReadLargestRowId(db);
+}
+
+void ZTElementSchemeArray::ReadStoredSchemes(ZTDB& db) {
     ZTDBTable elemTable, paramTable;
     if (!db.OpenExistingTable(elemTable, kElemScheme) || !db.OpenExistingTable(paramTable, kParamScheme)) return;
     ZTDBTableRow row;
@@ -297,6 +331,7 @@ void ZTElementSchemeArray::ReadSchemes(ZTDB& db) {
     do {
         if (auto scheme = ZTElementScheme::Read(row, *this)) scheme->ReadParameters(paramTable);
     } while (elemTable.NextRow(row));
+    elemTable.ClearRowList();
 }
 
 void ZTElementSchemeArray::WriteSchemes(ZTDB& db, bool force) {

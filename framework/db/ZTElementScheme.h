@@ -89,7 +89,12 @@ public:
     void AddLinkedParameter(const ZTString& label, const std::shared_ptr<ZTElementScheme>& linked, int32_t flag,
                             int32_t lockType, int32_t lockSpecified, uint32_t ownerType = 0);
     void SetOwnerKeys(uint32_t bits);
-    uint32_t NextIndex() { return ++m_maxIndex; }
+    // Past the stored counter and every MainId of the table read; throws ZTException 2 once the counter is
+    // at its end.
+    uint32_t NextIndex();
+    // Notes the largest MainId of the scheme's table. The stored counter changes only with the next id, so
+    // that a file saved without an edit keeps its bytes.
+    void ReadLargestRowId(ZTDB& db);
 
     static std::shared_ptr<ZTElementScheme> Read(ZTDBTableRow& row, ZTElementSchemeArray& array);
     void ReadParameters(ZTDBTable& paramTable);
@@ -120,6 +125,7 @@ private:
     uint32_t m_elementType = 0;
     uint32_t m_ownerKeyBits = 0;
     uint32_t m_maxIndex = 0;
+    uint32_t m_largestRowId = 0;
     bool m_changed = true;
     ZTString m_tableName;
 };
@@ -140,6 +146,7 @@ public:
 
 private:
     ZTElementSchemeArray() = default;
+    void ReadStoredSchemes(ZTDB& db);
 
     std::vector<std::shared_ptr<ZTElementScheme>> m_schemes;
     std::weak_ptr<ZTElementSchemeArray> m_self;

@@ -68,6 +68,7 @@ void ParseFiles(std::vector<SCloudFileInfo>& files, const DOMElement& list) {
         ZTString size;
         ReadXMLAttribute(size, e, "size");
         file.size = ParseWholeNumber(size);
+        file.sizeListed = !IsEmpty(size);
         files.push_back(std::move(file));
     }
 }

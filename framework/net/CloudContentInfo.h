@@ -21,6 +21,7 @@ struct SCloudFileInfo {
     ZTString hash;
     ZTString versionId;   // "versionId"
     int64_t size = 0;
+    bool sizeListed = false;  // the service named the size
 };
 
 struct SCloudContentInfo {

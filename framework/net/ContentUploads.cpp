@@ -57,6 +57,20 @@ int32_t FetchToFile(uint32_t addressId, const SFormFields& body, const ZTHTTPHea
 
 } // namespace
 
+bool IsCatalogDocumentFile(const ZTString& path) {
+    try {
+        SXMLReply reply;
+        if (!reply.ReadFile(path) || !TagIs(*reply.root, u"archive")) return false;
+        static const char16_t kErrno[] = u"errno";
+        if (reply.root->hasAttribute(reinterpret_cast<const XMLCh*>(kErrno))) return false;
+        bool catalog = false;
+        ForEachChildElement(*reply.root, [&](const DOMElement& e) { catalog = catalog || TagIs(e, u"catalog"); });
+        return catalog;
+    } catch (...) {
+        return false;
+    }
+}
+
 int32_t ReadMaterialUploadReply(ZTString& message, ZTString& contentId, const ZTString& replyPath) {
     try {
         SXMLReply reply;
@@ -177,9 +191,8 @@ int32_t FetchContentCatalog(const ZTString& replyPath, const ZTString& token, co
         SFormFields body;
         body.Add("contentid", contentId);
         const ZTHTTPHeaderList headers = TokenHeader(token);
-        return FetchToFile(kContentCatalogAddressId, body, &headers, replyPath) == 1 && IsNonEmptyFile(replyPath)
-                   ? 1
-                   : 0;
+        if (FetchToFile(kContentCatalogAddressId, body, &headers, replyPath) != 1 || !IsNonEmptyFile(replyPath)) return 0;
+        return IsCatalogDocumentFile(replyPath) ? 1 : 0;
     } catch (...) {
         return 0;
     }

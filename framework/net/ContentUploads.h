@@ -24,6 +24,7 @@ int32_t UploadEnvironmentBackup(ZTString& message, const ZTStringList& fileKeys,
                                 const ZTString& token, const ZTString& name, const ZTString& keyPart1,
                                 const ZTString& keyPart2, const ZTString& keyPart3, const ZTString& keyPart4,
                                 uint64_t userValue, const ZTHTTPProgressFunction& progress);
+// 1 only for a catalog document (a reply the service gave as an error, or any other text, answers 0).
 int32_t FetchContentCatalog(const ZTString& replyPath, const ZTString& token, const ZTString& contentId);
 int32_t FetchContentInfo(const ZTString& replyPath, const ZTString& token, const ZTString& contentId,
                          const ZTString& uuid);
@@ -32,6 +33,8 @@ int32_t DownloadContentItem(ZTString& message, const ZTString& replyPath, const 
                             const ZTString& contentId, const ZTString& idRef, uint64_t userValue,
                             const ZTHTTPProgressFunction& progress);
 
+// The file holds a catalog document: an "archive" root with a catalog and no "errno".
+bool IsCatalogDocumentFile(const ZTString& path);
 // The readers of the upload reply files.
 int32_t ReadMaterialUploadReply(ZTString& message, ZTString& contentId, const ZTString& replyPath);
 int32_t ReadFanzineUploadReply(ZTString& message, ZTString& viewerURL, const ZTString& replyPath);

@@ -23,6 +23,7 @@ std::vector<int32_t>& AcceptedStatuses() {
 
 thread_local bool t_secretBody = false;
 thread_local int64_t t_replyLimit = kListingReplyLimit;
+thread_local int32_t t_exchangeDeadline = 0;
 
 // The transport's phases that tell a reply's announced length and the bytes received so far.
 constexpr int32_t kPhaseReplyLength = 5;
@@ -44,6 +45,7 @@ bool SendToStream(const ZTString& url, int32_t method, const SBody& body, const 
     ZTNetworkHTTPRequest request(url);
     request.SetMethod(method);
     request.SetBodyCarriesSecret(t_secretBody);
+    request.SetExchangeDeadline(t_exchangeDeadline);
     request.Prepare();
     ZTString agent;
     if (GetUserAgent(agent)) request.AddHeader(ZTString("User-Agent"), agent);
@@ -101,6 +103,10 @@ ZTSecretBodyScope::ZTSecretBodyScope() : m_outer(t_secretBody) { t_secretBody = 
 ZTReplyLimitScope::ZTReplyLimitScope(int64_t bytes) : m_outer(t_replyLimit) { t_replyLimit = bytes; }
 ZTReplyLimitScope::~ZTReplyLimitScope() { t_replyLimit = m_outer; }
 ZTSecretBodyScope::~ZTSecretBodyScope() { t_secretBody = m_outer; }
+ZTExchangeDeadlineScope::ZTExchangeDeadlineScope(int32_t seconds) : m_outer(t_exchangeDeadline) {
+    t_exchangeDeadline = seconds;
+}
+ZTExchangeDeadlineScope::~ZTExchangeDeadlineScope() { t_exchangeDeadline = m_outer; }
 
 void ClearAcceptedErrorStatuses() { AcceptedStatuses().clear(); }
 

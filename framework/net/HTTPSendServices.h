@@ -31,6 +31,19 @@ private:
     bool m_outer;
 };
 
+// While one lives, each send of the calling thread ends whole within the given seconds, however slowly a
+// reply comes (for requests a window waits on); the innermost scope counts.
+class ZTExchangeDeadlineScope {
+public:
+    explicit ZTExchangeDeadlineScope(int32_t seconds);
+    ~ZTExchangeDeadlineScope();
+    ZTExchangeDeadlineScope(const ZTExchangeDeadlineScope&) = delete;
+    ZTExchangeDeadlineScope& operator=(const ZTExchangeDeadlineScope&) = delete;
+
+private:
+    int32_t m_outer;
+};
+
 // The most bytes an in-memory reply may carry, by what its request can need: a service's listing or
 // document, or a picture. The sends of the calling thread keep to the innermost scope's limit, else
 // to kListingReplyLimit; a reply over it fails at once (its announced length or the bytes received),

@@ -61,6 +61,10 @@ public:
     // A body holding a password or a token: a redirect that would resend it to another host fails instead.
     void SetBodyCarriesSecret(bool on) noexcept { m_bodyCarriesSecret = on; }
     bool BodyCarriesSecret() const noexcept { return m_bodyCarriesSecret; }
+    // The whole exchange, every hop from the connection to the last reply byte, ends within this many seconds
+    // (a time-out); 0 leaves only the send's connect and no-progress limits.
+    void SetExchangeDeadline(int32_t seconds) noexcept { m_exchangeDeadline = seconds; }
+    int32_t GetExchangeDeadline() const noexcept { return m_exchangeDeadline; }
 
     // Adds the method-dependent headers; called before any other header is added.
     void Prepare();
@@ -91,6 +95,7 @@ private:
     ZTString m_url;
     int32_t m_method = kGet;
     bool m_bodyCarriesSecret = false;
+    int32_t m_exchangeDeadline = 0;
     ZTStringList m_headerNames;
     ZTStringList m_headerValues;
     int32_t m_bodyTextFlag = 1;

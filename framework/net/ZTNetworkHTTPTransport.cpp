@@ -191,6 +191,8 @@ struct STransfer {
     std::string location;
     // The no-progress limit: real time, since the network is real.
     int64_t timeoutMs = 0, lastMoveMs = 0;
+    // When the request's whole-exchange deadline falls (0: none).
+    int64_t deadlineAtMs = 0;
     curl_off_t lastDown = 0, lastUp = 0;
     bool timedOut = false;
     ZTExportStream* out = nullptr;
@@ -317,7 +319,12 @@ CURLcode PerformHop(CURL* curl, STransfer& t, const std::string& url, const std:
         t.timeoutMs = int64_t(timeoutSeconds) * scale;
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(t.timeoutMs));
         // The no-progress watch wakes about once a second; a scaled test limit bounds the whole exchange.
-        if (scale != 1000) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(t.timeoutMs));
+        int64_t wholeMs = scale != 1000 ? t.timeoutMs : 0;
+        if (t.deadlineAtMs) {
+            const int64_t left = std::max<int64_t>(t.deadlineAtMs - NowMs(), 1);
+            wholeMs = wholeMs ? std::min(wholeMs, left) : left;
+        }
+        if (wholeMs) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(wholeMs));
         t.lastMoveMs = NowMs();
         t.lastDown = t.lastUp = 0;
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -493,6 +500,8 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
     t.out = &out;
     const std::string extraCA = ExtraCertificates();
     bool sendBody = true;
+    if (const int32_t seconds = request.GetExchangeDeadline(); seconds > 0)
+        t.deadlineAtMs = NowMs() + int64_t(seconds) * g_millisecondsPerSecond.load(std::memory_order_relaxed);
 
     for (int hop = 0;; ++hop) {
         if (t.multipart) {

@@ -10,6 +10,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/CloudJobHelpers.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
@@ -19,6 +20,7 @@
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/net/ContentUploads.h"
+#include "framework/net/HTTPSendServices.h"
 #include "framework/net/SignInState.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
@@ -33,6 +35,7 @@ namespace {
 constexpr uint32_t kUpdateProgressMessage = 0x160073;
 constexpr int32_t kReservationMode = 2;
 constexpr int32_t kMaterialEditPage = 3;
+constexpr int32_t kDocumentTimeout = 20;
 
 bool IsPlainName(const ZTString& name) {
     const std::u16string_view text = name.GetView();
@@ -61,20 +64,6 @@ void DeleteCachedDocuments(const ZTString& uuid, bool collection) {
             // A cached copy that stays is read once more; the next update deletes it.
         }
     }
-}
-
-// Both documents fetched beside their targets; only when both arrived do they replace the package's.
-bool FetchCloudDocuments(const ZTString& folder, const ZTString& token, const ZTString& contentId) {
-    ZTString catalogPath = folder, infoPath = folder;
-    AppendPath(catalogPath, ZTString("catalog.xml"));
-    AppendPath(infoPath, ZTString("info.xml"));
-    ZTTemporaryFilePath catalogSide(catalogPath), infoSide(infoPath);
-    if (IsEmpty(catalogSide.GetWritePath()) || IsEmpty(infoSide.GetWritePath())) return false;
-    if (FetchContentCatalog(catalogSide.GetWritePath(), token, contentId) != 1) return false;
-    if (FetchContentInfo(infoSide.GetWritePath(), token, contentId, ZTString("all")) != 1) return false;
-    catalogSide.Commit();
-    infoSide.Commit();
-    return true;
 }
 
 } // namespace
@@ -120,7 +109,11 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
             }
         }
 
-        if (!FetchCloudDocuments(workPath, token, contentId)) return 0;
+        {
+            // The window waits on these: a reply that trickles in is given up at the time-out.
+            ZTExchangeDeadlineScope deadline(kDocumentTimeout);
+            if (!FetchContentDocuments(workPath, token, contentId)) return 0;
+        }
         old->DeleteCaches();
 
         workCatalog = OpenCatalogData(workPath, 0, ZTString());

@@ -4,6 +4,7 @@
 // error leaves both documents as they were), and the material window's branches that reach them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "framework/app/ZTBriefFolder.h"
@@ -305,7 +306,7 @@ TEST_F(InfoAreaCloudPackages, AnInformationReplyWithAnErrorLeavesBothDocuments) 
     const std::string catalogBefore = testkit::ReadBytes(pkg + "/catalog.xml"), infoBefore = testkit::ReadBytes(pkg + "/info.xml");
     Account("900");
     server_->SetRoutes(R"({"/token": {"responses": [{"json": "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {\"orn_user_id\": 900}}"}]},
-        "/svc/en-us/catalog": {"responses": [{"xml": "<catalogArchive version=\"2.0.2\"><catalog uuid=\"new\"/></catalogArchive>"}]},
+        "/svc/en-us/catalog": {"responses": [{"xml": )" + nettest::Json(catalogBefore) + R"(}]},
         "/svc/en-us/info": {"responses": [{"xml": "<r errno=\"3\"><info/></r>"}]}})");
     WorkOn(*c_, pkg, "");
     EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 0);
@@ -314,6 +315,53 @@ TEST_F(InfoAreaCloudPackages, AnInformationReplyWithAnErrorLeavesBothDocuments) 
     EXPECT_EQ(Requests("/svc/en-us/info"), 1u);
     for (const auto& e : std::filesystem::directory_iterator(pkg))
         EXPECT_EQ(e.path().string().find(".saving"), std::string::npos) << "no side file stays: " << e.path();
+}
+
+// A catalog reply that is no catalog document (an error document, a page, a JSON error, half a catalog)
+// replaces nothing: the package's documents stay byte for byte and it still opens.
+TEST_F(InfoAreaCloudPackages, ACatalogReplyThatIsNoCatalogLeavesThePackageAsItWas) {
+    const std::string pkg = Cloudy("bad", "47", "900");
+    const std::string catalogBefore = testkit::ReadBytes(pkg + "/catalog.xml"), infoBefore = testkit::ReadBytes(pkg + "/info.xml");
+    std::string info = infoBefore;
+    info.insert(info.find('>', info.find("<", info.find("?>") + 2)), " errno=\"0\"");
+    const std::vector<std::pair<const char*, std::string>> replies = {
+        {"xml", "<r errno=\"3\"/>"},
+        {"body", "<html><body>Service maintenance</body></html>"},
+        {"json", "{\"error\": 1}"},
+        {"xml", catalogBefore.substr(0, catalogBefore.size() / 2)},
+    };
+    for (const auto& [kind, reply] : replies) {
+        SCOPED_TRACE(reply.substr(0, 60));
+        Account("900");
+        server_->SetRoutes(std::string(R"({"/token": {"responses": [{"json": "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {\"orn_user_id\": 900}}"}]},
+            "/svc/en-us/catalog": {"responses": [{")") + kind + "\": " + nettest::Json(reply) + R"(}]},
+            "/svc/en-us/info": {"responses": [{"xml": )" + nettest::Json(info) + "}]}}");
+        WorkOn(*c_, pkg, "");
+        EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 0);
+        EXPECT_EQ(testkit::ReadBytes(pkg + "/catalog.xml"), catalogBefore);
+        EXPECT_EQ(testkit::ReadBytes(pkg + "/info.xml"), infoBefore);
+        ZTCatalogData opened;
+        const ZTString folder = Win(pkg);
+        EXPECT_EQ(opened.Open(&folder, 1, ZTString()), 1) << "the package still opens";
+        for (const auto& e : std::filesystem::directory_iterator(pkg))
+            EXPECT_EQ(e.path().string().find(".saving"), std::string::npos) << "no side file stays: " << e.path();
+    }
+}
+
+// The update runs on the window's thread: a catalog reply that trickles in (1 KiB every 0.9 s, 36 s in
+// all) is given up at the request's 20 seconds, not when its last byte comes.
+TEST_F(InfoAreaCloudPackages, ATrickledCatalogReplyIsGivenUpAtTheTimeOut) {
+    const std::string pkg = Cloudy("slow", "48", "900");
+    const std::string catalogBefore = testkit::ReadBytes(pkg + "/catalog.xml");
+    Account("900");
+    server_->SetRoutes(R"({"/token": {"responses": [{"json": "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {\"orn_user_id\": 900}}"}]},
+        "/svc/en-us/catalog": {"responses": [{"body": ")" + std::string(40 * 1024, 'c') + R"(", "slow_body_ms": 900}]}})");
+    WorkOn(*c_, pkg, "");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 0);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LT(seconds.count(), 28) << "20 seconds and a margin";
+    EXPECT_EQ(testkit::ReadBytes(pkg + "/catalog.xml"), catalogBefore);
 }
 
 // The service's documents replace the package's (the new name shows in the row); the Uploaded flag is set

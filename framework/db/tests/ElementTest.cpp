@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <variant>
@@ -279,6 +280,66 @@ TEST_F(ElementTest, RemovalDeletesTheRowsAndTheRowsItOwns) {
     layer1->UnmarkRemoved();
     saveAll({layer1.get()});
     EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT MainId FROM Layer ORDER BY MainId;\n"), "1\n2\n");
+}
+
+// A file whose stored counters lag behind its rows (a MaxIndex below the largest MainId, no ElemScheme table)
+// hands out ids after the rows, so that a new layer neither takes the old one's id nor takes it along when
+// removed; a counter at its end refuses a new element instead of wrapping to 0.
+TEST_F(ElementTest, StoredCountersBehindTheRowsNeverGiveAnIdTwice) {
+    const struct {
+        const char* name;
+        const char* damage;
+        bool adds;
+    } cases[] = {{"MaxIndex 0", "UPDATE ElemScheme SET MaxIndex = 0;\n", true},
+                 {"no ElemScheme table", "DROP TABLE ElemScheme;\n", true},
+                 {"MaxIndex at its end", "UPDATE ElemScheme SET MaxIndex = 4294967295 WHERE TableName = 'Layer';\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DBFile file = FileInRoot("counters.mat");
+        std::remove(file.host.c_str());
+        WriteRootCanvasLayer(file);
+        testkit::Sqlite3(file.host, c.damage);
+        ASSERT_EQ(testkit::Sqlite3(file.host, "SELECT MainId FROM Layer;\n"), "1\n");
+        uint32_t added = 0;
+        {
+            Kinds k;
+            ZTDB db;
+            db.Open(kDBKindSQLite, file.path, 0);
+            k.array->ReadSchemes(db);
+            auto root = TestElement::Make(k.root, nullptr, 1);
+            auto canvas = TestElement::Make(k.canvas, root, 1);
+            if (c.adds) {
+                auto layer = TestElement::Make(k.layer, canvas);
+                added = layer->GetMainId();
+                layer->name = S("new");
+                layer->Save(db);
+                k.array->WriteSchemes(db, false);
+            } else {
+                EXPECT_ANY_THROW(TestElement::Make(k.layer, canvas));
+            }
+            ASSERT_TRUE(db.Close());
+        }
+        if (!c.adds) {
+            EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT MainId, Name FROM Layer;\n"), "1|\n");
+            continue;
+        }
+        EXPECT_EQ(added, 2u);
+        EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT MainId, Name FROM Layer ORDER BY MainId;\n"), "1|\n2|new\n");
+        // Reopened, the new layer is found by its id and removing it leaves the old one.
+        Kinds k;
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        k.array->ReadSchemes(db);
+        EXPECT_EQ(k.layer->GetMaxIndex(), 2u) << "the counter stored with the new id";
+        auto root = TestElement::Make(k.root, nullptr, 1);
+        auto canvas = TestElement::Make(k.canvas, root, 1);
+        auto layer = TestElement::Make(k.layer, canvas, added);
+        layer->MarkRemoved();
+        k.array->FlushRemovals(db, false);
+        k.array->WriteSchemes(db, false);
+        ASSERT_TRUE(db.Close());
+        EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT MainId, Name FROM Layer;\n"), "1|\n");
+    }
 }
 
 TEST_F(ElementTest, AnUnknownColumnWithLockTypeTwoLocksThePath) {

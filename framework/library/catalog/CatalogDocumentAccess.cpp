@@ -54,16 +54,15 @@ bool ZTCatalogData::LoadFromFiles(const ZTString& catalogPath, const ZTString& i
     try {
         if (!documents.Load(Q4TCatalogFile::kArchive, catalogPath, ZTString(), false)) return false;
         if (!documents.Load(Q4TCatalogFile::kInfoList, infoPath, ZTString(), false)) return false;
-        ExpandContentArchive(packageFolder);
-        return true;
+        return ExpandContentArchive(packageFolder);
     } catch (...) {
         return false;
     }
 }
 
-void ExpandContentArchive(const ZTString& folder) {
+bool ExpandContentArchive(const ZTString& folder) {
     const ZTString content = JoinedPath(folder, {"content.zip"});
-    if (!PathExists(content)) return;
+    if (!PathExists(content)) return true;
     {
         // A plain zip is no container: only unpacked content may take its place.
         ZTTemporaryFilePath unpacked(content);
@@ -77,8 +76,10 @@ void ExpandContentArchive(const ZTString& folder) {
     ZTString target;
     GetParentPath(target, content);
     ZTStringList written;
-    ExtractZipToFolder(content, target, &written);
+    // The archive is the package's only copy of its content until every file of it is out.
+    if (!ExtractZipToFolder(content, target, &written)) return false;
     if (IsExistingFile(content)) DeleteFile(content);
+    return true;
 }
 
 Q4TCatalogCloud* ZTCatalogData::GetCloudElement() {

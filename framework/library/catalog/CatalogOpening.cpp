@@ -108,6 +108,7 @@ int32_t ZTCatalogData::Open(const ZTString* path, int32_t expand, const ZTString
         if (LoadDocument(*this, Q4TCatalogFile::kInfoList, "info.xml", "info.zip", ZTString(), expand != 0, false) ==
             0)
             return 0;
+        // A damaged archive stays for a later opening; the catalog itself opened.
         ExpandContentArchive(folder);
         return 1;
     } catch (...) {

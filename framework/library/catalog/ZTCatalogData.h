@@ -141,7 +141,8 @@ public:
 
     // ---- Single documents ----
     bool LoadInfoList(const ZTString& path);
-    // Then expands the package folder's "content.zip" (plain or packed) into it and deletes it.
+    // Then expands the package folder's "content.zip" (plain or packed) into it and deletes it; false, the
+    // archive kept, when it does not extract whole.
     bool LoadFromFiles(const ZTString& catalogPath, const ZTString& infoPath);
     // Read lazily from the package folder the first time; null if the file is absent or fails to load.
     Q4TCatalogCloud* GetCloudElement();
@@ -400,7 +401,8 @@ void GetElementUuid(ZTString& out, const Q4TCatalogElement* element);
 // Clears dates on the element and on all groups and items beneath it, for groups and items only.
 void ClearElementDates(Q4TCatalogElement* element);
 // The folder's "content.zip" (plain or packed) extracted into it and deleted; a folder of that name throws.
-void ExpandContentArchive(const ZTString& folder);
+// An archive that does not extract whole stays (false).
+bool ExpandContentArchive(const ZTString& folder);
 // Appends every file below folder as its path relative to base, sub-folders walked when met.
 int32_t ListFilesRecursively(const ZTSharedStringList& out, const ZTString& folder, const ZTString& base);
 // The files of source's files table copied into destination, from its package folder or its document

@@ -81,15 +81,19 @@ struct SPass {
     }
     // A stop request takes effect inside a file.
     ZTHTTPProgressFunction Progress() const { return JobTransferCallback(weak); }
-    int32_t Download(const ZTString& target, const ZTString& relative) {
+    // Whole and of the listed size, or not at all.
+    int32_t Download(const ZTString& target, const SCloudFileInfo& file) {
         ZTString message;
-        const ZTString key = CloudFileKey(relative);
+        const ZTString key = CloudFileKey(file.path);
         const ZTString contentId = rec.currentContent.contentId, token = rec.token;
         const uint64_t id = job.GetJobId();
-        const ZTHTTPProgressFunction progress = Progress();
-        return FetchFileWhole(target, [&](const ZTString& write) {
-            return DownloadCloudFile(message, write, token, contentId, key, false, false, id, progress);
-        });
+        const ZTHTTPProgressFunction progress = StopPastListedSize(Progress(), ListedSize(file));
+        return FetchFileWhole(
+            target,
+            [&](const ZTString& write) {
+                return DownloadCloudFile(message, write, token, contentId, key, false, false, id, progress);
+            },
+            ListedSize(file));
     }
     // The content's full record with its files (kind 7's listing carries none). 1, or the result.
     int32_t FetchFullRecord() {
@@ -198,7 +202,7 @@ void SPass::NewContent() {
         // A folder the content left behind may hold a link: nothing is written through one.
         if (!MakeFoldersBelow(parent, dataFile ? rec.documentDataFolder : folder) || IsLinkPath(destination)) continue;
         if (!SignIn()) return;
-        const int32_t r = Download(destination, file.path);
+        const int32_t r = Download(destination, file);
         if (r == 1) {
             if (IsExistingFile(destination)) {
                 downloaded.push_back(file.path);
@@ -430,7 +434,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
         ZTString staged;
         if (!stage.Prepare(staged, finalPath)) continue;
         if (!SignIn()) return;
-        const int32_t r = Download(staged, file->path);
+        const int32_t r = Download(staged, *file);
         if (r != 1) {
             // The update is given up whole: the package keeps its files and its cloud information.
             if (Stopping(job)) rec.listingFinished = 1;
@@ -549,6 +553,10 @@ void RunPass(SPass& pass) {
         if (FetchContentList(message, rec.listingPage, rec.token, ZTString(), ZTString(), ZTString(),
                              rec.listingOffset, kPageSize, 0, true, false) != 1) {
             pass.Fail();
+            return;
+        }
+        if (!TakeListingPage(rec, int64_t(job.GetProgressTotal()), kPageSize)) {
+            rec.listingFinished = 1;
             return;
         }
     }

@@ -8,6 +8,7 @@
 #include "framework/library/catalog/MaterialTypes.h"
 #include "framework/net/CloudFileDownload.h"
 #include "framework/net/CloudRequestSupport.h"
+#include "framework/net/ContentUploads.h"
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
@@ -245,18 +246,70 @@ void PublishJobCatalogChanges(ZTJobInfo& job, const SJobCatalogPublisher& publis
     }
 }
 
-int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(const ZTString& writePath)>& transfer) {
+int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(const ZTString& writePath)>& transfer,
+                       int64_t listedSize) {
     try {
         ZTTemporaryFilePath side(finalPath);
         if (IsEmpty(side.GetWritePath())) return 0;
         const int32_t result = transfer(side.GetWritePath());
         if (result != 1) return result;
         if (!IsAcceptedDownload(side.GetWritePath())) return 0;
+        // A reply without a length that ends early looks complete to the transport.
+        if (!HasListedSize(side.GetWritePath(), listedSize)) return 0;
         side.Commit();
         return PathExists(finalPath) ? 1 : 0;
     } catch (...) {
         return 0;
     }
+}
+
+// The transport's phase that reports the reply bytes received so far.
+constexpr int32_t kReceivingPhase = 6;
+
+int64_t ListedSize(const SCloudFileInfo& file) { return file.sizeListed ? file.size : -1; }
+
+bool HasListedSize(const ZTString& path, int64_t listedSize) {
+    return listedSize < 0 || (IsExistingFile(path) && int64_t(GetFileSizeOfPath(path)) == listedSize);
+}
+
+ZTHTTPProgressFunction StopPastListedSize(ZTHTTPProgressFunction progress, int64_t listedSize) {
+    if (listedSize < 0) return progress;
+    return [progress = std::move(progress), listedSize](int32_t phase, int64_t done, int64_t total, uint64_t user) {
+        if (phase == kReceivingPhase && done > listedSize) return int32_t(0);
+        return progress ? progress(phase, done, total, user) : int32_t(1);
+    };
+}
+
+bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const ZTString& contentId) {
+    try {
+        ZTString catalogPath = folder, infoPath = folder;
+        AppendPath(catalogPath, ZTString(u"catalog.xml"));
+        AppendPath(infoPath, ZTString(u"info.xml"));
+        ZTTemporaryFilePath catalogSide(catalogPath), infoSide(infoPath);
+        if (IsEmpty(catalogSide.GetWritePath()) || IsEmpty(infoSide.GetWritePath())) return false;
+        if (FetchContentCatalog(catalogSide.GetWritePath(), token, contentId) != 1) return false;
+        if (FetchContentInfo(infoSide.GetWritePath(), token, contentId, ZTString(u"all")) != 1) return false;
+        if (!IsAcceptedDownload(catalogSide.GetWritePath()) || !IsAcceptedDownload(infoSide.GetWritePath())) return false;
+        catalogSide.Commit();
+        infoSide.Commit();
+        return PathExists(catalogPath) && PathExists(infoPath);
+    } catch (...) {
+        // A side file that was not put in place goes with its object; the documents stay as they were.
+        return false;
+    }
+}
+
+bool TakeListingPage(ZTCloudDownloadJobInfo& rec, int64_t total, int32_t pageSize) {
+    const int64_t pageLimit = (std::max<int64_t>(total, 0) + pageSize - 1) / pageSize + 1;
+    if (++rec.listingPages > pageLimit) return false;
+    bool fresh = false;
+    for (const auto& c : rec.listingPage) {
+        std::u16string id(c.key.GetView());
+        id += u'/';
+        id += c.contentId.GetView();
+        fresh = rec.listedContents.insert(std::move(id)).second || fresh;
+    }
+    return fresh;
 }
 
 bool IsFatalServiceResult(int32_t r) { return r == 503 || r == 1001 || r == 9000 || r == -1; }

@@ -11,10 +11,12 @@
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/net/CloudContentInfo.h"
+#include "framework/net/ZTNetworkHTTPRequest.h"
 
 namespace Zantor {
 
 class ZTCatalogData;
+struct ZTCloudDownloadJobInfo;
 class ZTJobInfo;
 class ZTMaterialManager;
 class ZTMaterialModel;
@@ -69,7 +71,24 @@ void PublishJobCatalogChanges(ZTJobInfo& job, const SJobCatalogPublisher& publis
 // A file from the network written whole or not at all: `transfer` writes into a side file beside finalPath,
 // which replaces the final file only when the transfer answered 1 (and it was accepted as the file); any
 // other answer, or a failed replacement (0), leaves the final file as it was. Answers the transfer's code.
-int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(const ZTString& writePath)>& transfer);
+// With a listed size (not negative), a file of any other size is refused (0).
+int32_t FetchFileWhole(const ZTString& finalPath, const std::function<int32_t(const ZTString& writePath)>& transfer,
+                       int64_t listedSize = -1);
+// The size a listing gave the file, or -1 when it gave none.
+int64_t ListedSize(const SCloudFileInfo& file);
+// The file has the listed size, or no size was listed (negative).
+bool HasListedSize(const ZTString& path, int64_t listedSize);
+// progress that also stops a reply once it brings more than the listed size (not negative).
+ZTHTTPProgressFunction StopPastListedSize(ZTHTTPProgressFunction progress, int64_t listedSize);
+
+// A content's catalog and information documents of the service, both fetched beside their targets in the
+// folder and put in place together only when both arrived whole; false leaves the folder's documents.
+bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const ZTString& contentId);
+
+// Counts the page of a paged content listing just fetched into rec.listingPage; false when the listing is
+// to end here: the page names no content an earlier page did not, or the pages run past those the
+// announced total needs (one more for contents added meanwhile).
+bool TakeListingPage(ZTCloudDownloadJobInfo& rec, int64_t total, int32_t pageSize);
 
 // Web results that end a whole cloud job, whatever its kind: the service unavailable, no host, the
 // service's stop state, a token no longer valid.

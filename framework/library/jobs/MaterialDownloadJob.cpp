@@ -110,15 +110,6 @@ bool SelectFiles(ZTMaterialJobInfo& m, ZTCatalogData& catalog) {
     return true;
 }
 
-// The service's catalog or info document, whole or not at all.
-bool FetchDocument(ZTMaterialJobInfo& m, const ZTString& folder, bool info) {
-    const ZTString path = Joined(folder, info ? u"info.xml" : u"catalog.xml");
-    return FetchFileWhole(path, [&](const ZTString& write) {
-               return info ? FetchContentInfo(write, m.authToken, m.contentId, ZTString(u"all"))
-                           : FetchContentCatalog(write, m.authToken, m.contentId);
-           }) == 1;
-}
-
 // The scratch folder of an update's catalog and info documents, inside its stage.
 ZTString StagedCatalogFolder(const ZTPackageUpdateStage& stage) { return Joined(stage.GetFolder(), u"catalog"); }
 
@@ -176,8 +167,7 @@ bool Prepare(ZTJobInfo& job, ZTMaterialJobInfo& m) {
         SetRunningJobMarker(target);
         catalogFolder = target;
     }
-    if (!FetchDocument(m, catalogFolder, false)) return false;
-    if (!FetchDocument(m, catalogFolder, true)) return false;
+    if (!FetchContentDocuments(catalogFolder, m.authToken, m.contentId)) return false;
     const bool ownUpdate = m.updateFlag && ParseUserId(job.GetArgumentText()) == m.installedOwnerId;
     const ZTString flags = Joined(catalogFolder, u"xxx.dat");
     if (ownUpdate) {

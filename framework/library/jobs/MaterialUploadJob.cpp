@@ -63,19 +63,6 @@ bool ArePartsAllowed(const ZTMaterialJobInfo& m) {
     return true;
 }
 
-bool FetchDocuments(ZTMaterialJobInfo& m) {
-    for (bool info : {false, true}) {
-        ZTString path(m.packageFolder);
-        AppendPath(path, ZTString(info ? u"info.xml" : u"catalog.xml"));
-        if (FetchFileWhole(path, [&](const ZTString& write) {
-                return info ? FetchContentInfo(write, m.authToken, m.contentId, ZTString(u"all"))
-                            : FetchContentCatalog(write, m.authToken, m.contentId);
-            }) != 1)
-            return false;
-    }
-    return true;
-}
-
 // The upload; false fails the job (unless the user cancelled).
 bool Upload(ZTJobInfo& job, ZTMaterialJobInfo& m, ZTEvent& event) {
     if (PathExists(m.packageFolder) && IsFolder(m.packageFolder)) SetRunningJobMarker(m.packageFolder);
@@ -159,7 +146,7 @@ bool Upload(ZTJobInfo& job, ZTMaterialJobInfo& m, ZTEvent& event) {
         job.SetProgressTotal(2 * items->size());
     }
     m.catalog->DeleteCaches();
-    Require(FetchDocuments(m));
+    Require(FetchContentDocuments(m.packageFolder, m.authToken, m.contentId));
     m.catalog = OpenCatalogData(m.packageFolder, 0, ZTString());
     Require(m.catalog && m.catalog->GetCatalogElement());
     m.catalog->ClearModifyFlags();

@@ -145,10 +145,11 @@ struct SItemRun {
             return ShouldJobTransferContinue(code, record) ? 1 : 0;
         };
     }
-    int32_t Download(const ZTString& target, const ZTString& relative) {
+    // A reply that runs past the listed size is stopped there.
+    int32_t Download(const ZTString& target, const SCloudFileInfo& file) {
         ZTString message;
-        return DownloadStaticCloudFile(message, target, rec.currentContent.basePath, CloudFileKey(relative), false,
-                                       job.GetJobId(), Progress());
+        return DownloadStaticCloudFile(message, target, rec.currentContent.basePath, CloudFileKey(file.path), false,
+                                       job.GetJobId(), StopPastListedSize(Progress(), ListedSize(file)));
     }
     // The item by its key or id alone, with its whole file list. 1, or the web result (0: not listed).
     int32_t FetchSingle(SCloudContentInfo& out, const ZTString& name) {
@@ -375,8 +376,8 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
         GetFileName(name, finalPath);
         if (ZTString::IsEqual(name, ZTString("catalog.zip"))) catalogReplaced = true;
         if (ZTString::IsEqual(name, ZTString("info.zip"))) infoReplaced = true;
-        const int32_t r = Download(staged, file->path);
-        if (r == 1 && IsAcceptedDownload(staged)) continue;
+        const int32_t r = Download(staged, *file);
+        if (r == 1 && IsAcceptedDownload(staged) && HasListedSize(staged, ListedSize(*file))) continue;
         // The update is given up whole: the package keeps its files and its cloud information.
         FileFailed(r);
         return;
@@ -471,7 +472,8 @@ void SItemRun::InstallNew() {
         GetParentPath(parent, destination);
         // A folder an earlier download left may hold a link: nothing is written through one.
         if (!MakeFoldersBelow(parent, folder) || IsLinkPath(destination)) continue;
-        const int32_t r = FetchFileWhole(destination, [&](const ZTString& write) { return Download(write, file.path); });
+        const int32_t r =
+            FetchFileWhole(destination, [&](const ZTString& write) { return Download(write, file); }, ListedSize(file));
         if (r == 1) {
             if (!IsExistingFile(destination)) {
                 ItemError();
@@ -546,6 +548,12 @@ bool TakeNextItem(SItemRun& run) {
             job.SetErrorText(message);
             rec.errorFlag = 1;
             run.Stop();
+            return false;
+        }
+        // A listing that repeats itself is not whole: the revision is not kept, as for an empty page.
+        if (!TakeListingPage(rec, int64_t(job.GetProgressTotal()), kPageSize)) {
+            rec.errorFlag = 1;
+            rec.listingFinished = 1;
             return false;
         }
     }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
@@ -32,6 +34,10 @@ struct ZTCloudDownloadJobInfo {
     int32_t contentTypeFlags[3] = {0, 0, 0};  // "content", "tamvoro", "tdv"; all 0: "material"
     int32_t listingOffset = 0;
     int32_t indexInPage = 0;
+    // The listing pages fetched so far and the contents they named, so that a service that repeats its
+    // pages cannot keep the listing going.
+    int32_t listingPages = 0;
+    std::set<std::u16string> listedContents;
     ZTJobPathList newMaterialFolders;
     ZTJobPathList newDocumentFolders;
     std::vector<int32_t> newMaterialFlags;

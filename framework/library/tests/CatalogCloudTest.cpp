@@ -2,6 +2,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include <filesystem>
 #include <string>
 
 #include "framework/foundation/ZTData.h"
@@ -338,10 +339,32 @@ TEST_F(ContentZipTest, APackedZipIsUnpackedExtractedAndDeleted) {
     EXPECT_FALSE(Exists(package + "/content.zip"));
 }
 
-TEST_F(ContentZipTest, NeitherContainerNorZipIsDroppedAndMissingDocumentsFail) {
-    Write(package + "/content.zip", q4ttest::PatternBytes(700, 3));
-    EXPECT_TRUE(Load());
-    EXPECT_FALSE(Exists(package + "/content.zip"));
+// The archive is the package's only copy of its content: it goes only after a whole extraction; a damaged
+// or cut one, or bytes that are neither container nor zip, stay and fail the loading.
+TEST_F(ContentZipTest, OnlyAWholeExtractionDeletesTheArchive) {
+    std::string flipped = zip;
+    flipped[zip.find("sub/art.png") + 14] ^= 0x5A;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool whole;
+    } cases[] = {{"good", zip, true},
+                 {"one byte flipped", flipped, false},
+                 {"cut 30 bytes short", zip.substr(0, zip.size() - 30), false},
+                 {"no zip", q4ttest::PatternBytes(700, 3), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(package + "/page.cmc");
+        std::filesystem::remove_all(package + "/sub");
+        Write(package + "/content.zip", c.bytes);
+        EXPECT_EQ(Load(), c.whole);
+        EXPECT_EQ(Exists(package + "/content.zip"), !c.whole);
+        if (c.whole) EXPECT_EQ(Read(package + "/sub/art.png"), "art bytes");
+        else EXPECT_EQ(Read(package + "/content.zip"), c.bytes) << "kept as it was";
+    }
+}
+
+TEST_F(ContentZipTest, MissingDocumentsFail) {
     ZTCatalogData missing;
     missing.packageFolder = data.packageFolder;
     EXPECT_FALSE(missing.LoadFromFiles(Win(root + "/none.xml"), Win(root + "/info.xml")));

@@ -542,6 +542,42 @@ TEST_F(CloudDownloadJob, ThreePagesOfContentsArePublishedEveryTenContents) {
     for (int n : {0, 100, 225}) EXPECT_EQ(ReadBytes(registered[Key(1000 + n)] + "/thumbnail/thumbnail.png"), "t" + std::to_string(n));
 }
 
+// A service whose listing ignores the offset (every page the same 100 contents), with its own count or an
+// announced 150, ends the job after a few pages instead of holding it for good.
+TEST_F(CloudDownloadJob, AListingThatRepeatsItsPagesEndsTheJob) {
+    std::vector<SContent> contents;
+    for (int n = 0; n < 100; ++n) {
+        SContent c;
+        c.key = Key(3000 + n);
+        c.name = "r" + std::to_string(n);
+        c.dataVersion = "9.9.9";
+        contents.push_back(c);
+    }
+    Seed(contents);
+    for (const char* faults : {R"({"ignore_offset": true})", R"({"ignore_offset": true, "total": 150})"}) {
+        SCOPED_TRACE(faults);
+        Post("listing", faults);
+        const size_t mark = server->Captures().size();
+        const auto pages = [&] {
+            size_t n = 0;
+            for (size_t i = mark; i < server->Captures().size(); ++i) {
+                const auto& cap = server->Captures()[i];
+                n += cap.path == "/api/content" && cap.query.find("limit=100") != std::string::npos;
+            }
+            return n;
+        };
+        ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+        const auto job = model->GetJobAt(model->GetCount() - 1);
+        window->PumpUntil([&] { return job->ended.load() != 0 || pages() > 10; }, "the job's end or its tenth page", 60000);
+        EXPECT_LE(pages(), 3u);
+        if (!job->ended.load()) {
+            job->RequestState(JobStates({kJobDownloading}), kJobCancelling);
+            window->PumpUntil([&] { return job->ended.load() != 0; }, "the stop", 60000);
+        }
+    }
+    Post("listing", "{}");
+}
+
 TEST_F(CloudDownloadJob, ADocumentsDataStaysInsideTheDocumentRoot) {
     SContent d = Material(40);
     d.type = "content";

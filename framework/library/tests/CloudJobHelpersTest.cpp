@@ -290,6 +290,39 @@ TEST_F(CloudHelpers, AFetchReplacesTheFileOnlyWhenItArrivedWhole) {
     EXPECT_EQ(Snapshot(package).size(), 1u);
 }
 
+// With a listed size only a file of that size replaces the old one; a reply is stopped once it passes it.
+TEST_F(CloudHelpers, AFetchWithAListedSizeTakesOnlyAFileOfThatSize) {
+    const std::string target = package + "/data/a.png";
+    WriteAll(target, "old");
+    const struct {
+        std::string received;
+        int64_t listed;
+        int32_t result;
+    } cases[] = {{"12345", 46, 0}, {std::string(47, 'l'), 46, 0}, {"", 46, 0}, {std::string(46, 'w'), 46, 1},
+                 {"any", -1, 1}, {"", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.received.size());
+        WriteAll(target, "old");
+        EXPECT_EQ(FetchFileWhole(
+                      W(target),
+                      [&](const ZTString& write) {
+                          std::ofstream(w32c::ToUnixPath(write.GetView(), true), std::ios::binary) << c.received;
+                          return 1;
+                      },
+                      c.listed),
+                  c.result);
+        EXPECT_EQ(ReadBytes(target), c.result == 1 ? c.received : "old");
+        EXPECT_EQ(Snapshot(package).size(), 1u) << "no side file stays";
+    }
+    int32_t calls = 0;
+    const ZTHTTPProgressFunction counted = [&](int32_t, int64_t, int64_t, uint64_t) { return ++calls, 1; };
+    const ZTHTTPProgressFunction limited = StopPastListedSize(counted, 46);
+    EXPECT_EQ(limited(6, 46, 0, 0), 1);
+    EXPECT_EQ(limited(6, 47, 0, 0), 0);
+    EXPECT_EQ(limited(3, 4700, 0, 0), 1) << "the bytes sent are not the reply's";
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(CloudHelpers, AStagedUpdateMovesInWholeOrNotAtAll) {
     WriteAll(package + "/catalog.xml", "old catalog");
     WriteAll(package + "/data/a.png", "old a");

@@ -870,6 +870,47 @@ TEST_F(MaterialStoreJobs, ACancelAfterTheLastByteDoesNotCancelTheUpload) {
     EXPECT_EQ(UploadedFlag(dir), "1\n");
 }
 
+// After the upload the service's documents are taken back only when both arrived and the catalog reply is
+// a catalog document: otherwise the job fails and the package keeps its own documents and still opens.
+TEST_F(MaterialStoreJobs, DocumentsThatAreNoCatalogAreNotTakenBackAfterAnUpload) {
+    // A good catalog of the service that differs from the package's own.
+    const auto Renamed = [](std::string catalog) {
+        const size_t at = catalog.find("<name>Mine</name>");
+        EXPECT_NE(at, std::string::npos) << catalog;
+        return at == std::string::npos ? catalog : catalog.replace(at, 17, "<name>Theirs</name>");
+    };
+    int n = 20;
+    for (const char* name : {"errno", "html", "json", "half", "info error"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = root + "/Material/01/" + std::to_string(n) + "/mine";
+        const std::string item = MakeLocalPackage(dir, n++, 0, 0);
+        const std::string catalog = ReadBytes(dir + "/catalog.xml");
+        std::string info = ReadBytes(dir + "/info.xml");
+        const std::string infoBefore = info;
+        info.insert(info.find('>', info.find("<", info.find("?>") + 2)), " errno=\"0\"");
+        const std::string what = name;
+        const std::string reply = what == "errno"  ? "{\"xml\": \"<r errno=\\\"3\\\"/>\"}"
+                                  : what == "html" ? "{\"body\": \"<html><body>Busy</body></html>\"}"
+                                  : what == "json" ? "{\"json\": \"{\\\"error\\\": 1}\"}"
+                                  : what == "half" ? "{\"xml\": " + nettest::Json(catalog.substr(0, catalog.size() / 2)) + "}"
+                                                   : "{\"xml\": " + nettest::Json(Renamed(catalog)) + "}";
+        const std::string infoReply = what == "info error" ? "{\"xml\": \"<r errno=\\\"3\\\"/>\"}"
+                                                          : "{\"xml\": " + nettest::Json(info) + "}";
+        server->SetRoutes("{\"/svc/ja/catalog\": {\"responses\": [" + reply + "]}, \"/svc/ja/info\": {\"responses\": [" +
+                          infoReply + "]}}");
+        ASSERT_TRUE(AddUpload(dir, item, "0"));
+        auto job = Last();
+        WaitEnded(job);
+        EXPECT_EQ(job->GetState(), kJobFailed);
+        EXPECT_EQ(ReadBytes(dir + "/catalog.xml"), catalog);
+        EXPECT_EQ(ReadBytes(dir + "/info.xml"), infoBefore);
+        ZTCatalogData d;
+        const ZTString f = W(dir);
+        EXPECT_EQ(d.Open(&f, 1, ZTString()), 1) << "the package still opens";
+        EXPECT_TRUE(Named(dir, ".saving").empty());
+    }
+}
+
 // ---- Downloaded, installed and uploaded again ----
 
 TEST_F(MaterialStoreJobs, APackageDownloadedFromTheStoreIsUploadedByItsOwner) {

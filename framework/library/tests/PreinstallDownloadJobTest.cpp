@@ -473,6 +473,63 @@ TEST_F(PreinstallDownload, AStopInsideAFileLeavesTheInstalledPackageAsItWas) {
     EXPECT_EQ(writes, 1);
 }
 
+// A reply that ends before the listed size (no length, connection closed) or runs past it installs
+// nothing; a later run against a good service installs the whole file.
+TEST_F(PreinstallDownload, AFileOfAnotherSizeThanListedInstallsNothing) {
+    SItem item = Material(60);
+    Publish("rev1", {item});
+    const std::string path = "/cfiles/" + Encoded(item.key) + "/" + Encoded(item.files[2].key);
+    const std::string whole = item.files[2].bytes;
+    for (const std::string& reply : {whole.substr(0, 5), whole + std::string(8192, 'x')}) {
+        SCOPED_TRACE(reply.size());
+        server->SetRoutes("{" + nettest::Json(path) + ": {\"responses\": [{\"body\": " + nettest::Json(reply) +
+                          ", \"no_length\": true}]}}");
+        Run();
+        EXPECT_EQ(Rows(), "") << "nothing registered";
+        EXPECT_FALSE(fs::exists(Folder(item) + "/data/a.png")) << "no file of the wrong size";
+    }
+    server->SetRoutes("{}");
+    const auto job = Run();
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(ReadBytes(Folder(item) + "/data/a.png"), whole);
+    EXPECT_EQ(Rows(), Key(60) + "|3\n");
+}
+
+// A list host that answers every page with the first one (an announced 150, the same 100 entries at
+// every offset) ends the run after a few pages instead of holding the job for good; the revision is not
+// kept, since the list was never seen whole.
+TEST_F(PreinstallDownload, AListThatRepeatsItsPagesEndsTheRun) {
+    std::vector<SItem> items;
+    for (int n = 0; n < 100; ++n) {
+        SItem item;
+        item.key = Key(200 + n);
+        item.name = "o" + std::to_string(n);
+        item.type = "other";
+        items.push_back(item);
+    }
+    Publish("rev1", items, 150);
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    std::string page;
+    for (const auto& item : items) page += ContentXml(item);
+    server->SetRoutes("{\"/list/rev1/list_*\": {\"responses\": [{\"xml\": " +
+                      nettest::Json(head + "<list errno=\"0\">" + page + "</list>") + "}]}}");
+    const size_t mark = server->Captures().size();
+    ASSERT_TRUE(controller->AddPreinstallDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0));
+    const auto job = model->GetJobAt(model->GetCount() - 1);
+    const auto pages = [&] {
+        size_t n = 0;
+        for (const auto& p : Fetched(mark)) n += p.rfind("/list/rev1/list_", 0) == 0;
+        return n;
+    };
+    window->PumpUntil([&] { return job->ended.load() != 0 || pages() > 10; }, "the run's end or its tenth page", 60000);
+    EXPECT_LE(pages(), 3u);
+    if (!job->ended.load()) {
+        job->RequestState(JobStates({kJobDownloading}), kJobCancelling);
+        window->PumpUntil([&] { return job->ended.load() != 0; }, "the stop", 60000);
+    }
+    EXPECT_NE(storedRevision, "rev1");
+}
+
 TEST_F(PreinstallDownload, APausedRunResumesAfterTheLastItemAndRegistersEachOnce) {
     std::vector<SItem> items;
     for (int n = 0; n < 3; ++n) items.push_back(Material(40 + n));

@@ -213,8 +213,8 @@ TEST_F(ContentUploads, CatalogInformationAndItemsComeByContentId) {
                                  0, ContinueProgress()),
               1);
     const ZTString reply = WinPath(TestFile("reply.xml"));
-    EXPECT_EQ(FetchContentCatalog(reply, Z(kToken), id), 1);
-    EXPECT_NE(ReadFile(TestFile("reply.xml")).find("<Content>"), std::string::npos);
+    // The service's own reply for a content it holds no catalog document of is an errno document: refused.
+    EXPECT_EQ(FetchContentCatalog(reply, Z(kToken), id), 0);
     EXPECT_EQ(FetchContentInfo(reply, Z(kToken), id, Z("u-1")), 1);
     EXPECT_FALSE(Requests("/svc/ja/info").back().HasHeader("X-QUIL-AUTH-TOKEN"));
     EXPECT_EQ(FetchContentInfo(reply, Z(kToken), Z("nope"), Z("u-1")), 0);
@@ -226,6 +226,28 @@ TEST_F(ContentUploads, CatalogInformationAndItemsComeByContentId) {
 
     server_->SetRoutes(R"({"/svc/ja/catalog": {"responses": [{"body": ""}]}})");
     EXPECT_EQ(FetchContentCatalog(reply, Z(kToken), id), 0);
+}
+
+// Only a catalog document counts as the content's catalog; an error document, a page, a JSON error or a
+// document cut short does not, whatever the status.
+TEST_F(ContentUploads, OnlyACatalogDocumentIsTheContentsCatalog) {
+    const std::string catalog =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><archive version=\"2.0.2\"><catalog><uuid>u-1</uuid></catalog></archive>";
+    const std::vector<std::pair<std::string, int32_t>> cases = {
+        {"{\"xml\": " + nettest::Json(catalog) + "}", 1},
+        {R"({"xml": "<r errno=\"3\"/>"})", 0},
+        {R"({"xml": "<archive errno=\"0\"><catalog/></archive>"})", 0},
+        {R"({"body": "<html><body>Maintenance</body></html>"})", 0},
+        {R"({"json": "{\"error\": 1}"})", 0},
+        {"{\"xml\": " + nettest::Json(catalog.substr(0, catalog.size() - 20)) + "}", 0},
+        {R"({"xml": "<archive version=\"2.0.2\"/>"})", 0},
+    };
+    const ZTString reply = WinPath(TestFile("catalog.xml"));
+    for (const auto& [route, result] : cases) {
+        SCOPED_TRACE(route);
+        server_->SetRoutes("{\"/svc/ja/catalog\": {\"responses\": [" + route + "]}}");
+        EXPECT_EQ(FetchContentCatalog(reply, Z(kToken), Z("7")), result);
+    }
 }
 
 TEST_F(ContentUploads, ItemRepliesAreTheItemUnlessTheyCarryAnError) {

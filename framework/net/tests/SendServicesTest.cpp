@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <sys/stat.h>
 
 #include "framework/foundation/ZTException.h"
@@ -202,6 +204,26 @@ TEST_F(SendOperations, AFailedRequestLeavesTheCallersDataAndTheOldFileAsTheyWere
                                        WinPath(TestFile("never.txt")), code, 0, ContinueProgress()));
     struct stat st;
     EXPECT_NE(stat(TestFile("never.txt").c_str(), &st), 0);
+}
+
+// Inside a deadline scope a reply that keeps trickling (1 KiB every 0.3 s, 12 s in all) is given up at the
+// deadline, although it never stops moving; the old file stays. Outside the scope the same send would wait.
+TEST_F(SendOperations, ADeadlineScopeEndsATrickledReplyAtItsDeadline) {
+    server_->SetRoutes(R"({"/slow": {"responses": [{"body": ")" + std::string(40 * 1024, 's') +
+                       R"(", "slow_body_ms": 300}]}})");
+    const std::string file = TestFile("slow.txt");
+    WriteFile(file, "old content");
+    int32_t code = 0;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        ZTExchangeDeadlineScope deadline(2);
+        EXPECT_FALSE(SendHTTPRequestToFile(ZUrl("/slow"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10,
+                                           WinPath(file), code, 0, ContinueProgress()));
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LT(seconds.count(), 8) << "two seconds and a margin";
+    EXPECT_EQ(code, int32_t(ERROR_INTERNET_TIMEOUT));
+    EXPECT_EQ(ReadFile(file), "old content");
 }
 
 TEST_F(SendOperations, AFolderWhereTheReplyFileShouldBeThrows) {
