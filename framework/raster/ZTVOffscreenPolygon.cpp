@@ -13,10 +13,12 @@ namespace Zantor {
 namespace {
 
 struct Edge {
-    double x;      // at the upper end, then advanced row by row
-    int32_t top;   // upper y
+    int32_t x;       // at the upper end
+    int32_t top;     // upper y
     int32_t bottom;  // lower y, exclusive
-    double slope;  // x change per row
+    int64_t dx;      // lower x minus upper x
+    // The crossing at a row of the edge, from the upper end in one step.
+    double At(int32_t y) const { return double(x) + double(int64_t(y) - top) * double(dx) / double(int64_t(bottom) - top); }
 };
 
 struct Span {
@@ -68,7 +70,7 @@ std::pair<int32_t, int32_t> ScanPolygon(const std::vector<SPoint>& points, const
         if (a.y == b.y) continue;
         const SPoint& upper = a.y < b.y ? a : b;
         const SPoint& lower = a.y < b.y ? b : a;
-        edges.push_back({double(upper.x), upper.y, lower.y, double(lower.x - upper.x) / double(lower.y - upper.y)});
+        edges.push_back({upper.x, upper.y, lower.y, int64_t(lower.x) - upper.x});
     }
     std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.top < b.top; });
     int32_t first = INT_MAX, last = INT_MIN;
@@ -83,17 +85,21 @@ std::pair<int32_t, int32_t> ScanPolygon(const std::vector<SPoint>& points, const
         span(y, left, right);
     };
     std::vector<double> active;
-    for (int32_t y = first; !edges.empty() && y < limit.bottom; ++y) {
+    // Rows above the limit draw nothing: the scan starts at the first row it needs.
+    for (int32_t y = std::max(first, limit.top); !edges.empty() && y < limit.bottom; ++y) {
         active.clear();
-        for (Edge& e : edges) {
+        for (const Edge& e : edges) {
             if (e.top > y || y >= e.bottom) continue;
-            active.insert(std::upper_bound(active.begin(), active.end(), e.x), e.x);
-            e.x += e.slope;
+            const double x = e.At(y);
+            active.insert(std::upper_bound(active.begin(), active.end(), x), x);
         }
         if (active.empty()) break;
-        if (y < limit.top) continue;
         row(y);
-        for (size_t i = 0; i + 1 < active.size(); i += 2) limited(y, RoundHalfAway(active[i]), RoundHalfAway(active[i + 1]));
+        // Crossings far outside round to an int; held just outside the limit, they limit the same.
+        const auto near = [&](double x) {
+            return RoundHalfAway(std::clamp(x, double(limit.left) - 2.0, double(limit.right) + 2.0));
+        };
+        for (size_t i = 0; i + 1 < active.size(); i += 2) limited(y, near(active[i]), near(active[i + 1]));
     }
     for (size_t i = 0; i < n; ++i) {
         const SPoint a = points[i], b = points[(i + 1) % n];

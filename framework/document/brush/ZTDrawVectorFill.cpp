@@ -22,7 +22,8 @@ struct SVertex {
     double x;
     double y;
     int64_t fixedX;
-    int32_t row;
+    // Four sub-rows a pixel reach past 32 bits at the far coordinates.
+    int64_t row;
 };
 
 } // namespace
@@ -47,12 +48,12 @@ SRect ZTDrawVectorFill::BuildEdges() {
         q.x = Bounded(p.x) + sx;
         q.y = Bounded(p.y) + sy;
         if (m_antiAlias) q.y *= 4;
-        q.row = int32_t(std::ceil(q.y));
+        q.row = int64_t(std::ceil(q.y));
         q.fixedX = BrushRoundToInt64(q.x * kFixedOne);
         v.push_back(q);
     }
-    const int32_t limitTop = m_antiAlias ? m_limit.top * 4 : m_limit.top;
-    const int32_t limitBottom = m_antiAlias ? m_limit.bottom * 4 : m_limit.bottom;
+    const int64_t limitTop = m_antiAlias ? int64_t(m_limit.top) * 4 : m_limit.top;
+    const int64_t limitBottom = m_antiAlias ? int64_t(m_limit.bottom) * 4 : m_limit.bottom;
     auto add = [&](const SVertex& a, const SVertex& b) {
         if (a.row == b.row) return;
         const SVertex& u = a.row < b.row ? a : b;
@@ -75,7 +76,7 @@ SRect ZTDrawVectorFill::BuildEdges() {
     std::sort(m_edges.begin(), m_edges.end(), [](const SEdge& a, const SEdge& b) { return a.top < b.top; });
 
     int64_t minX = INT64_MAX, maxX = INT64_MIN;
-    int32_t minRow = INT32_MAX, maxRow = INT32_MIN;
+    int64_t minRow = INT64_MAX, maxRow = INT64_MIN;
     for (const auto& q : v) {
         minX = std::min(minX, q.fixedX >> 32);
         maxX = std::max(maxX, q.fixedX >> 32);
@@ -86,16 +87,30 @@ SRect ZTDrawVectorFill::BuildEdges() {
     r.left = int32_t(minX);
     r.right = int32_t(maxX + 2);
     if (m_antiAlias) {
-        r.top = minRow >> 2;
-        r.bottom = (maxRow >> 2) + 2;
+        r.top = int32_t(minRow >> 2);
+        r.bottom = int32_t((maxRow >> 2) + 2);
     } else {
-        r.top = minRow;
-        r.bottom = maxRow + 1;
+        r.top = int32_t(minRow);
+        r.bottom = int32_t(maxRow + 1);
     }
     return r;
 }
 
-void ZTDrawVectorFill::StepEdges(int32_t first, int32_t last, bool collect) {
+void ZTDrawVectorFill::SkipTo(int32_t first) {
+    const int64_t d = m_antiAlias ? int64_t(first) * 4 : first;
+    for (; m_nextEdge < m_edges.size() && m_edges[m_nextEdge].top < d; ++m_nextEdge) {
+        SEdge e = m_edges[m_nextEdge];
+        if (e.bottom <= d) continue;
+        // The x that stepping row by row reaches, taken in one step: the same bits as the sums, in 64 bits.
+        const uint64_t k = uint64_t(d - e.top);
+        const uint64_t at = uint64_t(e.x) + k * uint64_t(e.slope);
+        e.nextX = d + 1 < e.bottom ? int64_t(at + uint64_t(e.slope)) : e.lowerX;
+        e.x = int64_t(at);
+        m_active.push_back(e);
+    }
+}
+
+void ZTDrawVectorFill::StepEdges(int32_t first, int32_t last) {
     m_crossings.clear();
     const int32_t a = m_antiAlias ? first * 4 : first;
     const int32_t b = m_antiAlias ? last * 4 : last;
@@ -115,7 +130,7 @@ void ZTDrawVectorFill::StepEdges(int32_t first, int32_t last, bool collect) {
         }
         for (size_t i = 0; i < kept; ++i) {
             SEdge& e = m_active[i];
-            if (collect) m_crossings.push_back(SCrossing{e.x, d});
+            m_crossings.push_back(SCrossing{e.x, d});
             e.x = e.nextX;
             e.nextX = d < e.bottom - 2 ? e.nextX + e.slope : e.lowerX;
         }
@@ -186,7 +201,7 @@ void ZTDrawVectorFill::Fill() {
         m_edges.clear();
         return;
     }
-    if (bounds.top < m_limit.top) StepEdges(bounds.top, m_limit.top, false);
+    SkipTo(area.top);
     ZTVOffscreenAccessor accessor(m_target.get());
     if (accessor.Lock(1, area)) {
         ZTVBlockGetter blocks(accessor, 1);
@@ -194,7 +209,7 @@ void ZTDrawVectorFill::Fill() {
         int32_t prepared = area.top;
         while (blocks.NextBlock(piece)) {
             if (piece.bottom > prepared) {
-                StepEdges(piece.top, piece.bottom, true);
+                StepEdges(piece.top, piece.bottom);
                 prepared = piece.bottom;
                 // Without anti-aliasing the band is filled at once, its spans cut at the block borders.
                 if (!m_antiAlias) FillSpans(accessor, area.left, area.right);

@@ -23,8 +23,8 @@ public:
 
 private:
     struct SEdge {
-        int32_t top;
-        int32_t bottom;
+        int64_t top;
+        int64_t bottom;
         int64_t slope;
         int64_t x;
         int64_t nextX;
@@ -37,7 +37,9 @@ private:
 
     // The bounding rectangle of the polygon, in pixels.
     SRect BuildEdges();
-    void StepEdges(int32_t first, int32_t last, bool collect);
+    // Begins the edges that start above the row at that row, without stepping through the rows between.
+    void SkipTo(int32_t first);
+    void StepEdges(int32_t first, int32_t last);
     void FillSpans(ZTVOffscreenAccessor& accessor, int32_t left, int32_t right);
     void FillSpansAA(ZTVOffscreenAccessor& accessor, int32_t left, int32_t right);
 

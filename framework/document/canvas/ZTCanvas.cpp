@@ -55,10 +55,22 @@ const ZTCanvas::AdjustmentColumns kAdjustmentColumns = {ZTString("CanvasUseColor
                                                         ZTString("CanvasColorAdjustmentLevel")};
 const int32_t kProfileColumnTypes[6] = {3, 4, 3, 4, 1, 1};
 
+// One stored profile of a settings row as read: its name and bytes (each absent when the column was not
+// read), and the temporary file the object was given for them (empty when none was made).
+struct SStoredProfile {
+    bool hasName = false;
+    bool hasBytes = false;
+    ZTString name;
+    std::shared_ptr<ZTData> bytes;
+    ZTString path;
+};
+
 // Temporary profile files, removed when the last colour management using them goes: copies of an object
-// share its files, so a copied canvas keeps its profiles after the source is released.
+// share its files, so a copied canvas keeps its profiles after the source is released. The stored
+// profiles go with them, so that a save writes back what was read while the object still uses it.
 struct STemporaryProfiles {
     std::vector<ZTString> paths;
+    SStoredProfile stored[2];
     ~STemporaryProfiles() {
         for (const ZTString& path : paths) {
             try {
@@ -251,9 +263,8 @@ bool ZTCanvas::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_
     m_resolution = resolution;
     m_channelBytes = channelBytes;
     m_doublePage = doublePage;
-    m_colorManagement = ReadColorManagement(row, kDisplayColumns, intents[0], libraries[0], profiles[0][0], profiles[0][1]);
-    m_simulateColorManagement =
-        ReadColorManagement(row, kProofColumns, intents[1], libraries[1], profiles[1][0], profiles[1][1]);
+    m_colorManagement = ReadColorManagement(row, kDisplayColumns, intents[0], libraries[0], names[0], profiles[0]);
+    m_simulateColorManagement = ReadColorManagement(row, kProofColumns, intents[1], libraries[1], names[1], profiles[1]);
     // Without proof settings there is nothing to simulate.
     m_doSimulateColor = m_simulateColorManagement ? doSimulate : 0;
     ReadColorAdjustment(row, m_simulateColorManagement, kAdjustmentColumns, useAdjustment, curve, level);
@@ -514,8 +525,7 @@ void ZTCanvas::SetSimulateColorManagement(const std::shared_ptr<ZTColorManagemen
 
 std::shared_ptr<ZTColorManagement> ZTCanvas::ReadColorManagement(const ZTDBTableRow& row, const ProfileColumns& columns,
                                                                  int32_t intent, int32_t libraryType,
-                                                                 const ZTData& sourceProfile,
-                                                                 const ZTData& destinationProfile) {
+                                                                 const ZTString (&names)[2], const ZTData (&profiles)[2]) {
     const bool hasSource = row.GetReadResult(columns[0]) == 1 && row.GetReadResult(columns[1]) == 1;
     const bool hasDestination = row.GetReadResult(columns[2]) == 1 && row.GetReadResult(columns[3]) == 1;
     if (!hasSource && !hasDestination) return nullptr;
@@ -523,16 +533,20 @@ std::shared_ptr<ZTColorManagement> ZTCanvas::ReadColorManagement(const ZTDBTable
     auto object = MakeColorManagement(files);
     object->SetRenderingIntent(row.GetReadResult(columns[4]) == 1 ? intent : 1);
     object->SetModuleKind(row.GetReadResult(columns[5]) == 1 ? libraryType : 2);
-    // Each read takes fresh names, so files another canvas still uses are never overwritten.
-    ZTString path;
-    if (hasSource && WriteExtractedProfile(sourceProfile.GetBytes(), size_t(sourceProfile.GetSize()), path)) {
+    const bool has[2] = {hasSource, hasDestination};
+    for (int32_t i = 0; i < 2; ++i) {
+        SStoredProfile& stored = files->stored[i];
+        stored.hasName = row.GetReadResult(columns[2 * i]) == 1;
+        stored.hasBytes = row.GetReadResult(columns[2 * i + 1]) == 1;
+        if (stored.hasName) stored.name = names[i];
+        if (stored.hasBytes) stored.bytes = std::make_shared<ZTData>(profiles[i]);
+        // Each read takes fresh names, so files another canvas still uses are never overwritten.
+        ZTString path;
+        if (!has[i] || !WriteExtractedProfile(profiles[i].GetBytes(), size_t(profiles[i].GetSize()), path)) continue;
         files->paths.push_back(path);
-        object->SetFirstProfile(path);
-    }
-    if (hasDestination &&
-        WriteExtractedProfile(destinationProfile.GetBytes(), size_t(destinationProfile.GetSize()), path)) {
-        files->paths.push_back(path);
-        object->SetSecondProfile(path);
+        stored.path = path;
+        if (i == 0) object->SetFirstProfile(path);
+        else object->SetSecondProfile(path);
     }
     object->Update();
     return object;
@@ -546,11 +560,27 @@ void ZTCanvas::WriteColorManagement(const std::shared_ptr<ZTColorManagement>& co
     }
     row.SetValue(columns[4], ZTDBVariant(colorManagement->GetRenderingIntent()));
     row.SetValue(columns[5], ZTDBVariant(colorManagement->GetModuleKind()));
-    ZTString path;
-    colorManagement->GetFirstProfile(path);
-    WriteProfile(row, columns[0], columns[1], path);
-    colorManagement->GetSecondProfile(path);
-    WriteProfile(row, columns[2], columns[3], path);
+    const auto* owner = std::get_deleter<SProfileFilesDeleter>(colorManagement);
+    const STemporaryProfiles* files = owner ? owner->files.get() : nullptr;
+    for (int32_t i = 0; i < 2; ++i) {
+        const ZTString& nameColumn = columns[2 * i];
+        const ZTString& bytesColumn = columns[2 * i + 1];
+        ZTString path;
+        if (i == 0) colorManagement->GetFirstProfile(path);
+        else colorManagement->GetSecondProfile(path);
+        const bool fallback = i == 0 ? colorManagement->IsFirstProfileFallback() : colorManagement->IsSecondProfileFallback();
+        const SStoredProfile* stored = files ? &files->stored[i] : nullptr;
+        const bool asRead = stored && stored->path.GetLength() > 0 && IsSamePath(path, stored->path);
+        if (!asRead && !fallback) {
+            WriteProfile(row, nameColumn, bytesColumn, path);
+            continue;
+        }
+        // What the row held stays, whatever became of its temporary file; a default the object fell back
+        // on is not the document's own.
+        const bool keep = stored != nullptr;
+        row.SetValue(nameColumn, keep && stored->hasName ? ZTDBVariant(std::make_shared<ZTString>(stored->name)) : ZTDBVariant());
+        row.SetValue(bytesColumn, keep && stored->hasBytes ? ZTDBVariant(stored->bytes) : ZTDBVariant());
+    }
 }
 
 void ZTCanvas::ReadColorAdjustment(const ZTDBTableRow& row, const std::shared_ptr<ZTColorManagement>& proof,

@@ -126,11 +126,13 @@ public:
     // Own copies of the source's settings; with deriveProof the proof settings follow from the display ones.
     void SetColorManagement(const std::shared_ptr<ZTColorManagement>& source, bool deriveProof);
     void SetSimulateColorManagement(const std::shared_ptr<ZTColorManagement>& source);
-    // Stored profiles become temporary files that live as long as the object made from them.
+    // Stored profiles become temporary files that live as long as the object made from them; the names
+    // and bytes as read stay with the object and its copies.
     static std::shared_ptr<ZTColorManagement> ReadColorManagement(const ZTDBTableRow& row, const ProfileColumns& columns,
                                                                   int32_t intent, int32_t libraryType,
-                                                                  const ZTData& sourceProfile,
-                                                                  const ZTData& destinationProfile);
+                                                                  const ZTString (&names)[2], const ZTData (&profiles)[2]);
+    // A profile the object still takes from the row's temporary file, or one that Update fell back on, is
+    // written as the row held it; one the user set is written from its file.
     static void WriteColorManagement(const std::shared_ptr<ZTColorManagement>& colorManagement, ZTDBTableRow& row,
                                      const ProfileColumns& columns);
     static void ReadColorAdjustment(const ZTDBTableRow& row, const std::shared_ptr<ZTColorManagement>& proof,

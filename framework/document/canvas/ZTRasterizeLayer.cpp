@@ -9,6 +9,7 @@
 #include "framework/document/parameters/ZTGradationFillLayerUtility.h"
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/parameters/ZTLayerEffectUtility.h"
+#include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTResizableImageDraw.h"
 #include "framework/document/parameters/ZTRulerLayerUtility.h"
@@ -48,12 +49,10 @@ void CompositeOverWhite(ZTVOffscreen& onto, const SRect& at, ZTVOffscreen& sourc
 
 bool GetLayerFillColor(const std::shared_ptr<ZTLayer>& layer, ZTRGBColor& color) {
     if (!layer) return false;
-    if (IsMonochromeFillLayer(layer)) {
-        color = ZTRGBColor{uint8_t(0), uint8_t(0), uint8_t(0)};
-        return true;
-    }
-    if (!IsSingleColorFillLayer(layer)) return false;
-    color = GetFillLayerColor(layer);
+    // A monochrome fill gives the colour it shows: its record's, or the main draw colour in draw-colour mode.
+    if (IsMonochromeFillLayer(layer)) color = GetMonochromeFillColor(layer);
+    else if (IsSingleColorFillLayer(layer)) color = GetFillLayerColor(layer);
+    else return false;
     if (auto info = GetLayerEffectInfo(layer); info && info->toneEnabled && info->toneAreaKind == 2) {
         const uint32_t grey = uint32_t(RoundHalfUp((1.0 - info->toneDensity * 0.01) * 4294967295.0));
         color.SetRGB32(grey, grey, grey);

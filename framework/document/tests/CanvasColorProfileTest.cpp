@@ -329,3 +329,99 @@ TEST_F(CanvasColorProfileTest, DerivedProofFollowsTheSourceColourSpace) {
     canvas->SetColorManagement(nullptr, true);
     EXPECT_FALSE(canvas->GetSimulateColorManagement());
 }
+
+namespace {
+
+// The twelve profile columns of both groups, as the sqlite3 tool shows them (blobs in hex, NULL spelt).
+const char* const kAllProfileColumns =
+    "SELECT quote(CanvasSrcProfileName), quote(CanvasSrcProfile), quote(CanvasDstProfileName), quote(CanvasDstProfile), "
+    "quote(CanvasRenderingIntent), quote(CanvasUseLibraryType), quote(CanvasSimulateSrcProfileName), "
+    "quote(CanvasSimulateSrcProfile), quote(CanvasSimulateDstProfileName), quote(CanvasSimulateDstProfile), "
+    "quote(CanvasSimulateRenderingIntent), quote(CanvasSimulateUseLibraryType) FROM Canvas;\n";
+
+std::string Hex(const std::string& bytes) {
+    static const char* const digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+} // namespace
+
+// A project opened and saved without touching its colour settings keeps every profile and name column
+// byte for byte, whatever became of the temporary profile files and whatever the objects fell back on.
+TEST_F(CanvasColorProfileTest, AnUnchangedSaveKeepsTheStoredProfilesAndNames) {
+    // A display profile of the desktop, so that an object without its own first profile falls back on one.
+    std::filesystem::copy_file(kRgb, testkit::ColorFolder() + "/desktop.icc",
+                               std::filesystem::copy_options::overwrite_existing);
+    display.Set(testkit::ProfilePath("desktop.icc"));
+    struct Case {
+        const char* what;
+        const char* change;  // to the stored row before it is opened
+        bool unusableFolder;
+        bool removeFiles;    // the temporary files removed while the project is open
+    } cases[] = {
+        {"the temporary folder unusable", "", true, false},
+        {"the temporary files removed while open", "", false, true},
+        {"a source-only display row", "UPDATE Canvas SET CanvasDstProfileName = NULL, CanvasDstProfile = NULL;", false,
+         false},
+        {"names that are not the profiles' descriptions",
+         "UPDATE Canvas SET CanvasSrcProfileName = 'Studio display', CanvasSimulateDstProfileName = 'Press';", false,
+         false},
+    };
+    WriteSample(true);
+    const std::string original = ReadHost(file.host);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream(file.host, std::ios::binary) << original;
+        }
+        if (*c.change) Ask(std::string(c.change) + "\n");
+        const std::string before = Ask(kAllProfileColumns);
+        if (c.unusableFolder) {
+            testkit::RegisterIccTemporaryFolder(u"C:\\IccTemporary\\missing\\deeper");
+            std::filesystem::remove_all(iccFolder + "/missing");
+        }
+        {
+            OpenedProject opened(file, 1);
+            ASSERT_TRUE(opened.canvas);
+            if (c.unusableFolder) {
+                // Without files the object works with the defaults.
+                EXPECT_TRUE(opened.canvas->GetColorManagement()->IsFirstProfileFallback());
+                EXPECT_TRUE(opened.canvas->GetColorManagement()->IsSecondProfileFallback());
+            }
+            if (c.removeFiles)
+                for (const std::string& path : TemporaryFiles()) std::filesystem::remove(path);
+            opened.canvas->NotifyChanged();
+            opened.Save();
+        }
+        if (c.unusableFolder) testkit::RegisterIccTemporaryFolder();
+        EXPECT_EQ(Ask(kAllProfileColumns), before);
+    }
+}
+
+// Settings the user replaces are written from their files, and a profile the object only fell back on is
+// never stored as the document's own.
+TEST_F(CanvasColorProfileTest, ReplacedSettingsAreWrittenAndFallbacksAreNot) {
+    std::filesystem::copy_file(kRgb, testkit::ColorFolder() + "/desktop.icc",
+                               std::filesystem::copy_options::overwrite_existing);
+    display.Set(testkit::ProfilePath("desktop.icc"));
+    WriteSample(true);
+    {
+        OpenedProject opened(file, 1);
+        ASSERT_TRUE(opened.canvas);
+        // The display pair's second profile replaced by the CMYK one; the first kept as read.
+        opened.canvas->GetColorManagement()->SetSecondProfile(Windows("default_cmyk.icc"));
+        // A proof set up fresh with only a first profile: its second is a fallback.
+        opened.canvas->SetSimulateColorManagement(Make("AdobeRGB1998.icc", "", 2));
+        opened.canvas->NotifyChanged();
+        opened.Save();
+    }
+    EXPECT_EQ(Ask("SELECT hex(CanvasDstProfile) = '" + Hex(ReadHost(kCmyk)) + "', hex(CanvasSrcProfile) = '" +
+                  Hex(ReadHost(kRgb)) + "', hex(CanvasSimulateSrcProfile) = '" + Hex(ReadHost(kAdobe)) +
+                  "', CanvasSimulateDstProfileName IS NULL, CanvasSimulateDstProfile IS NULL FROM Canvas;\n"),
+              "1|1|1|1|1\n");
+}

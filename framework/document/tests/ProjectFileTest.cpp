@@ -307,9 +307,9 @@ TEST_F(ProjectFileTest, AnUnchangedCanvasKeepsItsTreeRowsAndProfileColumnsPassTh
         opened.canvas->NotifyChanged();
         opened.Save();
     }
-    // A stored name is not read back: bytes without a description are named after their file.
+    // The stored name and bytes are written back as they were read, not renamed after the temporary file.
     EXPECT_EQ(Ask("SELECT substr(CanvasSrcProfileName, 1, 15), hex(CanvasSrcProfile), CanvasRenderingIntent FROM Canvas;\n"),
-              "tempIccProfile_|0102|3\n");
+              "display|0102|3\n");
 }
 
 TEST_F(ProjectFileTest, OpeningAndSavingWithoutAnEditLeavesTheFileAsItWas) {

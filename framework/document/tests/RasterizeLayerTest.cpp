@@ -93,6 +93,36 @@ TEST_F(RasterizeLayerTest, MonochromeFillIntoGreyIsBlackOverTheCanvas) {
     EXPECT_EQ(type.index, 1);
 }
 
+// A monochrome fill rasterises in the colour it shows: its own, or the main draw colour in draw-colour mode.
+TEST_F(RasterizeLayerTest, MonochromeFillsRasteriseInTheColourTheyShow) {
+    const ZTRGBColor red(uint8_t(255), uint8_t(0), uint8_t(0)), blue(uint8_t(0), uint8_t(0), uint8_t(200));
+    const struct {
+        const char* what;
+        int32_t drawColorMode;
+        ZTRGBColor shown;
+    } cases[] = {{"the record's red", 0, red}, {"the draw colour", 1, blue}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fill = BuildMonochromeFillLayer(canvas, kW, kH, c.drawColorMode);
+        ASSERT_TRUE(fill && root->AppendChild(fill));
+        if (c.drawColorMode) SetLayerDrawColor(fill, c.shown);
+        else SetMonochromeFillColor(fill, c.shown);
+        ASSERT_EQ(GetMonochromeFillColor(fill), c.shown);
+        auto copy = ZTCanvas::MakeImageLayerFromLayer(fill, canvas, SLayerColorType{0, 1, 1}, true);
+        ASSERT_TRUE(copy);
+        auto image = ImageOf(copy);
+        ASSERT_TRUE(image);
+        ASSERT_NE(image->GetChannelOrder() & 0x20, 0);
+        for (const auto& [x, y] : {std::pair{0, 0}, {kW - 1, kH - 1}, {30, 20}}) {
+            const auto p = rendertest::ReadPixel(*image, x, y);
+            EXPECT_EQ(p.alpha, 255u);
+            EXPECT_EQ(p.c[2], c.shown.GetRed8()) << x << "," << y;
+            EXPECT_EQ(p.c[1], c.shown.GetGreen8());
+            EXPECT_EQ(p.c[0], c.shown.GetBlue8());
+        }
+    }
+}
+
 TEST_F(RasterizeLayerTest, RasterPixelsOverWhiteWithTheSourcesLook) {
     auto source = AddRaster(canvas, root, "inked", kW, kH);
     rendertest::Paint(*source->GetRenderOffscreen(), [](int32_t x, int32_t y, int32_t c) -> uint32_t {

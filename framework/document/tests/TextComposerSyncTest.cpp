@@ -368,3 +368,132 @@ TEST_F(ComposerSyncTest, RandomEditsEndWhereAFreshComposerStarts) {
 
 } // namespace
 } // namespace composertest
+
+namespace composertest {
+namespace {
+
+// A ruby run of the given payload at the range, appended to the list.
+void AppendRubyRun(ZTData& list, SRange range, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> run(size_t(ZTRichString::kRunHeadSize) + payload.size(), 0);
+    const int32_t head[4] = {range.start, range.length, 0, int32_t(payload.size())};
+    std::memcpy(run.data(), head, sizeof head);
+    std::copy(payload.begin(), payload.end(), run.begin() + ZTRichString::kRunHeadSize);
+    list.Append(run.data(), int32_t(run.size()));
+}
+
+std::vector<uint8_t> RubyPayload(std::u16string_view text) {
+    const SRichRubyRecord r = Ruby(text);
+    std::vector<uint8_t> payload(size_t(r.GetPayloadSize()), 0);
+    r.Write(payload.data());
+    return payload;
+}
+
+std::string Hex(const std::u16string& s) {
+    std::string out;
+    for (char16_t u : s) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04X ", unsigned(u));
+        out += buf;
+    }
+    return out;
+}
+
+class ComposerRubyRunTest : public ComposerTest {
+protected:
+    // "ABCD" with a ruby run {0,1} of a 4-byte payload, shorter than a ruby head, and {2,2} ruby "x".
+    ZTData ShortThenRuby() {
+        ZTData list;
+        AppendRubyRun(list, SRange{0, 1}, {1, 2, 3, 4});
+        AppendRubyRun(list, SRange{2, 2}, RubyPayload(u"x"));
+        return list;
+    }
+    std::vector<std::string> Rubies(const ZTQVText& composer) {
+        std::vector<std::string> out;
+        for (const auto& r : composer.rubies)
+            out.push_back(std::to_string(r->firstWord) + "-" + std::to_string(r->lastWord) + " " +
+                          std::string(r->text.GetView().begin(), r->text.GetView().end()));
+        return out;
+    }
+};
+
+} // namespace
+
+// Another process's rich clipboard items with a ruby run too short for its head: the reader refuses them.
+TEST_F(ComposerRubyRunTest, TheRichClipboardRefusesARubyShorterThanItsHead) {
+    SRichClipboardItems items;
+    items.text = ZTString(u"ABCD");
+    items.runs[ZTRichString::kRichRuby - 1] = ShortThenRuby();
+    items.hasRuns[ZTRichString::kRichRuby - 1] = true;
+    ZTRichString text;
+    ZTFont font(ZTString("QvSquare"), 25, 0);
+    ZTRGBColor color;
+    EXPECT_FALSE(ZTRichTextInput::ReadRichItems(items, text, font, color));
+    EXPECT_FALSE(ZTRichString::CheckRunList(items.runs[ZTRichString::kRichRuby - 1], ZTRichString::kRichRuby, 4));
+    // Whole heads are still taken.
+    ZTData whole;
+    AppendRubyRun(whole, SRange{2, 2}, RubyPayload(u"x"));
+    items.runs[ZTRichString::kRichRuby - 1] = whole;
+    EXPECT_TRUE(ZTRichTextInput::ReadRichItems(items, text, font, color));
+    EXPECT_EQ(text.CountRichRubyRuns(), 1);
+}
+
+// An unreadable ruby run never stands for a ruby: synchronised twice, then edited, the composer keeps one
+// ruby per readable run, with the run's text.
+TEST_F(ComposerRubyRunTest, UnreadableRubyRunsAreLeftOutOfBothPasses) {
+    SetText(u"ABCD");
+    Rich().GetRunList(ZTRichString::kRichRuby) = ShortThenRuby();
+    ZTQVText composer;
+    Sync(composer);
+    EXPECT_EQ(Rubies(composer), std::vector<std::string>{"2-3 x"});
+    Sync(composer);
+    EXPECT_EQ(Rubies(composer), std::vector<std::string>{"2-3 x"}) << "the second synchronisation";
+    // The readable run's text changes: the ruby follows it.
+    ZTData edited;
+    AppendRubyRun(edited, SRange{0, 1}, {1, 2, 3, 4});
+    AppendRubyRun(edited, SRange{2, 2}, RubyPayload(u"yz"));
+    Rich().GetRunList(ZTRichString::kRichRuby) = edited;
+    Sync(composer);
+    EXPECT_EQ(Rubies(composer), std::vector<std::string>{"2-3 yz"});
+    // And a composer made fresh on the same input agrees.
+    ZTQVText fresh;
+    Sync(fresh);
+    EXPECT_EQ(Rubies(fresh), Rubies(composer));
+}
+
+// Synchronised on a text that ends in half a pair and then on the whole pair (and the other way round),
+// the composer holds the words a fresh one makes: a pair (and CR LF) is one word, never split.
+TEST_F(ComposerRubyRunTest, AnEditNeverLeavesAPairSplitAcrossWords) {
+    const char16_t hi = 0xD83D, lo = 0xDE00;
+    const std::u16string texts[][2] = {
+        {{u'A', hi}, {u'A', hi, lo}},
+        {{u'A', u'B', lo, u'C'}, {u'A', hi, lo, u'C'}},
+        {{u'A', hi, u'B'}, {u'A', hi, lo, u'B'}},
+        {{hi, u'C'}, {hi, lo, u'C'}},
+        {{u'A', hi, u'x'}, {u'A', hi, lo, u'x'}},
+        // CR LF is one word as well.
+        {{u'A', u'\r'}, {u'A', u'\r', u'\n'}},
+        {{u'A', u'B', u'\n', u'C'}, {u'A', u'\r', u'\n', u'C'}},
+    };
+    for (const auto& pair : texts) {
+        for (const bool reversed : {false, true}) {
+            const std::u16string& first = pair[reversed ? 1 : 0];
+            const std::u16string& second = pair[reversed ? 0 : 1];
+            SCOPED_TRACE(Hex(first) + " then " + Hex(second));
+            SetText(first);
+            ZTQVText composer;
+            Sync(composer);
+            SetText(second);
+            Sync(composer);
+            ZTQVText fresh;
+            Sync(fresh);
+            EXPECT_EQ(Texts(composer), Texts(fresh));
+        }
+    }
+    // Half a pair before a plain character is a word of its own.
+    SetText(std::u16string{u'A', hi, u'B'});
+    ZTQVText fresh;
+    Sync(fresh);
+    EXPECT_EQ(Texts(fresh), (std::u16string{u'A', u'|', hi, u'|', u'B', u'|'}));
+}
+
+} // namespace composertest

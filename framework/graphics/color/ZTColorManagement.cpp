@@ -43,6 +43,7 @@ void ZTColorManagement::SetFirstProfile(const ZTString& path) {
     if (IsSamePath(path, m_firstProfile)) return;
     m_firstProfile = path;
     m_firstColorSpace = GetICCProfileColorSpace(path);
+    m_firstFallback = false;
     m_modulesDirty = 1;
 }
 
@@ -50,6 +51,7 @@ void ZTColorManagement::SetSecondProfile(const ZTString& path) {
     if (IsSamePath(path, m_secondProfile)) return;
     m_secondProfile = path;
     m_secondColorSpace = GetICCProfileColorSpace(path);
+    m_secondFallback = false;
     m_modulesDirty = 1;
 }
 
@@ -76,6 +78,8 @@ void ZTColorManagement::Assign(const std::shared_ptr<ZTColorManagement>& source)
     SetRenderingIntent(source->m_renderingIntent);
     SetFirstProfile(source->m_firstProfile);
     SetSecondProfile(source->m_secondProfile);
+    m_firstFallback = source->m_firstFallback;
+    m_secondFallback = source->m_secondFallback;
     m_toneFlag = source->m_toneFlag;
     m_toneCurves = source->m_toneCurves;
     m_toneLevels = source->m_toneLevels;
@@ -125,6 +129,7 @@ void ZTColorManagement::Update() {
         if (!ProfilePathExists(path)) return;
         m_firstProfile = path;
         m_firstColorSpace = 2;
+        m_firstFallback = true;
     }
     if (!ProfilePathExists(m_secondProfile)) {
         ZTString path;
@@ -132,6 +137,7 @@ void ZTColorManagement::Update() {
         if (!ProfilePathExists(path)) return;
         m_secondProfile = path;
         m_secondColorSpace = 6;
+        m_secondFallback = true;
     }
     m_forward = MakeModule(m_secondColorSpace, m_firstColorSpace);
     m_backward = MakeModule(m_firstColorSpace, m_secondColorSpace);

@@ -45,6 +45,10 @@ public:
     void SetSecondProfile(const ZTString& path);
     void GetFirstProfile(ZTString& out) const { out = m_firstProfile; }
     void GetSecondProfile(ZTString& out) const { out = m_secondProfile; }
+    // True when Update put a default profile (the display's, the default CMYK one) in place of a missing
+    // one; setting the profile clears it.
+    bool IsFirstProfileFallback() const noexcept { return m_firstFallback; }
+    bool IsSecondProfileFallback() const noexcept { return m_secondFallback; }
     int32_t GetFirstColorSpace() const noexcept { return m_firstColorSpace; }
     int32_t GetSecondColorSpace() const noexcept { return m_secondColorSpace; }
     void SetToneSettings(int32_t flag, const SToneCurves& curves, const SToneLevels& levels);
@@ -107,6 +111,8 @@ private:
     int32_t m_firstColorSpace = 0;
     ZTString m_secondProfile;
     int32_t m_secondColorSpace = 0;
+    bool m_firstFallback = false;
+    bool m_secondFallback = false;
     int32_t m_toneFlag = 0;
     SToneCurves m_toneCurves;
     SToneLevels m_toneLevels;

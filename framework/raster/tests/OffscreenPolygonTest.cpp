@@ -309,3 +309,36 @@ TEST(SubtractRect, BandsAroundTheInnerRectangle) {
     EXPECT_EQ(SubtractRect({0, 0, 5, 10}, {0, 0, 10, 10}), (std::vector<SRect>{{5, 0, 10, 10}}));
     EXPECT_TRUE(SubtractRect({-1, 0, 5, 5}, {0, 0, 10, 10}).empty());
 }
+
+// A polygon reaching far above the image draws what the same polygon from just above it draws: every
+// operation, the far corners at the ends of the 32-bit range.
+TEST(FarPolygon, DrawsAsTheSamePolygonFromNearBy) {
+    const int32_t W = 300, H = 300;
+    const int32_t farAbove = INT32_MIN + 2, farRight = INT32_MAX - 2;
+    auto shape = [](int32_t top, int32_t right) {
+        return std::vector<SPoint>{{10, top}, {right, top}, {right, 60}, {250, 60}, {150, 200}, {10, 120}};
+    };
+    const SRect limits[] = {SRect{0, 0, W, H}, SRect{20, 30, 280, 170}};
+    for (const SRect& limit : limits) {
+        for (const Op op : {Op::Fill, Op::ClearInside, Op::ClearOutside}) {
+            SCOPED_TRACE("op " + std::to_string(int(op)) + " limit " + std::to_string(limit.top));
+            std::shared_ptr<ZTVOffscreen> images[2];
+            const std::vector<SPoint> shapes[2] = {shape(farAbove, farRight), shape(-10, W + 10)};
+            for (int k = 0; k < 2; ++k) {
+                images[k] = imagetest::Make(33, 1, W, H);
+                const SVPaint paint{{0x10000000u, 0x80000000u, 0xF0000000u}, nullptr};
+                ASSERT_EQ(FillPolygon(images[k].get(), {{0, 0}, {W, 0}, {W, H}, {0, H}}, paint, nullptr, 0), 1);
+                const SVPaint red{{0xFFFFFFFFu, 0, 0}, nullptr};
+                const int32_t answer = op == Op::Fill ? FillPolygon(images[k].get(), shapes[k], red, &limit, 0)
+                                                      : ClearPolygon(images[k].get(), shapes[k], &limit, 0,
+                                                                     op == Op::ClearInside ? 1 : 0);
+                ASSERT_EQ(answer, 1);
+            }
+            int32_t differing = 0;
+            for (int32_t y = 0; y < H; ++y)
+                for (int32_t x = 0; x < W; ++x)
+                    differing += imagetest::ReadPixel(*images[0], x, y) != imagetest::ReadPixel(*images[1], x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}

@@ -367,3 +367,23 @@ TEST_F(RichFixture, RunsByIndexAreCutToTheirLimits) {
 }
 
 } // namespace
+
+// The attributed layout breaks as the plain one: a weak no-line-start mark after a supplementary-plane
+// character takes the whole pair to the next line, and a click there and a typed character keep it whole.
+TEST_F(RichFixture, AMarkAfterAPairTakesTheWholePairToTheNextLine) {
+    const std::u16string text = {u'\u3042', char16_t(0xD840), char16_t(0xDC0B), u'\uFF01'};
+    input->SetFrame(SRect{0, 0, 50, 300});
+    Set(text);
+    input->Relayout();
+    std::vector<int32_t> starts;
+    for (int32_t i = 0; i < input->m_lineCount; ++i) starts.push_back(input->LineStartAt(i));
+    EXPECT_EQ(starts, (std::vector<int32_t>{0, 1}));
+    // A click at the left end of the second line, then a character typed there.
+    const SPoint end = Point(int32_t(text.size()));
+    texttest::Click(*input, SPointD{1, double(end.y) + 2});
+    SRange selection;
+    input->GetSelection(selection);
+    EXPECT_EQ(texttest::Range(selection), "{1,0}");
+    input->HandleCharacter(u'x', 0);
+    EXPECT_EQ(texttest::Utf8(input->GetRichString()->GetText()), "<3042>x<D840><DC0B><FF01>");
+}

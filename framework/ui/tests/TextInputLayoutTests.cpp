@@ -68,6 +68,28 @@ TEST_F(TextInputLayout, BreakRuleCases) {
     for (const Case& c : cases) EXPECT_EQ(Starts(c.text, c.extent), c.starts) << texttest::Utf8(U(c.text));
 }
 
+// A weak no-line-start mark takes the character before it along: after a supplementary-plane character
+// that is both halves of its pair, so a click at the start of the second line and a typed character
+// keep the pair whole.
+TEST_F(TextInputLayout, AMarkAfterAPairTakesTheWholePairToTheNextLine) {
+    const std::u16string text = {u'\u3042', char16_t(0xD840), char16_t(0xDC0B), u'\uFF01'};
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        EXPECT_EQ(Starts(text, 50, vertical), (std::vector<int32_t>{0, 1}));
+        // Breaking at the mark itself answers the same place.
+        EXPECT_EQ(input->FindBreakPosition(0, 4, 50, true), 1);
+    }
+    Starts(text, 50);
+    texttest::Click(*input, SPointD{3 + 1, double(3 + input->GetLinePitch() + 5)});
+    SRange selection;
+    input->GetSelection(selection);
+    EXPECT_EQ(texttest::Range(selection), "{1,0}");
+    input->HandleCharacter(u'x', 0);
+    ZTString typed;
+    input->GetText(typed);
+    EXPECT_EQ(texttest::Utf8(typed), "<3042>x<D840><DC0B><FF01>");
+}
+
 TEST_F(TextInputLayout, SingleLineInputsHaveOneLine) {
     input->SetFrame(SRect{0, 0, 26, 100});
     input->SetSingleLine(1);

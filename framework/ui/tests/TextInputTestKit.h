@@ -14,6 +14,7 @@
 
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTMouseEventParameter.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/graphics/text/ZTFont.h"
 #include "framework/ui/tests/ViewTestKit.h"
@@ -72,8 +73,11 @@ def kinsoku(s, n, p, st):
         if p + 1 >= n: return -1
         if s[p + 1] == CR and p + 2 < n and s[p + 2] == LF: return -3
         return -2 if hard(s[p + 1]) else -1
-    if c in WEAK: return 1 if p > st and p - 1 > st else 0
-    return 1 if p > st and s[p - 1] in NO_END and p - 1 > st else 0
+    if c in WEAK or (p > st and s[p - 1] in NO_END):
+        # The character before goes along whole: both halves of a pair, never one.
+        k = 2 if p - 2 >= st and 0xDC00 <= s[p - 1] <= 0xDFFF and 0xD800 <= s[p - 2] <= 0xDBFF else 1
+        return k if p - k > st else 0
+    return 0
 )";
 
 inline const char* const kFaceScript = R"(
@@ -83,7 +87,7 @@ from fontTools.pens.ttGlyphPen import TTGlyphPen
 path = sys.stdin.readline().strip()
 cps = (list(range(0x20, 0x7F)) + list(range(0xA0, 0x100)) + list(range(0x3000, 0x3100)) +
        list(range(0x4E00, 0x4F00)) + list(range(0xFF01, 0xFFA0)) +
-       [0x2010, 0x2018, 0x2019, 0x201C, 0x201D, 0x2030, 0x2032, 0x2033, 0x2103, 0xFFE0, 0xFFE5, 0x20000, 0x20001])
+       [0x2010, 0x2018, 0x2019, 0x201C, 0x201D, 0x2030, 0x2032, 0x2033, 0x2103, 0xFFE0, 0xFFE5, 0x20000, 0x20001, 0x2000B])
 def narrow(c): return c < 0x100 or 0xFF61 <= c <= 0xFF9F
 name = lambda c: 'u%04X' % c
 names = ['.notdef'] + [name(c) for c in cps]
@@ -144,6 +148,19 @@ inline std::string Utf8(const ZTString& s) {
         }
     }
     return out;
+}
+
+// A left click (press and release) at a point of the owner view.
+inline void Click(ZTTextInput& input, SPointD at) {
+    ZTMouseEventParameter down(LeftButtonDownEvent);
+    down.SetViewLocation(at);
+    ZTEvent e;
+    down.WriteTo(e);
+    input.HandleMouseButton(e);
+    ZTMouseEventParameter up(LeftButtonUpEvent);
+    ZTEvent upEvent;
+    up.WriteTo(upEvent);
+    input.HandleMouseButton(upEvent);
 }
 
 inline std::string Range(const SRange& r) { return "{" + std::to_string(r.start) + "," + std::to_string(r.length) + "}"; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/foundation/ZTString.h"
+
 namespace Zantor {
 
 const char16_t kNoLineStartUnits[31] = {
@@ -160,6 +162,15 @@ int32_t NoLineStartBackoff(const char16_t* units, int32_t count, int32_t p, int3
     }
     if (IsWeakNoLineStartUnit(c)) return (p > s && p - 1 > s) ? 1 : 0;
     return (p > s && IsNoLineEndUnit(units[p - 1]) && p - 1 > s) ? 1 : 0;
+}
+
+int32_t WrapBackoff(const char16_t* units, int32_t count, int32_t p, int32_t s) noexcept {
+    int32_t amount = LatinWrapBackoff(units, count, p, s);
+    if (amount == 0) amount = NoLineStartBackoff(units, count, p, s);
+    if (amount <= 0) return amount;
+    const int32_t b = p - amount;
+    if (b > s && IsLowSurrogate(units[b]) && IsHighSurrogate(units[b - 1])) return b - 1 > s ? amount + 1 : 0;
+    return amount;
 }
 
 } // namespace Zantor

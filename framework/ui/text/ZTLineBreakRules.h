@@ -42,5 +42,8 @@ bool CombinesWithMark(char16_t unit, char16_t mark) noexcept;
 // position on the current line.
 int32_t LatinWrapBackoff(const char16_t* units, int32_t count, int32_t position, int32_t lineStart) noexcept;
 int32_t NoLineStartBackoff(const char16_t* units, int32_t count, int32_t position, int32_t lineStart) noexcept;
+// Both rules as the layouts take a break before the unit at position; the break never falls between the
+// two halves of a surrogate pair.
+int32_t WrapBackoff(const char16_t* units, int32_t count, int32_t position, int32_t lineStart) noexcept;
 
 } // namespace Zantor

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/ui/text/RichRunWalk.h"
+#include "framework/ui/text/SRichRecords.h"
 #include "framework/ui/text/ZTRichString.h"
 
 namespace Zantor {
@@ -357,11 +358,14 @@ void ZTRichString::WidenParagraphRun(ZTData& list, SRange edited, const ZTRichSt
 bool ZTRichString::CheckRunList(const ZTData& list, int32_t kind, int32_t textLength) noexcept {
     if (kind < 1 || kind > kKindCount) return false;
     const int32_t limit = PayloadLimit(kind);
+    // A ruby's head holds the lengths its text is read by: a run without one cannot be read.
+    const int32_t least = kind == kRichRuby ? SRichRubyRecord::kHeadSize : 0;
     int64_t lastStart = 0, lastEnd = 0;
     RunWalk w(list);
     for (; w.Valid(); w.Advance()) {
         const Head& h = w.Run();
         if (limit > 0 && h.size > limit) return false;
+        if (h.size < least) return false;
         if (h.start < 0 || h.length < 0 || h.End() > textLength) return false;
         if (h.start < lastStart) return false;
         if (h.length > 0) {

@@ -286,9 +286,7 @@ void ZTRichTextInput::Relayout() {
 
     // Ends the line by wrapping before unit i; answers where the next line starts.
     auto wrapAt = [&](int32_t i) {
-        int32_t amount = LatinWrapBackoff(units, n, i, lineStart);
-        if (amount == 0) amount = NoLineStartBackoff(units, n, i, lineStart);
-        int32_t b = i - amount;
+        int32_t b = i - WrapBackoff(units, n, i, lineStart);
         // A break at the line's start would never advance: the line ends before this unit instead.
         if (b <= lineStart) b = i;
         endLine(b, false, true);

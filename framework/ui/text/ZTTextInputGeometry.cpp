@@ -184,9 +184,7 @@ int32_t ZTTextInput::FindBreakIn(const std::vector<int32_t>& prefix, int32_t a, 
         const int32_t length = (IsSurrogateUnit(u) && r + 1 < b) ? 2 : 1;
         if (prefix[size_t(r + length - 1 - a)] > extent) {
             if (!rules) return r;
-            int32_t amount = LatinWrapBackoff(units, b, r, a);
-            if (amount == 0) amount = NoLineStartBackoff(units, b, r, a);
-            return r - amount;
+            return r - WrapBackoff(units, b, r, a);
         }
         r += length;
     }

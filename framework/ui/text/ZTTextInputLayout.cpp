@@ -60,9 +60,7 @@ void ZTTextInput::Relayout() {
             p += length;
             continue;
         }
-        int32_t amount = LatinWrapBackoff(units, n, p, s);
-        if (amount == 0) amount = NoLineStartBackoff(units, n, p, s);
-        int32_t b = p - amount;
+        int32_t b = p - WrapBackoff(units, n, p, s);
         // A character wider than the area on its own stays on its line: the layout always advances.
         if (b <= s) b = p + length;
         startLine(b);

@@ -57,9 +57,9 @@ int32_t AlignmentEntry(int value) {
     }
 }
 
-// The ruby runs of the rich string, in order.
+// The ruby runs of the rich string that make rubies, in order: unreadable and empty runs are left out, so
+// that the structure and attribute passes pair the same runs with the same rubies.
 struct SRubyRun {
-    bool readable = false;
     SRange range{0, 0};
     SQVRubyRecord record;
 };
@@ -67,7 +67,7 @@ struct SRubyRun {
 std::vector<SRubyRun> ReadRubyRuns(const ZTRichString& rich) {
     const ZTData& list = rich.GetRunList(ZTRichString::kRichRuby);
     const int32_t n = ZTRichString::RunCount(list);
-    std::vector<SRubyRun> runs(size_t(std::max(n, 0)));
+    std::vector<SRubyRun> runs;
     std::vector<uint8_t> bytes(size_t(ZTRichString::kRunHeadSize) + 2 * SRichRubyRecord::kBufferUnits + 64);
     for (int32_t i = 0; i < n; ++i) {
         std::fill(bytes.begin(), bytes.end(), 0);
@@ -75,10 +75,11 @@ std::vector<SRubyRun> ReadRubyRuns(const ZTRichString& rich) {
         int32_t head[4];
         std::memcpy(head, bytes.data(), sizeof head);
         const int32_t payload = std::min<int32_t>(head[3], int32_t(bytes.size()) - ZTRichString::kRunHeadSize);
-        SRubyRun& run = runs[size_t(i)];
-        if (!ReadRubyRecordPayload(bytes.data() + ZTRichString::kRunHeadSize, payload, run.record)) continue;
-        run.readable = true;
+        SRubyRun run;
+        if (head[1] <= 0 || !ReadRubyRecordPayload(bytes.data() + ZTRichString::kRunHeadSize, payload, run.record))
+            continue;
         run.range = SRange{head[0], head[1]};
+        runs.push_back(std::move(run));
     }
     return runs;
 }
@@ -248,12 +249,18 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
     const char16_t* units = text.GetBuffer();
     const int32_t n = text.GetLength();
 
-    // 1-2. The unchanged beginning and end; the first changed word is never kept.
+    // 1-2. The unchanged beginning and end; the first changed word is never kept. Neither stops inside a
+    // surrogate pair or a CR LF, which the words made between would split.
+    auto splitsPair = [&](int32_t at) {
+        if (at <= 0 || at >= n) return false;
+        return (IsHighSurrogate(units[at - 1]) && IsLowSurrogate(units[at])) || (units[at - 1] == u'\r' && units[at] == u'\n');
+    };
     int32_t first = 0, position = 0;
     const int32_t count = int32_t(words.size());
     while (first < count) {
         const ZTString& t = words[size_t(first)]->text;
         if (n - position < t.GetLength() || !SameUnits(units + position, t)) break;
+        if (splitsPair(position + t.GetLength())) break;
         position += t.GetLength();
         ++first;
     }
@@ -261,6 +268,7 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
     while (last > first + 1) {
         const ZTString& t = words[size_t(last - 1)]->text;
         if (end - t.GetLength() < position || !SameUnits(units + end - t.GetLength(), t)) break;
+        if (splitsPair(end - t.GetLength())) break;
         end -= t.GetLength();
         --last;
     }
@@ -281,7 +289,7 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
                 w->flags = ZTQVTextWord::kLineBreak;
             } else if (u == u'\r' || u == u'\n') {
                 w->flags = ZTQVTextWord::kLineBreak;
-            } else if (IsHighSurrogate(u) && i + 1 < end) {
+            } else if (IsHighSurrogate(u) && i + 1 < end && IsLowSurrogate(units[i + 1])) {
                 take = 2;
             }
             w->text.Assign(units + i, take);
@@ -508,7 +516,6 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
     {
         const size_t runCount = runs.size(), rubyCount = rubies.size();
         auto matches = [&](size_t run, size_t ruby) {
-            if (!runs[run].readable) return true;
             const SRange r = rangeOf(*rubies[ruby]);
             return r.start == runs[run].range.start && r.length == runs[run].range.length;
         };
@@ -526,7 +533,6 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
         }
         for (size_t k = front; k < backRuns && !words.empty(); ++k) {
             const SRubyRun& run = runs[k];
-            if (!run.readable || run.range.length <= 0) continue;
             const int32_t runEnd = run.range.start + run.range.length;
             int32_t firstWord = int32_t(std::lower_bound(starts.begin(), starts.end() - 1, run.range.start) - starts.begin());
             int32_t lastWord = int32_t(std::lower_bound(starts.begin() + 1, starts.end(), runEnd) - starts.begin()) - 1;
@@ -560,7 +566,6 @@ int32_t ZTQVText::SyncWithInput(ZTRichTextInput& input, int32_t& fullRedraw) {
         size_t r = 0;
         for (const SRubyRun& run : runs) {
             if (r >= rubies.size()) break;
-            if (!run.readable || run.range.length <= 0) continue;
             ZTQVTextRubi& ruby = *rubies[r++];
             if (ruby.firstWord < 0 || ruby.firstWord > lastIndex) continue;
             ZTQVTextWord& base = *words[size_t(ruby.firstWord)];

@@ -1,0 +1,103 @@
+// Outlines and lines that reach far off the canvas draw what the same shapes from near by draw: the vector
+// fill with a far vertex (plain and anti-aliased, past the sub-rows' 32 bits) and hairlines from far away,
+// pixel for pixel against the near shape.
+#include <gtest/gtest.h>
+
+#include "framework/document/brush/ZTBrushDraw.h"
+#include "framework/document/brush/ZTDrawVectorFill.h"
+#include "framework/document/tests/BrushDrawTestKit.h"
+#include "framework/document/tests/BrushPlotTestKit.h"
+
+namespace {
+
+using namespace brushdrawtest;
+
+constexpr int32_t kSide = 256;
+
+std::vector<uint16_t> FillMask(const std::vector<SPointD>& outline, int32_t antiAlias) {
+    auto mask = brushplottest::Mask16(kSide, kSide);
+    ZTDrawVectorFill fill;
+    fill.SetTarget(mask, SRect{0, 0, kSide, kSide});
+    fill.SetAntiAlias(antiAlias);
+    fill.SetPolygon(outline);
+    fill.Fill();
+    return brushplottest::Read16(*mask).v;
+}
+
+// The corners at the given top, left and right, the rest near: the edges from the far corners are upright
+// or level, so that a far and a near outline cross the canvas's rows at the same places.
+std::vector<SPointD> Outline(double top, double left, double right) {
+    return {{left, top},      {right, top},     {right, 40.3},   {230.6, 40.3},
+            {230.6, 90.2},    {140.4, 240.7},   {60.2, 170.4},   {20.1, 120.9}, {left, 120.9}};
+}
+
+TEST(FarCoordinateDraw, AFillWithFarVerticesDrawsAsTheNearOutline) {
+    const struct {
+        const char* what;
+        double top, left, right;
+    } cases[] = {
+        {"a top 1e9 above", -1e9, 10.25, 200.75},
+        {"a top past the sub-rows' 32 bits", -6e8, 10.25, 200.75},
+        {"corners far to the sides too", -1e9, -3e8, 5e8},
+    };
+    for (int32_t antiAlias : {0, 1}) {
+        const std::vector<uint16_t> near = FillMask(Outline(-10.5, 10.25, 200.75), antiAlias);
+        const std::vector<uint16_t> nearWide = FillMask(Outline(-10.5, -20.5, kSide + 20.5), antiAlias);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (antiAlias ? " anti-aliased" : ""));
+            const std::vector<uint16_t>& reference = c.left < 0 ? nearWide : near;
+            const std::vector<uint16_t> far = FillMask(Outline(c.top, c.left, c.right), antiAlias);
+            ASSERT_EQ(far.size(), reference.size());
+            size_t differing = 0, covered = 0;
+            for (size_t i = 0; i < far.size(); ++i) {
+                differing += far[i] != reference[i];
+                covered += reference[i] != 0;
+            }
+            EXPECT_EQ(differing, 0u);
+            EXPECT_GT(covered, 20000u);
+        }
+    }
+}
+
+// Hairline pixels of segments drawn into a 256 x 256 image.
+testkit::Plane Hairlines(const std::vector<std::vector<SPointD>>& lines) {
+    VectorFile file;
+    auto m = file.Manager(kPlain);
+    for (const auto& points : lines) MakeStroke(*m, HardStyle(file), 3.0, points);
+    auto target = ColorImage(kSide, kSide);
+    ZTBrushDraw drawer;
+    drawer.DrawVectorObjects(*m, target, target->GetBounds(), 0, 0, 0);
+    return AlphaPlane(*target);
+}
+
+// A segment from A to B and the same line from far behind A: Bresenham's steps repeat with the line, so
+// the pixels from A on are the same.
+TEST(FarCoordinateDraw, HairlinesFromFarAwayDrawAsTheirNearPart) {
+    const struct {
+        const char* what;
+        SPointD a, b;
+    } cases[] = {
+        {"shallow", {-5.0, 20.0}, {120.0, 70.0}},
+        {"steep", {40.0, -7.0}, {90.0, 250.0}},
+        {"falling", {300.0, 31.0}, {13.0, 200.0}},
+        {"diagonal", {-1.0, 258.0}, {200.0, 57.0}},
+        {"level", {-3.0, 128.0}, {100.0, 128.0}},
+    };
+    for (double distance : {1e5, 1e7, 1e9}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " from " + std::to_string(distance));
+            const double dx = c.b.x - c.a.x, dy = c.b.y - c.a.y;
+            // Whole copies of B - A behind A, so that the far end is a pixel corner of the same line.
+            const double n = std::floor(distance / std::max(std::fabs(dx), std::fabs(dy)));
+            const SPointD far{c.a.x - n * dx, c.a.y - n * dy};
+            const testkit::Plane near = Hairlines({{c.a, c.b}});
+            const testkit::Plane wide = Hairlines({{far, c.b}});
+            EXPECT_EQ(CountDifferent(near, wide), 0);
+            int32_t drawn = 0;
+            for (uint8_t v : near.bytes) drawn += v != 0;
+            EXPECT_GT(drawn, 90);
+        }
+    }
+}
+
+} // namespace
