@@ -103,6 +103,8 @@ private:
     // The kept request at the end of start-up: the early cloud download, then the rest.
     void RunDeferredDownload();
     void RunDeferredRequest();
+    // Clears every field of the pending request.
+    void ForgetPendingRequest();
 
     std::shared_ptr<ZTWindow> m_mainWindow;
     ZTCommandDispatcher m_commands;
