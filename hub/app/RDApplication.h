@@ -133,7 +133,8 @@ struct SHubLink {
     ZTString jumpAddress;
     std::vector<std::pair<ZTString, ZTString>> downloads;
 };
-// False when a download part is not a content id of digits and a uuid-shaped text.
+// False when a download part is not a content id of digits and a uuid-shaped text, or the link carries
+// more than 16 parts (then no part is taken).
 bool ReadHubLink(SHubLink& out, const ZTString& text);
 
 // Worker side of the account refresh: the saved login signs in again when the token no longer holds,

@@ -25,6 +25,8 @@ namespace {
 enum : int32_t { kCommandName = 0, kLinkKind, kFirst, kSecond, kThird, kJumpAddress };
 
 constexpr uint32_t kPrintGuideAddressId = 0x220031;
+// The parts a download link may carry: a link of more is no request of ours.
+constexpr size_t kMaxDownloadParts = 16;
 
 bool Contains(const ZTString& text, std::u16string_view part) { return text.GetView().find(part) != std::u16string_view::npos; }
 bool StartsWith(const ZTString& text, std::u16string_view prefix) { return text.GetView().substr(0, prefix.size()) == prefix; }
@@ -102,6 +104,7 @@ bool ReadHubLink(SHubLink& out, const ZTString& text) {
         const size_t at = v.find(u"/materialdownload/") + 18;
         ZTStringList parts;
         ZTString::Split(parts, ZTString(v.substr(at).data(), int32_t(v.size() - at)), ZTString("/"));
+        if (parts.size() > kMaxDownloadParts) return false;
         for (const auto& part : parts) {
             ZTStringList fields;
             ZTString::Split(fields, *part, ZTString(","));

@@ -118,12 +118,12 @@ TEST_F(ApplicationInfoAreaCalls, EachCommandAndLinkReachesItsMember) {
         // Asked first: No deletes nothing; Yes the material kind, then the document library's three.
         {"filecloudreset", nullptr, {no}, "q-reset 0", "", 0, 0},
         {"filecloudreset", nullptr, {yes}, "q-reset 0", "", 4, 0},
-        // Both parts of one link are taken: the throttle is the link's.
+        // The throttle is per part: of two parts within a second only the first is taken.
         {nullptr,
          "quilvane://h/materialdownload/500,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013/501,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d014",
          {},
          "",
-         "0:500,0:501",
+         "0:500",
          0,
          0},
         {nullptr, "quilvane://h/materialuploadlist/", {}, "", "", 0, 1},

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/app/ZTEventPool.h"
@@ -128,6 +129,16 @@ TEST_F(ExternalRequests, LinksAreReadByTheirPathPart) {
         EXPECT_EQ(application_->OpenUrlOrCommandFile(Z(c.link), 0), c.result) << c.link;
         EXPECT_EQ(Pending(0), kind.empty() ? "quilvane:" : "") << c.link;
         EXPECT_EQ(Requests(), c.requests) << c.link;
+    }
+    // A link may carry only a few parts: one of many is no request of ours and asks for nothing.
+    std::string many = "quilvane://h/materialdownload";
+    for (int i = 0; i < 17; ++i) many += "/" + std::to_string(10 + i) + ",0b7c2e90-5d41-4f3a-9c68-21e4a7b5d0" + std::to_string(10 + i);
+    std::string sixteen = many.substr(0, many.rfind('/'));
+    for (const auto& [link, result, parts] : {std::tuple{sixteen, 1, size_t(16)}, std::tuple{many, 0, size_t(0)}}) {
+        controller_ = CreateMainViewController();
+        application_->SetMainViewController(controller_);
+        EXPECT_EQ(application_->OpenUrlOrCommandFile(Z(link), 0), result) << link;
+        EXPECT_EQ(Requests().size(), parts) << link;
     }
     // The scheme must start the text: anything else is a command file, which this is not.
     EXPECT_EQ(application_->OpenUrlOrCommandFile(Z("see quilvane://h/materialuploadlist/"), 0), 0);
