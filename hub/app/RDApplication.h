@@ -103,6 +103,8 @@ private:
     // The kept request at the end of start-up: the early cloud download, then the rest.
     void RunDeferredDownload();
     void RunDeferredRequest();
+    // Clears every field of the pending request.
+    void ForgetPendingRequest();
 
     std::shared_ptr<ZTWindow> m_mainWindow;
     ZTCommandDispatcher m_commands;
@@ -131,7 +133,8 @@ struct SHubLink {
     ZTString jumpAddress;
     std::vector<std::pair<ZTString, ZTString>> downloads;
 };
-// False when a download part is not a content id of digits and a uuid-shaped text.
+// False when a download part is not a content id of digits and a uuid-shaped text, or the link carries
+// more than 16 parts (then no part is taken).
 bool ReadHubLink(SHubLink& out, const ZTString& text);
 
 // Worker side of the account refresh: the saved login signs in again when the token no longer holds,

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "framework/foundation/ZTFilePath.h"
@@ -23,6 +25,8 @@ namespace {
 enum : int32_t { kCommandName = 0, kLinkKind, kFirst, kSecond, kThird, kJumpAddress };
 
 constexpr uint32_t kPrintGuideAddressId = 0x220031;
+// The parts a download link may carry: a link of more is no request of ours.
+constexpr size_t kMaxDownloadParts = 16;
 
 bool Contains(const ZTString& text, std::u16string_view part) { return text.GetView().find(part) != std::u16string_view::npos; }
 bool StartsWith(const ZTString& text, std::u16string_view prefix) { return text.GetView().substr(0, prefix.size()) == prefix; }
@@ -100,6 +104,7 @@ bool ReadHubLink(SHubLink& out, const ZTString& text) {
         const size_t at = v.find(u"/materialdownload/") + 18;
         ZTStringList parts;
         ZTString::Split(parts, ZTString(v.substr(at).data(), int32_t(v.size() - at)), ZTString("/"));
+        if (parts.size() > kMaxDownloadParts) return false;
         for (const auto& part : parts) {
             ZTStringList fields;
             ZTString::Split(fields, *part, ZTString(","));
@@ -120,16 +125,22 @@ int32_t RDApplication::OpenLink(const ZTString& text, int32_t atStart) {
     request[kLinkKind] = link.kind;
     const bool now = !atStart && !IsWaiting();
     const std::u16string_view kind = link.kind.GetView();
+    bool done = false;
     if (kind == u"jumpurl") {
         request[kJumpAddress] = link.jumpAddress;
         if (now) OpenJumpAddress(m_controller.get(), request[kJumpAddress]);
+        done = now;
         ShowStartPageFlag = 0;
     } else if (kind == u"materialdownload") {
-        if (m_controller) m_controller->StartMaterialDownload(link.downloads);
+        done = m_controller != nullptr;
+        if (done) m_controller->StartMaterialDownload(link.downloads);
     } else if (kind == u"materialuploadlist") {
-        if (now && m_controller) m_controller->ShowMaterialUploadList();
+        done = now && m_controller;
+        if (done) m_controller->ShowMaterialUploadList();
         ShowStartPageFlag = 0;
     }
+    // What was carried out is no longer pending: the end of start-up would carry it out again.
+    if (done) ForgetPendingRequest();
     return understood ? 1 : 0;
 }
 
@@ -151,16 +162,20 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
         if (whole == u"KindlePreviewTool") {
             if (now && c) c->ShowKindlePreviewerSettings();
             ShowStartPageFlag = 0;
+            if (now && c) ForgetPendingRequest();
         } else if (whole == u"QUILPrintGuideURL") {
             ZTString address;
             GetResourceString(address, kPrintGuideAddressId, GetHubModule());
             if (IsWebUrl(address)) OpenWithShell(address);
+            ForgetPendingRequest();
         } else if (whole == u"QUILMaterialOpen") {
             ShowStartPageFlag = 0;
             if (now && c) c->OpenMaterialStorePage(ZTString());
+            if (now && c) ForgetPendingRequest();
         } else if (whole == u"PlugInStoreOpen") {
             ShowStartPageFlag = 0;
             if (now && c) c->OpenPlugInStore();
+            if (now && c) ForgetPendingRequest();
         } else {
             ZTStringList fields;
             ZTString::Split(fields, text, ZTString(","));
@@ -171,7 +186,10 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
             const ZTString& first = request[kFirst];
             if (Contains(text, u"URLOpen")) {
                 ShowStartPageFlag = 0;
-                if (now) OpenJumpAddress(c, first);
+                if (now) {
+                    OpenJumpAddress(c, first);
+                    ForgetPendingRequest();
+                }
                 return 1;
             }
             if (name == u"PlugInError") {
@@ -192,6 +210,7 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
             else if (name == u"PlugInNotFound") c->ShowPlugInNotFound(first);
             else if (name == u"QUILMaterialDetailOpen") c->OpenMaterialStorePage(first);
             else c->ShowPlugInError(first, request[kSecond], request[kThird]);
+            ForgetPendingRequest();
         }
         return 1;
     }
@@ -203,7 +222,10 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
         request[kFirst] = *fields[1];
         const std::u16string_view name = fields[0]->GetView();
         if (name == u"CloudSyncUpload") {
-            if (c) c->StartCloudSyncUpload(request[kFirst]);
+            if (c) {
+                c->StartCloudSyncUpload(request[kFirst]);
+                ForgetPendingRequest();
+            }
         } else if (name == u"CloudSyncDownload") {
             int32_t flag = 0;
             if (fields.size() == 3) {
@@ -212,36 +234,50 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
             } else {
                 request[kSecond].Clear();
             }
-            if (!atStart && c) c->StartCloudSyncDownload(request[kFirst], flag);
+            if (!atStart && c) {
+                c->StartCloudSyncDownload(request[kFirst], flag);
+                ForgetPendingRequest();
+            }
         }
     }
     return 1;
 }
 
+void RDApplication::ForgetPendingRequest() {
+    for (ZTString& field : m_pendingRequest) field.Clear();
+}
+
 void RDApplication::RunDeferredDownload() {
     if (!m_controller || m_pendingRequest[kCommandName].GetView() != u"CloudSyncDownload") return;
-    m_controller->StartCloudSyncDownload(m_pendingRequest[kFirst], m_pendingRequest[kSecond].GetView() == u"1" ? 1 : 0);
+    const ZTString folder = m_pendingRequest[kFirst];
+    const int32_t flag = m_pendingRequest[kSecond].GetView() == u"1" ? 1 : 0;
+    ForgetPendingRequest();
+    m_controller->StartCloudSyncDownload(folder, flag);
 }
 
 void RDApplication::RunDeferredRequest() {
     RDMainViewController* const c = m_controller.get();
     if (!c) return;
-    const std::u16string_view name = m_pendingRequest[kCommandName].GetView();
-    const ZTString& first = m_pendingRequest[kFirst];
+    // Carried out once: taken out of the pending request first.
+    ZTString request[std::size(m_pendingRequest)];
+    std::copy(std::begin(m_pendingRequest), std::end(m_pendingRequest), request);
+    ForgetPendingRequest();
+    const std::u16string_view name = request[kCommandName].GetView();
+    const ZTString& first = request[kFirst];
     if (name == u"KindlePreviewTool") c->ShowKindlePreviewerSettings();
     else if (name == u"KindleOpen") c->OpenKindleProject(first);
     else if (name == u"FanzineOpen") c->OpenFanzineProject(first);
     else if (name == u"EPUBOpen") c->OpenEpubProject(first);
     else if (name == u"PrintOpen") c->OpenPrintProject(first);
     else if (name == u"PlugInNotFound") c->ShowPlugInNotFound(first);
-    else if (name == u"PlugInError") c->ShowPlugInError(first, m_pendingRequest[kSecond], m_pendingRequest[kThird]);
+    else if (name == u"PlugInError") c->ShowPlugInError(first, request[kSecond], request[kThird]);
     else if (name == u"QUILMaterialOpen") c->OpenMaterialStorePage(ZTString());
     else if (name == u"QUILMaterialDetailOpen") c->OpenMaterialStorePage(first);
     else if (name == u"PlugInStoreOpen") c->OpenPlugInStore();
     else if (name == u"URLOpen") OpenJumpAddress(c, first);
     else if (name == u"quilvane:") {
-        const std::u16string_view kind = m_pendingRequest[kLinkKind].GetView();
-        const ZTString& jump = m_pendingRequest[kJumpAddress];
+        const std::u16string_view kind = request[kLinkKind].GetView();
+        const ZTString& jump = request[kJumpAddress];
         if (kind == u"jumpurl") OpenJumpAddress(c, jump);
         else if (kind == u"materialuploadlist") c->ShowMaterialUploadList();
     }

@@ -8,6 +8,7 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/tags/FolderTagTree.h"
 
 namespace Zantor::Rhodane {
 
@@ -188,13 +189,16 @@ int32_t RDVandrelMaterialConvert::RunConversion(const std::shared_ptr<ZTMaterial
 
 int32_t RDVandrelMaterialConvert::CountSourceFiles(int32_t& count, const ZTString& folder,
                                                    const RDConstStringList* filter, int32_t matchWholeNames,
-                                                   int32_t onePerFolder, const std::shared_ptr<ZTProgress>& progress) {
+                                                   int32_t onePerFolder, const std::shared_ptr<ZTProgress>& progress,
+                                                   int32_t depth) {
     if (!PathExists(folder)) return kConvertFailed;
     ZTFilePathEnumerator entries(folder);
     for (ZTString path; entries.Next(path);) {
+        if (IsLinkPath(path)) continue;
         if (IsFolder(path)) {
-            if (!IsEnteredFolder(path)) continue;
-            const int32_t answer = CountSourceFiles(count, path, filter, matchWholeNames, onePerFolder, progress);
+            if (!IsEnteredFolder(path) || depth >= kFolderTagTreeDepthLimit) continue;
+            const int32_t answer =
+                CountSourceFiles(count, path, filter, matchWholeNames, onePerFolder, progress, depth + 1);
             if (answer != kConvertDone) return answer;
             continue;
         }
@@ -212,14 +216,15 @@ int32_t RDVandrelMaterialConvert::ConvertFolder(const std::shared_ptr<ZTMaterial
                                                 const RDConstStringListPtr& tagPath, const ZTString& folder,
                                                 const ZTString& root, const RDConstStringList* filter,
                                                 int32_t matchWholeNames, int32_t onePerFolder, int32_t writeOption,
-                                                const std::shared_ptr<ZTProgress>& progress) {
+                                                const std::shared_ptr<ZTProgress>& progress, int32_t depth) {
     bool skipped = false;
     ZTFilePathEnumerator entries(folder);
     for (ZTString path; entries.Next(path);) {
+        if (IsLinkPath(path)) continue;
         if (IsFolder(path)) {
-            if (!IsEnteredFolder(path)) continue;
+            if (!IsEnteredFolder(path) || depth >= kFolderTagTreeDepthLimit) continue;
             const int32_t answer = ConvertFolder(manager, reserved, tagPath, path, root, filter, matchWholeNames,
-                                                 onePerFolder, writeOption, progress);
+                                                 onePerFolder, writeOption, progress, depth + 1);
             if (!Continues(answer, skipped)) return answer;
             continue;
         }

@@ -98,12 +98,15 @@ protected:
                           const RDConstStringListPtr& tagPath, const ZTString& folder, const ZTString& root,
                           const RDConstStringListPtr& filter, int32_t matchWholeNames, int32_t onePerFolder,
                           int32_t writeOption, const std::shared_ptr<ZTProgress>& progress);
+    // Both walks pass over links (a link may lead back into the source or out of it) and enter folders only
+    // as deep as a folder tag can go; depth is the folder's below the walk's start.
     int32_t CountSourceFiles(int32_t& count, const ZTString& folder, const RDConstStringList* filter,
-                             int32_t matchWholeNames, int32_t onePerFolder, const std::shared_ptr<ZTProgress>& progress);
+                             int32_t matchWholeNames, int32_t onePerFolder, const std::shared_ptr<ZTProgress>& progress,
+                             int32_t depth = 0);
     int32_t ConvertFolder(const std::shared_ptr<ZTMaterialManager>& manager, const std::shared_ptr<void>& reserved,
                           const RDConstStringListPtr& tagPath, const ZTString& folder, const ZTString& root,
                           const RDConstStringList* filter, int32_t matchWholeNames, int32_t onePerFolder,
-                          int32_t writeOption, const std::shared_ptr<ZTProgress>& progress);
+                          int32_t writeOption, const std::shared_ptr<ZTProgress>& progress, int32_t depth = 0);
     // [converter name] followed by the framework string of tagId, or [converter name] alone for 0.
     RDConstStringListPtr MakeTagPath(uint32_t tagId);
 

@@ -142,17 +142,16 @@ void RDInfoAreaController::InitCloudInstallMaterials() {
 }
 
 void RDInfoAreaController::HandleMaterialDownloadLink(const std::vector<std::pair<ZTString, ZTString>>& parts) {
-    // The throttle is per link: each part of a link is one material download request. A link without
-    // parts asks nothing and leaves the throttle as it was.
-    if (parts.empty()) return;
-    const int64_t now = GetTickMilliseconds();
-    if (m_lastDownloadLinkTick != 0 && now - m_lastDownloadLinkTick < kLinkInterval) return;
-    m_lastDownloadLinkTick = now;
+    // The throttle is per part: each part of a link is one material download request, and no more than
+    // one a second is taken, however many parts a page puts in its links.
     static const struct {
         int32_t result;
         uint32_t alert;
     } kAlerts[] = {{0, 0x160018}, {3, 0x160015}, {4, 0x160016}, {6, 0x160002}, {7, 0x160003}};
     for (const auto& [contentId, catalogUuid] : parts) {
+        const int64_t now = GetTickMilliseconds();
+        if (m_lastDownloadLinkTick != 0 && now - m_lastDownloadLinkTick < kLinkInterval) continue;
+        m_lastDownloadLinkTick = now;
         const int32_t result = AddCloudContentMaterial(contentId, ZTString("0"), catalogUuid, ZTString(), 0, 0);
         for (const auto& entry : kAlerts)
             if (entry.result == result) Tell(entry.alert, 1);

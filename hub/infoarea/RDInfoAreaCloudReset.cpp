@@ -38,6 +38,8 @@ constexpr uint32_t kResetMessage = 0x160074;
 constexpr int32_t kBusyMode = 3, kMainMode = 1;
 constexpr int32_t kIndeterminate = 1, kDeterminate = 0;
 constexpr int32_t kErrorIcon = 5;
+constexpr uint32_t kResetQuestion = 0x1600C8;
+constexpr int32_t kWarningIcon = 4;
 
 ZTString Text(const ZTSharedText& text) { return text ? *text : ZTString(); }
 
@@ -164,6 +166,24 @@ void ResetEach(const ZTStringList& folders, SResetProgress& progress, Reset rese
 }
 
 } // namespace
+
+int32_t RDInfoAreaController::ConfirmCloudReset() {
+    // The placeholders of both libraries: what the reset loses outright.
+    int32_t cloudOnly = 0;
+    ZTString root;
+    GetMaterialFolder(root);
+    auto materials = std::make_shared<ZTStringList>();
+    ZTMaterialManager::CollectPackageFolders(root, materials, 0);
+    GetNamedString(DocumentFolder.Get(), root);
+    ZTStringList documents;
+    ZTDocumentManager::CollectDocumentFolders(root, documents);
+    documents.insert(documents.end(), materials->begin(), materials->end());
+    for (const auto& folder : documents)
+        if (folder && HasCloudHuskMarker(*folder)) ++cloudOnly;
+    const uint32_t answer = ShowResourceAlert(kResetQuestion, kAlertYesNo, kWarningIcon, kAlertOptionNoDefault,
+                                              GetHubModule(), cloudOnly);
+    return (answer & 0xFF) == kAlertResultYes ? 1 : 0;
+}
 
 int32_t RDInfoAreaController::ResetCloudMaterials() {
     ZTString token, page;

@@ -506,6 +506,9 @@ public:
     // delete (its message shown, nothing local changed).
     int32_t ResetCloudMaterials();
     int32_t ResetCloudDocuments();
+    // Asks whether to reset the cloud (No the default), naming what goes and how many items kept only in
+    // the cloud are lost; 1 on Yes.
+    int32_t ConfirmCloudReset();
 
     // The newest environment backup of the content type restored into the installed siblings' settings
     // folders: 1 restored (or the module switch off), 0 failed, 2 a family window is open, 3 nobody signed

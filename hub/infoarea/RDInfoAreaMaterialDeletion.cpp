@@ -36,7 +36,9 @@ namespace Zantor::Rhodane {
 namespace {
 
 constexpr uint32_t kSyncedOne = 0x1C0015, kSyncedMany = 0x1C0016, kPermitOne = 0x1C0017, kPermitMany = 0x1C0018,
-                   kNamesQuestion = 0x1B0084, kCountQuestion = 0x1B0085, kDeletingMessage = 0x1C0012;
+                   kNamesQuestion = 0x1B0084, kCountQuestion = 0x1B0085, kDeletingMessage = 0x1C0012,
+                   kNotRemoved = 0x1C0019;
+constexpr int32_t kInfoIcon = 4;
 constexpr size_t kNamedLimit = 10;
 const char* const kSyncQuestionKey = "materialdeletesyncconfirmation";
 const char* const kPermitQuestionKey = "materialdeletepermitconfirmation";
@@ -206,7 +208,7 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
         }());
         ProgressSetRange(progress, int64_t(count));
         // The list form removes by index: the entries after a removed one move up.
-        int32_t removedBefore = 0;
+        int32_t removedBefore = 0, refused = 0;
         for (size_t i = 0; i < count; ++i) {
             if (!one && ProgressIsCancelled(progress)) break;
             ProgressSetPosition(progress, int64_t(i));
@@ -234,12 +236,18 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
                 if (failed) break;
             }
             DecrementCloudSyncAlready(folder);
+            // A removal the catalog refused (another writer holds it) keeps the entry and tells nobody.
+            bool removed = false;
             if (one) {
-                manager->RemoveMaterial(folder, PageText(info.uuid), 1, 1, 1);
+                removed = manager->RemoveMaterial(folder, PageText(info.uuid), 1, 1, 1) == 1;
             } else {
-                // Its own writable open: nothing else holds one here.
-                set->DeleteEntry(d.index - removedBefore, 1, 1, 1, 1);
-                ++removedBefore;
+                // Its own writable open: nothing else of this process holds one here.
+                removed = set->DeleteEntry(d.index - removedBefore, 1, 1, 1, 1);
+                if (removed) ++removedBefore;
+            }
+            if (!removed) {
+                ++refused;
+                continue;
             }
             NotifyMaterialRemoved(PageText(info.catalogUuid), info.contentId);
             WriteLocalCatalogList();
@@ -247,7 +255,12 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
                 config->useCloudSyncMaterial)
                 jobs->AddCloudUploadJob(PageText(info.catalogUuid), 0);
         }
-        if (one) event.GetParameters().SetUnsignedValue(MaterialDeletedResult.Get(), 1);
+        if (refused) {
+            ZTString text;
+            GetResourceString(text, kNotRemoved, GetFrameworkResource());
+            ShowAlert(text, ZTString(), kAlertOk, kInfoIcon, 0);
+        }
+        if (one && !refused) event.GetParameters().SetUnsignedValue(MaterialDeletedResult.Get(), 1);
         return 1;
     } catch (...) {
         return 0;

@@ -209,6 +209,11 @@ int32_t RDMainViewController::CallInfoArea(Member member, Given&&... arguments) 
 
 void RDMainViewController::ResetCloud() {
     KeepRequest("ResetCloud", {});
+    int32_t agreed = 0;
+    auto question = BindInfoAreaCall(std::weak_ptr<ZTController>(m_infoController),
+                                     &RDInfoAreaController::ConfirmCloudReset);
+    question.answer = &agreed;
+    if (CallInfoAreaHandler(question) != 1 || agreed != 1) return;
     int32_t materials = 0;
     auto call = BindInfoAreaCall(std::weak_ptr<ZTController>(m_infoController),
                                  &RDInfoAreaController::ResetCloudMaterials);

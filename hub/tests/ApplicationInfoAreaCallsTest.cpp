@@ -43,7 +43,8 @@ protected:
         const std::map<uint32_t, std::string> texts{{0x1600A9, "q-all"},    {0x1600AA, "q-init"},
                                                     {0x1600BA, "a-moved"},  {0x160018, "a-failed"},
                                                     {0x160074, "Resetting"}, {0x1600A8, "q-sync"},
-                                                    {0x1600B8, "a-sync-off"}, {0x1600BE, "a-old-folders"}};
+                                                    {0x1600B8, "a-sync-off"}, {0x1600BE, "a-old-folders"},
+                                                    {0x1600C8, "q-reset %d"}};
         for (const auto& [id, text] : texts) strings[id] = text;
         browsertest::InstallPackages({{kTokenAddressId, server_->Url(https, "/token")},
                                       {kWebAPIBaseAddressId, server_->Url(https, "/api/")}},
@@ -114,14 +115,15 @@ TEST_F(ApplicationInfoAreaCalls, EachCommandAndLinkReachesItsMember) {
         {"filecloudinstallmaterialupload", nullptr, {}, "", "", 0, 0},
         // A move completed in this run: the page answers with its refusal.
         {"filepreferencesetting", nullptr, {1}, "a-moved", "", 0, 0},
-        // The material kind, then the document library's three.
-        {"filecloudreset", nullptr, {}, "", "", 4, 0},
-        // Both parts of one link are taken: the throttle is the link's.
+        // Asked first: No deletes nothing; Yes the material kind, then the document library's three.
+        {"filecloudreset", nullptr, {no}, "q-reset 0", "", 0, 0},
+        {"filecloudreset", nullptr, {yes}, "q-reset 0", "", 4, 0},
+        // The throttle is per part: of two parts within a second only the first is taken.
         {nullptr,
          "quilvane://h/materialdownload/500,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d013/501,0b7c2e90-5d41-4f3a-9c68-21e4a7b5d014",
          {},
          "",
-         "0:500,0:501",
+         "0:500",
          0,
          0},
         {nullptr, "quilvane://h/materialuploadlist/", {}, "", "", 0, 1},

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/app/ZTEventPool.h"
@@ -110,15 +112,33 @@ TEST_F(ExternalRequests, LinksAreReadByTheirPathPart) {
         {"quilvane://h/other", 1, "", "", {}},
     };
     for (const auto& c : cases) {
+        // At start a jump or the upload list waits for the end of start-up: the pending request holds it.
+        const std::string kind = c.kind;
+        const bool waits = kind == "jumpurl" || kind == "materialuploadlist";
+        controller_ = CreateMainViewController();
+        application_->SetMainViewController(controller_);
+        EXPECT_EQ(application_->OpenUrlOrCommandFile(Z(c.link), 1), c.result) << c.link;
+        if (waits || kind.empty()) {
+            EXPECT_EQ(Pending(0), "quilvane:") << c.link;
+            EXPECT_EQ(Pending(1), c.kind) << c.link;
+            EXPECT_EQ(Pending(5), c.jump) << c.link;
+        }
+        // Later it is carried out at once and no longer pending.
         controller_ = CreateMainViewController();
         application_->SetMainViewController(controller_);
         EXPECT_EQ(application_->OpenUrlOrCommandFile(Z(c.link), 0), c.result) << c.link;
-        EXPECT_EQ(Pending(0), "quilvane:") << c.link;
-        EXPECT_EQ(Pending(1), c.kind) << c.link;
-        if (*c.jump) {
-            EXPECT_EQ(Pending(5), c.jump) << c.link;
-        }
+        EXPECT_EQ(Pending(0), kind.empty() ? "quilvane:" : "") << c.link;
         EXPECT_EQ(Requests(), c.requests) << c.link;
+    }
+    // A link may carry only a few parts: one of many is no request of ours and asks for nothing.
+    std::string many = "quilvane://h/materialdownload";
+    for (int i = 0; i < 17; ++i) many += "/" + std::to_string(10 + i) + ",0b7c2e90-5d41-4f3a-9c68-21e4a7b5d0" + std::to_string(10 + i);
+    std::string sixteen = many.substr(0, many.rfind('/'));
+    for (const auto& [link, result, parts] : {std::tuple{sixteen, 1, size_t(16)}, std::tuple{many, 0, size_t(0)}}) {
+        controller_ = CreateMainViewController();
+        application_->SetMainViewController(controller_);
+        EXPECT_EQ(application_->OpenUrlOrCommandFile(Z(link), 0), result) << link;
+        EXPECT_EQ(Requests().size(), parts) << link;
     }
     // The scheme must start the text: anything else is a command file, which this is not.
     EXPECT_EQ(application_->OpenUrlOrCommandFile(Z("see quilvane://h/materialuploadlist/"), 0), 0);
@@ -162,14 +182,15 @@ TEST_F(ExternalRequests, CommandFilesRunAtOnceOrAtTheEndOfStartUp) {
         controller_ = CreateMainViewController();
         application_->SetMainViewController(controller_);
         EXPECT_EQ(application_->OpenUrlOrCommandFile(Command(c.command, c.sync), 0), c.result) << c.command << c.sync;
+        // Carried out at once, a request is no longer pending; one not carried out stays.
         if (!c.name.empty()) {
-            EXPECT_EQ(Pending(0), c.name) << c.command << c.sync;
+            EXPECT_EQ(Pending(0), c.now.empty() ? c.name : "") << c.command << c.sync;
         }
         EXPECT_EQ(Requests(), c.now) << c.command << c.sync;
     }
-    // "PlugInError" with three fields keeps the third argument of the one before.
+    // "PlugInError" with three fields has no third argument: the one before was carried out and forgotten.
     ASSERT_EQ(application_->OpenUrlOrCommandFile(Command("PlugInError,q,f"), 0), 1);
-    EXPECT_EQ(Requests().back(), "ShowPlugInError(q,f,d)");
+    EXPECT_EQ(Requests().back(), "ShowPlugInError(q,f,)");
 
     // While the hub shows a wait, a deferred command is kept but dropped; an upload still starts.
     controller_ = CreateMainViewController();
@@ -191,6 +212,44 @@ TEST_F(ExternalRequests, CommandFilesRunAtOnceOrAtTheEndOfStartUp) {
     ZTString read = folder_;
     AppendPath(read, ZTString("c.qvlcommand"));
     EXPECT_FALSE(PathExists(read)) << "the read command file is gone";
+}
+
+// A hand-over that arrives while the hub is still starting is carried out at once, and only once: the end
+// of start-up finds nothing pending.
+TEST_F(ExternalRequests, AHandOverDuringStartUpRunsOnce) {
+    const struct {
+        std::string command, sync;
+        std::vector<std::string> once;
+    } cases[] = {
+        {"KindleOpen,doc3", "", {"OpenKindleProject(doc3)"}},
+        {"QUILMaterialOpen", "", {"OpenMaterialStorePage()"}},
+        {"URLOpen,https://www.quilvane.invalid/x", "", {}},
+        {"", "CloudSyncDownload,t,1", {"StartCloudSyncDownload(t,1)"}},
+        {"", "CloudSyncUpload,u", {"StartCloudSyncUpload(u)"}},
+    };
+    for (const auto& c : cases) {
+        controller_ = CreateMainViewController();
+        application_->SetMainViewController(controller_);
+        ASSERT_EQ(application_->OpenUrlOrCommandFile(Command(c.command, c.sync), 0), 1) << c.command << c.sync;
+        EXPECT_EQ(Requests(), c.once) << c.command << c.sync;
+        EXPECT_EQ(Pending(0), "") << "carried out, so no longer pending: " << c.command << c.sync;
+        ZTEvent done;
+        application_->FinishStartup(done);
+        std::vector<std::string> expected = c.once;
+        expected.push_back("StartCloudSync()");
+        std::vector<std::string> seen = Requests();
+        std::sort(seen.begin(), seen.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(seen, expected) << "one effect: " << c.command << c.sync;
+    }
+    // A link handed over as the hub starts.
+    controller_ = CreateMainViewController();
+    application_->SetMainViewController(controller_);
+    ASSERT_EQ(application_->OpenUrlOrCommandFile(Z("quilvane://h/materialuploadlist/"), 0), 1);
+    ZTEvent done;
+    application_->FinishStartup(done);
+    const auto seen = Requests();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "ShowMaterialUploadList()"), 1) << "the list opened once";
 }
 
 TEST_F(ExternalRequests, OnlyRegularFilesOfTheCommandFolderAreRead) {

@@ -147,24 +147,32 @@ TEST_F(InfoAreaCloudPlaceholders, TheInstallCommandsAskAndQueueOneJobForAll) {
     EXPECT_EQ(TakeJobs(), "13:,13:");
 }
 
-// A link with two parts requests both; a second link within a second is ignored whole; one a second
-// later is taken. A refused request shows its alert. A link without parts takes no turn.
-TEST_F(InfoAreaCloudPlaceholders, DownloadLinksAreThrottledPerLink) {
+// The throttle is per part: of a link's parts only the first is taken when they come within a second, a
+// second link within a second is ignored, one a second later is taken. A refused request shows its alert
+// and takes its turn. A link without parts takes no turn; a link of many parts queues one download.
+TEST_F(InfoAreaCloudPlaceholders, DownloadLinksAreThrottledPerPart) {
     Strings(true);
     auto c = ControllerWithModel();
     SignedIn();
     c->HandleMaterialDownloadLink({});
     c->HandleMaterialDownloadLink({{Z("500"), Z("cat-a")}, {Z("501"), Z("cat-b")}});
-    EXPECT_EQ(TakeJobs(), "0:500,0:501");
+    EXPECT_EQ(TakeJobs(), "0:500");
     w32c::clock::Advance(999);
     c->HandleMaterialDownloadLink({{Z("502"), Z("cat-c")}});
     EXPECT_EQ(TakeJobs(), "");
     w32c::clock::Advance(1);
-    testkit::ScriptedModal script;
-    Answer(script, {1});
-    c->HandleMaterialDownloadLink({{Z("12a"), Z("cat-d")}, {Z("503"), Z("cat-e")}});
+    {
+        testkit::ScriptedModal script;
+        Answer(script, {1});
+        c->HandleMaterialDownloadLink({{Z("12a"), Z("cat-d")}, {Z("503"), Z("cat-e")}});
+    }
     EXPECT_EQ(Texts(), "a-failed");
-    EXPECT_EQ(TakeJobs(), "0:503");
+    EXPECT_EQ(TakeJobs(), "") << "the refused part took the turn";
+    w32c::clock::Advance(1000);
+    std::vector<std::pair<ZTString, ZTString>> many;
+    for (int i = 0; i < 5000; ++i) many.emplace_back(Z(std::to_string(1000 + i)), Z("cat-" + std::to_string(i)));
+    c->HandleMaterialDownloadLink(many);
+    EXPECT_EQ(TakeJobs(), "0:1000") << "one download, not five thousand";
 }
 
 } // namespace

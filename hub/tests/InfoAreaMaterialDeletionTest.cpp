@@ -19,6 +19,8 @@
 #include "framework/settings/ZTPreference.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/ZTCheckBox.h"
+#include "framework/app/ZTProgressWindow.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "hub/materials/RDMaterialController.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
@@ -40,7 +42,8 @@ protected:
                                       {0x1C0018, "q-permit-many %d"},
                                       {0x1B0084, "q-names"},
                                       {0x1B0085, "q-count %d"},
-                                      {0x1C0012, "deleting"}},
+                                      {0x1C0012, "deleting"},
+                                      {0x1C0019, "not-removed"}},
                                      strings);
         SetAppPreferenceLocation(PreferenceFolder.Get(), ZTString("dontshowmessage.sqlite"), ZTString("Message"));
         c_ = ControllerWithModel();
@@ -220,6 +223,46 @@ TEST_F(InfoAreaMaterialDeletion, AnUnsortedListRemovesTheMaterialsItNames) {
         EXPECT_TRUE(std::filesystem::exists(dirs[size_t(i)] + "/catalog.xml")) << "the folders stay";
     }
     EXPECT_EQ(set_->GetEntryCount(), 5);
+}
+
+// Another writer holds the catalog: the entries, rows and folders stay, no upload is queued, the user is told
+// and the one-material form does not answer deleted.
+TEST_F(InfoAreaMaterialDeletion, ARefusedRemovalKeepsTheEntriesAndSaysSo) {
+    Sync(1);
+    std::vector<std::string> dirs;
+    for (int i = 0; i < 3; ++i) dirs.push_back(Package("h" + std::to_string(i), "7" + std::to_string(i), ""));
+    const auto record = Record(dirs[1]);
+    ASSERT_TRUE(record);
+    ZTInterProcessLock writer{ZTString("ReadDBProcessLock")};
+    ASSERT_TRUE(writer.TimedLock(false, ZTTimeSecond(0.0)));
+    // The removal waits out the lock on the test clock, long enough for the progress window to open.
+    ZTProgressWindow::Create();
+    {
+        testkit::ScriptedModal script;
+        script.Then(Press(Ok(), false));
+        script.Then(Press(Ok(), false));
+        EXPECT_EQ(DeleteList({0, 2}), 1);
+    }
+    ASSERT_EQ(texts_.size(), 2u) << "the question, then the refusal";
+    EXPECT_EQ(texts_[1], "not-removed");
+    {
+        testkit::ScriptedModal script;
+        script.Then(Press(Ok(), false));
+        script.Then(Press(Ok(), false));
+        ZTEvent event;
+        event.GetParameters().SetValue(MaterialParameterKey.Get(), record);
+        EXPECT_EQ(c_->DeleteMaterials(event, DeleteMaterialCommand.Get()), 1);
+        uint32_t deleted = 0;
+        event.GetParameters().GetUIntValue(MaterialDeletedResult.Get(), deleted);
+        EXPECT_EQ(deleted, 0u) << "not deleted";
+    }
+    writer.Unlock(false);
+    ZTProgressWindow::Destroy();
+    ASSERT_EQ(texts_.size(), 4u);
+    EXPECT_EQ(texts_[3], "not-removed");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Rows("h" + std::to_string(i)), 1) << i;
+    EXPECT_EQ(set_->GetEntryCount(), 3);
+    EXPECT_EQ(Jobs(), "") << "no upload for a removal that did not happen";
 }
 
 // A ticked box writes 0 and the next deletion of a synchronised material asks nothing; the folders stay,

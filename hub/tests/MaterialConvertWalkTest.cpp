@@ -12,6 +12,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/tags/FolderTagTree.h"
 #include "hub/import/RDMaterialConvert.h"
 #include "hub/tests/BrowserTestKit.h"
 #include "testkit/PythonOracle.h"
@@ -129,6 +130,27 @@ TEST_F(MaterialConvertWalk, ExtensionsHiddenFilesObjectFoldersOrderAndTagTexts) 
     EXPECT_EQ(ProgressGetRange(progress_), 5) << "the count of candidates is the progress total";
     EXPECT_EQ(ProgressGetPosition(progress_), 5);
     EXPECT_EQ(c.GetHandledCount(), 5);
+}
+
+// Links are never followed: a folder link back into the source (a loop), one to an outside folder and a file
+// link to an outside picture add nothing; a folder nested deeper than the folder tags can hold is not entered.
+TEST_F(MaterialConvertWalk, LinksAreSkippedAndTheDepthIsCapped) {
+    const std::string outside = testkit::CurrentPrefix() + "/Outside";
+    Files({"a.tne", "x/b.tne"});
+    std::string deep = "x";
+    for (int i = 0; i < kFolderTagTreeDepthLimit + 2; ++i) deep += "/d";
+    Files({(deep + "/deep.tne").c_str(), "x/d/shallow.tne"});
+    const std::vector<std::string> outsideFile{outside + "/o.tne"};
+    ASSERT_EQ(testkit::RunPython(kWriter, outsideFile), std::vector<std::string>{"ok"});
+    std::filesystem::create_directory_symlink(root_, root_ + "/loop");
+    std::filesystem::create_directory_symlink(outside, root_ + "/x/out");
+    std::filesystem::create_symlink(outside + "/o.tne", root_ + "/pic.tne");
+    RecordingConvert c(root_);
+    EXPECT_EQ(Run(c, List({"tne"}), 0, 0), 1);
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"a.tne|A:B|a|7", "x\\b.tne|A:B:x|b|7", "x\\d\\shallow.tne|A:B:x:d|shallow|7"}))
+        << "no link entered, no outside file taken, nothing below the depth cap";
+    for (const auto& call : c.calls) EXPECT_EQ(call.find("o.tne"), std::string::npos) << call;
+    EXPECT_EQ(ProgressGetRange(progress_), 3) << "the count skips the same entries";
 }
 
 TEST_F(MaterialConvertWalk, WholeNamesTakeHiddenFilesAndOneMaterialPerFolderEndsItsFolder) {

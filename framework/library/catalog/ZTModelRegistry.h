@@ -1,16 +1,20 @@
 #pragma once
 // The registry of the models of one catalog side: buckets of 100 consecutive serials, each with its
-// models sorted by serial, the parent folders of those models and a spin lock. Lock order: the registry's
-// model lock, then one bucket's spin lock; nothing is taken while a spin lock is held.
+// models sorted by serial, the parent folders of those models and a spin lock; and an index of the models
+// by case-folded path, under the model lock, so that a lookup looks only at the models of its path. Lock
+// order: the registry's model lock, then one bucket's spin lock; nothing is taken while a spin lock is held.
 //
 // Traits supplies, for a model m: Traits::Path(m) (its package folder), Traits::Uuid(m) (its material or
 // document uuid, empty for none) and Traits::IsSame(a, b) (the identity of one entry).
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "framework/foundation/ZTCaseFold.h"
 #include "framework/foundation/ZTCriticalSection.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -89,6 +93,7 @@ public:
         ZTAutoCriticalSection guard(m_lock);
         const int32_t s = model->GetSerialNumber();
         const auto folder = std::make_shared<ZTString>(ParentOf(*model));
+        m_byPath[KeyOf(Traits::Path(*model))].push_back(model);
         for (const BucketPtr& bucket : m_buckets) {
             if (s < bucket->firstSerial || s > bucket->lastSerial) continue;
             ZTAutoSpinLock spin(&bucket->lock);
@@ -111,6 +116,9 @@ public:
     // Takes out every model of the list that only the list and the registry hold, and clears the list's
     // entries of registered models. True when at least one model was taken out.
     bool Release(std::vector<ModelPtr>& list, SReleased& released) {
+        // The models taken out go after the lock is let go: a model's destruction may take locks of its own.
+        std::vector<ModelPtr> dropped;
+        ZTAutoCriticalSection guard(m_lock);
         for (ModelPtr& entry : list) {
             if (!entry) continue;
             int32_t index = -1;
@@ -125,26 +133,33 @@ public:
             bucket->models.erase(bucket->models.begin() + index);
             const bool emptied = bucket->models.empty();
             held.Reset();
+            Unindex(*entry);
             if (emptied) RemoveBucketIfEmpty(bucket);
             released.serials->push_back(entry->GetSerialNumber());
             auto location = std::make_shared<SMaterialStorageLocation>();
             location->path = Traits::Path(*entry);
             location->uuid = Traits::Uuid(*entry);
             released.locations->push_back(location);
-            entry.reset();
+            dropped.push_back(std::move(entry));
         }
         return !released.serials->empty();
     }
 
     // Takes model out; an emptied bucket goes too. False when it was not registered.
     bool Remove(Model& model) {
+        // Under the model lock throughout: the index and the buckets change together. The model goes
+        // after the lock is let go.
+        ModelPtr taken;
+        ZTAutoCriticalSection guard(m_lock);
         int32_t index = -1;
         HeldLock held;
         BucketPtr bucket = FindPlace(model, index, held);
         if (!bucket) return false;
+        taken = bucket->models[size_t(index)];
         bucket->models.erase(bucket->models.begin() + index);
         const bool emptied = bucket->models.empty();
         held.Reset();
+        Unindex(*taken);
         if (emptied) RemoveBucketIfEmpty(bucket);
         return true;
     }
@@ -152,32 +167,23 @@ public:
     void Clear() { Empty(); }
 
     ModelPtr Find(const ZTString& path, const ZTString& uuid) {
-        const ZTString parent = ParentOfPath(path);
         ZTAutoCriticalSection guard(m_lock);
-        for (const BucketPtr& bucket : m_buckets) {
-            ZTAutoSpinLock spin(&bucket->lock);
-            const bool holds = std::any_of(bucket->folders.begin(), bucket->folders.end(),
-                                           [&](const auto& f) { return f && IsSamePath(*f, parent); });
-            if (!holds) continue;
-            for (const ModelPtr& model : bucket->models)
-                if (IsSamePath(Traits::Path(*model), path) && Traits::Uuid(*model).GetView() == uuid.GetView())
-                    return model;
-        }
+        const auto at = m_byPath.find(KeyOf(path));
+        if (at == m_byPath.end()) return nullptr;
+        for (const auto& weak : at->second)
+            if (ModelPtr model = weak.lock(); model && Traits::Uuid(*model).GetView() == uuid.GetView()) return model;
         return nullptr;
     }
 
     ModelPtr FindEqual(Model& model) {
-        const ZTString parent = ParentOf(model);
+        const std::u16string key = KeyOf(Traits::Path(model));
         ZTAutoCriticalSection guard(m_lock);
-        for (const BucketPtr& bucket : m_buckets) {
-            ZTAutoSpinLock spin(&bucket->lock);
-            // Equal entries share their path, so only a bucket that took a model of this folder can hold one.
-            const bool holds = std::any_of(bucket->folders.begin(), bucket->folders.end(),
-                                           [&](const auto& f) { return f && IsSamePath(*f, parent); });
-            if (!holds) continue;
-            for (const ModelPtr& other : bucket->models)
-                if (other.get() == &model || Traits::IsSame(*other, model)) return other;
-        }
+        // Equal entries share their path.
+        const auto at = m_byPath.find(key);
+        if (at == m_byPath.end()) return nullptr;
+        for (const auto& weak : at->second)
+            if (ModelPtr other = weak.lock(); other && (other.get() == &model || Traits::IsSame(*other, model)))
+                return other;
         return nullptr;
     }
 
@@ -228,7 +234,10 @@ public:
     void RemoveBucket(const BucketPtr& bucket) {
         ZTAutoCriticalSection guard(m_lock);
         auto it = std::find(m_buckets.begin(), m_buckets.end(), bucket);
-        if (it != m_buckets.end()) m_buckets.erase(it);
+        if (it == m_buckets.end()) return;
+        m_buckets.erase(it);
+        ZTAutoSpinLock spin(&bucket->lock);
+        for (const ModelPtr& model : bucket->models) Unindex(*model);
     }
 
     // ZTException 2 for a position outside the registry.
@@ -262,6 +271,22 @@ private:
         return parent;
     }
     static ZTString ParentOf(Model& model) { return ParentOfPath(Traits::Path(model)); }
+    static std::u16string KeyOf(const ZTString& path) {
+        std::u16string key(path.GetView());
+        for (char16_t& unit : key) unit = FoldCaseChar(unit);
+        return key;
+    }
+    // Takes model out of the index; the model lock is held. A model's path does not change while it is
+    // registered, so its key finds it.
+    void Unindex(Model& model) {
+        const auto at = m_byPath.find(KeyOf(Traits::Path(model)));
+        if (at == m_byPath.end()) return;
+        auto& list = at->second;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const std::weak_ptr<Model>& m) { return m.expired() || m.lock().get() == &model; }),
+                   list.end());
+        if (list.empty()) m_byPath.erase(at);
+    }
 
     // A bucket a release emptied may have gained a model before it is removed: it goes only when it is
     // still empty under the model lock and its own spin lock.
@@ -286,11 +311,14 @@ private:
                 bucket->models.clear();
             }
             m_buckets.clear();
+            m_byPath.clear();
         }
     }
 
     ZTCriticalSection m_lock;
     std::vector<BucketPtr> m_buckets;
+    // Weak: the buckets own the models, and a release counts the owners.
+    std::unordered_map<std::u16string, std::vector<std::weak_ptr<Model>>> m_byPath;
 };
 
 } // namespace Zantor

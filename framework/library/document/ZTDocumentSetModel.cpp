@@ -163,13 +163,11 @@ void ZTDocumentSetModel::RemoveResults(const std::vector<int32_t>& serials, uint
     if (!noted->empty()) SendRemoved(noted, m_results.empty() ? 1 : 0, deleted);
 }
 
-void ZTDocumentSetModel::RemoveResultAt(int32_t index, int32_t extra, bool openWritable, bool notify, bool keepCloud) {
+bool ZTDocumentSetModel::RemoveResultAt(int32_t index, int32_t extra, bool openWritable, bool notify, bool keepCloud) {
     if (index < 0 || size_t(index) >= m_results.size()) SetModelOutOfRange();
     auto result = m_results[size_t(index)];
     const int32_t serial = result.model ? result.model->GetSerialNumber() : 0;
-    if (result.marked && result.model) RemoveDocumentTags(*result.model);
-    m_results.erase(m_results.begin() + index);
-    if (m_manager) {
+    if (m_manager && result.model) {
         ZTDocumentManager::ModelList models{result.model};
         const int32_t before = m_busy;
         m_busy = 1;
@@ -180,8 +178,14 @@ void ZTDocumentSetModel::RemoveResultAt(int32_t index, int32_t extra, bool openW
             throw;
         }
         m_busy = before;
+        // The manager lets go of a model once its rows are gone (or found gone); one whose removal the
+        // catalog refused stays in its cache, and so does the entry.
+        if (models.front() && m_manager->FindEqualModel(*result.model)) return false;
     }
+    if (result.marked && result.model) RemoveDocumentTags(*result.model);
+    m_results.erase(m_results.begin() + index);
     SendRemoved(std::make_shared<std::vector<int32_t>>(1, serial), 0, 1);
+    return true;
 }
 
 void ZTDocumentSetModel::ClearResults() {

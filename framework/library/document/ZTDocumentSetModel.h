@@ -76,8 +76,9 @@ public:
     int32_t AddResult(const std::shared_ptr<ZTDocumentModel>& model);
     void EndUpdate();
     void RemoveResults(const std::vector<int32_t>& serials, uint32_t deleted);
-    // Has the manager remove the document; ZTException 2 outside the list.
-    void RemoveResultAt(int32_t index, int32_t extra, bool openWritable, bool notify, bool keepCloud);
+    // Has the manager remove the document; false, the entry kept, when it did not. ZTException 2 outside
+    // the list.
+    bool RemoveResultAt(int32_t index, int32_t extra, bool openWritable, bool notify, bool keepCloud);
     void ClearResults();
     // The clouds.
     void AddDocumentTags(ZTDocumentModel& model);

@@ -128,12 +128,12 @@ int32_t ZTMaterialFeatureController::CollectFolderMaterials(ZTMaterialModelList&
     ZTMaterialSetAttribute attribute;
     if (node && !node->IsRoot) {
         ZTString title, path;
-        if (manager->GetFolderTagPath(node, title, path)) {
-            ZTFolderTagCloudItem folder;
-            folder.SetTitle(title);
-            folder.SetPath(path);
-            attribute.AddFolderTag(folder);
-        }
+        // A folder whose path cannot be formed holds no material; without the condition the search is the catalog.
+        if (!manager->GetFolderTagPath(node, title, path)) return 1;
+        ZTFolderTagCloudItem folder;
+        folder.SetTitle(title);
+        folder.SetPath(path);
+        attribute.AddFolderTag(folder);
     }
     attribute.SetStateFilter(0);
     attribute.RemoveDuplicates();

@@ -24,7 +24,10 @@ constexpr uint32_t kCloudWarningMany = 0x1C0016;
 constexpr uint32_t kConfirmList = 0x1B0084;
 constexpr uint32_t kConfirmCount = 0x1B0085;
 constexpr uint32_t kDeletingMessage = 0x1C0012;
+constexpr uint32_t kNotRemoved = 0x1C0019;
 constexpr uint32_t kAnswerYes = 3;
+constexpr int32_t kInfoAlert = 1;
+constexpr int32_t kInfoButtons = 4;
 
 // 1 when the package is of the kinds the preference backup keeps, 0 when not, -1 when it cannot be read.
 int32_t IsBackupKind(ZTCatalogData& data) {
@@ -115,6 +118,7 @@ void ZTMaterialSetController::DeleteMaterials(const ZTMaterialIdList& ids) {
     auto progress = setdeletion::StartDeletionProgress(kDeletingMessage, int64_t(ids.size()));
     uint32_t queryState = 1, stopAsking = 0;
     int64_t counter = 0;
+    int32_t refused = 0;
     try {
         for (int32_t id : ids) {
             ProgressSetPosition(progress, counter);
@@ -153,8 +157,11 @@ void ZTMaterialSetController::DeleteMaterials(const ZTMaterialIdList& ids) {
                     material->GetPath(path);
                     material->GetCatalogUuid(recordName);
                     const int32_t at = model->IndexOf(id);
-                    if (at >= 0) model->DeleteEntry(at, 1, 1, 1, 1);
-                    if (!IsInMaterialInstallFolder(path) && !IsInMaterialInstall2Folder(path) &&
+                    // A removal the catalog refused (another writer holds it) keeps the entry; the cloud
+                    // hears only of one that happened.
+                    const bool removed = at >= 0 && model->DeleteEntry(at, 1, 1, 1, 1);
+                    if (at >= 0 && !removed) ++refused;
+                    if (removed && !IsInMaterialInstallFolder(path) && !IsInMaterialInstall2Folder(path) &&
                         ((syncMaterial && !ofCatalogs) || (syncBackup && !ofCatalogs && backupKind)))
                         AddToCatalogCloudUpdateList(recordName, true);
                 }
@@ -163,7 +170,9 @@ void ZTMaterialSetController::DeleteMaterials(const ZTMaterialIdList& ids) {
         }
     } catch (...) {
         // A failed deletion stops the ones after it.
+        ++refused;
     }
+    if (refused) ShowAlert(GetListText(kNotRemoved), ZTString(), kInfoAlert, kInfoButtons, 0);
 }
 
 } // namespace Zantor

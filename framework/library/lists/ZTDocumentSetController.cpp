@@ -37,6 +37,9 @@ constexpr uint32_t kDeleteSomeMissing = 0x110044;
 constexpr uint32_t kDeletingDocuments = 0x120012;
 constexpr uint32_t kCloudConfirmOne = 0x120019;
 constexpr uint32_t kCloudConfirmMany = 0x12001A;
+constexpr uint32_t kNotRemoved = 0x12001B;
+constexpr int32_t kInfoAlert = 1;
+constexpr int32_t kInfoButtons = 4;
 
 std::shared_ptr<ZTCatalogData> OpenPackageOf(ZTDocumentModel& document) {
     ZTString path;
@@ -211,6 +214,7 @@ void ZTDocumentSetController::DeleteDocuments(const std::vector<int32_t>& serial
 
     auto progress = setdeletion::StartDeletionProgress(kDeletingDocuments, int64_t(n));
     if (!progress) return;
+    int32_t refused = 0;
     try {
         for (size_t i = 0; i < n; ++i) {
             ProgressSetPosition(progress, int64_t(i));
@@ -225,12 +229,19 @@ void ZTDocumentSetController::DeleteDocuments(const std::vector<int32_t>& serial
                 document->GetPath(folder);
                 if (HasCloudSyncMarker(folder)) document->GetCatalogUuid(cloudEntry);
             }
-            model->RemoveResultAt(index, 1, true, true, true);
+            // A removal the catalog refused (another writer holds it) keeps the entry; the cloud hears only
+            // of one that happened.
+            if (!model->RemoveResultAt(index, 1, true, true, true)) {
+                ++refused;
+                continue;
+            }
             if (cloudSync && cloudEntry.GetLength()) AddToCatalogCloudUpdateList(cloudEntry, false);
         }
     } catch (...) {
         // A failed removal stops the ones after it.
+        ++refused;
     }
+    if (refused) ShowAlert(GetListText(kNotRemoved), ZTString(), kInfoAlert, kInfoButtons, 0);
 }
 
 int32_t ZTDocumentSetController::HasSupportedCatalog(int32_t serial) {

@@ -240,13 +240,13 @@ void ZTMaterialFeatureController::ChooseFolder(const std::shared_ptr<SFolderTagT
     m_conditions->ClearFolderTags();
     m_conditions->ClearFolderTagTrees();
     if (node && !node->IsRoot && model->GetManager()) {
+        // Always a condition: a folder whose path cannot be formed shows nothing, not the whole catalog.
         ZTString title, path;
-        if (model->GetManager()->GetFolderTagPath(node, title, path)) {
-            ZTFolderTagCloudItem folder;
-            folder.SetTitle(title);
-            folder.SetPath(path);
-            m_conditions->AddFolderTag(folder);
-        }
+        model->GetManager()->GetFolderTagPath(node, title, path);
+        ZTFolderTagCloudItem folder;
+        folder.SetTitle(title);
+        folder.SetPath(path);
+        m_conditions->AddFolderTag(folder);
     }
     if (const auto conditions = model->GetConditions()) conditions->Assign(*m_conditions);
     model->RemoveAllEntries();

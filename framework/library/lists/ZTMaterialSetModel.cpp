@@ -214,13 +214,11 @@ void ZTMaterialSetModel::RemoveAllEntries() {
     PublishRemoved(std::make_shared<ZTMaterialIdList>(), 1, 0);
 }
 
-void ZTMaterialSetModel::DeleteEntry(int32_t index, int32_t openFlag, int32_t notifyFlag, int32_t keepPlaceholder,
+bool ZTMaterialSetModel::DeleteEntry(int32_t index, int32_t openFlag, int32_t notifyFlag, int32_t keepPlaceholder,
                                      int32_t) {
     if (index < 0 || size_t(index) >= m_entries.size()) ThrowOutOfRange();
     const SEntry entry = m_entries[size_t(index)];
     const int32_t id = IdOf(entry.material);
-    if (entry.current && entry.material) RemoveTagsOf(*entry.material);
-    m_entries.erase(m_entries.begin() + index);
     if (entry.material && m_manager) {
         ZTMaterialModelList one{entry.material};
         const int32_t before = m_busy;
@@ -232,9 +230,14 @@ void ZTMaterialSetModel::DeleteEntry(int32_t index, int32_t openFlag, int32_t no
             throw;
         }
         m_busy = before;
+        // The manager lets go of a model only once its rows are gone: a refused removal keeps the entry.
+        if (one.front()) return false;
     }
+    if (entry.current && entry.material) RemoveTagsOf(*entry.material);
+    m_entries.erase(m_entries.begin() + index);
     // Empty stays 0 even for the last entry: a deletion is told apart from a search that found nothing.
     PublishRemoved(std::make_shared<ZTMaterialIdList>(1, id), 0, 1);
+    return true;
 }
 
 void ZTMaterialSetModel::Release(ZTMaterialModelList& materials) {

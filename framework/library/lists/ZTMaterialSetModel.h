@@ -97,8 +97,9 @@ public:
     void RemoveStaleEntries();
     void RemoveEntries(const ZTMaterialIdList& ids, uint32_t deleted);
     void RemoveAllEntries();
-    // Deletes the material from the catalog through the manager; ZTException 2 outside the entries.
-    void DeleteEntry(int32_t index, int32_t openFlag, int32_t notifyFlag, int32_t keepPlaceholder, int32_t flag4);
+    // Deletes the material from the catalog through the manager; false, the entry kept, when the manager
+    // did not remove it. ZTException 2 outside the entries.
+    bool DeleteEntry(int32_t index, int32_t openFlag, int32_t notifyFlag, int32_t keepPlaceholder, int32_t flag4);
 
     // The clouds.
     void AddTagsOf(ZTMaterialModel& material);

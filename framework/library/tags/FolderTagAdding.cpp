@@ -15,10 +15,14 @@ const ZTString kAddingSeparator(":");
 bool AddPathBelow(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path, const ZTString* itemTitle,
                   int32_t depth) {
     if (!item || path.GetLength() == 0 || depth > kFolderTagTreeDepthLimit) return false;
-    ZTStringList pieces;
-    ZTString::Split(pieces, path, kAddingSeparator);
-    const ZTString first = pieces.empty() || !pieces.front() ? path : *pieces.front();
-    ZTStringList rest(pieces.size() > 1 ? pieces.begin() + 1 : pieces.end(), pieces.end());
+    ZTStringList split, pieces;
+    ZTString::Split(split, path, kAddingSeparator);
+    // An empty piece ("a::b", a leading or trailing ":") names no folder: a folder without a title has no path.
+    for (const auto& piece : split)
+        if (piece && piece->GetLength() != 0) pieces.push_back(piece);
+    if (pieces.empty()) return false;
+    const ZTString first = *pieces.front();
+    ZTStringList rest(pieces.begin() + 1, pieces.end());
     ZTString restPath;
     if (!rest.empty()) ZTString::Join(restPath, rest, kAddingSeparator);
     auto child = FindFolderTagDBChild(*item, first);

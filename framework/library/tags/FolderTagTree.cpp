@@ -65,10 +65,12 @@ std::shared_ptr<SFolderTagTreeDBItem> ReadNode(ZTDBTableRow& row, int64_t& paren
     auto take = [&](const ZTString& column) { return row.GetReadResult(column) == 1; };
     parentId = take(kParentId) ? parent : int64_t(kNoTagId);
     auto node = std::make_shared<SFolderTagTreeDBItem>();
-    node->Title = std::make_shared<ZTString>(take(kTitle) ? title : ZTString());
+    const bool titled = take(kTitle) && title.GetLength() != 0;
+    node->Title = std::make_shared<ZTString>(titled ? title : ZTString());
     node->IconId = std::make_shared<ZTString>(take(kIconId) ? iconId : ZTString());
     node->IsRoot = take(kIsRoot) ? int32_t(isRoot) : 0;
-    node->IsEditable = take(kIsEditable) ? int32_t(isEditable) : 0;
+    // A folder without a title has no path to select or delete its materials by: it cannot be edited.
+    node->IsEditable = titled && take(kIsEditable) ? int32_t(isEditable) : 0;
     node->IsSystem = take(kIsSystem) ? int32_t(isSystem) : 0;
     // Only 16 bytes make an identifier.
     static const uint8_t kNil[16] = {};

@@ -170,7 +170,7 @@ TEST_F(DocumentSetModelTest, RemovingTheLastResultTellsWhetherTheListIsEmpty) {
     model->AddResult(c);
     model->EndUpdate();
     events.clear();
-    model->RemoveResultAt(0, 0, true, true, false);
+    EXPECT_TRUE(model->RemoveResultAt(0, 0, true, true, false));
     // The manager's write notices are relayed; its removal notice, raised while busy, does not come back.
     std::vector<SSeen> removed;
     for (const auto& e : events)
@@ -183,6 +183,29 @@ TEST_F(DocumentSetModelTest, RemovingTheLastResultTellsWhetherTheListIsEmpty) {
     EXPECT_EQ(model->GetResultCount(), 0);
     EXPECT_FALSE(manager->FindEqualModel(*c)) << "the manager removed it";
     EXPECT_THROW(model->RemoveResultAt(0, 0, true, false, false), ZTException);
+}
+
+TEST_F(DocumentSetModelTest, ARemovalTheCatalogRefusesKeepsTheResult) {
+    Make();
+    auto a = Document("a", {"blue"}, {});
+    model->BeginUpdate();
+    model->AddResult(a);
+    model->EndUpdate();
+    const std::string rows = testkit::Sqlite3(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;\n", true);
+    ASSERT_NE(rows, "0\n");
+    // A second manager of the same catalog holds it writable: this one's removal cannot open it.
+    auto other = std::make_shared<ZTDocumentManager>(Win(documentCatalog), Win(root + "/ddb/DocumentFolderTag.mfta"),
+                                                     Win(documents));
+    other->Initialize();
+    ASSERT_EQ(other->OpenWritable(), 1);
+    events.clear();
+    EXPECT_FALSE(model->RemoveResultAt(0, 1, true, true, true)) << "the catalog refused";
+    other->CloseWritable();
+    for (const auto& e : events) EXPECT_NE(e.kind, "removed") << "nothing was removed";
+    EXPECT_EQ(model->GetResultCount(), 1) << "the result stays";
+    EXPECT_EQ(ShowCloud(model->GetTagCloud()), "blue=1;") << "and so do its tags";
+    EXPECT_EQ(testkit::Sqlite3(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;\n", true), rows);
+    EXPECT_TRUE(fs::exists(documents + "/a"));
 }
 
 TEST_F(DocumentSetModelTest, EveryManagerEventIsRelayedUnlessTheModelIsBusy) {

@@ -162,6 +162,29 @@ TEST_F(FolderTagNamesTest, PathsAreAddedLevelByLevelReadingAlternateTitlesOnTheM
     EXPECT_EQ(stored.front()->children.size(), 6u) << "no folder made for the alternate title";
 }
 
+TEST_F(FolderTagNamesTest, AnEmptyPieceOfAPathMakesNoFolder) {
+    const struct {
+        const char* path;
+        const char* shape;
+    } cases[] = {
+        {"Shelf::x", "Root[Shelf[x]]"},
+        {":Shelf", "Root[Shelf]"},
+        {"Shelf:", "Root[Shelf]"},
+        {"a:::b", "Root[a[b]]"},
+    };
+    for (const auto& c : cases) {
+        auto documentRoot = NewUserFolderTagDBItem(ZTString("Root"));
+        EXPECT_TRUE(AddDocumentFolderTagPath(documentRoot, ZTString(c.path))) << c.path;
+        EXPECT_EQ(ShowDB({documentRoot}), c.shape) << c.path;
+        auto materialRoot = NewUserFolderTagDBItem(ZTString("Root"));
+        EXPECT_TRUE(AddMaterialFolderTagPath(materialRoot, ZTString(c.path), ZTString())) << c.path;
+        EXPECT_EQ(ShowDB({materialRoot}), c.shape) << c.path;
+    }
+    auto root = NewUserFolderTagDBItem(ZTString("Root"));
+    EXPECT_FALSE(AddDocumentFolderTagPath(root, ZTString(":"))) << "only separators make no folder";
+    EXPECT_EQ(ShowDB({root}), "Root");
+}
+
 TEST_F(FolderTagNamesTest, AddingPathsToAStoreAppliesAllOrNothing) {
     // Document side: no store, no adding.
     ZTStringList paths{std::make_shared<ZTString>("Comics:2024"), std::make_shared<ZTString>()};

@@ -45,7 +45,7 @@ std::shared_ptr<SFolderTagTreeDBItem> Node(const char* title, const char* icon, 
 }
 
 // One canonical text per forest, the same as the Python model prints. As loaded, a null text is an empty
-// one and a missing identifier the nil one.
+// one, a missing identifier the nil one, and a folder without a title cannot be edited.
 std::string Show(const SFolderTagTreeDBItem& n, bool asLoaded);
 std::string Show(const ZTFolderTagDBTrees& forest, bool asLoaded) {
     std::string out;
@@ -69,8 +69,10 @@ std::string Show(const SFolderTagTreeDBItem& n, bool asLoaded) {
             uuid += hex;
         }
     }
+    const bool untitled = !n.Title || n.Title->GetLength() == 0;
+    const int32_t editable = asLoaded && untitled ? 0 : n.IsEditable;
     return "(" + text(n.Title) + "|" + text(n.IconId) + "|" + std::to_string(uint32_t(n.IsRoot)) + "," +
-           std::to_string(uint32_t(n.IsEditable)) + "," + std::to_string(uint32_t(n.IsSystem)) + "|" + uuid + "[" +
+           std::to_string(uint32_t(editable)) + "," + std::to_string(uint32_t(n.IsSystem)) + "|" + uuid + "[" +
            Show(n.children, asLoaded) + "])";
 }
 
@@ -212,6 +214,12 @@ TEST_F(OddStoreTest, StoresOfOtherWritersLoadSafely) {
          true,
          "('three'|''|0,0,0|" + nil + "[]) ('twenty'|''|0,0,0|" + nil + "[]) ('sixteen'|''|0,0,0|" + uuid16 +
              "[]) ('empty'|''|0,0,0|" + nil + "[]) ('text'|''|0,0,0|" + nil + "[])"},
+        {"a folder without a title loads as one that cannot be edited",
+         "INSERT INTO TagCloudList VALUES (1, NULL, 'R', 1, 0, 1, 'All', NULL), (2, 1, NULL, 0, 1, 0, '', NULL),"
+         " (3, 1, '', 0, 1, 0, '', NULL), (4, 1, 'named', 0, 1, 0, '', NULL);",
+         true,
+         "('R'|'All'|1,0,1|" + nil + "[(''|''|0,0,0|" + nil + "[]) (''|''|0,0,0|" + nil + "[]) ('named'|''|0,1,0|" +
+             nil + "[])])"},
         {"null columns read as their presets",
          "INSERT INTO TagCloudList VALUES (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL);", true,
          "(''|''|0,0,0|" + nil + "[])"},

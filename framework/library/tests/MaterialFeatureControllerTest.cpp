@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -263,6 +264,32 @@ TEST_F(MaterialFeatureControllerTest, DeletingAFolderOfExcludedKindsRemovesOnlyT
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), before) << "the materials stay";
     EXPECT_EQ(RowOf(folder), -1);
     EXPECT_EQ(Children(Top()).find("Tones"), std::string::npos) << "the folder went";
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
+}
+
+TEST_F(MaterialFeatureControllerTest, AFolderWithoutATitleSelectsAndDeletesNoMaterial) {
+    AddMaterials(4);
+    MakeFeature();
+    // A folder whose path cannot be formed: an empty title, and a child below it.
+    const auto blank = AddFolder(Top(), "");
+    const auto below = AddFolder(blank, "x");
+    ShowTree();
+    ZTString title, path;
+    ASSERT_EQ(manager->GetFolderTagPath(blank, title, path), 0) << "the blank folder has no path";
+    const std::string rows = Sql("SELECT COUNT(*) FROM MaterialModifier;");
+    ASSERT_EQ(rows, "4\n");
+    const auto selected = feature->GetFolderMaterials(RowOf(blank));
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->size(), 0u) << "the blank folder selects nothing";
+    feature->ChooseFolder(blank);
+    const auto shown = model->GetConditions()->GetFolderTags();
+    EXPECT_TRUE(shown && shown->size() == 1u) << "choosing the blank folder searches by it, not the whole catalog";
+    Answer(YesCommand.Get());
+    feature->DeleteFolderTag(RowOf(blank));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), rows) << "no material removed";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(std::filesystem::exists(material + "/Plain/m" + std::to_string(i))) << "package m" << i;
+    EXPECT_EQ(RowOf(below), -1) << "the folder itself went";
     EXPECT_EQ(manager->IsWritableOpen(), 0);
 }
 

@@ -150,4 +150,32 @@ TEST_F(MaterialSetDeletionTest, AMaterialSyncedToTheCloudIsWarnedAboutAndListedF
     EXPECT_EQ(names, (std::vector<std::string>{"m2", "m3"})) << "each deleted material for the next cloud pass";
 }
 
+TEST_F(MaterialSetDeletionTest, ADeletionTheCatalogRefusesKeepsTheEntriesSaysSoAndListsNothingForTheCloud) {
+    UsePreferencesAgain(1, 0);
+    {
+        ZTCatalogData d;
+        const ZTString path = Win(material + "/Plain/m3");
+        ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);
+        SCatalogCloudInfo cloud;
+        cloud.contentId = ZTString("c-77");
+        ASSERT_EQ(d.WriteCloudInfo(cloud), 1);
+        ASSERT_TRUE(d.Save());
+    }
+    // A second manager of the same catalog holds it writable.
+    auto other = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(folderTags), Win(common), Win(material));
+    other->Initialize();
+    ASSERT_EQ(other->OpenWritable(), 1);
+    Answer(YesCommand.Get());
+    Answer(OkCommand.Get());
+    asking->DeleteMaterials({ids[2], ids[3]});
+    other->CloseWritable();
+    ASSERT_EQ(messages.size(), 2u) << "the question, then the refusal";
+    EXPECT_NE(messages[1].find("could not be deleted"), std::string::npos) << messages[1];
+    EXPECT_EQ(model->GetEntryCount(), 11) << "both entries stay";
+    EXPECT_EQ(Rows(), "11\n");
+    std::vector<std::shared_ptr<ZTString>> listed;
+    ReadCatalogCloudUpdateList(listed, false);
+    EXPECT_TRUE(listed.empty()) << "nothing was removed, so nothing goes to the cloud pass";
+}
+
 } // namespace materialset

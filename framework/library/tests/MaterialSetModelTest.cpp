@@ -2,6 +2,7 @@
 // the tag clouds, the removal events, and the manager's notices relayed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "framework/library/tests/MaterialSetTestKit.h"
@@ -136,17 +137,35 @@ TEST_F(MaterialSetModelTest, TheManagersNoticesAreRelayedAndItsReleasesShrinkThe
     EXPECT_EQ(Events(), "removed");
 }
 
+TEST_F(MaterialSetModelTest, ADeletionTheCatalogRefusesKeepsTheEntry) {
+    UsePreferences();
+    model->AddEntry(materials[1]);
+    // A second manager of the same catalog holds it writable: this one's removal cannot open it.
+    auto other = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(folderTags), Win(common), Win(material));
+    other->Initialize();
+    ASSERT_EQ(other->OpenWritable(), 1);
+    Events();
+    EXPECT_FALSE(model->DeleteEntry(0, 1, 1, 0, 1)) << "the catalog refused";
+    other->CloseWritable();
+    EXPECT_EQ(Events().find("removed"), std::string::npos) << "nothing was removed";
+    EXPECT_EQ(model->GetEntryCount(), 1) << "the entry stays";
+    EXPECT_EQ(Cloud(model->GetTagCloud()), "cat:1") << "and so do its tags";
+    EXPECT_EQ(testkit::Sqlite3(catalog, "SELECT COUNT(*) FROM MaterialModifier WHERE MaterialName = 'Item b';\n"),
+              "1\n");
+    EXPECT_TRUE(std::filesystem::exists(material + "/Plain/b"));
+}
+
 TEST_F(MaterialSetModelTest, DeletingTheLastEntryRemovesItsRowsAndPublishesNotEmpty) {
     UsePreferences();
     model->AddEntry(materials[2]);
     const int32_t id = Id(2);
-    model->DeleteEntry(0, 1, 1, 0, 1);
+    EXPECT_TRUE(model->DeleteEntry(0, 1, 1, 0, 1));
     EXPECT_EQ(model->GetEntryCount(), 0);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(Removal(records[2].second), "[" + std::to_string(id) + "] empty 0 deleted 1");
     EXPECT_EQ(Events(), "begin,end,removed") << "the manager's removal notice, sent while busy, is not relayed again";
     EXPECT_THROW(model->DeleteEntry(0, 1, 1, 0, 1), ZTException);
-    EXPECT_EQ(testkit::Sqlite3(catalog, "SELECT COUNT(*) FROM MaterialModifier WHERE MaterialName = 'Cat c';\n"),
+    EXPECT_EQ(testkit::Sqlite3(catalog, "SELECT COUNT(*) FROM MaterialModifier WHERE MaterialName = 'Item c';\n"),
               "0\n");
 }
 

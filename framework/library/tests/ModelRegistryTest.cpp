@@ -117,6 +117,47 @@ TEST(ModelRegistry, FindEqualComparesTheIdentity) {
     EXPECT_EQ(r.FindEqual(offByOne), nullptr);
 }
 
+// Traits that count how often the registry looks at a model.
+struct CountingTraits {
+    static inline int looks = 0;
+    static ZTString Path(FakeModel& m) { return ++looks, m.path; }
+    static ZTString Uuid(FakeModel& m) { return ++looks, m.uuid; }
+    static bool IsSame(FakeModel& a, FakeModel& b) { return ++looks, FakeTraits::IsSame(a, b); }
+};
+
+// A lookup looks at the models of its path only, however many siblings share the parent folder; the index
+// follows adds, releases, removals and clears, and matches the path case folded.
+TEST(ModelRegistry, LookupsLookOnlyAtTheModelsOfTheirPath) {
+    for (const int count : {100, 4000}) {
+        ZTModelRegistry<FakeModel, CountingTraits> r;
+        std::vector<Ptr> keep;
+        for (int i = 0; i < count; ++i) {
+            const std::string path = "C:\\m\\p" + std::to_string(i);
+            keep.push_back(std::make_shared<FakeModel>(i, path.c_str(), i % 2 ? "u" : ""));
+            r.Add(keep.back());
+        }
+        FakeModel probe(-1, "c:\\M\\P77", "u");
+        CountingTraits::looks = 0;
+        EXPECT_EQ(r.Find(ZTString("c:\\M\\P77"), ZTString("u")), keep[77]) << count;
+        EXPECT_EQ(r.FindEqual(probe), keep[77]) << count;
+        EXPECT_EQ(r.FindEqual(*keep[76]), keep[76]) << count;
+        EXPECT_FALSE(r.Find(ZTString("C:\\m\\p77"), ZTString())) << "the uuid must match too";
+        EXPECT_LE(CountingTraits::looks, 12) << count << " models: the lookups looked at " << CountingTraits::looks;
+        // Released, removed and cleared models are no longer found.
+        std::vector<Ptr> list{keep[77]};
+        keep[77].reset();
+        ZTModelRegistry<FakeModel, CountingTraits>::SReleased released;
+        EXPECT_TRUE(r.Release(list, released));
+        EXPECT_FALSE(r.Find(ZTString("C:\\m\\p77"), ZTString("u")));
+        EXPECT_TRUE(r.Remove(*keep[76]));
+        EXPECT_FALSE(r.FindEqual(*keep[76]));
+        r.Add(keep[76]);
+        EXPECT_EQ(r.FindEqual(*keep[76]), keep[76]) << "added again";
+        r.Clear();
+        EXPECT_FALSE(r.FindEqual(*keep[76]));
+    }
+}
+
 TEST(ModelRegistry, PlacesByLinearScanAndBinarySearch) {
     Registry r;
     std::vector<Ptr> keep;

@@ -130,8 +130,13 @@ uint32_t RunAlertWindow(const ZTString& message, const ZTString& title, int32_t 
         add(handed[1], 3, CancelCommand);
         break;
     case kAlertYesNo:
-        add(handed[0], 2, YesCommand);
-        add(handed[1], 3, NoCommand);
+        if (options & kAlertOptionNoDefault) {
+            add(handed[0], 1, YesCommand);
+            add(handed[1], 2, NoCommand);
+        } else {
+            add(handed[0], 2, YesCommand);
+            add(handed[1], 3, NoCommand);
+        }
         break;
     case kAlertYesNoCancel:
     case kAlertSaveDiscard:

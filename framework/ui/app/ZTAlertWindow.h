@@ -16,10 +16,11 @@ class ZTWindow;
 
 // Button sets (type): 1 OK; 2 OK, Cancel; 3 Yes, No; 4 Yes, No, Cancel; 5 Save, Don't Save, Cancel; 6 as
 // 5 with "..." after the first caption. Icons: 2 information, 3 question, 4 warning, 5 error. Options bit
-// 0 adds the check box.
+// 0 adds the check box; bit 1 makes No the default button of a Yes/No box (for a question whose Yes loses data).
 enum : int32_t { kAlertOk = 1, kAlertOkCancel, kAlertYesNo, kAlertYesNoCancel, kAlertSaveDiscard, kAlertSaveAsDiscard };
 enum : uint32_t { kAlertResultOk = 1, kAlertResultCancel, kAlertResultYes, kAlertResultNo, kAlertResultChecked = 0x100 };
 inline constexpr uint32_t kAlertOptionCheckBox = 1;
+inline constexpr uint32_t kAlertOptionNoDefault = 2;
 // The check box's view id in the box.
 inline constexpr uint32_t kAlertCheckBoxId = 1;
 

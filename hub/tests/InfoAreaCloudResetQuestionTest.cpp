@@ -1,0 +1,80 @@
+// The question before the cloud reset: it names what goes and counts the items kept only in the cloud
+// (placeholders of both libraries), No is its default button, and only Yes lets the reset go on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/window/ZTWindow.h"
+#include "hub/tests/HubWebViewTestKit.h"
+#include "hub/tests/InfoAreaPackageKit.h"
+#include "hub/tests/InfoAreaServiceKit.h"
+#include "testkit/ScriptedModal.h"
+
+namespace {
+
+using namespace infoareatest;
+
+class InfoAreaCloudResetQuestion : public InfoAreaServiceTest {
+protected:
+    void SetUp() override {
+        InfoAreaServiceTest::SetUp();
+        auto strings = InfoAreaHubStrings(true, "https://127.0.0.1:1");
+        strings[0x1600C8] = "reset-question %d";
+        browsertest::InstallPackages({}, strings);
+    }
+    // A package; a placeholder carries the marker of an item kept only in the cloud.
+    static void Package(const std::string& dir, const std::string& uuid, int32_t typeCode, bool placeholder) {
+        SPackageSpec spec;
+        spec.uuid = uuid;
+        spec.typeCode = typeCode;
+        MakePackage(dir, spec);
+        if (placeholder) std::ofstream(dir + "/cloud_husk.dat") << "";
+    }
+    // Records the box's text and the caption of its default button, then presses the command.
+    testkit::ModalAction Press(uint32_t command) {
+        return [this, command](Legacy::SPlatformWindow* record) {
+            text_ = hubwebviewtest::AlertBoxes::Text(record);
+            std::function<void(const std::shared_ptr<ZTView>&)> walk = [&](const std::shared_ptr<ZTView>& view) {
+                if (!view) return;
+                if (auto button = std::dynamic_pointer_cast<ZTPushButton>(view))
+                    if (button->GetRole() == 2) defaultCommand_ = button->GetCommand();
+                ZTViewList children;
+                view->GetSubviews(children);
+                for (const auto& child : children) walk(child);
+            };
+            walk(ZTWindow::FromPlatformWindow(record)->GetContentView());
+            Legacy::EndModalLoop(record, intptr_t(command));
+        };
+    }
+    std::string text_;
+    uint32_t defaultCommand_ = 0;
+};
+
+TEST_F(InfoAreaCloudResetQuestion, TheQuestionCountsWhatIsLostAndOnlyYesGoesOn) {
+    auto c = ControllerWithModel();
+    const std::string materials = ConfiguredDataRoot::Folder(MaterialFolder);
+    const std::string documents = ConfiguredDataRoot::Folder(DocumentFolder);
+    Package(materials + "/d/husk", "m-husk", 0, true);
+    Package(materials + "/d/local", "m-local", 0, false);
+    Package(documents + "/husk", "d-husk", 2, true);
+    Package(documents + "/local", "d-local", 2, false);
+    const struct {
+        uint32_t pressed;
+        int32_t answer;
+    } cases[] = {{NoCommand.Get(), 0}, {YesCommand.Get(), 1}};
+    for (const auto& k : cases) {
+        testkit::ScriptedModal script;
+        script.Then(Press(k.pressed));
+        EXPECT_EQ(c->ConfirmCloudReset(), k.answer);
+        EXPECT_NE(text_.find("reset-question 2"), std::string::npos) << "two items kept only in the cloud: " << text_;
+        EXPECT_EQ(defaultCommand_, NoCommand.Get()) << "No is the default button";
+    }
+}
+
+} // namespace
