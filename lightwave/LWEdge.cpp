@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "lightwave/LWInternal.h"
+#include "lightwave/LWLookup.h"
 
 // ---- user blocks -------------------------------------------------------------------------------------
 
@@ -365,6 +366,7 @@ int32_t LWSurfacesSortByName(LWCtx* ctx) {
             s->next = next;
         }
         free(copies);
+        LWLookupForgetSurfaces(ctx);
     }
     ctx->ops.PolygonRelinkSurfaces(ctx);
     return LW_OK;

@@ -37,6 +37,8 @@ LWLayer* LWLayerAdd(LWCtx* ctx, const char* name) {
 LWLayer* LWLayerNext(LWCtx* ctx, LWLayer* layer) { return layer ? layer->next : ctx->firstLayer; }
 
 LWLayer* LWLayerLast(LWCtx* ctx) {
+    // The layer just added is the usual answer: a load adds each layer after the one before.
+    if (ctx->currentLayer && !ctx->currentLayer->next) return ctx->currentLayer;
     LWLayer* last = ctx->firstLayer;
     while (last && last->next) last = last->next;
     return last;
@@ -53,6 +55,11 @@ int32_t LWLayerSelect(LWCtx* ctx, int32_t position) {
 
 LWLayer* LWLayerGet(LWCtx* ctx, int32_t position) {
     if (position < 0 || position >= ctx->layerCount) return nullptr;
+    // Layers are numbered by position: a walk over them in order finds each beside the current one.
+    if (LWLayer* current = ctx->currentLayer) {
+        if (current->index == position) return current;
+        if (current->index + 1 == position && current->next && current->next->index == position) return current->next;
+    }
     LWLayer* layer = ctx->firstLayer;
     for (int32_t i = 0; layer && i < position; ++i) layer = layer->next;
     return layer;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lightwave/LWFormat.h"
+#include "lightwave/LWLookup.h"
 #include "lightwave/LWMaterial.h"
 #include "lightwave/LWMesh.h"
 #include "lightwave/LWObjectRead.h"
@@ -210,6 +211,7 @@ void LWObjectContextDestroy(LWObjectContext** slot) {
         ctx->ops.ClipFreeAll(ctx);
         ctx->ops.EnvelopeFreeAll(ctx);
         ctx->ops.TagFreeAll(ctx);
+        LWLookupFree(ctx);
         LWMemConDestroy(&ctx->memcon);
     }
     free(ctx);
@@ -220,6 +222,8 @@ LWObjectContext* LWObjectContextClone(const LWObjectContext* src) {
     if (!src) return nullptr;
     auto* copy = static_cast<LWObjectContext*>(malloc(sizeof(LWObjectContext)));
     if (!copy) return nullptr;
+    // The copy shares the lists, so it shares their indexes too.
+    LWLookupEnsure(const_cast<LWObjectContext*>(src));
     memcpy(copy, src, sizeof(LWObjectContext));
     copy->flags |= LW_CONTEXT_COPY;
     return copy;

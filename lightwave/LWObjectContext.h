@@ -237,6 +237,8 @@ struct LWOperations {
 constexpr int LW_OPERATION_SLOTS = 155;
 static_assert(sizeof(LWOperations) == LW_OPERATION_SLOTS * sizeof(void*));
 
+struct LWLookup;
+
 struct LWObjectContext {
     char name[LW_PATH_SIZE];
     char errorDetail[LW_PATH_SIZE];
@@ -258,6 +260,8 @@ struct LWObjectContext {
     LWSurface* firstSurface;
     LWEnvelopeEntry* firstEnvelope;
     LWOperations ops;
+    // The indexes over the lists above (LWLookup.h); a copy shares its source's.
+    LWLookup* lookup;
 };
 
 // Entry points of the host.

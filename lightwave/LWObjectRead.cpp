@@ -9,7 +9,9 @@
 #include "lightwave/LWClip.h"
 #include "lightwave/LWFile.h"
 #include "lightwave/LWInternal.h"
+#include "lightwave/LWMaterial.h"
 #include "lightwave/LWOBSurfaceChunks.h"
+#include "lightwave/LWTexCoord.h"
 #include "lightwave/LWText.h"
 
 namespace {
@@ -310,8 +312,12 @@ std::vector<uint16_t> Words(Chunk& c) {
     return words;
 }
 
+// The most corners an LWOB polygon's signed count can give.
+constexpr int32_t kLWOBMostCorners = 32767;
+
 // LWOB polygons (FACE or PTCH): vertex count, points, surface number; a negative number is followed by a
-// count of detail polygons, which are read as ordinary ones; a number above the surfaces is one more point.
+// count of detail polygons, which are read as ordinary ones; a number above the surfaces is one more point,
+// up to the format's count of corners.
 void ReadLWOBPolygons(LWObjectContext* ctx, Chunk& c, uint32_t kind, const SurfaceList& list) {
     if (ctx->surfaceCount == 0) {
         ctx->error = LW_ERROR_BAD_FORMAT;
@@ -334,7 +340,7 @@ void ReadLWOBPolygons(LWObjectContext* ctx, Chunk& c, uint32_t kind, const Surfa
             surface = -surface;
             ++i;
         } else {
-            while (surface > ctx->surfaceCount && i + 1 < n) {
+            while (surface > ctx->surfaceCount && i + 1 < n && k < kLWOBMostCorners) {
                 ++k;
                 surface = int16_t(w[size_t(++i)]);
             }
@@ -584,14 +590,25 @@ int32_t PostProcess(LWObjectContext* ctx, const LWReadSettings& s) {
     int32_t r = LW_OK;
     const LWOperations& o = ctx->ops;
     int32_t position = 0;
+    // The first textures are selected once over every layer after the loop, not after each layer's
+    // coordinates: that is what made the step cubic in the layers.
+    bool computed = false;
     for (LWLayer* layer = ctx->firstLayer; layer; layer = o.LayerNext(ctx, layer), ++position) {
         o.LayerSelect(ctx, position);
-        if ((s.flags & 4) && o.UVComputeAll) r = o.UVComputeAll(ctx, s.uvChannelA, s.uvChannelB, s.uvOption);
+        if ((s.flags & 4) && o.UVComputeAll) {
+            bool made = false;
+            r = LWUVComputeLayer(ctx, s.uvChannelA, s.uvChannelB, s.uvOption, &made);
+            computed |= made && r == LW_OK;
+        }
         if ((s.flags & 8) && o.NormalCompute) r = o.NormalCompute(ctx, s.normalOption);
         if ((s.flags & 32) && o.ColourCompute) r = o.ColourCompute(ctx, s.colourOption);
         if ((s.flags & 2) && o.PolygonsTriangulate) r = o.PolygonsTriangulate(ctx, s.triangulateFlags);
         if ((s.flags & 1) && o.PolygonsSortBySurface) r = o.PolygonsSortBySurface(ctx);
         if ((s.flags & 16) && o.EdgesBuild) r = o.EdgesBuild(ctx);
+    }
+    if (computed) {
+        o.TextureSelect(ctx, 0, 0);
+        o.TextureSelect(ctx, LW_CHANNEL_COLOUR, 0);
     }
     o.LayerSelect(ctx, 0);
     return r;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "lightwave/LWInternal.h"
+#include "lightwave/LWLookup.h"
 #include "lightwave/LWText.h"
 
 int32_t LWSurfaceCount(LWCtx* ctx) { return ctx->surfaceCount; }
@@ -10,9 +11,7 @@ LWSurface* LWSurfaceFind(LWCtx* ctx, const char* name) {
     if (!name) return nullptr;
     char cut[LW_NAME_SIZE];
     LWTextCopy(cut, sizeof cut, name);
-    for (LWSurface* surface = ctx->firstSurface; surface; surface = surface->next)
-        if (strcmp(surface->name, cut) == 0) return surface;
-    return nullptr;
+    return LWLookupSurface(ctx, cut);
 }
 
 const char* LWSurfaceAdd(LWCtx* ctx, const char* name) {
@@ -22,7 +21,7 @@ const char* LWSurfaceAdd(LWCtx* ctx, const char* name) {
     if (!surface) return nullptr;
     surface->id = ctx->surfaceCount;
     LWTextCopy(surface->name, sizeof surface->name, name);
-    LWListAppend(ctx->firstSurface, surface);
+    LWLookupAppendSurface(ctx, surface);
     ++ctx->surfaceCount;
     return surface->name;
 }
@@ -33,11 +32,7 @@ const char* LWSurfaceNextName(LWCtx* ctx, const char* name) {
     return surface && surface->next ? surface->next->name : nullptr;
 }
 
-LWSurface* LWSurfaceGet(LWCtx* ctx, int32_t id) {
-    for (LWSurface* surface = ctx->firstSurface; surface; surface = surface->next)
-        if (surface->id == id) return surface;
-    return nullptr;
-}
+LWSurface* LWSurfaceGet(LWCtx* ctx, int32_t id) { return LWLookupSurfaceById(ctx, id); }
 
 int32_t LWSurfaceSetData(LWCtx* ctx, const char* name, int32_t size, const void* bytes) {
     LWSurface* surface = ctx->ops.SurfaceFind(ctx, name);
@@ -63,6 +58,8 @@ int32_t LWSurfaceRename(LWCtx* ctx, const char* oldName, const char* newName) {
     if (!surface) return LW_ERROR_PARAM;
     if (LWTag* tag = ctx->ops.TagFind(ctx, oldName, LWID_SURF)) LWTextCopy(tag->name, sizeof tag->name, newName);
     LWTextCopy(surface->name, sizeof surface->name, newName);
+    LWLookupForgetSurfaces(ctx);
+    LWLookupForgetTags(ctx);
     return LW_OK;
 }
 
@@ -71,6 +68,7 @@ int32_t LWSurfaceFreeAll(LWCtx* ctx) {
         free(surface->data);
         if (surface->material && ctx->ops.MaterialFree) ctx->ops.MaterialFree(ctx, surface->material);
     });
+    LWLookupForgetSurfaces(ctx);
     ctx->surfaceCount = 0;
     return LW_OK;
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "lightwave/LWInternal.h"
+#include "lightwave/LWLookup.h"
 #include "lightwave/LWPath.h"
 #include "lightwave/LWText.h"
 
@@ -10,17 +11,11 @@
 int32_t LWTagCount(LWCtx* ctx) { return ctx->nextTagId; }
 
 // Names are compared as they are stored, that is cut to the field.
-static bool SameName(const char* stored, const char* name) {
-    char cut[LW_NAME_SIZE];
-    LWTextCopy(cut, sizeof cut, name);
-    return strcmp(stored, cut) == 0;
-}
-
 LWTag* LWTagFind(LWCtx* ctx, const char* name, uint32_t type) {
     if (!name) return nullptr;
-    for (LWTag* tag = ctx->firstTag; tag; tag = tag->next)
-        if (tag->type == type && SameName(tag->name, name)) return tag;
-    return nullptr;
+    char cut[LW_NAME_SIZE];
+    LWTextCopy(cut, sizeof cut, name);
+    return LWLookupTag(ctx, cut, type);
 }
 
 int32_t LWTagAdd(LWCtx* ctx, const char* name, uint32_t type) {
@@ -31,19 +26,16 @@ int32_t LWTagAdd(LWCtx* ctx, const char* name, uint32_t type) {
     tag->id = ctx->nextTagId;
     tag->type = type;
     LWTextCopy(tag->name, sizeof tag->name, name);
-    LWListAppend(ctx->firstTag, tag);
+    LWLookupAppendTag(ctx, tag);
     ++ctx->nextTagId;
     return tag->id;
 }
 
-LWTag* LWTagGet(LWCtx* ctx, int32_t id) {
-    for (LWTag* tag = ctx->firstTag; tag; tag = tag->next)
-        if (tag->id == id) return tag;
-    return nullptr;
-}
+LWTag* LWTagGet(LWCtx* ctx, int32_t id) { return LWLookupTagById(ctx, id); }
 
 int32_t LWTagFreeAll(LWCtx* ctx) {
     LWListFree(ctx->firstTag, [](LWTag*) {});
+    LWLookupForgetTags(ctx);
     ctx->nextTagId = 0;
     return LW_OK;
 }
@@ -83,11 +75,11 @@ int32_t LWClipAdd(LWCtx* ctx, int32_t index) {
     auto* clip = static_cast<LWClipEntry*>(calloc(1, sizeof(LWClipEntry)));
     if (!clip) return -1;
     clip->index = index;
-    LWListAppend(ctx->firstClip, clip);
+    LWLookupAppendClip(ctx, clip);
     return ctx->clipCount++;
 }
 
-LWClipEntry* LWClipGet(LWCtx* ctx, int32_t position) { return LWListAt(ctx->firstClip, position); }
+LWClipEntry* LWClipGet(LWCtx* ctx, int32_t position) { return LWLookupClipAt(ctx, position); }
 
 int32_t LWClipSetData(LWCtx* ctx, int32_t position, int32_t size, const void* bytes) {
     LWClipEntry* clip = ctx->ops.ClipGet(ctx, position);
@@ -118,6 +110,7 @@ int32_t LWClipFindByName(LWCtx* ctx, const char* name) {
 
 int32_t LWClipFreeAll(LWCtx* ctx) {
     LWListFree(ctx->firstClip, [](LWClipEntry* clip) { free(clip->data); });
+    LWLookupForgetClips(ctx);
     ctx->clipCount = 0;
     return LW_OK;
 }
@@ -130,11 +123,11 @@ int32_t LWEnvelopeAdd(LWCtx* ctx, int32_t index) {
     auto* envelope = static_cast<LWEnvelopeEntry*>(calloc(1, sizeof(LWEnvelopeEntry)));
     if (!envelope) return -1;
     envelope->index = index;
-    LWListAppend(ctx->firstEnvelope, envelope);
+    LWLookupAppendEnvelope(ctx, envelope);
     return ctx->envelopeCount++;
 }
 
-LWEnvelopeEntry* LWEnvelopeGet(LWCtx* ctx, int32_t position) { return LWListAt(ctx->firstEnvelope, position); }
+LWEnvelopeEntry* LWEnvelopeGet(LWCtx* ctx, int32_t position) { return LWLookupEnvelopeAt(ctx, position); }
 
 int32_t LWEnvelopeSetData(LWCtx* ctx, int32_t position, int32_t size, const void* bytes) {
     LWEnvelopeEntry* envelope = ctx->ops.EnvelopeGet(ctx, position);
@@ -144,6 +137,7 @@ int32_t LWEnvelopeSetData(LWCtx* ctx, int32_t position, int32_t size, const void
 
 int32_t LWEnvelopeFreeAll(LWCtx* ctx) {
     LWListFree(ctx->firstEnvelope, [](LWEnvelopeEntry* envelope) { free(envelope->data); });
+    LWLookupForgetEnvelopes(ctx);
     ctx->envelopeCount = 0;
     return LW_OK;
 }

@@ -367,6 +367,16 @@ int32_t LWUVComputeTexture(LWCtx* ctx, uint16_t channel, uint16_t textureIndex, 
 }
 
 int32_t LWUVComputeAll(LWCtx* ctx, uint16_t channelMask, uint16_t textureCount, uint32_t flags) {
+    bool computed = false;
+    if (const int32_t r = LWUVComputeLayer(ctx, channelMask, textureCount, flags, &computed)) return r;
+    if (!computed) return LW_OK;
+    ctx->ops.TextureSelect(ctx, 0, 0);
+    ctx->ops.TextureSelect(ctx, LW_CHANNEL_COLOUR, 0);
+    return LW_OK;
+}
+
+int32_t LWUVComputeLayer(LWCtx* ctx, uint16_t channelMask, uint16_t textureCount, uint32_t flags, bool* computed) {
+    *computed = false;
     if (const int32_t r = ctx->ops.UVFreeAll(ctx)) return r;
     if ((flags & LW_UV_SIDE_FILE) && ctx->ops.UVReadSideFile && ctx->ops.UVReadSideFile(ctx, flags) == LW_OK)
         return LW_OK;
@@ -383,9 +393,8 @@ int32_t LWUVComputeAll(LWCtx* ctx, uint16_t channelMask, uint16_t textureCount, 
             }
         }
     }
-    ctx->ops.TextureSelect(ctx, 0, 0);
-    ctx->ops.TextureSelect(ctx, LW_CHANNEL_COLOUR, 0);
     ctx->ops.PointLinksFree(ctx);
+    *computed = true;
     return LW_OK;
 }
 

@@ -29,6 +29,9 @@ int32_t LWUVFindOrAdd(LWCtx* ctx, int32_t point, double u, double v, double w);
 LWTexCoord* LWUVGet(LWCtx* ctx, int32_t index);
 int32_t LWUVSet(LWCtx* ctx, int32_t index, double u, double v, double w);
 int32_t LWUVComputeAll(LWCtx* ctx, uint16_t channelMask, uint16_t textureCount, uint32_t flags);
+// The current layer's part of LWUVComputeAll, without selecting the first textures over every layer; computed
+// tells whether coordinates were made (not read from a side file).
+int32_t LWUVComputeLayer(LWCtx* ctx, uint16_t channelMask, uint16_t textureCount, uint32_t flags, bool* computed);
 int32_t LWUVComputeTexture(LWCtx* ctx, uint16_t channel, uint16_t textureIndex, uint32_t flags);
 // result holds one record per corner of the polygon. 13 when a vertex-map projection lacks a coordinate;
 // 8 for a front or unknown projection, which defines no coordinates.

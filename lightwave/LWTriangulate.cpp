@@ -2,6 +2,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "lightwave/LWInternal.h"
@@ -258,8 +260,50 @@ struct NodeCopy {
     bool selected;
 };
 
+// A discontinuous value and where it is held.
+struct VMadOwned {
+    int32_t map;
+    int32_t point;
+    LWVMadValue* node;
+};
+
+// The discontinuous values of the layer's polygons, by polygon, in map order: gathered in one pass over the
+// maps, as looking them up for each split polygon walked every map.
+class VMadIndex {
+public:
+    // Every polygon of the layer, or only the one given.
+    VMadIndex(const LWLayer* layer, int32_t only = -1) {
+        const int32_t polygons = layer->polygonCount;
+        m_start.assign(size_t(polygons) + 1, 0);
+        const auto each = [&](auto visit) {
+            for (int32_t m = 0; m < layer->vmadCount; ++m) {
+                const LWVMad& map = layer->vmads[m];
+                for (int32_t e = 0; e < map.count; ++e)
+                    for (LWVMadValue* v = map.entries[e].values; v; v = v->next)
+                        if (v->polygon >= 0 && v->polygon < polygons && (only < 0 || v->polygon == only))
+                            visit(VMadOwned{m, map.entries[e].point, v});
+            }
+        };
+        each([&](const VMadOwned& o) { ++m_start[size_t(o.node->polygon) + 1]; });
+        for (size_t i = 1; i < m_start.size(); ++i) m_start[i] += m_start[i - 1];
+        m_items.resize(size_t(m_start.back()));
+        std::vector<int32_t> fill(m_start.begin(), m_start.end() - 1);
+        each([&](const VMadOwned& o) { m_items[size_t(fill[size_t(o.node->polygon)]++)] = o; });
+    }
+    const VMadOwned* begin(int32_t polygon) const { return m_items.data() + Start(polygon); }
+    const VMadOwned* end(int32_t polygon) const { return m_items.data() + Start(polygon + 1); }
+
+private:
+    int32_t Start(int32_t polygon) const {
+        return polygon >= 0 && size_t(polygon) < m_start.size() ? m_start[size_t(polygon)] : m_start.back();
+    }
+    std::vector<int32_t> m_start;
+    std::vector<VMadOwned> m_items;
+};
+
 // Turns the polygon into the triangles: every one but the last a new polygon, the last in its place.
-void Output(LWCtx* ctx, int32_t index, const std::vector<Triangle>& triangles, bool dropDegenerate) {
+void Output(LWCtx* ctx, int32_t index, const std::vector<Triangle>& triangles, bool dropDegenerate,
+            const VMadIndex* vmads) {
     if (triangles.empty()) return;
     LWLayer* layer = ctx->currentLayer;
     const LWPolygon& original = layer->polygons[index];
@@ -307,31 +351,31 @@ void Output(LWCtx* ctx, int32_t index, const std::vector<Triangle>& triangles, b
         if (node->values) memcpy(node->values, pick(nodes[k].values, t).data(), 3 * sizeof(int32_t));
 
     // Discontinuous values follow their points into the new polygons.
-    for (int32_t m = 0; m < layer->vmadCount; ++m) {
-        LWVMad& map = layer->vmads[m];
-        struct Pending {
-            int32_t point;
-            LWVMadValue* node;
-        };
-        std::vector<Pending> owned;
-        for (int32_t e = 0; e < map.count; ++e)
-            for (LWVMadValue* v = map.entries[e].values; v; v = v->next)
-                if (v->polygon == index) owned.push_back({map.entries[e].point, v});
-        const LWPolygon& now = layer->polygons[index];
-        for (const Pending& o : owned) {
-            const bool kept = std::find(now.points, now.points + now.vertexCount, o.point) != now.points + now.vertexCount;
-            bool moved = kept;
-            std::vector<float> values(o.node->values, o.node->values + std::max(layer->vmads[m].dimension, 0));
-            for (int32_t q : added) {
-                const LWPolygon& r = layer->polygons[q];
-                if (std::find(r.points, r.points + 3, o.point) == r.points + 3) continue;
-                if (!moved) {
-                    o.node->polygon = q;
-                    moved = true;
-                    continue;
-                }
-                ctx->ops.VMadSet(ctx, m, o.point, q, values.data());
+    if (layer->vmadCount == 0) return;
+    std::optional<VMadIndex> own;
+    if (!vmads) vmads = &own.emplace(layer, index);
+    const std::vector<VMadOwned> owned(vmads->begin(index), vmads->end(index));
+    if (owned.empty()) return;
+    std::unordered_map<int32_t, std::vector<int32_t>> trianglesOfPoint;
+    for (int32_t q : added)
+        for (int32_t c = 0; c < 3; ++c) {
+            std::vector<int32_t>& list = trianglesOfPoint[layer->polygons[q].points[c]];
+            if (list.empty() || list.back() != q) list.push_back(q);
+        }
+    const LWPolygon& now = layer->polygons[index];
+    for (const VMadOwned& o : owned) {
+        const bool kept = std::find(now.points, now.points + now.vertexCount, o.point) != now.points + now.vertexCount;
+        bool moved = kept;
+        const auto found = trianglesOfPoint.find(o.point);
+        if (found == trianglesOfPoint.end()) continue;
+        std::vector<float> values(o.node->values, o.node->values + std::max(layer->vmads[o.map].dimension, 0));
+        for (int32_t q : found->second) {
+            if (!moved) {
+                o.node->polygon = q;
+                moved = true;
+                continue;
             }
+            ctx->ops.VMadSet(ctx, o.map, o.point, q, values.data());
         }
     }
 }
@@ -342,13 +386,20 @@ std::vector<Triangle> Fan(int32_t n) {
     return fan;
 }
 
-int32_t TriangulateOne(LWCtx* ctx, int32_t index, uint32_t flags) {
+// Past this many corners a polygon is fanned: the slit and crossing tests cost the square of the corners.
+constexpr int32_t kMostExactCorners = 1024;
+
+int32_t TriangulateOne(LWCtx* ctx, int32_t index, uint32_t flags, const VMadIndex* vmads) {
     LWLayer* layer = ctx->currentLayer;
     LWPolygon& p = layer->polygons[index];
     if (!LWPolygonPointsValid(layer, &p)) return LW_OK;
     RemoveDuplicateCorners(layer, p);
     const int32_t n = p.vertexCount;
     if (n <= 3) return LW_OK;
+    if (n > kMostExactCorners) {
+        if (!(flags & 2)) Output(ctx, index, Fan(n), false, vmads);
+        return LW_OK;
+    }
 
     double normal[3];
     ctx->ops.PolygonGetNormal(ctx, index, normal);
@@ -409,10 +460,10 @@ int32_t TriangulateOne(LWCtx* ctx, int32_t index, uint32_t flags) {
         }
     }
     if (crossing || convex) {
-        if (!(flags & 2)) Output(ctx, index, Fan(n), false);
+        if (!(flags & 2)) Output(ctx, index, Fan(n), false, vmads);
         return LW_OK;
     }
-    Output(ctx, index, Monotone(ring).Run(), true);
+    Output(ctx, index, Monotone(ring).Run(), true, vmads);
     return LW_OK;
 }
 
@@ -422,16 +473,18 @@ int32_t LWPolygonTriangulate(LWCtx* ctx, int32_t polygon, uint32_t flags) {
     LWLayer* layer = ctx->currentLayer;
     if (!layer || polygon < 0 || polygon >= layer->polygonCount) return LW_ERROR_PARAM;
     if (layer->polygons[polygon].vertexCount < ((flags & 1) ? 5 : 4)) return LW_OK;
-    return TriangulateOne(ctx, polygon, flags);
+    return TriangulateOne(ctx, polygon, flags, nullptr);
 }
 
 int32_t LWPolygonsTriangulate(LWCtx* ctx, uint32_t flags) {
     LWLayer* layer = ctx->currentLayer;
     if (!layer) return LW_OK;
     const int32_t count = layer->polygonCount;
+    std::optional<VMadIndex> vmads;
+    if (layer->vmadCount > 0) vmads.emplace(layer);
     for (int32_t i = 0; i < count; ++i) {
         if (layer->polygons[i].vertexCount < ((flags & 1) ? 5 : 4)) continue;
-        if (const int32_t r = TriangulateOne(ctx, i, flags)) return r;
+        if (const int32_t r = TriangulateOne(ctx, i, flags, vmads ? &*vmads : nullptr)) return r;
     }
     ctx->ops.LayerStorePolygonKind(ctx);
     return LW_OK;

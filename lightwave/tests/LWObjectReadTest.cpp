@@ -220,6 +220,10 @@ TEST(LWOBRead, SurfacesByNumberDetailPolygonsAndImages) {
 }
 
 TEST(LWOBRead, FailuresEndTheWalk) {
+    // One polygon whose words above the surface count run past the 32,767 corners its count can give.
+    Body longPolygon = Body().U2(1).U2(0);
+    for (int i = 0; i < 40000; ++i) longPolygon.U2(7);
+    longPolygon.U2(1);
     const struct {
         const char* name;
         Body file;
@@ -230,6 +234,8 @@ TEST(LWOBRead, FailuresEndTheWalk) {
         {"polygon past its chunk", Form("LWOB", {Chunk("SRFS", Body().S0("a")), Chunk("POLS", Body().U2(9).U2(0).U2(1))}),
          LW_ERROR_BAD_FORMAT},
         {"surface words above the list to the end", Form("LWOB", {Chunk("SRFS", Body().S0("a")), Chunk("POLS", Body().U2(1).U2(0).U2(7).U2(8))}),
+         LW_ERROR_BAD_FORMAT},
+        {"more corners than the format counts", Form("LWOB", {Chunk("SRFS", Body().S0("a")), Chunk("POLS", longPolygon)}),
          LW_ERROR_BAD_FORMAT},
         {"curve past its chunk", Form("LWOB", {Chunk("CRVS", Body().U2(5).U2(0))}), LW_ERROR_BAD_FORMAT},
         {"header cut short", Body().Id("FORM").U4(100).Id("LWOB").U1('P').U1('N'), LW_ERROR_FILE_READ},

@@ -7,6 +7,7 @@
 #include <Imath/ImathMatrix.h>
 #include <Imath/ImathQuat.h>
 
+#include "n3dcore/ik/N3DIKRoute.h"
 #include "n3dcore/mesh/N3DLayerBinding.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/scene/N3DJointFrame.h"
@@ -38,10 +39,17 @@ void RefreshLayer(N3DObjectLayer* layer) {
     layer->OnBindingUpdated();
 }
 
+bool IsFiniteTurn(const Imath::Quatf& q) { return std::isfinite(q.r) && IsFiniteIKPoint(q.v); }
+
+// False, and nothing turned, for an axis without a direction or anything not finite: a NaN turn would
+// spread to every node below.
 bool TurnParent(N3DNode* node, N3DNode* turned, const V3f& axis, float angle, bool childFollows, bool limit) {
+    if (!IsFiniteIKPoint(axis) || !std::isfinite(angle) || !(axis.length2() > 0.0f)) return false;
+    const V3f pivot = node->GetParent()->GetWorldPosition();
+    if (!IsFiniteIKPoint(pivot)) return false;
     Imath::Quatf q;
     q.setAxisAngle(axis.normalized(), angle);
-    const V3f pivot = node->GetParent()->GetWorldPosition();
+    if (!IsFiniteTurn(q)) return false;
     TurnAboutPoint(turned, pivot, q, limit);
     if (!childFollows) {
         Imath::Quatf back = q;
@@ -69,8 +77,10 @@ std::deque<N3DNode*> GatherChain(N3DNode* effector, N3DNode* stopNode, bool appe
     return chain;
 }
 
+// A target that is not finite turns nothing, as the chain solver refuses it.
 int32_t RunChainPasses(N3DNode* effector, const V3f& target, N3DNode* stopNode, int32_t passes, bool append,
                        bool spread, bool limit) {
+    if (!IsFiniteIKPoint(target)) return 0;
     const std::deque<N3DNode*> chain = GatherChain(effector, stopNode, append);
     for (int32_t pass = 0; pass < passes; ++pass) {
         int32_t k = int32_t(chain.size());
@@ -89,6 +99,7 @@ int32_t RunChainPasses(N3DNode* effector, const V3f& target, N3DNode* stopNode, 
                 if (q.v.length2() <= 0.0f) continue;
                 q.setAxisAngle(q.v.normalized(), angle);
             }
+            if (!IsFiniteTurn(q) || !IsFiniteIKPoint(at)) continue;
             TurnAboutPoint(joint, at, q, limit);
         }
     }
@@ -105,7 +116,7 @@ bool TwistJoint(N3DNode* node, N3DObjectLayer* layer, float angle, bool childFol
     if (applyLimits && node->anglelimitrottype == 3) turned = node;
     N3DNode* frame = turned->anglelimitrottype == 3 ? turned->GetParent() : turned;
     if (!frame) return false;
-    TurnParent(node, turned, XAxisOf(frame), angle, childFollows, applyLimits);
+    if (!TurnParent(node, turned, XAxisOf(frame), angle, childFollows, applyLimits)) return false;
     RefreshLayer(layer);
     return true;
 }
@@ -116,7 +127,7 @@ bool RotateParentAboutAxis(N3DNode* node, N3DObjectLayer* layer, const V3f& axis
     node = MappedNode(node, layer);
     N3DNode* turned = node->GetParent();
     if (!turned) return false;
-    TurnParent(node, turned, axis, angle, childFollows, applyLimits);
+    if (!TurnParent(node, turned, axis, angle, childFollows, applyLimits)) return false;
     RefreshLayer(layer);
     return true;
 }

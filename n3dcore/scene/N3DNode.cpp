@@ -4,6 +4,8 @@
 #include <Imath/ImathEuler.h>
 #include <Imath/ImathMatrixAlgo.h>
 
+#include <utility>
+
 namespace N3DCore {
 
 namespace {
@@ -61,9 +63,37 @@ N3DNode::ResultBuffers& N3DNode::Results() {
     return *m_results;
 }
 
+namespace {
+
+// Pre-order, children in order, on a stack of our own: node trees come from files and may be as deep as
+// they are long. Stops at the first visit that answers false.
+template <class Visit>
+void EachInSubtree(N3DNode* top, Visit visit) {
+    std::vector<N3DNode*> pending{top};
+    while (!pending.empty()) {
+        N3DNode* node = pending.back();
+        pending.pop_back();
+        if (!visit(*node)) return;
+        const auto& children = node->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it) pending.push_back(*it);
+    }
+}
+
+} // namespace
+
 N3DNode::~N3DNode() {
-    for (N3DNode* child : children) delete child;
-    children.clear();
+    // The subtree is taken apart here, each node emptied before it is deleted: a deep chain deleted one
+    // destructor inside the next would run out of stack.
+    std::vector<N3DNode*> pending;
+    pending.swap(children);
+    while (!pending.empty()) {
+        N3DNode* node = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), node->children.begin(), node->children.end());
+        node->children.clear();
+        delete node;
+    }
 }
 
 // ---- Derived values ----
@@ -318,15 +348,21 @@ namespace {
 // Below a node whose world linear map changed: positions and transforms of every descendant, and the
 // offsets and world rotations as far as inheriting nodes carry the change.
 template <class Node, class Inherit>
-void InvalidateLinearPath(Node* node, bool linearChanged, uint16_t always, uint16_t offset, uint16_t rotation,
+void InvalidateLinearPath(Node* top, bool linearChanged, uint16_t always, uint16_t offset, uint16_t rotation,
                           Inherit inherit, void (*clear)(Node*, uint16_t)) {
-    for (Node* child : node->GetChildren()) {
-        uint16_t mask = always;
-        const bool carries = linearChanged && inherit(child);
-        if (linearChanged) mask |= offset;
-        if (carries) mask |= rotation;
-        clear(child, mask);
-        InvalidateLinearPath(child, carries, always, offset, rotation, inherit, clear);
+    // On a stack of our own: a deep chain never exhausts the thread's.
+    std::vector<std::pair<Node*, bool>> pending{{top, linearChanged}};
+    while (!pending.empty()) {
+        const auto [node, changed] = pending.back();
+        pending.pop_back();
+        for (Node* child : node->GetChildren()) {
+            uint16_t mask = always;
+            const bool carries = changed && inherit(child);
+            if (changed) mask |= offset;
+            if (carries) mask |= rotation;
+            clear(child, mask);
+            if (!child->GetChildren().empty()) pending.emplace_back(child, carries);
+        }
     }
 }
 
@@ -454,8 +490,9 @@ void N3DNode::SetUniqueName(const N3DString& text) {
 
 void N3DNode::AddChild(N3DNode* child) {
     // A node under itself or under one of its own descendants would close a loop that every walk of the
-    // tree goes round for ever.
-    if (!child || child == this || child->IsAncestorOf(this, true)) return;
+    // tree goes round for ever. A childless node is no one's ancestor: a tree built from the top down
+    // never walks up.
+    if (!child || child == this || (!child->children.empty() && child->IsAncestorOf(this, true))) return;
     children.push_back(child);
     child->parent = this;
     child->InvalidateAfterLink();
@@ -492,59 +529,75 @@ bool N3DNode::IsAncestorOf(const N3DNode* node, bool anyLevel) const {
 }
 
 N3DNode* N3DNode::FindByName(const N3DString& text) {
-    if (name.Equals(text)) return this;
-    for (N3DNode* child : children) {
-        if (!child) continue;
-        if (N3DNode* hit = child->FindByName(text)) return hit;
-    }
-    return nullptr;
+    N3DNode* hit = nullptr;
+    EachInSubtree(this, [&](N3DNode& node) {
+        if (node.name.Equals(text)) hit = &node;
+        return !hit;
+    });
+    return hit;
 }
 
 // ---- Pose and baking ----
 
 void N3DNode::CopyCurrentToInitial() {
-    initialtrans = trans;
-    initialscalematrix = scalematrix;
-    initialscale = scale;
-    initialrotquat = rotquat;
-    initialpivot = pivot;
-    initialinheritrotation = inheritrotation;
-    m_valid &= uint16_t(~(kPoseBits << kInitial));
-    for (N3DNode* child : children) child->CopyCurrentToInitial();
+    EachInSubtree(this, [](N3DNode& node) {
+        node.initialtrans = node.trans;
+        node.initialscalematrix = node.scalematrix;
+        node.initialscale = node.scale;
+        node.initialrotquat = node.rotquat;
+        node.initialpivot = node.pivot;
+        node.initialinheritrotation = node.inheritrotation;
+        node.m_valid &= uint16_t(~(kPoseBits << kInitial));
+        return true;
+    });
 }
 
 void N3DNode::RestoreInitialScaleTree() {
-    SetScaleMatrix(initialscalematrix);
-    SetInheritRotation(initialinheritrotation);
-    for (N3DNode* child : children) child->RestoreInitialScaleTree();
+    // As MultiplyScaleTree: one clearing of the current pose over the subtree.
+    EachInSubtree(this, [](N3DNode& node) {
+        node.scalematrix = node.initialscalematrix;
+        node.scale = DiagonalOf(node.scalematrix);
+        node.inheritrotation = node.initialinheritrotation;
+        return true;
+    });
+    Invalidate(kPoseBits | kWorldTransform, kPoseBits | kWorldTransform);
 }
 
 void N3DNode::BakeInheritedRotationTree() {
-    if (inheritrotation) {
-        if (parent) {
-            M33f chainT = RotChain<false>();
-            chainT.transpose();
-            SetScaleMatrix(scalematrix * WorldRot<false>() * chainT);
+    EachInSubtree(this, [](N3DNode& node) {
+        if (node.inheritrotation) {
+            if (node.parent) {
+                M33f chainT = node.RotChain<false>();
+                chainT.transpose();
+                node.SetScaleMatrix(node.scalematrix * node.WorldRot<false>() * chainT);
+            }
+            node.SetInheritRotation(false);
         }
-        SetInheritRotation(false);
-    }
-    for (N3DNode* child : children) child->BakeInheritedRotationTree();
+        return true;
+    });
 }
 
 void N3DNode::RestoreInheritedRotationTree() {
-    if (!inheritrotation) {
-        if (parent) {
-            const M33f a = ParentScaledRot<false>() * parent->WorldRot<false>();
-            SetScaleMatrix(scalematrix * RotChain<false>() * InverseOrIdentity(a));
+    EachInSubtree(this, [](N3DNode& node) {
+        if (!node.inheritrotation) {
+            if (node.parent) {
+                const M33f a = node.ParentScaledRot<false>() * node.parent->WorldRot<false>();
+                node.SetScaleMatrix(node.scalematrix * node.RotChain<false>() * InverseOrIdentity(a));
+            }
+            node.SetInheritRotation(true);
         }
-        SetInheritRotation(true);
-    }
-    for (N3DNode* child : children) child->RestoreInheritedRotationTree();
+        return true;
+    });
 }
 
 void N3DNode::MultiplyScaleTree(const V3f& factors) {
-    SetScaleMatrix(Diagonal(V3f(scale.x * factors.x, scale.y * factors.y, scale.z * factors.z)));
-    for (N3DNode* child : children) child->MultiplyScaleTree(factors);
+    // Every node changes: the current pose is cleared once over the subtree, not below each node in turn.
+    EachInSubtree(this, [&](N3DNode& node) {
+        node.scalematrix = Diagonal(V3f(node.scale.x * factors.x, node.scale.y * factors.y, node.scale.z * factors.z));
+        node.scale = DiagonalOf(node.scalematrix);
+        return true;
+    });
+    Invalidate(kPoseBits | kWorldTransform, kPoseBits | kWorldTransform);
 }
 
 void N3DNode::BakeRotationAndScaleTree(const V3f& factors) {
@@ -631,9 +684,14 @@ bool N3DNode::SetFromMatrix44(const M44f& matrix) {
 // ---- Bounds ----
 
 void N3DNode::ResetBounds(bool recursive) {
-    bounds.makeEmpty();
-    if (!recursive) return;
-    for (N3DNode* child : children) child->ResetBounds(true);
+    if (!recursive) {
+        bounds.makeEmpty();
+        return;
+    }
+    EachInSubtree(this, [](N3DNode& node) {
+        node.bounds.makeEmpty();
+        return true;
+    });
 }
 
 Box3f N3DNode::GetSubtreePositionBounds(bool skeletonOnly) {

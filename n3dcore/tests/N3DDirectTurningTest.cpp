@@ -171,6 +171,66 @@ TEST(N3DDirectTurning, AChainPassPointsTheEffectorAtTheTargetAndGathersItsJoints
     }
 }
 
+namespace {
+
+bool AllFinite(const M44f& m) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (!std::isfinite(m[i][j])) return false;
+    return true;
+}
+
+std::vector<M44f> WorldMatrices(TwoArmedSkeleton& s) {
+    std::vector<M44f> out;
+    for (int b = 0; b < n3dtest::BoneCount; ++b) out.push_back(s[b]->GetWorldMatrix());
+    return out;
+}
+
+} // namespace
+
+TEST(N3DDirectTurning, NothingNotFiniteTurnsANode) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const V3f targets[] = {V3f(nan, 1, 0), V3f(0, inf, 0), V3f(0, 0, -inf), V3f(nan, nan, nan)};
+    for (const V3f& target : targets) {
+        for (bool spread : {false, true}) {
+            TwoArmedSkeleton s;
+            for (int b : {n3dtest::LArm, n3dtest::LFore, n3dtest::LHand}) s[b]->isik = true;
+            const auto before = WorldMatrices(s);
+            EXPECT_EQ(ChainCcdToTarget(s[n3dtest::LFinger], target, nullptr, 4, false, spread), 0) << spread;
+            N3DSelect selection;
+            for (int b : {n3dtest::LArm, n3dtest::LFore, n3dtest::LHand}) selection.Add(s[b]);
+            EXPECT_EQ(ChainCcdForSelection(s[n3dtest::LFinger], target, selection, 4, false, spread, false), 0);
+            EXPECT_EQ(WorldMatrices(s), before) << "target " << target.x << " " << target.y << " " << target.z;
+        }
+    }
+    struct Turn {
+        const char* name;
+        V3f axis;
+        float angle;
+    };
+    const Turn turns[] = {
+        {"a NaN angle", V3f(0, 1, 0), nan},
+        {"an infinite angle", V3f(0, 1, 0), inf},
+        {"a NaN axis", V3f(nan, 0, 0), 0.3f},
+        {"an infinite axis", V3f(0, inf, 0), 0.3f},
+        {"an axis without direction", V3f(0, 0, 0), 0.3f},
+    };
+    for (const Turn& t : turns) {
+        for (bool follows : {false, true}) {
+            TwoArmedSkeleton s;
+            const auto before = WorldMatrices(s);
+            EXPECT_FALSE(RotateParentAboutAxis(s[n3dtest::LFore], nullptr, t.axis, t.angle, follows, false)) << t.name;
+            // The twist takes its axis from the skeleton: only the angle can be bad.
+            if (!std::isfinite(t.angle)) {
+                EXPECT_FALSE(TwistJoint(s[n3dtest::LFore], nullptr, t.angle, follows, false)) << t.name;
+            }
+            const auto after = WorldMatrices(s);
+            EXPECT_EQ(after, before) << t.name;
+            for (const M44f& m : after) EXPECT_TRUE(AllFinite(m)) << t.name;
+        }
+    }
+}
+
 TEST(N3DDirectTurning, TheSelectionNamesWhereTheChainEnds) {
     TwoArmedSkeleton s;
     for (int b : {n3dtest::Chest, n3dtest::LShoulder, n3dtest::LArm, n3dtest::LFore, n3dtest::LHand}) s[b]->isik = true;

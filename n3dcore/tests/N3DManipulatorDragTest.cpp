@@ -267,3 +267,24 @@ TEST(N3DManipulatorDrag, FramesAndRotationAnglesAgainstNumpy) {
 }
 
 } // namespace
+
+TEST(N3DManipulatorDrag, ADegenerateScaleLeavesTheViewPlanePointAtTheGrab) {
+    struct Case {
+        const char* name;
+        N3DCamera camera;
+        V3f grab;
+    };
+    N3DCamera flat = OrthoCamera();
+    flat.SetViewport(0, 0);
+    const Case cases[] = {
+        {"no pixels per unit: a view of no width", flat, V3f(2, -1, 0)},
+        {"infinitely many: the grab at the eye's depth", PerspectiveCamera(V3f(0, 0, 10)), V3f(1, 1, 10)},
+    };
+    for (const Case& c : cases) {
+        N3DManipulatorDrag d;
+        d.Begin(50, 60, c.grab, nullptr);
+        const V3f p = d.GetViewPlanePoint(70, 40, c.camera);
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.name;
+        EXPECT_EQ(p, c.grab) << c.name;
+    }
+}

@@ -75,6 +75,8 @@ void N3DManipulatorDrag::Begin(int32_t x, int32_t y, const V3f& world, const M44
 
 V3f N3DManipulatorDrag::GetViewPlanePoint(int32_t x, int32_t y, const N3DCamera& camera) const {
     const float s = camera.GetPixelsPerUnitAtPoint(grabWorld);
+    // A scale of zero or one not finite (a degenerate view) leaves the point where it was grabbed.
+    if (!std::isfinite(s) || s == 0.0f) return grabWorld;
     const float dx = float(x - grabX), dy = float(y - grabY);
     return grabWorld + (camera.GetRightAxis() * dx - camera.GetUpAxis() * dy) / s;
 }
@@ -83,6 +85,7 @@ V3f N3DManipulatorDrag::GetViewPlanePointInView(int32_t x, int32_t y, const N3DB
     const N3DCamera* camera = view ? view->GetCamera() : nullptr;
     if (!camera) return V3f(0.0f);
     const float s = view->PixelsPerUnit(grabWorld);
+    if (!std::isfinite(s) || s == 0.0f) return grabWorld;
     const float dx = float(x - grabX), dy = float(y - grabY);
     return grabWorld + (camera->GetRightAxis() * dx - camera->GetUpAxis() * dy) / s;
 }

@@ -111,14 +111,16 @@ public:
 
     bool RemoveChild(const Ptr& child) override {
         if (!child || child->GetParent().get() != static_cast<const I*>(this)) return false;
+        Ptr before;
         if (m_firstChild == child) {
             m_firstChild = child->GetNextSibling();
         } else {
-            Ptr c = m_firstChild;
-            while (c && c->GetNextSibling() != child) c = c->GetNextSibling();
-            if (!c) return false;
-            c->SetNextSibling(child->GetNextSibling());
+            before = m_firstChild;
+            while (before && before->GetNextSibling() != child) before = before->GetNextSibling();
+            if (!before) return false;
+            before->SetNextSibling(child->GetNextSibling());
         }
+        if (m_lastChild.lock() == child) m_lastChild = before;
         child->SetParent(std::weak_ptr<I>());
         child->SetNextSibling(nullptr);
         return true;
@@ -129,13 +131,11 @@ public:
         Ptr former = child->GetParent();
         if (former.get() == static_cast<I*>(this)) return false;
         if (former) former->RemoveChild(child);
-        if (!m_firstChild) {
-            m_firstChild = child;
-        } else {
-            Ptr last = m_firstChild;
-            while (auto next = last->GetNextSibling()) last = next;
+        if (Ptr last = LastChild())
             last->SetNextSibling(child);
-        }
+        else
+            m_firstChild = child;
+        m_lastChild = child;
         child->SetParent(this->Self());
         return true;
     }
@@ -147,6 +147,7 @@ public:
             lastChild->SetNextSibling(child);
         else
             m_firstChild = child;
+        m_lastChild = child;
         child->SetParent(this->Self());
     }
 
@@ -166,17 +167,35 @@ public:
             child->SetNextSibling(n->GetNextSibling());
             n->SetNextSibling(child);
         }
+        if (!child->GetNextSibling()) m_lastChild = child;
         child->SetParent(this->Self());
         return true;
     }
 
 private:
-    // Not empty, not this node, not one of its ancestors: no cycle can form.
+    // Not empty, not this node, not one of its ancestors: no cycle can form. A leaf is no one's ancestor,
+    // so a tree built from the top down never walks up.
     bool Acceptable(const Ptr& child) const {
-        return child && child.get() != static_cast<const I*>(this) && !this->IsDescendantOf(child);
+        return child && child.get() != static_cast<const I*>(this) && (child->IsLeaf() || !this->IsDescendantOf(child));
+    }
+
+    // The remembered last child while it still is one (links may be set from outside), else found by walking.
+    Ptr LastChild() {
+        Ptr last = m_lastChild.lock();
+        if (!last || last->GetNextSibling() || last->GetParent().get() != static_cast<I*>(this)) {
+            last = m_firstChild;
+            while (last)
+                if (Ptr next = last->GetNextSibling())
+                    last = std::move(next);
+                else
+                    break;
+        }
+        return last;
     }
 
     Ptr m_firstChild;
+    // So that appending a child does not walk its siblings.
+    std::weak_ptr<I> m_lastChild;
 };
 
 template <class I>

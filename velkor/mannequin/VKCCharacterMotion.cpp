@@ -272,9 +272,13 @@ void VKCCharacterMotion::ApplyLengthOffsets(VKIAniconRoot& rig) const { MoveLeng
 
 void VKCCharacterMotion::BlendLengthOffsets(VKIAniconRoot& rig, double w) const { MoveLengthHandles(rig, w); }
 
-void VKCCharacterMotion::ApplyExtensionRotations(const std::shared_ptr<VKINode>& node, double time, double w) const {
-    if (!node) return;
-    if (const auto t = FindExtension(node->GetName().GetText(0))) {
+void VKCCharacterMotion::ApplyExtensionRotations(const std::shared_ptr<VKINode>& top, double time, double w) const {
+    if (!top) return;
+    // By the links, not by recursion: a bone tree may be as deep as it is long.
+    for (auto it = top->BeginSubtree(); !(it == top->EndSubtree()); ++it) {
+        const std::shared_ptr<VKINode>& node = *it;
+        const auto t = FindExtension(node->GetName().GetText(0));
+        if (!t) continue;
         const V3d angles = t->EvaluateRotation(time);
         VKDLocation location = node->GetLocation();
         Imath::Quatd q = Imath::Eulerd(angles * kDegreesToRadians, Imath::Eulerd::XYZ).toQuat();
@@ -282,7 +286,6 @@ void VKCCharacterMotion::ApplyExtensionRotations(const std::shared_ptr<VKINode>&
         location.SetRotation(q);
         node->SetLocation(location);
     }
-    for (int32_t i = 0; i < node->GetChildCount(); ++i) ApplyExtensionRotations(node->GetChild(i), time, w);
 }
 
 } // namespace Velkor

@@ -25,6 +25,15 @@ Quatd QuatOf(const M33d& m) { return Imath::extractQuat(M44d(m, V3d(0.0, 0.0, 0.
 
 constexpr int Other(int side) { return side == 0 ? 1 : 0; }
 
+// Pre-order over a pair's subtree by the sibling links, on no stack of its own: pair trees come from files
+// and may be as deep as they are long. Stops at the first visit that answers false.
+template <class Visit>
+bool EachPair(const VKCNnbBoneGroupPair& root, Visit visit) {
+    for (auto it = root.BeginSubtree(); !(it == root.EndSubtree()); ++it)
+        if (!visit(const_cast<VKCNnbBoneGroupPair&>(static_cast<const VKCNnbBoneGroupPair&>(**it)))) return false;
+    return true;
+}
+
 } // namespace
 
 M33d ShortestArc(const V3d& from, const V3d& to) {
@@ -47,8 +56,10 @@ VKCNnbBoneGroupPair::Ptr VKCNnbBoneGroupPair::GetPairParent() const {
 }
 
 void VKCNnbBoneGroupPair::SetPoseMapper(const std::weak_ptr<VKCPoseMapper>& mapper) {
-    m_poseMapper = mapper;
-    for (const auto& child : GetPairChildren()) child->SetPoseMapper(mapper);
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        pair.m_poseMapper = mapper;
+        return true;
+    });
 }
 
 // Binding.
@@ -88,10 +99,7 @@ bool VKCNnbBoneGroupPair::BindChain(int side) {
 }
 
 bool VKCNnbBoneGroupPair::BindChains() {
-    if (!BindChain(kSource) || !BindChain(kDestination)) return false;
-    for (const auto& child : GetPairChildren())
-        if (!child->BindChains()) return false;
-    return true;
+    return EachPair(*this, [](VKCNnbBoneGroupPair& pair) { return pair.BindChain(kSource) && pair.BindChain(kDestination); });
 }
 
 bool VKCNnbBoneGroupPair::Bind() {
@@ -110,27 +118,35 @@ bool VKCNnbBoneGroupPair::HasUniqueBones() {
 
 bool VKCNnbBoneGroupPair::CheckUniqueBones(NnbBoneSet& seen, int side) {
     bool unique = true;
-    const auto& bones = m_side[side].bones;
-    for (size_t i = 0; i + 1 < bones.size(); ++i)
-        if (!seen.insert(bones[i]).second) unique = false;
-    for (const auto& child : GetPairChildren())
-        if (!child->CheckUniqueBones(seen, side)) unique = false;
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        const auto& bones = pair.m_side[side].bones;
+        for (size_t i = 0; i + 1 < bones.size(); ++i)
+            if (!seen.insert(bones[i]).second) unique = false;
+        return true;
+    });
     return unique;
 }
 
 void VKCNnbBoneGroupPair::CollectBones(NnbBoneSet& set, int side) const {
-    const auto& bones = m_side[side].bones;
-    for (size_t i = 0; i + 1 < bones.size(); ++i) set.insert(bones[i]);
-    for (const auto& child : GetPairChildren()) child->CollectBones(set, side);
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        const auto& bones = pair.m_side[side].bones;
+        for (size_t i = 0; i + 1 < bones.size(); ++i) set.insert(bones[i]);
+        return true;
+    });
 }
 
 VKCNnbBoneGroupPair::Ptr VKCNnbBoneGroupPair::FindPairByBoneName(const VKDName& name, int side) {
-    const auto& bones = m_side[side].bones;
-    for (size_t i = 0; i + 1 < bones.size(); ++i)
-        if (bones[i]->GetName().Equals(name)) return std::static_pointer_cast<VKCNnbBoneGroupPair>(Self());
-    for (const auto& child : GetPairChildren())
-        if (auto found = child->FindPairByBoneName(name, side)) return found;
-    return nullptr;
+    Ptr found;
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        const auto& bones = pair.m_side[side].bones;
+        for (size_t i = 0; i + 1 < bones.size(); ++i)
+            if (bones[i]->GetName().Equals(name)) {
+                found = std::static_pointer_cast<VKCNnbBoneGroupPair>(pair.Self());
+                return false;
+            }
+        return true;
+    });
+    return found;
 }
 
 // Measures.
@@ -145,6 +161,15 @@ bool VKCNnbBoneGroupPair::MeasureChains() {
 }
 
 bool VKCNnbBoneGroupPair::MeasureChain(int side) {
+    bool ok = true;
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        if (!pair.MeasureChainOwn(side)) ok = false;
+        return true;
+    });
+    return ok;
+}
+
+bool VKCNnbBoneGroupPair::MeasureChainOwn(int side) {
     const auto mapper = Mapper();
     if (!mapper) return false;
     const double eps = mapper->GetTolerance();
@@ -195,13 +220,17 @@ bool VKCNnbBoneGroupPair::MeasureChain(int side) {
     for (size_t k = 0; k < n; ++k) c.midParams[k] = ((k ? c.jointParams[k - 1] : 0.0) + c.jointParams[k]) / 2.0;
     c.localSegments.clear();
     for (size_t k = 0; k < n; ++k) c.localSegments.push_back(c.segments[k] * Upper(c.restMatrices[k]).transposed());
-    bool ok = true;
-    for (const auto& child : GetPairChildren())
-        if (!child->MeasureChain(side)) ok = false;
-    return ok;
+    return true;
 }
 
 void VKCNnbBoneGroupPair::IndexSegments(int side) {
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        pair.IndexSegmentsOwn(side);
+        return true;
+    });
+}
+
+void VKCNnbBoneGroupPair::IndexSegmentsOwn(int side) {
     Chain& c = m_side[side];
     const std::vector<double>& other = m_side[Other(side)].midParams;
     const size_t count = c.midParams.size();
@@ -215,7 +244,6 @@ void VKCNnbBoneGroupPair::IndexSegments(int side) {
         const double b = p == other.size() ? 1.0 : other[p];
         c.toOtherWeight[j] = (c.midParams[j] - a) / (b - a);
     }
-    for (const auto& child : GetPairChildren()) child->IndexSegments(side);
 }
 
 // Rest frames.
@@ -230,6 +258,13 @@ bool VKCNnbBoneGroupPair::PrepareFrames() {
 }
 
 void VKCNnbBoneGroupPair::ComputeRestFrames() {
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        pair.ComputeRestFramesOwn();
+        return true;
+    });
+}
+
+void VKCNnbBoneGroupPair::ComputeRestFramesOwn() {
     Chain& s = m_side[kSource];
     Chain& d = m_side[kDestination];
     s.chainVector = V3d(0.0, 0.0, 0.0);
@@ -251,15 +286,27 @@ void VKCNnbBoneGroupPair::ComputeRestFrames() {
         m_alignedRestRelFrame = m_alignedRestRelFrame * pt;
         m_srcRestRelFrame = m_srcRestRelFrame * pt;
     }
-    for (const auto& child : GetPairChildren()) child->ComputeRestFrames();
 }
 
 void VKCNnbBoneGroupPair::ResetBoneRotations() {
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        pair.ResetBoneRotationsOwn();
+        return true;
+    });
+}
+
+void VKCNnbBoneGroupPair::ResetBoneRotationsOwn() {
     for (Chain& c : m_side) c.boneRotations.resize(c.restMatrices.size(), M33d());
-    for (const auto& child : GetPairChildren()) child->ResetBoneRotations();
 }
 
 void VKCNnbBoneGroupPair::ComputeSegmentFrames(int side) {
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        pair.ComputeSegmentFramesOwn(side);
+        return true;
+    });
+}
+
+void VKCNnbBoneGroupPair::ComputeSegmentFramesOwn(int side) {
     Chain& c = m_side[side];
     const M33d& g = side == kSource ? m_srcRestFrame : m_dstRestFrame;
     const M33d gt = g.transposed();
@@ -272,7 +319,6 @@ void VKCNnbBoneGroupPair::ComputeSegmentFrames(int side) {
         c.segmentFromGroup.push_back(x * gt);
     }
     c.segmentRotations.resize(c.segments.size(), M33d());
-    for (const auto& child : GetPairChildren()) child->ComputeSegmentFrames(side);
 }
 
 bool VKCNnbBoneGroupPair::MatchDstJoints(NnbBoneMap& nearest, NnbBoneMap& following) {
@@ -288,6 +334,13 @@ bool VKCNnbBoneGroupPair::MatchSrcJoints(NnbBoneMap& nearest, NnbBoneMap& follow
 }
 
 void VKCNnbBoneGroupPair::AddJointMatches(int keySide, NnbBoneMap& nearest, NnbBoneMap& following) {
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        pair.AddJointMatchesOwn(keySide, nearest, following);
+        return true;
+    });
+}
+
+void VKCNnbBoneGroupPair::AddJointMatchesOwn(int keySide, NnbBoneMap& nearest, NnbBoneMap& following) {
     const Chain& keys = m_side[keySide];
     const Chain& values = m_side[Other(keySide)];
     const auto params = [](const Chain& c) {
@@ -316,10 +369,18 @@ void VKCNnbBoneGroupPair::AddJointMatches(int keySide, NnbBoneMap& nearest, NnbB
             following.emplace(keys.bones[k], values.bones[r]);
         }
     }
-    for (const auto& child : GetPairChildren()) child->AddJointMatches(keySide, nearest, following);
 }
 
 bool VKCNnbBoneGroupPair::ScaleChainLengths(const NnbBonePtr& tree) {
+    bool ok = true;
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        if (!pair.ScaleChainLengthsOwn(tree)) ok = false;
+        return true;
+    });
+    return ok;
+}
+
+bool VKCNnbBoneGroupPair::ScaleChainLengthsOwn(const NnbBonePtr& tree) {
     const auto mapper = Mapper();
     if (!mapper) return false;
     const double eps = mapper->GetTolerance();
@@ -339,10 +400,7 @@ bool VKCNnbBoneGroupPair::ScaleChainLengths(const NnbBonePtr& tree) {
             found->SetSecondaryLocalPosition(v * g);
         }
     }
-    bool ok = true;
-    for (const auto& child : GetPairChildren())
-        if (!child->ScaleChainLengths(tree)) ok = false;
-    return ok;
+    return true;
 }
 
 // Transfer.
@@ -390,6 +448,13 @@ M33d CurrentGroupFrame(const VKCNnbBoneGroupPair::Chain& c, double toleranceSqua
 } // namespace
 
 void VKCNnbBoneGroupPair::ComputeSrcCurrentFrame() {
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        pair.ComputeSrcCurrentFrameOwn();
+        return true;
+    });
+}
+
+void VKCNnbBoneGroupPair::ComputeSrcCurrentFrameOwn() {
     const auto mapper = Mapper();
     if (!mapper) return;
     Chain& s = m_side[kSource];
@@ -402,10 +467,16 @@ void VKCNnbBoneGroupPair::ComputeSrcCurrentFrame() {
     if (IsShoulderPair()) CorrectShoulderToDst(t);
     d.currentFrame = m_restSrcToDst * t * m_alignedRestRelFrame;
     if (parent) d.currentFrame = d.currentFrame * parent->m_side[kSource].currentFrame;
-    for (const auto& child : GetPairChildren()) child->ComputeSrcCurrentFrame();
 }
 
 void VKCNnbBoneGroupPair::ComputeDstCurrentFrame() {
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        pair.ComputeDstCurrentFrameOwn();
+        return true;
+    });
+}
+
+void VKCNnbBoneGroupPair::ComputeDstCurrentFrameOwn() {
     const auto mapper = Mapper();
     if (!mapper) return;
     Chain& s = m_side[kSource];
@@ -418,10 +489,16 @@ void VKCNnbBoneGroupPair::ComputeDstCurrentFrame() {
     if (IsShoulderPair()) CorrectShoulderToSrc(t);
     s.currentFrame = t * m_srcRestRelFrame;
     if (parent) s.currentFrame = s.currentFrame * parent->m_side[kSource].currentFrame;
-    for (const auto& child : GetPairChildren()) child->ComputeDstCurrentFrame();
 }
 
 void VKCNnbBoneGroupPair::Transfer(int driving, int driven) {
+    EachPair(*this, [&](VKCNnbBoneGroupPair& pair) {
+        pair.TransferOwn(driving, driven);
+        return true;
+    });
+}
+
+void VKCNnbBoneGroupPair::TransferOwn(int driving, int driven) {
     const auto mapper = Mapper();
     if (!mapper) return;
     Chain& from = m_side[driving];
@@ -449,7 +526,6 @@ void VKCNnbBoneGroupPair::Transfer(int driving, int driven) {
                 mapper->SetSourceRotation(to.bones[j], r);
         }
     }
-    for (const auto& child : GetPairChildren()) child->Transfer(driving, driven);
 }
 
 void VKCNnbBoneGroupPair::Resample(int driving, int driven) {

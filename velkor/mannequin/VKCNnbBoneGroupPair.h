@@ -127,6 +127,17 @@ public:
 private:
     std::shared_ptr<VKCPoseMapper> Mapper() const { return m_poseMapper.lock(); }
     void IndexSegments(int side);
+    // The walks above, for this pair alone.
+    bool MeasureChainOwn(int side);
+    bool ScaleChainLengthsOwn(const NnbBonePtr& tree);
+    void IndexSegmentsOwn(int side);
+    void ComputeRestFramesOwn();
+    void ResetBoneRotationsOwn();
+    void ComputeSegmentFramesOwn(int side);
+    void AddJointMatchesOwn(int keySide, NnbBoneMap& nearest, NnbBoneMap& following);
+    void ComputeSrcCurrentFrameOwn();
+    void ComputeDstCurrentFrameOwn();
+    void TransferOwn(int driving, int driven);
     void AddJointMatches(int keySide, NnbBoneMap& nearest, NnbBoneMap& following);
     void Transfer(int driving, int driven);
     void Resample(int driving, int driven);

@@ -29,24 +29,44 @@ bool VKCNnbItemSrcBone::RemoveChild(const std::shared_ptr<VKINnbBoneNode>& node)
     return VKCNnbItemBoneT::RemoveChild(node);
 }
 
+namespace {
+
+// The same shape over the bones, on a stack of our own: a bone tree may be as deep as it is long. Each node
+// is linked as a leaf before its children come, so no link walks the tree. Make answers empty for a bone
+// whose branch is left out.
+template <class Item, class Bone, class Make>
+std::shared_ptr<VKINnbBoneNode> BuildItemTree(const std::shared_ptr<Bone>& root, Make make) {
+    const std::shared_ptr<Item> top = make(root);
+    if (!top) return nullptr;
+    std::vector<std::pair<std::shared_ptr<Bone>, std::shared_ptr<Item>>> pending{{root, top}};
+    while (!pending.empty()) {
+        const auto [bone, item] = std::move(pending.back());
+        pending.pop_back();
+        std::shared_ptr<VKINnbBoneNode> last;
+        for (auto child = bone->GetFirstChild(); child; child = child->GetNextSibling()) {
+            auto made = make(child);
+            if (!made) continue;
+            item->AppendDetachedChild(made, last);
+            last = made;
+            pending.emplace_back(child, std::move(made));
+        }
+    }
+    return top;
+}
+
+} // namespace
+
 std::shared_ptr<VKINnbBoneNode> BuildSourceBoneTree(const std::shared_ptr<VKCNnbDeformBone>& root) {
-    if (!root) return nullptr;
-    auto node = std::make_shared<VKCNnbItemSrcBone>(root);
-    for (const auto& child : root->GetChildren())
-        if (auto built = BuildSourceBoneTree(std::dynamic_pointer_cast<VKCNnbDeformBone>(child))) node->AddChild(built);
-    return node;
+    return BuildItemTree<VKCNnbItemSrcBone, VKINode>(root, [](const std::shared_ptr<VKINode>& bone) {
+        const auto deform = std::dynamic_pointer_cast<VKCNnbDeformBone>(bone);
+        return deform ? std::make_shared<VKCNnbItemSrcBone>(deform) : nullptr;
+    });
 }
 
 std::shared_ptr<VKINnbBoneNode> BuildDestinationBoneTree(const std::shared_ptr<VKINode>& root) {
-    if (!root) return nullptr;
-    auto node = std::make_shared<VKCNnbItemDstBone>(root);
-    const int32_t count = root->GetChildCount();
-    for (int32_t i = 0; i < count; ++i) {
-        auto built = BuildDestinationBoneTree(root->GetChild(i));
-        if (!built) return nullptr;
-        node->AddChild(built);
-    }
-    return node;
+    return BuildItemTree<VKCNnbItemDstBone, VKINode>(root, [](const std::shared_ptr<VKINode>& bone) {
+        return bone ? std::make_shared<VKCNnbItemDstBone>(bone) : nullptr;
+    });
 }
 
 } // namespace Velkor

@@ -75,7 +75,7 @@ public:
 
 // Source nodes over a deform skeleton; children that are no deform bones are left out.
 std::shared_ptr<VKINnbBoneNode> BuildSourceBoneTree(const std::shared_ptr<VKCNnbDeformBone>& root);
-// Destination nodes over any skeleton; a child the skeleton answers empty gives no tree at all.
+// Destination nodes over any skeleton.
 std::shared_ptr<VKINnbBoneNode> BuildDestinationBoneTree(const std::shared_ptr<VKINode>& root);
 
 } // namespace Velkor

@@ -14,20 +14,32 @@ namespace {
 
 using PairPtr = VKCNnbBoneGroupPair::Ptr;
 
-// The same shape as the stored tree; any node that cannot be built empties the whole tree.
+PairPtr MakePair(const VKIBoneGroupPair& preset) {
+    auto pair = VKCNnbBoneGroupPair::Create();
+    const int32_t start = preset.IsLongFormat() ? 1 : 0;
+    for (int32_t i = start; i < preset.GetSrcNameCount(); ++i) pair->AddSrcName(preset.GetSrcName(i));
+    for (int32_t i = start; i < preset.GetDstNameCount(); ++i) pair->AddDstName(preset.GetDstName(i));
+    return pair;
+}
+
+// The same shape as the stored tree, built on a stack of our own: a stored tree may be as deep as it is
+// long. Each pair is linked as a leaf before its own children come, so no link walks the tree.
 PairPtr BuildPair(const std::shared_ptr<VKIBoneGroupPair>& preset) {
     if (!preset) return nullptr;
-    auto pair = VKCNnbBoneGroupPair::Create();
-    const int32_t start = preset->IsLongFormat() ? 1 : 0;
-    for (int32_t i = start; i < preset->GetSrcNameCount(); ++i) pair->AddSrcName(preset->GetSrcName(i));
-    for (int32_t i = start; i < preset->GetDstNameCount(); ++i) pair->AddDstName(preset->GetDstName(i));
-    const int32_t count = preset->GetChildCount();
-    for (int32_t i = 0; i < count; ++i) {
-        PairPtr child = BuildPair(preset->GetChild(i));
-        if (!child) return nullptr;
-        pair->AppendChild(child);
+    const PairPtr root = MakePair(*preset);
+    std::vector<std::pair<std::shared_ptr<VKIBoneGroupPair>, PairPtr>> pending{{preset, root}};
+    while (!pending.empty()) {
+        const auto [from, to] = std::move(pending.back());
+        pending.pop_back();
+        PairPtr last;
+        for (auto child = from->GetFirstChild(); child; child = child->GetNextSibling()) {
+            PairPtr made = MakePair(*child);
+            to->AppendDetachedChild(made, last);
+            last = made;
+            pending.emplace_back(child, std::move(made));
+        }
     }
-    return pair;
+    return root;
 }
 
 template <class Visit>
@@ -410,11 +422,25 @@ bool VKCPoseMapper::CopyUncoveredBranches(const BonePtr& tree) {
     const NnbBoneSet tops = m_addedRoots;
     FirstByName named(tree);
     for (const auto& top : tops)
-        if (!CopyBranch(named, top, true)) return false;
+        if (!CopyBranch(named, top)) return false;
     return true;
 }
 
-bool VKCPoseMapper::CopyBranch(FirstByName& tree, const BonePtr& bone, bool top) {
+// In pre-order on a stack of our own; each bone's children are taken once it is copied, as its copy is
+// where theirs go.
+bool VKCPoseMapper::CopyBranch(FirstByName& tree, const BonePtr& top) {
+    std::vector<BonePtr> pending{top};
+    while (!pending.empty()) {
+        const BonePtr bone = std::move(pending.back());
+        pending.pop_back();
+        if (!CopyBone(tree, bone, bone == top)) return false;
+        const auto children = bone->GetChildren();
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return true;
+}
+
+bool VKCPoseMapper::CopyBone(FirstByName& tree, const BonePtr& bone, bool top) {
     const BonePtr parent = bone->GetParent();
     if (!parent) return false;
     BonePtr counterpart;
@@ -444,8 +470,6 @@ bool VKCPoseMapper::CopyBranch(FirstByName& tree, const BonePtr& bone, bool top)
                     return false;
         }
     }
-    for (const auto& child : bone->GetChildren())
-        if (!CopyBranch(tree, child, false)) return false;
     return true;
 }
 

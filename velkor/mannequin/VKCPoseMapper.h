@@ -90,7 +90,8 @@ private:
     bool ScaleAndFitChains(const BonePtr& tree, int32_t fitChains);
     bool AlignSidePair(const BonePtr& tree, uint32_t left, uint32_t right);
     bool CopyUncoveredBranches(const BonePtr& tree);
-    bool CopyBranch(FirstByName& tree, const BonePtr& bone, bool top);
+    bool CopyBranch(FirstByName& tree, const BonePtr& top);
+    bool CopyBone(FirstByName& tree, const BonePtr& bone, bool top);
     bool UpdateCopiedBranches(const BonePtr& tree);
     bool AlignRootAndHips(const BonePtr& tree);
     static void StartRotations(NnbRotationMap& rotations, NnbBoneSet& set);

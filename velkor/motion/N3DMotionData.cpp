@@ -343,7 +343,8 @@ void N3DMotionData::WriteFCurve(Node& parent, const std::shared_ptr<Zantor::ZTFC
     };
     curve->AddValueChild(n.frame, single(&Zantor::ZTFCurveKey::time));
     curve->AddValueChild(n.value, single(&Zantor::ZTFCurveKey::value));
-    if (anyInterpolation) {
+    // A broken key's slopes are its own, set by hand: without them the reader computes new ones.
+    if (anyInterpolation || anyBreak) {
         curve->AddValueChild(n.leftSlope, single(&Zantor::ZTFCurveKey::leftSlope));
         curve->AddValueChild(n.rightSlope, single(&Zantor::ZTFCurveKey::rightSlope));
         curve->AddValueChild(n.interp, VKCXmlTreeBinary::CreateStringArrayObject(gather([&](const Zantor::ZTFCurveKey& k) {

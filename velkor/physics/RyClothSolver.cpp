@@ -322,8 +322,56 @@ bool IsUsableTimeStep(double dt) { return std::isfinite(dt) && dt > 0.0; }
 
 } // namespace
 
+namespace {
+
+bool IsFiniteVector(const V3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool IsFiniteMatrix(const M44d& m) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (!std::isfinite(m[i][j])) return false;
+    return true;
+}
+
+} // namespace
+
+void ClothSkeleton::KeepFrames() {
+    m_keptFrames.clear();
+    for (auto& woof : m_woofs)
+        for (size_t i = 0; i < woof->GetCount(); ++i) {
+            const ClothParticle& p = (*woof)[i];
+            m_keptFrames.push_back(p.frame);
+            m_keptFrames.push_back(p.source ? p.source->world : M44d());
+        }
+}
+
+bool ClothSkeleton::IsFinite() const {
+    for (const auto& woof : m_woofs)
+        for (size_t i = 0; i < woof->GetCount(); ++i) {
+            const ClothParticle& p = (*woof)[i];
+            if (!IsFiniteVector(p.position) || !IsFiniteVector(p.velocity) || !IsFiniteMatrix(p.frame) ||
+                (p.source && !IsFiniteMatrix(p.source->world)))
+                return false;
+        }
+    return true;
+}
+
+void ClothSkeleton::RestoreFrames() {
+    size_t k = 0;
+    for (auto& woof : m_woofs)
+        for (size_t i = 0; i < woof->GetCount() && k + 1 < m_keptFrames.size(); ++i, k += 2) {
+            ClothParticle& p = (*woof)[i];
+            p.frame = m_keptFrames[k];
+            if (!p.source) continue;
+            p.source->world = m_keptFrames[k + 1];
+            p.ResetToSource();
+        }
+}
+
 void ClothSkeleton::Step(const V3d& force, double dt, ClothCollisionPrimitive* collider) {
     if (m_woofs.empty() || !IsUsableTimeStep(dt)) return;
+    // A sheet thrown far out (or forces that overflow) must not carry NaN into the mesh it drives.
+    KeepFrames();
     m_woofs[0]->FollowSources();
     const double m = mass > 0.0001 ? mass : 0.0001;
     const V3d f = force + V3d(0.0, m * gravity, 0.0);
@@ -343,6 +391,7 @@ void ClothSkeleton::Step(const V3d& force, double dt, ClothCollisionPrimitive* c
         row.IntegratePositions(dt, invDt, invM);
     }
     for (auto& woof : m_woofs) woof->UpdateFrames();
+    if (!IsFinite()) RestoreFrames();
 }
 
 void ClothSkeleton::ResetParticles() {

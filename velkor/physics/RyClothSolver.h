@@ -146,7 +146,8 @@ public:
     void Build(const ClothSkeletonSetting& setting);
     void Link(int32_t kind, int32_t woofA, int32_t particleA, int32_t woofB, int32_t particleB);
     void LinkNeighbours(int32_t woof, int32_t particle, const std::array<ClothNeighbourRef, 4>& refs);
-    // A zero, negative or non-finite dt changes nothing.
+    // A zero, negative or non-finite dt changes nothing; a step that leaves any particle not finite is
+    // undone, the sheet put back at rest where it was before.
     void Step(const V3d& force, double dt, ClothCollisionPrimitive* collider);
     void ResetParticles();
     void SetGroundOffset(double offset);
@@ -164,8 +165,14 @@ public:
     double mass = 0.1;
 
 private:
+    void KeepFrames();
+    bool IsFinite() const;
+    void RestoreFrames();
+
     std::vector<std::unique_ptr<ClothWoof>> m_woofs;
     std::unique_ptr<ClothCollisionPlane> m_ground;
+    // Each particle's frame and its source's world before the step under way.
+    std::vector<M44d> m_keptFrames;
 };
 
 class Cloth {

@@ -102,11 +102,11 @@ int32_t FindCheckedNumber(uint32_t number) {
     return -1;
 }
 
-// Depth first, children in index order; the results are ORed.
+// Depth first, children in order, by the links (a bone tree may be as deep as it is long); the results are
+// ORed.
 int32_t VisitBones(const VKINode& node, const std::function<int32_t(const VKINode&)>& test) {
-    int32_t result = test(node);
-    for (int32_t i = 0, n = node.GetChildCount(); i < n; ++i)
-        if (auto child = node.GetChild(i)) result |= VisitBones(*child, test);
+    int32_t result = 0;
+    for (auto it = node.BeginSubtree(); !(it == node.EndSubtree()); ++it) result |= test(**it);
     return result;
 }
 

@@ -188,7 +188,8 @@ std::shared_ptr<Zantor::ZTNamedValueMap> CaptureRigChannels(uint32_t flags, cons
     }
     if ((flags & (kRigChannelRightFingers | kRigChannelLeftFingers | kRigChannelOtherBones)) != 0) {
         if (const std::shared_ptr<VKINode> root = rig->GetRootBone())
-            for (int32_t i = 0; i < root->GetChildCount(); ++i) CaptureExtraBoneRotations(*map, root->GetChild(i), flags);
+            for (auto child = root->GetFirstChild(); child; child = child->GetNextSibling())
+                CaptureExtraBoneRotations(*map, child, flags);
     }
     if ((flags & kRigChannelQuaternions) != 0)
         for (const QuaternionGroup& group : QuaternionBoneGroups())
@@ -197,9 +198,10 @@ std::shared_ptr<Zantor::ZTNamedValueMap> CaptureRigChannels(uint32_t flags, cons
     return map;
 }
 
-void CaptureExtraBoneRotations(Zantor::ZTNamedValueMap& map, const std::shared_ptr<VKINode>& bone, uint32_t flags) {
-    if (!bone) return;
-    const VKDName name = bone->GetName();
+namespace {
+
+void CaptureExtraBoneRotation(Zantor::ZTNamedValueMap& map, const VKINode& bone, uint32_t flags) {
+    const VKDName name = bone.GetName();
     const ZTString& text = name.GetText(0);
     if (!Holds(ExtraBoneExcludeList(), name) && !IsGeneratedRootName(text)) {
         uint32_t needed = kRigChannelOtherBones;
@@ -209,13 +211,20 @@ void CaptureExtraBoneRotations(Zantor::ZTNamedValueMap& map, const std::shared_p
             needed = kRigChannelLeftFingers;
         if ((flags & needed) != 0) {
             Imath::Eulerd euler(Imath::Eulerd::XYZ);
-            euler.extract(bone->GetLocation().GetRotation());
+            euler.extract(bone.GetLocation().GetRotation());
             for (int32_t axis = 0; axis < 3; ++axis)
                 map.Add(std::make_shared<Zantor::ZTNamedDoubleValue>(MakeExtraChannelName(text, axis),
                                                                     euler[axis] * kRadiansToDegrees));
         }
     }
-    for (int32_t i = 0; i < bone->GetChildCount(); ++i) CaptureExtraBoneRotations(map, bone->GetChild(i), flags);
+}
+
+} // namespace
+
+void CaptureExtraBoneRotations(Zantor::ZTNamedValueMap& map, const std::shared_ptr<VKINode>& top, uint32_t flags) {
+    if (!top) return;
+    // By the links, not by recursion: a bone tree may be as deep as it is long.
+    for (auto it = top->BeginSubtree(); !(it == top->EndSubtree()); ++it) CaptureExtraBoneRotation(map, **it, flags);
 }
 
 void CaptureBoneQuaternions(Zantor::ZTNamedValueMap& map, const VKIAniconRoot& rig, const VKDName* names,

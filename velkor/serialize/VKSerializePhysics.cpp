@@ -41,6 +41,24 @@ void RequireFinite(const VKDLocation& location) {
     RequireFinite({r.r, r.v.x, r.v.y, r.v.z});
 }
 
+// A skirt's places and sizes stay within this many units: the cloth solver squares distances and sums
+// forces of them, and a finite 1e21 overflows it to NaN within ten steps. No character comes near.
+constexpr double kSkirtReach = 1e6;
+
+void RequireWithinSkirtReach(std::initializer_list<double> values) {
+    RequireFinite(values);
+    for (const double v : values)
+        if (std::fabs(v) > kSkirtReach)
+            throw Zantor::ZTException(1, __FILE__, __LINE__, "a skirt preset value beyond the cloth solver's reach");
+}
+
+void RequireWithinSkirtReach(const V3d& v) { RequireWithinSkirtReach({v.x, v.y, v.z}); }
+
+void RequireWithinSkirtReach(const VKDLocation& location) {
+    RequireFinite(location);
+    RequireWithinSkirtReach(location.GetPosition());
+}
+
 void AttachNamesAndLocations(const std::shared_ptr<VKCExporterManager>& manager, VKDNameLocationRefs& refs) {
     AttachNameExporter(manager, refs.names);
     AttachLocationExporter(manager, refs.locations);
@@ -331,8 +349,8 @@ void CollisionTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, co
     refs.names->GetObject(row.boneName, name);
     VKDLocation location;
     refs.locations->GetObject(row.location, location);
-    RequireFinite(location);
-    RequireFinite({row.radius, row.length});
+    RequireWithinSkirtReach(location);
+    RequireWithinSkirtReach({row.radius, row.length});
     out.boneName = name;
     out.SetLocation(location);
     out.radius = row.radius;
@@ -427,13 +445,13 @@ NetTraits::Row NetTraits::MakeRow(ExportRefs& refs, const VKDSkirtPresetNet& net
 void NetTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDSkirtPresetNet& out) {
     VKDSkirtPresetNet net;
     const size_t points = std::min(row.coordinates.size(), size_t(VKDSkirtPresetNet::kPointCount));
-    for (size_t i = 0; i < points; ++i) RequireFinite(row.coordinates[i]);
+    for (size_t i = 0; i < points; ++i) RequireWithinSkirtReach(row.coordinates[i]);
     for (size_t i = 0; i < points; ++i)
         net.SetPoint(int32_t(i % VKDSkirtPresetNet::kRowCount), int32_t(i / VKDSkirtPresetNet::kRowCount),
                      row.coordinates[i]);
     VKDLocation location;
     refs.locations->GetObject(row.initWorldLocation, location);
-    RequireFinite(location);
+    RequireWithinSkirtReach(location);
     net.SetInitWorldLocation(location);
     out = net;
 }

@@ -228,12 +228,13 @@ private:
 
 } // namespace
 
-TEST(VelkorNnbBones, EmptyChildrenDropTheDestinationTreeButNotTheSource) {
+TEST(VelkorNnbBones, TreesFollowTheChildLinksAndTheSourceLeavesOutOtherBones) {
     NameBook names;
+    // The trees are built by the sibling links, so a node answering empty by index loses no child.
     auto holey = std::make_shared<HoleyBone>(names("Root"));
     holey->AddChild(std::make_shared<HoleyBone>(names("A")));
     holey->AddChild(std::make_shared<HoleyBone>(names("B")));
-    EXPECT_EQ(BuildDestinationBoneTree(holey), nullptr);
+    EXPECT_EQ(Shape(BuildDestinationBoneTree(holey)), "Root(A B)");
     auto whole = std::make_shared<HoleyBone>(names("Root"));
     whole->AddChild(std::make_shared<HoleyBone>(names("A")));
     EXPECT_EQ(Shape(BuildDestinationBoneTree(whole)), "Root(A)");

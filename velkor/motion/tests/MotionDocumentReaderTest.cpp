@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "framework/document/animation/ZTActionMixer.h"
@@ -357,6 +358,58 @@ TEST(MotionDocumentReader, FCurveKeyArrays) {
     EXPECT_EQ(q->AsQuat()->GetKeys()[0].hold, 2);
     EXPECT_EQ(q->AsQuat()->GetKeys()[1].hold, 0);
     EXPECT_EQ(q->AsQuat()->GetKeys()[1].w, 1);
+}
+
+namespace {
+
+std::shared_ptr<ZTFCurve> FirstCurveOf(const std::shared_ptr<ZTActionMixer>& mixer, const char* name) {
+    if (mixer->GetClips().empty()) return nullptr;
+    auto a = mixer->GetClips()[0]->GetMotionData()->GetAnimationList()->FindAnimation(ZTString(name), 0);
+    return a && a->AsFCurve() ? a->AsFCurve()->GetKeyList() : nullptr;
+}
+
+// Automatic keys around one whose slopes were set by hand and broken apart.
+const char* const kBrokenKeyXml = R"(<dorudidurizidaz>
+  <ActionNodeClip><TimeClip><Start>0</Start><End>20</End></TimeClip><AnimInfo>
+    <Param Name="amount" Value="0"/>
+    <Fcurve Type="amount"><Fcurve-Key Value="0">0</Fcurve-Key>
+      <Fcurve-Key Value="0" Left-Slope="2" Right-Slope="0" Break-Slope="True">10</Fcurve-Key>
+      <Fcurve-Key Value="0">20</Fcurve-Key></Fcurve>
+  </AnimInfo></ActionNodeClip></dorudidurizidaz>)";
+
+} // namespace
+
+TEST(MotionDocumentReader, HandSetSlopesOfABrokenKeySurviveASave) {
+    ZTFCurveKey broken = Key(10, 0);
+    broken.breakFlag = 1;
+    broken.leftSlope = 2;
+    broken.rightSlope = -1.5;
+    auto built = std::make_shared<ZTActionMixer>();
+    auto clip = Clip("c", 0, 20, 0, 20);
+    SetValue(clip, std::make_shared<ZTNamedDoubleValue>(ZTString("amount"), 0.0));
+    clip->GetMotionData()->GetAnimationList()->AddAnimation(Curve("amount", 0, {Key(0, 0), broken, Key(20, 0)}));
+    built->AppendClip(clip);
+    Loaded fromXml;
+    ASSERT_TRUE(fromXml.From(std::vector<uint8_t>(kBrokenKeyXml, kBrokenKeyXml + std::strlen(kBrokenKeyXml))).result);
+    struct Case {
+        const char* what;
+        std::shared_ptr<ZTActionMixer> mixer;
+    };
+    for (const Case& c : {Case{"a curve made in memory", built}, Case{"a curve read from the older XML", fromXml.mixer}}) {
+        SCOPED_TRACE(c.what);
+        const auto before = FirstCurveOf(c.mixer, "amount");
+        ASSERT_TRUE(before);
+        Loaded loaded;
+        ASSERT_TRUE(loaded.From(Save(c.mixer, nullptr, nullptr)).result);
+        const auto after = FirstCurveOf(loaded.mixer, "amount");
+        ASSERT_TRUE(after);
+        bool bent = false;
+        for (int frame = 0; frame <= 20; ++frame) {
+            EXPECT_NEAR(after->Evaluate(frame), before->Evaluate(frame), 1e-6) << "frame " << frame;
+            bent |= std::fabs(before->Evaluate(frame)) > 1e-3;
+        }
+        EXPECT_TRUE(bent) << "the hand-set slopes shape the curve";
+    }
 }
 
 TEST(MotionDocumentReader, ParamsMakeOrUpdateValues) {

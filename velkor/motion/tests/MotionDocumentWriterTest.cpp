@@ -218,7 +218,9 @@ Document GeneralShapes() {
     e(5, "Value : Single[] [1, 2, 3]")(5, "LeftSlope : Single[] [0, 0.25, 0]")(5, "RightSlope : Single[] [0, 0.5, 0]");
     e(5, "Interp : String[] [Default, Linear, ]");
     e(4, "Param @Name=flag : Byte 1")(4, "Param @Name=pos2 : Float2 1 2")(4, "FCurve @Type=pos2 @Axis=X");
-    e(5, "Frame : Single[] [0, 1]")(5, "Value : Single[] [1, 3]")(5, "BreakKey : Byte[] [0, 1]");
+    // A broken key keeps its slopes, and with them the interpolations go out.
+    e(5, "Frame : Single[] [0, 1]")(5, "Value : Single[] [1, 3]")(5, "LeftSlope : Single[] [0, 0]");
+    e(5, "RightSlope : Single[] [0, 0]")(5, "Interp : String[] [Default, Default]")(5, "BreakKey : Byte[] [0, 1]");
     e(5, "Tag : String[] [, hit]");
     e(4, "Param @Name=pos3 : Float3 1 2 3")(4, "FCurve @Type=pos3 @Axis=Y")(5, "Frame : Single[] [0]");
     e(5, "Value : Single[] [7]")(4, "Param @Name=rot : Quat 1 0 0 0")(4, "QuatKeys @Type=rot");

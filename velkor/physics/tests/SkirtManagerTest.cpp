@@ -433,3 +433,25 @@ TEST(VelkorSkirtManager, AStepOfZeroMovesTheNetWithTheHips) {
     EXPECT_GT((net->GetWorldPoint(3, 5) - before).length(), 0.1);
     EXPECT_LT((rig.manager->GetNetPreset().GetPoint(3, 5) - skirtBefore).length(), 1e-6);
 }
+
+TEST(VelkorSkirtManager, ANetThatGoesNonFiniteIsResetNotSpread) {
+    // One net point thrown far out: the solver's forces on it overflow within a few steps.
+    for (const double far : {1e21, 1e150}) {
+        SkirtRig rig;
+        VKDSkirtPresetNet net = rig.preset.GetNet();
+        net.SetPoint(3, 5, V3d(far, 0, 0));
+        rig.preset.SetNet(net);
+        ASSERT_TRUE(rig.manager->Setup(rig.preset));
+        for (int k = 0; k < 20; ++k) {
+            rig.MoveHips(k);
+            rig.item->Update();
+            ASSERT_TRUE(rig.manager->Step(1.0 / 60.0));
+            for (int row = 0; row < net.GetRowCount(); ++row)
+                for (int column = 0; column < net.GetColumnCount(); ++column) {
+                    const V3d p = rig.manager->GetNet()->GetWorldPoint(row, column);
+                    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+                        << far << " step " << k << " point " << row << "," << column;
+                }
+        }
+    }
+}

@@ -457,6 +457,21 @@ TEST(VelkorPhysicsPresets, ValuesThatAreNoFiniteNumbersAreABadPreset) {
                                  nan + ")])"},
         {"collision location", "tab('location', 1, LOCATION_COLS, [location_row(0, " + nan + ", 0)]),"
                                " tab('preset_skirtcollision', 1, SCHEMAS['preset_skirtcollision'], [i32s(-1, 0) + d(1.0, 2.0)])"},
+        // Finite but so far out that the solver's products of them overflow.
+        {"net coordinate far out", "tab('location', 1, LOCATION_COLS, [location_row(0, 0, 0)]),"
+                                   " tab('preset_skirtnet', 2, SCHEMAS['preset_skirtnet'], [u32(112) + d(1e21"
+                                   ", *([1.0] * 335)) + i32s(0)])"},
+        {"net coordinate far out below", "tab('location', 1, LOCATION_COLS, [location_row(0, 0, 0)]),"
+                                         " tab('preset_skirtnet', 2, SCHEMAS['preset_skirtnet'], [u32(112) + d(*([1.0] * 200)"
+                                         ", -1e9, *([1.0] * 135)) + i32s(0)])"},
+        {"net location far out", "tab('location', 1, LOCATION_COLS, [location_row(0, 0, 1e21)]),"
+                                 " tab('preset_skirtnet', 2, SCHEMAS['preset_skirtnet'], [u32(112) + d(*([1.0] * 336)) + i32s(0)])"},
+        {"collision radius far out", "tab('location', 1, LOCATION_COLS, [location_row(0, 0, 0)]),"
+                                     " tab('preset_skirtcollision', 1, SCHEMAS['preset_skirtcollision'], [i32s(-1, 0) + d(1e21, 2.0)])"},
+        {"collision length far out", "tab('location', 1, LOCATION_COLS, [location_row(0, 0, 0)]),"
+                                     " tab('preset_skirtcollision', 1, SCHEMAS['preset_skirtcollision'], [i32s(-1, 0) + d(1.0, -1e21)])"},
+        {"collision location far out", "tab('location', 1, LOCATION_COLS, [location_row(1e21, 0, 0)]),"
+                                       " tab('preset_skirtcollision', 1, SCHEMAS['preset_skirtcollision'], [i32s(-1, 0) + d(1.0, 2.0)])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -473,12 +488,13 @@ TEST(VelkorPhysicsPresets, ValuesThatAreNoFiniteNumbersAreABadPreset) {
             EXPECT_EQ(collision.length, Skirt().GetCollision(2).length);
         }
     }
-    // Finite values read as stored.
+    // Finite values within reach read as stored, a million units out included.
     auto manager = velkorfile::Import(velkorfile::Fixture(
-        "[tab('location', 1, LOCATION_COLS, [location_row(0, 0, 0)]),"
-        " tab('preset_skirtcollision', 1, SCHEMAS['preset_skirtcollision'], [i32s(-1, 0) + d(1.5, 2.5)])]"));
+        "[tab('location', 1, LOCATION_COLS, [location_row(0, 0, -1e6)]),"
+        " tab('preset_skirtcollision', 1, SCHEMAS['preset_skirtcollision'], [i32s(-1, 0) + d(1.5, 1e6)])]"));
     VKDSkirtPresetCollision collision;
     ASSERT_TRUE(GetOrCreateSkirtPresetCollisionImporter(manager)->GetObject(0, collision));
     EXPECT_EQ(collision.radius, 1.5);
-    EXPECT_EQ(collision.length, 2.5);
+    EXPECT_EQ(collision.length, 1e6);
+    EXPECT_EQ(collision.GetLocation().GetPosition(), V3d(0, 0, -1e6));
 }

@@ -1,0 +1,151 @@
+// LightWave objects whose shape alone once made a load cost the square or the cube of their size, each read
+// with the 3D core's post-processing at n and at 4n in the same run: empty layers, one LWOB polygon of many
+// corners, quads with discontinuous texture values, many surfaces, and polygon tags over many tags. Each
+// shape's 4n time is printed over its n time. Freed memory stays with the process, as in the read benchmark.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/BenchRatioReporter.h"
+#include "lightwave/LWMaterial.h"
+#include "lightwave/LWObjectRead.h"
+#include "lightwave/tests/LWBodyBuilder.h"
+
+namespace {
+
+using lwtest::Body;
+
+Body Chunk(const char* id, const Body& content) {
+    Body b;
+    b.Id(id).U4(uint32_t(content.bytes.size())).Raw(content.bytes);
+    if (content.bytes.size() & 1) b.U1(0);
+    return b;
+}
+
+Body VX(uint32_t index) { return index < 0xFF00 ? Body().U2(uint16_t(index)) : Body().U4(0xFF000000u | index); }
+
+std::vector<uint8_t> Form(const char* kind, const Body& content) {
+    Body form;
+    form.Id(kind).Raw(content.bytes);
+    return Chunk("FORM", form).bytes;
+}
+
+Body Layer() { return Chunk("LAYR", Body().U2(0).U2(0).F4(0).F4(0).F4(0).S0("l")); }
+
+// A w x n grid of unit quads: its points and its polygons.
+void Grid(int w, int n, Body& points, Body& polygons) {
+    for (int y = 0; y <= n / w; ++y)
+        for (int x = 0; x <= w; ++x) points.F4(float(x)).F4(float(y)).F4(0);
+    polygons.Id("FACE");
+    for (int q = 0; q < n; ++q) {
+        const uint32_t x = uint32_t(q % w), y = uint32_t(q / w), a = y * uint32_t(w + 1) + x;
+        polygons.U2(4).Raw(VX(a).bytes).Raw(VX(a + 1).bytes).Raw(VX(a + uint32_t(w) + 2).bytes).Raw(VX(a + uint32_t(w) + 1).bytes);
+    }
+}
+
+std::vector<uint8_t> EmptyLayers(int n) {
+    Body b;
+    b.Raw(Chunk("TAGS", Body().S0("s")).bytes);
+    for (int i = 0; i < n; ++i) b.Raw(Layer().bytes);
+    return Form("LWO2", b);
+}
+
+// One star of n corners, every other one pulled in: concave, so it is no simple fan.
+std::vector<uint8_t> LargePolygon(int n) {
+    Body points, polygons;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * i / n, r = (i % 2) ? 0.5 : 1.0;
+        points.F4(float(r * std::cos(a))).F4(float(r * std::sin(a))).F4(0);
+    }
+    polygons.U2(uint16_t(n));
+    for (int i = 0; i < n; ++i) polygons.U2(uint16_t(i));
+    polygons.U2(1);
+    Body b;
+    b.Raw(Chunk("PNTS", points).bytes).Raw(Chunk("SRFS", Body().S0("s")).bytes).Raw(Chunk("POLS", polygons).bytes);
+    return Form("LWOB", b);
+}
+
+std::vector<uint8_t> DiscontinuousQuads(int n) {
+    Body points, polygons, vmad;
+    const int w = 200;
+    Grid(w, n, points, polygons);
+    vmad.Id("TXUV").U2(2).S0("uv");
+    for (int q = 0; q < n; ++q) {
+        const uint32_t x = uint32_t(q % w), y = uint32_t(q / w), a = y * uint32_t(w + 1) + x;
+        for (uint32_t p : {a, a + 1, a + uint32_t(w) + 2, a + uint32_t(w) + 1})
+            vmad.Raw(VX(p).bytes).Raw(VX(uint32_t(q)).bytes).F4(0.5f).F4(0.25f);
+    }
+    Body b;
+    b.Raw(Chunk("TAGS", Body().S0("s")).bytes).Raw(Layer().bytes).Raw(Chunk("PNTS", points).bytes);
+    b.Raw(Chunk("POLS", polygons).bytes).Raw(Chunk("VMAD", vmad).bytes);
+    return Form("LWO2", b);
+}
+
+std::vector<uint8_t> ManySurfaces(int n) {
+    Body tags, surfaces;
+    for (int i = 0; i < n; ++i) tags.S0("s" + std::to_string(i));
+    for (int i = 0; i < n; ++i) surfaces.Raw(Chunk("SURF", Body().S0("s" + std::to_string(i)).S0("")).bytes);
+    Body b;
+    b.Raw(Chunk("TAGS", tags).bytes).Raw(surfaces.bytes);
+    return Form("LWO2", b);
+}
+
+std::vector<uint8_t> TagsOfPolygons(int n) {
+    Body tags, points, polygons, ptag;
+    for (int i = 0; i < n; ++i) tags.S0("t" + std::to_string(i));
+    const int w = 100;
+    Grid(w, n, points, polygons);
+    ptag.Id("SURF");
+    for (int q = 0; q < n; ++q) ptag.Raw(VX(uint32_t(q)).bytes).U2(uint16_t(q));
+    Body b;
+    b.Raw(Chunk("TAGS", tags).bytes).Raw(Layer().bytes).Raw(Chunk("PNTS", points).bytes);
+    b.Raw(Chunk("POLS", polygons).bytes).Raw(Chunk("PTAG", ptag).bytes);
+    return Form("LWO2", b);
+}
+
+// As the 3D core reads: triangulated, texture coordinates of the colour and diffuse channels.
+void Read(benchmark::State& state, std::vector<uint8_t> (*make)(int)) {
+    std::vector<uint8_t> bytes = make(int(state.range(0)));
+    LWReadSettings s{};
+    s.flags = 2 | 4;
+    s.uvChannelA = LW_CHANNEL_COLOUR | LW_CHANNEL_DIFFUSE;
+    s.uvChannelB = 1;
+    s.uvOption = 14;
+    for (auto _ : state) {
+        FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+        LWObjectContext* ctx = LWObjectOpenStream(stream, "shape.lwo", &s);
+        fclose(stream);
+        if (!ctx) state.SkipWithError("the object was not read");
+        LWObjectContextDestroy(&ctx);
+    }
+}
+
+void BM_EmptyLayers(benchmark::State& state) { Read(state, EmptyLayers); }
+void BM_LargeLWOBPolygon(benchmark::State& state) { Read(state, LargePolygon); }
+void BM_DiscontinuousQuads(benchmark::State& state) { Read(state, DiscontinuousQuads); }
+void BM_ManySurfaces(benchmark::State& state) { Read(state, ManySurfaces); }
+void BM_TagsOfPolygons(benchmark::State& state) { Read(state, TagsOfPolygons); }
+BENCHMARK(BM_EmptyLayers)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeLWOBPolygon)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscontinuousQuads)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManySurfaces)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagsOfPolygons)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Freed memory stays with the process, so that the scaling measured is the library's and not the page
+    // faults of memory handed back and taken again.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_EmptyLayers/8000", "BM_EmptyLayers/2000"},
+                                    {"BM_LargeLWOBPolygon/32000", "BM_LargeLWOBPolygon/8000"},
+                                    {"BM_DiscontinuousQuads/40000", "BM_DiscontinuousQuads/10000"},
+                                    {"BM_ManySurfaces/20000", "BM_ManySurfaces/5000"},
+                                    {"BM_TagsOfPolygons/10000", "BM_TagsOfPolygons/2500"}});
+}
