@@ -329,6 +329,8 @@ void ZTSash::StopViewTimer(ZTView* view, uint32_t id) {
 }
 
 uint32_t ZTSash::HandleTimer(ZTEvent&) {
+    // A timer's view may close the window and so release this root.
+    const std::shared_ptr<ZTView> self = GetSelf();
     const ZTTimeSecond now = Now();
     struct SDue {
         const ZTView* identity;
