@@ -306,6 +306,24 @@ TEST_F(SashKeyboard, ViewTimersFireByTheTestClockAndThePlatformTimerStopsWithThe
     EXPECT_FALSE(root->StartViewTimer(root.get(), 1, ZTTimeSecond(int64_t(5))));
 }
 
+// The due times are compared on a clock that does not wrap: a timer started just before the 32-bit
+// tick count wraps keeps firing after it.
+TEST_F(SashKeyboard, ViewTimersKeepFiringAcrossTheTickCountsWrap) {
+    w32c::clock::EnableTestClock(uint64_t(0x100000000) - 15);
+    auto window = Open(0);
+    auto v = Probe::Make("V", SRect{10, 10, 50, 50}, 3, log);
+    window->GetContentView()->AddSubview(v);
+    ASSERT_TRUE(v->SetTimer(7, ZTTimeSecond(int64_t(10))));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        w32c::clock::Advance(11);
+        Pump();
+        EXPECT_EQ(Join(log), "V timer 7");
+        log.clear();
+    }
+    v->KillTimer(7);
+}
+
 TEST_F(SashKeyboard, ARecordWhoseViewWentIsDroppedSoThatThePlatformTimerStops) {
     auto window = Open(0);
     auto root = window->GetFrameView();
