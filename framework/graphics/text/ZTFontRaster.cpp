@@ -233,7 +233,7 @@ void ZTFont::ZTLegacyFont::RasterizeGlyph(ZTBitmap1Bit& bitmap, const char16_t* 
                                           const SPoint& point, const SSize& size, int32_t penWidth) const {
     if (!fontHandle || !units || (count != 1 && count != 2)) return;
     try {
-        bitmap.Allocate(size.width, size.height);
+        if (!bitmap.Allocate(size.width, size.height)) return;
     } catch (...) {
         return;
     }
