@@ -17,6 +17,7 @@
 #include "framework/graphics/text/ZTFontMeasuring.h"
 #include "framework/graphics/text/ZTLegacyFont.h"
 #include "framework/graphics/text/ZTTextLines.h"
+#include "framework/raster/ZTVOffscreen.h"
 #include "win32compat/Windows.h"
 
 using namespace Zantor;
@@ -172,6 +173,25 @@ BENCHMARK(BM_DrawText40);
 BENCHMARK(BM_FreeTypeDraw40);
 BENCHMARK(BM_SplitTextIntoLines)->Unit(benchmark::kMillisecond);
 
+// A run's coverage mask with every character placed after the previous one: n characters over about n / 7
+// blocks of 256 pixels.
+void BM_PositionedRun(benchmark::State& state) {
+    Setup& s = Bench();
+    const auto n = size_t(state.range(0));
+    std::u16string units;
+    for (size_t i = 0; i < n; ++i) units.push_back(kText[i % kLength]);
+    const ZTString text(units);
+    int32_t w = 0, h = 0;
+    s.font.GetTextExtent(text, 0, w, h);
+    const std::vector<double> positions(n, 0.0);
+    for (auto _ : state) {
+        auto mask = ZTVOffscreen::Create();
+        s.font.RasterizePositionedText(*mask, text, SSize{w, h}, positions);
+        benchmark::DoNotOptimize(mask->GetWidth());
+    }
+}
+BENCHMARK(BM_PositionedRun)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -179,5 +199,6 @@ int main(int argc, char** argv) {
                                    {{"BM_GetTextExtent", "BM_FreeTypeAdvances"},
                                     {"BM_MeasureText", "BM_FreeTypeAdvances"},
                                     {"BM_MeasureCharWidth", "BM_FreeTypeAdvances"},
-                                    {"BM_DrawText40", "BM_FreeTypeDraw40"}});
+                                    {"BM_DrawText40", "BM_FreeTypeDraw40"},
+                                    {"BM_PositionedRun/4000", "BM_PositionedRun/1000"}});
 }

@@ -10,8 +10,10 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <new>
+#include <random>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,9 +64,27 @@ inline size_t IndexSlots(size_t count) noexcept {
     return n;
 }
 
+// Keys come from outside: under a fixed hash a reply can put them all in one slot. A seed of the process
+// and a final avalanche leave the low bits that pick the slot unpredictable.
+inline uint32_t HashSeed() noexcept {
+    static const uint32_t seed = [] {
+        try {
+            return std::random_device()();
+        } catch (...) {
+            return uint32_t(reinterpret_cast<uintptr_t>(&seed) >> 4) ^ uint32_t(std::time(nullptr));
+        }
+    }();
+    return seed;
+}
+
 inline uint32_t HashUnits(std::u16string_view text) noexcept {
-    uint32_t h = 2166136261u;
+    uint32_t h = 2166136261u ^ HashSeed();
     for (const char16_t u : text) h = (h ^ u) * 16777619u;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
     return h;
 }
 

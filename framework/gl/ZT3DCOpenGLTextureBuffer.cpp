@@ -31,7 +31,11 @@ bool ZT3DCOpenGLTextureBuffer::IsValid() const { return gl::glIsTexture(m_name) 
 
 bool ZT3DCOpenGLTextureBuffer::UploadPixels(const ZT3DCOpenGLTextureImage& image, bool mipmaps) {
     if (image.GetWidth() <= 0 || image.GetHeight() <= 0) return false;
+    // Without a context the mipmap builder reads limits GL never gave and fails.
+    if (!gl::HasCurrentContext()) return false;
+    gl::ClearErrors();
     if (!gl::glIsTexture(m_name)) gl::glGenTextures(1, &m_name);
+    if (m_name == 0) return false;
     auto wrap = [](int32_t mode) { return mode == 1 ? GL_CLAMP_TO_EDGE : GL_REPEAT; };
     gl::glBindTexture(GL_TEXTURE_2D, m_name);
     gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(image.GetWrapMode(0)));
@@ -51,7 +55,7 @@ bool ZT3DCOpenGLTextureBuffer::UploadPixels(const ZT3DCOpenGLTextureImage& image
     gl::UploadTexturePixels(pixels, SIZE{image.GetWidth(), image.GetHeight()}, mipmaps);
     gl::glBindTexture(GL_TEXTURE_2D, 0);
     gl::glFinish();
-    return true;
+    return !gl::TakeErrors();
 }
 
 bool ZT3DCOpenGLTextureBuffer::Upload(const ZT3DCOpenGLTextureImage& image) {

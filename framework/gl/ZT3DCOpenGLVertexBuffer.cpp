@@ -33,17 +33,26 @@ bool ZT3DCOpenGLVertexBuffer::Upload(const ZT3DCOpenGLVertexArrays& arrays) {
     if (bytes < 4) return false;
 
     ZTOpenGLSharedContextScope scope;
-    if (!ZTGLCall::glIsBuffer(m_name)) ZTGLCall::glGenBuffers(1, &m_name);
+    // Without a context every call does nothing: no store is made, and none may be recorded.
+    if (!ZTGLCall::HasCurrentContext()) return false;
+    ZTGLCall::ClearErrors();
+    if (!ZTGLCall::glIsBuffer(m_name)) {
+        // A name of another context, or none: the new object has no store yet.
+        ZTGLCall::glGenBuffers(1, &m_name);
+        m_allocatedSize = 0;
+    }
+    if (m_name == 0) return false;
     ZTGLCall::glBindBuffer(GL_ARRAY_BUFFER, m_name);
     if (m_allocatedSize < bytes) {
         ZTGLCall::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data.data(), GL_DYNAMIC_DRAW);
-        m_allocatedSize = uint32_t(bytes);
+        m_allocatedSize = ZTGLCall::TakeErrors() ? 0 : uint32_t(bytes);
     } else {
         ZTGLCall::glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data.data());
         ::glFlush();
     }
-    m_attributes = attributes;
     ZTGLCall::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (m_allocatedSize < bytes || ZTGLCall::TakeErrors()) return false;
+    m_attributes = attributes;
     return true;
 }
 

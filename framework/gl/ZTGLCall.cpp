@@ -91,6 +91,8 @@ bool HasExtension(const char* name) {
 #include "framework/gl/ZTGLLoaderEntries.h"
 #undef X
 
+bool HasCurrentContext() { return wglGetCurrentContext() != nullptr; }
+
 void ClearErrors() { TakeErrors(); }
 
 bool TakeErrors() {

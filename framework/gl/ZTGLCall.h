@@ -137,6 +137,8 @@ bool InitializeLoader();
 // Whether the current loader state lists an extension (GL or WGL); false before initialisation.
 bool HasExtension(const char* name);
 
+// Whether a GL context is current on the calling thread: without one every call here does nothing.
+bool HasCurrentContext();
 // Empties GL's error flags; TakeErrors also answers whether any was set.
 void ClearErrors();
 bool TakeErrors();

@@ -145,7 +145,8 @@ int32_t ZTOpenGLTexture::Upload(int32_t width, int32_t height, int32_t rowLength
 int32_t ZTOpenGLTexture::BuildMipmaps(int32_t width, int32_t height, GLint internalFormat, GLenum pixelFormat,
                                       GLenum type, const void* pixels) {
     Release();
-    if (!pixels) return 0;
+    // Without a context the mipmap builder reads limits GL never gave and fails.
+    if (!pixels || !gl::HasCurrentContext()) return 0;
     gl::ClearErrors();
     gl::glGenTextures(1, &m_name);
     gl::glBindTexture(GL_TEXTURE_2D, m_name);

@@ -17,6 +17,7 @@ namespace {
 struct SSignInState {
     std::mutex lock;
     ZTString uiLocale, languageCode, token;
+    // Milliseconds of the monotonic clock, which never wraps as the 32-bit tick count does.
     int64_t tokenTime = 0, lifetime = 0;
     ZTString userId, accountServiceUserId, handle, picture;
     ZTString accountName, password, lastError;
@@ -174,7 +175,7 @@ int32_t LoginWithPassword(ZTString& token, const ZTString& accountName, const ZT
         }
         MarkOfflineOnFirstFailure(&SSignInState::firstSignInDone, sent ? 200 : code);
         if (sent && ParseReplyData(reply)) {
-            const int64_t now = GetTickMilliseconds();
+            const int64_t now = GetMonotonicMilliseconds();
             return Locked([&](SSignInState& s) {
                 s.tokenTime = now;
                 token = s.token;
@@ -202,7 +203,7 @@ int32_t RefreshAuthToken(ZTString& token) {
     // One renewal at a time: a caller that waited for another finds the token it got fresh and takes it.
     static std::mutex renewal;
     std::lock_guard<std::mutex> one(renewal);
-    const int64_t now = GetTickMilliseconds();
+    const int64_t now = GetMonotonicMilliseconds();
     const bool fresh = Locked([&](SSignInState& s) {
         if (s.tokenTime == 0 || now - s.tokenTime >= s.lifetime) return false;
         if (!IsEmpty(s.token)) token = s.token;
@@ -231,7 +232,7 @@ int32_t RefreshAuthToken(ZTString& token) {
             return 0;
         }
         if (ParseReplyData(reply)) {
-            const int64_t later = GetTickMilliseconds();
+            const int64_t later = GetMonotonicMilliseconds();
             return Locked([&](SSignInState& s) {
                 s.tokenTime = later;
                 token = s.token;

@@ -138,8 +138,8 @@ void ZTVOffscreenCursor::ReleaseBlock(ZTVOffscreen* image, int32_t write) {
             if (write && m_packed && m_blockData)
                 PackBitmapBlock(m_packed, m_imageLayout.OffsetImageBlockBytes, m_blockData, m_layout.ChannelOrder,
                                 m_layout.OffsetImageBlockBytes, m_layout.HorizontalBlockWide, m_layout.VerticalBlockWide);
-            // A written block is packed again; a read one may have come from the fallback buffer.
-            if (write || !image || !image->IsBlockAllocated(m_blockIndex)) CacheInvalidate(m_blockIndex);
+            // An expansion kept past the release would show pixels from before another accessor's write.
+            CacheInvalidate(m_blockIndex);
         }
         const bool fromFallback = !m_fallback.empty() && (m_expanding ? m_packed : m_blockData) == m_fallback.data();
         if (image && !fromFallback) image->ReleaseBlockData(m_blockIndex, write != 0, m_held);

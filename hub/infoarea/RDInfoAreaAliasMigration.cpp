@@ -53,8 +53,6 @@ bool IsInsideFolder(const ZTString& path, const ZTString& folder) {
     return !f.empty() && p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == u'\\';
 }
 
-bool ContainsAlias(const ZTString& path) { return Folded(path).find(u"alias") != std::u16string::npos; }
-
 bool HasMarker(const ZTString& folder, const char* name) {
     ZTString path = folder;
     AppendPath(path, ZTString(name));
@@ -219,7 +217,7 @@ private:
     }
 
     bool RepairPackage(const ZTString& package) {
-        if (ContainsAlias(package) || IsInMaterialInstallFolder(package) || IsInMaterialInstall2Folder(package))
+        if (IsInMaterialAliasFolder(package) || IsInMaterialInstallFolder(package) || IsInMaterialInstall2Folder(package))
             return true;
         auto catalog = std::make_shared<ZTCatalogData>();
         ZTString path = package;

@@ -23,6 +23,7 @@
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/ui/view/ZTFileCopy.h"
 #include "hub/infoarea/RDInfoAreaConfig.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
@@ -65,8 +66,28 @@ bool AgreedOk(uint32_t id) {
     return (ShowResourceAlert(id, kAlertOkCancel, 3, 0, GetHubModule()) & 0xFF) == kAlertResultOk;
 }
 
+// The document's data and metadata files copied into a fresh sibling of its data folder (out), at the
+// same places: the copy's own, which the download of the old document then leaves alone.
+void CopyDocumentData(ZTString& out, const ZTCatalogData& old, const ZTString& dataFolder) {
+    MakeUniqueSiblingPath(out, dataFolder);
+    CreateFolderTree(out);
+    auto refs = std::make_shared<ZTStringList>();
+    for (int32_t kind : {0, 3})
+        if (old.CollectFileRefsInTree(refs, nullptr, kind) == 0) throw ZTException(2, __FILE__, __LINE__, "references");
+    for (const auto& ref : *refs) {
+        if (!ref) continue;
+        ZTString from, to, parent;
+        ResolveRelativePathInside(from, *ref, dataFolder);
+        if (!PathExists(from) || IsFolder(from)) continue;
+        ResolveRelativePathInside(to, *ref, out);
+        GetParentPath(parent, to);
+        if (!PathExists(parent)) CreateFolderTree(parent);
+        CopyFileByEvent(to, from);
+    }
+}
+
 // The local version of a colliding document kept as a new document beside the old one; the half-made
-// copy's folder goes when a step fails. False on failure.
+// copy's folders go when a step fails. False on failure.
 bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
     ZTString copyUuid, folder;
     ZTUuid().ToString(copyUuid);
@@ -81,18 +102,24 @@ bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
         if (parent.GetView() == at.GetView()) break;
         at = parent;
     }
+    ZTString dataCopy;
     try {
         CreateFolderTree(folder);
         ZTString oldFolder, documentFolder;
         old.GetBaseFolder(oldFolder);
-        if (!CopyCatalogFiles(folder, oldFolder)) throw ZTException(2, __FILE__, __LINE__, "no catalog copied");
+        // The whole package with its files, before the download that follows replaces the old one's.
+        if (!old.CopyPackageInto(folder) || !CopyCatalogFiles(folder, oldFolder))
+            throw ZTException(2, __FILE__, __LINE__, "no package copied");
         auto copy = OpenCatalogData(folder, 1, ZTString());
         if (!copy) throw ZTException(2, __FILE__, __LINE__, "copy unreadable");
         copy->ResetCatalogIdentity();
         copy->SetCatalogUuid(copyUuid);
         // A document's catalog has no information list to pack; it is saved in the form it was read.
         if (!copy->Save()) throw ZTException(2, __FILE__, __LINE__, "copy not saved");
-        if (old.ReadDocumentFolder(documentFolder)) copy->WriteDocumentFolder(documentFolder);
+        if (old.ReadDocumentFolder(documentFolder)) {
+            CopyDocumentData(dataCopy, old, documentFolder);
+            copy->WriteDocumentFolder(dataCopy);
+        }
         if (copy->HasCloudInfo() && (!ClearCloudRecord(*copy) || !copy->Save()))
             throw ZTException(2, __FILE__, __LINE__, "cloud record");
         WriteCloudSyncAlreadyMarker(folder);
@@ -106,9 +133,10 @@ bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
         manager.SetCloudSync(*model, kCloudSyncOff, true, true);
         return true;
     } catch (...) {
-        if (!IsEmpty(made) && PathExists(made)) {
+        for (const ZTString* half : {&made, &dataCopy}) {
+            if (IsEmpty(*half) || !PathExists(*half)) continue;
             try {
-                ZTCatalogData::DeleteFolderTree(made);
+                ZTCatalogData::DeleteFolderTree(*half);
             } catch (...) {
                 // What could not be removed stays; the old document is untouched either way.
             }
@@ -179,7 +207,8 @@ int32_t RDInfoAreaController::ResolveMaterialCloudConflict() {
         PickMaterialFolder(folder, ZTString());
         AppendPath(folder, copyUuid);
         if (!PathExists(folder)) CreateFolderTree(folder);
-        if (!CopyCatalogFiles(folder, path)) return 0;
+        // The whole local version, its files included, before the download replaces them in the package.
+        if (!catalog.CopyPackageInto(folder) || !CopyCatalogFiles(folder, path)) return 0;
         auto copy = OpenCatalogData(folder, 1, ZTString());
         if (!copy) return 0;
         copy->ResetCatalogIdentity();

@@ -6,6 +6,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/CatalogCloudInfo.h"
+#include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -203,8 +204,7 @@ int32_t RDInfoAreaController::ResetCloudMaterials() {
         if (manager->OpenWritable() != 1) return 0;
         progress.Range(folders->size());
         ResetEach(*folders, progress, [&](const ZTString& folder) {
-            SRange hit;
-            if (ZTString::FindInWhole(hit, folder, ZTString("Alias"), kStringFoldCase)) return;
+            if (IsInMaterialAliasFolder(folder)) return;
             ResetMaterialPackage(manager, folder);
         });
         manager->CloseWritable();

@@ -596,6 +596,8 @@ public:
     virtual int32_t RequestVelmoraExport(const ZTString& projectFile);
     virtual int32_t RequestVelmoraKindleExport(const ZTString& projectFile);
     virtual int32_t RequestVelmoraExportTo(const ZTString& outputFile, const ZTString& projectFile);
+    // The project's name as a file name of its print data folder; false for a name that would leave it.
+    static bool MakePrintFileName(ZTString& out, const ZTString& name);
     int32_t OutputFanzine();
     int32_t OutputKindle();
     int32_t OutputEpub();

@@ -2,6 +2,7 @@
 // and the job reads the answers once the handler returned. The handler never waits for a job. The saved
 // password it hands out is neither logged nor kept.
 #include "framework/app/ZTEvent.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/jobs/CloudDownloadJob.h"
 #include "framework/library/jobs/EnvBackupJob.h"
@@ -32,6 +33,17 @@ ZTIdentifier MaterialDetailModelEvent;
 ZTIdentifier MaterialModelParam;
 
 namespace {
+
+// A path from a drive or share root; another would be taken from wherever the process stands.
+bool HasRoot(const ZTString& path) {
+    try {
+        ZTString root;
+        GetRootPath(root, path);
+        return true;
+    } catch (const ZTException&) {
+        return false;
+    }
+}
 
 constexpr int32_t kFanzinePageKind = 8;
 
@@ -194,20 +206,23 @@ void RDInfoAreaController::RunProjectOutput(const ZTString& projectFile, const Z
     const std::u16string_view k = kind.GetView();
     if (k == u"fanzine") {
         RequestVelmoraExport(projectFile);
-    } else if (k == u"epub" || k == u"print") {
-        ZTString output;
+    } else if (k == u"epub" || k == u"print" || k == u"kindle") {
+        // The outputs go into the downloaded project's own folders; without one they would land in a
+        // relative place.
+        if (!HasRoot(projectFolder)) return;
+        ZTString output, file;
         if (k == u"epub") {
             GetEpubDataFolder(output, projectFolder);
-            AppendPath(output, ZTString("output.epub"));
+            file = ZTString("output.epub");
+        } else if (k == u"kindle") {
+            GetKindleDataFolder(output, projectFolder);
+            file = ZTString("kindle.mobi");
         } else {
             GetPrintDataFolder(output, projectFolder);
-            ZTString file = name;
-            file.Append(ZTString(".cwp"));
-            AppendPath(output, file);
+            if (!MakePrintFileName(file, name)) return;
         }
+        AppendPath(output, file);
         RequestVelmoraExportTo(output, projectFile);
-    } else if (k == u"kindle") {
-        RequestVelmoraKindleExport(projectFile);
     } else if (k == u"folder") {
         ZTString parent;
         GetParentPath(parent, projectFile);

@@ -65,13 +65,6 @@ std::shared_ptr<ZTMaterialModel> RegisterWithMarkers(ZTMaterialManager& manager,
     return model;
 }
 
-bool ContainsAliasFolder(const ZTString& path) {
-    std::u16string folded(path.GetView());
-    for (char16_t& c : folded)
-        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-    return folded.find(u"alias") != std::u16string::npos;
-}
-
 std::vector<ZTString> ListInstall2Names(const ZTString& install2) {
     std::vector<ZTString> names;
     if (IsEmpty(install2) || !PathExists(install2) || !IsFolder(install2)) return names;
@@ -162,7 +155,7 @@ private:
     }
 
     void Single(ZTCatalogData& catalog, const ZTString& folder, const SCatalogInfo& info) {
-        if (ContainsAliasFolder(folder)) return;
+        if (IsInMaterialAliasFolder(folder)) return;
         int32_t pathType = kPlainPackage;
         if (IsInMaterialInstall2Folder(folder)) {
             pathType = kInstalledWithCloud;

@@ -37,10 +37,11 @@ constexpr int32_t kDocumentWindowPage = 4, kFanzineWebKind = 9, kSchemeFailurePa
 
 ZTString Text(const ZTSharedText& text) { return text ? *text : ZTString(); }
 
-// The project's name as a file name of the print data folder: separators, ":", control and the other
-// characters a file name cannot hold become "_"; an empty name becomes "print". False for a name that
-// would leave the folder ("." or "..").
-bool MakePrintFileName(ZTString& out, const ZTString& name) {
+} // namespace
+
+// Separators, ":", control and the other characters a file name cannot hold become "_"; an empty name
+// becomes "print". False for "." or "..".
+bool RDInfoAreaController::MakePrintFileName(ZTString& out, const ZTString& name) {
     std::u16string safe;
     for (char16_t c : name.GetView()) {
         const bool reserved = c < 0x20 || c == 0x7F || c == u'\\' || c == u'/' || c == u':' || c == u'*' ||
@@ -52,8 +53,6 @@ bool MakePrintFileName(ZTString& out, const ZTString& name) {
     out = ZTString(safe + u".cwp");
     return true;
 }
-
-} // namespace
 
 int32_t RDInfoAreaController::SendVelmoraExport(const ZTString& outputFile, const ZTString& projectFile) {
     try {

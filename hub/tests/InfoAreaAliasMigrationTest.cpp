@@ -132,6 +132,19 @@ TEST_F(InfoAreaAliasMigration, AnUnreadableAliasEndsTheRunWithoutTheMarker) {
     EXPECT_TRUE(fs::exists(MaterialRoot() + "/Alias/lonely/thumb.png"));
 }
 
+// The repair leaves out the Alias folder only: packages whose names merely hold the word are repaired.
+TEST_F(InfoAreaAliasMigration, PackagesNamedLikeAnAliasAreRepaired) {
+    Area();
+    for (const char* dir : {"/dalias", "/Aliases/made", "/shelf/MyAlias"}) {
+        Package(MaterialRoot() + dir, fs::path(dir).filename().string(), "");
+        fs::remove(MaterialRoot() + dir + "/created.dat");
+        RegisterAlias(MaterialRoot() + dir);
+    }
+    ASSERT_EQ(Rows(), ".:Aliases:made|0|0|0\n.:dalias|0|0|0\n.:shelf:MyAlias|0|0|0\n");
+    main_->MigrateMaterialMarkers();
+    EXPECT_EQ(Rows(), ".:Aliases:made|0|0|1\n.:dalias|0|0|1\n.:shelf:MyAlias|0|0|1\n");
+}
+
 // A reference of the alias that leads out of either package folder is neither read nor written.
 TEST_F(InfoAreaAliasMigration, ReferencesLeadingOutOfAPackageAreSkipped) {
     const std::string installed = MaterialRoot() + "/Install/deep/set", alias = MaterialRoot() + "/Alias/set";

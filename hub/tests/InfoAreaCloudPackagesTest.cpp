@@ -285,6 +285,16 @@ TEST_F(InfoAreaCloudPackages, ACollisionLeavesTwoPackagesTheCopyQueuedForUpload)
     Sync(1);
     const std::string both = Cloudy("both", "45", "");
     browsertest::WriteText(both + "/cloud_collision.dat", "");
+    // The local version's files, which the download queued next replaces in the package's own folder.
+    {
+        ZTCatalogData d;
+        ZTString folder = Win(both);
+        ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        std::filesystem::create_directories(both + "/data");
+        browsertest::WriteText(both + "/data/page.bin", "the local version");
+        ASSERT_EQ(d.AddFileRefs(d.GetItemAt(nullptr, 0, 0), 0, std::make_shared<ZTStringList>(Texts({".\\data\\page.bin"})), 0), 1);
+        ASSERT_TRUE(d.SavePacked());
+    }
     Account("900");
     WorkOn(*c_, both, "");
     testkit::ScriptedModal script;
@@ -299,6 +309,14 @@ TEST_F(InfoAreaCloudPackages, ACollisionLeavesTwoPackagesTheCopyQueuedForUpload)
     EXPECT_NE(lines[1], "cat-both") << "the copy has a fresh uuid";
     EXPECT_EQ(lines[1].size(), 36u);
     EXPECT_TRUE(std::filesystem::exists(both + "/catalog.xml"));
+    // The copy holds the whole local version, its files included, before the download runs.
+    std::string copy;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Materials()))
+        if (e.is_directory() && e.path().filename() == lines[1]) copy = e.path().string();
+    ASSERT_FALSE(copy.empty()) << "the copy's folder is named by its uuid";
+    EXPECT_EQ(testkit::ReadBytes(copy + "/data/page.bin"), "the local version");
+    EXPECT_EQ(testkit::ReadBytes(copy + "/thumb.png"), testkit::ReadBytes(both + "/thumb.png"));
+    EXPECT_FALSE(std::filesystem::exists(copy + "/cloud_collision.dat"));
 }
 
 TEST_F(InfoAreaCloudPackages, AnInformationReplyWithAnErrorLeavesBothDocuments) {

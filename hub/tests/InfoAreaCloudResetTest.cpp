@@ -162,7 +162,8 @@ TEST_F(InfoAreaCloudReset, ASynchronisedMaterialBecomesLocalAndAnAliasFolderIsNe
     const std::string root = ConfiguredDataRoot::Folder(MaterialFolder);
     const auto manager = c->GetMaterialManageModel() ? c->GetMaterialManageModel()->GetManager() : nullptr;
     ASSERT_TRUE(manager);
-    for (const std::string& name : {std::string("synced"), std::string("Alias/aliased")}) {
+    for (const std::string& name : {std::string("synced"), std::string("Alias/aliased"), std::string("dalias"),
+                                    std::string("MyAlias/kept")}) {
         SPackageSpec spec;
         spec.uuid = fs::path(name).filename().string();
         MakePackage(root + "/" + name, spec);
@@ -179,6 +180,11 @@ TEST_F(InfoAreaCloudReset, ASynchronisedMaterialBecomesLocalAndAnAliasFolderIsNe
     EXPECT_EQ(Deleted(), std::vector<std::string>{"material"});
     EXPECT_EQ(Read(root + "/synced/cloudSyncAlready"), "2");
     EXPECT_EQ(CloudRecordName(root + "/synced"), "//1");
+    // The word in a package's own or its folder's name does not make an alias copy.
+    for (const char* name : {"/dalias", "/MyAlias/kept"}) {
+        EXPECT_EQ(Read(root + name + "/cloudSyncAlready"), "2") << name;
+        EXPECT_EQ(CloudRecordName(root + name), "//1") << name;
+    }
     EXPECT_EQ(Read(root + "/Alias/aliased/cloudSyncAlready"), "3");
     EXPECT_EQ(CloudRecordName(root + "/Alias/aliased"), "On the service/77/1");
 }

@@ -39,6 +39,7 @@
 #include "win32compat/testing/TestInput.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "testkit/SqliteTool.h"
+#include "testkit/TextFiles.h"
 
 namespace {
 
@@ -209,6 +210,23 @@ TEST_F(InfoAreaDocuments, ResolvingACollisionKeepsTheLocalVersionAsANewDocument)
     ASSERT_EQ(after.size(), before.size() + 1) << "the local version kept beside the old one";
     EXPECT_TRUE(fs::exists(dir + "/catalog.zip") || fs::exists(dir + "/catalog.xml")) << "the old folder stays";
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM DocumentModifier;\n"), "2\n");
+    // The copy has a data file of its own, which the download of the old one leaves alone.
+    std::vector<std::string> made;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(made));
+    ASSERT_EQ(made.size(), 1u);
+    std::string copy;
+    for (const auto& e : fs::recursive_directory_iterator(root + "/" + made.front()))
+        if (e.path().filename() == "catalog.xml" || e.path().filename() == "catalog.zip") copy = e.path().parent_path().string();
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(testkit::ReadBytes(copy + "/thumb.png"), testkit::ReadBytes(dir + "/thumb.png"));
+    auto copied = OpenCatalogData(W(copy), 1, ZTString());
+    ASSERT_TRUE(copied);
+    ZTString data, oldData;
+    copied->GetMainDataPath(data);
+    catalog->GetMainDataPath(oldData);
+    EXPECT_FALSE(IsSamePath(data, oldData)) << U(data);
+    EXPECT_EQ(testkit::ReadBytes(w32c::ToUnixPath(data.GetView(), true)), "pages of clash");
+    EXPECT_EQ(testkit::ReadBytes(w32c::ToUnixPath(oldData.GetView(), true)), "pages of clash");
 
     // The catalog refuses the new row: the half-made copy goes again.
     const std::string failing = AddDocument("clash2");
@@ -216,6 +234,8 @@ TEST_F(InfoAreaDocuments, ResolvingACollisionKeepsTheLocalVersionAsANewDocument)
     auto second = OpenCatalogData(W(failing), 1, ZTString());
     ASSERT_TRUE(second);
     const auto beforeFailure = Folders(root);
+    const std::string dataRoot = testkit::CurrentPrefix() + "/drive_c/Data";
+    const auto dataBeforeFailure = Folders(dataRoot);
     Rows("CREATE TRIGGER refuse BEFORE INSERT ON DocumentModifier BEGIN SELECT RAISE(ABORT, 'full'); END;\n");
     {
         testkit::ScriptedModal script;
@@ -223,6 +243,7 @@ TEST_F(InfoAreaDocuments, ResolvingACollisionKeepsTheLocalVersionAsANewDocument)
         EXPECT_EQ(c->ResolveDocumentCloudConflict(W(failing), second, c->GetJobListController()), 1);
     }
     EXPECT_EQ(Folders(root), beforeFailure) << "no second folder after a failed copy";
+    EXPECT_EQ(Folders(dataRoot), dataBeforeFailure) << "nor a second data folder";
     Rows("DROP TRIGGER refuse;\n");
 
     // Lost: detached, both flags cleared, the marker's counter written.

@@ -145,29 +145,44 @@ TEST_F(InfoAreaJobEvents, TheJobListNoticesAreSentOnThroughTheAreasOwnSender) {
 TEST_F(InfoAreaJobEvents, AFollowUpsProjectOutputGoesByItsKindText) {
     const std::string folder = "C:\\docs\\proj";
     const ZTString project = Z(folder + "\\main.qvd");
-    ZTString epub, print;
+    ZTString epub, print, escaped, kindle;
     GetEpubDataFolder(epub, Z(folder));
     AppendPath(epub, Z("output.epub"));
     GetPrintDataFolder(print, Z(folder));
+    escaped = print;
     AppendPath(print, Z("Book.cwp"));
+    AppendPath(escaped, Z(".._.._Desktop_Book.cwp"));
+    // The downloaded project's own Kindle folder, never the one of the project on screen.
+    GetKindleDataFolder(kindle, Z(folder));
+    AppendPath(kindle, Z("kindle.mobi"));
     const struct {
         const char* kind;
+        const char* name;
+        std::string folder;
         std::string effect;
     } cases[] = {
-        {"fanzine", "export(" + U(project) + ")"},
-        {"Fanzine", "open(" + U(project) + ",Fanzine,Fanzine)"},
-        {"epub", "export-to(" + U(epub) + "," + U(project) + ")"},
-        {"kindle", "kindle(" + U(project) + ")"},
-        {"print", "export-to(" + U(print) + "," + U(project) + ")"},
-        {"brisel", "open(" + U(project) + ",brisel,brisel)"},
+        {"fanzine", "Book", folder, "export(" + U(project) + ")"},
+        {"Fanzine", "Book", folder, "open(" + U(project) + ",Fanzine,Fanzine)"},
+        {"epub", "Book", folder, "export-to(" + U(epub) + "," + U(project) + ")"},
+        {"kindle", "Book", folder, "export-to(" + U(kindle) + "," + U(project) + ")"},
+        {"print", "Book", folder, "export-to(" + U(print) + "," + U(project) + ")"},
+        // The service's name is a file name inside the print folder, as the menu's print makes it.
+        {"print", "..\\..\\Desktop\\Book", folder, "export-to(" + U(escaped) + "," + U(project) + ")"},
+        {"print", "..", folder, ""},
+        // Without the project's folder the outputs would land in a relative place: none is asked for.
+        {"print", "Book", "", ""},
+        {"epub", "Book", "", ""},
+        {"kindle", "Book", "", ""},
+        {"kindle", "Book", "docs\\proj", ""},
+        {"brisel", "Book", folder, "open(" + U(project) + ",brisel,brisel)"},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.kind);
+        SCOPED_TRACE(std::string(k.kind) + " " + k.name + " " + k.folder);
         ZTEvent followUp(DownloadFollowUpEvent.Get());
         auto& p = followUp.GetParameters();
-        p.SetStringValue(FollowUpFolderKey, Z(folder));
+        p.SetStringValue(FollowUpFolderKey, Z(k.folder));
         p.SetStringValue(FollowUpDataPathKey, project);
-        p.SetStringValue(FollowUpNameKey, Z("Book"));
+        p.SetStringValue(FollowUpNameKey, Z(k.name));
         p.SetStringValue(FollowUpWordKey, Z(k.kind));
         EXPECT_EQ(Ask(followUp), 1u);
         EXPECT_EQ(c_->Take(), k.effect);

@@ -90,7 +90,8 @@ TEST_F(InfoAreaMaterialRebuild, PackagesByPlaceAndMarkers) {
     ASSERT_EQ(c->RebuildMaterialCatalog(nullptr, errors, true), 1);
     ASSERT_EQ(errors->size(), 1u);
     EXPECT_TRUE(IsSamePath(*errors->front(), browsertest::WinPath(Materials() + "/broken")));
-    // Alias paths (any case) and the Install package that Install2 holds too are not registered; a content
+    // The Alias folder and the Install package that Install2 holds too are not registered (a folder that only
+    // holds the word is a package like any other); a content
     // id of 0 marks the package created; the lost marker wins over the collision; the collection's husk
     // makes it and its member cloud placeholders (path type 101, the member in the catalog as one).
     EXPECT_EQ(Rows(),
@@ -99,7 +100,8 @@ TEST_F(InfoAreaMaterialRebuild, PackagesByPlaceAndMarkers) {
               ".:cloudy|0|0|0|0|1|0\n"
               ".:coll|101|0|1|0|0|0\n"
               ".:coll|101|2|1|0|0|0\n"
-              ".:plain|0|0|0|1|0|2\n");
+              ".:plain|0|0|0|1|0|2\n"
+              ".:shelf:MyAlias:other|0|0|0|1|0|0\n");
     // The collection's member took the root's downloaded state and left no marker files of its own.
     EXPECT_FALSE(std::filesystem::exists(Materials() + "/coll/created.dat"));
     // The collection is uploadable and writable: it is a local catalog of the material page.
@@ -111,6 +113,24 @@ TEST_F(InfoAreaMaterialRebuild, PackagesByPlaceAndMarkers) {
     const std::string uuid = U(c->GetLocalCatalogs().front().uuid);
     auto text = [](const std::string& t) { return std::string{0, 0, 0, char(t.size())} + t; };
     EXPECT_EQ(bytes, std::string({0, 0, 0, 1, 0, 0, 0, 1}) + text(uuid) + text("9") + text("coll(1)"));
+}
+
+// Only a component named "Alias" (any case) below the material folder marks an alias copy: the word in a
+// package's name, in a folder above it or in the data folder's own path (a login such as "dalias") does not.
+TEST_F(InfoAreaMaterialRebuild, OnlyAnAliasFolderBelowTheMaterialFolderIsLeftOut) {
+    auto c = ControllerWithModel();
+    const std::string data = testkit::CurrentPrefix() + "/Users/dalias/Aliases/Material";
+    std::filesystem::create_directories(data);
+    SetNamedString(MaterialFolder.Get(), browsertest::WinPath(data));
+    ASSERT_EQ(Materials(), data);
+    for (const char* relative : {"dalias", "shelf/MyAlias/other", "Aliases/kept", "Alias/copy", "shelf/ALIAS/deep",
+                                 "a/alias/b/c"})
+        Package(relative, std::filesystem::path(relative).filename().string(), 0, "");
+    ASSERT_EQ(c->RebuildMaterialCatalog(nullptr, nullptr, false), 1);
+    EXPECT_EQ(Rows(),
+              ".:Aliases:kept|0|0|0|1|0|0\n"
+              ".:dalias|0|0|0|1|0|0\n"
+              ".:shelf:MyAlias:other|0|0|0|1|0|0\n");
 }
 
 // An empty material folder gives an empty catalog; while the catalog is open for writing elsewhere in

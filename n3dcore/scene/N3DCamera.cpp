@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include <Imath/ImathMatrixAlgo.h>
 
@@ -216,26 +217,52 @@ bool N3DCamera::ZoomFrustum(float factor) {
     return true;
 }
 
+namespace {
+
+// The least extent framed: a point (or a box of no size) is framed as a box this wide.
+constexpr float kSmallestFramedExtent = 1e-3f;
+
+bool IsFinite(const V3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+} // namespace
+
 bool N3DCamera::FrameBox(const Box3f& box, float factor) {
     if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z) return false;
-    const V3f shift = (box.min + box.max) / 2.0f - target;
-    position += shift;
-    target += shift;
-    UpdateAxes();
-    const float c = (box.max - box.min).length() * factor;
-    const float nearPlane = c * 0.01f, farPlane = c * 100.0f;
-    const float aspect = frustum.aspect();
-    if (frustum.orthographic()) {
-        const float halfWidth = aspect > 1.0f ? aspect * c / 2.0f : c / 2.0f;
-        const float halfHeight = aspect > 1.0f ? c / 2.0f : c / (2.0f * aspect);
-        position = target - 50.0f * c * m_viewDirection;
-        frustum.set(nearPlane, farPlane, -halfWidth, halfWidth, halfHeight, -halfHeight, true);
+    // Framed on a copy: a box that gives no usable view leaves this camera as it was.
+    N3DCamera c(*this);
+    const V3f shift = (box.min + box.max) / 2.0f - c.target;
+    c.position += shift;
+    c.target += shift;
+    c.UpdateAxes();
+    float extent = (box.max - box.min).length() * factor;
+    if (!(extent >= kSmallestFramedExtent)) extent = kSmallestFramedExtent;
+    const float nearPlane = extent * 0.01f, farPlane = extent * 100.0f;
+    const float aspect = c.frustum.aspect();
+    if (c.frustum.orthographic()) {
+        const float halfWidth = aspect > 1.0f ? aspect * extent / 2.0f : extent / 2.0f;
+        const float halfHeight = aspect > 1.0f ? extent / 2.0f : extent / (2.0f * aspect);
+        c.position = c.target - 50.0f * extent * c.m_viewDirection;
+        c.frustum.set(nearPlane, farPlane, -halfWidth, halfWidth, halfHeight, -halfHeight, true);
     } else {
-        const float s = aspect > 1.0f ? frustum.top() - frustum.bottom() : frustum.right() - frustum.left();
-        position = target - c * (frustum.nearPlane() / s + 0.5f) * m_viewDirection;
-        SetNearFar(nearPlane, farPlane);
+        const float s = aspect > 1.0f ? c.frustum.top() - c.frustum.bottom() : c.frustum.right() - c.frustum.left();
+        c.position = c.target - extent * (c.frustum.nearPlane() / s + 0.5f) * c.m_viewDirection;
+        c.SetNearFar(nearPlane, farPlane);
     }
-    UpdateAxes();
+    c.UpdateAxes();
+    const Imath::Frustumf& f = c.frustum;
+    if (!IsFinite(c.position) || !IsFinite(c.target) || !std::isfinite(f.nearPlane()) ||
+        !std::isfinite(f.farPlane()) || !(f.nearPlane() > 0.0f) || !(f.nearPlane() < f.farPlane()) ||
+        c.position == c.target)
+        return false;
+    try {
+        const M44f projection = c.GetProjectionMatrix();
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                if (!std::isfinite(projection[i][j])) return false;
+    } catch (const std::domain_error&) {
+        return false;
+    }
+    *this = c;
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "n3dcore/scene/N3DCamera.h"
 #include "testkit/GlOracle.h"
 
@@ -200,9 +202,30 @@ TEST(N3DCamera, FrameBox) {
     N3DCamera c;
     EXPECT_FALSE(c.FrameBox(Box3f(), 1.0f));
     EXPECT_EQ(c.GetPosition(), V3f(1, 2, 5));
-    ASSERT_TRUE(c.FrameBox(Box3f(V3f(1, 1, 1), V3f(1, 1, 1)), 3.0f));
-    EXPECT_EQ(c.GetFrustum().nearPlane(), 0.0f);
-    EXPECT_EQ(c.GetFrustum().farPlane(), 0.0f);
+    // A point is framed as a small box: a frustum whose projection exists.
+    for (const bool orthographic : {false, true}) {
+        SCOPED_TRACE(orthographic);
+        N3DCamera point;
+        if (orthographic) point.SetFrustum(0.1f, 100, -2, 2, 1, -1, true);
+        ASSERT_TRUE(point.FrameBox(Box3f(V3f(1, 1, 1), V3f(1, 1, 1)), 3.0f));
+        EXPECT_EQ(point.GetTarget(), V3f(1, 1, 1));
+        EXPECT_GT(point.GetFrustum().nearPlane(), 0.0f);
+        EXPECT_LT(point.GetFrustum().nearPlane(), point.GetFrustum().farPlane());
+        EXPECT_GT(point.GetDistance(), 0.0f);
+        EXPECT_NO_THROW(point.GetProjectionMatrix());
+    }
+    // A box that gives no finite frustum is refused and leaves the camera as it was.
+    const float inf = std::numeric_limits<float>::infinity(), huge = std::numeric_limits<float>::max();
+    for (const Box3f& box : {Box3f(V3f(0), V3f(inf, 1, 1)), Box3f(V3f(-huge), V3f(huge)),
+                             Box3f(V3f(0), V3f(std::nanf(""), 1, 1))}) {
+        N3DCamera refused;
+        const N3DCamera before = refused;
+        EXPECT_FALSE(refused.FrameBox(box, 1.0f));
+        EXPECT_EQ(refused.GetPosition(), before.GetPosition());
+        EXPECT_EQ(refused.GetTarget(), before.GetTarget());
+        EXPECT_EQ(refused.GetFrustum().nearPlane(), before.GetFrustum().nearPlane());
+        EXPECT_EQ(refused.GetFrustum().farPlane(), before.GetFrustum().farPlane());
+    }
 
     N3DCamera p;
     ASSERT_TRUE(p.FrameBox(Box3f(V3f(-1, -2, -2), V3f(3, 2, 2)), 1.0f));

@@ -73,6 +73,22 @@ TEST_F(N3DScenePickTest, APickReplacesTogglesAndStaysInOneLayer) {
     EXPECT_FALSE(manager_.selector.picking);
 }
 
+// A camera whose projection cannot be made picks nothing, and the manager's state and matrix stacks
+// come back as before the pick.
+TEST_F(N3DScenePickTest, APickThroughABrokenProjectionLeavesTheManagerAsItWas) {
+    N3DSelect& set = manager_.multiSet;
+    Pick(&set, Under(left_), false);
+    ASSERT_EQ(set.GetCount(), 1);
+    const V3f at = Under(right_);
+    manager_.camera.SetFrustum(1, 1, -1, 1, 1, -1, false);
+    EXPECT_NO_THROW(Pick(&set, at, false));
+    EXPECT_FALSE(manager_.selector.picking);
+    EXPECT_FALSE(manager_.GetDrawer()->pickFallback);
+    EXPECT_FALSE(manager_.GetDrawer()->pickByLayer);
+    ASSERT_EQ(set.GetCount(), 1) << "the selection stays";
+    EXPECT_EQ(set.GetFirst(), left_->root);
+}
+
 TEST_F(N3DScenePickTest, TheMultipleSelectionAtItsLimitDropsItsOldestEntry) {
     N3DSelect& set = manager_.multiSet;
     ASSERT_EQ(set.maxcount, 128);

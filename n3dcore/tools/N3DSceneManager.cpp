@@ -2,6 +2,7 @@
 #include "n3dcore/tools/N3DSceneManager.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "framework/gl/ZTOpenGLTexture.h"
 #include "n3dcore/N3DScopedLock.h"
@@ -373,19 +374,31 @@ void N3DSceneManager::PickAt(N3DCamera* view, N3DSelect* set, N3DScene* target, 
         // A bound left by an earlier pick would hide every hit behind it.
         selector.Reset();
         selector.StartPick(float(x), float(y), 1000, view->GetViewportWidth(), view->GetViewportHeight());
-        DrawForPick(target, view);
+        try {
+            DrawForPick(target, view);
+        } catch (...) {
+            selector.picking = false;
+            PopAllMatrices();
+            throw;
+        }
         selector.picking = false;
         PopAllMatrices();
         return ApplyPickResult(set, &selector, view, target, toggle);
     };
-    const int32_t first = pass();
-    d->pickByLayer = false;
-    if (first != -1) return;
-    d->pickFallback = true;
-    const int32_t second = pass();
-    d->pickByLayer = false;
-    d->pickFallback = false;
-    if (set && second == -1) set->Clear();
+    try {
+        const int32_t first = pass();
+        d->pickByLayer = false;
+        if (first != -1) return;
+        d->pickFallback = true;
+        const int32_t second = pass();
+        d->pickByLayer = false;
+        d->pickFallback = false;
+        if (set && second == -1) set->Clear();
+    } catch (const std::exception&) {
+        // A view whose projection cannot be made picks nothing; the selection stays as it was.
+        d->pickByLayer = false;
+        d->pickFallback = false;
+    }
 }
 
 int32_t N3DSceneManager::ApplyPickResult(N3DSelect* set, N3DSelector* picker, N3DCamera* view, N3DScene* target,

@@ -119,7 +119,9 @@ private:
     ZTString m_name;
     int m_bold;
     std::unique_ptr<STypefaceGDIFont> m_font;
-    mutable std::once_flag m_ascentOnce, m_underlineOnce, m_strikeoutOnce;
+    mutable std::once_flag m_ascentOnce, m_underlineOnce, m_strikeoutOnce, m_gsubOnce;
+    // The glyph substitution table, parsed once for every glyph asked after.
+    mutable std::unique_ptr<SGSUBTable, void (*)(SGSUBTable*)> m_gsub{nullptr, &ReleaseGSUB};
     mutable double m_ascent = kDefaultAscent, m_descent = kDefaultDescent;
     mutable std::pair<double, double> m_underline = kDefaultUnderline, m_strikeout = kDefaultStrikeout;
 };
@@ -220,11 +222,12 @@ uint16_t ZTTypefacePrivate::GetGlyphIndex(const char16_t* units, int32_t count) 
 
 uint16_t ZTTypefacePrivate::GetVerticalGlyph(uint16_t glyph) const {
     if (!m_font) return glyph;
-    const ZTData& gsub = Table(TypefaceTableTag("GSUB"));
-    if (gsub.GetSize() <= 0) return glyph;
-    SGSUBTable* table = ReadGSUB(gsub.GetBytes(), uint32_t(gsub.GetSize()));
-    const uint16_t substitute = SubstituteGlyph(table, TypefaceTableTag("vert"), glyph);
-    ReleaseGSUB(table);
+    std::call_once(m_gsubOnce, [&] {
+        const ZTData& gsub = Table(TypefaceTableTag("GSUB"));
+        if (gsub.GetSize() > 0) m_gsub.reset(ReadGSUB(gsub.GetBytes(), uint32_t(gsub.GetSize())));
+    });
+    if (!m_gsub) return glyph;
+    const uint16_t substitute = SubstituteGlyph(m_gsub.get(), TypefaceTableTag("vert"), glyph);
     return substitute ? substitute : glyph;
 }
 

@@ -122,6 +122,10 @@ protected:
         ASSERT_TRUE(Zantor::SetUpSwapMemory(Zantor::GetSwapMemory(), int64_t(1) << 32,
                                             swaptest::Folders({"C:\\swap"}), 1 << 22, int64_t(1) << 30,
                                             swaptest::Guid(), 2, 1));
+        if (StartsWithContext()) MakeContext();
+    }
+    virtual bool StartsWithContext() const { return true; }
+    void MakeContext() {
         const SGLPixelFormat format = GetDefaultGLPixelFormat();
         ZTOpenGLSharedResource::CreateContextOnWindow(Window(), &format);
         ASSERT_TRUE(ZTOpenGLSharedResource::HasValidContext());
@@ -159,6 +163,45 @@ protected:
 
     ZT3DCOpenGLBufferManager manager_;
 };
+
+class NoContextBufferTest : public BufferTest {
+protected:
+    bool StartsWithContext() const override { return false; }
+};
+
+// Without a current context every GL call does nothing: no upload claims success or records a size, the
+// manager hands out nothing, and a context made later gets whole buffers from the same objects.
+TEST_F(NoContextBufferTest, UploadsWithoutAContextFailAndALaterContextFillsTheSameObjects) {
+    ASSERT_FALSE(ZTOpenGLSharedResource::HasValidContext());
+    ASSERT_EQ(wglGetCurrentContext(), nullptr);
+    const ZT3DCOpenGLVertexArrays positions({0, 1, 2, 3, 4, 5, 6, 7, 8});
+    auto index = ZT3DCOpenGLBufferRegistry::Get().CreateIndexBuffer();
+    auto vertex = ZT3DCOpenGLBufferRegistry::Get().CreateVertexBuffer();
+    EXPECT_FALSE(index->Upload({7, 8, 9}));
+    EXPECT_EQ(index->GetAllocatedSize(), 0u);
+    EXPECT_FALSE(vertex->Upload(positions));
+    EXPECT_EQ(vertex->GetAllocatedSize(), 0u);
+    EXPECT_FALSE(manager_.CreateIndexBuffer({7, 8, 9}));
+    EXPECT_FALSE(manager_.CreateVertexBuffer(positions));
+    ZT3DCOpenGLTextureImage image;
+    image.SetSize(2, 2);
+    image.Pixels() = {1, 2, 3, 4};
+    EXPECT_FALSE(manager_.CreateTexture(image));
+    EXPECT_FALSE(manager_.CreateTextureFromImage(Picture()));
+
+    MakeContext();
+    ASSERT_TRUE(index->Upload({7, 8, 9}));
+    EXPECT_EQ(index->GetAllocatedSize(), 12u);
+    EXPECT_TRUE(Valid(*index));
+    EXPECT_EQ(Bytes(GL_ELEMENT_ARRAY_BUFFER, index->GetName(), 12),
+              (std::vector<uint8_t>{7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0}));
+    ASSERT_TRUE(vertex->Upload(positions));
+    EXPECT_EQ(vertex->GetAllocatedSize(), 36u);
+    std::vector<uint8_t> floats(36);
+    std::memcpy(floats.data(), positions.GetPositions().data(), 36);
+    EXPECT_EQ(Bytes(GL_ARRAY_BUFFER, vertex->GetName(), 36), floats);
+    EXPECT_TRUE(manager_.CreateTexture(image));
+}
 
 TEST_F(BufferTest, EveryAttributeIsInterleavedAsNumpyDoes) {
     auto buffer = manager_.CreateVertexBuffer(AllAttributes());

@@ -90,6 +90,18 @@ TEST(OpenGLTextureTest, ARefusedSizeGetsAPowerOfTwoTextureWithItsEdgesRepeated) 
     EXPECT_EQ(line, std::to_string(GL_INVALID_VALUE) + " 1 512x256 300x200 0 0 0.585938 0.78125 1");
 }
 
+// Without a current context nothing is built and nothing claims to be: with mipmaps or without.
+TEST(OpenGLTextureTest, WithoutAContextNoUploadSucceeds) {
+    ASSERT_EQ(wglGetCurrentContext(), nullptr);
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 0x80);
+    for (const bool mipmaps : {false, true}) {
+        SCOPED_TRACE(mipmaps);
+        ZTOpenGLTexture texture;
+        EXPECT_EQ(texture.Upload(4, 4, 4, GL_RGBA, pixels.data(), mipmaps), 0);
+        EXPECT_EQ(texture.GetName(), 0u);
+    }
+}
+
 class TextureTest : public imagetest::ImageTest {
 protected:
     void SetUp() override {

@@ -54,6 +54,40 @@ TEST(Bitmap1BitTest, AllocationFillsClearsAndAlignment) {
     EXPECT_EQ(r, 16);
 }
 
+// Sizes whose byte count passes what a buffer can hold (2^31 - 1), or whose 32-bit product wraps, are
+// refused and leave an empty bitmap; the greatest size that fits is still made.
+TEST(Bitmap1BitTest, SizesPastTheBufferLimitAreRefused) {
+    const struct {
+        int32_t width, height;
+        bool made;
+    } cases[] = {
+        {1 << 20, 1 << 16, false},       // 2^33 bytes: wraps to 0 in 32 bits
+        {1 << 20, (1 << 14) + 1, false}, // wraps to 131072 bytes
+        {0x7FFFFFFF, 9, false},
+        {-5, 4, false},
+        {8, -1, false},
+        {8 * 4096, 4096, true},
+        {9, 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ZTBitmap1Bit b;
+        b.Allocate(4, 4);
+        b.Allocate(c.width, c.height);
+        if (c.made) {
+            EXPECT_EQ(b.GetWidth(), c.width);
+            EXPECT_EQ(b.GetHeight(), c.height);
+            ASSERT_NE(b.GetBits(), nullptr);
+            b.FillRect(c.width - 1, c.height - 1, c.width, c.height);
+            EXPECT_TRUE(b.GetPixel(c.width - 1, c.height - 1));
+        } else {
+            EXPECT_EQ(b.GetWidth(), 0);
+            EXPECT_EQ(b.GetHeight(), 0);
+            EXPECT_EQ(b.GetRowBytes(), 0);
+        }
+    }
+}
+
 TEST(Bitmap1BitTest, ByteAlignedCopiesEqualBitCopies) {
     std::mt19937 random(7);
     ZTBitmap1Bit source;

@@ -122,6 +122,23 @@ TEST_F(TextRasterTest, PositionedRunsPlaceEachCharacter) {
     EXPECT_EQ(none->GetWidth(), 0);
 }
 
+// A run over many blocks, slanted so that ink reaches past the advances: each block draws the
+// characters that meet it, and the mask equals the whole text drawn at once.
+TEST_F(TextRasterTest, APositionedRunOverManyBlocksEqualsTheWholeText) {
+    for (const int32_t style : {0, 2}) {
+        SCOPED_TRACE(style);
+        const ZTFont sans(ZTString("DejaVu Sans"), 40, style, 96);
+        const ZTString text("The quick brown fox jumps over a lazy dog, WAVY fjords quiz");
+        int32_t w = 0, h = 0;
+        sans.GetTextExtent(text, 0, w, h);
+        ASSERT_GT(w, 4 * 256);
+        auto chained = ZTVOffscreen::Create(), whole = ZTVOffscreen::Create();
+        sans.RasterizePositionedText(*chained, text, SSize{w, h}, std::vector<double>(size_t(text.GetLength()), 0.0));
+        sans.RasterizeText(*whole, text, SSize{w, h}, 0);
+        EXPECT_EQ(MaskValues(*chained), MaskValues(*whole));
+    }
+}
+
 TEST_F(TextRasterTest, GlyphBitmapsMatchFreeTypeAndRefuseOtherCounts) {
     const ZTFont sans(ZTString("DejaVu Sans"), 30, 0, 72);
     ZTBitmap1Bit bitmap;

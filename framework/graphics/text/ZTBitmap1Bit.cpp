@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "framework/raster/ZTAffine.h"
@@ -11,18 +12,23 @@ namespace Zantor {
 ZTBitmap1Bit::ZTBitmap1Bit() = default;
 ZTBitmap1Bit::~ZTBitmap1Bit() = default;
 
-void ZTBitmap1Bit::Allocate(int32_t width, int32_t height) {
+bool ZTBitmap1Bit::Allocate(int32_t width, int32_t height) {
     m_buffer.reset();
     m_bits = nullptr;
-    const int32_t rowBytes = (width + 7) >> 3;
+    m_width = m_height = m_rowBytes = 0;
+    if (width < 0 || height < 0) return false;
+    // In 64 bits: the 32-bit product wraps and would leave a buffer smaller than the rows written.
+    const int64_t rowBytes = (int64_t(width) + 7) >> 3, bytes = rowBytes * int64_t(height);
+    if (bytes > std::numeric_limits<int32_t>::max()) return false;
     auto buffer = std::make_shared<ZTData>();
-    uint8_t* bits = buffer->SetSize(std::max(0, height) * std::max(0, rowBytes));
+    uint8_t* bits = buffer->SetSize(int32_t(bytes));
     if (buffer->GetSize() > 0) std::memset(bits, 0, size_t(buffer->GetSize()));
     m_width = width;
     m_height = height;
-    m_rowBytes = rowBytes;
+    m_rowBytes = int32_t(rowBytes);
     m_buffer = std::move(buffer);
     m_bits = m_buffer->GetWritableBytes();
+    return true;
 }
 
 void ZTBitmap1Bit::SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom, bool set) {
@@ -30,14 +36,14 @@ void ZTBitmap1Bit::SetRect(int32_t left, int32_t top, int32_t right, int32_t bot
     auto apply = [set](uint8_t& byte, uint8_t mask) { byte = set ? uint8_t(byte | mask) : uint8_t(byte & ~mask); };
     if ((left & 7) == 0 && (right & 7) == 0) {
         for (int32_t y = top; y < bottom; ++y)
-            if (right > left) std::memset(m_bits + y * m_rowBytes + left / 8, whole, size_t((right - left) / 8));
+            if (right > left) std::memset(m_bits + size_t(y) * size_t(m_rowBytes) + size_t(left / 8), whole, size_t((right - left) / 8));
         return;
     }
     const int32_t first = left / 8, last = right / 8;
     const uint8_t headMask = uint8_t(0xFF >> (left & 7));
     const uint8_t tailMask = uint8_t(0xFF << (8 - (right & 7)));
     for (int32_t y = top; y < bottom; ++y) {
-        uint8_t* row = m_bits + y * m_rowBytes;
+        uint8_t* row = m_bits + size_t(y) * size_t(m_rowBytes);
         if (first == last) {
             apply(row[first], uint8_t(headMask & tailMask));
             continue;
@@ -59,14 +65,17 @@ void ZTBitmap1Bit::FillRect(int32_t left, int32_t top, int32_t right, int32_t bo
 void ZTBitmap1Bit::CopyRect(int32_t x, int32_t y, int32_t width, int32_t height, const ZTBitmap1Bit& source,
                             int32_t sourceX, int32_t sourceY) {
     SRect d{}, s{};
-    if (!ClipBlitRects(x, y, width, height, sourceX, sourceY, m_rowBytes * 8, m_height, source.m_rowBytes * 8,
+    // Whole row bytes count as inside; past 2^31 - 1 bits a row ends at the largest column there is.
+    const auto bits = [](int32_t rowBytes) { return int32_t(std::min<int64_t>(int64_t(rowBytes) * 8, INT32_MAX)); };
+    if (!ClipBlitRects(x, y, width, height, sourceX, sourceY, bits(m_rowBytes), m_height, bits(source.m_rowBytes),
                        source.m_height, d, s))
         return;
     const int32_t w = d.right - d.left, h = d.bottom - d.top;
     if ((d.left & 7) == 0 && (d.right & 7) == 0 && (s.left & 7) == 0 && (s.right & 7) == 0) {
         for (int32_t row = 0; row < h; ++row)
-            std::memmove(m_bits + (d.top + row) * m_rowBytes + d.left / 8,
-                         source.m_bits + (s.top + row) * source.m_rowBytes + s.left / 8, size_t(w / 8));
+            std::memmove(m_bits + size_t(d.top + row) * size_t(m_rowBytes) + size_t(d.left / 8),
+                         source.m_bits + size_t(s.top + row) * size_t(source.m_rowBytes) + size_t(s.left / 8),
+                         size_t(w / 8));
         return;
     }
     // Bit by bit; through a copy of the source rows when both are the same bitmap.
@@ -78,8 +87,8 @@ void ZTBitmap1Bit::CopyRect(int32_t x, int32_t y, int32_t width, int32_t height,
         src = rows.data();
     }
     for (int32_t row = 0; row < h; ++row) {
-        const uint8_t* sr = src + (s.top + row) * srcRowBytes;
-        uint8_t* dr = m_bits + (d.top + row) * m_rowBytes;
+        const uint8_t* sr = src + size_t(s.top + row) * size_t(srcRowBytes);
+        uint8_t* dr = m_bits + size_t(d.top + row) * size_t(m_rowBytes);
         for (int32_t i = 0; i < w; ++i) {
             const int32_t sx = s.left + i, dx = d.left + i;
             const uint8_t mask = uint8_t(0x80 >> (dx & 7));

@@ -14,8 +14,9 @@ public:
     ZTBitmap1Bit();
     virtual ~ZTBitmap1Bit();
 
-    // A new cleared buffer; the old one is dropped.
-    void Allocate(int32_t width, int32_t height);
+    // A new cleared buffer; the old one is dropped. False, the bitmap left empty, for a negative size or
+    // one whose bytes pass what a buffer holds (2^31 - 1).
+    bool Allocate(int32_t width, int32_t height);
 
     int32_t GetWidth() const noexcept { return m_width; }
     int32_t GetHeight() const noexcept { return m_height; }
@@ -23,7 +24,7 @@ public:
     uint8_t* GetBits() noexcept { return m_bits; }
     const uint8_t* GetBits() const noexcept { return m_bits; }
     bool GetPixel(int32_t x, int32_t y) const noexcept {
-        return (m_bits[y * m_rowBytes + (x >> 3)] & (0x80 >> (x & 7))) != 0;
+        return (m_bits[size_t(y) * size_t(m_rowBytes) + size_t(x >> 3)] & (0x80 >> (x & 7))) != 0;
     }
 
     // Columns left to right - 1 of rows top to bottom - 1; no clipping: the caller keeps them inside.

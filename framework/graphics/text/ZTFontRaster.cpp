@@ -132,26 +132,46 @@ void ZTFont::ZTLegacyFont::RasterizePositionedText(ZTVOffscreen& target, const Z
                                                    const std::vector<double>& positions) const {
     const int32_t n = text.GetLength();
     if (!fontHandle || n == 0 || positions.size() < size_t(n)) return;
+    // Each character's place and advance, measured once: a block then draws only the characters that
+    // meet it, not the whole run.
+    struct SPlaced {
+        char16_t units[2];
+        int32_t count, at, advance;
+    };
+    std::vector<SPlaced> placed;
+    int32_t reach = 0;
+    {
+        ZTMeasuringDC dc(fontHandle);
+        if (!dc.get()) return;
+        double pen = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            SPlaced p{{text.GetAt(i), 0}, 1, 0, 0};
+            if (p.units[0] == 9) p.units[0] = 32;
+            else if (p.units[0] < 32) continue;
+            const double entry = positions[size_t(i)];
+            if (p.units[0] >= 0xD800 && p.units[0] <= 0xDFFF && i + 1 < n) p.units[p.count++] = text.GetAt(i + 1);
+            const double at = entry == 0.0 ? pen : std::floor(entry + 0.5);
+            p.at = int32_t(at);
+            SIZE extent{};
+            GetTextExtentPoint32W(dc.get(), p.units, p.count, &extent);
+            p.advance = extent.cx;
+            reach = std::max(reach, int32_t(extent.cy));
+            pen = at + extent.cx;
+            i += p.count - 1;
+            placed.push_back(p);
+        }
+    }
     CoverageWalk(fontHandle, target, size, [&](BlockCanvas& c, const SRect& b) {
         const bool vertical = c.Vertical();
         const UINT align = vertical ? SetTextAlign(c.dc(), TA_BOTTOM) : 0;
-        double pen = 0;
+        // Ink may reach past a character's advance (slants, overhangs): a line height on either side.
+        const int32_t from = (vertical ? b.top : b.left) - reach, to = (vertical ? b.bottom : b.right) + reach;
         bool ok = true;
-        for (int32_t i = 0; i < n && ok; ++i) {
-            char16_t units[2] = {text.GetAt(i), 0};
-            int32_t count = 1;
-            if (units[0] == 9) units[0] = 32;
-            else if (units[0] < 32) continue;
-            const double entry = positions[size_t(i)];
-            if (units[0] >= 0xD800 && units[0] <= 0xDFFF && i + 1 < n) units[count++] = text.GetAt(i + 1);
-            const double at = entry == 0.0 ? pen : std::floor(entry + 0.5);
-            const auto p = int32_t(at);
-            ok = vertical ? TextOutW(c.dc(), -b.left, p - b.top, units, count) != 0
-                          : TextOutW(c.dc(), p - b.left, -b.top, units, count) != 0;
-            SIZE extent{};
-            GetTextExtentPoint32W(c.dc(), units, count, &extent);
-            pen = at + extent.cx;
-            i += count - 1;
+        for (const SPlaced& p : placed) {
+            if (!ok) break;
+            if (p.at + p.advance < from || p.at > to) continue;
+            ok = vertical ? TextOutW(c.dc(), -b.left, p.at - b.top, p.units, p.count) != 0
+                          : TextOutW(c.dc(), p.at - b.left, -b.top, p.units, p.count) != 0;
         }
         if (vertical) SetTextAlign(c.dc(), align);
         return ok;
@@ -233,7 +253,7 @@ void ZTFont::ZTLegacyFont::RasterizeGlyph(ZTBitmap1Bit& bitmap, const char16_t* 
                                           const SPoint& point, const SSize& size, int32_t penWidth) const {
     if (!fontHandle || !units || (count != 1 && count != 2)) return;
     try {
-        bitmap.Allocate(size.width, size.height);
+        if (!bitmap.Allocate(size.width, size.height)) return;
     } catch (...) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace Zantor {
 namespace {
@@ -39,6 +40,27 @@ int32_t ApplyByType(const SGSUBTable* t, uint16_t type, uint32_t subtable, uint1
     case 7: return ApplyExtensionSubstitution(t, subtable, glyph, output, limit, depth + 1);
     default: return 0;
     }
+}
+
+// A lookup's subtables tried in turn while the budget lasts; every subtable tried spends one unit.
+int32_t ApplyLookupWithin(const SGSUBTable* t, uint32_t index, uint16_t glyph, uint16_t* output, int32_t limit,
+                          int32_t* lookupType, int32_t& budget) {
+    uint16_t count = 0, offset = 0, type = 0, subtables = 0;
+    if (!t || t->lookupList == 0 || !U16(t, t->lookupList, count) || index >= count) return 0;
+    if (!U16(t, uint64_t(t->lookupList) + 2 + 2 * uint64_t(index), offset)) return 0;
+    const uint64_t lookup = uint64_t(t->lookupList) + offset;
+    if (!U16(t, lookup, type) || !U16(t, lookup + 4, subtables)) return 0;
+    for (uint32_t i = 0; i < subtables && budget > 0; ++i, --budget) {
+        uint16_t sub = 0;
+        if (!U16(t, lookup + 6 + 2 * uint64_t(i), sub)) return 0;
+        const uint64_t at = lookup + sub;
+        if (at >= t->length) continue;
+        if (int32_t n = ApplyByType(t, type, uint32_t(at), glyph, output, limit, 0)) {
+            if (lookupType) *lookupType = type;
+            return n;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -102,32 +124,23 @@ int32_t ApplyGSUBFeature(const SGSUBTable* t, uint32_t index, uint16_t glyph, ui
     if (!U16(t, record + 4, offset)) return 0;
     const uint64_t feature = uint64_t(t->featureList) + offset;
     if (!U16(t, feature + 2, lookups)) return 0;
-    for (uint32_t i = 0; i < lookups; ++i) {
+    // A lookup named again answers as it did the first time: it is tried once.
+    std::vector<bool> tried(65536, false);
+    int32_t budget = kGSUBWorkBudget;
+    for (uint32_t i = 0; i < lookups && budget > 0; ++i) {
         uint16_t lookup = 0;
         if (!U16(t, feature + 4 + 2 * uint64_t(i), lookup)) return 0;
-        if (int32_t n = ApplyGSUBLookup(t, lookup, glyph, output, limit)) return n;
+        if (tried[lookup]) continue;
+        tried[lookup] = true;
+        if (int32_t n = ApplyLookupWithin(t, lookup, glyph, output, limit, nullptr, budget)) return n;
     }
     return 0;
 }
 
 int32_t ApplyGSUBLookup(const SGSUBTable* t, uint32_t index, uint16_t glyph, uint16_t* output, int32_t limit,
                         int32_t* lookupType) {
-    uint16_t count = 0, offset = 0, type = 0, subtables = 0;
-    if (!t || t->lookupList == 0 || !U16(t, t->lookupList, count) || index >= count) return 0;
-    if (!U16(t, uint64_t(t->lookupList) + 2 + 2 * uint64_t(index), offset)) return 0;
-    const uint64_t lookup = uint64_t(t->lookupList) + offset;
-    if (!U16(t, lookup, type) || !U16(t, lookup + 4, subtables)) return 0;
-    for (uint32_t i = 0; i < subtables; ++i) {
-        uint16_t sub = 0;
-        if (!U16(t, lookup + 6 + 2 * uint64_t(i), sub)) return 0;
-        const uint64_t at = lookup + sub;
-        if (at >= t->length) continue;
-        if (int32_t n = ApplyByType(t, type, uint32_t(at), glyph, output, limit, 0)) {
-            if (lookupType) *lookupType = type;
-            return n;
-        }
-    }
-    return 0;
+    int32_t budget = kGSUBWorkBudget;
+    return ApplyLookupWithin(t, index, glyph, output, limit, lookupType, budget);
 }
 
 int32_t FindGlyphInCoverageArray(const SGSUBTable* t, uint32_t coverage, uint16_t glyph) {

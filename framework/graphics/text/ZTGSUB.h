@@ -19,6 +19,9 @@ struct SGSUBTable {
 inline constexpr uint32_t kGSUBFeatureAbsent = 0x7FFFFFFF;
 // Extension subtables may point at further extensions; deeper chains answer nothing.
 inline constexpr int kGSUBMaxExtensionDepth = 8;
+// The subtables one substitution may try: a table that lists lookups and subtables over and over costs no
+// more than this per glyph. A feature's lookup named twice is tried once.
+inline constexpr int32_t kGSUBWorkBudget = 4096;
 
 // A copy of the table (reference count 1), or null when memory is refused.
 SGSUBTable* ReadGSUB(const void* bytes, uint32_t length);

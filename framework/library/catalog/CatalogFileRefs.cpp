@@ -144,18 +144,11 @@ int32_t ListFilesRecursively(const ZTSharedStringList& out, const ZTString& fold
 
 namespace {
 
-// A copy of the package folder under parent holding the catalog documents and the files of the
-// reference kinds given; destination receives its path.
-int32_t CopyPackageFiles(const ZTCatalogData& data, ZTString& destination, const ZTString& parent,
-                         std::initializer_list<int32_t> kinds) {
+// The catalog documents and the files of the reference kinds given copied into target.
+int32_t CopyPackageFilesInto(const ZTCatalogData& data, const ZTString& target, std::initializer_list<int32_t> kinds) {
     if (!data.GetCatalogElement()) return 0;
     try {
-        ZTString name;
-        GetFileName(name, data.packageFolder);
-        ZTString target = parent;
-        AppendPath(target, name);
         if (!PathExists(target)) CreateFolderTree(target);
-        destination = target;
         auto paths = std::make_shared<ZTStringList>();
         for (int32_t kind : kinds)
             if (data.CollectFileRefsInTree(paths, nullptr, kind) == 0) return 0;
@@ -186,6 +179,21 @@ int32_t CopyPackageFiles(const ZTCatalogData& data, ZTString& destination, const
     }
 }
 
+// A copy of the package folder under parent; destination receives its path.
+int32_t CopyPackageFiles(const ZTCatalogData& data, ZTString& destination, const ZTString& parent,
+                         std::initializer_list<int32_t> kinds) {
+    if (!data.GetCatalogElement()) return 0;
+    try {
+        ZTString name, target = parent;
+        GetFileName(name, data.packageFolder);
+        AppendPath(target, name);
+        destination = target;
+        return CopyPackageFilesInto(data, target, kinds);
+    } catch (...) {
+        return 0;
+    }
+}
+
 } // namespace
 
 int32_t ZTCatalogData::CopyPackageWithoutData(ZTString& destination, const ZTString& parent) const {
@@ -194,6 +202,10 @@ int32_t ZTCatalogData::CopyPackageWithoutData(ZTString& destination, const ZTStr
 
 int32_t ZTCatalogData::CopyPackageTo(ZTString& path, const ZTString& destination) const {
     return CopyPackageFiles(*this, path, destination, {0, 1, 2, 3, 4});
+}
+
+int32_t ZTCatalogData::CopyPackageInto(const ZTString& folder) const {
+    return CopyPackageFilesInto(*this, folder, {0, 1, 2, 3, 4});
 }
 
 } // namespace Zantor

@@ -138,6 +138,21 @@ bool IsInMaterialInstallFolder(const ZTString& path) { return IsInFolderText(pat
 
 bool IsInMaterialInstall2Folder(const ZTString& path) { return IsInFolderText(path, GetMaterialInstall2Folder); }
 
+bool IsInMaterialAliasFolder(const ZTString& path) {
+    ZTString root, relative;
+    GetMaterialFolder(root);
+    if (IsEmpty(root) || !IsPathTextInside(path, root) || !MakeRelativePath(relative, path, root)) return false;
+    const std::u16string_view text = relative.GetView();
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find_first_of(u"\\/", start);
+        if (end == std::u16string_view::npos) end = text.size();
+        if (ZTString::IsEqual(ZTString(text.substr(start, end - start)), ZTString("Alias"), kStringFoldCase))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 void ZTCatalogData::DeleteFolderTree(const ZTString& folder) {
     if (!PathExists(folder) || !IsFolder(folder)) return;
     if (IsLinkPath(folder)) {

@@ -28,6 +28,9 @@ void ZipNameToXmlName(ZTString& path);
 // The install folder's text stands in path, case folded, ending at a separator or at the path's end.
 bool IsInMaterialInstallFolder(const ZTString& path);
 bool IsInMaterialInstall2Folder(const ZTString& path);
+// A component of path below the material folder is "Alias" (case folded): the path is an alias copy or lies
+// in one. The word elsewhere (a package's name, the data folder's own path) does not count.
+bool IsInMaterialAliasFolder(const ZTString& path);
 
 // The folders from base (made first when missing) down to folder, one at a time; false when base or a
 // component on the way is a link or no folder, or a folder cannot be made.

@@ -187,6 +187,8 @@ public:
     int32_t CopyPackageWithoutData(ZTString& destination, const ZTString& parent) const;
     // The same with every file the catalog references; path receives the copy's folder.
     int32_t CopyPackageTo(ZTString& path, const ZTString& destination) const;
+    // The same into folder itself (made when missing).
+    int32_t CopyPackageInto(const ZTString& folder) const;
     // The folder the catalog was loaded from.
     void GetBaseFolder(ZTString& out) const { out = packageFolder; }
 

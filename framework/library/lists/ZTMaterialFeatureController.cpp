@@ -389,13 +389,14 @@ int32_t ZTMaterialFeatureController::IsKnownMaterialKind(const ZTString& path, c
 }
 
 void ZTMaterialFeatureController::SendCommand(int64_t& lastTick, const ZTString& text) {
-    const int64_t now = GetTickMilliseconds();
+    // The 32-bit tick count wraps: an interval across the wrap would drop every later command.
+    const int64_t now = GetMonotonicMilliseconds();
     if (lastTick != 0) {
         if (now - lastTick < kCommandInterval) return;
         lastTick = 0;
     }
     SendAppCommand(QuilvaneAppId(), text, m_targetPath);
-    lastTick = GetTickMilliseconds();
+    lastTick = GetMonotonicMilliseconds();
 }
 
 void ZTMaterialFeatureController::OpenMaterial() {

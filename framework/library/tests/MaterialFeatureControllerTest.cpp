@@ -232,6 +232,28 @@ TEST_F(MaterialFeatureControllerTest, OpenMaterialReachesTheHubOncePerSecond) {
     EXPECT_EQ(hub.Starts(), 2) << "content number 0 sends nothing";
 }
 
+// The once-per-second limit counts on a clock that does not wrap: a command a second and more after
+// the last one goes out also when the 32-bit tick count wrapped between them.
+TEST_F(MaterialFeatureControllerTest, OpenMaterialReachesTheHubAcrossTheTickCountsWrap) {
+    SetCommandFolder(ZTString("QuilvaneCommand"), ZTString("VANDREL"));
+    HubStandIn hub;
+    ZTString folder;
+    GetSpecialFolderPath(folder, kSpecialFolderCommonAppData);
+    AppendPath(folder, ZTString("VANDREL\\Quilvane\\InstallPath"));
+    CreateFolderTree(folder);
+    WriteHostFile(Host(folder) + "/quilvane15.txt", "\"AppPath\"=\"" + Narrow(Drive(hub.host + ".exe")) + "\";");
+    CreateAppRegistry(ZTString(".:VANDREL:Quilvane:InstallPath"));
+    w32c::clock::EnableTestClock(uint64_t(0x100000000) - 300);
+    MakeFeature();
+    feature->SetTargetPath(ZTString("C:\\materials\\one"));
+    feature->OpenMaterial();
+    ASSERT_TRUE(hub.WaitForStart()) << "the hub stand-in did not start";
+    w32c::clock::Advance(1200);
+    feature->OpenMaterial();
+    ASSERT_TRUE(hub.WaitForStart()) << "the command after the wrap was dropped";
+    EXPECT_EQ(hub.Starts(), 2);
+}
+
 TEST_F(MaterialFeatureControllerTest, ANewFolderTakesTheNextFreeNumber) {
     MakeFeature();
     const auto parent = AddFolder(Top(), "Parent");

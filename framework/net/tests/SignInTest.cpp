@@ -150,6 +150,28 @@ TEST_F(SignIn, ATokenCountsAsFreshUntilItsLifetimeHasPassed) {
     EXPECT_EQ(CapturesOf("/token").size(), 3u);
 }
 
+// The freshness holds its lifetime wherever the 32-bit tick count stands, the wrap included.
+TEST_F(SignIn, ATokensFreshnessEndsAcrossTheTickCountsWrap) {
+    server_->SetRoutes(R"({"/token": {"responses": [{"json":
+        "{\"auth_token\": \"renewed\", \"expires_in\": 3600, \"account_info\": {}}"}]}})");
+    size_t sent = 0;
+    for (const uint64_t start : {uint64_t(1000000), uint64_t(0x100000000) - 1000, uint64_t(0x100000000) - 2400000}) {
+        SCOPED_TRACE(start);
+        w32c::clock::EnableTestClock(start);
+        ResetSignInState();
+        ZTString token(Z("tok"));
+        ASSERT_EQ(RefreshAuthToken(token), 1);
+        EXPECT_EQ(CapturesOf("/token").size(), ++sent);
+        w32c::clock::Advance(2400000 - 1);
+        EXPECT_EQ(RefreshAuthToken(token), 1);
+        EXPECT_EQ(CapturesOf("/token").size(), sent) << "still fresh";
+        w32c::clock::Advance(1);
+        EXPECT_EQ(RefreshAuthToken(token), 1);
+        EXPECT_EQ(CapturesOf("/token").size(), ++sent) << "stale once its lifetime passed";
+        sent = CapturesOf("/token").size();
+    }
+}
+
 TEST_F(SignIn, ARenewalTheServerRefusesSignsOutButOneThatCannotReachItKeepsTheToken) {
     server_->SetRoutes(R"({"/token": {"responses": [{"status": 502}, {"json": "{\"auth_token\": \"x\"}"}]}})");
     SetAuthToken(Z("kept"));

@@ -229,7 +229,7 @@ TEST_F(ImageTest, CursorStepsAcrossBlocksAndThePastTheRightEdge) {
     c2.MoveTo(narrow.get(), -1, -1, 1);
 }
 
-TEST_F(ImageTest, OneBitCursorUnpacksAndKeepsFourBlocks) {
+TEST_F(ImageTest, OneBitCursorUnpacksEachBlockItReads) {
     auto image = imagetest::Make(1, 0, 256 * 5, 1);
     ZTVOffscreenBlock::Hold held;
     uint8_t* packed = image->GetBlockData(0, true, nullptr, held);
@@ -245,15 +245,33 @@ TEST_F(ImageTest, OneBitCursorUnpacksAndKeepsFourBlocks) {
     std::vector<uint32_t> seen;
     for (int i = 0; i < 8; ++i, cursor.NextPixel(image.get(), 0)) seen.push_back(*cursor.GetAlphaAddress());
     EXPECT_EQ(seen, (std::vector<uint32_t>{255, 0, 255, 255, 0, 0, 0, 0}));
-    std::vector<uint8_t*> buffers;
-    for (int32_t b = 0; b < 5; ++b) {
-        ASSERT_EQ(cursor.MoveTo(image.get(), b * 256, 0, 0), 1);
-        buffers.push_back(cursor.GetBlockData());
-    }
-    EXPECT_EQ(buffers[4], buffers[0]);  // the fifth block takes the oldest entry's buffer
-    ASSERT_EQ(cursor.MoveTo(image.get(), 256, 0, 0), 1);
-    EXPECT_EQ(cursor.GetBlockData(), buffers[1]);  // still cached
+    for (int32_t b = 0; b < 5; ++b) ASSERT_EQ(cursor.MoveTo(image.get(), b * 256, 0, 0), 1);
+    ASSERT_EQ(cursor.MoveTo(image.get(), 0, 0, 0), 1);
+    EXPECT_EQ(*cursor.GetAlphaAddress(), 255u);
     cursor.MoveTo(image.get(), -1, -1, 0);
+}
+
+// A read expansion goes with the block's release: another accessor's later write shows at the next read.
+TEST_F(ImageTest, OneBitReadAfterAnotherWriterSeesItsPixels) {
+    auto image = imagetest::Make(1, 0, 512, 1);
+    ZTVOffscreenBlock::Hold held;
+    for (int32_t b = 0; b < 2; ++b) {
+        ASSERT_NE(image->GetBlockData(b, true, nullptr, held), nullptr);
+        image->ReleaseBlockData(b, true, held);
+    }
+    ZTVOffscreenCursor cursor(image.get());
+    for (const int32_t away : {-1, 256}) {
+        SCOPED_TRACE(away);
+        ASSERT_EQ(cursor.MoveTo(image.get(), 0, 0, 0), 1);
+        const uint32_t before = *cursor.GetAlphaAddress();
+        cursor.MoveTo(image.get(), away, 0, 0);  // released: off the image, or onto the next block
+        uint8_t* packed = image->GetBlockData(0, true, nullptr, held);
+        packed[0] = uint8_t(packed[0] ^ 0x80);
+        image->ReleaseBlockData(0, true, held);
+        ASSERT_EQ(cursor.MoveTo(image.get(), 0, 0, 0), 1);
+        EXPECT_EQ(*cursor.GetAlphaAddress(), 255u - before);
+        cursor.MoveTo(image.get(), -1, -1, 0);
+    }
 }
 
 TEST_F(ImageTest, StepFromOutsideTheImageFindsThePixelByPosition) {

@@ -176,7 +176,18 @@ std::shared_ptr<ZTWindow> LayoutAlertWindow(const ZTString& title, const ZTStrin
     // Message and icon side by side, the lower one centred against the taller.
     auto text = ZTStaticText::Create();
     text->SetText(message);
-    text->SetFrame(text->GetFittingRect());
+    SRect fitting = text->GetFittingRect();
+    // A long message wraps at three quarters of the work area instead of running off the screen.
+    SMonitorInfo screen;
+    GetPrimaryMonitorRects(screen);
+    const int32_t cap = RectWidth(screen.workArea) * 3 / 4;
+    if (cap > 0 && RectWidth(fitting) > cap) {
+        text->SetWrap(1);
+        text->SetFrame(SRect{0, 0, cap, RectHeight(fitting)});
+        fitting = text->GetFittingRect();
+        fitting.right = fitting.left + std::min(RectWidth(fitting), cap);
+    }
+    text->SetFrame(fitting);
     ShowAndEnable(*text, 15);
     SRect textFrame = text->GetFrame();
     auto content = ZTView::Create();

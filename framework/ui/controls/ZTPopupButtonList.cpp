@@ -131,7 +131,7 @@ bool ZTPopupButton::OpenList(bool byKeyboard) {
     window->AddSubview(list);
     if (!byKeyboard) BeginListBoxTracking(list);
     list->SetFocus();
-    m_listOpenTime = GetTickMilliseconds();
+    m_listOpenTime = GetMonotonicMilliseconds();
     window->NotifyOwnerView(self);
     window->Show(true);
     ConnectWindowHandler(window);
@@ -190,7 +190,7 @@ uint32_t ZTPopupButton::HandleListEvent(ZTEvent& event) {
             return 1;
         }
         if (sender == kNotifyListBoxReleasedOutside) {
-            if (GetTickMilliseconds() - m_listOpenTime > 500) {
+            if (GetMonotonicMilliseconds() - m_listOpenTime > 500) {
                 CloseList();
                 return 1;
             }

@@ -325,7 +325,7 @@ uint32_t ZTScrollBar::HandleLeftButton(ZTEvent& event) {
         if (m_pressedPart != kScrollBarPartThumb && m_pressedPart) {
             PerformPressedStep();
             StartRepeat();
-            GetTickTime(m_pressTime);
+            m_pressTime = ZTTimeSecond(GetMonotonicMilliseconds());
         }
     } else if (kind == LeftButtonUpEvent && m_pressedPart) {
         m_pressedPart = 0;
@@ -340,9 +340,7 @@ uint32_t ZTScrollBar::HandleLeftButton(ZTEvent& event) {
 uint32_t ZTScrollBar::HandleTimer(ZTEvent& event) {
     const ZTTimerEventParameter timer(event);
     if (timer.GetTarget() != uintptr_t(uint32_t(kTimerScrollBarRepeat)) || !m_pressedPart) return 1;
-    ZTTimeSecond now;
-    GetTickTime(now);
-    if (now.GetMilliseconds() - m_pressTime.GetMilliseconds() >= kBarRepeatDelayMs) PerformPressedStep();
+    if (GetMonotonicMilliseconds() - m_pressTime.GetMilliseconds() >= kBarRepeatDelayMs) PerformPressedStep();
     return 1;
 }
 

@@ -147,6 +147,47 @@ TEST_F(AlertWindows, ButtonsGetTheirTextsKeysRolesAndTheCheckBoxAFreeAccessKey) 
     window->Close();
 }
 
+int32_t Width(const SRect& r) { return r.right - r.left; }
+int32_t Height(const SRect& r) { return r.bottom - r.top; }
+
+// A message longer than three quarters of the work area wraps at that width; a short one keeps its
+// single line.
+TEST_F(AlertWindows, ALongMessageWrapsAtThreeQuartersOfTheWorkArea) {
+    SMonitorInfo screen;
+    GetPrimaryMonitorRects(screen);
+    const int32_t cap = Width(screen.workArea) * 3 / 4;
+    ASSERT_GT(cap, 0);
+    std::string longText;
+    for (int i = 0; i < 400; ++i) longText += "word" + std::to_string(i) + " ";
+    for (const std::string& message : {std::string("Go on?"), longText}) {
+        SCOPED_TRACE(message.size());
+        SAlertButton ok;
+        ok.caption = ZTString("OK");
+        auto window = LayoutAlertWindow(ZTString("t"), ZTString(message.c_str()), ZTPiece(), 0, &ok, 1);
+        std::shared_ptr<ZTView> label;
+        std::function<void(const std::shared_ptr<ZTView>&)> walk = [&](const std::shared_ptr<ZTView>& v) {
+            if (!label && std::dynamic_pointer_cast<ZTStaticText>(v)) label = v;
+            ZTViewList children;
+            v->GetSubviews(children);
+            for (const auto& child : children) walk(child);
+        };
+        walk(window->GetContentView());
+        ASSERT_TRUE(label);
+        auto single = ZTStaticText::Create();
+        single->SetText(ZTString(message.c_str()));
+        const SRect line = single->GetFittingRect();
+        const SRect frame = label->GetFrame();
+        if (Width(line) <= cap) {
+            EXPECT_EQ(Height(frame), Height(line)) << "one line";
+        } else {
+            EXPECT_LE(Width(frame), cap);
+            EXPECT_GT(Height(frame), 3 * Height(line)) << "the message wraps onto lines of its own";
+            EXPECT_LE(Width(window->GetFrame()), Width(screen.workArea));
+        }
+        window->Close();
+    }
+}
+
 TEST_F(AlertWindows, AnAlertAnsweredByAnInjectedClick) {
     testkit::ScriptedModal modal;
     modal.Then([](Legacy::SPlatformWindow* record) {

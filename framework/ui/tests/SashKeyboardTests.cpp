@@ -306,6 +306,24 @@ TEST_F(SashKeyboard, ViewTimersFireByTheTestClockAndThePlatformTimerStopsWithThe
     EXPECT_FALSE(root->StartViewTimer(root.get(), 1, ZTTimeSecond(int64_t(5))));
 }
 
+// The due times are compared on a clock that does not wrap: a timer started just before the 32-bit
+// tick count wraps keeps firing after it.
+TEST_F(SashKeyboard, ViewTimersKeepFiringAcrossTheTickCountsWrap) {
+    w32c::clock::EnableTestClock(uint64_t(0x100000000) - 15);
+    auto window = Open(0);
+    auto v = Probe::Make("V", SRect{10, 10, 50, 50}, 3, log);
+    window->GetContentView()->AddSubview(v);
+    ASSERT_TRUE(v->SetTimer(7, ZTTimeSecond(int64_t(10))));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        w32c::clock::Advance(11);
+        Pump();
+        EXPECT_EQ(Join(log), "V timer 7");
+        log.clear();
+    }
+    v->KillTimer(7);
+}
+
 TEST_F(SashKeyboard, ARecordWhoseViewWentIsDroppedSoThatThePlatformTimerStops) {
     auto window = Open(0);
     auto root = window->GetFrameView();
@@ -318,4 +336,40 @@ TEST_F(SashKeyboard, ARecordWhoseViewWentIsDroppedSoThatThePlatformTimerStops) {
     EXPECT_EQ(Join(log), "");
     EXPECT_EQ(root->GetViewTimerCount(), 0u);
     EXPECT_FALSE(window->IsTimerRunning());
+}
+
+// A view timer whose handler closes its window and drops the last reference to it, as a nested loop
+// started by the timer may: the window and its root stay until the timer notification ends, then go.
+TEST_F(SashKeyboard, AWindowClosedByAViewTimerLivesUntilTheNotificationEnds) {
+    auto window = ZTWindow::Create(SWindowDescription{1, 0x1, 1, 0});
+    window->SetFrame(SRect{100, 100, 400, 300});
+    window->Show(true);
+    Pump();
+    const std::weak_ptr<ZTWindow> weakWindow = window;
+    const std::weak_ptr<ZTView> weakRoot = window->GetFrameView();
+    auto v = Probe::Make("V", SRect{10, 10, 50, 50}, 3, log);
+    auto u = Probe::Make("U", SRect{60, 10, 100, 50}, 3, log);
+    v->answer = 0;
+    window->GetContentView()->AddSubview(v);
+    window->GetContentView()->AddSubview(u);
+    ASSERT_TRUE(v->SetTimer(1, ZTTimeSecond(int64_t(10))));
+    ASSERT_TRUE(u->SetTimer(2, ZTTimeSecond(int64_t(10))));
+    int closes = 0;
+    bool aliveInHandler = false;
+    boost::signals2::scoped_connection closing = v->GetEventSender().ConnectKind(
+        [&](ZTEvent&) -> uint32_t {
+            if (!window) return 0;
+            ++closes;
+            window->Close();
+            window.reset();
+            aliveInHandler = !weakWindow.expired() && !weakRoot.expired();
+            return 1;
+        },
+        TimerEvent);
+    w32c::clock::Advance(12);
+    Pump();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(aliveInHandler) << "the window went while its own timer notification ran";
+    EXPECT_TRUE(weakWindow.expired());
+    EXPECT_TRUE(weakRoot.expired());
 }

@@ -25,6 +25,23 @@ namespace {
 
 ZTIdentifier UnrelatedKind;
 
+// Drops its last outside owner from inside its own operation, as a window closed there does; what it
+// reads after the drop is static, where a freed view's members are not.
+class ReleasingView : public ZTView {
+public:
+    static inline std::shared_ptr<ZTView>* owner = nullptr;
+    static inline std::weak_ptr<int> token;
+    static inline bool aliveAfterRelease = false;
+    std::shared_ptr<int> own = std::make_shared<int>(1);
+
+    uint32_t HandleEvent(ZTEvent&) override {
+        token = own;
+        owner->reset();
+        aliveAfterRelease = !token.expired();
+        return 1;
+    }
+};
+
 // Records which of its own operations the routing reached.
 class RoutingView : public ZTView {
 public:
@@ -173,6 +190,26 @@ TEST_F(ViewTest, AViewWithoutHandlersLeavesTheSenderParameterAlone) {
     EXPECT_TRUE(event.GetParameters().Contains(ZTEvent::SourceObjectKey));
     EXPECT_EQ(GetDispatchingView(event), nullptr) << "put back as an empty value";
     EXPECT_EQ(view->handleEvents, 2);
+}
+
+// Through a raw caller, with and without handlers that leave the event: the view outlives its own
+// operation and goes when the dispatch ends.
+TEST_F(ViewTest, AViewReleasedInItsOwnOperationLivesUntilTheDispatchEnds) {
+    for (const bool withHandler : {false, true}) {
+        SCOPED_TRACE(withHandler);
+        std::shared_ptr<ZTView> holder = std::make_shared<ReleasingView>();
+        ZTView::CompleteCreation(holder);
+        if (withHandler) holder->GetEventSender().Connect([](ZTEvent&) -> uint32_t { return 0; });
+        ReleasingView::owner = &holder;
+        ReleasingView::aliveAfterRelease = false;
+        const std::weak_ptr<ZTView> weak = holder;
+        ZTView* raw = holder.get();
+        ZTEvent event(UnrelatedKind);
+        EXPECT_EQ(raw->DispatchEvent(event), 1u);
+        EXPECT_TRUE(ReleasingView::aliveAfterRelease);
+        EXPECT_TRUE(weak.expired());
+        EXPECT_TRUE(ReleasingView::token.expired());
+    }
 }
 
 TEST_F(ViewTest, HandlersRunWithTheViewRecordedAndThePreviousValuePutBackAfterAThrow) {

@@ -54,9 +54,9 @@ boost::signals2::connection ZTView::ConnectCommandHandler(const ZTEventSlot& han
 }
 
 uint32_t ZTView::DispatchEvent(ZTEvent& event) {
+    // Handlers and the view's own operations may release its last outside owner.
+    const std::shared_ptr<ZTView> self = m_self.lock();
     if (m_eventSender->HasHandlers() || !m_senderHandlers.IsEmpty() || !m_commandHandlers.IsEmpty()) {
-        // Handlers may release the last outside owner of the view.
-        const std::shared_ptr<ZTView> self = m_self.lock();
         const std::shared_ptr<ZTEventSender> sender = m_eventSender;
         uint32_t handled = 0;
         {

@@ -37,11 +37,8 @@ uint32_t Upper(uint32_t c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; 
 
 int64_t Nanoseconds(const ZTTimeSecond& t) { return t.GetNanoseconds(); }
 
-ZTTimeSecond Now() {
-    ZTTimeSecond now;
-    GetTickTime(now);
-    return now;
-}
+// The due times are compared on the clock that does not wrap, as the timer services' own.
+ZTTimeSecond Now() { return ZTTimeSecond(GetMonotonicMilliseconds()); }
 
 } // namespace
 
@@ -329,6 +326,8 @@ void ZTSash::StopViewTimer(ZTView* view, uint32_t id) {
 }
 
 uint32_t ZTSash::HandleTimer(ZTEvent&) {
+    // A timer's view may close the window and so release this root.
+    const std::shared_ptr<ZTView> self = GetSelf();
     const ZTTimeSecond now = Now();
     struct SDue {
         const ZTView* identity;

@@ -57,19 +57,26 @@ ZTWindow* WindowOf(const SPlatformWindow* record) { return Legacy::GetFrameworkW
 
 int CreatedCallback(SPlatformWindow* record) {
     ZTWindow* window = WindowOf(record);
-    return window ? window->OnCreated(record) : 0;
+    if (!window) return 0;
+    const std::shared_ptr<ZTWindow> keep = window->GetShared();
+    return window->OnCreated(record);
 }
 
-// Callbacks 1 to 14 and 16: the notification goes to the window's handler; nothing without a window.
+// Callbacks 1 to 14 and 16: the notification goes to the window's handler; nothing without a window. The
+// window is held for the whole notification: a handler may close it and drop its last reference.
 template <int (ZTWindow::*Handler)(SPlatformNotification*)>
 int Forward(SPlatformWindow* record, SPlatformNotification* n) {
     ZTWindow* window = WindowOf(record);
-    return window ? (window->*Handler)(n) : 0;
+    if (!window) return 0;
+    const std::shared_ptr<ZTWindow> keep = window->GetShared();
+    return (window->*Handler)(n);
 }
 
 int PostedEventCallback(SPlatformWindow* record, uint32_t id) {
     ZTWindow* window = WindowOf(record);
-    return window ? window->OnPostedEvent(id) : 0;
+    if (!window) return 0;
+    const std::shared_ptr<ZTWindow> keep = window->GetShared();
+    return window->OnPostedEvent(id);
 }
 
 // Records whose native window went away while their notification was still running: the platform reads
