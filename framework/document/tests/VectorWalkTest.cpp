@@ -218,3 +218,47 @@ TEST(VectorWalkTest, ACornerWithAHandleJoinsThroughTheHandlesEnd) {
         }
     }
 }
+
+// A point with a direction handle draws the handle first: dabs from the point towards the handle's end,
+// their width and flow factors running from the point's own to the brush's end factors; the rest of the
+// walk is the walk without the handle.
+TEST(VectorWalkTest, ACornersHandleIsDrawnDabByDabTowardsItsEnd) {
+    struct Factors : RecordingDraw {
+        std::vector<double> widths, flows;
+        void PreparePointFactors(SStrokePoint& point) override {
+            point.values[5] *= 0.5;
+            point.values[6] *= 0.25;
+        }
+        void DrawDab(const SStrokePoint& point, int32_t draw, int32_t sample, SBrushRandomState& state) override {
+            widths.push_back(point.values[5]);
+            flows.push_back(point.values[6]);
+            RecordingDraw::DrawDab(point, draw, sample, state);
+        }
+    };
+    const auto walk = [](bool handle) {
+        VectorFile file;
+        auto m = file.Manager(kPlain);
+        ZTVectorStroke* stroke = m->NewStroke(0);
+        stroke->SetBrushStyle(ZTBrushStyle::Create(file.file.owner));
+        stroke->SetWidth(2.0);
+        AddPoints(*stroke, {{0, 0}, {20, 0}, {20, 20}});
+        if (handle) stroke->GetFirstCurve()->GetNextLink()->SetDirectionHandle(6.0f, 1.0f, 0.0f);
+        SRect changed{0, 0, 0, 0};
+        stroke->UpdateBounds(changed);
+        Factors drawn;
+        stroke->Draw(drawn, SRect{-100, -100, 100, 100});
+        return drawn;
+    };
+    const Factors plain = walk(false), handled = walk(true);
+    std::vector<double> towardsEnd, factors;
+    for (size_t i = 0; i < handled.dabs.size(); ++i)
+        if (handled.dabs[i].x > 20.0 + 1e-9) {
+            towardsEnd.push_back(handled.dabs[i].x);
+            factors.push_back(handled.widths[i]);
+        }
+    EXPECT_EQ(towardsEnd, (std::vector<double>{22.0, 24.0})) << "every 2 units from the corner, short of the end";
+    EXPECT_EQ(handled.dabs.size(), plain.dabs.size() + 3) << "the corner's own dab and two more";
+    ASSERT_EQ(factors.size(), 2u);
+    EXPECT_GT(factors[0], factors[1]) << "the width runs down towards the handle's end";
+    EXPECT_NEAR(factors[1], 1.0 - (1.0 - 0.5) * 4.0 / 6.0, 1e-9);
+}

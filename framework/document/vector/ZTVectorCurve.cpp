@@ -63,6 +63,8 @@ double PointExtentOf(const ZTVectorCurve& point, const ZTBrushStyle& style, doub
 
 // The shortest dab spacing a walk accepts, so that a drawer leaving no step cannot stall it.
 constexpr double kPointMinimumDabStep = 0.01;
+// A handle of any stored length draws at most this many dabs.
+constexpr int32_t kMostHandleDabs = 4096;
 constexpr double kPointAheadStep = 4.0;
 constexpr double kPointOutlineStep = 2.0;
 
@@ -584,6 +586,28 @@ void ZTVectorCurve::DrawSegment(ZTVectorDraw& drawer, SVectorWalk& walk) {
         const bool mine = !walk.checkArea || !m_owner || m_owner->IsPointDrawable(record.x, record.y);
         drawer.DrawDab(record, walk.draw && mine ? 1 : 0, 1, random);
     };
+    if ((m_flags & kHasHandle) && std::isfinite(handleLength) && handleLength > kPointTiny) {
+        // The handle first: dabs from the point towards its end, the width and flow factors running
+        // from the point's own to the brush's factors at the end.
+        SVectorPoint start;
+        ToRecordWithAngle(start, walk.withAngle);
+        SVectorPoint end = start;
+        end.x += double(handleDirX) * handleLength;
+        end.y += double(handleDirY) * handleLength;
+        drawer.PreparePointFactors(end);
+        const double length = handleLength;
+        double d = 0.0;
+        for (int32_t count = 0; d < length && count < kMostHandleDabs; ++count) {
+            const double t = d / length;
+            SVectorPoint record = start;
+            record.x = start.x + (end.x - start.x) * t;
+            record.y = start.y + (end.y - start.y) * t;
+            for (int32_t k : {kWidthAttribute, kFlowAttribute})
+                record.values[k] = start.values[k] + (end.values[k] - start.values[k]) * t;
+            dab(record);
+            d += std::max(random.stepDistance, kPointMinimumDabStep);
+        }
+    }
     const ZTVectorCurve* next = GetNext();
     if (!next) {
         if (std::fabs(walk.carried) <= kPointTiny && !(m_flags & kEndFromBrush)) {

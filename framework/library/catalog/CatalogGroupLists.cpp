@@ -287,12 +287,12 @@ bool ZTCatalogData::ListShareEditParts(const ZTSharedStringList& names, const ZT
             return e->parent && single(e->parent, IdOf(e, serial), ServerStateOf(e->parent));
         }
         const bool collection = IsTypeCatalog();
-        if (collection && !HasServerId(group->uuid)) {
+        if (collection && !HasServerId(e)) {
             const Q4TCatalogElement* p = e->parent;
             if (!p) return false;
             return single(p, IdOf(e, serial), IsType(p, u"face") && newer ? ZTString("3") : ServerStateOf(p));
         }
-        if (collection && IsInUploadState(group->uuid, 1)) {
+        if (collection && IsInUploadState(e, 1)) {
             name = group->name;
             auto paths = std::make_shared<ZTStringList>();
             auto fileIds = std::make_shared<ZTStringList>();
@@ -308,25 +308,23 @@ bool ZTCatalogData::ListShareEditParts(const ZTSharedStringList& names, const ZT
         const bool mark = e->overrideMarked != 0;
         for (Q4TCatalogElement* c : e->children) {
             if (!c || !HasTag(c, u"group")) continue;
-            const ZTString& cUuid = UuidOf(c);
             const bool face = IsType(c, u"face");
             PartLines text{*this, contentId, false, serial, {}};
             if (c->children.empty()) continue;
             if (IsType(c, u"featurepointgroup")) {
-                if ((GetUploadState(cUuid) == 1 || IsInUploadState(cUuid, 1)) &&
+                if ((GetUploadState(c) == 1 || IsInUploadState(c, 1)) &&
                     !text.Add(c, IdOf(c, serial), true, mark, false))
                     return false;
             } else {
                 for (Q4TCatalogElement* k : c->children) {
                     if (!k) continue;
-                    const ZTString& kUuid = UuidOf(k);
                     if (HasTag(k, u"group")) {
-                        if (GetUploadState(kUuid) != 1 && !(face && IsInUploadState(kUuid, 1))) continue;
+                        if (GetUploadState(k) != 1 && !(face && IsInUploadState(k, 1))) continue;
                         const ZTString rowId = IdOf(k, serial);
                         if (!text.Add(k, rowId, true, mark, false)) return false;
                         for (Q4TCatalogElement* sub : k->children)
                             if (HasTag(sub, u"group") && !text.Add(sub, rowId, true, mark, false)) return false;
-                    } else if (HasTag(k, u"item") && GetUploadState(kUuid) == 1) {
+                    } else if (HasTag(k, u"item") && GetUploadState(k) == 1) {
                         if (!text.Add(k, ZTString(), true, mark, false)) return false;
                     }
                 }

@@ -35,6 +35,26 @@ bool Keeps(const ZTCatalogData& data, const ZTString& uuid, int32_t filter) {
 
 void Append(const ZTSharedStringList& list, const ZTString& text) { list->push_back(std::make_shared<ZTString>(text)); }
 
+// The item folders of a catalog of catalogs: its model groups and the items of its material groups.
+bool CollectItemFolders(const ZTCatalogData& data, ZTCatalogElementList& out) {
+    if (!data.IsTypeCatalog()) return false;
+    ZTCatalogElementList groups;
+    data.CollectGroups(groups, nullptr);
+    for (Q4TCatalogElement* g : groups) {
+        const Q4TCatalogEntry* group = AsCatalogEntry(g);
+        if (!group) continue;
+        if (IsCountedModelType(group->type)) {
+            out.push_back(g);
+        } else if (IsMaterialType(group->type)) {
+            ZTCatalogElementList items;
+            data.CollectItems(items, g);
+            for (Q4TCatalogElement* i : items)
+                if (AsCatalogEntry(i)) out.push_back(i);
+        }
+    }
+    return true;
+}
+
 template <class Accept>
 bool ListGroupsOfKind(const ZTCatalogData& data, const ZTSharedStringList& list, int32_t filter, Accept&& accept) {
     try {
@@ -55,23 +75,10 @@ bool ListGroupsOfKind(const ZTCatalogData& data, const ZTSharedStringList& list,
 
 bool ZTCatalogData::ListItemFolders(const ZTSharedStringList& list, int32_t filter) const {
     try {
-        if (!IsTypeCatalog()) return false;
-        ZTCatalogElementList groups;
-        CollectGroups(groups, nullptr);
-        for (Q4TCatalogElement* g : groups) {
-            Q4TCatalogEntry* group = AsCatalogEntry(g);
-            if (!group) continue;
-            if (IsCountedModelType(group->type)) {
-                if (Keeps(*this, group->uuid, filter)) Append(list, group->uuid);
-            } else if (IsMaterialType(group->type)) {
-                ZTCatalogElementList items;
-                CollectItems(items, group);
-                for (Q4TCatalogElement* i : items) {
-                    const Q4TCatalogEntry* item = AsCatalogEntry(i);
-                    if (item && Keeps(*this, item->uuid, filter)) Append(list, item->uuid);
-                }
-            }
-        }
+        ZTCatalogElementList folders;
+        if (!CollectItemFolders(*this, folders)) return false;
+        for (Q4TCatalogElement* folder : folders)
+            if (Keeps(*this, AsCatalogEntry(folder)->uuid, filter)) Append(list, AsCatalogEntry(folder)->uuid);
         return true;
     } catch (...) {
         return false;
@@ -161,10 +168,10 @@ bool ZTCatalogData::ListEarlyModelFolders(const ZTSharedStringList& list, int32_
 bool ZTCatalogData::HasItemFolderInUploadState(int32_t kind) const {
     try {
         if (!GetCatalogElement()) return false;
-        auto folders = std::make_shared<ZTStringList>();
-        if (!ListItemFolders(folders, 0)) return false;
-        for (const auto& uuid : *folders)
-            if (uuid && !IsEmpty(*uuid) && IsInUploadState(*uuid, kind)) return true;
+        ZTCatalogElementList folders;
+        if (!CollectItemFolders(*this, folders)) return false;
+        for (Q4TCatalogElement* folder : folders)
+            if (!IsEmpty(AsCatalogEntry(folder)->uuid) && IsInUploadState(folder, kind)) return true;
         return false;
     } catch (...) {
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <unordered_map>
 
 #include "framework/library/catalog/ZTCatalogData.h"
 
@@ -121,12 +122,20 @@ void ZTCatalogData::ApplySwitchText(const ZTString& text, const ZTString& uuid) 
         }
         ZTStringList lines;
         ZTString::Split(lines, text, ZTString("%0A"));
+        // Each line names its element by serial: one walk indexes them all, the first of a serial kept.
+        std::unordered_map<std::u16string, Q4TCatalogElement*> bySerial;
+        ZTCatalogElementList numbered;
+        CollectGroupsAndItems(numbered, nullptr);
+        for (Q4TCatalogElement* e : numbered)
+            if (GetCatalogElementUuid(e)) bySerial.emplace(std::u16string(e->serial.GetView()), e);
         for (const auto& line : lines) {
             if (!line) continue;
             ZTStringList fields;
             ZTString::Split(fields, *line, ZTString(","));
             if (fields.size() < 2) continue;
-            Q4TCatalogElement* e = FindElementBySerial(GetCatalogElement(), Unwrap(fields[0]));
+            const ZTString serial = Unwrap(fields[0]);
+            const auto found = bySerial.find(std::u16string(serial.GetView()));
+            Q4TCatalogElement* e = IsEmpty(serial) ? GetCatalogElement() : found != bySerial.end() ? found->second : nullptr;
             if (!e) continue;
             e->overrideValue = Unwrap(fields[1]).GetView() == std::u16string_view(u"1") ? 1 : 0;
             e->overrideMarked = 1;

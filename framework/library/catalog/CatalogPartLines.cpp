@@ -131,12 +131,12 @@ bool ZTCatalogData::MakePartLine(ZTString& line, const Q4TCatalogElement* elemen
         if (IsInMaterialInstallFolder(packageFolder) || IsInMaterialInstall2Folder(packageFolder)) {
             state = ZTString("0");
         } else {
-            const int32_t upload = GetUploadState(entry->uuid);
+            const int32_t upload = GetUploadState(element);
             if (upload == 1 || upload == 2 || upload == 4) {
                 state = ZTString(std::to_string(upload).c_str());
             } else if (group) {
                 for (int32_t kind : {2, 4, 1}) {
-                    if (IsInUploadState(entry->uuid, kind)) {
+                    if (IsInUploadState(element, kind)) {
                         state = ZTString(std::to_string(kind).c_str());
                         break;
                     }

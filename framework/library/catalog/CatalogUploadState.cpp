@@ -38,16 +38,28 @@ std::unique_ptr<Q4TCatalogFile> ReadZippedCatalog(const ZTString& packageFolder,
 
 bool ZTCatalogData::HasServerId(const ZTString& uuid) const {
     try {
-        const Q4TCatalogEntry* entry = AsCatalogEntry(FindElement(nullptr, uuid));
-        return entry && !HasNoServerId(*entry);
+        return HasServerId(FindElement(nullptr, uuid));
     } catch (...) {
         return false;
     }
 }
 
+bool ZTCatalogData::HasServerId(const Q4TCatalogElement* element) const {
+    const Q4TCatalogEntry* entry = AsCatalogEntry(const_cast<Q4TCatalogElement*>(element));
+    return entry && !HasNoServerId(*entry);
+}
+
 int32_t ZTCatalogData::GetUploadState(const ZTString& uuid) const {
     try {
-        const Q4TCatalogEntry* entry = AsCatalogEntry(FindElement(nullptr, uuid));
+        return GetUploadState(FindElement(nullptr, uuid));
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t ZTCatalogData::GetUploadState(const Q4TCatalogElement* element) const {
+    try {
+        const Q4TCatalogEntry* entry = AsCatalogEntry(const_cast<Q4TCatalogElement*>(element));
         if (!entry) return 0;
         if (HasNoServerId(*entry)) {
             const bool writableOrInstalled = IsWritable() || IsInMaterialInstallFolder(packageFolder) ||
@@ -63,7 +75,14 @@ int32_t ZTCatalogData::GetUploadState(const ZTString& uuid) const {
 
 bool ZTCatalogData::IsInUploadState(const ZTString& uuid, int32_t kind) const {
     try {
-        Q4TCatalogElement* element = FindElement(nullptr, uuid);
+        return IsInUploadState(FindElement(nullptr, uuid), kind);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ZTCatalogData::IsInUploadState(const Q4TCatalogElement* element, int32_t kind) const {
+    try {
         const bool writable = IsWritable();
         auto matches = [&](const Q4TCatalogEntry& e, bool item) {
             switch (kind) {
@@ -74,15 +93,16 @@ bool ZTCatalogData::IsInUploadState(const ZTString& uuid, int32_t kind) const {
             default: return false;
             }
         };
-        if (HasTag(element, u"item")) return matches(*AsCatalogEntry(element), true);
+        Q4TCatalogElement* start = const_cast<Q4TCatalogElement*>(element);
+        if (HasTag(element, u"item")) return matches(*AsCatalogEntry(start), true);
         if (!HasTag(element, u"group")) return false;
         ZTCatalogElementList groups, items;
-        CollectGroups(groups, element);
+        CollectGroups(groups, start);
         for (Q4TCatalogElement* g : groups) {
             const Q4TCatalogEntry* entry = AsCatalogEntry(g);
             if (entry && Is3DObjectType(entry->type) && matches(*entry, false)) return true;
         }
-        CollectItems(items, element);
+        CollectItems(items, start);
         for (Q4TCatalogElement* i : items) {
             const Q4TCatalogEntry* entry = AsCatalogEntry(i);
             if (entry && matches(*entry, true)) return true;

@@ -197,6 +197,10 @@ public:
     // 0 to 4.
     int32_t GetUploadState(const ZTString& uuid) const;
     bool IsInUploadState(const ZTString& uuid, int32_t kind) const;
+    // The same of an element already held, without a search of the catalog.
+    bool HasServerId(const Q4TCatalogElement* element) const;
+    int32_t GetUploadState(const Q4TCatalogElement* element) const;
+    bool IsInUploadState(const Q4TCatalogElement* element, int32_t kind) const;
     void SetReserveId(const ZTSharedStringList& uuids, int32_t reserveId, Q4TCatalogElement* start);
     void ResetElementReservations(Q4TCatalogElement* element);
     void ResetElementIdentity(Q4TCatalogElement* element);

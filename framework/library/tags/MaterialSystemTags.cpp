@@ -1,6 +1,7 @@
 #include "framework/library/tags/MaterialSystemTags.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,6 +48,8 @@ const SKindLabel kKindLabels[] = {
 
 const char* const kToneScreening = "ToneScreening_";
 const char* const kToneLine = "ToneLine_";
+// Line counts are screen rulings of a few hundred lines at most.
+constexpr double kMostToneLineCount = 1e6;
 const char* const kToneDensity = "ToneDensity_";
 const char* const kToneNoiseSize = "ToneNoiseSize_";
 
@@ -203,16 +206,19 @@ void AddToneTags(const std::shared_ptr<ZTTagNameList>& names, int32_t screeningT
     char text[64];
     std::snprintf(text, sizeof text, "%s%d", kToneScreening, screeningType);
     AddUniqueTagName(names, ZTString(text));
+    bool tagged = true;
     if (screeningType == 7) {
         std::snprintf(text, sizeof text, "%s%d", kToneNoiseSize, noiseSize);
-    } else {
+    } else if (std::isfinite(lineCount) && std::fabs(lineCount) < kMostToneLineCount) {
         // One decimal whatever the process locale says.
         char number[40];
-        auto end = std::to_chars(number, number + sizeof number - 1, lineCount, std::chars_format::fixed, 1).ptr;
-        *end = 0;
+        *std::to_chars(number, number + sizeof number - 1, lineCount, std::chars_format::fixed, 1).ptr = 0;
         std::snprintf(text, sizeof text, "%s%s", kToneLine, number);
+    } else {
+        // A count no screen can have gives no line tag.
+        tagged = false;
     }
-    AddUniqueTagName(names, ZTString(text));
+    if (tagged) AddUniqueTagName(names, ZTString(text));
     if (withDensity) {
         std::snprintf(text, sizeof text, "%s%d", kToneDensity, density);
         AddUniqueTagName(names, ZTString(text));

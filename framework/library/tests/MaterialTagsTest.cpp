@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,16 @@ TEST_F(MaterialTagsTest, ToneTagNamesUseAPointWhateverTheLocale) {
     EXPECT_EQ(Texts(*line), (std::vector<std::string>{"ToneScreening_1", "ToneLine_65.2", "ToneDensity_40"}));
     if (!german) GTEST_LOG_(INFO) << "de_DE.UTF-8 is not installed: checked under the C locale only";
     AddUniqueTagName(nullptr, S("x"));
+}
+
+// A line count that is no number, or too large to write with one decimal, gives no line tag.
+TEST_F(MaterialTagsTest, AToneLineCountThatCannotBeWrittenGivesNoLineTag) {
+    for (const double count : {1e37, 1e300, -1e40, std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()}) {
+        auto names = Names({});
+        AddToneTags(names, 1, 30, count, true, 40);
+        EXPECT_EQ(Texts(*names), (std::vector<std::string>{"ToneScreening_1", "ToneDensity_40"})) << count;
+    }
 }
 
 TEST_F(MaterialTagsTest, LabelsComeFromTheFrameworkPackage) {
