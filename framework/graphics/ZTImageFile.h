@@ -153,6 +153,9 @@ std::shared_ptr<ZTVOffscreen> ReadImageFile(const ZTString& path, bool convertOr
                                             int32_t bytesPerChannel, bool maskConversion, double* resolution);
 // Always order 33 at 1 byte a channel when not empty.
 std::shared_ptr<ZTVOffscreen> ReadImageFileWithDefaults(const ZTString& path);
+// As ReadImageFileWithDefaults, but empty, before anything is decoded, when the file's header announces
+// a picture wider or higher than the box.
+std::shared_ptr<ZTVOffscreen> ReadImageFileWithin(const ZTString& path, int32_t maxWidth, int32_t maxHeight);
 // byteCount bytes of the stream from startPosition, in the format the extension names.
 std::shared_ptr<ZTVOffscreen> ReadImageData(ZTImportStream& stream, int64_t startPosition, int32_t byteCount,
                                             const ZTString& extension, bool convertOrder, int32_t order,
@@ -180,10 +183,11 @@ bool WriteImageStreamWithParameter(ZTExportStream& stream, int32_t startPosition
                                    const std::shared_ptr<ZTProgress>& progress);
 
 // The cores under the entry points, for callers that hold a codec of their own.
+// maxWidth and maxHeight above 0 refuse a header announcing a larger picture.
 std::shared_ptr<ZTVOffscreen> DecodeImage(ZTImageFile& codec, ZTImageFileParameter& parameter, bool convertOrder,
                                           int32_t order, bool convertDepth, int32_t bytesPerChannel,
                                           bool maskConversion, bool allowCMYK, bool keepProfile,
-                                          double* resolution);
+                                          double* resolution, int32_t maxWidth = 0, int32_t maxHeight = 0);
 bool EncodeImage(ZTImageFile& codec, ZTImageFileParameter& parameter, const std::shared_ptr<ZTVOffscreen>& image,
                  int32_t order, int32_t bytesPerChannel, int32_t bitsPerChannel, double resolution,
                  bool maskConversion, bool embedProfile);

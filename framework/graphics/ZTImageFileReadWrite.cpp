@@ -119,10 +119,14 @@ std::shared_ptr<ZTVOffscreen> AlphaToGray(const std::shared_ptr<ZTVOffscreen>& i
 std::shared_ptr<ZTVOffscreen> DecodeImage(ZTImageFile& codec, ZTImageFileParameter& parameter, bool convertOrder,
                                           int32_t order, bool convertDepth, int32_t bytesPerChannel,
                                           bool maskConversion, bool allowCMYK, bool keepProfile,
-                                          double* resolution) {
+                                          double* resolution, int32_t maxWidth, int32_t maxHeight) {
     if (!codec.ReadHeader(parameter)) return nullptr;
     const int32_t width = parameter.GetWidth();
     const int32_t height = parameter.GetHeight() < 0 ? -parameter.GetHeight() : parameter.GetHeight();
+    if ((maxWidth > 0 && width > maxWidth) || (maxHeight > 0 && height > maxHeight)) {
+        if (!keepProfile) DeleteProfileQuietly(parameter);
+        return nullptr;
+    }
     const int32_t depth = parameter.GetBytesPerChannel();
     if (resolution) *resolution = std::trunc(parameter.GetResolution() * 10 + 0.5) * 0.1;
     const int32_t fileOrder = parameter.GetChannelOrder();
@@ -233,8 +237,11 @@ bool EncodeImage(ZTImageFile& codec, ZTImageFileParameter& parameter, const std:
 
 // ---- Reading ----
 
-std::shared_ptr<ZTVOffscreen> ReadImageFile(const ZTString& path, bool convertOrder, int32_t order, bool convertDepth,
-                                            int32_t bytesPerChannel, bool maskConversion, double* resolution) {
+namespace {
+
+std::shared_ptr<ZTVOffscreen> ReadImageFileInBox(const ZTString& path, bool convertOrder, int32_t order,
+                                                 bool convertDepth, int32_t bytesPerChannel, bool maskConversion,
+                                                 double* resolution, int32_t maxWidth, int32_t maxHeight) {
     if (!PathExists(path)) return nullptr;
     ZTString extension;
     GetExtension(extension, path);
@@ -253,16 +260,28 @@ std::shared_ptr<ZTVOffscreen> ReadImageFile(const ZTString& path, bool convertOr
             parameter->SetImportStream(stream.get(), 0, int32_t(uint32_t(size)));
         }
         return DecodeImage(*codec, *parameter, convertOrder, order, convertDepth, bytesPerChannel, maskConversion,
-                           false, false, resolution);
+                           false, false, resolution, maxWidth, maxHeight);
     } catch (...) {
         DeleteProfileQuietly(*parameter);
         throw;
     }
 }
 
+} // namespace
+
+std::shared_ptr<ZTVOffscreen> ReadImageFile(const ZTString& path, bool convertOrder, int32_t order, bool convertDepth,
+                                            int32_t bytesPerChannel, bool maskConversion, double* resolution) {
+    return ReadImageFileInBox(path, convertOrder, order, convertDepth, bytesPerChannel, maskConversion, resolution, 0, 0);
+}
+
 std::shared_ptr<ZTVOffscreen> ReadImageFileWithDefaults(const ZTString& path) {
     double r = 0.0;
     return ReadImageFile(path, true, 33, true, 1, true, &r);
+}
+
+std::shared_ptr<ZTVOffscreen> ReadImageFileWithin(const ZTString& path, int32_t maxWidth, int32_t maxHeight) {
+    double r = 0.0;
+    return ReadImageFileInBox(path, true, 33, true, 1, true, &r, maxWidth, maxHeight);
 }
 
 std::shared_ptr<ZTVOffscreen> ReadImageDataWithDefaults(ZTImportStream& stream, int64_t startPosition,

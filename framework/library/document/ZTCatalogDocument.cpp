@@ -14,6 +14,7 @@
 #include "framework/library/document/ThumbnailImage.h"
 #include "framework/library/document/ZTCatalogDocumentDBItem.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTMaterialThumbnail.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -447,7 +448,7 @@ void ZTCatalogDocument::SetCatalogInfo(ZTCatalogData& data, const SCatalogInfo& 
 
 std::shared_ptr<ZTVOffscreen> ZTCatalogDocument::LoadThumbnailFile(const ZTString& path, int32_t width,
                                                                    int32_t height) {
-    std::shared_ptr<ZTVOffscreen> source = ReadImageFileWithDefaults(path);
+    std::shared_ptr<ZTVOffscreen> source = ReadPackageThumbnailFile(path);
     if (!source) return nullptr;
     if (width >= 1 && height > 0) return FitImageForThumbnail(width, height, 0, source);
     return FitImageForThumbnail(source->GetWidth(), source->GetHeight(), 0, source);

@@ -38,10 +38,16 @@ void SetUpToneRenderer(ZTToneRenderer& renderer, const SCatalogToneSettings& s, 
                             int32_t(s.noizeCoefficient));
 }
 
+std::shared_ptr<ZTVOffscreen> ReadPackageThumbnailFile(const ZTString& path) {
+    // Thumbnails are written at 300 x 300; a few times that still comes from other programs' packages.
+    constexpr int32_t kLargestThumbnailFile = 4 * kStoredThumbnailSize;
+    return ReadImageFileWithin(path, kLargestThumbnailFile, kLargestThumbnailFile);
+}
+
 std::shared_ptr<ZTVOffscreen> MakeTonedPreview(const ZTString& imagePath, const SCatalogToneSettings& s, int32_t width,
                                                int32_t height, bool monochromeTone, int32_t changeThumbnail) {
     try {
-        std::shared_ptr<ZTVOffscreen> source = ReadImageFileWithDefaults(imagePath);
+        std::shared_ptr<ZTVOffscreen> source = ReadPackageThumbnailFile(imagePath);
         if (!source) return nullptr;
         int32_t w = source->GetWidth(), h = source->GetHeight();
         if (width > 0 && height > 0) {

@@ -172,6 +172,9 @@ private:
 std::shared_ptr<ZTCatalogMaterial> MakeCatalogMaterial(const ZTString& folder, const ZTString& memberUuid,
                                                        int32_t level);
 
+// A package's thumbnail picture file; null, undecoded, when its header announces far more than the stored
+// thumbnail size (the lists then show their default picture).
+std::shared_ptr<ZTVOffscreen> ReadPackageThumbnailFile(const ZTString& path);
 // The preview of an image file with the tone settings applied; null when nothing can be read.
 std::shared_ptr<ZTVOffscreen> MakeTonedPreview(const ZTString& imagePath, const SCatalogToneSettings& settings,
                                                int32_t width, int32_t height, bool monochromeTone,
