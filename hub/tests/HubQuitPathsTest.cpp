@@ -4,6 +4,9 @@
 
 #include <signal.h>
 
+#include <filesystem>
+#include <vector>
+
 #include <string>
 
 #include "hub/tests/HubDesktopKit.h"
@@ -13,6 +16,10 @@ namespace {
 
 using hubtest::HubProcess;
 using namespace hubdesktop;
+namespace fs = std::filesystem;
+
+// The folder of the first shipped sample, as it is installed.
+constexpr const char* kFirstSample = "brush-soft-round";
 
 class HubQuitPaths : public HubDesktop {};
 
@@ -82,8 +89,15 @@ TEST_F(HubQuitPaths, TheFirstStartNoticeStaysAboveTheMainWindow) {
     Click(g.x + kMenuX, g.y + g.height - 100);
     EXPECT_TRUE(WaitUntil([&] { return Topmost(display_) == notice; }, 10000))
         << "a click on the main window left the notice under it";
+    // A signal while the notice is up ends the hub before any sample was copied: the next start adds them.
     ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
     EXPECT_EQ(hub.WaitExit(20000), 0) << hub.Stderr();
+    std::vector<std::string> copied;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(testkit::CurrentPrefix() + "/drive_c", error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
+        if (it->path().filename() == kFirstSample) copied.push_back(it->path().string());
+    EXPECT_EQ(copied, std::vector<std::string>{}) << "the closing hub went on installing the samples";
 }
 
 } // namespace
