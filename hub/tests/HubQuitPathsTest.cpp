@@ -100,4 +100,40 @@ TEST_F(HubQuitPaths, TheFirstStartNoticeStaysAboveTheMainWindow) {
     EXPECT_EQ(copied, std::vector<std::string>{}) << "the closing hub went on installing the samples";
 }
 
+// The help menu's entries that open a page with the desktop's browser: on a desktop without one each
+// says so in a notice, which closes again, instead of doing nothing.
+TEST_F(HubQuitPaths, WithoutADesktopBrowserTheHelpMenusPagesSaySo) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    // No program on this desktop opens web pages.
+    HubProcess hub({}, HubEnvironment({"QUILVANE_OPENER=/nonexistent/opener"}));
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const Geometry g = GeometryOf(window);
+    const struct {
+        const char* entry;
+        std::vector<KeySym> keys;
+    } entries[] = {
+        {"Finding materials", {XK_Down, XK_Down, XK_Down, XK_Return}},
+        {"Guides, Fanzines", {XK_Down, XK_Down, XK_Down, XK_Down, XK_Right, XK_Return}},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.entry);
+        Click(g.x + g.width - kHelpMenuFromRight, g.y + kSignInY);
+        ASSERT_TRUE(WaitUntil([&] { return TopWindowOtherThan(window) != 0; }, 20000)) << "no help menu";
+        for (KeySym k : e.keys) Key(k);
+        unsigned long notice = 0;
+        EXPECT_TRUE(WaitUntil([&] {
+            notice = TopWindowOtherThan(window);
+            char* title = nullptr;
+            const bool titled = notice && XFetchName(display_, notice, &title) && title && std::string(title) == "Quilvane";
+            if (title) XFree(title);
+            return titled && GeometryOf(notice).height > 60;
+        }, 20000)) << "the entry did nothing";
+        if (notice) SendDelete(notice);
+        EXPECT_TRUE(WaitUntil([&] { return TopWindowOtherThan(window) == 0; }, 20000)) << "the notice stayed";
+    }
+    SendDelete(window);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+}
+
 } // namespace
