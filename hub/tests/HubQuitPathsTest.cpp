@@ -55,21 +55,6 @@ TEST_F(HubQuitPaths, ACloseFromOutsideWhileTheAboutBoxIsUpIsCarriedOut) {
     }
 }
 
-// The last viewable top-level window: the one on top.
-unsigned long Topmost(Display* display) {
-    ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    unsigned long found = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes a{};
-        if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && !a.override_redirect)
-            found = children[i];
-    }
-    if (children) XFree(children);
-    return found;
-}
-
 // The first start's notice stands above the main window, for the desktop (transient for it) and in the
 // stacking order, also after another program raised the main window and the user clicked it.
 TEST_F(HubQuitPaths, TheFirstStartNoticeStaysAboveTheMainWindow) {
@@ -82,12 +67,12 @@ TEST_F(HubQuitPaths, TheFirstStartNoticeStaysAboveTheMainWindow) {
     ::Window owner = 0;
     EXPECT_TRUE(WaitUntil([&] { return XGetTransientForHint(display_, notice, &owner) && owner == window; }, 10000))
         << "the notice is not transient for the main window";
-    EXPECT_TRUE(WaitUntil([&] { return Topmost(display_) == notice; }, 10000)) << "the notice lies under the main window";
+    EXPECT_TRUE(WaitUntil([&] { return TopWindowOtherThan(0) == notice; }, 10000)) << "the notice lies under the main window";
     XRaiseWindow(display_, window);
     XSync(display_, False);
     const Geometry g = GeometryOf(window);
     Click(g.x + kMenuX, g.y + g.height - 100);
-    EXPECT_TRUE(WaitUntil([&] { return Topmost(display_) == notice; }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return TopWindowOtherThan(0) == notice; }, 10000))
         << "a click on the main window left the notice under it";
     // A signal while the notice is up ends the hub before any sample was copied: the next start adds them.
     ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
