@@ -114,6 +114,8 @@ bool EndModalLoopsThenCloseMainWindow(DWORD uiThread) {
     return true;
 }
 
+bool AreModalLoopsEnding() { return g_modalLoopsEnding.load(); }
+
 int RunModalMessageLoop(SPlatformApplication*, const int* stopFlag, intptr_t) {
     ++g_modalLoopDepth;
     const int ended = LoopUntilStopped(stopFlag, nullptr, nullptr, true);

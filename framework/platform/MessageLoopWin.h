@@ -66,6 +66,8 @@ void SetModalLoopsEnding(bool ending, DWORD uiThread);
 // outer loop runs again the main window is sent WM_CLOSE there, its quit questions asked as usual.
 // False, doing nothing, while no modal loop runs.
 bool EndModalLoopsThenCloseMainWindow(DWORD uiThread);
+// True while modal loops are being ended for a close: work begun behind a notice need not start.
+bool AreModalLoopsEnding();
 // Handles what is queued now: 1 when the queue is empty, 2 after WM_QUIT, 3 on a GetMessageW error.
 int DrainPendingMessages(SPlatformApplication* record);
 

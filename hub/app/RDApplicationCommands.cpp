@@ -98,6 +98,13 @@ const SCommandRow* FindRow(uint32_t id) {
 
 uint32_t Alert(uint32_t id, int32_t type, int32_t icon) { return ShowResourceAlert(id, type, icon, 0, GetHubModule()); }
 
+constexpr uint32_t kGuideUnreachableAlert = 0x100D5, kNoWebOpenerAlert = 0x100DA;
+
+// A desktop without a program that opens web pages is told so, rather than nothing happening.
+void OpenPage(const ZTString& address) {
+    if (address.GetLength() != 0 && !OpenWithShell(address)) Alert(kNoWebOpenerAlert, kAlertOk, 2);
+}
+
 // A registry that cannot be asked counts as a sibling running: the guarded work must not race one.
 bool IsSiblingRunning() {
     try {
@@ -215,17 +222,15 @@ void RDApplication::RunCommand(std::ptrdiff_t index) {
     case Action::HelpPage: {
         ZTString address;
         if (!row.helpUrl(address)) {
-            Alert(0x100D5, kAlertOk, 2);
+            Alert(kGuideUnreachableAlert, kAlertOk, 2);
             return;
         }
-        if (address.GetLength() != 0) OpenWithShell(address);
+        OpenPage(address);
         return;
     }
-    case Action::ShellString: {
-        const ZTString address = GetHubModuleText(row.value);
-        if (address.GetLength() != 0) OpenWithShell(address);
+    case Action::ShellString:
+        OpenPage(GetHubModuleText(row.value));
         return;
-    }
     case Action::InfoString: {
         ZTString address;
         BuildServiceUrl(address, row.value);

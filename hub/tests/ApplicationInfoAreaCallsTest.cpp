@@ -184,8 +184,8 @@ TEST_F(ApplicationInfoAreaCalls, TheCloudHandOversQueueTheJobsOfTheirMembers) {
         {"CloudSyncDownload,1", [&] { main_->StartCloudSyncDownload(Z(uuid), 1); }, {1}, "a-sync-off", ""},
         {"filecloudalldatadownload", [&] { hubtest::ExecuteCommand(*application_, "filecloudalldatadownload"); },
          {yes}, "q-sync", "7:,5:"},
-        // The end of start-up: the two local records (nobody signed in at start).
-        {"StartCloudSync", [&] { main_->StartCloudSync(); }, {}, "", "7:,5:"},
+        // The end of start-up: nobody signed in at start and no account saved, so nothing is queued.
+        {"StartCloudSync", [&] { main_->StartCloudSync(); }, {}, "", ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);

@@ -150,6 +150,35 @@ TEST_F(EngineRecovery, AnEngineKilledWhileIdleIsStartedAgainForTheNextPage) {
     EXPECT_NE(EnginePid(), engine);
 }
 
+// An engine that dies after every page it completes is started again at once only a few times a minute;
+// past that the next command starts one.
+TEST_F(EngineRecovery, AnEngineThatDiesAfterEveryPageIsNotStartedAgainForEver) {
+    ASSERT_TRUE(Open(PageUrl("next.html")));
+    const std::string error = PageUrl("error.html");
+    int restarts = 0;
+    for (int round = 0; round < 6; ++round) {
+        const pid_t engine = EnginePid();
+        ASSERT_GT(engine, 0);
+        const size_t shown = loaded_.size();
+        ASSERT_EQ(kill(engine, SIGKILL), 0);
+        // Started again by itself, it completes the error page of the page that failed with it.
+        const bool again = WaitUntil([&] {
+            return loaded_.size() > shown && loaded_.back() == error && EnginePid() > 0 && EnginePid() != engine;
+        }, 10000);
+        if (!again) break;
+        ++restarts;
+    }
+    EXPECT_LE(restarts, 3) << "the engine was started again after each page it completed";
+    EXPECT_GE(restarts, 1) << "the engine was never started again by itself";
+    // A command still starts one.
+    ASSERT_TRUE(Open(PageUrl("next.html"))) << "the next page never showed";
+    EXPECT_EQ(Call("who"), "next");
+    // Ended on purpose, the engine starts afresh: the next test's engine may be started again at once.
+    const auto end = w32c::ProcAs<int32_t (*)()>((*module_)->FindExport(ZTString("qvwebbridge_end_engine")));
+    ASSERT_TRUE(end);
+    end();
+}
+
 TEST_F(EngineRecovery, AnEngineKilledWhileACallWaitsEndsTheCallAndIsStartedAgain) {
     testkit::LoopbackServer server;
     WritePage("hang.html", HangPage(server));

@@ -67,6 +67,9 @@ constexpr int kEndLimitMs = 5000;
 // Engines started again at once, one after another, without a page completed in any of them; past
 // that the next command starts one.
 constexpr int kQuickRestartLimit = 3;
+// Engines started again at once within a minute, pages completed or not: an engine that dies after every
+// page is not started for ever.
+constexpr auto kRestartWindow = std::chrono::seconds(60);
 constexpr const char16_t* kBoardClass = u"QvWebBridgeBoard";
 
 struct Notification {
@@ -111,6 +114,10 @@ public:
         Stop();
         cannotStart_ = false;
         quickRestarts_ = 0;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            restartTimes_.clear();
+        }
         return lastStatus_.exchange(-1);
     }
 
@@ -346,6 +353,10 @@ private:
         // The boards' UI thread starts the next engine at once and gives it every board: a board made
         // while this one was dying waits for that one, not for its next command.
         if (endAsked_ || cannotStart_ || quickRestarts_ >= kQuickRestartLimit) return;
+        const auto now = std::chrono::steady_clock::now();
+        while (!restartTimes_.empty() && now - restartTimes_.front() > kRestartWindow) restartTimes_.pop_front();
+        if (int(restartTimes_.size()) >= kQuickRestartLimit) return;
+        restartTimes_.push_back(now);
         ++quickRestarts_;
         for (auto& [key, board] : byKey_) PostMessageW(board->window, kRestartMessage, 0, 0);
     }
@@ -407,6 +418,8 @@ private:
     std::atomic<int> lastStatus_{-1};
     std::atomic<uint32_t> runs_{0};
     std::atomic<int> quickRestarts_{0};
+    // When the engine was last started again by itself; under mutex_.
+    std::deque<std::chrono::steady_clock::time_point> restartTimes_;
     std::thread reader_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -22,6 +22,7 @@
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/platform/MessageLoopWin.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/view/ZTFileCopy.h"
@@ -115,7 +116,8 @@ public:
         if (m_args.progress) ProgressSetCancellable(m_args.progress, false);
         ReadFolders();
         CollectNames();
-        if (m_args.progress) Announce();
+        // A close that ended the notice: nothing was copied yet, and the next start installs all of it.
+        if (m_args.progress && !Announce()) return;
         for (const auto& name : m_selectedCommon)
             if (!HasName(m_selectedUser, *name)) InstallGroup(*name);
         // A group vanished only from a common folder that stands and was read: a missing one (the program
@@ -166,8 +168,8 @@ private:
         }
     }
 
-    // The progress range, and the notice when there is work to do.
-    void Announce() {
+    // The progress range, and the notice when there is work to do; false when the hub closes meanwhile.
+    bool Announce() {
         int64_t total = int64_t(m_deleteLists.size());
         for (const auto& name : m_selectedCommon)
             if (!HasName(m_selectedUser, *name)) total += int64_t(SubFolders(Child(m_commonInstall, *name)).size());
@@ -178,8 +180,10 @@ private:
             ZTString text;
             GetResourceString(text, kSharedInstallNoticeText, GetFrameworkResource());
             ShowAlert(text, ZTString(), kAlertOk, 2, 0);
+            if (Legacy::AreModalLoopsEnding()) return false;
         }
         ProgressSetRange(m_args.progress, total);
+        return true;
     }
 
     void Advance() {

@@ -24,11 +24,30 @@ namespace {
 
 int32_t EnglishLanguage() { return 3; }
 
+// A child's window test on the desktop given, with the framework's package and view factories.
 class VersionWindowKit : public wintest::WindowTest {
 public:
     void TestBody() override {}
-    using WindowTest::SetUp;
-    using WindowTest::TearDown;
+    void Open(const std::string& desktop) {
+        SetUp();
+        w32c::testinput::SetDesktop(desktop.c_str());
+        InitializeScreenResolution();
+        SetResourceLanguage(&EnglishLanguage);
+        InstallResourceServices();
+        ZTResourceManager::Create();
+        CreateViewFactory();
+        CreateViewAttachmentFactory();
+        CreateWindowFactory();
+        RegisterStandardViewClasses();
+    }
+    void Close() {
+        DestroyWindowFactory();
+        DestroyViewAttachmentFactory();
+        DestroyViewFactory();
+        DestroyResourceManager();
+        SetResourceLanguage(nullptr);
+        TearDown();
+    }
 };
 
 std::string Utf8(const ZTString& s) {
@@ -44,16 +63,7 @@ std::string Utf8(const ZTString& s) {
 // "notice", "frame w h", "shown", the centre of its frame on the screen; then "closed" and "end".
 QV_CHILD_MAIN(VersionWindowAt) {
     VersionWindowKit kit;
-    kit.SetUp();
-    w32c::testinput::SetDesktop(args.at(0).c_str());
-    InitializeScreenResolution();
-    SetResourceLanguage(&EnglishLanguage);
-    InstallResourceServices();
-    ZTResourceManager::Create();
-    CreateViewFactory();
-    CreateViewAttachmentFactory();
-    CreateWindowFactory();
-    RegisterStandardViewClasses();
+    kit.Open(args.at(0));
     {
         testkit::ScriptedModal modal;
         modal.Then([](Legacy::SPlatformWindow* record) {
@@ -82,12 +92,7 @@ QV_CHILD_MAIN(VersionWindowAt) {
     size_t open = 0;
     for (const auto& window : ZTWindowRegistry::Get()->GetAllWindows()) open += window->GetPlatformWindow() ? 1 : 0;
     testkit::ChildSend("open windows " + std::to_string(open));
-    DestroyWindowFactory();
-    DestroyViewAttachmentFactory();
-    DestroyViewFactory();
-    DestroyResourceManager();
-    SetResourceLanguage(nullptr);
-    kit.TearDown();
+    kit.Close();
     testkit::ChildSend("end");
     return 0;
 }
@@ -119,16 +124,7 @@ namespace {
 // returned.
 QV_CHILD_MAIN(VersionWindowKey) {
     VersionWindowKit kit;
-    kit.SetUp();
-    w32c::testinput::SetDesktop(args.at(0).c_str());
-    InitializeScreenResolution();
-    SetResourceLanguage(&EnglishLanguage);
-    InstallResourceServices();
-    ZTResourceManager::Create();
-    CreateViewFactory();
-    CreateViewAttachmentFactory();
-    CreateWindowFactory();
-    RegisterStandardViewClasses();
+    kit.Open(args.at(0));
     {
         testkit::ScriptedModal modal;
         const BYTE key = BYTE(std::stoi(args.at(1)));
@@ -140,12 +136,7 @@ QV_CHILD_MAIN(VersionWindowKey) {
         ShowVersionWindow(ZTString("Quilvane"), ZTString());
     }
     testkit::ChildSend("closed");
-    DestroyWindowFactory();
-    DestroyViewAttachmentFactory();
-    DestroyViewFactory();
-    DestroyResourceManager();
-    SetResourceLanguage(nullptr);
-    kit.TearDown();
+    kit.Close();
     testkit::ChildSend("end");
     return 0;
 }
