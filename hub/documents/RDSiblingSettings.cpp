@@ -156,7 +156,9 @@ void CollectFiles(RDPathList& list, const ZTString& folder) {
     ZTFilePathEnumerator entries(folder);
     ZTString entry;
     while (entries.Next(entry)) {
-        if (IsFolder(entry)) {
+        // A link may lead back up the tree: the walk would never end.
+        if (entries.IsEntryLink()) continue;
+        if (entries.IsEntryFolder()) {
             CollectFiles(list, entry);
         } else if (!IsFileHidden(entry)) {
             Push(list, entry);
@@ -172,7 +174,7 @@ void CollectSiblingSettingFiles(RDPathList& list, ZTString& folder, int32_t inde
         ZTFilePathEnumerator entries(folder);
         ZTString entry, name;
         while (entries.Next(entry)) {
-            if (!IsFolder(entry)) continue;
+            if (entries.IsEntryLink() || !IsFolder(entry)) continue;
             GetFileName(name, entry);
             if (!IsBackedUpSettingKind(name, index)) continue;
             if (IsNamed(entry, "Preference")) {
