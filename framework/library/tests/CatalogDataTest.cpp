@@ -225,7 +225,13 @@ TEST(CatalogVersions, TheCasesOfTheVersionRules) {
         EXPECT_EQ(CompareCatalogMajorVersions(ZTString(c.a), ZTString(c.b)), c.major) << c.a << " " << c.b;
     }
     EXPECT_FALSE(PackCatalogVersion(ZTString("2.0.0 word")));
-    EXPECT_EQ(PackCatalogVersion(ZTString("0.256.0")), PackCatalogVersion(ZTString("1.0.0")));
+    // Each piece is one byte of the packed number: a piece that does not fit makes the text malformed.
+    for (const char* text : {"65536.0.0", "-1.0.0", "0.256.0", "0.0.256", "2.-1.0", "256.0.0"}) {
+        EXPECT_FALSE(PackCatalogVersion(ZTString(text))) << text;
+        EXPECT_FALSE(IsDataVersionSupported(ZTString(text))) << text;
+    }
+    EXPECT_EQ(PackCatalogVersion(ZTString("255.255.255")), int32_t(0xFFFFFF));
+    EXPECT_EQ(PackCatalogVersion(ZTString("0.0.0")), 0);
 
     for (auto [text, supported] : {std::pair{"2.1.1", true}, {"2.2.0", false}, {"", false}, {"2.1.0", true}})
         EXPECT_EQ(IsDataVersionSupported(ZTString(text)), supported) << text;
