@@ -214,7 +214,8 @@ bool IsNewSettingsBackupDay() {
         GetLocalTime(&now);
         // A text that does not read as a date counts as no backup yet.
         if (std::sscanf(Utf8(stored).c_str(), "%d/%d/%d", &year, &month, &day) != 3) earlier = true;
-        else earlier = year * 10000 + month * 100 + day < now.wYear * 10000 + now.wMonth * 100 + now.wDay;
+        // Any other day is a new one: a day ahead (the clock set back since) would stop the backups until then.
+        else earlier = year * 10000 + month * 100 + day != now.wYear * 10000 + now.wMonth * 100 + now.wDay;
     }
     if (earlier) g_newDay = true;
     return earlier;

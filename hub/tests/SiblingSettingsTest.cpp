@@ -221,6 +221,19 @@ TEST_F(SiblingSettings, TheFirstRecordOfADayWritesBothKeysAndLaterOnesOnlyTheLas
     EXPECT_FALSE(IsNewSettingsBackupDay());
 }
 
+// A day recorded in the future (a clock set back since) is not today: the backup runs again instead of
+// waiting for that date.
+TEST_F(SiblingSettings, ADayRecordedInTheFutureIsANewDay) {
+    SetToday(2027, 3, 1, 9);
+    ASSERT_TRUE(IsNewSettingsBackupDay());
+    RecordSettingsBackupTime();
+    SetToday(2026, 12, 19, 9);
+    EXPECT_TRUE(IsNewSettingsBackupDay()) << "the recorded day lies ahead";
+    RecordSettingsBackupTime();
+    EXPECT_EQ(Stored("LastOneDaySettingsDateTime"), "2026/12/19 09:00:00\n");
+    EXPECT_FALSE(IsNewSettingsBackupDay()) << "today is recorded now";
+}
+
 TEST_F(SiblingSettings, StartUpAsksForTheDaysBackupOnlyWhenTheConfigurationWantsIt) {
     SetToday(2026, 12, 19, 9);
     auto controller = CreateMainViewController();
