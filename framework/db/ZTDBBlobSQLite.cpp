@@ -1,5 +1,7 @@
 #include "framework/db/ZTDBBlobSQLite.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <string>
@@ -41,11 +43,10 @@ int32_t ZTDBBlobSQLite::GetSize() const { return m_blob ? sqlite3_blob_bytes(m_b
 int32_t ZTDBBlobSQLite::Read(void* buffer, int32_t length) {
     if (!m_blob) throw ZTDBException(0, "", 0, "");
     if (length <= 0 || m_position < 0) return 0;
-    int32_t n = length;
-    if (sqlite3_blob_read(m_blob, buffer, n, m_position) != SQLITE_OK) {
-        n = GetSize() - m_position;
-        if (n <= 0 || sqlite3_blob_read(m_blob, buffer, n, m_position) != SQLITE_OK) return 0;
-    }
+    // One read of what the buffer takes and the blob still holds: a retry with the rest of the blob could
+    // write past a buffer of length bytes.
+    const int32_t n = std::min(length, GetSize() - m_position);
+    if (n <= 0 || sqlite3_blob_read(m_blob, buffer, n, m_position) != SQLITE_OK) return 0;
     m_position += n;
     return n;
 }

@@ -201,6 +201,8 @@ bool ZipArchiveWriter::Collect(const ZTString& path) {
     if (entry.isFolder) {
         ZTFilePathEnumerator children(path);
         for (ZTString child; children.Next(child);) {
+            // A link may lead back up the tree: the walk would never end.
+            if (children.IsEntryLink()) continue;
             if (!Collect(child)) return false;
         }
     }

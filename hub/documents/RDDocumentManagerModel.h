@@ -1,6 +1,8 @@
 #pragma once
-// The process-wide document manager model. Least form: it keeps the first document manage model it is
-// given, from which the document pages reach the catalog.
+// The process-wide document manager model: the first document manage model it is given, from which the
+// document pages reach the catalog, and the recent documents the start page lists (the catalog's most
+// recently updated documents that have a thumbnail, each thumbnail written as a PNG file into the cache
+// folder), which it serves from the moment the catalog is open.
 #include <memory>
 
 #include "framework/foundation/ZTString.h"
@@ -20,6 +22,10 @@ public:
     // Tests that run several areas in one process.
     static void Reset();
 };
+
+// The recent-document list rebuilt for up to limit documents (every one for 0 or less), newest update
+// first, the excluded kinds left out; document n of the enumeration writes "recentDocThumb_<nn>.png".
+void RebuildRecentDocuments(int32_t limit);
 
 // The document kinds the hub's document lists leave out (the animation application's works and the
 // coordination application's four work kinds), in a fixed order; the list is emptied first.

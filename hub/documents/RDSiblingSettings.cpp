@@ -156,7 +156,9 @@ void CollectFiles(RDPathList& list, const ZTString& folder) {
     ZTFilePathEnumerator entries(folder);
     ZTString entry;
     while (entries.Next(entry)) {
-        if (IsFolder(entry)) {
+        // A link may lead back up the tree: the walk would never end.
+        if (entries.IsEntryLink()) continue;
+        if (entries.IsEntryFolder()) {
             CollectFiles(list, entry);
         } else if (!IsFileHidden(entry)) {
             Push(list, entry);
@@ -172,7 +174,7 @@ void CollectSiblingSettingFiles(RDPathList& list, ZTString& folder, int32_t inde
         ZTFilePathEnumerator entries(folder);
         ZTString entry, name;
         while (entries.Next(entry)) {
-            if (!IsFolder(entry)) continue;
+            if (entries.IsEntryLink() || !IsFolder(entry)) continue;
             GetFileName(name, entry);
             if (!IsBackedUpSettingKind(name, index)) continue;
             if (IsNamed(entry, "Preference")) {
@@ -212,7 +214,8 @@ bool IsNewSettingsBackupDay() {
         GetLocalTime(&now);
         // A text that does not read as a date counts as no backup yet.
         if (std::sscanf(Utf8(stored).c_str(), "%d/%d/%d", &year, &month, &day) != 3) earlier = true;
-        else earlier = year * 10000 + month * 100 + day < now.wYear * 10000 + now.wMonth * 100 + now.wDay;
+        // Any other day is a new one: a day ahead (the clock set back since) would stop the backups until then.
+        else earlier = year * 10000 + month * 100 + day != now.wYear * 10000 + now.wMonth * 100 + now.wDay;
     }
     if (earlier) g_newDay = true;
     return earlier;

@@ -15,6 +15,7 @@
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentModifier.h"
 #include "framework/library/material/ZTCatalogMaterial.h"
+#include "framework/net/SignInState.h"
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/materials/RDMaterialDetailPage.h"
 #include "hub/documents/RDDocumentDetailPage.h"
@@ -109,10 +110,11 @@ void RDInfoAreaController::OpenLocalPageFile(const ZTString& path) {
 
 void RDInfoAreaController::OpenMemberPageFile(const ZTString& path) {
     if (IsEmpty(workUuid) || !workCatalog || !workCatalog->IsTypeCatalog()) return OpenLocalPageFile(path);
-    // The query follows the escaped path.
-    ZTString slashed, address;
+    // The query follows the escaped path; the uuid, the catalog's text, is encoded so that it stays one value.
+    ZTString slashed, address, uuid;
     BackslashesToSlashes(slashed, path);
-    ZTString::Format(address, ZTString("%s?uuid=%s"), MakeFileUrl(slashed), workUuid);
+    URLEncode(uuid, workUuid);
+    ZTString::Format(address, ZTString("%s?uuid=%s"), MakeFileUrl(slashed), uuid);
     OpenUrlInWebView(pageView, address);
 }
 

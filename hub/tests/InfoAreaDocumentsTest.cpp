@@ -31,6 +31,8 @@
 #include "hub/browser/RDPageCommandParameters.h"
 #include "hub/documents/RDProjectIndexPage.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
+#include "hub/services/RDRecentDocuments.h"
+#include "hub/services/RDUserFolders.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "hub/tests/InfoAreaWaitKit.h"
 #include "hub/tests/RecordingOpener.h"
@@ -611,6 +613,49 @@ TEST_F(InfoAreaDocuments, BackFromTheAddOnPages) {
     EXPECT_EQ(c->pageMode, 5);
     ASSERT_TRUE(c->GetPageView());
     EXPECT_TRUE(c->GetPageView()->IsVisible());
+}
+
+// Once the document catalog is open the start page's history lists its most recently updated documents
+// that have a thumbnail, newest first (an excluded kind never), each thumbnail written by its place in
+// the enumeration; the page's project command opens one of them.
+TEST_F(InfoAreaDocuments, RecentDocumentsAreTheNewestWithAThumbnailAndOpenFromTheStartPage) {
+    hubtest::RecordingOpener opener;
+    auto c = ControllerWithModel();
+    const std::string bare = AddDocument("bare");
+    AddDocument("older");
+    const std::string newest = AddDocument("newest");
+    AddDocument("hidden", "gulvanework");
+    fs::remove(bare + "/thumb.png");
+    // The newest one's data is of a kind the shell opens.
+    {
+        std::string catalog = testkit::ReadBytes(newest + "/catalog.xml");
+        for (size_t at; (at = catalog.find("page.qvd")) != std::string::npos;) catalog.replace(at, 8, "page.cwp");
+        std::ofstream(newest + "/catalog.xml", std::ios::binary) << catalog;
+        for (const auto& e : fs::directory_iterator(newest))
+            if (e.path().extension() == ".cac") fs::remove(e.path());
+        std::ofstream(testkit::CurrentPrefix() + "/drive_c/Data/newest/page.cwp") << "pages";
+    }
+    Rows("UPDATE DocumentModifier SET UpdateTime = CASE WHEN Path LIKE '%older' THEN '20260101000000' WHEN Path "
+         "LIKE '%bare' THEN '20260201000000' WHEN Path LIKE '%newest' THEN '20260301000000' ELSE '20260401000000' "
+         "END;\n");
+    const std::string cache = testkit::CurrentPrefix() + "/cache";
+    SetNamedString(CacheFolderId, W(cache));
+    SaveRecentDocumentThumbnails(6);
+    SDocumentRecentList recent;
+    GetRecentDocuments(recent);
+    std::string names;
+    for (const auto& r : recent)
+        names += U(r->name) + "=" + fs::path(w32c::ToUnixPath(r->thumbnailPath.GetView(), true)).filename().string() +
+                 "=" + U(r->uuid) + " ";
+    EXPECT_EQ(names, "newest=recentDocThumb_01.png=it-newest older=recentDocThumb_03.png=it-older ");
+    EXPECT_TRUE(fs::exists(cache + "/recentDocThumb_01.png"));
+    EXPECT_FALSE(fs::exists(cache + "/recentDocThumb_02.png")) << "the document without a thumbnail";
+    EXPECT_TRUE(fs::exists(cache + "/recentDocThumb_03.png"));
+    ASSERT_EQ(recent.size(), 2u);
+    ZTEvent project;
+    project.GetParameters().SetStringValue(ParamProjectUuid.Get(), recent[0]->uuid);
+    EXPECT_EQ(Command(kCmdDoProjectFile, project), 1u);
+    EXPECT_EQ(opener.Wait(1), std::vector<std::string>{testkit::CurrentPrefix() + "/drive_c/Data/newest/page.cwp"});
 }
 
 // The index page's folder command opens the folder of the project's data file, and nothing without a

@@ -229,6 +229,21 @@ TEST_F(InfoAreaPageOpenersTest, MaterialDetailAndEditPages) {
 }
 
 // A package in use or being edited is refused before the page is replaced.
+// The member's uuid goes into the page's query encoded: a uuid of the catalog cannot add parameters of its
+// own or end the query.
+TEST_F(InfoAreaPageOpenersTest, TheMemberUuidIsEncodedInThePagesQuery) {
+    auto c = ControllerWithModel();
+    const std::string collection = Materials() + "/collection";
+    SPackageSpec member = Material("m&page=other#x", "smallobject");
+    member.typeCode = 1;
+    MakePackage(collection, member);
+    WorkOn(*c, collection, "g-m&page=other#x");
+    bridge_.ClearRecord();
+    ASSERT_EQ(c->OpenMaterialDetailPage(1), 1);
+    Pump();
+    EXPECT_EQ(Jumps(), std::vector<std::string>{LocalPageUrl("material_edit.html") + "?uuid=g-m%26page%3dother%23x"});
+}
+
 TEST_F(InfoAreaPageOpenersTest, MaterialDetailRefusals) {
     auto c = ControllerWithModel();
     const std::string dir = Materials() + "/busy";

@@ -178,6 +178,29 @@ TEST_F(SiblingSettings, TheBackupCollectsTheKindsItKnowsAndThePreferenceDatabase
     EXPECT_TRUE(none.empty());
 }
 
+// A link inside a setting kind's folder is not followed: one back to its parent, then two, and the backup
+// still holds the three real files once each.
+TEST_F(SiblingSettings, TheBackupDoesNotFollowLinks) {
+    const std::string settings = root_ + "/docs/VelmoraVer1_5_0";
+    SetNamedString(VelmoraSettingsFolderId, WinPath(settings));
+    Write(settings + "/Tool/a.tool");
+    Write(settings + "/Tool/sub/b.tool");
+    Write(settings + "/Tool/sub/c.tool");
+    fs::create_directories(settings + "/Preference");
+    const std::vector<std::string> expected{"/docs/VelmoraVer1_5_0/Preference/Config.sqlite",
+                                            "/docs/VelmoraVer1_5_0/Tool/a.tool", "/docs/VelmoraVer1_5_0/Tool/sub/b.tool",
+                                            "/docs/VelmoraVer1_5_0/Tool/sub/c.tool"};
+    for (const char* link : {"Tool/loop", "Tool/sub/up"}) {
+        SCOPED_TRACE(link);
+        fs::create_directory_symlink("..", settings + "/" + link);
+        RDPathList list;
+        ZTString folder;
+        CollectSiblingSettingFiles(list, folder, 0);
+        // A loop that is followed never ends with two links: stop at the first case that goes wrong.
+        ASSERT_EQ(Hosts(list), expected);
+    }
+}
+
 TEST_F(SiblingSettings, TheFirstRecordOfADayWritesBothKeysAndLaterOnesOnlyTheLast) {
     SetToday(2026, 12, 19, 9);
     ASSERT_TRUE(IsNewSettingsBackupDay()) << "nothing recorded yet";
@@ -196,6 +219,19 @@ TEST_F(SiblingSettings, TheFirstRecordOfADayWritesBothKeysAndLaterOnesOnlyTheLas
     // Without a store nothing is reported or written.
     SetNamedString(PreferenceFolderId, ZTString());
     EXPECT_FALSE(IsNewSettingsBackupDay());
+}
+
+// A day recorded in the future (a clock set back since) is not today: the backup runs again instead of
+// waiting for that date.
+TEST_F(SiblingSettings, ADayRecordedInTheFutureIsANewDay) {
+    SetToday(2027, 3, 1, 9);
+    ASSERT_TRUE(IsNewSettingsBackupDay());
+    RecordSettingsBackupTime();
+    SetToday(2026, 12, 19, 9);
+    EXPECT_TRUE(IsNewSettingsBackupDay()) << "the recorded day lies ahead";
+    RecordSettingsBackupTime();
+    EXPECT_EQ(Stored("LastOneDaySettingsDateTime"), "2026/12/19 09:00:00\n");
+    EXPECT_FALSE(IsNewSettingsBackupDay()) << "today is recorded now";
 }
 
 TEST_F(SiblingSettings, StartUpAsksForTheDaysBackupOnlyWhenTheConfigurationWantsIt) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -291,6 +293,14 @@ TEST_F(TablesTest, BlobReadAndWriteStopAtTheEnd) {
     EXPECT_EQ(blob->Read(all, 100), 100);
     EXPECT_EQ(all[0], hundred.GetBytes()[0]);
     EXPECT_EQ(all[99], 1);
+    // Reads never pass the buffer's length, whatever remains of the blob, nor the blob's end.
+    for (const auto& [position, length, read] : {std::tuple{0, 7, 7}, {93, 7, 7}, {96, 7, 4}, {100, 7, 0}, {120, 7, 0}}) {
+        uint8_t guarded[16];
+        std::memset(guarded, 0xEE, sizeof guarded);
+        blob->SetPosition(position);
+        EXPECT_EQ(blob->Read(guarded, length), read) << position;
+        for (size_t i = size_t(length); i < sizeof guarded; ++i) EXPECT_EQ(guarded[i], 0xEE) << position << " byte " << i;
+    }
     EXPECT_EQ(CodeOfDBException([&] { blob->Open(S("B"), S("Nope"), row.GetRowId(), true); }), 0);
 }
 

@@ -2,6 +2,8 @@
 // object for the same folder, and the members the arrangement no longer holds.
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "framework/library/catalog/CatalogTypes.h"
 #include "framework/library/catalog/PackagePaths.h"
@@ -21,6 +23,27 @@ ZTString UnwrapMember(const ZTString& field, size_t index, size_t count) {
 }
 
 struct RearrangeFailure {};
+
+// The elements the new catalog holds so far, by uuid: one placed a second time, or a group placed inside
+// itself, would give the saved catalog two elements of one uuid.
+class SPlacedElements {
+public:
+    // The line's own group, cloned without its groups and items.
+    void PlaceAlone(const Q4TCatalogElement& group) { Take(group); }
+    // A member with everything below it.
+    void PlaceWhole(const Q4TCatalogElement& element) {
+        Take(element);
+        for (const Q4TCatalogElement* child : element.children)
+            if (child && (HasTag(child, u"group") || HasTag(child, u"item"))) PlaceWhole(*child);
+    }
+
+private:
+    void Take(const Q4TCatalogElement& element) {
+        const ZTString* uuid = element.OwnUuid();
+        if (uuid && !IsEmpty(*uuid) && !m_uuids.insert(std::u16string(uuid->GetView())).second) throw RearrangeFailure();
+    }
+    std::set<std::u16string> m_uuids;
+};
 
 } // namespace
 
@@ -57,6 +80,7 @@ std::shared_ptr<ZTCatalogData> ZTCatalogData::Rearrange(std::shared_ptr<ZTCatalo
             if (serialIds) GetUuidBySerial(uuid, id);
             return uuid;
         };
+        SPlacedElements placed;
         ZTStringList lines;
         ZTString::Split(lines, arrangement, ZTString("\n"));
         for (const auto& line : lines) {
@@ -70,6 +94,7 @@ std::shared_ptr<ZTCatalogData> ZTCatalogData::Rearrange(std::shared_ptr<ZTCatalo
             if (!IsEmpty(groupId)) {
                 const Q4TCatalogElement* existing = FindElement(nullptr, groupId);
                 if (!existing) throw RearrangeFailure();
+                placed.PlaceAlone(*existing);
                 group = existing->CloneWithoutGroupsAndItems();
                 newCatalog->AddChild(group);
                 if (auto* entry = dynamic_cast<Q4TCatalogEntry*>(group)) {
@@ -85,9 +110,11 @@ std::shared_ptr<ZTCatalogData> ZTCatalogData::Rearrange(std::shared_ptr<ZTCatalo
                 const Q4TCatalogElement* found = FindElement(nullptr, member);
                 if (!found) throw RearrangeFailure();
                 if (HasTag(found, u"group")) {
+                    placed.PlaceWhole(*found);
                     group->AddChild(found->Clone());
                 } else if (HasTag(found, u"item")) {
                     if (!found->parent) throw RearrangeFailure();
+                    placed.PlaceWhole(*found->parent);
                     group->AddChild(found->parent->Clone());
                 } else {
                     continue;

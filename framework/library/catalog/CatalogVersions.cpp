@@ -63,7 +63,10 @@ std::optional<int32_t> PackCatalogVersion(const ZTString& version) {
     try {
         int64_t n[3];
         if (!SplitVersion(version, n)) return std::nullopt;
-        // Numbers are ORed, not limited to 8 bits: a large one runs into its neighbour.
+        // Each piece is a byte of the packed number: one that does not fit would run into its neighbour or
+        // wrap, and a malformed text would compare as some other version.
+        for (int64_t piece : n)
+            if (piece < 0 || piece > 0xFF) return std::nullopt;
         const uint32_t packed = (uint32_t(n[0]) << 16) | (uint32_t(n[1]) << 8) | uint32_t(n[2]);
         return int32_t(packed);
     } catch (...) {

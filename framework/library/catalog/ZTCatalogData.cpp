@@ -55,10 +55,11 @@ bool InfoQuotient(const Q4TCatalogInfo* info, const ZTString& key, bool& parsed,
     return true;
 }
 
-// As "%lf" gives it, whatever locale a toolkit has set.
+// The shortest plain decimal that reads back as the same number (six fixed digits would turn 3.5e-7 into
+// 0), whatever locale a toolkit has set.
 ZTString FormatDouble(double value) {
     char buffer[400];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, 6).ptr;
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed).ptr;
     *end = 0;
     return ZTString(buffer);
 }
@@ -256,7 +257,8 @@ void ZTCatalogData::SetInfoString(Q4TCatalogInfo* info, const ZTString& key, con
     if (!info) return;
     try {
         if (Q4TCatalogDataList* list = info->FindDataList(key)) {
-            if (!list->values.empty()) list->values.front() = value;
+            if (list->values.empty()) list->values.push_back(value);
+            else list->values.front() = value;
             return;
         }
         auto list = std::make_unique<Q4TCatalogDataList>();

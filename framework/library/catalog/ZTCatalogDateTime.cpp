@@ -8,8 +8,6 @@ namespace Zantor {
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
-// 1971-01-01 00:00:00, the moment whose offset stands for every date.
-constexpr int64_t kOffsetProbe = 365 * kSecondsPerDay;
 
 bool IsLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -89,12 +87,14 @@ void UniversalToLocalDateTime(SDateTime& dt) {
 void LocalToUniversalDateTime(SDateTime& dt) {
     int64_t seconds = 0;
     if (!MomentOf(dt, seconds)) return;
-    const std::time_t probe = static_cast<std::time_t>(kOffsetProbe);
+    // The record's fields normalised (they may run over), then read by the zone's rules of that date, so
+    // that a summer date takes the summer offset.
+    const std::time_t wall = static_cast<std::time_t>(seconds);
     std::tm local{};
-    if (!localtime_r(&probe, &local)) return;
-    const int64_t localProbe = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * kSecondsPerDay +
-                               local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    const int64_t universal = seconds - (localProbe - kOffsetProbe);
+    if (!gmtime_r(&wall, &local)) return;
+    local.tm_isdst = -1;
+    const int64_t universal = int64_t(std::mktime(&local));
+    // -1 is also mktime's failure; either way the moment lies before 1970 and stays as it was.
     if (universal < 0) return;
     const std::time_t t = static_cast<std::time_t>(universal);
     std::tm utc{};

@@ -8,7 +8,7 @@ namespace Zantor {
 
 // Both leave the record as it was when a field is out of range or the run-time cannot convert it.
 void UniversalToLocalDateTime(SDateTime& dt);
-// Uses the zone offset in force on 1 January 1971 for every date, as the catalogs always have.
+// By the zone's rules at the converted date (summer time included), as UniversalToLocalDateTime.
 void LocalToUniversalDateTime(SDateTime& dt);
 
 // "%04d%02d%02d%02d%02d%02d"

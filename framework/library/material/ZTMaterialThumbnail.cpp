@@ -1,5 +1,7 @@
 #include "framework/library/material/ZTMaterialThumbnail.h"
 
+#include <cstring>
+
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElementScheme.h"
@@ -88,7 +90,7 @@ void ZTMaterialThumbnail::LoadImage(ZTDB& db) {
     row.GetValue("ThumbnailExtention", &m_extension);
     ReadUnknownParameters(db, table, row, false);
     row.ClearRequests();
-    m_master = DecodeImage(bytes, m_extension);
+    m_master = DecodeStoredThumbnail(bytes, m_extension);
 }
 
 std::shared_ptr<ZTMaterialThumbnailImage> ZTMaterialThumbnail::GetImage(ZTDB& db, int32_t width, int32_t height,
@@ -359,6 +361,24 @@ std::shared_ptr<ZTVOffscreen> DecodeImage(const std::shared_ptr<ZTData>& bytes, 
     } catch (const ZTException&) {
         return nullptr;
     }
+}
+
+std::shared_ptr<ZTVOffscreen> DecodeStoredThumbnail(const std::shared_ptr<ZTData>& bytes, const ZTString& extension) {
+    // Only what WriteToDB stores: a PNG inside the master's box, judged by its header before anything is
+    // decoded, since a few kilobytes of a file can announce a gigabyte of pixels.
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    constexpr int32_t kHeaderEnd = 24;
+    if (!bytes || bytes->GetSize() < kHeaderEnd || !ZTString::IsEqual(extension, ZTString("png"), kStringFoldCase))
+        return nullptr;
+    const uint8_t* b = bytes->GetBytes();
+    if (std::memcmp(b, kSignature, sizeof kSignature) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return nullptr;
+    const auto bigEndian = [b](int32_t at) {
+        return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]);
+    };
+    const uint32_t width = bigEndian(16), height = bigEndian(20);
+    const uint32_t box = uint32_t(ZTMaterialThumbnail::kMasterSize);
+    if (width == 0 || height == 0 || width > box || height > box) return nullptr;
+    return DecodeImage(bytes, extension);
 }
 
 void SetMaterialMipmapReader(MaterialMipmapReader reader) { g_mipmapReader = std::move(reader); }

@@ -89,6 +89,8 @@ std::shared_ptr<ZTVOffscreen> FitImageForThumbnail(int32_t width, int32_t height
 void ApplyToneToImage(const std::shared_ptr<ZTVOffscreen>& image, ZTToneRenderer& renderer, int32_t densityType);
 std::shared_ptr<ZTData> EncodeImage(const ZTString& extension, const std::shared_ptr<ZTVOffscreen>& image);
 std::shared_ptr<ZTVOffscreen> DecodeImage(const std::shared_ptr<ZTData>& bytes, const ZTString& extension);
+// A thumbnail row's picture: null unless it is a PNG whose header fits the master's box.
+std::shared_ptr<ZTVOffscreen> DecodeStoredThumbnail(const std::shared_ptr<ZTData>& bytes, const ZTString& extension);
 
 // Older material files keep their thumbnail as a mipmap, which a higher layer reads: the levels' images
 // of the record with that id, or none. Without a reader such files show no thumbnail.

@@ -225,7 +225,13 @@ TEST(CatalogVersions, TheCasesOfTheVersionRules) {
         EXPECT_EQ(CompareCatalogMajorVersions(ZTString(c.a), ZTString(c.b)), c.major) << c.a << " " << c.b;
     }
     EXPECT_FALSE(PackCatalogVersion(ZTString("2.0.0 word")));
-    EXPECT_EQ(PackCatalogVersion(ZTString("0.256.0")), PackCatalogVersion(ZTString("1.0.0")));
+    // Each piece is one byte of the packed number: a piece that does not fit makes the text malformed.
+    for (const char* text : {"65536.0.0", "-1.0.0", "0.256.0", "0.0.256", "2.-1.0", "256.0.0"}) {
+        EXPECT_FALSE(PackCatalogVersion(ZTString(text))) << text;
+        EXPECT_FALSE(IsDataVersionSupported(ZTString(text))) << text;
+    }
+    EXPECT_EQ(PackCatalogVersion(ZTString("255.255.255")), int32_t(0xFFFFFF));
+    EXPECT_EQ(PackCatalogVersion(ZTString("0.0.0")), 0);
 
     for (auto [text, supported] : {std::pair{"2.1.1", true}, {"2.2.0", false}, {"", false}, {"2.1.0", true}})
         EXPECT_EQ(IsDataVersionSupported(ZTString(text)), supported) << text;
@@ -282,7 +288,7 @@ TEST(CatalogInfoValues, SettersAndGettersOnDataLists) {
 
     ZTCatalogData::SetInfoStrings(&info, ZTString("three"), std::make_shared<ZTStringList>());
     EXPECT_TRUE(three->values.empty());
-    // A list without values counts as absent for the getters, and a single-value setter leaves it so.
+    // A list without values counts as absent for the getters; a single-value setter gives it its first.
     ZTString text("unchanged");
     ZTCatalogData::GetInfoText(text, &info, ZTString("three"));
     EXPECT_EQ(Ascii(text), "unchanged");
@@ -290,7 +296,10 @@ TEST(CatalogInfoValues, SettersAndGettersOnDataLists) {
     ZTCatalogData::GetInfoInt(i, &info, ZTString("three"));
     EXPECT_EQ(i, 7);
     ZTCatalogData::SetInfoString(&info, ZTString("three"), ZTString("x"));
-    EXPECT_TRUE(three->values.empty());
+    ASSERT_EQ(three->values.size(), 1u);
+    EXPECT_EQ(Ascii(three->values[0]), "x");
+    ZTCatalogData::GetInfoText(text, &info, ZTString("three"));
+    EXPECT_EQ(Ascii(text), "x");
 
     ZTCatalogData::SetInfoInt(&info, ZTString("int"), -5);
     ZTCatalogData::SetInfoUInt(&info, ZTString("uint"), 4294967295u);
@@ -299,7 +308,7 @@ TEST(CatalogInfoValues, SettersAndGettersOnDataLists) {
     ZTCatalogData::SetInfoString(&info, ZTString("abc"), ZTString("abc"));
     EXPECT_EQ(Ascii(info.FindDataList(ZTString("int"))->values[0]), "-5");
     EXPECT_EQ(Ascii(info.FindDataList(ZTString("uint"))->values[0]), "4294967295");
-    EXPECT_EQ(Ascii(info.FindDataList(ZTString("double"))->values[0]), "1.500000");
+    EXPECT_EQ(Ascii(info.FindDataList(ZTString("double"))->values[0]), "1.5");
     double d = 0;
     ZTCatalogData::GetInfoDouble(d, &info, ZTString("half"));
     EXPECT_EQ(d, 2.5);
@@ -323,6 +332,25 @@ TEST(CatalogInfoValues, SettersAndGettersOnDataLists) {
     ZTCatalogData::ReadInfoDataList(values, &info, ZTString("k"));
     ASSERT_EQ(values->size(), 1u);
     EXPECT_EQ(Ascii(*(*values)[0]), "two");
+}
+
+// A double is stored as the shortest text that reads back the same number, however small.
+TEST(CatalogInfoValues, DoublesReadBackAsTheSameNumber) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{3.5e-7, "0.00000035"}, {0.1, "0.1"},       {2.5, "2.5"},         {-0.125, "-0.125"},
+                 {1.0 / 3.0, "0.3333333333333333"}, {123456.789, "123456.789"}, {1e-12, "0.000000000001"},
+                 {0.0, "0"},         {45.0, "45"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Q4TCatalogInfo info;
+        ZTCatalogData::SetInfoDouble(&info, ZTString("d"), c.value);
+        EXPECT_EQ(Ascii(info.FindDataList(ZTString("d"))->values[0]), c.text);
+        double back = -1;
+        ZTCatalogData::GetInfoDouble(back, &info, ZTString("d"));
+        EXPECT_EQ(back, c.value);
+    }
 }
 
 TEST_F(CatalogTest, TheSettersValuesReadBackInPython) {
@@ -349,7 +377,7 @@ TEST_F(CatalogTest, TheSettersValuesReadBackInPython) {
                               {path}, out),
               0)
         << out;
-    EXPECT_EQ(out, "int ['-2147483648']\nuint ['123']\ndouble ['-0.125000']\nlist ['\xF0\x9F\x98\x80&<', '']\n");
+    EXPECT_EQ(out, "int ['-2147483648']\nuint ['123']\ndouble ['-0.125']\nlist ['\xF0\x9F\x98\x80&<', '']\n");
 }
 
 TEST(CatalogElements, CloneDetachAndDelete) {

@@ -179,7 +179,7 @@ TEST_F(CatalogFactsTest, ReadsWhatPythonWroteAndWritesWhatPythonReads) {
     EXPECT_NE(back[0].find(R"("it-1": {"lead": ["New"], "tag": ["x"], "updateHistory": ["h"]})"), std::string::npos)
         << back[0];
     for (const char* value : {R"("subColorRed": ["4294967295"])", R"("superPosition": ["-1"])",
-                              R"("toneLines": ["61.500000"])", R"("mainColorRed": ["4294967295"])",
+                              R"("toneLines": ["61.5"])", R"("mainColorRed": ["4294967295"])",
                               R"("scaling": ["12"])", R"("systemtag": ["s1", "s1"])", R"("ornuuid": ["orn"])"})
         EXPECT_NE(back[1].find(value), std::string::npos) << value << " in " << back[1];
     EXPECT_EQ(back[2], "absent,2020/01/02 03:04:05");

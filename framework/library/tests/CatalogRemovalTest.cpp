@@ -309,6 +309,27 @@ TEST_F(RearrangeTest, ArrangementsByTable) {
     EXPECT_EQ(UuidTree(data.GetCatalogElement()), "t1(m1 mat(mi)) t2(m2)") << "the current catalog stays";
 }
 
+// An arrangement that would put one element in two places, or a group inside itself, fails as an unknown id
+// does: the catalog it would save would hold two elements of one uuid.
+TEST_F(RearrangeTest, AnElementPlacedTwiceOrAGroupInsideItselfFails) {
+    auto* mat = dynamic_cast<Q4TCatalogGroup*>(data.FindElement(nullptr, U16("mat")));
+    ASSERT_TRUE(mat);
+    Named(data.AddItem(mat, U16("Tone 2"), U16("tone"), false), "mj");
+    ASSERT_TRUE(data.NumberElements());
+    const char* const cases[] = {
+        "One,t1,[\"m1\",\"m1\"]",                       // a member twice
+        "One,t1,[\"mi\",\"mj\"]",                       // two items of one material group
+        "One,t1,[\"m1\"]\nTwo,t2,[\"m1\"]",              // one member in two lines
+        "One,t1,[\"t1\"]",                               // a group as its own member
+        "One,t1,[\"m1\"]\nTwo,t2,[\"t1\"]",              // a top-level group under another
+        "Two,t2,[\"t1\"]\nOne,t1,[\"m1\"]",              // the same, the other way round
+    };
+    for (const char* text : cases) EXPECT_EQ(Rearranged(text), "failed") << text;
+    EXPECT_EQ(Rearranged("One,t1,[\"m1\",\"mi\"]\nTwo,t2,[\"m2\"]"),
+              "t1(m1 mat(mi mj)) t2(m2) | cat-uuid m1 mi m2 | f1 f2 | ")
+        << "the same catalog arranged once is still taken";
+}
+
 TEST_F(RearrangeTest, NamesAndNewGroups) {
     ASSERT_NE(Rearranged("Uno,t1,[\"m1\"]\nTwo,t2,[\"m2\"]\nFresh,,[\"mi\"]"), "failed");
     const Q4TCatalogElement* catalog = result->GetCatalogElement();

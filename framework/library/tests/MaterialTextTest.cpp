@@ -159,7 +159,7 @@ TEST(CatalogDateTime, TextFormsAndTheirFixedPositionParses) {
 }
 
 TEST(CatalogDateTime, ConversionsAgreeWithTheZoneDatabase) {
-    // Universal to local follows each moment's own rules; local to universal uses 1971's offset.
+    // Both directions follow the zone's rules at the moment converted (summer time included).
     const char* const kZones[] = {"Asia/Tokyo", "Europe/Berlin", "America/New_York"};
     const SDateTime kTimes[] = {{2015, 6, 30, 9, 0, 0},   {2015, 1, 15, 12, 0, 0}, {2021, 3, 28, 1, 30, 0},
                                 {2021, 10, 31, 0, 30, 0}, {1970, 1, 1, 0, 0, 0},   {2040, 7, 1, 23, 59, 59},
@@ -178,8 +178,7 @@ for line in sys.stdin:
     moment = datetime(v[0], v[1], v[2]) + timedelta(hours=v[3], minutes=v[4], seconds=v[5])
     if moment < epoch: local = ' '.join(f[1:])
     else: local = show(moment.replace(tzinfo=timezone.utc).astimezone(z))
-    offset = datetime(1971, 1, 1, tzinfo=timezone.utc).astimezone(z).utcoffset()
-    universal = moment - offset
+    universal = moment.replace(tzinfo=z).astimezone(timezone.utc).replace(tzinfo=None)
     print(local + ' | ' + (show(universal) if universal >= epoch else ' '.join(f[1:])))
 )PY";
     const auto expected = testkit::RunPython(script, lines);
@@ -193,6 +192,20 @@ for line in sys.stdin:
             LocalToUniversalDateTime(universal);
             EXPECT_EQ(Text(local) + " | " + Text(universal), expected[i]) << lines[i];
             ++i;
+        }
+    }
+}
+
+TEST(CatalogDateTime, SummerAndWinterTimesGoThereAndBack) {
+    for (const char* zone : {"Europe/Berlin", "America/New_York"}) {
+        ZonePin pin(zone);
+        for (const SDateTime& t : {SDateTime{2024, 7, 15, 10, 0, 0}, SDateTime{2024, 1, 15, 10, 0, 0},
+                                   SDateTime{2015, 8, 1, 23, 30, 0}, SDateTime{2015, 12, 31, 23, 59, 59}}) {
+            SDateTime local = t;
+            UniversalToLocalDateTime(local);
+            SDateTime back = local;
+            LocalToUniversalDateTime(back);
+            EXPECT_EQ(Text(back), Text(t)) << zone << " " << Text(t) << " shown " << Text(local);
         }
     }
 }

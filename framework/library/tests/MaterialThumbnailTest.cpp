@@ -76,6 +76,48 @@ TEST_F(MaterialThumbnailTest, TheStoredPictureIsAPngFittedIntoThreeHundred) {
     EXPECT_EQ(answers[0], "PNG 300 150 RGBA");
 }
 
+// A stored picture is decoded only when it is a PNG, as the program writes it, that fits the 300 x 300 box
+// its header announces: a PNG of 16384 x 16384 (a few kilobytes of zeros, which would decode to a gigabyte)
+// or a picture of another format gives no thumbnail.
+TEST_F(MaterialThumbnailTest, AStoredPictureOutsideTheBoxOrOfAnotherFormatGivesNoThumbnail) {
+    const char* const script = R"PY(
+import sqlite3, struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+def png(w, h):
+    row = b'\0' + b'\0' * ((w + 7) // 8)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 1, 0, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(row * h, 9)) + chunk(b'IEND', b''))
+def bmp(w, h):
+    pixels = b'\0' * (w * 3 * h)
+    return (b'BM' + struct.pack('<IHHI', 54 + len(pixels), 0, 0, 54) +
+            struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0) + pixels)
+path, kind = sys.stdin.readline().rstrip('\n'), sys.stdin.readline().rstrip('\n')
+blob, ext = {'huge': (png(16384, 16384), 'png'), 'tall': (png(300, 301), 'png'), 'bmp': (bmp(16, 16), 'bmp'),
+             'bmp as png': (bmp(16, 16), 'png'), 'small': (png(64, 64), 'png')}[kind]
+db = sqlite3.connect(path)
+db.execute('UPDATE MaterialThumbnail SET ThumbnailImage = ?, ThumbnailExtention = ?', (blob, ext))
+db.commit()
+print('ok')
+)PY";
+    const struct {
+        const char* kind;
+        bool shown;
+    } cases[] = {{"small", true}, {"huge", false}, {"tall", false}, {"bmp", false}, {"bmp as png", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const DBFile file = FileInRoot("stored-" + std::to_string(n++) + ".mat");
+        ASSERT_TRUE(WithThumbnail(file, 64, 64));
+        ASSERT_EQ(testkit::RunPython(script, {file.host, c.kind}), std::vector<std::string>{"ok"});
+        auto m = OpenMaterial(file.path, 2);
+        ASSERT_TRUE(m);
+        const auto picture = m->GetThumbnailImage(64, 64);
+        EXPECT_EQ(picture && Covered(picture->GetImage()).right != 0, c.shown) << "drawn only from a picture taken";
+        EXPECT_EQ(bool(m->GetThumbnailImage(0, 0)), c.shown) << "the stored picture itself";
+    }
+}
+
 TEST_F(MaterialThumbnailTest, SetImageKeepsSmallAndExactPictures) {
     auto m = CreateMaterial(FileInRoot("a.mat").path, 0, 0);
     auto thumbnail = CreateMaterialThumbnail(m, 0);

@@ -128,6 +128,26 @@ TEST(ZipWriter, FolderWithFileAndEmptySubFolderReadsBackWithPythonAndUnzip) {
     EXPECT_TRUE(fs::is_directory(unpacked + "/docs/sub"));
 }
 
+// Links below the zipped folder are not followed: one back to its parent, then two, and the archive holds
+// the three real files once each.
+TEST(ZipWriter, LinksBelowTheFolderAreNotFollowed) {
+    const std::string docs = Root() + "/links/docs";
+    WriteFile(docs + "/a.txt", "a");
+    WriteFile(docs + "/Tool/b.txt", "b");
+    WriteFile(docs + "/Tool/c.txt", "c");
+    const std::string archive = Root() + "/links.zip";
+    for (const char* link : {"/Tool/loop", "/up"}) {
+        SCOPED_TRACE(link);
+        fs::create_directory_symlink("..", docs + link);
+        ZipPath(Win(archive), Win(docs));
+        std::string test;
+        std::string names;
+        for (const auto& e : ReadWithPython(archive, test)) names += e.name + " ";
+        // A loop that is followed never ends with two links: stop at the first case that goes wrong.
+        ASSERT_EQ(names, "docs/ docs/a.txt docs/Tool/ docs/Tool/b.txt docs/Tool/c.txt ");
+    }
+}
+
 TEST(ZipWriter, EmptyFileIsStoredAndOneByteFileDeflated) {
     const std::string src = Root() + "/src";
     WriteFile(src + "/empty.bin", "");
