@@ -1,6 +1,6 @@
 // Shapes that reach far off the canvas beside the same shapes at small coordinates, in one program: the
 // vector fill with a vertex 1e9 above (plain and anti-aliased), the raster polygon with corners at the
-// ends of the 32-bit range, and hairlines from 1e7 away. Each ratio should stay near 1: the far part
+// ends of the 32-bit range, and hairlines and brush strokes from 1e7 away. Each ratio should stay near 1: the far part
 // costs nothing.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +17,7 @@
 #include "framework/document/brush/ZTDrawVectorFill.h"
 #include "framework/document/tests/ProjectRoot.h"
 #include "framework/document/vector/ZTVectorManager.h"
+#include "framework/document/vector/ZTVectorObjectList.h"
 #include "framework/document/vector/ZTVectorStroke.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenPolygon.h"
@@ -107,16 +108,38 @@ void BM_Hairlines(benchmark::State& state) {
     }
 }
 
+// Argument: the strokes from 1e7 away (1) or from near the image (0).
+void BM_DabWalk(benchmark::State& state) {
+    auto target = ZTVOffscreen::Create();
+    target->InitColor(kSide, kSide, 1);
+    ZTBrushDraw drawer;
+    const auto lines = Lines(state.range(0) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A new stroke is walked in full, as at its first drawing.
+        Strokes strokes(lines, 2.0);
+        SBrushDrawParam param;
+        param.target = target;
+        param.limit = target->GetBounds();
+        state.ResumeTiming();
+        for (ZTVectorObject* o = strokes.manager->GetList(ZTVectorManager::kStroke)->GetFirst(); o; o = o->GetNextLink())
+            drawer.DrawStroke(o, param);
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Fill)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Polygon)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Hairlines)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DabWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_Fill/1/0", "BM_Fill/0/0"},
                                     {"BM_Fill/1/1", "BM_Fill/0/1"},
                                     {"BM_Polygon/1", "BM_Polygon/0"},
-                                    {"BM_Hairlines/1", "BM_Hairlines/0"}});
+                                    {"BM_Hairlines/1", "BM_Hairlines/0"},
+                                    {"BM_DabWalk/1", "BM_DabWalk/0"}});
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <map>
 
+#include "framework/raster/ZTLineWalk.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreenPixelWriter.h"
 
@@ -28,33 +28,6 @@ struct Span {
 bool Inside(const SRect& r, int32_t x, int32_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 int32_t RoundHalfAway(double x) { return int32_t(x >= 0 ? x + 0.50000001 : x - 0.50000001); }
-
-// Bresenham from (x0, y0) to (x1, y1), both ends included.
-template <class Fn>
-void WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Fn point) {
-    const int32_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-    const int32_t sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
-    const bool yMajor = dx < dy;
-    const int32_t major = std::max(dx, dy), minor = std::min(dx, dy);
-    int32_t error = 2 * minor - major;
-    int32_t x = x0, y = y0;
-    for (int32_t i = 0; i <= major; ++i) {
-        point(x, y);
-        if (error < 0) {
-            error += 2 * minor;
-        } else {
-            error += 2 * minor - 2 * major;
-            if (yMajor)
-                x += sx;
-            else
-                y += sy;
-        }
-        if (yMajor)
-            y += sy;
-        else
-            x += sx;
-    }
-}
 
 // The spans of a polygon row by row, limited as the fill draws them: calls span(row, left, right) for each
 // pair of crossings and each horizontal edge (right may fall below left when the span lies outside the
@@ -124,7 +97,7 @@ void DrawPixelLine(ZTVOffscreenAccessor& accessor, int32_t x0, int32_t y0, int32
     const int32_t bytes = accessor.GetChannelBytes();
     const uint32_t alpha = paint.alpha ? ChannelAtDepth(*paint.alpha, bytes) : ChannelMaximum(bytes);
     ZTVOffscreenCursor& cursor = accessor.GetCursor();
-    WalkLine(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
+    WalkLineWithin(x0, y0, x1, y1, limit, [&](int32_t x, int32_t y) {
         if (!Inside(limit, x, y) || !accessor.PixelAddress(x, y)) return;
         if (!color)
             ZTVOffscreenPixelWriter::SetAlpha(cursor, alpha);
@@ -137,7 +110,7 @@ void DrawPixelLine(ZTVOffscreenAccessor& accessor, int32_t x0, int32_t y0, int32
 
 void ClearPixelLine(ZTVOffscreenAccessor& accessor, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                     const SRect& limit) {
-    WalkLine(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
+    WalkLineWithin(x0, y0, x1, y1, limit, [&](int32_t x, int32_t y) {
         if (Inside(limit, x, y) && accessor.PixelAddress(x, y)) ZTVOffscreenPixelWriter::SetAlpha(accessor.GetCursor(), 0);
     });
 }
@@ -210,7 +183,9 @@ void ErasePenLine(ZTVOffscreenAccessor& accessor, int32_t x0, int32_t y0, int32_
               std::max(y0, y1) + 1 + penBottom};
     if (!box.Intersect(limit)) return;
     const int32_t alphaStride = accessor.GetAlphaPixelBytes(), alphaRow = accessor.GetAlphaRowBytes();
-    WalkLine(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
+    // Only the pixels whose pen meets the limit.
+    const SRect reach{limit.left - penRight, limit.top - penBottom, limit.right + penLeft, limit.bottom + penTop};
+    WalkLineWithin(x0, y0, x1, y1, reach, [&](int32_t x, int32_t y) {
         SRect pen{x - penLeft, y - penTop, x + penRight + 1, y + penBottom + 1};
         if (!pen.Intersect(limit)) return;
         ZTVBlockGetter getter(accessor, pen, 1);

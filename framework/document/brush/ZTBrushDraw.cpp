@@ -246,6 +246,10 @@ void ZTBrushDraw::BeginStroke(ZTVectorObject* object, int32_t originX, int32_t o
     m_connected = SConnectedDabState();
 }
 
+bool ZTBrushDraw::SkipsUnseenDabs() const {
+    return m_brushStyle && !m_polygonMode && m_colorMode == 0 && !(m_brushStyle->styleFlag & kStyleConnected);
+}
+
 void ZTBrushDraw::PreparePointFactors(SStrokePoint& point) {
     if (!m_brushStyle) return;
     double width = point.values[5], flow = point.values[6];

@@ -80,6 +80,7 @@ public:
     // Between fills the two workers stay parked; they are joined after a failure and with the drawer.
     bool ThreadsRunning() const { return m_thread1 != nullptr || m_thread2 != nullptr; }
     int32_t GetPolygonMode() const { return m_polygonMode; }
+    bool SkipsUnseenDabs() const override;
     int32_t GetColorMode() const { return m_colorMode; }
     void EnsureParts();
     void SplitComposite(const SRect& rect);

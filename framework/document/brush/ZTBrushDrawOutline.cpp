@@ -12,6 +12,7 @@
 #include "framework/document/vector/ZTVectorObject.h"
 #include "framework/document/vector/ZTVectorObjectList.h"
 #include "framework/foundation/ZTMath.h"
+#include "framework/raster/ZTLineWalk.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 
@@ -56,21 +57,12 @@ int32_t BalloonMode(const ZTVectorObject& o) {
     return style ? style->compositeMode : FillMode(o);
 }
 
-using Wide = __int128;
-
-// Floored with the tolerance the geometry uses, so that 2.9999999999 counts as 3; held where the products
-// of the line walk stay exact (no pixel is near beyond).
+// Floored with the tolerance the geometry uses, so that 2.9999999999 counts as 3; held where the line
+// walk's products stay exact (no pixel is near beyond).
 constexpr double kFarCoordinate = 4503599627370496.0;
 int64_t FloorWide(double v) {
     if (std::isnan(v)) return 0;
     return int64_t(std::floor(std::clamp(v + kTiny, -kFarCoordinate, kFarCoordinate)));
-}
-
-// The smallest integer not below a / b, for b > 0, held within 62 bits.
-int64_t CeilDivide(Wide a, Wide b) {
-    const Wide q = a / b + ((a % b != 0 && a > 0) ? 1 : 0);
-    const Wide bound = Wide(1) << 62;
-    return int64_t(std::clamp(q, -bound, bound));
 }
 
 } // namespace
@@ -286,42 +278,11 @@ void ZTBrushDraw::AddSegment(const SPointD& from, const SPointD& to) { DrawHairl
 
 void ZTBrushDraw::DrawHairline(double fromX, double fromY, double toX, double toY) {
     if (!m_hairline) return;
-    const int64_t ax = FloorWide(fromX) - m_originX, ay = FloorWide(fromY) - m_originY;
-    const int64_t bx = FloorWide(toX) - m_originX, by = FloorWide(toY) - m_originY;
     SRect limit = m_drawRect;
     limit.Offset(-m_originX, -m_originY);
-    if (std::max(ax, bx) < limit.left || std::min(ax, bx) >= limit.right || std::max(ay, by) < limit.top ||
-        std::min(ay, by) >= limit.bottom)
-        return;
-    // Bresenham from the first end to the second, both included, walked only where it can meet the limit:
-    // step c of the major axis puts the minor one at floor((2 c minor + major) / (2 major)) from its start.
-    const int64_t dx = ax < bx ? bx - ax : ax - bx, dy = ay < by ? by - ay : ay - by;
-    const bool xMajor = dx >= dy;
-    const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
-    const int64_t s0 = xMajor ? ax : ay, s1 = xMajor ? bx : by;  // major axis
-    const int64_t m0 = xMajor ? ay : ax, m1 = xMajor ? by : bx;  // minor axis
-    const int64_t sStep = s0 < s1 ? 1 : -1, mStep = m0 < m1 ? 1 : -1;
-    const int64_t sLow = xMajor ? limit.left : limit.top, sHigh = (xMajor ? limit.right : limit.bottom) - 1;
-    const int64_t mLow = xMajor ? limit.top : limit.left, mHigh = (xMajor ? limit.bottom : limit.right) - 1;
-    // Steps whose major coordinate lies inside, and minor offsets k whose coordinate does.
-    int64_t cFirst = sStep > 0 ? sLow - s0 : s0 - sHigh, cLast = sStep > 0 ? sHigh - s0 : s0 - sLow;
-    const int64_t kFirst = mStep > 0 ? mLow - m0 : m0 - mHigh, kLast = mStep > 0 ? mHigh - m0 : m0 - mLow;
-    cFirst = std::max<int64_t>(cFirst, 0);
-    cLast = std::min(cLast, major);
-    const auto offset = [&](int64_t c) {
-        return major == 0 ? int64_t(0) : int64_t((Wide(2) * c * minor + major) / (Wide(2) * major));
-    };
-    if (minor > 0) {
-        // k(c) >= kFirst from the first such step on; k(c) <= kLast up to the last.
-        cFirst = std::max<int64_t>(cFirst, CeilDivide(Wide(2) * major * kFirst - major, Wide(2) * minor));
-        cLast = std::min<int64_t>(cLast, CeilDivide(Wide(2) * major * (Wide(kLast) + 1) - major, Wide(2) * minor) - 1);
-    } else if (kFirst > 0 || kLast < 0) {
-        return;
-    }
-    for (int64_t c = cFirst; c <= cLast; ++c) {
-        const int64_t s = s0 + sStep * c, m = m0 + mStep * offset(c);
-        PutHairlinePixel(int32_t(xMajor ? s : m), int32_t(xMajor ? m : s), limit);
-    }
+    // Bresenham from the first end to the second, walked only where it meets the limit.
+    WalkLineWithin(FloorWide(fromX) - m_originX, FloorWide(fromY) - m_originY, FloorWide(toX) - m_originX,
+                   FloorWide(toY) - m_originY, limit, [&](int32_t x, int32_t y) { PutHairlinePixel(x, y, limit); });
 }
 
 void ZTBrushDraw::PutHairlinePixel(int32_t x, int32_t y, const SRect& limit) {

@@ -14,5 +14,6 @@ void ZTVectorDraw::DrawHairline(double, double, double, double) {}
 void ZTVectorDraw::DrawFill(ZTVectorObject*, const SBrushDrawParam&) {}
 void ZTVectorDraw::FlushPolygon() {}
 int32_t ZTVectorDraw::DrawStrokeStep(ZTVectorObject*, const SBrushDrawParam&, int32_t*) { return 0; }
+bool ZTVectorDraw::SkipsUnseenDabs() const { return false; }
 
 } // namespace Zantor

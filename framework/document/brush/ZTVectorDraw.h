@@ -60,6 +60,9 @@ public:
     // After the table's twelve: one vertex of the outline polygon at (x, y), object space, on the edge side,
     // or with returnSide on the side that closes the polygon (taken in reverse at the flush).
     virtual void AddVertex(double x, double y, int32_t returnSide);
+    // Whether a walk may leave out dabs that fall outside the drawing rectangle: true when such a dab
+    // changes nothing the drawer keeps (no colour pick-up, no connected ribbon).
+    virtual bool SkipsUnseenDabs() const;
 };
 
 } // namespace Zantor

@@ -101,3 +101,79 @@ TEST(FarCoordinateDraw, HairlinesFromFarAwayDrawAsTheirNearPart) {
 }
 
 } // namespace
+
+namespace {
+
+// Strokes of a hard round brush (steps of one pixel) drawn into an image of the width whose left column is
+// object x = left.
+testkit::Plane Dabs(const std::vector<std::vector<SPointD>>& lines, double width, bool randomSize = false,
+                    int32_t imageWidth = kSide, int32_t left = 0) {
+    VectorFile file;
+    auto m = file.Manager(kPlain);
+    auto style = HardStyle(file);
+    if (randomSize) {
+        // A random size: every dab draws a random number, and the steps follow the sizes.
+        style->sizeEffector.SetFlags(ZTBrushParameterEffector::kEnabled | ZTBrushParameterEffector::kRandom);
+        style->sizeEffector.SetMinimum(3, 0.3f);
+    }
+    auto target = ColorImage(imageWidth, kSide);
+    ZTBrushDraw drawer;
+    for (const auto& points : lines) {
+        SBrushDrawParam param = ParamFor(target, target->GetBounds());
+        param.originX = left;
+        ZTVectorStroke* stroke = MakeStroke(*m, style, width, points);
+        // One seed for every drawing of the stroke.
+        stroke->SetSeed(12345);
+        drawer.DrawStroke(stroke, param);
+    }
+    return ColorPlane(*target);
+}
+
+// A stroke whose first point lies far away: its dabs from the near end on are those of the stroke from
+// there, the walk's phase kept (whole steps of one pixel behind the near end).
+TEST(FarCoordinateDraw, AStrokeFromFarAwayDrawsAsItsNearPart) {
+    const struct {
+        const char* what;
+        SPointD a, b;  // B - A of a whole length
+    } cases[] = {
+        {"shallow", {-6.37, 20.41}, {113.63, 70.41}},   // length 130
+        {"steep", {40.29, -9.83}, {70.29, 30.17}},      // length 50, continued below
+        {"falling", {290.13, 31.77}, {170.13, 191.77}}, // length 200
+    };
+    for (double distance : {1e5, 1e7}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " from " + std::to_string(distance));
+            const double dx = c.b.x - c.a.x, dy = c.b.y - c.a.y;
+            const double n = std::floor(distance / std::hypot(dx, dy));
+            const SPointD far{c.a.x - n * dx, c.a.y - n * dy};
+            const testkit::Plane near = Dabs({{c.a, c.b}}, 4.0);
+            const testkit::Plane wide = Dabs({{far, c.b}}, 4.0);
+            EXPECT_EQ(CountDifferent(near, wide), 0);
+            int32_t drawn = 0;
+            for (size_t i = 0; i < near.bytes.size(); i += 4) drawn += near.bytes[i] != 0;
+            EXPECT_GT(drawn, 200);
+        }
+    }
+}
+
+// Dabs that draw random numbers are all walked, the unseen ones too: the dabs on the canvas are those of
+// the stroke drawn where every dab is seen.
+TEST(FarCoordinateDraw, DabsDrawingRandomNumbersAreAllWalked) {
+    const SPointD a{-306.37, 20.41}, b{113.63, 70.41};
+    for (const bool randomSize : {false, true}) {
+        SCOPED_TRACE(randomSize ? "random sizes" : "plain");
+        const testkit::Plane canvas = Dabs({{a, b}}, 4.0, randomSize);
+        const testkit::Plane whole = Dabs({{a, b}}, 4.0, randomSize, 720, -400);
+        int32_t differing = 0, drawn = 0;
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x)
+                for (int32_t k = 0; k < 4; ++k) {
+                    differing += canvas.At(y, x)[k] != whole.At(y, x + 400)[k];
+                    drawn += k == 0 && canvas.At(y, x)[0] != 0;
+                }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(drawn, 200);
+    }
+}
+
+} // namespace

@@ -134,7 +134,7 @@ void ZTVectorBalloon::Draw(ZTVectorDraw& drawer, const SRect& region) {
     if (!HasOutline()) return;
     const bool full = GetRenderPending() != 0 || (Source().m_brushStyle->styleFlag & kBalloonAlwaysFull);
     const bool drawDabs = true, checkOwnership = true;
-    WalkSegments(drawer, full ? nullptr : &region, full, drawDabs, checkOwnership, m_seed);
+    WalkSegments(drawer, full ? nullptr : &region, full, drawDabs, checkOwnership, m_seed, &region);
     if (full) SetRenderPending(0);
 }
 

@@ -15,6 +15,7 @@ public:
     void MoveControlHandle(const SPointD& point, int32_t index) override;
     SRectD GetSegmentBounds(const ZTVectorCurve* next) const override;
     SPointD PointAt(double t, const ZTVectorCurve* next) const override;
+    bool IsStraight() const override { return false; }
     double PointAtDistance(double distance, double length, const ZTVectorCurve* next, SPointD& out) const override;
     double SegmentLength(bool precise, const ZTVectorCurve* next) const override;
     SPointD TangentAt(double t, const ZTVectorCurve* next) const override;

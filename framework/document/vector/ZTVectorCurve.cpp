@@ -620,6 +620,9 @@ void ZTVectorCurve::DrawSegment(ZTVectorDraw& drawer, SVectorWalk& walk) {
     const double length = SegmentLength(false, next);
     double d = walk.carried;
     if (walk.startMode && length <= d) d = -kPointTiny;
+    // Where the dabs can touch the drawing rectangle; the steps before and after it may be taken whole.
+    double seenFrom = 0.0, seenTo = length;
+    const bool mayLeaveOut = walk.drawing && SeenDistances(*walk.drawing, next, length, seenFrom, seenTo);
     while (d < length) {
         SPointD at;
         const double t = length > kPointTiny ? PointAtDistance(std::max(d, 0.0), length, next, at) : 0.0;
@@ -629,8 +632,23 @@ void ZTVectorCurve::DrawSegment(ZTVectorDraw& drawer, SVectorWalk& walk) {
             const SPointD tangent = TangentAtWithFallback(t);
             record.direction = VectorAngleDegrees(tangent.x, tangent.y);
         }
+        const uint32_t seed = random.seed, counter = random.counter;
         dab(record);
-        d += std::max(random.stepDistance, kPointMinimumDabStep);
+        const double step = std::max(random.stepDistance, kPointMinimumDabStep);
+        d += step;
+        // A dab that drew no random number, on a segment whose dabs differ only in place, is followed by
+        // the same steps: those that cannot reach the drawing rectangle are taken at once.
+        if (!mayLeaveOut || random.seed != seed || random.counter != counter) continue;
+        if (d + step < seenFrom) {
+            const double k = std::floor((seenFrom - d) / step) - 1.0;
+            if (k > 0) d += k * step;
+        } else if (d > seenTo && d < length) {
+            double k = std::ceil((length - d) / step);
+            while (k > 1 && d + (k - 1) * step >= length) --k;
+            while (d + k * step < length) ++k;
+            // The last step is walked, so that the carry is the one the walk would leave.
+            if (k > 1) d += (k - 1) * step;
+        }
     }
     if (walk.allowTail && !next->GetNext()) {
         SVectorPoint record;
@@ -638,6 +656,47 @@ void ZTVectorCurve::DrawSegment(ZTVectorDraw& drawer, SVectorWalk& walk) {
         dab(record);
     }
     walk.carried = d - length;
+}
+
+bool ZTVectorCurve::SeenDistances(const SRect& drawing, const ZTVectorCurve* next, double length, double& from,
+                                  double& to) const {
+    if (!next || !IsStraight() || !m_owner || !(length > kPointTiny)) return false;
+    auto style = m_owner->GetBrushStyle();
+    if (!style) return false;
+    // Dabs the same along the segment: one step for all of them.
+    SVectorPoint first, last;
+    InterpolateRecord(0.0, first);
+    InterpolateRecord(1.0, last);
+    if (first.flags != last.flags || !std::equal(std::begin(first.values), std::end(first.values), std::begin(last.values)))
+        return false;
+    const double width = m_owner->GetWidth();
+    const double extent = std::max(PointExtentOf(*this, *style, width), PointExtentOf(*next, *style, width));
+    if (!std::isfinite(extent)) return false;
+    // The rectangle grown by the dab's extent and a pixel, clipped against the line from here to next.
+    const double grow = extent + 1.0;
+    const double lows[2] = {drawing.left - grow, drawing.top - grow};
+    const double highs[2] = {drawing.right + grow, drawing.bottom + grow};
+    const double starts[2] = {m_x, m_y}, deltas[2] = {next->m_x - m_x, next->m_y - m_y};
+    double t0 = 0.0, t1 = 1.0;
+    for (int32_t axis = 0; axis < 2; ++axis) {
+        const double p = starts[axis], q = deltas[axis];
+        if (std::fabs(q) <= kPointTiny) {
+            if (p < lows[axis] || p > highs[axis]) t0 = 1.0, t1 = 0.0;
+            continue;
+        }
+        double a = (lows[axis] - p) / q, b = (highs[axis] - p) / q;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+    }
+    if (!(t0 <= t1)) {
+        // Nothing of the segment is seen: every step may be taken whole.
+        from = to = length;
+        return true;
+    }
+    from = t0 * length;
+    to = t1 * length;
+    return true;
 }
 
 void ZTVectorCurve::DrawSegmentOutline(ZTVectorDraw& drawer, bool checkArea, bool bothCaps) const {

@@ -64,6 +64,8 @@ struct SVectorWalk {
     bool checkArea = false;
     bool startMode = false;
     bool allowTail = false;
+    // The drawing rectangle, when dabs outside it (grown by the dab extent) may be left out.
+    const SRect* drawing = nullptr;
 };
 
 // A mapping of positions that may fail (perspective, spline warp).
@@ -111,6 +113,8 @@ public:
     virtual void MoveControlHandle(const SPointD& point, int32_t index);
     virtual SRectD GetSegmentBounds(const ZTVectorCurve* next) const;
     virtual SPointD PointAt(double t, const ZTVectorCurve* next) const;
+    // True when the segment to next is the straight line between the two points.
+    virtual bool IsStraight() const { return true; }
     virtual double PointAtDistance(double distance, double length, const ZTVectorCurve* next, SPointD& out) const;
     virtual double SegmentLength(bool precise, const ZTVectorCurve* next) const;
     virtual SPointD TangentAt(double t, const ZTVectorCurve* next) const;
@@ -222,6 +226,9 @@ public:
     void DrawDab(ZTVectorDraw& drawer, bool checkArea) const;
     // The stroke walk of this segment into dabs.
     void DrawSegment(ZTVectorDraw& drawer, SVectorWalk& walk);
+    // The distances along a straight segment whose dabs can touch the drawing rectangle; false where the
+    // segment gives no such range (a curve, or dabs that change along it).
+    bool SeenDistances(const SRect& drawing, const ZTVectorCurve* next, double length, double& from, double& to) const;
     // The outline polygon of the stroke along this segment.
     void DrawSegmentOutline(ZTVectorDraw& drawer, bool checkArea, bool bothCaps) const;
 

@@ -304,7 +304,7 @@ uint32_t ZTVectorObject::IdOf(const std::shared_ptr<ZTFillStyle>& style) { retur
 // ---- Walks shared by the kinds ----
 
 void ZTVectorObject::WalkSegments(ZTVectorDraw& drawer, const SRect* region, bool full, bool drawDabs,
-                                  bool checkOwnership, uint32_t seed) const {
+                                  bool checkOwnership, uint32_t seed, const SRect* drawing) const {
     auto style = GetBrushStyle();
     SBrushRandomState random;
     random.seed = seed;
@@ -315,6 +315,7 @@ void ZTVectorObject::WalkSegments(ZTVectorDraw& drawer, const SRect* region, boo
     walk.recordState = full;
     walk.draw = drawDabs;
     walk.checkArea = checkOwnership;
+    if (drawing && drawDabs && drawer.SkipsUnseenDabs()) walk.drawing = drawing;
     for (ZTVectorCurve* p = GetFirstCurve(); p; p = p->GetNextLink()) {
         if (!full && region) {
             SRect r = p->GetRect();

@@ -163,8 +163,10 @@ protected:
     static uint32_t IdOf(const std::shared_ptr<ZTFillStyle>& style);
 
     // The walk over the point chain (stroke and balloon), handing dabs with a draw flag.
+    // Segments outside the region are left out of a partial walk; dabs outside the drawing rectangle (when
+    // given) may be left out of any walk where the drawer allows it.
     void WalkSegments(ZTVectorDraw& drawer, const SRect* region, bool full, bool drawDabs, bool checkOwnership,
-                      uint32_t seed) const;
+                      uint32_t seed, const SRect* drawing = nullptr) const;
     void FeedOutlineOf(ZTVectorPathSink& sink) const;
     void DrawOutlineOf(ZTVectorDraw& drawer, const SRect& rect) const;
 

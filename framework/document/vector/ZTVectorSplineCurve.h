@@ -11,6 +11,7 @@ public:
 
     SRectD GetSegmentBounds(const ZTVectorCurve* next) const override;
     SPointD PointAt(double t, const ZTVectorCurve* next) const override;
+    bool IsStraight() const override { return false; }
     double PointAtDistance(double distance, double length, const ZTVectorCurve* next, SPointD& out) const override;
     double SegmentLength(bool precise, const ZTVectorCurve* next) const override;
     SPointD TangentAt(double t, const ZTVectorCurve* next) const override;

@@ -38,7 +38,7 @@ void ZTVectorStroke::Draw(ZTVectorDraw& drawer, const SRect& region) {
     if (!m_brushStyle) return;
     const bool full = GetRenderPending() != 0 || (m_brushStyle->styleFlag & kStrokeAlwaysFull);
     const bool drawDabs = true, checkOwnership = false;
-    WalkSegments(drawer, full ? nullptr : &region, full, drawDabs, checkOwnership, m_seed);
+    WalkSegments(drawer, full ? nullptr : &region, full, drawDabs, checkOwnership, m_seed, &region);
     if (full) SetRenderPending(0);
 }
 

@@ -342,3 +342,45 @@ TEST(FarPolygon, DrawsAsTheSamePolygonFromNearBy) {
         }
     }
 }
+
+// Lines of pixels and pen erasers from far away draw what their near part draws: Bresenham's steps repeat
+// with the line, so the far end is taken whole copies of the near segment behind its first pixel.
+TEST(FarPolygon, LinesFromFarAwayDrawAsTheirNearPart) {
+    const int32_t W = 300, H = 300;
+    const struct {
+        SPoint a, b;
+    } lines[] = {{{-5, 20}, {120, 70}}, {{40, -7}, {90, 250}}, {{310, 31}, {13, 200}}, {{-1, 301}, {200, 100}}};
+    for (const int32_t copies : {1000, 10000000}) {
+        for (const auto& l : lines) {
+            const int32_t dx = l.b.x - l.a.x, dy = l.b.y - l.a.y;
+            const int32_t n = int32_t(std::min<int64_t>(copies, (int64_t(INT32_MAX) - 1000) / std::max(std::abs(dx), std::abs(dy))));
+            const SPoint far{int32_t(l.a.x - int64_t(n) * dx), int32_t(l.a.y - int64_t(n) * dy)};
+            SCOPED_TRACE(std::to_string(far.x) + "," + std::to_string(far.y) + " to " + std::to_string(l.b.x) + "," +
+                         std::to_string(l.b.y));
+            std::shared_ptr<ZTVOffscreen> images[2];
+            const SPoint starts[2] = {far, l.a};
+            for (int k = 0; k < 2; ++k) {
+                images[k] = imagetest::Make(1, 1, W, H);
+                const SRect all{0, 0, W, H};
+                ZTVOffscreenAccessor accessor(images[k].get());
+                ASSERT_EQ(accessor.Lock(1, all), 1);
+                accessor.Unlock();
+                ASSERT_EQ(FillPolygon(images[k].get(), {{0, 0}, {W, 0}, {W, H}, {0, H}}, SVPaint{}, nullptr, 0), 1);
+                ASSERT_EQ(accessor.Lock(1, all), 1);
+                // The eraser clears a pen around the line (its pens beyond the near end fall outside the
+                // image), then the line is drawn on it.
+                ErasePenLine(accessor, starts[k].x, starts[k].y, l.b.x, l.b.y, SRect{10, 10, 290, 290}, 2, 1, 3, 2);
+                DrawPixelLine(accessor, starts[k].x, starts[k].y, l.b.x, l.b.y, SVPaint{}, all);
+            }
+            int32_t differing = 0, cleared = 0;
+            for (int32_t y = 0; y < H; ++y)
+                for (int32_t x = 0; x < W; ++x) {
+                    const auto near = imagetest::ReadPixel(*images[1], x, y);
+                    differing += imagetest::ReadPixel(*images[0], x, y) != near;
+                    cleared += !near.empty() && near[0] == 0;
+                }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(cleared, 300);
+        }
+    }
+}
