@@ -19,6 +19,15 @@ POINT ToPoint(POINTL pt) { return POINT{pt.x, pt.y}; }
 
 IDropTarget* CreateDropTarget(SPlatformWindow* record) { return new ZTLegacyDropTargetWin(record); }
 
+void DetachDropTarget(IDropTarget* target) {
+    if (target) static_cast<ZTLegacyDropTargetWin*>(target)->Detach();
+}
+
+void ZTLegacyDropTargetWin::Detach() {
+    m_record = nullptr;
+    ForgetData();
+}
+
 ZTLegacyDropTargetWin::~ZTLegacyDropTargetWin() { ForgetData(); }
 
 void ZTLegacyDropTargetWin::ForgetData() {
@@ -52,6 +61,11 @@ HRESULT ZTLegacyDropTargetWin::DragEnter(IDataObject* data, DWORD keyState, POIN
     if (!data || !effect) return E_INVALIDARG;
     IDataObject* held = DataObjectOf(data);
     if (!held) return E_UNEXPECTED;
+    if (!m_record) {
+        held->Release();
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
     ForgetData();
     m_data = held;
     return DeliverDropNotification(m_record, 2, m_data, keyState, ToPoint(pt), effect);
@@ -59,18 +73,27 @@ HRESULT ZTLegacyDropTargetWin::DragEnter(IDataObject* data, DWORD keyState, POIN
 
 HRESULT ZTLegacyDropTargetWin::DragOver(DWORD keyState, POINTL pt, DWORD* effect) {
     if (!effect) return E_INVALIDARG;
+    if (!m_record) {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
     return DeliverDropNotification(m_record, 1, m_data, keyState, ToPoint(pt), effect);
 }
 
 HRESULT ZTLegacyDropTargetWin::DragLeave() {
     DWORD none = 0;
-    DeliverDropNotification(m_record, 3, m_data, 0, POINT{0, 0}, &none);
+    if (m_record) DeliverDropNotification(m_record, 3, m_data, 0, POINT{0, 0}, &none);
     ForgetData();
     return S_OK;
 }
 
 HRESULT ZTLegacyDropTargetWin::Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) {
     if (!data || !effect) return E_INVALIDARG;
+    if (!m_record) {
+        *effect = DROPEFFECT_NONE;
+        ForgetData();
+        return S_OK;
+    }
     IDataObject* dropped = DataObjectOf(data);
     if (!dropped) {
         *effect = DROPEFFECT_NONE;

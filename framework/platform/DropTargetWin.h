@@ -21,17 +21,22 @@ public:
     HRESULT DragOver(DWORD keyState, POINTL pt, DWORD* effect) override;
     HRESULT DragLeave() override;
     HRESULT Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) override;
+    // The window's record is about to be freed: the drag loop may still hold this target, and its later
+    // calls then accept nothing and reach no record.
+    void Detach();
 
 private:
     ~ZTLegacyDropTargetWin();
     void ForgetData();
 
     std::atomic<ULONG> m_references{1};
-    SPlatformWindow* m_record;
+    SPlatformWindow* m_record;  // null once detached
     IDataObject* m_data = nullptr;  // held from DragEnter to DragLeave or Drop
 };
 
 // A new target for the record with one reference.
 IDropTarget* CreateDropTarget(SPlatformWindow* record);
+// Detaches a target CreateDropTarget made from its record.
+void DetachDropTarget(IDropTarget* target);
 
 } // namespace Zantor::Legacy

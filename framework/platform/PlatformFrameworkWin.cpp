@@ -410,6 +410,8 @@ void FreePlatformWindow(SPlatformWindow* record) {
     if (record->dropTarget) {
         IDropTarget* target = record->dropTarget;
         record->dropTarget = nullptr;
+        // A drag over the window holds the target past this: it must not reach the record freed below.
+        DetachDropTarget(target);
         target->Release();
     }
     delete record;

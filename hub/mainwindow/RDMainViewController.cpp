@@ -256,6 +256,11 @@ void RDMainViewController::KeepRequest(const char* name, std::initializer_list<Z
         first = false;
     }
     entry.Append(ZTString(")"));
+    // Only the newest are kept: the record must not grow for the life of the hub.
+    constexpr size_t kKeptRequests = 64;
+    if (m_handedRequests.size() >= kKeptRequests)
+        m_handedRequests.erase(m_handedRequests.begin(),
+                               m_handedRequests.begin() + std::ptrdiff_t(m_handedRequests.size() - kKeptRequests + 1));
     m_handedRequests.push_back(entry);
 }
 

@@ -252,6 +252,15 @@ TEST_F(ExternalRequests, AHandOverDuringStartUpRunsOnce) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "ShowMaterialUploadList()"), 1) << "the list opened once";
 }
 
+// The record of handed requests keeps the newest ones only: a hub that runs for weeks does not grow it.
+TEST_F(ExternalRequests, TheRecordOfHandedRequestsStaysSmall) {
+    for (int i = 0; i < 5000; ++i) controller_->ShowPlugInNotFound(Z(std::to_string(i)));
+    const auto seen = Requests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LE(seen.size(), 64u);
+    EXPECT_EQ(seen.back(), "ShowPlugInNotFound(4999)") << "the newest is kept";
+}
+
 TEST_F(ExternalRequests, OnlyRegularFilesOfTheCommandFolderAreRead) {
     EXPECT_EQ(application_->OpenUrlOrCommandFile(Command("KindleOpen,d", "", "upper.QVLCOMMAND"), 0), 1)
         << "the extension in any case";

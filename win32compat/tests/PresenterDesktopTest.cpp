@@ -190,6 +190,25 @@ TEST_F(PresenterDesktopTest, WithoutASettingTheDesktopIsTheServersScreenAndWorkA
     RECT panel{0, 32, 1280, 752};
     const RECT got = workArea();
     EXPECT_TRUE(EqualRect(&panel, &got)) << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+    // A property of fewer than four values, or of another format, is no work area: the screen is, and
+    // nothing past the values given is read.
+    const struct {
+        int format;
+        int values;
+    } shorter[] = {{32, 2}, {32, 0}, {16, 4}};
+    const short halves[4] = {0, 32, 1280, 720};
+    for (const auto& c : shorter) {
+        XChangeProperty(viewer_, DefaultRootWindow(viewer_), XInternAtom(viewer_, "_NET_WORKAREA", False),
+                        XA_CARDINAL, c.format, PropModeReplace,
+                        c.format == 32 ? reinterpret_cast<const unsigned char*>(area)
+                                       : reinterpret_cast<const unsigned char*>(halves),
+                        c.values);
+        XSync(viewer_, False);
+        ti::SetDesktop(nullptr);
+        const RECT screen = workArea();
+        EXPECT_TRUE(EqualRect(&whole, &screen)) << c.format << "/" << c.values << ": " << screen.left << ","
+                                                << screen.top << "," << screen.right << "," << screen.bottom;
+    }
     // The setting still decides where it is given.
     ti::SetDesktop("1920x1080@96");
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);

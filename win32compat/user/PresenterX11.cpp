@@ -1257,9 +1257,12 @@ bool ReadDisplayDesktop(const char* name, DesktopLayout& out) {
     unsigned char* data = nullptr;
     if (XGetWindowProperty(dpy, RootWindow(dpy, screen), XInternAtom(dpy, "_NET_WORKAREA", False), 0, 4, False,
                            XA_CARDINAL, &type, &format, &count, &after, &data) == Success && data) {
-        const auto* v = reinterpret_cast<const long*>(data);
-        RECT work{LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
-        if (format == 32 && count >= 4 && v[2] > 0 && v[3] > 0) IntersectRect(&m.work, &work, &m.rect);
+        // The values are read only once the property is known to hold four of them (format 32: longs).
+        if (format == 32 && count >= 4) {
+            const auto* v = reinterpret_cast<const long*>(data);
+            const RECT work{LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
+            if (v[2] > 0 && v[3] > 0) IntersectRect(&m.work, &work, &m.rect);
+        }
         XFree(data);
     }
     if (IsRectEmpty(&m.work)) m.work = m.rect;

@@ -5,6 +5,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTTimeSecond.h"
 #include "framework/library/catalog/ZTCatalogRowIndex.h"
+#include "framework/library/tags/ZTTagTables.h"
 #include "framework/settings/ZTInterProcessLock.h"
 
 namespace Zantor {
@@ -71,6 +72,7 @@ int32_t ZTCatalogConnections::Open(bool writable, bool notify) {
         side.held = 1;
         try {
             side.db.Open(kDBKindSQLite, m_path, writable ? 0 : 1);
+            if (writable) EnsureTagTableIndexes(side.db);
             side.count = 1;
             ++m_connectionSerial;
             opened = true;

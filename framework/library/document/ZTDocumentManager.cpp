@@ -147,23 +147,25 @@ bool ZTDocumentManager::IsDocumentPathUnique(ZTDB& db, ZTDocumentModel& model) {
         PathForms(plain, colons, path);
         ZTDBTable table;
         if (!db.OpenExistingTable(table, kDocumentModifierTable)) return true;
-        std::vector<int64_t> ids;
-        table.GetRowIds(ids);
+        // Every other row's path in one statement: a statement per row made each removal cost a catalog walk
+        // of queries.
         const ZTString column("DocumentPath");
-        for (int64_t id : ids) {
-            if (id == modifier->GetElementId()) continue;
-            ZTDBTableRow row;
-            table.AttachRow(row, id);
-            ZTString value;
-            row.GetValue(column, &value);
-            row.ReadValues();
-            row.ClearRequests();
-            if (IsEmpty(value)) continue;
+        const int64_t own = modifier->GetElementId();
+        bool unique = true;
+        ZTDBTableRow row;
+        table.AttachRow(row, kDBNoRow);
+        ZTString value;
+        row.GetValue(column, &value);
+        table.ReadEachRow(row, [&] {
+            const bool read = row.GetReadResult(column) == 1;
+            if (row.GetRowId() == own || !read || IsEmpty(value)) return true;
             ZTString otherPlain, otherColons;
             PathForms(otherPlain, otherColons, value);
-            if (IsSamePath(otherPlain, plain) || IsSamePath(otherColons, colons)) return false;
-        }
-        return true;
+            unique = !IsSamePath(otherPlain, plain) && !IsSamePath(otherColons, colons);
+            return unique;
+        });
+        row.ClearRequests();
+        return unique;
     } catch (...) {
         // A walk that did not end cannot vouch for the path: removal would recycle files another row names.
         return false;

@@ -24,6 +24,25 @@ const ZTString kFolderTagMapTable("TableFolderTagElementMap");
 
 [[noreturn]] void RowRefused() { throw ZTException(101, "", 0, ""); }
 
+void IndexColumn(ZTDB& db, const ZTString& table, const ZTString& column) {
+    ZTDBSource* source = db.GetSource();
+    if (!source || !source->TableExists(table)) return;
+    ZTString sql("CREATE INDEX IF NOT EXISTS \"");
+    sql.Append(table);
+    sql.Append(ZTString("By"));
+    sql.Append(column);
+    sql.Append(ZTString("\" ON \""));
+    sql.Append(table);
+    sql.Append(ZTString("\"(\""));
+    sql.Append(column);
+    sql.Append(ZTString("\");"));
+    try {
+        source->Execute(sql, nullptr);
+    } catch (const ZTException&) {
+        // A column that no row has written yet does not exist: a later open indexes it.
+    }
+}
+
 bool BindTable(ZTDB& db, ZTDBTable& table, const ZTString& name, bool create) {
     if (table.IsBound()) return true;
     if (create) {
@@ -217,9 +236,26 @@ void ZTTagMapDB::GetTagsOfElement(ZTTagElementPairs& out, int32_t elementId) { S
 
 void ZTTagMapDB::GetElementsOfTag(ZTTagElementPairs& out, int32_t tagId) { Select(out, tagId, false); }
 
+bool ZTTagMapDB::IsTagMapped(int32_t tagId) {
+    if (!Bind(false)) return false;
+    SConditionsScope scope(m_table);
+    m_table.SetCondition(ZTDBConditional(kTagId, 0, ZTDBVariant(tagId)));
+    ZTDBTableRow row;
+    return m_table.FindFirstRow(row);
+}
+
 ZTTagDB::ZTTagDB(ZTDB& db) : ZTTagItemDB(db, kTagTable) {}
 ZTSystemTagDB::ZTSystemTagDB(ZTDB& db) : ZTTagItemDB(db, kSystemTagTable) {}
 ZTFolderTagDB::ZTFolderTagDB(ZTDB& db) : ZTTagItemDB(db, kFolderTagTable) {}
+
+void EnsureTagTableIndexes(ZTDB& db) {
+    for (const ZTString* map : {&kTagMapTable, &kSystemTagMapTable, &kFolderTagMapTable}) {
+        IndexColumn(db, *map, kElementId);
+        IndexColumn(db, *map, kTagId);
+    }
+    for (const ZTString* titles : {&kTagTable, &kSystemTagTable, &kFolderTagTable}) IndexColumn(db, *titles, kTitle);
+}
+
 ZTTagElementMapDB::ZTTagElementMapDB(ZTDB& db) : ZTTagMapDB(db, kTagMapTable) {}
 ZTSystemTagElementMapDB::ZTSystemTagElementMapDB(ZTDB& db) : ZTTagMapDB(db, kSystemTagMapTable) {}
 ZTFolderTagElementMapDB::ZTFolderTagElementMapDB(ZTDB& db) : ZTTagMapDB(db, kFolderTagMapTable) {}
@@ -235,11 +271,8 @@ void RemoveElementFromAllTagTables(ZTTagTitleDB& tags, ZTTagMapDB& map, int32_t 
     map.GetTagsOfElement(pairs, elementId);
     if (pairs.empty()) return;
     map.RemoveElement(elementId);
-    for (const STagElementPair& pair : pairs) {
-        ZTTagElementPairs left;
-        map.GetElementsOfTag(left, pair.tagId);
-        if (left.empty()) tags.DeleteTag(pair.tagId);
-    }
+    for (const STagElementPair& pair : pairs)
+        if (!map.IsTagMapped(pair.tagId)) tags.DeleteTag(pair.tagId);
 }
 
 void AddElementToTag(ZTDB& db, const ZTString& title, int32_t elementId) {

@@ -72,6 +72,8 @@ public:
     // out is emptied first; rows whose other column cannot be read are skipped.
     void GetTagsOfElement(ZTTagElementPairs& out, int32_t elementId);
     void GetElementsOfTag(ZTTagElementPairs& out, int32_t tagId);
+    // True when a row maps the tag to some element: one indexed lookup, not the tag's rows.
+    bool IsTagMapped(int32_t tagId);
 
 private:
     bool Bind(bool create);
@@ -162,6 +164,11 @@ int32_t ReadTagItemsOfElement(ZTTagItemDB<Item>& tags, ZTTagMapDB& map, std::vec
     }
     return int32_t(out.size());
 }
+
+// Indexes the three map tables by "ElementId" and by "TagId" and the three title tables by "Title", where
+// those tables and columns exist (CREATE INDEX IF NOT EXISTS: no row changes); a writable open of a catalog
+// calls it, so that tag writes and removals find their rows without reading whole tables.
+void EnsureTagTableIndexes(ZTDB& db);
 
 // User tags ("Tag", "TableTagElementMap").
 void AddElementToTag(ZTDB& db, const ZTString& title, int32_t elementId);

@@ -850,6 +850,9 @@ TEST_F(DocumentManagerTest, ARefusedKilledOrFailedRebuildKeepsTheOldCatalog) {
     MakeDocument(documents + "/A", "a");
     MakeDocument(documents + "/B", "b");
     MakeDocument(documents + "/C", "c");
+    // A writable open indexes the tag tables: from here on the catalog must stay exactly as it is.
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    ASSERT_EQ(manager->CloseWritable(), 1);
     const std::string before = Sql(".dump");
     ASSERT_NE(before.find("Item kept"), std::string::npos);
 

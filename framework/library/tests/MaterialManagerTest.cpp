@@ -211,6 +211,32 @@ TEST_F(MaterialManagerTest, InitializeCreatesACatalogTheSqliteToolOpens) {
     EXPECT_EQ(Read(catalog), "not opened at all");
 }
 
+// A writable open indexes the tag maps by element and by tag and the tag tables by title, changing no row;
+// a read-only open adds nothing, and a table not made yet is indexed at a later open.
+TEST_F(MaterialManagerTest, AWritableOpenIndexesTheTagTables) {
+    Make();
+    testkit::Sqlite3(catalog, "CREATE TABLE Tag(_ZT_ID INTEGER PRIMARY KEY, Title TEXT);"
+                              "CREATE TABLE TableTagElementMap(_ZT_ID INTEGER PRIMARY KEY, TagId INTEGER, ElementId INTEGER);"
+                              "INSERT INTO Tag VALUES(1, 'red'); INSERT INTO TableTagElementMap VALUES(1, 1, 7);\n");
+    const std::string indexes = "SELECT tbl_name || '(' || group_concat(name, ',') || ')' FROM (SELECT tbl_name, "
+                                "(SELECT group_concat(name) FROM pragma_index_info(m.name)) AS name FROM sqlite_master m "
+                                "WHERE type = 'index' ORDER BY tbl_name, name) GROUP BY tbl_name ORDER BY tbl_name;\n";
+    const std::string rows = "SELECT * FROM Tag; SELECT * FROM TableTagElementMap;\n";
+    const std::string before = testkit::Sqlite3(catalog, rows);
+    ASSERT_EQ(manager->OpenReadOnly(), 1);
+    manager->CloseReadOnly();
+    EXPECT_EQ(testkit::Sqlite3(catalog, indexes), "") << "a read-only open changes nothing";
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    EXPECT_EQ(manager->CloseWritable(), 1);
+    EXPECT_EQ(testkit::Sqlite3(catalog, indexes), "TableTagElementMap(ElementId,TagId)\nTag(Title)\n");
+    EXPECT_EQ(testkit::Sqlite3(catalog, rows), before) << "no row changed";
+    testkit::Sqlite3(catalog, "CREATE TABLE FolderTag(_ZT_ID INTEGER PRIMARY KEY, Title TEXT);\n");
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    EXPECT_EQ(manager->CloseWritable(), 1);
+    EXPECT_EQ(testkit::Sqlite3(catalog, indexes), "FolderTag(Title)\nTableTagElementMap(ElementId,TagId)\nTag(Title)\n");
+    EXPECT_EQ(testkit::Sqlite3(catalog, "PRAGMA integrity_check;\n"), "ok\n");
+}
+
 TEST_F(MaterialManagerTest, NestedOpensCountAndOnlyTheLastCloseUnlocks) {
     Make();
     Record();

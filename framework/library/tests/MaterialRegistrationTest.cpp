@@ -407,6 +407,9 @@ TEST_F(MaterialRegistrationTest, AWriteThatFailsMidwayLeavesNothingBehind) {
     ASSERT_TRUE(manager->FindOrCreateModel(Win(first), ZTString(), 1, 0));
     Sql("CREATE TRIGGER refuse AFTER INSERT ON TableFolderTagElementMap BEGIN SELECT RAISE(ABORT, 'refused'); "
         "END;");
+    // A writable open indexes the tables the first registration made: from here on nothing may change.
+    ASSERT_EQ(manager->OpenWritable(), 1);
+    ASSERT_EQ(manager->CloseWritable(), 1);
     const std::string before = Everything();
     ASSERT_NE(before.find("refuse"), std::string::npos);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -362,6 +363,25 @@ TEST_F(TwoWindowDragTest, ADropOnTheOtherWindowGivesItsPayloadEveryFormat) {
     EXPECT_EQ(HasDragKind(nullptr, kFixedFormatText, &has), 0);
     EXPECT_EQ(HasDragKind(&n, kFixedFormatText, &has), 1);
     EXPECT_FALSE(has);
+}
+
+// The window under the drag freed mid-drag: its target is detached first, so the loop's next calls reach
+// no freed record and deliver nothing more (the address checker sees no read of freed memory).
+TEST_F(TwoWindowDragTest, AWindowFreedUnderTheDragGetsNoMoreNotifications) {
+    size_t seenBeforeFree = 0;
+    const int result = Drag({[] { ti::MoveTo(550, 150); }, [] { ti::MoveTo(560, 160); },
+                             [&] {
+                                 seenBeforeFree = SeenDrops().size();
+                                 made_.erase(std::remove(made_.begin(), made_.end(), target), made_.end());
+                                 FreePlatformWindow(target);
+                                 target = nullptr;
+                                 ti::MoveTo(570, 170);
+                             },
+                             [] { ti::MoveTo(580, 170); }, [] { ti::ButtonUp(); }},
+                            DROPEFFECT_COPY);
+    EXPECT_GE(seenBeforeFree, 2u) << "the target was entered before it went";
+    EXPECT_EQ(SeenDrops().size(), seenBeforeFree) << "nothing reached the freed window";
+    EXPECT_EQ(result, 0) << "nothing was dropped";
 }
 
 TEST_F(TwoWindowDragTest, EscapeCancelsAndAnswersFollowTheContinueTable) {

@@ -1,0 +1,221 @@
+// How the catalog's costs grow with its size: a search that makes the model of every entry, and a tag
+// written to and removed from one entry, each on catalogs of 1,000 and 20,000 materials, beside plain
+// SQLite doing the same rows. Prints each one's time per entry; a cost per entry that grows with the
+// catalog is a scan or a comparison with every entry.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench/BenchDatabaseFolder.h"
+#include "bench/BenchRatioReporter.h"
+#include "framework/app/ZTIdentifier.h"
+#include "framework/app/ZTNamedString.h"
+#include "framework/library/material/ZTMaterialEnumerator.h"
+#include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/library/tags/ZTTagTables.h"
+#include "framework/settings/ZTPreferenceManager.h"
+
+using namespace Zantor;
+
+namespace {
+
+constexpr int kSmall = 1000, kLarge = 20000;
+// Tag writes per pass, spread over the catalog.
+constexpr int kWrites = 200;
+
+void Exec(sqlite3* db, const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n%s\n", error ? error : "?", sql.c_str());
+        std::abort();
+    }
+}
+
+// entries materials, each in its own package folder, with two of 50 tags.
+void WriteCatalog(const std::string& host, int entries) {
+    sqlite3* db = nullptr;
+    sqlite3_open(host.c_str(), &db);
+    const std::string n = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                          std::to_string(entries) + ") ";
+    Exec(db, "BEGIN;"
+             "CREATE TABLE MaterialModifier(_ZT_ID INTEGER PRIMARY KEY, MaterialName TEXT, NatMaterialName TEXT, "
+             "CatalogUuid TEXT, CatalogContentId INTEGER, CatalogUserId INTEGER, MaterialUuid TEXT, "
+             "MaterialContentId INTEGER, MaterialUserId INTEGER, ParentUuid TEXT, CreateTime TEXT, UpdateTime TEXT, "
+             "PathType INTEGER, Path TEXT);"
+             "CREATE TABLE CatalogMetaData(_ZT_ID INTEGER PRIMARY KEY, ModifierID INTEGER, MaterialAlias INTEGER, "
+             "InCatalog INTEGER, MaterialKind TEXT);"
+             "CREATE TABLE Tag(_ZT_ID INTEGER PRIMARY KEY, Title TEXT);"
+             "CREATE TABLE TableTagElementMap(_ZT_ID INTEGER PRIMARY KEY, TagId INTEGER, ElementId INTEGER);");
+    Exec(db, n + "INSERT INTO MaterialModifier SELECT i, 'Entry ' || i, 'entry ' || i, 'c' || i, i, 1, 'u' || i, i, "
+                 "1, NULL, '20240102030405', '20240102030405', 0, '.:s" + std::to_string(entries) + ":p' || i FROM n;");
+    Exec(db, n + "INSERT INTO CatalogMetaData(ModifierID, MaterialAlias, InCatalog, MaterialKind) SELECT i, 0, 0, "
+                 "'tone' FROM n;");
+    Exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+             "INSERT INTO Tag SELECT i, 'tag' || i FROM n;");
+    Exec(db, n + "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT 1 + i % 50, i FROM n UNION ALL "
+                 "SELECT 1 + (i * 7) % 50, i FROM n;");
+    Exec(db, "COMMIT;");
+    sqlite3_close(db);
+}
+
+struct SCatalog {
+    std::string host;
+    std::shared_ptr<ZTMaterialManager> manager;
+};
+
+struct SCatalogs {
+    BenchDatabaseFolder folder{"qvcatalogscale"};
+    std::map<int, SCatalog> bySize;
+    SCatalogs() {
+        ZTIdentifierRegistry::Create();
+        CreateNamedStrings();
+        RegisterProcessLocks(ZTString("VANDREL"));
+        for (int size : {kSmall, kLarge}) {
+            SCatalog& c = bySize[size];
+            c.host = folder.Host("Catalog" + std::to_string(size) + ".cmdb");
+            WriteCatalog(c.host, size);
+            // The package folders the rows name, below the material folder: a model is made only for a folder
+            // that exists there.
+            const std::string packages = folder.path + "/Materials";
+            SetNamedString(MaterialFolder.Get(), BenchDatabaseFolder::Framework(packages));
+            const std::string sized = packages + "/s" + std::to_string(size);
+            for (int i = 1; i <= size; ++i) std::filesystem::create_directories(sized + "/p" + std::to_string(i));
+            c.manager = std::make_shared<ZTMaterialManager>(
+                1, BenchDatabaseFolder::Framework(c.host),
+                BenchDatabaseFolder::Framework(folder.path + "/m" + std::to_string(size) + ".mfta"), ZTString(),
+                BenchDatabaseFolder::Framework(packages));
+            c.manager->Initialize();
+            // The first writable open indexes the tag tables, as the hub's first write does.
+            c.manager->OpenWritable();
+            c.manager->CloseWritable();
+        }
+    }
+};
+
+SCatalog& Catalog(int size) {
+    static SCatalogs catalogs;
+    return catalogs.bySize.at(size);
+}
+
+void PerEntry(benchmark::State& state, int entries) {
+    state.counters["per_entry"] = benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate |
+                                                                          benchmark::Counter::kInvert);
+}
+
+// Every entry's record read and its model made (the second and later passes find the models made before).
+void BM_Search(benchmark::State& state) {
+    const int size = int(state.range(0));
+    const auto& manager = Catalog(size).manager;
+    int64_t made = 0;
+    for (auto _ : state) {
+        manager->OpenReadOnly();
+        ZTMaterialEnumerator e(manager);
+        e.SetAttribute(ZTMaterialSetAttribute());
+        made = 0;
+        for (;;) {
+            auto record = std::make_shared<ZTMaterialModifier>(1);
+            if (!e.Next(*record, false)) break;
+            if (manager->MakeModel(record, 0)) ++made;
+        }
+        manager->CloseReadOnly();
+    }
+    if (made != size) state.SkipWithError("not every entry");
+    PerEntry(state, size);
+}
+
+void BM_SearchRaw(benchmark::State& state) {
+    const int size = int(state.range(0));
+    const std::string& host = Catalog(size).host;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT m.* FROM MaterialModifier m JOIN CatalogMetaData c ON c.ModifierID = m._ZT_ID",
+                           -1, &s, nullptr);
+        int64_t bytes = 0;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                sqlite3_column_text16(s, c);
+                bytes += sqlite3_column_bytes16(s, c);
+            }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(bytes);
+    }
+    PerEntry(state, size);
+}
+
+// A tag written to an entry and every tag of another removed, kWrites times in one writable open.
+void BM_TagWrite(benchmark::State& state) {
+    const int size = int(state.range(0));
+    const auto& manager = Catalog(size).manager;
+    const ZTString title("benchtag");
+    for (auto _ : state) {
+        manager->OpenWritable();
+        ZTDB& db = manager->GetWritableConnection();
+        for (int k = 0; k < kWrites; ++k) {
+            const int32_t element = 1 + (k * 97) % size;
+            AddElementToTag(db, title, element);
+            RemoveElementFromAllTags(db, element);
+        }
+        // Rolled back: each pass starts from the same catalog.
+        db.SetRollbackOnClose(true);
+        manager->CloseWritable();
+    }
+    PerEntry(state, kWrites);
+}
+
+void BM_TagWriteRaw(benchmark::State& state) {
+    const int size = int(state.range(0));
+    const std::string& host = Catalog(size).host;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open(host.c_str(), &db);
+        Exec(db, "BEGIN;");
+        sqlite3_stmt *find = nullptr, *add = nullptr, *mapped = nullptr, *remove = nullptr;
+        sqlite3_prepare_v2(db, "SELECT _ZT_ID FROM Tag WHERE Title = 'benchtag'", -1, &find, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO TableTagElementMap(TagId, ElementId) VALUES(51, ?)", -1, &add, nullptr);
+        sqlite3_prepare_v2(db, "SELECT TagId FROM TableTagElementMap WHERE ElementId = ?", -1, &mapped, nullptr);
+        sqlite3_prepare_v2(db, "DELETE FROM TableTagElementMap WHERE ElementId = ?", -1, &remove, nullptr);
+        for (int k = 0; k < kWrites; ++k) {
+            const int element = 1 + (k * 97) % size;
+            sqlite3_step(find);
+            sqlite3_reset(find);
+            for (sqlite3_stmt* s : {add, mapped, remove}) {
+                sqlite3_bind_int(s, 1, element);
+                while (sqlite3_step(s) == SQLITE_ROW) {
+                }
+                sqlite3_reset(s);
+            }
+        }
+        for (sqlite3_stmt* s : {find, add, mapped, remove}) sqlite3_finalize(s);
+        Exec(db, "ROLLBACK;");
+        sqlite3_close(db);
+    }
+    PerEntry(state, kWrites);
+}
+
+BENCHMARK(BM_Search)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchRaw)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagWrite)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagWriteRaw)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_Search/1000", "BM_SearchRaw/1000"},
+                                    {"BM_Search/20000", "BM_SearchRaw/20000"},
+                                    {"BM_TagWrite/1000", "BM_TagWriteRaw/1000"},
+                                    {"BM_TagWrite/20000", "BM_TagWriteRaw/20000"},
+                                    {"BM_TagWrite/20000", "BM_TagWrite/1000"}});
+}
