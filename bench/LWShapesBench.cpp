@@ -18,23 +18,16 @@
 namespace {
 
 using lwtest::Body;
-
-Body Chunk(const char* id, const Body& content) {
-    Body b;
-    b.Id(id).U4(uint32_t(content.bytes.size())).Raw(content.bytes);
-    if (content.bytes.size() & 1) b.U1(0);
-    return b;
-}
-
-Body VX(uint32_t index) { return index < 0xFF00 ? Body().U2(uint16_t(index)) : Body().U4(0xFF000000u | index); }
+using lwtest::PaddedChunk;
+using lwtest::VarIndex;
 
 std::vector<uint8_t> Form(const char* kind, const Body& content) {
     Body form;
     form.Id(kind).Raw(content.bytes);
-    return Chunk("FORM", form).bytes;
+    return PaddedChunk("FORM", form).bytes;
 }
 
-Body Layer() { return Chunk("LAYR", Body().U2(0).U2(0).F4(0).F4(0).F4(0).S0("l")); }
+Body Layer() { return PaddedChunk("LAYR", Body().U2(0).U2(0).F4(0).F4(0).F4(0).S0("l")); }
 
 // A w x n grid of unit quads: its points and its polygons.
 void Grid(int w, int n, Body& points, Body& polygons) {
@@ -43,13 +36,13 @@ void Grid(int w, int n, Body& points, Body& polygons) {
     polygons.Id("FACE");
     for (int q = 0; q < n; ++q) {
         const uint32_t x = uint32_t(q % w), y = uint32_t(q / w), a = y * uint32_t(w + 1) + x;
-        polygons.U2(4).Raw(VX(a).bytes).Raw(VX(a + 1).bytes).Raw(VX(a + uint32_t(w) + 2).bytes).Raw(VX(a + uint32_t(w) + 1).bytes);
+        polygons.U2(4).Raw(VarIndex(a).bytes).Raw(VarIndex(a + 1).bytes).Raw(VarIndex(a + uint32_t(w) + 2).bytes).Raw(VarIndex(a + uint32_t(w) + 1).bytes);
     }
 }
 
 std::vector<uint8_t> EmptyLayers(int n) {
     Body b;
-    b.Raw(Chunk("TAGS", Body().S0("s")).bytes);
+    b.Raw(PaddedChunk("TAGS", Body().S0("s")).bytes);
     for (int i = 0; i < n; ++i) b.Raw(Layer().bytes);
     return Form("LWO2", b);
 }
@@ -65,7 +58,7 @@ std::vector<uint8_t> LargePolygon(int n) {
     for (int i = 0; i < n; ++i) polygons.U2(uint16_t(i));
     polygons.U2(1);
     Body b;
-    b.Raw(Chunk("PNTS", points).bytes).Raw(Chunk("SRFS", Body().S0("s")).bytes).Raw(Chunk("POLS", polygons).bytes);
+    b.Raw(PaddedChunk("PNTS", points).bytes).Raw(PaddedChunk("SRFS", Body().S0("s")).bytes).Raw(PaddedChunk("POLS", polygons).bytes);
     return Form("LWOB", b);
 }
 
@@ -77,20 +70,20 @@ std::vector<uint8_t> DiscontinuousQuads(int n) {
     for (int q = 0; q < n; ++q) {
         const uint32_t x = uint32_t(q % w), y = uint32_t(q / w), a = y * uint32_t(w + 1) + x;
         for (uint32_t p : {a, a + 1, a + uint32_t(w) + 2, a + uint32_t(w) + 1})
-            vmad.Raw(VX(p).bytes).Raw(VX(uint32_t(q)).bytes).F4(0.5f).F4(0.25f);
+            vmad.Raw(VarIndex(p).bytes).Raw(VarIndex(uint32_t(q)).bytes).F4(0.5f).F4(0.25f);
     }
     Body b;
-    b.Raw(Chunk("TAGS", Body().S0("s")).bytes).Raw(Layer().bytes).Raw(Chunk("PNTS", points).bytes);
-    b.Raw(Chunk("POLS", polygons).bytes).Raw(Chunk("VMAD", vmad).bytes);
+    b.Raw(PaddedChunk("TAGS", Body().S0("s")).bytes).Raw(Layer().bytes).Raw(PaddedChunk("PNTS", points).bytes);
+    b.Raw(PaddedChunk("POLS", polygons).bytes).Raw(PaddedChunk("VMAD", vmad).bytes);
     return Form("LWO2", b);
 }
 
 std::vector<uint8_t> ManySurfaces(int n) {
     Body tags, surfaces;
     for (int i = 0; i < n; ++i) tags.S0("s" + std::to_string(i));
-    for (int i = 0; i < n; ++i) surfaces.Raw(Chunk("SURF", Body().S0("s" + std::to_string(i)).S0("")).bytes);
+    for (int i = 0; i < n; ++i) surfaces.Raw(PaddedChunk("SURF", Body().S0("s" + std::to_string(i)).S0("")).bytes);
     Body b;
-    b.Raw(Chunk("TAGS", tags).bytes).Raw(surfaces.bytes);
+    b.Raw(PaddedChunk("TAGS", tags).bytes).Raw(surfaces.bytes);
     return Form("LWO2", b);
 }
 
@@ -100,10 +93,10 @@ std::vector<uint8_t> TagsOfPolygons(int n) {
     const int w = 100;
     Grid(w, n, points, polygons);
     ptag.Id("SURF");
-    for (int q = 0; q < n; ++q) ptag.Raw(VX(uint32_t(q)).bytes).U2(uint16_t(q));
+    for (int q = 0; q < n; ++q) ptag.Raw(VarIndex(uint32_t(q)).bytes).U2(uint16_t(q));
     Body b;
-    b.Raw(Chunk("TAGS", tags).bytes).Raw(Layer().bytes).Raw(Chunk("PNTS", points).bytes);
-    b.Raw(Chunk("POLS", polygons).bytes).Raw(Chunk("PTAG", ptag).bytes);
+    b.Raw(PaddedChunk("TAGS", tags).bytes).Raw(Layer().bytes).Raw(PaddedChunk("PNTS", points).bytes);
+    b.Raw(PaddedChunk("POLS", polygons).bytes).Raw(PaddedChunk("PTAG", ptag).bytes);
     return Form("LWO2", b);
 }
 
