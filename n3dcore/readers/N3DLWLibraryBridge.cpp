@@ -98,8 +98,10 @@ template <class Open>
 bool CLWManager::OpenWith(const N3DString& asked, const char* suffix, Open&& open) {
     Release();
     path = asked;
-    if (!open(CodePageText(asked.GetString()))) {
-        // A name the library cannot open (one the code page cannot spell, say) is read from a plain copy.
+    const std::string spelled = CodePageText(asked.GetString());
+    // Only a name the code page cannot spell is read from a plain copy: any other file the library refuses
+    // would be refused again after a needless copy of it.
+    if (!open(spelled) && TextOf(spelled.c_str()).GetView() != asked.GetString().GetView()) {
         openedFromCopy = true;
         const ZTString copy = MakeUniqueFileName(ZTString(), ZTString("lwcopy"), ZTString(suffix));
         if (copy.GetLength() > 0) {
