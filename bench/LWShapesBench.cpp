@@ -1,6 +1,7 @@
 // LightWave objects whose shape alone once made a load cost the square or the cube of their size, each read
 // with the 3D core's post-processing at n and at 4n in the same run: empty layers, one LWOB polygon of many
-// corners, quads with discontinuous texture values, many surfaces, and polygon tags over many tags. Each
+// corners, quads with discontinuous texture values, many surfaces, polygon tags over many tags, and one
+// surface of many image textures (LWO2 blocks and LWOB textures). Each
 // shape's 4n time is printed over its n time. Freed memory stays with the process, as in the read benchmark.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -100,6 +101,36 @@ std::vector<uint8_t> TagsOfPolygons(int n) {
     return Form("LWO2", b);
 }
 
+// One surface of n colour image blocks over one quad.
+std::vector<uint8_t> TextureBlocks(int n) {
+    Body points, polygons, surface;
+    Grid(1, 1, points, polygons);
+    surface.S0("s").S0("");
+    for (int i = 0; i < n; ++i)
+        surface.Sub("BLOK", Body()
+                                .Sub("IMAP", Body().S0("\x80").Sub("CHAN", Body().Id("COLR")).Sub("ENAB", Body().U2(1)))
+                                .Sub("PROJ", Body().U2(0))
+                                .Sub("AXIS", Body().U2(2))
+                                .Sub("IMAG", Body().U2(1)));
+    Body b;
+    b.Raw(PaddedChunk("TAGS", Body().S0("s")).bytes).Raw(Layer().bytes).Raw(PaddedChunk("PNTS", points).bytes);
+    b.Raw(PaddedChunk("POLS", polygons).bytes).Raw(PaddedChunk("SURF", surface).bytes);
+    return Form("LWO2", b);
+}
+
+// The LWOB form of the same: n colour image textures.
+std::vector<uint8_t> LWOBTextures(int n) {
+    Body points, polygons, surface;
+    for (int i = 0; i < 4; ++i) points.F4(float(i & 1)).F4(float(i >> 1)).F4(0);
+    polygons.U2(4).U2(0).U2(1).U2(3).U2(2).U2(1);
+    surface.S0("s");
+    for (int i = 0; i < n; ++i) surface.Sub("CTEX", Body().S0("Planar Image Map")).Sub("TIMG", Body().S0("image.png"));
+    Body b;
+    b.Raw(PaddedChunk("PNTS", points).bytes).Raw(PaddedChunk("SRFS", Body().S0("s")).bytes);
+    b.Raw(PaddedChunk("POLS", polygons).bytes).Raw(PaddedChunk("SURF", surface).bytes);
+    return Form("LWOB", b);
+}
+
 // As the 3D core reads: triangulated, texture coordinates of the colour and diffuse channels.
 void Read(benchmark::State& state, std::vector<uint8_t> (*make)(int)) {
     std::vector<uint8_t> bytes = make(int(state.range(0)));
@@ -122,11 +153,15 @@ void BM_LargeLWOBPolygon(benchmark::State& state) { Read(state, LargePolygon); }
 void BM_DiscontinuousQuads(benchmark::State& state) { Read(state, DiscontinuousQuads); }
 void BM_ManySurfaces(benchmark::State& state) { Read(state, ManySurfaces); }
 void BM_TagsOfPolygons(benchmark::State& state) { Read(state, TagsOfPolygons); }
+void BM_TextureBlocks(benchmark::State& state) { Read(state, TextureBlocks); }
+void BM_LWOBTextures(benchmark::State& state) { Read(state, LWOBTextures); }
 BENCHMARK(BM_EmptyLayers)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeLWOBPolygon)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscontinuousQuads)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManySurfaces)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagsOfPolygons)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextureBlocks)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LWOBTextures)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -140,5 +175,7 @@ int main(int argc, char** argv) {
                                     {"BM_LargeLWOBPolygon/32000", "BM_LargeLWOBPolygon/8000"},
                                     {"BM_DiscontinuousQuads/40000", "BM_DiscontinuousQuads/10000"},
                                     {"BM_ManySurfaces/20000", "BM_ManySurfaces/5000"},
-                                    {"BM_TagsOfPolygons/10000", "BM_TagsOfPolygons/2500"}});
+                                    {"BM_TagsOfPolygons/10000", "BM_TagsOfPolygons/2500"},
+                                    {"BM_TextureBlocks/16000", "BM_TextureBlocks/4000"},
+                                    {"BM_LWOBTextures/16000", "BM_LWOBTextures/4000"}});
 }
