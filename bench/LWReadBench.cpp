@@ -25,16 +25,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using lwtest::Body;
-
-// A chunk with a U4 size, padded to even length.
-Body Chunk(const char* id, const Body& content) {
-    Body b;
-    b.Id(id).U4(uint32_t(content.bytes.size())).Raw(content.bytes);
-    if (content.bytes.size() & 1) b.U1(0);
-    return b;
-}
-
-Body VX(uint32_t index) { return index < 0xFF00 ? Body().U2(uint16_t(index)) : Body().U4(0xFF000000u | index); }
+using lwtest::PaddedChunk;
+using lwtest::VarIndex;
 
 // A w x h grid on a gentle wave: quads, every eighth cell a concave pentagon dented at its top; one
 // smoothed surface with a planar colour image texture.
@@ -52,11 +44,11 @@ std::string Generate(const std::string& folder, int w, int h) {
             const uint32_t a = uint32_t(y * (w + 1) + x), b = a + 1, c = a + uint32_t(w) + 2, d = a + uint32_t(w) + 1;
             if ((x + y) % 8 == 0) {
                 point(x + 0.5, y + 0.6, 0.3 * std::sin(x * 0.2) * std::cos(y * 0.3));
-                polygons.U2(5).Raw(VX(a).bytes).Raw(VX(b).bytes).Raw(VX(c).bytes).Raw(VX(next++).bytes).Raw(VX(d).bytes);
+                polygons.U2(5).Raw(VarIndex(a).bytes).Raw(VarIndex(b).bytes).Raw(VarIndex(c).bytes).Raw(VarIndex(next++).bytes).Raw(VarIndex(d).bytes);
             } else {
-                polygons.U2(4).Raw(VX(a).bytes).Raw(VX(b).bytes).Raw(VX(c).bytes).Raw(VX(d).bytes);
+                polygons.U2(4).Raw(VarIndex(a).bytes).Raw(VarIndex(b).bytes).Raw(VarIndex(c).bytes).Raw(VarIndex(d).bytes);
             }
-            tags.Raw(VX(count++).bytes).U2(0);
+            tags.Raw(VarIndex(count++).bytes).U2(0);
         }
     const Body block = Body()
                            .Sub("IMAP", Body().S0("\x80").Sub("CHAN", Body().Id("COLR")).Sub("ENAB", Body().U2(1)))
@@ -77,14 +69,14 @@ std::string Generate(const std::string& folder, int w, int h) {
                              .Sub("BLOK", block);
     Body form;
     form.Id("LWO2")
-        .Raw(Chunk("TAGS", Body().S0("s")).bytes)
-        .Raw(Chunk("LAYR", Body().U2(0).U2(0).F4(0).F4(0).F4(0).S0("grid")).bytes)
-        .Raw(Chunk("PNTS", points).bytes)
-        .Raw(Chunk("POLS", polygons).bytes)
-        .Raw(Chunk("PTAG", tags).bytes)
-        .Raw(Chunk("CLIP", Body().U4(1).Sub("STIL", Body().S0("images/grid.png"))).bytes)
-        .Raw(Chunk("SURF", surface).bytes);
-    const Body file = Chunk("FORM", form);
+        .Raw(PaddedChunk("TAGS", Body().S0("s")).bytes)
+        .Raw(PaddedChunk("LAYR", Body().U2(0).U2(0).F4(0).F4(0).F4(0).S0("grid")).bytes)
+        .Raw(PaddedChunk("PNTS", points).bytes)
+        .Raw(PaddedChunk("POLS", polygons).bytes)
+        .Raw(PaddedChunk("PTAG", tags).bytes)
+        .Raw(PaddedChunk("CLIP", Body().U4(1).Sub("STIL", Body().S0("images/grid.png"))).bytes)
+        .Raw(PaddedChunk("SURF", surface).bytes);
+    const Body file = PaddedChunk("FORM", form);
     const std::string path = folder + "/grid" + std::to_string(w * h) + ".lwo";
     FILE* f = fopen(path.c_str(), "wb");
     fwrite(file.Data(), 1, file.bytes.size(), f);

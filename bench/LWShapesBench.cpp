@@ -1,6 +1,7 @@
 // LightWave objects whose shape alone once made a load cost the square or the cube of their size, each read
 // with the 3D core's post-processing at n and at 4n in the same run: empty layers, one LWOB polygon of many
-// corners, quads with discontinuous texture values, many surfaces, and polygon tags over many tags. Each
+// corners, quads with discontinuous texture values, many surfaces, polygon tags over many tags, and one
+// surface of many image textures (LWO2 blocks and LWOB textures). Each
 // shape's 4n time is printed over its n time. Freed memory stays with the process, as in the read benchmark.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -18,23 +19,16 @@
 namespace {
 
 using lwtest::Body;
-
-Body Chunk(const char* id, const Body& content) {
-    Body b;
-    b.Id(id).U4(uint32_t(content.bytes.size())).Raw(content.bytes);
-    if (content.bytes.size() & 1) b.U1(0);
-    return b;
-}
-
-Body VX(uint32_t index) { return index < 0xFF00 ? Body().U2(uint16_t(index)) : Body().U4(0xFF000000u | index); }
+using lwtest::PaddedChunk;
+using lwtest::VarIndex;
 
 std::vector<uint8_t> Form(const char* kind, const Body& content) {
     Body form;
     form.Id(kind).Raw(content.bytes);
-    return Chunk("FORM", form).bytes;
+    return PaddedChunk("FORM", form).bytes;
 }
 
-Body Layer() { return Chunk("LAYR", Body().U2(0).U2(0).F4(0).F4(0).F4(0).S0("l")); }
+Body Layer() { return PaddedChunk("LAYR", Body().U2(0).U2(0).F4(0).F4(0).F4(0).S0("l")); }
 
 // A w x n grid of unit quads: its points and its polygons.
 void Grid(int w, int n, Body& points, Body& polygons) {
@@ -43,13 +37,13 @@ void Grid(int w, int n, Body& points, Body& polygons) {
     polygons.Id("FACE");
     for (int q = 0; q < n; ++q) {
         const uint32_t x = uint32_t(q % w), y = uint32_t(q / w), a = y * uint32_t(w + 1) + x;
-        polygons.U2(4).Raw(VX(a).bytes).Raw(VX(a + 1).bytes).Raw(VX(a + uint32_t(w) + 2).bytes).Raw(VX(a + uint32_t(w) + 1).bytes);
+        polygons.U2(4).Raw(VarIndex(a).bytes).Raw(VarIndex(a + 1).bytes).Raw(VarIndex(a + uint32_t(w) + 2).bytes).Raw(VarIndex(a + uint32_t(w) + 1).bytes);
     }
 }
 
 std::vector<uint8_t> EmptyLayers(int n) {
     Body b;
-    b.Raw(Chunk("TAGS", Body().S0("s")).bytes);
+    b.Raw(PaddedChunk("TAGS", Body().S0("s")).bytes);
     for (int i = 0; i < n; ++i) b.Raw(Layer().bytes);
     return Form("LWO2", b);
 }
@@ -65,7 +59,7 @@ std::vector<uint8_t> LargePolygon(int n) {
     for (int i = 0; i < n; ++i) polygons.U2(uint16_t(i));
     polygons.U2(1);
     Body b;
-    b.Raw(Chunk("PNTS", points).bytes).Raw(Chunk("SRFS", Body().S0("s")).bytes).Raw(Chunk("POLS", polygons).bytes);
+    b.Raw(PaddedChunk("PNTS", points).bytes).Raw(PaddedChunk("SRFS", Body().S0("s")).bytes).Raw(PaddedChunk("POLS", polygons).bytes);
     return Form("LWOB", b);
 }
 
@@ -77,20 +71,20 @@ std::vector<uint8_t> DiscontinuousQuads(int n) {
     for (int q = 0; q < n; ++q) {
         const uint32_t x = uint32_t(q % w), y = uint32_t(q / w), a = y * uint32_t(w + 1) + x;
         for (uint32_t p : {a, a + 1, a + uint32_t(w) + 2, a + uint32_t(w) + 1})
-            vmad.Raw(VX(p).bytes).Raw(VX(uint32_t(q)).bytes).F4(0.5f).F4(0.25f);
+            vmad.Raw(VarIndex(p).bytes).Raw(VarIndex(uint32_t(q)).bytes).F4(0.5f).F4(0.25f);
     }
     Body b;
-    b.Raw(Chunk("TAGS", Body().S0("s")).bytes).Raw(Layer().bytes).Raw(Chunk("PNTS", points).bytes);
-    b.Raw(Chunk("POLS", polygons).bytes).Raw(Chunk("VMAD", vmad).bytes);
+    b.Raw(PaddedChunk("TAGS", Body().S0("s")).bytes).Raw(Layer().bytes).Raw(PaddedChunk("PNTS", points).bytes);
+    b.Raw(PaddedChunk("POLS", polygons).bytes).Raw(PaddedChunk("VMAD", vmad).bytes);
     return Form("LWO2", b);
 }
 
 std::vector<uint8_t> ManySurfaces(int n) {
     Body tags, surfaces;
     for (int i = 0; i < n; ++i) tags.S0("s" + std::to_string(i));
-    for (int i = 0; i < n; ++i) surfaces.Raw(Chunk("SURF", Body().S0("s" + std::to_string(i)).S0("")).bytes);
+    for (int i = 0; i < n; ++i) surfaces.Raw(PaddedChunk("SURF", Body().S0("s" + std::to_string(i)).S0("")).bytes);
     Body b;
-    b.Raw(Chunk("TAGS", tags).bytes).Raw(surfaces.bytes);
+    b.Raw(PaddedChunk("TAGS", tags).bytes).Raw(surfaces.bytes);
     return Form("LWO2", b);
 }
 
@@ -100,11 +94,41 @@ std::vector<uint8_t> TagsOfPolygons(int n) {
     const int w = 100;
     Grid(w, n, points, polygons);
     ptag.Id("SURF");
-    for (int q = 0; q < n; ++q) ptag.Raw(VX(uint32_t(q)).bytes).U2(uint16_t(q));
+    for (int q = 0; q < n; ++q) ptag.Raw(VarIndex(uint32_t(q)).bytes).U2(uint16_t(q));
     Body b;
-    b.Raw(Chunk("TAGS", tags).bytes).Raw(Layer().bytes).Raw(Chunk("PNTS", points).bytes);
-    b.Raw(Chunk("POLS", polygons).bytes).Raw(Chunk("PTAG", ptag).bytes);
+    b.Raw(PaddedChunk("TAGS", tags).bytes).Raw(Layer().bytes).Raw(PaddedChunk("PNTS", points).bytes);
+    b.Raw(PaddedChunk("POLS", polygons).bytes).Raw(PaddedChunk("PTAG", ptag).bytes);
     return Form("LWO2", b);
+}
+
+// One surface of n colour image blocks over one quad.
+std::vector<uint8_t> TextureBlocks(int n) {
+    Body points, polygons, surface;
+    Grid(1, 1, points, polygons);
+    surface.S0("s").S0("");
+    for (int i = 0; i < n; ++i)
+        surface.Sub("BLOK", Body()
+                                .Sub("IMAP", Body().S0("\x80").Sub("CHAN", Body().Id("COLR")).Sub("ENAB", Body().U2(1)))
+                                .Sub("PROJ", Body().U2(0))
+                                .Sub("AXIS", Body().U2(2))
+                                .Sub("IMAG", Body().U2(1)));
+    Body b;
+    b.Raw(PaddedChunk("TAGS", Body().S0("s")).bytes).Raw(Layer().bytes).Raw(PaddedChunk("PNTS", points).bytes);
+    b.Raw(PaddedChunk("POLS", polygons).bytes).Raw(PaddedChunk("SURF", surface).bytes);
+    return Form("LWO2", b);
+}
+
+// The LWOB form of the same: n colour image textures.
+std::vector<uint8_t> LWOBTextures(int n) {
+    Body points, polygons, surface;
+    for (int i = 0; i < 4; ++i) points.F4(float(i & 1)).F4(float(i >> 1)).F4(0);
+    polygons.U2(4).U2(0).U2(1).U2(3).U2(2).U2(1);
+    surface.S0("s");
+    for (int i = 0; i < n; ++i) surface.Sub("CTEX", Body().S0("Planar Image Map")).Sub("TIMG", Body().S0("image.png"));
+    Body b;
+    b.Raw(PaddedChunk("PNTS", points).bytes).Raw(PaddedChunk("SRFS", Body().S0("s")).bytes);
+    b.Raw(PaddedChunk("POLS", polygons).bytes).Raw(PaddedChunk("SURF", surface).bytes);
+    return Form("LWOB", b);
 }
 
 // As the 3D core reads: triangulated, texture coordinates of the colour and diffuse channels.
@@ -129,11 +153,15 @@ void BM_LargeLWOBPolygon(benchmark::State& state) { Read(state, LargePolygon); }
 void BM_DiscontinuousQuads(benchmark::State& state) { Read(state, DiscontinuousQuads); }
 void BM_ManySurfaces(benchmark::State& state) { Read(state, ManySurfaces); }
 void BM_TagsOfPolygons(benchmark::State& state) { Read(state, TagsOfPolygons); }
+void BM_TextureBlocks(benchmark::State& state) { Read(state, TextureBlocks); }
+void BM_LWOBTextures(benchmark::State& state) { Read(state, LWOBTextures); }
 BENCHMARK(BM_EmptyLayers)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeLWOBPolygon)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscontinuousQuads)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManySurfaces)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagsOfPolygons)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextureBlocks)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LWOBTextures)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -147,5 +175,7 @@ int main(int argc, char** argv) {
                                     {"BM_LargeLWOBPolygon/32000", "BM_LargeLWOBPolygon/8000"},
                                     {"BM_DiscontinuousQuads/40000", "BM_DiscontinuousQuads/10000"},
                                     {"BM_ManySurfaces/20000", "BM_ManySurfaces/5000"},
-                                    {"BM_TagsOfPolygons/10000", "BM_TagsOfPolygons/2500"}});
+                                    {"BM_TagsOfPolygons/10000", "BM_TagsOfPolygons/2500"},
+                                    {"BM_TextureBlocks/16000", "BM_TextureBlocks/4000"},
+                                    {"BM_LWOBTextures/16000", "BM_LWOBTextures/4000"}});
 }

@@ -1,6 +1,7 @@
 // The 3D core's own model readers on generated files of a million triangles, beside the assimp library
 // importing the same files without post-processing; a scene of 20 objects read by the core's scene reader
-// and by its bridge to the LightWave library, beside assimp importing it; and the layer finishing over a
+// and by its bridge to the LightWave library, beside assimp importing it; a scene of 4,000 and of 16,000
+// items naming one object read by the bridge, the larger over the smaller; and the layer finishing over a
 // million points beside a plain loop that scales them.
 #include <stdlib.h>
 
@@ -125,6 +126,14 @@ void WriteScene() {
     for (int i = 0; i < kSceneObjects; ++i) WriteLWO2(("part" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".lwo").c_str(), kSceneGrid);
 }
 
+// A scene of many object items, each loading the same small object: at n and 4n items.
+void WriteManyItemsScene(int items) {
+    FILE* f = std::fopen(HostFile(("items" + std::to_string(items) + ".lws").c_str()).c_str(), "wb");
+    std::fprintf(f, "LWSC\n3\n\n");
+    for (int i = 0; i < items; ++i) std::fprintf(f, "LoadObjectLayer 1 tiny.lwo\n\n");
+    std::fclose(f);
+}
+
 void SetUp() {
     char folder[] = "/tmp/modelreadbench-XXXXXX";
     if (!mkdtemp(folder)) std::abort();
@@ -133,6 +142,9 @@ void SetUp() {
     WriteOBJ();
     WriteLWO2("grid.lwo", kGrid);
     WriteScene();
+    WriteLWO2("tiny.lwo", 2);
+    WriteManyItemsScene(4000);
+    WriteManyItemsScene(16000);
 }
 
 size_t Triangles(const N3DObjectLayer* layer) {
@@ -192,6 +204,15 @@ void BM_LWSLibrary(benchmark::State& state) {
     }
 }
 
+void BM_LWSManyItems(benchmark::State& state) {
+    const N3DModelScaleSettings settings{100.0f, 59.5f};
+    const std::string name = "items" + std::to_string(state.range(0)) + ".lws";
+    for (auto _ : state) {
+        std::unique_ptr<N3DObjectLayer> layer(LoadLWSFileWithLibrary(CorePath(name.c_str()), &settings));
+        if (!layer) state.SkipWithError("the library did not read the scene");
+    }
+}
+
 void BM_LWSAssimp(benchmark::State& state) {
     for (auto _ : state) {
         Assimp::Importer importer;
@@ -245,6 +266,7 @@ BENCHMARK(BM_LWO2Assimp)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LWSRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LWSLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LWSAssimp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LWSManyItems)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinalizeObjectLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPointScale)->Unit(benchmark::kMillisecond);
 
@@ -255,6 +277,7 @@ int main(int argc, char** argv) {
                                                 {"BM_LWO2Read/iterations:1", "BM_LWO2Assimp/iterations:1"},
                                                 {"BM_LWSRead", "BM_LWSAssimp"},
                                                 {"BM_LWSLibrary", "BM_LWSAssimp"},
+                                                {"BM_LWSManyItems/16000", "BM_LWSManyItems/4000"},
                                                 {"BM_FinalizeObjectLayer", "BM_PlainPointScale"}});
     std::filesystem::remove_all(g_folder);
     return result;

@@ -118,13 +118,7 @@ GROWTH(MaterialPerFace, 20000);
 GROWTH(LongLibraryName, 262144);
 
 using lwtest::Body;
-
-Body Chunk(const char* id, const Body& content) {
-    Body b;
-    b.Id(id).U4(uint32_t(content.bytes.size())).Raw(content.bytes);
-    if (content.bytes.size() & 1) b.U1(0);
-    return b;
-}
+using lwtest::PaddedChunk;
 
 std::string Form(const Body& chunks) {
     Body form;
@@ -143,13 +137,13 @@ std::string ManySurfaces(int64_t n) {
         polygons.U2(3).U2(uint16_t(3 * i)).U2(uint16_t(3 * i + 1)).U2(uint16_t(3 * i + 2));
         ptag.U2(uint16_t(i)).U2(uint16_t(i));
     }
-    chunks.Raw(Chunk("TAGS", tags).bytes);
-    chunks.Raw(Chunk("LAYR", Body().U2(0).U2(0).F4(0).F4(0).F4(0).S0("layer")).bytes);
-    chunks.Raw(Chunk("PNTS", points).bytes).Raw(Chunk("POLS", polygons).bytes).Raw(Chunk("PTAG", ptag).bytes);
+    chunks.Raw(PaddedChunk("TAGS", tags).bytes);
+    chunks.Raw(PaddedChunk("LAYR", Body().U2(0).U2(0).F4(0).F4(0).F4(0).S0("layer")).bytes);
+    chunks.Raw(PaddedChunk("PNTS", points).bytes).Raw(PaddedChunk("POLS", polygons).bytes).Raw(PaddedChunk("PTAG", ptag).bytes);
     for (int64_t i = 0; i < n; ++i) {
         Body surface;
         surface.S0("s" + std::to_string(i)).S0("").Sub("COLR", Body().F4(0.5f).F4(0.25f).F4(1).U2(0));
-        chunks.Raw(Chunk("SURF", surface).bytes);
+        chunks.Raw(PaddedChunk("SURF", surface).bytes);
     }
     return Form(chunks);
 }
@@ -158,12 +152,12 @@ std::string ManySurfaces(int64_t n) {
 std::string Layers(int64_t n, int64_t surfaces) {
     Body tags, chunks;
     for (int64_t i = 0; i < surfaces; ++i) tags.S0("s" + std::to_string(i));
-    chunks.Raw(Chunk("TAGS", tags).bytes);
+    chunks.Raw(PaddedChunk("TAGS", tags).bytes);
     for (int64_t i = 0; i < n; ++i) {
-        chunks.Raw(Chunk("LAYR", Body().U2(uint16_t(i)).U2(0).F4(0).F4(0).F4(0).S0("l")).bytes);
-        chunks.Raw(Chunk("PNTS", Body().F4(float(i)).F4(0).F4(0).F4(float(i)).F4(1).F4(0).F4(float(i) + 1).F4(0).F4(0)).bytes);
-        chunks.Raw(Chunk("POLS", Body().Id("FACE").U2(3).U2(0).U2(1).U2(2)).bytes);
-        chunks.Raw(Chunk("PTAG", Body().Id("SURF").U2(0).U2(uint16_t(i % surfaces))).bytes);
+        chunks.Raw(PaddedChunk("LAYR", Body().U2(uint16_t(i)).U2(0).F4(0).F4(0).F4(0).S0("l")).bytes);
+        chunks.Raw(PaddedChunk("PNTS", Body().F4(float(i)).F4(0).F4(0).F4(float(i)).F4(1).F4(0).F4(float(i) + 1).F4(0).F4(0)).bytes);
+        chunks.Raw(PaddedChunk("POLS", Body().Id("FACE").U2(3).U2(0).U2(1).U2(2)).bytes);
+        chunks.Raw(PaddedChunk("PTAG", Body().Id("SURF").U2(0).U2(uint16_t(i % surfaces))).bytes);
     }
     return Form(chunks);
 }
@@ -211,7 +205,7 @@ std::string RoundPolygon(int64_t n) {
     for (int64_t i = 0; i < n; ++i) polygons.U2(uint16_t(i));
     polygons.U2(1);
     Body chunks, form;
-    chunks.Raw(Chunk("SRFS", Body().S0("s")).bytes).Raw(Chunk("PNTS", points).bytes).Raw(Chunk("POLS", polygons).bytes);
+    chunks.Raw(PaddedChunk("SRFS", Body().S0("s")).bytes).Raw(PaddedChunk("PNTS", points).bytes).Raw(PaddedChunk("POLS", polygons).bytes);
     form.Id("FORM").U4(uint32_t(chunks.bytes.size() + 4)).Id("LWOB").Raw(chunks.bytes);
     return std::string(form.bytes.begin(), form.bytes.end());
 }

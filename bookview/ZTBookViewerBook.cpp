@@ -1,6 +1,7 @@
 #include "bookview/ZTBookViewerBook.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "bookview/SBookViewerBindingDescription.h"
 #include "bookview/ZTBookViewerPageImages.h"
@@ -81,11 +82,12 @@ void ZTBookViewerBook::Load(const ZTString& path) {
     auto description = std::make_unique<SBookViewerBindingDescription>();
     if (PathExists(path) && description->ReadBindingXML(path)) {
         const SBookViewerBindingDescription& d = *description;
-        // A size that is not positive would give a book of no extent: the defaults stay.
-        if (d.BookWidth > 0) m_width = d.BookWidth;
-        if (d.BookHeight > 0) m_height = d.BookHeight;
-        m_coverThickness = d.CoverThickness;
-        m_volumeThickness = d.VolumeThickness;
+        // A size that is not positive would give a book of no extent, and one not finite a book of no shape:
+        // the defaults stay.
+        if (std::isfinite(d.BookWidth) && d.BookWidth > 0) m_width = d.BookWidth;
+        if (std::isfinite(d.BookHeight) && d.BookHeight > 0) m_height = d.BookHeight;
+        if (std::isfinite(d.CoverThickness)) m_coverThickness = d.CoverThickness;
+        if (std::isfinite(d.VolumeThickness)) m_volumeThickness = d.VolumeThickness;
         m_bind = d.Bind;
         m_start = d.Start;
         m_contentsName = d.ContentsName;

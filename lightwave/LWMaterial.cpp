@@ -155,7 +155,12 @@ LWTextureLayer* LWTextureAdd(LWObjectContext*, LWMaterial* m) {
     t->widthWrapAmount = t->heightWrapAmount = 1.0f;
     t->widthWrap = t->heightWrap = 1;
     LWMatrixIdentity(&t->matrix);
-    LWListAppend(m->textures, t);
+    // The texture added last is the selected one while no other was selected: appended after it without
+    // walking the list.
+    if (LWTextureLayer* last = m->selectedTexture; last && !last->next && m->textures)
+        last->next = t;
+    else
+        LWListAppend(m->textures, t);
     ++m->textureCount;
     m->selectedTexture = t;
     return t;
@@ -223,8 +228,10 @@ void LWMaterialFromLWOB(LWObjectContext* ctx, LWMaterial* m) {
     }
     for (const Channel& ch : kChannels) {
         if (!ch.lwobTexture) continue;
+        // One pass over the textures per channel: finding the i-th afresh rescanned them for each.
+        uint32_t from = 0;
         for (int32_t i = 0;; ++i) {
-            const LWOBTexture* x = LWOBFindImageTexture(ctx, s, int32_t(ch.lwobTexture), i);
+            const LWOBTexture* x = LWOBNextImageTexture(s, int32_t(ch.lwobTexture), from);
             if (!x) break;
             LWTextureLayer* t = ctx->ops.TextureAdd(ctx, m);
             if (!t) return;
@@ -315,8 +322,10 @@ void LWMaterialFromLWO2(LWObjectContext* ctx, LWMaterial* m) {
         LWTextCopy(m->colourMapName, sizeof m->colourMapName, s->vertexColour->mapName);
     }
     for (const Channel& ch : kChannels) {
+        // One pass over the blocks per channel: finding the j-th afresh rescanned them for each.
+        uint32_t from = 0;
         for (int32_t j = 0;; ++j) {
-            const LWO2TextureBlock* b = LWO2FindImageBlock(ctx, s, int32_t(ch.lwo2Channel), j);
+            const LWO2TextureBlock* b = LWO2NextImageBlock(s, int32_t(ch.lwo2Channel), from);
             if (!b) break;
             LWTextureLayer* t = ctx->ops.TextureAdd(ctx, m);
             if (!t) return;
@@ -419,11 +428,12 @@ int32_t LWTextureCount(LWObjectContext* ctx, int32_t id, uint16_t channel) {
     if (!m->parsed) return 0;
     const Channel& ch = kChannels[channel - 1];
     int32_t count = 0;
+    uint32_t from = 0;
     if (ctx->kind == 1) {
         if (!ch.lwobTexture) return 0;
-        while (LWOBFindImageTexture(ctx, static_cast<LWOBSurfaceChunks*>(m->parsed), int32_t(ch.lwobTexture), count)) ++count;
+        while (LWOBNextImageTexture(static_cast<LWOBSurfaceChunks*>(m->parsed), int32_t(ch.lwobTexture), from)) ++count;
     } else if (ctx->kind == 2) {
-        while (LWO2FindImageBlock(ctx, static_cast<LWO2SurfaceChunks*>(m->parsed), int32_t(ch.lwo2Channel), count)) ++count;
+        while (LWO2NextImageBlock(static_cast<LWO2SurfaceChunks*>(m->parsed), int32_t(ch.lwo2Channel), from)) ++count;
     }
     return count;
 }

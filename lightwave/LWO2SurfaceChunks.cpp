@@ -470,10 +470,14 @@ int32_t LWO2TMapParse(LWObjectContext* ctx, LWO2TextureBlock* block, uint16_t si
 
 int32_t LWO2BlockParse(LWObjectContext* ctx, LWO2SurfaceChunks* surface, uint16_t size, LWMemCursor* c) {
     if (surface->blockCount == UINT16_MAX) return 0;
-    auto* grown = static_cast<LWO2TextureBlock*>(
-        realloc(surface->blocks, (size_t(surface->blockCount) + 1) * sizeof(LWO2TextureBlock)));
-    if (!grown) return 0;
-    surface->blocks = grown;
+    // Room doubles when the count reaches a power of two: growing by one copied every block each time.
+    const size_t count = surface->blockCount;
+    LWO2TextureBlock* grown = surface->blocks;
+    if ((count & (count - 1)) == 0) {
+        grown = static_cast<LWO2TextureBlock*>(realloc(surface->blocks, (count ? 2 * count : 1) * sizeof(LWO2TextureBlock)));
+        if (!grown) return 0;
+        surface->blocks = grown;
+    }
     LWO2TextureBlock* block = &grown[surface->blockCount++];
     memset(block, 0, sizeof *block);
     block->size = size;
@@ -521,12 +525,21 @@ void LWO2BlockPack(LWObjectContext* ctx, const LWO2TextureBlock* block, LWMemCur
     BlockParts(const_cast<LWO2TextureBlock*>(block), [&](uint32_t id, auto* part) { PackPart(id, part, c); });
 }
 
-LWO2TextureBlock* LWO2FindImageBlock(LWObjectContext*, LWO2SurfaceChunks* surface, int32_t channelId, int32_t n) {
-    for (uint16_t i = 0; i < surface->blockCount; ++i) {
-        LWO2TextureBlock* b = &surface->blocks[i];
-        if (!b->header || !b->header->channel || b->header->channel->channelId != channelId || !b->image) continue;
-        if (n-- == 0) return b;
+LWO2TextureBlock* LWO2NextImageBlock(LWO2SurfaceChunks* surface, int32_t channelId, uint32_t& from) {
+    for (; from < surface->blockCount; ++from) {
+        LWO2TextureBlock* b = &surface->blocks[from];
+        if (b->header && b->header->channel && b->header->channel->channelId == channelId && b->image) {
+            ++from;
+            return b;
+        }
     }
+    return nullptr;
+}
+
+LWO2TextureBlock* LWO2FindImageBlock(LWObjectContext*, LWO2SurfaceChunks* surface, int32_t channelId, int32_t n) {
+    uint32_t from = 0;
+    for (LWO2TextureBlock* b; (b = LWO2NextImageBlock(surface, channelId, from));)
+        if (n-- == 0) return b;
     return nullptr;
 }
 

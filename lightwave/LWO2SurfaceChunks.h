@@ -228,6 +228,8 @@ void LWO2BlockHeaderPack(LWObjectContext* ctx, const LWO2BlockHeader* header, in
 void LWO2TMapPack(LWObjectContext* ctx, const LWO2TextureMap* map, LWMemCursor* cursor);
 // The n-th block (from 0) of the channel with an image; null when there is none.
 LWO2TextureBlock* LWO2FindImageBlock(LWObjectContext* ctx, LWO2SurfaceChunks* surface, int32_t channelId, int32_t n);
+// The next image block of the channel at or after from, which moves past it; null at the end.
+LWO2TextureBlock* LWO2NextImageBlock(LWO2SurfaceChunks* surface, int32_t channelId, uint32_t& from);
 
 // The dump of a parsed body: present parts only, in a fixed order of their own, sizes as last computed.
 void LWO2SurfDump(LWObjectContext* ctx, const LWO2SurfaceChunks* record, FILE* stream);

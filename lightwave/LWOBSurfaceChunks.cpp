@@ -224,9 +224,14 @@ void FreeTexture(LWOBTexture* t) {
 
 LWOBTexture* LWOBAddTexture(LWObjectContext*, LWOBSurfaceChunks* record) {
     if (record->textureCount == UINT16_MAX) return nullptr;
-    auto* grown = static_cast<LWOBTexture*>(realloc(record->textures, (size_t(record->textureCount) + 1) * sizeof(LWOBTexture)));
-    if (!grown) return nullptr;
-    record->textures = grown;
+    // Room doubles when the count reaches a power of two: growing by one copied every texture each time.
+    const size_t count = record->textureCount;
+    LWOBTexture* grown = record->textures;
+    if ((count & (count - 1)) == 0) {
+        grown = static_cast<LWOBTexture*>(realloc(record->textures, (count ? 2 * count : 1) * sizeof(LWOBTexture)));
+        if (!grown) return nullptr;
+        record->textures = grown;
+    }
     LWOBTexture* t = &grown[record->textureCount++];
     memset(t, 0, sizeof *t);
     return t;
@@ -389,12 +394,21 @@ void LWOBSurfFree(LWObjectContext*, LWOBSurfaceChunks* record) {
     memset(record, 0, sizeof *record);
 }
 
-LWOBTexture* LWOBFindImageTexture(LWObjectContext*, LWOBSurfaceChunks* record, int32_t channelId, int32_t n) {
-    for (uint16_t i = 0; i < record->textureCount; ++i) {
-        LWOBTexture* t = &record->textures[i];
-        if (t->channelId != channelId || !t->textureImageRef) continue;
-        if (n-- == 0) return t;
+LWOBTexture* LWOBNextImageTexture(LWOBSurfaceChunks* record, int32_t channelId, uint32_t& from) {
+    for (; from < record->textureCount; ++from) {
+        LWOBTexture* t = &record->textures[from];
+        if (t->channelId == channelId && t->textureImageRef) {
+            ++from;
+            return t;
+        }
     }
+    return nullptr;
+}
+
+LWOBTexture* LWOBFindImageTexture(LWObjectContext*, LWOBSurfaceChunks* record, int32_t channelId, int32_t n) {
+    uint32_t from = 0;
+    for (LWOBTexture* t; (t = LWOBNextImageTexture(record, channelId, from));)
+        if (n-- == 0) return t;
     return nullptr;
 }
 

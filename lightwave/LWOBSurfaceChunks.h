@@ -153,6 +153,8 @@ LWOBTexture* LWOBAddTexture(LWObjectContext* ctx, LWOBSurfaceChunks* record);
 LWOBShader* LWOBAddShader(LWObjectContext* ctx, LWOBSurfaceChunks* record);
 // The n-th texture (from 0) of the channel id that has an image; null when there is none.
 LWOBTexture* LWOBFindImageTexture(LWObjectContext* ctx, LWOBSurfaceChunks* record, int32_t channelId, int32_t n);
+// The next image texture of the channel at or after from, which moves past it; null at the end.
+LWOBTexture* LWOBNextImageTexture(LWOBSurfaceChunks* record, int32_t channelId, uint32_t& from);
 
 void LWOBSurfDump(LWObjectContext* ctx, const LWOBSurfaceChunks* record, FILE* stream);
 void LWOBTextureDump(LWObjectContext* ctx, const LWOBTexture* texture, FILE* stream);

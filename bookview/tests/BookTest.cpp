@@ -107,6 +107,28 @@ TEST_F(BookPages, ASizeThatIsNotPositiveKeepsTheDefaults) {
     EXPECT_EQ(h, 297.0);
 }
 
+TEST_F(BookPages, ASizeOrThicknessThatIsNotFiniteKeepsTheDefaults) {
+    ZTBookViewerBook plain;
+    plain.Load(Binding("", {}));
+    double w0 = 0, h0 = 0, t0 = 0;
+    plain.GetDimensions(w0, h0, t0);
+    // Written out in digits, a number past the largest double reads as infinite.
+    const std::string huge = "1" + std::string(400, '0');
+    for (const std::string& v : {std::string("inf"), std::string("nan"), huge, huge + ".5", std::string("99999999999999999999"),
+                                 "0." + std::string(19, '0') + "1", "1." + std::string(30, '0') + "1"}) {
+        const char* value = v.c_str();
+        ZTBookViewerBook book;
+        book.Load(Binding("<BookWidth>" + v + "</BookWidth><BookHeight>" + v + "</BookHeight><CoverThickness>" + v +
+                              "</CoverThickness><VolumeThickness>" + v + "</VolumeThickness>",
+                          {}));
+        double w = 0, h = 0, t = 0;
+        book.GetDimensions(w, h, t);
+        EXPECT_EQ(w, 210.0) << value;
+        EXPECT_EQ(h, 297.0) << value;
+        EXPECT_EQ(t, t0) << value;
+    }
+}
+
 TEST_F(BookPages, ThicknessCountsLoadedCoversAndTheSheetsBetween) {
     MakeImages({"page.png 4 4 255,0,0"});
     ZTBookViewerBook book;

@@ -46,4 +46,15 @@ public:
     std::vector<uint8_t> bytes;
 };
 
+// A chunk with a U4 size, padded to even length.
+inline Body PaddedChunk(const char* id, const Body& content) {
+    Body b;
+    b.Id(id).U4(uint32_t(content.bytes.size())).Raw(content.bytes);
+    if (content.bytes.size() & 1) b.U1(0);
+    return b;
+}
+
+// A point or polygon index as a variable-length index.
+inline Body VarIndex(uint32_t index) { return index < 0xFF00 ? Body().U2(uint16_t(index)) : Body().U4(0xFF000000u | index); }
+
 } // namespace lwtest

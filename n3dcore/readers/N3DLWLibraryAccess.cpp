@@ -53,6 +53,26 @@ LWObjectContext* FindLoadedLWObject(LWSceneContext* scene, const char* name) {
     return nullptr;
 }
 
+LWLoadedObjects::LWLoadedObjects(LWSceneContext* scene) {
+    if (!scene) return;
+    for (LWSceneItem* item = scene->ops.FirstItem(scene, LW_SCENE_OBJECT, nullptr); item;
+         item = scene->ops.NextItem(scene, item)) {
+        if (item->kind != LW_SCENE_OBJECT) continue;
+        const auto* object = static_cast<const LWSceneObject*>(item->record);
+        if (object) Add(object->FileName, object->object);
+    }
+}
+
+LWObjectContext* LWLoadedObjects::Find(const char* name) const {
+    if (!name) return nullptr;
+    const auto found = m_byName.find(name);
+    return found == m_byName.end() ? nullptr : found->second;
+}
+
+void LWLoadedObjects::Add(const char* name, LWObjectContext* object) {
+    if (name && object) m_byName.emplace(name, object);
+}
+
 Imath::M44f LWRotationMatrix(double heading, double pitch, double bank) {
     const float h = float(-heading), p = float(-pitch), b = float(bank);
     Imath::M44f z, x, y;

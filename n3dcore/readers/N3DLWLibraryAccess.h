@@ -2,6 +2,8 @@
 // The 3D core's access to the LightWave file library: objects read into library contexts, the files of
 // objects a scene names, objects another item already loaded, and item vectors with a fall-back time.
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include <Imath/ImathMatrix.h>
 
@@ -24,6 +26,17 @@ LWObjectContext* ReadLWObjectWithLibrary(const LWReadSettings* settings, const c
 bool ResolveLWScenePath(LWSceneContext* scene, const char* name, N3DString& out);
 // The loaded object of the first object item that names the file byte for byte and has one.
 LWObjectContext* FindLoadedLWObject(LWSceneContext* scene, const char* name);
+// What FindLoadedLWObject answers, for a load that asks it item by item: the objects already loaded by file
+// name, and those the load adds, each name keeping the first.
+class LWLoadedObjects {
+public:
+    explicit LWLoadedObjects(LWSceneContext* scene);
+    LWObjectContext* Find(const char* name) const;
+    void Add(const char* name, LWObjectContext* object);
+
+private:
+    std::unordered_map<std::string, LWObjectContext*> m_byName;
+};
 // out = the item's vector of the group (the library's vector kinds; 6 scale) at time 0, else at the
 // scene's current frame; (1, 1, 1) for scale and (0, 0, 0) otherwise when neither is finite.
 bool GetLWChannelVector(LWSceneContext* scene, LWSceneItem* item, int32_t group, double out[3]);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "framework/foundation/ZTConversion.h"
 #include "framework/foundation/ZTException.h"
@@ -98,8 +99,10 @@ template <class Open>
 bool CLWManager::OpenWith(const N3DString& asked, const char* suffix, Open&& open) {
     Release();
     path = asked;
-    if (!open(CodePageText(asked.GetString()))) {
-        // A name the library cannot open (one the code page cannot spell, say) is read from a plain copy.
+    const std::string spelled = CodePageText(asked.GetString());
+    // Only a name the code page cannot spell is read from a plain copy: any other file the library refuses
+    // would be refused again after a needless copy of it.
+    if (!open(spelled) && TextOf(spelled.c_str()).GetView() != asked.GetString().GetView()) {
         openedFromCopy = true;
         const ZTString copy = MakeUniqueFileName(ZTString(), ZTString("lwcopy"), ZTString(suffix));
         if (copy.GetLength() > 0) {
@@ -299,6 +302,11 @@ N3DObjectLayer* LoadLWOFileWithLibrary(const N3DString& path, const N3DModelScal
 // ---- scenes -------------------------------------------------------------------------------------------
 
 void LoadLWSceneItemObject(LWSceneContext* scene, LWSceneItem* item, N3DString& path) {
+    LWLoadedObjects loaded(scene);
+    LoadLWSceneItemObject(scene, item, path, loaded);
+}
+
+void LoadLWSceneItemObject(LWSceneContext* scene, LWSceneItem* item, N3DString& path, LWLoadedObjects& loaded) {
     LWSceneObject* record = ObjectRecordOf(scene, item);
     if (!record || !record->FileName[0]) return;
     // The layer of the record (from 1) selected in the context; false when the context has none.
@@ -310,8 +318,8 @@ void LoadLWSceneItemObject(LWSceneContext* scene, LWSceneItem* item, N3DString& 
             }
         return false;
     };
-    if (LWObjectContext* loaded = FindLoadedLWObject(scene, record->FileName)) {
-        LWObjectContext* copy = LWObjectContextClone(loaded);
+    if (LWObjectContext* earlier = loaded.Find(record->FileName)) {
+        LWObjectContext* copy = LWObjectContextClone(earlier);
         if (copy && selectLayer(copy)) {
             record->object = copy;
             return;
@@ -324,6 +332,7 @@ void LoadLWSceneItemObject(LWSceneContext* scene, LWSceneItem* item, N3DString& 
                 ReadLWObjectWithLibrary(scene->settings, CodePageText(found.GetString()).c_str());
             if (context && selectLayer(context)) {
                 record->object = context;
+                loaded.Add(record->FileName, context);
                 path = found;
                 return;
             }
@@ -391,11 +400,13 @@ void CountDuplicateNodeNames(const std::vector<N3DNode*>& nodes, std::vector<int
                              std::vector<int32_t>& objectNames) {
     names.assign(nodes.size(), 0);
     objectNames.assign(nodes.size(), 0);
-    for (size_t i = 0; i < nodes.size(); ++i)
-        for (size_t j = 0; j < i; ++j) {
-            if (nodes[j]->name == nodes[i]->name) ++names[i];
-            if (nodes[j]->GetUniqueName() == nodes[i]->GetUniqueName()) ++objectNames[i];
-        }
+    // Counted as they come, by the names' code units (what the names' equality compares): comparing each
+    // node with every earlier one made a scene of many items cost their square.
+    std::unordered_map<std::u16string_view, int32_t> seenNames, seenObjectNames;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        names[i] = seenNames[nodes[i]->name.GetString().GetView()]++;
+        objectNames[i] = seenObjectNames[nodes[i]->GetUniqueName().GetString().GetView()]++;
+    }
 }
 
 void MakeSceneNodeNamesUnique(const std::vector<N3DNode*>& nodes, const std::vector<LWSceneObject*>& records,
@@ -499,9 +510,11 @@ N3DObjectLayer* LoadLWSFileWithLibrary(const N3DString& path, const N3DModelScal
     if (!manager.OpenScene(path)) return nullptr;
     LWSceneContext* scene = manager.sceneContext;
     std::vector<N3DString> objectFiles;
+    // Indexed once for the load: looking each item's file up among the items walked the whole scene.
+    LWLoadedObjects loaded(scene);
     for (LWSceneItem* item = scene->ops.FirstItem(scene, LW_SCENE_OBJECT, nullptr); item; item = scene->ops.NextItem(scene, item)) {
         N3DString found;
-        LoadLWSceneItemObject(scene, item, found);
+        LoadLWSceneItemObject(scene, item, found, loaded);
         if (LWSceneObject* record = ObjectRecordOf(scene, item); record && record->object)
             PrepareLWObjectNormals(record->object, values.smoothingAngle);
         if (!found.IsEmpty()) objectFiles.push_back(found);

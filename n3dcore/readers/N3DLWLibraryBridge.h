@@ -20,6 +20,7 @@ struct LWSceneObject;
 
 namespace N3DCore {
 
+class LWLoadedObjects;
 class N3DMesh;
 class N3DNode;
 class N3DObjectLayer;
@@ -78,6 +79,8 @@ N3DObjectLayer* LoadLWSFileWithLibrary(const N3DString& path, const N3DModelScal
 // Gives the object item's record its loaded object (a copy of another item's of the same file, or the
 // file read with the scene's options); the item's load status becomes 2 when neither works.
 void LoadLWSceneItemObject(LWSceneContext* scene, LWSceneItem* item, N3DString& path);
+// The same, the other items' objects looked up in (and this one's added to) the load's own index.
+void LoadLWSceneItemObject(LWSceneContext* scene, LWSceneItem* item, N3DString& path, LWLoadedObjects& loaded);
 // T(x, y, -z) T(-px, -py, pz) S R(h, p, b) R(h', p', b') at time 0, in the core's row-vector form; scale,
 // rotation and position only where the item has those channels.
 Imath::M44f ComputeLWItemMatrix(LWSceneContext* scene, LWSceneItem* item);

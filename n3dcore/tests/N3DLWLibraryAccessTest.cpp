@@ -109,6 +109,17 @@ TEST(N3DLWLibraryAccess, TwoItemsNamingOneFileShareItsLoadedObject) {
     EXPECT_EQ(FindLoadedLWObject(scene, "b.lwo"), nullptr);
     EXPECT_EQ(FindLoadedLWObject(scene, "A.LWO"), nullptr);  // byte for byte
     EXPECT_EQ(FindLoadedLWObject(nullptr, name.c_str()), nullptr);
+    // The load's index answers as the walk does, for what was loaded before it and what it is given.
+    LWLoadedObjects loaded(scene);
+    for (const char* asked : {name.c_str(), "b.lwo", "A.LWO", static_cast<const char*>(nullptr)})
+        EXPECT_EQ(loaded.Find(asked), asked ? FindLoadedLWObject(scene, asked) : nullptr) << (asked ? asked : "null");
+    LWObjectContext* other = ReadLWObjectWithLibrary(nullptr, (folder + "/a.lwo").c_str());
+    loaded.Add("b.lwo", other);
+    loaded.Add(name.c_str(), other);
+    EXPECT_EQ(loaded.Find("b.lwo"), other);
+    EXPECT_EQ(loaded.Find(name.c_str()), record->object) << "the first item's object is kept";
+    LWObjectContextDestroy(&other);
+    EXPECT_EQ(LWLoadedObjects(nullptr).Find(name.c_str()), nullptr);
     LWSceneContextDestroy(&scene);
 }
 

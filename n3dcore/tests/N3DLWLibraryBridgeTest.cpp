@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -22,6 +25,7 @@
 #include "lightwave/LWObjectModel.h"
 #include "lightwave/LWSceneContext.h"
 #include "n3dcore/N3DCommonOperator.h"
+#include "win32compat/kernel/Paths.h"
 #include "n3dcore/draw/N3DModelCapture.h"
 #include "n3dcore/mesh/N3DMaterial.h"
 #include "n3dcore/mesh/N3DMesh.h"
@@ -234,6 +238,40 @@ TEST_F(N3DLWLibraryBridgeTest, NamesTheLibraryCannotOpenAreReadFromACopy) {
     EXPECT_FALSE(none.OpenObject(Path("missing.lwo")));
     EXPECT_EQ(none.objectContext, nullptr);
     EXPECT_TRUE(none.path.IsEmpty());
+}
+
+// The names made in a folder while the action runs.
+std::vector<std::string> NamesMadeDuring(const std::string& folder, const std::function<void()>& action) {
+    const int watch = inotify_init1(IN_NONBLOCK);
+    std::vector<std::string> names;
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+        ADD_FAILURE() << "no watch on " << folder;
+        if (watch >= 0) close(watch);
+        return names;
+    }
+    action();
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0) names.emplace_back(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    return names;
+}
+
+TEST_F(N3DLWLibraryBridgeTest, AFileTheLibraryRefusesUnderAPlainNameIsNotCopied) {
+    // A cut object, under a name the code page spells as it is.
+    WriteHost(folder + "/notes.lwo", std::string("FORM\0\0\0\x64LWOBPN", 14));
+    const std::string temp = w32c::ToUnixPath(GetTempFolder().GetView(), false);
+    ASSERT_FALSE(temp.empty());
+    CLWManager manager;
+    bool opened = true;
+    const auto made = NamesMadeDuring(temp, [&] { opened = manager.OpenObject(Path("notes.lwo")); });
+    EXPECT_FALSE(opened);
+    for (const std::string& name : made) EXPECT_NE(name.rfind("lwcopy", 0), 0u) << "a copy was made: " << name;
+    EXPECT_FALSE(manager.openedFromCopy);
 }
 
 std::string ChannelBlocks(double x, double y, double z) {

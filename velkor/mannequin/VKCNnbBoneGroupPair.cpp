@@ -25,7 +25,7 @@ Quatd QuatOf(const M33d& m) { return Imath::extractQuat(M44d(m, V3d(0.0, 0.0, 0.
 
 constexpr int Other(int side) { return side == 0 ? 1 : 0; }
 
-// Pre-order over a pair's subtree by the sibling links, on no stack of its own: pair trees come from files
+// Pre-order over a pair's subtree by the sibling links, without recursion: pair trees come from files
 // and may be as deep as they are long. Stops at the first visit that answers false.
 template <class Visit>
 bool EachPair(const VKCNnbBoneGroupPair& root, Visit visit) {
