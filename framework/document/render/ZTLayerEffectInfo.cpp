@@ -14,6 +14,9 @@ namespace Zantor {
 
 namespace {
 
+// Percent: a thousand times the full effect, far inside what the kernel's arithmetic holds.
+constexpr int32_t kMaxTextureStrength = 100000;
+
 constexpr int32_t kVersion = 2;
 const char* const kEdge = "EffectEdge";
 const char* const kTone = "EffectTone";
@@ -280,7 +283,8 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
             };
             section(kTexture, 16, [&] {
                 info->textureEnabled = r.Int();
-                info->textureStrength = r.Int();
+                // The texture kernel multiplies a level difference by strength / 100 x 256 in 32 bits.
+                info->textureStrength = std::clamp<int32_t>(r.Int(), -kMaxTextureStrength, kMaxTextureStrength);
                 info->textureBase.Set32(r.UInt());
                 return textureRead = true;
             });

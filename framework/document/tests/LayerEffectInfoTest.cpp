@@ -403,6 +403,19 @@ TEST_F(LayerEffectInfoTest, BlobsOfThePythonWriterReadAsItsReaderReadsThem) {
     EXPECT_THROW(ZTLayerEffectInfo::Read(Blob("0000")), ZTException);
 }
 
+// A stored texture strength is clamped on read to what the texture kernel's integer arithmetic holds.
+TEST_F(LayerEffectInfoTest, AStoredTextureStrengthIsClampedOnRead) {
+    const struct {
+        int32_t stored, read;
+    } cases[] = {{30, 30}, {-40, -40}, {100000, 100000}, {100001, 100000}, {INT32_MAX, 100000},
+                 {-100001, -100000}, {INT32_MIN, -100000}};
+    for (const auto& c : cases) {
+        ZTLayerEffectInfo info;
+        info.textureStrength = c.stored;
+        EXPECT_EQ(ZTLayerEffectInfo::Read(*info.Write())->textureStrength, c.read) << c.stored;
+    }
+}
+
 TEST_F(LayerEffectInfoTest, CopiesCarryTheSettingsButNoCaches) {
     auto source = std::make_shared<ZTLayerEffectInfo>();
     source->SetEdgeEnabled(1);

@@ -78,6 +78,38 @@ TEST_F(RichAttributedString, SizesFollowTheRelativeSizeThenThePercentageAndTheIn
     }
 }
 
+// What a stored text may bring: a size and percentage product past 4096 points, a character scale that
+// would stretch a glyph past it, a ruby and a spacing as large. Each stays within 1 to 4096 points.
+TEST_F(RichAttributedString, SizesScalesRubiesAndSpacingsStayWithinTheRichEnginesBounds) {
+    const struct {
+        double percent, relative, stretch, spacing, size, factor, tracking;
+    } cases[] = {
+        {4096, 4096, 100, 0, 4096, 1, 0},                     // 12 pt x 4096 % x 4096 %
+        {100, 100, 409600, 1e6, 12, 4096.0 / 12, 4096},       // a stretch of 4096 times, spacing of 1e6 points
+        {1, 1, 0.0001, -1e6, 1, 1, -4096},                    // 12 pt x 1 % x 1 %: 0.0012 pt
+        {100, 100, 200, 2.5, 12, 2, 2.5},                     // ordinary values stay as they are
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.percent * 1e4 + c.stretch);
+        ZTRichString rich = Rich(u"ab");
+        SRichCharacterAttributes a = Character(0x1000 | 0x200);
+        a.size = c.percent;
+        a.scale = c.relative;
+        rich.SetCharacterAttributesRun({0, 2}, 1, a);
+        rich.SetCharacterScaleRun({0, 2}, 1, {c.stretch, 100});
+        rich.SetCharacterSpacingRun({0, 2}, 1, c.spacing);
+        rich.SetRichRubyRun({0, 2}, 1, Ruby(u"r", 0, 4096));
+        const auto s = CreateAttributedStringFromRichString(rich, ZTFont(ZTString("DejaVu Sans"), 12, 0));
+        EXPECT_NEAR(s->GetSize(0), c.size, 1e-9);
+        EXPECT_NEAR(s->GetTransform(0).a * s->GetSize(0), c.size * c.factor, 1e-6);
+        EXPECT_NEAR(s->GetTracking(0), c.tracking, 1e-9);
+        const SAttributedRuby ruby = s->GetRuby(0);
+        ASSERT_TRUE(ruby.ruby);
+        EXPECT_LE(ruby.ruby->GetSize(0), 4096.0);
+        EXPECT_GE(ruby.ruby->GetSize(0), 1.0);
+    }
+}
+
 TEST_F(RichAttributedString, CharacterScaleAndItalicMakeTheTransform) {
     const double shear = std::tan(10 * 0.017453292519943295);
     ZTRichString rich = Rich(u"ab\u6F22A");

@@ -161,6 +161,24 @@ TEST(VectorSmoothTest, LongStraightSegmentsAreHalvedBeforeCopying) {
     }
 }
 
+// A point far from its neighbour: the segment is halved into a bounded number of pieces, in the copy the
+// smoothing compares with, never in the user's object.
+TEST(VectorSmoothTest, AFarPointSplitsItsSegmentBoundedlyAndOnlyInTheCopy) {
+    VectorFile file;
+    auto m = file.Manager(kPlain);
+    for (const double far : {1e3, 1e5}) {
+        SCOPED_TRACE(far);
+        ZTVectorStroke* s = m->NewStroke(0);
+        AddPoints(*s, {{0, 0}, {far, 0}, {far, 5}});
+        ZTVectorSmooth smooth;
+        smooth.SetSource(s);
+        ASSERT_TRUE(smooth.Prepare(*m, 0));
+        EXPECT_EQ(s->GetCurveCount(), 3) << "the source keeps its points";
+        EXPECT_LE(smooth.GetNewObject()->GetCurveCount(), 64 + 2);
+        EXPECT_GT(smooth.GetNewObject()->GetCurveCount(), 3);
+    }
+}
+
 TEST(VectorSmoothTest, TheCornerTest) {
     struct Case {
         SPointD a, b, c;

@@ -1,5 +1,6 @@
 #include "framework/document/text/ZTAttributedStringFromRichText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -81,12 +82,27 @@ SRange SidewaysRun(const char16_t* text, int32_t length, int32_t i) {
     return {first, end - first};
 }
 
+// Stored texts bound each size and percentage alone; products of them take the rich engine's bounds, in
+// points: larger text fits no page, smaller shows nothing.
+constexpr double kMinRunSize = 1.0, kMaxRunSize = 4096.0;
+
+double BoundedSize(double size, double fallback) {
+    return std::isnan(size) ? fallback : std::clamp(size, kMinRunSize, kMaxRunSize);
+}
+
 // The base size adjusted by a character record: a relative size first, then a percentage.
 double AdjustedSize(double size, const SRichCharacterAttributes* record) {
     if (!record) return size;
+    const double base = size;
     if (record->flags & SRichCharacterAttributes::kScaleApplied) size = record->scale * size / 100.0;
     if (record->flags & SRichCharacterAttributes::kSizeIsPercent) size = size * record->size / 100.0;
-    return size;
+    return BoundedSize(size, base);
+}
+
+// A character scale factor that keeps the stretched size within the bounds.
+double BoundedFactor(double factor, double size) {
+    if (std::isnan(factor) || !(size > 0)) return 1.0;
+    return BoundedSize(size * factor, size) / size;
 }
 
 // Coverage fonts and list lookups per face and style, made on first need. Strings are shared between
@@ -175,7 +191,7 @@ public:
         }
         m_face = face ? *face : DefaultFaceName();
         m_typeface = Zantor::GetTypeface(m_face);
-        m_size = GetRubyFontSize(record, baseSize * sizeFactor);
+        m_size = BoundedSize(GetRubyFontSize(record, baseSize * sizeFactor), kMinRunSize);
         const int alignment = RubyRecordGetAlignment(record);
         m_alignment = alignment == 1 || alignment == 2 ? alignment : 0;
         switch (RubyRecordGetPlacementMode(record)) {
@@ -258,8 +274,8 @@ public:
         if (m_rich.GetCharacterScaleRun(i, scale) > 0) {
             const SRange sideways = GetSidewaysRange(i);
             if (RangeContains(i, &sideways)) std::swap(scale.first, scale.second);
-            ScaleAffineRows(m, scale.first, scale.second);
-            ScaleAffineRows(m, 0.01, 0.01);
+            const double size = SizeAt(i);
+            ScaleAffineRows(m, BoundedFactor(scale.first / 100.0, size), BoundedFactor(scale.second / 100.0, size));
         }
         if (italic) {
             const double degree = 0.017453292519943295;
@@ -276,8 +292,8 @@ public:
     }
     double GetTracking(int32_t i) const override {
         double tracking = 0;
-        if (m_rich.GetCharacterSpacingRun(i, tracking) <= 0) tracking = 0;
-        return tracking * Scale();
+        if (m_rich.GetCharacterSpacingRun(i, tracking) <= 0 || std::isnan(tracking)) tracking = 0;
+        return std::clamp(tracking, -kMaxRunSize, kMaxRunSize) * Scale();
     }
     double GetTsume(int32_t i) const override {
         double percent = 0;

@@ -20,6 +20,8 @@ constexpr double kSmoothTiny = 1e-8;
 constexpr double kSmoothSampleStep = 4.0;
 constexpr double kSmoothLongSegment = 10.0;
 constexpr int32_t kSmoothMaxInsertions = 100;
+// A long segment is halved at most this often: 64 pieces however far its ends lie apart.
+constexpr int32_t kSmoothMaxHalvings = 6;
 constexpr uint32_t kSmoothCornerBits = ZTVectorCurve::kCorner | ZTVectorCurve::kHasHandle | ZTVectorCurve::kSharpCorner |
                                  ZTVectorCurve::kHandleFollowsTransform;
 
@@ -38,6 +40,15 @@ int32_t SampleSplineSpan(const ZTVectorCurve& p, const ZTVectorCurve& n, int32_t
     SPointD q[kSplinePointCount];
     ZTVectorSplineCurve::GatherNeighbours(p, n, q, mode);
     return SampleSpline(q, kSmoothSampleStep, 0.0, 1.0, out);
+}
+
+// Halves the segment from p until its pieces are under the limit or it was halved the most times.
+void HalveLongSegment(ZTVectorCurve* p, double limit, int32_t depth) {
+    if (depth >= kSmoothMaxHalvings || !(p->SegmentLengthToNext() > limit)) return;
+    ZTVectorCurve* middle = p->SplitAt(0.5, 1.0);
+    if (!middle) return;
+    HalveLongSegment(p, limit, depth + 1);
+    HalveLongSegment(middle, limit, depth + 1);
 }
 
 } // namespace
@@ -82,7 +93,9 @@ void ZTVectorSmooth::SmoothObject(ZTVectorManager& manager, int32_t s, int32_t k
     const double step = double(s / (passes + 1));
     try {
         if (!Prepare(manager, keepJoins)) {
-            m_map.clear();
+            if (m_new) manager.RemoveObject(m_new);
+            m_new = nullptr;
+            DropReference(manager);
             return;
         }
         if (m_smoothCorners) ClearCorners();
@@ -100,30 +113,45 @@ void ZTVectorSmooth::SmoothObject(ZTVectorManager& manager, int32_t s, int32_t k
             TrimEnds(false, share);
         }
         if (keepJoins) m_new->UpdateCornerJoins();
+        DropReference(manager);
         manager.RemoveObject(m_source);
         m_source = nullptr;
     } catch (...) {
         if (m_new) manager.RemoveObject(m_new);
         m_new = nullptr;
-        m_map.clear();
+        DropReference(manager);
         throw;
     }
     m_map.clear();
+}
+
+void ZTVectorSmooth::DropReference(ZTVectorManager& manager) {
+    m_map.clear();
+    if (m_reference) manager.RemoveObject(m_reference);
+    m_reference = nullptr;
 }
 
 bool ZTVectorSmooth::Prepare(ZTVectorManager& manager, int32_t keepJoins) {
     const uint32_t source = m_source->GetFlags();
     uint32_t flags = (source & ~uint32_t(0x10 | 0x20 | 0x40 | ZTVectorObject::kKeepJoins)) | ZTVectorObject::kSpline;
     if (keepJoins && (source & (ZTVectorObject::kStroke | ZTVectorObject::kBalloon))) flags |= ZTVectorObject::kKeepJoins;
+    // The points are compared with a copy of the source whose long segments are halved: the source itself
+    // stays as it was until the smoothed object replaces it.
+    m_reference = manager.InsertObject(source & ZTVectorObject::kStoredBits, m_source->GetNextLink());
+    if (!m_reference) return false;
+    m_reference->CopyStyleFrom(*m_source);
+    for (const ZTVectorCurve* p = m_source->GetFirstCurve(); p; p = p->GetNextLink()) m_reference->AppendCurve()->CopyFrom(*p);
     m_new = manager.InsertObject(flags & ZTVectorObject::kStoredBits, m_source->GetNextLink());
     if (!m_new) return false;
     m_new->CopyStyleFrom(*m_source);
     if (!(source & (ZTVectorObject::kSpline | ZTVectorObject::kInsertCorners))) {
-        for (ZTVectorCurve* p = m_source->GetFirstCurve(); p; p = p->GetNextLink())
-            while (p->SegmentLengthToNext() > kSmoothLongSegment * m_segmentUnit && p->SplitAt(0.5, 1.0)) {
-            }
+        for (ZTVectorCurve* p = m_reference->GetFirstCurve(); p;) {
+            ZTVectorCurve* following = p->GetNextLink();
+            HalveLongSegment(p, kSmoothLongSegment * m_segmentUnit, 0);
+            p = following;
+        }
     }
-    for (ZTVectorCurve* p = m_source->GetFirstCurve(); p; p = p->GetNextLink()) {
+    for (ZTVectorCurve* p = m_reference->GetFirstCurve(); p; p = p->GetNextLink()) {
         ZTVectorCurve* point = m_new->AppendCurve();
         point->CopyFrom(*p);
         m_map.emplace(point, p);

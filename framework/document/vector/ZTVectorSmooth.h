@@ -61,6 +61,8 @@ private:
     bool IsEligible(const ZTVectorCurve& point) const;
     void RemovePoint(ZTVectorCurve* point);
     void WidthLimits(double width, double& lo, double& hi) const;
+    // The halved copy of the source and the points mapped to it go.
+    void DropReference(ZTVectorManager& manager);
 
     std::multimap<ZTVectorCurve*, ZTVectorCurve*> m_map;
     std::shared_ptr<ZTVectorIntersect> m_area;
@@ -68,6 +70,7 @@ private:
     int32_t m_smoothCorners = 0;
     ZTVectorObject* m_new = nullptr;
     ZTVectorObject* m_source = nullptr;
+    ZTVectorObject* m_reference = nullptr;
     double m_tolerance = 0.0;
     int32_t m_scaleByValue2 = 0;
     float m_widthRatio = 1.0f;

@@ -16,14 +16,6 @@ bool LookupHasTitle(const SFolderTagTreeItem& item) { return item.title && !IsEm
 
 ZTString LookupText(const std::shared_ptr<ZTString>& text) { return text ? *text : ZTString(); }
 
-ZTString LookupExtend(const ZTString& prefix, const std::shared_ptr<ZTString>& name) {
-    if (IsEmpty(prefix)) return LookupText(name);
-    ZTString out = prefix;
-    out.Append(kLookupSeparator);
-    out.Append(LookupText(name));
-    return out;
-}
-
 std::shared_ptr<SFolderTagTreeItem> LookupParentBelow(const std::shared_ptr<SFolderTagTreeItem>& start,
                                                     const std::shared_ptr<SFolderTagTreeItem>& target,
                                                     int32_t depth) {
@@ -62,18 +54,51 @@ void LookupCollectPaths(const ZTFolderTagTrees& trees, const std::shared_ptr<SFo
 
 } // namespace
 
+namespace {
+
+// The units of path from at on begin with text, case folded as paths compare.
+bool LookupMatchesAt(std::u16string_view path, size_t at, std::u16string_view text) {
+    return path.size() - at >= text.size() &&
+           IsSamePath(ZTString(path.substr(at, text.size())), ZTString(text));
+}
+
+// Where the path would stand after the entry's name joined to the part matched up to at (0: nothing
+// matched, the name stands alone), or npos when the path does not go on so.
+size_t LookupStep(std::u16string_view path, size_t at, const std::shared_ptr<ZTString>& name) {
+    const std::u16string_view text = name ? name->GetView() : std::u16string_view();
+    if (at == 0) return LookupMatchesAt(path, 0, text) ? text.size() : std::u16string_view::npos;
+    if (at >= path.size() || path[at] != u':' || !LookupMatchesAt(path, at + 1, text))
+        return std::u16string_view::npos;
+    return at + 1 + text.size();
+}
+
+// A branch is entered only when the path goes on with its entry's name: a lookup follows one line of the
+// tree (two where title and alternate title both fit) instead of every branch twice.
+std::shared_ptr<SFolderTagTreeItem> LookupBelow(std::u16string_view path, size_t at,
+                                                const std::shared_ptr<SFolderTagTreeItem>& item) {
+    if (!item || !LookupHasTitle(*item)) return nullptr;
+    const size_t byTitle = LookupStep(path, at, item->title);
+    const bool sameNames = ZTString::IsEqual(*item->title, LookupText(item->alternateTitle));
+    const size_t byAlternate = sameNames ? std::u16string_view::npos : LookupStep(path, at, item->alternateTitle);
+    if (byTitle == path.size() || byAlternate == path.size()) return item;
+    for (const size_t next : {byTitle, byAlternate}) {
+        if (next == std::u16string_view::npos || next >= path.size()) continue;
+        for (const auto& child : item->children)
+            if (auto hit = LookupBelow(path, next, child)) return hit;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::shared_ptr<SFolderTagTreeItem> FindFolderTagNode(const ZTString& path,
                                                       const std::shared_ptr<SFolderTagTreeItem>& item,
                                                       const ZTString& prefix) {
-    if (!item || !LookupHasTitle(*item)) return nullptr;
-    const ZTString titlePath = LookupExtend(prefix, item->title);
-    const ZTString alternatePath = LookupExtend(prefix, item->alternateTitle);
-    if (IsSamePath(titlePath, path) || IsSamePath(alternatePath, path)) return item;
-    for (const auto& child : item->children)
-        if (auto hit = FindFolderTagNode(path, child, titlePath)) return hit;
-    for (const auto& child : item->children)
-        if (auto hit = FindFolderTagNode(path, child, alternatePath)) return hit;
-    return nullptr;
+    const std::u16string_view text = path.GetView();
+    if (IsEmpty(prefix)) return LookupBelow(text, 0, item);
+    // Every entry's path below begins with the prefix.
+    if (!LookupMatchesAt(text, 0, prefix.GetView())) return nullptr;
+    return LookupBelow(text, size_t(prefix.GetLength()), item);
 }
 
 std::shared_ptr<SFolderTagTreeItem> FindFolderTagByPathIn(const ZTFolderTagTrees& trees, const ZTString& path) {

@@ -97,6 +97,39 @@ TEST_F(FolderTagLookupsTest, PathsFindEntriesLevelByLevelByTitleOrAlternateTitle
     EXPECT_EQ(Title(FindFolderTagNode(ZTString("X:Comics:2024"), t.comics, ZTString("X"))), "2024");
 }
 
+// Title and alternate title mix level by level, in any case; a path that leaves the tree finds nothing,
+// and a chain whose entries name themselves twice is followed once.
+TEST_F(FolderTagLookupsTest, LookupsFollowOnlyTheBranchesThePathNames) {
+    const Item leaf = Node("Leaf", "Blatt");
+    const Item mid = Node("Mid", "Mitte", {Node("Leaf", "Other"), leaf});
+    const Item top = Node("Top", "Oben", {Node("Mid", "Elsewhere"), mid});
+    const struct {
+        const char* path;
+        std::string found;
+    } cases[] = {{"Top", "Top"},          {"oben", "Top"},         {"Top:Mitte", "Mid"},  {"Oben:Mid:Blatt", "Leaf"},
+                 {"TOP:MITTE:blatt", "Leaf"}, {"Top:Mid:Leaf", "Leaf"}, {"Top:Mid:Nope", "-"}, {"Top:", "-"},
+                 {"Top::Mid", "-"},       {"TopX", "-"},           {"Top:MidX", "-"}};
+    for (const auto& c : cases) EXPECT_EQ(Title(FindFolderTagNode(Wide(c.path), top, ZTString())), c.found) << c.path;
+    EXPECT_EQ(Title(FindFolderTagNode(Wide("X:Top:Mitte"), top, Wide("x"))), "Mid");
+    EXPECT_EQ(Title(FindFolderTagNode(Wide("Y:Top:Mitte"), top, Wide("X"))), "-");
+
+    Item chain, at;
+    std::string path;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "L" + std::to_string(i);
+        Item item = Node(name.c_str(), nullptr);
+        if (at) at->children.push_back(item);
+        else chain = item;
+        at = item;
+        path += (path.empty() ? "" : ":") + name;
+    }
+    EXPECT_EQ(FindFolderTagNode(Wide(path.c_str()), chain, ZTString()), at);
+    // A missing entry at the end of a short chain (its cost over the length is the benchmark's).
+    std::string shortPath = "L0";
+    for (int i = 1; i < 16; ++i) shortPath += ":L" + std::to_string(i);
+    EXPECT_EQ(FindFolderTagNode(Wide((shortPath + ":Missing").c_str()), chain, ZTString()), nullptr);
+}
+
 TEST_F(FolderTagLookupsTest, ACloudItemIsFoundByItsTitleThenByItsPath) {
     ZTFolderTagCloudItem tag;
     tag.SetTitle(ZTString("Nothing"));
