@@ -541,14 +541,17 @@ bool WholeDirectoryWalked(const ZTString& archivePath, uint64_t walked) {
         if (directorySize == 0xFFFFFFFFu || Le16(record + 10) == 0xFFFF) return true;
         const int64_t endAt = tailStart + end;
         if (int64_t(directorySize) > endAt) return false;
-        std::vector<uint8_t> directory(directorySize);
-        file.Seek(endAt - int64_t(directorySize));
-        if (directorySize > 0) file.Read(directory.data(), int32_t(directorySize));
+        // Each record's fixed part read in turn, so that a stated size costs no memory of its own.
+        const int64_t start = endAt - int64_t(directorySize);
+        uint8_t header[kRecord];
         uint64_t records = 0;
-        for (size_t at = 0; at < directory.size();) {
-            if (directory.size() - at < kRecord || Le32(&directory[at]) != kRecordSignature) return false;
-            at += kRecord + Le16(&directory[at + 28]) + Le16(&directory[at + 30]) + Le16(&directory[at + 32]);
-            if (at > directory.size()) return false;
+        for (int64_t at = start; at < endAt;) {
+            if (endAt - at < int64_t(kRecord) || records >= walked) return false;
+            file.Seek(at);
+            file.Read(header, int32_t(kRecord));
+            if (Le32(header) != kRecordSignature) return false;
+            at += int64_t(kRecord) + Le16(header + 28) + Le16(header + 30) + Le16(header + 32);
+            if (at > endAt) return false;
             ++records;
         }
         return records == walked;
