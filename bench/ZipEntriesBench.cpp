@@ -2,7 +2,8 @@
 // Python's zipfile writes), each into a fresh folder. Extraction must stay linear in the entries: the ratio of
 // the large run over the small one is goal 100x (time per entry within 2x, so at most 200x). The 8,000 entries
 // are also extracted by a plain loop over the unzip library's own file calls (folders made as the names say,
-// each entry written with stdio), which ours must stay within 2x of.
+// each entry written with stdio), which ours must stay within 2x of; and over the files an earlier extraction
+// left, which must stay within 2x of the extraction into a fresh folder.
 #include <benchmark/benchmark.h>
 
 #include <minizip/unzip.h>
@@ -73,6 +74,20 @@ void BM_ExtractEntries(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same archive extracted over the files an earlier extraction of it left: each entry replaces one.
+void BM_ExtractOverExisting(benchmark::State& state) {
+    Fixture& f = Shared();
+    const std::string archive = f.ArchiveOf(state.range(0));
+    const std::string dest = w32c::DriveC() + "/bench/filled";
+    fs::remove_all(dest);
+    if (ExtractZip(ZTString("C:\\bench\\filled"), ZTString(archive.c_str())) != 1) state.SkipWithError("the first extraction failed");
+    for (auto _ : state) {
+        if (ExtractZip(ZTString("C:\\bench\\filled"), ZTString(archive.c_str())) != 1)
+            state.SkipWithError("the extraction failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // The anchor: every entry's folders made, its data inflated and written with stdio, nothing checked.
 bool PlainUnzip(const std::string& archive, const std::string& dest) {
     unzFile zip = unzOpen64(archive.c_str());
@@ -113,6 +128,7 @@ void BM_PlainUnzipLoop(benchmark::State& state) {
 
 BENCHMARK(BM_PlainUnzipLoop)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExtractEntries)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExtractOverExisting)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExtractEntries)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
@@ -120,6 +136,7 @@ BENCHMARK(BM_ExtractEntries)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_ExtractEntries/8000/iterations:3/real_time", "BM_PlainUnzipLoop/8000/iterations:3/real_time"},
+                                    {"BM_ExtractOverExisting/8000/iterations:3/real_time", "BM_ExtractEntries/8000/iterations:3/real_time"},
                                     {"BM_ExtractEntries/100000/iterations:1/real_time", "BM_ExtractEntries/1000/iterations:1/real_time"},
                                     {"BM_ExtractEntries/10000/iterations:1/real_time", "BM_ExtractEntries/1000/iterations:1/real_time"}});
 }

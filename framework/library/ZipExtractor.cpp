@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -349,6 +350,7 @@ public:
 
     // Opens (making what is missing) the folders of segments[0, count); Link when a link stands on the way,
     // Blocked when something else than a folder does.
+    // segments are the names as the disk holds them, so that what is made is recorded by its name there.
     Step Reach(const std::vector<std::string>& names, const std::vector<ZTString>& segments, size_t count) {
         if (m_chain.front().fd.Get() < 0) {
             const int fd = open(m_chain.front().unix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -410,16 +412,47 @@ private:
     std::vector<Link> m_chain;
 };
 
-// The side file of a new entry, made in its folder at once and exclusively, locked as every side file of
-// the system is while its writer lives; removed unless it was put in place.
+// The side file of an entry beside its name: "<name>.<n>.saving", or "~<n>.saving" where that would pass the
+// longest name the disk holds; locked as every side file of the system is while its writer lives.
+std::string SideName(const std::string& name, uint32_t n) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%x.saving", unsigned(n));
+    if (name.size() + std::strlen(suffix) <= kMaxNameBytes) return name + suffix;
+    std::snprintf(suffix, sizeof suffix, "~%x.saving", unsigned(n));
+    return suffix;
+}
+
+// A side file no living writer holds (a killed extraction's) taken away; false when it stays.
+bool SweepSideFile(int folder, const std::string& side) {
+    const int fd = openat(folder, side.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool swept = stale && unlinkat(folder, side.c_str(), 0) == 0;
+    close(fd);
+    return swept;
+}
+
+// A new entry's content, written where no one sees it until it is whole: a file without a name in its
+// folder where the file system makes one (nothing is left behind by a kill), else a side file made at
+// once and exclusively. A replacement always has a side file, which is renamed over the name.
 class FreshEntryFile {
 public:
-    FreshEntryFile(int folder, const std::string& name) : m_folder(folder) {
-        for (uint32_t n = 0; n < 64; ++n) {
-            char suffix[24];
-            std::snprintf(suffix, sizeof suffix, ".%x.saving", unsigned(n));
-            m_side = name + suffix;
+    FreshEntryFile(int folder, const std::string& name, bool replacing) : m_folder(folder) {
+        // Side files of this name that killed extractions left, from the first on.
+        for (uint32_t n = 0; n < kSideFiles && SweepSideFile(folder, SideName(name, n)); ++n) {
+        }
+        // The nameless file is named through the process's descriptor folder.
+        static const bool canName = access("/proc/self/fd", X_OK) == 0;
+        if (!replacing && canName) {
+            m_fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (m_fd >= 0) return;
+        }
+        for (uint32_t n = 0; n < kSideFiles; ++n) {
+            m_side = SideName(name, n);
             m_fd = openat(folder, m_side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (m_fd < 0 && errno == EEXIST && SweepSideFile(folder, m_side))
+                m_fd = openat(folder, m_side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (m_fd >= 0 || errno != EEXIST) break;
         }
         m_created = m_fd >= 0;
@@ -430,6 +463,7 @@ public:
         if (m_created && !m_placed) unlinkat(m_folder, m_side.c_str(), 0);
     }
     bool IsOpen() const { return m_fd >= 0; }
+    const std::string& Side() const { return m_side; }
     bool Write(const uint8_t* bytes, size_t count) {
         while (count > 0) {
             const ssize_t n = write(m_fd, bytes, count);
@@ -440,13 +474,18 @@ public:
         }
         return true;
     }
+    void KeepMode(mode_t mode) { fchmod(m_fd, mode & 07777); }
     // The whole file put under its name; false when a file of that name appeared meanwhile.
     bool Place(const std::string& name) {
-        if (close(m_fd) != 0) {
+        if (!m_created) {
+            // The nameless file gets its name, never over one that appeared meanwhile.
+            const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+            m_placed = linkat(AT_FDCWD, self.c_str(), m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            const bool closed = close(m_fd) == 0;
             m_fd = -1;
-            return false;
+            return m_placed && closed;
         }
-        m_fd = -1;
+        if (!Close()) return false;
         m_placed = renameat2(m_folder, m_side.c_str(), m_folder, name.c_str(), RENAME_NOREPLACE) == 0;
         if (!m_placed && errno == EINVAL && linkat(m_folder, m_side.c_str(), m_folder, name.c_str(), 0) == 0) {
             // A file system without the exclusive rename: a second name made exclusively, the side one dropped.
@@ -455,14 +494,71 @@ public:
         }
         return m_placed;
     }
+    // The side file closed, to be put over a file that stands by the caller; false when it is not whole.
+    bool Close() {
+        const bool closed = close(m_fd) == 0;
+        m_fd = -1;
+        return closed;
+    }
+    // The side file handed over: the caller moved it.
+    void Placed() { m_placed = true; }
 
 private:
+    static constexpr uint32_t kSideFiles = 64;
     int m_folder;
     int m_fd = -1;
     bool m_created = false;
     bool m_placed = false;
     std::string m_side;
 };
+
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// The central directory holds as many records as the walk saw, filling the size its end record states:
+// an end record whose counts were made smaller would otherwise cut the archive short unseen.
+bool WholeDirectoryWalked(const ZTString& archivePath, uint64_t walked) {
+    constexpr size_t kEndRecord = 22, kMaxComment = 0xFFFF, kRecord = 46;
+    constexpr uint32_t kEndSignature = 0x06054b50, kRecordSignature = 0x02014b50;
+    try {
+        ZTFileStream file(archivePath, ZTFileHandle::kOpenExisting, ZTFileHandle::kReadShared, 0);
+        const int64_t size = file.GetSize();
+        const int64_t tailStart = std::max<int64_t>(0, size - int64_t(kEndRecord + kMaxComment));
+        std::vector<uint8_t> tail(size_t(size - tailStart));
+        file.Seek(tailStart);
+        file.Read(tail.data(), int32_t(tail.size()));
+        // The last end record whose comment reaches the file's end, as the unzip library finds it.
+        int64_t end = -1;
+        for (int64_t at = int64_t(tail.size()) - int64_t(kEndRecord); at >= 0; --at)
+            if (Le32(&tail[size_t(at)]) == kEndSignature) {
+                end = at;
+                break;
+            }
+        if (end < 0) return false;
+        const uint8_t* record = &tail[size_t(end)];
+        const uint32_t directorySize = Le32(record + 12);
+        // A 64-bit archive's sizes live elsewhere; the unzip library's own checks hold for it.
+        if (directorySize == 0xFFFFFFFFu || Le16(record + 10) == 0xFFFF) return true;
+        const int64_t endAt = tailStart + end;
+        if (int64_t(directorySize) > endAt) return false;
+        // Each record's fixed part read in turn, so that a stated size costs no memory of its own.
+        const int64_t start = endAt - int64_t(directorySize);
+        uint8_t header[kRecord];
+        uint64_t records = 0;
+        for (int64_t at = start; at < endAt;) {
+            if (endAt - at < int64_t(kRecord) || records >= walked) return false;
+            file.Seek(at);
+            file.Read(header, int32_t(kRecord));
+            if (Le32(header) != kRecordSignature) return false;
+            at += int64_t(kRecord) + Le16(header + 28) + Le16(header + 30) + Le16(header + 32);
+            if (at > endAt) return false;
+            ++records;
+        }
+        return records == walked;
+    } catch (const ZTException&) {
+        return false;
+    }
+}
 
 int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths, MadePaths& made,
                 const ZipEntryStep& step) {
@@ -503,7 +599,7 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
     uint64_t walked = 0;
     const ZipEntryStep& goOn = step;
     std::optional<EntryFolders> folders;
-    std::vector<ZTString> segments;
+    std::vector<ZTString> segments, hostSegments;
     std::vector<std::string> hostNames;
     for (int step = unzGoToFirstFile(archive.file); step != UNZ_END_OF_LIST_OF_FILE;
          step = unzGoToNextFile(archive.file)) {
@@ -531,14 +627,21 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         const bool endsAsFolder = name.back() == '/';
         if (folders->Unix().empty() || folders->Unix().size() + name.size() + 1 >= kMaxPathBytes) continue;
         hostNames.clear();
+        hostSegments.clear();
         ZTString path(destinationFolder);
         for (const ZTString& segment : segments) {
             hostNames.push_back(HostSegment(segment));
-            if (hostNames.back().empty()) break;
-            AppendPath(path, segment);
+            // A device name is none a folder of the platform holds (its listing never shows one).
+            if (hostNames.back().empty() || !w32c::IsHoldableName(hostNames.back())) {
+                hostNames.back().clear();
+                break;
+            }
+            hostSegments.push_back(ZTString(std::u16string_view(w32c::Utf8ToUtf16(hostNames.back()))));
+            AppendPath(path, hostSegments.back());
         }
         if (hostNames.back().empty()) continue;
-        const auto reached = folders->Reach(hostNames, segments, endsAsFolder ? segments.size() : segments.size() - 1);
+        const auto reached =
+            folders->Reach(hostNames, hostSegments, endsAsFolder ? segments.size() : segments.size() - 1);
         if (reached == EntryFolders::Step::Link) continue;
         // The file's name as the folder holds it: the exact one, else one that folds alike; a link there
         // leaves the entry out.
@@ -600,7 +703,7 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         if (!stands) {
             // A new file: written beside under a name of its own and put in place whole, never over a file
             // that appeared meanwhile.
-            FreshEntryFile out(folders->Fd(), onDisk);
+            FreshEntryFile out(folders->Fd(), onDisk, false);
             if (!out.IsOpen()) throw ZTFileException(103, "", 0, "", path);
             bool whole = true;
             if (!copy([&](const uint8_t* bytes, int count) {
@@ -612,21 +715,29 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             made.files.push_back(path);
             continue;
         }
-        // A file in the way: replaced through the file layer, which honours the handles open on it; it
-        // stays until the new content is whole, and keeps that content when a later entry fails.
-        ZTTemporaryFilePath target(path);
-        bool complete = false;
-        {
-            ZTFileStream out(target.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0);
-            complete = copy([&](const uint8_t* bytes, int count) { out.Write(bytes, int32_t(count)); });
-        }
-        if (!complete) Fail();
-        try {
-            target.Commit();
-        } catch (const ZTException&) {
+        // A file in the way: the new content written beside it through the folder's handle, as a new file's,
+        // and renamed over it (a reader holding it open keeps what it opened). It stays until the new
+        // content is whole, and keeps that content when a later entry fails; a read-only one is refused.
+        if ((standing.st_mode & 0222) == 0) Fail();
+        FreshEntryFile out(folders->Fd(), onDisk, true);
+        if (!out.IsOpen()) throw ZTFileException(103, "", 0, "", path);
+        out.KeepMode(standing.st_mode);
+        bool whole = true;
+        if (!copy([&](const uint8_t* bytes, int count) {
+                if (whole && !out.Write(bytes, size_t(count))) whole = false;
+            }) ||
+            !whole || !out.Close())
+            Fail();
+        // Exchanged rather than renamed over: a rename over a file makes some file systems write the new
+        // data out at once, which costs a disk flush per entry. The side name then holds the old content.
+        if (renameat2(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str(), RENAME_EXCHANGE) == 0) {
+            unlinkat(folders->Fd(), out.Side().c_str(), 0);
+        } else if (errno != EINVAL || renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str()) != 0) {
             Fail();
         }
+        out.Placed();
     }
+    if (!WholeDirectoryWalked(archivePath, walked)) Fail();
     return 1;
 }
 

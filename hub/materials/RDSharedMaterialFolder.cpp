@@ -18,19 +18,23 @@ bool IsExistingFolder(const ZTString& path) { return PathExists(path) && IsFolde
 
 constexpr const char* kOwnRecordName = "common.txt";
 
-// The folder the record names, when it is one that stands.
-bool NamesStandingFolder(const ZTString& record) {
+// A record as the hub writes it stands while it names a folder that is there. One without a folder (a
+// write a kill cut short) or naming a program's shared folder that is gone is the hub's to write again; one
+// naming any other folder is an installer's, and stands.
+bool IsStandingRecord(const ZTString& record) {
     ZTData bytes;
     ReadFileContent(bytes, record, 1 << 16);
     ZTAppRegistryPairs pairs;
     if (!ParseAppRegistryFile(pairs, bytes.GetBytes(), size_t(bytes.GetSize()))) return false;
     const auto common = pairs.find(u"CommonPath");
-    return common != pairs.end() && IsExistingFolder(common->second);
+    if (common == pairs.end() || IsEmpty(common->second)) return false;
+    ZTString name;
+    GetFileName(name, common->second);
+    return IsExistingFolder(common->second) || !IsSamePath(name, ZTString(kSharedFolderName));
 }
 
 // A record of the title "common" in the registry folder that stands: an installer's under any extension, or
-// the hub's own while the folder it names is there (one a kill left empty, or of a program folder moved or
-// removed, is written again).
+// the one of the hub's own name unless it is the hub's to write again.
 bool HasCommonRecord(const ZTString& folder) {
     ZTFilePathEnumerator entries(folder);
     for (ZTString path; entries.Next(path);) {
@@ -38,7 +42,7 @@ bool HasCommonRecord(const ZTString& folder) {
         GetFileTitle(title, path);
         GetFileName(name, path);
         if (IsFolder(path) || !IsSamePath(title, ZTString(kCommonRecordTitle))) continue;
-        if (!IsSamePath(name, ZTString(kOwnRecordName)) || NamesStandingFolder(path)) return true;
+        if (!IsSamePath(name, ZTString(kOwnRecordName)) || IsStandingRecord(path)) return true;
     }
     return false;
 }

@@ -165,7 +165,8 @@ std::vector<std::string> WindowFolders(const std::shared_ptr<ZTMaterialManager>&
 }
 
 // The record the hub writes for the program's own shared folder: one left empty by a kill, or naming a
-// folder that is gone, is written again; one that names a folder that stands, or an installer's, is kept.
+// shared folder that is gone, is written again; one that names a folder that stands, or an installer's
+// (another folder, or another extension), is kept.
 TEST_F(InfoAreaPendingInstall, TheProgramsCommonRecordIsRewrittenWhenItNamesNoFolder) {
     ZTString program, base;
     GetSpecialFolderPath(program, kSpecialFolderProgramAlias);
@@ -183,6 +184,8 @@ TEST_F(InfoAreaPendingInstall, TheProgramsCommonRecordIsRewrittenWhenItNamesNoFo
         {"common.txt", "", recorded},
         {"common.txt", "\"CommonPath\"=\"C:\\Moved\\Common\";\r\n", recorded},
         {"common.txt", standing, standing},
+        // An installer's record naming a folder without materials.
+        {"common.txt", "\"CommonPath\"=\"C:\\NoSharedMaterials\";\r\n", "\"CommonPath\"=\"C:\\NoSharedMaterials\";\r\n"},
         {"common.reg", "\"CommonPath\"=\"C:\\Moved\\Common\";\r\n", "\"CommonPath\"=\"C:\\Moved\\Common\";\r\n"},
     };
     for (const auto& k : cases) {

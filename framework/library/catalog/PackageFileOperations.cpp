@@ -165,7 +165,9 @@ void ZTCatalogData::DeleteFolderTree(const ZTString& folder) {
         if (PathExists(entry) && IsFolder(entry)) DeleteFolderTree(entry);
         else DeleteFile(entry);
     }
-    RemoveFolder(folder);
+    // An entry the listing does not show (a device name) keeps the folder: that is no tree deleted.
+    if (RemoveFolder(folder) != kPathRemoved && PathExists(folder))
+        throw ZTFileException(1, __FILE__, __LINE__, "the folder keeps entries", folder);
 }
 
 bool MakeFoldersBelow(const ZTString& folder, const ZTString& base) {

@@ -5,6 +5,9 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/library/ZipExtractor.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 #include "framework/library/ZipWriter.h"
 #include "framework/library/tests/ZipTestKit.h"
 
@@ -435,6 +438,85 @@ TEST_F(ZipExtractor, ANameThatIsNoUTF8KeepsItsExtension) {
     EXPECT_EQ(tree[0].substr(0, 3), "caf") << tree[0];
     EXPECT_GE(tree[0].size(), 4u + 4u);
     EXPECT_EQ(tree[0].substr(tree[0].size() - 4), ".txt") << tree[0];
+}
+
+// Folder names that the disk holds without their trailing dots and spaces: a failure takes away every
+// file under them too, and on success the paths collected name what is on disk.
+TEST_F(ZipExtractor, FoldersTrimmedOnDiskAreUndoneAndCollectedByTheirNamesThere) {
+    const std::string failing = MakeRawZip({{"a./b", "1"}, {"c /d", "2"}, {"f", "3"}, {"f/g", "4"}}, "trim.zip");
+    EXPECT_NE(ErrorCode([&] { ExtractZip(Win(dest), Win(failing)); }), -1);
+    EXPECT_EQ(Tree(dest), std::vector<std::string>{});
+    const std::string good = MakeRawZip({{"a./b", "1"}, {"c /d", "2"}}, "trimmed.zip");
+    ZTStringList paths;
+    ASSERT_EQ(ExtractZipCollect(Win(dest), Win(good), paths), 1);
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a/", "a/b", "c/", "c/d"}));
+    for (const auto& path : paths) EXPECT_TRUE(fs::exists(w32c::ToUnixPath(path->GetView(), true))) << w32c::Utf16ToUtf8(path->GetView());
+}
+
+// A file name near the longest the disk holds is extracted, new or over a file that stands.
+TEST_F(ZipExtractor, NamesUpToTheLongestTheDiskHoldsAreExtracted) {
+    for (size_t length : {size_t(247), size_t(251), size_t(255)}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".txt";
+        const std::string archive = MakeRawZip({{name, "long"}}, "long.zip");
+        ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+        EXPECT_EQ(ReadFile(dest + "/" + name), "long");
+        const std::string again = MakeRawZip({{name, "longer"}}, "long.zip");
+        ASSERT_EQ(ExtractZip(Win(dest), Win(again)), 1);
+        EXPECT_EQ(ReadFile(dest + "/" + name), "longer");
+        EXPECT_EQ(Tree(dest), std::vector<std::string>{name});
+        fs::remove_all(dest);
+    }
+}
+
+// Device names are no names a folder of the platform holds: such entries are left out, the rest come in.
+TEST_F(ZipExtractor, DeviceNamesAreLeftOut) {
+    const std::string archive = MakeRawZip({{"con.txt", "1"}, {"NUL", "2"}, {"aux/x", "3"}, {"com1.log", "4"},
+                                            {"lpt9", "5"}, {"Con .txt", "6"}, {"ok/prn", "7"}, {"ok.txt", "8"}},
+                                           "devices.zip");
+    ZTStringList paths;
+    ASSERT_EQ(ExtractZipCollect(Win(dest), Win(archive), paths), 1);
+    EXPECT_EQ(Tree(dest), std::vector<std::string>{"ok.txt"});
+    for (const auto& path : paths) EXPECT_TRUE(fs::exists(w32c::ToUnixPath(path->GetView(), true))) << w32c::Utf16ToUtf8(path->GetView());
+}
+
+// A tree delete that cannot take every entry away (a device name the platform's listing never shows)
+// fails rather than answering done.
+TEST_F(ZipExtractor, ATreeDeleteThatLeavesEntriesFails) {
+    WriteFile(dest + "/tree/con.txt", "device");
+    WriteFile(dest + "/tree/plain.txt", "plain");
+    EXPECT_NE(ErrorCode([&] { ZTCatalogData::DeleteFolderTree(Win(dest + "/tree")); }), -1);
+    EXPECT_TRUE(fs::exists(dest + "/tree/con.txt"));
+}
+
+// Side files a killed extraction left beside an entry's name hold up no later extraction of it.
+TEST_F(ZipExtractor, SideFilesLeftByAKilledExtractionAreSwept) {
+    fs::create_directories(dest);
+    for (unsigned n = 0; n < 64; ++n) {
+        char side[32];
+        std::snprintf(side, sizeof side, "doc.txt.%x.saving", n);
+        WriteFile(dest + "/" + side, "half");
+    }
+    const std::string archive = MakeRawZip({{"doc.txt", "whole"}}, "side.zip");
+    ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+    EXPECT_EQ(ReadFile(dest + "/doc.txt"), "whole");
+    EXPECT_EQ(Tree(dest), std::vector<std::string>{"doc.txt"});
+}
+
+// An end record whose counts were made smaller than the central directory holds fails the archive.
+TEST_F(ZipExtractor, AnEndRecordCountingFewerEntriesThanItsDirectoryFails) {
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 8; ++i) entries.emplace_back("e" + std::to_string(i) + ".txt", "data");
+    const std::string archive = MakeRawZip(entries, "short.zip");
+    std::string bytes = ReadFile(archive);
+    ASSERT_GE(bytes.size(), 22u);
+    for (size_t at : {bytes.size() - 22 + 8, bytes.size() - 22 + 10}) {
+        bytes[at] = 5;
+        bytes[at + 1] = 0;
+    }
+    WriteFile(archive, bytes);
+    EXPECT_NE(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), -1);
+    EXPECT_EQ(Tree(dest), std::vector<std::string>{});
 }
 
 TEST_F(ZipExtractor, ReadersOfTheOtherSideAgreeOnWhatIsSafe) {
