@@ -9,6 +9,7 @@
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/net/ContentUploads.h"
+#include "framework/net/HTTPSendServices.h"
 #include "hub/documents/RDDocumentDetailPage.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaView.h"
@@ -99,6 +100,7 @@ void RDInfoAreaController::MergeTagLists(ZTStringList& out, const ZTStringList& 
 int32_t RDInfoAreaController::MergeServerTags() {
     try {
         if (!workCatalog) return 0;
+        const ZTExchangeDeadlineScope deadline(kWindowRequestDeadline);
         if (!pageView) ReplacePageView(GetView());
         ZTString token, jumpPage;
         int32_t jumped = 0;
@@ -135,6 +137,7 @@ int32_t RDInfoAreaController::MergeServerTags() {
 
 int32_t RDInfoAreaController::OpenMaterialUploadSettingPage() {
     try {
+        const ZTExchangeDeadlineScope deadline(kWindowRequestDeadline);
         const auto progress = ZTProgress::Create(3, false);
         if (!workCatalog || IsEmpty(workPath) || !PathExists(workPath)) return 0;
         SCatalogInfo info;
