@@ -35,7 +35,6 @@ namespace {
 constexpr uint32_t kUpdateProgressMessage = 0x160073;
 constexpr int32_t kReservationMode = 2;
 constexpr int32_t kMaterialEditPage = 3;
-constexpr int32_t kDocumentTimeout = 20;
 
 bool IsPlainName(const ZTString& name) {
     const std::u16string_view text = name.GetView();
@@ -111,7 +110,7 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
 
         {
             // The window waits on these: a reply that trickles in is given up at the time-out.
-            ZTExchangeDeadlineScope deadline(kDocumentTimeout);
+            ZTExchangeDeadlineScope deadline(kWindowRequestDeadline);
             if (!FetchContentDocuments(workPath, token, contentId)) return 0;
         }
         old->DeleteCaches();

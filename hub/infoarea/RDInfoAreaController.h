@@ -205,6 +205,10 @@ public:
     virtual int32_t MergeServerTags();
     // The page's tags followed by each downloaded tag not yet among them (texts compare exactly).
     static void MergeTagLists(ZTStringList& out, const ZTStringList& pageTags, const ZTStringList& serverTags);
+    // The most tags a service's reply adds to the page.
+    static constexpr size_t kServerTagLimit = 1000;
+    // The seconds within which each request the window waits on ends whole, however slowly its reply comes.
+    static constexpr int32_t kWindowRequestDeadline = 20;
 
     // The pages of the package in the work context. Project pages: 1 shown, 7 the document's main data is
     // missing, 0 otherwise; keepPrevious leaves the page to return to as it is; the back target is the

@@ -218,10 +218,20 @@ void RDInfoAreaController::OpenRecentDocument(const ZTString& uuid) {
     SCatalogInfo info;
     if (!InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return;
     if (!EnsureDocumentDownloaded(path, ZTString(), ZTString())) return;
-    // Only the catalog's own data file inside the package's folders is handed to the shell.
-    ZTString data;
+    // Only the catalog's own data file inside the package's folders (its own and the data folder its folder
+    // file names) is handed to the shell: the catalog's text may name any file.
+    ZTString data, dataFolder;
     catalog->GetMainDataPath(data);
-    if (!IsEmpty(data) && PathExists(data) && !IsFolder(data)) OpenWithShell(data);
+    if (IsEmpty(data) || !PathExists(data) || IsFolder(data)) return;
+    bool inside = IsPathInside(data, path);
+    try {
+        if (!inside && ReadDocumentFolderFile(path, dataFolder) && !IsEmpty(dataFolder))
+            inside = IsPathInside(data, dataFolder);
+    } catch (...) {
+        // A folder file that cannot be read names no data folder.
+        inside = false;
+    }
+    if (inside) OpenWithShell(data);
 }
 
 uint32_t RDInfoAreaController::CloseDocumentPage() {

@@ -21,6 +21,7 @@
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/net/ContentUploads.h"
+#include "framework/net/HTTPSendServices.h"
 #include "hub/browser/RDWebViewContainerView.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
@@ -103,7 +104,20 @@ std::shared_ptr<ZTCatalogData> LoadNewestCatalog(RDInfoAreaController& controlle
     AppendPath(catalogPath, name);
     ZTString::Format(name, ZTString("%s_info.xml"), identifier);
     AppendPath(infoPath, name);
+    // A cached pair that does not load (a refused reply, half a file) goes, so that the next opening fetches
+    // it anew instead of failing on it for good.
+    const auto dropCached = [&] {
+        for (const ZTString* path : {&catalogPath, &infoPath}) {
+            try {
+                if (PathExists(*path) && !IsFolder(*path)) DeleteFile(*path);
+            } catch (...) {
+                // One that stays is tried, and dropped, again at the next opening.
+            }
+        }
+        return nullptr;
+    };
     if (!PathExists(catalogPath) || !PathExists(infoPath)) {
+        const ZTExchangeDeadlineScope deadline(RDInfoAreaController::kWindowRequestDeadline);
         ZTString token, address;
         int32_t jumped = 0;
         if (controller.EnsureLoggedIn(token, address, jumped) != 1 || jumped != 0 || IsEmpty(token)) {
@@ -111,14 +125,14 @@ std::shared_ptr<ZTCatalogData> LoadNewestCatalog(RDInfoAreaController& controlle
             return nullptr;
         }
         const ZTString contentId = DecimalText(uint32_t(info.contentId), false);
-        if (!PathExists(catalogPath) && FetchContentCatalog(catalogPath, token, contentId) != 1) return nullptr;
+        if (!PathExists(catalogPath) && FetchContentCatalog(catalogPath, token, contentId) != 1) return dropCached();
         if (!PathExists(infoPath) && FetchContentInfo(infoPath, token, contentId, ZTString("all")) != 1)
-            return nullptr;
+            return dropCached();
     }
     auto newest = std::make_shared<ZTCatalogData>();
     // The base folder first: the loader expands the package's content archive there.
     newest->packageFolder = controller.workPath;
-    if (!newest->LoadFromFiles(catalogPath, infoPath) || !newest->NumberElements()) return nullptr;
+    if (!newest->LoadFromFiles(catalogPath, infoPath) || !newest->NumberElements()) return dropCached();
     // The merge saves what it made; the page only shows it, so it saves into a scratch folder and never
     // over the package's own catalog.
     ZTString scratch, name2;

@@ -15,6 +15,7 @@
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
 #include "framework/settings/ZTStartupServices.h"
+#include "framework/net/HTTPSendServices.h"
 #include "hub/browser/RDPageCommandParameters.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/infoarea/RDInfoAreaController.h"
@@ -157,6 +158,7 @@ int32_t RDInfoAreaController::UploadWebFanzine() {
 }
 
 int32_t RDInfoAreaController::DeleteUploadedFanzine() {
+    const ZTExchangeDeadlineScope deadline(kWindowRequestDeadline);
     try {
         const auto progress = ZTProgress::Create(3, false);
         if (!workCatalog || IsEmpty(workPath) || !PathExists(workPath) || !workCatalog->IsVersionSupported(ZTString()))

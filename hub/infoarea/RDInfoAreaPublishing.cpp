@@ -22,6 +22,7 @@
 #include "framework/net/ZTNetworkHTTPRequest.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/library/material/ZTCatalogMaterial.h"
+#include "framework/net/HTTPSendServices.h"
 #include "hub/infoarea/RDInfoAreaConfig.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
@@ -106,6 +107,7 @@ int32_t RDInfoAreaController::PublishMaterial(const ZTString& member) {
 }
 
 int32_t RDInfoAreaController::RunPublishMaterial(const ZTString& member) {
+    const ZTExchangeDeadlineScope deadline(kWindowRequestDeadline);
     RDWaitNotice wait;
     wait.Open();
     const auto progress = ZTProgress::Create(3, false);

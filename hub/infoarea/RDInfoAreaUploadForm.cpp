@@ -1,11 +1,15 @@
 // What the user typed into a material or document page, checked before a save or upload, and the
 // service's tags of the package merged into the page's tag list.
+#include <string>
+#include <unordered_set>
+
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/net/ContentUploads.h"
+#include "framework/net/HTTPSendServices.h"
 #include "hub/documents/RDDocumentDetailPage.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaView.h"
@@ -77,20 +81,26 @@ int32_t RDInfoAreaController::CheckUploadForm() {
 void RDInfoAreaController::MergeTagLists(ZTStringList& out, const ZTStringList& pageTags,
                                          const ZTStringList& serverTags) {
     out.clear();
-    auto has = [&out](const ZTString& tag) {
-        for (const auto& t : out)
-            if (t && ZTString::IsEqual(*t, tag)) return true;
-        return false;
-    };
+    // One look-up per tag, on the window's thread, and no more from a reply than the page can use.
+    std::unordered_set<std::u16string> seen;
     for (const auto& tag : pageTags)
-        if (tag) out.push_back(std::make_shared<ZTString>(*tag));
-    for (const auto& tag : serverTags)
-        if (tag && !has(*tag)) out.push_back(std::make_shared<ZTString>(*tag));
+        if (tag) {
+            out.push_back(std::make_shared<ZTString>(*tag));
+            seen.emplace(tag->GetView());
+        }
+    size_t added = 0;
+    for (const auto& tag : serverTags) {
+        if (added == kServerTagLimit) break;
+        if (!tag || !seen.emplace(tag->GetView()).second) continue;
+        out.push_back(std::make_shared<ZTString>(*tag));
+        ++added;
+    }
 }
 
 int32_t RDInfoAreaController::MergeServerTags() {
     try {
         if (!workCatalog) return 0;
+        const ZTExchangeDeadlineScope deadline(kWindowRequestDeadline);
         if (!pageView) ReplacePageView(GetView());
         ZTString token, jumpPage;
         int32_t jumped = 0;
@@ -127,6 +137,7 @@ int32_t RDInfoAreaController::MergeServerTags() {
 
 int32_t RDInfoAreaController::OpenMaterialUploadSettingPage() {
     try {
+        const ZTExchangeDeadlineScope deadline(kWindowRequestDeadline);
         const auto progress = ZTProgress::Create(3, false);
         if (!workCatalog || IsEmpty(workPath) || !PathExists(workPath)) return 0;
         SCatalogInfo info;

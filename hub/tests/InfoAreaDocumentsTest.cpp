@@ -652,6 +652,20 @@ TEST_F(InfoAreaDocuments, RecentDocumentsAreTheNewestWithAThumbnailAndOpenFromTh
     EXPECT_FALSE(fs::exists(cache + "/recentDocThumb_02.png")) << "the document without a thumbnail";
     EXPECT_TRUE(fs::exists(cache + "/recentDocThumb_03.png"));
     ASSERT_EQ(recent.size(), 2u);
+    // A catalog whose data file lies outside the package's folders has it opened by nobody.
+    {
+        const std::string older = ConfiguredDataRoot::Folder(DocumentFolder) + "/older";
+        std::string catalog = testkit::ReadBytes(older + "/catalog.xml");
+        for (size_t at; (at = catalog.find("page.qvd")) != std::string::npos;)
+            catalog.replace(at, 8, "..\\..\\secret.cwp");
+        std::ofstream(older + "/catalog.xml", std::ios::binary) << catalog;
+        for (const auto& e : fs::directory_iterator(older))
+            if (e.path().extension() == ".cac") fs::remove(e.path());
+        std::ofstream(testkit::CurrentPrefix() + "/drive_c/secret.cwp") << "not the package's";
+        ZTEvent outside;
+        outside.GetParameters().SetStringValue(ParamProjectUuid.Get(), recent[1]->uuid);
+        EXPECT_EQ(Command(kCmdDoProjectFile, outside), 1u);
+    }
     ZTEvent project;
     project.GetParameters().SetStringValue(ParamProjectUuid.Get(), recent[0]->uuid);
     EXPECT_EQ(Command(kCmdDoProjectFile, project), 1u);

@@ -601,7 +601,23 @@ TEST_F(InfoAreaPageOpenersTest, UpdateFilesOfA3DMaterial) {
     ASSERT_EQ(c->OpenMaterialDetailPage(1), 1);
     EXPECT_FALSE(c->workItem);
     EXPECT_EQ(c->pageMode, 3);
+}
 
+// A kept pair of update files that does not load is deleted, so that the next opening fetches it anew
+// instead of failing on it every time.
+TEST_F(InfoAreaPageOpenersTest, UpdateFilesThatDoNotLoadAreDeleted) {
+    auto c = ControllerWithModel();
+    const std::string dir = Materials() + "/three";
+    MakePackage(dir, Material("three-cat", "character"));
+    const std::string update = ConfiguredDataRoot::Folder(MaterialUpdateFolder);
+    std::filesystem::create_directories(update + "/three-cat");
+    browsertest::WriteText(update + "/three-cat_catalog.xml", "<r errno=\"3\"/>");
+    std::filesystem::copy_file(dir + "/info.xml", update + "/three-cat_info.xml");
+    WorkOn(*c, dir, "");
+    c->OpenMaterialDetailPage(0);
+    EXPECT_FALSE(std::filesystem::exists(update + "/three-cat_catalog.xml"));
+    EXPECT_FALSE(std::filesystem::exists(update + "/three-cat_info.xml"));
+    EXPECT_TRUE(std::filesystem::exists(update + "/three-cat")) << "the update entry itself stays";
 }
 
 } // namespace

@@ -155,6 +155,20 @@ TEST_F(InfoAreaWorkContextTest, ServerTagsAppendOnlyTheNewOnesCaseCounting) {
     EXPECT_EQ(Joined(merged), "x");
 }
 
+// A reply brings at most kServerTagLimit new tags, however many it lists; the page's own all stay.
+TEST_F(InfoAreaWorkContextTest, AReplyBringsAtMostTheTagLimit) {
+    ZTStringList page, server, merged;
+    for (int i = 0; i < 3; ++i) page.push_back(std::make_shared<ZTString>(Z("p" + std::to_string(i))));
+    for (size_t i = 0; i < 3 * RDInfoAreaController::kServerTagLimit; ++i)
+        server.push_back(std::make_shared<ZTString>(Z("s" + std::to_string(i % (2 * RDInfoAreaController::kServerTagLimit)))));
+    server.insert(server.begin(), std::make_shared<ZTString>(Z("p1")));
+    RDInfoAreaController::MergeTagLists(merged, page, server);
+    ASSERT_EQ(merged.size(), 3 + RDInfoAreaController::kServerTagLimit);
+    EXPECT_EQ(U(*merged[2]), "p2");
+    EXPECT_EQ(U(*merged[3]), "s0");
+    EXPECT_EQ(U(*merged.back()), "s" + std::to_string(RDInfoAreaController::kServerTagLimit - 1));
+}
+
 TEST_F(InfoAreaWorkContextTest, MergeWithoutWorkCatalogChangesNothing) {
     auto c = WithPage();
     c->workCatalog.reset();
