@@ -1,6 +1,8 @@
 #include "framework/db/ZTElementScheme.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
@@ -166,6 +168,10 @@ void ZTElementScheme::ReadParameters(ZTDBTable& paramTable) {
     paramTable.SetCondition(ZTDBConditional(kTableName, 0, ZTDBVariant(m_tableName)));
     ZTDBTableRow row;
     size_t rows = 0;
+    // The labels declared or met so far, looked up once a row: a file of many rows is read in one pass.
+    std::unordered_set<std::u16string_view> labels;
+    for (const auto* list : {&m_declared, &m_unknown})
+        for (const auto& p : *list) labels.insert(p->GetLabel().GetView());
     if (paramTable.SelectRows(row)) {
         do {
             ++rows;
@@ -173,16 +179,11 @@ void ZTElementScheme::ReadParameters(ZTDBTable& paramTable) {
             row.ClearRequests();
             row.GetValue(kLabelName, &label);
             row.ReadValues();
-            const bool known = std::any_of(m_declared.begin(), m_declared.end(), [&](const auto& p) {
-                return ZTString::IsEqual(p->GetLabel(), label);
-            });
-            const bool seen = std::any_of(m_unknown.begin(), m_unknown.end(), [&](const auto& p) {
-                return ZTString::IsEqual(p->GetLabel(), label);
-            });
-            if (known || seen || row.GetReadResult(kLabelName) != 1) continue;
+            if (row.GetReadResult(kLabelName) != 1 || labels.count(label.GetView())) continue;
             auto parameter = std::make_shared<ZTParameterScheme>(label);
             parameter->ReadFromRow(row);
             m_unknown.push_back(parameter);
+            labels.insert(parameter->GetLabel().GetView());
             m_ownerKeyBits |= parameter->GetOwnerType();
         } while (paramTable.NextRow(row));
     }
