@@ -144,10 +144,19 @@ std::shared_ptr<VKIMeshDeformFilter> VKCSkinDeformFilter::CreateMeshFilter(const
     auto filter = std::make_shared<VKCSkinMeshFilter>();
     const VKDName name = mesh->GetName();
     const std::shared_ptr<const VKINode> root = m_root;
+    if (!root) return filter;
+    if (!m_bonesIndexed) {
+        // The tree walked once for every mesh and skin: in pre-order, the first bone of a name kept, as the
+        // walk by identifier finds it.
+        for (auto at = root->BeginSubtree(), end = root->EndSubtree(); !(at == end); ++at)
+            m_bones.emplace((*at)->GetName(), *at);
+        m_bonesIndexed = true;
+    }
     for (const auto& skin : m_skins) {
-        if (!skin || !root || !skin->GetMeshName().Equals(name)) continue;
-        const auto found = FindTreeNodeById(root, skin->GetBoneName());
-        auto bone = std::dynamic_pointer_cast<VKCDeformBone>(std::const_pointer_cast<VKINode>(found));
+        if (!skin || !skin->GetMeshName().Equals(name)) continue;
+        const auto found = m_bones.find(skin->GetBoneName());
+        if (found == m_bones.end()) continue;
+        auto bone = std::dynamic_pointer_cast<VKCDeformBone>(std::const_pointer_cast<VKINode>(found->second));
         if (bone) filter->AddSkin(std::make_shared<VKCDeformSkin>(bone, mesh, skin));
     }
     return filter;

@@ -108,6 +108,9 @@ public:
 private:
     std::shared_ptr<VKCDeformBone> m_root;
     std::vector<std::shared_ptr<VKISkin>> m_skins;
+    // The bones by identifier, made at the first mesh: the filter is made anew at each rebuild.
+    std::unordered_map<VKDName, std::shared_ptr<const VKINode>, VKDNameHash> m_bones;
+    bool m_bonesIndexed = false;
 };
 
 } // namespace Velkor
