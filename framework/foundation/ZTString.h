@@ -174,7 +174,7 @@ void StringToUTF8(ZTData& out, const ZTString& string);
 // A malformed lead byte or a cut sequence throws code 1; the units decoded before it stay.
 void UTF8ToString(ZTString& out, const void* bytes, int32_t count);
 void UTF8ToString(ZTString& out, const ZTData& data);
-// Structural tests of lead bytes and lengths only.
+// Well-formed UTF-8 only: continuation bytes checked, no overlong form, surrogate or value past U+10FFFF.
 bool IsValidUTF8(const void* bytes, int32_t count) noexcept;
 bool IsValidShiftJIS(const void* bytes, int32_t count) noexcept;
 
