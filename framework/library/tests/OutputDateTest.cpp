@@ -17,7 +17,7 @@ using namespace packagetest;
 namespace {
 
 // Sets file times and breaks moments down in a zone with zoneinfo: "L" the local time, "C" the universal
-// time that the catalogs' conversion gives (the zone's offset on 1 January 1971 taken off the local time).
+// time that the catalogs' conversion gives (the local time read by the zone's rules at that date).
 const char* kZoneTool = R"PY(
 import datetime, os, sys
 from zoneinfo import ZoneInfo
@@ -34,7 +34,7 @@ for line in sys.stdin:
         if p[0] == 'L':
             print(fields(local))
         else:
-            print(fields(local - zone.utcoffset(datetime.datetime(1971, 1, 1))))
+            print(fields(local.replace(tzinfo=zone).astimezone(datetime.timezone.utc)))
     sys.stdout.flush()
 )PY";
 
@@ -147,8 +147,8 @@ TEST_F(OutputDateTest, DateFilesAndFallbacksInTwoZones) {
         next += 5;
     }
 
-    // A catalog date that does not parse takes the last write of "catalog.xml", made universal with the
-    // offset of 1 January 1971 (daylight saving at the date itself is not applied).
+    // A catalog date that does not parse takes the last write of "catalog.xml", made universal by the zone's
+    // rules at that date.
     NewCatalog(0);
     Q4TCatalogGroup* group = data.AddGroup(nullptr, U16("G"), U16("material"), false);
     Q4TCatalogItem* item = data.AddItem(group, U16("I"), U16("tone"), false);
