@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 #include "lightwave/LWInternal.h"
 #include "lightwave/LWText.h"
@@ -90,11 +92,12 @@ static void FreeOfType(T*& tables, int32_t& count, int32_t& capacity, uint32_t t
 }
 
 // Grows the by-element index of a table (and its parallel arrays) past elementCount when elementCount has
-// reached its capacity; new index entries are -1.
+// reached its capacity, counting the growth against a read's budget; new index entries are -1.
 template <typename... Arrays>
-static bool GrowIndexed(int32_t& capacity, int32_t*& indexByElement, int32_t elementCount, Arrays*&... arrays) {
+static bool GrowIndexed(LWCtx* ctx, int32_t& capacity, int32_t*& indexByElement, int32_t elementCount, Arrays*&... arrays) {
     if (elementCount < capacity) return true;
     const int64_t grown = LWGrownCapacity(elementCount, LW_ELEMENT_STEP);
+    if (!LWBudgetCharge(ctx, (grown - capacity) * int64_t(sizeof(int32_t) + (0 + ... + sizeof(*arrays))))) return false;
     int32_t c = capacity;
     if (!LWResize(indexByElement, c, grown)) return false;
     bool ok = true;
@@ -118,7 +121,7 @@ static void ReleaseVMap(LWVMap& map) {
     map.points = nullptr;
     map.values = nullptr;
     map.indexByPoint = nullptr;
-    map.count = map.capacity = 0;
+    map.count = map.capacity = map.entryCapacity = 0;
 }
 
 int32_t LWVMapCount(LWCtx* ctx, uint32_t type) {
@@ -141,16 +144,24 @@ int32_t LWVMapAdd(LWCtx* ctx, uint32_t type, const char* name, int32_t dimension
     return map->index;
 }
 
-// The value array follows the capacity of the per-point arrays.
-static bool GrowVMap(LWVMap& map, int32_t pointCount) {
-    if (pointCount < map.capacity) return true;
-    if (map.dimension > 0) {
-        const size_t entries = (size_t(pointCount) + LW_ELEMENT_STEP) * size_t(map.dimension);
-        auto* values = static_cast<float*>(realloc(map.values, entries * sizeof(float)));
+// Room for one more entry: the points and values grow with the entries, only the index with the points,
+// so that a map of few values stays small.
+static bool GrowVMap(LWCtx* ctx, LWVMap& map, int32_t pointCount) {
+    if (!GrowIndexed(ctx, map.capacity, map.indexByPoint, pointCount)) return false;
+    if (map.count < map.entryCapacity) return true;
+    const int64_t grown = LWGrownCapacity(map.entryCapacity, LW_ELEMENT_STEP);
+    const int64_t d = map.dimension > 0 ? map.dimension : 0;
+    if (grown > INT32_MAX || !LWBudgetCharge(ctx, (grown - map.entryCapacity) * int64_t(sizeof(int32_t) + sizeof(float) * size_t(d))))
+        return false;
+    if (d > 0) {
+        auto* values = static_cast<float*>(realloc(map.values, size_t(grown) * size_t(d) * sizeof(float)));
         if (!values) return false;
         map.values = values;
     }
-    return GrowIndexed(map.capacity, map.indexByPoint, pointCount, map.points);
+    int32_t c = map.entryCapacity;
+    if (!LWResize(map.points, c, grown)) return false;
+    map.entryCapacity = int32_t(grown);
+    return true;
 }
 
 int32_t LWVMapSet(LWCtx* ctx, int32_t index, int32_t point, const float* values) {
@@ -161,10 +172,7 @@ int32_t LWVMapSet(LWCtx* ctx, int32_t index, int32_t point, const float* values)
     const size_t d = size_t(map.dimension);
     int32_t entry = point < map.capacity ? map.indexByPoint[point] : -1;
     if (entry < 0) {
-        if (!GrowVMap(map, layer->pointCount)) {
-            ctx->error = LW_ERROR_MEMORY;
-            return LW_ERROR_MEMORY;
-        }
+        if (!GrowVMap(ctx, map, layer->pointCount)) return LWAllocationError(ctx);
         entry = map.count++;
         map.points[entry] = point;
         map.indexByPoint[point] = entry;
@@ -227,6 +235,52 @@ int32_t LWVMapRename(LWCtx* ctx, int32_t position, const char* name) {
 
 // ---- discontinuous vertex maps -----------------------------------------------------------------------
 
+// The values by (point, polygon): with many polygons at one point, a walk of the point's list made each
+// value's read quadratic.
+struct LWVMadPairs {
+    std::unordered_map<uint64_t, LWVMadValue*> byKey;
+};
+
+// What one entry of the pairs is counted at: the hash node and its share of the buckets.
+constexpr int64_t kPairBytes = 48;
+
+static uint64_t PairKey(int32_t point, int32_t polygon) { return uint64_t(uint32_t(point)) << 32 | uint32_t(polygon); }
+
+void LWVMadForgetPairs(LWVMad& map) {
+    delete map.pairs;
+    map.pairs = nullptr;
+}
+
+// The pairs, made from the lists when missing (the first value of a pair held twice is the one found);
+// null when memory runs out.
+static LWVMadPairs* Pairs(LWVMad& map) {
+    if (map.pairs) return map.pairs;
+    try {
+        auto* pairs = new LWVMadPairs;
+        for (int32_t e = 0; e < map.count; ++e)
+            for (LWVMadValue* node = map.entries[e].values; node; node = node->next)
+                pairs->byKey.emplace(PairKey(map.entries[e].point, node->polygon), node);
+        map.pairs = pairs;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return map.pairs;
+}
+
+void LWVMadMoveValue(LWVMad& map, int32_t point, LWVMadValue* node, int32_t polygon) {
+    if (map.pairs) {
+        const auto found = map.pairs->byKey.find(PairKey(point, node->polygon));
+        if (found != map.pairs->byKey.end() && found->second == node) map.pairs->byKey.erase(found);
+    }
+    node->polygon = polygon;
+    if (!map.pairs) return;
+    try {
+        map.pairs->byKey.emplace(PairKey(point, polygon), node);
+    } catch (const std::bad_alloc&) {
+        LWVMadForgetPairs(map);
+    }
+}
+
 static void ReleaseVMad(LWVMad& map) {
     for (int32_t i = 0; i < map.count; ++i) {
         LWVMadValue* node = map.entries[i].values;
@@ -239,9 +293,10 @@ static void ReleaseVMad(LWVMad& map) {
     }
     free(map.entries);
     free(map.indexByPoint);
+    LWVMadForgetPairs(map);
     map.entries = nullptr;
     map.indexByPoint = nullptr;
-    map.count = map.capacity = 0;
+    map.count = map.capacity = map.entryCapacity = 0;
 }
 
 int32_t LWVMadCount(LWCtx* ctx, uint32_t type) {
@@ -265,13 +320,23 @@ int32_t LWVMadAdd(LWCtx* ctx, uint32_t type, const char* name, int32_t dimension
     return map->index;
 }
 
-static LWVMadValue* FindValue(const LWVMad& map, int32_t point, int32_t polygon) {
-    if (point < 0 || point >= map.capacity) return nullptr;
-    const int32_t entry = map.indexByPoint[point];
-    if (entry < 0) return nullptr;
-    for (LWVMadValue* node = map.entries[entry].values; node; node = node->next)
+static LWVMadValue* FindValue(LWVMad& map, int32_t point, int32_t polygon) {
+    if (point < 0 || point >= map.capacity || map.indexByPoint[point] < 0) return nullptr;
+    if (LWVMadPairs* pairs = Pairs(map)) {
+        const auto found = pairs->byKey.find(PairKey(point, polygon));
+        return found == pairs->byKey.end() ? nullptr : found->second;
+    }
+    for (LWVMadValue* node = map.entries[map.indexByPoint[point]].values; node; node = node->next)
         if (node->polygon == polygon) return node;
     return nullptr;
+}
+
+// Room for one more point's entry.
+static bool GrowVMadEntries(LWCtx* ctx, LWVMad& map) {
+    if (map.count < map.entryCapacity) return true;
+    const int64_t grown = LWGrownCapacity(map.entryCapacity, LW_ELEMENT_STEP);
+    if (!LWBudgetCharge(ctx, (grown - map.entryCapacity) * int64_t(sizeof(LWVMadEntry)))) return false;
+    return LWResize(map.entries, map.entryCapacity, grown);
 }
 
 int32_t LWVMadSet(LWCtx* ctx, int32_t index, int32_t point, int32_t polygon, const float* values) {
@@ -290,10 +355,11 @@ int32_t LWVMadSet(LWCtx* ctx, int32_t index, int32_t point, int32_t polygon, con
         }
         return LW_OK;
     }
-    if (!GrowIndexed(map.capacity, map.indexByPoint, layer->pointCount, map.entries)) {
-        ctx->error = LW_ERROR_MEMORY;
-        return LW_ERROR_MEMORY;
-    }
+    if (!GrowIndexed(ctx, map.capacity, map.indexByPoint, layer->pointCount)) return LWAllocationError(ctx);
+    if (map.indexByPoint[point] < 0 && !GrowVMadEntries(ctx, map)) return LWAllocationError(ctx);
+    if (!LWBudgetCharge(ctx, int64_t(sizeof(LWVMadValue) + d * sizeof(float)) + kPairBytes)) return LWAllocationError(ctx);
+    LWVMadPairs* pairs = Pairs(map);
+    if (!pairs) return LWAllocationError(ctx);
     auto* node = static_cast<LWVMadValue*>(calloc(1, sizeof(LWVMadValue)));
     if (node && d > 0) {
         node->values = static_cast<float*>(malloc(d * sizeof(float)));
@@ -311,14 +377,22 @@ int32_t LWVMadSet(LWCtx* ctx, int32_t index, int32_t point, int32_t polygon, con
         return LW_ERROR_MEMORY;
     }
     node->polygon = polygon;
+    try {
+        pairs->byKey.emplace(PairKey(point, polygon), node);
+    } catch (const std::bad_alloc&) {
+        free(node->values);
+        free(node);
+        return LWAllocationError(ctx);
+    }
     int32_t entry = map.indexByPoint[point];
     if (entry < 0) {
         entry = map.count++;
-        map.entries[entry].point = point;
-        map.entries[entry].values = nullptr;
+        map.entries[entry] = LWVMadEntry{point, nullptr, nullptr};
         map.indexByPoint[point] = entry;
     }
-    LWListAppend(map.entries[entry].values, node);
+    LWVMadEntry& at = map.entries[entry];
+    (at.values ? at.last->next : at.values) = node;
+    at.last = node;
     return LW_OK;
 }
 
@@ -402,8 +476,8 @@ const char* LWPTagSetPolygon(LWCtx* ctx, int32_t polygon, uint32_t type, const c
         table->tags[entry] = id;
         return tag->name;
     }
-    if (!GrowIndexed(table->capacity, table->indexByPolygon, layer->polygonCount, table->polygons, table->tags)) {
-        ctx->error = LW_ERROR_MEMORY;
+    if (!GrowIndexed(ctx, table->capacity, table->indexByPolygon, layer->polygonCount, table->polygons, table->tags)) {
+        LWAllocationError(ctx);
         return nullptr;
     }
     entry = table->count++;
