@@ -120,6 +120,7 @@ struct LWVMadValue {
 
 struct LWVMadEntry {
     int32_t point;
+    int32_t length;  // of the values list
     LWVMadValue* values;
     LWVMadValue* last;
 };
@@ -137,7 +138,7 @@ struct LWVMad {
     int32_t entryCapacity;  // of entries
     LWVMadEntry* entries;
     int32_t* indexByPoint;
-    LWVMadPairs* pairs;  // the values by (point, polygon), made on first use
+    LWVMadPairs* pairs;  // the values of the points holding many, by (point, polygon); made on first use
 };
 
 struct LWPTag {

@@ -235,49 +235,67 @@ int32_t LWVMapRename(LWCtx* ctx, int32_t position, const char* name) {
 
 // ---- discontinuous vertex maps -----------------------------------------------------------------------
 
-// The values by (point, polygon): with many polygons at one point, a walk of the point's list made each
-// value's read quadratic.
+// The values by (point, polygon) of the points whose lists are long: walking such a list for each value of
+// the point made the values' reads cost the square of their count. Short lists are walked.
 struct LWVMadPairs {
     std::unordered_map<uint64_t, LWVMadValue*> byKey;
 };
 
-// What one entry of the pairs is counted at: the hash node and its share of the buckets.
+constexpr int32_t kShortList = 8;
+// What one value held in the pairs is counted at: the hash node and its share of the buckets.
 constexpr int64_t kPairBytes = 48;
 
 static uint64_t PairKey(int32_t point, int32_t polygon) { return uint64_t(uint32_t(point)) << 32 | uint32_t(polygon); }
+
+static bool Indexed(const LWVMadEntry& entry) { return entry.length > kShortList; }
+
+static const LWVMadEntry* EntryOf(const LWVMad& map, int32_t point) {
+    if (point < 0 || point >= map.capacity || map.indexByPoint[point] < 0) return nullptr;
+    return &map.entries[map.indexByPoint[point]];
+}
 
 void LWVMadForgetPairs(LWVMad& map) {
     delete map.pairs;
     map.pairs = nullptr;
 }
 
-// The pairs, made from the lists when missing (the first value of a pair held twice is the one found);
-// null when memory runs out.
+// False when memory runs out. The first value of a pair held twice is the one kept, as a walk finds it.
+static bool AddPairs(LWVMadPairs& pairs, const LWVMadEntry& entry) {
+    try {
+        for (LWVMadValue* node = entry.values; node; node = node->next) pairs.byKey.emplace(PairKey(entry.point, node->polygon), node);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// The pairs, made from the long lists when missing; null when memory runs out (the lists are walked then).
 static LWVMadPairs* Pairs(LWVMad& map) {
     if (map.pairs) return map.pairs;
-    try {
-        auto* pairs = new LWVMadPairs;
-        for (int32_t e = 0; e < map.count; ++e)
-            for (LWVMadValue* node = map.entries[e].values; node; node = node->next)
-                pairs->byKey.emplace(PairKey(map.entries[e].point, node->polygon), node);
-        map.pairs = pairs;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return map.pairs;
+    auto* pairs = new (std::nothrow) LWVMadPairs;
+    if (!pairs) return nullptr;
+    for (int32_t e = 0; e < map.count; ++e)
+        if (Indexed(map.entries[e]) && !AddPairs(*pairs, map.entries[e])) {
+            delete pairs;
+            return nullptr;
+        }
+    return map.pairs = pairs;
 }
 
 void LWVMadMoveValue(LWVMad& map, int32_t point, LWVMadValue* node, int32_t polygon) {
-    if (map.pairs) {
+    const LWVMadEntry* entry = EntryOf(map, point);
+    const bool indexed = map.pairs && entry && Indexed(*entry);
+    if (indexed) {
         const auto found = map.pairs->byKey.find(PairKey(point, node->polygon));
         if (found != map.pairs->byKey.end() && found->second == node) map.pairs->byKey.erase(found);
     }
     node->polygon = polygon;
-    if (!map.pairs) return;
-    try {
-        map.pairs->byKey.emplace(PairKey(point, polygon), node);
-    } catch (const std::bad_alloc&) {
-        LWVMadForgetPairs(map);
+    if (indexed) {
+        try {
+            map.pairs->byKey.emplace(PairKey(point, polygon), node);
+        } catch (const std::bad_alloc&) {
+            LWVMadForgetPairs(map);
+        }
     }
 }
 
@@ -321,12 +339,14 @@ int32_t LWVMadAdd(LWCtx* ctx, uint32_t type, const char* name, int32_t dimension
 }
 
 static LWVMadValue* FindValue(LWVMad& map, int32_t point, int32_t polygon) {
-    if (point < 0 || point >= map.capacity || map.indexByPoint[point] < 0) return nullptr;
-    if (LWVMadPairs* pairs = Pairs(map)) {
-        const auto found = pairs->byKey.find(PairKey(point, polygon));
-        return found == pairs->byKey.end() ? nullptr : found->second;
-    }
-    for (LWVMadValue* node = map.entries[map.indexByPoint[point]].values; node; node = node->next)
+    const LWVMadEntry* entry = EntryOf(map, point);
+    if (!entry) return nullptr;
+    if (Indexed(*entry))
+        if (LWVMadPairs* pairs = Pairs(map)) {
+            const auto found = pairs->byKey.find(PairKey(point, polygon));
+            return found == pairs->byKey.end() ? nullptr : found->second;
+        }
+    for (LWVMadValue* node = entry->values; node; node = node->next)
         if (node->polygon == polygon) return node;
     return nullptr;
 }
@@ -357,9 +377,11 @@ int32_t LWVMadSet(LWCtx* ctx, int32_t index, int32_t point, int32_t polygon, con
     }
     if (!GrowIndexed(ctx, map.capacity, map.indexByPoint, layer->pointCount)) return LWAllocationError(ctx);
     if (map.indexByPoint[point] < 0 && !GrowVMadEntries(ctx, map)) return LWAllocationError(ctx);
-    if (!LWBudgetCharge(ctx, int64_t(sizeof(LWVMadValue) + d * sizeof(float)) + kPairBytes)) return LWAllocationError(ctx);
-    LWVMadPairs* pairs = Pairs(map);
-    if (!pairs) return LWAllocationError(ctx);
+    // The list's values go to the pairs when it grows past short, each later one as it comes.
+    const LWVMadEntry* held = EntryOf(map, point);
+    const int32_t length = (held ? held->length : 0) + 1;
+    const int64_t pairBytes = length == kShortList + 1 ? length * kPairBytes : length > kShortList ? kPairBytes : 0;
+    if (!LWBudgetCharge(ctx, int64_t(sizeof(LWVMadValue) + d * sizeof(float)) + pairBytes)) return LWAllocationError(ctx);
     auto* node = static_cast<LWVMadValue*>(calloc(1, sizeof(LWVMadValue)));
     if (node && d > 0) {
         node->values = static_cast<float*>(malloc(d * sizeof(float)));
@@ -377,22 +399,30 @@ int32_t LWVMadSet(LWCtx* ctx, int32_t index, int32_t point, int32_t polygon, con
         return LW_ERROR_MEMORY;
     }
     node->polygon = polygon;
-    try {
-        pairs->byKey.emplace(PairKey(point, polygon), node);
-    } catch (const std::bad_alloc&) {
-        free(node->values);
-        free(node);
-        return LWAllocationError(ctx);
-    }
     int32_t entry = map.indexByPoint[point];
     if (entry < 0) {
         entry = map.count++;
-        map.entries[entry] = LWVMadEntry{point, nullptr, nullptr};
+        map.entries[entry] = LWVMadEntry{point, 0, nullptr, nullptr};
         map.indexByPoint[point] = entry;
     }
     LWVMadEntry& at = map.entries[entry];
     (at.values ? at.last->next : at.values) = node;
     at.last = node;
+    ++at.length;
+    // Pairs not yet made are made from the lists when first needed.
+    if (Indexed(at) && map.pairs) {
+        bool added = true;
+        if (at.length == kShortList + 1) {
+            added = AddPairs(*map.pairs, at);
+        } else {
+            try {
+                map.pairs->byKey.emplace(PairKey(point, polygon), node);
+            } catch (const std::bad_alloc&) {
+                added = false;
+            }
+        }
+        if (!added) LWVMadForgetPairs(map);
+    }
     return LW_OK;
 }
 
