@@ -68,9 +68,9 @@ int32_t LWPolygonKindSlot(uint32_t kind);
 // Selects "FACE" when the current layer has no polygon list selected yet, so that what is added next
 // belongs to a list and is kept when another list is selected.
 void LWEnsurePolygonKind(LWCtx* ctx);
-// A discontinuous value's polygon changed in place, its index following; forgetting the index after
-// renumbering many.
+// Gives a discontinuous value of the point another polygon, its index by (point, polygon) following.
 void LWVMadMoveValue(LWVMad& map, int32_t point, LWVMadValue* node, int32_t polygon);
+// Drops that index after many polygons were renumbered; it is made again when next needed.
 void LWVMadForgetPairs(LWVMad& map);
 // Whether a polygon's corners all name points of the layer (a polygon may hold any indices).
 bool LWPolygonPointsValid(const LWLayer* layer, const LWPolygon* polygon);
