@@ -1,8 +1,9 @@
 // LightWave objects whose shape alone once made a load cost the square or the cube of their size, each read
 // with the 3D core's post-processing at n and at 4n in the same run: empty layers, one LWOB polygon of many
-// corners, quads with discontinuous texture values, many surfaces, polygon tags over many tags, and one
-// surface of many image textures (LWO2 blocks and LWOB textures). Each
-// shape's 4n time is printed over its n time. Freed memory stays with the process, as in the read benchmark.
+// corners, quads with discontinuous texture values, a fan of triangles each with its own value at the shared
+// point, many surfaces, polygon tags over many tags, and one surface of many image textures (LWO2 blocks and
+// LWOB textures). Each shape's 4n time is printed over its n time. Apart, a file of many small vertex maps
+// over many points: the memory its read takes is printed against the file's size. Freed memory stays with the process, as in the read benchmark.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -79,6 +80,36 @@ std::vector<uint8_t> DiscontinuousQuads(int n) {
     return Form("LWO2", b);
 }
 
+// n triangles around point 0, each with its own discontinuous value there.
+std::vector<uint8_t> DiscontinuousFan(int n) {
+    Body points, polygons, vmad;
+    points.F4(0).F4(0).F4(0);
+    for (int i = 0; i <= n; ++i) {
+        const double a = 2.0 * M_PI * i / (n + 1);
+        points.F4(float(std::cos(a))).F4(float(std::sin(a))).F4(0);
+    }
+    polygons.Id("FACE");
+    vmad.Id("TXUV").U2(2).S0("uv");
+    for (int q = 0; q < n; ++q) {
+        polygons.U2(3).Raw(VarIndex(0).bytes).Raw(VarIndex(uint32_t(q + 1)).bytes).Raw(VarIndex(uint32_t(q + 2)).bytes);
+        vmad.Raw(VarIndex(0).bytes).Raw(VarIndex(uint32_t(q)).bytes).F4(float(q) / float(n)).F4(0);
+    }
+    Body b;
+    b.Raw(PaddedChunk("TAGS", Body().S0("s")).bytes).Raw(Layer().bytes).Raw(PaddedChunk("PNTS", points).bytes);
+    b.Raw(PaddedChunk("POLS", polygons).bytes).Raw(PaddedChunk("VMAD", vmad).bytes);
+    return Form("LWO2", b);
+}
+
+// 100,000 points and n chunks of one weight each, every chunk a new map over all the points.
+std::vector<uint8_t> ManySmallMaps(int n) {
+    Body points;
+    for (int i = 0; i < 100000; ++i) points.F4(float(i)).F4(0).F4(0);
+    Body b;
+    b.Raw(Layer().bytes).Raw(PaddedChunk("PNTS", points).bytes);
+    for (int i = 0; i < n; ++i) b.Raw(PaddedChunk("VMAP", Body().Id("WGHT").U2(1).S0("w" + std::to_string(i)).U2(0).F4(1)).bytes);
+    return Form("LWO2", b);
+}
+
 std::vector<uint8_t> ManySurfaces(int n) {
     Body tags, surfaces;
     for (int i = 0; i < n; ++i) tags.S0("s" + std::to_string(i));
@@ -148,7 +179,28 @@ void Read(benchmark::State& state, std::vector<uint8_t> (*make)(int)) {
     }
 }
 
+// The budget's count of what the read took (it is refused), against the file's bytes and the maps' chunks'.
+void BM_ManySmallMapsMemory(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::vector<uint8_t> bytes = ManySmallMaps(n);
+    int64_t used = 0;
+    for (auto _ : state) {
+        LWObjectContext* ctx = LWObjectContextCreate(0);
+        FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+        if (LWObjectLoadLWO2Stream(ctx, stream, "maps.lwo") != LW_ERROR_BAD_FORMAT) state.SkipWithError("the file was not refused");
+        fclose(stream);
+        used = ctx->budgetUsed;
+        LWObjectContextDestroy(&ctx);
+    }
+    const int64_t chunks = int64_t(bytes.size()) - int64_t(ManySmallMaps(0).size());
+    state.counters["file_bytes"] = double(bytes.size());
+    state.counters["map_chunk_bytes"] = double(chunks);
+    state.counters["taken_bytes"] = double(used);
+    state.counters["taken_per_file_byte"] = double(used) / double(bytes.size());
+}
+
 void BM_EmptyLayers(benchmark::State& state) { Read(state, EmptyLayers); }
+void BM_DiscontinuousFan(benchmark::State& state) { Read(state, DiscontinuousFan); }
 void BM_LargeLWOBPolygon(benchmark::State& state) { Read(state, LargePolygon); }
 void BM_DiscontinuousQuads(benchmark::State& state) { Read(state, DiscontinuousQuads); }
 void BM_ManySurfaces(benchmark::State& state) { Read(state, ManySurfaces); }
@@ -158,6 +210,8 @@ void BM_LWOBTextures(benchmark::State& state) { Read(state, LWOBTextures); }
 BENCHMARK(BM_EmptyLayers)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeLWOBPolygon)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscontinuousQuads)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscontinuousFan)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManySmallMapsMemory)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManySurfaces)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagsOfPolygons)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextureBlocks)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
@@ -174,6 +228,7 @@ int main(int argc, char** argv) {
                                    {{"BM_EmptyLayers/8000", "BM_EmptyLayers/2000"},
                                     {"BM_LargeLWOBPolygon/32000", "BM_LargeLWOBPolygon/8000"},
                                     {"BM_DiscontinuousQuads/40000", "BM_DiscontinuousQuads/10000"},
+                                    {"BM_DiscontinuousFan/80000", "BM_DiscontinuousFan/20000"},
                                     {"BM_ManySurfaces/20000", "BM_ManySurfaces/5000"},
                                     {"BM_TagsOfPolygons/10000", "BM_TagsOfPolygons/2500"},
                                     {"BM_TextureBlocks/16000", "BM_TextureBlocks/4000"},

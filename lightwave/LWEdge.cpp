@@ -331,6 +331,7 @@ int32_t LWPolygonsSortBySurface(LWCtx* ctx) {
         LWVMad& map = layer->vmads[m];
         for (int32_t i = 0; i < map.count; ++i)
             for (LWVMadValue* node = map.entries[i].values; node; node = node->next) Remap(node->polygon, newIndex, count);
+        LWVMadForgetPairs(map);
     }
     free(newIndex);
     ctx->ops.PointLinksFree(ctx);

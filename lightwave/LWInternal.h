@@ -6,6 +6,23 @@
 
 #include "lightwave/LWObjectContext.h"
 
+// Counts bytes against the read's budget; false past it, the read then refused as too large.
+inline bool LWBudgetCharge(LWObjectContext* ctx, int64_t bytes) {
+    if (ctx->budgetLimit <= 0) return true;
+    if (bytes > ctx->budgetLimit - ctx->budgetUsed) {
+        ctx->budgetRefused = true;
+        ctx->error = LW_ERROR_BAD_FORMAT;
+        return false;
+    }
+    ctx->budgetUsed += bytes;
+    return true;
+}
+
+// The error of an allocation refused: the budget's when it refused, else out of memory.
+inline int32_t LWAllocationError(LWObjectContext* ctx) {
+    return ctx->error = ctx->budgetRefused ? LW_ERROR_BAD_FORMAT : LW_ERROR_MEMORY;
+}
+
 // Grows a realloc'd array to newCapacity entries, zero-filling the new ones; false (array unchanged)
 // when memory runs out or the size does not fit.
 template <typename T>
@@ -51,6 +68,10 @@ int32_t LWPolygonKindSlot(uint32_t kind);
 // Selects "FACE" when the current layer has no polygon list selected yet, so that what is added next
 // belongs to a list and is kept when another list is selected.
 void LWEnsurePolygonKind(LWCtx* ctx);
+// Gives a discontinuous value of the point another polygon, its index by (point, polygon) following.
+void LWVMadMoveValue(LWVMad& map, int32_t point, LWVMadValue* node, int32_t polygon);
+// Drops that index after many polygons were renumbered; it is made again when next needed.
+void LWVMadForgetPairs(LWVMad& map);
 // Whether a polygon's corners all name points of the layer (a polygon may hold any indices).
 bool LWPolygonPointsValid(const LWLayer* layer, const LWPolygon* polygon);
 // Frees a polygon's texture nodes with their values; no node stays selected.

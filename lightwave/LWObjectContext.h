@@ -262,6 +262,11 @@ struct LWObjectContext {
     LWOperations ops;
     // The indexes over the lists above (LWLookup.h); a copy shares its source's.
     LWLookup* lookup;
+    // During a read, the bytes its maps and tag tables may take, grown with the bytes read, and those
+    // taken; 0 outside a read (the count stays for the caller to see).
+    int64_t budgetLimit;
+    int64_t budgetUsed;
+    bool budgetRefused;
 };
 
 // Entry points of the host.

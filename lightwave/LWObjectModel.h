@@ -105,7 +105,8 @@ struct LWVMap {
     char name[LW_NAME_SIZE];
     int32_t dimension;
     int32_t count;
-    int32_t capacity;
+    int32_t capacity;       // of indexByPoint, over the layer's points
+    int32_t entryCapacity;  // of points and values, over the entries
     int32_t* points;
     float* values;  // count x dimension, entry-major
     int32_t* indexByPoint;
@@ -119,8 +120,12 @@ struct LWVMadValue {
 
 struct LWVMadEntry {
     int32_t point;
+    int32_t length;  // of the values list
     LWVMadValue* values;
+    LWVMadValue* last;
 };
+
+struct LWVMadPairs;
 
 struct LWVMad {
     int32_t index;
@@ -129,9 +134,11 @@ struct LWVMad {
     char name[LW_NAME_SIZE];
     int32_t dimension;
     int32_t count;
-    int32_t capacity;
+    int32_t capacity;       // of indexByPoint, over the layer's points
+    int32_t entryCapacity;  // of entries
     LWVMadEntry* entries;
     int32_t* indexByPoint;
+    LWVMadPairs* pairs;  // the values of the points holding many, by (point, polygon); made on first use
 };
 
 struct LWPTag {

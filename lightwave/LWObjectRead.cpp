@@ -60,8 +60,17 @@ int32_t OpenForm(LWObjectContext* ctx, FILE* stream, const char* name, uint32_t 
     if (LWId(text[0], text[1], text[2], text[3]) != type) return ctx->error = LW_ERROR_UNKNOWN_TYPE;
     form.left = int64_t(size) - 4;
     form.streamLeft = StreamLeft(stream);
+    ctx->budgetUsed = 0;
+    ctx->budgetRefused = false;
+    ctx->budgetLimit = LW_READ_MEMORY_FIXED + LW_READ_MEMORY_PER_BYTE * 12;
     return LW_OK;
 }
+
+// Ends the read's budget when the read ends, however it ends.
+struct BudgetScope {
+    LWObjectContext* ctx;
+    ~BudgetScope() { ctx->budgetLimit = 0; }
+};
 
 // The next chunk: false at the end of the form; a header cut short gives 5, a body past the end of the
 // stream 7 (its size is not allocated).
@@ -89,6 +98,7 @@ bool NextChunk(LWObjectContext* ctx, Form& form, Chunk& chunk) {
     }
     form.left -= int64_t(size);
     if (form.streamLeft >= 0) form.streamLeft -= int64_t(size);
+    ctx->budgetLimit += LW_READ_MEMORY_PER_BYTE * (8 + int64_t(size));
     LWMemInit(&chunk.cursor, chunk.body.data(), int32_t(size));
     return true;
 }
@@ -193,7 +203,16 @@ void ReadPolygonTags(LWObjectContext* ctx, Chunk& c) {
         LWMemReadU2(&tag, 1, &c.cursor);
         if (c.cursor.overrun) break;
         // Entries past the polygons or the table, and tags that name no tag, have no place to go.
-        if (polygon >= table->capacity || table->count >= table->capacity || !ctx->ops.TagGet(ctx, tag)) {
+        if (polygon >= table->capacity || !ctx->ops.TagGet(ctx, tag)) {
+            ++skipped;
+            continue;
+        }
+        // A polygon an earlier chunk of the type tagged takes the later tag.
+        if (const int32_t entry = table->indexByPolygon[polygon]; entry >= 0) {
+            table->tags[entry] = tag;
+            continue;
+        }
+        if (table->count >= table->capacity) {
             ++skipped;
             continue;
         }
@@ -245,7 +264,7 @@ void ReadMap(LWObjectContext* ctx, Chunk& c, bool discontinuous) {
         if (c.cursor.overrun) break;
         const int32_t r = discontinuous ? ctx->ops.VMadSet(ctx, map, point, polygon, values.data())
                                         : ctx->ops.VMapSet(ctx, map, point, values.data());
-        if (r == LW_ERROR_MEMORY) return;
+        if (r == LW_ERROR_MEMORY || r == LW_ERROR_BAD_FORMAT) return;
         if (r != LW_OK) ++skipped;
     }
     if (skipped) ctx->ops.LogPrintf(ctx, "??? %s %s: %d entries skipped\n", c.text, name, skipped);
@@ -459,13 +478,20 @@ LWPTag* LWPTagTablePrepare(LWObjectContext* ctx, uint32_t type, int32_t n) {
         ctx->error = LW_ERROR_DATABASE;
         return nullptr;
     }
-    const int32_t position = ctx->ops.PTagAdd(ctx, type);
-    if (position < 0) {
-        ctx->error = LW_ERROR_MEMORY;
-        return nullptr;
+    // Every chunk of a type adds to the one table of the type.
+    LWPTag* table = ctx->ops.PTagNext(ctx, nullptr, type);
+    if (!table) {
+        const int32_t position = ctx->ops.PTagAdd(ctx, type);
+        if (position < 0) {
+            ctx->error = LW_ERROR_MEMORY;
+            return nullptr;
+        }
+        table = &layer->ptags[position];
     }
-    LWPTag* table = &layer->ptags[position];
+    if (n <= table->capacity && table->indexByPolygon) return table;
+    const int32_t from = table->indexByPolygon ? table->capacity : 0;
     const size_t entries = size_t(n > 0 ? n : 1);
+    if (!LWBudgetCharge(ctx, int64_t(entries - size_t(from)) * 3 * int64_t(sizeof(int32_t)))) return nullptr;
     auto* polygons = static_cast<int32_t*>(realloc(table->polygons, entries * sizeof(int32_t)));
     if (polygons) table->polygons = polygons;
     auto* tags = static_cast<int32_t*>(realloc(table->tags, entries * sizeof(int32_t)));
@@ -476,8 +502,8 @@ LWPTag* LWPTagTablePrepare(LWObjectContext* ctx, uint32_t type, int32_t n) {
         ctx->error = LW_ERROR_MEMORY;
         return nullptr;
     }
-    for (int32_t i = table->count; i < n; ++i) table->indexByPolygon[i] = -1;
-    table->capacity = n;
+    for (int32_t i = from; i < n; ++i) table->indexByPolygon[i] = -1;
+    table->capacity = std::max(n, table->capacity);
     return table;
 }
 
@@ -508,6 +534,7 @@ void LWPTagBindTags(LWObjectContext* ctx) {
 int32_t LWObjectLoadLWO2Stream(LWObjectContext* ctx, FILE* stream, const char* name) {
     Form form;
     if (OpenForm(ctx, stream, name, Id("LWO2"), form) != LW_OK) return ctx->error;
+    const BudgetScope budget{ctx};
     ctx->kind = 2;
     Chunk c;
     while (NextChunk(ctx, form, c)) {
@@ -525,6 +552,10 @@ int32_t LWObjectLoadLWO2Stream(LWObjectContext* ctx, FILE* stream, const char* n
         case Id("ENVL"): ReadEnvelope(ctx, c); break;
         default: ctx->ops.LogPrintf(ctx, "%s [%d]\n", c.text, c.Size()); break;
         }
+        if (ctx->budgetRefused) {
+            ctx->ops.LogPrintf(ctx, "??? %s: more memory than the file may take\n", c.text);
+            break;
+        }
     }
     const int32_t error = ctx->error;
     LWLayerSortByNumber(ctx);
@@ -536,6 +567,7 @@ int32_t LWObjectLoadLWO2Stream(LWObjectContext* ctx, FILE* stream, const char* n
 int32_t LWObjectLoadLWOBStream(LWObjectContext* ctx, FILE* stream, const char* name) {
     Form form;
     if (OpenForm(ctx, stream, name, Id("LWOB"), form) != LW_OK) return ctx->error;
+    const BudgetScope budget{ctx};
     ctx->kind = 1;
     if (!ctx->ops.LayerAdd(ctx, name)) return ctx->error = LW_ERROR_MEMORY;
     SurfaceList list;

@@ -22,6 +22,10 @@ LWObjectContext* LWObjectOpen(const char* path, const LWReadSettings* settings);
 // as LWObjectRead's do.
 LWObjectContext* LWObjectOpenStream(FILE* stream, const char* name, const LWReadSettings* settings);
 
+// The memory a read gives its maps and tag tables: this many bytes for each byte read, and a fixed part.
+constexpr int64_t LW_READ_MEMORY_PER_BYTE = 4;
+constexpr int64_t LW_READ_MEMORY_FIXED = int64_t(16) << 20;
+
 // Helpers of the readers, on the current layer and its active polygon kind.
 int32_t LWPointArrayReserve(LWObjectContext* ctx, int32_t n);
 int32_t LWPolygonArrayReserve(LWObjectContext* ctx, int32_t n);

@@ -371,7 +371,7 @@ void Output(LWCtx* ctx, int32_t index, const std::vector<Triangle>& triangles, b
         std::vector<float> values(o.node->values, o.node->values + std::max(layer->vmads[o.map].dimension, 0));
         for (int32_t q : found->second) {
             if (!moved) {
-                o.node->polygon = q;
+                LWVMadMoveValue(layer->vmads[o.map], o.point, o.node, q);
                 moved = true;
                 continue;
             }

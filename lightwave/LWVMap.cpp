@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 #include "lightwave/LWInternal.h"
 #include "lightwave/LWText.h"
@@ -90,11 +92,12 @@ static void FreeOfType(T*& tables, int32_t& count, int32_t& capacity, uint32_t t
 }
 
 // Grows the by-element index of a table (and its parallel arrays) past elementCount when elementCount has
-// reached its capacity; new index entries are -1.
+// reached its capacity, counting the growth against a read's budget; new index entries are -1.
 template <typename... Arrays>
-static bool GrowIndexed(int32_t& capacity, int32_t*& indexByElement, int32_t elementCount, Arrays*&... arrays) {
+static bool GrowIndexed(LWCtx* ctx, int32_t& capacity, int32_t*& indexByElement, int32_t elementCount, Arrays*&... arrays) {
     if (elementCount < capacity) return true;
     const int64_t grown = LWGrownCapacity(elementCount, LW_ELEMENT_STEP);
+    if (!LWBudgetCharge(ctx, (grown - capacity) * int64_t(sizeof(int32_t) + (0 + ... + sizeof(*arrays))))) return false;
     int32_t c = capacity;
     if (!LWResize(indexByElement, c, grown)) return false;
     bool ok = true;
@@ -118,7 +121,7 @@ static void ReleaseVMap(LWVMap& map) {
     map.points = nullptr;
     map.values = nullptr;
     map.indexByPoint = nullptr;
-    map.count = map.capacity = 0;
+    map.count = map.capacity = map.entryCapacity = 0;
 }
 
 int32_t LWVMapCount(LWCtx* ctx, uint32_t type) {
@@ -141,16 +144,24 @@ int32_t LWVMapAdd(LWCtx* ctx, uint32_t type, const char* name, int32_t dimension
     return map->index;
 }
 
-// The value array follows the capacity of the per-point arrays.
-static bool GrowVMap(LWVMap& map, int32_t pointCount) {
-    if (pointCount < map.capacity) return true;
-    if (map.dimension > 0) {
-        const size_t entries = (size_t(pointCount) + LW_ELEMENT_STEP) * size_t(map.dimension);
-        auto* values = static_cast<float*>(realloc(map.values, entries * sizeof(float)));
+// Room for one more entry: the points and values grow with the entries, only the index with the points,
+// so that a map of few values stays small.
+static bool GrowVMap(LWCtx* ctx, LWVMap& map, int32_t pointCount) {
+    if (!GrowIndexed(ctx, map.capacity, map.indexByPoint, pointCount)) return false;
+    if (map.count < map.entryCapacity) return true;
+    const int64_t grown = LWGrownCapacity(map.entryCapacity, LW_ELEMENT_STEP);
+    const int64_t d = map.dimension > 0 ? map.dimension : 0;
+    if (grown > INT32_MAX || !LWBudgetCharge(ctx, (grown - map.entryCapacity) * int64_t(sizeof(int32_t) + sizeof(float) * size_t(d))))
+        return false;
+    if (d > 0) {
+        auto* values = static_cast<float*>(realloc(map.values, size_t(grown) * size_t(d) * sizeof(float)));
         if (!values) return false;
         map.values = values;
     }
-    return GrowIndexed(map.capacity, map.indexByPoint, pointCount, map.points);
+    int32_t c = map.entryCapacity;
+    if (!LWResize(map.points, c, grown)) return false;
+    map.entryCapacity = int32_t(grown);
+    return true;
 }
 
 int32_t LWVMapSet(LWCtx* ctx, int32_t index, int32_t point, const float* values) {
@@ -161,10 +172,7 @@ int32_t LWVMapSet(LWCtx* ctx, int32_t index, int32_t point, const float* values)
     const size_t d = size_t(map.dimension);
     int32_t entry = point < map.capacity ? map.indexByPoint[point] : -1;
     if (entry < 0) {
-        if (!GrowVMap(map, layer->pointCount)) {
-            ctx->error = LW_ERROR_MEMORY;
-            return LW_ERROR_MEMORY;
-        }
+        if (!GrowVMap(ctx, map, layer->pointCount)) return LWAllocationError(ctx);
         entry = map.count++;
         map.points[entry] = point;
         map.indexByPoint[point] = entry;
@@ -227,6 +235,70 @@ int32_t LWVMapRename(LWCtx* ctx, int32_t position, const char* name) {
 
 // ---- discontinuous vertex maps -----------------------------------------------------------------------
 
+// The values by (point, polygon) of the points whose lists are long: walking such a list for each value of
+// the point made the values' reads cost the square of their count. Short lists are walked.
+struct LWVMadPairs {
+    std::unordered_map<uint64_t, LWVMadValue*> byKey;
+};
+
+constexpr int32_t kShortList = 8;
+// What one value held in the pairs is counted at: the hash node and its share of the buckets.
+constexpr int64_t kPairBytes = 48;
+
+static uint64_t PairKey(int32_t point, int32_t polygon) { return uint64_t(uint32_t(point)) << 32 | uint32_t(polygon); }
+
+static bool Indexed(const LWVMadEntry& entry) { return entry.length > kShortList; }
+
+static const LWVMadEntry* EntryOf(const LWVMad& map, int32_t point) {
+    if (point < 0 || point >= map.capacity || map.indexByPoint[point] < 0) return nullptr;
+    return &map.entries[map.indexByPoint[point]];
+}
+
+void LWVMadForgetPairs(LWVMad& map) {
+    delete map.pairs;
+    map.pairs = nullptr;
+}
+
+// False when memory runs out. The first value of a pair held twice is the one kept, as a walk finds it.
+static bool AddPairs(LWVMadPairs& pairs, const LWVMadEntry& entry) {
+    try {
+        for (LWVMadValue* node = entry.values; node; node = node->next) pairs.byKey.emplace(PairKey(entry.point, node->polygon), node);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// The pairs, made from the long lists when missing; null when memory runs out (the lists are walked then).
+static LWVMadPairs* Pairs(LWVMad& map) {
+    if (map.pairs) return map.pairs;
+    auto* pairs = new (std::nothrow) LWVMadPairs;
+    if (!pairs) return nullptr;
+    for (int32_t e = 0; e < map.count; ++e)
+        if (Indexed(map.entries[e]) && !AddPairs(*pairs, map.entries[e])) {
+            delete pairs;
+            return nullptr;
+        }
+    return map.pairs = pairs;
+}
+
+void LWVMadMoveValue(LWVMad& map, int32_t point, LWVMadValue* node, int32_t polygon) {
+    const LWVMadEntry* entry = EntryOf(map, point);
+    const bool indexed = map.pairs && entry && Indexed(*entry);
+    if (indexed) {
+        const auto found = map.pairs->byKey.find(PairKey(point, node->polygon));
+        if (found != map.pairs->byKey.end() && found->second == node) map.pairs->byKey.erase(found);
+    }
+    node->polygon = polygon;
+    if (indexed) {
+        try {
+            map.pairs->byKey.emplace(PairKey(point, polygon), node);
+        } catch (const std::bad_alloc&) {
+            LWVMadForgetPairs(map);
+        }
+    }
+}
+
 static void ReleaseVMad(LWVMad& map) {
     for (int32_t i = 0; i < map.count; ++i) {
         LWVMadValue* node = map.entries[i].values;
@@ -239,9 +311,10 @@ static void ReleaseVMad(LWVMad& map) {
     }
     free(map.entries);
     free(map.indexByPoint);
+    LWVMadForgetPairs(map);
     map.entries = nullptr;
     map.indexByPoint = nullptr;
-    map.count = map.capacity = 0;
+    map.count = map.capacity = map.entryCapacity = 0;
 }
 
 int32_t LWVMadCount(LWCtx* ctx, uint32_t type) {
@@ -265,13 +338,25 @@ int32_t LWVMadAdd(LWCtx* ctx, uint32_t type, const char* name, int32_t dimension
     return map->index;
 }
 
-static LWVMadValue* FindValue(const LWVMad& map, int32_t point, int32_t polygon) {
-    if (point < 0 || point >= map.capacity) return nullptr;
-    const int32_t entry = map.indexByPoint[point];
-    if (entry < 0) return nullptr;
-    for (LWVMadValue* node = map.entries[entry].values; node; node = node->next)
+static LWVMadValue* FindValue(LWVMad& map, int32_t point, int32_t polygon) {
+    const LWVMadEntry* entry = EntryOf(map, point);
+    if (!entry) return nullptr;
+    if (Indexed(*entry))
+        if (LWVMadPairs* pairs = Pairs(map)) {
+            const auto found = pairs->byKey.find(PairKey(point, polygon));
+            return found == pairs->byKey.end() ? nullptr : found->second;
+        }
+    for (LWVMadValue* node = entry->values; node; node = node->next)
         if (node->polygon == polygon) return node;
     return nullptr;
+}
+
+// Room for one more point's entry.
+static bool GrowVMadEntries(LWCtx* ctx, LWVMad& map) {
+    if (map.count < map.entryCapacity) return true;
+    const int64_t grown = LWGrownCapacity(map.entryCapacity, LW_ELEMENT_STEP);
+    if (!LWBudgetCharge(ctx, (grown - map.entryCapacity) * int64_t(sizeof(LWVMadEntry)))) return false;
+    return LWResize(map.entries, map.entryCapacity, grown);
 }
 
 int32_t LWVMadSet(LWCtx* ctx, int32_t index, int32_t point, int32_t polygon, const float* values) {
@@ -290,10 +375,13 @@ int32_t LWVMadSet(LWCtx* ctx, int32_t index, int32_t point, int32_t polygon, con
         }
         return LW_OK;
     }
-    if (!GrowIndexed(map.capacity, map.indexByPoint, layer->pointCount, map.entries)) {
-        ctx->error = LW_ERROR_MEMORY;
-        return LW_ERROR_MEMORY;
-    }
+    if (!GrowIndexed(ctx, map.capacity, map.indexByPoint, layer->pointCount)) return LWAllocationError(ctx);
+    if (map.indexByPoint[point] < 0 && !GrowVMadEntries(ctx, map)) return LWAllocationError(ctx);
+    // The list's values go to the pairs when it grows past short, each later one as it comes.
+    const LWVMadEntry* held = EntryOf(map, point);
+    const int32_t length = (held ? held->length : 0) + 1;
+    const int64_t pairBytes = length == kShortList + 1 ? length * kPairBytes : length > kShortList ? kPairBytes : 0;
+    if (!LWBudgetCharge(ctx, int64_t(sizeof(LWVMadValue) + d * sizeof(float)) + pairBytes)) return LWAllocationError(ctx);
     auto* node = static_cast<LWVMadValue*>(calloc(1, sizeof(LWVMadValue)));
     if (node && d > 0) {
         node->values = static_cast<float*>(malloc(d * sizeof(float)));
@@ -314,11 +402,27 @@ int32_t LWVMadSet(LWCtx* ctx, int32_t index, int32_t point, int32_t polygon, con
     int32_t entry = map.indexByPoint[point];
     if (entry < 0) {
         entry = map.count++;
-        map.entries[entry].point = point;
-        map.entries[entry].values = nullptr;
+        map.entries[entry] = LWVMadEntry{point, 0, nullptr, nullptr};
         map.indexByPoint[point] = entry;
     }
-    LWListAppend(map.entries[entry].values, node);
+    LWVMadEntry& at = map.entries[entry];
+    (at.values ? at.last->next : at.values) = node;
+    at.last = node;
+    ++at.length;
+    // Pairs not yet made are made from the lists when first needed.
+    if (Indexed(at) && map.pairs) {
+        bool added = true;
+        if (at.length == kShortList + 1) {
+            added = AddPairs(*map.pairs, at);
+        } else {
+            try {
+                map.pairs->byKey.emplace(PairKey(point, polygon), node);
+            } catch (const std::bad_alloc&) {
+                added = false;
+            }
+        }
+        if (!added) LWVMadForgetPairs(map);
+    }
     return LW_OK;
 }
 
@@ -402,8 +506,8 @@ const char* LWPTagSetPolygon(LWCtx* ctx, int32_t polygon, uint32_t type, const c
         table->tags[entry] = id;
         return tag->name;
     }
-    if (!GrowIndexed(table->capacity, table->indexByPolygon, layer->polygonCount, table->polygons, table->tags)) {
-        ctx->error = LW_ERROR_MEMORY;
+    if (!GrowIndexed(ctx, table->capacity, table->indexByPolygon, layer->polygonCount, table->polygons, table->tags)) {
+        LWAllocationError(ctx);
         return nullptr;
     }
     entry = table->count++;

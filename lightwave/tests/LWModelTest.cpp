@@ -453,6 +453,37 @@ TEST(LWVMaps, DeletingAndRenamingAVertexMapCarryTheDiscontinuousOne) {
     EXPECT_EQ(c.ops().VMapNext(c.get(), nullptr, 0)->index, 0);
 }
 
+TEST(LWVMaps, DiscontinuousValuesOfManyPolygonsAtOnePoint) {
+    Context c;
+    c.ops().LayerAdd(c.get(), "");
+    for (int i = 0; i < 3; ++i) c.Point(i, 0, 0);
+    const int n = 3000;
+    for (int q = 0; q < n; ++q) c.Polygon({0, 1, 2});
+    const int32_t map = c.ops().VMadAdd(c.get(), TXUV, "uv", 2);
+    // Set out of polygon order, then each again: the second set replaces.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < n; ++k) {
+            const int q = (k * 7) % n;
+            const float v[2] = {float(q), float(pass)};
+            ASSERT_EQ(c.ops().VMadSet(c.get(), map, 0, q, v), LW_OK);
+        }
+    LWVMad* uv = c.ops().VMadFind(c.get(), TXUV, "uv");
+    ASSERT_EQ(uv->count, 1);
+    int k = 0;
+    for (const LWVMadValue* node = uv->entries[0].values; node; node = node->next, ++k) {
+        ASSERT_LT(k, n);
+        EXPECT_EQ(node->polygon, (k * 7) % n);  // in the order first set
+    }
+    EXPECT_EQ(k, n);
+    for (int q = 0; q < n; ++q) {
+        const float* v = c.ops().VMadGet(c.get(), uv, 0, q);
+        ASSERT_NE(v, nullptr) << q;
+        EXPECT_EQ(v[0], float(q));
+        EXPECT_EQ(v[1], 1.0f);
+        EXPECT_EQ(c.ops().VMadGet(c.get(), uv, 1, q), nullptr);
+    }
+}
+
 TEST(LWVMaps, DiscontinuousValuesArePerPointAndPolygon) {
     Context c;
     c.ops().LayerAdd(c.get(), "");

@@ -156,6 +156,7 @@ TEST(LWO2Read, HostileContentIsSkippedAndLogged) {
         Chunk("PNTS", Points(3)),
         Chunk("POLS", Body().Id("FACE").U2(3).U2(0).U2(1).U2(200).U2(3)),  // the second polygon runs out
         Chunk("TAGS", Body().S0("s")),
+        // A polygon past the list and a tag past the tags are skipped; polygon 0 again is tagged anew.
         Chunk("PTAG", Body().Id("SURF").U2(0).U2(0).U2(9).U2(0).U2(0).U2(7).U2(0).U2(0)),
         Chunk("VMAP", Body().Id("TXUV").U2(2).S0("uv").U2(99).F4(0).F4(0).U2(0).F4(1).F4(1)),
         Chunk("VMAD", Body().Id("TXUV").U2(2).S0("uv").U2(0).U2(5).F4(0).F4(0)),
@@ -170,11 +171,111 @@ TEST(LWO2Read, HostileContentIsSkippedAndLogged) {
     EXPECT_EQ(c.ops().PolygonGet(c.get(), 0)->points[2], 200);  // any index is kept
     EXPECT_STREQ(c.ops().PolygonGet(c.get(), 0)->surfaceName, "s");
     EXPECT_EQ(c.ops().PTagGet(c.get(), 0)->count, 1);
-    EXPECT_NE(log.find("??? PTAG SURF: 3 entries skipped\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("??? PTAG SURF: 2 entries skipped\n"), std::string::npos) << log;
     EXPECT_NE(log.find("??? VMAP uv: 1 entries skipped\n"), std::string::npos) << log;
     EXPECT_NE(log.find("??? VMAD uv: 1 entries skipped\n"), std::string::npos) << log;
     EXPECT_EQ(c.ops().VMapFind(c.get(), LWId('T', 'X', 'U', 'V'), "uv")->count, 1);
     EXPECT_EQ(c.ops().VMapFind(c.get(), LWId('W', 'G', 'H', 'T'), "huge"), nullptr);
+}
+
+// Files whose small map and tag chunks each ask for arrays over the layer's whole point or polygon count.
+Body ManyChunks(const char* id, int chunks, Body (*chunk)(int)) {
+    Body b;
+    for (int i = 0; i < chunks; ++i) b.Raw(Chunk(id, chunk(i)).bytes);
+    return b;
+}
+
+Body EmptyPolygons(int n) {
+    Body b = Body().Id("FACE");
+    for (int i = 0; i < n; ++i) b.U2(0);
+    return b;
+}
+
+Body HostileFile(const char* id, Body (*chunk)(int)) {
+    const Body points = Chunk("PNTS", Points(20000));
+    Body b = Body().Id("LWO2");
+    b.Raw(Chunk("TAGS", Body().S0("s")).bytes).Raw(points.bytes).Raw(Chunk("POLS", EmptyPolygons(20000)).bytes);
+    b.Raw(ManyChunks(id, 600, chunk).bytes);
+    return Body().Id("FORM").U4(uint32_t(b.Size())).Raw(b.bytes);
+}
+
+Body OneWeight(int i) { return Body().Id("WGHT").U2(1).S0("w" + std::to_string(i)).U2(0).F4(1); }
+Body OneDiscontinuous(int i) { return Body().Id("TXUV").U2(2).S0("uv" + std::to_string(i)).U2(0).U2(0).F4(1).F4(1); }
+Body OneTagOfType(int i) {
+    const char type[5] = {'T', char('A' + i / 26 % 26), char('A' + i % 26), char('A' + i / 676 % 26), 0};
+    return Body().Id(type).U2(0).U2(0);
+}
+
+TEST(LWO2Read, MapsAndTagsPastTheFilesMemoryBudgetAreRefused) {
+    const struct {
+        const char* name;
+        Body file;
+    } cases[] = {
+        {"vertex maps", HostileFile("VMAP", OneWeight)},
+        {"discontinuous maps", HostileFile("VMAD", OneDiscontinuous)},
+        {"tags of many types", HostileFile("PTAG", OneTagOfType)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Context c;
+        std::string log;
+        EXPECT_EQ(Read(c, k.file, 2, &log), LW_ERROR_BAD_FORMAT);
+        EXPECT_NE(log.find("more memory than the file may take"), std::string::npos) << log.substr(0, 300);
+        EXPECT_GT(c->budgetUsed, 0);
+        EXPECT_LE(c->budgetUsed, LW_READ_MEMORY_PER_BYTE * k.file.Size() + LW_READ_MEMORY_FIXED);
+        EXPECT_EQ(c->budgetLimit, 0);  // edits after the read are not limited
+    }
+}
+
+TEST(LWO2Read, MapsAndTagsOverEveryPointFitTheBudget) {
+    const int n = 60000;
+    Body weights = Body().Id("WGHT").U2(1).S0("w"), uvs = Body().Id("TXUV").U2(2).S0("uv");
+    Body corners = Body().Id("TXUV").U2(2).S0("uv"), ptag = Body().Id("SURF"), polygons = Body().Id("FACE");
+    for (int i = 0; i < n; ++i) {
+        weights.Raw(lwtest::VarIndex(uint32_t(i)).bytes).F4(0.5f);
+        uvs.Raw(lwtest::VarIndex(uint32_t(i)).bytes).F4(0).F4(1);
+        polygons.U2(1).Raw(lwtest::VarIndex(uint32_t(i)).bytes);
+        corners.Raw(lwtest::VarIndex(uint32_t(i)).bytes).Raw(lwtest::VarIndex(uint32_t(i)).bytes).F4(1).F4(0);
+        ptag.Raw(lwtest::VarIndex(uint32_t(i)).bytes).U2(0);
+    }
+    const Body file = Form("LWO2", {
+        Chunk("TAGS", Body().S0("s")),
+        Chunk("PNTS", Points(n)),
+        Chunk("POLS", polygons),
+        Chunk("VMAP", weights),
+        Chunk("VMAP", uvs),
+        Chunk("VMAD", corners),
+        Chunk("PTAG", ptag),
+    });
+    Context c;
+    std::string log;
+    ASSERT_EQ(Read(c, file, 2, &log), LW_OK) << log.substr(0, 300);
+    EXPECT_EQ(c.ops().VMapFind(c.get(), LWId('W', 'G', 'H', 'T'), "w")->count, n);
+    EXPECT_EQ(c.ops().VMadFind(c.get(), LWId('T', 'X', 'U', 'V'), "uv")->count, n);
+    EXPECT_EQ(c.ops().PTagNext(c.get(), nullptr, LWID_SURF)->count, n);
+    EXPECT_GT(c->budgetUsed, int64_t(n) * 40);
+    EXPECT_LE(c->budgetUsed, LW_READ_MEMORY_PER_BYTE * file.Size());
+}
+
+TEST(LWO2Read, TagChunksOfOneTypeFillOneTable) {
+    Body ptags;
+    for (int i = 0; i < 5; ++i) ptags.Raw(Chunk("PTAG", Body().Id("SURF").U2(uint16_t(i % 3)).U2(uint16_t(i % 2))).bytes);
+    const Body file = Form("LWO2", {
+        Chunk("TAGS", Body().S0("a").S0("b")),
+        Chunk("PNTS", Points(3)),
+        Chunk("POLS", Body().Id("FACE").U2(3).U2(0).U2(1).U2(2).U2(3).U2(0).U2(1).U2(2).U2(3).U2(0).U2(1).U2(2)),
+        ptags,
+    });
+    Context c;
+    std::string log;
+    ASSERT_EQ(Read(c, file, 2, &log), LW_OK) << log;
+    EXPECT_EQ(c.ops().PTagCount(c.get(), LWID_SURF), 1);
+    LWPTag* table = c.ops().PTagNext(c.get(), nullptr, LWID_SURF);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->count, 3);
+    // The last chunk naming a polygon gives its tag: 0 by chunks 0 and 3, 1 by 1 and 4, 2 by 2.
+    const char* expected[] = {"b", "a", "a"};
+    for (int p = 0; p < 3; ++p) EXPECT_STREQ(c.ops().PTagOfPolygon(c.get(), table, p)->name, expected[p]) << p;
 }
 
 TEST(LWOBRead, SurfacesByNumberDetailPolygonsAndImages) {

@@ -276,3 +276,60 @@ TEST(LWTriangulate, RandomSimplePolygonsAreTiled) {
 }
 
 } // namespace
+
+// Many quads at one point, each with its own value there: the values follow the triangles they are split
+// into and the renumbering of the sort.
+TEST(LWTriangulate, DiscontinuousValuesOfManyPolygonsAtOnePointFollowTheSplitAndTheSort) {
+    Context c;
+    c.ops().LayerAdd(c.get(), "");
+    c.ops().SurfaceAdd(c.get(), "a");
+    c.ops().SurfaceAdd(c.get(), "b");
+    const int n = 40;
+    c.Point(0, 0, 0);
+    for (int q = 0; q < n; ++q) {
+        // The shared point second, so that it leaves the original polygon for the new one.
+        const double a = 2 * M_PI * q / n, d = 2 * M_PI * 0.8 / n;
+        c.Point(std::cos(a), std::sin(a), 0);
+        c.Point(std::cos(a + d), std::sin(a + d), 0);
+        c.Point(2 * std::cos(a + d / 2), 2 * std::sin(a + d / 2), 0);
+        c.Polygon({1 + 3 * q, 0, 2 + 3 * q, 3 + 3 * q}, q % 2 ? "a" : "b");
+    }
+    const uint32_t txuv = LWId('T', 'X', 'U', 'V');
+    const int32_t mad = c.ops().VMadAdd(c.get(), txuv, "uv", 2);
+    for (int q = 0; q < n; ++q) {
+        const float v[2] = {float(q), 0};
+        ASSERT_EQ(c.ops().VMadSet(c.get(), mad, 0, q, v), LW_OK);
+    }
+    LWVMad* map = c.ops().VMadFind(c.get(), txuv, "uv");
+    const auto check = [&] {
+        int atZero = 0;
+        for (int32_t p = 0; p < c.ops().PolygonCount(c.get()); ++p) {
+            const LWPolygon* polygon = c.ops().PolygonGet(c.get(), p);
+            int quad = -1;
+            bool usesZero = false;
+            for (int32_t k = 0; k < polygon->vertexCount; ++k) {
+                if (polygon->points[k] == 0) usesZero = true;
+                else quad = (polygon->points[k] - 1) / 3;
+            }
+            const float* v = c.ops().VMadGet(c.get(), map, 0, p);
+            if (!usesZero) {
+                EXPECT_EQ(v, nullptr) << p;
+                continue;
+            }
+            ++atZero;
+            ASSERT_NE(v, nullptr) << p;
+            EXPECT_EQ(v[0], float(quad)) << p;
+        }
+        EXPECT_GE(atZero, n);
+    };
+    ASSERT_EQ(c.ops().PolygonsTriangulate(c.get(), 0), 0);
+    {
+        SCOPED_TRACE("split");
+        check();
+    }
+    ASSERT_EQ(c.ops().PolygonsSortBySurface(c.get()), LW_OK);
+    {
+        SCOPED_TRACE("sorted");
+        check();
+    }
+}
