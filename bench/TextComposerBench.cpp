@@ -2,7 +2,7 @@
 // synchronisation and layout, beside the first synchronisation and layout of the same text (every word
 // made and measured). Typing waits on the first; the goal is a tenth of the second. And the same with the
 // drawing stage: one character typed and drawn incrementally into a kept layer image, beside the first full
-// drawing of the text into a fresh one.
+// drawing of the text into a fresh one. And a line of large characters reaching far past the layout's cut-off.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -137,6 +137,23 @@ void BM_ComposerFirstDraw(benchmark::State& state) {
     }
 }
 
+// One line of large characters drawn afresh, most of them past the layout's 10000-pixel cut-off: at n and 4n
+// characters the same few reach the image.
+void BM_ComposerDrawPastTheCutOff(benchmark::State& state) {
+    Bench();
+    auto input = std::make_unique<ZTRichTextInput>();
+    input->SetFont(ZTFont(ZTString("IPAGothic"), 512, 0));
+    input->AccessRichString()->SetText(ZTString(std::u16string(size_t(state.range(0)), u'\u3042')));
+    for (auto _ : state) {
+        ZTQVText composer;
+        SyncAndLayout(composer, *input);
+        auto image = ZTVOffscreen::Create();
+        image->InitColor(10000, 600, 1);
+        benchmark::DoNotOptimize(composer.Draw(image, 0, 0, 1));
+    }
+}
+
+BENCHMARK(BM_ComposerDrawPastTheCutOff)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposerAfterOneCharacter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposerDrawAfterOneCharacter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposerFirstDraw)->Unit(benchmark::kMillisecond);
@@ -146,5 +163,6 @@ BENCHMARK(BM_ComposerFirstSyncAndLayout)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv, {{"BM_ComposerAfterOneCharacter", "BM_ComposerFirstSyncAndLayout"},
-                                                {"BM_ComposerDrawAfterOneCharacter", "BM_ComposerFirstDraw"}});
+                                                {"BM_ComposerDrawAfterOneCharacter", "BM_ComposerFirstDraw"},
+                                                {"BM_ComposerDrawPastTheCutOff/400", "BM_ComposerDrawPastTheCutOff/100"}});
 }

@@ -287,7 +287,22 @@ void ZTLayer::SaveRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next, u
     ResetDirty(keep);
 }
 
-void ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t& next, uint32_t& firstChild,
+namespace {
+// A canvas spans at most the 32-bit pixel range (ZTCanvas::IsReadableSetup); an image placed beyond it either
+// way, or an offset outside 32 bits, is damage.
+bool IsPlacementOnCanvasPlane(const int64_t (&o)[8]) {
+    const auto within = [](int64_t v) { return v >= -int64_t(INT32_MAX) && v <= int64_t(INT32_MAX); };
+    for (int32_t axis = 0; axis < 2; ++axis) {
+        const int64_t layer = o[axis], render = o[2 + axis], mask = o[4 + axis], maskImage = o[6 + axis];
+        for (int64_t v : {layer, render, mask, maskImage, layer + render, layer + mask, layer + mask + maskImage,
+                          mask + maskImage - render})
+            if (!within(v)) return false;
+    }
+    return true;
+}
+} // namespace
+
+bool ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t& next, uint32_t& firstChild,
                          int32_t canvasWidth, int32_t canvasHeight, bool& uuidMissing,
                          std::vector<std::shared_ptr<void>>* factoryQueue) {
     auto name = std::make_shared<ZTString>();
@@ -302,9 +317,9 @@ void ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t
     row.GetValue(C(2), &m_lock);
     row.GetValue(C(3), &m_clip);
     row.GetValue(C(4), &m_masking);
-    int32_t* offsets[8] = {&m_offset.x,     &m_offset.y,     &m_renderOffset.x,        &m_renderOffset.y,
-                           &m_maskOffset.x, &m_maskOffset.y, &m_maskOffscreenOffset.x, &m_maskOffscreenOffset.y};
-    for (int32_t i = 0; i < 8; ++i) row.GetValue(C(5 + i), offsets[i]);
+    // Layer, render offscreen, mask and mask offscreen offsets, x then y.
+    int64_t offsets[8] = {};
+    for (int32_t i = 0; i < 8; ++i) row.GetValue(C(5 + i), &offsets[i]);
     row.GetValue(C(13), &m_opacity);
     row.GetValue(C(14), &m_composite);
     row.GetValue(C(15), &m_usePalette);
@@ -323,6 +338,10 @@ void ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t
     row.GetValue(kMaskThumbnail, &imageLinks[3]);
     if (factoryQueue) ZTProjectParameterManager::BroadcastQueueLayerRecordReads(GetShared(), &row, *factoryQueue);
     ReadUnknownParameters(db, table, row, false);
+    if (!IsPlacementOnCanvasPlane(offsets)) return false;
+    int32_t* placed[8] = {&m_offset.x,     &m_offset.y,     &m_renderOffset.x,        &m_renderOffset.y,
+                          &m_maskOffset.x, &m_maskOffset.y, &m_maskOffscreenOffset.x, &m_maskOffscreenOffset.y};
+    for (int32_t i = 0; i < 8; ++i) *placed[i] = int32_t(offsets[i]);
     // Taken as the narrower fields take them; the row is known to hold what it delivered whole.
     m_select = uint32_t(select);
     m_visibility = uint32_t(visibility);
@@ -371,6 +390,7 @@ void ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t
     else RefreshMaskThumbnail();
     for (auto& t : {m_renderThumbnail, m_maskThumbnail})
         if (t) t->SetCanvasSize(canvasWidth, canvasHeight);
+    return true;
 }
 
 void ZTLayer::RegisterOffscreenLinks() {
@@ -394,7 +414,8 @@ std::shared_ptr<ZTLayer> ZTLayer::Load(ZTDB& db, ZTDBTable& table, const std::sh
     auto layer = Make(scheme, owner, mainId);
     // The factories' columns of the row are read with the record; a factory takes them in its turn.
     ZTProjectParameterManager::LayerRecordQueue queued;
-    layer->ReadRecord(db, table, row, next, firstChild, canvasWidth, canvasHeight, uuidMissing, &queued);
+    if (!layer->ReadRecord(db, table, row, next, firstChild, canvasWidth, canvasHeight, uuidMissing, &queued))
+        return nullptr;
     ZTDBTableRow factoryRow;
     table.AttachRow(factoryRow, row.GetRowId());
     ZTProjectParameterManager::BroadcastReadLayerParameters(layer, &db, &factoryRow, nullptr, &row, &queued);

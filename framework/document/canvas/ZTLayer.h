@@ -95,7 +95,8 @@ public:
     void WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool force, uint32_t next, uint32_t firstChild,
                      bool keep, std::vector<std::shared_ptr<void>>* factoryQueue = nullptr);
     void SaveRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next, uint32_t firstChild);
-    void ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t& next, uint32_t& firstChild,
+    // False when the stored offsets put an image beyond the canvas plane: the layer is not to be used.
+    bool ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t& next, uint32_t& firstChild,
                     int32_t canvasWidth, int32_t canvasHeight, bool& uuidMissing,
                     std::vector<std::shared_ptr<void>>* factoryQueue = nullptr);
     // Empty when the owner has no row of that MainId.

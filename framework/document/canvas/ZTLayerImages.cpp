@@ -1,6 +1,7 @@
 // A layer's images: where they sit on the canvas, attaching them with their mipmaps and thumbnails,
 // fitting them to the canvas, the effective colour type and the run-time lists of a layer.
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTThumbnail.h"
@@ -12,10 +13,13 @@
 namespace Zantor {
 
 namespace {
-SPoint Add(SPoint a, SPoint b) { return SPoint{a.x + b.x, a.y + b.y}; }
+// Positions meet offsets in 64 bits and end at the edge of the 32-bit plane rather than wrap to its far side.
+int32_t Held(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+SPoint Add(SPoint a, SPoint b) { return SPoint{Held(int64_t(a.x) + b.x), Held(int64_t(a.y) + b.y)}; }
 SRect RectAt(const std::shared_ptr<ZTVOffscreen>& image, SPoint origin) {
     if (!image) return SRect{0, 0, 0, 0};
-    return SRect{origin.x, origin.y, origin.x + image->GetWidth(), origin.y + image->GetHeight()};
+    return SRect{origin.x, origin.y, Held(int64_t(origin.x) + image->GetWidth()),
+                 Held(int64_t(origin.y) + image->GetHeight())};
 }
 void Refresh(const std::shared_ptr<ZTThumbnail>& thumbnail) {
     if (thumbnail) thumbnail->RequestRefresh();
@@ -51,10 +55,13 @@ bool GrowOffscreenToCover(const std::shared_ptr<ZTMipmap>& mipmap, int32_t width
 
 SPoint ZTLayer::GetRenderOffscreenOrigin() const { return Add(m_offset, m_renderOffset); }
 SPoint ZTLayer::GetMaskOrigin() const { return Add(m_offset, m_maskOffset); }
-SPoint ZTLayer::GetMaskOffscreenOrigin() const { return Add(GetMaskOrigin(), m_maskOffscreenOffset); }
+SPoint ZTLayer::GetMaskOffscreenOrigin() const {
+    return SPoint{Held(int64_t(m_offset.x) + m_maskOffset.x + m_maskOffscreenOffset.x),
+                  Held(int64_t(m_offset.y) + m_maskOffset.y + m_maskOffscreenOffset.y)};
+}
 SPoint ZTLayer::GetMaskOffsetInRenderOffscreen() const {
-    return SPoint{m_maskOffset.x + m_maskOffscreenOffset.x - m_renderOffset.x,
-                  m_maskOffset.y + m_maskOffscreenOffset.y - m_renderOffset.y};
+    return SPoint{Held(int64_t(m_maskOffset.x) + m_maskOffscreenOffset.x - m_renderOffset.x),
+                  Held(int64_t(m_maskOffset.y) + m_maskOffscreenOffset.y - m_renderOffset.y)};
 }
 SRect ZTLayer::GetRenderOffscreenRect() const { return RectAt(m_renderOffscreen, GetRenderOffscreenOrigin()); }
 SRect ZTLayer::GetMaskOffscreenRect() const { return RectAt(m_maskOffscreen, GetMaskOffscreenOrigin()); }
@@ -107,9 +114,8 @@ void ZTLayer::TellLayerEffect() { InvalidateLayerEffectForMask(GetShared()); }
 SRect ZTLayer::CanvasToOffscreenRect(const std::shared_ptr<ZTLayer>& layer, bool mask, const SRect& rect) {
     if (!layer) return rect;
     const SPoint o = mask ? layer->GetMaskOffscreenOrigin() : layer->GetRenderOffscreenOrigin();
-    SRect r = rect;
-    r.Offset(-o.x, -o.y);
-    return r;
+    return SRect{Held(int64_t(rect.left) - o.x), Held(int64_t(rect.top) - o.y), Held(int64_t(rect.right) - o.x),
+                 Held(int64_t(rect.bottom) - o.y)};
 }
 
 bool ZTLayer::ShiftRect(const SPoint& point, const SRect& rect, const SPoint& size, SRect& out) {

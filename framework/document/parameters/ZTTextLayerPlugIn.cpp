@@ -49,8 +49,8 @@ ZTWrapLayer* CreateTextLayerEntry(ZTWrapLayer* handle, int32_t index, const char
         auto manager = GetTextLayerManager(layer);
         if (!manager) return nullptr;
         SetTextLayoutVersion(layer, kComposerMode);
-        // A resolution that is no positive number would lay the text out at no size: the scale stays 1.
-        if (std::isfinite(resolution) && resolution > 0) manager->SetScale(resolution / kPointsPerInch);
+        // A resolution giving a scale the stored form cannot hold (or no number) leaves the scale at 1.
+        if (ZTTextObject::IsStorableScale(resolution / kPointsPerInch)) manager->SetScale(resolution / kPointsPerInch);
         manager->SetAntiAliasMode(colour.index == kMonochromeIndex ? 2 : 1);
         auto placed = InsertPlugInLayer(folder, layer, index, name, unitCount);
         return placed ? new ZTWrapLayer(placed, canvas) : nullptr;
@@ -160,7 +160,7 @@ void SetDirectionAndPlaceEntry(ZTWrapTextObject* handle, int32_t vertical, int32
 
 void SetTextScaleEntry(ZTWrapTextObject* handle, double scale) {
     Guarded([&] {
-        if (auto object = ObjectOf(handle)) object->SetScale(scale);
+        if (auto object = ObjectOf(handle); object && ZTTextObject::IsStorableScale(scale)) object->SetScale(scale);
     });
 }
 

@@ -143,6 +143,44 @@ TEST_F(ComposerDrawTest, AComposerWithoutCharactersDrawsNothing) {
     EXPECT_FALSE(target->GetDataBounds(data));
 }
 
+TEST_F(ComposerDrawTest, CharactersPastTheLayoutsCutOffGetNoImage) {
+    // Three lines of 20 pixels; the spacing before the third moves it from y 40 to past the 10000 cut-off.
+    input = MakeInput(0, 20);
+    SetText(u"A\nA\nA");
+    ZTQVText composer;
+    Sync(composer);
+    auto target = Target({"colour 8", 33, 1}, 64, 64);
+    SRect bounds{}, full{};
+    const auto draw = [&](double spacing) {
+        composer.lineSpacing[2] = spacing;
+        ASSERT_EQ(composer.Layout(bounds, full), 1);
+        ASSERT_TRUE(composer.Draw(target, 0, 0, 0));
+    };
+    // Whether the 20-pixel line from top holds any coverage.
+    const auto inked = [&](int32_t top) {
+        ZTVOffscreenAccessor a(target.get());
+        if (!a.LockAll(0)) return false;
+        for (int32_t y = top; y < top + 20; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                if (a.PixelAddress(x, y) && a.AlphaAddress() && *a.AlphaAddress()) return true;
+        return false;
+    };
+    draw(0);
+    for (int32_t word : {0, 2, 4}) EXPECT_TRUE(composer.words[size_t(word)]->image) << word;
+    EXPECT_TRUE(inked(40));
+    for (double spacing : {12000.0, 9960.0, 20000.0}) {
+        draw(spacing);
+        EXPECT_TRUE(composer.words[0]->image) << spacing;
+        EXPECT_TRUE(composer.words[2]->image) << spacing;
+        EXPECT_FALSE(composer.words[4]->image) << spacing << ": past the cut-off";
+        EXPECT_TRUE(inked(0)) << spacing;
+        EXPECT_FALSE(inked(40)) << spacing << ": its old place is cleared";
+    }
+    draw(0);
+    EXPECT_TRUE(composer.words[4]->image) << "back inside";
+    EXPECT_TRUE(inked(40));
+}
+
 TEST(ComposerPixelsTest, CoverageImagesReduceFourByFourBlocks) {
     ZTBitmap1Bit full;
     full.Allocate(8, 8);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +99,29 @@ TEST_F(ComposerLayoutTest, SquareFaceTable) {
         SRect bounds{};
         EXPECT_EQ(Show(Boxes(composer, bounds)), c.boxes);
         EXPECT_EQ(Show(bounds), c.bounds);
+    }
+}
+
+TEST_F(ComposerLayoutTest, SpacingsNoLineCanTakeAreHeldToTheLayoutsExtent) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double spacing;
+        const char* second;
+    } cases[] = {
+        {30.0, "{0,50,20,70}"},         {1e12, "{0,10020,20,10040}"}, {1e300, "{0,10020,20,10040}"},
+        {inf, "{0,10020,20,10040}"},    {-1e12, "{0,0,20,20}"},       {-inf, "{0,0,20,20}"},
+        {std::numeric_limits<double>::quiet_NaN(), "{0,20,20,40}"},
+    };
+    for (const auto& c : cases) {
+        input = MakeInput(0, 20);
+        SetText(u"A\nA");
+        ZTQVText composer;
+        Sync(composer);
+        composer.lineSpacing[1] = c.spacing;
+        SRect bounds{}, full{};
+        ASSERT_EQ(composer.Layout(bounds, full), 1) << c.spacing;
+        EXPECT_EQ(Show(composer.words[2]->box), c.second) << c.spacing;
+        EXPECT_LE(bounds.bottom, 10000) << c.spacing;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,37 @@ TEST_F(TextLayerPlugInTest, NullReleasedAndHostileCallsChangeNothing) {
     table->AppendCharacter(&live, &unit, kFace, kFaceUnits, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(object->GetRichText()->GetLength(), 3);
     table->ReleaseHandle(made);
+}
+
+TEST_F(TextLayerPlugInTest, AScaleIsTakenOnlyInTheStoredFormsRange) {
+    ZTTextObject object;
+    ZTWrapTextObject handle(std::shared_ptr<ZTTextObject>(&object, [](ZTTextObject*) {}));
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    // A value outside the range leaves the scale as it was.
+    const struct {
+        double asked, kept;
+    } cases[] = {{2.5, 2.5}, {nan, 2.5}, {1e6, 2.5}, {100.0, 100.0}, {100.001, 100.0}, {inf, 100.0},
+                 {0.1, 0.1},  {0.09, 0.1}, {0.0, 0.1}, {-1.0, 0.1}, {-inf, 0.1}, {1.0, 1.0}};
+    for (const auto& c : cases) {
+        table->SetTextScale(&handle, c.asked);
+        EXPECT_EQ(object.GetScale(), c.kept) << c.asked;
+    }
+}
+
+TEST_F(TextLayerPlugInTest, ALayersResolutionGivesItsScaleOnlyInsideTheStoredRange) {
+    ZTWrapLayer folder(root, canvas);
+    const struct {
+        double resolution, scale;
+    } cases[] = {{144.0, 2.0}, {7200.0, 100.0}, {7.2, 0.1}, {1e9, 1.0}, {7200.1, 1.0}, {7.1, 1.0}, {0.0, 1.0}};
+    for (const auto& c : cases) {
+        ZTWrapLayer* made = table->CreateTextLayer(&folder, -1, nullptr, 0, c.resolution);
+        ASSERT_TRUE(made) << c.resolution;
+        ZTWrapTextObject* handle = table->GetTextObject(made);
+        ASSERT_TRUE(handle) << c.resolution;
+        EXPECT_EQ(Object(handle)->GetScale(), c.scale) << c.resolution;
+        table->ReleaseHandle(handle);
+        table->ReleaseHandle(made);
+    }
 }
 
 } // namespace

@@ -303,6 +303,8 @@ int32_t ZTTextObject::GetEffectiveAlignment() const {
     return m_alignment;
 }
 
+bool ZTTextObject::IsStorableScale(double scale) { return InRange(scale, kMinScale, kMaxScale); }
+
 double ZTTextObject::GetEffectiveLineSpacing() const {
     const int32_t setting = GetTextEngineSetting();
     if (setting != 1 && setting != 2) return m_lineSpacing;
@@ -386,7 +388,7 @@ void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t 
     if (word(kLineSpacingTag, 1, v)) m_lineSpacing = double(v[0]) / kHundred;
     if (word(kScaleTag, 1, v)) {
         const double scale = RoundToNearest(double(v[0]) / kThousand * kPointsPerInch) / kPointsPerInch;
-        if (take(InRange(scale, kMinScale, kMaxScale), kScaleTag)) m_scale = scale;
+        if (take(IsStorableScale(scale), kScaleTag)) m_scale = scale;
     }
     if (word(kAutoTateChuYokoTag, 1, v)) m_autoTateChuYokoLength = int32_t(v[0]);
     if (word(kRatioTag, 1, v)) m_ratioPercent = int32_t(v[0]);

@@ -137,6 +137,8 @@ public:
     void SetStoredValueC(int32_t value) { Set(m_storedValueC, value); }
     double GetScale() const { return m_scale; }
     void SetScale(double scale) { Set(m_scale, scale); }
+    // Within the range the stored form takes, 0.1 to 100.
+    static bool IsStorableScale(double scale);
     // Vertical writing: a font whose style has the vertical bit.
     int32_t IsVertical() const;
 

@@ -186,6 +186,8 @@ public:
     static constexpr uint32_t kOversampled = 0x8000;
     static constexpr uint32_t kPercentLineSpacing = 0x200000;
     static constexpr int32_t kLineTableSize = 256;
+    // Laid-out bounds are cut to this many pixels wide and high; nothing past it is drawn.
+    static constexpr int32_t kMaxExtent = 10000;
     static constexpr double kOversampleFactor = 4.0;
 
     ZTQVText();

@@ -348,6 +348,19 @@ bool ZTQVText::Draw(const std::shared_ptr<ZTVOffscreen>& target, int32_t originX
             while (i + count < n && !words[size_t(i + count)]->IsLineBreak() &&
                    (words[size_t(i + count)]->flags & ZTQVTextWord::kTateChuYoko))
                 ++count;
+        // Past the cut-off nothing of a character reaches the image: none is rendered or kept, and where it
+        // was placed is refreshed.
+        if (w.box.left >= kMaxExtent || w.box.top >= kMaxExtent) {
+            for (int32_t k = i; k < i + count; ++k) {
+                ZTQVTextWord& skipped = *words[size_t(k)];
+                skipped.image.reset();
+                const int32_t left = originX + skipped.box.left, top = originY + skipped.box.top;
+                if (!skipped.IsLineBreak()) PlaceRecord(skipped, SRect{left, top, left, top}, false);
+                skipped.drawnCell = SRect{left, top, left + skipped.measuredWidth, top + skipped.measuredHeight};
+            }
+            i += count;
+            continue;
+        }
         if (count >= 2) {
             SSize measured{0, 0};
             MeasureRun(i, count, s, measured);

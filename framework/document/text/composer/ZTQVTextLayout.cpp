@@ -12,8 +12,6 @@ namespace Zantor {
 
 namespace {
 
-constexpr int32_t kMaxExtent = 10000;
-
 int32_t WordUnits(const ZTQVTextWord& w) {
     const int32_t n = w.text.GetLength();
     if (n == 0) return 0;
@@ -235,9 +233,12 @@ int32_t ZTQVText::Layout(SRect& outBounds, SRect& outFullBounds) {
         if (extent.width == 0 || extent.height == 0) extent = previous;
         const int32_t extentAcross = vertical ? extent.width : extent.height;
         const int32_t extentAlong = vertical ? extent.height : extent.width;
+        // A line spaced past the extent lies outside it at any larger spacing: held there, the sums stay in range.
+        const double fixed = LineSpacingAt(line);
         int32_t spacing = percent ? RoundToNearest((LineSpacingPercentageAt(line) - 100.0) * previousAcross / 100.0)
-                                  : int32_t(LineSpacingAt(line));
-        spacing = std::max(spacing, -extentAcross);
+                          : fixed == fixed ? int32_t(std::clamp(fixed, -double(kMaxExtent), double(kMaxExtent)))
+                                           : 0;
+        spacing = std::min(std::max(spacing, -extentAcross), kMaxExtent);
         const int32_t room = (!percent || line == 0) ? rubyRoom[size_t(std::min(line, lineCount - 1))] : 0;
 
         if (!vertical) {
