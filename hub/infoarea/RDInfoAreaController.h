@@ -514,10 +514,11 @@ public:
     // the cloud are lost; 1 on Yes.
     int32_t ConfirmCloudReset();
 
-    // The newest environment backup of the content type restored into the installed siblings' settings
-    // folders: 1 restored (or the module switch off), 0 failed, 2 a family window is open, 3 nobody signed
-    // in, 4 neither sibling installed, 5 both older than the backup, 6 one restored and the other older.
-    int32_t MigrateSiblingSettings(const ZTString& contentType);
+    // The environment backup of the content type with the content id (the newest without one) restored into
+    // the installed siblings' settings folders: 1 restored (or the module switch off), 0 failed or the id not
+    // listed, 2 a family window is open, 3 nobody signed in, 4 neither sibling installed, 5 both older than
+    // the backup, 6 one restored and the other older.
+    int32_t MigrateSiblingSettings(const ZTString& contentType, const ZTString& contentId = ZTString());
 
     // The imports of an earlier product's materials: the source folder confirmed in its dialog, then one
     // conversion per sub-folder; failures are told, a cancel ends silently, the lists refresh at the end.

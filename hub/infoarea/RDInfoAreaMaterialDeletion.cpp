@@ -1,7 +1,7 @@
 // Deleting materials and collections from the library: confirmed by the user (the cloud and access-right
-// questions may be switched off), taken out of the material catalog one package at a time under a
-// cancellable progress, and for a synchronised package an upload job that carries the deletion to the
-// cloud. No file or folder of a package is deleted.
+// questions may be switched off, never the one for a synchronised collection), taken out of the material
+// catalog one package at a time under a cancellable progress, and for a synchronised package an upload job
+// that carries the deletion to the cloud. No file or folder of a package is deleted.
 #include <algorithm>
 
 #include "framework/app/ZTEvent.h"
@@ -50,7 +50,7 @@ struct SDeletion {
 };
 
 struct SClassification {
-    bool synchronised = false, permitted = false;
+    bool synchronised = false, permitted = false, collection = false;
 };
 
 // The package's catalog opened, with its cloud record (empty when it has none); null when it cannot be.
@@ -92,13 +92,26 @@ bool ConfirmSwitchable(const char* key, uint32_t id, int32_t count) {
     return true;
 }
 
-bool ConfirmPlain(const std::vector<ZTString>& names, size_t count) {
+ZTString ModuleText(uint32_t id) {
     ZTString text;
     try {
-        GetResourceString(text, count > kNamedLimit ? kCountQuestion : kNamesQuestion, GetFrameworkResource());
+        GetResourceString(text, id, GetFrameworkResource());
     } catch (...) {
         text.Clear();
     }
+    return text;
+}
+
+bool AskOkCancel(const ZTString& text) {
+    try {
+        return (ShowAlert(text, ZTString(), kAlertOkCancel, 3, 0) & 0xFF) == kAlertResultOk;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ConfirmPlain(const std::vector<ZTString>& names, size_t count) {
+    ZTString text = ModuleText(count > kNamedLimit ? kCountQuestion : kNamesQuestion);
     if (count > kNamedLimit) {
         ZTString formatted;
         ZTString::Format(formatted, text, ZTStringFormatParameter(int32_t(count)));
@@ -110,13 +123,17 @@ bool ConfirmPlain(const std::vector<ZTString>& names, size_t count) {
             text.Append(names[i]);
         }
     }
-    try {
-        return (ShowAlert(text, ZTString(), kAlertOkCancel, 3, 0) & 0xFF) == kAlertResultOk;
-    } catch (...) {
-        return false;
-    }
+    return AskOkCancel(text);
 }
 
+// Deleting a synchronised collection takes it from the cloud as well: always asked, and by its name.
+bool ConfirmSynchronisedCollection(const ZTString& name) {
+    ZTString text;
+    ZTString::Format(text, ModuleText(kSyncedOne), ZTStringFormatParameter(int32_t(1)));
+    text.Append(ZTString("\r\n\r\n"));
+    text.Append(name);
+    return AskOkCancel(text);
+}
 
 } // namespace
 
@@ -176,11 +193,16 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
                 const bool writable = catalog->IsWritable();
                 if (writable && !IsEmpty(cloud.acl)) found.permitted = true;
                 if (writable && (one || !found.permitted) && HasCloudId(cloud)) found.synchronised = true;
+                if (one && catalog->IsTypeCatalog()) found.collection = true;
                 if (!one && (found.permitted || found.synchronised)) break;
             }
         }
         bool agreed = false;
-        if (found.synchronised)
+        if (found.synchronised && found.collection) {
+            ZTString name;
+            chosen.front().model->GetName(name);
+            agreed = ConfirmSynchronisedCollection(name);
+        } else if (found.synchronised)
             agreed = ConfirmSwitchable(kSyncQuestionKey, count == 1 ? kSyncedOne : kSyncedMany, int32_t(count));
         else if (found.permitted)
             agreed = ConfirmSwitchable(kPermitQuestionKey, count == 1 ? kPermitOne : kPermitMany, int32_t(count));
@@ -197,15 +219,7 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
         if (!agreed) return 1;
 
         const auto progress = ZTProgress::Create(1, true);
-        ProgressSetMessage(progress, [] {
-            ZTString text;
-            try {
-                GetResourceString(text, kDeletingMessage, GetFrameworkResource());
-            } catch (...) {
-                text.Clear();
-            }
-            return text;
-        }());
+        ProgressSetMessage(progress, ModuleText(kDeletingMessage));
         ProgressSetRange(progress, int64_t(count));
         // The list form removes by index: the entries after a removed one move up.
         int32_t removedBefore = 0, refused = 0;

@@ -1,5 +1,5 @@
 // The dispatcher's branch of the sibling and cloud operations: the data folder the common-settings page
-// confirmed and the environment restore, each outcome told to the user.
+// confirmed and the restore of the environment backup the page chose, each outcome told to the user.
 #include "framework/app/ZTEvent.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/browser/RDPageCommandParameters.h"
@@ -39,7 +39,7 @@ uint32_t RestoreAlert(int32_t result) {
 
 } // namespace
 
-bool RDInfoAreaController::HandleSiblingCloudCommand(uint32_t id, ZTEvent&, uint32_t& result) {
+bool RDInfoAreaController::HandleSiblingCloudCommand(uint32_t id, ZTEvent& event, uint32_t& result) {
     result = 0;
     if (id == kCmdChangeCommonLocation) {
         ZTString path;
@@ -55,7 +55,11 @@ bool RDInfoAreaController::HandleSiblingCloudCommand(uint32_t id, ZTEvent&, uint
         } catch (...) {
             answer = 0;
         }
-        if ((answer & 0xFF) == kAlertResultYes) Tell(RestoreAlert(MigrateSiblingSettings(ZTString(kEnvironmentContentType))));
+        if ((answer & 0xFF) == kAlertResultYes) {
+            ZTString contentId;
+            GetBackupContentIdParameter(contentId, event);
+            Tell(RestoreAlert(MigrateSiblingSettings(ZTString(kEnvironmentContentType), contentId)));
+        }
         result = 1;
         return true;
     }

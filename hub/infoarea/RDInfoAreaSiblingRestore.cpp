@@ -1,7 +1,9 @@
-// The newest environment backup of the cloud put back into the installed siblings' settings folders:
-// its description names the platform and the versions it was made with, its file list the files. Every
-// path the service lists is taken component by component and must land inside the sibling's own
-// settings folder; versions compare as numbers.
+// The chosen environment backup of the cloud (the newest when the page chose none) put back into the
+// installed siblings' settings folders: its description names the platform and the versions it was made
+// with, its file list the files. Every path the service lists is taken component by component and must
+// land inside the sibling's own settings folder; versions compare as numbers.
+#include <algorithm>
+
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTConversion.h"
@@ -28,6 +30,8 @@ namespace {
 
 constexpr uint32_t kRestoreNotice = 0x1600A7;
 constexpr uint32_t kRestoreMessage = 0x160075;
+// More than the service keeps of one type, so a chosen backup is always in one listing.
+constexpr int32_t kListedBackups = 100;
 constexpr int32_t kInformationIcon = 2;
 constexpr const char* kRoamingVersion = "1.5.0";
 
@@ -137,7 +141,7 @@ bool RestoreSibling(const SRestoredSibling& sibling, const SCloudContentInfo& co
 
 } // namespace
 
-int32_t RDInfoAreaController::MigrateSiblingSettings(const ZTString& contentType) {
+int32_t RDInfoAreaController::MigrateSiblingSettings(const ZTString& contentType, const ZTString& contentId) {
     if (!IsModuleSwitchOn()) return 1;
     if (IsAnyFamilyWindowAlive()) return 2;
     ZTString token, page;
@@ -155,10 +159,16 @@ int32_t RDInfoAreaController::MigrateSiblingSettings(const ZTString& contentType
         ProgressUpdate(progress);
         ZTString message;
         std::vector<SCloudContentInfo> contents;
-        if (FetchContentList(message, contents, token, ZTString(), contentType, ZTString(), 0, 1, 1, false, false) != 1 ||
-            contents.empty())
+        const bool chosen = contentId.GetLength() != 0;
+        if (FetchContentList(message, contents, token, ZTString(), contentType, ZTString(), 0,
+                             chosen ? kListedBackups : 1, 1, false, false) != 1)
             return 0;
-        const SCloudContentInfo& content = contents.front();
+        const auto found = !chosen ? contents.begin()
+                                   : std::find_if(contents.begin(), contents.end(), [&](const SCloudContentInfo& c) {
+                                         return ZTString::IsEqual(c.contentId, contentId);
+                                     });
+        if (found == contents.end()) return 0;
+        const SCloudContentInfo& content = *found;
         const ZTString platform(GetPlatformKind() == 1 ? "win" : "mac");
         const std::vector<ZTString> parts = Split(content.key, u'/');
         if (parts.size() < 4) return 0;

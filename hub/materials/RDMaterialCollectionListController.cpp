@@ -233,6 +233,7 @@ void RDMaterialCollectionListController::ShowTab(int32_t kind) {
         if (auto* view = ListOf(list); !view || !view->GetSelection(index)) index = -1;
         return index;
     };
+    m_reselectShown = false;
     if (kind != 0) {
         if (m_firstList) m_firstList->SetVisible(false);
         if (m_secondList) {
@@ -326,6 +327,7 @@ uint32_t RDMaterialCollectionListController::OnListEvent(ZTEvent& event) {
 
 uint32_t RDMaterialCollectionListController::OnListNotify(ZTEvent& event) {
     if (GetSenderId(event) != NotifyCollectionSelected.Get()) return 0;
+    m_reselectShown = false;
     int64_t index = -1;
     if (!event.GetParameters().GetInt64Value(ParamCollectionIndex, index)) {
         m_selectedIndex = -1;

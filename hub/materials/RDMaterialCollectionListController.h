@@ -158,6 +158,8 @@ private:
     std::shared_ptr<ZTView> m_secondList;
     int32_t m_selectedIndex = -1;
     ZTString m_selectedUuid;
+    // A load started while the shown list had a selection: its batches look for the selected uuid there.
+    bool m_reselectShown = false;
     std::shared_ptr<ZTPushButton> m_newButton;
     std::shared_ptr<ZTPushButton> m_deleteButton;
     int32_t m_reloadPending = 0;

@@ -175,6 +175,10 @@ void Controller::Reload() {
 
 void Controller::StartLoad() {
     m_sources.clear();
+    // The new load numbers its rows afresh: until the selected uuid is found again nothing is selected.
+    m_reselectShown = m_reselectShown || m_selectedIndex != -1;
+    m_selectedIndex = -1;
+    UpdateButtons();
     ZTMaterialSetAttribute attribute;
     ApplyHubMaterialFilter(attribute);
     // The installed catalogs of catalogs, that is the collections.
@@ -322,7 +326,7 @@ void Controller::ItemsDone(ZTEvent& event) {
                 list->Invalidate();
             }
         const bool firstShown = m_firstList->IsVisible();
-        if (m_selectedIndex != -1) {
+        if (m_selectedIndex != -1 || m_reselectShown) {
             if (auto* list = firstShown ? first : second) list->SelectByUuid(m_selectedUuid, true, true);
         } else if (auto* list = firstShown ? second : first) {
             list->SelectByUuid(m_selectedUuid, true, false);

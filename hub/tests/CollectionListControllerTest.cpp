@@ -615,6 +615,40 @@ TEST_F(CollectionListController, ARemovedSelectedCollectionMovesTheSelectionAndO
     EXPECT_EQ(controller->GetSources().size(), 4u);
 }
 
+// A reload renumbers the rows: the selection is found again by its uuid, and a collection the reload lost
+// leaves nothing selected, so a Delete never reaches the collection that took its number.
+TEST_F(CollectionListController, AReloadKeepsTheSelectedCollectionOrNone) {
+    // Newest first: c5 c4 c3 c2 c1; c4 c3 c1 in the first list, c5 c2 in the second.
+    const struct {
+        int32_t row;          // selected in the first list
+        const char* removed;  // by another user of the catalog, unseen by this list until it reloads
+        const char* deleted;  // the entry a Delete sends after the reload
+    } steps[] = {
+        {0, "c5", "Cat c4"},  // c4 moves from index 1 to 0
+        {1, "c3", nullptr},   // c3 (index 1) is gone; c2 takes index 1, in the other tab
+    };
+    MakeCollections(Five());
+    MakeController();
+    Load();
+    for (const auto& k : steps) {
+        SCOPED_TRACE(k.removed);
+        ClickRow(controller->GetFirstList(), k.row);
+        // Another process's removal: this list hears of it only through its reload.
+        testkit::Sqlite3(catalog, std::string("DELETE FROM MaterialModifier WHERE MaterialName = 'Cat ") + k.removed + "';\n");
+        Load();
+        sent.clear();
+        controller->GetDeleteButton()->SendSimpleCommand(CollectionDeleteButtonCommand);
+        if (!k.deleted) {
+            EXPECT_EQ(controller->GetSelectedIndex(), -1);
+            EXPECT_FALSE(controller->GetDeleteButton()->IsEnabled());
+            EXPECT_TRUE(sent.empty()) << (sent.empty() ? "" : EntryName(sent[0].second));
+        } else {
+            ASSERT_EQ(SentIds(), (std::vector<uint32_t>{NotifyCollectionDelete.Get()}));
+            EXPECT_EQ(EntryName(sent[0].second), k.deleted);
+        }
+    }
+}
+
 TEST_F(CollectionListController, MarkChangedCountsOnlyForACollectionList) {
     MakeController();
     EXPECT_EQ(RDMaterialCollectionListController::MarkChanged(controller), 1);

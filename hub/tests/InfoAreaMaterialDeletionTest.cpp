@@ -21,6 +21,7 @@
 #include "framework/ui/controls/ZTCheckBox.h"
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/settings/ZTInterProcessLock.h"
+#include "hub/materials/RDMaterialCollectionListController.h"
 #include "hub/materials/RDMaterialController.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
@@ -73,9 +74,11 @@ protected:
         });
     }
     // A registered material, in the set; its cloud record names the content id and access rights given.
-    std::string Package(const std::string& name, const std::string& cloudId = "", const std::string& acl = "") {
+    std::string Package(const std::string& name, const std::string& cloudId = "", const std::string& acl = "",
+                        int32_t typeCode = 0) {
         const std::string dir = Materials() + "/d/" + name;
         SPackageSpec spec;
+        spec.typeCode = typeCode;
         spec.uuid = "cat-" + name;
         spec.name = name;
         spec.groupUuid = "g-" + name;
@@ -287,6 +290,36 @@ TEST_F(InfoAreaMaterialDeletion, ATickedBoxStopsTheQuestionAndTheFoldersStay) {
                                               "c.ModifierID = m._ZT_ID WHERE m.Path LIKE '%s_' AND c.MaterialAlias = 200;\n"),
               "2\n")
         << "kept and marked removed until the upload has run";
+}
+
+// Deleting a synchronised collection takes it from the cloud too: the question names it and asks every
+// time, even after the box of the material question was ticked.
+TEST_F(InfoAreaMaterialDeletion, TheQuestionForASynchronisedCollectionNamesItAndStaysOn) {
+    Sync(1);
+    WriteAppPreferenceInt(ZTString("materialdeletesyncconfirmation"), 0);
+    const std::string dir = Package("coll", "71", "", 1);
+    for (const bool agree : {false, true}) {
+        SCOPED_TRACE(agree);
+        bool box = true;
+        testkit::ScriptedModal script;
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            texts_.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            box = ZTWindow::FromPlatformWindow(record)->FindViewById(kAlertCheckBoxId) != nullptr;
+            Legacy::EndModalLoop(record, agree ? Ok() : Cancel());
+        });
+        ZTEvent event;
+        event.GetParameters().SetValue(ParamCollectionEntry.Get(), Record(dir));
+        EXPECT_EQ(c_->DeleteMaterialCollection(event, NotifyCollectionDelete.Get()), 1);
+        ASSERT_EQ(texts_.size(), 1u);
+        EXPECT_NE(texts_[0].find("q-sync-one 1"), std::string::npos) << texts_[0];
+        EXPECT_NE(texts_[0].find("coll"), std::string::npos) << texts_[0];
+        EXPECT_FALSE(box) << "the question cannot be switched off";
+        texts_.clear();
+        uint32_t deleted = 0;
+        event.GetParameters().GetUIntValue(ParamCollectionDeleteResult.Get(), deleted);
+        EXPECT_EQ(deleted, agree ? 1u : 0u);
+    }
+    EXPECT_EQ(ReadAppPreferenceUInt(ZTString("materialdeletesyncconfirmation")), 0u);
 }
 
 // Without cloud synchronisation the rows go; a package a download works on stays.

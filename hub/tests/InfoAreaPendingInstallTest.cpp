@@ -16,6 +16,9 @@
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/library/tags/FolderTagDefaultTrees.h"
+#include "framework/library/tags/FolderTagTreeLookups.h"
+#include "framework/library/tags/ZTTagCloudItem.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "hub/import/RDInfoAreaInvokers.h"
 #include "hub/materials/RDMaterialManagerModel.h"
@@ -91,6 +94,33 @@ protected:
         return U(text);
     }
 
+    // The shared folder the build put beside the program recorded as the family's common folder, and the
+    // samples waiting there installed after the notice.
+    void InstallShippedSamples() {
+        ZTString program;
+        GetSpecialFolderPath(program, kSpecialFolderProgramAlias);
+        const std::string shared = w32c::ToUnixPath(program.GetView(), true) + "/Common";
+        ASSERT_TRUE(fs::is_directory(shared + "/Material/Install/Samples")) << shared;
+        EXPECT_EQ(U(GetProgramSharedFolder()), U(browsertest::WinPath(shared)));
+        const ZTString registry(".:VANDREL:Quilvane:InstallPath");
+        ASSERT_TRUE(RecordProgramSharedFolder(registry));
+        EXPECT_TRUE(RecordProgramSharedFolder(registry)) << "a record that stands is kept";
+        DestroyAppRegistry();
+        CreateAppRegistry(registry);
+        ZTString common;
+        ASSERT_TRUE(GetCommonMaterialFolder(common));
+        EXPECT_EQ(U(common), U(browsertest::WinPath(shared + "/Material")));
+        // As the start registers the common folders from the registry.
+        SetNamedString(CommonMaterialFolder.Get(), common);
+        SetNamedString(CommonInstallFolder.Get(), browsertest::WinPath(shared + "/Material/Install"));
+        SetNamedString(CommonInstallDeleteFolder.Get(), browsertest::WinPath(shared + "/Material/Install/Delete"));
+
+        const auto area = Watched();
+        Answer({&OkCommand});
+        EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+        EXPECT_EQ(Shown(), std::vector<std::string>{Notice()});
+    }
+
     std::string common_;
     boost::signals2::scoped_connection reloads_;
     std::vector<bool> reloadBlocked_;
@@ -147,12 +177,25 @@ TEST_F(InfoAreaPendingInstall, AfterTheStartCarriedAnOlderFolderOverTheDefaultDa
 }
 
 
-// What the material window selects (its kind filter, and the free words typed into its search box): the
-// materials' package folders in name order.
-std::vector<std::string> WindowFolders(const std::shared_ptr<ZTMaterialManager>& manager, const char* words) {
+// What the material window selects (its kind filter, the free words typed into its search box, the folder
+// of its default tree chosen by its path): the materials' package folders in name order.
+std::vector<std::string> WindowFolders(const std::shared_ptr<ZTMaterialManager>& manager, const char* words,
+                                       const char* treeFolder = "") {
     ZTMaterialSetAttribute attribute;
     ApplyHubMaterialFilter(attribute);
     if (*words) attribute.AddFreeWord(ZTString(words), true);
+    if (*treeFolder) {
+        ZTFolderTagTrees trees;
+        BuildDefaultMaterialFolderTagTrees(trees);
+        const auto node = FindFolderTagByPathIn(trees, Z(treeFolder));
+        EXPECT_TRUE(node) << treeFolder;
+        ZTString title, path;
+        if (!node || !GetFolderTagPathsIn(trees, node, title, path)) return {"<no folder>"};
+        ZTFolderTagCloudItem folder;
+        folder.SetTitle(title);
+        folder.SetPath(path);
+        attribute.AddFolderTag(folder);
+    }
     ZTMaterialEnumerator enumerator(manager);
     enumerator.SetAttribute(attribute);
     std::vector<std::string> folders;
@@ -205,29 +248,7 @@ TEST_F(InfoAreaPendingInstall, TheProgramsCommonRecordIsRewrittenWhenItNamesNoFo
 // the family's common folder, and the installation of waiting materials brings the samples into the
 // library, where the material window lists them with their thumbnails, kinds and tags.
 TEST_F(InfoAreaPendingInstall, TheSampleMaterialsShippedWithTheProgramReachAFreshLibrary) {
-    // The shared folder the build put beside the program.
-    ZTString program;
-    GetSpecialFolderPath(program, kSpecialFolderProgramAlias);
-    const std::string shared = w32c::ToUnixPath(program.GetView(), true) + "/Common";
-    ASSERT_TRUE(fs::is_directory(shared + "/Material/Install/Samples")) << shared;
-    EXPECT_EQ(U(GetProgramSharedFolder()), U(browsertest::WinPath(shared)));
-    const ZTString registry(".:VANDREL:Quilvane:InstallPath");
-    ASSERT_TRUE(RecordProgramSharedFolder(registry));
-    EXPECT_TRUE(RecordProgramSharedFolder(registry)) << "a record that stands is kept";
-    DestroyAppRegistry();
-    CreateAppRegistry(registry);
-    ZTString common;
-    ASSERT_TRUE(GetCommonMaterialFolder(common));
-    EXPECT_EQ(U(common), U(browsertest::WinPath(shared + "/Material")));
-    // As the start registers the common folders from the registry.
-    SetNamedString(CommonMaterialFolder.Get(), common);
-    SetNamedString(CommonInstallFolder.Get(), browsertest::WinPath(shared + "/Material/Install"));
-    SetNamedString(CommonInstallDeleteFolder.Get(), browsertest::WinPath(shared + "/Material/Install/Delete"));
-
-    const auto area = Watched();
-    Answer({&OkCommand});
-    EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
-    EXPECT_EQ(Shown(), std::vector<std::string>{Notice()});
+    ASSERT_NO_FATAL_FAILURE(InstallShippedSamples());
     const std::string rows = testkit::Sqlite3(
         MaterialCatalog(),
         "SELECT c.MaterialKind || '|' || c.MaterialAlias, count(*) FROM MaterialModifier m JOIN CatalogMetaData c "
@@ -254,6 +275,41 @@ TEST_F(InfoAreaPendingInstall, TheSampleMaterialsShippedWithTheProgramReachAFres
         ++pictures;
     }
     EXPECT_EQ(pictures, 9);
+}
+
+// The default tree's folders list the samples filed in them, at each depth, whatever the tree's language.
+TEST_F(InfoAreaPendingInstall, TheDefaultTreesFoldersListTheSamplesFiledInThem) {
+    ASSERT_NO_FATAL_FAILURE(InstallShippedSamples());
+    DestroyAppRegistry();
+    const auto manager = Materials();
+    using Folders = std::vector<std::string>;
+    const Folders tones{"tone-dots-10", "tone-dots-30", "tone-lines"};
+    const struct {
+        const char* folder;
+        Folders listed;
+    } cases[] = {
+        {"Color", {"image-sky", "image-star"}},
+        {"Color:Color Backgrounds", {"image-sky"}},
+        {"Color:Color Backgrounds:Outdoors", {"image-sky"}},
+        {"Color:Color Effects:Light", {"image-star"}},
+        {"Monochrome", tones},
+        {"Monochrome:Basic", tones},
+        {"Monochrome:Basic:Dots", {"tone-dots-10", "tone-dots-30"}},
+        {"Monochrome:Basic:Lines", {"tone-lines"}},
+        {"Comic", {"image-balloon"}},
+        {"Comic:Balloons:Round", {"image-balloon"}},
+        {"Images", {"brush-hard-round", "brush-pencil", "brush-soft-round", "image-sky", "image-star"}},
+        {"Images:Illustrations", {"image-sky", "image-star"}},
+        {"Images:Brush Patterns", {"brush-hard-round", "brush-pencil", "brush-soft-round"}},
+        {"3D", {}},
+    };
+    for (const auto& k : cases) EXPECT_EQ(WindowFolders(manager, "", k.folder), k.listed) << k.folder;
+    // The title form of the same folder (the tree's own language) selects the same.
+    ZTFolderTagTrees trees;
+    BuildDefaultMaterialFolderTagTrees(trees);
+    ZTString title, path;
+    ASSERT_TRUE(GetFolderTagPathsIn(trees, FindFolderTagByPathIn(trees, Z("Monochrome:Basic:Dots")), title, path));
+    EXPECT_EQ(WindowFolders(manager, "", U(title).c_str()), (Folders{"tone-dots-10", "tone-dots-30"}));
 }
 
 } // namespace

@@ -15,9 +15,13 @@
 #include "framework/net/ServerConfiguration.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
+#include "framework/ui/window/ZTWindow.h"
+#include "hub/browser/RDPageCommandParameters.h"
+#include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/documents/RDSiblingSettings.h"
 #include "hub/services/RDUserFolders.h"
 #include "hub/tests/AppRegistryTestKit.h"
+#include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/TempPrefix.h"
@@ -36,6 +40,9 @@ protected:
         strings[0x1600A7] = "n-restore";
         strings[0x160075] = "Restoring";
         strings[0x10086] = "Maker";
+        strings[0x1600B2] = "q-restore";
+        strings[0x1600AC] = "a-restored";
+        strings[0x1600A2] = "a-failed";
         browsertest::InstallPackages({{kTokenAddressId, server_->Url(https, "/token")},
                                       {kWebAPIBaseAddressId, server_->Url(https, "/api/")}},
                                      strings);
@@ -76,9 +83,9 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    size_t Downloads() const {
+    size_t Downloads(const std::string& id = "c9") const {
         size_t n = 0;
-        for (const auto& c : server_->Captures()) n += c.path == "/api/cfile/c9";
+        for (const auto& c : server_->Captures()) n += c.path == "/api/cfile/" + id;
         return n;
     }
 
@@ -154,6 +161,57 @@ TEST_F(InfoAreaSiblingRestore, PathsThatWouldLeaveTheSettingsFolderAreRefused) {
     EXPECT_EQ(Downloads(), 1u);
     EXPECT_EQ(Files(testkit::CurrentPrefix() + "/drive_c/docs"), std::vector<std::string>{"Maker/VelmoraVer1_5_0/Tool/ok.dat"});
     EXPECT_TRUE(Files(Roaming()).empty());
+}
+
+// The backup page's choice is the one restored; the newest only when the page names none, and an id the
+// listing does not hold changes nothing.
+TEST_F(InfoAreaSiblingRestore, TheCommandRestoresTheBackupThePageChose) {
+    const struct {
+        const char* contentId;
+        const char* texts;
+        size_t newest, chosen;
+        const char* restored;
+    } cases[] = {
+        {"c9", "q-restore,n-restore,a-restored", 0, 1, "chosen"},
+        {"", "q-restore,n-restore,a-restored", 1, 0, "newest"},
+        {"c7", "q-restore,n-restore,a-failed", 0, 0, ""},
+    };
+    hubtest::RegisterFamilyApps({{"velmora15", "1.5.0"}});
+    ControllerWithModel();
+    controller_->ReplacePageView(controller_->GetView());
+    ASSERT_TRUE(controller_->GetPageView());
+    std::string xml = "<response errno='0'><total>2</total><revision>1</revision>";
+    for (const char* id : {"c8", "c9"})
+        xml += std::string("<Content><id>") + id + "</id><key>win/VM=1.5.0/pc/m1d</key><contentType>environment"
+               "</contentType><cfiles><cfile lastModified='2020/01/01 00:00:00' versionId='v1' size='8'>"
+               "VelmoraVer1_5_0/Tool/t.dat</cfile></cfiles></Content>";
+    xml += "</response>";
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.contentId);
+        server_->SetRoutes(R"({"/token": {"responses": [{"json":
+            "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {}}"}]},
+            "/api/content": {"responses": [{"xml": ")" + xml + R"("}]},
+            "/api/cfile/c8": {"responses": [{"body": "newest"}]},
+            "/api/cfile/c9": {"responses": [{"body": "chosen"}]}})");
+        SetAuthToken(Z("tok-1"));
+        const size_t newest = Downloads("c8"), chosen = Downloads("c9");
+        std::string texts;
+        testkit::ScriptedModal script;
+        for (const intptr_t answer : {intptr_t(YesCommand.Get()), intptr_t(1), intptr_t(1)})
+            script.Then([&texts, answer](Legacy::SPlatformWindow* record) {
+                texts += (texts.empty() ? "" : ",") + hubwebviewtest::AlertBoxes::Text(record);
+                Legacy::EndModalLoop(record, answer);
+            });
+        ZTEvent event;
+        if (*k.contentId) event.GetParameters().SetStringValue(ParamBackupContentId, Z(k.contentId));
+        controller_->GetPageView()->NotifyWith(kCmdRestoreEnv.Get(), event);
+        EXPECT_EQ(texts, k.texts);
+        EXPECT_EQ(Downloads("c8") - newest, k.newest);
+        EXPECT_EQ(Downloads("c9") - chosen, k.chosen);
+        std::ifstream in(docs_ + "/VelmoraVer1_5_0/Tool/t.dat");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), k.restored);
+        fs::remove_all(docs_);
+    }
 }
 
 } // namespace

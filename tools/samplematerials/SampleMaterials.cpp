@@ -1,6 +1,6 @@
 // Packs the drawn sample materials the way the shared installation reads them: one package folder a sample
 // below the output group folder, holding its picture as data file and thumbnail, and a catalog that names
-// its kind, tags and tone. Run at build time over what draw_samples.py wrote.
+// its kind, tags, tone and the tree folders it is filed in. Run at build time over what draw_samples.py wrote.
 //
 // usage: samplematerials DRAWN_FOLDER GROUP_FOLDER
 #include <xercesc/util/PlatformUtils.hpp>
@@ -30,6 +30,7 @@ constexpr int32_t kMaterialCatalog = 0, kDataFiles = 0, kThumbnails = 1;
 struct SSample {
     std::string folder, uuid, itemUuid, name, category, systemTags, tags;
     double toneLines = 0, toneDensity = 0;
+    std::string folderTags;
 };
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -87,6 +88,7 @@ bool Pack(const SSample& s, const fs::path& drawn, const fs::path& group) {
     if (!InitCatalogInfo(info) || !catalog.ReadCatalogInfo(info, item->uuid)) return false;
     info.tags = Texts(s.tags);
     info.systemTags = Texts(s.systemTags);
+    info.folderTags = Texts(s.folderTags);
     info.materialKind = std::make_shared<ZTString>(Z(s.category));
     if (s.toneLines > 0) {
         info.tone = 1;
@@ -120,12 +122,12 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(list, line);) {
         if (line.empty()) continue;
         const std::vector<std::string> f = Split(line, '|');
-        if (f.size() != 9) {
+        if (f.size() != 10) {
             std::fprintf(stderr, "samplematerials: a line of %zu fields: %s\n", f.size(), line.c_str());
             code = 1;
             break;
         }
-        SSample s{f[0], f[1], f[2], f[3], f[4], f[5], f[6], std::stod(f[7]), std::stod(f[8])};
+        SSample s{f[0], f[1], f[2], f[3], f[4], f[5], f[6], std::stod(f[7]), std::stod(f[8]), f[9]};
         try {
             if (Pack(s, drawn, group)) continue;
             std::fprintf(stderr, "samplematerials: %s was not packed\n", s.folder.c_str());

@@ -4,8 +4,10 @@
 usage: draw_samples.py OUTDIR
 
 Writes OUTDIR/<folder>.png for every sample (its data file and its thumbnail) and OUTDIR/samples.txt, one
-line a sample: folder|uuid|item uuid|name|category|system tags|tags|tone lines|tone density. The uuids are derived
-from the folder names, so that every build ships the same packages and an installed copy is known again.
+line a sample: folder|uuid|item uuid|name|category|system tags|tags|tone lines|tone density|folder tags. The
+uuids are derived from the folder names, so that every build ships the same packages and an installed copy is
+known again. The folder tags are paths of the default material tree in its language-independent form; a tree
+folder lists the materials filed in it exactly, so a sample is filed in every folder on its path.
 """
 import math
 import os
@@ -108,20 +110,37 @@ def sky(size):
     return shade
 
 
-# folder, name, category, system tags, tags, tone lines, tone density, size, drawing
+def filed(*paths):
+    """The folder tags of a sample in the tree folders given and in every folder above them."""
+    out = []
+    for path in paths:
+        parts = path.split(":")
+        for depth in range(1, len(parts) + 1):
+            prefix = ":".join(parts[:depth])
+            if prefix not in out:
+                out.append(prefix)
+    return ",".join(out)
+
+
+BRUSHES = filed("Images:Brush Patterns")
+
+# folder, name, category, system tags, tags, tone lines, tone density, size, drawing, folder tags
 SAMPLES = [
-    ("brush-soft-round", "Soft round brush", "brush", "BrushTool", "Sample,Brush,Round", 0, 0, 64, soft_round),
-    ("brush-hard-round", "Hard round brush", "brush", "BrushTool", "Sample,Brush,Round", 0, 0, 64, hard_round),
-    ("brush-pencil", "Pencil", "brush", "BrushTool", "Sample,Brush,Pencil", 0, 0, 64, pencil),
+    ("brush-soft-round", "Soft round brush", "brush", "BrushTool", "Sample,Brush,Round", 0, 0, 64, soft_round, BRUSHES),
+    ("brush-hard-round", "Hard round brush", "brush", "BrushTool", "Sample,Brush,Round", 0, 0, 64, hard_round, BRUSHES),
+    ("brush-pencil", "Pencil", "brush", "BrushTool", "Sample,Brush,Pencil", 0, 0, 64, pencil, BRUSHES),
     ("tone-dots-10", "Dot tone 10%", "image", "Monochrome,ToneEffect", "Sample,Tone,Dots", 60, 10, 128,
-     lambda s: dots(s, 8, 0.10)),
+     lambda s: dots(s, 8, 0.10), filed("Monochrome:Basic:Dots")),
     ("tone-dots-30", "Dot tone 30%", "image", "Monochrome,ToneEffect", "Sample,Tone,Dots", 60, 30, 128,
-     lambda s: dots(s, 8, 0.30)),
+     lambda s: dots(s, 8, 0.30), filed("Monochrome:Basic:Dots")),
     ("tone-lines", "Line tone", "image", "Monochrome,ToneEffect", "Sample,Tone,Lines", 40, 20, 128,
-     lambda s: lines(s, 6, 1.5)),
-    ("image-star", "Star", "image", "OtherLayer", "Sample,Image,Effect", 0, 0, 256, star),
-    ("image-balloon", "Speech balloon", "image", "OtherLayer", "Sample,Image,Balloon", 0, 0, 256, balloon),
-    ("image-sky", "Sky with clouds", "image", "OtherLayer", "Sample,Image,Background", 0, 0, 256, sky),
+     lambda s: lines(s, 6, 1.5), filed("Monochrome:Basic:Lines")),
+    ("image-star", "Star", "image", "OtherLayer", "Sample,Image,Effect", 0, 0, 256, star,
+     filed("Color:Color Effects:Light", "Images:Illustrations")),
+    ("image-balloon", "Speech balloon", "image", "OtherLayer", "Sample,Image,Balloon", 0, 0, 256, balloon,
+     filed("Comic:Balloons:Round")),
+    ("image-sky", "Sky with clouds", "image", "OtherLayer", "Sample,Image,Background", 0, 0, 256, sky,
+     filed("Color:Color Backgrounds:Outdoors", "Images:Illustrations")),
 ]
 
 
@@ -131,10 +150,10 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     lines_out = []
-    for folder, name, category, system, tags, tone_lines, density, size, drawing in SAMPLES:
+    for folder, name, category, system, tags, tone_lines, density, size, drawing, folders in SAMPLES:
         draw_art.write_png(os.path.join(out, folder + ".png"), size, draw(size, drawing(size)))
         lines_out.append("|".join([folder, str(uuid.uuid5(NAMESPACE, folder)), str(uuid.uuid5(NAMESPACE, folder + "/item")),
-                                   name, category, system, tags, str(tone_lines), str(density)]))
+                                   name, category, system, tags, str(tone_lines), str(density), folders]))
     with open(os.path.join(out, "samples.txt"), "w", encoding="utf-8", newline="\n") as f:
         f.write("\n".join(lines_out) + "\n")
 
