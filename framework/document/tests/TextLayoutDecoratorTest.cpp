@@ -161,6 +161,23 @@ TEST(TextLayoutRotationTest, TurnedDrawingsStayInsideTheTurnedBounds) {
     }
 }
 
+// A 360 x 360 canvas with its origin at (2, 3) drawn one clip of the side after another, as a layer draws.
+void DrawBlockByBlock(const std::shared_ptr<ZTTextLayout>& layout, Canvas& canvas, SPoint origin, int32_t side) {
+    for (int32_t y = -3; y < 357; y += side)
+        for (int32_t x = -2; x < 358; x += side) {
+            canvas.gc.SetClipRect(SRect{x, y, std::min(x + side, 358), std::min(y + side, 357)});
+            DrawTextLayout(layout, canvas.gc, origin);
+        }
+}
+
+void ExpectSamePixels(const std::vector<uint8_t>& drawn, const std::vector<uint8_t>& expected) {
+    ASSERT_EQ(drawn.size(), expected.size());
+    size_t differing = 0, first = drawn.size();
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (drawn[i] != expected[i]) ++differing, first = std::min(first, i);
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4;
+}
+
 SRect TurnedBy(const SRect& r, const double m[6]) {
     SRectD turned{};
     TransformedBounds(turned, SRectD{double(r.left), double(r.top), double(r.right), double(r.bottom)}, m);
@@ -268,20 +285,12 @@ TEST(TextLayoutRotationTest, BlockByBlockDrawingMatchesTheWholeDrawing) {
         DrawTurnedWhole(plain, c.angle, reference.gc, c.origin);
         whole.gc.SetClipRect(SRect{-2, -3, 358, 357});
         DrawTextLayout(turned, whole.gc, c.origin);
-        for (int32_t y = -3; y < 357; y += c.block)
-            for (int32_t x = -2; x < 358; x += c.block) {
-                blocks.gc.SetClipRect(SRect{x, y, std::min(x + c.block, 358), std::min(y + c.block, 357)});
-                DrawTextLayout(turned, blocks.gc, c.origin);
-            }
+        DrawBlockByBlock(turned, blocks, c.origin, c.block);
         const auto expected = reference.Pixels();
         ASSERT_FALSE(reference.Written().empty());
         for (Canvas* canvas : {&whole, &blocks}) {
             SCOPED_TRACE(canvas == &whole ? "whole" : "block by block");
-            const auto drawn = canvas->Pixels();
-            size_t differing = 0, first = drawn.size();
-            for (size_t i = 0; i < drawn.size(); ++i)
-                if (drawn[i] != expected[i]) ++differing, first = std::min(first, i);
-            EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4;
+            ExpectSamePixels(canvas->Pixels(), expected);
         }
     }
 }
@@ -374,6 +383,65 @@ TEST(TextLayoutScaleTest, AnEdgedLayoutGrownIsRebuiltWithAWiderEdge) {
     ASSERT_TRUE(P::GetEdgeWidth(layout->GetParameters(), edge));
     EXPECT_EQ(edge, 2.0);
     EXPECT_EQ(grown->GetAttributedString()->GetText().GetView(), u"A");
+}
+
+TEST(TextLayoutScaleTest, AMirroredBlockDrawsOnlyThePartOfTheLayoutUnderIt) {
+    struct Case {
+        int32_t mirrorX, mirrorY;
+        SRect block;
+        SRect asked;  // in the inner layout's own pixels; empty: not drawn
+    };
+    // The inner layout covers 0..2000 across and 0..900 down; the origin stands at (100, 100).
+    const Case cases[] = {
+        {1, 0, {-600, 200, -344, 456}, {444, 100, 700, 356}},
+        {0, 1, {600, -500, 856, -244}, {500, 344, 756, 600}},
+        {1, 1, {-1000, -300, -744, -44}, {844, 144, 1100, 400}},
+        {1, 0, {500, 100, 756, 356}, {0, 0, 0, 0}},
+        {0, 1, {100, 200, 356, 456}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.block));
+        const auto inner = Fixed({{0, 0, 2000, 300}, {0, 300, 2000, 600}, {0, 600, 2000, 900}});
+        inner->string = Text(u"AAA", Face(), 10);
+        Canvas canvas(64, 64);
+        canvas.gc.SetClipRect(c.block);
+        CreateReversedLayout(inner, c.mirrorX, c.mirrorY)->Draw(canvas.gc, SPoint{100, 100}, SRange{0, 3});
+        EXPECT_EQ(inner->draws, c.asked.IsEmpty() ? 0 : 1);
+        if (inner->draws == 0 || c.asked.IsEmpty()) continue;
+        SRect asked = inner->drawnClips.front();
+        // One pixel of room each way.
+        EXPECT_LE(asked.left, c.asked.left);
+        EXPECT_GE(asked.left, c.asked.left - 1);
+        EXPECT_LE(asked.top, c.asked.top);
+        EXPECT_GE(asked.top, c.asked.top - 1);
+        EXPECT_GE(asked.right, c.asked.right);
+        EXPECT_LE(asked.right, c.asked.right + 1);
+        EXPECT_GE(asked.bottom, c.asked.bottom);
+        EXPECT_LE(asked.bottom, c.asked.bottom + 1);
+    }
+}
+
+TEST(TextLayoutScaleTest, MirroredBlockByBlockDrawingMatchesTheWholeDrawing) {
+    struct Case {
+        int32_t mirrorX, mirrorY, block;
+        SPoint origin;
+    };
+    const Case cases[] = {
+        {1, 0, 64, {250, 120}}, {0, 1, 50, {40, 250}}, {1, 1, 37, {300, 300}}, {1, 0, 256, {301, 99}}, {0, 0, 41, {20, 90}},
+    };
+    const auto plain = Layout(P::Horizontal(), Text(u"AhBA hAAhB", Face(), 30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mirrorX * 10 + c.mirrorY);
+        SCOPED_TRACE(c.block);
+        const auto mirrored = CreateReversedLayout(plain, c.mirrorX, c.mirrorY);
+        Canvas whole(360, 360), blocks(360, 360);
+        for (Canvas* canvas : {&whole, &blocks}) canvas->gc.SetOrigin(SPoint{2, 3});
+        whole.gc.SetClipRect(SRect{-2, -3, 358, 357});
+        DrawTextLayout(mirrored, whole.gc, c.origin);
+        DrawBlockByBlock(mirrored, blocks, c.origin, c.block);
+        ASSERT_FALSE(whole.Written().empty());
+        ExpectSamePixels(blocks.Pixels(), whole.Pixels());
+    }
 }
 
 TEST(TextLayoutScaleTest, MirroredRectanglesAndDrawing) {

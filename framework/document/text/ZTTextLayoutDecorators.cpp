@@ -290,13 +290,26 @@ public:
 
     void Draw(ZTGraphicContext& context, SPoint origin, SRange range) override {
         const SRect u = InnerBounds(range);
-        const auto source = DrawInnerInto(u, range);
+        if (u.IsEmpty()) return;
+        const SRect whole{0, 0, u.right - u.left, u.bottom - u.top};
+        const int32_t dx = origin.x + (m_mirrorX ? -u.right : u.left), dy = origin.y + (m_mirrorY ? -u.bottom : u.top);
+        // Drawn block by block, only the part under the context's clip is drawn and turned over.
+        SRect shown = context.GetClipRect();
+        shown.Offset(-dx, -dy);
+        if (!shown.Intersect(whole)) return;
+        SRect part = shown;
+        if (m_mirrorX) part.left = whole.right - shown.right, part.right = whole.right - shown.left;
+        if (m_mirrorY) part.top = whole.bottom - shown.bottom, part.bottom = whole.bottom - shown.top;
+        part.Inflate(1, 1);
+        const auto source = DrawInnerInto(u, range, part);
         if (!source) return;
         auto destination = ColourImageLike(source->GetWidth(), source->GetHeight());
-        ZTVOffscreen::StretchCopyNearest(destination, source->GetBounds(), source, source->GetBounds(), m_mirrorX ? 1 : 0,
-                                         m_mirrorY ? 1 : 0);
-        context.DrawOffscreen(origin.x + (m_mirrorX ? -u.right : u.left), origin.y + (m_mirrorY ? -u.bottom : u.top),
-                              *destination, 0, 0, u.right - u.left, u.bottom - u.top, Opaque(), 2);
+        // Whole blocks of the destination, each walked from the corner a whole drawing starts it at.
+        SRect limit = ZTVOffscreen::BlockAlignedRect(shown);
+        limit.Intersect(whole);
+        ZTVOffscreen::StretchCopyRect(destination, whole, source, whole, limit, 1, m_mirrorX ? 1 : 0, m_mirrorY ? 1 : 0);
+        context.DrawOffscreen(dx + shown.left, dy + shown.top, *destination, shown.left, shown.top,
+                              shown.right - shown.left, shown.bottom - shown.top, Opaque(), 2);
     }
 
 private:
