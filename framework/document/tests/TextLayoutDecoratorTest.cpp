@@ -10,6 +10,9 @@
 #include "framework/document/tests/PlacementTestKit.h"
 #include "framework/document/tests/TextLayoutTestKit.h"
 #include "framework/document/text/ZTTextLayoutDecorators.h"
+#include "framework/foundation/ZTMath.h"
+#include "framework/raster/SVOffscreenStretchParam.h"
+#include "framework/raster/ZTAffine.h"
 
 namespace Zantor {
 namespace {
@@ -25,6 +28,7 @@ public:
     std::shared_ptr<ZTAttributedString> string;
     ZTEncyclopedia parameters;
     int32_t draws = 0;
+    std::vector<SRect> drawnClips;
 
     ZTEncyclopedia GetParameters() const override { return parameters; }
     void SetAttributedString(std::shared_ptr<ZTAttributedString> s) override { string = std::move(s); }
@@ -36,7 +40,10 @@ public:
     std::vector<SRect> GetRangeRects(SRange) override { return rects; }
     SRect GetCaretRect(int32_t, std::shared_ptr<ZTAttributedString>) override { return caret; }
     std::vector<SRange> GetLineRanges() override { return {SRange{0, int32_t(rects.size())}}; }
-    void Draw(ZTGraphicContext&, SPoint, SRange) override { ++draws; }
+    void Draw(ZTGraphicContext& context, SPoint, SRange) override {
+        ++draws;
+        drawnClips.push_back(context.GetClipRect());
+    }
 
 private:
     std::vector<SRect> Cut(SRange range) const {
@@ -154,6 +161,140 @@ TEST(TextLayoutRotationTest, TurnedDrawingsStayInsideTheTurnedBounds) {
     }
 }
 
+// A 360 x 360 canvas with its origin at (2, 3) drawn one clip of the side after another, as a layer draws.
+void DrawBlockByBlock(const std::shared_ptr<ZTTextLayout>& layout, Canvas& canvas, SPoint origin, int32_t side) {
+    for (int32_t y = -3; y < 357; y += side)
+        for (int32_t x = -2; x < 358; x += side) {
+            canvas.gc.SetClipRect(SRect{x, y, std::min(x + side, 358), std::min(y + side, 357)});
+            DrawTextLayout(layout, canvas.gc, origin);
+        }
+}
+
+void ExpectSamePixels(const std::vector<uint8_t>& drawn, const std::vector<uint8_t>& expected) {
+    ASSERT_EQ(drawn.size(), expected.size());
+    size_t differing = 0, first = drawn.size();
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (drawn[i] != expected[i]) ++differing, first = std::min(first, i);
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4;
+}
+
+SRect TurnedBy(const SRect& r, const double m[6]) {
+    SRectD turned{};
+    TransformedBounds(turned, SRectD{double(r.left), double(r.top), double(r.right), double(r.bottom)}, m);
+    return turned.ToEnclosingRect();
+}
+
+// The turned drawing as it was first built: the whole layout drawn, turned into an image of the turned bounds
+// and laid over the context.
+void DrawTurnedWhole(const std::shared_ptr<ZTTextLayout>& inner, double degrees, ZTGraphicContext& context,
+                     SPoint origin) {
+    double turn[6] = {1, 0, 0, 0, 1, 0};
+    RotateAffine(turn, degrees);
+    const auto string = inner->GetAttributedString();
+    const SRange range{0, string ? string->GetLength() : 0};
+    const SRect b = GetTextLayoutBounds(inner);
+    if (b.IsEmpty()) return;
+    auto source = ZTVOffscreen::Create();
+    source->InitColor(b.right - b.left, b.bottom - b.top, 1);
+    {
+        ZTVOffscreenGraphicContext gc;
+        gc.SetTarget(source);
+        gc.BeginDraw();
+        gc.SetOrigin(SPoint{0, 0});
+        gc.SetClipRect(source->GetBounds());
+        inner->Draw(gc, SPoint{-b.left, -b.top}, range);
+        gc.EndDraw();
+    }
+    const double x0 = turn[0] * -b.left + turn[1] * -b.top, y0 = turn[3] * -b.left + turn[4] * -b.top;
+    const SRect t = TurnedBy(source->GetBounds(), turn);
+    double placed[6];
+    std::copy(turn, turn + 6, placed);
+    placed[2] = -t.left;
+    placed[5] = -t.top;
+    auto destination = ZTVOffscreen::Create();
+    destination->InitColor(t.right - t.left, t.bottom - t.top, 1);
+    SRect area{0, 0, 0, 0};
+    for (SRect r : inner->GetCharacterBounds(range)) {
+        r.Offset(-b.left, -b.top);
+        area.Union(TurnedBy(r, placed));
+    }
+    SVOffscreenAffineParam param;
+    param.dst = destination;
+    param.src = source;
+    param.srcRect = source->GetBounds();
+    std::copy(placed, placed + 6, param.matrix);
+    param.matrix[2] += 0.5 * (placed[0] + placed[1]) - 0.5;
+    param.matrix[5] += 0.5 * (placed[3] + placed[4]) - 0.5;
+    param.dstRect = area;
+    param.filter = 1;
+    ZTVOffscreen::AffineCopy(param);
+    context.DrawOffscreen(origin.x - RoundToNearest(x0 - t.left), origin.y - RoundToNearest(y0 - t.top), *destination,
+                          0, 0, destination->GetWidth(), destination->GetHeight(), ZTChannel(uint8_t(255)), 2);
+}
+
+TEST(TextLayoutRotationTest, ABlockDrawsOnlyThePartOfTheLayoutUnderIt) {
+    struct Case {
+        double angle;
+        SRect block;
+        int32_t draws;
+    };
+    // The blocks lie inside the turned layout or wholly outside it, whichever way the angle turns.
+    const Case cases[] = {
+        {30, {600, 600, 664, 664}, 1},   {30, {1000, 200, 1256, 456}, 1}, {90, {0, 0, 256, 256}, 1},
+        {200, {-600, -600, -344, -344}, 1}, {30, {-3000, -3000, -2744, -2744}, 0}, {135, {5000, 100, 5256, 356}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        SCOPED_TRACE(Str(c.block));
+        const auto inner = Fixed({{0, 0, 2000, 300}, {0, 300, 2000, 600}, {0, 600, 2000, 900}});
+        inner->string = Text(u"AAA", Face(), 10);
+        const auto turned = CreateRotatedLayout(inner, c.angle);
+        Canvas canvas(64, 64);
+        canvas.gc.SetClipRect(c.block);
+        turned->Draw(canvas.gc, SPoint{100, 100}, SRange{0, 3});
+        EXPECT_EQ(inner->draws, c.draws);
+        if (inner->draws == 0) continue;
+        // The block turned back, with a few pixels for the resampling.
+        const double side = double(c.block.right - c.block.left);
+        const double reach = side * (std::fabs(std::cos(c.angle * M_PI / 180)) + std::fabs(std::sin(c.angle * M_PI / 180)));
+        SRect asked = inner->drawnClips.front();
+        EXPECT_LE(asked.right - asked.left, int32_t(reach) + 12);
+        EXPECT_LE(asked.bottom - asked.top, int32_t(reach) + 12);
+    }
+}
+
+TEST(TextLayoutRotationTest, BlockByBlockDrawingMatchesTheWholeDrawing) {
+    struct Case {
+        double angle;
+        int32_t block;
+        SPoint origin;
+    };
+    const Case cases[] = {
+        {7, 64, {150, 120}},  {30, 50, {151, 119}}, {45, 256, {149, 150}}, {90, 64, {160, 40}},
+        {135, 37, {200, 200}}, {180, 64, {300, 150}}, {200.5, 90, {180, 160}}, {270, 41, {100, 300}},
+        {333.25, 128, {120, 170}}, {-60, 73, {90, 260}},
+    };
+    const auto plain = Layout(P::Horizontal(), Text(u"AhBA hAAhB", Face(), 30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        SCOPED_TRACE(c.block);
+        const auto turned = CreateRotatedLayout(plain, c.angle);
+        Canvas reference(360, 360), whole(360, 360), blocks(360, 360);
+        for (Canvas* canvas : {&reference, &whole, &blocks}) canvas->gc.SetOrigin(SPoint{2, 3});
+        reference.gc.SetClipRect(SRect{-2, -3, 358, 357});
+        DrawTurnedWhole(plain, c.angle, reference.gc, c.origin);
+        whole.gc.SetClipRect(SRect{-2, -3, 358, 357});
+        DrawTextLayout(turned, whole.gc, c.origin);
+        DrawBlockByBlock(turned, blocks, c.origin, c.block);
+        const auto expected = reference.Pixels();
+        ASSERT_FALSE(reference.Written().empty());
+        for (Canvas* canvas : {&whole, &blocks}) {
+            SCOPED_TRACE(canvas == &whole ? "whole" : "block by block");
+            ExpectSamePixels(canvas->Pixels(), expected);
+        }
+    }
+}
+
 TEST(TextLayoutRotationTest, AngleZeroDrawsWhereThePlainLayoutDraws) {
     const auto plain = Layout(P::Horizontal(), Text(u"AhA", Face(), 16));
     Canvas a(120, 60), b(120, 60);
@@ -242,6 +383,65 @@ TEST(TextLayoutScaleTest, AnEdgedLayoutGrownIsRebuiltWithAWiderEdge) {
     ASSERT_TRUE(P::GetEdgeWidth(layout->GetParameters(), edge));
     EXPECT_EQ(edge, 2.0);
     EXPECT_EQ(grown->GetAttributedString()->GetText().GetView(), u"A");
+}
+
+TEST(TextLayoutScaleTest, AMirroredBlockDrawsOnlyThePartOfTheLayoutUnderIt) {
+    struct Case {
+        int32_t mirrorX, mirrorY;
+        SRect block;
+        SRect asked;  // in the inner layout's own pixels; empty: not drawn
+    };
+    // The inner layout covers 0..2000 across and 0..900 down; the origin stands at (100, 100).
+    const Case cases[] = {
+        {1, 0, {-600, 200, -344, 456}, {444, 100, 700, 356}},
+        {0, 1, {600, -500, 856, -244}, {500, 344, 756, 600}},
+        {1, 1, {-1000, -300, -744, -44}, {844, 144, 1100, 400}},
+        {1, 0, {500, 100, 756, 356}, {0, 0, 0, 0}},
+        {0, 1, {100, 200, 356, 456}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Str(c.block));
+        const auto inner = Fixed({{0, 0, 2000, 300}, {0, 300, 2000, 600}, {0, 600, 2000, 900}});
+        inner->string = Text(u"AAA", Face(), 10);
+        Canvas canvas(64, 64);
+        canvas.gc.SetClipRect(c.block);
+        CreateReversedLayout(inner, c.mirrorX, c.mirrorY)->Draw(canvas.gc, SPoint{100, 100}, SRange{0, 3});
+        EXPECT_EQ(inner->draws, c.asked.IsEmpty() ? 0 : 1);
+        if (inner->draws == 0 || c.asked.IsEmpty()) continue;
+        SRect asked = inner->drawnClips.front();
+        // One pixel of room each way.
+        EXPECT_LE(asked.left, c.asked.left);
+        EXPECT_GE(asked.left, c.asked.left - 1);
+        EXPECT_LE(asked.top, c.asked.top);
+        EXPECT_GE(asked.top, c.asked.top - 1);
+        EXPECT_GE(asked.right, c.asked.right);
+        EXPECT_LE(asked.right, c.asked.right + 1);
+        EXPECT_GE(asked.bottom, c.asked.bottom);
+        EXPECT_LE(asked.bottom, c.asked.bottom + 1);
+    }
+}
+
+TEST(TextLayoutScaleTest, MirroredBlockByBlockDrawingMatchesTheWholeDrawing) {
+    struct Case {
+        int32_t mirrorX, mirrorY, block;
+        SPoint origin;
+    };
+    const Case cases[] = {
+        {1, 0, 64, {250, 120}}, {0, 1, 50, {40, 250}}, {1, 1, 37, {300, 300}}, {1, 0, 256, {301, 99}}, {0, 0, 41, {20, 90}},
+    };
+    const auto plain = Layout(P::Horizontal(), Text(u"AhBA hAAhB", Face(), 30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mirrorX * 10 + c.mirrorY);
+        SCOPED_TRACE(c.block);
+        const auto mirrored = CreateReversedLayout(plain, c.mirrorX, c.mirrorY);
+        Canvas whole(360, 360), blocks(360, 360);
+        for (Canvas* canvas : {&whole, &blocks}) canvas->gc.SetOrigin(SPoint{2, 3});
+        whole.gc.SetClipRect(SRect{-2, -3, 358, 357});
+        DrawTextLayout(mirrored, whole.gc, c.origin);
+        DrawBlockByBlock(mirrored, blocks, c.origin, c.block);
+        ASSERT_FALSE(whole.Written().empty());
+        ExpectSamePixels(blocks.Pixels(), whole.Pixels());
+    }
 }
 
 TEST(TextLayoutScaleTest, MirroredRectanglesAndDrawing) {

@@ -44,8 +44,8 @@ protected:
         return u;
     }
     // The inner layout drawn into a new colour image of the rectangle's size, the rectangle's corner at
-    // the image's corner; null for an empty rectangle.
-    std::shared_ptr<ZTVOffscreen> DrawInnerInto(const SRect& area, SRange range) {
+    // the image's corner, only where the image's part lies; null for an empty rectangle.
+    std::shared_ptr<ZTVOffscreen> DrawInnerInto(const SRect& area, SRange range, const SRect& part) {
         if (area.IsEmpty()) return nullptr;
         auto image = ZTVOffscreen::Create();
         image->InitColor(area.right - area.left, area.bottom - area.top, 1);
@@ -53,10 +53,15 @@ protected:
         gc.SetTarget(image);
         gc.BeginDraw();
         gc.SetOrigin(SPoint{0, 0});
-        gc.SetClipRect(image->GetBounds());
+        SRect clip = image->GetBounds();
+        clip.Intersect(part);
+        gc.SetClipRect(clip);
         m_inner->Draw(gc, SPoint{-area.left, -area.top}, range);
         gc.EndDraw();
         return image;
+    }
+    std::shared_ptr<ZTVOffscreen> DrawInnerInto(const SRect& area, SRange range) {
+        return DrawInnerInto(area, range, SRect{0, 0, area.right - area.left, area.bottom - area.top});
     }
     template <class Map>
     static std::vector<SRect> MapEach(std::vector<SRect> rects, Map map) {
@@ -96,35 +101,51 @@ public:
 
     void Draw(ZTGraphicContext& context, SPoint origin, SRange range) override {
         const SRect b = GetTextLayoutBounds(m_inner);
-        const auto source = DrawInnerInto(b, range);
-        if (!source) return;
+        if (b.IsEmpty()) return;
         const double x0 = m_turn[0] * -b.left + m_turn[1] * -b.top, y0 = m_turn[3] * -b.left + m_turn[4] * -b.top;
-        const SRect t = Turn(source->GetBounds(), m_turn);
+        const SRect t = Turn(SRect{0, 0, b.right - b.left, b.bottom - b.top}, m_turn);
         if (t.IsEmpty()) return;
         double placed[6];
         std::copy(m_turn, m_turn + 6, placed);
         placed[2] = -t.left;
         placed[5] = -t.top;
-        auto destination = ColourImageLike(t.right - t.left, t.bottom - t.top);
         SRect area{0, 0, 0, 0};
         for (SRect r : m_inner->GetCharacterBounds(range)) {
             r.Offset(-b.left, -b.top);
             area.Union(Turn(r, placed));
         }
+        // Drawn block by block, the layout is turned only where the context's clip shows it.
+        const int32_t dx = origin.x - RoundToNearest(x0 - t.left), dy = origin.y - RoundToNearest(y0 - t.top);
+        SRect shown = context.GetClipRect();
+        shown.Offset(-dx, -dy);
+        if (!shown.Intersect(area)) return;
         SVOffscreenAffineParam param;
-        param.dst = destination;
-        param.src = source;
-        param.srcRect = source->GetBounds();
         std::copy(placed, placed + 6, param.matrix);
         // The bilinear copy maps pixel indexes (centres), the turn pixel corners: a quarter turn would land
         // one pixel off and lose its last row.
         param.matrix[2] += 0.5 * (placed[0] + placed[1]) - 0.5;
         param.matrix[5] += 0.5 * (placed[3] + placed[4]) - 0.5;
-        param.dstRect = area;
+        double back[6];
+        if (!InvertAffine(param.matrix, back)) return;
+        // The source pixels the shown ones sample, with room for the bilinear neighbours.
+        SRectD needed{};
+        TransformedBounds(needed, SRectD{shown.left - 2.0, shown.top - 2.0, shown.right + 2.0, shown.bottom + 2.0}, back);
+        SRect part = needed.ToEnclosingRect();
+        part.Inflate(1, 1);
+        const auto source = DrawInnerInto(b, range, part);
+        if (!source) return;
+        auto destination = ColourImageLike(t.right - t.left, t.bottom - t.top);
+        param.dst = destination;
+        param.src = source;
+        param.srcRect = source->GetBounds();
+        // Whole blocks of the destination, so that each is walked from the corner a whole drawing starts it at
+        // and the pixels come out the same.
+        param.dstRect = ZTVOffscreen::BlockAlignedRect(shown);
+        param.dstRect.Intersect(area);
         param.filter = 1;
         ZTVOffscreen::AffineCopy(param);
-        context.DrawOffscreen(origin.x - RoundToNearest(x0 - t.left), origin.y - RoundToNearest(y0 - t.top), *destination,
-                              0, 0, destination->GetWidth(), destination->GetHeight(), Opaque(), 2);
+        context.DrawOffscreen(dx + shown.left, dy + shown.top, *destination, shown.left, shown.top,
+                              shown.right - shown.left, shown.bottom - shown.top, Opaque(), 2);
     }
 
 private:
@@ -269,13 +290,26 @@ public:
 
     void Draw(ZTGraphicContext& context, SPoint origin, SRange range) override {
         const SRect u = InnerBounds(range);
-        const auto source = DrawInnerInto(u, range);
+        if (u.IsEmpty()) return;
+        const SRect whole{0, 0, u.right - u.left, u.bottom - u.top};
+        const int32_t dx = origin.x + (m_mirrorX ? -u.right : u.left), dy = origin.y + (m_mirrorY ? -u.bottom : u.top);
+        // Drawn block by block, only the part under the context's clip is drawn and turned over.
+        SRect shown = context.GetClipRect();
+        shown.Offset(-dx, -dy);
+        if (!shown.Intersect(whole)) return;
+        SRect part = shown;
+        if (m_mirrorX) part.left = whole.right - shown.right, part.right = whole.right - shown.left;
+        if (m_mirrorY) part.top = whole.bottom - shown.bottom, part.bottom = whole.bottom - shown.top;
+        part.Inflate(1, 1);
+        const auto source = DrawInnerInto(u, range, part);
         if (!source) return;
         auto destination = ColourImageLike(source->GetWidth(), source->GetHeight());
-        ZTVOffscreen::StretchCopyNearest(destination, source->GetBounds(), source, source->GetBounds(), m_mirrorX ? 1 : 0,
-                                         m_mirrorY ? 1 : 0);
-        context.DrawOffscreen(origin.x + (m_mirrorX ? -u.right : u.left), origin.y + (m_mirrorY ? -u.bottom : u.top),
-                              *destination, 0, 0, u.right - u.left, u.bottom - u.top, Opaque(), 2);
+        // Whole blocks of the destination, each walked from the corner a whole drawing starts it at.
+        SRect limit = ZTVOffscreen::BlockAlignedRect(shown);
+        limit.Intersect(whole);
+        ZTVOffscreen::StretchCopyRect(destination, whole, source, whole, limit, 1, m_mirrorX ? 1 : 0, m_mirrorY ? 1 : 0);
+        context.DrawOffscreen(dx + shown.left, dy + shown.top, *destination, shown.left, shown.top,
+                              shown.right - shown.left, shown.bottom - shown.top, Opaque(), 2);
     }
 
 private:
