@@ -59,14 +59,13 @@ std::shared_ptr<ZTVOffscreen> LineArtImage() {
     return image;
 }
 
-void BM_SolidEdge(benchmark::State& state) {
-    const double width = double(state.range(0));
-    auto image = LineArtImage();
+// Every block of the image's solid edge redrawn each iteration.
+void RunSolidEdge(benchmark::State& state, const std::shared_ptr<ZTVOffscreen>& image) {
     ZTLayerEffectInfo info;
     info.edgeEnabled = 1;
-    info.edgeWidth = width;
+    info.edgeWidth = double(state.range(0));
     auto level = ZTVOffscreen::Create();
-    level->InitAlpha(kSide, kSide, 1);
+    level->InitAlpha(image->GetWidth(), image->GetHeight(), 1);
     info.edgeCache = ZTMipmap::Create(nullptr);
     info.edgeCache->ResetToBase(level);
     SLayerEffectRenderRequest request;
@@ -80,6 +79,8 @@ void BM_SolidEdge(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
+
+void BM_SolidEdge(benchmark::State& state) { RunSolidEdge(state, LineArtImage()); }
 BENCHMARK(BM_SolidEdge)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
 
 // The radius of the disc the edge of that width reaches: ceil(width + 0.5).
@@ -132,26 +133,7 @@ std::shared_ptr<ZTVOffscreen> SoftRingsImage() {
     return image;
 }
 
-void BM_SoftEdge(benchmark::State& state) {
-    auto image = SoftRingsImage();
-    ZTLayerEffectInfo info;
-    info.edgeEnabled = 1;
-    info.edgeWidth = double(state.range(0));
-    auto level = ZTVOffscreen::Create();
-    level->InitAlpha(image->GetWidth(), image->GetHeight(), 1);
-    info.edgeCache = ZTMipmap::Create(nullptr);
-    info.edgeCache->ResetToBase(level);
-    SLayerEffectRenderRequest request;
-    request.levelImage = image;
-    request.rect = image->GetBounds();
-    for (auto _ : state) {
-        state.PauseTiming();
-        info.edgeCache->InvalidateLevels(false);
-        state.ResumeTiming();
-        info.RenderEdgeEffect(request, SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
-        benchmark::ClobberMemory();
-    }
-}
+void BM_SoftEdge(benchmark::State& state) { RunSolidEdge(state, SoftRingsImage()); }
 BENCHMARK(BM_SoftEdge)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
 } // namespace
