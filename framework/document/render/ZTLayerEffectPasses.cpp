@@ -501,7 +501,7 @@ void EffectStampSoftEdges(const std::vector<uint8_t>& alpha, const SRect& read, 
     for (uint32_t a = 1; a < 255; ++a) {
         auto& points = levels[a];
         if (points.empty()) continue;
-        if (int64_t(points.size()) * discCells <= blockArea) {
+        if (int64_t(points.size()) * discCells <= 2 * blockArea) {
             for (const auto& p : points) stamp(a, p);
             continue;
         }
