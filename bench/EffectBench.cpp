@@ -1,5 +1,6 @@
 // The solid edge of a layer effect, widths 3 and 20, over 2048 x 2048 opaque line art (every block stale),
-// beside a plain square maximum filter of the same radius (rows, then columns) over the same plane.
+// beside a plain square maximum filter of the same radius (rows, then columns) over the same plane; and
+// the solid edge of anti-aliased rings on 512 x 512 at widths 64 and 256.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -58,14 +59,13 @@ std::shared_ptr<ZTVOffscreen> LineArtImage() {
     return image;
 }
 
-void BM_SolidEdge(benchmark::State& state) {
-    const double width = double(state.range(0));
-    auto image = LineArtImage();
+// Every block of the image's solid edge redrawn each iteration.
+void RunSolidEdge(benchmark::State& state, const std::shared_ptr<ZTVOffscreen>& image) {
     ZTLayerEffectInfo info;
     info.edgeEnabled = 1;
-    info.edgeWidth = width;
+    info.edgeWidth = double(state.range(0));
     auto level = ZTVOffscreen::Create();
-    level->InitAlpha(kSide, kSide, 1);
+    level->InitAlpha(image->GetWidth(), image->GetHeight(), 1);
     info.edgeCache = ZTMipmap::Create(nullptr);
     info.edgeCache->ResetToBase(level);
     SLayerEffectRenderRequest request;
@@ -79,6 +79,8 @@ void BM_SolidEdge(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
+
+void BM_SolidEdge(benchmark::State& state) { RunSolidEdge(state, LineArtImage()); }
 BENCHMARK(BM_SolidEdge)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
 
 // The radius of the disc the edge of that width reaches: ceil(width + 0.5).
@@ -110,9 +112,35 @@ void BM_SquareMaximum(benchmark::State& state) {
 }
 BENCHMARK(BM_SquareMaximum)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
 
+// Anti-aliased rings, every alpha level on their rims.
+std::shared_ptr<ZTVOffscreen> SoftRingsImage() {
+    constexpr int32_t side = 512;
+    auto image = ZTVOffscreen::Create();
+    image->InitAlpha(side, side, 1);
+    ZTVOffscreenAccessor a(image.get());
+    a.LockAll(1);
+    const double centres[][3] = {{130, 140, 60.3}, {360, 180, 90.7}, {250, 390, 70.1}};
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            double cover = 0;
+            for (const auto& c : centres) {
+                const double d = std::fabs(std::hypot(x - c[0], y - c[1]) - c[2]) - 1.5;
+                cover = std::max(cover, std::clamp(0.5 - d, 0.0, 1.0));
+            }
+            if ((x & 255) == 0) a.PixelAddress(x, y);
+            a.AlphaAddress()[x & 255] = uint8_t(cover * 255.0);
+        }
+    return image;
+}
+
+void BM_SoftEdge(benchmark::State& state) { RunSolidEdge(state, SoftRingsImage()); }
+BENCHMARK(BM_SoftEdge)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_SolidEdge/3", "BM_SquareMaximum/3"}, {"BM_SolidEdge/20", "BM_SquareMaximum/20"}});
+                                   {{"BM_SolidEdge/3", "BM_SquareMaximum/3"},
+                                    {"BM_SolidEdge/20", "BM_SquareMaximum/20"},
+                                    {"BM_SoftEdge/256", "BM_SoftEdge/64"}});
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "framework/document/3d/ZTOffscreenColorPass.h"
@@ -368,6 +369,160 @@ bool ZTLayerEffectInfo::PrepareEdgeKernel(double radius, double scale) {
     return true;
 }
 
+namespace {
+
+struct SEffectPoint {
+    int32_t x, y;
+};
+
+// The least squared distance from each pixel of `to` (row-major, into `distance`) to the points, sorted
+// by column then row, where it is under `reach`; pixels left at `reach` are farther. Separable: each
+// column's distance down the column, then the lower envelope of the columns' parabolas along each row.
+void EffectSquaredDistance(const std::vector<SEffectPoint>& points, const SRect& to, int64_t reach,
+                           std::vector<int64_t>& distance) {
+    const int32_t tw = to.right - to.left, th = to.bottom - to.top;
+    distance.assign(size_t(tw) * size_t(th), reach);
+    std::vector<int32_t> columns;
+    std::vector<int64_t> down;
+    for (size_t i = 0; i < points.size();) {
+        size_t end = i;
+        while (end < points.size() && points[end].x == points[i].x) ++end;
+        columns.push_back(points[i].x);
+        size_t k = i;
+        for (int32_t y = to.top; y < to.bottom; ++y) {
+            while (k + 1 < end && std::abs(points[k + 1].y - y) <= std::abs(points[k].y - y)) ++k;
+            const int64_t dy = points[k].y - y;
+            down.push_back(dy * dy);
+        }
+        i = end;
+    }
+    const size_t count = columns.size();
+    if (count == 0) return;
+    std::vector<size_t> site(count);
+    std::vector<double> start(count);
+    for (int32_t ty = 0; ty < th; ++ty) {
+        const auto f = [&](size_t c) { return down[c * size_t(th) + size_t(ty)]; };
+        size_t k = 0;
+        bool near = false;
+        for (size_t q = 0; q < count; ++q) {
+            near = near || f(q) < reach;
+            const int64_t xq = columns[q];
+            for (;;) {
+                if (k == 0) {
+                    site[0] = q;
+                    start[0] = -std::numeric_limits<double>::infinity();
+                    k = 1;
+                    break;
+                }
+                const size_t p = site[k - 1];
+                const int64_t xp = columns[p];
+                const double s = double((f(q) + xq * xq) - (f(p) + xp * xp)) / double(2 * (xq - xp));
+                if (s <= start[k - 1]) {
+                    --k;
+                    continue;
+                }
+                site[k] = q;
+                start[k] = s;
+                ++k;
+                break;
+            }
+        }
+        if (!near) continue;
+        int64_t* d = distance.data() + size_t(ty) * size_t(tw);
+        size_t j = 0;
+        for (int32_t x = to.left; x < to.right; ++x) {
+            while (j + 1 < k && start[j + 1] < double(x)) ++j;
+            const int64_t dx = x - columns[site[j]];
+            d[x - to.left] = std::min(reach, dx * dx + f(site[j]));
+        }
+    }
+}
+
+// The marks of the half-transparent pixels. Each cell of the disc falls off with its distance alone and a
+// larger alpha marks no less, so within the first distance the disc's rows leave out, a level's marks are
+// its value at the distance to the level's nearest pixel; the few rim cells past that are stamped one by
+// one. A level of few pixels is stamped whole, which is cheaper than its distance map.
+void EffectStampSoftEdges(const std::vector<uint8_t>& alpha, const SRect& read, const SRect& inside,
+                          const SRect& block, int32_t u, int32_t n, const int32_t* extent,
+                          const std::vector<uint8_t>& outer, const std::vector<uint8_t>& innerBytes,
+                          std::vector<uint8_t>& out) {
+    std::vector<std::vector<SEffectPoint>> levels(256);
+    const int32_t readWide = read.right - read.left;
+    for (int32_t y = inside.top; y < inside.bottom; ++y) {
+        const uint8_t* row = alpha.data() + size_t(y - read.top) * size_t(readWide) - read.left;
+        for (int32_t x = inside.left; x < inside.right; ++x)
+            if (row[x] != 0 && row[x] != 255) levels[row[x]].push_back({x, y});
+    }
+    int64_t reach = int64_t(u + 1) * (u + 1), discCells = 0;
+    for (int32_t r = -u; r <= u; ++r) {
+        const int64_t w = extent[r + u];
+        discCells += 2 * w + 1;
+        if (w + 1 <= u) reach = std::min(reach, (w + 1) * (w + 1) + int64_t(r) * r);
+    }
+    std::vector<uint8_t> outerAt(size_t(reach), 0), innerAt(size_t(reach), 0);
+    struct SRim {
+        int32_t dx, dy;
+        size_t cell;
+    };
+    std::vector<SRim> rim;
+    for (int32_t r = -u; r <= u; ++r)
+        for (int32_t c = 0; c <= extent[r + u]; ++c) {
+            const int64_t d2 = int64_t(c) * c + int64_t(r) * r;
+            const size_t cell = size_t(r + u) * size_t(n) + size_t(c + u);
+            if (d2 < reach) {
+                outerAt[size_t(d2)] = outer[cell];
+                innerAt[size_t(d2)] = innerBytes[cell];
+                continue;
+            }
+            if (outer[cell] == 0) continue;
+            rim.push_back({c, r, cell});
+            if (c != 0) rim.push_back({-c, r, size_t(r + u) * size_t(n) + size_t(u - c)});
+        }
+    const int32_t bw = block.right - block.left;
+    const auto mark = [](uint32_t a, uint8_t in, uint8_t o) {
+        return uint8_t((uint32_t(in) * (255 - a) + uint32_t(o) * a) / 255);
+    };
+    const auto stamp = [&](uint32_t a, const SEffectPoint& p) {
+        const int32_t top = std::max(p.y - u, block.top), bottom = std::min(p.y + u + 1, block.bottom);
+        for (int32_t yy = top; yy < bottom; ++yy) {
+            const int32_t r = yy - p.y + u;
+            const int32_t w = extent[r];
+            const int32_t left = std::max(p.x - w, block.left), right = std::min(p.x + w, block.right - 1);
+            uint8_t* d = out.data() + size_t(yy - block.top) * size_t(bw) - block.left;
+            const ptrdiff_t cell = ptrdiff_t(r) * n + u - p.x;
+            for (int32_t xx = left; xx <= right; ++xx) {
+                const size_t at = size_t(cell + xx);
+                d[xx] = std::max(d[xx], mark(a, innerBytes[at], outer[at]));
+            }
+        }
+    };
+    const int64_t blockArea = int64_t(bw) * (block.bottom - block.top);
+    std::vector<int64_t> distance;
+    for (uint32_t a = 1; a < 255; ++a) {
+        auto& points = levels[a];
+        if (points.empty()) continue;
+        if (int64_t(points.size()) * discCells <= 2 * blockArea) {
+            for (const auto& p : points) stamp(a, p);
+            continue;
+        }
+        std::sort(points.begin(), points.end(),
+                  [](const SEffectPoint& l, const SEffectPoint& r) { return l.x != r.x ? l.x < r.x : l.y < r.y; });
+        EffectSquaredDistance(points, block, reach, distance);
+        for (size_t i = 0; i < distance.size(); ++i)
+            if (distance[i] < reach)
+                out[i] = std::max(out[i], mark(a, innerAt[size_t(distance[i])], outerAt[size_t(distance[i])]));
+        for (const auto& p : points)
+            for (const SRim& cell : rim) {
+                const int32_t xx = p.x + cell.dx, yy = p.y + cell.dy;
+                if (xx < block.left || xx >= block.right || yy < block.top || yy >= block.bottom) continue;
+                uint8_t& d = out[size_t(yy - block.top) * size_t(bw) + size_t(xx - block.left)];
+                d = std::max(d, mark(a, innerBytes[cell.cell], outer[cell.cell]));
+            }
+    }
+}
+
+} // namespace
+
 void ZTLayerEffectInfo::RenderEdgeBlock(const SLayerEffectRenderRequest& copy) {
     const double R = copy.scale * (edgeWidth + 0.5);
     if (!PrepareEdgeKernel(R, copy.scale)) return;
@@ -437,22 +592,9 @@ void ZTLayerEffectInfo::RenderEdgeBlock(const SLayerEffectRenderRequest& copy) {
                 x = last;
                 continue;
             }
-            for (int32_t yy = top; yy < bottom; ++yy) {
-                const int32_t r = yy - y + u;
-                const int32_t w = extent[r];
-                const int32_t left = std::max(x - w, block.left), right = std::min(x + w, block.right - 1);
-                if (left > right) continue;
-                uint8_t* d = out.data() + size_t(yy - block.top) * size_t(bw) - block.left;
-                // The cell of column xx in kernel row r.
-                const ptrdiff_t cell = ptrdiff_t(r) * n + u - x;
-                for (int32_t xx = left; xx <= right; ++xx) {
-                    const size_t at = size_t(cell + xx);
-                    const uint8_t v = uint8_t((uint32_t(innerBytes[at]) * (255 - a) + uint32_t(outer[at]) * a) / 255);
-                    d[xx] = std::max(d[xx], v);
-                }
-            }
         }
     }
+    EffectStampSoftEdges(alpha, read, inside, block, u, n, extent, outer, innerBytes, out);
     EffectWriteAlpha(*copy.destination, block, out);
     if (copy.passLevel == 0 &&
         ((copy.previewColorTypeInForce && copy.previewColorType.index == 2) || EffectIsMonochrome(source.get()) ||

@@ -441,3 +441,47 @@ TEST_F(LayerEffectPassesTest, EdgeThroughTheMask) {
         EXPECT_EQ(Alpha(*level, 20, 14), 255u) << "above the shown half";
     }
 }
+
+// Soft edges, ramps and noise under widths whose disc rims differ from a round threshold: every pixel
+// must match the output recorded from the stamping pass.
+TEST_F(LayerEffectPassesTest, SoftEdgesMatchRecordedOutput) {
+    struct Shape {
+        const char* name;
+        std::function<uint32_t(int32_t, int32_t)> alpha;
+    };
+    const Shape shapes[] = {
+        {"disc",
+         [](int32_t x, int32_t y) {
+             const double d = std::sqrt(double((x - 40) * (x - 40) + (y - 33) * (y - 33))) - 17.3;
+             return uint32_t(std::clamp(0.5 - d, 0.0, 1.0) * 255.0);
+         }},
+        {"ramp", [](int32_t x, int32_t y) { return (x > 30 && x < 60 && y > 20 && y < 50) ? uint32_t((x * 9) % 256) : 0u; }},
+        {"noise",
+         [](int32_t x, int32_t y) {
+             const uint32_t v = rendertest::PatternValue(5, x, y, 0, false);
+             return v > 252 ? v - 100 : (x == 70 && y > 40) ? 255u : 0u;
+         }},
+        {"specks", [](int32_t x, int32_t y) { return (x % 61 == 3 && y % 47 == 5) ? uint32_t(40 + x) : 0u; }},
+    };
+    const double widths[] = {0.0, 0.5, 1.0, 2.5, 6.5, 13.5, 15.5, 18.5, 21.25};
+    std::ostringstream seen;
+    for (const auto& shape : shapes)
+        for (double width : widths) {
+            auto layer = Layer(96, 80, 33);
+            PaintAlpha(*layer->GetRenderOffscreen(), shape.alpha);
+            auto info = Edge(layer, width);
+            info->RenderEdgeEffect(Request(layer), SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
+            auto& out = *info->edgeCache->GetLevel(0);
+            uint64_t hash = 1469598103934665603ull;
+            for (int32_t y = 0; y < 80; ++y)
+                for (int32_t x = 0; x < 96; ++x) hash = (hash ^ Alpha(out, x, y)) * 1099511628211ull;
+            seen << std::hex << hash << ",";
+        }
+    EXPECT_EQ(seen.str(),
+              "36ed1bda20cc8a04,b683041da19b25b0,2fd0b7de7f4a1fc0,1137dcfb521cf0bc,99b07b6a73855c74,a29e25e5f1cb5ed0,"
+              "583e68777132b564,952ed6e19ef0880,33a0fa62880ba9c2,7c9d830b3c2ec9fa,e22d78f118351581,45bd6458f5a5f503,"
+              "46d6043e6ce7f3c2,353f00989f4b557a,9db1f96b17e7960e,b66ba458126d7f6e,33c708da32dc0962,d34877dd40caff79,"
+              "9940f4a621c35354,a0e8577eb0cd5e4b,bb504362a68d2320,bd25a387903573c3,a50b99a22213b262,2fff3fdb8f958310,"
+              "98840cf0bba56f30,38888d37e1ed983,38888d37e1ed983,1bbf1c9901b765e3,798ab232ac4232a3,6c9acdae7660444b,"
+              "375f11bc7a584087,64a1b2c551d662bf,6b0187e588e5a532,d91a862f252ce74c,f184fcfa012bd2a1,31b4001b162f6ae2,");
+}

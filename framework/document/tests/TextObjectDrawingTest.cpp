@@ -115,6 +115,22 @@ TEST_F(TextObjectDrawingTest, EachLayoutPathDrawsTheTextInsideTheFrame) {
     }
 }
 
+// Four characters of the largest size across and down: each layout path's content stops at the
+// composer's cut-off.
+TEST_F(TextObjectDrawingTest, LargeTextIsCutAtTheLayoutsExtent) {
+    for (const int32_t mode : {1, 1000}) {
+        for (const std::u16string_view text : {std::u16string_view(u"ABCD"), std::u16string_view(u"A\nB\nC\nD")}) {
+            SCOPED_TRACE(testing::Message() << mode << " " << text.size());
+            auto object = Object(text, mode, 4096);
+            const SSize content = object->Measure();
+            EXPECT_GT(content.width, 4000);
+            EXPECT_GT(content.height, 4000);
+            EXPECT_LE(content.width, ZTQVText::kMaxExtent);
+            EXPECT_LE(content.height, ZTQVText::kMaxExtent);
+        }
+    }
+}
+
 // Colour and grey at one and two bytes a channel, and the two-level image.
 struct TargetKind {
     const char* name;

@@ -224,6 +224,9 @@ void ZTTextObject::RenderWithTextLayout(ZTRichTextInput& input) {
     const bool vertical = IsVertical() != 0;
     const SPoint offset{vertical || r.left < 1 ? -r.left : 0, !(vertical && r.top > 0) ? -r.top : 0};
     m_contentSize = SSize{r.right + (vertical || r.left < 0 ? -r.left : 0), r.bottom + (!(vertical && r.top >= 0) ? -r.top : 0)};
+    // Cut where the composer cuts its layout: past it the image would only grow, never be seen.
+    m_contentSize.width = std::min(m_contentSize.width, ZTQVText::kMaxExtent);
+    m_contentSize.height = std::min(m_contentSize.height, ZTQVText::kMaxExtent);
     if (!m_image) return;
     SizeAndClear(*m_image, m_contentSize);
     ZTVOffscreenGraphicContext context;
