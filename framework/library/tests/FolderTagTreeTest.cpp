@@ -2,6 +2,12 @@
 // package, and the stored trees of either side, read from stores that Python's sqlite3 made.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
 #include <string>
 
 #include "framework/app/ZTNamedString.h"
@@ -11,6 +17,8 @@
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/library/catalog/FolderTagTreeServices.h"
 #include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/tags/FolderTagAdding.h"
+#include "framework/library/tags/FolderTagTree.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/foundation/ZTUuid.h"
 #include "framework/library/material/MaterialFolders.h"
@@ -19,6 +27,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 
 using namespace Zantor;
@@ -36,6 +45,49 @@ QV_CHILD_MAIN(FolderTagLockHolder) {
     testkit::ChildReceive();
     return 0;
 }
+
+// The sqlite3 tool holding an exclusive transaction on a store until it is let go.
+class SqliteToolHolder {
+public:
+    explicit SqliteToolHolder(const std::string& path) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            execlp("sqlite3", "sqlite3", "-batch", path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        m_input = in[1];
+        m_output = out[0];
+        const std::string begin = "BEGIN EXCLUSIVE;\nSELECT 'held';\n";
+        if (write(m_input, begin.data(), begin.size()) != ssize_t(begin.size())) return;
+        std::string line;
+        pollfd wait{m_output, POLLIN, 0};
+        char c = 0;
+        while (line.find('\n') == std::string::npos && poll(&wait, 1, 30000) == 1 && read(m_output, &c, 1) == 1)
+            line += c;
+        m_held = line == "held\n";
+    }
+    ~SqliteToolHolder() { Release(); }
+    bool IsHeld() const { return m_held; }
+    void Release() {
+        if (m_input >= 0) close(m_input);
+        m_input = -1;
+        if (m_pid > 0) waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        if (m_output >= 0) close(m_output);
+        m_output = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1, m_output = -1;
+    bool m_held = false;
+};
 
 int32_t g_tagLanguage = 3;
 int32_t TagLanguage() { return g_tagLanguage; }
@@ -177,6 +229,50 @@ TEST_F(FolderTagStoreTest, AWriterInAnotherProcessHoldsTheReadOffForTenSeconds) 
     sibling.Send("end");
     EXPECT_EQ(sibling.Wait(), 0);
     EXPECT_EQ(LoadFolderTagTree(rows, std::make_shared<ZTMaterialManager>()), 1);
+}
+
+// Only a file that is no database is written over; a store another program holds is left as it is and
+// nothing is changed.
+TEST_F(FolderTagStoreTest, AnUpdateReplacesOnlyAFileThatIsNoDatabase) {
+    dbtest::NoBusyWait quick;
+    const std::string path = root + "/mdb/MaterialFolderTag.mfta";
+    const std::string kept = "Root\nTones\nBrushes\n";
+    struct Case {
+        const char* name;
+        bool busy;
+        const char* content;  // written over the store when not null
+        bool updated;
+        std::string titlesAfter;
+    };
+    const Case cases[] = {
+        {"busy", true, nullptr, false, kept},
+        {"no database", false, "not a database at all, long enough for a header", true, "Fresh\n"},
+        {"readable", false, nullptr, true, "Fresh\n"},
+    };
+    auto lock = MakeFolderTagLock(ZTString("ReadFolderDBProcessLock"));
+    ASSERT_TRUE(lock);
+    fs::copy_file(path, path + ".first");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file(path + ".first", path, fs::copy_options::overwrite_existing);
+        if (c.content) Write(path, c.content);
+        std::unique_ptr<SqliteToolHolder> holder;
+        if (c.busy) {
+            holder = std::make_unique<SqliteToolHolder>(path);
+            ASSERT_TRUE(holder->IsHeld());
+        }
+        int calls = 0;
+        const bool done = UpdateFolderTagStore(Win(path), lock.get(), true, [&](ZTFolderTagDBTrees& forest, bool) {
+            ++calls;
+            forest.clear();
+            forest.push_back(NewUserFolderTagDBItem(ZTString("Fresh")));
+            return true;
+        });
+        holder.reset();
+        EXPECT_EQ(done, c.updated);
+        EXPECT_EQ(calls, c.updated ? 1 : 0);
+        EXPECT_EQ(testkit::Sqlite3(path, "SELECT Title FROM TagCloudList ORDER BY _ZT_ID;\n"), c.titlesAfter);
+    }
 }
 
 } // namespace
