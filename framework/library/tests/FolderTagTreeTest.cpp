@@ -2,11 +2,6 @@
 // package, and the stored trees of either side, read from stores that Python's sqlite3 made.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
@@ -45,49 +40,6 @@ QV_CHILD_MAIN(FolderTagLockHolder) {
     testkit::ChildReceive();
     return 0;
 }
-
-// The sqlite3 tool holding an exclusive transaction on a store until it is let go.
-class SqliteToolHolder {
-public:
-    explicit SqliteToolHolder(const std::string& path) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            execlp("sqlite3", "sqlite3", "-batch", path.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        m_input = in[1];
-        m_output = out[0];
-        const std::string begin = "BEGIN EXCLUSIVE;\nSELECT 'held';\n";
-        if (write(m_input, begin.data(), begin.size()) != ssize_t(begin.size())) return;
-        std::string line;
-        pollfd wait{m_output, POLLIN, 0};
-        char c = 0;
-        while (line.find('\n') == std::string::npos && poll(&wait, 1, 30000) == 1 && read(m_output, &c, 1) == 1)
-            line += c;
-        m_held = line == "held\n";
-    }
-    ~SqliteToolHolder() { Release(); }
-    bool IsHeld() const { return m_held; }
-    void Release() {
-        if (m_input >= 0) close(m_input);
-        m_input = -1;
-        if (m_pid > 0) waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-        if (m_output >= 0) close(m_output);
-        m_output = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_input = -1, m_output = -1;
-    bool m_held = false;
-};
 
 int32_t g_tagLanguage = 3;
 int32_t TagLanguage() { return g_tagLanguage; }
@@ -256,9 +208,9 @@ TEST_F(FolderTagStoreTest, AnUpdateReplacesOnlyAFileThatIsNoDatabase) {
         SCOPED_TRACE(c.name);
         fs::copy_file(path + ".first", path, fs::copy_options::overwrite_existing);
         if (c.content) Write(path, c.content);
-        std::unique_ptr<SqliteToolHolder> holder;
+        std::unique_ptr<testkit::Sqlite3Holder> holder;
         if (c.busy) {
-            holder = std::make_unique<SqliteToolHolder>(path);
+            holder = std::make_unique<testkit::Sqlite3Holder>(path);
             ASSERT_TRUE(holder->IsHeld());
         }
         int calls = 0;
