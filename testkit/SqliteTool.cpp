@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -25,6 +30,42 @@ std::string Sqlite3(const std::string& databasePath, const std::string& input, b
     while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
     if (pclose(p) != 0 && !mayFail) ADD_FAILURE() << "sqlite3 failed on " << databasePath << ": " << out;
     return out;
+}
+
+Sqlite3Holder::Sqlite3Holder(const std::string& databasePath) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return;
+    }
+    m_pid = fork();
+    if (m_pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        execl("/usr/bin/sqlite3", "sqlite3", "-batch", "-safe", databasePath.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    m_input = in[1];
+    m_output = out[0];
+    if (m_pid < 0) return;
+    const std::string begin = "BEGIN EXCLUSIVE;\nSELECT 'held';\n";
+    if (write(m_input, begin.data(), begin.size()) != ssize_t(begin.size())) return;
+    std::string line;
+    pollfd ready{m_output, POLLIN, 0};
+    char c = 0;
+    while (line.find('\n') == std::string::npos && poll(&ready, 1, 30000) == 1 && read(m_output, &c, 1) == 1)
+        line += c;
+    m_held = line == "held\n";
+}
+
+Sqlite3Holder::~Sqlite3Holder() {
+    if (m_input >= 0) close(m_input);
+    if (m_pid > 0) waitpid(m_pid, nullptr, 0);
+    if (m_output >= 0) close(m_output);
 }
 
 } // namespace testkit

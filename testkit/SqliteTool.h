@@ -8,4 +8,21 @@ namespace testkit {
 // a failed run is a test failure unless mayFail.
 std::string Sqlite3(const std::string& databasePath, const std::string& input, bool mayFail = false);
 
+// The sqlite3 tool holding an exclusive transaction on a database file, so that other connections find
+// it busy, until the holder is let go (the tool then ends and the transaction is rolled back).
+class Sqlite3Holder {
+public:
+    explicit Sqlite3Holder(const std::string& databasePath);
+    ~Sqlite3Holder();
+    Sqlite3Holder(const Sqlite3Holder&) = delete;
+    Sqlite3Holder& operator=(const Sqlite3Holder&) = delete;
+    // The tool answered within 30 seconds that it holds the transaction.
+    bool IsHeld() const { return m_held; }
+
+private:
+    int m_pid = -1;
+    int m_input = -1, m_output = -1;
+    bool m_held = false;
+};
+
 } // namespace testkit

@@ -11,20 +11,24 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "framework/db/tests/DBTestKit.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/tags/FolderTagAdding.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/SPlatformWindow.h"
 #include "hub/import/RDWaitLatch.h"
 #include "hub/tests/InfoAreaPackageKit.h"
+#include "testkit/SqliteTool.h"
 #include "win32compat/Windows.h"
 
 namespace {
@@ -168,6 +172,57 @@ TEST_F(InfoAreaSupportArea, RefreshedMaterialListsReadTheFolderTagsFromTheirStor
     ASSERT_TRUE(GetMaterialFolderTagDBTrees(held, manager));
     ASSERT_FALSE(held.empty());
     EXPECT_TRUE(FindFolderTagDBChild(*held.front(), ZTString("Filed elsewhere")));
+}
+
+// A store another program holds at start-up is neither replaced by the default tree then nor later, when
+// the hub saves its tree on the way out; it is read at the next load. A file that is no database is.
+TEST_F(InfoAreaSupportArea, AFolderTagStoreHeldAtStartUpIsKeptAndReadLater) {
+    const char* bin = std::getenv("QV_TEST_BIN_DIR");
+    ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
+    DestroyResourceManager();
+    InstallResourceServices();
+    ZTResourceManager::Create(browsertest::WinPath(std::string(bin) + "/resource"));
+    dbtest::NoBusyWait quick;
+    auto c = ControllerWithModel();
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    ASSERT_TRUE(manager);
+    ZTString store;
+    manager->GetFolderTagPath(store);
+    const std::string path = w32c::ToUnixPath(store.GetView(), true);
+    const struct {
+        const char* name;
+        bool busy;
+        bool damaged;
+    } cases[] = {{"busy", true, false}, {"no database", false, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        manager->SetFolderTagTree({});
+        auto mine = NewUserFolderTagDBItem(Z("Mine"));
+        mine->children.push_back(NewUserFolderTagDBItem(Z("Kept")));
+        manager->SaveFolderTags({mine});
+        if (k.damaged) {
+            std::filesystem::remove(path);
+            std::ofstream(path, std::ios::binary) << "not a database at all, long enough for a header";
+        }
+        auto holder = k.busy ? std::make_unique<testkit::Sqlite3Holder>(path) : nullptr;
+        if (holder) {
+            ASSERT_TRUE(holder->IsHeld());
+        }
+        EXPECT_EQ(LoadMaterialFolderTags(manager), 0);
+        holder.reset();
+        EXPECT_EQ(SaveMaterialFolderTags(manager), k.damaged ? 1 : 0) << "the hub's tree on the way out";
+        const std::string stored = testkit::Sqlite3(path, "SELECT Title FROM TagCloudList ORDER BY _ZT_ID;\n");
+        if (k.damaged) {
+            EXPECT_EQ(stored.find("Mine"), std::string::npos);
+            EXPECT_NE(stored.find('\n'), std::string::npos) << "the default tree took its place";
+        } else {
+            EXPECT_EQ(stored, "Mine\nKept\n");
+            EXPECT_EQ(LoadMaterialFolderTags(manager), 1);
+            ZTFolderTagDBTrees held;
+            ASSERT_TRUE(GetMaterialFolderTagDBTrees(held, manager));
+            EXPECT_NE(Titles(held).find("Kept"), std::string::npos) << "the stored tree was read";
+        }
+    }
 }
 
 TEST_F(InfoAreaSupportArea, ALatchWithoutAWaitReturnsAtOnce) {

@@ -3,6 +3,7 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTFreeFormData.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/settings/ZTInterProcessLock.h"
 
 namespace Zantor {
@@ -95,6 +96,22 @@ void ZTCatalogManagerCore::SaveFolderTags(const ZTFolderTagDBTrees& forest) {
 
 bool ZTCatalogManagerCore::UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update) {
     return m_folderTags ? m_folderTags->UpdateFolderTags(create, update) : false;
+}
+
+ZTCatalogManagerCore::EFirstTree ZTCatalogManagerCore::StoreFirstFolderTags(const ZTFolderTagDBTrees& forest) {
+    bool read = false, stored = false;
+    const bool written = UpdateFolderTags(true, [&](ZTFolderTagDBTrees& rows, bool hasTree) {
+        read = true;
+        stored = hasTree;
+        if (hasTree) return false;
+        rows = forest;
+        return true;
+    });
+    if (stored) return EFirstTree::kStoreHasTree;
+    if (written) return EFirstTree::kWritten;
+    // A store that is there but was not read is another program's to finish with: it is read later.
+    if (!read && !IsEmpty(m_folderTagPath) && PathExists(m_folderTagPath)) return EFirstTree::kStoreUnreadable;
+    return EFirstTree::kNotWritten;
 }
 
 boost::signals2::connection ZTCatalogManagerCore::ConnectEvent(uint32_t kind, const ZTEventSlot& handler) {

@@ -85,6 +85,9 @@ public:
     void SaveFolderTags(const ZTFolderTagDBTrees& forest);
     // Reads, changes and writes back the store under one hold of its lock's exclusive side.
     bool UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update);
+    // A first tree goes into the store only when the store reads and holds none (a missing file is made).
+    enum class EFirstTree { kWritten, kStoreHasTree, kNotWritten, kStoreUnreadable };
+    EFirstTree StoreFirstFolderTags(const ZTFolderTagDBTrees& forest);
     // The loaded trees are used on the thread that owns them (the one that made the manager, normally the
     // UI thread); other threads sync through the stored form kept from the last replacement.
     bool IsFolderTagTreeThread() const { return m_treeOwner.IsOwnerThread(); }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBSQLite.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -78,6 +79,12 @@ std::shared_ptr<SFolderTagTreeDBItem> ReadNode(ZTDBTableRow& row, int64_t& paren
     node->Uuid = std::make_shared<ZTUuid>(whole ? static_cast<const uint8_t*>(uuid.GetBytes()) : kNil, 16);
     row.ClearRequests();
     return node;
+}
+
+// The file opens and does not begin as a database.
+bool IsDamagedStore(const ZTString& path) {
+    uint8_t header[16];
+    return ReadDatabaseFileHeader(path, header, 16) >= 0 && !IsSQLiteFile(path);
 }
 
 } // namespace
@@ -186,7 +193,9 @@ bool UpdateFolderTagStore(const ZTString& path, ZTInterProcessLock* lock, bool c
             read = LoadFolderTagTree(reader, forest);
             reader.Close();
         } catch (...) {
-            // An unreadable tree counts as none; writing replaces it.
+            // Only a file that is no database at all is written over; one that is busy, locked or
+            // otherwise unreadable is the user's tree and stays.
+            if (!IsDamagedStore(path)) return false;
             forest.clear();
             read = false;
             damaged = true;

@@ -85,7 +85,9 @@ void SaveFolderTagStore(const ZTFolderTagDBTrees& forest, const ZTString& path, 
 // Reads, updates and writes back the store under one hold of the lock's exclusive side (10 seconds at
 // most), so that no other process writes between the read and the write. A missing file is made when
 // create is set, else nothing is called. False when the side was not had, the file is missing (and not
-// to be made) or the store could not be opened or written; a failed write keeps what the store held.
+// to be made) or the store could not be opened, read or written; a failed write keeps what the store held.
+// A file that is no database is read as no tree and written over; a database that cannot be read (busy,
+// locked) is kept and nothing is called.
 bool UpdateFolderTagStore(const ZTString& path, ZTInterProcessLock* lock, bool create,
                           const ZTFolderTagStoreUpdate& update);
 // Called on the updating thread once the store was read under the hold; empty by default. Lets a test

@@ -2,6 +2,7 @@
 // package, and the stored trees of either side, read from stores that Python's sqlite3 made.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "framework/app/ZTNamedString.h"
@@ -11,6 +12,8 @@
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/library/catalog/FolderTagTreeServices.h"
 #include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/tags/FolderTagAdding.h"
+#include "framework/library/tags/FolderTagTree.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/foundation/ZTUuid.h"
 #include "framework/library/material/MaterialFolders.h"
@@ -19,6 +22,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 
 using namespace Zantor;
@@ -177,6 +181,50 @@ TEST_F(FolderTagStoreTest, AWriterInAnotherProcessHoldsTheReadOffForTenSeconds) 
     sibling.Send("end");
     EXPECT_EQ(sibling.Wait(), 0);
     EXPECT_EQ(LoadFolderTagTree(rows, std::make_shared<ZTMaterialManager>()), 1);
+}
+
+// Only a file that is no database is written over; a store another program holds is left as it is and
+// nothing is changed.
+TEST_F(FolderTagStoreTest, AnUpdateReplacesOnlyAFileThatIsNoDatabase) {
+    dbtest::NoBusyWait quick;
+    const std::string path = root + "/mdb/MaterialFolderTag.mfta";
+    const std::string kept = "Root\nTones\nBrushes\n";
+    struct Case {
+        const char* name;
+        bool busy;
+        const char* content;  // written over the store when not null
+        bool updated;
+        std::string titlesAfter;
+    };
+    const Case cases[] = {
+        {"busy", true, nullptr, false, kept},
+        {"no database", false, "not a database at all, long enough for a header", true, "Fresh\n"},
+        {"readable", false, nullptr, true, "Fresh\n"},
+    };
+    auto lock = MakeFolderTagLock(ZTString("ReadFolderDBProcessLock"));
+    ASSERT_TRUE(lock);
+    fs::copy_file(path, path + ".first");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file(path + ".first", path, fs::copy_options::overwrite_existing);
+        if (c.content) Write(path, c.content);
+        std::unique_ptr<testkit::Sqlite3Holder> holder;
+        if (c.busy) {
+            holder = std::make_unique<testkit::Sqlite3Holder>(path);
+            ASSERT_TRUE(holder->IsHeld());
+        }
+        int calls = 0;
+        const bool done = UpdateFolderTagStore(Win(path), lock.get(), true, [&](ZTFolderTagDBTrees& forest, bool) {
+            ++calls;
+            forest.clear();
+            forest.push_back(NewUserFolderTagDBItem(ZTString("Fresh")));
+            return true;
+        });
+        holder.reset();
+        EXPECT_EQ(done, c.updated);
+        EXPECT_EQ(calls, c.updated ? 1 : 0);
+        EXPECT_EQ(testkit::Sqlite3(path, "SELECT Title FROM TagCloudList ORDER BY _ZT_ID;\n"), c.titlesAfter);
+    }
 }
 
 } // namespace
