@@ -235,7 +235,7 @@ TEST(BrushWaterEdgeTest, DarkensSixteenBitColourAndBlursTheRim) {
 // The shapes the radius table runs over: a holed ellipse, a ring, stripes touching the limit, a full cover
 // and a lone empty pixel.
 uint16_t ShapeAmount(int32_t shape, int32_t x, int32_t y) {
-    const uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663);
+    const uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
     const uint16_t v = uint16_t(1 + ((h >> 7) & 0x7FFF));
     const double dx = x - 70, dy = y - 60;
     const double r2 = dx * dx / 2500 + dy * dy / 1600;
