@@ -122,6 +122,44 @@ void BM_WaterEdge(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 200 * 200);
 }
 
+constexpr int32_t kEdgeSide = 1536;
+
+// A stroke over most of a 1536 x 1536 canvas, with scattered empty pixels, its rim asked row by row as the
+// compositor asks it and rendered once as the blurred rim is: the cost must not follow the radius.
+void BM_WaterEdgeRadius(benchmark::State& state) {
+    auto map = ZTVOffscreen::Create();
+    map->InitAlpha(kEdgeSide, kEdgeSide, 2);
+    {
+        ZTVOffscreenAccessor a(map.get());
+        a.LockAll(1);
+        for (int32_t y = 0; y < kEdgeSide; ++y)
+            for (int32_t x = 0; x < kEdgeSide; ++x) {
+                a.PixelAddress(x, y);
+                const int32_t dx = x - kEdgeSide / 2, dy = y - kEdgeSide / 2;
+                const bool hole = ((x * 37 + y * 101) % 997) == 0;
+                *reinterpret_cast<uint16_t*>(a.AlphaAddress()) =
+                    dx * dx + dy * dy < 700 * 700 && !hole ? uint16_t(0x2000 + ((x ^ y) & 0xFFF)) : 0;
+            }
+    }
+    const SRect all{0, 0, kEdgeSide, kEdgeSide};
+    ZTBrushWaterEdge edge;
+    edge.SetParameters(double(state.range(0)), 0.8, 0, 0);
+    edge.SetImages(map, nullptr, nullptr, all);
+    int64_t sum = 0;
+    for (auto _ : state) {
+        edge.BeginRect(all);
+        for (int32_t y = 0; y < kEdgeSide; ++y)
+            for (int32_t x = 0; x < kEdgeSide; ++x) {
+                int32_t alpha = 0x4000;
+                edge.ApplyToAlpha(x, y, alpha);
+                sum += alpha;
+            }
+        edge.EndRect();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kEdgeSide * kEdgeSide);
+}
+
 constexpr int32_t kStroke = 2048;
 
 // Dabs as a real stroke lays them: solid interiors (most of the covered area takes the whole weight, where
@@ -273,6 +311,7 @@ BENCHMARK(BM_PixmanComposite)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrushCompositeGray)->Arg(0)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrushCompositeAlpha)->Arg(0)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaterEdge)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaterEdgeRadius)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GaussBlur)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeparableLoop)->Unit(benchmark::kMillisecond);
 
@@ -288,5 +327,6 @@ int main(int argc, char** argv) {
                                     {"BM_BrushCompositeGray/0", "BM_BrushCompositeColor/0"},
                                     {"BM_BrushCompositeAlpha/0", "BM_BrushCompositeColor/0"},
                                     {"BM_GaussBlur", "BM_SeparableLoop"},
-                                    {"BM_WaterEdge/32", "BM_WaterEdge/4"}});
+                                    {"BM_WaterEdge/32", "BM_WaterEdge/4"},
+                                    {"BM_WaterEdgeRadius/1000", "BM_WaterEdgeRadius/10"}});
 }

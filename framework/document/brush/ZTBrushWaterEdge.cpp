@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "framework/document/brush/BrushFixedPoint.h"
 #include "framework/document/brush/ZTFilterGaussBlur.h"
@@ -21,6 +22,25 @@ double Round(double v) { return double(BrushRoundToInt64(v)); }
 
 uint32_t DepthScale(int32_t bytes) { return bytes == 4 ? 16843009u : bytes == 2 ? 257u : 1u; }
 double ReductionScale(int32_t bytes) { return bytes == 4 ? 16777216.0 : bytes == 2 ? 256.0 : 1.0; }
+
+// The largest of src[i * stride] over [q - R, q + R] cut to the n source places, for count places q from
+// first (both counted from the first source place), by a deque of falling values.
+void SlidingMax(const uint16_t* src, ptrdiff_t stride, int32_t n, int32_t first, int32_t count, int32_t R,
+                uint16_t* dst, ptrdiff_t dstStride, std::vector<int32_t>& queue) {
+    queue.resize(size_t(n) + 1);
+    int32_t head = 0, tail = 0, next = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t q = first + k;
+        const int32_t hi = std::min(q + R, n - 1), lo = std::max(q - R, 0);
+        for (; next <= hi; ++next) {
+            const uint16_t v = src[next * stride];
+            while (tail > head && src[queue[size_t(tail - 1)] * stride] <= v) --tail;
+            queue[size_t(tail++)] = next;
+        }
+        while (tail > head && queue[size_t(head)] < lo) ++head;
+        dst[k * dstStride] = tail > head && lo <= hi ? src[queue[size_t(head)] * stride] : 0;
+    }
+}
 
 } // namespace
 
@@ -79,6 +99,101 @@ void ZTBrushWaterEdge::ClearQueues() {
     m_distances.clear();
     m_maxima.clear();
     m_windowFlag = 0;
+    m_fieldArmed = m_fieldBuilt = false;
+    m_fieldSquares.clear();
+    m_fieldLargest.clear();
+}
+
+void ZTBrushWaterEdge::ArmField(const SRect& area) {
+    m_fieldArea = area;
+    m_fieldArmed = area.IsNotEmpty();
+    m_fieldBuilt = false;
+}
+
+void ZTBrushWaterEdge::BuildField() {
+    m_fieldBuilt = true;
+    const SRect T = m_fieldArea;
+    const int32_t R = m_R, tw = T.right - T.left, th = T.bottom - T.top;
+    // Empty pixels and amounts beyond R + 1 in either direction never count, so (R + 1)^2 stands for none.
+    const uint32_t none = uint32_t(R + 1) * uint32_t(R + 1);
+    m_fieldSquares.assign(size_t(tw) * size_t(th), none);
+    m_fieldLargest.assign(size_t(tw) * size_t(th), 0);
+    SRect G = T;
+    G.Inflate(R, R);
+    if (!G.Intersect(m_limit)) return;
+    const int32_t gw = G.right - G.left, gh = G.bottom - G.top;
+    std::vector<uint16_t> amount(size_t(gw) * size_t(gh));
+    for (int32_t y = 0; y < gh; ++y)
+        for (int32_t x = 0; x < gw; ++x) amount[size_t(y) * size_t(gw) + size_t(x)] = Amount(G.left + x, G.top + y);
+
+    // Per source column, the distance to the nearest empty pixel above and below each target row.
+    const int32_t far = R + 1;
+    std::vector<uint16_t> vertical(size_t(th) * size_t(gw));
+    std::vector<int32_t> up(static_cast<size_t>(gh)), down(static_cast<size_t>(gh));
+    for (int32_t c = 0; c < gw; ++c) {
+        int32_t last = -1;
+        for (int32_t r = 0; r < gh; ++r) {
+            if (amount[size_t(r) * size_t(gw) + size_t(c)] == 0) last = r;
+            up[size_t(r)] = last < 0 ? far : std::min(r - last, far);
+        }
+        last = -1;
+        for (int32_t r = gh - 1; r >= 0; --r) {
+            if (amount[size_t(r) * size_t(gw) + size_t(c)] == 0) last = r;
+            down[size_t(r)] = last < 0 ? far : std::min(last - r, far);
+        }
+        for (int32_t k = 0; k < th; ++k) {
+            const int32_t y = T.top + k;
+            int32_t d;
+            if (y < G.top) d = down[0] + (G.top - y);
+            else if (y >= G.bottom) d = up[size_t(gh - 1)] + (y - G.bottom + 1);
+            else d = std::min(up[size_t(y - G.top)], down[size_t(y - G.top)]);
+            vertical[size_t(k) * size_t(gw) + size_t(c)] = uint16_t(std::min(d, far));
+        }
+    }
+
+    // Along each target row, the lower envelope of the columns' parabolas gives the exact squared distance.
+    std::vector<int32_t> hull(static_cast<size_t>(gw));
+    std::vector<double> bound(size_t(gw) + 1);
+    for (int32_t k = 0; k < th; ++k) {
+        const uint16_t* f = &vertical[size_t(k) * size_t(gw)];
+        const auto key = [&](int32_t c) {
+            const double p = G.left + c;
+            return double(int64_t(f[c]) * f[c]) + p * p;
+        };
+        int32_t top = 0;
+        hull[0] = 0;
+        bound[0] = -HUGE_VAL;
+        bound[1] = HUGE_VAL;
+        const auto meet = [&](int32_t c, int32_t v) { return (key(c) - key(v)) / (2.0 * (c - v)); };
+        for (int32_t c = 1; c < gw; ++c) {
+            double s = meet(c, hull[size_t(top)]);
+            // The first bound is minus infinity, so this stops at the hull's first parabola.
+            while (s <= bound[size_t(top)]) s = meet(c, hull[size_t(--top)]);
+            ++top;
+            hull[size_t(top)] = c;
+            bound[size_t(top)] = s;
+            bound[size_t(top) + 1] = HUGE_VAL;
+        }
+        int32_t j = 0;
+        uint32_t* out = &m_fieldSquares[size_t(k) * size_t(tw)];
+        for (int32_t i = 0; i < tw; ++i) {
+            const double q = T.left + i;
+            while (j < top && bound[size_t(j) + 1] < q) ++j;
+            const int32_t c = hull[size_t(j)];
+            const int64_t dx = int64_t(T.left + i) - (G.left + c);
+            const int64_t square = dx * dx + int64_t(f[c]) * f[c];
+            out[i] = uint32_t(std::min<int64_t>(square, none));
+        }
+    }
+
+    // The largest amount: the window's rows, then its columns.
+    std::vector<uint16_t> across(size_t(gh) * size_t(tw));
+    std::vector<int32_t> queue;
+    for (int32_t r = 0; r < gh; ++r)
+        SlidingMax(&amount[size_t(r) * size_t(gw)], 1, gw, T.left - G.left, tw, R, &across[size_t(r) * size_t(tw)], 1,
+                   queue);
+    for (int32_t i = 0; i < tw; ++i)
+        SlidingMax(&across[size_t(i)], tw, gh, T.top - G.top, th, R, &m_fieldLargest[size_t(i)], tw, queue);
 }
 
 uint16_t ZTBrushWaterEdge::Amount(int32_t x, int32_t y) {
@@ -99,6 +214,17 @@ void ZTBrushWaterEdge::ScanColumn(int32_t x, int32_t y, int32_t& distance, uint1
 }
 
 bool ZTBrushWaterEdge::EdgeDistance(int32_t x, int32_t y, double& distance, int32_t& largest) {
+    if (m_fieldArmed && x >= m_fieldArea.left && x < m_fieldArea.right && y >= m_fieldArea.top &&
+        y < m_fieldArea.bottom) {
+        if (!m_fieldBuilt) BuildField();
+        const size_t at = size_t(y - m_fieldArea.top) * size_t(m_fieldArea.right - m_fieldArea.left) +
+                          size_t(x - m_fieldArea.left);
+        const uint32_t s = m_fieldSquares[at];
+        largest = m_fieldLargest[at];
+        if (!(double(s) <= m_reach * m_reach) || s == 0) return false;
+        distance = std::sqrt(double(s));
+        return true;
+    }
     const int32_t R = m_R;
     bool recompute = true;
     if (x == m_lastX + 1 && y == m_lastY && !m_distances.empty()) {
@@ -239,6 +365,7 @@ void ZTBrushWaterEdge::BeginRect(const SRect& rect) {
         SRect wide = rect;
         wide.Inflate(m_R, m_R);
         m_map->Lock(0, wide);
+        ArmField(rect);
     }
 }
 
@@ -263,6 +390,7 @@ void ZTBrushWaterEdge::RenderEdge(const SRect& rect, ZTVOffscreen* color) {
     }
     const double toByte = 255.0 / 32768.0;
     const int32_t vr = m_valueReduction;
+    if (m_map) ArmField(area);
     ZTVBlockGetter blocks(m_amount.get(), area, 1);
     SRect b;
     while (blocks.NextBlock(b)) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "framework/foundation/SRect.h"
 
@@ -37,7 +38,8 @@ public:
     void EndRect();
 
     // The distance from (x, y) to the nearest empty pixel of the window and the largest amount in it;
-    // false when there is none within the reach. Pixels of one row asked left to right slide the window.
+    // false when there is none within the reach. Inside the rectangle begun (or rendered) the answers come
+    // from its distance field; elsewhere pixels of one row asked left to right slide the window.
     bool EdgeDistance(int32_t x, int32_t y, double& distance, int32_t& largest);
     // The rim a stroke pixel gets, in 1.15 units; false when it gets none.
     bool RimValue(int32_t x, int32_t y, double& e);
@@ -56,6 +58,10 @@ private:
     // The edge layer's alpha and the address of its colour at (x, y); 0 where it has no data.
     int32_t EdgeAlpha(int32_t x, int32_t y, const uint8_t** color);
     void ClearQueues();
+    // Within one call area the amount map does not change, so the distances and maxima of the whole area
+    // are taken at once, at a cost that does not follow the radius.
+    void ArmField(const SRect& area);
+    void BuildField();
     // Steps shared by the colour and gray pixels: the rim's alpha added, its share of the new alpha, and the
     // rim's colour from the edge layer when it has one.
     bool AddRim(int32_t x, int32_t y, int32_t& alpha, double& share, const uint8_t*& rim);
@@ -79,6 +85,11 @@ private:
     std::deque<uint16_t> m_maxima;
     int32_t m_lastX = 0, m_lastY = 0;
     int32_t m_windowFlag = 0;
+    SRect m_fieldArea{0, 0, 0, 0};
+    bool m_fieldArmed = false;
+    bool m_fieldBuilt = false;
+    std::vector<uint32_t> m_fieldSquares;
+    std::vector<uint16_t> m_fieldLargest;
 };
 
 } // namespace Zantor

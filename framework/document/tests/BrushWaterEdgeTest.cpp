@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,6 +230,101 @@ TEST(BrushWaterEdgeTest, DarkensSixteenBitColourAndBlursTheRim) {
     rim.ApplyToAlpha(19, 30, a);
     EXPECT_GT(a, 0);
     rim.EndRect();
+}
+
+// The shapes the radius table runs over: a holed ellipse, a ring, stripes touching the limit, a full cover
+// and a lone empty pixel.
+uint16_t ShapeAmount(int32_t shape, int32_t x, int32_t y) {
+    const uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+    const uint16_t v = uint16_t(1 + ((h >> 7) & 0x7FFF));
+    const double dx = x - 70, dy = y - 60;
+    const double r2 = dx * dx / 2500 + dy * dy / 1600;
+    switch (shape) {
+    case 0: return r2 < 1 && (h & 31) != 0 ? v : 0;
+    case 1: return r2 < 1 && r2 > 0.3 ? v : 0;
+    case 2: return (x / 9) % 3 != 0 && y > 3 ? v : 0;
+    case 3: return 0x8000;
+    default: return x == 40 && y == 33 ? 0 : v;
+    }
+}
+
+uint64_t Mix(uint64_t hash, uint64_t value) {
+    for (int32_t i = 0; i < 8; ++i) hash = (hash ^ ((value >> (8 * i)) & 0xFF)) * 1099511628211ull;
+    return hash;
+}
+
+struct SWaterEdgeCase {
+    int32_t shape;
+    double radius;
+    SRect limit;
+    uint64_t distances; // today's answers, row by row as the compositor asks
+    uint64_t edge;      // today's blurred rim layer
+};
+
+TEST(BrushWaterEdgeTest, RadiusTableKeepsTodaysPixels) {
+    const int32_t W = 150, H = 130;
+    const SWaterEdgeCase cases[] = {
+        {0, 1, {0, 0, W, H}, 0x677e951542f4993aull, 0x87df0e8cb6b5faa2ull},
+        {0, 2.5, {4, 6, 140, 120}, 0xad1d94d0d0a9f961ull, 0x73b286658a6a1cafull},
+        {0, 10, {0, 0, W, H}, 0x8e5ea78ea0e5fcc2ull, 0xc5d2529daf050ae6ull},
+        {0, 33.3, {10, 0, W, 100}, 0xc1b93b374c5455cdull, 0xe554d14bdb29a933ull},
+        {1, 4, {0, 0, W, H}, 0x705f652b9d232434ull, 0xd9db9842cdb6b31eull},
+        {1, 17, {20, 15, 130, 110}, 0x4efa40c83cc8cae7ull, 0x19f50b2d0befdbaaull},
+        {1, 70, {0, 0, W, H}, 0x6dffd0fb8fccbaa5ull, 0xbbf169a629ddfaebull},
+        {2, 3, {0, 0, W, H}, 0x3b49ca995d0df5ddull, 0x4438d27acb90aec3ull},
+        {2, 12.25, {5, 5, 120, 100}, 0x80dbfd28ef1cdadeull, 0xaad797ab7f6e8fe1ull},
+        {3, 6, {0, 0, W, H}, 0x47d020bbd5e6f145ull, 0xebf5115bb5bf6ea5ull},
+        {3, 20, {30, 30, 110, 90}, 0x118759e2f912b3c5ull, 0xebf5115bb5bf6ea5ull},
+        {4, 5, {0, 0, W, H}, 0xcf1d39499338c20full, 0x94c177e95d9ae903ull},
+        {4, 1000, {0, 0, W, H}, 0x0d1e3ef5b046a6cbull, 0x99ab038df9755f73ull},
+        {0, 8, {-20, -10, W + 30, H + 5}, 0x906dcb006e893da1ull, 0x89a589c8c35c1d99ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shape " << c.shape << " radius " << c.radius);
+        auto map = Mask16(W, H);
+        Values16 v = Read16(*map);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) v.At(x, y) = ShapeAmount(c.shape, x, y);
+        Write16(*map, v);
+        ZTBrushWaterEdge edge;
+        edge.SetParameters(c.radius, 0.7, 0.3, 0);
+        edge.SetImages(map, nullptr, nullptr, c.limit);
+        const SRect rect{3, 2, W - 7, H - 1};
+        const int32_t R = edge.GetRadius();
+        uint64_t hash = 14695981039346656037ull;
+        edge.BeginRect(rect);
+        for (int32_t y = rect.top; y < rect.bottom; ++y)
+            for (int32_t x = rect.left; x < rect.right; ++x) {
+                double d = 0;
+                int32_t m = 0;
+                const bool found = edge.EdgeDistance(x, y, d, m);
+                hash = Mix(hash, found);
+                if (!found) continue;
+                uint64_t bits = 0;
+                std::memcpy(&bits, &d, sizeof bits);
+                hash = Mix(hash, bits);
+                // Without an empty pixel in the window the rim is nothing whatever the largest amount.
+                if (d < R + 1) hash = Mix(hash, uint64_t(m));
+            }
+        edge.EndRect();
+
+        auto layer = ZTVOffscreen::Create();
+        layer->InitAlpha(W, H, 1);
+        ZTBrushWaterEdge blurred;
+        blurred.SetParameters(c.radius, 0.01, 0.3, 1.5);
+        blurred.SetImages(map, nullptr, layer, c.limit);
+        SRect area{12, 9, W - 20, H - 4};
+        blurred.Apply(area);
+        uint64_t edgeHash = 14695981039346656037ull;
+        {
+            ZTVOffscreenAccessor a(layer.get());
+            ASSERT_TRUE(a.LockAll(0));
+            for (int32_t y = 0; y < H; ++y)
+                for (int32_t x = 0; x < W; ++x) edgeHash = Mix(edgeHash, a.PixelAddress(x, y) ? *a.AlphaAddress() : 0);
+        }
+        EXPECT_EQ(hash, c.distances);
+        EXPECT_EQ(edgeHash, c.edge);
+    }
 }
 
 } // namespace
