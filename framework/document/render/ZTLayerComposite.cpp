@@ -51,9 +51,12 @@ private:
     bool m_entered;
 };
 
-SRect Moved(SRect rect, const SPoint& by, int32_t sign) {
-    rect.Offset(sign * by.x, sign * by.y);
-    return rect;
+// In 64 bits: a far layer's origin takes the sum past the 32-bit range, where the rectangle lies off every
+// image; it is held at the range's edge.
+SRect Moved(const SRect& rect, const SPoint& by, int32_t sign) {
+    const auto at = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int64_t dx = int64_t(sign) * by.x, dy = int64_t(sign) * by.y;
+    return SRect{at(rect.left + dx), at(rect.top + dy), at(rect.right + dx), at(rect.bottom + dy)};
 }
 
 SRect ShiftedLeft(const SRect& r, int32_t n) {
