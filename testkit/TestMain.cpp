@@ -40,16 +40,18 @@ int main(int argc, char** argv) {
 }
 
 // Fontconfig keeps its font patterns as offsets from their cache blocks, which the leak checker cannot
-// follow: what it holds for the process's configuration is reported as lost. Read only in sanitizer builds.
-// The GTK file chooser's toolkit keeps type and cache records for the process's life in ways the checker
-// cannot follow either, and so do Mesa's software rasteriser and LLVM for the EGL display. Xlib keeps the
-// record of an input method whose server died; closing it would talk to the gone server.
+// follow: what it holds for the process's configuration is reported as lost. Fontconfig, Mesa's software
+// rasteriser and LLVM for the EGL display never call our code, so they are matched by library. GLib and
+// GTK do, from their loops and signals: for them only the functions that make what they keep for the
+// process's life are named, so a leak of our own code in a handler they ran is still reported. GLib,
+// built without frame pointers, leaks the first block of its quark table on purpose when the table grows
+// (readers hold it without a lock); its stack stops at g_malloc, so that is the narrowest name. Xlib keeps
+// the record of an input method whose server died; closing it would talk to the gone server. Read only in
+// sanitizer builds.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
-           "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libglib-2.0.so\n"
-           "leak:libpango\nleak:libcairo.so\nleak:libatk\nleak:libgdk_pixbuf\n"
            "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n"
-           "leak:_XimOpenIM\n";
+           "leak:g_malloc\nleak:_XimOpenIM\n";
 }
 
 // The GTK file chooser runs worker threads of GLib, GIO and Pango that synchronise through the

@@ -50,7 +50,7 @@ int32_t Read(Context& c, const Body& file, int kind, std::string* log = nullptr)
 
 Body Points(int n) {
     Body b;
-    for (int i = 0; i < n; ++i) b.F4(float(i)).F4(float(i * i)).F4(0);
+    for (int i = 0; i < n; ++i) b.F4(float(i)).F4(float(i) * float(i)).F4(0);
     return b;
 }
 

@@ -560,10 +560,9 @@ TEST_F(CloudDownloadJob, AListingThatRepeatsItsPagesEndsTheJob) {
         const size_t mark = server->Captures().size();
         const auto pages = [&] {
             size_t n = 0;
-            for (size_t i = mark; i < server->Captures().size(); ++i) {
-                const auto& cap = server->Captures()[i];
-                n += cap.path == "/api/content" && cap.query.find("limit=100") != std::string::npos;
-            }
+            const auto captures = server->Captures();
+            for (size_t i = mark; i < captures.size(); ++i)
+                n += captures[i].path == "/api/content" && captures[i].query.find("limit=100") != std::string::npos;
             return n;
         };
         ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
