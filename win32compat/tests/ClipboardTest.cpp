@@ -17,9 +17,11 @@
 #include "testkit/ChildProcess.h"
 #include "win32compat/Windows.h"
 #include "win32compat/gdi/GdiObjects.h"
+#include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/testing/TestSettings.h"
 #include "testkit/XvfbServer.h"
+#include "win32compat/tests/SelectionPeer.h"
 
 extern char** environ;
 
@@ -66,6 +68,26 @@ HBITMAP TwoByTwo() {
     return HBITMAP(w32c::NewGdiObject(bitmap));
 }
 
+// Lines of the given count, each of 21 UTF-8 bytes: a number and kana, so that pieces split characters.
+std::string BigText(size_t lines) {
+    std::string text;
+    text.reserve(lines * 21);
+    char number[16];
+    for (size_t i = 0; i < lines; ++i) {
+        std::snprintf(number, sizeof number, "%07zu ", i % 10000000);
+        text += number;
+        text += "かなカナ\n";
+    }
+    return text;
+}
+
+// Size and FNV-1a hash of bytes.
+std::string SumOf(const std::string& bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return std::to_string(bytes.size()) + " " + std::to_string(h);
+}
+
 // ---- The owner in a second process ----------------------------------------------------------------
 
 void Execute(HWND hwnd, const std::string& line) {
@@ -86,13 +108,31 @@ void Execute(HWND hwnd, const std::string& line) {
     } else if (line == "viewer") {
         SetClipboardViewer(hwnd);
         testkit::ChildSend("viewing");
-    } else if (line == "read") {
+    } else if (line.rfind("copy ", 0) == 0) {
+        const std::string what = line.substr(5);
+        OpenClipboard(hwnd);
+        EmptyClipboard();
+        if (what == "kind") SetClipboardData(RegisteredFormat(), BytesBlock("kind"));
+        else if (what == "image") SetClipboardData(CF_BITMAP, TwoByTwo());
+        else if (what == "promised") SetClipboardData(CF_UNICODETEXT, nullptr);
+        else if (what.rfind("big ", 0) == 0) SetClipboardData(CF_UNICODETEXT, TextBlock(w32c::Utf8ToUtf16(BigText(std::stoul(what.substr(4))))));
+        CloseClipboard();
+        testkit::ChildSend("copied");
+    } else if (line == "formats") {
+        std::string formats = "formats";
+        if (OpenClipboard(hwnd)) {
+            for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) formats += " " + std::to_string(f);
+            CloseClipboard();
+        }
+        testkit::ChildSend(formats);
+    } else if (line == "read" || line == "readsum") {
         std::u16string text = u"<cannot open>";
         if (OpenClipboard(hwnd)) {
             text = TextOf(GetClipboardData(CF_UNICODETEXT));
             CloseClipboard();
         }
-        testkit::ChildSend("text " + w32c::Utf16ToUtf8(text));
+        testkit::ChildSend((line == "read" ? "text " : "sum ") +
+                           (line == "read" ? w32c::Utf16ToUtf8(text) : SumOf(w32c::Utf16ToUtf8(text))));
     } else if (line == "quit") {
         DestroyWindow(hwnd);
     }
@@ -106,7 +146,8 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_RENDERFORMAT:
-        SetClipboardData(UINT(wParam), BytesBlock("rendered " + std::to_string(wParam == RegisteredFormat() ? 0 : wParam)));
+        if (wParam == CF_UNICODETEXT) SetClipboardData(CF_UNICODETEXT, TextBlock(u"promised text"));
+        else SetClipboardData(UINT(wParam), BytesBlock("rendered " + std::to_string(wParam == RegisteredFormat() ? 0 : wParam)));
         testkit::ChildSend("render " + std::to_string(wParam == RegisteredFormat() ? 0 : wParam));
         return 0;
     case WM_RENDERALLFORMATS:
@@ -136,6 +177,16 @@ QV_CHILD_MAIN(ClipboardOwnerChild) {
         for (;;) {
             std::string line = testkit::ChildReceive();
             if (line.empty()) line = "quit";
+            // The clock is driven from here: the window's thread may be waiting on it.
+            if (line == "testclock") {
+                w32c::clock::EnableTestClock();
+                testkit::ChildSend("clock");
+                continue;
+            }
+            if (line.rfind("advance ", 0) == 0) {
+                w32c::clock::Advance(std::stoull(line.substr(8)));
+                continue;
+            }
             PostMessageW(hwnd, kCommand, 0, reinterpret_cast<LPARAM>(new std::string(line)));
             if (line == "quit") return;
         }
@@ -449,16 +500,21 @@ std::optional<std::string> RunProgram(const std::vector<std::string>& args, cons
     close(in[0]);
     close(out[1]);
     if (rc != 0) return std::nullopt;
-    (void)!write(in[1], input.data(), input.size());
+    for (size_t done = 0; done < input.size();) {
+        const ssize_t n = write(in[1], input.data() + done, input.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
     close(in[1]);
     std::string text;
     if (wait) {
         pollfd p{out[0], POLLIN, 0};
-        char buf[256];
+        std::vector<char> buf(1 << 16);
         while (poll(&p, 1, 20000) > 0) {
-            ssize_t n = read(out[0], buf, sizeof buf);
+            ssize_t n = read(out[0], buf.data(), buf.size());
             if (n <= 0) break;
-            text.append(buf, size_t(n));
+            text.append(buf.data(), size_t(n));
         }
         int status = 0;
         for (int i = 0; i < 2000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
@@ -510,6 +566,87 @@ TEST(ClipboardSelectionTest, TextTravelsToAndFromOtherDesktopPrograms) {
     child.Send("quit");
     child.Wait();
     XCloseDisplay(keep);
+}
+
+// ---- The desktop's selection, against the family's programs in a second process -------------------------
+
+class ClipboardDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string program = xvfb::FindProgram();
+        if (program.empty() || access("/usr/bin/xclip", X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xclip";
+        ASSERT_TRUE(server.Start(program));
+        display.emplace("DISPLAY", server.Name().c_str());
+        keep = XOpenDisplay(server.Name().c_str());
+        ASSERT_NE(keep, nullptr);
+        clipboard = XInternAtom(keep, "CLIPBOARD", False);
+        child.emplace("ClipboardOwnerChild");
+        ASSERT_EQ(child->Expect(), "ready");
+    }
+    void TearDown() override {
+        if (child) {
+            child->Send("quit");
+            child->Wait();
+        }
+        if (keep) XCloseDisplay(keep);
+    }
+    // The child's next answer; the notices its window gets meanwhile come in any order and are passed over.
+    std::string Answer() {
+        for (;;) {
+            std::string line = child->Expect();
+            if (line != "destroy clipboard" && line != "draw clipboard" && line.rfind("render ", 0) != 0) return line;
+        }
+    }
+    Window Owner() {
+        XSync(keep, False);
+        return XGetSelectionOwner(keep, clipboard);
+    }
+    // Waits, round trip by round trip, for an owner other than the given one.
+    bool WaitForOwnerOtherThan(Window old) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            const Window owner = Owner();
+            if (owner != None && owner != old) return true;
+        }
+        return false;
+    }
+    xvfb::Server server;
+    std::optional<w32c::testsettings::ScopedSetting> display;
+    Display* keep = nullptr;
+    Atom clipboard = 0;
+    std::optional<testkit::ChildProcess> child;
+};
+
+TEST_F(ClipboardDesktopTest, AFamilyCopyWithoutTextOutlivesTheDesktopsOlderText) {
+    struct Case {
+        const char* copy;
+        std::string formats;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"kind", "formats " + std::to_string(RegisteredFormat()), "text <none>"},
+        {"image", "formats 2", "text <none>"},
+        {"promised", "formats 13", "text promised text"},
+        {"nothing", "formats", "text <none>"},
+    };
+    // xclip holds the older text of the first case; it ends when the family takes the selection, and the
+    // test's own desktop program holds it for the others.
+    ASSERT_TRUE(RunProgram({"xclip", "-selection", "clipboard", "-i", "-t", "UTF8_STRING", "-quiet"}, "older", false));
+    ASSERT_TRUE(WaitForOwnerOtherThan(None)) << "xclip never took the selection";
+    selectionpeer::Peer peer(server.Name());
+    ASSERT_TRUE(peer.Ready());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        if (&c != cases) {
+            ASSERT_TRUE(peer.Claim("older"));
+        }
+        child->Send(std::string("copy ") + c.copy);
+        ASSERT_EQ(Answer(), "copied");
+        child->Send("formats");
+        EXPECT_EQ(Answer(), c.formats);
+        child->Send("read");
+        EXPECT_EQ(Answer(), c.text);
+    }
 }
 
 } // namespace

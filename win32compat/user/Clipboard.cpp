@@ -298,7 +298,7 @@ bool StoredText(const std::string& dir, const Index& index, std::u16string& out)
     return true;
 }
 
-// Another desktop program took the X selection that served our text: for the clipboard's owner here this is
+// Another desktop program took the X selection that served our contents: for the clipboard's owner here this is
 // another program emptying the clipboard. Posted, since the selection's thread must not wait on the owner's.
 void OnSelectionLost() {
     const Index index = ReadIndex(Folder());
@@ -406,14 +406,14 @@ BOOL CloseClipboard() {
     ProcessState& s = State();
     bool changed;
     std::u16string ourText;
-    bool claimText = false;
+    bool hasText = false;
     {
         std::lock_guard<std::mutex> g(s.lock);
         if (!OpenedHere(s)) return FailWith(ERROR_CLIPBOARD_NOT_OPEN);
         changed = s.changed;
         if (changed) {
             const std::string dir = Folder();
-            claimText = StoredText(dir, ReadIndex(dir), ourText);
+            hasText = StoredText(dir, ReadIndex(dir), ourText);
         }
         struct flock fl{};
         fl.l_type = F_UNLCK;
@@ -425,11 +425,8 @@ BOOL CloseClipboard() {
         s.changed = false;
     }
     if (changed) {
-        if (claimText) {
-            w32c::selection::SetLostHandler(&OnSelectionLost);
-            w32c::selection::OfferText(ourText);
-        }
-        else w32c::selection::Withdraw();
+        w32c::selection::SetLostHandler(&OnSelectionLost);
+        w32c::selection::Offer(hasText ? &ourText : nullptr);
         w32c::clipboardviewer::NotifyChanged();
         w32c::RemoteNotifyClipboardChanged();
     }

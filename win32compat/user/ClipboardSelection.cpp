@@ -40,8 +40,9 @@ struct Link {
     int wake[2] = {-1, -1};
     std::thread thread;
     // Requests and answers.
-    bool offerPending = false, withdrawPending = false;
+    bool offerPending = false;
     std::string offered;  // UTF-8 we serve while we own the selection
+    bool offeredText = false;
     bool owning = false;
     int askSerial = 0, answerSerial = 0;
     bool askPending = false;
@@ -72,19 +73,20 @@ void Reply(Link& l, XSelectionRequestEvent& req) {
     reply.property = None;
     Atom property = req.property != None ? req.property : req.target;
     std::string text;
-    bool owning;
+    bool owning, hasText;
     {
         std::lock_guard<std::mutex> g(l.lock);
         text = l.offered;
         owning = l.owning;
+        hasText = l.offeredText;
     }
     if (owning && req.selection == l.clipboard) {
         if (req.target == l.targets) {
             Atom list[2] = {l.targets, l.utf8};
             XChangeProperty(l.dpy, req.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(list), 2);
+                            reinterpret_cast<unsigned char*>(list), hasText ? 2 : 1);
             reply.property = property;
-        } else if (req.target == l.utf8) {
+        } else if (req.target == l.utf8 && hasText) {
             XChangeProperty(l.dpy, req.requestor, property, l.utf8, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
             reply.property = property;
@@ -160,16 +162,6 @@ void Serve(Link& l) {
                 g.lock();
                 if (XGetSelectionOwner(l.dpy, l.clipboard) != l.window) l.owning = false;
             }
-            if (l.withdrawPending) {
-                l.withdrawPending = false;
-                if (l.owning) {
-                    l.owning = false;
-                    g.unlock();
-                    XSetSelectionOwner(l.dpy, l.clipboard, None, CurrentTime);
-                    XFlush(l.dpy);
-                    g.lock();
-                }
-            }
             if (l.askPending) {
                 l.askPending = false;
                 g.unlock();
@@ -185,6 +177,7 @@ void Serve(Link& l) {
                     std::lock_guard<std::mutex> g(l.lock);
                     l.owning = false;
                     l.offered.clear();
+                    l.offeredText = false;
                 }
                 if (auto lost = g_lostHandler.load()) lost();
             } else if (ev.type == SelectionNotify) ReadAnswer(l, ev.xselection);
@@ -268,26 +261,17 @@ bool Ready(Link& l, std::unique_lock<std::mutex>& g) {
 
 } // namespace
 
-void OfferText(const std::u16string& text) {
+void Offer(const std::u16string* text) {
     Link& l = L();
     std::unique_lock<std::mutex> g(l.lock);
     if (!Ready(l, g)) return;
-    l.offered = Utf16ToUtf8(text);
+    l.offered = text ? Utf16ToUtf8(*text) : std::string();
+    l.offeredText = text != nullptr;
     l.offerPending = true;
-    l.withdrawPending = false;
     Wake(l);
 }
 
 void SetLostHandler(void (*handler)()) { g_lostHandler = handler; }
-
-void Withdraw() {
-    Link& l = L();
-    std::unique_lock<std::mutex> g(l.lock);
-    if (!l.ready) return;
-    l.offered.clear();
-    l.withdrawPending = true;
-    Wake(l);
-}
 
 bool TakeForeignText(std::u16string& out) {
     Link& l = L();

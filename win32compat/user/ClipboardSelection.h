@@ -6,9 +6,10 @@
 
 namespace w32c::selection {
 
-// Claims the selection and serves the text until another program claims it or Withdraw.
-void OfferText(const std::u16string& text);
-void Withdraw();
+// Claims the selection for new contents of the family's clipboard and serves them until another program
+// claims it: their kinds (TARGETS) always, the text when there is one (null: none). A claim even without
+// text, so that no older text of the desktop stands for the family's contents.
+void Offer(const std::u16string* text);
 // Called on the selection's thread when another desktop program claims the selection from us.
 void SetLostHandler(void (*handler)());
 // The text of another desktop program that owns the selection; false when none does (or we do).
