@@ -649,4 +649,42 @@ TEST_F(ClipboardDesktopTest, AFamilyCopyWithoutTextOutlivesTheDesktopsOlderText)
     }
 }
 
+TEST_F(ClipboardDesktopTest, TextBeyondTheRequestSizeCrossesBothWays) {
+    child->Send("put older");
+    ASSERT_EQ(Answer(), "put");
+    const Window family = Owner();
+    // About 5 and 20 MiB; the server takes requests of 16 MiB at most.
+    const std::string in = BigText(250000);
+    ASSERT_TRUE(RunProgram({"xclip", "-selection", "clipboard", "-i", "-t", "UTF8_STRING", "-quiet"}, in, false));
+    ASSERT_TRUE(WaitForOwnerOtherThan(family)) << "xclip never took the selection";
+    child->Send("readsum");
+    EXPECT_EQ(Answer(), "sum " + SumOf(in)) << "from the desktop";
+
+    const size_t lines = 1000000;
+    child->Send("copy big " + std::to_string(lines));
+    ASSERT_EQ(Answer(), "copied");
+    const auto out = RunProgram({"xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"}, "");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(SumOf(*out), SumOf(BigText(lines))) << "to the desktop";
+}
+
+TEST_F(ClipboardDesktopTest, AFailedTransferGivesNoTextNeverTheOlderOne) {
+    child->Send("testclock");
+    ASSERT_EQ(Answer(), "clock");
+    selectionpeer::Peer peer(server.Name());
+    ASSERT_TRUE(peer.Ready());
+    for (auto answer : {selectionpeer::Answer::Refuse, selectionpeer::Answer::StallIncr}) {
+        SCOPED_TRACE(answer == selectionpeer::Answer::Refuse ? "refused" : "stalled");
+        child->Send("put older");
+        ASSERT_EQ(Answer(), "put");
+        ASSERT_TRUE(peer.Claim("newer", answer));
+        child->Send("read");
+        if (answer == selectionpeer::Answer::StallIncr) {
+            ASSERT_TRUE(peer.WaitStalled()) << "the transfer never began";
+            child->Send("advance 60000");
+        }
+        EXPECT_EQ(Answer(), "text <none>");
+    }
+}
+
 } // namespace

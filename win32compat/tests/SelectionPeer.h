@@ -21,6 +21,7 @@ namespace selectionpeer {
 enum class Answer {
     Serve,      // TARGETS and the text at once
     Silent,     // never answers anything
+    Refuse,     // lists the text among its TARGETS but refuses to give it
     StallIncr,  // starts an incremental transfer of the text, then sends no piece
 };
 
@@ -146,7 +147,7 @@ private:
             XChangeProperty(dpy_, r.requestor, property, utf8_, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
             reply.property = property;
-        } else if (r.target == utf8_) {
+        } else if (r.target == utf8_ && answer == Answer::StallIncr) {
             XSelectInput(dpy_, r.requestor, PropertyChangeMask);
             stallWindow_ = r.requestor;
             stallProperty_ = property;

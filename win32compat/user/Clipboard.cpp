@@ -256,9 +256,12 @@ HANDLE BitmapFromBytes(const std::vector<char>& bytes) {
 // The contents' sequence whose owner here was told of their loss to a desktop program; none at first.
 std::atomic<uint64_t> g_toldLostSequence{~uint64_t(0)};
 
+// Who replaces the contents: the family's programs, whose changes the desktop hears of, or the desktop.
+enum class From { Family, Desktop };
+
 // Empties the clipboard for a new owner (none: null), telling the previous one; with text, the new
 // contents are that text alone. Called with the clipboard open here.
-bool ReplaceContents(const std::string& dir, HWND newOwner, const std::u16string* text) {
+bool ReplaceContents(const std::string& dir, HWND newOwner, From from, const std::u16string* text = nullptr) {
     ProcessState& s = State();
     Index old = ReadIndex(dir);
     // An owner here that heard of the loss when a desktop program took the selection is not told twice.
@@ -284,7 +287,7 @@ bool ReplaceContents(const std::string& dir, HWND newOwner, const std::u16string
     }
     std::lock_guard<std::mutex> g(s.lock);
     ReleaseHandlesLocked(s, fresh.sequence);
-    if (!text) s.changed = true;
+    if (from == From::Family) s.changed = true;
     return WriteIndex(dir, fresh);
 }
 
@@ -395,10 +398,16 @@ BOOL OpenClipboard(HWND owner) {
         Index index = ReadIndex(dir);
         ReleaseHandlesLocked(s, index.sequence);
     }
-    // Text another desktop program copied comes in, unless we hold that text already.
+    // Text another desktop program copied comes in, unless we hold that text already; when it holds the
+    // selection but no text came, the older contents go all the same.
     std::u16string text, ours;
-    if (w32c::selection::TakeForeignText(text) && !(StoredText(dir, ReadIndex(dir), ours) && ours == text))
-        ReplaceContents(dir, nullptr, &text);
+    switch (w32c::selection::TakeForeignText(text, SizeLimit())) {
+    case w32c::selection::Foreign::NotHeld: break;
+    case w32c::selection::Foreign::Text:
+        if (!(StoredText(dir, ReadIndex(dir), ours) && ours == text)) ReplaceContents(dir, nullptr, From::Desktop, &text);
+        break;
+    case w32c::selection::Foreign::Failed: ReplaceContents(dir, nullptr, From::Desktop); break;
+    }
     return TRUE;
 }
 
@@ -441,7 +450,7 @@ BOOL EmptyClipboard() {
         if (!OpenedHere(s)) return FailWith(ERROR_CLIPBOARD_NOT_OPEN);
         opener = s.openWindow;
     }
-    return ReplaceContents(Folder(), opener, nullptr) ? TRUE : FailWith(ERROR_ACCESS_DENIED);
+    return ReplaceContents(Folder(), opener, From::Family) ? TRUE : FailWith(ERROR_ACCESS_DENIED);
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {

@@ -7,14 +7,18 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/RunFolder.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/user/DisplayOwner.h"
@@ -22,8 +26,34 @@
 namespace w32c::selection {
 namespace {
 
-constexpr auto kForeignWait = std::chrono::seconds(2);
+// Without progress for this long, on the stand-in's clock, a desktop owner is taken to have failed.
+constexpr uint64_t kOwnerLimitMs = 2000;
+// A requestor that takes no piece of our text for this long has given up.
+constexpr uint64_t kRequestorLimitMs = 10000;
+// Under the test clock a wait also ends after this much real time, should a test never move the clock.
+constexpr auto kTestClockRealLimit = std::chrono::seconds(30);
 constexpr auto kOpenWait = std::chrono::seconds(10);
+
+// A conversion we asked of another program, read at once or piece by piece (INCR).
+struct Incoming {
+    int serial = 0;
+    Atom target = None;
+    Atom property = None;
+    uint64_t limit = 0;
+    bool incremental = false;
+    Atom type = None;
+    int format = 0;
+    std::string bytes;
+};
+
+// Our text served piece by piece to one requestor.
+struct Outgoing {
+    Window requestor = None;
+    Atom property = None;
+    std::shared_ptr<const std::string> text;
+    size_t offset = 0;
+    uint64_t lastMs = 0;
+};
 
 // One connection, opened, used and served by one thread; callers hand it requests through the state
 // below.
@@ -35,19 +65,28 @@ struct Link {
     bool ready = false;  // the link's thread made the connection and our window on it
     Display* dpy = nullptr;
     Window window = 0;
-    Atom clipboard = 0, utf8 = 0, targets = 0, property = 0, root = 0;
+    Atom clipboard = 0, utf8 = 0, targets = 0, incr = 0, root = 0;
+    Atom properties[2] = {0, 0};  // taken in turn, so that a late answer to an abandoned request is told apart
+    size_t piece = 0;             // bytes of one piece of text we serve
     std::string rootName;  // the data root, on our window: the family's programs do not import each other
     int wake[2] = {-1, -1};
     std::thread thread;
     // Requests and answers.
     bool offerPending = false;
-    std::string offered;  // UTF-8 we serve while we own the selection
-    bool offeredText = false;
+    std::shared_ptr<const std::string> offered;  // UTF-8 we serve while we own the selection; null: no text
     bool owning = false;
-    int askSerial = 0, answerSerial = 0;
+    int askSerial = 0, answerSerial = 0, cancelSerial = 0;
     bool askPending = false;
+    Atom askTarget = None;
+    uint64_t askLimit = 0;
+    int progress = 0;  // bumped by every piece of the answer
+    uint64_t progressMs = 0;
     bool answered = false;
-    std::string answer;
+    Incoming answer;
+    // The link's thread only.
+    Incoming incoming;
+    std::vector<Outgoing> outgoing;
+    int turn = 0;
 };
 
 std::atomic<void (*)()> g_lostHandler{nullptr};
@@ -62,6 +101,25 @@ void Wake(Link& l) {
     if (l.wake[1] >= 0) (void)!write(l.wake[1], &c, 1);
 }
 
+// Sends the next piece of a transfer; false once the last (empty) piece is out.
+bool SendPiece(Link& l, Outgoing& out) {
+    const size_t n = std::min(l.piece, out.text->size() - out.offset);
+    XChangeProperty(l.dpy, out.requestor, out.property, l.utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(out.text->data() + out.offset), int(n));
+    XFlush(l.dpy);
+    out.offset += n;
+    out.lastMs = clock::MonotonicMs();
+    return n > 0;
+}
+
+void EndOutgoing(Link& l, std::vector<Outgoing>::iterator it) {
+    const Window requestor = it->requestor;
+    l.outgoing.erase(it);
+    for (const Outgoing& o : l.outgoing)
+        if (o.requestor == requestor) return;
+    XSelectInput(l.dpy, requestor, NoEventMask);
+}
+
 void Reply(Link& l, XSelectionRequestEvent& req) {
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
@@ -72,23 +130,30 @@ void Reply(Link& l, XSelectionRequestEvent& req) {
     reply.time = req.time;
     reply.property = None;
     Atom property = req.property != None ? req.property : req.target;
-    std::string text;
-    bool owning, hasText;
+    std::shared_ptr<const std::string> text;
+    bool owning;
     {
         std::lock_guard<std::mutex> g(l.lock);
         text = l.offered;
         owning = l.owning;
-        hasText = l.offeredText;
     }
     if (owning && req.selection == l.clipboard) {
         if (req.target == l.targets) {
             Atom list[2] = {l.targets, l.utf8};
             XChangeProperty(l.dpy, req.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(list), hasText ? 2 : 1);
+                            reinterpret_cast<unsigned char*>(list), text ? 2 : 1);
             reply.property = property;
-        } else if (req.target == l.utf8 && hasText) {
+        } else if (req.target == l.utf8 && text && text->size() > l.piece) {
+            // Beyond one request: the requestor deletes the property for each next piece.
+            XSelectInput(l.dpy, req.requestor, PropertyChangeMask);
+            long size = long(text->size());
+            XChangeProperty(l.dpy, req.requestor, property, l.incr, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&size), 1);
+            l.outgoing.push_back({req.requestor, property, text, 0, clock::MonotonicMs()});
+            reply.property = property;
+        } else if (req.target == l.utf8 && text) {
             XChangeProperty(l.dpy, req.requestor, property, l.utf8, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+                            reinterpret_cast<const unsigned char*>(text->data()), int(text->size()));
             reply.property = property;
         }
     }
@@ -96,25 +161,91 @@ void Reply(Link& l, XSelectionRequestEvent& req) {
     XFlush(l.dpy);
 }
 
-void ReadAnswer(Link& l, const XSelectionEvent& ev) {
-    std::string text;
-    if (ev.property != None) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(l.dpy, l.window, ev.property, 0, 0x7FFFFFFF, True, AnyPropertyType, &type, &format,
-                               &count, &after, &data) == Success &&
-            data) {
-            if (type == l.utf8 && format == 8) text.assign(reinterpret_cast<char*>(data), count);
-            XFree(data);
-        }
-    }
+void Finish(Link& l, bool ok) {
     std::lock_guard<std::mutex> g(l.lock);
-    l.answer = text;
-    l.answered = ev.property != None && !text.empty();
-    l.answerSerial = l.askSerial;
+    l.answered = ok;
+    l.answer = std::move(l.incoming);
+    l.answerSerial = l.answer.serial;
+    l.incoming = Incoming{};
     l.changed.notify_all();
+}
+
+void Progress(Link& l) {
+    std::lock_guard<std::mutex> g(l.lock);
+    ++l.progress;
+    l.progressMs = clock::MonotonicMs();
+    l.changed.notify_all();
+}
+
+// Reads the property of the conversion under way; the owner learns we have it when it is deleted, which
+// is done only after the progress is stamped.
+bool ReadProperty(Link& l, Incoming& in, bool& empty) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(l.dpy, l.window, in.property, 0, 0x7FFFFFFF, False, AnyPropertyType, &type,
+                                         &format, &count, &after, &data) == Success;
+    bool ok = read && after == 0;
+    empty = count == 0;
+    if (ok && type == l.incr && !in.incremental) {
+        in.incremental = true;
+    } else if (ok && count) {
+        const size_t unit = format == 32 ? sizeof(long) : size_t(format / 8);
+        if (in.bytes.empty()) {
+            in.type = type;
+            in.format = format;
+        }
+        ok = in.type == type && in.format == format && in.bytes.size() + count * unit <= in.limit;
+        if (ok) in.bytes.append(reinterpret_cast<char*>(data), count * unit);
+    }
+    if (data) XFree(data);
+    return ok;
+}
+
+void OnSelectionNotify(Link& l, const XSelectionEvent& ev) {
+    Incoming& in = l.incoming;
+    if (!in.serial || ev.target != in.target || (ev.property != None && ev.property != in.property)) return;
+    if (ev.property == None) return Finish(l, false);
+    bool empty = false;
+    const bool ok = ReadProperty(l, in, empty);
+    if (ok && in.incremental) Progress(l);
+    XDeleteProperty(l.dpy, l.window, in.property);
+    XFlush(l.dpy);
+    if (!ok || !in.incremental) Finish(l, ok);
+}
+
+void OnPieceOfAnswer(Link& l, const XPropertyEvent& ev) {
+    Incoming& in = l.incoming;
+    if (!in.serial || !in.incremental || ev.atom != in.property) return;
+    bool empty = false;
+    const bool ok = ReadProperty(l, in, empty);
+    if (ok && !empty) Progress(l);
+    XDeleteProperty(l.dpy, l.window, in.property);
+    XFlush(l.dpy);
+    if (!ok || empty) Finish(l, ok);
+}
+
+// The requestor took a piece (deleted the property): the next one follows; the empty last piece ends it.
+void OnPieceTaken(Link& l, const XPropertyEvent& ev) {
+    for (auto it = l.outgoing.begin(); it != l.outgoing.end(); ++it)
+        if (it->requestor == ev.window && it->property == ev.atom) {
+            if (!SendPiece(l, *it)) EndOutgoing(l, it);
+            return;
+        }
+}
+
+// Transfers whose requestor stopped taking pieces are given up.
+void DropStaleOutgoing(Link& l) {
+    const uint64_t now = clock::MonotonicMs();
+    for (auto it = l.outgoing.begin(); it != l.outgoing.end();) {
+        if (now - it->lastMs < kRequestorLimitMs) {
+            ++it;
+            continue;
+        }
+        EndOutgoing(l, it);
+        it = l.outgoing.begin();
+    }
 }
 
 // A window of a program of the same data root.
@@ -135,17 +266,24 @@ bool IsFamily(Link& l, Window owner) {
 
 // The server's word, not ours: a claim by another program may not have reached this thread yet. Our
 // own text and that of the family is not taken from the desktop.
-void Ask(Link& l) {
+void Ask(Link& l, int serial, Atom target, uint64_t limit) {
+    l.incoming = Incoming{};
     const Window owner = XGetSelectionOwner(l.dpy, l.clipboard);
     if (owner == None || owner == l.window || IsFamily(l, owner)) {
         std::lock_guard<std::mutex> g(l.lock);
-        l.answer.clear();
+        l.answer = Incoming{};
+        l.answer.serial = serial;
         l.answered = false;
-        l.answerSerial = l.askSerial;
+        l.answerSerial = serial;
         l.changed.notify_all();
         return;
     }
-    XConvertSelection(l.dpy, l.clipboard, l.utf8, l.property, l.window, CurrentTime);
+    l.incoming.serial = serial;
+    l.incoming.target = target;
+    l.incoming.property = l.properties[l.turn++ % 2];
+    l.incoming.limit = limit;
+    XDeleteProperty(l.dpy, l.window, l.incoming.property);
+    XConvertSelection(l.dpy, l.clipboard, target, l.incoming.property, l.window, CurrentTime);
     XFlush(l.dpy);
 }
 
@@ -162,10 +300,14 @@ void Serve(Link& l) {
                 g.lock();
                 if (XGetSelectionOwner(l.dpy, l.clipboard) != l.window) l.owning = false;
             }
+            if (l.incoming.serial && l.incoming.serial <= l.cancelSerial) l.incoming = Incoming{};
             if (l.askPending) {
                 l.askPending = false;
+                const int serial = l.askSerial;
+                const Atom target = l.askTarget;
+                const uint64_t limit = l.askLimit;
                 g.unlock();
-                Ask(l);
+                Ask(l, serial, target, limit);
             }
         }
         while (XPending(l.dpy)) {
@@ -176,12 +318,15 @@ void Serve(Link& l) {
                 {
                     std::lock_guard<std::mutex> g(l.lock);
                     l.owning = false;
-                    l.offered.clear();
-                    l.offeredText = false;
+                    l.offered.reset();
                 }
                 if (auto lost = g_lostHandler.load()) lost();
-            } else if (ev.type == SelectionNotify) ReadAnswer(l, ev.xselection);
+            } else if (ev.type == SelectionNotify) OnSelectionNotify(l, ev.xselection);
+            else if (ev.type == PropertyNotify && ev.xproperty.window == l.window && ev.xproperty.state == PropertyNewValue)
+                OnPieceOfAnswer(l, ev.xproperty);
+            else if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete) OnPieceTaken(l, ev.xproperty);
         }
+        DropStaleOutgoing(l);
         pollfd fds[2] = {{ConnectionNumber(l.dpy), POLLIN, 0}, {l.wake[0], POLLIN, 0}};
         if (poll(fds, 2, 1000) < 0 && errno != EINTR) return;
         if (fds[0].revents & (POLLERR | POLLHUP)) return;
@@ -206,10 +351,16 @@ int OnLinkError(Display* dpy, XErrorEvent* error) {
 void Prepare(Link& l, Display* dpy) {
     g_previousErrorHandler = XSetErrorHandler(OnLinkError);
     l.window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(dpy, l.window, PropertyChangeMask);
     l.clipboard = XInternAtom(dpy, "CLIPBOARD", False);
     l.utf8 = XInternAtom(dpy, "UTF8_STRING", False);
     l.targets = XInternAtom(dpy, "TARGETS", False);
-    l.property = XInternAtom(dpy, "QUILVANE_CLIPBOARD", False);
+    l.incr = XInternAtom(dpy, "INCR", False);
+    l.properties[0] = XInternAtom(dpy, "QUILVANE_CLIPBOARD", False);
+    l.properties[1] = XInternAtom(dpy, "QUILVANE_CLIPBOARD_2", False);
+    // A quarter of the largest request, as bytes.
+    const long units = XExtendedMaxRequestSize(dpy) ? XExtendedMaxRequestSize(dpy) : XMaxRequestSize(dpy);
+    l.piece = size_t(units);
     l.root = XInternAtom(dpy, "QUILVANE_DATA_ROOT", False);
     l.rootName = RunFolder();
     XChangeProperty(dpy, l.window, l.root, l.utf8, 8, PropModeReplace,
@@ -265,25 +416,45 @@ void Offer(const std::u16string* text) {
     Link& l = L();
     std::unique_lock<std::mutex> g(l.lock);
     if (!Ready(l, g)) return;
-    l.offered = text ? Utf16ToUtf8(*text) : std::string();
-    l.offeredText = text != nullptr;
+    l.offered = text ? std::make_shared<const std::string>(Utf16ToUtf8(*text)) : nullptr;
     l.offerPending = true;
     Wake(l);
 }
 
 void SetLostHandler(void (*handler)()) { g_lostHandler = handler; }
 
-bool TakeForeignText(std::u16string& out) {
+Foreign TakeForeignText(std::u16string& out, uint64_t limit) {
     Link& l = L();
     std::unique_lock<std::mutex> g(l.lock);
-    if (!Ready(l, g)) return false;
+    if (!Ready(l, g)) return Foreign::NotHeld;
     const int serial = ++l.askSerial;
     l.askPending = true;
+    l.askTarget = l.utf8;
+    l.askLimit = limit;
+    // The owner has this long for each piece of its answer.
+    int seen = l.progress;
+    uint64_t lastMs = clock::MonotonicMs();
+    const auto realEnd = std::chrono::steady_clock::now() + kTestClockRealLimit;
     Wake(l);
-    if (!l.changed.wait_for(g, kForeignWait, [&] { return l.answerSerial >= serial; })) return false;
-    if (!l.answered) return false;
-    out = Utf8ToUtf16(l.answer);
-    return true;
+    while (l.answerSerial < serial) {
+        if (l.progress != seen) {
+            seen = l.progress;
+            lastMs = l.progressMs;
+        }
+        const uint64_t now = clock::MonotonicMs();
+        const bool testClock = clock::IsTestClock();
+        if (now - lastMs >= kOwnerLimitMs || (testClock && std::chrono::steady_clock::now() >= realEnd)) {
+            l.cancelSerial = serial;
+            Wake(l);
+            return Foreign::Failed;
+        }
+        l.changed.wait_for(g, testClock ? std::chrono::milliseconds(10)
+                                        : std::chrono::milliseconds(kOwnerLimitMs - (now - lastMs)));
+    }
+    if (!l.answered) return l.answer.target == None ? Foreign::NotHeld : Foreign::Failed;
+    if (l.answer.type != l.utf8 || l.answer.format != 8) return Foreign::Failed;
+    out = Utf8ToUtf16(l.answer.bytes);
+    return Foreign::Text;
 }
 
 } // namespace w32c::selection
