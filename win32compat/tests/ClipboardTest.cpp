@@ -687,4 +687,44 @@ TEST_F(ClipboardDesktopTest, AFailedTransferGivesNoTextNeverTheOlderOne) {
     }
 }
 
+TEST_F(ClipboardDesktopTest, TheDesktopsOwnerIsAskedOncePerChangeAndForItsKindsOnlyByAFormatsQuery) {
+    child->Send("put older");
+    ASSERT_EQ(Answer(), "put");
+    selectionpeer::Peer peer(server.Name());
+    ASSERT_TRUE(peer.Ready());
+    ASSERT_TRUE(peer.Claim("first"));
+    for (int i = 0; i < 2; ++i) {
+        child->Send("formats");
+        EXPECT_EQ(Answer(), "formats 13");
+    }
+    EXPECT_EQ(peer.Asked(), (std::vector<std::string>{"TARGETS"}));
+    for (int i = 0; i < 2; ++i) {
+        child->Send("read");
+        EXPECT_EQ(Answer(), "text first");
+    }
+    EXPECT_EQ(peer.Asked(), (std::vector<std::string>{"TARGETS", "UTF8_STRING"}));
+    // A new copy by the same window is a new change.
+    ASSERT_TRUE(peer.Claim("second"));
+    child->Send("read");
+    EXPECT_EQ(Answer(), "text second");
+    EXPECT_EQ(peer.Asked(), (std::vector<std::string>{"TARGETS", "UTF8_STRING", "TARGETS", "UTF8_STRING"}));
+}
+
+TEST_F(ClipboardDesktopTest, AnOwnerThatNeverAnswersIsWaitedForOncePerChange) {
+    child->Send("testclock");
+    ASSERT_EQ(Answer(), "clock");
+    child->Send("put older");
+    ASSERT_EQ(Answer(), "put");
+    selectionpeer::Peer peer(server.Name());
+    ASSERT_TRUE(peer.Ready());
+    ASSERT_TRUE(peer.Claim("never given", selectionpeer::Answer::Silent));
+    child->Send("formats");
+    ASSERT_TRUE(peer.WaitAsked(1)) << "the owner was never asked";
+    child->Send("advance 60000");
+    EXPECT_EQ(Answer(), "formats") << "nothing came: no text, never the older one";
+    child->Send("formats");
+    EXPECT_EQ(Answer(), "formats");
+    EXPECT_EQ(peer.Asked(), (std::vector<std::string>{"TARGETS"}));
+}
+
 } // namespace

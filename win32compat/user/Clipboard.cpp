@@ -29,11 +29,12 @@
 namespace w32c::clipboard {
 namespace {
 
-constexpr uint32_t kIndexMagic = 0x31424351;  // "QCB1"
+constexpr uint32_t kIndexMagic = 0x32424351;  // "QCB2"
 constexpr UINT kMessageTimeoutMs = 5000;
 constexpr uint64_t kDefaultLimit = 256ull << 20;
 
-enum EntryType : uint32_t { kPromise = 0, kBlock = 1, kBitmap = 2 };
+// kDesktop: text of the desktop's claim of the selection, fetched from its owner when first read.
+enum EntryType : uint32_t { kPromise = 0, kBlock = 1, kBitmap = 2, kDesktop = 3 };
 
 struct Entry {
     uint32_t format;
@@ -45,6 +46,8 @@ struct Index {
     uint32_t sequence = 0;
     uint32_t ownerPid = 0;
     uint64_t ownerLocal = 0;  // 0: no owner
+    // The last claim of the selection by another desktop program that the contents were taken from.
+    w32c::selection::Claim desktop;
     std::vector<Entry> entries;
 
     Entry* Find(UINT format) {
@@ -60,6 +63,8 @@ struct Header {
     uint32_t ownerPid;
     uint32_t count;
     uint64_t ownerLocal;
+    uint64_t desktopWindow;
+    uint64_t desktopTime;
 };
 
 DWORD Self() { return DWORD(getpid()); }
@@ -136,13 +141,15 @@ Index ReadIndex(const std::string& dir) {
     index.sequence = h.sequence;
     index.ownerPid = h.ownerPid;
     index.ownerLocal = h.ownerLocal;
+    index.desktop = {h.desktopWindow, h.desktopTime};
     index.entries.resize(h.count);
     if (h.count) std::memcpy(index.entries.data(), bytes.data() + sizeof h, h.count * sizeof(Entry));
     return index;
 }
 
 bool WriteIndex(const std::string& dir, const Index& index) {
-    Header h{kIndexMagic, index.sequence, index.ownerPid, uint32_t(index.entries.size()), index.ownerLocal};
+    Header h{kIndexMagic, index.sequence, index.ownerPid, uint32_t(index.entries.size()), index.ownerLocal,
+             index.desktop.window, index.desktop.time};
     return WriteFileAtomically(dir + "/index", &h, sizeof h, index.entries.data(), index.entries.size() * sizeof(Entry));
 }
 
@@ -256,12 +263,15 @@ HANDLE BitmapFromBytes(const std::vector<char>& bytes) {
 // The contents' sequence whose owner here was told of their loss to a desktop program; none at first.
 std::atomic<uint64_t> g_toldLostSequence{~uint64_t(0)};
 
-// Who replaces the contents: the family's programs, whose changes the desktop hears of, or the desktop.
-enum class From { Family, Desktop };
+// Contents taken from another desktop program's claim of the selection.
+struct DesktopContents {
+    w32c::selection::Claim claim;
+    bool text;  // its text, fetched when read
+};
 
-// Empties the clipboard for a new owner (none: null), telling the previous one; with text, the new
-// contents are that text alone. Called with the clipboard open here.
-bool ReplaceContents(const std::string& dir, HWND newOwner, From from, const std::u16string* text = nullptr) {
+// Empties the clipboard for a new owner (none: null), telling the previous one; with desktop contents,
+// the new contents are those, and the change is not the family's own. Called with the clipboard open here.
+bool ReplaceContents(const std::string& dir, HWND newOwner, const DesktopContents* desktop = nullptr) {
     ProcessState& s = State();
     Index old = ReadIndex(dir);
     // An owner here that heard of the loss when a desktop program took the selection is not told twice.
@@ -271,23 +281,17 @@ bool ReplaceContents(const std::string& dir, HWND newOwner, From from, const std
         if (e.type != kPromise) unlink(DataPath(dir, old.sequence, e.format).c_str());
     Index fresh;
     fresh.sequence = old.sequence + 1;
+    fresh.desktop = desktop ? desktop->claim : old.desktop;
     if (newOwner) {
         fresh.ownerPid = Self();
         fresh.ownerLocal = uint64_t(reinterpret_cast<uintptr_t>(newOwner));
         // The other processes render and release through this process's listener.
         StartProcessListener();
     }
-    if (text) {
-        std::u16string units = *text;
-        units.push_back(u'\0');
-        Entry e{CF_UNICODETEXT, kBlock, units.size() * 2};
-        if (!WriteFileAtomically(DataPath(dir, fresh.sequence, CF_UNICODETEXT), units.data(), e.size, nullptr, 0))
-            return false;
-        fresh.entries.push_back(e);
-    }
+    if (desktop && desktop->text) fresh.entries.push_back({CF_UNICODETEXT, kDesktop, 0});
     std::lock_guard<std::mutex> g(s.lock);
     ReleaseHandlesLocked(s, fresh.sequence);
-    if (from == From::Family) s.changed = true;
+    if (!desktop) s.changed = true;
     return WriteIndex(dir, fresh);
 }
 
@@ -299,6 +303,33 @@ bool StoredText(const std::string& dir, const Index& index, std::u16string& out)
     if (!ReadFileExactly(DataPath(dir, index.sequence, CF_UNICODETEXT), units.data(), units.size() * 2)) return false;
     out.assign(units.c_str());
     return true;
+}
+
+// A new claim of the selection by another desktop program replaces the contents, once: only what it offers
+// is asked now, its text when it is read. An owner that does not answer leaves the clipboard empty.
+void TakeDesktopClaim(const std::string& dir) {
+    w32c::selection::Claim claim;
+    if (!w32c::selection::ForeignClaim(claim) || ReadIndex(dir).desktop == claim) return;
+    const w32c::selection::Kinds kinds = w32c::selection::AskKinds(claim);
+    if (kinds == w32c::selection::Kinds::Gone) return;
+    const DesktopContents contents{claim, kinds == w32c::selection::Kinds::Text};
+    ReplaceContents(dir, nullptr, &contents);
+}
+
+// The desktop's text of the entry, stored as the clipboard's CF_UNICODETEXT block; without it (refused,
+// failed, or the claim gone meanwhile) the entry goes. Called with the clipboard open here.
+bool FetchDesktopText(const std::string& dir, Index& index) {
+    std::u16string units;
+    const bool got = w32c::selection::TakeText(index.desktop, SizeLimit(), units);
+    units.push_back(u'\0');
+    Entry* e = index.Find(CF_UNICODETEXT);
+    if (got && WriteFileAtomically(DataPath(dir, index.sequence, CF_UNICODETEXT), units.data(), units.size() * 2,
+                                   nullptr, 0)) {
+        *e = {CF_UNICODETEXT, kBlock, units.size() * 2};
+    } else {
+        index.entries.erase(index.entries.begin() + (e - index.entries.data()));
+    }
+    return WriteIndex(dir, index) && got;
 }
 
 // Another desktop program took the X selection that served our contents: for the clipboard's owner here this is
@@ -398,16 +429,7 @@ BOOL OpenClipboard(HWND owner) {
         Index index = ReadIndex(dir);
         ReleaseHandlesLocked(s, index.sequence);
     }
-    // Text another desktop program copied comes in, unless we hold that text already; when it holds the
-    // selection but no text came, the older contents go all the same.
-    std::u16string text, ours;
-    switch (w32c::selection::TakeForeignText(text, SizeLimit())) {
-    case w32c::selection::Foreign::NotHeld: break;
-    case w32c::selection::Foreign::Text:
-        if (!(StoredText(dir, ReadIndex(dir), ours) && ours == text)) ReplaceContents(dir, nullptr, From::Desktop, &text);
-        break;
-    case w32c::selection::Foreign::Failed: ReplaceContents(dir, nullptr, From::Desktop); break;
-    }
+    TakeDesktopClaim(dir);
     return TRUE;
 }
 
@@ -450,7 +472,7 @@ BOOL EmptyClipboard() {
         if (!OpenedHere(s)) return FailWith(ERROR_CLIPBOARD_NOT_OPEN);
         opener = s.openWindow;
     }
-    return ReplaceContents(Folder(), opener, From::Family) ? TRUE : FailWith(ERROR_ACCESS_DENIED);
+    return ReplaceContents(Folder(), opener) ? TRUE : FailWith(ERROR_ACCESS_DENIED);
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
@@ -536,7 +558,13 @@ HANDLE GetClipboardData(UINT format) {
         SetLastError(ERROR_SUCCESS);
         return nullptr;
     }
-    if (entry->type == kPromise) {
+    if (entry->type == kDesktop) {
+        if (!FetchDesktopText(dir, index)) {
+            SetLastError(ERROR_SUCCESS);
+            return nullptr;
+        }
+        entry = index.Find(format);
+    } else if (entry->type == kPromise) {
         if (!OwnerAlive(index)) {
             DropPromises(index);
             WriteIndex(dir, index);

@@ -11,7 +11,9 @@
 //   left then vanish, as do those of an owner whose process died.
 // - EmptyClipboard sends WM_DESTROYCLIPBOARD to the previous owner; closing after a change sends
 //   WM_DRAWCLIPBOARD to the viewer chain of every process.
-// - With an X display set, plain text also travels through the desktop's CLIPBOARD selection.
+// - With an X display set, plain text also travels through the desktop's CLIPBOARD selection: every
+//   change claims it, and a newer copy by another desktop program replaces the contents at the next open,
+//   its text fetched from that program when first read.
 #include "win32compat/user/WinUser.h"
 
 #define CF_TEXT 1

@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +34,7 @@ constexpr uint64_t kRequestorLimitMs = 10000;
 // Under the test clock a wait also ends after this much real time, should a test never move the clock.
 constexpr auto kTestClockRealLimit = std::chrono::seconds(30);
 constexpr auto kOpenWait = std::chrono::seconds(10);
+constexpr uint64_t kTargetsLimit = 1 << 16;
 
 // A conversion we asked of another program, read at once or piece by piece (INCR).
 struct Incoming {
@@ -77,13 +79,17 @@ struct Link {
     bool owning = false;
     int askSerial = 0, answerSerial = 0, cancelSerial = 0;
     bool askPending = false;
-    Atom askTarget = None;
+    Atom askTarget = None;  // None: who holds the selection
+    Claim askClaim;
     uint64_t askLimit = 0;
     int progress = 0;  // bumped by every piece of the answer
     uint64_t progressMs = 0;
     bool answered = false;
     Incoming answer;
+    Claim answerClaim;  // the foreign claim found; window 0: none
     // The link's thread only.
+    int fixesEvent = -1;  // the server's selection-owner notices, -1 without them
+    Claim latest;         // the last claim they told of
     Incoming incoming;
     std::vector<Outgoing> outgoing;
     int turn = 0;
@@ -264,20 +270,36 @@ bool IsFamily(Link& l, Window owner) {
     return same;
 }
 
-// The server's word, not ours: a claim by another program may not have reached this thread yet. Our
-// own text and that of the family is not taken from the desktop.
-void Ask(Link& l, int serial, Atom target, uint64_t limit) {
-    l.incoming = Incoming{};
+void Answer(Link& l, int serial, const Claim& claim) {
+    std::lock_guard<std::mutex> g(l.lock);
+    l.answer = Incoming{};
+    l.answer.serial = serial;
+    l.answered = false;
+    l.answerClaim = claim;
+    l.answerSerial = serial;
+    l.changed.notify_all();
+}
+
+void Dispatch(Link& l, XEvent& ev);
+
+// The claim of another desktop program, in the server's word: a claim that has not reached this thread
+// yet is in the queue once the owner's round trip is back. Our own claim and the family's are none.
+Claim ForeignClaimNow(Link& l) {
     const Window owner = XGetSelectionOwner(l.dpy, l.clipboard);
-    if (owner == None || owner == l.window || IsFamily(l, owner)) {
-        std::lock_guard<std::mutex> g(l.lock);
-        l.answer = Incoming{};
-        l.answer.serial = serial;
-        l.answered = false;
-        l.answerSerial = serial;
-        l.changed.notify_all();
-        return;
+    while (XPending(l.dpy)) {
+        XEvent ev;
+        XNextEvent(l.dpy, &ev);
+        Dispatch(l, ev);
     }
+    if (owner == None || owner == l.window || IsFamily(l, owner)) return {};
+    // Without the notices a claim is known by its window only.
+    return {owner, owner == l.latest.window ? l.latest.time : 0};
+}
+
+void Ask(Link& l, int serial, Atom target, const Claim& claim, uint64_t limit) {
+    l.incoming = Incoming{};
+    const Claim now = ForeignClaimNow(l);
+    if (target == None || now.window == 0 || !(now == claim)) return Answer(l, serial, now);
     l.incoming.serial = serial;
     l.incoming.target = target;
     l.incoming.property = l.properties[l.turn++ % 2];
@@ -285,6 +307,25 @@ void Ask(Link& l, int serial, Atom target, uint64_t limit) {
     XDeleteProperty(l.dpy, l.window, l.incoming.property);
     XConvertSelection(l.dpy, l.clipboard, target, l.incoming.property, l.window, CurrentTime);
     XFlush(l.dpy);
+}
+
+void Dispatch(Link& l, XEvent& ev) {
+    if (ev.type == SelectionRequest) Reply(l, ev.xselectionrequest);
+    else if (ev.type == SelectionClear) {
+        {
+            std::lock_guard<std::mutex> g(l.lock);
+            l.owning = false;
+            l.offered.reset();
+        }
+        if (auto lost = g_lostHandler.load()) lost();
+    } else if (ev.type == SelectionNotify) OnSelectionNotify(l, ev.xselection);
+    else if (ev.type == PropertyNotify && ev.xproperty.window == l.window && ev.xproperty.state == PropertyNewValue)
+        OnPieceOfAnswer(l, ev.xproperty);
+    else if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete) OnPieceTaken(l, ev.xproperty);
+    else if (l.fixesEvent >= 0 && ev.type == l.fixesEvent + XFixesSelectionNotify) {
+        const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(ev);
+        if (notice.selection == l.clipboard) l.latest = {notice.owner, notice.selection_timestamp};
+    }
 }
 
 void Serve(Link& l) {
@@ -305,26 +346,16 @@ void Serve(Link& l) {
                 l.askPending = false;
                 const int serial = l.askSerial;
                 const Atom target = l.askTarget;
+                const Claim claim = l.askClaim;
                 const uint64_t limit = l.askLimit;
                 g.unlock();
-                Ask(l, serial, target, limit);
+                Ask(l, serial, target, claim, limit);
             }
         }
         while (XPending(l.dpy)) {
             XEvent ev;
             XNextEvent(l.dpy, &ev);
-            if (ev.type == SelectionRequest) Reply(l, ev.xselectionrequest);
-            else if (ev.type == SelectionClear) {
-                {
-                    std::lock_guard<std::mutex> g(l.lock);
-                    l.owning = false;
-                    l.offered.reset();
-                }
-                if (auto lost = g_lostHandler.load()) lost();
-            } else if (ev.type == SelectionNotify) OnSelectionNotify(l, ev.xselection);
-            else if (ev.type == PropertyNotify && ev.xproperty.window == l.window && ev.xproperty.state == PropertyNewValue)
-                OnPieceOfAnswer(l, ev.xproperty);
-            else if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete) OnPieceTaken(l, ev.xproperty);
+            Dispatch(l, ev);
         }
         DropStaleOutgoing(l);
         pollfd fds[2] = {{ConnectionNumber(l.dpy), POLLIN, 0}, {l.wake[0], POLLIN, 0}};
@@ -361,6 +392,13 @@ void Prepare(Link& l, Display* dpy) {
     // A quarter of the largest request, as bytes.
     const long units = XExtendedMaxRequestSize(dpy) ? XExtendedMaxRequestSize(dpy) : XMaxRequestSize(dpy);
     l.piece = size_t(units);
+    int fixesEvent = 0, fixesError = 0, major = 5, minor = 0;
+    if (XFixesQueryExtension(dpy, &fixesEvent, &fixesError) && XFixesQueryVersion(dpy, &major, &minor)) {
+        l.fixesEvent = fixesEvent;
+        XFixesSelectSelectionInput(dpy, l.window, l.clipboard,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+    }
     l.root = XInternAtom(dpy, "QUILVANE_DATA_ROOT", False);
     l.rootName = RunFolder();
     XChangeProperty(dpy, l.window, l.root, l.utf8, 8, PropModeReplace,
@@ -410,28 +448,14 @@ bool Ready(Link& l, std::unique_lock<std::mutex>& g) {
     return l.ready && l.displayName == name;
 }
 
-} // namespace
-
-void Offer(const std::u16string* text) {
-    Link& l = L();
-    std::unique_lock<std::mutex> g(l.lock);
-    if (!Ready(l, g)) return;
-    l.offered = text ? std::make_shared<const std::string>(Utf16ToUtf8(*text)) : nullptr;
-    l.offerPending = true;
-    Wake(l);
-}
-
-void SetLostHandler(void (*handler)()) { g_lostHandler = handler; }
-
-Foreign TakeForeignText(std::u16string& out, uint64_t limit) {
-    Link& l = L();
-    std::unique_lock<std::mutex> g(l.lock);
-    if (!Ready(l, g)) return Foreign::NotHeld;
+// Hands a request to the link's thread and waits for its answer; the owner has kOwnerLimitMs for each
+// piece of it. False past that.
+bool Request(Link& l, std::unique_lock<std::mutex>& g, Atom target, const Claim& claim, uint64_t limit) {
     const int serial = ++l.askSerial;
     l.askPending = true;
-    l.askTarget = l.utf8;
+    l.askTarget = target;
+    l.askClaim = claim;
     l.askLimit = limit;
-    // The owner has this long for each piece of its answer.
     int seen = l.progress;
     uint64_t lastMs = clock::MonotonicMs();
     const auto realEnd = std::chrono::steady_clock::now() + kTestClockRealLimit;
@@ -446,15 +470,57 @@ Foreign TakeForeignText(std::u16string& out, uint64_t limit) {
         if (now - lastMs >= kOwnerLimitMs || (testClock && std::chrono::steady_clock::now() >= realEnd)) {
             l.cancelSerial = serial;
             Wake(l);
-            return Foreign::Failed;
+            return false;
         }
         l.changed.wait_for(g, testClock ? std::chrono::milliseconds(10)
                                         : std::chrono::milliseconds(kOwnerLimitMs - (now - lastMs)));
     }
-    if (!l.answered) return l.answer.target == None ? Foreign::NotHeld : Foreign::Failed;
-    if (l.answer.type != l.utf8 || l.answer.format != 8) return Foreign::Failed;
+    return true;
+}
+
+} // namespace
+
+void Offer(const std::u16string* text) {
+    Link& l = L();
+    std::unique_lock<std::mutex> g(l.lock);
+    if (!Ready(l, g)) return;
+    l.offered = text ? std::make_shared<const std::string>(Utf16ToUtf8(*text)) : nullptr;
+    l.offerPending = true;
+    Wake(l);
+}
+
+void SetLostHandler(void (*handler)()) { g_lostHandler = handler; }
+
+bool ForeignClaim(Claim& out) {
+    Link& l = L();
+    std::unique_lock<std::mutex> g(l.lock);
+    if (!Ready(l, g) || !Request(l, g, None, {}, 0) || l.answerClaim.window == 0) return false;
+    out = l.answerClaim;
+    return true;
+}
+
+Kinds AskKinds(const Claim& claim) {
+    Link& l = L();
+    std::unique_lock<std::mutex> g(l.lock);
+    if (!Ready(l, g)) return Kinds::Gone;
+    if (!Request(l, g, l.targets, claim, kTargetsLimit)) return Kinds::NoAnswer;
+    if (l.answer.target == None) return Kinds::Gone;
+    // An owner that does not list its kinds may still give text when asked for it.
+    if (!l.answered) return Kinds::Text;
+    if (l.answer.format != 32) return Kinds::NoText;
+    const auto* atoms = reinterpret_cast<const long*>(l.answer.bytes.data());
+    for (size_t i = 0; i < l.answer.bytes.size() / sizeof(long); ++i)
+        if (Atom(atoms[i]) == l.utf8) return Kinds::Text;
+    return Kinds::NoText;
+}
+
+bool TakeText(const Claim& claim, uint64_t limit, std::u16string& out) {
+    Link& l = L();
+    std::unique_lock<std::mutex> g(l.lock);
+    if (!Ready(l, g) || !Request(l, g, l.utf8, claim, limit) || !l.answered) return false;
+    if (l.answer.type != l.utf8 || l.answer.format != 8) return false;
     out = Utf8ToUtf16(l.answer.bytes);
-    return Foreign::Text;
+    return true;
 }
 
 } // namespace w32c::selection
