@@ -115,7 +115,8 @@ void Execute(HWND hwnd, const std::string& line) {
         if (what == "kind") SetClipboardData(RegisteredFormat(), BytesBlock("kind"));
         else if (what == "image") SetClipboardData(CF_BITMAP, TwoByTwo());
         else if (what == "promised") SetClipboardData(CF_UNICODETEXT, nullptr);
-        else if (what.rfind("big ", 0) == 0) SetClipboardData(CF_UNICODETEXT, TextBlock(w32c::Utf8ToUtf16(BigText(std::stoul(what.substr(4))))));
+        else if (what.rfind("big ", 0) == 0)
+            SetClipboardData(CF_UNICODETEXT, TextBlock(w32c::Utf8ToUtf16(BigText(std::stoul(what.substr(4))))));
         CloseClipboard();
         testkit::ChildSend("copied");
     } else if (line == "formats") {
@@ -147,7 +148,9 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_RENDERFORMAT:
         if (wParam == CF_UNICODETEXT) SetClipboardData(CF_UNICODETEXT, TextBlock(u"promised text"));
-        else SetClipboardData(UINT(wParam), BytesBlock("rendered " + std::to_string(wParam == RegisteredFormat() ? 0 : wParam)));
+        else
+            SetClipboardData(UINT(wParam),
+                             BytesBlock("rendered " + std::to_string(wParam == RegisteredFormat() ? 0 : wParam)));
         testkit::ChildSend("render " + std::to_string(wParam == RegisteredFormat() ? 0 : wParam));
         return 0;
     case WM_RENDERALLFORMATS:
@@ -594,7 +597,8 @@ protected:
     std::string Answer() {
         for (;;) {
             std::string line = child->Expect();
-            if (line != "destroy clipboard" && line != "draw clipboard" && line.rfind("render ", 0) != 0) return line;
+            const bool notice = line == "destroy clipboard" || line == "draw clipboard" || line.rfind("render ", 0) == 0;
+            if (!notice) return line;
         }
     }
     Window Owner() {

@@ -108,8 +108,8 @@ private:
                 XEvent e;
                 XNextEvent(dpy_, &e);
                 if (e.type == SelectionRequest) Reply(e.xselectionrequest);
-                else if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete && e.xproperty.window == stallWindow_ &&
-                         e.xproperty.atom == stallProperty_) {
+                else if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete &&
+                         e.xproperty.window == stallWindow_ && e.xproperty.atom == stallProperty_) {
                     std::lock_guard<std::mutex> g(lock_);
                     stalled_ = true;
                     changed_.notify_all();

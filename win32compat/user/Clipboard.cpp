@@ -332,8 +332,8 @@ bool FetchDesktopText(const std::string& dir, Index& index) {
     return WriteIndex(dir, index) && got;
 }
 
-// Another desktop program took the X selection that served our contents: for the clipboard's owner here this is
-// another program emptying the clipboard. Posted, since the selection's thread must not wait on the owner's.
+// Another desktop program took the X selection that served our contents: for the clipboard's owner here
+// this is another program emptying the clipboard. Posted, since the selection's thread must not wait on the owner's.
 void OnSelectionLost() {
     const Index index = ReadIndex(Folder());
     if (index.ownerPid != Self() || !OwnerAlive(index)) return;

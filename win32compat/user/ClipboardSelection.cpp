@@ -150,7 +150,10 @@ void Reply(Link& l, XSelectionRequestEvent& req) {
                             reinterpret_cast<unsigned char*>(list), text ? 2 : 1);
             reply.property = property;
         } else if (req.target == l.utf8 && text && text->size() > l.piece) {
-            // Beyond one request: the requestor deletes the property for each next piece.
+            // Beyond one request: the requestor deletes the property for each next piece. A new request on
+            // the property of an unfinished transfer replaces it.
+            std::erase_if(l.outgoing,
+                          [&](const Outgoing& o) { return o.requestor == req.requestor && o.property == property; });
             XSelectInput(l.dpy, req.requestor, PropertyChangeMask);
             long size = long(text->size());
             XChangeProperty(l.dpy, req.requestor, property, l.incr, 32, PropModeReplace,
@@ -508,9 +511,11 @@ Kinds AskKinds(const Claim& claim) {
     // An owner that does not list its kinds may still give text when asked for it.
     if (!l.answered) return Kinds::Text;
     if (l.answer.format != 32) return Kinds::NoText;
-    const auto* atoms = reinterpret_cast<const long*>(l.answer.bytes.data());
-    for (size_t i = 0; i < l.answer.bytes.size() / sizeof(long); ++i)
-        if (Atom(atoms[i]) == l.utf8) return Kinds::Text;
+    for (size_t at = 0; at + sizeof(long) <= l.answer.bytes.size(); at += sizeof(long)) {
+        long atom;
+        std::memcpy(&atom, l.answer.bytes.data() + at, sizeof atom);
+        if (Atom(atom) == l.utf8) return Kinds::Text;
+    }
     return Kinds::NoText;
 }
 
