@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Paths.h"
