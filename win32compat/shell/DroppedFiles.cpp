@@ -28,9 +28,9 @@ DropTable& Table() {
 
 } // namespace
 
-namespace testdrop {
+namespace droppedfiles {
 
-bool DropFiles(HWND hwnd, const std::vector<std::u16string>& paths, POINT client) {
+bool Post(HWND hwnd, const std::vector<std::u16string>& paths, POINT client) {
     if (!IsWindow(hwnd) || !(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) return false;
     RECT rc{};
     GetClientRect(hwnd, &rc);
@@ -45,6 +45,14 @@ bool DropFiles(HWND hwnd, const std::vector<std::u16string>& paths, POINT client
     std::lock_guard<std::mutex> g(t.lock);
     t.drops.erase(key);
     return false;
+}
+
+} // namespace droppedfiles
+
+namespace testdrop {
+
+bool DropFiles(HWND hwnd, const std::vector<std::u16string>& paths, POINT client) {
+    return droppedfiles::Post(hwnd, paths, client);
 }
 
 int OpenDrops() {

@@ -19,9 +19,14 @@ BOOL DragQueryPoint(HDROP drop, LPPOINT point);
 // Frees the record.
 void DragFinish(HDROP drop);
 
-namespace w32c::testdrop {
+namespace w32c::droppedfiles {
 // Posts WM_DROPFILES with a new record to a window that accepts files, at a client point; false (and
 // nothing posted) otherwise.
+bool Post(HWND hwnd, const std::vector<std::u16string>& paths, POINT client);
+} // namespace w32c::droppedfiles
+
+namespace w32c::testdrop {
+// What another program's drop posts (droppedfiles::Post).
 bool DropFiles(HWND hwnd, const std::vector<std::u16string>& paths, POINT client);
 // Drop records not finished yet.
 int OpenDrops();

@@ -109,6 +109,13 @@ bool CopySurface(HWND hwnd, Surface& out, RECT* clientInSurface) {
 
 namespace {
 
+bool AcceptsFilesLocked(const Window* w) {
+    if (w->exStyle & WS_EX_ACCEPTFILES) return true;
+    for (const Window* child : w->children)
+        if (AcceptsFilesLocked(child)) return true;
+    return false;
+}
+
 TopLevelState StateLocked(Window* w) {
     TopLevelState t;
     t.hwnd = w->hwnd;
@@ -117,6 +124,7 @@ TopLevelState StateLocked(Window* w) {
     t.layered = (w->exStyle & WS_EX_LAYERED) != 0;
     t.title = w->text;
     t.owner = w->owner;
+    t.acceptsFiles = AcceptsFilesLocked(w);
     return t;
 }
 

@@ -71,6 +71,7 @@ struct TopLevelState {
     BYTE attributeAlpha = 255;
     std::u16string title;  // the window's text: the X11 window's name
     HWND owner = nullptr;
+    bool acceptsFiles = false;  // the window or one of its children takes dropped files
 };
 // Every top-level window (message-only windows left out), the top of the z-order first. Takes the window
 // manager's lock.

@@ -30,6 +30,7 @@
 #include "win32compat/user/Input.h"
 #include "win32compat/user/MessageQueue.h"
 #include "win32compat/user/Presenter.h"
+#include "win32compat/user/XDndReceiver.h"
 
 // After our own headers: Xlib's macros (None, Status, Bool ...) stay out of them.
 #include <X11/Xatom.h>
@@ -65,6 +66,7 @@ struct XWin {
     // The request that last set the window's place: configure notices from before it are stale.
     unsigned long placedSerial = 0;
     XWindowId transientFor = 0;
+    bool dropAware = false;  // marked as a target of other programs' drops
 };
 
 struct State {
@@ -83,6 +85,7 @@ struct State {
     Atom netWmIcon = 0;
     bool imWatched = false;  // told when an input method starts serving (again)
     bool imAvailable = false;
+    xdnd::Receiver drops;
     std::map<HWND, XWin> windows;
     // The mapped windows as last stacked, the top first; a click may have let another program's order in.
     std::vector<XWindowId> stacked;
@@ -411,6 +414,10 @@ void Apply(State& s, const presenter::TopLevelState& t, presenter::Surface& surf
     }
     XWin& w = it->second;
     if (!w.titled || w.title != t.title) NameWindow(s, w, t.title);
+    if (w.dropAware != t.acceptsFiles) {
+        s.drops.MarkAware(w.id, t.acceptsFiles);
+        w.dropAware = t.acceptsFiles;
+    }
     if (!EqualRect(&w.rect, &t.rect)) {
         const bool resized = (w.rect.right - w.rect.left) != width || (w.rect.bottom - w.rect.top) != height;
         w.placedSerial = NextRequest(s.dpy);
@@ -839,6 +846,7 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
         // The input method takes what it needs first (its own protocol, the keys it composes with).
         // Without one, the filter still hears of a server that starts.
         if (XFilterEvent(&e, None)) continue;
+        if (s.drops.Handle(e)) continue;
         switch (e.type) {
         case Expose: {
             HWND h = OwnerOf(s, e.xexpose.window);
@@ -1026,6 +1034,7 @@ bool Pump(bool sync) {
         if (!s.dpy) return false;
         if (sync) XSync(s.dpy, False);
         CollectLocked(s, events);
+        s.drops.CheckLimit();
         if (s.imAvailable) {
             // A server of the input method came (back): every window gets its context again.
             s.imAvailable = false;
@@ -1092,6 +1101,7 @@ bool Open(const char* name, unsigned generation) {
     s.utf8String = XInternAtom(dpy, "UTF8_STRING", False);
     s.netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
     s.netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
+    s.drops.Open(dpy, [](unsigned long id) { return OwnerOf(S(), id); });
     return true;
 }
 
@@ -1105,6 +1115,7 @@ void Close() {
         WatchInputMethod(s, false);
         for (auto& [h, w] : s.windows) DestroyXWin(s, w);
         if (s.im) XCloseIM(s.im);
+        s.drops.Close();
         displayowner::Release(s.dpy);
         XCloseDisplay(s.dpy);
         Preedits().clear();

@@ -1,6 +1,10 @@
 // A framework window presenting its back buffer on a private Xvfb.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformFrameworkWin.h"
 #include "framework/platform/PresentWin.h"
@@ -13,6 +17,7 @@
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/testing/TestInput.h"
 #include "win32compat/testing/TestSurface.h"
+#include "testkit/XdndSource.h"
 #include "testkit/XvfbServer.h"
 
 using namespace Zantor;
@@ -80,16 +85,16 @@ protected:
     SPlatformWindow* record_ = nullptr;
 };
 
-TEST_F(PresentDisplayTest, AFrameworkWindowOnScreenShowsItsBackBuffer) {
-    constexpr int kWidth = 420, kHeight = 300;
+// A back buffer of a pattern that differs at every pixel; null when it cannot be written.
+std::shared_ptr<ZTVOffscreen> Pattern(int kWidth, int kHeight) {
     auto image = ZTVOffscreen::Create();
     image->InitColor(kWidth, kHeight, 1);
     {
         ZTVOffscreenAccessor a(image.get());
-        ASSERT_TRUE(a.LockAll(1));
+        if (!a.LockAll(1)) return nullptr;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                ASSERT_TRUE(a.PixelAddress(x, y));
+                if (!a.PixelAddress(x, y)) return nullptr;
                 uint8_t* c = a.ColorAddress();
                 c[0] = uint8_t(x);
                 c[1] = uint8_t(y * 2);
@@ -98,6 +103,13 @@ TEST_F(PresentDisplayTest, AFrameworkWindowOnScreenShowsItsBackBuffer) {
                 *a.AlphaAddress() = 255;
             }
     }
+    return image;
+}
+
+TEST_F(PresentDisplayTest, AFrameworkWindowOnScreenShowsItsBackBuffer) {
+    constexpr int kWidth = 420, kHeight = 300;
+    auto image = Pattern(kWidth, kHeight);
+    ASSERT_NE(image, nullptr);
     BackBuffer() = image.get();
 
     SPlatformWindowCallbacks callbacks{};
@@ -124,6 +136,47 @@ TEST_F(PresentDisplayTest, AFrameworkWindowOnScreenShowsItsBackBuffer) {
             wrong += shot[size_t(y) * kWidth + size_t(x)] != (uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0]);
         }
     EXPECT_EQ(wrong, 0);
+}
+
+std::vector<std::u16string>& DroppedPaths() {
+    static std::vector<std::u16string> paths;
+    return paths;
+}
+
+// Another desktop program drops two files on the main window: the application hears of both.
+TEST_F(PresentDisplayTest, FilesDroppedByAnotherProgramReachTheApplication) {
+    auto image = Pattern(300, 200);
+    ASSERT_NE(image, nullptr);
+    BackBuffer() = image.get();
+    DroppedPaths().clear();
+    app_.callbacks.openArguments = [](SPlatformApplication*, SPlatformNotification* n) {
+        int32_t count = 0;
+        if (!GetDroppedFileCount(n, count)) return;
+        for (int32_t i = 0; i < count; ++i) {
+            ZTString path;
+            if (GetDroppedFile(n, i, path)) DroppedPaths().emplace_back(path.GetView());
+        }
+    };
+    SPlatformWindowCallbacks callbacks{};
+    callbacks.draw = Draw;
+    record_ = CreatePlatformWindow(callbacks, 0, 0, kMainWindowKind, 0, nullptr, nullptr);
+    ASSERT_NE(record_, nullptr);
+    SetWindowPos(record_->handle, nullptr, 60, 50, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(record_->handle, SW_SHOW);
+    DragAcceptFiles(record_->handle, TRUE);
+    DrainPendingMessages(&app_);
+    ts::SyncDisplay();
+    const unsigned long xw = ts::DisplayWindowOf(record_->handle);
+    ASSERT_NE(xw, 0u);
+
+    xdnd::Source source;
+    ASSERT_TRUE(source.Open(server_.Name(), "file:///tmp/first.txt\r\nfile:///tmp/second%20one.txt\r\n"));
+    source.Enter(xw, {source.UriType()});
+    ASSERT_TRUE(source.Position(xw, 100, 90).accepted);
+    ASSERT_TRUE(source.Drop(xw).accepted);
+    DrainPendingMessages(&app_);
+    EXPECT_EQ(DroppedPaths(), (std::vector<std::u16string>{u"Z:\\tmp\\first.txt", u"Z:\\tmp\\second one.txt"}));
+    app_.callbacks.openArguments = nullptr;
 }
 
 } // namespace
