@@ -238,18 +238,24 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
             if (catalog->IsTypeCatalog()) {
                 auto members = std::make_shared<ZTStringList>();
                 catalog->ListItemFolders(members, 0);
-                bool failed = false;
+                bool failed = false, memberRefused = false;
                 for (const auto& member : *members) {
                     SCatalogInfo memberInfo;
                     if (!member || !InitCatalogInfo(memberInfo) || !catalog->ReadCatalogInfo(memberInfo, *member)) {
                         failed = true;
                         break;
                     }
-                    manager->RemoveMaterial(folder, PageText(memberInfo.uuid), 1, 1, 0);
+                    if (manager->RemoveMaterial(folder, PageText(memberInfo.uuid), 1, 1, 0) != 1) {
+                        memberRefused = true;
+                        break;
+                    }
                 }
                 if (failed) break;
+                if (memberRefused) {
+                    ++refused;
+                    continue;
+                }
             }
-            DecrementCloudSyncAlready(folder);
             // A removal the catalog refused (another writer holds it) keeps the entry and tells nobody.
             bool removed = false;
             if (one) {
@@ -263,6 +269,7 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
                 ++refused;
                 continue;
             }
+            DecrementCloudSyncAlready(folder);
             NotifyMaterialRemoved(PageText(info.catalogUuid), info.contentId);
             WriteLocalCatalogList();
             if (catalog->IsWritable() && info.uploadable != 0 && HasCloudId(cloud) && IsModuleSwitchOn() &&

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
@@ -234,6 +235,7 @@ TEST_F(InfoAreaMaterialDeletion, ARefusedRemovalKeepsTheEntriesAndSaysSo) {
     Sync(1);
     std::vector<std::string> dirs;
     for (int i = 0; i < 3; ++i) dirs.push_back(Package("h" + std::to_string(i), "7" + std::to_string(i), ""));
+    for (const auto& d : dirs) std::ofstream(d + "/cloudSyncAlready") << "1";
     const auto record = Record(dirs[1]);
     ASSERT_TRUE(record);
     ZTInterProcessLock writer{ZTString("ReadDBProcessLock")};
@@ -266,6 +268,12 @@ TEST_F(InfoAreaMaterialDeletion, ARefusedRemovalKeepsTheEntriesAndSaysSo) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Rows("h" + std::to_string(i)), 1) << i;
     EXPECT_EQ(set_->GetEntryCount(), 3);
     EXPECT_EQ(Jobs(), "") << "no upload for a removal that did not happen";
+    for (const auto& d : dirs) {
+        std::ifstream in(d + "/cloudSyncAlready");
+        std::string count;
+        in >> count;
+        EXPECT_EQ(count, "1") << d << ": a package that stays keeps its synchronised state";
+    }
 }
 
 // A ticked box writes 0 and the next deletion of a synchronised material asks nothing; the folders stay,
