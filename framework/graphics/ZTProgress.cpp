@@ -33,7 +33,7 @@ std::shared_ptr<ZTProgress> ZTProgress::Create(int32_t mode, bool cancellable) {
 }
 
 ZTProgress::ZTProgress(int32_t mode, bool cancellable)
-    : m_mode(mode), m_cancellable(cancellable ? 1 : 0), m_startTime(GetTickMilliseconds()) {
+    : m_mode(mode), m_cancellable(cancellable ? 1 : 0), m_startTime(GetMonotonicMilliseconds()) {
     if (m_mode == 3) SetState(kBusy);
 }
 
@@ -59,7 +59,7 @@ void ZTProgress::SetState(int32_t state) {
     LeaveState();
     m_state = state;
     switch (state) {
-    case kIdle: m_startTime = GetTickMilliseconds(); break;
+    case kIdle: m_startTime = GetMonotonicMilliseconds(); break;
     case kBusy: BeginWait(); break;
     case kWindow:
         m_window = ZTProgressWindow::Open(m_cancellable != 0);
@@ -74,7 +74,7 @@ void ZTProgress::SetState(int32_t state) {
 }
 
 void ZTProgress::Update() {
-    const int64_t now = GetTickMilliseconds();
+    const int64_t now = GetMonotonicMilliseconds();
     if (m_state == kIdle && (m_mode == 1 || m_mode == 2) && now - m_startTime > kCursorDelay) SetState(kBusy);
     if (m_state == kBusy && m_mode == 1 && now - m_startTime > kWindowDelay) SetState(kWindow);
     if (now - m_lastRefresh <= kRefreshGate) return;

@@ -35,7 +35,7 @@ bool ReportZipProgress(SZipParameter& parameter, ZTZipProgressSink& sink, int32_
     parameter.total = total == 0 ? 1 : total;
     parameter.current = current;
     sink.StoreProgress(parameter, result);
-    const int64_t now = GetTickMilliseconds();
+    const int64_t now = GetMonotonicMilliseconds();
     if (result == kZipResultRunning && state == previousState && now - lastPostTime < 100) return true;
     lastPostTime = now;
     if (checkCancel && sink.IsCancelRequested()) return false;

@@ -433,7 +433,7 @@ bool OnSystemCommand(SPlatformWindow* record, WPARAM wParam, LPARAM lParam) {
 void OnTimer(SPlatformWindow* record) {
     SPlatformNotification n;
     n.words[0] = 1;
-    n.SetWord64(2, GetTickMilliseconds());
+    n.SetWord64(2, GetMonotonicMilliseconds());
     record->callbacks.timer(record, &n);
 }
 
@@ -685,7 +685,7 @@ bool OnMouse(SPlatformWindow* record, HWND window, UINT message, WPARAM wParam, 
         }
     }
     if ((message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) && s.gestureConfigTime >= 0) {
-        if (GetTickMilliseconds() - s.gestureConfigTime < kGestureClickWindowMs) {
+        if (GetMonotonicMilliseconds() - s.gestureConfigTime < kGestureClickWindowMs) {
             n.words[23] = 4;
             s.gestureConfigTime = -1;
         }
@@ -754,7 +754,7 @@ void OnGestureNotify(SPlatformWindow* record, HWND window, LPARAM lParam) {
     using SetConfig = BOOL (*)(HWND, DWORD, UINT, PGESTURECONFIG, UINT);
     if (auto set = User32Function<SetConfig>("SetGestureConfig"))
         set(window, 0, static_cast<UINT>(configs.size()), configs.data(), sizeof(GESTURECONFIG));
-    State().gestureConfigTime = GetTickMilliseconds();
+    State().gestureConfigTime = GetMonotonicMilliseconds();
 }
 
 int32_t GestureKind(DWORD id, DWORD flags) {

@@ -149,7 +149,7 @@ void RDInfoAreaController::HandleMaterialDownloadLink(const std::vector<std::pai
         uint32_t alert;
     } kAlerts[] = {{0, 0x160018}, {3, 0x160015}, {4, 0x160016}, {6, 0x160002}, {7, 0x160003}};
     for (const auto& [contentId, catalogUuid] : parts) {
-        const int64_t now = GetTickMilliseconds();
+        const int64_t now = GetMonotonicMilliseconds();
         if (m_lastDownloadLinkTick != 0 && now - m_lastDownloadLinkTick < kLinkInterval) continue;
         m_lastDownloadLinkTick = now;
         const int32_t result = AddCloudContentMaterial(contentId, ZTString("0"), catalogUuid, ZTString(), 0, 0);

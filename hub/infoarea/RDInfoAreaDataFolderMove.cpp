@@ -179,7 +179,7 @@ int32_t RDInfoAreaController::CopyFileWithProgress(const ZTString& destination, 
         out.Write(buffer.data(), n);
         copied += n;
         done += n;
-        const int64_t now = GetTickMilliseconds();
+        const int64_t now = GetMonotonicMilliseconds();
         if (now >= lastRefresh + kCopyRefreshMs || lastRefresh > now) {
             lastRefresh = now;
             ProgressSetPosition(copyProgress, done);

@@ -76,7 +76,7 @@ int32_t RequestPointBalances(ZTString& gold, ZTString& gildo, const ZTString& to
         gold = gildo = zero;
         return 0;
     }
-    if (g_points.tick != 0 && GetTickMilliseconds() - g_points.tick < kPointCacheLifetime) {
+    if (g_points.tick != 0 && GetMonotonicMilliseconds() - g_points.tick < kPointCacheLifetime) {
         gold = g_points.gold;
         gildo = g_points.gildo;
         return 1;
@@ -106,7 +106,7 @@ int32_t RequestPointBalances(ZTString& gold, ZTString& gildo, const ZTString& to
             GetXMLElementTextByTag(gold, document.get(), "gold");
             GetXMLElementTextByTag(gildo, document.get(), "gp");
         }
-        g_points = SPointCache{gold, gildo, GetTickMilliseconds()};
+        g_points = SPointCache{gold, gildo, GetMonotonicMilliseconds()};
         return 1;
     } catch (...) {
         Forget();

@@ -175,4 +175,20 @@ TEST_F(InfoAreaCloudPlaceholders, DownloadLinksAreThrottledPerPart) {
     EXPECT_EQ(TakeJobs(), "0:1000") << "one download, not five thousand";
 }
 
+// The one-a-second turn is measured on a clock that does not wrap where the 32-bit tick count does.
+TEST_F(InfoAreaCloudPlaceholders, TheLinkThrottleHoldsAcrossTheTickCountsWrap) {
+    Strings(true);
+    auto c = ControllerWithModel();
+    SignedIn();
+    w32c::clock::EnableTestClock(uint64_t(0x100000000) - 500);
+    c->HandleMaterialDownloadLink({{Z("600"), Z("cat-a")}});
+    EXPECT_EQ(TakeJobs(), "0:600");
+    w32c::clock::Advance(999);
+    c->HandleMaterialDownloadLink({{Z("601"), Z("cat-b")}});
+    EXPECT_EQ(TakeJobs(), "") << "within the second";
+    w32c::clock::Advance(1);
+    c->HandleMaterialDownloadLink({{Z("602"), Z("cat-c")}});
+    EXPECT_EQ(TakeJobs(), "0:602") << "a second later, past the wrap";
+}
+
 } // namespace

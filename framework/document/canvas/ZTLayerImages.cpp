@@ -372,7 +372,7 @@ void ZTLayer::RecordRenderCost(int64_t start, const SRect& rect) {
     // Products of wide rectangles pass 32 bits.
     const int64_t pixels = w * h;
     if (pixels <= 0) return;
-    const int64_t value = ((GetTickMilliseconds() - start) * 65536) / pixels;
+    const int64_t value = ((GetMonotonicMilliseconds() - start) * 65536) / pixels;
     if (m_costs.size() >= 100) m_costs.pop_front();
     m_costs.push_back(uint32_t(value));
 }

@@ -229,7 +229,7 @@ void ZTLayerRender::RefreshFolderCache(const std::shared_ptr<ZTLayer>& folder, c
     while (blocks.NextBlock(block)) {
         const int32_t index = destination->BlockIndexAt(block.left, block.top);
         if (destination->IsBlockClean(index)) continue;
-        const int64_t start = GetTickMilliseconds();
+        const int64_t start = GetMonotonicMilliseconds();
         LayerLockHold hold(folder->GetLock());
         if (sourceLevel == level) {
             CompositeChildren(folder, block, *destination, base, render, scale, false, white, inClip, mode,
@@ -383,7 +383,7 @@ void ZTLayerRender::RenderLayerRect(const std::shared_ptr<ZTLayer>& layer, const
     const auto levelHook = mask ? GetLayerDrawToMaskMipmap(layer) : GetLayerDrawToRenderMipmap(layer);
     if (level != 0 && levelHook) {
         LayerLockHold hold(layer->GetLock());
-        const int64_t start = GetTickMilliseconds();
+        const int64_t start = GetMonotonicMilliseconds();
         levelHook(layer, rect, level);
         if (!mask) layer->RecordRenderCost(start, rect);
         return;
@@ -398,7 +398,7 @@ void ZTLayerRender::RenderLayerRect(const std::shared_ptr<ZTLayer>& layer, const
             const auto draw = mask ? GetLayerDrawToMaskOffscreen(layer) : GetLayerDrawToRenderOffscreen(layer);
             if (draw) {
                 LayerLockHold hold(layer->GetLock());
-                const int64_t start = GetTickMilliseconds();
+                const int64_t start = GetMonotonicMilliseconds();
                 draw(layer, full, progress);
                 if (!mask && level == 0) layer->RecordRenderCost(start, full);
             }

@@ -724,7 +724,7 @@ int32_t ZTLayerEffectInfo::RenderEdgeEffect(const SLayerEffectRenderRequest& req
         }
         return 1;
     }
-    const int64_t start = GetTickMilliseconds();
+    const int64_t start = GetMonotonicMilliseconds();
     EffectPass pass;
     if (!EffectBeginPass(cache, request, request.rect, pass)) return 1;
     if (edgePreviewColor && request.previewColorTypeInForce && !toneEnabled) {
@@ -744,7 +744,7 @@ int32_t ZTLayerEffectInfo::RenderEdgeEffect(const SLayerEffectRenderRequest& req
         EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { RenderEdgeBlock(c); });
     EffectReduceIntoDisplay(pass, request.rect);
     if (g_edgePassHook) g_edgePassHook();
-    if (timeEdgePass && GetTickMilliseconds() - start >= 30) edgeDeferred = 1;
+    if (timeEdgePass && GetMonotonicMilliseconds() - start >= 30) edgeDeferred = 1;
     return 1;
 }
 

@@ -80,7 +80,7 @@ bool FileCopyRun::ReportFileCopyProgress(int32_t code, int32_t stage, bool cance
     record.done = m_done;
     PutFileCopyParameter(m_event, record);
     if (std::shared_ptr<ZTFileCopyReportHook> hook = CurrentHook()) (*hook)(record, code);
-    const int64_t now = GetTickMilliseconds();
+    const int64_t now = GetMonotonicMilliseconds();
     ZTJob::SetResultCode(m_event, code);
     if (code == kFileCopyRunning) {
         if (stage == previousStage && m_lastPost <= now && now - m_lastPost < kPostInterval) return true;
