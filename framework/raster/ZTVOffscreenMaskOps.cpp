@@ -1,6 +1,7 @@
 // Masks, colour types, tone tables and patterns on tiled images, piece by piece through accessors.
 #include <algorithm>
 
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/raster/ZTBlockRender.h"
 #include "framework/raster/ZTLuminance.h"
 #include "framework/raster/ZTVBlockGetter.h"
@@ -200,7 +201,9 @@ int32_t ZTVOffscreen::ApplyMask(ZTVOffscreen* image, ZTVOffscreen* mask, int32_t
     const int32_t bytes = mask->GetChannelDepth();
     if (image->GetChannelDepth() != bytes) return 0;
     const int32_t W = image->GetWidth(), H = image->GetHeight();
-    const int32_t right = x + mask->GetWidth(), bottom = y + mask->GetHeight();
+    // A mask placed far off the image clears all of it; its edges do not wrap onto it.
+    const int32_t right = HeldCoordinate(int64_t(x) + mask->GetWidth());
+    const int32_t bottom = HeldCoordinate(int64_t(y) + mask->GetHeight());
     const auto clear = [&](SRect band) {
         if (band.Intersect(image->GetBounds())) ClearRect(image, band);
     };
@@ -217,9 +220,7 @@ int32_t ZTVOffscreen::ApplyMask(ZTVOffscreen* image, ZTVOffscreen* mask, int32_t
     SRect p;
     while (pieces.NextBlock(p)) {
         if (!everyPiece && !image->IsBlockAllocatedAt(p.left, p.top)) continue;
-        SRect moved = p;
-        moved.Offset(-x, -y);
-        ZTVBlockGetter maskPieces(mask, moved, 1);
+        ZTVBlockGetter maskPieces(mask, MovedHeld(p, SPoint{x, y}, -1), 1);
         SRect q;
         while (maskPieces.NextBlock(q)) {
             if (!ia.PixelAddress(q.left + x, q.top + y) || !ia.AlphaAddress()) continue;

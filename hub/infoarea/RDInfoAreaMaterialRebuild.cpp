@@ -12,6 +12,7 @@
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogConnections.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
@@ -81,8 +82,9 @@ std::vector<ZTString> ListInstall2Names(const ZTString& install2) {
 
 class SMaterialRebuild {
 public:
-    SMaterialRebuild(ZTMaterialManager& manager, const std::shared_ptr<ZTStringList>& errors)
-        : m_manager(manager), m_errors(errors) {
+    SMaterialRebuild(ZTMaterialManager& manager, const std::shared_ptr<ZTStringList>& errors,
+                     const std::shared_ptr<ZTJobManagementController>& jobs)
+        : m_manager(manager), m_errors(errors), m_jobs(jobs) {
         GetMaterialInstall2Folder(m_install2);
         m_install2Names = ListInstall2Names(m_install2);
     }
@@ -90,6 +92,9 @@ public:
     std::vector<SCatalogLocation> localCatalogs;
 
     void Package(const ZTString& folder) {
+        // A job still at work registers the package itself when it is done; a marker no job holds any more
+        // is gone after the check, and the package is registered as it stands.
+        if (CheckRunningJobMarker(folder, m_jobs && m_jobs->IsJobWorkingIn(folder))) return;
         ZTCatalogData catalog;
         SCatalogInfo info;
         if (catalog.Open(&folder, 1, ZTString()) == 0 || !InitCatalogInfo(info) ||
@@ -181,6 +186,7 @@ private:
 
     ZTMaterialManager& m_manager;
     std::shared_ptr<ZTStringList> m_errors;
+    std::shared_ptr<ZTJobManagementController> m_jobs;
     ZTString m_install2;
     std::vector<ZTString> m_install2Names;
 };
@@ -193,7 +199,7 @@ int32_t RDInfoAreaController::RebuildMaterialCatalog(const std::shared_ptr<ZTPro
     const auto manager = materials ? materials->GetManager() : nullptr;
     if (!manager) return 0;
     ProgressUpdate(progress);
-    SMaterialRebuild rebuild(*manager, errors);
+    SMaterialRebuild rebuild(*manager, errors, GetJobManagementController());
     const int32_t result = manager->GetConnections().RebuildBeside([&] {
         // One writable open for the whole walk: every registration runs inside it.
         if (!manager->OpenWritable()) return false;

@@ -7,9 +7,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/jobs/ZTJobInfo.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/jobs/ZTJobManagementModel.h"
+#include "framework/library/jobs/ZTMaterialJobInfo.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "testkit/SqliteTool.h"
 
@@ -199,6 +205,66 @@ TEST_F(InfoAreaMaterialRebuild, EveryRowAndColumnOfARebuild) {
               "table|CatalogMetaData\ntable|FolderTag\ntable|MaterialInterpret\ntable|MaterialModifier\n"
               "table|SystemTag\ntable|TableFolderTagElementMap\ntable|TableSystemTagElementMap\n"
               "table|TableTagElementMap\ntable|Tag\ntable|sqlite_sequence\n");
+}
+
+// The family's registry with this process alone in it, and the job-host flag, as the hub's start sets them.
+struct SHubAlone {
+    SHubAlone() {
+        ForgetInterProcessFolderForTests();
+        PrepareInterProcessFolder(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
+        CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kHubClass));
+        SetJobHostProcess(1);
+    }
+    ~SHubAlone() {
+        SetJobHostProcess(0);
+        DestroyProcessWindowRegistry();
+        ShutdownInterProcess();
+        ForgetInterProcessFolderForTests();
+    }
+};
+
+// No other process of the family answers, so a "runningjob" marker can only be a job's of the hub's list:
+// a package a running job works on is left to that job; a marker whose job is gone, paused, ended or not
+// yet started was left behind (a job killed mid-install): it is deleted and the package registered.
+TEST_F(InfoAreaMaterialRebuild, AMarkerNoRunningJobHoldsIsClearedAndAJobsPackageLeftToIt) {
+    const SHubAlone alone;
+    auto c = ControllerWithModel();
+    const auto jobs = c->GetJobManagementController();
+    const auto model = jobs ? jobs->GetTypedModel() : nullptr;
+    ASSERT_TRUE(model);
+    struct SCase {
+        const char* name;
+        int32_t state;  // of the material job on the package, -1 for none
+        bool keptOut;
+    };
+    const SCase cases[] = {
+        {"orphan", -1, false},        {"downloading", kJobDownloading, true}, {"preparing", kJobPreparing, true},
+        {"pausing", kJobPausing, true}, {"cancelling", kJobCancelling, true},   {"paused", kJobPaused, false},
+        {"failed", kJobFailed, false},  {"completed", kJobCompleted, false},   {"waiting", kJobWaiting, false},
+    };
+    for (const SCase& one : cases) {
+        Package(one.name, one.name, 0, "");
+        Marker(one.name, "runningjob");
+        if (one.state < 0) continue;
+        auto job = std::make_shared<ZTJobInfo>();
+        job->material = std::make_shared<ZTMaterialJobInfo>();
+        job->material->packageFolder = browsertest::WinPath(Materials() + "/" + one.name);
+        job->SetState(one.state);
+        model->AddJob(job);
+    }
+    Package("unmarked", "unmarked", 0, "");
+
+    ASSERT_EQ(c->RebuildMaterialCatalog(nullptr, nullptr, false), 1);
+    EXPECT_EQ(Rows(),
+              ".:completed|0|0|0|1|0|0\n"
+              ".:failed|0|0|0|1|0|0\n"
+              ".:orphan|0|0|0|1|0|0\n"
+              ".:paused|0|0|0|1|0|0\n"
+              ".:unmarked|0|0|0|1|0|0\n"
+              ".:waiting|0|0|0|1|0|0\n");
+    for (const SCase& one : cases)
+        EXPECT_EQ(std::filesystem::exists(Materials() + "/" + one.name + "/runningjob"), one.keptOut) << one.name;
+    while (model->GetCount() > 0) model->RemoveJobAt(0);
 }
 
 } // namespace

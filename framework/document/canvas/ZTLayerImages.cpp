@@ -7,19 +7,17 @@
 #include "framework/document/canvas/ZTThumbnail.h"
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTClock.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
 
 namespace {
-// Positions meet offsets in 64 bits and end at the edge of the 32-bit plane rather than wrap to its far side.
-int32_t Held(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-SPoint Add(SPoint a, SPoint b) { return SPoint{Held(int64_t(a.x) + b.x), Held(int64_t(a.y) + b.y)}; }
 SRect RectAt(const std::shared_ptr<ZTVOffscreen>& image, SPoint origin) {
     if (!image) return SRect{0, 0, 0, 0};
-    return SRect{origin.x, origin.y, Held(int64_t(origin.x) + image->GetWidth()),
-                 Held(int64_t(origin.y) + image->GetHeight())};
+    return SRect{origin.x, origin.y, HeldCoordinate(int64_t(origin.x) + image->GetWidth()),
+                 HeldCoordinate(int64_t(origin.y) + image->GetHeight())};
 }
 void Refresh(const std::shared_ptr<ZTThumbnail>& thumbnail) {
     if (thumbnail) thumbnail->RequestRefresh();
@@ -53,15 +51,15 @@ bool GrowOffscreenToCover(const std::shared_ptr<ZTMipmap>& mipmap, int32_t width
     return true;
 }
 
-SPoint ZTLayer::GetRenderOffscreenOrigin() const { return Add(m_offset, m_renderOffset); }
-SPoint ZTLayer::GetMaskOrigin() const { return Add(m_offset, m_maskOffset); }
+SPoint ZTLayer::GetRenderOffscreenOrigin() const { return HeldSum(m_offset, m_renderOffset); }
+SPoint ZTLayer::GetMaskOrigin() const { return HeldSum(m_offset, m_maskOffset); }
 SPoint ZTLayer::GetMaskOffscreenOrigin() const {
-    return SPoint{Held(int64_t(m_offset.x) + m_maskOffset.x + m_maskOffscreenOffset.x),
-                  Held(int64_t(m_offset.y) + m_maskOffset.y + m_maskOffscreenOffset.y)};
+    return SPoint{HeldCoordinate(int64_t(m_offset.x) + m_maskOffset.x + m_maskOffscreenOffset.x),
+                  HeldCoordinate(int64_t(m_offset.y) + m_maskOffset.y + m_maskOffscreenOffset.y)};
 }
 SPoint ZTLayer::GetMaskOffsetInRenderOffscreen() const {
-    return SPoint{Held(int64_t(m_maskOffset.x) + m_maskOffscreenOffset.x - m_renderOffset.x),
-                  Held(int64_t(m_maskOffset.y) + m_maskOffscreenOffset.y - m_renderOffset.y)};
+    return SPoint{HeldCoordinate(int64_t(m_maskOffset.x) + m_maskOffscreenOffset.x - m_renderOffset.x),
+                  HeldCoordinate(int64_t(m_maskOffset.y) + m_maskOffscreenOffset.y - m_renderOffset.y)};
 }
 SRect ZTLayer::GetRenderOffscreenRect() const { return RectAt(m_renderOffscreen, GetRenderOffscreenOrigin()); }
 SRect ZTLayer::GetMaskOffscreenRect() const { return RectAt(m_maskOffscreen, GetMaskOffscreenOrigin()); }
@@ -71,7 +69,7 @@ void ZTLayer::SetOffset(int32_t x, int32_t y) {
 }
 void ZTLayer::MoveOffset(int32_t dx, int32_t dy) {
     if (IsFolder()) return;
-    m_offset = Add(m_offset, SPoint{dx, dy});
+    m_offset = HeldSum(m_offset, SPoint{dx, dy});
     Refresh(m_renderThumbnail);
     Refresh(m_maskThumbnail);
 }
@@ -82,7 +80,7 @@ void ZTLayer::SetRenderOffscreenOffset(int32_t x, int32_t y) {
 }
 void ZTLayer::MoveRenderOffscreenOffset(int32_t dx, int32_t dy) {
     if (IsFolder()) return;
-    m_renderOffset = Add(m_renderOffset, SPoint{dx, dy});
+    m_renderOffset = HeldSum(m_renderOffset, SPoint{dx, dy});
     Refresh(m_renderThumbnail);
 }
 void ZTLayer::SetMaskOffset(int32_t x, int32_t y) {
@@ -90,7 +88,7 @@ void ZTLayer::SetMaskOffset(int32_t x, int32_t y) {
     Refresh(m_maskThumbnail);
 }
 void ZTLayer::MoveMaskOffset(int32_t dx, int32_t dy) {
-    m_maskOffset = Add(m_maskOffset, SPoint{dx, dy});
+    m_maskOffset = HeldSum(m_maskOffset, SPoint{dx, dy});
     Refresh(m_maskThumbnail);
     TellLayerEffect();
 }
@@ -100,7 +98,7 @@ void ZTLayer::SetMaskOffscreenOffset(int32_t x, int32_t y) {
     TellLayerEffect();
 }
 void ZTLayer::MoveMaskOffscreenOffset(int32_t dx, int32_t dy) {
-    m_maskOffscreenOffset = Add(m_maskOffscreenOffset, SPoint{dx, dy});
+    m_maskOffscreenOffset = HeldSum(m_maskOffscreenOffset, SPoint{dx, dy});
     Refresh(m_maskThumbnail);
 }
 void ZTLayer::SetMaskShown(bool on) {
@@ -114,8 +112,7 @@ void ZTLayer::TellLayerEffect() { InvalidateLayerEffectForMask(GetShared()); }
 SRect ZTLayer::CanvasToOffscreenRect(const std::shared_ptr<ZTLayer>& layer, bool mask, const SRect& rect) {
     if (!layer) return rect;
     const SPoint o = mask ? layer->GetMaskOffscreenOrigin() : layer->GetRenderOffscreenOrigin();
-    return SRect{Held(int64_t(rect.left) - o.x), Held(int64_t(rect.top) - o.y), Held(int64_t(rect.right) - o.x),
-                 Held(int64_t(rect.bottom) - o.y)};
+    return MovedHeld(rect, o, -1);
 }
 
 bool ZTLayer::ShiftRect(const SPoint& point, const SRect& rect, const SPoint& size, SRect& out) {
@@ -296,12 +293,12 @@ bool ZTLayer::ExpandOffscreensToCanvas(int32_t width, int32_t height, bool& chan
     if (!(m_type & LayerBits::kTypeRenderOwn) &&
         GrowOffscreenToCover(m_renderMipmap, width, height, GetRenderOffscreenOrigin(), shift)) {
         changed = true;
-        m_renderOffset = Add(m_renderOffset, shift);
+        m_renderOffset = HeldSum(m_renderOffset, shift);
     }
     if (!(m_type & LayerBits::kTypeMaskOwn) &&
         GrowOffscreenToCover(m_maskMipmap, width, height, GetMaskOffscreenOrigin(), shift)) {
         changed = true;
-        m_maskOffscreenOffset = Add(m_maskOffscreenOffset, shift);
+        m_maskOffscreenOffset = HeldSum(m_maskOffscreenOffset, shift);
     }
     return true;
 }
@@ -316,7 +313,7 @@ bool ZTLayer::FitImageToCanvas(std::shared_ptr<ZTVOffscreen>& image, const std::
     if (ZTVOffscreen::ExtendToRect(image.get(), area, &moved, &shift) != 1) return false;
     if (moved) {
         changed = true;
-        offset = Add(offset, shift);
+        offset = HeldSum(offset, shift);
         RebuildMipmapLevels(mipmap, image->GetBounds(), false);
     }
     return true;

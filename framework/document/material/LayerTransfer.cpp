@@ -15,6 +15,7 @@
 #include "framework/document/vector/ZTVectorIntersect.h"
 #include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/vector/ZTVectorObject.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -23,11 +24,6 @@ namespace {
 
 // The render state word that a copy starts without unless asked to keep it.
 constexpr uint32_t kLayerUpdateStateWord = 2110;
-
-SRect Moved(SRect rect, const SPoint& by, int32_t sign) {
-    rect.Offset(sign * by.x, sign * by.y);
-    return rect;
-}
 
 // An empty image of the layer's file laid out for w x h: one bit deep like a two-colour source, else like it.
 std::shared_ptr<ZTVOffscreen> EmptyLike(const std::shared_ptr<ZTLayer>& owner, const ZTVOffscreen& source, int32_t w,
@@ -65,17 +61,19 @@ void CopyImage(const std::shared_ptr<ZTLayer>& d, int32_t x, int32_t y, const st
         if (side.mask) {
             d->SetMaskOffscreen(image, s->TestTypeFlags(LayerBits::kTypeMaskOwn) != 0);
             d->SetMaskShown(s->IsMaskShown());
-            const SPoint base{d->GetOffset().x + d->GetMaskOffset().x, d->GetOffset().y + d->GetMaskOffset().y};
-            d->SetMaskOffscreenOffset(x + origin.x - base.x, y + origin.y - base.y);
+            const SPoint at = d->GetOffset(), mask = d->GetMaskOffset();
+            d->SetMaskOffscreenOffset(HeldCoordinate(int64_t(x) + origin.x - at.x - mask.x),
+                                      HeldCoordinate(int64_t(y) + origin.y - at.y - mask.y));
             UpdateLayerPreviewMaskState(d);
         } else {
             d->SetRenderOffscreen(image, s->TestTypeFlags(LayerBits::kTypeRenderOwn) != 0);
-            d->SetRenderOffscreenOffset(x + origin.x - d->GetOffset().x, y + origin.y - d->GetOffset().y);
+            d->SetRenderOffscreenOffset(HeldCoordinate(int64_t(x) + origin.x - d->GetOffset().x),
+                                        HeldCoordinate(int64_t(y) + origin.y - d->GetOffset().y));
             if (IsLayerPreviewColorTypeInUse(d)) SetLayerUsePreviewColorType(d, 1);
         }
         return;
     }
-    const SRect local = Moved(rect, origin, -1);
+    const SRect local = MovedHeld(rect, origin, -1);
     auto to = side.Get(*d);
     if (rectOnly) {
         ZTVOffscreen::CopyRect(to.get(), x, y, local.right - local.left, local.bottom - local.top, from.get(),
@@ -89,14 +87,17 @@ void CopyImage(const std::shared_ptr<ZTLayer>& d, int32_t x, int32_t y, const st
     else if (!(bounds == local)) to->Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
     ZTVOffscreen::CopyRect(to.get(), x, y, bounds.right - bounds.left, bounds.bottom - bounds.top, from.get(),
                            bounds.left, bounds.top, 0);
-    if (side.mask) d->MoveMaskOffscreenOffset(bounds.left - local.left, bounds.top - local.top);
-    else d->MoveRenderOffscreenOffset(bounds.left - local.left, bounds.top - local.top);
+    const int32_t dx = HeldCoordinate(int64_t(bounds.left) - local.left);
+    const int32_t dy = HeldCoordinate(int64_t(bounds.top) - local.top);
+    if (side.mask) d->MoveMaskOffscreenOffset(dx, dy);
+    else d->MoveRenderOffscreenOffset(dx, dy);
 }
 
 void LimitToArea(const std::shared_ptr<ZTVOffscreen>& image, const std::shared_ptr<ZTVOffscreen>& area, int32_t x,
                  int32_t y, const SPoint& origin) {
     if (!image) return;
-    ZTVOffscreen::ApplyMask(image.get(), area.get(), x - origin.x, y - origin.y);
+    ZTVOffscreen::ApplyMask(image.get(), area.get(), HeldCoordinate(int64_t(x) - origin.x),
+                            HeldCoordinate(int64_t(y) - origin.y));
     ZTVOffscreen::DiscardUniformBlocks(image.get());
 }
 
@@ -162,7 +163,7 @@ void CopyLayerMask(const std::shared_ptr<ZTLayer>& destination, int32_t x, int32
 void CopyVectorFolderMask(const std::shared_ptr<ZTLayer>& destination, int32_t x, int32_t y,
                           const std::shared_ptr<ZTLayer>& source, const SRect& rect) {
     if (!destination || !source) return;
-    const SRect local = Moved(rect, source->GetMaskOffscreenOrigin(), 1);
+    const SRect local = MovedHeld(rect, source->GetMaskOffscreenOrigin(), 1);
     const int32_t w = local.right - local.left, h = local.bottom - local.top;
     auto mask = destination->GetMaskOffscreen();
     ZTVOffscreen::CopyRect(mask.get(), x, y, w, h, source->GetMaskOffscreen().get(), local.left, local.top, 0);
@@ -188,7 +189,8 @@ void MaskToArea(const std::shared_ptr<ZTLayer>& layer, const std::shared_ptr<ZTV
     layer->SetMasking(false);
     layer->SetSelectBit8(true);
     layer->SetMaskOffscreenOffset(0, 0);
-    layer->SetMaskOffset(x - layer->GetOffset().x, y - layer->GetOffset().y);
+    layer->SetMaskOffset(HeldCoordinate(int64_t(x) - layer->GetOffset().x),
+                         HeldCoordinate(int64_t(y) - layer->GetOffset().y));
     bool changed = false;
     layer->ResizeOffscreensToCanvas(canvasWidth, canvasHeight, changed);
     layer->BuildMipmaps(SRect{0, 0, canvasWidth, canvasHeight}, false);
@@ -208,7 +210,8 @@ void TrimLayerToArea(const std::shared_ptr<ZTLayer>& layer, const std::shared_pt
     } else if (auto vectors = GetLayerVectorManager(layer)) {
         ZTVectorCut cut;
         ZTVectorIntersect& intersect = *cut.GetIntersect();
-        intersect.SetMask(area, x - layer->GetOffset().x, y - layer->GetOffset().y, areaRect);
+        intersect.SetMask(area, HeldCoordinate(int64_t(x) - layer->GetOffset().x),
+                          HeldCoordinate(int64_t(y) - layer->GetOffset().y), areaRect);
         std::vector<ZTVectorObject*> strokes, fills, outside;
         CollectObjects(vectors->FirstStroke(), strokes);
         CollectObjects(vectors->FirstFill(), fills);

@@ -13,6 +13,7 @@
 #include "framework/document/render/ZTLayerEffectComposite.h"
 #include "framework/document/render/ZTLayerRender.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/graphics/color/ZTColorTranslation.h"
@@ -50,14 +51,6 @@ public:
 private:
     bool m_entered;
 };
-
-// In 64 bits: a far layer's origin takes the sum past the 32-bit range, where the rectangle lies off every
-// image; it is held at the range's edge.
-SRect Moved(const SRect& rect, const SPoint& by, int32_t sign) {
-    const auto at = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    const int64_t dx = int64_t(sign) * by.x, dy = int64_t(sign) * by.y;
-    return SRect{at(rect.left + dx), at(rect.top + dy), at(rect.right + dx), at(rect.bottom + dy)};
-}
 
 SRect ShiftedLeft(const SRect& r, int32_t n) {
     return SRect{r.left * (1 << n), r.top * (1 << n), r.right * (1 << n), r.bottom * (1 << n)};
@@ -265,7 +258,7 @@ void ZTLayerRender::BlendLayerPixels(const std::shared_ptr<ZTLayer>& layer, cons
                                      SEffectRenderMipmapSet& set) {
     (void)flags;
     const SPoint origin = ScaledOrigin(layer->GetRenderOffscreenOrigin(), scale);
-    const SRect local = Moved(rect, origin, -1);
+    const SRect local = MovedHeld(rect, origin, -1);
     {
         LayerLockHold hold(layer->GetLock());
         PrepareLayerPixels(layer, rect, level);
@@ -291,8 +284,8 @@ void ZTLayerRender::BlendMaskedLayerPixels(const std::shared_ptr<ZTLayer>& layer
     const auto maskImage = MipmapLevelImage(maskMipmap, maskMipmap ? maskMipmap->FindLevelForScale(scale) : -1);
     const SPoint origin = ScaledOrigin(layer->GetRenderOffscreenOrigin(), scale);
     const SPoint maskOffset = ScaledOrigin(layer->GetMaskOffsetInRenderOffscreen(), scale);
-    const SRect local = Moved(rect, origin, -1);
-    const SRect maskLocal = Moved(local, maskOffset, -1);
+    const SRect local = MovedHeld(rect, origin, -1);
+    const SRect maskLocal = MovedHeld(local, maskOffset, -1);
     {
         LayerLockHold hold(layer->GetLock());
         PrepareLayerPixels(layer, rect, level);
@@ -318,7 +311,7 @@ void ZTLayerRender::PrepareLayerPixels(const std::shared_ptr<ZTLayer>& layer, co
     const auto referArea =
         layer->TestAttributeFlags(kAttrEffectReferArea) ? GetLayerEffectReferArea(layer) : LayerEffectReferAreaHook{};
     const SPoint origin = ScaledOrigin(layer->GetRenderOffscreenOrigin(), MipmapLevelScalePercent(level));
-    SRect area = ZTVOffscreen::BlockAlignedRect(Moved(rect, origin, -1));
+    SRect area = ZTVOffscreen::BlockAlignedRect(MovedHeld(rect, origin, -1));
     if (referArea) {
         const SRect wanted = referArea(layer, area, level);
         if (wanted.IsNotEmpty()) area.Union(ZTVOffscreen::BlockAlignedRect(wanted));
@@ -340,7 +333,7 @@ void ZTLayerRender::PrepareMaskPixels(const std::shared_ptr<ZTLayer>& layer, con
                                ? GetLayerEffectReferArea(layer)
                                : LayerEffectReferAreaHook{};
     const SPoint origin = ScaledOrigin(layer->GetMaskOffscreenOrigin(), MipmapLevelScalePercent(level));
-    SRect area = ZTVOffscreen::BlockAlignedRect(Moved(rect, origin, -1));
+    SRect area = ZTVOffscreen::BlockAlignedRect(MovedHeld(rect, origin, -1));
     if (referArea) {
         const SRect wanted = referArea(layer, area, level);
         if (wanted.IsNotEmpty()) area.Union(ZTVOffscreen::BlockAlignedRect(wanted));
@@ -472,7 +465,7 @@ void ZTLayerRender::DrawMaskTint(const std::shared_ptr<ZTLayer>& layer, const st
                                  int32_t level, const SRect& rect, int32_t alpha, ZTVOffscreenAccessor& target,
                                  ZTBlockRender& render, double scale) {
     const SPoint origin = ScaledOrigin(layer->GetMaskOffscreenOrigin(), scale);
-    const SRect local = Moved(rect, origin, -1);
+    const SRect local = MovedHeld(rect, origin, -1);
     {
         LayerLockHold hold(layer->GetLock());
         EnsureMaskLevel(layer, mask, level, ZTVOffscreen::BlockAlignedRect(local));
@@ -509,7 +502,7 @@ void ZTLayerRender::DrawImageAreaOverlay(const std::shared_ptr<ZTLayer>& layer, 
     SPoint origin = ScaledOrigin(layer->GetRenderOffscreenOrigin(), scale);
     SRect area = rect;
     if (!layer->ClipRectToDrawableArea(area, scale / 100.0)) return;
-    SRect local = Moved(area, origin, -1);
+    SRect local = MovedHeld(area, origin, -1);
     const uint32_t aligned = IsMultipleOf8(origin.x) && IsMultipleOf8(area.left) && IsMultipleOf8(area.right);
     const ZTRGBColor standard(uint8_t(118), uint8_t(215), uint8_t(241));
     ZTRGBColor first = standard, second = standard;
@@ -556,7 +549,7 @@ void ZTLayerRender::DrawImageAreaOverlay(const std::shared_ptr<ZTLayer>& layer, 
         SCompositeColors masked = colors;
         masked.record = record;
         CompositeOffscreenRectMasked(target, render, SCompositeSource{source.get(), local, origin},
-                                     SCompositeSource{maskImage.get(), Moved(local, maskOffset, -1), maskOffset},
+                                     SCompositeSource{maskImage.get(), MovedHeld(local, maskOffset, -1), maskOffset},
                                      layer->IsMasking() ? 1u : 0u, alpha, composite, inClip, aligned, masked);
         return;
     }

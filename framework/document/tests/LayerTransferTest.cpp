@@ -397,6 +397,91 @@ TEST_F(LayerTransferTest, ALayerWithoutPixelsOfItsOwnGetsTheAreaAsItsMask) {
     EXPECT_EQ(Rect(content), "20 30 30 40");
 }
 
+// A layer far out on the canvas: the offsets that a whole copy and a trim work out from its origin are summed
+// in 64 bits and held at the 32-bit range's edge, where the image lies off every canvas.
+TEST_F(LayerTransferTest, AFarLayersOffsetsAreHeldAtTheRangesEdge) {
+    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+    struct Case {
+        const char* name;
+        bool mask;
+        SPoint sourceOffset, destinationOffset, destinationMaskOffset;
+        int32_t x;
+        SPoint want;  // the destination's render or mask offscreen offset
+    } const cases[] = {
+        {"render past the top", false, {kMax - 10, 7}, {0, 0}, {0, 0}, 100, {kMax, 11}},
+        {"render past the bottom", false, {kMin + 10, 0}, {50, 0}, {0, 0}, -100, {kMin, 4}},
+        {"mask past the bottom", true, {kMin + 10, 0}, {0, 0}, {0, 0}, -100, {kMin, 0}},
+        {"mask past the top", true, {kMax - 10, 3}, {-20, 0}, {0, 0}, 0, {kMax, 3}},
+        // The destination's own mask origin summed past the range.
+        {"the destination's mask origin", true, {15, 10}, {kMax - 1, 0}, {10, 0}, 0, {kMin + 7, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = Raster(SRect{0, 0, 10, 10}, 5);
+        s->SetOffset(c.sourceOffset.x, c.sourceOffset.y);
+        if (c.mask) s->SetMaskOffscreen(rendertest::MakeImage(40, 40, 1, 1), true);
+        auto d = DuplicateLayer(target, s, false, nullptr, nullptr);
+        ASSERT_TRUE(d);
+        d->SetOffset(c.destinationOffset.x, c.destinationOffset.y);
+        d->SetMaskOffset(c.destinationMaskOffset.x, c.destinationMaskOffset.y);
+        if (c.mask) {
+            CopyLayerMask(d, c.x, 0, s, SRect{0, 0, 50, 50}, true, false);
+            EXPECT_EQ(Point(d->GetMaskOffscreenOffset()), Point(c.want));
+        } else {
+            CopyLayerImage(d, c.x, 0, s, SRect{0, 0, 50, 50}, true, false, false);
+            EXPECT_EQ(Point(d->GetRenderOffscreenOffset()), Point(c.want));
+        }
+    }
+    // The content overhanging the rectangle of a source far out: the overhang it is moved by is held too.
+    {
+        auto s = Raster(SRect{20, 20, 40, 40}, 6);
+        s->SetOffset(kMax - 10, 10);
+        auto d = DuplicateLayer(target, s, false, nullptr, nullptr);
+        ASSERT_TRUE(d);
+        d->SetOffset(0, 0);
+        d->SetRenderOffscreenOffset(0, 0);
+        CopyLayerImage(d, 0, 0, s, SRect{0, 0, 50, 50}, false, false, false);
+        EXPECT_EQ(Point(d->GetRenderOffscreenOffset()), Point(SPoint{kMax, 34}));
+    }
+    // A raster layer far from the area it is trimmed to loses all its pixels.
+    {
+        auto layer = Raster(SRect{0, 0, 120, 90}, 8);
+        layer->SetOffset(kMin + 10, 10);
+        auto area = rendertest::MakeImage(70, 50, 1, 1);
+        const ZTChannel full(uint8_t(255));
+        ZTVOffscreen::FillRect(area.get(), SRect{0, 0, 70, 50}, ZTRGBColor(), &full);
+        TrimLayerToArea(layer, area, 35, 30, SRect{0, 0, 70, 50}, kSourceWidth, kSourceHeight);
+        SRect data;
+        EXPECT_FALSE(layer->GetRenderOffscreen()->GetDataBounds(data));
+    }
+    // A vector layer far from an area that covers nothing: every object lies outside it and goes.
+    {
+        auto layer = AddRaster(source, source->GetLayerManager()->GetRoot(), "v", 40, 40);
+        layer->SetTypeFlags(LayerBits::kTypeRenderOwn, false);
+        layer->SetOffset(kMin + 10, 5);
+        auto vectors = std::make_shared<ZTVectorManager>(layer, std::weak_ptr<ZTBrushStyleManager>(), 0);
+        SetLayerVectorManager(layer, vectors);
+        ZTVectorStroke* stroke = vectors->NewStroke(0);
+        for (int32_t i = 0; i <= 8; ++i) stroke->AppendCurve()->SetPosition(50 + 2.5 * i, 30 + 2.5 * i);
+        SRect changed{0, 0, 0, 0};
+        stroke->UpdateBounds(changed);
+        auto area = rendertest::MakeImage(128, 128, 1, 1);
+        TrimLayerToArea(layer, area, 10, 5, SRect{40, 20, 80, 60}, kSourceWidth, kSourceHeight);
+        EXPECT_EQ(vectors->StrokeCount(), 0);
+    }
+    // A layer without pixels of its own, trimmed to an area far from it, gets a mask offset at the edge (and
+    // a mask that lies on the canvas).
+    for (const int32_t offset : {kMin + 5, kMax - 5}) {
+        auto layer = AddRaster(source, source->GetLayerManager()->GetRoot(), "M", 40, 40);
+        layer->SetTypeFlags(LayerBits::kTypeRenderOwn, false);
+        layer->SetRenderOffscreen(nullptr, false);
+        layer->SetOffset(offset, 4);
+        auto area = rendertest::MakeImage(30, 20, 1, 1);
+        TrimLayerToArea(layer, area, offset < 0 ? 100 : -100, 30, SRect{0, 0, 30, 20}, kSourceWidth, kSourceHeight);
+        EXPECT_EQ(Point(layer->GetMaskOffset()), Point(SPoint{offset < 0 ? kMax : kMin, 26})) << offset;
+    }
+}
+
 TEST_F(LayerTransferTest, PlacingMovesTheRectanglesCornerOntoTheTargetPoint) {
     auto layer = AddRaster(source, source->GetLayerManager()->GetRoot(), "P", kSourceWidth, kSourceHeight);
     PaintPattern(*layer->GetRenderOffscreen(), SRect{10, 20, 20, 30}, 5);

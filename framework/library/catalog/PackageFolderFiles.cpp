@@ -97,6 +97,11 @@ bool CheckUuidMarker(const ZTString& folder) { return CheckLiveMarker(folder, "u
 bool CheckRunningEditMarker(const ZTString& folder) { return CheckLiveMarker(folder, "runningedit", false); }
 bool CheckRunningJobMarker(const ZTString& folder) { return CheckLiveMarker(folder, "runningjob", true); }
 
+bool CheckRunningJobMarker(const ZTString& folder, bool ownJobWorksThere) {
+    if (ownJobWorksThere) return IsMarkerFileIn(folder, "runningjob");
+    return CheckLiveMarker(folder, "runningjob", false);
+}
+
 void CreateMarkerFile(const ZTString& folder, const ZTString& name) {
     ZTString path = folder;
     AppendPath(path, name);

@@ -41,6 +41,9 @@ bool CheckUuidMarker(const ZTString& folder);
 bool CheckRunningEditMarker(const ZTString& folder);
 // Always live in the job-host process, which never asks the others.
 bool CheckRunningJobMarker(const ZTString& folder);
+// For the job host, which knows its own jobs: live while one of them works on the folder or another process
+// of the family answers; otherwise left behind by a job that no longer runs, and deleted.
+bool CheckRunningJobMarker(const ZTString& folder, bool ownJobWorksThere);
 
 // Present as a file.
 bool HasCloudHuskMarker(const ZTString& folder);

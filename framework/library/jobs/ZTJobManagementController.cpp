@@ -378,6 +378,23 @@ bool ZTJobManagementController::CanAddPrintJob(const ZTString& path) {
     });
 }
 
+bool ZTJobManagementController::IsJobWorkingIn(const ZTString& folder) {
+    if (IsEmpty(folder)) return false;
+    return AnyJob([&](const ZTJobInfo& job) {
+        if (!IsRunningJobState(job.GetState())) return false;
+        const ZTString* worked = nullptr;
+        if (job.material)
+            worked = &job.material->packageFolder;
+        else if (job.print)
+            worked = &job.print->packageFolder;
+        else if (job.upload)
+            worked = &job.upload->currentFolder;
+        else if (job.download)
+            worked = &job.download->currentFolder;
+        return worked && !IsEmpty(*worked) && IsSamePath(folder, *worked);
+    });
+}
+
 // ---- Mass requests ----
 
 void ZTJobManagementController::PauseCloudJobs(bool continueAfter) {

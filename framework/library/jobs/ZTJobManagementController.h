@@ -133,6 +133,8 @@ public:
     bool CanAddJobFor(const ZTString& path, const ZTString& id);
     bool CanAddFileJob(const ZTString& url);
     bool CanAddPrintJob(const ZTString& path);
+    // A running job whose record names the folder as the one it works on, and so holds its "runningjob" marker.
+    bool IsJobWorkingIn(const ZTString& folder);
 
     // Mass requests.
     void PauseCloudJobs(bool continueAfter);

@@ -227,6 +227,25 @@ TEST_F(JobControllerTest, QueriesOverTheList) {
     EXPECT_FALSE(controller->IsAnyJobRunning());
 }
 
+// The folder each kind of running job works on, and so holds the "runningjob" marker of; a job that is not
+// running holds none.
+TEST_F(JobControllerTest, TheFolderARunningJobWorksIn) {
+    auto material = Put(kJobMaterial, kJobDownloading);
+    material->material->packageFolder = ZTString("C:\\lib\\m");
+    Put(kJobPrintOrder, kJobUploading)->print->packageFolder = ZTString("C:\\p");
+    Put(kJobCloudUploadOne, kJobPreparing)->upload->currentFolder = ZTString("C:\\lib\\u");
+    Put(kJobCloudDownloadAll, kJobPausing)->download->currentFolder = ZTString("C:\\lib\\d");
+    Put(kJobEnvBackup, kJobUploading);
+    for (const char* folder : {"C:\\lib\\m", "C:\\p", "C:\\lib\\u", "C:\\lib\\d", "c:\\LIB\\M"})
+        EXPECT_TRUE(controller->IsJobWorkingIn(ZTString(folder))) << folder;
+    EXPECT_FALSE(controller->IsJobWorkingIn(ZTString("C:\\lib")));
+    EXPECT_FALSE(controller->IsJobWorkingIn(ZTString()));
+    for (int32_t state : {kJobWaiting, kJobPaused, kJobCancelled, kJobFailed, kJobCompleted}) {
+        material->SetState(state);
+        EXPECT_FALSE(controller->IsJobWorkingIn(ZTString("C:\\lib\\m"))) << state;
+    }
+}
+
 // ---- Row buttons ----
 
 TEST_F(JobControllerTest, TheRowButtons) {

@@ -119,6 +119,28 @@ TEST_F(MarkerTest, AMarkerIsLiveWhileAFamilyProcessAnswersAndStaleOnceItIsGone) 
     EXPECT_FALSE(Exists(At("runningjob")));
 }
 
+// The job host asked about a marker beside its own job list: one of its jobs, or an answering sibling
+// (which may run the job: the marker names none), keeps it; with neither it is a marker left behind.
+TEST_F(MarkerTest, TheJobHostKeepsAMarkerForItsOwnJobOrAnAnsweringSiblingOnly) {
+    CreateProcessWindowRegistry(ZTString(u"QvPackageHost"));
+    SetJobHostProcess(1);
+    Write(At("runningjob"), "");
+    auto member = std::make_unique<testkit::ChildProcess>("PackageFamilyMember");
+    ASSERT_EQ(member->Expect(), "ready");
+    EXPECT_TRUE(CheckRunningJobMarker(P(), false));
+    EXPECT_TRUE(Exists(At("runningjob")));
+    member->Kill();
+    member->Wait();
+    EXPECT_TRUE(CheckRunningJobMarker(P(), true));
+    EXPECT_TRUE(Exists(At("runningjob")));
+    EXPECT_FALSE(CheckRunningJobMarker(P(), false));
+    EXPECT_FALSE(Exists(At("runningjob")));
+    EXPECT_FALSE(CheckRunningJobMarker(P(), true));
+    fs::create_directories(At("runningjob"));
+    EXPECT_FALSE(CheckRunningJobMarker(P(), false));
+    EXPECT_TRUE(fs::is_directory(At("runningjob")));
+}
+
 TEST_F(MarkerTest, WithoutRegistryAMarkerCountsAsLiveAndAFolderIsNoMarker) {
     Write(At("uuid.txt"), "");
     EXPECT_TRUE(CheckUuidMarker(P()));
