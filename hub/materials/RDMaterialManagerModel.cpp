@@ -88,14 +88,7 @@ int32_t LoadMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager
 
 int32_t SaveMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager) {
     if (!manager) return 0;
-    ZTFolderTagDBTrees trees;
-    GetMaterialFolderTagDBTrees(trees, manager);
-    if (trees.empty()) return 0;
-    const bool written = manager->UpdateFolderTags(true, [&trees](ZTFolderTagDBTrees& stored, bool) {
-        stored = trees;
-        return true;
-    });
-    if (!written) return 0;
+    if (!WriteMaterialFolderTagTrees(manager)) return 0;
     manager->NotifyFolderTagsChanged();
     return 1;
 }

@@ -149,10 +149,12 @@ int32_t ZTDocumentManager::RemakeFolderTags(const std::shared_ptr<ZTDocumentMana
                 return true;
             }))
             return 0;
+        // The remade tree replaces the store's whole: it is the base of the next write.
         if (self) {
-            folder_tag_builders::ApplyTrees(self, trees, true);
+            folder_tag_builders::ApplyTrees(self, trees, true, &final);
         } else {
             SetFolderTagTrees(trees);
+            SetFolderTagBase(final);
             NotifyFolderTagsChanged();
         }
     } catch (...) {

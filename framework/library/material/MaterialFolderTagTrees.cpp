@@ -269,6 +269,10 @@ void SaveMaterialFolderTagTreesOnExit(const ZTMaterialManagerPtr& manager) {
     folder_tag_builders::Sync<MaterialSide>(manager, true, true, false);
 }
 
+bool WriteMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager) {
+    return folder_tag_builders::SyncTrees<MaterialSide>(manager, false, true, false).written;
+}
+
 bool NeedsMaterialFolderTagResync(const ZTMaterialManagerPtr&) { return false; }
 
 void RefreshFolderTagTree(const ZTMaterialManagerPtr& manager, bool rebuild, bool message) {

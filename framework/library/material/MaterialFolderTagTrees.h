@@ -28,6 +28,9 @@ bool SyncMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager, bool reload
 // As above with save, ending with FolderTagsRebuiltEvent when the tree was replaced.
 bool SyncMaterialFolderTagTreesAndNotify(const ZTMaterialManagerPtr& manager, bool reload);
 void SaveMaterialFolderTagTreesOnExit(const ZTMaterialManagerPtr& manager);
+// The sync with save and without reload; true when the store was written. A tree the store gained
+// something in since the manager last read it is replaced without an event.
+bool WriteMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager);
 bool NeedsMaterialFolderTagResync(const ZTMaterialManagerPtr& manager);
 // The sync with save and FolderTagsRebuiltEvent on a replacement; with message, "RefreshFolderTagMessage"
 // to the family's windows whatever the sync did.
