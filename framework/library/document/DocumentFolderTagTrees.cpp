@@ -176,6 +176,10 @@ bool LoadDocumentFolderTagTrees(const ZTDocumentManagerPtr& manager) {
     return folder_tag_builders::Load<DocumentSide>(manager);
 }
 
+bool LoadDocumentFolderTagTreesOrDefaults(const ZTDocumentManagerPtr& manager) {
+    return folder_tag_builders::LoadOrStoreDefaults<DocumentSide>(manager, false);
+}
+
 bool SyncDocumentFolderTagTrees(const ZTDocumentManagerPtr& manager, bool reload, bool save) {
     return folder_tag_builders::Sync<DocumentSide>(manager, reload, save, false);
 }

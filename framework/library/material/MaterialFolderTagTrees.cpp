@@ -257,6 +257,10 @@ bool LoadMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager) {
     return folder_tag_builders::Load<MaterialSide>(manager);
 }
 
+bool LoadMaterialFolderTagTreesOrDefaults(const ZTMaterialManagerPtr& manager) {
+    return folder_tag_builders::LoadOrStoreDefaults<MaterialSide>(manager, true);
+}
+
 bool SyncMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager, bool reload, bool save) {
     return folder_tag_builders::Sync<MaterialSide>(manager, reload, save, false);
 }

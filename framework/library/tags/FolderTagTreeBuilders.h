@@ -154,6 +154,35 @@ bool Load(const std::shared_ptr<typename Side::Manager>& manager) {
     return true;
 }
 
+// The load at start-up: without a stored tree to load, the default list goes to the manager and into the
+// store, but into the store only while it reads as holding no tree. A store that is there and cannot be
+// read now (another program holds it) is left as it is and the manager without trees, so that nothing
+// is saved over it on the way out; it is read later. notify announces defaults written to the store.
+// True when the store's tree was loaded.
+template <class Side>
+bool LoadOrStoreDefaults(const std::shared_ptr<typename Side::Manager>& manager, bool notify) {
+    if (!manager) return false;
+    if (Load<Side>(manager)) return true;
+    ZTFolderTagTrees defaults;
+    Side::BuildDefault(defaults);
+    ZTFolderTagDBTrees rows;
+    Side::ToDBTrees(rows, defaults);
+    using EFirstTree = typename Side::Manager::EFirstTree;
+    switch (manager->StoreFirstFolderTags(rows)) {
+    case EFirstTree::kStoreHasTree:
+        return Load<Side>(manager);
+    case EFirstTree::kStoreUnreadable:
+        return false;
+    case EFirstTree::kWritten:
+        ApplyTrees(manager, defaults, notify, &rows);
+        return false;
+    case EFirstTree::kNotWritten:
+        break;
+    }
+    ApplyTrees(manager, defaults, false);
+    return false;
+}
+
 // What a sync did: the manager's trees replaced, the store written.
 struct SSyncResult {
     bool replaced = false;
