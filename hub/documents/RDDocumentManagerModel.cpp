@@ -11,7 +11,6 @@
 #include "framework/library/document/ZTDocumentModifier.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/material/ZTMaterialThumbnail.h"
-#include "framework/library/tags/FolderTagDefaultTrees.h"
 #include "hub/services/RDRecentDocuments.h"
 #include "hub/services/RDUserFolders.h"
 
@@ -126,16 +125,12 @@ void GetExcludedDocumentKinds(ZTStringList& list) {
 
 int32_t LoadDocumentFolderTags(const std::shared_ptr<ZTDocumentManager>& manager) {
     if (!manager) return 0;
-    if (LoadDocumentFolderTagTrees(manager)) return 1;
-    ZTFolderTagTrees defaults;
-    BuildDefaultDocumentFolderTagTrees(defaults);
-    manager->SetFolderTagTrees(defaults);
     try {
-        SyncDocumentFolderTagTrees(manager, false, true);
+        return LoadDocumentFolderTagTreesOrDefaults(manager) ? 1 : 0;
     } catch (...) {
-        // The pane shows the default trees all the same; the next start writes the store.
+        // The pane shows no trees; the next start reads or writes the store.
+        return 0;
     }
-    return 0;
 }
 
 } // namespace Zantor::Rhodane

@@ -30,8 +30,9 @@ void RebuildRecentDocuments(int32_t limit);
 // The document kinds the hub's document lists leave out (the animation application's works and the
 // coordination application's four work kinds), in a fixed order; the list is emptied first.
 void GetExcludedDocumentKinds(ZTStringList& list);
-// The manager's folder-tag trees from its store; without a store (a fresh data root) the default trees,
-// which then become the store. 1 when the store held the trees, 0 otherwise.
+// The manager's folder-tag trees from its store; without a stored tree (a fresh data root) the default
+// trees, which then become the store. A store that another program holds busy is kept, and read later.
+// 1 when the store held the trees, 0 otherwise.
 int32_t LoadDocumentFolderTags(const std::shared_ptr<ZTDocumentManager>& manager);
 
 } // namespace Zantor::Rhodane

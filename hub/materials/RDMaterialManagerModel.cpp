@@ -5,7 +5,6 @@
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
-#include "framework/library/tags/FolderTagDefaultTrees.h"
 
 namespace Zantor::Rhodane {
 
@@ -64,38 +63,12 @@ void ApplyHubMaterialFilter(ZTMaterialSetAttribute& attribute) {
 int32_t LoadMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager) {
     if (!manager) return 0;
     SetFolderTagTitleLanguageSwitch();
-    if (LoadMaterialFolderTagTrees(manager)) return 1;
-    ZTFolderTagTrees defaults;
-    BuildDefaultMaterialFolderTagTrees(defaults);
-    ZTFolderTagDBTrees rows;
-    FolderTagDBTreesFromItems(rows, defaults, manager);
-    switch (manager->StoreFirstFolderTags(rows)) {
-    case ZTMaterialManager::EFirstTree::kStoreHasTree:
-        return LoadMaterialFolderTagTrees(manager) ? 1 : 0;
-    case ZTMaterialManager::EFirstTree::kStoreUnreadable:
-        // No default tree is held, so none is saved over the store on the way out.
-        return 0;
-    case ZTMaterialManager::EFirstTree::kWritten:
-        BuildMaterialFolderTagTree(manager, nullptr);
-        manager->NotifyFolderTagsChanged();
-        return 0;
-    case ZTMaterialManager::EFirstTree::kNotWritten:
-        break;
-    }
-    BuildMaterialFolderTagTree(manager, nullptr);
-    return 0;
+    return LoadMaterialFolderTagTreesOrDefaults(manager) ? 1 : 0;
 }
 
 int32_t SaveMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager) {
     if (!manager) return 0;
-    ZTFolderTagDBTrees trees;
-    GetMaterialFolderTagDBTrees(trees, manager);
-    if (trees.empty()) return 0;
-    const bool written = manager->UpdateFolderTags(true, [&trees](ZTFolderTagDBTrees& stored, bool) {
-        stored = trees;
-        return true;
-    });
-    if (!written) return 0;
+    if (!WriteMaterialFolderTagTrees(manager)) return 0;
     manager->NotifyFolderTagsChanged();
     return 1;
 }

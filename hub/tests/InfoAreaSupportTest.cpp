@@ -23,6 +23,7 @@
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/tags/FolderTagAdding.h"
+#include "framework/library/tests/HeldFolderTagStore.h"
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/SPlatformApplication.h"
 #include "framework/platform/SPlatformWindow.h"
@@ -189,25 +190,10 @@ TEST_F(InfoAreaSupportArea, AFolderTagStoreHeldAtStartUpIsKeptAndReadLater) {
     ZTString store;
     manager->GetFolderTagPath(store);
     const std::string path = w32c::ToUnixPath(store.GetView(), true);
-    const struct {
-        const char* name;
-        bool busy;
-        bool damaged;
-    } cases[] = {{"busy", true, false}, {"no database", false, true}};
-    for (const auto& k : cases) {
+    for (const auto& k : foldertagtest::kHeldStoreCases) {
         SCOPED_TRACE(k.name);
         manager->SetFolderTagTree({});
-        auto mine = NewUserFolderTagDBItem(Z("Mine"));
-        mine->children.push_back(NewUserFolderTagDBItem(Z("Kept")));
-        manager->SaveFolderTags({mine});
-        if (k.damaged) {
-            std::filesystem::remove(path);
-            std::ofstream(path, std::ios::binary) << "not a database at all, long enough for a header";
-        }
-        auto holder = k.busy ? std::make_unique<testkit::Sqlite3Holder>(path) : nullptr;
-        if (holder) {
-            ASSERT_TRUE(holder->IsHeld());
-        }
+        auto holder = foldertagtest::PrepareHeldStore(*manager, path, k);
         EXPECT_EQ(LoadMaterialFolderTags(manager), 0);
         holder.reset();
         EXPECT_EQ(SaveMaterialFolderTags(manager), k.damaged ? 1 : 0) << "the hub's tree on the way out";

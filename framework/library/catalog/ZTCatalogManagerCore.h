@@ -93,6 +93,9 @@ public:
     bool IsFolderTagTreeThread() const { return m_treeOwner.IsOwnerThread(); }
     void TakeFolderTagTreeOwnership() { m_treeOwner.TakeOwnership(); }
     ZTFolderTagDBTrees GetFolderTagStoredForm() const { return m_treeOwner.GetStoredForm(); }
+    // The store's tree as the loaded trees were last read from or written to it; false before that.
+    void SetFolderTagBase(const ZTFolderTagDBTrees& forest) { m_treeOwner.SetBase(forest); }
+    bool GetFolderTagBase(ZTFolderTagDBTrees& out) const { return m_treeOwner.GetBase(out); }
     void GetEditingFolderTagPath(ZTString& out) const { out = m_editingFolderTagPath; }
     void SetEditingFolderTagPath(const ZTString& path) { m_editingFolderTagPath = path; }
 

@@ -149,10 +149,12 @@ int32_t ZTDocumentManager::RemakeFolderTags(const std::shared_ptr<ZTDocumentMana
                 return true;
             }))
             return 0;
+        // The remade tree replaces the store's whole: it is the base of the next write.
         if (self) {
-            folder_tag_builders::ApplyTrees(self, trees, true);
+            folder_tag_builders::ApplyTrees(self, trees, true, &final);
         } else {
             SetFolderTagTrees(trees);
+            SetFolderTagBase(final);
             NotifyFolderTagsChanged();
         }
     } catch (...) {
@@ -172,6 +174,10 @@ bool GetDocumentFolderTagDBTrees(ZTFolderTagDBTrees& out, const ZTDocumentManage
 
 bool LoadDocumentFolderTagTrees(const ZTDocumentManagerPtr& manager) {
     return folder_tag_builders::Load<DocumentSide>(manager);
+}
+
+bool LoadDocumentFolderTagTreesOrDefaults(const ZTDocumentManagerPtr& manager) {
+    return folder_tag_builders::LoadOrStoreDefaults<DocumentSide>(manager, false);
 }
 
 bool SyncDocumentFolderTagTrees(const ZTDocumentManagerPtr& manager, bool reload, bool save) {

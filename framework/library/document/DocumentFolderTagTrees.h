@@ -19,6 +19,10 @@ bool GetDocumentFolderTagDBTrees(ZTFolderTagDBTrees& out, const ZTDocumentManage
 // The default trees with the store merged in, set on the manager; the store is rewritten (in the same
 // hold of its lock) when the merge changed something. False, the manager untouched, without a stored tree.
 bool LoadDocumentFolderTagTrees(const ZTDocumentManagerPtr& manager);
+// As above; without a stored tree the default trees are set on the manager and written to a store that
+// reads as holding none. A store that cannot be read now is kept and the manager left without trees, so
+// that none are saved over it; it is read later.
+bool LoadDocumentFolderTagTreesOrDefaults(const ZTDocumentManagerPtr& manager);
 // Merges the store into the manager's trees (reload) and writes them back (save), reading, merging and
 // writing under one hold of the store's lock. True when the manager's trees were replaced.
 bool SyncDocumentFolderTagTrees(const ZTDocumentManagerPtr& manager, bool reload, bool save);

@@ -257,6 +257,10 @@ bool LoadMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager) {
     return folder_tag_builders::Load<MaterialSide>(manager);
 }
 
+bool LoadMaterialFolderTagTreesOrDefaults(const ZTMaterialManagerPtr& manager) {
+    return folder_tag_builders::LoadOrStoreDefaults<MaterialSide>(manager, true);
+}
+
 bool SyncMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager, bool reload, bool save) {
     return folder_tag_builders::Sync<MaterialSide>(manager, reload, save, false);
 }
@@ -267,6 +271,10 @@ bool SyncMaterialFolderTagTreesAndNotify(const ZTMaterialManagerPtr& manager, bo
 
 void SaveMaterialFolderTagTreesOnExit(const ZTMaterialManagerPtr& manager) {
     folder_tag_builders::Sync<MaterialSide>(manager, true, true, false);
+}
+
+bool WriteMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager) {
+    return folder_tag_builders::SyncTrees<MaterialSide>(manager, false, true, false).written;
 }
 
 bool NeedsMaterialFolderTagResync(const ZTMaterialManagerPtr&) { return false; }

@@ -22,12 +22,19 @@ bool FolderTagDBTreesFromItems(ZTFolderTagDBTrees& out, const ZTFolderTagTrees& 
 // The default tree with the store merged in, set on the manager; the store is rewritten (in the same hold
 // of its lock) when the merge changed something. False, the manager untouched, without a stored tree.
 bool LoadMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager);
+// As above; without a stored tree the default tree is set on the manager and announced once written to a
+// store that reads as holding none. A store that cannot be read now is kept and the manager left without
+// a tree, so that none is saved over it; it is read later.
+bool LoadMaterialFolderTagTreesOrDefaults(const ZTMaterialManagerPtr& manager);
 // Merges the store into the manager's tree (reload) and writes the tree back (save), reading, merging and
 // writing under one hold of the store's lock. True when the manager's tree was replaced.
 bool SyncMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager, bool reload, bool save);
 // As above with save, ending with FolderTagsRebuiltEvent when the tree was replaced.
 bool SyncMaterialFolderTagTreesAndNotify(const ZTMaterialManagerPtr& manager, bool reload);
 void SaveMaterialFolderTagTreesOnExit(const ZTMaterialManagerPtr& manager);
+// The sync with save and without reload; true when the store was written. A tree the store gained
+// something in since the manager last read it is replaced without an event.
+bool WriteMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager);
 bool NeedsMaterialFolderTagResync(const ZTMaterialManagerPtr& manager);
 // The sync with save and FolderTagsRebuiltEvent on a replacement; with message, "RefreshFolderTagMessage"
 // to the family's windows whatever the sync did.

@@ -115,4 +115,22 @@ ZTFolderTagDBTrees ZTFolderTagTreeOwner::GetStoredForm() const {
     return copy;
 }
 
+void ZTFolderTagTreeOwner::SetBase(const ZTFolderTagDBTrees& forest) {
+    ZTFolderTagDBTrees copy;
+    for (const auto& tree : forest)
+        if (auto c = CloneFolderTagTreeDBItem(tree)) copy.push_back(c);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_base = std::move(copy);
+    m_hasBase = true;
+}
+
+bool ZTFolderTagTreeOwner::GetBase(ZTFolderTagDBTrees& out) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_hasBase) return false;
+    out.clear();
+    for (const auto& tree : m_base)
+        if (auto c = CloneFolderTagTreeDBItem(tree)) out.push_back(c);
+    return true;
+}
+
 } // namespace Zantor

@@ -61,14 +61,8 @@ int32_t RefreshMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& mana
     if (!manager) return 0;
     bool written = false;
     try {
-        ZTFolderTagDBTrees trees;
-        if (GetMaterialFolderTagDBTrees(trees, manager) && !trees.empty()) {
-            written = manager->UpdateFolderTags(true, [&trees](ZTFolderTagDBTrees& stored, bool) {
-                stored = trees;
-                return true;
-            });
-            if (written) manager->NotifyFolderTagsChanged();
-        }
+        written = WriteMaterialFolderTagTrees(manager);
+        if (written) manager->NotifyFolderTagsChanged();
         if (broadcast) PostRefreshFolderTagMessage();
     } catch (...) {
         return 0;

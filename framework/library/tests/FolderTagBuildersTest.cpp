@@ -196,7 +196,7 @@ TEST_F(FolderTagBuildersTest, SyncsMergeTheStoreAndAlwaysWriteWithSave) {
     EXPECT_EQ(Stored(documentStore), all + "*[" + favorites + "*,Theirs]");
 
     // Reload without save reads but writes nothing; a last stored folder goes to the end.
-    WriteStore(documentStore, "1|0|" + all + "|1|1;2|1|Other|0|0");
+    WriteStore(documentStore, "1|0|" + all + "|1|1;2|1|" + favorites + "|1|0;3|1|Theirs|0|0;5|1|Other|0|0");
     const std::string before = ReadBytes(documentStore);
     EXPECT_TRUE(SyncDocumentFolderTagTrees(documents, true, false));
     EXPECT_EQ(ReadBytes(documentStore), before);

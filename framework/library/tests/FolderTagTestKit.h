@@ -4,6 +4,7 @@
 // with Python's sqlite3.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,7 +17,9 @@
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/tags/FolderTagDefaultTrees.h"
 #include "framework/library/tags/FolderTagTree.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
@@ -121,6 +124,54 @@ for line in sys.argv[2].split(";"):
                1 - int(system), int(system), "", bytes([int(i)] * 16)))
 db.commit()
 )PY", {path, rows}, out), 0) << out;
+    }
+
+    static void AddUserFolder(const std::shared_ptr<SFolderTagTreeItem>& parent, const char* title) {
+        auto item = CreateDocumentFolderTagTreeItem(nullptr, 0, 0);
+        item->title = std::make_shared<ZTString>(title);
+        item->alternateTitle = item->title;
+        item->IsSystem = 0;
+        item->IsEditable = 1;
+        parent->children.push_back(item);
+    }
+    static void Rename(const std::shared_ptr<SFolderTagTreeItem>& item, const char* title) {
+        item->title = std::make_shared<ZTString>(title);
+        item->alternateTitle = item->title;
+    }
+
+    // Two processes over the material store, each with its manager (this one's and other): both load a tree
+    // with "Gone" and "Kept" below the first built-in folder; this one deletes "Gone", renames "Kept" to
+    // "Renamed" and syncs; the other adds "Added" and stores its tree with write. The children of that
+    // folder in the store, its built-in ones left out.
+    std::string MaterialFoldersAfterTwoWrites(const std::shared_ptr<ZTMaterialManager>& other,
+                                              const std::function<void()>& write) {
+        const std::string title = Module(0x18001B);
+        const ZTString color = U16(title);
+        auto below = [&](const char* name) { return U16(title + ":" + name); };
+        ZTFolderTagTrees defaults;
+        BuildDefaultMaterialFolderTagTrees(defaults);
+        materials->SetFolderTagTrees(defaults);
+        auto folder = materials->FindFolderTagItemByPath(color);
+        if (!folder) return "(no folder)";
+        AddUserFolder(folder, "Gone");
+        AddUserFolder(folder, "Kept");
+        SyncMaterialFolderTagTrees(materials, false, true);
+        if (!LoadMaterialFolderTagTrees(materials) || !LoadMaterialFolderTagTrees(other)) return "(not loaded)";
+        materials->RemoveFolderTagItem(materials->FindFolderTagItemByPath(below("Gone")));
+        if (auto kept = materials->FindFolderTagItemByPath(below("Kept"))) Rename(kept, "Renamed");
+        SyncMaterialFolderTagTreesAndNotify(materials, true);
+        if (auto added = other->FindFolderTagItemByPath(color)) AddUserFolder(added, "Added");
+        write();
+        ZTFolderTagDBTrees stored;
+        if (!materials->LoadFolderTags(stored) || stored.empty() || !stored.front()) return "(no store)";
+        for (const auto& child : stored.front()->children)
+            if (child && child->Title && ZTString::IsEqual(*child->Title, color)) {
+                std::string out;
+                for (const auto& c : child->children)
+                    if (c && c->IsSystem != 1) out += (out.empty() ? "" : ",") + U8(c->Title ? *c->Title : ZTString());
+                return out;
+            }
+        return "(no folder stored)";
     }
 
     // Handles this thread's messages until nothing is left to run.

@@ -1,0 +1,184 @@
+// Two processes of the family over one folder-tag store, each with its own manager: what one deletes or
+// renames stays so when the other writes after it, and what each adds is kept.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "framework/foundation/ZTUuid.h"
+
+#include "framework/library/document/DocumentFolderTagTrees.h"
+#include "framework/library/material/MaterialFolderTagTrees.h"
+#include "framework/library/tags/FolderTagAdding.h"
+#include "framework/library/tags/FolderTagDefaultTrees.h"
+#include "framework/library/tags/FolderTagTreeMerge.h"
+#include "framework/library/tags/ImportFolderTags.h"
+#include "framework/library/tests/FolderTagTestKit.h"
+
+namespace {
+
+using namespace foldertagtest;
+
+class FolderTagFamilyMergeTest : public FolderTagManagersTest {
+protected:
+    void SetUp() override {
+        FolderTagManagersTest::SetUp();
+        all = Module(0x130001);
+        favorites = Module(0x130003);
+        // The second process: its own managers over the same stores and locks.
+        otherDocuments = std::make_shared<ZTDocumentManager>(Win(documentStore),
+                                                             MakeFolderTagLock(ZTString("ReadFolderDBProcessLockD")));
+        otherMaterials = std::make_shared<ZTMaterialManager>(Win(materialStore),
+                                                             MakeFolderTagLock(ZTString("ReadFolderDBProcessLock")));
+    }
+    void TearDown() override {
+        otherDocuments.reset();
+        otherMaterials.reset();
+        FolderTagManagersTest::TearDown();
+    }
+
+    std::string DocumentRoot(const std::shared_ptr<ZTDocumentManager>& manager) {
+        const auto& trees = manager->GetFolderTagTrees();
+        return trees.size() > 2 ? ShowItems({trees[2]}) : "(no root)";
+    }
+
+    std::string all, favorites;
+    std::shared_ptr<ZTDocumentManager> otherDocuments;
+    std::shared_ptr<ZTMaterialManager> otherMaterials;
+};
+
+TEST_F(FolderTagFamilyMergeTest, ADeletionOrRenameInOneProcessSurvivesTheOthersNextWrite) {
+    WriteStore(documentStore, "1|0|" + all + "|1|1;2|1|" + favorites + "|1|0;3|1|Gone|0|0;4|1|Kept|0|0");
+    ASSERT_TRUE(LoadDocumentFolderTagTrees(documents));
+    ASSERT_TRUE(LoadDocumentFolderTagTrees(otherDocuments));
+
+    // One deletes a folder and writes; the other adds one and writes after it.
+    ASSERT_TRUE(documents->RemoveFolderTagItem(documents->FindFolderTagByPath(ZTString("Gone"))));
+    SyncDocumentFolderTagTreesAndNotify(documents, true);
+    AddUserFolder(otherDocuments->GetFolderTagTrees()[2], "Added");
+    SyncDocumentFolderTagTreesAndNotify(otherDocuments, true);
+    EXPECT_EQ(Stored(documentStore), all + "*[" + favorites + "*,Kept,Added]") << "the deleted folder stays deleted";
+    EXPECT_EQ(DocumentRoot(otherDocuments), all + "*[" + favorites + "*,Kept,Added]");
+    SyncDocumentFolderTagTreesAndNotify(documents, true);
+    EXPECT_EQ(DocumentRoot(documents), all + "*[" + favorites + "*,Kept,Added]");
+
+    // One renames a folder and writes; the other adds one and writes after it.
+    Rename(documents->FindFolderTagByPath(ZTString("Kept")), "Renamed");
+    SyncDocumentFolderTagTreesAndNotify(documents, true);
+    AddUserFolder(otherDocuments->GetFolderTagTrees()[2], "More");
+    SyncDocumentFolderTagTreesAndNotify(otherDocuments, true);
+    EXPECT_EQ(Stored(documentStore), all + "*[" + favorites + "*,Renamed,Added,More]") << "no old name back";
+    SaveDocumentFolderTagTreesOnExit(documents);
+    EXPECT_EQ(DocumentRoot(documents), all + "*[" + favorites + "*,Renamed,Added,More]");
+    EXPECT_EQ(Stored(documentStore), all + "*[" + favorites + "*,Renamed,Added,More]");
+}
+
+TEST_F(FolderTagFamilyMergeTest, TheMaterialSideMergesTheSameWayWhicheverWriteComesLast) {
+    const struct {
+        const char* what;
+        std::function<void()> write;
+    } writers[] = {
+        {"sync on exit", [this] { SaveMaterialFolderTagTreesOnExit(otherMaterials); }},
+        {"refresh", [this] { RefreshMaterialFolderTags(otherMaterials, 0, 0); }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.what);
+        EXPECT_EQ(MaterialFoldersAfterTwoWrites(otherMaterials, w.write), "Renamed,Added");
+        for (const auto& manager : {materials, otherMaterials}) {
+            SyncMaterialFolderTagTrees(manager, true, false);
+            const std::string color = Module(0x18001B);
+            EXPECT_FALSE(manager->FindFolderTagItemByPath(U16(color + ":Gone")));
+            EXPECT_FALSE(manager->FindFolderTagItemByPath(U16(color + ":Kept")));
+            EXPECT_TRUE(manager->FindFolderTagItemByPath(U16(color + ":Renamed")));
+            EXPECT_TRUE(manager->FindFolderTagItemByPath(U16(color + ":Added")));
+        }
+    }
+}
+
+// A forest written "Title#n[children]", n the byte its identifier repeats (0: the nil identifier, none:
+// no identifier); "Title*" for a built-in entry.
+ZTFolderTagDBTrees ParseForest(const std::string& text, size_t& at) {
+    ZTFolderTagDBTrees out;
+    while (at < text.size() && text[at] != ']') {
+        auto node = std::make_shared<SFolderTagTreeDBItem>();
+        std::string title;
+        while (at < text.size() && std::string("#*[],").find(text[at]) == std::string::npos) title += text[at++];
+        node->Title = std::make_shared<ZTString>(U16(title));
+        node->IsEditable = 1;
+        if (at < text.size() && text[at] == '*') node->IsSystem = 1, node->IsEditable = 0, ++at;
+        if (at < text.size() && text[at] == '#') {
+            int n = 0;
+            for (++at; at < text.size() && isdigit(static_cast<unsigned char>(text[at])); ++at) n = n * 10 + (text[at] - '0');
+            const std::vector<uint8_t> bytes(16, uint8_t(n));
+            node->Uuid = std::make_shared<ZTUuid>(bytes.data(), 16);
+        }
+        if (at < text.size() && text[at] == '[') {
+            node->children = ParseForest(text, ++at);
+            ++at;  // ']'
+        }
+        out.push_back(node);
+        if (at < text.size() && text[at] == ',') ++at;
+    }
+    return out;
+}
+
+ZTFolderTagDBTrees Forest(const std::string& text) {
+    size_t at = 0;
+    return ParseForest(text, at);
+}
+
+TEST(FolderTagTreeMerge, MergesThreeWaysAgainstTheBase) {
+    const struct {
+        const char* what;
+        const char* base;
+        const char* ours;
+        const char* theirs;
+        const char* merged;
+        bool changed;
+    } cases[] = {
+        {"nothing changed", "R#1[A#2,B#3]", "R#1[A#2,B#3]", "R#1[A#2,B#3]", "R[A,B]", false},
+        {"theirs deleted a folder", "R#1[A#2,B#3]", "R#1[A#2,B#3]", "R#1[B#3]", "R[B]", true},
+        {"ours deleted a folder", "R#1[A#2,B#3]", "R#1[B#3]", "R#1[A#2,B#3]", "R[B]", false},
+        {"a deleted folder takes its subtree along", "R#1[A#2[C#4],B#3]", "R#1[A#2[C#4],B#3]", "R#1[B#3]", "R[B]",
+         true},
+        {"both deleted the same folder", "R#1[A#2,B#3]", "R#1[B#3]", "R#1[B#3]", "R[B]", false},
+        {"theirs added a folder in front", "R#1[A#2]", "R#1[A#2]", "R#1[N#5,A#2]", "R[N,A]", true},
+        {"theirs added a folder between two", "R#1[A#2,B#3]", "R#1[A#2,B#3]", "R#1[A#2,N#5,B#3]", "R[A,N,B]", true},
+        {"both added at the end", "R#1[A#2]", "R#1[A#2,O#6]", "R#1[A#2,T#7]", "R[A,O,T]", true},
+        {"ours added, theirs deleted another", "R#1[A#2,B#3]", "R#1[A#2,B#3,O#6]", "R#1[B#3]", "R[B,O]", true},
+        {"theirs renamed a folder", "R#1[A#2,B#3]", "R#1[A#2,B#3]", "R#1[A2#2,B#3]", "R[A2,B]", true},
+        {"ours renamed a folder", "R#1[A#2,B#3]", "R#1[A1#2,B#3]", "R#1[A#2,B#3]", "R[A1,B]", false},
+        {"both renamed one folder: ours", "R#1[A#2]", "R#1[A1#2]", "R#1[A2#2]", "R[A1]", false},
+        {"ours renamed, theirs renamed another", "R#1[A#2,B#3]", "R#1[A1#2,B#3]", "R#1[A#2,B2#3]", "R[A1,B2]", true},
+        {"theirs renamed a folder ours deleted: kept", "R#1[A#2,B#3]", "R#1[B#3]", "R#1[A2#2,B#3]", "R[A2,B]",
+         true},
+        {"ours added below a folder theirs deleted: kept with it", "R#1[A#2[C#4,D#8],B#3]",
+         "R#1[A#2[C#4,D#8,N#5],B#3]", "R#1[B#3]", "R[A[N],B]", true},
+        {"theirs renamed below a folder ours deleted", "R#1[A#2[C#4,D#8],B#3]", "R#1[B#3]",
+         "R#1[A#2[C2#4,D#8],B#3]", "R[A[C2],B]", true},
+        {"theirs moved a folder", "R#1[A#2,B#3[C#4]]", "R#1[A#2,B#3[C#4]]", "R#1[A#2[C#4],B#3]", "R[A[C],B]", true},
+        {"moves crossed: ours' parents", "R#1[A#2,B#3]", "R#1[A#2[B#3]]", "R#1[B#3[A#2]]", "R[A[B]]", false},
+        {"no base: nothing is merged away", "", "R#1[A#2]", "R#1[B#3]", "R[A,B]", true},
+        {"folders without identifiers by title", "R#1[A#0,B]", "R#1[A#0,B]", "R#1[B]", "R[B]", true},
+        {"a built-in entry changed by theirs", "R#1[S*#9]", "R#1[S*#9]", "R#1[S2*#9]", "R[S2*]", true},
+    };
+    for (const auto& c : cases) {
+        bool changed = !c.changed;
+        const ZTFolderTagDBTrees merged = MergeFolderTagDBForests(Forest(c.base), Forest(c.ours), Forest(c.theirs), changed);
+        EXPECT_EQ(ShowDB(merged), c.merged) << c.what;
+        EXPECT_EQ(changed, c.changed) << c.what;
+    }
+}
+
+TEST(FolderTagTreeMerge, KeepsTheFieldsAndIdentifiersOfTheSideItTakes) {
+    auto base = Forest("R#1[A#2]"), ours = Forest("R#1[A#2]"), theirs = Forest("R#1[A#2,N#5]");
+    theirs[0]->children[0]->IconId = std::make_shared<ZTString>("Icon");
+    bool changed = false;
+    const auto merged = MergeFolderTagDBForests(base, ours, theirs, changed);
+    ASSERT_EQ(merged.size(), 1u);
+    ASSERT_EQ(merged[0]->children.size(), 2u);
+    EXPECT_EQ(U8(*merged[0]->children[0]->IconId), "Icon") << "a field theirs changed";
+    EXPECT_TRUE(AreSameFolderTagDBTrees(merged, theirs)) << "identifiers and fields as theirs hold them";
+    EXPECT_FALSE(AreSameFolderTagDBTrees(merged, ours));
+}
+
+} // namespace
