@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "framework/app/ZTCommandEventParameter.h"
@@ -32,6 +33,10 @@
 #include "framework/ui/window/ZTWindow.h"
 #include "framework/foundation/ZTUuid.h"
 #include "hub/documents/RDDocumentController.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentSetAttribute.h"
+#include "framework/library/document/ZTDocumentSetModel.h"
+#include "hub/services/RDUserFolders.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/documents/RDDocumentFeatureController.h"
 #include "hub/services/RDFlatButton.h"
@@ -1020,6 +1025,82 @@ TEST_F(MaterialWindowArea, TheDocumentWindowsFolderPaneShowsItsRootOnAFreshDataR
     FolderTagTreeGetTopLevelRows(document->GetFeatureController()->GetFolderTagTree(), roots);
     EXPECT_FALSE(roots.empty()) << "the folder pane is empty";
     EXPECT_TRUE(fs::exists(storeFile)) << "the default folders became the store";
+}
+
+// The document window opens at the first folder its palette file names: the folder is selected and the
+// search is narrowed to it. Without the file, or with a file that is no palette, it opens at the root
+// and searches everything, as before; closing keeps the window's folder in the palette and leaves a file
+// that is no palette alone.
+TEST_F(MaterialWindowArea, TheDocumentWindowOpensAtTheFirstFolderItsPaletteNames) {
+    const std::string settings = testkit::CurrentPrefix() + "/document-settings";
+    fs::create_directories(settings);
+    SetNamedString(DocumentSettingsFolderId.Get(), browsertest::WinPath(settings));
+    const std::string palette = settings + "/DocumentPalette00.mfts";
+    enum { kNoFile, kNotAPalette, kAFolder };
+    for (const int kind : {kNoFile, kNotAPalette, kAFolder}) {
+        SCOPED_TRACE(kind);
+        fs::remove(palette);
+        std::string folderTitle;
+        if (kind == kNotAPalette) {
+            std::ofstream(palette) << "not a palette";
+        } else if (kind == kAFolder) {
+            // The palette as the window keeps it, naming the root's first folder; the first window is
+            // closed before, as it writes the file when it closes.
+            std::shared_ptr<ZTDocumentManager> manager;
+            {
+                auto first = ControllerWithModel();
+                const auto document = std::dynamic_pointer_cast<RDDocumentController>(first->documentController);
+                ASSERT_TRUE(document && document->GetSetModel());
+                manager = document->GetSetModel()->GetManager();
+                controller_.reset();
+                model_.reset();
+            }
+            std::shared_ptr<SFolderTagTreeItem> folder;
+            for (const auto& tree : manager->GetFolderTagTrees())
+                if (tree && tree->IsRoot && !tree->children.empty()) folder = tree->children.front();
+            ASSERT_TRUE(folder && folder->title);
+            folderTitle = U(*folder->title);
+            fs::remove(palette);
+            auto keeper = ZTDocumentSetModel::Create(manager, ZTDocumentSetAttribute());
+            keeper->SetTagSelected(folder, true);
+            keeper->SaveTreeState(browsertest::WinPath(palette));
+            keeper->Close();
+        }
+        {
+            auto c = ControllerWithModel();
+            const auto document = std::dynamic_pointer_cast<RDDocumentController>(c->documentController);
+            ASSERT_TRUE(document && document->GetSetModel());
+            const auto set = document->GetSetModel();
+            ASSERT_FALSE(set->GetSelectedTags().empty());
+            const auto selected = set->GetSelectedTags().front().lock();
+            ASSERT_TRUE(selected && selected->title);
+            const auto& narrowed = set->GetConditions()->GetFolderTagsWithSubTags();
+            ZTString title;
+            std::shared_ptr<SFolderTagTreeItem> entry;
+            ASSERT_TRUE(document->GetFirstPaletteEntry(title, entry));
+            EXPECT_EQ(entry, selected);
+            if (kind == kAFolder) {
+                EXPECT_EQ(U(*selected->title), folderTitle);
+                EXPECT_EQ(U(title), folderTitle);
+                ASSERT_TRUE(narrowed && narrowed->size() == 1u) << "the search is narrowed to the folder";
+                EXPECT_EQ(U(narrowed->front()->GetTitle()), folderTitle);
+            } else {
+                EXPECT_TRUE(selected->IsRoot) << "the window opens at the root";
+                EXPECT_TRUE(!narrowed || narrowed->empty()) << "everything is searched";
+            }
+            controller_.reset();
+            model_.reset();
+        }
+        if (kind == kNotAPalette) {
+            std::ifstream in(palette);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a palette");
+        } else {
+            ASSERT_TRUE(fs::exists(palette));
+            const std::string kept = testkit::Sqlite3(palette, "SELECT TagPath FROM SelectedTag;\n");
+            if (kind == kAFolder) EXPECT_EQ(kept, folderTitle + "\n");
+            else EXPECT_NE(kept, "");
+        }
+    }
 }
 
 } // namespace
