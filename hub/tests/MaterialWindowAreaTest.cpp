@@ -870,6 +870,75 @@ TEST_F(FilledWindow, TheListShowsTheCatalogsMaterialsAndAFolderNarrowsThem) {
     EXPECT_EQ(ListedNames(feature), (std::vector<std::string>{"first", "third"}));
 }
 
+// A folder that holds nothing says so on the list's message line, which still clears the conditions when
+// clicked; a folder that lists materials shows no message while nothing else narrows it.
+TEST_F(FilledWindow, AnEmptyFolderSaysSoAndItsMessageStillClearsTheConditions) {
+    const auto top = manager_->GetTopFolderTagItem();
+    ASSERT_TRUE(top);
+    auto makeFolder = [&](const char* name) {
+        auto folder = std::make_shared<SFolderTagTreeItem>();
+        folder->title = std::make_shared<ZTString>(Z(name));
+        folder->alternateTitle = folder->title;
+        folder->uuid = std::make_shared<ZTUuid>();
+        folder->IsEditable = 1;
+        EXPECT_EQ(manager_->AddChildFolderTagItem(top, folder, 0), 1);
+        set_->RefreshFolderTags(nullptr);
+        FolderTagTreeSetItems(feature_->GetFolderTree(), set_->GetFolderTagRoots());
+        FolderTagTreeRelayout(feature_->GetFolderTree());
+        return folder;
+    };
+    auto choose = [&](const std::shared_ptr<SFolderTagTreeItem>& folder, int32_t count) {
+        const int32_t row = FolderTagTreeFindRowOfItem(feature_->GetFolderTree(), folder);
+        ASSERT_GE(row, 0);
+        const bool notify = true, force = true;
+        FolderTagTreeSelectRow(feature_->GetFolderTree(), row, 0, notify, force);
+        ASSERT_TRUE(WaitFor([&] { return ShownAndIdle(count); }, "the folder's materials in the list"))
+            << set_->GetEntryCount() << " entries";
+    };
+    auto search = [&](const char* word, int32_t count) {
+        feature_->SetFreeWord(ZTString(word));
+        feature_->ApplySearch(0, 1);
+        ASSERT_TRUE(WaitFor([&] { return ShownAndIdle(count); }, "the search's materials in the list"));
+    };
+    ZTString text;
+    GetResourceString(text, 0x1B0068, GetFrameworkResource());
+    ASSERT_FALSE(IsEmpty(text));
+    const auto listView = feature_->GetListController()->GetListView();
+    SRect line;
+    auto messageLine = [&] {
+        std::string shown = "<no list>";
+        WithMaterialList(listView, [&](ZTMaterialList& list) {
+            shown = U(list.GetMessageText());
+            line = list.GetMessageRect();
+        });
+        return shown;
+    };
+
+    const auto filled = makeFolder("Filled");
+    ZTString title, path;
+    ASSERT_TRUE(manager_->GetFolderTagPath(filled, title, path));
+    for (const char* name : {"first", "third"}) manager_->AddFolderTag(*materials_[name], title, 1, 0);
+    ASSERT_NO_FATAL_FAILURE(choose(filled, 2));
+    EXPECT_EQ(messageLine(), "") << "a folder that lists materials";
+
+    const auto empty = makeFolder("Nothing yet");
+    ASSERT_NO_FATAL_FAILURE(choose(empty, 0));
+    EXPECT_EQ(messageLine(), U(text)) << "an empty folder";
+    EXPECT_FALSE(line.IsEmpty()) << "the line is laid out";
+
+    // With a word the line shows as before; its click clears the word, and the folder, still empty, still
+    // says so.
+    ASSERT_NO_FATAL_FAILURE(search("nowhere", 0));
+    EXPECT_EQ(messageLine(), U(text));
+    ZTEvent click;
+    listView->NotifyWith(ZTMaterialList::kMaterialListMessageClicked.Get(), click);
+    ASSERT_TRUE(WaitFor([&] { return ShownAndIdle(0); }, "the cleared search"));
+    EXPECT_EQ(U(feature_->GetFreeWord()), "");
+    const auto& words = set_->GetConditions()->GetFreeWords();
+    EXPECT_TRUE(!words || words->empty()) << "the word is gone from the search";
+    EXPECT_EQ(messageLine(), U(text));
+}
+
 // The answers to the job question for the three selected materials, the questions asked, and whether
 // the deletion goes on to the list's own confirmation.
 struct SMaterialDeletionCase {
@@ -1115,24 +1184,28 @@ std::string ListMessage(const std::shared_ptr<ZTView>& listView) {
     return text;
 }
 
-// The list's message line clears the search conditions: with none set (an empty catalog, the window just
-// opened) the list does not offer it; a free word brings it, clearing takes it away again.
-TEST_F(MaterialWindowArea, TheListOffersToClearTheConditionsOnlyWhileThereAreSome) {
+// The list's message line clears the search conditions. A free word brings it at once; an empty catalog
+// says through it that it lists nothing, with or without conditions, once its search is done.
+TEST_F(MaterialWindowArea, TheListsMessageLineShowsWhileConditionsNarrowItOrNothingIsListed) {
     auto c = ControllerWithModel();
     const auto feature = GetMaterialFeatureController(c->materialController);
     ASSERT_TRUE(feature);
     EXPECT_EQ(c->ShowPageKind(kPageMaterials), 1);
-    feature->ClearSearch(0);
-    Pump();
-    EXPECT_EQ(ListMessage(feature->GetListController()->GetListView()), "") << "an empty catalog without conditions";
-    feature->SetFreeWord(ZTString("tone"));
-    feature->ApplySearch(0, 1);
     ZTString clear;
     GetResourceString(clear, 0x1B0068, GetFrameworkResource());
     ASSERT_FALSE(IsEmpty(clear));
-    EXPECT_EQ(ListMessage(feature->GetListController()->GetListView()), U(clear));
+    const auto& lists = feature->GetListController();
+    auto searched = [&] {
+        return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending() &&
+               ListMessage(lists->GetListView()) == U(clear);
+    };
     feature->ClearSearch(0);
-    EXPECT_EQ(ListMessage(feature->GetListController()->GetListView()), "");
+    EXPECT_TRUE(WaitFor(searched, "an empty catalog without conditions saying so"));
+    feature->SetFreeWord(ZTString("tone"));
+    feature->ApplySearch(0, 1);
+    EXPECT_EQ(ListMessage(lists->GetListView()), U(clear)) << "a free word";
+    feature->ClearSearch(0);
+    EXPECT_TRUE(WaitFor(searched, "the cleared empty catalog saying so"));
 }
 
 } // namespace
