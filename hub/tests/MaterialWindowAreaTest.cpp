@@ -28,6 +28,7 @@
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/library/tags/ZTFolderTagTree.h"
+#include "framework/library/tags/ZTTagCloudList.h"
 #include "framework/library/tags/ZTSplitViewContainer.h"
 #include "framework/ui/window/ZTContextMenu.h"
 #include "framework/ui/window/ZTWindow.h"
@@ -652,6 +653,43 @@ TEST_F(MaterialWindowArea, TheAreaShowsTheMaterialWindowOnARealCatalogAndSwitche
     EXPECT_EQ(c->ShowPageKind(kPageMaterials), 1);
     EXPECT_TRUE(materialView->IsVisible());
     EXPECT_FALSE(documentView->IsVisible());
+}
+
+// At the default split the tag pane shows its first three rows of tags whole, and one line further down
+// the next three.
+TEST_F(MaterialWindowArea, TheTagPaneShowsWholeRowsAtTheDefaultSplit) {
+    auto c = ControllerWithModel();
+    c->GetView()->SetVisible(true);
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    ASSERT_EQ(c->ShowPageKind(kPageMaterials), 1);
+    feature->ResetSplitterPositions();
+    const auto& pane = feature->GetTagFilterList();
+    ASSERT_TRUE(pane);
+    STagCloudListItems items;
+    for (int i = 0; i < 40; ++i) {
+        auto item = std::make_shared<STagCloudListItem>();
+        item->name = std::make_shared<ZTString>(Z("tag " + std::to_string(i)));
+        items.push_back(item);
+    }
+    ASSERT_TRUE(SetTagCloudListItems(pane, items));
+    Pump();
+    ASSERT_TRUE(LayoutTagCloudList(pane));
+    const auto cloud = AsTagCloudList(ZTScrollView::GetContentView(pane));
+    ASSERT_TRUE(cloud);
+    std::vector<SRect> rows;
+    for (const auto& tag : cloud->GetTags())
+        if (rows.empty() || tag->tagRect.top != rows.back().top) rows.push_back(tag->tagRect);
+    ASSERT_GE(rows.size(), 5u) << "enough tags for hidden rows";
+    SSize visible{0, 0};
+    ASSERT_TRUE(ZTScrollView::GetVisibleSize(pane, visible));
+    const int32_t step = ZTScrollView::GetVerticalStep(pane);
+    for (const int32_t scrolled : {0, step})
+        for (size_t k = size_t(scrolled / step); k < size_t(scrolled / step) + 3; ++k) {
+            EXPECT_GE(rows[k].top - scrolled, 0) << "row " << k << " scrolled by " << scrolled;
+            EXPECT_LE(rows[k].bottom - scrolled, visible.height)
+                << "row " << k << " scrolled by " << scrolled << " in a pane " << visible.height << " high";
+        }
 }
 
 // The names of the materials the window's list shows, sorted.
