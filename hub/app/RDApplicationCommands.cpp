@@ -17,6 +17,7 @@
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
+#include "hub/services/RDTimeoutNotice.h"
 #include "hub/services/RDServiceState.h"
 
 namespace Zantor::Rhodane {
@@ -98,12 +99,7 @@ const SCommandRow* FindRow(uint32_t id) {
 
 uint32_t Alert(uint32_t id, int32_t type, int32_t icon) { return ShowResourceAlert(id, type, icon, 0, GetHubModule()); }
 
-constexpr uint32_t kGuideUnreachableAlert = 0x100D5, kNoWebOpenerAlert = 0x100DA;
-
-// A desktop without a program that opens web pages is told so, rather than nothing happening.
-void OpenPage(const ZTString& address) {
-    if (address.GetLength() != 0 && !OpenWithShell(address)) Alert(kNoWebOpenerAlert, kAlertOk, 2);
-}
+constexpr uint32_t kGuideUnreachableAlert = 0x100D5;
 
 // A registry that cannot be asked counts as a sibling running: the guarded work must not race one.
 bool IsSiblingRunning() {
@@ -225,11 +221,11 @@ void RDApplication::RunCommand(std::ptrdiff_t index) {
             Alert(kGuideUnreachableAlert, kAlertOk, 2);
             return;
         }
-        OpenPage(address);
+        OpenWebPage(address);
         return;
     }
     case Action::ShellString:
-        OpenPage(GetHubModuleText(row.value));
+        OpenWebPage(GetHubModuleText(row.value));
         return;
     case Action::InfoString: {
         ZTString address;

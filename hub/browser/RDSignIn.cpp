@@ -26,6 +26,7 @@
 #include "hub/services/RDSavedLogin.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDTextUtilities.h"
+#include "hub/services/RDTimeoutNotice.h"
 #include "hub/services/RDUserFolders.h"
 
 namespace Zantor::Rhodane {
@@ -50,7 +51,7 @@ int32_t ShowDialog(ZTString& loginId, ZTString& password, int32_t& accepted, uin
 void OpenAccountPage(uint32_t id) {
     ZTString url;
     BuildServiceUrl(url, id);
-    if (url.GetLength() != 0) OpenWithShell(url);
+    OpenWebPage(url);
 }
 
 // Written beside the target and moved into its place, so that a failed write leaves the old picture.

@@ -19,6 +19,7 @@
 #include "hub/browser/RDPageCallbacks.h"
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/services/RDHubModule.h"
+#include "hub/services/RDTimeoutNotice.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor::Rhodane {
@@ -153,7 +154,7 @@ void HandleWillNavigate(const std::shared_ptr<ZTView>& browser, const ZTStringLi
     }
     if (!IsNavigationAllowed(url)) {
         // Only web addresses go to the system's browser.
-        if (IsWebUrl(url)) OpenWithShell(url);
+        if (IsWebUrl(url)) OpenWebPage(url);
         SetBoardAnswerText(event, Text("cancel"));
         return;
     }

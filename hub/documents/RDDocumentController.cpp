@@ -123,6 +123,20 @@ void RDDocumentController::RebuildDocumentSetModel() {
     if (m_feature) m_feature->SetModel(m_set);
 }
 
+void RDDocumentController::SetPaletteFile(const ZTString& path) {
+    if (!m_set) return;
+    try {
+        m_set->LoadTreeState(path);
+    } catch (...) {
+        // Not a palette: the window opens at its root, and closing leaves the file as it is.
+        m_set->LoadTreeState(ZTString());
+    }
+}
+
+bool RDDocumentController::GetFirstPaletteEntry(ZTString& title, std::shared_ptr<SFolderTagTreeItem>& entry) {
+    return m_set && m_set->GetFirstSelectedTag(title, entry);
+}
+
 void RDDocumentController::ApplySearch(const ZTDocumentSetAttribute& attribute,
                                        const std::shared_ptr<ZTFolderTagCloudItem>& folder, int32_t reload) {
     if (!m_feature) return;

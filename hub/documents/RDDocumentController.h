@@ -15,6 +15,8 @@ class ZTDocumentSetAttribute;
 class ZTDocumentSetModel;
 class ZTEvent;
 class ZTFolderTagCloudItem;
+class ZTString;
+struct SFolderTagTreeItem;
 }
 
 namespace Zantor::Rhodane {
@@ -30,6 +32,13 @@ public:
     std::shared_ptr<ZTView> CreateView() override;
     void OnViewCreated(const std::shared_ptr<ZTView>& view) override;
     void OnModelChanged() override;
+
+    // The palette file keeps the window's opened and selected folders between runs: they are restored
+    // from it now and written back when the document set closes. An unreadable file restores nothing and
+    // is not written. Nothing before the first manage model.
+    void SetPaletteFile(const ZTString& path);
+    // The first folder the palette selects, with its title path; false when it selects none.
+    bool GetFirstPaletteEntry(ZTString& title, std::shared_ptr<SFolderTagTreeItem>& entry);
 
     // Searches the window with the conditions and the folder, then asks its folder buttons again; nothing
     // before the window exists.

@@ -107,9 +107,6 @@ enum : uintptr_t { kCloudSyncTimerTarget = 4000, kJobsFinishedTimerTarget = 4001
 extern ZTIdentifier JobsFinishedEvent;
 // 1 unless the interface language is Japanese; the background jobs read it.
 int32_t IsNonJapaneseInterface();
-// Named-string keys of the per-user folders of the material and document palettes.
-extern ZTIdentifier MaterialPaletteFolder;
-extern ZTIdentifier DocumentPaletteFolder;
 // Set (unsigned 1) on a notification that a window's view delivered to the dispatcher.
 extern ZTIdentifier WindowNotificationServed;
 // The traditional-Chinese conversion of one folder tag (title, tag path): true when it is converted. None

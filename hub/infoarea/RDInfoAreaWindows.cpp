@@ -11,11 +11,14 @@
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/library/tags/SFolderTagTreeItem.h"
+#include "framework/library/tags/ZTTagCloudItem.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/ui/view/ZTView.h"
 #include "hub/documents/RDDocumentController.h"
@@ -26,11 +29,10 @@
 #include "hub/materials/RDMaterialManagerModel.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDServiceState.h"
+#include "hub/services/RDUserFolders.h"
 
 namespace Zantor::Rhodane {
 
-ZTIdentifier MaterialPaletteFolder;
-ZTIdentifier DocumentPaletteFolder;
 ZTIdentifier WindowNotificationServed;
 
 namespace {
@@ -46,13 +48,13 @@ FolderTagConversion& Conversion() {
     return conversion;
 }
 
-// The file of the palette number 0 in the registered palette folder; empty without the folder.
+// The file of the palette number 0 in the side's settings folder of the user folders; empty without it.
 ZTString PaletteFile(const ZTIdentifier& folderKey, const char* name) {
     ZTString folder;
     try {
         GetNamedString(folderKey.Get(), folder);
     } catch (...) {
-        // The application registers the palette folders with its folder tree; without it there is none.
+        // The application registers the settings folders with its folder tree; without it there is none.
         return ZTString();
     }
     if (folder.GetLength() == 0) return ZTString();
@@ -111,7 +113,7 @@ void RDInfoAreaController::AttachMaterialWindow(const std::shared_ptr<ZTView>& i
     const auto view = controller->GetView();
     if (!view) return;
     controller->SetModel(model);
-    const ZTString palette = PaletteFile(MaterialPaletteFolder, "MaterialPalette00.mfts");
+    const ZTString palette = PaletteFile(MaterialSettingsFolderId, "MaterialPalette00.mfts");
     if (palette.GetLength() != 0) controller->SetPaletteFile(palette);
     LoadMaterialFolderTags(manager);
     SMaterialCollectSource source;
@@ -138,8 +140,21 @@ void RDInfoAreaController::AttachDocumentWindow(const std::shared_ptr<ZTView>& i
     const auto view = controller->GetView();
     if (!view) return;
     controller->SetModel(model);
-    // Everything is searched until the user narrows it.
-    controller->ApplySearch(ZTDocumentSetAttribute(), nullptr, 1);
+    controller->SetPaletteFile(PaletteFile(DocumentSettingsFolderId, "DocumentPalette00.mfts"));
+    // The window opens at the folder the palette selects and searches it as a picked folder is searched;
+    // at the root or without a palette everything is searched.
+    ZTDocumentSetAttribute conditions;
+    std::shared_ptr<ZTFolderTagCloudItem> folder;
+    ZTString title, alternate;
+    std::shared_ptr<SFolderTagTreeItem> entry;
+    if (controller->GetFirstPaletteEntry(title, entry) &&
+        model->GetManager()->GetFolderTagPaths(entry, title, alternate)) {
+        folder = std::make_shared<ZTFolderTagCloudItem>();
+        folder->SetTitle(title);
+        folder->SetPath(alternate);
+        if (!entry->IsRoot) conditions.AddFolderTagWithSubTags(*folder);
+    }
+    controller->ApplySearch(conditions, folder, 1);
     PlaceWindow(infoAreaView, view);
     documentController = controller;
 }

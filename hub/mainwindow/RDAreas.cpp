@@ -253,7 +253,7 @@ void SearchServiceSite(const ZTString& text) {
         ZTString format, address;
         GetResourceString(format, kSearchAddressText, GetHubModule());
         ZTString::Format(address, format, encoded);
-        OpenWithShell(address);
+        OpenWebPage(address);
     } catch (const ZTException&) {
     }
 }

@@ -685,7 +685,7 @@ uint32_t RDLoginAreaController::HandleEvent(ZTEvent& event) {
             return 1;
         }
         if (GildoPointsCommand == command || GoldPointsCommand == command) {
-            OpenWithShell(ModuleString(GildoPointsCommand == command ? 0x220025 : 0x220026));
+            OpenWebPage(ModuleString(GildoPointsCommand == command ? 0x220025 : 0x220026));
             return 1;
         }
         if (SoftwareRiskCommand == command) {
@@ -729,12 +729,12 @@ void RDLoginAreaController::RunUserMenu() {
     uint32_t chosen = 0;
     if (!ShowContextMenu(chosen, menu, view, screen) || chosen == 0) return;
     if (kMyPageCommand == chosen) {
-        OpenWithShell(ModuleString(0x220024));
+        OpenWebPage(ModuleString(0x220024));
     } else if (kUserInfoCommand == chosen) {
         ZTString locale, address;
         GetUILocale(locale);
         ZTString::Format(address, ModuleString(0x220001), locale);
-        OpenWithShell(address);
+        OpenWebPage(address);
         Refresh(0);
     } else if (kProfileEditCommand == chosen) {
         ZTString address;

@@ -6,6 +6,7 @@
 #include "framework/app/ZTEventSender.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
+#include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/ZTStaticText.h"
 #include "framework/ui/controls/ZTWindowPlacementSaver.h"
 #include "framework/ui/view/ZTController.h"
@@ -24,6 +25,7 @@ constexpr uint32_t kNoticeLayout = 0xF0001;
 constexpr uint32_t kNoticeTitle = 0xF0005;
 constexpr uint32_t kWaitLayout = 0x110001;
 constexpr uint32_t kWaitText = 0x110003;
+constexpr uint32_t kNoWebOpenerAlert = 0x100DA;
 
 const ZTIdentifier& WebMoveCommand() {
     static const ZTIdentifier id("5E2A9C47-1B83-4D6F-9A20-C7E4B38F15D2", "webmove", 1);
@@ -58,6 +60,13 @@ uint32_t OnTimeoutNoticeCommand(ZTEvent& event) {
         window->EndModal(intptr_t(id));
     }
     return 1;
+}
+
+bool OpenWebPage(const ZTString& address) {
+    if (address.GetLength() == 0) return false;
+    if (OpenWithShell(address)) return true;
+    ShowResourceAlert(kNoWebOpenerAlert, kAlertOk, 2, 0, GetHubModule());
+    return false;
 }
 
 bool OfferServiceNotice() { return ShowTimeoutNotice() != 2 || OpenWithShell(ZTString(kServiceNoticePage)); }

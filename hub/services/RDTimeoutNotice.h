@@ -1,6 +1,7 @@
 #pragma once
 // Two small modal windows of the hub: the notice that the web service cannot be reached, and the dialog
-// that waits until the information area reports that background jobs have stopped.
+// that waits until the information area reports that background jobs have stopped; and the alert of a
+// desktop on which no program opens web pages.
 #include <cstdint>
 #include <memory>
 
@@ -27,6 +28,9 @@ inline constexpr const char* kServiceNoticePage = "https://www.quilvane.invalid/
 // The time-out notice; when the user chooses the notice page, it goes to the system's browser. False when
 // the user chose it and no browser took it (no desktop), so that the caller can show it another way.
 bool OfferServiceNotice();
+// Opens a web address with the desktop's program for web pages; a desktop without one is told so, rather
+// than nothing happening. False when nothing opened it (an empty address is not opened).
+bool OpenWebPage(const ZTString& address);
 // The notice window's command handler: "webmove" is enabled and ends the window.
 uint32_t OnTimeoutNoticeCommand(ZTEvent& event);
 

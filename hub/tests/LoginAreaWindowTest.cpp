@@ -50,6 +50,8 @@
 #include "framework/ui/controls/ZTMenuButton.h"
 #include "hub/mainwindow/RDBadgeButtons.h"
 #include "testkit/ScriptedModal.h"
+#include "hub/services/RDHubModule.h"
+#include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/RecordingOpener.h"
 #include "testkit/TempPrefix.h"
 
@@ -677,6 +679,57 @@ TEST_F(LoginAreaWindow, TheRiskButtonShowsEachOfTheHubsWarningsInTurn) {
     EXPECT_TRUE(testkit::ModalScript().empty());
     EXPECT_EQ(messages, (std::vector<std::string>{"Saving may fail with this version.", "Second problem."}));
     ResetStoredSoftwareRisks();
+}
+
+} // namespace
+
+namespace {
+
+// Without a program that opens web pages each command of the main view that opens one in the desktop's
+// browser says so, instead of nothing happening.
+TEST_F(LoginAreaWindow, WithoutADesktopBrowserTheCommandsThatOpenWebPagesSaySo) {
+    OpenMainView();
+    hubwebviewtest::AlertBoxes boxes;
+    setenv("QUILVANE_OPENER", (testkit::CurrentPrefix() + "/no-opener").c_str(), 1);
+    const std::string expected = Utf8(GetHubModuleText(0x100DA));
+    const SLoginAreaRow& in = login->GetSignedInRow();
+    const struct {
+        const char* command;
+        int menuEntry;  // the user menu's entry chosen first, 0 for none
+        std::function<void()> run;
+    } commands[] = {
+        {"the gildo points", 0, [&] { ClickOn(in.gildoButton); }},
+        {"the gold points", 0, [&] { ClickOn(in.goldButton); }},
+        {"the user menu's own page", 1, [&] { ClickOn(in.accountButton); }},
+        {"the user menu's user information", 2, [&] { ClickOn(in.accountButton); }},
+        {"a search of the site", 0, [&] { SearchServiceSite(ZTString("tone")); }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        SetPrefetchedLoginState(
+            SPrefetchedLoginState{1, ZTString("20"), ZTString("10"), ZTString("hana"), ZTString(), ZTString()});
+        controller->RestoreLoginAreaState();
+        Pump();
+        ASSERT_TRUE(in.row->IsVisible());
+        testkit::ScriptedModal script;
+        if (c.menuEntry)
+            script.Then([entry = c.menuEntry](Legacy::SPlatformWindow*) {
+                for (int i = 0; i < entry; ++i) ti::Key(VK_DOWN);
+                ti::Key(VK_RETURN);
+            });
+        std::vector<std::string> alerts;
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            alerts.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            ti::Key(VK_RETURN);
+        });
+        c.run();
+        Pump();
+        EXPECT_EQ(alerts.size(), 1u) << "the command said nothing";
+        if (!alerts.empty()) {
+            EXPECT_NE(alerts[0].find(expected), std::string::npos) << alerts[0];
+        }
+    }
+    unsetenv("QUILVANE_OPENER");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "framework/app/ZTCommandEventParameter.h"
@@ -27,11 +28,16 @@
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "framework/library/tags/ZTFolderTagTree.h"
+#include "framework/library/tags/ZTTagCloudList.h"
 #include "framework/library/tags/ZTSplitViewContainer.h"
 #include "framework/ui/window/ZTContextMenu.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "framework/foundation/ZTUuid.h"
 #include "hub/documents/RDDocumentController.h"
+#include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/document/ZTDocumentSetAttribute.h"
+#include "framework/library/document/ZTDocumentSetModel.h"
+#include "hub/services/RDUserFolders.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/documents/RDDocumentFeatureController.h"
 #include "hub/services/RDFlatButton.h"
@@ -649,6 +655,43 @@ TEST_F(MaterialWindowArea, TheAreaShowsTheMaterialWindowOnARealCatalogAndSwitche
     EXPECT_FALSE(documentView->IsVisible());
 }
 
+// At the default split the tag pane shows its first three rows of tags whole, and one line further down
+// the next three.
+TEST_F(MaterialWindowArea, TheTagPaneShowsWholeRowsAtTheDefaultSplit) {
+    auto c = ControllerWithModel();
+    c->GetView()->SetVisible(true);
+    const auto feature = GetMaterialFeatureController(c->materialController);
+    ASSERT_TRUE(feature);
+    ASSERT_EQ(c->ShowPageKind(kPageMaterials), 1);
+    feature->ResetSplitterPositions();
+    const auto& pane = feature->GetTagFilterList();
+    ASSERT_TRUE(pane);
+    STagCloudListItems items;
+    for (int i = 0; i < 40; ++i) {
+        auto item = std::make_shared<STagCloudListItem>();
+        item->name = std::make_shared<ZTString>(Z("tag " + std::to_string(i)));
+        items.push_back(item);
+    }
+    ASSERT_TRUE(SetTagCloudListItems(pane, items));
+    Pump();
+    ASSERT_TRUE(LayoutTagCloudList(pane));
+    const auto cloud = AsTagCloudList(ZTScrollView::GetContentView(pane));
+    ASSERT_TRUE(cloud);
+    std::vector<SRect> rows;
+    for (const auto& tag : cloud->GetTags())
+        if (rows.empty() || tag->tagRect.top != rows.back().top) rows.push_back(tag->tagRect);
+    ASSERT_GE(rows.size(), 5u) << "enough tags for hidden rows";
+    SSize visible{0, 0};
+    ASSERT_TRUE(ZTScrollView::GetVisibleSize(pane, visible));
+    const int32_t step = ZTScrollView::GetVerticalStep(pane);
+    for (const int32_t scrolled : {0, step})
+        for (size_t k = size_t(scrolled / step); k < size_t(scrolled / step) + 3; ++k) {
+            EXPECT_GE(rows[k].top - scrolled, 0) << "row " << k << " scrolled by " << scrolled;
+            EXPECT_LE(rows[k].bottom - scrolled, visible.height)
+                << "row " << k << " scrolled by " << scrolled << " in a pane " << visible.height << " high";
+        }
+}
+
 // The names of the materials the window's list shows, sorted.
 std::vector<std::string> ListedNames(const std::shared_ptr<RDMaterialFeatureController>& feature) {
     std::vector<std::string> names;
@@ -865,6 +908,75 @@ TEST_F(FilledWindow, TheListShowsTheCatalogsMaterialsAndAFolderNarrowsThem) {
     EXPECT_EQ(ListedNames(feature), (std::vector<std::string>{"first", "third"}));
 }
 
+// A folder that holds nothing says so on the list's message line, which still clears the conditions when
+// clicked; a folder that lists materials shows no message while nothing else narrows it.
+TEST_F(FilledWindow, AnEmptyFolderSaysSoAndItsMessageStillClearsTheConditions) {
+    const auto top = manager_->GetTopFolderTagItem();
+    ASSERT_TRUE(top);
+    auto makeFolder = [&](const char* name) {
+        auto folder = std::make_shared<SFolderTagTreeItem>();
+        folder->title = std::make_shared<ZTString>(Z(name));
+        folder->alternateTitle = folder->title;
+        folder->uuid = std::make_shared<ZTUuid>();
+        folder->IsEditable = 1;
+        EXPECT_EQ(manager_->AddChildFolderTagItem(top, folder, 0), 1);
+        set_->RefreshFolderTags(nullptr);
+        FolderTagTreeSetItems(feature_->GetFolderTree(), set_->GetFolderTagRoots());
+        FolderTagTreeRelayout(feature_->GetFolderTree());
+        return folder;
+    };
+    auto choose = [&](const std::shared_ptr<SFolderTagTreeItem>& folder, int32_t count) {
+        const int32_t row = FolderTagTreeFindRowOfItem(feature_->GetFolderTree(), folder);
+        ASSERT_GE(row, 0);
+        const bool notify = true, force = true;
+        FolderTagTreeSelectRow(feature_->GetFolderTree(), row, 0, notify, force);
+        ASSERT_TRUE(WaitFor([&] { return ShownAndIdle(count); }, "the folder's materials in the list"))
+            << set_->GetEntryCount() << " entries";
+    };
+    auto search = [&](const char* word, int32_t count) {
+        feature_->SetFreeWord(ZTString(word));
+        feature_->ApplySearch(0, 1);
+        ASSERT_TRUE(WaitFor([&] { return ShownAndIdle(count); }, "the search's materials in the list"));
+    };
+    ZTString text;
+    GetResourceString(text, 0x1B0068, GetFrameworkResource());
+    ASSERT_FALSE(IsEmpty(text));
+    const auto listView = feature_->GetListController()->GetListView();
+    SRect line;
+    auto messageLine = [&] {
+        std::string shown = "<no list>";
+        WithMaterialList(listView, [&](ZTMaterialList& list) {
+            shown = U(list.GetMessageText());
+            line = list.GetMessageRect();
+        });
+        return shown;
+    };
+
+    const auto filled = makeFolder("Filled");
+    ZTString title, path;
+    ASSERT_TRUE(manager_->GetFolderTagPath(filled, title, path));
+    for (const char* name : {"first", "third"}) manager_->AddFolderTag(*materials_[name], title, 1, 0);
+    ASSERT_NO_FATAL_FAILURE(choose(filled, 2));
+    EXPECT_EQ(messageLine(), "") << "a folder that lists materials";
+
+    const auto empty = makeFolder("Nothing yet");
+    ASSERT_NO_FATAL_FAILURE(choose(empty, 0));
+    EXPECT_EQ(messageLine(), U(text)) << "an empty folder";
+    EXPECT_FALSE(line.IsEmpty()) << "the line is laid out";
+
+    // With a word the line shows as before; its click clears the word, and the folder, still empty, still
+    // says so.
+    ASSERT_NO_FATAL_FAILURE(search("nowhere", 0));
+    EXPECT_EQ(messageLine(), U(text));
+    ZTEvent click;
+    listView->NotifyWith(ZTMaterialList::kMaterialListMessageClicked.Get(), click);
+    ASSERT_TRUE(WaitFor([&] { return ShownAndIdle(0); }, "the cleared search"));
+    EXPECT_EQ(U(feature_->GetFreeWord()), "");
+    const auto& words = set_->GetConditions()->GetFreeWords();
+    EXPECT_TRUE(!words || words->empty()) << "the word is gone from the search";
+    EXPECT_EQ(messageLine(), U(text));
+}
+
 // The answers to the job question for the three selected materials, the questions asked, and whether
 // the deletion goes on to the list's own confirmation.
 struct SMaterialDeletionCase {
@@ -1022,6 +1134,82 @@ TEST_F(MaterialWindowArea, TheDocumentWindowsFolderPaneShowsItsRootOnAFreshDataR
     EXPECT_TRUE(fs::exists(storeFile)) << "the default folders became the store";
 }
 
+// The document window opens at the first folder its palette file names: the folder is selected and the
+// search is narrowed to it. Without the file, or with a file that is no palette, it opens at the root
+// and searches everything, as before; closing keeps the window's folder in the palette and leaves a file
+// that is no palette alone.
+TEST_F(MaterialWindowArea, TheDocumentWindowOpensAtTheFirstFolderItsPaletteNames) {
+    const std::string settings = testkit::CurrentPrefix() + "/document-settings";
+    fs::create_directories(settings);
+    SetNamedString(DocumentSettingsFolderId.Get(), browsertest::WinPath(settings));
+    const std::string palette = settings + "/DocumentPalette00.mfts";
+    enum { kNoFile, kNotAPalette, kAFolder };
+    for (const int kind : {kNoFile, kNotAPalette, kAFolder}) {
+        SCOPED_TRACE(kind);
+        fs::remove(palette);
+        std::string folderTitle;
+        if (kind == kNotAPalette) {
+            std::ofstream(palette) << "not a palette";
+        } else if (kind == kAFolder) {
+            // The palette as the window keeps it, naming the root's first folder; the first window is
+            // closed before, as it writes the file when it closes.
+            std::shared_ptr<ZTDocumentManager> manager;
+            {
+                auto first = ControllerWithModel();
+                const auto document = std::dynamic_pointer_cast<RDDocumentController>(first->documentController);
+                ASSERT_TRUE(document && document->GetSetModel());
+                manager = document->GetSetModel()->GetManager();
+                controller_.reset();
+                model_.reset();
+            }
+            std::shared_ptr<SFolderTagTreeItem> folder;
+            for (const auto& tree : manager->GetFolderTagTrees())
+                if (tree && tree->IsRoot && !tree->children.empty()) folder = tree->children.front();
+            ASSERT_TRUE(folder && folder->title);
+            folderTitle = U(*folder->title);
+            fs::remove(palette);
+            auto keeper = ZTDocumentSetModel::Create(manager, ZTDocumentSetAttribute());
+            keeper->SetTagSelected(folder, true);
+            keeper->SaveTreeState(browsertest::WinPath(palette));
+            keeper->Close();
+        }
+        {
+            auto c = ControllerWithModel();
+            const auto document = std::dynamic_pointer_cast<RDDocumentController>(c->documentController);
+            ASSERT_TRUE(document && document->GetSetModel());
+            const auto set = document->GetSetModel();
+            ASSERT_FALSE(set->GetSelectedTags().empty());
+            const auto selected = set->GetSelectedTags().front().lock();
+            ASSERT_TRUE(selected && selected->title);
+            const auto& narrowed = set->GetConditions()->GetFolderTagsWithSubTags();
+            ZTString title;
+            std::shared_ptr<SFolderTagTreeItem> entry;
+            ASSERT_TRUE(document->GetFirstPaletteEntry(title, entry));
+            EXPECT_EQ(entry, selected);
+            if (kind == kAFolder) {
+                EXPECT_EQ(U(*selected->title), folderTitle);
+                EXPECT_EQ(U(title), folderTitle);
+                ASSERT_TRUE(narrowed && narrowed->size() == 1u) << "the search is narrowed to the folder";
+                EXPECT_EQ(U(narrowed->front()->GetTitle()), folderTitle);
+            } else {
+                EXPECT_TRUE(selected->IsRoot) << "the window opens at the root";
+                EXPECT_TRUE(!narrowed || narrowed->empty()) << "everything is searched";
+            }
+            controller_.reset();
+            model_.reset();
+        }
+        if (kind == kNotAPalette) {
+            std::ifstream in(palette);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a palette");
+        } else {
+            ASSERT_TRUE(fs::exists(palette));
+            const std::string kept = testkit::Sqlite3(palette, "SELECT TagPath FROM SelectedTag;\n");
+            if (kind == kAFolder) EXPECT_EQ(kept, folderTitle + "\n");
+            else EXPECT_NE(kept, "");
+        }
+    }
+}
+
 } // namespace
 
 namespace {
@@ -1034,24 +1222,28 @@ std::string ListMessage(const std::shared_ptr<ZTView>& listView) {
     return text;
 }
 
-// The list's message line clears the search conditions: with none set (an empty catalog, the window just
-// opened) the list does not offer it; a free word brings it, clearing takes it away again.
-TEST_F(MaterialWindowArea, TheListOffersToClearTheConditionsOnlyWhileThereAreSome) {
+// The list's message line clears the search conditions. A free word brings it at once; an empty catalog
+// says through it that it lists nothing, with or without conditions, once its search is done.
+TEST_F(MaterialWindowArea, TheListsMessageLineShowsWhileConditionsNarrowItOrNothingIsListed) {
     auto c = ControllerWithModel();
     const auto feature = GetMaterialFeatureController(c->materialController);
     ASSERT_TRUE(feature);
     EXPECT_EQ(c->ShowPageKind(kPageMaterials), 1);
-    feature->ClearSearch(0);
-    Pump();
-    EXPECT_EQ(ListMessage(feature->GetListController()->GetListView()), "") << "an empty catalog without conditions";
-    feature->SetFreeWord(ZTString("tone"));
-    feature->ApplySearch(0, 1);
     ZTString clear;
     GetResourceString(clear, 0x1B0068, GetFrameworkResource());
     ASSERT_FALSE(IsEmpty(clear));
-    EXPECT_EQ(ListMessage(feature->GetListController()->GetListView()), U(clear));
+    const auto& lists = feature->GetListController();
+    auto searched = [&] {
+        return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending() &&
+               ListMessage(lists->GetListView()) == U(clear);
+    };
     feature->ClearSearch(0);
-    EXPECT_EQ(ListMessage(feature->GetListController()->GetListView()), "");
+    EXPECT_TRUE(WaitFor(searched, "an empty catalog without conditions saying so"));
+    feature->SetFreeWord(ZTString("tone"));
+    feature->ApplySearch(0, 1);
+    EXPECT_EQ(ListMessage(lists->GetListView()), U(clear)) << "a free word";
+    feature->ClearSearch(0);
+    EXPECT_TRUE(WaitFor(searched, "the cleared empty catalog saying so"));
 }
 
 } // namespace

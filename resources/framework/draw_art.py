@@ -434,16 +434,17 @@ CLOUD_BAR = {0x11001C: ("cloud", cloud((90, 170, 240, 255), False)), 0x11001D: (
 TAG_ADD = (0x23000B, "tag_add", [(capsule(8, 3.5, 8, 12.5, 2), WHITE), (capsule(3.5, 8, 12.5, 8, 2), WHITE)])
 
 
-# The tag cloud's pills (22 units high): left cap, tiled middle, right cap, and the right cap carrying the
-# delete mark, whose cross is left open. The plain set is drawn tinted by state, so only its coverage
-# counts; the alternative set is drawn as it is.
-TAG_H = 22
-TAG_R = 10.5
+# The tag cloud's pills (18 units high, so that the material window's tag pane shows three rows whole at
+# its default split): left cap, tiled middle, right cap, and the right cap carrying the delete mark, whose
+# cross is left open. The plain set is drawn tinted by state, so only its coverage counts; the alternative
+# set is drawn as it is.
+TAG_H = 18
+TAG_R = 8.5
 
 
 def tag_parts(colour):
     c = TAG_H / 2
-    mark = union(capsule(7, 7, 15, 15, 2.2), capsule(15, 7, 7, 15, 2.2))
+    mark = union(capsule(7, c - 4, 15, c + 4, 2.2), capsule(15, c - 4, 7, c + 4, 2.2))
     return [
         (11, [(circle(11, c, TAG_R), colour)]),
         (4, [(rect(0, c - TAG_R, 4, c + TAG_R), colour)]),

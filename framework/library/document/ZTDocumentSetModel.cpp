@@ -73,7 +73,11 @@ ZTDocumentSetModel::~ZTDocumentSetModel() {
 
 void ZTDocumentSetModel::Close() {
     ZTModel::Close();
-    SaveTreeState(m_stateFilePath);
+    try {
+        SaveTreeState(m_stateFilePath);
+    } catch (...) {
+        // Closing runs from destructors; the next run then opens where the file last said.
+    }
 }
 
 void ZTDocumentSetModel::OnCreated() { ConnectManagerEvents(); }
@@ -418,6 +422,12 @@ void ZTDocumentSetModel::SaveTreeState(const ZTString& path) {
 void ZTDocumentSetModel::LoadTreeState(const ZTString& path) {
     m_stateFilePath = path;
     if (path.GetLength() == 0) return;
+    // Reading makes no file; the first close writes it.
+    if (!PathExists(path)) {
+        m_opened.clear();
+        m_selected.clear();
+        return;
+    }
     auto store = OpenPreference(path);
     m_opened.clear();
     m_selected.clear();

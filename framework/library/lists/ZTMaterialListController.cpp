@@ -178,6 +178,11 @@ void ZTMaterialListController::OnModelChanged() {
 }
 
 void ZTMaterialListController::ShowClearConditionsLine(bool shown) {
+    m_conditionsNarrow = shown;
+    ShowMessageLine(shown);
+}
+
+void ZTMaterialListController::ShowMessageLine(bool shown) {
     const ZTString text = shown ? GetCachedListText(kListMessage) : ZTString();
     bool changed = false;
     WithMaterialList(m_listView, [&](ZTMaterialList& list) {
@@ -253,6 +258,7 @@ void ZTMaterialListController::OnResultsAdded(const SSearchResultMaterialBlock& 
             if (appended && final) list.ReorderItems(order, missing);
         });
     }
+    if (final) ShowMessageLine(m_conditionsNarrow || model->GetEntryCount() == 0);
     if (relayout) Relayout();
     NotifyResultsAdded(GetView(), kMaterialListResultsAdded, kMaterialListResultMaterials, kMaterialListResultFinal,
                        collected, final);

@@ -86,7 +86,8 @@ public:
     int32_t GetDisplayMode();
     void SetSortMode(int32_t mode);
     int32_t GetSortMode() const noexcept { return m_sortMode; }
-    // The message line that clears the search conditions, shown only while a condition narrows the list.
+    // The message line that clears the search conditions, shown while a condition narrows the list and
+    // when a search lists nothing, so that an empty folder says so.
     void ShowClearConditionsLine(bool shown);
     void RequestItems(const std::vector<int32_t>& positions) { ZTMaterialSetController::RequestItems(positions); }
     void SkipItems(const std::vector<int32_t>& positions) { ZTMaterialSetController::SkipItems(positions); }
@@ -137,6 +138,7 @@ private:
     uint32_t HandleNotification(ZTEvent& event);
     void DrawFramedBar(ZTEvent& event);
     const void* CheckTarget() const noexcept;
+    void ShowMessageLine(bool shown);
 
     ZTSignalConnectionList m_modelConnections;
     ZTSignalConnectionList m_viewConnections;
@@ -153,6 +155,7 @@ private:
     int32_t m_sortMode = 0;
     int32_t m_checkTarget = 0;
     int32_t m_barHeight = 0;
+    bool m_conditionsNarrow = false;
 };
 
 } // namespace Zantor

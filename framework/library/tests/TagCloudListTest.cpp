@@ -247,6 +247,7 @@ TEST_F(TagCloudListTest, HitTestingAndTheButtonsOfThePointer) {
     auto at = [&](size_t i, const SRect& rel, int dx = 0, int dy = 0) {
         return SPoint{tags[i]->tagRect.left + rel.left + dx, tags[i]->tagRect.top + rel.top + dy};
     };
+    auto mid = [](const SRect& r) { return (r.bottom - r.top) / 2; };
     const SRect& r0 = tags[0]->tagRect;
     struct Case {
         SPoint point;
@@ -254,12 +255,13 @@ TEST_F(TagCloudListTest, HitTestingAndTheButtonsOfThePointer) {
     } cases[] = {
         {SPoint{add.left, add.top}, 1, -1},
         {SPoint{add.left - 1, add.top}, 0, -1},
-        {at(0, tags[0]->textRect), 3, 0},
+        // The text's middle: its line may stand out of a pill lower than the font's line.
+        {at(0, tags[0]->textRect, 0, mid(tags[0]->textRect)), 3, 0},
         {at(0, tags[0]->deleteRect), 4, 0},
         {SPoint{r0.left, r0.top}, 2, 0},
         {SPoint{r0.right, r0.top}, 0, -1},
         {SPoint{r0.left, r0.bottom}, 0, -1},
-        {at(1, tags[1]->textRect), 3, 1},
+        {at(1, tags[1]->textRect, 0, mid(tags[1]->textRect)), 3, 1},
     };
     for (const Case& c : cases) {
         int32_t index = 5;
