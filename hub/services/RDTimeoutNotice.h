@@ -1,6 +1,6 @@
 #pragma once
 // Two small modal windows of the hub: the notice that the web service cannot be reached, and the dialog
-// that waits until the information area reports that background jobs have stopped.
+// that waits until the information area reports that background jobs have stopped, or the user cancels.
 #include <cstdint>
 #include <memory>
 
@@ -38,7 +38,8 @@ public:
     RDWaitDialogBox& operator=(const RDWaitDialogBox&) = delete;
 
     void WatchController(const std::shared_ptr<ZTController>& controller);
-    // 0 ended with "ok", 1 otherwise (also without the layout).
+    // 0 ended with "ok" (the watched controller's close event), 1 otherwise: its cancel button, or no
+    // layout.
     int32_t Run(const ZTString& message);
     // 1 when it ended the dialog.
     uint32_t OnEvent(ZTEvent& event);
