@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchCatalogScale.h"
 #include "bench/BenchDatabaseFolder.h"
 #include "bench/BenchRatioReporter.h"
 #include "framework/app/ZTIdentifier.h"
@@ -28,25 +29,16 @@ using namespace Zantor;
 
 namespace {
 
-constexpr int kSmall = 1000, kLarge = 20000;
+constexpr int kSmall = kSmallCatalog, kLarge = kLargeCatalog;
 // Tag writes per pass, spread over the catalog.
 constexpr int kWrites = 200;
-
-void Exec(sqlite3* db, const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n%s\n", error ? error : "?", sql.c_str());
-        std::abort();
-    }
-}
 
 // entries materials, each in its own package folder, with two of 50 tags.
 void WriteCatalog(const std::string& host, int entries) {
     sqlite3* db = nullptr;
     sqlite3_open(host.c_str(), &db);
-    const std::string n = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                          std::to_string(entries) + ") ";
-    Exec(db, "BEGIN;"
+    const std::string n = CatalogRowNumbers(entries);
+    ExecCatalogSql(db, "BEGIN;"
              "CREATE TABLE MaterialModifier(_ZT_ID INTEGER PRIMARY KEY, MaterialName TEXT, NatMaterialName TEXT, "
              "CatalogUuid TEXT, CatalogContentId INTEGER, CatalogUserId INTEGER, MaterialUuid TEXT, "
              "MaterialContentId INTEGER, MaterialUserId INTEGER, ParentUuid TEXT, CreateTime TEXT, UpdateTime TEXT, "
@@ -55,15 +47,15 @@ void WriteCatalog(const std::string& host, int entries) {
              "InCatalog INTEGER, MaterialKind TEXT);"
              "CREATE TABLE Tag(_ZT_ID INTEGER PRIMARY KEY, Title TEXT);"
              "CREATE TABLE TableTagElementMap(_ZT_ID INTEGER PRIMARY KEY, TagId INTEGER, ElementId INTEGER);");
-    Exec(db, n + "INSERT INTO MaterialModifier SELECT i, 'Entry ' || i, 'entry ' || i, 'c' || i, i, 1, 'u' || i, i, "
+    ExecCatalogSql(db, n + "INSERT INTO MaterialModifier SELECT i, 'Entry ' || i, 'entry ' || i, 'c' || i, i, 1, 'u' || i, i, "
                  "1, NULL, '20240102030405', '20240102030405', 0, '.:s" + std::to_string(entries) + ":p' || i FROM n;");
-    Exec(db, n + "INSERT INTO CatalogMetaData(ModifierID, MaterialAlias, InCatalog, MaterialKind) SELECT i, 0, 0, "
+    ExecCatalogSql(db, n + "INSERT INTO CatalogMetaData(ModifierID, MaterialAlias, InCatalog, MaterialKind) SELECT i, 0, 0, "
                  "'tone' FROM n;");
-    Exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+    ExecCatalogSql(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
              "INSERT INTO Tag SELECT i, 'tag' || i FROM n;");
-    Exec(db, n + "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT 1 + i % 50, i FROM n UNION ALL "
+    ExecCatalogSql(db, n + "INSERT INTO TableTagElementMap(TagId, ElementId) SELECT 1 + i % 50, i FROM n UNION ALL "
                  "SELECT 1 + (i * 7) % 50, i FROM n;");
-    Exec(db, "COMMIT;");
+    ExecCatalogSql(db, "COMMIT;");
     sqlite3_close(db);
 }
 
@@ -104,11 +96,6 @@ struct SCatalogs {
 SCatalog& Catalog(int size) {
     static SCatalogs catalogs;
     return catalogs.bySize.at(size);
-}
-
-void PerEntry(benchmark::State& state, int entries) {
-    state.counters["per_entry"] = benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate |
-                                                                          benchmark::Counter::kInvert);
 }
 
 // Every entry's record read and its model made (the second and later passes find the models made before).
@@ -180,7 +167,7 @@ void BM_TagWriteRaw(benchmark::State& state) {
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_open(host.c_str(), &db);
-        Exec(db, "BEGIN;");
+        ExecCatalogSql(db, "BEGIN;");
         sqlite3_stmt *find = nullptr, *add = nullptr, *mapped = nullptr, *remove = nullptr;
         sqlite3_prepare_v2(db, "SELECT _ZT_ID FROM Tag WHERE Title = 'benchtag'", -1, &find, nullptr);
         sqlite3_prepare_v2(db, "INSERT INTO TableTagElementMap(TagId, ElementId) VALUES(51, ?)", -1, &add, nullptr);
@@ -198,7 +185,7 @@ void BM_TagWriteRaw(benchmark::State& state) {
             }
         }
         for (sqlite3_stmt* s : {find, add, mapped, remove}) sqlite3_finalize(s);
-        Exec(db, "ROLLBACK;");
+        ExecCatalogSql(db, "ROLLBACK;");
         sqlite3_close(db);
     }
     PerEntry(state, kWrites);

@@ -167,7 +167,9 @@ void HandOverArguments(HWND window) {
         bool allPaths = true;
         for (const ZTString& argument : arguments) {
             ZTString longForm;
-            if (!GetLongPathForm(longForm, argument) || !PathExists(longForm)) {
+            // A path no atom can hold would arrive as atom 0, which the receiver ignores.
+            if (size_t(argument.GetLength()) > w32c::kMaxAtomName || !GetLongPathForm(longForm, argument) ||
+                !PathExists(longForm)) {
                 allPaths = false;
                 break;
             }

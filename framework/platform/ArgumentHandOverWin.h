@@ -1,6 +1,7 @@
 #pragma once
-// The hand-over of a second start's command line to the running instance: existing paths travel one by
-// one as global atoms, anything else as a file in the hand-over folder that a UUID-named atom points to.
+// The hand-over of a second start's command line to the running instance: existing paths that fit an
+// atom travel one by one as global atoms, anything else as a file in the hand-over folder that a
+// UUID-named atom points to.
 #include <cstdint>
 #include <memory>
 #include <optional>

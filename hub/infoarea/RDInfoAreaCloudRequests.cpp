@@ -75,16 +75,17 @@ bool RDInfoAreaController::SignedInForJobs() {
     return EnsureLoggedIn(token, page, jump) == 1 && jump == 0;
 }
 
-void RDInfoAreaController::StopCloudJobsAndWait(ZTJobManagementController& jobs) {
+bool RDInfoAreaController::StopCloudJobsAndWait(ZTJobManagementController& jobs) {
     jobs.StopCloudJobs();
-    if (!jobs.IsCloudTransferRunning()) return;
+    if (!jobs.IsCloudTransferRunning()) return true;
     StartInfoAreaTimer(timer, ZTTimeSecond(1.0), *this, &RDInfoAreaController::OnTimer, kJobsFinishedTimerTarget);
     StartInfoAreaTimer(timer, ZTTimeSecond(5.0), *this, &RDInfoAreaController::OnTimer, kSuspendJobsTimerTarget);
     RDWaitDialogBox wait;
     wait.WatchController(GetSelf());
-    wait.Run(ZTString());
+    const bool waited = wait.Run(ZTString()) == 0;
     timer.Stop(kJobsFinishedTimerTarget);
     timer.Stop(kSuspendJobsTimerTarget);
+    return waited;
 }
 
 void RDInfoAreaController::SyncAllCloudData() {
@@ -180,8 +181,7 @@ int32_t RDInfoAreaController::QueryQuit() {
     }
     if (jobs->IsCloudTransferRunning()) {
         if (!AskGuardedQuestion(kRunningCloudJobsKey, kRunningCloudJobsQuestion, kAlertYesNo, kAlertResultYes)) return 0;
-        StopCloudJobsAndWait(*jobs);
-        if (jobs->IsCloudTransferRunning()) return 0;
+        if (!StopCloudJobsAndWait(*jobs) || jobs->IsCloudTransferRunning()) return 0;
     }
     if (jobs->HasPausedCloudJob() &&
         !AskGuardedQuestion(kPausedCloudJobsKey, kPausedCloudJobsQuestion, kAlertYesNo, kAlertResultYes))

@@ -791,7 +791,8 @@ private:
     // True when a sign-in gave a token without showing a page instead.
     bool SignedInForJobs();
     // The cloud jobs stopped, and waited for in the wait dialog while one still runs (timers 4001, 4002).
-    void StopCloudJobsAndWait(ZTJobManagementController& jobs);
+    // False when the user cancelled the wait.
+    bool StopCloudJobsAndWait(ZTJobManagementController& jobs);
     // The folder holds a package that the document or the material catalog has a row for.
     bool IsRegisteredPackageFolder(const ZTString& path) const;
 

@@ -111,7 +111,8 @@ int32_t RDInfoAreaController::RelinkDocumentFile(const std::shared_ptr<ZTDocumen
         if (work && PathExists(chosen)) {
             ZTFilePathEnumerator files(newFolder);
             for (ZTString path; files.Next(path);) {
-                if (IsFolder(path)) continue;
+                // A link is no data file of the work; the chosen file leads the list already.
+                if (files.IsEntryFolder() || files.IsEntryLink() || IsSamePath(path, chosen)) continue;
                 const bool project = IsExtension(path, "quil");
                 if (!project && !IsExtension(path, "qvl")) continue;
                 ZTString name;

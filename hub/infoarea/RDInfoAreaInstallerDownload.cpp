@@ -114,7 +114,7 @@ int32_t RDInfoAreaController::DownloadAndRunInstaller(const ZTString& url, const
                 if (!Asked(kCloudSyncQuestion, kAlertOptionCheckBox, answer)) return 1;
                 WriteAppPreferenceInt(ZTString(kConfirmationKey), (answer & kAlertResultChecked) ? 0 : 1);
             }
-            StopCloudJobsAndWait(*jobs);
+            if (!StopCloudJobsAndWait(*jobs)) return 1;  // the user gave the wait up
         }
         uint32_t answer = 0;
         if (config->useCloudSync && HasCatalogCloudUpdateList() && !Asked(kWaitingDocumentsQuestion, 0, answer)) return 1;

@@ -7,6 +7,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/controls/ZTStaticText.h"
 #include "framework/ui/controls/ZTWindowPlacementSaver.h"
 #include "framework/ui/view/ZTController.h"
@@ -26,6 +27,7 @@ constexpr uint32_t kNoticeTitle = 0xF0005;
 constexpr uint32_t kWaitLayout = 0x110001;
 constexpr uint32_t kWaitText = 0x110003;
 constexpr uint32_t kNoWebOpenerAlert = 0x100DA;
+constexpr uint32_t kWaitCancel = 0x110005;
 
 const ZTIdentifier& WebMoveCommand() {
     static const ZTIdentifier id("5E2A9C47-1B83-4D6F-9A20-C7E4B38F15D2", "webmove", 1);
@@ -128,6 +130,8 @@ int32_t RDWaitDialogBox::Run(const ZTString& message) {
     auto handler = [this](ZTEvent& e) { return OnEvent(e); };
     boost::signals2::scoped_connection query = m_window->GetEventSender().ConnectKind(handler, CommandQueryEvent);
     boost::signals2::scoped_connection execute = m_window->GetEventSender().ConnectKind(handler, CommandExecuteEvent);
+    // The window's own answer handling ends the run with the cancel command.
+    SetPushButtonCommand(view->FindViewById(kWaitCancel), CancelCommand.Get());
     m_window->FitToView(view);
     m_window->CenterOnMonitor();
     if (message.GetLength() != 0) {

@@ -1,7 +1,7 @@
 #pragma once
 // Two small modal windows of the hub: the notice that the web service cannot be reached, and the dialog
-// that waits until the information area reports that background jobs have stopped; and the alert of a
-// desktop on which no program opens web pages.
+// that waits until the information area reports that background jobs have stopped, or the user cancels;
+// and the alert of a desktop on which no program opens web pages.
 #include <cstdint>
 #include <memory>
 
@@ -42,7 +42,8 @@ public:
     RDWaitDialogBox& operator=(const RDWaitDialogBox&) = delete;
 
     void WatchController(const std::shared_ptr<ZTController>& controller);
-    // 0 ended with "ok", 1 otherwise (also without the layout).
+    // 0 ended with "ok" (the watched controller's close event), 1 otherwise: its cancel button, or no
+    // layout.
     int32_t Run(const ZTString& message);
     // 1 when it ended the dialog.
     uint32_t OnEvent(ZTEvent& event);

@@ -186,4 +186,20 @@ TEST_F(InfoAreaDocumentRelink, ADrawingWorkReferencesEveryProjectFileOfItsFolder
     EXPECT_EQ(Read(dir + "/externalLink"), "0") << "a project that cannot be read holds no outside items";
 }
 
+// A link beside the project files is no data file of the work, and the chosen project is listed once.
+TEST_F(InfoAreaDocumentRelink, ADrawingWorkTakesNeitherLinksNorTheChosenFileTwice) {
+    auto c = ControllerWithModel();
+    const std::string dir = AddDocument("work", data_ + "/old", "velmorawork");
+    Write(data_ + "/new/page.quil", "x");
+    Write(data_ + "/elsewhere/far.qvl", "x");
+    fs::create_symlink(data_ + "/new/page.quil", data_ + "/new/alias.quil");
+    fs::create_symlink(data_ + "/elsewhere/far.qvl", data_ + "/new/far.qvl");
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    w32c::testdialogs::Choose({W(data_ + "/new/page.quil").GetView().data()});
+    ASSERT_EQ(c->RelinkDocumentFile(Model(dir), Catalog(dir)), 1);
+    EXPECT_EQ(texts_, "q-other-name");
+    EXPECT_EQ(References(dir), std::vector<std::string>{".\\page.quil"});
+}
+
 } // namespace

@@ -180,6 +180,31 @@ TEST_F(InfoAreaInstallerDownload, RunningCloudJobsArePausedAndWaitedFor) {
     EXPECT_EQ(Fired(c->fired, kJobsFinishedTimerTarget) + Fired(c->fired, kSuspendJobsTimerTarget), 0);
 }
 
+// Cancel in the wait dialog ends the wait at once, while a job still runs: the update is given up
+// before the address is even looked at (a going-on would refuse it with 2), both timers stop, and the
+// jobs keep the stop they were asked for.
+TEST_F(InfoAreaInstallerDownload, CancellingTheWaitGivesTheUpdateUp) {
+    auto c = ControllerWithModel();
+    const auto jobs = CloudJobs({kJobDownloading});
+    ASSERT_EQ(jobs.size(), 1u);
+    EventCounter closes(*c, {&WaitDialogCloseEvent});
+    {
+        testkit::ScriptedModal script;
+        Answer(script, YesCommand, false);
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            Tick(1000);
+            PressWaitCancel(record);
+        });
+        EXPECT_EQ(c->DownloadAndRunInstaller(Z(kRefusedAddress), Z("1.4.0"), Z("velmora")), 1);
+    }
+    EXPECT_EQ(closes.Count(WaitDialogCloseEvent), 0) << "the job was still running";
+    EXPECT_EQ(States(jobs), "10/1");
+    c->fired.clear();
+    Tick(6000);
+    EXPECT_EQ(Fired(c->fired, kJobsFinishedTimerTarget) + Fired(c->fired, kSuspendJobsTimerTarget), 0);
+    jobs[0]->SetState(kJobCancelled);
+}
+
 // The question while synchronisation runs: declined, nothing is paused; agreed, the jobs are paused and
 // it is asked again next time; agreed with the box ticked, it is never asked again and later updates
 // pause the jobs at once.

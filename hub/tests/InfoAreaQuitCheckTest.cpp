@@ -103,6 +103,29 @@ TEST_F(InfoAreaQuitCheck, TheQuitTable) {
     }
 }
 
+// Cancel in the wait dialog ends the wait and the quit with it, even when the job stopped meanwhile.
+TEST_F(InfoAreaQuitCheck, CancellingTheWaitKeepsTheHubOpen) {
+    auto c = ControllerWithModel();
+    const auto job = Job(kJobCloudDownloadOne, kJobDownloading);
+    ASSERT_TRUE(job);
+    EventCounter closes(*c, {&WaitDialogCloseEvent});
+    {
+        testkit::ScriptedModal script;
+        Reply(script, YesCommand);
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            job->SetState(kJobPaused);  // stopped before the next tick could tell the dialog
+            PressWaitCancel(record);
+        });
+        EXPECT_FALSE(c->ConfirmQuitCloudSync());
+    }
+    EXPECT_EQ(closes.Count(WaitDialogCloseEvent), 0);
+    c->fired.clear();
+    Tick(6000);
+    EXPECT_EQ(Fired(c->fired, kJobsFinishedTimerTarget) + Fired(c->fired, kSuspendJobsTimerTarget), 0)
+        << "both timers stopped";
+    job->SetState(kJobCancelled);
+}
+
 // Must show: while a cloud job runs the hub refuses to quit; once the wait dialog saw it stop, it quits.
 // The dialog's one-second tick closes it only after the job stopped, and both timers end with it.
 TEST_F(InfoAreaQuitCheck, TheHubQuitsOnlyOnceTheWaitDialogSawTheCloudJobStop) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -20,6 +21,7 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/ZTCheckBox.h"
+#include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/controls/ZTStandardViewClasses.h"
 #include "framework/ui/view/ZTViewFactory.h"
 #include "framework/ui/window/ZTWindowFactory.h"
@@ -71,6 +73,7 @@ protected:
         InfoAreaServiceTest::SetUp();
         auto strings = SuiteStrings();
         strings[0x110004] = "Waiting";
+        strings[0x110006] = "Cancel";
         InstallStrings(true, strings, HubSourceRecord("record view 0x110001 {") + SuiteRecords());
         // The wait dialog is built from its layout, runs in a wait scope and is ended by timers.
         CreateApplicationGrayout();
@@ -153,6 +156,26 @@ protected:
             if (job->GetState() == kJobStopping) job->SetState(kJobPaused);
         Tick(1000);
         Legacy::EndModalLoop(record, 0);
+    }
+    // The wait dialog's cancel button pressed, through the window's own command path. Without one the
+    // wait is ended by hand so that the test goes on.
+    static void PressWaitCancel(Legacy::SPlatformWindow* record) {
+        std::shared_ptr<ZTPushButton> cancel;
+        std::function<void(const std::shared_ptr<ZTView>&)> walk = [&](const std::shared_ptr<ZTView>& view) {
+            if (!view || cancel) return;
+            if (auto button = std::dynamic_pointer_cast<ZTPushButton>(view))
+                if (button->GetCommand() == CancelCommand.Get()) cancel = button;
+            ZTViewList children;
+            view->GetSubviews(children);
+            for (const auto& child : children) walk(child);
+        };
+        walk(ZTWindow::FromPlatformWindow(record)->GetContentView());
+        if (!cancel) {
+            ADD_FAILURE() << "the wait dialog has no cancel button";
+            Legacy::EndModalLoop(record, 0);
+            return;
+        }
+        cancel->SendSimpleCommand(CancelCommand.Get());
     }
     static int Fired(const std::vector<uintptr_t>& fired, uintptr_t target) {
         int n = 0;

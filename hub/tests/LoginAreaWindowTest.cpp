@@ -502,7 +502,7 @@ TEST_F(TimeoutNotice, TheWaitDialogClosesAtTheTickAfterItsJobEndedAndKeepsItsSiz
     EXPECT_EQ(box.Run(ZTString()), 0);
     EXPECT_EQ(waiting, 1);
     EXPECT_EQ(content.right - content.left, 320);
-    EXPECT_EQ(content.bottom - content.top, 80);
+    EXPECT_EQ(content.bottom - content.top, 120);
     // Without a dialog the close event is ignored.
     ZTEvent late(WaitDialogCloseEvent);
     EXPECT_EQ(box.OnEvent(late), 0u);

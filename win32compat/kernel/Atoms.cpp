@@ -23,7 +23,6 @@
 namespace w32c {
 namespace {
 
-constexpr size_t kMaxAtomName = 255;
 constexpr WORD kFirstStringAtom = MAXINTATOM;
 constexpr uint32_t kTableMagic = 0x54415651;  // "QVAT"
 

@@ -5,6 +5,11 @@
 #include "win32compat/kernel/Types.h"
 
 #define MAXINTATOM 0xC000
+
+namespace w32c {
+// The longest name a string atom holds, in UTF-16 units.
+constexpr size_t kMaxAtomName = 255;
+} // namespace w32c
 #ifndef MAKEINTATOM
 #define MAKEINTATOM(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
 #endif

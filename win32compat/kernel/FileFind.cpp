@@ -152,11 +152,11 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
     }
     auto f = std::make_shared<FindObject>();
     f->folder = rp.parentPath;
-    const std::u16string pattern = Utf8ToUtf16(rp.lastName);
+    const std::u16string pattern = HostToWide(rp.lastName);
     if (pattern.find_first_of(u"*?") == std::u16string::npos) {
         if (rp.exists) {
             std::string onDisk = rp.unixPath.substr(rp.unixPath.find_last_of('/') + 1);
-            f->entries.push_back(Entry{Utf8ToUtf16(onDisk), onDisk, {}});
+            f->entries.push_back(Entry{HostToWide(onDisk), onDisk, {}});
         }
     } else {
         const int fd = open(f->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

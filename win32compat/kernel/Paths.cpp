@@ -267,7 +267,7 @@ void PickName(const std::vector<std::string>& names, std::string_view name, std:
             found = n;
             return;
         }
-        std::u16string wide = Utf8ToUtf16(n);
+        std::u16string wide = HostToWide(n);
         if (best.empty() || CompareNames(wide, best) < 0) {
             best = std::move(wide);
             found = n;
@@ -294,12 +294,12 @@ struct FolderNames {
 constexpr size_t kFoldersKept = 64;
 
 void AddFolderName(FolderNames& f, std::string_view n) {
-    auto& names = f.byFolded[FoldCase(Utf8ToUtf16(n))];
+    auto& names = f.byFolded[FoldCase(HostToWide(n))];
     if (std::find(names.begin(), names.end(), n) == names.end()) names.emplace_back(n);
 }
 
 void RemoveFolderName(FolderNames& f, std::string_view n) {
-    auto it = f.byFolded.find(FoldCase(Utf8ToUtf16(n)));
+    auto it = f.byFolded.find(FoldCase(HostToWide(n)));
     if (it == f.byFolded.end()) return;
     auto& names = it->second;
     names.erase(std::remove(names.begin(), names.end(), n), names.end());
@@ -336,7 +336,7 @@ bool ReadFolderNames(const std::string& folder, FolderNames& out) {
     while (dirent* e = readdir(d)) {
         std::string_view n(e->d_name);
         if (n == "." || n == "..") continue;
-        out.byFolded[FoldCase(Utf8ToUtf16(n))].emplace_back(n);
+        out.byFolded[FoldCase(HostToWide(n))].emplace_back(n);
     }
     closedir(d);
     return true;
@@ -543,7 +543,7 @@ CachedAnswer FindInFolderNames(const std::string& folder, std::string_view name,
         if (stat(folder.c_str(), &st) != 0) return CachedAnswer::Unknown;
     }
     if (!S_ISDIR(st.st_mode)) return CachedAnswer::Unknown;
-    const std::u16string want = FoldCase(Utf8ToUtf16(name));
+    const std::u16string want = FoldCase(HostToWide(name));
     auto& cache = PathCache();
     std::lock_guard<std::mutex> g(cache.lock);
     bool watching = cache.WatchesReady();
@@ -735,7 +735,7 @@ bool FindByScan(const std::string& folder, std::string_view name, std::string& f
     DIR* d = opendir(folder.c_str());
     if (!d) return false;
     const bool asciiName = IsAscii(name);
-    const std::u16string want = FoldCase(Utf8ToUtf16(name));
+    const std::u16string want = FoldCase(HostToWide(name));
     std::u16string best;
     bool any = false;
     while (dirent* e = readdir(d)) {
@@ -743,7 +743,7 @@ bool FindByScan(const std::string& folder, std::string_view name, std::string& f
         if (n == "." || n == "..") continue;
         // Two ASCII names compare without conversion; only ASCII letters fold there.
         if (asciiName && IsAscii(n) && !AsciiEqualNoCase(n, name)) continue;
-        std::u16string wide = Utf8ToUtf16(n);
+        std::u16string wide = HostToWide(n);
         if (wide.size() != want.size() || FoldCase(wide) != want) continue;
         if (!any || CompareNames(wide, best) < 0) {
             best = wide;
@@ -841,7 +841,7 @@ bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowW
                 return false;
             }
         }
-        comps.push_back(Utf16ToUtf8(seg));
+        comps.push_back(WideToHost(seg));
     }
     out.depth = comps.size();
     if (comps.empty()) {
@@ -975,7 +975,7 @@ std::u16string ToWindowsPath(const std::string& unixPath) {
         rest = abs.substr(1);
     }
     std::replace(rest.begin(), rest.end(), '/', '\\');
-    return out + Utf8ToUtf16(rest);
+    return out + HostToWide(rest);
 }
 
 } // namespace w32c
@@ -1069,7 +1069,7 @@ DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD bufferChars) {
             return 0;
         }
         std::string onDisk = rp.unixPath.substr(rp.unixPath.find_last_of('/') + 1);
-        out += Utf8ToUtf16(onDisk);
+        out += HostToWide(onDisk);
         cur = std::move(next);
     }
     if (!s.empty() && IsSep(s.back()) && !out.empty() && out.back() != u'\\') out += u'\\';

@@ -177,7 +177,7 @@ bool IsRelative(std::u16string_view p) {
 
 std::vector<std::string> Utf8Args(const std::vector<std::u16string>& args) {
     std::vector<std::string> out;
-    for (auto& a : args) out.push_back(Utf16ToUtf8(a));
+    for (auto& a : args) out.push_back(WideToHost(a));
     return out;
 }
 
@@ -279,7 +279,7 @@ std::string SelfExe() {
 }
 
 std::u16string SelfExeWindows() {
-    std::u16string w = u"Z:" + Widen(SelfExe());
+    std::u16string w = u"Z:" + HostToWide(SelfExe());
     for (auto& c : w)
         if (c == u'/') c = u'\\';
     return w;
@@ -298,7 +298,7 @@ std::vector<std::u16string> OwnArguments() {
     while (start < all.size()) {
         size_t end = all.find('\0', start);
         if (end == std::string::npos) end = all.size();
-        args.push_back(Widen(std::string_view(all).substr(start, end - start)));
+        args.push_back(HostToWide(std::string_view(all).substr(start, end - start)));
         start = end + 1;
     }
     return args;
@@ -420,8 +420,8 @@ ShellAnswer ShellOpen(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR di
         Launch launch;
         launch.program = ProgramPath(target);
         if (launch.program.empty()) return FromError(GetLastError());
-        launch.argv.push_back(Utf16ToUtf8(f));
-        for (auto& a : Split(WView(parameters), false)) launch.argv.push_back(Utf16ToUtf8(a));
+        launch.argv.push_back(WideToHost(f));
+        for (auto& a : Split(WView(parameters), false)) launch.argv.push_back(WideToHost(a));
         launch.directory = dir;
         return Started(launch);
     }

@@ -4,7 +4,12 @@
 
 namespace w32c {
 
-std::u16string Utf8ToUtf16(std::string_view s) {
+namespace {
+
+// Each byte of a malformed run becomes one lone low surrogate; the host's own decoders keep bytes so.
+constexpr char16_t kByteEscape = 0xDC00;
+
+std::u16string Decode(std::string_view s, bool keepBytes) {
     std::u16string out;
     out.reserve(s.size());
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -33,7 +38,7 @@ std::u16string Utf8ToUtf16(std::string_view s) {
             if (c == 0xF0) lo = 0x90;
             if (c == 0xF4) hi = 0x8F;
         } else {
-            out.push_back(0xFFFD);
+            out.push_back(keepBytes ? char16_t(kByteEscape + c) : char16_t(0xFFFD));
             ++i;
             continue;
         }
@@ -46,7 +51,11 @@ std::u16string Utf8ToUtf16(std::string_view s) {
             cp = (cp << 6) | (b & 0x3F);
         }
         if (k < len) {
-            out.push_back(0xFFFD);  // the maximal subpart seen so far is one replacement
+            if (keepBytes) {
+                for (int b = 0; b < k; ++b) out.push_back(char16_t(kByteEscape + p[i + b]));
+            } else {
+                out.push_back(0xFFFD);  // the maximal subpart seen so far is one replacement
+            }
             i += k;
             continue;
         }
@@ -62,7 +71,7 @@ std::u16string Utf8ToUtf16(std::string_view s) {
     return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view s) {
+std::string Encode(std::u16string_view s, bool keepBytes) {
     std::string out(s.size() * 3, '\0');  // no unit makes more than three bytes (a pair makes four of six)
     char* o = out.data();
     for (size_t i = 0; i < s.size(); ++i) {
@@ -74,6 +83,9 @@ std::string Utf16ToUtf8(std::u16string_view s) {
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
+        } else if (keepBytes && c >= kByteEscape + 0x80 && c <= kByteEscape + 0xFF) {
+            *o++ = char(c - kByteEscape);
+            continue;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;  // lone surrogate
         }
@@ -94,6 +106,13 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     out.resize(size_t(o - out.data()));
     return out;
 }
+
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view s) { return Decode(s, false); }
+std::string Utf16ToUtf8(std::u16string_view s) { return Encode(s, false); }
+std::u16string HostToWide(std::string_view s) { return Decode(s, true); }
+std::string WideToHost(std::u16string_view s) { return Encode(s, true); }
 
 size_t WLen(const WCHAR* s) {
     if (!s) return 0;

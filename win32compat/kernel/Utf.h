@@ -10,6 +10,10 @@ namespace w32c {
 
 std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
+// Host names and arguments are bytes that need not be UTF-8: each byte of a malformed run becomes the
+// lone surrogate U+DC80..U+DCFF and goes back to that byte, so any byte string comes back unchanged.
+std::u16string HostToWide(std::string_view s);
+std::string WideToHost(std::u16string_view s);
 // Length of a null-terminated wide string (null gives 0).
 size_t WLen(const WCHAR* s);
 inline std::u16string_view WView(const WCHAR* s) { return s ? std::u16string_view(s, WLen(s)) : std::u16string_view(); }

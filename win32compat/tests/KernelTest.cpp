@@ -87,6 +87,28 @@ TEST(Utf, MalformedBytesBecomeOneReplacementPerMaximalSubpart) {
     EXPECT_EQ(w32c::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+TEST(Utf, HostBytesThatAreNotUtf8ComeBackUnchanged) {
+    struct Case {
+        std::string host;
+        std::u16string wide;
+    } cases[] = {
+        {"plain", u"plain"},
+        {"caf\xE9.txt", u"caf\xDCE9.txt"},                         // Latin-1
+        {"\xC3\xA9\xE9", u"\u00E9\xDCE9"},                          // valid and malformed side by side
+        {"\xE3\x81x", u"\xDCE3\xDC81x"},                             // truncated sequence: byte by byte
+        {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},                    // an encoded surrogate is malformed
+        {"\xFF\xFE\x80", u"\xDCFF\xDCFE\xDC80"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(w32c::HostToWide(c.host), c.wide) << c.host;
+        EXPECT_EQ(w32c::WideToHost(c.wide), c.host) << c.host;
+    }
+    // Other lone surrogates have no byte to stand for.
+    EXPECT_EQ(w32c::WideToHost(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(w32c::WideToHost(std::u16string(1, char16_t(0xDC41))), "\xEF\xBF\xBD");
+}
+
 TEST(DataRoot, FollowsThePrefixOfTheTest) {
     const char* p = std::getenv("QUILVANE_PREFIX");
     ASSERT_NE(p, nullptr);

@@ -13,6 +13,7 @@
 #include "testkit/ChildProcess.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/Files.h"
 #include "win32compat/kernel/Handles.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Memory.h"
@@ -87,6 +88,21 @@ QV_CHILD_MAIN(recordargs) {
     char cwd[4096];
     WriteFile(root + "/cwd.txt", getcwd(cwd, sizeof cwd) ? cwd : "");
     return 7;
+}
+
+// Sends what is in the file its first argument names, as the hub opens a document given on its command line.
+QV_CHILD_MAIN(openarg) {
+    auto parsed = ToArgv(GetCommandLineW());
+    if (parsed.size() < 3) return 2;
+    HANDLE h = CreateFileW(parsed[2].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 3;
+    char buf[64] = {};
+    DWORD got = 0;
+    const bool read = ::ReadFile(h, buf, sizeof buf - 1, &got, nullptr);
+    CloseHandle(h);
+    if (!read) return 4;
+    testkit::ChildSend(std::string(buf, got));
+    return 1;
 }
 
 QV_CHILD_MAIN(exitwith) { return args.empty() ? 0 : std::atoi(args[0].c_str()); }
@@ -176,6 +192,23 @@ TEST(ProcessCommandLine, OwnCommandLineGivesBackTheRealArguments) {
     }
     EXPECT_EQ(ToArgv(GetCommandLineW()), real);
     EXPECT_EQ(GetCommandLineW(), GetCommandLineW());  // one buffer for the process's life
+}
+
+TEST(ProcessCommandLine, ArgumentNamingAFileInLatin1BytesOpensThatFile) {
+    // Names that differ only in their malformed bytes: each argument must reach its own file.
+    const std::vector<std::string> names{"caf\xE9.txt", "caf\xE8.txt", "\xFF\xFE name", "\xFE\xFF name",
+                                         "\xE3\x81.txt", "\xE3\x82.txt"};
+    for (auto& name : names) WriteFile(Prefix() + "/" + name, "inside " + name);
+    for (auto& name : names) {
+        std::string windows = "Z:" + Prefix() + "/" + name;
+        for (auto& c : windows)
+            if (c == '/') c = '\\';
+        testkit::ChildProcess child("openarg", {windows});
+        std::string got;
+        EXPECT_TRUE(child.Receive(got, 10000)) << name;
+        EXPECT_EQ(got, "inside " + name);
+        EXPECT_EQ(child.Wait(), 1) << name;  // 3: the name could not be opened
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTFreeFormData.h"
 #include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBConditional.h"
+#include "framework/db/ZTDBSource.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
@@ -79,6 +81,38 @@ void PathForms(ZTString& plain, ZTString& colons, const ZTString& path) {
     ComposeKanaSoundMarks(colons, colon);
 }
 
+// Letter case aside, the rows whose path begins with the same units below 0x80 as the form does. Case
+// folding and kana composition leave such a leading run as it is, so every row that can equal the form
+// is among them. An empty text when the form has no such run: then every row can.
+void SamePrefixRange(ZTString& sql, std::vector<ZTDBVariant>& bounds, const ZTString& form) {
+    std::u16string_view units = form.GetView();
+    size_t n = 0;
+    while (n < units.size() && units[n] < 0x7F) ++n;
+    if (n == 0) return;
+    std::u16string low(units.substr(0, n)), high(low);
+    for (char16_t& u : high)
+        if (u >= u'A' && u <= u'Z') u = char16_t(u + 32);
+    ++high.back();  // past every text that begins with the run, as NOCASE compares
+    if (!IsEmpty(sql)) sql.Append(ZTString(" OR "));
+    sql.Append(ZTString("(\"DocumentPath\" >= ? COLLATE NOCASE AND \"DocumentPath\" < ? COLLATE NOCASE)"));
+    bounds.emplace_back(std::make_shared<ZTString>(std::u16string_view(low)));
+    bounds.emplace_back(std::make_shared<ZTString>(std::u16string_view(high)));
+}
+
+// The index the range above reads; an index of the column's own, which every reader of the catalog
+// passes over.
+void IndexDocumentPaths(ZTDB& db) {
+    ZTDBSource* source = db.GetSource();
+    if (!source || source->IsReadOnly()) return;
+    try {
+        source->Execute(ZTString("CREATE INDEX IF NOT EXISTS \"DocumentModifierByDocumentPath\" ON "
+                                 "\"DocumentModifier\"(\"DocumentPath\" COLLATE NOCASE);"),
+                        nullptr);
+    } catch (const ZTException&) {
+        // No row has written the column yet: the rows are few, and a later check indexes it.
+    }
+}
+
 } // namespace
 
 ZTString SDocumentModelTraits::Path(ZTDocumentModel& model) { return CatalogModelText(model, &ZTDocumentModel::GetPath); }
@@ -147,8 +181,14 @@ bool ZTDocumentManager::IsDocumentPathUnique(ZTDB& db, ZTDocumentModel& model) {
         PathForms(plain, colons, path);
         ZTDBTable table;
         if (!db.OpenExistingTable(table, kDocumentModifierTable)) return true;
-        // Every other row's path in one statement: a statement per row made each removal cost a catalog walk
-        // of queries.
+        // Only the rows that can name the same file, in one statement: reading every row made each removal
+        // cost a walk of the catalog.
+        IndexDocumentPaths(db);
+        ZTString range;
+        std::vector<ZTDBVariant> bounds;
+        SamePrefixRange(range, bounds, plain);
+        if (!IsEmpty(range)) SamePrefixRange(range, bounds, colons);
+        if (bounds.size() == 4) table.SetCondition(ZTDBConditional(range, bounds));
         const ZTString column("DocumentPath");
         const int64_t own = modifier->GetElementId();
         bool unique = true;
@@ -165,6 +205,7 @@ bool ZTDocumentManager::IsDocumentPathUnique(ZTDB& db, ZTDocumentModel& model) {
             return unique;
         });
         row.ClearRequests();
+        table.ClearConditions();
         return unique;
     } catch (...) {
         // A walk that did not end cannot vouch for the path: removal would recycle files another row names.

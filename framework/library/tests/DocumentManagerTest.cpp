@@ -398,6 +398,53 @@ TEST_F(DocumentManagerTest, FolderRecordsModifiersAndPathUniqueness) {
     EXPECT_FALSE(manager->IsDocumentPathUnique(closed, *model)) << "a failed walk cannot vouch for the path";
 }
 
+// Only the rows that can name the file are read: each form of the same path is still found, through a
+// read-only connection and a writable one (which indexes the paths), and other files' rows are not taken
+// for it. The folder "\uFF21x" puts letters after a unit the search cannot narrow by.
+TEST_F(DocumentManagerTest, PathUniquenessFindsEveryFormOfTheSameFileAmongOthers) {
+    for (const std::string folder : {"B", "\xEF\xBC\xA1x"}) {
+        SCOPED_TRACE(folder);
+        auto model = Model(documents + "/" + folder, "b" + std::to_string(folder.size()));
+        Register(*model);
+        ZTString text;
+        model->GetDocumentPath(text);
+        const std::string path = U8(text);
+        std::string colons = path, upper, lower;
+        for (char& c : colons)
+            if (c == '\\') c = ':';
+        for (char c : colons) upper += char(std::toupper(static_cast<unsigned char>(c)));
+        for (char c : path) lower += char(std::tolower(static_cast<unsigned char>(c)));
+        std::string fullwidthLower = colons;
+        if (size_t at = fullwidthLower.find("\xEF\xBC\xA1"); at != std::string::npos)
+            fullwidthLower.replace(at, 3, "\xEF\xBD\x81");  // the fullwidth letter in small
+        const struct {
+            const char* name;
+            std::string stored;
+            bool unique;
+        } cases[] = {
+            {"the same path in colon form", colons, false},
+            {"in colon form and capitals", upper, false},
+            {"in backslash form and small letters", lower, false},
+            {"the fullwidth letter in small", fullwidthLower, false},
+            {"a file beside it", colons.substr(0, colons.size() - 4) + "2.qvd", true},
+            {"a name it begins with", colons.substr(0, colons.size() - 1), true},
+            {"a longer name", colons + "x", true},
+        };
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.name);
+            Sql("INSERT INTO DocumentModifier (DocumentName, DocumentUuid, Path, DocumentPath) VALUES ('x', 'y', "
+                "'.:X', '" + k.stored + "');");
+            ASSERT_EQ(manager->OpenReadOnly(), 1);
+            EXPECT_EQ(manager->IsDocumentPathUnique(manager->GetOpenConnection(), *model), k.unique) << "read-only";
+            manager->CloseReadOnly();
+            ASSERT_EQ(manager->OpenWritable(), 1);
+            EXPECT_EQ(manager->IsDocumentPathUnique(manager->GetWritableConnection(), *model), k.unique) << "writable";
+            ASSERT_EQ(manager->CloseWritable(), 1);
+            Sql("DELETE FROM DocumentModifier WHERE DocumentName = 'x';");
+        }
+    }
+}
+
 TEST_F(DocumentManagerTest, RemovalDeletesEveryRowOrNothing) {
     auto model = Model(documents + "/R", "r");
     Register(*model);

@@ -500,8 +500,8 @@ TEST_F(PlatformApplicationTest, HandOverLeavesNothingBehindWhenNoOneReceivesIt) 
     EXPECT_EQ(HandOverEntries(), 0);
 }
 
-// A path longer than an atom can hold travels as atom 0, which the receiver ignores; the others arrive.
-TEST_F(PlatformApplicationTest, APathTooLongForAnAtomIsLostAlone) {
+// A path longer than an atom can hold sends the whole list as a file, read and deleted by the receiver.
+TEST_F(PlatformApplicationTest, APathTooLongForAnAtomArrivesWholeThroughTheHandOverFile) {
     HWND main = HandOverMainWindow();
     ASSERT_TRUE(handOverClass_ && main);
     const ZTString file = MakeFile("short.txt");
@@ -509,12 +509,12 @@ TEST_F(PlatformApplicationTest, APathTooLongForAnAtomIsLostAlone) {
     GetSpecialFolderPath(deep, kSpecialFolderDocuments);
     for (int i = 0; i < 3; ++i) AppendPath(deep, ZTString(std::string(100, char('a' + i)).c_str()));
     CreateFolderTree(deep);
-    ASSERT_GT(deep.GetLength(), 255);
+    ASSERT_GT(deep.GetLength(), 300);
     ASSERT_TRUE(PathExists(deep));
     Log().clear();
     Arguments({file, deep});
     HandOverArguments(main);
-    EXPECT_EQ(Log(), std::vector<std::string>{"open " + Utf8(file)});
+    EXPECT_EQ(Log(), std::vector<std::string>{"list [" + Utf8(file) + "] [" + Utf8(deep) + "]"});
     EXPECT_EQ(HandOverEntries(), 0);
     DestroyWindow(main);
 }
