@@ -360,6 +360,11 @@ bool EnsureMaterialFolderTagPath(bool& added, const ZTMaterialManagerPtr& manage
     });
 }
 
+bool EditMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager,
+                                const std::function<bool(ZTFolderTagDBTrees& forest, bool& changed)>& edit) {
+    return EditStoredTrees(manager, false, nullptr, edit);
+}
+
 bool AddImportFolderTags(const ZTMaterialManagerPtr& manager, uint32_t titleId) {
     if (!manager) return false;
     return EditStoredTrees(manager, false, nullptr, [&](ZTFolderTagDBTrees& stored, bool& changed) {

@@ -165,6 +165,12 @@ TEST_F(FolderTagFamilyMergeTest, TheMaterialWritersThatAddFoldersMergeWithTheSto
              RefreshFolderTagTree(other, true, false);
          },
          "Renamed,Added,Disk", "Disk"},
+        {"an imported archive's store merged in",
+         [&] {
+             WriteStore(root + "/brought.mfta", "1|0|root|1|1;2|1|New|0|0");
+             MergeImportedMaterialFolderTags(other, Win(root + "/brought.mfta"));
+         },
+         "Renamed,Added", "New"},
     };
     for (const auto& w : writers)
         ExpectTheWritesMerged(w, [&] { return MaterialFoldersAfterTwoWrites(other, w.write); },
