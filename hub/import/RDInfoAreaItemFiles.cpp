@@ -5,14 +5,11 @@
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/ImportIntoFolder.h"
 #include "framework/library/catalog/ZTCatalogData.h"
-#include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
-#include "framework/library/tags/FolderTagDefaultTrees.h"
-#include "framework/library/tags/FolderTagTree.h"
-#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/library/tags/ImportFolderTags.h"
 #include "framework/ui/controls/platform/ZTSystemDialogs.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/infoarea/RDInfoAreaController.h"
@@ -35,26 +32,6 @@ struct SPageDownload {
 SPageDownload& PageDownload() {
     static SPageDownload state;
     return state;
-}
-
-// The folder tags an import brought into the material root merged into the live store under its lock;
-// the manager's tree then read again, so that its next write keeps them.
-void MergeImportedFolderTags(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& imported) {
-    ZTFolderTagDBTrees brought;
-    // The imported file is the import's own: no other process writes it.
-    auto lock = MakeFolderTagLock(ZTString("ImportFolderDBProcessLock"));
-    if (LoadFolderTagStore(brought, imported, lock.get()) == 0 || brought.empty()) return;
-    manager->UpdateFolderTags(true, [&brought](ZTFolderTagDBTrees& forest, bool) {
-        if (forest.empty()) {
-            forest = brought;
-            return true;
-        }
-        bool changed = false;
-        for (size_t i = 0; i < brought.size() && i < forest.size(); ++i)
-            if (forest[i] && brought[i]) changed = MergeMaterialFolderTagDBTree(*forest[i], *brought[i]) || changed;
-        return changed;
-    });
-    LoadMaterialFolderTagTrees(manager);
 }
 
 } // namespace
@@ -122,7 +99,7 @@ void RDInfoAreaController::ImportIntoMaterialRoot() {
         AppendPath(imported, ZTString(kFolderTagFile));
         if (!PathExists(imported) || IsFolder(imported)) return;
         const auto model = GetMaterialManageModel();
-        if (const auto manager = model ? model->GetManager() : nullptr) MergeImportedFolderTags(manager, imported);
+        if (const auto manager = model ? model->GetManager() : nullptr) MergeImportedMaterialFolderTags(manager, imported);
         DeleteFile(imported);
     } catch (...) {
         // What the import finished stays.

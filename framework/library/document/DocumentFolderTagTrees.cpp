@@ -200,17 +200,20 @@ void SaveDocumentFolderTagTreesOnExit(const ZTDocumentManagerPtr& manager) {
 
 bool AddDocumentFolderTagPaths(const ZTDocumentManagerPtr& manager, const ZTStringList& paths) {
     if (!manager) return false;
-    ZTFolderTagDBTrees stored;
-    if (!manager->LoadFolderTags(stored)) return false;
-    auto root = FirstStoredFolderTagRoot(stored);
-    if (!root) return false;
-    try {
-        for (const auto& path : paths)
-            if (!path || !AddDocumentFolderTagPath(root, *path)) return false;
-    } catch (...) {
-        return false;
-    }
-    folder_tag_builders::ApplyTrees(manager, MergedDocumentTrees(stored), false);
+    const bool edited =
+        folder_tag_builders::EditTrees<DocumentSide>(manager, [&](ZTFolderTagDBTrees& stored, bool& changed) {
+            auto root = FirstStoredFolderTagRoot(stored);
+            if (!root) return false;
+            try {
+                for (const auto& path : paths)
+                    if (!path || !AddDocumentFolderTagPath(root, *path)) return false;
+            } catch (...) {
+                return false;
+            }
+            changed = true;
+            return true;
+        }, false);
+    if (!edited) return false;
     SyncDocumentFolderTagTrees(manager, true, true);
     return true;
 }
@@ -222,15 +225,14 @@ bool EnsureDocumentFolderTagPath(bool& added, const ZTDocumentManagerPtr& manage
     ZTString editing;
     manager->GetEditingFolderTagPath(editing);
     if (editing.GetLength() != 0 && IsSamePath(editing, path)) return true;
-    ZTFolderTagDBTrees stored;
-    if (!manager->LoadFolderTags(stored)) return false;
-    auto root = FirstStoredFolderTagRoot(stored);
-    if (!root) return false;
-    auto parent = FindFolderTagDBParent(root, parentTitle);
-    if (!parent) return false;
-    added = EnsureFolderTagDBPath(parent, path, -1);
-    if (added) folder_tag_builders::ApplyTrees(manager, MergedDocumentTrees(stored), true);
-    return true;
+    return folder_tag_builders::EditTrees<DocumentSide>(manager, [&](ZTFolderTagDBTrees& stored, bool& changed) {
+        auto root = FirstStoredFolderTagRoot(stored);
+        if (!root) return false;
+        auto parent = FindFolderTagDBParent(root, parentTitle);
+        if (!parent) return false;
+        changed = added = EnsureFolderTagDBPath(parent, path, -1);
+        return true;
+    }, true);
 }
 
 } // namespace Zantor

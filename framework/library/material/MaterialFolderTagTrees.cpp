@@ -1,5 +1,6 @@
 #include "framework/library/material/MaterialFolderTagTrees.h"
 
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/ZTAllocator.h"
@@ -31,6 +32,12 @@ ZTString MaterialModuleText(uint32_t id) { return GetFolderTagModuleText(id); }
 // The stored trees merged into a new default list and set on the manager.
 void ApplyStoredTrees(const ZTMaterialManagerPtr& manager, const ZTFolderTagDBTrees& stored, bool notify) {
     folder_tag_builders::ApplyTrees(manager, folder_tag_builders::MergedDefaults<MaterialSide>(stored), notify);
+}
+
+template <class Edit>
+bool EditStoredTrees(const ZTMaterialManagerPtr& manager, bool notify, const ZTFolderTagDBTrees* fallback,
+                     Edit&& edit) {
+    return folder_tag_builders::EditTrees<MaterialSide>(manager, std::forward<Edit>(edit), notify, fallback);
 }
 
 bool IsSpecialMaterialFolder(const ZTString& name) {
@@ -312,18 +319,19 @@ void List3DItemTypes(std::vector<std::shared_ptr<ZTString>>& out) {
 bool AddMaterialFolderTagPaths(const ZTMaterialManagerPtr& manager, const ZTStringList& paths) {
     if (!manager) return false;
     try {
-        ZTFolderTagDBTrees stored;
-        if (!manager->LoadFolderTags(stored)) {
-            ZTFolderTagTrees defaults;
-            BuildDefaultMaterialFolderTagTrees(defaults);
-            stored.clear();
-            MaterialFolderTagDBTreesOf(stored, defaults);
-        }
-        auto root = FirstStoredFolderTagRoot(stored);
-        if (!root) return false;
-        for (const auto& path : paths)
-            if (!path || !AddMaterialFolderTagPath(root, *path, ZTString())) return false;
-        ApplyStoredTrees(manager, stored, false);
+        ZTFolderTagTrees defaults;
+        BuildDefaultMaterialFolderTagTrees(defaults);
+        ZTFolderTagDBTrees fallback;
+        MaterialFolderTagDBTreesOf(fallback, defaults);
+        const bool edited = EditStoredTrees(manager, false, &fallback, [&](ZTFolderTagDBTrees& stored, bool& changed) {
+            auto root = FirstStoredFolderTagRoot(stored);
+            if (!root) return false;
+            for (const auto& path : paths)
+                if (!path || !AddMaterialFolderTagPath(root, *path, ZTString())) return false;
+            changed = true;
+            return true;
+        });
+        if (!edited) return false;
     } catch (...) {
         return false;
     }
@@ -338,71 +346,77 @@ bool EnsureMaterialFolderTagPath(bool& added, const ZTMaterialManagerPtr& manage
     ZTString editing;
     manager->GetEditingFolderTagPath(editing);
     if (editing.GetLength() != 0 && IsSamePath(editing, path)) return true;
-    ZTFolderTagDBTrees stored;
-    if (!manager->LoadFolderTags(stored)) return false;
-    auto root = FirstStoredFolderTagRoot(stored);
-    if (!root) return false;
-    auto parent = FindFolderTagDBParent(root, parentTitle);
-    if (!parent) return false;
-    // Below the parent a new folder goes first, or right after the marker folder standing first.
-    const ZTString marker = MaterialModuleText(0x18008C);
-    const auto& first = parent->children.empty() ? nullptr : parent->children.front();
-    const bool markerFirst = first && first->Title && ZTString::IsEqual(*first->Title, marker);
-    added = EnsureFolderTagDBPath(parent, path, afterMarker && markerFirst ? 1 : 0);
-    if (added) ApplyStoredTrees(manager, stored, notify);
-    return true;
+    return EditStoredTrees(manager, notify, nullptr, [&](ZTFolderTagDBTrees& stored, bool& changed) {
+        auto root = FirstStoredFolderTagRoot(stored);
+        if (!root) return false;
+        auto parent = FindFolderTagDBParent(root, parentTitle);
+        if (!parent) return false;
+        // Below the parent a new folder goes first, or right after the marker folder standing first.
+        const ZTString marker = MaterialModuleText(0x18008C);
+        const auto& first = parent->children.empty() ? nullptr : parent->children.front();
+        const bool markerFirst = first && first->Title && ZTString::IsEqual(*first->Title, marker);
+        changed = added = EnsureFolderTagDBPath(parent, path, afterMarker && markerFirst ? 1 : 0);
+        return true;
+    });
+}
+
+bool EditMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager,
+                                const std::function<bool(ZTFolderTagDBTrees& forest, bool& changed)>& edit) {
+    return EditStoredTrees(manager, false, nullptr, edit);
 }
 
 bool AddImportFolderTags(const ZTMaterialManagerPtr& manager, uint32_t titleId) {
     if (!manager) return false;
-    ZTFolderTagDBTrees stored;
-    if (!manager->LoadFolderTags(stored)) return false;
-    if (auto root = FirstStoredFolderTagRoot(stored)) {
-        const ZTString none;
-        auto belowEach = [&]() {
-            const ZTString title = MaterialModuleText(titleId);
-            for (const auto& child : root->children) {
-                if (!child || !child->Title || !ZTString::IsEqual(*child->Title, title, kStringFoldCase)) continue;
-                FindOrAddFolderTagDBChild(child, 0x18008B, none, false);
-                FindOrAddFolderTagDBChild(child, 0x180017, none, false);
-                if (titleId == 0x180087 || titleId == 0x180088) FindOrAddFolderTagDBChild(child, 0x180019, none, false);
-                if (titleId == 0x180087 || titleId == 0x180086) FindOrAddFolderTagDBChild(child, 0x18001A, none, false);
+    return EditStoredTrees(manager, false, nullptr, [&](ZTFolderTagDBTrees& stored, bool& changed) {
+        changed = true;
+        if (auto root = FirstStoredFolderTagRoot(stored)) {
+            const ZTString none;
+            auto belowEach = [&]() {
+                const ZTString title = MaterialModuleText(titleId);
+                for (const auto& child : root->children) {
+                    if (!child || !child->Title || !ZTString::IsEqual(*child->Title, title, kStringFoldCase)) continue;
+                    FindOrAddFolderTagDBChild(child, 0x18008B, none, false);
+                    FindOrAddFolderTagDBChild(child, 0x180017, none, false);
+                    if (titleId == 0x180087 || titleId == 0x180088)
+                        FindOrAddFolderTagDBChild(child, 0x180019, none, false);
+                    if (titleId == 0x180087 || titleId == 0x180086)
+                        FindOrAddFolderTagDBChild(child, 0x18001A, none, false);
+                }
+            };
+            if (titleId == 0x180086 || titleId == 0x180087 || titleId == 0x180088) {
+                FindOrAddFolderTagDBChild(root, titleId, none, false);
+                belowEach();
+            } else if (titleId == 0x180089) {
+                FindOrAddFolderTagDBChild(root, titleId, none, false);
+            } else {
+                FindOrAddFolderTagDBChild(root, 0x18008A, none, false);
+                if (titleId != 0x18008A) belowEach();
             }
-        };
-        if (titleId == 0x180086 || titleId == 0x180087 || titleId == 0x180088) {
-            FindOrAddFolderTagDBChild(root, titleId, none, false);
-            belowEach();
-        } else if (titleId == 0x180089) {
-            FindOrAddFolderTagDBChild(root, titleId, none, false);
-        } else {
-            FindOrAddFolderTagDBChild(root, 0x18008A, none, false);
-            if (titleId != 0x18008A) belowEach();
         }
-    }
-    ApplyStoredTrees(manager, stored, false);
-    return true;
+        return true;
+    });
 }
 
 bool ImportDiskFolderIntoMaterialFolderTags(const ZTMaterialManagerPtr& manager, const ZTStringList& titles,
                                             const ZTString& folder, const ZTFolderMarkerList* markers,
                                             bool matchByName) {
     if (!manager) return false;
-    ZTFolderTagDBTrees stored;
-    if (!manager->LoadFolderTags(stored)) return false;
-    auto node = FirstStoredFolderTagRoot(stored);
-    if (!node) return false;
-    std::shared_ptr<SFolderTagTreeDBItem> target;
-    for (size_t i = 0; i < titles.size(); ++i) {
-        if (!titles[i]) continue;
-        auto child = FindFolderTagDBChild(*node, *titles[i]);
-        if (!child) continue;
-        if (i + 1 == titles.size()) target = child;
-        else node = child;
-    }
-    if (!target) return false;
-    if (!AddFolderTagsFromDiskFolder(target, folder, markers, matchByName, true)) return false;
-    ApplyStoredTrees(manager, stored, false);
-    return true;
+    return EditStoredTrees(manager, false, nullptr, [&](ZTFolderTagDBTrees& stored, bool& changed) {
+        auto node = FirstStoredFolderTagRoot(stored);
+        if (!node) return false;
+        std::shared_ptr<SFolderTagTreeDBItem> target;
+        for (size_t i = 0; i < titles.size(); ++i) {
+            if (!titles[i]) continue;
+            auto child = FindFolderTagDBChild(*node, *titles[i]);
+            if (!child) continue;
+            if (i + 1 == titles.size()) target = child;
+            else node = child;
+        }
+        if (!target) return false;
+        if (!AddFolderTagsFromDiskFolder(target, folder, markers, matchByName, true)) return false;
+        changed = true;
+        return true;
+    });
 }
 
 } // namespace Zantor

@@ -2,6 +2,7 @@
 // The material side of the folder-tag trees: loading and syncing the manager's tree with its store,
 // adding folders to it, and the names and paths the material code files under.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,11 @@ bool AddMaterialFolderTagPaths(const ZTMaterialManagerPtr& manager, const ZTStri
 // second (after the marker folder standing first) with afterMarker.
 bool EnsureMaterialFolderTagPath(bool& added, const ZTMaterialManagerPtr& manager, const ZTString& parentTitle,
                                  const ZTString& path, bool notify, bool afterMarker);
+// An edit that adds folders to the stored form: made on the store as read now with the manager's tree
+// merged in as a write merges it, and put on the manager; nothing is written. edit answers false to give
+// up and sets changed when it added something. False when the store does not read or edit gave up.
+bool EditMaterialFolderTagTrees(const ZTMaterialManagerPtr& manager,
+                                const std::function<bool(ZTFolderTagDBTrees& forest, bool& changed)>& edit);
 // The folders of an import from one source (a title id of the import folders).
 bool AddImportFolderTags(const ZTMaterialManagerPtr& manager, uint32_t titleId);
 // The sub-folders of folder below the folder tag the titles name.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <boost/signals2/connection.hpp>
 
@@ -246,6 +247,31 @@ SSyncResult SyncTrees(const std::shared_ptr<typename Side::Manager>& manager, bo
 template <class Side>
 bool Sync(const std::shared_ptr<typename Side::Manager>& manager, bool reload, bool save, bool notify) {
     return SyncTrees<Side>(manager, reload, save, notify).replaced;
+}
+
+// An edit of the stored form that adds folders: it is made on the store as read now, with what the
+// manager holds merged in as a write would merge it once the manager has a base, and the result replaces
+// the manager's trees with that read as their base; so the next write keeps both the manager's own
+// changes and another process's since the manager last read the store. Nothing is written. edit answers
+// false to give up (nothing applied) and sets changed when it added something (applied only then).
+// False when the store does not read, unless fallback stands in for it (no base then).
+template <class Side, class Edit>
+bool EditTrees(const std::shared_ptr<typename Side::Manager>& manager, Edit&& edit, bool notify,
+               const ZTFolderTagDBTrees* fallback = nullptr) {
+    if (!manager) return false;
+    ZTFolderTagDBTrees stored;
+    const bool read = manager->LoadFolderTags(stored) != 0;
+    if (!read && !fallback) return false;
+    ZTFolderTagDBTrees forest = read ? stored : *fallback, base;
+    const ZTFolderTagDBTrees current = CurrentDBTrees<Side>(manager);
+    if (read && !current.empty() && manager->GetFolderTagBase(base)) {
+        bool merged = false;
+        forest = MergeFolderTagDBForests(base, current, stored, merged);
+    }
+    bool changed = false;
+    if (!edit(forest, changed)) return false;
+    if (changed) ApplyTrees(manager, MergedDefaults<Side>(forest), notify, read ? &stored : nullptr);
+    return true;
 }
 
 } // namespace folder_tag_builders

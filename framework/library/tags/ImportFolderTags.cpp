@@ -9,6 +9,8 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/tags/FolderTagAdding.h"
 #include "framework/library/tags/FolderTagDefaultTrees.h"
+#include "framework/library/tags/FolderTagTree.h"
+#include "framework/settings/ZTInterProcessLock.h"
 
 namespace Zantor {
 
@@ -68,6 +70,31 @@ int32_t RefreshMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& mana
         return 0;
     }
     return written ? 1 : 0;
+}
+
+void MergeImportedMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& imported) {
+    if (!manager) return;
+    ZTFolderTagDBTrees brought;
+    // The imported file is the import's own: no other process writes it.
+    auto lock = MakeFolderTagLock(ZTString("ImportFolderDBProcessLock"));
+    if (LoadFolderTagStore(brought, imported, lock.get()) == 0 || brought.empty()) return;
+    const bool edited = EditMaterialFolderTagTrees(manager, [&brought](ZTFolderTagDBTrees& forest, bool& changed) {
+        if (forest.empty()) {
+            forest = brought;
+            changed = true;
+            return true;
+        }
+        for (size_t i = 0; i < brought.size() && i < forest.size(); ++i)
+            if (forest[i] && brought[i]) changed = MergeMaterialFolderTagDBTree(*forest[i], *brought[i]) || changed;
+        return true;
+    });
+    if (edited) {
+        WriteMaterialFolderTagTrees(manager);
+        return;
+    }
+    // A store without a tree yet takes the brought one whole.
+    if (manager->StoreFirstFolderTags(brought) == ZTMaterialManager::EFirstTree::kWritten)
+        LoadMaterialFolderTagTrees(manager);
 }
 
 } // namespace Zantor

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/foundation/ZTString.h"
+
 namespace Zantor {
 
 class ZTMaterialManager;
@@ -15,5 +17,9 @@ int32_t PrepareImportFolderTags(const std::shared_ptr<ZTMaterialManager>& manage
 // The manager's tree written to its store (the change announced when it was written); with broadcast the
 // family's processes are told to refresh. 1 when written.
 int32_t RefreshMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager, int32_t flag, int32_t broadcast);
+// The folder tags of the store file that an import brought into the material root merged into the
+// manager's tree with the store merged in, and written as every write of the tree merges; a store that
+// holds no tree yet takes the brought one, which the manager then reads.
+void MergeImportedMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& imported);
 
 } // namespace Zantor

@@ -4,14 +4,20 @@
 
 #include <functional>
 
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTUuid.h"
 
+#include "framework/library/catalog/SCatalogInfo.h"
+#include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/document/DocumentFolderTagTrees.h"
+#include "framework/library/jobs/CloudFolderTags.h"
+#include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/tags/FolderTagAdding.h"
 #include "framework/library/tags/FolderTagDefaultTrees.h"
 #include "framework/library/tags/FolderTagTreeMerge.h"
 #include "framework/library/tags/ImportFolderTags.h"
+#include "framework/library/tags/MaterialFolderNames.h"
 #include "framework/library/tests/FolderTagTestKit.h"
 
 namespace {
@@ -91,6 +97,179 @@ TEST_F(FolderTagFamilyMergeTest, TheMaterialSideMergesTheSameWayWhicheverWriteCo
             EXPECT_TRUE(manager->FindFolderTagItemByPath(U16(color + ":Renamed")));
             EXPECT_TRUE(manager->FindFolderTagItemByPath(U16(color + ":Added")));
         }
+    }
+}
+
+// Writers that add folders of their own: each keeps what the other process deleted or renamed since the
+// writer's manager last read the store, and what that manager held and had not written yet.
+struct SAddingWriter {
+    const char* what;
+    std::function<void()> write;
+    std::string folders;  // the folders the scenario's helper answers
+    std::string made;     // the writer's own folder, found in the store
+};
+
+void ExpectTheWritesMerged(const SAddingWriter& w, const std::function<std::string()>& scenario,
+                           const std::function<std::string()>& store) {
+    SCOPED_TRACE(w.what);
+    EXPECT_EQ(scenario(), w.folders) << "nothing deleted or renamed comes back, nothing added is lost";
+    const std::string stored = store();
+    EXPECT_EQ(stored.find("Gone"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("Kept"), std::string::npos) << stored;
+    EXPECT_NE(stored.find(w.made), std::string::npos) << stored;
+}
+
+std::shared_ptr<ZTStringList> Paths(const char* path) {
+    auto list = std::make_shared<ZTStringList>();
+    list->push_back(std::make_shared<ZTString>(path));
+    return list;
+}
+
+TEST_F(FolderTagFamilyMergeTest, TheMaterialWritersThatAddFoldersMergeWithTheStore) {
+    const std::string color = Module(0x18001B);
+    const std::string disk = root + "/disk";
+    fs::create_directories(disk + "/Disk");
+    const auto& other = otherMaterials;
+    const SAddingWriter writers[] = {
+        {"a downloaded package's folder tags reconciled",
+         [&] {
+             ZTCloudDownloadJobInfo record;
+             ZTCatalogData data;
+             SCatalogInfo info;
+             info.folderTags = Paths("New");
+             ReconcileAndSaveMaterialFolderTags(record, other, data, info);
+         },
+         "Renamed,Added", "New"},
+        {"a job's path made sure of, then synced",
+         [&] {
+             ZTString download;
+             GetMaterialDownloadFolderTitle(download);
+             bool added = false;
+             EXPECT_TRUE(EnsureMaterialFolderTagPath(added, other, download, ZTString("New"), false, true));
+             EXPECT_TRUE(added);
+             SyncMaterialFolderTagTrees(other, false, true);
+         },
+         "Renamed,Added", "New"},
+        {"paths added", [&] { EXPECT_TRUE(AddMaterialFolderTagPaths(other, *Paths("New"))); }, "Renamed,Added",
+         "New"},
+        {"an import's folders, then synced",
+         [&] {
+             EXPECT_TRUE(AddImportFolderTags(other, 0x180089));
+             SyncMaterialFolderTagTrees(other, true, true);
+         },
+         "Renamed,Added", Module(0x180089)},
+        {"a disk folder's folders, then refreshed",
+         [&] {
+             ZTStringList titles{std::make_shared<ZTString>(U16(color))};
+             EXPECT_TRUE(ImportDiskFolderIntoMaterialFolderTags(other, titles, Win(disk), nullptr, false));
+             RefreshFolderTagTree(other, true, false);
+         },
+         "Renamed,Added,Disk", "Disk"},
+        {"an imported archive's store merged in",
+         [&] {
+             WriteStore(root + "/brought.mfta", "1|0|root|1|1;2|1|New|0|0");
+             MergeImportedMaterialFolderTags(other, Win(root + "/brought.mfta"));
+         },
+         "Renamed,Added", "New"},
+    };
+    for (const auto& w : writers)
+        ExpectTheWritesMerged(w, [&] { return MaterialFoldersAfterTwoWrites(other, w.write); },
+                              [&] { return Stored(materialStore); });
+}
+
+TEST_F(FolderTagFamilyMergeTest, TheDocumentWritersThatAddFoldersMergeWithTheStore) {
+    const auto& other = otherDocuments;
+    const SAddingWriter writers[] = {
+        {"a downloaded package's folder tags reconciled",
+         [&] {
+             SCatalogInfo info;
+             info.folderTags = Paths("New");
+             bool storeChanged = false;
+             ReconcileDocumentFolderTags(storeChanged, other, info);
+             EXPECT_TRUE(storeChanged);
+         },
+         "Renamed,Added,New", "New"},
+        {"a job's path made sure of, then synced",
+         [&] {
+             bool added = false;
+             EXPECT_TRUE(EnsureDocumentFolderTagPath(added, other, U16(all), ZTString("New")));
+             EXPECT_TRUE(added);
+             SyncDocumentFolderTagTrees(other, false, true);
+         },
+         "Renamed,Added,New", "New"},
+        {"paths added", [&] { EXPECT_TRUE(AddDocumentFolderTagPaths(other, *Paths("New"))); }, "Renamed,Added,New",
+         "New"},
+    };
+    for (const auto& w : writers)
+        ExpectTheWritesMerged(w, [&] { return DocumentFoldersAfterTwoWrites(other, w.write); },
+                              [&] { return Stored(documentStore); });
+}
+
+// The writer's addition reads the store after the other process added a folder and before it deletes it
+// again: the folder stays deleted at the writer's write.
+TEST_F(FolderTagFamilyMergeTest, AFolderDeletedBetweenAnAdditionAndItsWriteStaysDeleted) {
+    const std::string color = Module(0x18001B);
+    const struct {
+        const char* what;
+        std::function<void()> load, add, remove, ensure, write;
+        std::string store;
+    } sides[] = {
+        {"material",
+         [&] {
+             ZTFolderTagTrees defaults;
+             BuildDefaultMaterialFolderTagTrees(defaults);
+             materials->SetFolderTagTrees(defaults);
+             SyncMaterialFolderTagTrees(materials, false, true);
+             ASSERT_TRUE(LoadMaterialFolderTagTrees(materials));
+             ASSERT_TRUE(LoadMaterialFolderTagTrees(otherMaterials));
+         },
+         [&] {
+             AddUserFolder(materials->FindFolderTagItemByPath(U16(color)), "Brief");
+             SyncMaterialFolderTagTrees(materials, true, true);
+         },
+         [&] {
+             materials->RemoveFolderTagItem(materials->FindFolderTagItemByPath(U16(color + ":Brief")));
+             SyncMaterialFolderTagTrees(materials, true, true);
+         },
+         [&] {
+             ZTString download;
+             GetMaterialDownloadFolderTitle(download);
+             bool added = false;
+             EXPECT_TRUE(EnsureMaterialFolderTagPath(added, otherMaterials, download, ZTString("New"), false, true));
+         },
+         [&] { SyncMaterialFolderTagTrees(otherMaterials, false, true); }, materialStore},
+        {"document",
+         [&] {
+             WriteStore(documentStore, "1|0|" + all + "|1|1;2|1|" + favorites + "|1|0");
+             ASSERT_TRUE(LoadDocumentFolderTagTrees(documents));
+             ASSERT_TRUE(LoadDocumentFolderTagTrees(otherDocuments));
+         },
+         [&] {
+             AddUserFolder(documents->GetFolderTagTrees()[kDocumentDefaultRootIndex], "Brief");
+             SyncDocumentFolderTagTrees(documents, true, true);
+         },
+         [&] {
+             documents->RemoveFolderTagItem(documents->FindFolderTagByPath(ZTString("Brief")));
+             SyncDocumentFolderTagTrees(documents, true, true);
+         },
+         [&] {
+             bool added = false;
+             EXPECT_TRUE(EnsureDocumentFolderTagPath(added, otherDocuments, U16(all), ZTString("New")));
+         },
+         [&] { SyncDocumentFolderTagTrees(otherDocuments, false, true); }, documentStore},
+    };
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.what);
+        side.load();
+        side.add();
+        ASSERT_NE(Stored(side.store).find("Brief"), std::string::npos);
+        side.ensure();
+        side.remove();
+        ASSERT_EQ(Stored(side.store).find("Brief"), std::string::npos);
+        side.write();
+        const std::string stored = Stored(side.store);
+        EXPECT_EQ(stored.find("Brief"), std::string::npos) << "no deleted folder back: " << stored;
+        EXPECT_NE(stored.find("New"), std::string::npos) << stored;
     }
 }
 

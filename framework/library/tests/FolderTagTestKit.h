@@ -16,6 +16,7 @@
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/graphics/ZTPiece.h"
+#include "framework/library/document/DocumentFolderTagTrees.h"
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/material/ZTMaterialManager.h"
@@ -172,6 +173,28 @@ db.commit()
                 return out;
             }
         return "(no folder stored)";
+    }
+
+    // The same over the document store, the folders right below the root: the children of the root in the
+    // store, its built-in ones left out.
+    std::string DocumentFoldersAfterTwoWrites(const std::shared_ptr<ZTDocumentManager>& other,
+                                              const std::function<void()>& write) {
+        const std::string all = Module(0x130001), favorites = Module(0x130003);
+        WriteStore(documentStore, "1|0|" + all + "|1|1;2|1|" + favorites + "|1|0;3|1|Gone|0|0;4|1|Kept|0|0");
+        if (!LoadDocumentFolderTagTrees(documents) || !LoadDocumentFolderTagTrees(other)) return "(not loaded)";
+        documents->RemoveFolderTagItem(documents->FindFolderTagByPath(ZTString("Gone")));
+        if (auto kept = documents->FindFolderTagByPath(ZTString("Kept"))) Rename(kept, "Renamed");
+        SyncDocumentFolderTagTreesAndNotify(documents, true);
+        const auto& trees = other->GetFolderTagTrees();
+        if (trees.size() <= kDocumentDefaultRootIndex || !trees[kDocumentDefaultRootIndex]) return "(no root)";
+        AddUserFolder(trees[kDocumentDefaultRootIndex], "Added");
+        write();
+        ZTFolderTagDBTrees stored;
+        if (!documents->LoadFolderTags(stored) || stored.empty() || !stored.front()) return "(no store)";
+        std::string out;
+        for (const auto& c : stored.front()->children)
+            if (c && c->IsSystem != 1) out += (out.empty() ? "" : ",") + U8(c->Title ? *c->Title : ZTString());
+        return out;
     }
 
     // Handles this thread's messages until nothing is left to run.
