@@ -99,7 +99,7 @@ TEST_F(InfoAreaFamilyApps, OnlyTheKnownIdentifiersReportAMissingApplication) {
     EXPECT_TRUE(Sibling("other15").Starts().empty());
 }
 
-// Must show: a 3D material opens in the Gulvane stand-in with its folder as the one argument, the hidden
+// A 3D material opens in the Gulvane stand-in with its folder as the one argument, the hidden
 // "uuid.txt" holding the item identifier in UTF-8 without byte-order mark, the material page shown.
 TEST_F(InfoAreaFamilyApps, AMaterialOpensInGulvaneWithItsEditMarker) {
     Register({{"gulvane15"}});

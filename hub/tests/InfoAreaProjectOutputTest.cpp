@@ -57,7 +57,7 @@ protected:
     std::string dir_;
 };
 
-// Must show: each project output reaches the drawing application's stand-in as a command file of type
+// Each project output reaches the drawing application's stand-in as a command file of type
 // export from the hub, naming the project file and the output path of its kind.
 TEST_F(InfoAreaProjectOutput, EachOutputReachesTheDrawingApplicationAsACommandFile) {
     Register({{"velmora15"}});

@@ -126,7 +126,7 @@ TEST_F(InfoAreaQuitCheck, CancellingTheWaitKeepsTheHubOpen) {
     job->SetState(kJobCancelled);
 }
 
-// Must show: while a cloud job runs the hub refuses to quit; once the wait dialog saw it stop, it quits.
+// While a cloud job runs the hub refuses to quit; once the wait dialog saw it stop, it quits.
 // The dialog's one-second tick closes it only after the job stopped, and both timers end with it.
 TEST_F(InfoAreaQuitCheck, TheHubQuitsOnlyOnceTheWaitDialogSawTheCloudJobStop) {
     auto c = ControllerWithModel();

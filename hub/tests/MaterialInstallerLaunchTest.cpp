@@ -65,7 +65,7 @@ protected:
     std::string folderName_, installerRoot_, install_;
 };
 
-// Must show: the stand-in started with its nine arguments, in order.
+// The stand-in started with its nine arguments, in order.
 TEST_F(MaterialInstallerLaunch, TheInstallerReceivesItsNineArguments) {
     PlaceStandIn();
     ASSERT_FALSE(fs::exists(install_));
