@@ -135,6 +135,8 @@ TEST_F(PresenterDropTest, OnlyLocalFileAddressesBecomePaths) {
         {"FILE://LocalHost/tmp/x", {u"Z:\\tmp\\x"}},
         {"file:///tmp/%E6%97%A5%e6%9c%ac.txt\r\n", {u"Z:\\tmp\\\u65E5\u672C.txt"}},
         {"file:///tmp/one/../two/./three", {u"Z:\\tmp\\two\\three"}},
+        // A host name that is not UTF-8 keeps its bytes, as the file layer maps them.
+        {"file:///tmp/caf%E9.txt", {u"Z:\\tmp\\caf\xDCE9.txt"}},
         {"  file:///tmp/spaced  \r\n\r\n", {u"Z:\\tmp\\spaced"}},
         {"file:///tmp/bad%zz\r\nfile:///tmp/back%5Cslash\r\nfile:///tmp/cut%0\r\nfile:///tmp/nul%00x\r\nfile:relative\r\nmailto:a@b", {}},
         {"", {}},

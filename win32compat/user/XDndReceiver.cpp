@@ -6,7 +6,6 @@
 
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Paths.h"
-#include "win32compat/kernel/Utf.h"
 #include "win32compat/shell/DroppedFiles.h"
 #include "win32compat/user/MessageQueue.h"
 #include "win32compat/user/Window.h"
@@ -56,12 +55,13 @@ bool PercentDecode(std::string_view in, std::string& out) {
     return true;
 }
 
-// A path that would read back as another file once it is a Windows path is no file of the drop.
+// A path that would read back as another file once it is a Windows path is no file of the drop; bytes
+// that are not UTF-8 are kept by the file layer's mapping.
 bool NameablePath(const std::string& path) {
     if (path.empty() || path[0] != '/') return false;
     for (unsigned char c : path)
         if (c < 0x20 || c == 0x7F || c == '\\') return false;
-    return Utf16ToUtf8(Utf8ToUtf16(path)) == path;
+    return true;
 }
 
 bool LocalFilePath(std::string_view address, std::string& path) {
