@@ -209,6 +209,42 @@ TEST_F(LayerTreeTest, PlacementImagesAndCosts) {
     EXPECT_EQ(layer->GetRenderOffscreenRect(), (SRect{0, 0, 100, 100}));
 }
 
+// Seen from a layer far out, the canvas lies past the 32-bit range: no image can reach it, so the images keep
+// their size and place instead of being fitted toward a wrapped or far-off rectangle.
+TEST_F(LayerTreeTest, ImagesOfAFarLayerAreNotFittedToTheCanvas) {
+    constexpr int32_t kMin = INT32_MIN;
+    struct Case {
+        const char* name;
+        bool mask;
+        SPoint offset, maskOffset;
+    } const cases[] = {
+        {"render image left of the range", false, {kMin + 10, 0}, {0, 0}},
+        {"render image above the range", false, {0, kMin + 50}, {0, 0}},
+        {"mask image left of the range", true, {0, 0}, {kMin + 20, 0}},
+        {"mask image above through both offsets", true, {0, kMin / 2}, {0, kMin / 2 + 60}},
+    };
+    Project project;
+    auto canvas = NewCanvas(project, 100, 100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layer = ZTLayer::Create(canvas);
+        layer->SetOffset(c.offset.x, c.offset.y);
+        layer->SetMaskOffset(c.maskOffset.x, c.maskOffset.y);
+        auto image = ZTVOffscreen::CreateElement(layer);
+        image->InitKind(40, 30, 1, c.mask ? 1 : 33);
+        const uint32_t opaque = 0xFFFFFFFF;
+        ZTVOffscreen::FillRect(image.get(), SRect{3, 4, 5, 6}, SVColorValue{1, 2, 3}, &opaque);
+        if (c.mask) layer->SetMaskOffscreen(image, true);
+        else layer->SetRenderOffscreen(image, true);
+        const SRect before = c.mask ? layer->GetMaskOffscreenRect() : layer->GetRenderOffscreenRect();
+        bool changed = false;
+        ASSERT_TRUE(layer->ResizeOffscreensToCanvas(100, 100, changed));
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(image->GetBounds(), (SRect{0, 0, 40, 30}));
+        EXPECT_EQ(c.mask ? layer->GetMaskOffscreenRect() : layer->GetRenderOffscreenRect(), before);
+    }
+}
+
 TEST_F(LayerTreeTest, ChangesTravelUpTheTree) {
     Project project;
     auto canvas = NewCanvas(project, 512, 512);
