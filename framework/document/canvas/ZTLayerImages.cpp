@@ -306,12 +306,9 @@ bool ZTLayer::ExpandOffscreensToCanvas(int32_t width, int32_t height, bool& chan
 bool ZTLayer::FitImageToCanvas(std::shared_ptr<ZTVOffscreen>& image, const std::shared_ptr<ZTMipmap>& mipmap,
                                SPoint origin, SPoint& offset, int32_t width, int32_t height, bool& changed) {
     if (!image) return true;
-    const int64_t left = -int64_t(origin.x), top = -int64_t(origin.y);
-    const int64_t edges[] = {left, top, left + width, top + height};
+    SRect area;
     // Seen from a layer far out, the canvas lies past the range that any image reaches: nothing to fit.
-    for (const int64_t v : edges)
-        if (HeldCoordinate(v) != v) return true;
-    const SRect area{int32_t(left), int32_t(top), int32_t(left + width), int32_t(top + height)};
+    if (!MovedInRange(SRect{0, 0, width, height}, origin, -1, area)) return true;
     int32_t moved = 0;
     SPoint shift{0, 0};
     if (ZTVOffscreen::ExtendToRect(image.get(), area, &moved, &shift) != 1) return false;
