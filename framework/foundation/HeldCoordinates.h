@@ -21,4 +21,14 @@ inline SRect MovedHeld(const SRect& rect, const SPoint& by, int32_t sign) {
                  HeldCoordinate(rect.bottom + dy)};
 }
 
+// The rectangle moved by sign times the point, when every edge stays in the range; false when one leaves it.
+inline bool MovedInRange(const SRect& rect, const SPoint& by, int32_t sign, SRect& out) {
+    const int64_t dx = int64_t(sign) * by.x, dy = int64_t(sign) * by.y;
+    const int64_t edges[] = {rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+    for (const int64_t v : edges)
+        if (HeldCoordinate(v) != v) return false;
+    out = SRect{int32_t(edges[0]), int32_t(edges[1]), int32_t(edges[2]), int32_t(edges[3])};
+    return true;
+}
+
 } // namespace Zantor

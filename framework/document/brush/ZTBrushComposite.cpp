@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "framework/document/brush/ZTBrushCompositeKernels.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTColor.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -18,11 +19,6 @@ namespace {
 bool Contains(const SRect& outer, const SRect& inner) {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom;
-}
-
-SRect Moved(SRect r, int32_t dx, int32_t dy) {
-    r.Offset(dx, dy);
-    return r;
 }
 
 // Ends the texture and the edge also when an image error leaves the pass.
@@ -155,7 +151,7 @@ void ZTBrushComposite::Composite(int32_t left, int32_t top, int32_t right, int32
     }
     if (m_colorImage) {
         color.emplace(m_colorImage.get());
-        color->Lock(0, m_colorOffset ? Moved(rect, m_colorOffsetX, m_colorOffsetY) : rect);
+        color->Lock(0, m_colorOffset ? MovedHeld(rect, SPoint{m_colorOffsetX, m_colorOffsetY}, 1) : rect);
     }
     m_destinationAccessor = &*destination;
     m_baseAccessor = base ? &*base : nullptr;
@@ -180,7 +176,7 @@ void ZTBrushComposite::Composite(int32_t left, int32_t top, int32_t right, int32
 }
 
 void ZTBrushComposite::MaskedPass(const SRect& rect) {
-    const SRect moved = Moved(rect, -m_maskOriginX, -m_maskOriginY);
+    const SRect moved = MovedHeld(rect, SPoint{m_maskOriginX, m_maskOriginY}, -1);
     ZTVOffscreenAccessor mask(m_maskImage.get());
     mask.Lock(0, moved);
     ZTVBlockGetter getter(m_maskImage.get(), moved, 1);
@@ -188,7 +184,7 @@ void ZTBrushComposite::MaskedPass(const SRect& rect) {
     while (getter.NextBlock(piece)) {
         if (!mask.PixelAddress(piece.left, piece.top) || !mask.AlphaAddress()) continue;
         m_maskAccessor = &mask;
-        InnerPass(Moved(piece, m_maskOriginX, m_maskOriginY));
+        InnerPass(MovedHeld(piece, SPoint{m_maskOriginX, m_maskOriginY}, 1));
         m_maskAccessor = nullptr;
     }
 }
@@ -207,16 +203,16 @@ void ZTBrushComposite::DirectPass(const SRect& rect) {
 void ZTBrushComposite::ColorOffsetPass(const SRect& rect) {
     const int32_t dx = m_colorOffsetX, dy = m_colorOffsetY;
     if (m_colorImage) {
-        ZTVBlockGetter getter(m_colorImage.get(), Moved(rect, dx, dy), 1);
+        ZTVBlockGetter getter(m_colorImage.get(), MovedHeld(rect, SPoint{dx, dy}, 1), 1);
         SRect piece;
         while (getter.NextBlock(piece)) {
             if (m_mode != 31 && !m_colorImage->IsBlockAllocatedAt(piece.left, piece.top)) continue;
-            DirectPass(Moved(piece, -dx, -dy));
+            DirectPass(MovedHeld(piece, SPoint{dx, dy}, -1));
         }
     }
     if (m_mode != 31) return;
     // Replace moves pixels towards the brush colour and the opacity, also where the colour image ends.
-    const SRect B = m_colorImage ? Moved(m_colorImage->GetBounds(), -dx, -dy) : SRect{rect.left, rect.top, rect.left, rect.top};
+    const SRect B = m_colorImage ? MovedHeld(m_colorImage->GetBounds(), SPoint{dx, dy}, -1) : SRect{rect.left, rect.top, rect.left, rect.top};
     SRect R = rect;
     if (!m_colorImage) {
         DirectPass(R);

@@ -306,8 +306,9 @@ bool ZTLayer::ExpandOffscreensToCanvas(int32_t width, int32_t height, bool& chan
 bool ZTLayer::FitImageToCanvas(std::shared_ptr<ZTVOffscreen>& image, const std::shared_ptr<ZTMipmap>& mipmap,
                                SPoint origin, SPoint& offset, int32_t width, int32_t height, bool& changed) {
     if (!image) return true;
-    SRect area{0, 0, width, height};
-    area.Offset(-origin.x, -origin.y);
+    SRect area;
+    // Seen from a layer far out, the canvas lies past the range that any image reaches: nothing to fit.
+    if (!MovedInRange(SRect{0, 0, width, height}, origin, -1, area)) return true;
     int32_t moved = 0;
     SPoint shift{0, 0};
     if (ZTVOffscreen::ExtendToRect(image.get(), area, &moved, &shift) != 1) return false;

@@ -3,15 +3,12 @@
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTThumbnail.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
 
 namespace {
-SRect Moved(SRect r, SPoint by) {
-    r.Offset(by.x, by.y);
-    return r;
-}
 // The union when the hook's answer reaches outside the rectangle.
 void Widen(SRect& result, const SRect& rect, const SRect& answer) {
     SRect u = rect;
@@ -43,11 +40,11 @@ bool ZTLayer::MarkOwnImage(SRect& result, const std::shared_ptr<ZTVOffscreen>& o
         if (m_maskThumbnail) m_maskThumbnail->RequestRefresh();
         if (HasParameter(LayerParam::kEffectSetUpdateRect) && GetIntOrZero(LayerParam::kEffectRangeType) == 1) {
             const SPoint into = GetMaskOffsetInRenderOffscreen();
-            const SRect moved = Moved(result, into);
+            const SRect moved = MovedHeld(result, into, 1);
             const SRect answer = HookRect(moved);
             SRect u = moved;
             u.Union(answer);
-            if (!(u == moved)) result.Union(Moved(answer, SPoint{-into.x, -into.y}));
+            if (!(u == moved)) result.Union(MovedHeld(answer, into, -1));
         }
         return true;
     }
@@ -60,8 +57,8 @@ SRect ZTLayer::ReportOffscreenChange(const SRect& rect, const std::shared_ptr<ZT
     if (!MarkOwnImage(result, offscreen, withBase)) return rect;
     if (!IsVisible()) return result;
     const SPoint origin = offscreen == m_renderOffscreen ? GetRenderOffscreenOrigin() : GetMaskOffscreenOrigin();
-    const SRect answer = PropagateRectToParent(Moved(result, origin), GetShared(), true);
-    return Moved(answer, SPoint{-origin.x, -origin.y});
+    const SRect answer = PropagateRectToParent(MovedHeld(result, origin, 1), GetShared(), true);
+    return MovedHeld(answer, origin, -1);
 }
 
 void ZTLayer::ReportWholeOffscreenChange(const std::shared_ptr<ZTLayer>& layer, bool mask) {
@@ -136,7 +133,7 @@ void ZTLayer::InvalidateFolderComposites() {
 SRect ZTLayer::WidenChangedRect(const SRect& rect, const std::shared_ptr<ZTVOffscreen>& offscreen) {
     SRect result = rect;
     if (!MarkOwnImage(result, offscreen, true)) return rect;
-    return Moved(result, offscreen == m_renderOffscreen ? GetRenderOffscreenOrigin() : GetMaskOffscreenOrigin());
+    return MovedHeld(result, offscreen == m_renderOffscreen ? GetRenderOffscreenOrigin() : GetMaskOffscreenOrigin(), 1);
 }
 
 void ZTLayer::SetOpacity(int32_t value) {
@@ -180,7 +177,7 @@ bool ZTLayer::ClipRectToMask(SRect& rect, double scale) {
         has = GetParameter(LayerParam::kMaskBounds, bounds) && bounds && bounds(GetShared(), area);
     }
     if (!has) return !rect.IsEmpty();
-    area = Moved(area, GetMaskOffscreenOrigin());
+    area = MovedHeld(area, GetMaskOffscreenOrigin(), 1);
     const SRect scaled{int32_t(area.left * scale), int32_t(area.top * scale), int32_t(area.right * scale),
                        int32_t(area.bottom * scale)};
     if (!rect.Intersect(scaled)) rect = SRect{0, 0, 0, 0};

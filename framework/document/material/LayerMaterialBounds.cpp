@@ -9,6 +9,7 @@
 #include "framework/document/parameters/ZTResizableLayerUtility.h"
 #include "framework/document/parameters/ZTRulerLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -21,8 +22,7 @@ constexpr int32_t kFillSquare = 256;
 SRect ContentOnCanvas(const std::shared_ptr<ZTVOffscreen>& image, const SPoint& origin) {
     SRect content{0, 0, 0, 0};
     if (!image || !image->GetAlphaBounds(content, nullptr)) return SRect{0, 0, 0, 0};
-    content.Offset(origin.x, origin.y);
-    return content;
+    return MovedHeld(content, origin, 1);
 }
 
 bool HasDataBlocks(const std::shared_ptr<ZTVOffscreen>& image) {

@@ -15,6 +15,7 @@
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/render/ZTGradationFillInfo.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/raster/ZTVBlockGetter.h"
@@ -203,9 +204,7 @@ void RefreshGradationFillLayer(const std::shared_ptr<ZTLayer>& layer) {
     SRect rect = ZTVOffscreen::BlockAlignedRect(offscreen->GetBounds()), out;
     layer->UpdateMipmapRectForced(out, rect, offscreen);
     rect.Union(out);
-    const SPoint origin = layer->GetRenderOffscreenOrigin();
-    rect.Offset(origin.x, origin.y);
-    ReportCanvasRect(layer, rect);
+    ReportCanvasRect(layer, MovedHeld(rect, layer->GetRenderOffscreenOrigin(), 1));
 }
 
 void UpdateGradationFillLayer(const std::shared_ptr<ZTLayer>& layer) {

@@ -19,6 +19,7 @@
 #include "framework/document/render/ZTLayerTransform.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/vector/ZTVectorManager.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -30,11 +31,6 @@ namespace {
 constexpr int32_t kMaskAligned = 8;
 constexpr int32_t kFullAmount = 256;
 constexpr double kLevelFactorRound = 0.50000001;
-
-SRect MovedBy(SRect rect, const SPoint& by, int32_t sign) {
-    rect.Offset(sign * by.x, sign * by.y);
-    return rect;
-}
 
 // The base-image rectangle of a level rectangle: times 2 to the level.
 SRect ToBaseRect(const SRect& rect, int32_t level) {
@@ -212,10 +208,10 @@ void ClearOutsideRect(ZTVOffscreenAccessor& destination, const SRect& rect, cons
 void MultiplyAlphaByImage(ZTVOffscreen* source, ZTVOffscreenAccessor& destination, int32_t amount, const SRect& rect,
                           int32_t x, int32_t y, bool erase) {
     if (!source || !destination.GetImage() || destination.GetChannelBytes() != 1 || rect.IsEmpty()) return;
-    SRect inner = MovedBy(source->GetBounds(), SPoint{x, y}, 1);
+    SRect inner = MovedHeld(source->GetBounds(), SPoint{x, y}, 1);
     if (inner.Intersect(rect)) {
         ZTVOffscreenAccessor open(source);
-        if (open.Lock(0, MovedBy(inner, SPoint{x, y}, -1)) == 1) {
+        if (open.Lock(0, MovedHeld(inner, SPoint{x, y}, -1)) == 1) {
             std::vector<uint8_t> values, present;
             const int32_t count = inner.right - inner.left;
             for (int32_t row = inner.top; row < inner.bottom; ++row) {
@@ -236,11 +232,11 @@ void MultiplyAlphaByImagePair(ZTVOffscreen* first, ZTVOffscreen* second, ZTVOffs
                               int32_t amount, const SRect& rect, const SPoint& firstOrigin, const SPoint& secondOrigin,
                               bool erase, bool invert) {
     if (!first || !destination.GetImage() || destination.GetChannelBytes() != 1 || rect.IsEmpty()) return;
-    SRect inner = MovedBy(first->GetBounds(), firstOrigin, 1);
+    SRect inner = MovedHeld(first->GetBounds(), firstOrigin, 1);
     if (inner.Intersect(rect)) {
         ZTVOffscreenAccessor openFirst(first), openSecond(second);
-        const bool firstOpen = openFirst.Lock(0, MovedBy(inner, firstOrigin, -1)) == 1;
-        SRect secondArea = MovedBy(inner, secondOrigin, -1);
+        const bool firstOpen = openFirst.Lock(0, MovedHeld(inner, firstOrigin, -1)) == 1;
+        SRect secondArea = MovedHeld(inner, secondOrigin, -1);
         const bool secondOpen = second && secondArea.Intersect(second->GetBounds()) && openSecond.Lock(0, secondArea) == 1;
         std::vector<uint8_t> m, o, present;
         const int32_t count = inner.right - inner.left;
@@ -284,7 +280,7 @@ ZTVOffscreen* PrepareLevel(const std::shared_ptr<ZTLayer>& layer, const std::sha
     const auto image = mipmap->GetLevel(level);
     if (!image) return nullptr;
     const SPoint o = ScaledOrigin(mask ? layer->GetMaskOffscreenOrigin() : layer->GetRenderOffscreenOrigin(), scale);
-    *rect = ZTVOffscreen::BlockAlignedRect(MovedBy(*rect, o, -1));
+    *rect = ZTVOffscreen::BlockAlignedRect(MovedHeld(*rect, o, -1));
     if (origin) *origin = o;
     if (!mask && layer->IsFolder()) return image.get();
     const uint32_t own = mask ? LayerBits::kTypeMaskOwn : LayerBits::kTypeRenderOwn;
@@ -319,7 +315,7 @@ void PrepareComicFrameLevels(const std::shared_ptr<ZTLayer>& layer, double scale
     const auto maskBase = maskMipmap->GetBaseLevel();
     if (!lineLevel || !maskLevel || !maskBase) return;
     const SPoint o = ScaledOrigin(layer->GetMaskOffscreenOrigin(), scale);
-    const SRect aligned = ZTVOffscreen::BlockAlignedRect(MovedBy(*rect, o, -1));
+    const SRect aligned = ZTVOffscreen::BlockAlignedRect(MovedHeld(*rect, o, -1));
     const SRect base = ToBaseRect(aligned, level);
     if (!maskBase->IsRectClean(base.left, base.top, base.right, base.bottom))
         ComicFrameFolderDrawToMaskOffscreen(layer, base, nullptr);
@@ -440,7 +436,7 @@ void ComicFrameSpecialRender(std::shared_ptr<ZTLayer> layer, SRect area, int32_t
     const uint32_t aligned = OnEight(renderOrigin.x) && OnEight(area.left) && OnEight(area.right);
     ZTRGBColor color(uint8_t(0), uint8_t(0), uint8_t(0));
     const uint32_t useColor = GetLayerDrawColorEnable(layer) != 0 && GetLayerDrawColor(layer, color) ? 1u : 0u;
-    CompositeOffscreenRect(destination, render, SCompositeSource{pixels, MovedBy(area, renderOrigin, -1), renderOrigin},
+    CompositeOffscreenRect(destination, render, SCompositeSource{pixels, MovedHeld(area, renderOrigin, -1), renderOrigin},
                            opacity, mode, int32_t(inClip), aligned,
                            LineColors(color, useColor, 0, DefaultPreviewColorRecord()));
 }
@@ -460,11 +456,11 @@ void ComicFrameFolderSpecialRender(std::shared_ptr<ZTLayer> layer, SRect area, i
         OnEight(childOrigin.x) && OnEight(maskOrigin.x) && OnEight(area.left) && OnEight(area.right);
     const ZTRGBColor black(uint8_t(0), uint8_t(0), uint8_t(0));
     const SCompositeColors plain = LineColors(black, 0, 0, DefaultPreviewColorRecord());
-    const SCompositeSource composed{children, MovedBy(area, childOrigin, -1), childOrigin};
+    const SCompositeSource composed{children, MovedHeld(area, childOrigin, -1), childOrigin};
     if (maskSwitch) {
         const SPoint maskOffset{maskOrigin.x - childOrigin.x, maskOrigin.y - childOrigin.y};
         CompositeOffscreenRectMasked(destination, render, composed,
-                                     SCompositeSource{mask, MovedBy(area, maskOrigin, -1), maskOffset}, 0, opacity,
+                                     SCompositeSource{mask, MovedHeld(area, maskOrigin, -1), maskOffset}, 0, opacity,
                                      mode, int32_t(inClip), aligned, plain);
     } else {
         CompositeOffscreenRect(destination, render, composed, opacity, mode, int32_t(inClip), aligned, plain);
@@ -482,7 +478,7 @@ void ComicFrameFolderSpecialRender(std::shared_ptr<ZTLayer> layer, SRect area, i
         MergeComicFramePreview(preview, usePreview, output);
     const bool white = colorType.index != 0 && colorType.black == 0 && colorType.white != 0;
     const ZTRGBColor lineColor = white ? ZTRGBColor(uint8_t(255), uint8_t(255), uint8_t(255)) : black;
-    CompositeOffscreenRect(destination, render, SCompositeSource{line, MovedBy(area, maskOrigin, -1), maskOrigin},
+    CompositeOffscreenRect(destination, render, SCompositeSource{line, MovedHeld(area, maskOrigin, -1), maskOrigin},
                            opacity, lineMode, int32_t(inClip), aligned,
                            LineColors(lineColor, white ? 1u : 0u, usePreview, preview));
 }
@@ -504,7 +500,9 @@ uint32_t ComicFrameFolderFixOffsetAndExpand(std::shared_ptr<ZTLayer> layer, int3
     const auto mask = layer ? layer->GetMaskOffscreen() : nullptr;
     const auto line = lineMipmap ? lineMipmap->GetBaseLevel() : nullptr;
     if (!mask || !line) return 0;
-    const SRect target = MovedBy(SRect{0, 0, canvasWidth, canvasHeight}, layer->GetMaskOffscreenOrigin(), -1);
+    SRect target;
+    // Seen from a mask far out, the canvas lies past the range that any image reaches: nothing to fit.
+    if (!MovedInRange(SRect{0, 0, canvasWidth, canvasHeight}, layer->GetMaskOffscreenOrigin(), -1, target)) return 1;
     int32_t refitted = 0;
     SPoint corner{0, 0};
     // Both images take the same new bounds, so their blocks keep meaning the same canvas area.
@@ -523,7 +521,7 @@ uint32_t ComicFrameFolderMaskBoundForLayerMove(std::shared_ptr<ZTLayer> layer, i
     const auto manager = GetLayerVectorManager(layer);
     if (!manager) return 0;
     const bool selectedOnly = false;
-    SRect objects = MovedBy(manager->GetBounds(selectedOnly), layer->GetMaskOffscreenOffset(), -1);
+    SRect objects = MovedHeld(manager->GetBounds(selectedOnly), layer->GetMaskOffscreenOffset(), -1);
     objects.Union(area);
     return ZTLayer::RenderBoundForLayerMove(objects, move, grow, bound);
 }

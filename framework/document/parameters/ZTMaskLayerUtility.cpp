@@ -19,6 +19,7 @@
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/vector/ZTVectorBalloon.h"
 #include "framework/document/vector/ZTVectorManager.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/raster/ZTAffine.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -390,9 +391,7 @@ SRect GetComicFrameBalloonBounds(const std::shared_ptr<ZTLayer>& layer) {
         }
         bounds.Union(b);
     }
-    const SPoint origin = layer->GetMaskOrigin();
-    bounds.Offset(origin.x, origin.y);
-    return bounds;
+    return MovedHeld(bounds, layer->GetMaskOrigin(), 1);
 }
 
 bool GetComicFrameColorType(const std::shared_ptr<ZTLayer>& layer, SLayerColorType* out) {

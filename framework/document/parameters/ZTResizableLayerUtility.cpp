@@ -14,6 +14,7 @@
 #include "framework/document/parameters/ZTResizableImageDraw.h"
 #include "framework/document/parameters/ZTResizableImagePlugIn.h"
 #include "framework/document/render/ZTMipmap.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTColor.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
@@ -57,9 +58,7 @@ void RefreshResizableRenderImage(const std::shared_ptr<ZTLayer>& layer) {
     if (!offscreen) return;
     SRect changed{0, 0, 0, 0};
     layer->UpdateMipmapRectForced(changed, ZTVOffscreen::BlockAlignedRect(offscreen->GetBounds()), offscreen);
-    const SPoint origin = layer->GetRenderOffscreenOrigin();
-    changed.Offset(origin.x, origin.y);
-    layer->NotifyRectChanged(changed, layer, 1);
+    layer->NotifyRectChanged(MovedHeld(changed, layer->GetRenderOffscreenOrigin(), 1), layer, 1);
 }
 
 void ResizableSetRenderThumbnailInfo(std::shared_ptr<ZTLayer> layer) {

@@ -11,6 +11,7 @@
 #include "framework/db/ZTElementLinkEntry.h"
 #include "framework/document/render/ZTLayerEffectComposite.h"
 #include "framework/document/render/ZTMipmapInfo.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/raster/ZTBlockRender.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -35,7 +36,7 @@ SRect HalveRect(const SRect& r) {
 }
 
 SRect ShiftLeft(const SRect& r, int32_t n) {
-    auto s = [n](int32_t v) { return int32_t(std::clamp<int64_t>(int64_t(v) * (int64_t(1) << n), INT32_MIN, INT32_MAX)); };
+    auto s = [n](int32_t v) { return HeldCoordinate(int64_t(v) * (int64_t(1) << n)); };
     return SRect{s(r.left), s(r.top), s(r.right), s(r.bottom)};
 }
 } // namespace

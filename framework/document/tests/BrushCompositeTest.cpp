@@ -62,6 +62,22 @@ std::shared_ptr<ZTVOffscreen> Copy(const std::shared_ptr<ZTVOffscreen>& image) {
     return copy;
 }
 
+// A one-channel image whose first columns are opaque, the rest without data.
+std::shared_ptr<ZTVOffscreen> OpaqueLeft(int32_t w, int32_t h, int32_t columns) {
+    auto image = Image8(w, h, 1);
+    ZTVOffscreenAccessor a(image.get());
+    EXPECT_EQ(a.Lock(1, SRect{0, 0, columns, h}), 1);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < columns; ++x) {
+            if (!a.PixelAddress(x, y)) {
+                ADD_FAILURE() << "no pixel at " << x << ", " << y;
+                return image;
+            }
+            *a.AlphaAddress() = 255;
+        }
+    return image;
+}
+
 bool SamePixels(ZTVOffscreen& a, ZTVOffscreen& b) { return ReadPlane8(a).bytes == ReadPlane8(b).bytes; }
 
 struct SSimple {
@@ -321,16 +337,7 @@ TEST(BrushCompositeTest, MaskImageWithoutDataLeavesThatPart) {
     ZTBrushComposite c(nullptr, nullptr);
     auto mask = StrokeMask(600, 40);
     SetMask(*mask, SRect{0, 0, 600, 40}, 0x8000);
-    auto limit = Image8(512, 40, 1);
-    {
-        ZTVOffscreenAccessor a(limit.get());
-        ASSERT_TRUE(a.Lock(1, SRect{0, 0, 256, 40}));
-        for (int32_t y = 0; y < 40; ++y)
-            for (int32_t x = 0; x < 256; ++x) {
-                ASSERT_TRUE(a.PixelAddress(x, y));
-                *a.AlphaAddress() = 255;
-            }
-    }
+    auto limit = OpaqueLeft(512, 40, 256);
     auto base = RandomImage(600, 40, 33, 21);
     auto destination = Copy(base);
     c.SetParameters(Rgb(1, 2, 3), 0, 0, 0, 1.0, 0, 0.0, 0, 0, 0, 0);
@@ -342,6 +349,24 @@ TEST(BrushCompositeTest, MaskImageWithoutDataLeavesThatPart) {
     EXPECT_EQ(Pixel8(*destination, 285, 5), (std::vector<int32_t>{255, 3, 2, 1}));
     EXPECT_EQ(Pixel8(*destination, 286, 5), Pixel8(*base, 286, 5));
     EXPECT_EQ(Pixel8(*destination, 560, 5), Pixel8(*base, 560, 5));
+}
+
+// A mask image whose origin lies far out covers nothing of the rectangle drawn near the origin, also where
+// the rectangle seen from the mask passes the 32-bit range.
+TEST(BrushCompositeTest, AMaskImageFarOutCoversNothing) {
+    const SPoint origins[] = {{INT32_MIN + 100, 0}, {0, INT32_MIN + 10}, {INT32_MAX - 100, 0}};
+    for (const SPoint& o : origins) {
+        ZTBrushComposite c(nullptr, nullptr);
+        auto mask = StrokeMask(600, 40);
+        SetMask(*mask, SRect{0, 0, 600, 40}, 0x8000);
+        auto limit = OpaqueLeft(256, 40, 256);
+        auto base = RandomImage(600, 40, 33, 22);
+        auto destination = Copy(base);
+        c.SetParameters(Rgb(1, 2, 3), 0, 0, 0, 1.0, 0, 0.0, 0, 0, 0, 0);
+        c.SetImages(destination, 1, base, mask, nullptr, limit, o.x, o.y);
+        c.Composite(0, 0, 600, 40);
+        EXPECT_TRUE(SamePixels(*destination, *base)) << o.x << "," << o.y;
+    }
 }
 
 TEST(BrushCompositeTest, GrayDestinationTurnsTheBrushGray) {

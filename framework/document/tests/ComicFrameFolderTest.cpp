@@ -324,6 +324,21 @@ TEST_F(ComicFrameFolderTest, TheMaskEntriesOfThePlugInTable) {
     EXPECT_EQ(apply(Handle(plain, canvas)), 0);
 }
 
+// The shape's bounds on the canvas of a frame whose mask lies far out end at the 32-bit range's edge.
+TEST_F(ComicFrameFolderTest, TheBoundsOfAFarFrameEndAtTheRangesEdge) {
+    constexpr int32_t kMax = INT32_MAX;
+    struct Case {
+        SPoint maskOffset;
+        SRect want;
+    } const cases[] = {{{kMax - 50, 0}, {kMax - 33, 7, kMax, 74}}, {{0, kMax - 30}, {17, kMax - 23, 124, kMax}},
+                       {{-10, 3}, {7, 10, 114, 77}}};
+    for (const auto& c : cases) {
+        auto frame = AddFrame(u"frame", kRectangle);
+        frame->SetMaskOffset(c.maskOffset.x, c.maskOffset.y);
+        EXPECT_EQ(GetComicFrameBalloonBounds(frame), c.want) << c.maskOffset.x << "," << c.maskOffset.y;
+    }
+}
+
 TEST_F(ComicFrameFolderTest, ColourTypesAndBoundsOfAFrame) {
     auto frame = AddFrame(u"frame", kRectangle);
     // The shape's own bounds, its three-pixel outline included.

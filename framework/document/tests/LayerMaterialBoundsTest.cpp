@@ -124,6 +124,25 @@ TEST_F(LayerMaterialBoundsTest, TheLargerScaleFactorIsLimitedToOne) {
     }
 }
 
+// A layer far out: its content's rectangle on the canvas ends at the 32-bit range's edge instead of wrapping.
+TEST_F(LayerMaterialBoundsTest, TheContentOfAFarLayerEndsAtTheRangesEdge) {
+    constexpr int32_t kMax = INT32_MAX;
+    struct Case {
+        SPoint offset;
+        SRect want;
+    } const cases[] = {
+        {{kMax - 15, 0}, {kMax - 5, 10, kMax, 20}},
+        {{0, kMax - 12}, {10, kMax - 2, 20, kMax}},
+        {{-40, 5}, {-30, 15, -20, 25}},
+    };
+    for (const auto& c : cases) {
+        auto layer = Free(canvas);
+        Paint(layer, SRect{10, 10, 20, 20});
+        layer->SetOffset(c.offset.x, c.offset.y);
+        EXPECT_EQ(Rect(Bounds(layer, false)), Rect(c.want)) << c.offset.x << "," << c.offset.y;
+    }
+}
+
 TEST_F(LayerMaterialBoundsTest, FoldersFillsAndFiltersMeasureAsTheirKindSays) {
     auto empty = FolderOf(canvas);
     auto withFilter = FolderOf(canvas);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/document/canvas/ZTThumbnail.h"
+#include "framework/document/parameters/ZTGradationFillLayerUtility.h"
+#include "framework/document/parameters/ZTResizableLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/foundation/ZTClock.h"
@@ -207,6 +209,91 @@ TEST_F(LayerTreeTest, PlacementImagesAndCosts) {
     ASSERT_TRUE(layer->ResizeOffscreensToCanvas(100, 100, changed));
     EXPECT_TRUE(changed);
     EXPECT_EQ(layer->GetRenderOffscreenRect(), (SRect{0, 0, 100, 100}));
+}
+
+// Seen from a layer far out, the canvas lies past the 32-bit range: no image can reach it, so the images keep
+// their size and place instead of being fitted toward a wrapped or far-off rectangle.
+TEST_F(LayerTreeTest, ImagesOfAFarLayerAreNotFittedToTheCanvas) {
+    constexpr int32_t kMin = INT32_MIN;
+    struct Case {
+        const char* name;
+        bool mask;
+        SPoint offset, maskOffset;
+    } const cases[] = {
+        {"render image left of the range", false, {kMin + 10, 0}, {0, 0}},
+        {"render image above the range", false, {0, kMin + 50}, {0, 0}},
+        {"mask image left of the range", true, {0, 0}, {kMin + 20, 0}},
+        {"mask image above through both offsets", true, {0, kMin / 2}, {0, kMin / 2 + 60}},
+    };
+    Project project;
+    auto canvas = NewCanvas(project, 100, 100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layer = ZTLayer::Create(canvas);
+        layer->SetOffset(c.offset.x, c.offset.y);
+        layer->SetMaskOffset(c.maskOffset.x, c.maskOffset.y);
+        auto image = ZTVOffscreen::CreateElement(layer);
+        image->InitKind(40, 30, 1, c.mask ? 1 : 33);
+        const uint32_t opaque = 0xFFFFFFFF;
+        ZTVOffscreen::FillRect(image.get(), SRect{3, 4, 5, 6}, SVColorValue{1, 2, 3}, &opaque);
+        if (c.mask) layer->SetMaskOffscreen(image, true);
+        else layer->SetRenderOffscreen(image, true);
+        const SRect before = c.mask ? layer->GetMaskOffscreenRect() : layer->GetRenderOffscreenRect();
+        bool changed = false;
+        ASSERT_TRUE(layer->ResizeOffscreensToCanvas(100, 100, changed));
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(image->GetBounds(), (SRect{0, 0, 40, 30}));
+        EXPECT_EQ(c.mask ? layer->GetMaskOffscreenRect() : layer->GetRenderOffscreenRect(), before);
+    }
+}
+
+// A change to the image of a layer far out reaches its folder as a canvas rectangle that ends at the 32-bit
+// range's edge instead of wrapping, whichever way it is reported.
+TEST_F(LayerTreeTest, AFarLayersChangeReachesItsFolderHeldAtTheRangesEdge) {
+    constexpr int32_t kMax = INT32_MAX;
+    Project project;
+    auto canvas = NewCanvas(project, 512, 512);
+    auto folder = AddFolder(canvas, canvas->GetLayerManager()->GetRoot(), "F");
+    static std::vector<SRect> seen;
+    LayerSetUpdateRectHook hook = [](std::shared_ptr<ZTLayer>, SRect r) {
+        seen.push_back(r);
+        return r;
+    };
+    folder->SetParameter(LayerParam::kEffectSetUpdateRect, hook);
+    using Report = void (*)(const std::shared_ptr<ZTLayer>&);
+    struct Case {
+        const char* name;
+        Report report;
+        SPoint offset;
+        SRect want;
+    } const cases[] = {
+        {"a change, near", [](const std::shared_ptr<ZTLayer>& l) {
+             l->ReportOffscreenChangeAll(SRect{0, 0, 40, 30}, l->GetRenderOffscreen(), nullptr);
+         }, {-5, 6}, {-5, 6, 35, 36}},
+        {"a change, right", [](const std::shared_ptr<ZTLayer>& l) {
+             l->ReportOffscreenChangeAll(SRect{0, 0, 40, 30}, l->GetRenderOffscreen(), nullptr);
+         }, {kMax - 10, 0}, {kMax - 10, 0, kMax, 30}},
+        {"a change, below", [](const std::shared_ptr<ZTLayer>& l) {
+             l->ReportOffscreenChangeAll(SRect{0, 0, 40, 30}, l->GetRenderOffscreen(), nullptr);
+         }, {0, kMax - 20}, {0, kMax - 20, 40, kMax}},
+        {"a gradation fill refresh", [](const std::shared_ptr<ZTLayer>& l) { RefreshGradationFillLayer(l); },
+         {kMax - 10, 3}, {kMax - 10, 3, kMax, 259}},
+        {"a resizable image refresh", [](const std::shared_ptr<ZTLayer>& l) { RefreshResizableRenderImage(l); },
+         {4, kMax - 100}, {4, kMax - 100, 260, kMax}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layer = AddRaster(canvas, folder, "L", 40, 30);
+        layer->SetOffset(c.offset.x, c.offset.y);
+        seen.clear();
+        c.report(layer);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), c.want);
+    }
+    // The rectangle a layer marks in its own image comes back on the canvas held the same way.
+    auto layer = AddRaster(canvas, folder, "W", 40, 30);
+    layer->SetOffset(kMax - 10, 0);
+    EXPECT_EQ(layer->WidenChangedRect(SRect{0, 0, 40, 30}, layer->GetRenderOffscreen()), (SRect{kMax - 10, 0, kMax, 30}));
 }
 
 TEST_F(LayerTreeTest, ChangesTravelUpTheTree) {

@@ -377,6 +377,29 @@ TEST_F(MaskLayerDrawTest, AFrameFolderRefitsItsMaskAndFrameLineTogether) {
     EXPECT_EQ(changed, 0u) << "already fitted";
 }
 
+// A frame folder whose mask lies so far out that the canvas seen from it passes the 32-bit range: its mask and
+// frame line keep their size instead of being refitted toward a wrapped rectangle.
+TEST_F(MaskLayerDrawTest, AFrameFolderFarOutKeepsItsImagesWhenRefitted) {
+    struct Case {
+        const char* name;
+        SPoint maskOffset;
+    } const cases[] = {{"left of the range", {INT32_MIN + 10, 0}}, {"above the range", {0, INT32_MIN + 100}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frame = RectangleFrame(canvas, SLayerColorType{}, 1024, 768);
+        ASSERT_TRUE(frame);
+        frame->GetMaskOffscreen()->MarkAllUpdated();
+        ComicFrameFolderDrawToMaskOffscreen(frame, frame->GetMaskOffscreen()->GetBounds(), nullptr);
+        frame->SetMaskOffset(c.maskOffset.x, c.maskOffset.y);
+        auto line = GetComicFrameLineMipmap(frame)->GetBaseLevel();
+        uint32_t changed = 0;
+        EXPECT_EQ(ComicFrameFolderFixOffsetAndExpand(frame, 512, 256, changed, nullptr), 1u);
+        EXPECT_EQ(changed, 0u);
+        for (const auto& image : {frame->GetMaskOffscreen(), line}) EXPECT_EQ(image->GetBounds(), (SRect{0, 0, 1024, 768}));
+        EXPECT_EQ(frame->GetMaskOffscreenOffset(), (SPoint{0, 0}));
+    }
+}
+
 TEST_F(MaskLayerDrawTest, AFrameLayerCutsWhatLiesBelowToItsAreaAndDrawsItsLineInItsDrawingColour) {
     EnsureCanvasBrushStyleManager(canvas);
     auto layer = ZTLayer::CreateWithColorType(canvas, 512, 256, SLayerColorType{}, 1, 512, 256);

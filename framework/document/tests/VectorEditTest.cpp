@@ -346,6 +346,34 @@ TEST(VectorEditTest, TheMaskDecidesInsideByItsTopBit) {
     EXPECT_EQ(1, area.IsObjectInside(*outside, 1) == 0 ? 1 : 0);
 }
 
+// A mask placed far out: its area ends at the 32-bit range's edge instead of wrapping to the far side, and the
+// edge traced from a point across the range runs the way it does near the origin.
+TEST(VectorEditTest, AMaskFarOutIsHeldAtTheRangesEdge) {
+    constexpr int32_t kMax = INT32_MAX;
+    auto mask = Mask(64, 64, {{SRect{10, 10, 30, 30}, 255}});
+    ZTVectorIntersect area;
+    area.SetMask(mask, kMax - 20, kMax - 15, SRect{0, 0, 64, 64});
+    EXPECT_EQ((SRect{kMax - 20, kMax - 15, kMax, kMax}), area.GetAreaRect());
+    struct Case {
+        SPointD p;
+        int32_t inside;
+    } const cases[] = {{{kMax - 5.5, kMax - 2.5}, 1}, {{kMax - 10.5, kMax - 2.5}, 0}, {{kMax - 0.5, kMax - 3.5}, 1}};
+    for (const Case& c : cases) EXPECT_EQ(c.inside, area.IsPointInside(c.p)) << c.p.x << "," << c.p.y;
+
+    // The same trace near the origin and with the mask near the top of the range, the outside point far left.
+    constexpr int32_t kFar = kMax - 100;
+    ZTVectorIntersect near, far;
+    near.SetMask(mask, 0, 0, SRect{0, 0, 64, 64});
+    far.SetMask(mask, kFar, 0, SRect{0, 0, 64, 64});
+    SPointD a, b, fa, fb;
+    near.TraceMaskBoundary({10.5, 20.5}, {0.5, 20.5}, 10, a, b);
+    far.TraceMaskBoundary({kFar + 10.5, 20.5}, {-1000.5, 20.5}, 10, fa, fb);
+    EXPECT_EQ(fa.x - kFar, a.x);
+    EXPECT_EQ(fa.y, a.y);
+    EXPECT_EQ(fb.x - kFar, b.x);
+    EXPECT_EQ(fb.y, b.y);
+}
+
 TEST(VectorEditTest, ShortSegmentsAreAnsweredByTheirEndsAlone) {
     // A one-pixel gap at x = 20 in an inside row.
     auto mask = Mask(64, 64, {{SRect{0, 0, 20, 64}, 255}, {SRect{21, 0, 64, 64}, 255}});

@@ -10,6 +10,7 @@
 #include "framework/document/vector/ZTVectorCurve.h"
 #include "framework/document/vector/ZTVectorManager.h"
 #include "framework/document/vector/ZTVectorObject.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -168,7 +169,7 @@ void ZTVectorIntersect::SetMask(const std::shared_ptr<ZTVOffscreen>& mask, int32
     SRect area{0, 0, 0, 0};
     if (mask && mask->GetDataBounds(area)) {
         if (!area.Intersect(limit)) area = SRect{0, 0, 0, 0};
-        else area.Offset(offsetX, offsetY);
+        else area = MovedHeld(area, SPoint{offsetX, offsetY}, 1);
     } else {
         area = SRect{0, 0, 0, 0};
     }
@@ -180,7 +181,8 @@ void ZTVectorIntersect::SetMask(const std::shared_ptr<ZTVOffscreen>& mask, int32
 
 int32_t ZTVectorIntersect::IsMaskPixelInside(const SPointD& p) const {
     if (!m_accessor) return 0;
-    const int32_t x = FloorWithTolerance(p.x) - m_offsetX, y = FloorWithTolerance(p.y) - m_offsetY;
+    const int32_t x = HeldCoordinate(int64_t(FloorWithTolerance(p.x)) - m_offsetX);
+    const int32_t y = HeldCoordinate(int64_t(FloorWithTolerance(p.y)) - m_offsetY);
     if (!m_accessor->PixelAddress(x, y)) return 0;
     const uint8_t* value = m_accessor->AlphaAddress();
     if (!value) return 0;
@@ -315,7 +317,7 @@ bool ZTVectorIntersect::FindAreaCrossings(const ZTVectorObject& object, int32_t 
     return found;
 }
 
-bool ZTVectorIntersect::IsPixelSet(int32_t x, int32_t y) const {
+bool ZTVectorIntersect::IsPixelSet(int64_t x, int64_t y) const {
     const SPointD layer{double(x) + m_offsetX, double(y) + m_offsetY};
     if (!(layer.x >= m_area.left && layer.x < m_area.right && layer.y >= m_area.top && layer.y < m_area.bottom))
         return false;
@@ -324,14 +326,17 @@ bool ZTVectorIntersect::IsPixelSet(int32_t x, int32_t y) const {
 
 void ZTVectorIntersect::TraceMaskBoundary(const SPointD& inside, const SPointD& outside, int32_t steps, SPointD& a,
                                           SPointD& b) const {
-    const int32_t sx = FloorWithTolerance(inside.x) - m_offsetX, sy = FloorWithTolerance(inside.y) - m_offsetY;
-    const int32_t qx = FloorWithTolerance(outside.x) - m_offsetX, qy = FloorWithTolerance(outside.y) - m_offsetY;
-    const int32_t f = AreaRingCode(sx - qx, sy - qy);
+    const int64_t ix = FloorWithTolerance(inside.x), iy = FloorWithTolerance(inside.y);
+    const int64_t sx = ix - m_offsetX, sy = iy - m_offsetY;
+    // Only the way from the outside point counts, which a held difference keeps however far that point lies.
+    const int32_t f = AreaRingCode(HeldCoordinate(ix - FloorWithTolerance(outside.x)),
+                                   HeldCoordinate(iy - FloorWithTolerance(outside.y)));
     auto walk = [&](int32_t direction, int32_t turn) {
-        int32_t x = sx, y = sy;
+        int64_t x = sx, y = sy;
         for (int32_t i = 0; i < steps; ++i) {
             direction = ((direction + 2 * turn) % 8 + 8) % 8;
-            int32_t nx = x, ny = y, moved = direction;
+            int64_t nx = x, ny = y;
+            int32_t moved = direction;
             for (int32_t k = 0; k < 4; ++k) {
                 moved = ((direction - 2 * turn * k) % 8 + 8) % 8;
                 nx = x + kAreaRing[moved][0];

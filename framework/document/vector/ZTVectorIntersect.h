@@ -77,7 +77,7 @@ public:
     void RectBoundaryLine(const SPointD& point, double half, SPointD& a, SPointD& b) const;
 
 private:
-    bool IsPixelSet(int32_t x, int32_t y) const;
+    bool IsPixelSet(int64_t x, int64_t y) const;
     int32_t IsMaskPixelInside(const SPointD& point) const;
 
     std::shared_ptr<ZTVOffscreen> m_mask;

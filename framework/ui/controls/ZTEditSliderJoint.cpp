@@ -7,6 +7,7 @@
 #include <boost/bind/bind.hpp>
 
 #include "framework/app/ZTEventSender.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/ui/controls/ZTEditBox.h"
 #include "framework/ui/controls/ZTPopupSliderButton.h"
@@ -37,7 +38,7 @@ std::shared_ptr<ZTEditSliderJoint> ZTEditSliderJoint::Create(const std::shared_p
 }
 
 int32_t ZTEditSliderJoint::Saturate(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return HeldCoordinate(value);
 }
 
 int32_t ZTEditSliderJoint::ToHundredths(double value) {

@@ -6,6 +6,7 @@
 #include <boost/bind/bind.hpp>
 
 #include "framework/app/ZTEventSender.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/ui/controls/ZTControlSupport.h"
 #include "framework/ui/view/ZTViewProperties.h"
@@ -28,10 +29,6 @@ private:
     int32_t& m_flag;
     int32_t m_old;
 };
-
-int32_t ClampToInt32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // The edge of a grid line; lines outside the grid (cells with spans below 1) take the nearest edge.
 int32_t EdgeAt(const std::vector<int32_t>& edges, int64_t index) {
@@ -71,8 +68,8 @@ void ZTLayoutBox::LoadFromResource(ZTImportResourceStream& record, const std::sh
             // A cell naming the box itself would make the box its own child.
             if (!view || view.get() == this) continue;
             const SRect grid = cell.ReadRect(2);
-            AddView(view, grid.left, grid.top, ClampToInt32(int64_t(grid.right) - grid.left),
-                    ClampToInt32(int64_t(grid.bottom) - grid.top));
+            AddView(view, grid.left, grid.top, HeldCoordinate(int64_t(grid.right) - grid.left),
+                    HeldCoordinate(int64_t(grid.bottom) - grid.top));
             SetCellOptions(view, cell.ReadUInt32(3), cell.ReadUInt32(4));
             SetCellAlignment(view, cell.ReadUInt32(5), cell.ReadUInt32(6));
         }
@@ -174,10 +171,10 @@ void ZTLayoutBox::UpdateGridBounds() {
     }
     if (firstColumn >= endColumn) firstColumn = endColumn = 0;
     if (firstRow >= endRow) firstRow = endRow = 0;
-    m_firstColumn = ClampToInt32(firstColumn);
-    m_endColumn = ClampToInt32(endColumn);
-    m_firstRow = ClampToInt32(firstRow);
-    m_endRow = ClampToInt32(endRow);
+    m_firstColumn = HeldCoordinate(firstColumn);
+    m_endColumn = HeldCoordinate(endColumn);
+    m_firstRow = HeldCoordinate(firstRow);
+    m_endRow = HeldCoordinate(endRow);
 }
 
 SSize ZTLayoutBox::CellSize(const ZTLayoutBoxCell& cell) {
@@ -237,7 +234,7 @@ void ZTLayoutBox::ComputeTrackEdges(std::vector<int32_t>& columnEdges, std::vect
                 best = std::max(best, need);
             }
             cur += best;
-            out.push_back(ClampToInt32(cur));
+            out.push_back(HeldCoordinate(cur));
         }
     };
     edges(columnEdges, true);
@@ -286,8 +283,8 @@ void ZTLayoutBox::LayoutCells() {
             default:
                 break;
             }
-            const int32_t left = ClampToInt32(x0 + dx), top = ClampToInt32(y0 + dy);
-            cell.view->SetFrame(SRect{left, top, ClampToInt32(left + w), ClampToInt32(top + h)});
+            const int32_t left = HeldCoordinate(x0 + dx), top = HeldCoordinate(y0 + dy);
+            cell.view->SetFrame(SRect{left, top, HeldCoordinate(left + w), HeldCoordinate(top + h)});
         }
     }
     // A size change met while placing is answered by one more round, never from inside the placement.

@@ -9,6 +9,7 @@
 #include "framework/app/ZTKeyboardEventParameter.h"
 #include "framework/app/ZTMouseEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/graphics/context/ZTShadeColors.h"
@@ -50,10 +51,6 @@ int64_t SliderInt64(const std::shared_ptr<ZTView>& view, uint32_t id, int64_t fa
     int64_t v = fallback;
     if (view) view->GetVault().GetInt64Value(id, v);
     return v;
-}
-
-int32_t SliderInt32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 int32_t SliderTruncate(double v) {
@@ -130,14 +127,14 @@ void ZTSliderBar::StoreRange(const std::shared_ptr<ZTView>& view, const SRange& 
 }
 
 void ZTSliderBar::SetRange(const std::shared_ptr<ZTView>& view, int32_t minimum, int32_t maximum) {
-    StoreRange(view, SRange{minimum, SliderInt32(int64_t(maximum) - minimum)});
+    StoreRange(view, SRange{minimum, HeldCoordinate(int64_t(maximum) - minimum)});
 }
 
 int32_t ZTSliderBar::GetMinimum(const std::shared_ptr<ZTView>& view) { return GetRange(view).start; }
 
 int32_t ZTSliderBar::GetMaximum(const std::shared_ptr<ZTView>& view) {
     const SRange range = GetRange(view);
-    return SliderInt32(int64_t(range.start) + range.length);
+    return HeldCoordinate(int64_t(range.start) + range.length);
 }
 
 void ZTSliderBar::SetStep(const std::shared_ptr<ZTView>& view, int32_t step) {
@@ -231,7 +228,7 @@ int32_t ZTSliderBar::ValueAtPoint(int32_t x, int32_t y) {
     const double v = double(range.length) * double(offset) / double(extent) + range.start;
     const double rounded = RoundControlPosition(v);
     const double last = double(int64_t(range.start) + range.length);
-    return SliderInt32(int64_t(std::clamp(rounded, double(range.start), std::max(last, double(range.start)))));
+    return HeldCoordinate(int64_t(std::clamp(rounded, double(range.start), std::max(last, double(range.start)))));
 }
 
 void ZTSliderBar::TrackToPoint(int32_t x, int32_t y) {

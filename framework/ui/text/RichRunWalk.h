@@ -1,10 +1,9 @@
 #pragma once
 // Walking the runs of one run list: heads are read field by field, and the walk ends at the first run
 // whose head or payload would pass the list's end or whose payload size is not positive.
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/SRange.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/ui/text/RichBytes.h"
@@ -32,13 +31,9 @@ inline bool ReadRun(const uint8_t* bytes, int32_t listSize, int32_t offset, Head
     return h.size > 0 && int64_t(offset) + kHead + h.size <= listSize;
 }
 
-inline int32_t Saturate(int64_t v) noexcept {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 inline void WriteRange(uint8_t* run, int64_t start, int64_t length) noexcept {
-    Put32(run, Saturate(start));
-    Put32(run + 4, Saturate(length));
+    Put32(run, HeldCoordinate(start));
+    Put32(run + 4, HeldCoordinate(length));
 }
 
 class RunWalk {
@@ -95,7 +90,7 @@ inline int32_t FindRunOffset(const ZTData& list, int32_t index, bool matchEmpty,
         }
         previousEnd = h.End();
     }
-    found = SRange{Saturate(previousEnd), Saturate(nextStart - previousEnd)};
+    found = SRange{HeldCoordinate(previousEnd), HeldCoordinate(nextStart - previousEnd)};
     return -1;
 }
 

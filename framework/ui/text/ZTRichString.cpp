@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/ui/text/RichRunWalk.h"
 
 namespace Zantor {
@@ -148,7 +149,7 @@ SRange ZTRichString::GetParagraphRange(SRange range) const {
             endFound = true;
         }
     }
-    return SRange{Saturate(start), Saturate(std::max<int64_t>(end - start, 0))};
+    return SRange{HeldCoordinate(start), HeldCoordinate(std::max<int64_t>(end - start, 0))};
 }
 
 SRange ZTRichString::GetLastParagraphRange() const {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/ui/text/RichRunWalk.h"
 #include "framework/ui/text/SRichRecords.h"
 #include "framework/ui/text/ZTRichString.h"
@@ -150,7 +151,7 @@ void ZTRichString::JoinRuns(ZTData& list, bool strict) {
         const int32_t total = kHead + n.size;
         if (Joins(bytes, cAt, c, read, n, strict)) {
             const int64_t end = std::max(c.End(), n.End());
-            c.length = Saturate(end - c.start);
+            c.length = HeldCoordinate(end - c.start);
             c.joinable = 1;
             WriteRange(bytes + cAt, c.start, c.length);
             Put32(bytes + cAt + 8, 1);
@@ -196,7 +197,7 @@ void ZTRichString::RemoveRunRange(ZTData& list, SRange range, bool collapse, boo
         work = o + kHead + r.size;
         if (collapse) {
             WriteRange(list.GetWritableBytes() + o, s, int64_t(r.length) - rl);
-            ShiftRuns(list, Saturate(-rl), 0, work, 0);
+            ShiftRuns(list, HeldCoordinate(-rl), 0, work, 0);
         } else {
             std::vector<uint8_t> copy(list.GetBytes() + o, list.GetBytes() + work);
             WriteRange(list.GetWritableBytes() + o, s, rs - s);
@@ -211,7 +212,7 @@ void ZTRichString::RemoveRunRange(ZTData& list, SRange range, bool collapse, boo
         work = o;
     }
     // The end of the range.
-    const int32_t o2 = LocateRun(list, Saturate(re), false);
+    const int32_t o2 = LocateRun(list, HeldCoordinate(re), false);
     int32_t keep = o2;
     Head r2;
     if (RunAtOffset(list, o2, r2)) {
@@ -222,7 +223,7 @@ void ZTRichString::RemoveRunRange(ZTData& list, SRange range, bool collapse, boo
             keep = o2 + kHead + r2.size;
     }
     if (keep > work) list.Erase(SRange{work, keep - work});
-    if (collapse) ShiftRuns(list, Saturate(-rl), 0, work, 0);
+    if (collapse) ShiftRuns(list, HeldCoordinate(-rl), 0, work, 0);
 }
 
 void ZTRichString::DropEmptyRuns(ZTData& list) {
@@ -240,7 +241,7 @@ void ZTRichString::DropEmptyRuns(ZTData& list) {
 void ZTRichString::ExtractRuns(ZTData& out, const ZTData& source, SRange range) {
     ZTData collected;
     CollectRuns(source, range, collected);
-    ShiftRuns(collected, Saturate(-int64_t(range.start)), range.length, 0, 0);
+    ShiftRuns(collected, HeldCoordinate(-int64_t(range.start)), range.length, 0, 0);
     out = collected;
 }
 
@@ -293,7 +294,7 @@ void ZTRichString::InsertRunsFrom(ZTData& list, SRange range, const ZTData& sour
         const Head& h = w.Run();
         const int64_t start = int64_t(h.start) + range.start;
         run.assign(from.GetBytes() + w.Offset(), from.GetBytes() + w.NextOffset());
-        InsertRun(list, SRange{Saturate(start), h.length}, run.data(), int32_t(run.size()));
+        InsertRun(list, SRange{HeldCoordinate(start), h.length}, run.data(), int32_t(run.size()));
     }
 }
 
@@ -324,7 +325,7 @@ void ZTRichString::WidenParagraphRun(ZTData& list, SRange edited, const ZTRichSt
     int32_t found = -1;
     Head r;
     for (int64_t q = rs + rl; q >= rs; q -= (rl > 0 ? rl : 1)) {
-        const int32_t index = Saturate(q);
+        const int32_t index = HeldCoordinate(q);
         bool endCounted = q < length;
         int32_t o = LocateRun(list, index, endCounted);
         if (!RunAtOffset(list, o, r) && q >= length) {

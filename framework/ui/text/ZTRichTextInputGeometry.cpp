@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/ui/text/RichBytes.h"
 #include "framework/ui/text/ZTFontWork.h"
@@ -330,8 +331,8 @@ void ZTRichTextInput::GetLineOrigin(SPoint& out, int32_t line) {
         if (alignment == 2) shift /= 2;
         along += std::max(shift, 0);
     }
-    const int32_t a = int32_t(std::clamp<int64_t>(along, INT32_MIN, INT32_MAX));
-    const int32_t c = int32_t(std::clamp<int64_t>(across, INT32_MIN, INT32_MAX));
+    const int32_t a = HeldCoordinate(along);
+    const int32_t c = HeldCoordinate(across);
     out = vertical ? SPoint{-c, a} : SPoint{a, c};
 }
 

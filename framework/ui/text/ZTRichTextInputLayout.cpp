@@ -7,6 +7,7 @@
 
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/ui/text/RichBytes.h"
 #include "framework/ui/text/RichRunWalk.h"
@@ -71,7 +72,7 @@ public:
         }
         m_offset = w.Offset();
         m_previousEnd = previousEnd;
-        found = SRange{rich::Saturate(previousEnd), rich::Saturate(nextStart - previousEnd)};
+        found = SRange{HeldCoordinate(previousEnd), HeldCoordinate(nextStart - previousEnd)};
         size = 0;
         return nullptr;
     }
