@@ -34,6 +34,8 @@ constexpr uint64_t kRequestorLimitMs = 10000;
 // Under the test clock a wait also ends after this much real time, should a test never move the clock.
 constexpr auto kTestClockRealLimit = std::chrono::seconds(30);
 constexpr auto kOpenWait = std::chrono::seconds(10);
+// How long closing the clipboard waits for our claim to reach the server.
+constexpr auto kClaimWait = std::chrono::seconds(1);
 constexpr uint64_t kTargetsLimit = 1 << 16;
 
 // A conversion we asked of another program, read at once or piece by piece (INCR).
@@ -75,6 +77,7 @@ struct Link {
     std::thread thread;
     // Requests and answers.
     bool offerPending = false;
+    int offerSerial = 0, offerApplied = 0;
     std::shared_ptr<const std::string> offered;  // UTF-8 we serve while we own the selection; null: no text
     bool owning = false;
     int askSerial = 0, answerSerial = 0, cancelSerial = 0;
@@ -337,12 +340,15 @@ void Serve(Link& l) {
             std::unique_lock<std::mutex> g(l.lock);
             if (l.offerPending) {
                 l.offerPending = false;
+                const int serial = l.offerSerial;
                 l.owning = true;
                 g.unlock();
                 XSetSelectionOwner(l.dpy, l.clipboard, l.window, CurrentTime);
                 XFlush(l.dpy);
                 g.lock();
                 if (XGetSelectionOwner(l.dpy, l.clipboard) != l.window) l.owning = false;
+                l.offerApplied = serial;
+                l.changed.notify_all();
             }
             if (l.incoming.serial && l.incoming.serial <= l.cancelSerial) l.incoming = Incoming{};
             if (l.askPending) {
@@ -488,8 +494,12 @@ void Offer(const std::u16string* text) {
     std::unique_lock<std::mutex> g(l.lock);
     if (!Ready(l, g)) return;
     l.offered = text ? std::make_shared<const std::string>(Utf16ToUtf8(*text)) : nullptr;
+    const int serial = ++l.offerSerial;
     l.offerPending = true;
     Wake(l);
+    // The copy holds the selection once the clipboard is closed: a claim made later by the link's thread
+    // would take the selection back from a program that copied in between.
+    l.changed.wait_for(g, kClaimWait, [&] { return l.offerApplied >= serial; });
 }
 
 void SetLostHandler(void (*handler)()) { g_lostHandler = handler; }
