@@ -11,6 +11,7 @@
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/ui/app/ZTAlertWindow.h"
@@ -145,8 +146,11 @@ void RDInfoAreaController::RebuildDocumentDatabase() {
     const auto manager = model ? model->GetManager() : nullptr;
     RunRebuild(
         *this, kDocumentRebuild, manager != nullptr,
-        [manager](const std::shared_ptr<ZTProgress>& progress, const std::shared_ptr<ZTStringList>& errors) {
-            return manager->RebuildCatalog(progress, errors, true);
+        [this, manager](const std::shared_ptr<ZTProgress>& progress, const std::shared_ptr<ZTStringList>& errors) {
+            const auto jobs = GetJobManagementController();
+            return manager->RebuildCatalog(progress, errors, true, [&jobs](const ZTString& folder) {
+                return jobs && jobs->IsJobWorkingIn(folder);
+            });
         },
         [this] { ShowPageKind(kPageDocuments); });
 }

@@ -5,6 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
+#include "framework/library/jobs/ZTCloudUploadJobInfo.h"
+#include "framework/library/jobs/ZTJobInfo.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/jobs/ZTJobManagementModel.h"
 #include "hub/documents/RDDocumentController.h"
 #include "hub/documents/RDDocumentFeatureController.h"
 #include "hub/services/RDFlatButton.h"
@@ -126,6 +131,56 @@ TEST_F(InfoAreaCatalogRebuilds, TheDocumentRebuildWritesOneLinePerFailedPackage)
               ErrorLines({DocumentRoot() + "/x1", DocumentRoot() + "/x2", DocumentRoot() + "/x3"}));
     EXPECT_EQ(Area().GetShownPage(), kPageDocuments);
     EXPECT_EQ(Area().pageFlag, 1);
+}
+
+// Cloud jobs mark document packages too. With no other process of the family answering, a "runningjob"
+// marker is a job's of the hub's list: a package a running upload or download works on is left to that
+// job, and a marker whose job is not running (or gone) is deleted and its package registered.
+TEST_F(InfoAreaCatalogRebuilds, TheDocumentRebuildClearsAMarkerNoRunningJobHoldsAndLeavesAJobsPackageToIt) {
+    const SHubAlone alone;
+    Area();
+    const auto jobs = Area().GetJobManagementController();
+    const auto list = jobs ? jobs->GetTypedModel() : nullptr;
+    ASSERT_TRUE(list);
+    struct SCase {
+        const char* name;
+        int32_t state;  // of the job on the package, -1 for none
+        bool upload;
+        bool keptOut;
+    };
+    const SCase cases[] = {
+        {"orphan", -1, false, false},           {"uploading", kJobUploading, true, true},
+        {"downloading", kJobDownloading, false, true}, {"preparing", kJobPreparing, true, true},
+        {"paused", kJobPaused, true, false},    {"failed", kJobFailed, false, false},
+        {"waiting", kJobWaiting, true, false},
+    };
+    for (const SCase& one : cases) {
+        const std::string dir = DocumentRoot() + "/" + one.name;
+        AddDocumentPackage(Documents(), dir, one.name, browsertest::WinPath(dir));
+        browsertest::WriteText(dir + "/runningjob", "");
+        if (one.state < 0) continue;
+        auto job = std::make_shared<ZTJobInfo>();
+        if (one.upload) {
+            job->upload = std::make_shared<ZTCloudUploadJobInfo>();
+            job->upload->currentFolder = browsertest::WinPath(dir);
+        } else {
+            job->download = std::make_shared<ZTCloudDownloadJobInfo>();
+            job->download->currentFolder = browsertest::WinPath(dir);
+        }
+        job->SetState(one.state);
+        list->AddJob(job);
+    }
+    AddDocumentPackage(Documents(), DocumentRoot() + "/unmarked", "unmarked",
+                       browsertest::WinPath(DocumentRoot() + "/unmarked"));
+    DocumentSql("DELETE FROM DocumentModifier;");
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildDocumentDatabase();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-document-rebuild", "document-rebuilt"}));
+    EXPECT_EQ(DocumentSql("SELECT DocumentName FROM DocumentModifier ORDER BY DocumentName;"),
+              "failed\norphan\npaused\nunmarked\nwaiting\n");
+    for (const SCase& one : cases)
+        EXPECT_EQ(fs::exists(DocumentRoot() + "/" + one.name + "/runningjob"), one.keptOut) << one.name;
+    while (list->GetCount() > 0) list->RemoveJobAt(0);
 }
 
 // The twins side by side: a rebuild without failures leaves an older error file alone, and a folder in

@@ -207,22 +207,6 @@ TEST_F(InfoAreaMaterialRebuild, EveryRowAndColumnOfARebuild) {
               "table|TableTagElementMap\ntable|Tag\ntable|sqlite_sequence\n");
 }
 
-// The family's registry with this process alone in it, and the job-host flag, as the hub's start sets them.
-struct SHubAlone {
-    SHubAlone() {
-        ForgetInterProcessFolderForTests();
-        PrepareInterProcessFolder(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
-        CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kHubClass));
-        SetJobHostProcess(1);
-    }
-    ~SHubAlone() {
-        SetJobHostProcess(0);
-        DestroyProcessWindowRegistry();
-        ShutdownInterProcess();
-        ForgetInterProcessFolderForTests();
-    }
-};
-
 // No other process of the family answers, so a "runningjob" marker can only be a job's of the hub's list:
 // a package a running job works on is left to that job; a marker whose job is gone, paused, ended or not
 // yet started was left behind (a job killed mid-install): it is deleted and the package registered.

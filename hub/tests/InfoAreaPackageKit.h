@@ -11,6 +11,7 @@
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/graphics/ZTImageFile.h"
+#include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -24,9 +25,11 @@
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
+#include "framework/settings/ZTProcessWindowRegistry.h"
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "hub/documents/RDDocumentManagerModel.h"
 #include "hub/materials/RDMaterialManagerModel.h"
+#include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaTestKit.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Paths.h"
@@ -206,5 +209,21 @@ inline void WorkOn(RDInfoAreaController& c, const std::string& dir, const std::s
     ASSERT_EQ(c.workCatalog->Open(&folder, 1, ZTString()), 1);
     ASSERT_TRUE(c.workCatalog->NumberElements());
 }
+
+// The family's registry with this process alone in it, and the job-host flag, as the hub's start sets them.
+struct SHubAlone {
+    SHubAlone() {
+        ForgetInterProcessFolderForTests();
+        PrepareInterProcessFolder(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
+        CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kHubClass));
+        SetJobHostProcess(1);
+    }
+    ~SHubAlone() {
+        SetJobHostProcess(0);
+        DestroyProcessWindowRegistry();
+        ShutdownInterProcess();
+        ForgetInterProcessFolderForTests();
+    }
+};
 
 } // namespace infoareatest

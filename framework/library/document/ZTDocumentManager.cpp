@@ -669,7 +669,8 @@ bool ReadRebuildFacts(const ZTString& folder, SCatalogInfo& info, ZTString& docu
 } // namespace
 
 int32_t ZTDocumentManager::RebuildCatalog(const std::shared_ptr<ZTProgress>& progress,
-                                          const std::shared_ptr<ZTStringList>& errors, bool notify) {
+                                          const std::shared_ptr<ZTStringList>& errors, bool notify,
+                                          const std::function<bool(const ZTString&)>& jobWorksIn) {
     const int32_t result = m_connections.RebuildBeside([&] {
         ZTString root;
         GetNamedString(DocumentFolder.Get(), root);
@@ -683,6 +684,8 @@ int32_t ZTDocumentManager::RebuildCatalog(const std::shared_ptr<ZTProgress>& pro
                 ProgressSetPosition(progress, ++number);
                 ProgressUpdate(progress);
             }
+            // A job still at work registers the package itself when it is done.
+            if (CheckRunningJobMarker(folder, jobWorksIn && jobWorksIn(folder))) continue;
             SCatalogInfo info;
             ZTString documentFile;
             bool failed = true;

@@ -4,6 +4,7 @@
 // behind "ReadFolderDBProcessLockD", the loaded folder-tag trees, the cache of the document models it
 // hands out, and the events through which lists and controllers learn of changes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -178,8 +179,10 @@ public:
     // one that replaces it only when the walk ran to the end; the exclusive side of the lock is held
     // throughout. Folders that could not be registered go to errors. 2 when the catalog could not be
     // opened for writing, 0 when the rebuild failed (the old catalog stays), 1 when it ran to the end.
+    // jobWorksIn, from the job host, names the folders its running jobs work on: those packages are left
+    // to their jobs, and a "runningjob" marker that neither such a job nor another process holds is deleted.
     int32_t RebuildCatalog(const std::shared_ptr<ZTProgress>& progress, const std::shared_ptr<ZTStringList>& errors,
-                           bool notify);
+                           bool notify, const std::function<bool(const ZTString&)>& jobWorksIn = nullptr);
     // Appends the package folders below folder in depth-first pre-order (an outer package before the ones
     // nested in it), never entering "DocumentDownload" or "Update" (exact names) nor passing a link.
     static void CollectDocumentFolders(const ZTString& folder, ZTStringList& list,
