@@ -38,6 +38,12 @@ void ZTCatalogConnections::SetWriteNotices(Notice begin, Notice end) {
     m_end = std::move(end);
 }
 
+void ZTCatalogConnections::SetIndexedColumn(const ZTString& table, const ZTString& column) {
+    ZTAutoCriticalSection guard(m_lock);
+    m_indexedTable = table;
+    m_indexedColumn = column;
+}
+
 int32_t ZTCatalogConnections::Open(bool writable, bool notify) {
     Side& side = writable ? m_writable : m_readOnly;
     {
@@ -72,7 +78,10 @@ int32_t ZTCatalogConnections::Open(bool writable, bool notify) {
         side.held = 1;
         try {
             side.db.Open(kDBKindSQLite, m_path, writable ? 0 : 1);
-            if (writable) EnsureTagTableIndexes(side.db);
+            if (writable) {
+                EnsureTagTableIndexes(side.db);
+                if (m_indexedTable.GetLength() != 0) IndexTableColumn(side.db, m_indexedTable, m_indexedColumn);
+            }
             side.count = 1;
             ++m_connectionSerial;
             opened = true;

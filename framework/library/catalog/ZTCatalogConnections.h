@@ -37,6 +37,8 @@ public:
     // begin runs before a first writable open waits for its lock (unless silent); end after the last
     // writable close let the lock go, and after a first writable open that failed.
     void SetWriteNotices(Notice begin, Notice end);
+    // A column a writable open indexes besides the tag tables'.
+    void SetIndexedColumn(const ZTString& table, const ZTString& column);
 
     // 1 when the connection is open on return.
     int32_t OpenReadOnly();
@@ -128,6 +130,7 @@ private:
 
     ZTCriticalSection m_lock;
     std::shared_ptr<ZTInterProcessLock> m_processLock;
+    ZTString m_indexedTable, m_indexedColumn;
     Side m_readOnly;
     Side m_writable;
     ZTString m_path;

@@ -48,6 +48,7 @@ ZTCatalogManagerCore::ZTCatalogManagerCore(const SCatalogManagerSide& side, cons
       m_side(side) {
     m_connections.SetWriteNotices([this] { SendPlain(m_side.writeBeginEvent->Get()); },
                                   [this] { SendPlain(m_side.writeEndEvent->Get()); });
+    IndexRecordColumn();
 }
 
 ZTCatalogManagerCore::ZTCatalogManagerCore(const SCatalogManagerSide& side, const ZTString& folderTagPath,
@@ -55,12 +56,19 @@ ZTCatalogManagerCore::ZTCatalogManagerCore(const SCatalogManagerSide& side, cons
     : m_connections(ZTString()),
       m_folderTagPath(folderTagPath),
       m_folderTags(std::make_unique<ZTFolderTagStore>(folderTagPath, std::move(folderTagLock))),
-      m_side(side) {}
+      m_side(side) {
+    IndexRecordColumn();
+}
 
 ZTCatalogManagerCore::ZTCatalogManagerCore(const SCatalogManagerSide& side, void (*get)(ZTString&))
     : ZTCatalogManagerCore(side, PathOrEmpty(get), MakeFolderTagLock(ZTString(side.folderTagLockName))) {}
 
 ZTCatalogManagerCore::~ZTCatalogManagerCore() = default;
+
+void ZTCatalogManagerCore::IndexRecordColumn() {
+    if (m_side.recordTable && m_side.recordPathColumn)
+        m_connections.SetIndexedColumn(ZTString(m_side.recordTable), ZTString(m_side.recordPathColumn));
+}
 
 void ZTCatalogManagerCore::Initialize() {
     m_connections.SetProcessLock(MakeCatalogLock(m_side.catalogLockName));

@@ -33,6 +33,9 @@ struct SCatalogManagerSide {
     ZTIdentifier* pathParameter;
     ZTIdentifier* uuidParameter;
     ZTIdentifier* changeMaskParameter;
+    // The table and column a stored record is found by, indexed at each writable open; null: none.
+    const char* recordTable;
+    const char* recordPathColumn;
 };
 
 // Texts equal, a null one counting as empty.
@@ -128,6 +131,7 @@ protected:
     ZTEventSender m_sender;
 
 private:
+    void IndexRecordColumn();
     const SCatalogManagerSide& m_side;
 };
 

@@ -55,7 +55,10 @@ const SCatalogManagerSide kDocumentSide = {"ReadDBProcessLockD",
                                            "DocumentDragAndDropData",
                                            &ZTDocumentManager::PathParameter,
                                            &ZTDocumentManager::DocumentUuidParameter,
-                                           &ZTDocumentManager::ChangeMaskParameter};
+                                           &ZTDocumentManager::ChangeMaskParameter,
+                                           // Its path check indexes its own column, ignoring case.
+                                           nullptr,
+                                           nullptr};
 
 std::shared_ptr<ZTString> CopyOf(const ZTSharedText& text) {
     return text ? std::make_shared<ZTString>(*text) : nullptr;

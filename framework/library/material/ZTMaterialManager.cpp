@@ -40,7 +40,8 @@ namespace {
 const SCatalogManagerSide kMaterialSide = {"ReadDBProcessLock",       "ReadFolderDBProcessLock", &CatalogWriteBeginEvent,
                                            &CatalogWriteEndEvent,     &MaterialDragAndDropDataKind,
                                            "MaterialDragAndDropData", &MaterialPathParameter,
-                                           &MaterialUuidParameter,    &ChangeMaskParameter};
+                                           &MaterialUuidParameter,    &ChangeMaskParameter,
+                                           "MaterialModifier",        "Path"};
 
 } // namespace
 

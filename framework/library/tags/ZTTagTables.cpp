@@ -24,25 +24,6 @@ const ZTString kFolderTagMapTable("TableFolderTagElementMap");
 
 [[noreturn]] void RowRefused() { throw ZTException(101, "", 0, ""); }
 
-void IndexColumn(ZTDB& db, const ZTString& table, const ZTString& column) {
-    ZTDBSource* source = db.GetSource();
-    if (!source || !source->TableExists(table)) return;
-    ZTString sql("CREATE INDEX IF NOT EXISTS \"");
-    sql.Append(table);
-    sql.Append(ZTString("By"));
-    sql.Append(column);
-    sql.Append(ZTString("\" ON \""));
-    sql.Append(table);
-    sql.Append(ZTString("\"(\""));
-    sql.Append(column);
-    sql.Append(ZTString("\");"));
-    try {
-        source->Execute(sql, nullptr);
-    } catch (const ZTException&) {
-        // A column that no row has written yet does not exist: a later open indexes it.
-    }
-}
-
 bool BindTable(ZTDB& db, ZTDBTable& table, const ZTString& name, bool create) {
     if (table.IsBound()) return true;
     if (create) {
@@ -248,12 +229,31 @@ ZTTagDB::ZTTagDB(ZTDB& db) : ZTTagItemDB(db, kTagTable) {}
 ZTSystemTagDB::ZTSystemTagDB(ZTDB& db) : ZTTagItemDB(db, kSystemTagTable) {}
 ZTFolderTagDB::ZTFolderTagDB(ZTDB& db) : ZTTagItemDB(db, kFolderTagTable) {}
 
+void IndexTableColumn(ZTDB& db, const ZTString& table, const ZTString& column) {
+    ZTDBSource* source = db.GetSource();
+    if (!source || !source->TableExists(table)) return;
+    ZTString sql("CREATE INDEX IF NOT EXISTS \"");
+    sql.Append(table);
+    sql.Append(ZTString("By"));
+    sql.Append(column);
+    sql.Append(ZTString("\" ON \""));
+    sql.Append(table);
+    sql.Append(ZTString("\"(\""));
+    sql.Append(column);
+    sql.Append(ZTString("\");"));
+    try {
+        source->Execute(sql, nullptr);
+    } catch (const ZTException&) {
+        // A column that no row has written yet does not exist: a later open indexes it.
+    }
+}
+
 void EnsureTagTableIndexes(ZTDB& db) {
     for (const ZTString* map : {&kTagMapTable, &kSystemTagMapTable, &kFolderTagMapTable}) {
-        IndexColumn(db, *map, kElementId);
-        IndexColumn(db, *map, kTagId);
+        IndexTableColumn(db, *map, kElementId);
+        IndexTableColumn(db, *map, kTagId);
     }
-    for (const ZTString* titles : {&kTagTable, &kSystemTagTable, &kFolderTagTable}) IndexColumn(db, *titles, kTitle);
+    for (const ZTString* titles : {&kTagTable, &kSystemTagTable, &kFolderTagTable}) IndexTableColumn(db, *titles, kTitle);
 }
 
 ZTTagElementMapDB::ZTTagElementMapDB(ZTDB& db) : ZTTagMapDB(db, kTagMapTable) {}

@@ -169,6 +169,8 @@ int32_t ReadTagItemsOfElement(ZTTagItemDB<Item>& tags, ZTTagMapDB& map, std::vec
 // those tables and columns exist (CREATE INDEX IF NOT EXISTS: no row changes); a writable open of a catalog
 // calls it, so that tag writes and removals find their rows without reading whole tables.
 void EnsureTagTableIndexes(ZTDB& db);
+// Indexes one column of a table, when both exist (CREATE INDEX IF NOT EXISTS: no row changes).
+void IndexTableColumn(ZTDB& db, const ZTString& table, const ZTString& column);
 
 // User tags ("Tag", "TableTagElementMap").
 void AddElementToTag(ZTDB& db, const ZTString& title, int32_t elementId);

@@ -230,10 +230,13 @@ TEST_F(MaterialManagerTest, AWritableOpenIndexesTheTagTables) {
     EXPECT_EQ(manager->CloseWritable(), 1);
     EXPECT_EQ(testkit::Sqlite3(catalog, indexes), "TableTagElementMap(ElementId,TagId)\nTag(Title)\n");
     EXPECT_EQ(testkit::Sqlite3(catalog, rows), before) << "no row changed";
-    testkit::Sqlite3(catalog, "CREATE TABLE FolderTag(_ZT_ID INTEGER PRIMARY KEY, Title TEXT);\n");
+    // A removal or a registration finds its material's row by path.
+    testkit::Sqlite3(catalog, "CREATE TABLE FolderTag(_ZT_ID INTEGER PRIMARY KEY, Title TEXT);"
+                              "CREATE TABLE MaterialModifier(_ZT_ID INTEGER PRIMARY KEY, Path TEXT, PathType INTEGER);\n");
     ASSERT_EQ(manager->OpenWritable(), 1);
     EXPECT_EQ(manager->CloseWritable(), 1);
-    EXPECT_EQ(testkit::Sqlite3(catalog, indexes), "FolderTag(Title)\nTableTagElementMap(ElementId,TagId)\nTag(Title)\n");
+    EXPECT_EQ(testkit::Sqlite3(catalog, indexes),
+              "FolderTag(Title)\nMaterialModifier(Path)\nTableTagElementMap(ElementId,TagId)\nTag(Title)\n");
     EXPECT_EQ(testkit::Sqlite3(catalog, "PRAGMA integrity_check;\n"), "ok\n");
 }
 
