@@ -17,6 +17,7 @@
 #include "bench/BenchRatioReporter.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/app/ZTNamedString.h"
+#include "framework/library/material/ZTMaterialCatalogDB.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/MaterialFolders.h"
@@ -191,10 +192,69 @@ void BM_TagWriteRaw(benchmark::State& state) {
     PerEntry(state, kWrites);
 }
 
+// A stored record found by its identity, as each registration and removal finds its row, kWrites times.
+void BM_FindRecord(benchmark::State& state) {
+    const int size = int(state.range(0));
+    const auto& manager = Catalog(size).manager;
+    int found = 0;
+    for (auto _ : state) {
+        manager->OpenReadOnly();
+        ZTMaterialModifierDB store;
+        found = 0;
+        for (int k = 0; k < kWrites; ++k) {
+            const int i = 1 + (k * 97) % size;
+            const std::string n = std::to_string(i);
+            ZTMaterialModifier record(1);
+            record.SetPath(ZTString((".\\s" + std::to_string(size) + "\\p" + n).c_str()), 0);
+            SMaterialCatalogIds ids;
+            ids.catalogUuid = std::make_shared<ZTString>(("c" + n).c_str());
+            ids.catalogContentId = uint32_t(i);
+            ids.materialUuid = std::make_shared<ZTString>(("u" + n).c_str());
+            ids.materialContentId = uint32_t(i);
+            record.SetCatalogIds(ids);
+            found += store.FindRecord(manager->GetOpenConnection(), record);
+        }
+        manager->CloseReadOnly();
+    }
+    if (found != kWrites) state.SkipWithError("not every record found");
+    PerEntry(state, kWrites);
+}
+
+void BM_FindRecordRaw(benchmark::State& state) {
+    const int size = int(state.range(0));
+    const std::string& host = Catalog(size).host;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open(host.c_str(), &db);
+        sqlite3_stmt* find = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM MaterialModifier WHERE Path = ? AND PathType = 0 AND CatalogUuid = ? "
+                               "AND CatalogContentId = ? AND MaterialUuid = ? AND MaterialContentId = ?", -1, &find,
+                           nullptr);
+        for (int k = 0; k < kWrites; ++k) {
+            const int i = 1 + (k * 97) % size;
+            const std::string n = std::to_string(i), path = ".:s" + std::to_string(size) + ":p" + n, c = "c" + n,
+                              u = "u" + n;
+            sqlite3_bind_text(find, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(find, 2, c.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(find, 3, i);
+            sqlite3_bind_text(find, 4, u.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(find, 5, i);
+            while (sqlite3_step(find) == SQLITE_ROW) {
+            }
+            sqlite3_reset(find);
+        }
+        sqlite3_finalize(find);
+        sqlite3_close(db);
+    }
+    PerEntry(state, kWrites);
+}
+
 BENCHMARK(BM_Search)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchRaw)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagWrite)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagWriteRaw)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindRecord)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindRecordRaw)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -204,5 +264,8 @@ int main(int argc, char** argv) {
                                     {"BM_Search/20000", "BM_SearchRaw/20000"},
                                     {"BM_TagWrite/1000", "BM_TagWriteRaw/1000"},
                                     {"BM_TagWrite/20000", "BM_TagWriteRaw/20000"},
-                                    {"BM_TagWrite/20000", "BM_TagWrite/1000"}});
+                                    {"BM_TagWrite/20000", "BM_TagWrite/1000"},
+                                    {"BM_FindRecord/1000", "BM_FindRecordRaw/1000"},
+                                    {"BM_FindRecord/20000", "BM_FindRecordRaw/20000"},
+                                    {"BM_FindRecord/20000", "BM_FindRecord/1000"}});
 }
