@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testkit/ChildProcess.h"
+#include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/user/RemoteWindows.h"
 #include "win32compat/kernel/RunFolder.h"
@@ -405,6 +406,47 @@ TEST(CrossProcessFind, AProcessIsFoundThoughAReaderHeldItsLockFileWhileItListedI
     EXPECT_EQ(owner, DWORD(child.Pid()));
     child.Send("end");
     EXPECT_EQ(child.Wait(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Looks for a window of the named class and title among the other processes of its data root.
+QV_CHILD_MAIN(FinderChild) {
+    std::u16string cls(args.at(0).begin(), args.at(0).end()), title(args.at(1).begin(), args.at(1).end());
+    testkit::ChildSend(FindWindowW(cls.c_str(), title.c_str()) ? "found" : "missing");
+    return 0;
+}
+
+// A process whose data root changes while it runs (each test of a long test program has its own) is
+// listed where its windows are made now, and no longer where it was listed before.
+TEST(CrossProcessFind, AWindowMadeAfterTheDataRootChangedIsFoundInTheNewRoot) {
+    const WCHAR cls[] = u"QvRootProbe";
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = cls;
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND before = CreateWindowExW(0, cls, u"Before", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_NE(before, nullptr);
+    const std::string oldEntry = w32c::RunFolder() + "/windows/" + std::to_string(getpid()) + ".lock";
+    ASSERT_EQ(access(oldEntry.c_str(), F_OK), 0);
+    HWND after = nullptr;
+    {
+        testkit::TempPrefix other;
+        after = CreateWindowExW(0, cls, u"After", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+        ASSERT_NE(after, nullptr);
+        testkit::ChildProcess finder("FinderChild", {"QvRootProbe", "After"});
+        EXPECT_EQ(finder.Expect(), "found");
+        EXPECT_EQ(finder.Wait(), 0);
+        EXPECT_NE(access(oldEntry.c_str(), F_OK), 0) << "still listed in the earlier data root";
+    }
+    DestroyWindow(after);
+    DestroyWindow(before);
+    UnregisterClassW(cls, nullptr);
 }
 
 } // namespace

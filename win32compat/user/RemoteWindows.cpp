@@ -102,6 +102,7 @@ std::string WindowsFolder() {
 }
 
 std::string LockPath(const std::string& dir, DWORD pid) { return dir + "/" + std::to_string(pid) + ".lock"; }
+std::string SocketPath(const std::string& dir, DWORD pid) { return dir + "/" + std::to_string(pid) + ".sock"; }
 
 // A header and its payload in one write where the socket takes them whole.
 bool WriteAll(int fd, const void* head, size_t headSize, const void* body = nullptr, size_t bodySize = 0) {
@@ -597,6 +598,8 @@ void Listen(int server) {
         int fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
+            // Shut down: the process moved to another data root, and nothing else holds the socket.
+            if (errno == EINVAL) close(server);
             return;
         }
         pid_t peer = 0;
@@ -650,16 +653,36 @@ DWORD RemoteProcessOf(HWND hwnd) { return DWORD(reinterpret_cast<uintptr_t>(hwnd
 
 std::string ProcessSocketPath(DWORD pid) {
     std::string dir = WindowsFolder();
-    return dir.empty() ? std::string() : dir + "/" + std::to_string(pid) + ".sock";
+    return dir.empty() ? std::string() : SocketPath(dir, pid);
 }
 
 void StartProcessListener() {
+    // Where this process is listed: the data root is read on every call, so it may change while we run.
+    struct Entry {
+        DWORD pid = 0;
+        std::string dir;
+        int lockFd = -1;
+        int server = -1;
+    };
     static std::mutex m;
-    static DWORD startedFor = 0;
+    static Entry listed;
     std::lock_guard<std::mutex> g(m);
-    if (startedFor == Self()) return;
     std::string dir = WindowsFolder();
-    if (dir.empty()) return;
+    if (dir.empty() || (listed.pid == Self() && listed.dir == dir)) return;
+    if (listed.pid == Self()) {
+        // Leaves the earlier root, so that its processes no longer find windows made for another.
+        const std::string oldLock = LockPath(listed.dir, Self());
+        struct stat a{}, b{};
+        if (fstat(listed.lockFd, &a) == 0 && lstat(oldLock.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+            a.st_dev == b.st_dev) {
+            unlink(SocketPath(listed.dir, Self()).c_str());
+            unlink(oldLock.c_str());
+        }
+        shutdown(listed.server, SHUT_RDWR);  // its listener closes it
+        close(listed.lockFd);
+    }
+    // A forked child's inherited entry is its parent's: left alone.
+    listed = Entry{};
     // Locked under a name no reader lists, then moved into place: a reader that found the file unlocked
     // while it was made would take it for a dead process's, hold or remove it, and leave us unlisted.
     const std::string lock = LockPath(dir, Self());
@@ -674,7 +697,7 @@ void StartProcessListener() {
         close(lockFd);
         return;
     }
-    std::string path = ProcessSocketPath(Self());
+    const std::string path = SocketPath(dir, Self());
     sockaddr_un addr{};
     if (path.size() >= sizeof addr.sun_path) {
         close(lockFd);
@@ -689,8 +712,9 @@ void StartProcessListener() {
         close(lockFd);
         return;
     }
-    // The lock and the socket live as long as the process; the kernel releases both when it ends.
-    startedFor = Self();
+    // The lock and the socket live as long as the process stays in this root; the kernel releases both
+    // when it ends.
+    listed = Entry{Self(), dir, lockFd, server};
     std::thread(Listen, server).detach();
 }
 
