@@ -10,12 +10,12 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
-#include "framework/settings/ZTStartupServices.h"
 #include "hub/app/RDApplication.h"
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
+#include "hub/services/RDTimeoutNotice.h"
 #include "win32compat/kernel/Paths.h"
 
 namespace Zantor::Rhodane {
@@ -80,7 +80,7 @@ void OpenJumpAddress(RDMainViewController* controller, const ZTString& address) 
     if (StartsWith(address, u"https://") && RDWebViewFilter::IsUrlAllowed(address)) {
         if (controller) controller->OpenUrlInInfoArea(address);
     } else if (IsWebUrl(address)) {
-        OpenWithShell(address);
+        OpenWebPage(address);
     }
 }
 
@@ -166,7 +166,7 @@ int32_t RDApplication::OpenCommandFile(const ZTString& path, int32_t atStart) {
         } else if (whole == u"QUILPrintGuideURL") {
             ZTString address;
             GetResourceString(address, kPrintGuideAddressId, GetHubModule());
-            if (IsWebUrl(address)) OpenWithShell(address);
+            if (IsWebUrl(address)) OpenWebPage(address);
             ForgetPendingRequest();
         } else if (whole == u"QUILMaterialOpen") {
             ShowStartPageFlag = 0;

@@ -5,7 +5,6 @@
 #include "framework/ui/view/ZTView.h"
 #include "framework/ui/view/ZTViewProperties.h"
 #include "framework/app/ZTNamedString.h"
-#include "framework/settings/ZTStartupServices.h"
 #include "hub/browser/RDMainPageCommands.h"
 #include "hub/browser/RDPageBridge.h"
 #include "hub/browser/RDPageCommandParameters.h"
@@ -16,6 +15,7 @@
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaView.h"
 #include "hub/services/RDServiceState.h"
+#include "hub/services/RDTimeoutNotice.h"
 #include "hub/services/RDUserFolders.h"
 
 namespace Zantor::Rhodane {
@@ -190,7 +190,7 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
         if (id == kCmdWebPageLoaded) return true;
         const ZTString address = pendingPageUrl;
         if (openUrlInPageView == 0) {
-            if (trusted && IsParsedWebAddress(address) && IsNavigationAllowed(address)) OpenWithShell(address);
+            if (trusted && IsParsedWebAddress(address) && IsNavigationAllowed(address)) OpenWebPage(address);
             return true;
         }
         if (IsNavigationAllowed(address)) {

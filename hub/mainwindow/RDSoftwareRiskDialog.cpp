@@ -5,7 +5,6 @@
 #include "framework/app/ZTCommandEventParameter.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/foundation/ZTResource.h"
-#include "framework/settings/ZTStartupServices.h"
 #include "framework/ui/controls/ZTEditBox.h"
 #include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/controls/ZTScrollView.h"
@@ -19,6 +18,7 @@
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDModalRun.h"
 #include "hub/services/RDSoftwareRisks.h"
+#include "hub/services/RDTimeoutNotice.h"
 
 namespace Zantor::Rhodane {
 
@@ -67,7 +67,7 @@ uint32_t OnSoftwareRiskClick(ZTEvent& event) {
     ZTString url;
     if (GetViewString(sender, SoftwareRiskUrlKey.Get(), url) && url.GetLength() != 0) {
         try {
-            OpenWithShell(url);
+            OpenWebPage(url);
         } catch (...) {
         }
     }

@@ -12,8 +12,10 @@
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTTimer.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/settings/ZTInterProcessLock.h"
+#include "framework/settings/ZTQUILInterProcessDocumentCommandParameter.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/material/SAppConfig.h"
@@ -44,7 +46,9 @@ protected:
                                                     {0x1600BA, "a-moved"},  {0x160018, "a-failed"},
                                                     {0x160074, "Resetting"}, {0x1600A8, "q-sync"},
                                                     {0x1600B8, "a-sync-off"}, {0x1600BE, "a-old-folders"},
-                                                    {0x1600C8, "q-reset %d"}};
+                                                    {0x1600C8, "q-reset %d"},
+                                                    {0x100DA, "no-web-opener"},
+                                                    {0x220031, "https://www.quilvane.invalid/print/guide"}};
         for (const auto& [id, text] : texts) strings[id] = text;
         browsertest::InstallPackages({{kTokenAddressId, server_->Url(https, "/token")},
                                       {kWebAPIBaseAddressId, server_->Url(https, "/api/")}},
@@ -368,6 +372,41 @@ TEST_F(ApplicationInfoAreaCalls, ASiblingsSavesReloadTheMaterialAndDocumentLists
     EXPECT_EQ(catalogs, 1) << "the document lists reloaded";
     activate();
     EXPECT_EQ(reloads + catalogs, 2) << "no marker, nothing again";
+}
+
+// A page another program hands over for the system's browser (a link to a host the area does not show,
+// a command file's address, the print guide) says so when no program on this desktop opens web pages:
+// the user asked for it in that program and would otherwise see nothing happen.
+TEST_F(ApplicationInfoAreaCalls, WithoutADesktopBrowserTheHandedOverPagesSaySo) {
+    SetCommandFolder(ZTString("QuilvaneCommand"), ZTString("VANDREL"));
+    ZTString folder;
+    GetNamedString(CommandFolderIdentifier.Get(), folder);
+    CreateFolderTree(folder);
+    const auto command = [&](const std::string& text) {
+        ZTString path = folder;
+        AppendPath(path, Z("c.qvlcommand"));
+        ZTQUILInterProcessDocumentCommandParameter file;
+        file.SetCommandText(Z(text));
+        EXPECT_TRUE(file.WriteFile(path));
+        return path;
+    };
+    setenv("QUILVANE_OPENER", (testkit::CurrentPrefix() + "/no-opener").c_str(), 1);
+    const struct {
+        const char* request;
+        std::function<ZTString()> text;
+    } cases[] = {
+        {"a link to another host", [] { return Z("quilvanes://other.invalid/quil_zel/b"); }},
+        {"a command file's address", [&] { return command("URLOpen,https://other.invalid/p"); }},
+        {"the print guide", [&] { return command("QUILPrintGuideURL"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        const ZTString text = c.text();
+        int32_t result = 0;
+        EXPECT_EQ(Run([&] { result = application_->OpenUrlOrCommandFile(text, 0); }, {1}), "no-web-opener");
+        EXPECT_EQ(result, 1);
+    }
+    unsetenv("QUILVANE_OPENER");
 }
 
 } // namespace

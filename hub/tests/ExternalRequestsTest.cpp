@@ -91,6 +91,8 @@ protected:
 };
 
 TEST_F(ExternalRequests, LinksAreReadByTheirPathPart) {
+    // The addresses for the system's browser reach a recording opener, not this desktop's.
+    hubtest::RecordingOpener opener;
     const struct {
         const char* link;
         int32_t result;
@@ -130,6 +132,8 @@ TEST_F(ExternalRequests, LinksAreReadByTheirPathPart) {
         EXPECT_EQ(Pending(0), kind.empty() ? "quilvane:" : "") << c.link;
         EXPECT_EQ(Requests(), c.requests) << c.link;
     }
+    EXPECT_EQ(opener.Wait(2), (std::vector<std::string>{"https://host.invalid/page.html", "https://host.invalid/quil_zel/x"}))
+        << "each jump to a host the area does not show goes to the browser, once it is carried out";
     // A link may carry only a few parts: one of many is no request of ours and asks for nothing.
     std::string many = "quilvane://h/materialdownload";
     for (int i = 0; i < 17; ++i) many += "/" + std::to_string(10 + i) + ",0b7c2e90-5d41-4f3a-9c68-21e4a7b5d0" + std::to_string(10 + i);
@@ -217,6 +221,8 @@ TEST_F(ExternalRequests, CommandFilesRunAtOnceOrAtTheEndOfStartUp) {
 // A hand-over that arrives while the hub is still starting is carried out at once, and only once: the end
 // of start-up finds nothing pending.
 TEST_F(ExternalRequests, AHandOverDuringStartUpRunsOnce) {
+    // The addresses for the system's browser reach a recording opener, not this desktop's.
+    hubtest::RecordingOpener opener;
     const struct {
         std::string command, sync;
         std::vector<std::string> once;
@@ -242,6 +248,7 @@ TEST_F(ExternalRequests, AHandOverDuringStartUpRunsOnce) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(seen, expected) << "one effect: " << c.command << c.sync;
     }
+    EXPECT_EQ(opener.Wait(1), std::vector<std::string>{"https://www.quilvane.invalid/x"});
     // A link handed over as the hub starts.
     controller_ = CreateMainViewController();
     application_->SetMainViewController(controller_);

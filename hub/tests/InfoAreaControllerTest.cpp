@@ -40,6 +40,7 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "hub/browser/RDSignIn.h"
 #include "hub/browser/RDWebDialog.h"
+#include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaTestKit.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/ScriptedModal.h"
@@ -263,6 +264,31 @@ TEST_F(InfoAreaController, LocalPagesOpenOnlyBareNamesThatLieInThePageFolder) {
     Pump();
     EXPECT_EQ(Jumps(), std::vector<std::string>{LocalPageUrl("x.html")});
     EXPECT_TRUE(c->GetPageView()->IsVisible());
+}
+
+// Without a program that opens web pages, a page's link to the system's browser says so.
+TEST_F(InfoAreaController, WithoutADesktopBrowserAPagesLinkToTheBrowserSaysSo) {
+    auto strings = InfoAreaHubStrings(true, kBase);
+    strings[0x100DA] = "No program opens web pages.";
+    browsertest::InstallPackages({}, strings);
+    hubwebviewtest::AlertBoxes boxes;
+    setenv("QUILVANE_OPENER", (testkit::CurrentPrefix() + "/no-opener").c_str(), 1);
+    auto c = Controller();
+    c->ShowPage(-1, Z("https://ask.quilvane.invalid/q/1"));
+    const int32_t board = PageBoard();
+    std::vector<std::string> alerts;
+    {
+        testkit::ScriptedModal script;
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            alerts.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            Legacy::EndModalLoop(record, 1);
+        });
+        Call(board, "openUrl/url/https%3A%2F%2F127.0.0.1%3A8443%2Fapp%2Fok/view/browser");
+        Pump();
+    }
+    unsetenv("QUILVANE_OPENER");
+    ASSERT_EQ(alerts.size(), 1u) << "the link said nothing";
+    EXPECT_NE(alerts[0].find("No program opens web pages."), std::string::npos) << alerts[0];
 }
 
 TEST_F(InfoAreaController, OpenUrlGoesToTheSystemsBrowserOnlyForAllowedWebAddresses) {

@@ -34,6 +34,7 @@
 #include "hub/tests/ConversionKit.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
+#include "hub/tests/SourceFolderDialogKit.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
@@ -173,6 +174,43 @@ TEST_F(InfoAreaImportCommands, TheMenusImportCommandsOpenTheirDialogsThroughTheM
     EXPECT_TRUE(alerted_.empty());
     view->RemoveFromParent();
     application.SetMainViewController(nullptr);
+}
+
+// Each import's dialog cancelled with its own Cancel button, over a source the import would take:
+// the dialog ends and nothing is imported.
+TEST_F(InfoAreaImportCommands, EachDialogsCancelButtonImportsNothing) {
+    auto c = ControllerWithModel();
+    const std::string titlesBefore = StoreTitles();
+    const std::string source = testkit::CurrentPrefix() + "/drive_c/Source";
+    fs::create_directories(source + "/Material");
+    fs::create_directories(source + "/QUILVANE");
+    const struct {
+        const char* import;
+        void (RDInfoAreaController::*run)();
+        uint32_t box;
+    } cases[] = {{"Tessard", &RDInfoAreaController::ImportTAMaterials, 0x20005},
+                 {"Moldrin 4", &RDInfoAreaController::ImportMO4Materials, 0x2000B},
+                 {"Moldrin 3", &RDInfoAreaController::ImportMO3Materials, 0x2000F},
+                 {"tone collection", &RDInfoAreaController::ImportToneCollection, 0x20013},
+                 {"3D collection", &RDInfoAreaController::Import3DCollection, 0x20017}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.import);
+        bool ended = false;
+        {
+            testkit::ScriptedModal script;
+            script.Then([&](Legacy::SPlatformWindow* record) {
+                auto window = ZTWindow::FromPlatformWindow(record);
+                ASSERT_TRUE(window);
+                SetEditBoxText(window->FindViewById(k.box), browsertest::WinPath(source));
+                ended = hubtest::ClickSourceFolderCancel(record, [this] { Pump(); });
+            });
+            ((*c).*k.run)();
+            Pump();
+        }
+        EXPECT_TRUE(ended) << "the Cancel button left the dialog running";
+        EXPECT_EQ(StoreTitles(), titlesBefore) << "nothing imported";
+    }
+    EXPECT_TRUE(alerted_.empty());
 }
 
 TEST_F(InfoAreaImportCommands, TessardPreparesItsBranchAndRunsOverEmptyFoldersSilently) {

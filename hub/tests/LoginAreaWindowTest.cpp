@@ -686,23 +686,37 @@ TEST_F(LoginAreaWindow, TheRiskButtonShowsEachOfTheHubsWarningsInTurn) {
 namespace {
 
 // Without a program that opens web pages each command of the main view that opens one in the desktop's
-// browser says so, instead of nothing happening.
+// browser, and the software-risk dialog's link, says so instead of nothing happening.
 TEST_F(LoginAreaWindow, WithoutADesktopBrowserTheCommandsThatOpenWebPagesSaySo) {
     OpenMainView();
     hubwebviewtest::AlertBoxes boxes;
     setenv("QUILVANE_OPENER", (testkit::CurrentPrefix() + "/no-opener").c_str(), 1);
     const std::string expected = Utf8(GetHubModuleText(0x100DA));
     const SLoginAreaRow& in = login->GetSignedInRow();
+    using Modal = std::function<void(Legacy::SPlatformWindow*)>;
+    const auto menuEntry = [](int entry) -> Modal {
+        return [entry](Legacy::SPlatformWindow*) {
+            for (int i = 0; i < entry; ++i) ti::Key(VK_DOWN);
+            ti::Key(VK_RETURN);
+        };
+    };
+    const Modal riskLink = [this](Legacy::SPlatformWindow* record) {
+        ClickButton(record, 0xE0003);
+        Pump();
+        ClickButton(record, 0xE000C);
+    };
     const struct {
         const char* command;
-        int menuEntry;  // the user menu's entry chosen first, 0 for none
+        Modal first;  // the modal window the command opens before the page, if any
         std::function<void()> run;
     } commands[] = {
-        {"the gildo points", 0, [&] { ClickOn(in.gildoButton); }},
-        {"the gold points", 0, [&] { ClickOn(in.goldButton); }},
-        {"the user menu's own page", 1, [&] { ClickOn(in.accountButton); }},
-        {"the user menu's user information", 2, [&] { ClickOn(in.accountButton); }},
-        {"a search of the site", 0, [&] { SearchServiceSite(ZTString("tone")); }},
+        {"the gildo points", nullptr, [&] { ClickOn(in.gildoButton); }},
+        {"the gold points", nullptr, [&] { ClickOn(in.goldButton); }},
+        {"the user menu's own page", menuEntry(1), [&] { ClickOn(in.accountButton); }},
+        {"the user menu's user information", menuEntry(2), [&] { ClickOn(in.accountButton); }},
+        {"a search of the site", nullptr, [&] { SearchServiceSite(ZTString("tone")); }},
+        {"the software-risk dialog's link", riskLink,
+         [&] { ShowSoftwareRiskDialog(Risk(1, "Quilvane", "https://www.quilvane.invalid/risk/7")); }},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.command);
@@ -712,11 +726,7 @@ TEST_F(LoginAreaWindow, WithoutADesktopBrowserTheCommandsThatOpenWebPagesSaySo) 
         Pump();
         ASSERT_TRUE(in.row->IsVisible());
         testkit::ScriptedModal script;
-        if (c.menuEntry)
-            script.Then([entry = c.menuEntry](Legacy::SPlatformWindow*) {
-                for (int i = 0; i < entry; ++i) ti::Key(VK_DOWN);
-                ti::Key(VK_RETURN);
-            });
+        if (c.first) script.Then(c.first);
         std::vector<std::string> alerts;
         script.Then([&](Legacy::SPlatformWindow* record) {
             alerts.push_back(hubwebviewtest::AlertBoxes::Text(record));

@@ -21,6 +21,7 @@
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
+#include "hub/tests/SourceFolderDialogKit.h"
 #include "testkit/ScriptedModal.h"
 #include "win32compat/testing/TestDialogs.h"
 
@@ -153,6 +154,25 @@ TEST_F(SourceFolderDialog, CancelAndTheCloseBoxKeepThePath) {
         });
         ZTString path = Z("C:\\given");
         EXPECT_EQ(ShowSourceFolderDialog(path, 2), 2) << closeBox;
+        EXPECT_EQ(U(path), "C:\\given");
+    }
+}
+
+// A click on each dialog's own Cancel button ends it at once as cancelled, whatever the box holds.
+TEST_F(SourceFolderDialog, EachDialogsCancelButtonEndsItAsCancelled) {
+    for (const SKindIds& k : kKinds) {
+        SCOPED_TRACE(k.kind);
+        testkit::ScriptedModal script;
+        bool ended = false;
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            auto window = ZTWindow::FromPlatformWindow(record);
+            ASSERT_TRUE(window);
+            SetBox(*window, k.box, "C:\\changed");
+            ended = hubtest::ClickSourceFolderCancel(record, [this] { Pump(); });
+        });
+        ZTString path = Z("C:\\given");
+        EXPECT_EQ(ShowSourceFolderDialog(path, k.kind), 2);
+        EXPECT_TRUE(ended) << "the Cancel button left the dialog running";
         EXPECT_EQ(U(path), "C:\\given");
     }
 }
