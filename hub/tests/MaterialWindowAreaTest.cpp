@@ -664,6 +664,11 @@ TEST_F(MaterialWindowArea, TheTagPaneShowsWholeRowsAtTheDefaultSplit) {
     ASSERT_TRUE(feature);
     ASSERT_EQ(c->ShowPageKind(kPageMaterials), 1);
     feature->ResetSplitterPositions();
+    // The page's search fills the cloud with the catalog's tags when it ends: the test's tags go in after.
+    const auto& lists = feature->GetListController();
+    ASSERT_TRUE(WaitFor([&] { return lists->GetRunningJobCount() == 0 && !lists->IsRestartPending(); },
+                        "the search's end"));
+    Pump();
     const auto& pane = feature->GetTagFilterList();
     ASSERT_TRUE(pane);
     STagCloudListItems items;
