@@ -103,6 +103,9 @@ TEST_F(InfoAreaCatalogRebuilds, ARefusedMaterialRebuildIsReportedAndTheOldCatalo
     Answer({&OkCommand, &OkCommand});
     main_->RebuildMaterialDatabase();
     Material("b/two", "two");
+    // A writable open indexes the catalog's tables once; the file is taken after that.
+    ASSERT_EQ(Materials()->OpenWritable(), 1);
+    Materials()->CloseWritable();
     const std::string before = Read(MaterialCatalog());
     ASSERT_EQ(Materials()->OpenWritable(), 1);
     Answer({&OkCommand, &OkCommand});
