@@ -1,21 +1,35 @@
-// The material folder replaced by the contents of a material backup archive. The archive is unpacked
+// The material backup archive written and restored. A backup packs the regular files of the material
+// folder under their folder-relative names (never through a link) and the live folder-tag store, read under
+// its lock, at the top; it is written beside the chosen file and takes its place only when whole.
+//
+// A restore replaces the material folder by the contents of such an archive. The archive is unpacked
 // into a fresh folder beside the material folder (regular files inside it only, never through a link);
 // only a whole unpacking recycles the present folder and puts the new one in its place, so that a damaged
 // or cut archive leaves the library, its folder-tag store and the catalog as they were. The archive's
 // folder-tag store becomes the live one and the catalog is rebuilt from the restored packages.
+#include <ctime>
+#include <istream>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTConversion.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTFileStream.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/catalog/ZTFileStreamBuffer.h"
 #include "framework/library/catalog/ZTFilesArchive.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "framework/library/q4t/TarArchive.h"
 #include "framework/library/tags/FolderTagTree.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/ui/app/ZTAlertWindow.h"
@@ -34,9 +48,11 @@ namespace {
 constexpr uint32_t kDialogTitle = 0x160078, kDialogFilter = 0x10087, kQuestion = 0x16007a;
 constexpr uint32_t kUnpackMessage = 0x160079, kRestoreFailed = 0x16007b;
 constexpr uint32_t kRebuildMessage = 0x100a8, kRebuildFailed = 0x100a7;
+constexpr uint32_t kBackupTitle = 0x16008d, kPackMessage = 0x16008e, kBackupFailed = 0x16008f;
 constexpr int32_t kIconQuestion = 3, kIconError = 5;
 constexpr const char* kFolderTagStoreName = "MaterialFolderTag.mfta";
 constexpr double kStoreLockSeconds = 10.0;
+constexpr const char* kArchiveUser = "compress";
 
 bool AskToReplace() {
     return (ShowResourceAlert(kQuestion, kAlertYesNo, kIconQuestion, 0, GetHubModule()) & 0xFF) == kAlertResultYes;
@@ -51,13 +67,12 @@ void DiscardUnpacked(const ZTString& folder) {
     }
 }
 
-// The live folder-tag store held against its other writers (and their readers) from before the material
-// folder is swapped until the archive's store has taken its place.
+// The live folder-tag store held against its writers: shared while it is read into a backup, alone (against
+// its readers too) from before the material folder is swapped until the archive's store has taken its place.
 class SStoreHold {
 public:
-    SStoreHold() : m_lock(MakeFolderTagLock(ZTString(u"ReadFolderDBProcessLock"))) {
+    explicit SStoreHold(bool shared) : m_lock(MakeFolderTagLock(ZTString(u"ReadFolderDBProcessLock"))) {
         if (!m_lock) throw ZTException(1, __FILE__, __LINE__, "no folder-tag store lock");
-        const bool shared = false;
         m_hold.emplace(m_lock.get(), shared, ZTTimeSecond(kStoreLockSeconds));
         if (!m_hold->IsTaken()) throw ZTException(1, __FILE__, __LINE__, "the folder-tag store is in use");
     }
@@ -91,7 +106,88 @@ void SyncFiles(const ZTStringList& files) {
     }
 }
 
+// One regular file to pack: its path and its name in the archive.
+using SPackedFile = std::pair<ZTString, std::string>;
+
+// The regular files below folder with their names under prefix ("" at the top); links are left out, as a
+// link may lead back up the tree or out of the library.
+void CollectPackedFiles(std::vector<SPackedFile>& out, const ZTString& folder, const std::u16string& prefix) {
+    ZTFilePathEnumerator children(folder);
+    for (ZTString child; children.Next(child);) {
+        if (children.IsEntryLink()) continue;
+        ZTString name;
+        GetFileName(name, child);
+        const std::u16string slashed = prefix + std::u16string(name.GetView());
+        if (children.IsEntryFolder()) {
+            CollectPackedFiles(out, child, slashed + u"/");
+            continue;
+        }
+        // Separators are set before the conversion, so that a byte 0x5C ending a double-byte character stays.
+        std::string entry;
+        if (!StringToStdString(entry, ZTString(std::u16string_view(slashed))))
+            throw ZTFileException(1, __FILE__, __LINE__, "a file name the archive cannot hold", child);
+        out.emplace_back(child, std::move(entry));
+    }
+}
+
+// 1 written, 2 cancelled; a failure throws.
+int32_t WritePackedArchive(const ZTString& archivePath, const std::vector<SPackedFile>& files,
+                           const std::shared_ptr<ZTProgress>& progress) {
+    ZTFileStream file(archivePath, ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, ZTFileHandle::kFlushOnClose);
+    file.SetSize(0);
+    {
+        ZTFileStreamBuffer buffer(file);
+        std::ostream archive(&buffer);
+        Q4T::TarArchive tar;
+        tar.SetNamesUseSlashes(true);
+        ProgressSetRange(progress, int64_t(files.size()));
+        for (size_t i = 0; i < files.size(); ++i) {
+            ProgressSetPosition(progress, int64_t(i + 1));
+            ProgressUpdate(progress);
+            if (ProgressIsCancelled(progress)) return 2;
+            ZTFileStream contentFile(files[i].first, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
+            ZTFileStreamBuffer contentBuffer(contentFile);
+            std::istream content(&contentBuffer);
+            if (!tar.AddFile(kArchiveUser, files[i].second, content, archive, int64_t(std::time(nullptr))))
+                throw ZTFileException(1, __FILE__, __LINE__, "a file could not be packed", files[i].first);
+        }
+        if (!tar.Finish(archive) || !archive.flush())
+            throw ZTFileException(1, __FILE__, __LINE__, "the archive could not be written", archivePath);
+    }
+    file.Close();
+    return 1;
+}
+
 } // namespace
+
+void RDInfoAreaController::BackUpMaterials() {
+    try {
+        ZTString archive;
+        int32_t filterIndex = 0;
+        if (!RunSaveFileDialog(archive, filterIndex, ZTString(), ZTString(), GetHubModuleText(kDialogFilter), 0,
+                               GetHubModuleText(kBackupTitle)))
+            return;
+        const auto pack = ZTProgress::Create(kWindowProgressMode, false);
+        ProgressSetMessage(pack, GetHubModuleText(kPackMessage));
+        ZTString materials, live;
+        GetMaterialFolder(materials);
+        GetMaterialFolderTagPath(live);
+        std::vector<SPackedFile> files;
+        if (PathExists(materials)) CollectPackedFiles(files, materials, std::u16string());
+        ZTTemporaryFilePath side(archive);
+        if (IsEmpty(side.GetWritePath())) throw ZTException(1, __FILE__, __LINE__, "no folder for the archive");
+        int32_t result = 0;
+        {
+            SStoreHold store(true);
+            // A library without a store yet is packed without one; its restore keeps the live store.
+            if (PathExists(live) && !IsFolder(live)) files.emplace_back(live, std::string(kFolderTagStoreName));
+            result = WritePackedArchive(side.GetWritePath(), files, pack);
+        }
+        if (result == 1) side.Commit();
+    } catch (...) {
+        ShowMaintenanceAlert(kBackupFailed, kIconError);
+    }
+}
 
 void RDInfoAreaController::RestoreMaterialBackup() {
     try {
@@ -143,7 +239,7 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         // kill between the two renames puts it back.
         bool setAside = false;
         try {
-            if (hasStore) store.emplace();
+            if (hasStore) store.emplace(false);
             if (PathExists(materials)) {
                 ZTString holder;
                 GetParentPath(holder, aside);

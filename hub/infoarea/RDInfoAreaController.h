@@ -320,6 +320,8 @@ public:
     void RemakeMaterialFolders();
     // The material library reset to its initial arrangement.
     void InitializeMaterials();
+    // The material folder and the folder-tag store packed into a backup archive at a chosen place.
+    void BackUpMaterials();
     // The material folder replaced by a chosen backup archive, its folder-tag store taken over, the
     // catalog rebuilt.
     void RestoreMaterialBackup();

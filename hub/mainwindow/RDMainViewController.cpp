@@ -241,6 +241,11 @@ void RDMainViewController::DownloadAllInstalledMaterials() {
     CallInfoArea(&RDInfoAreaController::DownloadAllCloudInstallMaterials);
 }
 
+void RDMainViewController::BackUpMaterials() {
+    KeepRequest("BackUpMaterials", {});
+    CallInfoArea(&RDInfoAreaController::BackUpMaterials);
+}
+
 void RDMainViewController::OpenPreferencesPage() {
     KeepRequest("OpenPreferencesPage", {});
     CallInfoArea(&RDInfoAreaController::OpenPreferenceSettingPage);

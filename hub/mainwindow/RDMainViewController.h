@@ -101,7 +101,7 @@ public:
     void RebuildDocumentDatabase();
     void RemakeDocumentFolders();
     void InitializeMaterials();
-    void BackUpMaterials() { KeepRequest("BackUpMaterials", {}); }
+    void BackUpMaterials();
     void RestoreMaterialBackup();
     void ConvertIllustrationMaterials();
     void ConvertComicMaterials4();

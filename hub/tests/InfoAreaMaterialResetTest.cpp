@@ -1,9 +1,10 @@
-// The material library's reset, the remake of its folders and the restore of a backup archive, driven
-// from the main view controller on a real data root: the folder-tag marker, the alerts shown once, the
-// backup's folder-tag store taking the live one's place, the former folder in the recycle bin and the
-// catalog rebuilt (read with the sqlite3 tool); and the progress watcher's bounded wait.
+// The material library's reset, the remake of its folders, and the writing and the restore of a backup
+// archive, driven from the main view controller on a real data root: the folder-tag marker, the alerts
+// shown once, the backup's folder-tag store taking the live one's place, the former folder in the recycle
+// bin and the catalog rebuilt (read with the sqlite3 tool); and the progress watcher's bounded wait.
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/graphics/ZTProgress.h"
@@ -293,6 +294,95 @@ TEST_F(InfoAreaMaterialReset, CancelOrNoAtTheRestoreChangesNothing) {
     EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"});
     EXPECT_TRUE(fs::exists(MaterialRoot() + "/old/kept"));
     EXPECT_TRUE(Recycled("Material").empty());
+}
+
+// A backup written by the command, restored into an emptied library: every file back byte for byte, the
+// store's folder tags as they were, and nothing of a link inside the library packed.
+TEST_F(InfoAreaMaterialReset, AWrittenBackupIsRestoredWhole) {
+    Material("a/one", "one");
+    Material("b/two", "two");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    const std::string root = MaterialRoot(), store = MaterialDB() + "/MaterialFolderTag.mfta";
+    ASSERT_TRUE(fs::exists(store));
+    const auto titles = [&] {
+        return testkit::Sqlite3(store, "SELECT group_concat(Title, ',') FROM "
+                                       "(SELECT Title FROM TagCloudList ORDER BY _ZT_ID);\n");
+    };
+    const std::string storeTitles = titles();
+    ASSERT_FALSE(storeTitles.empty());
+    const auto library = Listing(root);
+    std::map<std::string, std::string> bytes;
+    for (const auto& name : library)
+        if (name.back() != '/') bytes[name] = Read(root + "/" + name);
+    ASSERT_GE(bytes.size(), 2u);
+    fs::create_directory_symlink("..", root + "/a/up");
+
+    const std::string saved = testkit::CurrentPrefix() + "/drive_c/saved";
+    fs::create_directories(saved);
+    const std::string archive = saved + "/materials.zip";
+    shown_.clear();
+    Choose(archive);
+    main_->BackUpMaterials();
+    EXPECT_TRUE(Shown().empty()) << "no alert";
+    EXPECT_EQ(Listing(saved), std::vector<std::string>{"materials.zip"}) << "no side file left";
+    ASSERT_EQ(td::Requests().size(), 1u);
+
+    fs::remove_all(root);
+    fs::create_directories(root);
+    browsertest::WriteText(store, "the old store");
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand});
+    main_->RestoreMaterialBackup();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"});
+    // Only files cross: the archive holds no empty folder (the library's own are made again at its start).
+    std::vector<std::string> files, restored;
+    for (const auto& [name, content] : bytes) files.push_back(name);
+    for (const auto& name : Listing(root))
+        if (name.back() != '/') restored.push_back(name);
+    EXPECT_EQ(restored, files);
+    for (const auto& [name, content] : bytes) EXPECT_TRUE(Read(root + "/" + name) == content) << name;
+    EXPECT_EQ(titles(), storeTitles);
+}
+
+TEST_F(InfoAreaMaterialReset, ACancelledBackupWritesNothing) {
+    Material("a/one", "one");
+    Area();
+    const std::string drive = testkit::CurrentPrefix() + "/drive_c";
+    const auto before = Listing(drive);
+    td::Cancel();
+    main_->BackUpMaterials();
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(td::Requests().size(), 1u) << "the save dialog was asked";
+    EXPECT_EQ(Listing(drive), before);
+}
+
+// A target whose folder cannot take the archive: the failure shown, no file left anywhere near it.
+TEST_F(InfoAreaMaterialReset, ABackupThatCannotBeWrittenLeavesNoFileAndSaysSo) {
+    Material("a/one", "one");
+    Area();
+    const std::string drive = testkit::CurrentPrefix() + "/drive_c";
+    browsertest::WriteText(drive + "/plain", "a file");
+    const struct {
+        const char* what;
+        std::string target;
+    } cases[] = {
+        {"a missing folder", drive + "/missing/materials.zip"},
+        {"a file where the folder would be", drive + "/plain/materials.zip"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto before = Listing(drive);
+        shown_.clear();
+        Choose(k.target);
+        Answer({&OkCommand});
+        main_->BackUpMaterials();
+        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-failed"});
+        EXPECT_EQ(Listing(drive), before);
+        EXPECT_EQ(Read(drive + "/plain"), "a file");
+    }
 }
 
 // The watcher's wait: it turns the loop while a window is open and ends once the window closed, when a
