@@ -51,7 +51,7 @@ struct LWReadSettings {
 
 typedef LWObjectContext LWCtx;
 
-// The operation table, in slot order (slot 1 first). Slots of operations not built yet stay null.
+// The operation table, in slot order (slot 1 first).
 struct LWOperations {
     // 1-16 layers
     LWLayer* (*LayerAdd)(LWCtx*, const char* name);
