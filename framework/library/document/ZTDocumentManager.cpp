@@ -107,13 +107,7 @@ void SamePrefixRange(ZTString& sql, std::vector<ZTDBVariant>& bounds, const ZTSt
 void IndexDocumentPaths(ZTDB& db) {
     ZTDBSource* source = db.GetSource();
     if (!source || source->IsReadOnly()) return;
-    try {
-        source->Execute(ZTString("CREATE INDEX IF NOT EXISTS \"DocumentModifierByDocumentPath\" ON "
-                                 "\"DocumentModifier\"(\"DocumentPath\" COLLATE NOCASE);"),
-                        nullptr);
-    } catch (const ZTException&) {
-        // No row has written the column yet: the rows are few, and a later check indexes it.
-    }
+    IndexTableColumn(db, ZTString("DocumentModifier"), ZTString("DocumentPath"), true);
 }
 
 } // namespace

@@ -229,7 +229,7 @@ ZTTagDB::ZTTagDB(ZTDB& db) : ZTTagItemDB(db, kTagTable) {}
 ZTSystemTagDB::ZTSystemTagDB(ZTDB& db) : ZTTagItemDB(db, kSystemTagTable) {}
 ZTFolderTagDB::ZTFolderTagDB(ZTDB& db) : ZTTagItemDB(db, kFolderTagTable) {}
 
-void IndexTableColumn(ZTDB& db, const ZTString& table, const ZTString& column) {
+void IndexTableColumn(ZTDB& db, const ZTString& table, const ZTString& column, bool caseBlind) {
     ZTDBSource* source = db.GetSource();
     if (!source || !source->TableExists(table)) return;
     ZTString sql("CREATE INDEX IF NOT EXISTS \"");
@@ -240,7 +240,7 @@ void IndexTableColumn(ZTDB& db, const ZTString& table, const ZTString& column) {
     sql.Append(table);
     sql.Append(ZTString("\"(\""));
     sql.Append(column);
-    sql.Append(ZTString("\");"));
+    sql.Append(ZTString(caseBlind ? "\" COLLATE NOCASE);" : "\");"));
     try {
         source->Execute(sql, nullptr);
     } catch (const ZTException&) {

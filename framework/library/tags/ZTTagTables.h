@@ -169,8 +169,9 @@ int32_t ReadTagItemsOfElement(ZTTagItemDB<Item>& tags, ZTTagMapDB& map, std::vec
 // those tables and columns exist (CREATE INDEX IF NOT EXISTS: no row changes); a writable open of a catalog
 // calls it, so that tag writes and removals find their rows without reading whole tables.
 void EnsureTagTableIndexes(ZTDB& db);
-// Indexes one column of a table, when both exist (CREATE INDEX IF NOT EXISTS: no row changes).
-void IndexTableColumn(ZTDB& db, const ZTString& table, const ZTString& column);
+// Indexes one column of a table as "<table>By<column>", when both exist (CREATE INDEX IF NOT EXISTS: no
+// row changes); a case-blind index serves comparisons made with COLLATE NOCASE.
+void IndexTableColumn(ZTDB& db, const ZTString& table, const ZTString& column, bool caseBlind = false);
 
 // User tags ("Tag", "TableTagElementMap").
 void AddElementToTag(ZTDB& db, const ZTString& title, int32_t elementId);
