@@ -30,6 +30,7 @@
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
 #include "framework/library/tests/MaterialTestKit.h"
+#include "framework/library/tests/WriteBeginWatch.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/controls/ZTScrollView.h"
@@ -381,6 +382,7 @@ TEST_F(CollectionListController, AWriterOnAnotherThreadIsAnsweredOnTheUIThread) 
     std::atomic<bool> close{false};
     // The writer's lock wait must not run out before the UI thread has answered its write begin.
     testkit::TestClockHold hold;
+    librarytest::WriteBeginWatch began(*manager, CatalogWriteBeginEvent);
     std::thread writer([&] {
         hold.HoldThisThread();
         opened = manager->OpenWritable();
@@ -391,6 +393,7 @@ TEST_F(CollectionListController, AWriterOnAnotherThreadIsAnsweredOnTheUIThread) 
         if (opened == 1) manager->CloseWritable();
         closed = 1;
     });
+    EXPECT_TRUE(began.WaitSent()) << "the writer never sent its write begin";
     window->PumpUntil(
         [&] {
             if (controller->IsWriteHeld() || manager->IsReadOnlyOpen() == 0) hold.Let();

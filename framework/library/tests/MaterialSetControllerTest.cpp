@@ -15,6 +15,7 @@
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/tests/MaterialSetTestKit.h"
+#include "framework/library/tests/WriteBeginWatch.h"
 #include "testkit/TestClockHold.h"
 
 namespace materialset {
@@ -493,6 +494,7 @@ TEST_F(MaterialSetTest, AWriterOnAnotherThreadGetsTheCatalogAndTheSearchRunsAgai
     testkit::TestClockHold hold;
     std::atomic<int> opened{-1};
     std::atomic<bool> close{false};
+    librarytest::WriteBeginWatch began(*manager, CatalogWriteBeginEvent.Get());
     std::thread writer([&] {
         hold.HoldThisThread();
         // Its write begin reaches the model on this thread and is answered on the UI thread, within the
@@ -504,6 +506,7 @@ TEST_F(MaterialSetTest, AWriterOnAnotherThreadGetsTheCatalogAndTheSearchRunsAgai
         if (opened == 1) manager->CloseWritable();
         PostEventWithHandler(ZTEvent(), [](ZTEvent&) { return 1u; });
     });
+    EXPECT_TRUE(began.WaitSent()) << "the writer never sent its write begin";
     window->PumpUntil(
         [&] {
             if (controller->IsSuspended()) hold.Let();
