@@ -229,6 +229,8 @@ QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, void (*se
     g_object_unref(run.dialog);
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+    // The server has taken the chooser off the screen before the caller goes on to draw or look there.
+    gdk_display_sync(gdk_display_get_default());
     return chosen;
 }
 
