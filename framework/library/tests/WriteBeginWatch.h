@@ -2,8 +2,6 @@
 // Tells a test when a writer on another thread has sent its write begin. Connected after the observers
 // under test, it runs once they have posted their answer to the UI thread: a test that pumps only after
 // that sees the answer before the work it interrupts can end on its own.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
