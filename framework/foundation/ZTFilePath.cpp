@@ -254,13 +254,13 @@ void AppendExtension(ZTString& path, const ZTString& ext) {
 
 int ComparePaths(const ZTString& a, const ZTString& b) { return ZTString::Compare(a, b, kStringFoldCase); }
 
-bool IsSamePath(const ZTString& a, const ZTString& b) { return ZTString::IsEqual(a, b, kStringFoldCase); }
+bool IsSamePathText(const ZTString& a, const ZTString& b) { return ZTString::IsEqual(a, b, kStringFoldCase); }
 
 bool HasExtension(const ZTString& path, const ZTString& ext) noexcept {
     try {
         ZTString actual;
         GetExtension(actual, path);
-        return IsSamePath(actual, ext);
+        return IsSamePathText(actual, ext);
     } catch (...) {
         return false;
     }
@@ -294,7 +294,7 @@ bool MakeRelativePath(ZTString& out, const ZTString& target, const ZTString& bas
     ZTString targetRoot, baseRoot;
     GetRootPath(targetRoot, target);
     GetRootPath(baseRoot, baseFolder);
-    if (!IsSamePath(targetRoot, baseRoot)) {
+    if (!IsSamePathText(targetRoot, baseRoot)) {
         out = target;
         return false;
     }

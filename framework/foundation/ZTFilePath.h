@@ -63,6 +63,11 @@ void AppendChildName(ZTString& path, const ZTString& name);
 // A "." when the path is not empty and does not end with one, then ext.
 void AppendExtension(ZTString& path, const ZTString& ext);
 int ComparePaths(const ZTString& a, const ZTString& b);
+// The texts are equal, case folded (walks that go by the text, names, extensions).
+bool IsSamePathText(const ZTString& a, const ZTString& b);
+// IsSamePathText, or for two paths with a drive both naming one place on disk: the nearest existing
+// ancestor of each taken as its real path (links resolved, names as stored), the rest of the names
+// appended and compared case folded.
 bool IsSamePath(const ZTString& a, const ZTString& b);
 // The extension equals ext, case folded; false on any failure.
 bool HasExtension(const ZTString& path, const ZTString& ext) noexcept;
@@ -121,7 +126,9 @@ void GetFileTimes(SDateTime& creation, SDateTime& lastAccess, SDateTime& lastWri
 void GetSpecialFolderPath(ZTString& out, int32_t kind);
 
 // IsPathTextInside, and where the path's folder exists, also on disk: the real paths (links resolved,
-// names as stored) of that folder and of the folder given must nest.
+// names as stored) of that folder and of the folder given must nest. A path that is not inside as text
+// (another drive's spelling, a link on the way) is inside when its real form, as IsSamePath takes it,
+// lies below the folder's; a ".." or a name of dots and spaces only in its text still counts as outside.
 bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept;
 
 // ---- File system changes ----

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/foundation/ZTClock.h"
@@ -18,6 +19,7 @@
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/shell/ShellFileOps.h"
 #include "win32compat/kernel/Time.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace Zantor {
 
@@ -143,9 +145,102 @@ const char16_t* ToSystemPath(const ZTString& path) noexcept {
     return path.GetBuffer();
 }
 
+namespace {
+
+// A path as the host finds it: the real path of its nearest existing ancestor in names, the first
+// `existing` of them on disk, then the rest of the names as given.
+struct SRealForm {
+    std::vector<std::string> names;
+    size_t existing = 0;
+};
+
+bool HasDrive(std::u16string_view p) {
+    const char16_t d = p.size() >= 2 ? p[0] : u'\0';
+    return ((d >= u'A' && d <= u'Z') || (d >= u'a' && d <= u'z')) && p[1] == u':' &&
+           (p.size() == 2 || p[2] == u'\\' || p[2] == u'/');
+}
+
+// A ".." or a name of dots and spaces only, which the host would read as a step up.
+bool HasClimbingName(std::u16string_view p) {
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find_first_of(u"\\/", start);
+        if (end == std::u16string_view::npos) end = p.size();
+        const std::u16string_view name = p.substr(start, end - start);
+        if (!name.empty() && name != u"." && name.find_first_not_of(u". ") == std::u16string_view::npos) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::vector<std::string> SplitUnixPath(const std::string& unixPath) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < unixPath.size()) {
+        size_t end = unixPath.find('/', start);
+        if (end == std::string::npos) end = unixPath.size();
+        if (end > start) names.push_back(unixPath.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+std::optional<SRealForm> RealForm(const ZTString& path) {
+    if (!HasDrive(path.GetView())) return std::nullopt;
+    w32c::ResolvedPath where;
+    if (!w32c::ResolvePath(path.GetView(), where) || where.unixPath.empty()) return std::nullopt;
+    std::vector<std::string> names = SplitUnixPath(where.unixPath);
+    std::vector<std::string> rest;
+    for (;;) {
+        std::string at;
+        for (const std::string& name : names) at += "/" + name;
+        const std::string real = RealPath(at.empty() ? std::string("/") : at);
+        if (!real.empty()) {
+            SRealForm form;
+            form.names = SplitUnixPath(real);
+            form.existing = form.names.size();
+            form.names.insert(form.names.end(), rest.rbegin(), rest.rend());
+            return form;
+        }
+        if (names.empty()) return std::nullopt;
+        rest.push_back(names.back());
+        names.pop_back();
+    }
+}
+
+// Names on disk are compared as stored; a name not made yet as path texts are, case folded.
+bool SameName(const SRealForm& a, const SRealForm& b, size_t i) {
+    if (i < a.existing && i < b.existing) return a.names[i] == b.names[i];
+    return IsSamePathText(ZTString(std::u16string_view(w32c::HostToWide(a.names[i]))),
+                          ZTString(std::u16string_view(w32c::HostToWide(b.names[i]))));
+}
+
+// The first `count` names of both forms are the same.
+bool SameHead(const SRealForm& a, const SRealForm& b, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (!SameName(a, b, i)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsSamePath(const ZTString& a, const ZTString& b) {
+    if (IsSamePathText(a, b)) return true;
+    if (!HasDrive(a.GetView()) || !HasDrive(b.GetView())) return false;
+    const auto x = RealForm(a);
+    const auto y = RealForm(b);
+    return x && y && x->names.size() == y->names.size() && SameHead(*x, *y, x->names.size());
+}
+
 bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept {
     try {
-        if (!IsPathTextInside(path, folder)) return false;
+        if (!IsPathTextInside(path, folder)) {
+            if (HasClimbingName(path.GetView())) return false;
+            const auto p = RealForm(path);
+            const auto f = RealForm(folder);
+            return p && f && p->names.size() > f->names.size() && SameHead(*p, *f, f->names.size());
+        }
         w32c::ResolvedPath where;
         if (!w32c::ResolvePath(path.GetView(), where) || !where.parentExists || where.parentPath.empty()) return true;
         const std::string parent = RealPath(where.parentPath);
@@ -154,7 +249,8 @@ bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept {
         const std::string real = parent == "/" ? "/" + where.lastName : parent + "/" + where.lastName;
         return real.size() > base.size() + 1 && real.compare(0, base.size(), base) == 0 &&
                (base == "/" || real[base.size()] == '/');
-    } catch (...) {
+    } catch (const std::exception&) {
+        // A path the host cannot take (too long, not convertible) is inside nothing.
         return false;
     }
 }

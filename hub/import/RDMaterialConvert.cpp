@@ -131,13 +131,13 @@ void RDVandrelMaterialConvert::MakeTagText(ZTString& out, const RDConstStringLis
     ZTString folder;
     GetParentPath(folder, filePath);
     bool skipOwn = onePerFolder != 0;
-    while (!IsEmpty(folder) && !IsSamePath(folder, root) && !IsRootPath(folder)) {
+    while (!IsEmpty(folder) && !IsSamePathText(folder, root) && !IsRootPath(folder)) {
         ZTString name, parent;
         GetFileName(name, folder);
         if (skipOwn) skipOwn = false;
         else names.push_back(name);
         GetParentPath(parent, folder);
-        if (IsSamePath(parent, folder)) break;
+        if (IsSamePathText(parent, folder)) break;
         folder = parent;
     }
     for (auto it = names.rbegin(); it != names.rend(); ++it) add(*it);

@@ -467,6 +467,13 @@ TEST_F(InfoAreaDataFolderMove, ATargetNestingWithARootOrTheDataFolderIsRefused) 
     fs::create_directories(old_ + "/Sub");
     fs::create_directories(old_ + "/Material/QuilvaneData");
     fs::create_directories(moved_ + "/Inner");
+    // Other spellings of a place inside the library: a link to it, and drive Z:'s name for it.
+    fs::create_directories(old_ + "/Material/m1/inner");
+    const std::string via = testkit::CurrentPrefix() + "/drive_c/Via";
+    ASSERT_EQ(symlink((old_ + "/Material/m1/inner").c_str(), via.c_str()), 0);
+    std::string onZ = "Z:" + old_ + "/Sub";
+    for (char& ch : onZ)
+        if (ch == '/') ch = '\\';
     const std::string rows = Rows();
     const auto oldPlace = Listing(old_);
     const auto chosenPlace = Listing(chosen_);
@@ -479,6 +486,8 @@ TEST_F(InfoAreaDataFolderMove, ATargetNestingWithARootOrTheDataFolderIsRefused) 
         {old_ + "/Document", ""},               // inside the document root
         {old_ + "/Sub", ""},                    // inside the data folder
         {chosen_, moved_ + "/Inner"},           // around the data folder
+        {via, ""},                              // a link into the material root
+        {onZ, ""},                              // inside the data folder, by drive Z:
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.chosen);
@@ -487,7 +496,7 @@ TEST_F(InfoAreaDataFolderMove, ATargetNestingWithARootOrTheDataFolderIsRefused) 
         if (!k.dataFolder.empty()) c->currentConfig->dataFolderPath = c->editedConfig->dataFolderPath = W(k.dataFolder);
         testkit::ScriptedModal script;
         Answer(script, 1);
-        c->ChangeDataFolderPath(W(k.chosen));
+        c->ChangeDataFolderPath(k.chosen.rfind("Z:", 0) == 0 ? Z(k.chosen) : W(k.chosen));
         EXPECT_EQ(texts_, "a-taken");
         EXPECT_EQ(c->dataFolderMoveCount, 0);
         EXPECT_EQ(Listing(old_), oldPlace);

@@ -395,6 +395,47 @@ TEST_F(ZTFileSystem, InsideOnDiskFollowsLinksAndStoredNames) {
     EXPECT_TRUE(IsPathInside(In(R"(box\sub\a.txt)"), box));
 }
 
+// Another spelling of a place (a link on the way, drive Z:'s name) is the place itself: the same path,
+// inside its folder, holding what it holds. A ".." that climbs still counts as outside.
+TEST_F(ZTFileSystem, OtherSpellingsOfAPlaceAreThatPlace) {
+    CreateFolderTree(In(R"(common\Material\inner)"));
+    CreateFolderTree(In("elsewhere"));
+    ASSERT_EQ(symlink(UnixOf(In(R"(common\Material\inner)")).c_str(), (UnixOf(m_dir) + "/via").c_str()), 0);
+    std::u16string onZ = u"Z:" + w32c::HostToWide(UnixOf(In("common")));
+    for (char16_t& u : onZ)
+        if (u == u'/') u = u'\\';
+    const ZTString common = In("common"), zCommon{std::u16string_view(onZ)};
+    const auto Z = [&](const char* rest) {
+        ZTString p(zCommon);
+        AppendPath(p, ZTString(rest));
+        return p;
+    };
+    EXPECT_TRUE(IsSamePath(zCommon, common));
+    EXPECT_TRUE(IsSamePath(In("via"), In(R"(common\Material\inner)")));
+    EXPECT_TRUE(IsSamePath(In(R"(via\new\deeper)"), Z(R"(MATERIAL\inner\New\deeper)")));
+    EXPECT_FALSE(IsSamePath(In("via"), common));
+    EXPECT_FALSE(IsSamePath(In("elsewhere"), common));
+    EXPECT_TRUE(IsSamePath(ZTString("sph"), ZTString("SPH")));
+    EXPECT_FALSE(IsSamePath(ZTString("sph"), ZTString("spa")));
+    struct Case {
+        ZTString path, folder;
+        bool inside;
+    } cases[] = {
+        {In("via"), common, true},
+        {In(R"(via\x.txt)"), common, true},
+        {In(R"(via\new\x.txt)"), In(R"(common\Material)"), true},
+        {Z("Material"), common, true},
+        {Z(R"(Material\missing)"), common, true},
+        {common, In("via"), false},
+        {common, Z(""), false},
+        {In("elsewhere"), common, false},
+        {Z(R"(..\elsewhere)"), common, false},
+        {In(R"(elsewhere\..\via)"), common, false},
+        {In("via"), In(R"(common\Material\inner)"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsPathInside(c.path, c.folder), c.inside) << U8(c.path) << " in " << U8(c.folder);
+}
+
 // A NUL unit would end the path for the system call after the checks passed on the whole text: such a
 // path names no file, and nothing before the NUL is touched.
 TEST_F(ZTFileSystem, APathWithANulUnitNamesNoFile) {

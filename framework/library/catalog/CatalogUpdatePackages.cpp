@@ -94,7 +94,7 @@ bool PassesNoLink(const ZTString& path, const ZTString& base) {
         if (IsLinkPath(at)) return false;
         ZTString parent;
         GetParentPath(parent, at);
-        if (IsSamePath(parent, at)) return false;
+        if (IsSamePathText(parent, at)) return false;
         at = parent;
     }
     return true;
@@ -225,11 +225,11 @@ struct SMadeFiles {
 // The folders down to folder, each one made noted.
 bool MakeNotedFolders(const ZTString& folder, const ZTString& base, SMadeFiles& made) {
     std::vector<ZTString> chain;
-    for (ZTString at = folder; !IsSamePath(at, base) && !PathExists(at);) {
+    for (ZTString at = folder; !IsSamePathText(at, base) && !PathExists(at);) {
         chain.push_back(at);
         ZTString parent;
         GetParentPath(parent, at);
-        if (IsEmpty(parent) || IsSamePath(parent, at)) return false;
+        if (IsEmpty(parent) || IsSamePathText(parent, at)) return false;
         at = parent;
     }
     for (size_t i = chain.size(); i-- > 0;) {

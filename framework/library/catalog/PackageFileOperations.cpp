@@ -171,13 +171,13 @@ void ZTCatalogData::DeleteFolderTree(const ZTString& folder) {
 }
 
 bool MakeFoldersBelow(const ZTString& folder, const ZTString& base) {
-    if (!PassesNoLinkBelow(folder, base) && !IsSamePath(folder, base)) return false;
+    if (!PassesNoLinkBelow(folder, base) && !IsSamePathText(folder, base)) return false;
     std::vector<ZTString> chain;
-    for (ZTString at = folder; !IsSamePath(at, base);) {
+    for (ZTString at = folder; !IsSamePathText(at, base);) {
         chain.push_back(at);
         ZTString parent;
         GetParentPath(parent, at);
-        if (IsEmpty(parent) || IsSamePath(parent, at)) return false;
+        if (IsEmpty(parent) || IsSamePathText(parent, at)) return false;
         at = parent;
     }
     try {

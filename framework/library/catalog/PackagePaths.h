@@ -33,11 +33,11 @@ inline ZTString JoinInside(const ZTString& folder, const ZTString& name) {
 inline bool PassesNoLinkBelow(const ZTString& path, const ZTString& base) {
     if (!IsPathTextInside(path, base)) return false;
     ZTString at = path;
-    while (!IsSamePath(at, base)) {
+    while (!IsSamePathText(at, base)) {
         if (IsLinkPath(at)) return false;
         ZTString parent;
         GetParentPath(parent, at);
-        if (IsEmpty(parent) || IsSamePath(parent, at)) return false;
+        if (IsEmpty(parent) || IsSamePathText(parent, at)) return false;
         at = parent;
     }
     return true;
