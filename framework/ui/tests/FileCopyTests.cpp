@@ -263,6 +263,38 @@ TEST_F(FileCopyTest, LinksAreNeitherFollowedNorCopied) {
     EXPECT_EQ(Shell("cd " + Quote(copy) + " && find . | LC_ALL=C sort").second, ".\n./inner\n./inner/plain\n");
 }
 
+// The folder copy of the start-up migrations enters no link: a loop back up, a link out, a file link.
+TEST_F(FileCopyTest, TheFolderCopyEntersNoLink) {
+    const std::string source = Host("source"), outside = Host("outside"), copy = Host("copy");
+    mkdir(outside.c_str(), 0755);
+    Write(outside + "/secret", "outside the tree");
+    mkdir(source.c_str(), 0755);
+    mkdir((source + "/Tool").c_str(), 0755);
+    Write(source + "/a", "a");
+    Write(source + "/Tool/b", "b");
+    Write(source + "/Tool/c", "c");
+    ASSERT_EQ(symlink("..", (source + "/Tool/loop").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (source + "/to-outside").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/secret").c_str(), (source + "/to-file").c_str()), 0);
+    for (const bool keepExisting : {false, true}) {
+        SCOPED_TRACE(keepExisting);
+        CopyFolderFiles(Win(copy), Win(source), keepExisting);
+        EXPECT_EQ(Shell("cd " + Quote(copy) + " && find . | LC_ALL=C sort").second, ".\n./Tool\n./Tool/b\n./Tool/c\n./a\n");
+    }
+    // Nor is a link where a folder goes in the destination written through.
+    const std::string other = Host("other");
+    mkdir(other.c_str(), 0755);
+    ASSERT_EQ(symlink(outside.c_str(), (other + "/Tool").c_str()), 0);
+    try {
+        CopyFolderFiles(Win(other), Win(source), true);
+        ADD_FAILURE() << "the copy went through a link";
+    } catch (const ZTFileException& e) {
+        EXPECT_EQ(e.GetCode(), 200);
+        EXPECT_TRUE(ZTString::IsEqual(e.GetPath(), Win(other + "/Tool")));
+    }
+    EXPECT_EQ(Shell("ls -A " + Quote(outside)).second, "secret\n");
+}
+
 // Links standing in the destination: one where a folder goes refuses the copy, one where a file goes is
 // replaced by the file; nothing is ever written through them.
 TEST_F(FileCopyTest, LinksInTheDestinationAreNeverFollowed) {

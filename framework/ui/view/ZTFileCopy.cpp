@@ -324,10 +324,15 @@ void CopyFolderFiles(const ZTString& destination, const ZTString& source, bool k
     ZTFilePathEnumerator entries(source);
     ZTString entry;
     while (entries.Next(entry)) {
+        // A link may lead back up the tree (a copy without end) or out of it.
+        if (entries.IsEntryLink()) continue;
         ZTString name, target = destination;
         GetFileName(name, entry);
         AppendPath(target, name);
-        if (IsFolder(entry)) CopyFolderFiles(target, entry, keepExisting);
+        if (IsFolder(entry)) {
+            if (IsLinkPath(target)) throw ZTFileException(200, __FILE__, __LINE__, "a link where a folder goes", target);
+            CopyFolderFiles(target, entry, keepExisting);
+        }
         else if (!keepExisting || !PathExists(target)) CopyFileByEvent(target, entry);
     }
 }

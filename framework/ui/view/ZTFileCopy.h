@@ -67,7 +67,9 @@ int64_t GetFileCopyDone(const ZTEvent& event);
 // a folder meeting a file at the destination: 200, a file meeting a folder: 300 (with the destination).
 void CopyFileByEvent(const ZTString& destination, const ZTString& source);
 // Every file below the source folder to the same place below the destination, folders made as needed;
-// with keepExisting a file already there is left. The first failure propagates and ends the copy.
+// with keepExisting a file already there is left. Links in the source are left out; a link where a
+// folder goes in the destination: ZTFileException 200 with its path. The first failure propagates and
+// ends the copy.
 void CopyFolderFiles(const ZTString& destination, const ZTString& source, bool keepExisting);
 // Runs the copy on the job thread with progress on; the handler receives its reports on the UI thread.
 // runClass as ZTJobThread::AddJob. ZTException code 1 without a job thread.
