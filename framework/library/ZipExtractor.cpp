@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -514,12 +515,38 @@ private:
 
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint64_t Le64(const uint8_t* p) { return uint64_t(Le32(p)) | uint64_t(Le32(p + 4)) << 32; }
+
+constexpr uint32_t kMarker32 = 0xFFFFFFFFu;
+
+// The sizes an entry's 64-bit extra field holds for the fields its record marks as 0xFFFFFFFF (the
+// unzip library leaves them marked); false when a marked size has no value there.
+bool TakeSixtyFourBitSizes(const std::string& extra, uint64_t& uncompressed, uint64_t& compressed) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(extra.data());
+    for (size_t at = 0; at + 4 <= extra.size();) {
+        const uint16_t id = Le16(bytes + at), length = Le16(bytes + at + 2);
+        if (at + 4 + length > extra.size()) return false;
+        if (id == 0x0001) {
+            size_t field = at + 4;
+            for (uint64_t* size : {&uncompressed, &compressed}) {
+                if (*size != kMarker32) continue;
+                if (field + 8 > at + 4 + length) return false;
+                *size = Le64(bytes + field);
+                field += 8;
+            }
+            return true;
+        }
+        at += 4 + size_t(length);
+    }
+    return uncompressed != kMarker32 && compressed != kMarker32;
+}
 
 // The central directory holds as many records as the walk saw, filling the size its end record states:
 // an end record whose counts were made smaller would otherwise cut the archive short unseen.
 bool WholeDirectoryWalked(const ZTString& archivePath, uint64_t walked) {
-    constexpr size_t kEndRecord = 22, kMaxComment = 0xFFFF, kRecord = 46;
-    constexpr uint32_t kEndSignature = 0x06054b50, kRecordSignature = 0x02014b50;
+    constexpr size_t kEndRecord = 22, kMaxComment = 0xFFFF, kRecord = 46, kLocator = 20, kEnd64Record = 56;
+    constexpr uint32_t kEndSignature = 0x06054b50, kRecordSignature = 0x02014b50, kLocatorSignature = 0x07064b50,
+                       kEnd64Signature = 0x06064b50;
     try {
         ZTFileStream file(archivePath, ZTFileHandle::kOpenExisting, ZTFileHandle::kReadShared, 0);
         const int64_t size = file.GetSize();
@@ -536,11 +563,30 @@ bool WholeDirectoryWalked(const ZTString& archivePath, uint64_t walked) {
             }
         if (end < 0) return false;
         const uint8_t* record = &tail[size_t(end)];
-        const uint32_t directorySize = Le32(record + 12);
-        // A 64-bit archive's sizes live elsewhere; the unzip library's own checks hold for it.
-        if (directorySize == 0xFFFFFFFFu || Le16(record + 10) == 0xFFFF) return true;
-        const int64_t endAt = tailStart + end;
-        if (int64_t(directorySize) > endAt) return false;
+        uint64_t directorySize = Le32(record + 12);
+        int64_t endAt = tailStart + end;
+        // A locator just before the end record: the directory's size and place are the 64-bit record's,
+        // which stands between the directory and the locator.
+        if (endAt >= int64_t(kLocator)) {
+            uint8_t locator[kLocator];
+            file.Seek(endAt - int64_t(kLocator));
+            file.Read(locator, int32_t(kLocator));
+            if (Le32(locator) == kLocatorSignature) {
+                const uint64_t recordAt = Le64(locator + 8);
+                if (recordAt > uint64_t(endAt - int64_t(kLocator)) ||
+                    uint64_t(endAt - int64_t(kLocator)) - recordAt < kEnd64Record)
+                    return false;
+                uint8_t end64[kEnd64Record];
+                file.Seek(int64_t(recordAt));
+                file.Read(end64, int32_t(kEnd64Record));
+                if (Le32(end64) != kEnd64Signature) return false;
+                directorySize = Le64(end64 + 40);
+                endAt = int64_t(recordAt);
+            }
+        }
+        // The directory ends where its end record starts: the bytes before the archive plus its stated
+        // offset, as the unzip library takes it.
+        if (directorySize > uint64_t(endAt)) return false;
         // Each record's fixed part read in turn, so that a stated size costs no memory of its own.
         const int64_t start = endAt - int64_t(directorySize);
         uint8_t header[kRecord];
@@ -663,8 +709,21 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         if (endsAsFolder) continue;
         if (reached == EntryFolders::Step::Blocked) throw ZTFileException(103, "", 0, "", path);
 
-        const int64_t declared = int64_t(info.uncompressed_size);
-        const int64_t packed = int64_t(info.compressed_size);
+        uint64_t uncompressed = info.uncompressed_size, compressed = info.compressed_size;
+        // Sizes forced into the 64-bit field are read from it; the library then checks no CRC itself.
+        const bool sizesOwnRead = uncompressed == kMarker32 || compressed == kMarker32;
+        if (sizesOwnRead) {
+            std::string extra(info.size_file_extra, '\0');
+            unz_file_info again{};
+            if (extra.empty() ||
+                unzGetCurrentFileInfo(archive.file, &again, nullptr, 0, extra.data(), uLong(extra.size()), nullptr,
+                                      0) != UNZ_OK ||
+                !TakeSixtyFourBitSizes(extra, uncompressed, compressed) || uncompressed > uint64_t(INT64_MAX) ||
+                compressed > uint64_t(INT64_MAX))
+                Fail();
+        }
+        const int64_t declared = int64_t(uncompressed);
+        const int64_t packed = int64_t(compressed);
         if (declared > limits.maxEntrySize || totalWritten + declared > limits.maxTotalSize) Fail();
         if (declared > limits.ratioFloor && declared / (packed > 0 ? packed : 1) > limits.maxRatio) Fail();
 
@@ -683,6 +742,7 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         const auto copy = [&](const std::function<void(const uint8_t*, int)>& write) {
             try {
                 int64_t written = 0;
+                uLong crc = crc32(0L, Z_NULL, 0);
                 for (;;) {
                     const int count = unzReadCurrentFile(archive.file, buffer.data(), unsigned(buffer.size()));
                     if (count == 0) break;
@@ -691,8 +751,11 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
                     totalWritten += count;
                     if (written > declared || totalWritten > limits.maxTotalSize) Fail();
                     if (totalWritten > limits.ratioFloor && totalWritten / archiveSize > limits.maxRatio) Fail();
+                    if (sizesOwnRead) crc = crc32(crc, buffer.data(), uInt(count));
                     write(buffer.data(), count);
                 }
+                // Data that ends short of its size leaves the library's CRC check out too.
+                if (written != declared || (sizesOwnRead && crc != info.crc)) return false;
                 return entry.Close() == UNZ_OK;
             } catch (...) {
                 return false;

@@ -302,6 +302,10 @@ TEST_F(ZipExtractor, DeclaredSizesThatLieFail) {
     const std::string small = MakeRawZip({{"a.bin", data, 8, "\"size\": 100"}}, "small.zip");
     EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(small)); }), 1);
     EXPECT_FALSE(fs::exists(dest + "/a.bin"));
+    // Larger: the data ends before the declared size, and the library then checks no CRC.
+    const std::string large = MakeRawZip({{"a.bin", data, 8, "\"size\": 6000"}}, "large.zip");
+    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(large)); }), 1);
+    EXPECT_FALSE(fs::exists(dest + "/a.bin"));
     // Huge: refused before anything is written.
     const std::string huge = MakeRawZip({{"a.bin", data, 8, "\"size\": 4294967280"}}, "huge.zip");
     EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(huge)); }), 1);
@@ -516,6 +520,51 @@ TEST_F(ZipExtractor, AnEndRecordCountingFewerEntriesThanItsDirectoryFails) {
     }
     WriteFile(archive, bytes);
     EXPECT_NE(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), -1);
+    EXPECT_EQ(Tree(dest), std::vector<std::string>{});
+}
+
+// Python's zipfile made to end its archive with the 64-bit records while the classic end record keeps
+// real counts, as writers do for an archive past 4 GiB with few entries; with "shrink" every count is
+// made smaller than the directory holds.
+const char* kSixtyFourBitEnded = R"PY(
+import struct, sys, zipfile
+zipfile.ZIP_FILECOUNT_LIMIT = 0
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for i in range(3):
+        z.writestr('d/e%d.txt' % i, 'entry %d' % i * 50)
+data = bytearray(open(sys.argv[1], 'rb').read())
+end = data.rfind(b'PK\x05\x06')
+locator = end - 20
+assert data[locator:locator + 4] == b'PK\x06\x07'
+if len(sys.argv) > 2:
+    record = struct.unpack_from('<Q', data, locator + 8)[0]
+    struct.pack_into('<QQ', data, record + 24, 2, 2)
+    struct.pack_into('<HH', data, end + 8, 2, 2)
+open(sys.argv[1], 'wb').write(data)
+)PY";
+
+TEST_F(ZipExtractor, ArchivesWithSixtyFourBitRecordsAreExtractedWhole) {
+    const std::string files = Root() + "/fz";
+    fs::create_directories(files + "/d");
+    for (int i = 0; i < 3; ++i) WriteFile(files + "/d/e" + std::to_string(i) + ".txt", "entry " + std::to_string(i));
+    std::string out;
+    const std::string forced = Root() + "/forced.zip", ended = Root() + "/ended.zip";
+    ASSERT_EQ(Shell("cd '" + files + "' && zip -q -fz '" + forced + "' d/e0.txt d/e1.txt d/e2.txt", out), 0) << out;
+    ASSERT_EQ(Python(kSixtyFourBitEnded, {ended}, out), 0) << out;
+    for (const std::string& archive : {forced, ended}) {
+        SCOPED_TRACE(archive);
+        fs::remove_all(dest);
+        int result = 0;
+        EXPECT_EQ(ErrorCode([&] { result = ExtractZip(Win(dest), Win(archive)); }), -1) << "no exception";
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(Tree(dest), (std::vector<std::string>{"d/", "d/e0.txt", "d/e1.txt", "d/e2.txt"}));
+    }
+    EXPECT_EQ(ReadFile(dest + "/d/e1.txt").substr(0, 7), "entry 1");
+    // Counts made smaller than the directory holds still fail, and leave nothing.
+    fs::remove_all(dest);
+    const std::string shrunk = Root() + "/shrunk.zip";
+    ASSERT_EQ(Python(kSixtyFourBitEnded, {shrunk, "shrink"}, out), 0) << out;
+    EXPECT_NE(ErrorCode([&] { ExtractZip(Win(dest), Win(shrunk)); }), -1);
     EXPECT_EQ(Tree(dest), std::vector<std::string>{});
 }
 
