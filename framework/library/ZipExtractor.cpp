@@ -26,7 +26,9 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/library/ZipWriter.h"
+#include "win32compat/kernel/LeadBytes.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Text.h"
 #include "win32compat/kernel/Utf.h"
 
 namespace Zantor {
@@ -65,12 +67,42 @@ bool IsSafeStep(const ZTString& path, const std::string& baseUnix) {
     return !IsLink(unix);
 }
 
-// Well-formed UTF-8, else the system's code page, as archivers without the UTF-8 flag wrote names; false
-// when neither applies or the text would leave its folder.
+// One character of the system's code page at bytes[at] and its length in bytes; 0 when the bytes there
+// do not decode.
+size_t DecodeCodePageCharacter(const std::string& bytes, size_t at, char16_t& out) {
+    const BYTE lead = BYTE(bytes[at]);
+    const size_t length = IsDBCSLeadByte(lead) && at + 1 < bytes.size() ? 2 : 1;
+    char16_t units[2];
+    const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data() + at, int(length), units, 2);
+    if (n != 1) return 0;
+    out = units[0];
+    return length;
+}
+
+// The system's code page, as archivers without the UTF-8 flag wrote names. A byte that does not decode
+// reads as its own character (Latin-1, what a Western archiver most likely meant; the C1 range, which no
+// name should hold, in the private use area), so that two names differing there stay two names.
+void DecodeCodePageName(ZTString& out, const std::string& bytes) {
+    std::u16string text;
+    for (size_t at = 0; at < bytes.size();) {
+        char16_t unit = 0;
+        if (const size_t taken = DecodeCodePageCharacter(bytes, at, unit)) {
+            text.push_back(unit);
+            at += taken;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(bytes[at++]);
+        text.push_back(byte >= 0xA0 || byte < 0x80 ? char16_t(byte) : char16_t(0xF700 + byte));
+    }
+    out = ZTString(std::u16string_view(text));
+}
+
+// Well-formed UTF-8, else the system's code page; false when neither applies or the text would leave its
+// folder.
 bool DecodeSegment(ZTString& out, const std::string& bytes) {
     try {
         if (IsValidUTF8(bytes.data(), int32_t(bytes.size()))) UTF8ToString(out, bytes.data(), int32_t(bytes.size()));
-        else SystemCodePageToString(out, bytes.data(), int32_t(bytes.size()));
+        else DecodeCodePageName(out, bytes);
     } catch (const ZTException&) {
         return false;
     }
@@ -642,6 +674,8 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
     const int64_t archiveSize = std::max<int64_t>(int64_t(GetFileSizeOfPath(archivePath)), 1);
     // The compressed bytes each entry read so far, by start: no two entries may share bytes.
     std::map<uint64_t, uint64_t> dataRanges;
+    // The entry name that reached each file, by the file's place on disk.
+    std::map<std::string, std::string> landings;
     uint64_t walked = 0;
     const ZipEntryStep& goOn = step;
     std::optional<EntryFolders> folders;
@@ -707,6 +741,10 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         }
         if (paths) paths->push_back(std::make_shared<ZTString>(path));
         if (endsAsFolder) continue;
+        // Two different names that land on one file (case, trimmed dots, a code page's reading) would
+        // have the later one replace the earlier unseen; the very same name twice keeps that rule.
+        const auto [landed, fresh] = landings.emplace(folders->Unix() + "/" + onDisk, name);
+        if (!fresh && landed->second != name) Fail();
         if (reached == EntryFolders::Step::Blocked) throw ZTFileException(103, "", 0, "", path);
 
         uint64_t uncompressed = info.uncompressed_size, compressed = info.compressed_size;

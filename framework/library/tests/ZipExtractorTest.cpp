@@ -444,6 +444,43 @@ TEST_F(ZipExtractor, ANameThatIsNoUTF8KeepsItsExtension) {
     EXPECT_EQ(tree[0].substr(tree[0].size() - 4), ".txt") << tree[0];
 }
 
+// Names the code page does not decode stay apart: each such byte reads as a character of its own.
+TEST_F(ZipExtractor, NamesTheCodePageDoesNotDecodeStayApart) {
+    const std::string archive = MakeRawZip({{"caf\xe9.txt", "e acute"}, {"caf\xe8.txt", "e grave"}, {"\x80\xa0.txt", "c1"}});
+    int result = 0;
+    EXPECT_EQ(ErrorCode([&] { result = ExtractZip(Win(dest), Win(archive)); }), -1) << "no exception";
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadFile(dest + "/caf\u00e9.txt"), "e acute");
+    EXPECT_EQ(ReadFile(dest + "/caf\u00e8.txt"), "e grave");
+    EXPECT_EQ(Tree(dest).size(), 3u);
+}
+
+// Two different names that land on one file refuse the archive and leave nothing; the very same name
+// twice still has the later entry win.
+TEST_F(ZipExtractor, TwoNamesLandingOnOneFileRefuseTheArchive) {
+    const struct {
+        std::vector<RawEntry> entries;
+        bool refused;
+    } cases[] = {
+        {{{"d/A.txt", "first"}, {"d/a.txt", "second"}}, true},
+        {{{"d/a.txt", "first"}, {"D/a.txt. ", "second"}}, true},
+        {{{"d/a.txt", "first"}, {"d/a.txt", "second"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries[1].name);
+        fs::remove_all(dest);
+        const std::string archive = MakeRawZip(c.entries);
+        const int code = ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); });
+        if (c.refused) {
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(Tree(dest), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(code, -1);
+            EXPECT_EQ(ReadFile(dest + "/d/a.txt"), "second");
+        }
+    }
+}
+
 // Folder names that the disk holds without their trailing dots and spaces: a failure takes away every
 // file under them too, and on success the paths collected name what is on disk.
 TEST_F(ZipExtractor, FoldersTrimmedOnDiskAreUndoneAndCollectedByTheirNamesThere) {
