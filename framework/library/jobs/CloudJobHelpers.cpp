@@ -1,9 +1,13 @@
 #include "framework/library/jobs/CloudJobHelpers.h"
 
+#include <optional>
+
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/MaterialTypes.h"
 #include "framework/net/CloudFileDownload.h"
@@ -280,6 +284,39 @@ ZTHTTPProgressFunction StopPastListedSize(ZTHTTPProgressFunction progress, int64
     };
 }
 
+namespace {
+
+// A refused Commit leaves its side file: it goes here.
+void DropSideFile(const ZTTemporaryFilePath& side) noexcept {
+    try {
+        if (IsExistingFile(side.GetWritePath())) DeleteFile(side.GetWritePath());
+    } catch (const ZTException&) {
+        // One that cannot go now is swept at its target's next save.
+    }
+}
+
+// Commits the side file; false, and the side file gone, when the target refuses its replacement.
+bool CommitOrDrop(ZTTemporaryFilePath& side) {
+    try {
+        side.Commit();
+        return true;
+    } catch (const ZTException&) {
+        DropSideFile(side);
+        return false;
+    }
+}
+
+// The file's present bytes into the side file, for a Commit that puts them back.
+bool KeepAside(ZTTemporaryFilePath& kept, const ZTString& path) {
+    if (IsEmpty(kept.GetWritePath())) return false;
+    ZTData bytes;
+    ReadFileContent(bytes, path);
+    ZTFileHandle out(kept.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0);
+    return out.Write(bytes.GetBytes(), bytes.GetSize()) == bytes.GetSize();
+}
+
+} // namespace
+
 bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const ZTString& contentId) {
     try {
         ZTString catalogPath = folder, infoPath = folder;
@@ -290,8 +327,19 @@ bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const 
         if (FetchContentCatalog(catalogSide.GetWritePath(), token, contentId) != 1) return false;
         if (FetchContentInfo(infoSide.GetWritePath(), token, contentId, ZTString(u"all")) != 1) return false;
         if (!IsAcceptedDownload(catalogSide.GetWritePath()) || !IsAcceptedDownload(infoSide.GetWritePath())) return false;
-        catalogSide.Commit();
-        infoSide.Commit();
+        // The two documents belong together: the old catalog is kept aside until info.xml is in place.
+        const bool hadCatalog = IsExistingFile(catalogPath);
+        std::optional<ZTTemporaryFilePath> oldCatalog;
+        if (hadCatalog) {
+            oldCatalog.emplace(catalogPath);
+            if (!KeepAside(*oldCatalog, catalogPath)) return false;
+        }
+        if (!CommitOrDrop(catalogSide)) return false;
+        if (!CommitOrDrop(infoSide)) {
+            if (hadCatalog) CommitOrDrop(*oldCatalog);
+            else DeleteFile(catalogPath);
+            return false;
+        }
         return PathExists(catalogPath) && PathExists(infoPath);
     } catch (...) {
         // A side file that was not put in place goes with its object; the documents stay as they were.

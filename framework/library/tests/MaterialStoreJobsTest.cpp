@@ -17,6 +17,7 @@
 #include "framework/library/catalog/PackageJobSupport.h"
 #include "framework/library/jobs/ZTPackageUpdateStage.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/CloudJobHelpers.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/jobs/MaterialJobs.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
@@ -36,6 +37,7 @@
 #include "testkit/TempPrefix.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/Windows.h"
 
 using namespace Zantor;
 using namespace jobtest;
@@ -909,6 +911,37 @@ TEST_F(MaterialStoreJobs, DocumentsThatAreNoCatalogAreNotTakenBackAfterAnUpload)
         EXPECT_EQ(d.Open(&f, 1, ZTString()), 1) << "the package still opens";
         EXPECT_TRUE(Named(dir, ".saving").empty());
     }
+}
+
+// The service's documents are taken back together or not at all: with info.xml held open by a reader,
+// which refuses its replacement, catalog.xml keeps its old content and no side file of theirs stays.
+TEST_F(MaterialStoreJobs, DocumentsTakenBackAreReplacedTogetherOrNotAtAll) {
+    const std::string dir = root + "/Material/01/30/mine";
+    MakeLocalPackage(dir, 30, 0, 0);
+    const std::string catalog = ReadBytes(dir + "/catalog.xml"), infoBefore = ReadBytes(dir + "/info.xml");
+    std::string theirs = catalog;
+    const size_t at = theirs.find("<name>Mine</name>");
+    ASSERT_NE(at, std::string::npos) << theirs;
+    theirs.replace(at, 17, "<name>Theirs</name>");
+    std::string info = infoBefore;
+    info.insert(info.find('>', info.find("<", info.find("?>") + 2)), " errno=\"0\"");
+    const std::string routes = "{\"/svc/ja/catalog\": {\"responses\": [{\"xml\": " + nettest::Json(theirs) +
+                               "}]}, \"/svc/ja/info\": {\"responses\": [{\"xml\": " + nettest::Json(info) + "}]}}";
+    server->SetRoutes(routes);
+    const ZTString infoPath = W(dir + "/info.xml");
+    HANDLE reader = CreateFileW(infoPath.GetBuffer(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(FetchContentDocuments(W(dir), ZTString(kToken), ZTString("0")));
+    CloseHandle(reader);
+    EXPECT_EQ(ReadBytes(dir + "/catalog.xml"), catalog);
+    EXPECT_EQ(ReadBytes(dir + "/info.xml"), infoBefore);
+    EXPECT_EQ(Named(dir, ".saving"), std::vector<std::string>{});
+    // Without the reader both are replaced.
+    server->SetRoutes(routes);
+    EXPECT_TRUE(FetchContentDocuments(W(dir), ZTString(kToken), ZTString("0")));
+    EXPECT_EQ(ReadBytes(dir + "/catalog.xml"), theirs);
+    EXPECT_NE(ReadBytes(dir + "/info.xml"), infoBefore);
+    EXPECT_EQ(Named(dir, ".saving"), std::vector<std::string>{});
 }
 
 // ---- Downloaded, installed and uploaded again ----
