@@ -193,6 +193,9 @@ bool ParseRational(ZTRational& result, int32_t base, const char16_t* units, int3
 bool ParseDecimal(ZTRational& result, const ZTString& string);
 bool ParseDecimal(ZTRational& result, const char16_t* units, int32_t count);
 bool ParseRationalInBase(ZTRational& result, int32_t base, const ZTString& string);
+// A text ParseDecimal takes, of any number of digits, or a plain exponent form ("1e+300"), read as the
+// nearest double; false, result unchanged, for any other text and for a value beyond the doubles.
+bool ParseDecimalDouble(double& result, const ZTString& string);
 
 // Hash and equality for unordered containers keyed by framework strings (exact, case-sensitive).
 struct ZTStringHash {

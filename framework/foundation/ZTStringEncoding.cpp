@@ -1,5 +1,8 @@
 // Conversions between ZTString and encoded bytes, and number reading.
 #include <boost/rational.hpp>
+#include <charconv>
+#include <cmath>
+#include <string>
 #include <limits>
 #include <new>
 
@@ -292,6 +295,58 @@ bool ParseDecimal(ZTRational& result, const char16_t* units, int32_t count) {
 
 bool ParseRationalInBase(ZTRational& result, int32_t base, const ZTString& string) {
     return ParseRational(result, base, string.GetBuffer(), string.GetLength());
+}
+
+bool ParseDecimalDouble(double& result, const ZTString& string) {
+    // ParseRational's forms in ASCII, without its 64-bit limit, then the correctly rounding reader.
+    std::string ascii;
+    bool sign = false, point = false, content = false, digits = false, ended = false, exponent = false;
+    for (const char16_t c : string.GetView()) {
+        if (c == u' ' || c == u'\t' || c == 0x3000) {
+            if (content) ended = true;
+            continue;
+        }
+        if (ended) return false;
+        if (exponent) {
+            // The exponent's sign and digits, as the plain writer gives them.
+            if ((c != u'+' && c != u'-' && (c < u'0' || c > u'9'))) return false;
+            ascii.push_back(char(c));
+            continue;
+        }
+        if (IsMinus(c)) {
+            if (sign || content) return false;
+            sign = true;
+            ascii.push_back('-');
+            continue;
+        }
+        if (c == u'.' || c == 0xFF0E) {
+            if (point) return false;
+            point = content = true;
+            ascii.push_back('.');
+            continue;
+        }
+        if ((c == u'e' || c == u'E') && digits) {
+            exponent = true;
+            ascii.push_back('e');
+            continue;
+        }
+        const int d = DigitValue(c);
+        if (d < 0 || d >= 10) return false;
+        ascii.push_back(char('0' + d));
+        content = digits = true;
+    }
+    if (!content) return false;
+    // A point without digits reads as 0, as ParseRational has it.
+    if (!digits) {
+        result = 0.0;
+        return true;
+    }
+    double value = 0.0;
+    const char* end = ascii.data() + ascii.size();
+    const auto read = std::from_chars(ascii.data(), end, value, std::chars_format::general);
+    if (read.ec != std::errc() || read.ptr != end || !std::isfinite(value)) return false;
+    result = value;
+    return true;
 }
 
 } // namespace Zantor

@@ -2,6 +2,7 @@
 
 #include <boost/rational.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -55,11 +56,17 @@ bool InfoQuotient(const Q4TCatalogInfo* info, const ZTString& key, bool& parsed,
     return true;
 }
 
+// The family's readers take a plain decimal of at most this many digits.
+constexpr size_t kPlainDigits = 18;
+
 // The shortest plain decimal that reads back as the same number (six fixed digits would turn 3.5e-7 into
-// 0), whatever locale a toolkit has set.
+// 0), whatever locale a toolkit has set; a number that needs more digits than the family's readers take
+// plainly gets the shortest text of any form, which reads back whole here.
 ZTString FormatDouble(double value) {
     char buffer[400];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed).ptr;
+    char* end = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed).ptr;
+    const auto digits = size_t(std::count_if(buffer, end, [](char c) { return c >= '0' && c <= '9'; }));
+    if (digits > kPlainDigits) end = std::to_chars(buffer, buffer + sizeof buffer - 1, value).ptr;
     *end = 0;
     return ZTString(buffer);
 }
@@ -247,10 +254,10 @@ void ZTCatalogData::GetInfoUInt(uint32_t& out, const Q4TCatalogInfo* info, const
 }
 
 void ZTCatalogData::GetInfoDouble(double& out, const Q4TCatalogInfo* info, const ZTString& key) {
-    bool parsed = false;
-    ZTRational value;
-    if (InfoQuotient(info, key, parsed, value))
-        out = parsed ? double(value.numerator()) / double(value.denominator()) : 0.0;
+    const ZTString* text = FirstValue(info, key);
+    if (!text) return;
+    double value = 0.0;
+    out = ParseDecimalDouble(value, *text) ? value : 0.0;
 }
 
 void ZTCatalogData::SetInfoString(Q4TCatalogInfo* info, const ZTString& key, const ZTString& value) {

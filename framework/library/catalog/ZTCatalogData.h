@@ -64,6 +64,7 @@ public:
     static void GetInfoText(ZTString& out, const Q4TCatalogInfo* info, const ZTString& key);
     static void GetInfoInt(int32_t& out, const Q4TCatalogInfo* info, const ZTString& key);
     static void GetInfoUInt(uint32_t& out, const Q4TCatalogInfo* info, const ZTString& key);
+    // The nearest double to the text (ParseDecimalDouble); 0.0 for no number.
     static void GetInfoDouble(double& out, const Q4TCatalogInfo* info, const ZTString& key);
     static void SetInfoString(Q4TCatalogInfo* info, const ZTString& key, const ZTString& value);
     static void SetInfoStrings(Q4TCatalogInfo* info, const ZTString& key, const ZTSharedStringList& values);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -350,6 +353,58 @@ TEST(CatalogInfoValues, DoublesReadBackAsTheSameNumber) {
         double back = -1;
         ZTCatalogData::GetInfoDouble(back, &info, ZTString("d"));
         EXPECT_EQ(back, c.value);
+    }
+}
+
+// Every finite double reads back as itself, however many digits its plain text would need; texts that
+// the family's readers take (at most 18 digits) stay plain.
+TEST(CatalogInfoValues, EveryFiniteDoubleReadsBackAsItself) {
+    const auto RoundTrip = [](double value, std::string* text = nullptr) {
+        Q4TCatalogInfo info;
+        ZTCatalogData::SetInfoDouble(&info, ZTString("d"), value);
+        if (text) *text = Ascii(info.FindDataList(ZTString("d"))->values[0]);
+        double back = -1;
+        ZTCatalogData::GetInfoDouble(back, &info, ZTString("d"));
+        return back;
+    };
+    const double table[] = {1.0 / 3000, 1e300,   -1e300, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                            0.1 + 0.2,  1e18,    1e19,   123456789012345678.0, 45.000000000000007, -1.0 / 7};
+    for (const double value : table) {
+        std::string text;
+        EXPECT_EQ(RoundTrip(value, &text), value) << text;
+        EXPECT_LT(text.size(), 30u) << text;
+    }
+    std::string text;
+    RoundTrip(0.0625, &text);
+    EXPECT_EQ(text, "0.0625");
+    RoundTrip(123456789012345678.0, &text);
+    EXPECT_EQ(text, "123456789012345680");
+    std::mt19937_64 random(170);
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        ASSERT_EQ(RoundTrip(value, &text), value) << text;
+    }
+}
+
+// Stored texts as hand edits and other writers leave them: spaces, full-width forms, many digits.
+TEST(CatalogInfoValues, StoredTextsReadAsTheNearestDouble) {
+    const struct {
+        const char16_t* text;
+        double value;
+    } cases[] = {
+        {u"0.0003333333333333333", 1.0 / 3000}, {u" 60.000000 ", 60.0}, {u"\uFF14\uFF15\uFF0E\uFF15", 45.5},
+        {u"-0.5", -0.5}, {u"\u22120.5", -0.5}, {u"1e+300", 1e300}, {u"abc", 0.0}, {u"1e400", 0.0}, {u"nan", 0.0},
+        {u"inf", 0.0}, {u"+5", 0.0}, {u"5 5", 0.0}, {u"", 0.0},
+    };
+    for (const auto& c : cases) {
+        Q4TCatalogInfo info;
+        ZTCatalogData::SetInfoString(&info, ZTString("d"), ZTString(c.text));
+        double back = -1;
+        ZTCatalogData::GetInfoDouble(back, &info, ZTString("d"));
+        EXPECT_EQ(back, c.value) << Ascii(ZTString(c.text));
     }
 }
 
