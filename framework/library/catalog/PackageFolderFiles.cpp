@@ -1,5 +1,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 
+#include <climits>
+
 #include <boost/rational.hpp>
 
 #include <string>
@@ -87,7 +89,9 @@ int32_t ReadCounterFile(const ZTString& path) {
         ZTString text;
         ZTRational value;
         if (!ReadSmallTextFile(text, path) || !ParseDecimal(value, text)) return 0;
-        return int32_t(uint32_t(uint64_t(value.numerator() / value.denominator())));
+        // A value past 32 bits is none, rather than its low bits.
+        const int64_t whole = value.numerator() / value.denominator();
+        return whole < INT32_MIN || whole > INT32_MAX ? 0 : int32_t(whole);
     } catch (...) {
         return 0;
     }

@@ -113,7 +113,7 @@ bool ReadSmallTextFile(ZTString& out, const ZTString& path);
 void ReadUTF8File(ZTString& out, const ZTString& path);
 // Replaces the whole content with the UTF-8 text (opened always, cut to the new size).
 void WriteSmallTextFile(const ZTString& path, const ZTString& text);
-// The file's decimal with its fraction dropped (toward zero); 0 when missing or unparsable.
+// The file's decimal with its fraction dropped (toward zero); 0 when missing, unparsable or past 32 bits.
 int32_t ReadCounterFile(const ZTString& path);
 // True for any existing entry other than a folder (false on any failure).
 bool IsExistingFile(const ZTString& path) noexcept;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -69,6 +72,13 @@ ZTString FormatDouble(double value) {
     if (digits > kPlainDigits) end = std::to_chars(buffer, buffer + sizeof buffer - 1, value).ptr;
     *end = 0;
     return ZTString(buffer);
+}
+
+// The integer part of a parsed value kept when it lies within [low, high]; nothing otherwise.
+std::optional<int64_t> WholeWithin(const ZTRational& value, int64_t low, int64_t high) {
+    const int64_t whole = value.numerator() / value.denominator();
+    if (whole < low || whole > high) return std::nullopt;
+    return whole;
 }
 
 } // namespace
@@ -242,15 +252,19 @@ void ZTCatalogData::GetInfoText(ZTString& out, const Q4TCatalogInfo* info, const
 void ZTCatalogData::GetInfoInt(int32_t& out, const Q4TCatalogInfo* info, const ZTString& key) {
     bool parsed = false;
     ZTRational value;
-    if (InfoQuotient(info, key, parsed, value))
-        out = parsed ? int32_t(uint32_t(uint64_t(value.numerator() / value.denominator()))) : 0;
+    if (!InfoQuotient(info, key, parsed, value)) return;
+    // A value outside the 32 bits is no int value, rather than its low bits.
+    const auto whole = parsed ? WholeWithin(value, INT32_MIN, INT32_MAX) : std::nullopt;
+    out = whole ? int32_t(*whole) : 0;
 }
 
 void ZTCatalogData::GetInfoUInt(uint32_t& out, const Q4TCatalogInfo* info, const ZTString& key) {
     bool parsed = false;
     ZTRational value;
-    if (InfoQuotient(info, key, parsed, value))
-        out = parsed ? uint32_t(uint64_t(value.numerator() / value.denominator())) : 0xFFFFFFFFu;
+    if (!InfoQuotient(info, key, parsed, value)) return;
+    // The low 32 bits of a value that either form can hold ("-1" and "4294967295" alike).
+    const auto whole = parsed ? WholeWithin(value, INT32_MIN, UINT32_MAX) : std::nullopt;
+    out = whole ? uint32_t(uint64_t(*whole)) : 0xFFFFFFFFu;
 }
 
 void ZTCatalogData::GetInfoDouble(double& out, const Q4TCatalogInfo* info, const ZTString& key) {

@@ -62,7 +62,9 @@ public:
     // ---- Info values: the first data list of key; its first value. A list without values counts as
     // absent, leaving out as it was. ----
     static void GetInfoText(ZTString& out, const Q4TCatalogInfo* info, const ZTString& key);
+    // The decimal's integer part; 0 for no number or one past the 32 bits of an int.
     static void GetInfoInt(int32_t& out, const Q4TCatalogInfo* info, const ZTString& key);
+    // The low 32 bits of an integer part from -2^31 to 2^32 - 1; 0xFFFFFFFF for no number or one past.
     static void GetInfoUInt(uint32_t& out, const Q4TCatalogInfo* info, const ZTString& key);
     // The nearest double to the text (ParseDecimalDouble); 0.0 for no number.
     static void GetInfoDouble(double& out, const Q4TCatalogInfo* info, const ZTString& key);

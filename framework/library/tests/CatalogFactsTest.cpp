@@ -102,8 +102,13 @@ TEST_F(CatalogFactsTest, ValueFormsOfInfoEntries) {
         int32_t asInt;
         int32_t asUnsigned;
         double asDouble;
-    } cases[] = {{"12.9", 12, 12, 12.9},         {"-3.5", -3, -3, -3.5},  {"4294967295", -1, -1, 4294967295.0},
-                 {"abc", 0, -1, 0.0},            {"7", 7, 7, 7.0},        {"60.000000", 60, 60, 60.0}};
+    } cases[] = {{"12.9", 12, 12, 12.9},         {"-3.5", -3, -3, -3.5},  {"4294967295", 0, -1, 4294967295.0},
+                 {"abc", 0, -1, 0.0},            {"7", 7, 7, 7.0},        {"60.000000", 60, 60, 60.0},
+                 // Past the 32 bits of the int form: no int value, not its low bits; the unsigned form
+                 // keeps the low bits up to 2^32 - 1 only.
+                 {"3000000000", 0, -1294967296, 3000000000.0}, {"4294967296", 0, -1, 4294967296.0},
+                 {"2147483647", 2147483647, 2147483647, 2147483647.0}, {"-2147483648", INT32_MIN, INT32_MIN, -2147483648.0},
+                 {"-2147483649", 0, -1, -2147483649.0}};
     for (const auto& c : cases) {
         Q4TCatalogInfo entry;
         ZTCatalogData::SetInfoString(&entry, U16("k"), U16(c.text));

@@ -279,7 +279,9 @@ TEST_F(PackageFolderFilesTest, CountersParseDecimalsAndDecrement) {
     data.DecrementCloudSyncAlready();
     EXPECT_EQ(Read(At("cloudSyncAlready")), "-1");
     for (const auto& [stored, count] : std::vector<std::pair<std::string, int>>{
-             {"3.9", 3}, {" -2.5", -2}, {"x", 0}, {"", 0}, {"\xef\xbc\x94", 4}}) {
+             {"3.9", 3}, {" -2.5", -2}, {"x", 0}, {"", 0}, {"\xef\xbc\x94", 4},
+             // Past 32 bits: no counter, not its low bits.
+             {"4294967297", 0}, {"3000000000", 0}, {"-2147483648", INT32_MIN}}) {
         Write(At("cloudSyncAlready"), stored);
         EXPECT_EQ(ReadCloudSyncAlreadyCount(P()), count) << stored;
     }
