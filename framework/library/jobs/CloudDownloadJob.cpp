@@ -679,12 +679,18 @@ bool ZTJobManagementController::AddCloudDownloadJob(const ZTString& targetKey, c
         [&](ZTJobInfo& job) {
             job.download = MakeDownloadRecord(targetKey, followUp, followUpArgument, noPlaceholder, force, keepMode, 0);
         },
-        [this, kind, targetKey](ZTJobInfo&) {
+        [this, kind, targetKey](ZTJobInfo& asked) {
             if (kind == kJobCloudDownloadOne) return HasCloudDownloadJobFor(targetKey);
-            // A whole-cloud pass that has not started yet will see every change made until it lists.
-            return AnyJob([](const ZTJobInfo& job) {
-                return job.GetKind() == kJobCloudDownloadAll && job.GetState() == kJobWaiting &&
-                       !IsLocalJobRecord(job);
+            // A whole-cloud pass that has not started yet will see every change made until it lists, and
+            // serves a request that asks the same of it (placeholders, force, keep mode, follow-up).
+            const ZTCloudDownloadJobInfo& want = *asked.download;
+            return AnyJob([&want](const ZTJobInfo& job) {
+                const ZTCloudDownloadJobInfo* rec = job.download.get();
+                return job.GetKind() == kJobCloudDownloadAll && job.GetState() == kJobWaiting && rec &&
+                       !IsLocalJobRecord(job) && rec->noPlaceholder == want.noPlaceholder &&
+                       rec->force == want.force && rec->keepMode == want.keepMode &&
+                       ZTString::IsEqual(rec->followUp, want.followUp) &&
+                       ZTString::IsEqual(rec->followUpArgument, want.followUpArgument);
             });
         },
         true, false);

@@ -626,6 +626,34 @@ TEST_F(CloudUploadJob, AWholeCloudJobWaitsOnlyOncePerKind) {
     EXPECT_EQ(model->GetCount(), 4);
 }
 
+// A waiting whole-cloud download serves only a request that asks the same of it: "download all cloud
+// data" (no placeholders) or a restore's follow-up behind a plain pass is a job of its own.
+TEST_F(CloudUploadJob, AWaitingWholeCloudDownloadServesOnlyTheSameRequest) {
+    controller->SetMaterialManageModel(nullptr);  // nothing can start: the jobs stay in the list
+    ClearJobKindStarters();
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    const struct {
+        const char* followUp;
+        const char* argument;
+        int32_t noPlaceholder, force, keepMode;
+    } requests[] = {{"", "", 1, 0, 0}, {"", "", 0, 1, 0}, {"", "", 0, 0, 1}, {"restore", "", 0, 0, 0}, {"restore", "x", 0, 0, 0}};
+    int32_t count = 1;
+    for (const auto& r : requests) {
+        SCOPED_TRACE(std::string(r.followUp) + "/" + r.argument + " " + std::to_string(r.noPlaceholder) +
+                     std::to_string(r.force) + std::to_string(r.keepMode));
+        ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(r.followUp), ZTString(r.argument),
+                                                    r.noPlaceholder, r.force, r.keepMode));
+        EXPECT_EQ(model->GetCount(), ++count) << "another request";
+        const auto job = model->GetJobAt(count - 1);
+        ASSERT_TRUE(job && job->download);
+        EXPECT_EQ(job->download->noPlaceholder, r.noPlaceholder);
+        // Asked again, the waiting job of the same request serves it.
+        ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(r.followUp), ZTString(r.argument),
+                                                    r.noPlaceholder, r.force, r.keepMode));
+        EXPECT_EQ(model->GetCount(), count) << "the same request";
+    }
+}
+
 TEST_F(CloudUploadJob, TheServiceCopyOfARemovedPackageIsDeleted) {
     // A material removed locally (entry kind 200) whose folder is still there.
     const std::string folder = Package(9, {{"data/a.png", "nine"}});
