@@ -200,18 +200,18 @@ private:
                 installedCatalog->ReplaceFileRefs(element, kind, list, 0, 0);
         }
         installedInfo.lead = aliasInfo.lead;
-        if (!installedCatalog->WriteCatalogInfo(installedInfo, ZTString())) return false;
-        installedCatalog->Save();
+        if (!installedCatalog->WriteCatalogInfo(installedInfo, ZTString()) || !installedCatalog->Save()) return false;
         if (uploaded) {
             if (const auto model = m_manager->FindOrCreateModel(installed, ZTString(), 1, 0))
                 m_manager->SetUploaded(*model, 1, 1, 0);
         }
         if (rows.alias) {
-            if (auto model = m_manager->MakeModel(rows.alias, 0)) {
-                std::vector<std::shared_ptr<ZTMaterialModel>> models{model};
-                // Its own unit of work: no writable open is held in this phase.
-                m_manager->RemoveMaterials(models, 1, 1, 0);
-            }
+            auto model = m_manager->MakeModel(rows.alias, 0);
+            if (!model) return false;
+            std::vector<std::shared_ptr<ZTMaterialModel>> models{model};
+            // Its own unit of work: no writable open is held in this phase. A refused removal leaves the
+            // alias's row, which the next start folds again.
+            if (m_manager->RemoveMaterials(models, 1, 1, 0) != 1) return false;
         }
         return true;
     }
@@ -237,9 +237,8 @@ private:
                 moved.Append(GetFrameworkModuleText(kStandardSubTag));
                 info.folderTags = std::make_shared<ZTStringList>();
                 info.folderTags->push_back(std::make_shared<ZTString>(moved));
-                if (!catalog->WriteCatalogInfo(info, ZTString())) return false;
-                catalog->Save();
-                m_manager->UpdateMaterial(model, catalog, info, 0, -1);
+                if (!catalog->WriteCatalogInfo(info, ZTString()) || !catalog->Save()) return false;
+                if (m_manager->UpdateMaterial(model, catalog, info, 0, -1) != 1) return false;
             }
         }
         if (info.contentId == 0 && !HasMarker(package, "created.dat")) m_manager->SetCreated(*model, 1, 1, 0);

@@ -116,6 +116,26 @@ TEST_F(InfoAreaAliasMigration, AliasesFoldIntoTheirPackagesAndThePackagesAreRepa
     EXPECT_EQ(writes, 0);
 }
 
+// A removal of the alias's row that the catalog refuses fails the run: no marker, the row stays, and the
+// next start folds it again.
+TEST_F(InfoAreaAliasMigration, ARefusedRemovalOfTheAliasEndsTheRunWithoutTheMarker) {
+    const std::string installed = MaterialRoot() + "/Install/set", alias = MaterialRoot() + "/Alias/set";
+    Package(installed, "shared", "");
+    Package(alias, "shared", "<p>alias page</p>");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    RegisterAlias(alias);
+    MaterialSql("CREATE TRIGGER refuse BEFORE DELETE ON MaterialModifier BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    main_->MigrateMaterialMarkers();
+    EXPECT_FALSE(fs::exists(Marker()));
+    EXPECT_NE(Rows().find(".:Alias:set|"), std::string::npos) << Rows();
+    MaterialSql("DROP TRIGGER refuse;");
+    main_->MigrateMaterialMarkers();
+    EXPECT_TRUE(fs::exists(Marker()));
+    EXPECT_EQ(Rows().find(".:Alias:set|"), std::string::npos) << Rows();
+}
+
 TEST_F(InfoAreaAliasMigration, AnUnreadableAliasEndsTheRunWithoutTheMarker) {
     Package(MaterialRoot() + "/Install/set", "shared", "");
     Area();
