@@ -555,7 +555,7 @@ void RunPass(SPass& pass) {
             pass.Fail();
             return;
         }
-        if (!TakeListingPage(rec, int64_t(job.GetProgressTotal()), kPageSize)) {
+        if (!TakeListingPage(rec, rec.totalsKnown ? int64_t(job.GetProgressTotal()) : -1, kPageSize)) {
             rec.listingFinished = 1;
             return;
         }
@@ -761,13 +761,18 @@ void PrepareRun(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
     job->configSnapshot[2] = config->useCloudSyncPrefBackup;
     if (job->GetKind() == kJobCloudDownloadAll) {
         int64_t sum = 0;
+        job->download->totalsKnown = 1;
         for (const char* type : {"content", "tamvoro", "tdv", "material"}) {
             ZTString message, revision;
             int64_t total = 0;
-            if (FetchContentTotals(message, total, revision, job->download->token, ZTString(type), false) != 1) total = 0;
-            sum += total;
+            // A count that did not come is 0 for the progress, but no cap for the listing.
+            if (FetchContentTotals(message, total, revision, job->download->token, ZTString(type), false) != 1) {
+                total = 0;
+                job->download->totalsKnown = 0;
+            }
+            sum += std::max<int64_t>(total, 0);
         }
-        job->SetProgressTotal(uint64_t(sum < 0 ? 0 : sum));
+        job->SetProgressTotal(uint64_t(sum));
     }
 }
 

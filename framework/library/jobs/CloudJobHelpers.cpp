@@ -348,8 +348,8 @@ bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const 
 }
 
 bool TakeListingPage(ZTCloudDownloadJobInfo& rec, int64_t total, int32_t pageSize) {
-    const int64_t pageLimit = (std::max<int64_t>(total, 0) + pageSize - 1) / pageSize + 1;
-    if (++rec.listingPages > pageLimit) return false;
+    ++rec.listingPages;
+    if (total >= 0 && rec.listingPages > (total + pageSize - 1) / pageSize + 1) return false;
     bool fresh = false;
     for (const auto& c : rec.listingPage) {
         std::u16string id(c.key.GetView());

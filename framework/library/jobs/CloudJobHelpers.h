@@ -87,7 +87,8 @@ bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const 
 
 // Counts the page of a paged content listing just fetched into rec.listingPage; false when the listing is
 // to end here: the page names no content an earlier page did not, or the pages run past those the
-// announced total needs (one more for contents added meanwhile).
+// announced total needs (one more for contents added meanwhile). A negative total is unknown and caps
+// nothing.
 bool TakeListingPage(ZTCloudDownloadJobInfo& rec, int64_t total, int32_t pageSize);
 
 // Web results that end a whole cloud job, whatever its kind: the service unavailable, no host, the

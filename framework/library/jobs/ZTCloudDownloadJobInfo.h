@@ -37,6 +37,8 @@ struct ZTCloudDownloadJobInfo {
     // The listing pages fetched so far and the contents they named, so that a service that repeats its
     // pages cannot keep the listing going.
     int32_t listingPages = 0;
+    // Every totals request of the preparation answered: only then does their sum cap the pages.
+    int32_t totalsKnown = 1;
     std::set<std::u16string> listedContents;
     ZTJobPathList newMaterialFolders;
     ZTJobPathList newDocumentFolders;

@@ -62,6 +62,19 @@ struct SContent {
     std::vector<SFile> files;
 };
 
+// count contents of a data version this program cannot read: listed and counted, never placed.
+std::vector<SContent> UnreadableContents(int count, int firstKey, const std::string& namePrefix) {
+    std::vector<SContent> contents;
+    for (int n = 0; n < count; ++n) {
+        SContent c;
+        c.key = Key(firstKey + n);
+        c.name = namePrefix + std::to_string(n);
+        c.dataVersion = "9.9.9";
+        contents.push_back(c);
+    }
+    return contents;
+}
+
 // A second process that does what a pass does with a content's files, until it is killed: a new content
 // (args: "new", material root, resource folder, content id, key, sub-path) gets its folder, its marker and
 // each file whole; an update (args: "update", package folder, resource folder, content id) stages its
@@ -542,18 +555,26 @@ TEST_F(CloudDownloadJob, ThreePagesOfContentsArePublishedEveryTenContents) {
     for (int n : {0, 100, 225}) EXPECT_EQ(ReadBytes(registered[Key(1000 + n)] + "/thumbnail/thumbnail.png"), "t" + std::to_string(n));
 }
 
+// Totals that do not come leave the listing without a page cap: all three pages are walked, as the
+// listing's own end decides.
+TEST_F(CloudDownloadJob, TotalsThatFailDoNotCutTheListingShort) {
+    Seed(UnreadableContents(250, 5000, "t"));
+    // The four totals requests come first, before any listing page.
+    Routes(R"("/api/content": {"responses": [{"status": 503}, {"status": 503}, {"status": 503}, {"status": 503}], "then_service": true})");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    std::vector<std::string> pages;
+    for (const auto& cap : server->Captures())
+        if (cap.path == "/api/content" && cap.query.find("limit=100") != std::string::npos) pages.push_back(cap.query);
+    EXPECT_EQ(pages.size(), 3u);
+    ASSERT_TRUE(job->download);
+    EXPECT_EQ(job->download->listingOffset, 200);
+}
+
 // A service whose listing ignores the offset (every page the same 100 contents), with its own count or an
 // announced 150, ends the job after a few pages instead of holding it for good.
 TEST_F(CloudDownloadJob, AListingThatRepeatsItsPagesEndsTheJob) {
-    std::vector<SContent> contents;
-    for (int n = 0; n < 100; ++n) {
-        SContent c;
-        c.key = Key(3000 + n);
-        c.name = "r" + std::to_string(n);
-        c.dataVersion = "9.9.9";
-        contents.push_back(c);
-    }
-    Seed(contents);
+    Seed(UnreadableContents(100, 3000, "r"));
     for (const char* faults : {R"({"ignore_offset": true})", R"({"ignore_offset": true, "total": 150})"}) {
         SCOPED_TRACE(faults);
         Post("listing", faults);
