@@ -54,7 +54,44 @@ protected:
             if (c.path == path) out.push_back(c);
         return out;
     }
+    // The lists as the shipped ones are laid out: the service's pages carry the token, an ad host and a
+    // plain http address are admitted for navigation only.
+    void AdmitServiceAdHostAndPlainHttp() {
+        auto record = [](const std::string& pattern, int32_t token) {
+            auto r = std::make_shared<RDWebViewFilter>();
+            r->pattern = Z(pattern);
+            r->addToken = token;
+            r->version = Z("1.0");
+            return r;
+        };
+        const std::string https = std::to_string(server_->Port(testkit::LoopbackServer::kHttps));
+        const std::string ads = std::to_string(server_->Port(testkit::LoopbackServer::kSecondHttps));
+        const std::string http = std::to_string(server_->Port(testkit::LoopbackServer::kHttp));
+        SetWebViewFilters({record("https://127\\.0\\.0\\.1:" + https + "/app(/.*)?", 1),
+                           record("https://localhost:" + ads + "/ad(/.*)?", 0),
+                           record("http://127\\.0\\.0\\.1:" + http + "/plain(/.*)?", 0)});
+    }
+    // The page's console lines, as the container reports them.
+    void ListenToConsole() {
+        container_->GetEventSender().Connect([this](ZTEvent& e) -> uint32_t {
+            if (e.GetKind() != ControlNotificationEvent || GetSenderId(e) != NotifyConsoleMessage.Get()) return 0;
+            ZTString text;
+            e.GetParameters().GetStringValue(ParamConsoleText, text);
+            console_.push_back(U(text));
+            return 0;
+        });
+    }
+    bool ConsoleHas(const std::string& part) const {
+        for (const auto& line : console_)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+    void ClickInBoard(POINT at) {
+        ClientToScreen(browser_->GetBoardWindow(), &at);
+        w32c::testinput::Click(at.x, at.y);
+    }
     std::unique_ptr<testkit::LoopbackServer> server_;
+    std::vector<std::string> console_;
 };
 
 // First in the suite: a refused certificate is reported at once only while the engine holds no TLS
@@ -188,14 +225,7 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
         {"the page's window.open on a click", frameBlock, pageOpen, {false}, true},
         {"the page's window.open after a click in the frame", frameBlock, pageOpen, {true, false}, true},
     };
-    std::vector<std::string> console;
-    container_->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
-        if (e.GetKind() != ControlNotificationEvent || GetSenderId(e) != NotifyConsoleMessage.Get()) return 0;
-        ZTString text;
-        e.GetParameters().GetStringValue(ParamConsoleText, text);
-        console.push_back(U(text));
-        return 0;
-    });
+    ListenToConsole();
     std::string routes;
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string n = std::to_string(i), target = server_->Url(testkit::LoopbackServer::kHttps, "/app/opened-" + n);
@@ -213,28 +243,19 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
                   "\"/app/opened-" + n + "\": {\"responses\": [" + Html("<p>opened</p>") + "]}";
     }
     server_->SetRoutes("{" + routes + "}");
-    HWND board = browser_->GetBoardWindow();
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         const std::string n = std::to_string(i), host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host-" + n);
         const std::string opened = server_->Url(testkit::LoopbackServer::kHttps, "/app/opened-" + n);
         ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
         ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "1"; })) << "the frame never loaded";
-        for (bool inFrame : cases[i].inFrame) {
-            POINT at = inFrame ? POINT{100, 75} : POINT{300, 50};
-            ClientToScreen(board, &at);
-            w32c::testinput::Click(at.x, at.y);
-        }
+        for (bool inFrame : cases[i].inFrame) ClickInBoard(inFrame ? POINT{100, 75} : POINT{300, 50});
         auto shown = [&] {
             for (const auto& url : loaded_)
                 if (url == opened) return true;
             return false;
         };
-        auto told = [&] {
-            for (const auto& line : console)
-                if (line.find("refused: " + opened) != std::string::npos) return true;
-            return false;
-        };
+        auto told = [&] { return ConsoleHas("refused: " + opened); };
         if (cases[i].told) {
             EXPECT_TRUE(WaitUntil(told)) << "the console never told of the refused window";
             EXPECT_FALSE(shown());
@@ -246,6 +267,82 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
         if (!cases[i].opens) {
             EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
             EXPECT_TRUE(Of("/app/opened-" + n).empty());
+        }
+    }
+}
+
+// A page call counts only when the service's page itself made it: not when a frame of an admitted ad host
+// aims the page at it, on a click in the frame or through a link of the frame, nor when a redirect
+// answers a click-through of the ad or the page's own link to an admitted plain http address. Each is
+// refused with a console line; the page's own link still calls.
+TEST_F(EngineNetwork, APageCallThatThePageDidNotMakeIsRefused) {
+    struct Case {
+        const char* what;
+        // The frame's and the page's bodies; "R" is the address that redirects to the call.
+        std::string frame, page;
+        // Where the user clicks: the frame, or the page's own block.
+        bool inFrame;
+        bool dispatched;
+    };
+    const std::string block = "style='display:block;width:200px;height:150px;background:#f00'";
+    const std::string ownBlock = "style='display:block;width:100px;height:100px;background:#00f'";
+    const std::string go = "<script>function go() { top.location.href = 'callzel://restoreEnv/x/1'; }</script>";
+    const std::vector<Case> cases{
+        {"an ad frame's click handler that aims the page at a call",
+         go + "<div " + block + " onclick='go()'></div>", "", true, false},
+        {"an ad's click-through answered by a redirect to a call", "<a target='_top' href='R' " + block + "></a>", "", true,
+         false},
+        {"the page's link to an admitted plain http address answered by a redirect to a call", "",
+         "<a id='own' href='R' " + ownBlock + "></a>", false, false},
+        {"a link of an ad frame that targets the page", "<a target='_top' href='callzel://restoreEnv/x/1' " + block + "></a>",
+         "", true, false},
+        {"an ad frame's script that aims the page at a call a moment after a click in it",
+         go + "<div " + block + " onclick='setTimeout(go, 100)'></div>", "", true, false},
+        {"the page's own link", "", "<a id='own' href='callzel://restoreEnv/x/1' " + ownBlock + "></a>", false, true},
+    };
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    std::string routes;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string n = std::to_string(i);
+        const std::string redirect = cases[i].inFrame ? server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/click-" + n, "localhost")
+                                                      : server_->Url(testkit::LoopbackServer::kHttp, "/plain/go-" + n);
+        auto withRedirect = [&](std::string text) {
+            for (size_t at; (at = text.find("'R'")) != std::string::npos;) text.replace(at, 3, "'" + redirect + "'");
+            return text;
+        };
+        const std::string frame = "<body style='margin:0'>" + withRedirect(cases[i].frame) +
+                                  "<script>parent.postMessage('ready', '*');</script></body>";
+        const std::string page =
+            "<style>body{margin:0}iframe{position:absolute;left:0;top:0;width:200px;height:150px;border:0}"
+            "#own{position:absolute;left:250px;top:0}</style>"
+            "<script>var ready = 0; addEventListener('message', function (e) { if (e.data === 'ready') ++ready; });"
+            " function readyCount() { return String(ready); }</script>" + withRedirect(cases[i].page) +
+            "<iframe src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/frame-" + n, "localhost") + "'></iframe>";
+        routes += std::string(i ? "," : "") + "\"/app/host-" + n + "\": {\"responses\": [" + Html(page) + "]}," +
+                  "\"/ad/frame-" + n + "\": {\"responses\": [" + Html(frame) + "]}," +
+                  "\"/ad/click-" + n + "\": {\"responses\": [{\"redirect\": \"callzel://restoreEnv/x/1\"}]}," +
+                  "\"/plain/go-" + n + "\": {\"responses\": [{\"redirect\": \"callzel://restoreEnv/x/1\"}]}";
+    }
+    routes += ",\"/ad/first\": {\"responses\": [" + Html("<p>ad</p>") + "]}";
+    server_->SetRoutes("{" + routes + "}");
+    // The engine takes the ad host's certificate (of the transport's extra CA) on a page of its own: a
+    // frame's load has no certificate question.
+    const std::string first = server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/first", "localhost");
+    ASSERT_TRUE(Jump(first, "X-QUIL-AUTH-TOKEN:none", first));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host-" + std::to_string(i));
+        ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+        ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "1"; })) << "the ad frame never loaded";
+        calls_.clear();
+        console_.clear();
+        ClickInBoard(cases[i].inFrame ? POINT{100, 75} : POINT{300, 50});
+        const bool ended = WaitUntil([&] { return !calls_.empty() || ConsoleHas("page call"); }, 15000);
+        EXPECT_TRUE(ended) << "the call was neither dispatched nor refused";
+        EXPECT_EQ(!calls_.empty(), cases[i].dispatched) << "calls dispatched: " << calls_.size();
+        if (!cases[i].dispatched) {
+            EXPECT_TRUE(ConsoleHas("page call")) << "the console never told of the refused call";
         }
     }
 }

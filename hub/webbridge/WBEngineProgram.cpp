@@ -223,6 +223,20 @@ bool RefusedWindow(View* v, const std::string& uri) {
     return true;
 }
 
+// A page call counts only when the page's own document made it. The web engine does not say which frame
+// started a navigation of the page, so a call that comes as a redirect (of a link, an ad's click-through,
+// an http address on the path) or after the user's input went to a frame of another origin (which may
+// aim the page at a call while the input's activation lasts) is refused, and the page's console says so.
+bool RefusedCall(View* v, WebKitNavigationAction* action, const std::string& uri) {
+    if (g_ascii_strncasecmp(uri.c_str(), "callzel:", 8) != 0) return false;
+    const char* why = webkit_navigation_action_is_redirect(action) ? "it came as a redirect"
+                      : v->foreignInput                            ? "it followed input in a frame of another origin"
+                                                                   : nullptr;
+    if (!why) return false;
+    Notify(v, std::string("consoleMessage warning a page call the page did not make was refused (") + why + "): " + uri);
+    return true;
+}
+
 // The hub decides where a navigation goes: until its answer the navigation waits.
 void Hold(View* v, const Held& h) {
     const uint32_t serial = E.nextSerial++;
@@ -241,7 +255,7 @@ gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
     h.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     h.uri = webkit_uri_request_get_uri(request);
     h.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if (h.newWindow && RefusedWindow(v, h.uri)) {
+    if ((h.newWindow && RefusedWindow(v, h.uri)) || RefusedCall(v, action, h.uri)) {
         webkit_policy_decision_ignore(decision);
         g_object_unref(h.decision);
         return TRUE;
@@ -258,7 +272,7 @@ GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer dat
     h.board = v->board;
     h.uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     h.newWindow = true;
-    if (!RefusedWindow(v, h.uri)) Hold(v, h);
+    if (!RefusedWindow(v, h.uri) && !RefusedCall(v, action, h.uri)) Hold(v, h);
     return nullptr;
 }
 
