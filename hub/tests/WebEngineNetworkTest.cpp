@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hub/browser/RDPageBridge.h"
+#include "hub/tests/RecordingOpener.h"
 #include "hub/tests/WebEngineTestKit.h"
 #include "testkit/LoopbackServer.h"
 
@@ -61,7 +62,7 @@ protected:
             auto r = std::make_shared<RDWebViewFilter>();
             r->pattern = Z(pattern);
             r->addToken = token;
-            r->version = Z("1.0");
+            r->version = Z("1.0.0");
             return r;
         };
         const std::string https = std::to_string(server_->Port(testkit::LoopbackServer::kHttps));
@@ -345,6 +346,49 @@ TEST_F(EngineNetwork, APageCallThatThePageDidNotMakeIsRefused) {
             EXPECT_TRUE(ConsoleHas("page call")) << "the console never told of the refused call";
         }
     }
+}
+
+// A refused address opens in the system's browser only for a navigation of the page that the user
+// started in the page itself. Five frames on no list, the page's script, and a link that the user clicks
+// in an ad frame are each cancelled with a console line; then the page's own link, clicked, opens the
+// browser once.
+TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser) {
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    hubtest::RecordingOpener opener;
+    auto refused = [&](const std::string& name) { return server_->Url(testkit::LoopbackServer::kHttps, "/elsewhere/" + name); };
+    std::string frames;
+    for (int i = 0; i < 5; ++i) frames += "<iframe src='" + refused("frame-" + std::to_string(i)) + "'></iframe>";
+    const std::string page =
+        "<style>body{margin:0}iframe{width:10px;height:10px;border:0}"
+        "#ad{position:absolute;left:0;top:0;width:200px;height:150px}#own{position:absolute;left:250px;top:0}</style>"
+        "<script>var ready = 0; addEventListener('message', function (e) { if (e.data === 'ready') ++ready; });"
+        " function readyCount() { return String(ready); }</script>"
+        "<a id='own' href='" + refused("chosen") + "' style='display:block;width:100px;height:100px;background:#00f'></a>" +
+        frames + "<iframe id='ad' src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/frame", "localhost") +
+        "'></iframe><script>location.href = '" + refused("scripted") + "';</script>";
+    const std::string ad = "<body style='margin:0'><a href='" + refused("frame-link") +
+                           "' style='display:block;width:200px;height:150px;background:#f00'></a>"
+                           "<script>parent.postMessage('ready', '*');</script></body>";
+    server_->SetRoutes("{\"/app/host\": {\"responses\": [" + Html(page) + "]}, \"/ad/frame\": {\"responses\": [" + Html(ad) +
+                       "]}, \"/ad/first\": {\"responses\": [" + Html("<p>ad</p>") + "]}}");
+    const std::string first = server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/first", "localhost");
+    ASSERT_TRUE(Jump(first, "X-QUIL-AUTH-TOKEN:none", first));
+    const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host");
+    ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+    ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "1"; })) << "the ad frame never loaded";
+    for (const std::string name : {"frame-0", "frame-1", "frame-2", "frame-3", "frame-4", "scripted"})
+        EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("refused: " + refused(name)); }, 10000))
+            << "the console never told of the cancelled load of " << name;
+    ClickInBoard(POINT{100, 75});
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("refused: " + refused("frame-link")); }, 10000))
+        << "the console never told of the cancelled link of the ad frame";
+    ClickInBoard(POINT{300, 50});
+    // The click reaches the page through this thread, which the opener's wait does not pump.
+    const std::string log = testkit::CurrentPrefix() + "/opener.log";
+    EXPECT_TRUE(WaitUntil([&] { return access(log.c_str(), F_OK) == 0; })) << "the browser was never opened";
+    EXPECT_EQ(opener.Wait(1), std::vector<std::string>{refused("chosen")});
+    EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
 }
 
 } // namespace enginetest

@@ -47,6 +47,9 @@ struct Held {
     WebKitPolicyDecision* decision = nullptr;
     std::string uri;
     bool newWindow = false;
+    // The user started it in the page itself, or the hub ordered it: a refused address may go to the
+    // system's browser. Otherwise ("willLoad") it is a frame's or a script's load, only cancelled.
+    bool userStarted = false;
 };
 
 struct Engine {
@@ -77,6 +80,8 @@ struct View {
     // The token header goes only to the origin of the address it was given for.
     std::string tokenOrigin, tokenName, tokenValue;
     std::string jumpUri;
+    // The hub's jump has not been decided yet.
+    bool jumpOpen = false;
     int canBack = -1, canForward = -1;
     // A load that failed before its page was committed still ends with "finished": only a committed
     // page completes.
@@ -223,12 +228,14 @@ bool RefusedWindow(View* v, const std::string& uri) {
     return true;
 }
 
+bool IsPageCall(const std::string& uri) { return g_ascii_strncasecmp(uri.c_str(), "callzel:", 8) == 0; }
+
 // A page call counts only when the page's own document made it. The web engine does not say which frame
 // started a navigation of the page, so a call that comes as a redirect (of a link, an ad's click-through,
 // an http address on the path) or after the user's input went to a frame of another origin (which may
 // aim the page at a call while the input's activation lasts) is refused, and the page's console says so.
 bool RefusedCall(View* v, WebKitNavigationAction* action, const std::string& uri) {
-    if (g_ascii_strncasecmp(uri.c_str(), "callzel:", 8) != 0) return false;
+    if (!IsPageCall(uri)) return false;
     const char* why = webkit_navigation_action_is_redirect(action) ? "it came as a redirect"
                       : v->foreignInput                            ? "it followed input in a frame of another origin"
                                                                    : nullptr;
@@ -241,7 +248,18 @@ bool RefusedCall(View* v, WebKitNavigationAction* action, const std::string& uri
 void Hold(View* v, const Held& h) {
     const uint32_t serial = E.nextSerial++;
     E.held[serial] = h;
-    Notify(v, "willNavigate " + h.uri, serial);
+    Notify(v, (h.userStarted ? "willNavigate " : "willLoad ") + h.uri, serial);
+}
+
+// The web engine does not say which frame a navigation is for: one that the user started with input in
+// the page's own frames (not a script's alone, not a frame of another origin's), or the hub's own jump,
+// is taken for the page's.
+bool IsUserStarted(View* v, WebKitNavigationAction* action, const std::string& uri) {
+    if (v->jumpOpen && uri == v->jumpUri && !webkit_navigation_action_is_redirect(action)) {
+        v->jumpOpen = false;
+        return true;
+    }
+    return webkit_navigation_action_is_user_gesture(action) && !v->foreignInput;
 }
 
 gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
@@ -260,6 +278,8 @@ gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
         g_object_unref(h.decision);
         return TRUE;
     }
+    // A page call that passed is the page's own, whatever started it.
+    h.userStarted = IsPageCall(h.uri) || IsUserStarted(v, action, h.uri);
     Hold(v, h);
     return TRUE;
 }
@@ -272,7 +292,9 @@ GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer dat
     h.board = v->board;
     h.uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     h.newWindow = true;
-    if (!RefusedWindow(v, h.uri) && !RefusedCall(v, action, h.uri)) Hold(v, h);
+    if (RefusedWindow(v, h.uri) || RefusedCall(v, action, h.uri)) return nullptr;
+    h.userStarted = IsPageCall(h.uri) || IsUserStarted(v, action, h.uri);
+    Hold(v, h);
     return nullptr;
 }
 
@@ -353,6 +375,7 @@ gboolean OnTlsError(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GT
     if (allowed && E.allowedCertificates.insert(key).second) {
         webkit_web_context_allow_tls_certificate_for_host(E.context, certificate, host.c_str());
         const bool withToken = v->jumpUri == uri && !v->tokenOrigin.empty();
+        v->jumpOpen = v->jumpUri == uri;
         LoadWithToken(v, uri, withToken);
         return TRUE;
     }
@@ -895,6 +918,7 @@ void Command(View* v, uint32_t serial, const std::string& line) {
             if (zoom > 0) webkit_web_view_set_zoom_level(v->web, zoom / 100.0);
         }
         v->jumpUri = uri;
+        v->jumpOpen = true;
         v->foreignInput = false;
         LoadWithToken(v, uri, !v->tokenOrigin.empty());
         ReleaseWaiting(v, true);
