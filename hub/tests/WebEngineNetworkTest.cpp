@@ -55,8 +55,9 @@ protected:
             if (c.path == path) out.push_back(c);
         return out;
     }
-    // The lists as the shipped ones are laid out: the service's pages carry the token, an ad host and a
-    // plain http address are admitted for navigation only.
+    // The lists as the shipped ones are laid out: the service's pages carry the token, an ad host (here
+    // another origin of the same host, whose certificate the engine already took) and a plain http
+    // address are admitted for navigation only.
     void AdmitServiceAdHostAndPlainHttp() {
         auto record = [](const std::string& pattern, int32_t token) {
             auto r = std::make_shared<RDWebViewFilter>();
@@ -69,7 +70,7 @@ protected:
         const std::string ads = std::to_string(server_->Port(testkit::LoopbackServer::kSecondHttps));
         const std::string http = std::to_string(server_->Port(testkit::LoopbackServer::kHttp));
         SetWebViewFilters({record("https://127\\.0\\.0\\.1:" + https + "/app(/.*)?", 1),
-                           record("https://localhost:" + ads + "/ad(/.*)?", 0),
+                           record("https://127\\.0\\.0\\.1:" + ads + "/ad(/.*)?", 0),
                            record("http://127\\.0\\.0\\.1:" + http + "/plain(/.*)?", 0)});
     }
     // The page's console lines, as the container reports them.
@@ -306,7 +307,7 @@ TEST_F(EngineNetwork, APageCallThatThePageDidNotMakeIsRefused) {
     std::string routes;
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string n = std::to_string(i);
-        const std::string redirect = cases[i].inFrame ? server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/click-" + n, "localhost")
+        const std::string redirect = cases[i].inFrame ? server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/click-" + n)
                                                       : server_->Url(testkit::LoopbackServer::kHttp, "/plain/go-" + n);
         auto withRedirect = [&](std::string text) {
             for (size_t at; (at = text.find("'R'")) != std::string::npos;) text.replace(at, 3, "'" + redirect + "'");
@@ -319,18 +320,13 @@ TEST_F(EngineNetwork, APageCallThatThePageDidNotMakeIsRefused) {
             "#own{position:absolute;left:250px;top:0}</style>"
             "<script>var ready = 0; addEventListener('message', function (e) { if (e.data === 'ready') ++ready; });"
             " function readyCount() { return String(ready); }</script>" + withRedirect(cases[i].page) +
-            "<iframe src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/frame-" + n, "localhost") + "'></iframe>";
+            "<iframe src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/frame-" + n) + "'></iframe>";
         routes += std::string(i ? "," : "") + "\"/app/host-" + n + "\": {\"responses\": [" + Html(page) + "]}," +
                   "\"/ad/frame-" + n + "\": {\"responses\": [" + Html(frame) + "]}," +
                   "\"/ad/click-" + n + "\": {\"responses\": [{\"redirect\": \"callzel://restoreEnv/x/1\"}]}," +
                   "\"/plain/go-" + n + "\": {\"responses\": [{\"redirect\": \"callzel://restoreEnv/x/1\"}]}";
     }
-    routes += ",\"/ad/first\": {\"responses\": [" + Html("<p>ad</p>") + "]}";
     server_->SetRoutes("{" + routes + "}");
-    // The engine takes the ad host's certificate (of the transport's extra CA) on a page of its own: a
-    // frame's load has no certificate question.
-    const std::string first = server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/first", "localhost");
-    ASSERT_TRUE(Jump(first, "X-QUIL-AUTH-TOKEN:none", first));
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host-" + std::to_string(i));
@@ -365,15 +361,13 @@ TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser)
         "<script>var ready = 0; addEventListener('message', function (e) { if (e.data === 'ready') ++ready; });"
         " function readyCount() { return String(ready); }</script>"
         "<a id='own' href='" + refused("chosen") + "' style='display:block;width:100px;height:100px;background:#00f'></a>" +
-        frames + "<iframe id='ad' src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/frame", "localhost") +
+        frames + "<iframe id='ad' src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/frame") +
         "'></iframe><script>location.href = '" + refused("scripted") + "';</script>";
     const std::string ad = "<body style='margin:0'><a href='" + refused("frame-link") +
                            "' style='display:block;width:200px;height:150px;background:#f00'></a>"
                            "<script>parent.postMessage('ready', '*');</script></body>";
     server_->SetRoutes("{\"/app/host\": {\"responses\": [" + Html(page) + "]}, \"/ad/frame\": {\"responses\": [" + Html(ad) +
-                       "]}, \"/ad/first\": {\"responses\": [" + Html("<p>ad</p>") + "]}}");
-    const std::string first = server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/first", "localhost");
-    ASSERT_TRUE(Jump(first, "X-QUIL-AUTH-TOKEN:none", first));
+                       "]}}");
     const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host");
     ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
     ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "1"; })) << "the ad frame never loaded";
