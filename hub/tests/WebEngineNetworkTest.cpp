@@ -385,4 +385,31 @@ TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser)
     EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
 }
 
+// The engine traced from its start: the trace shows the jump's header, never the token in it, which
+// still goes to the page's origin.
+class EngineTrace : public EngineNetwork {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QV_WEBENGINE_TRACE", "1", 1);
+        EngineNetwork::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        EngineNetwork::TearDownTestSuite();
+        unsetenv("QV_WEBENGINE_TRACE");
+    }
+};
+
+TEST_F(EngineTrace, TheTraceShowsTheJumpWithoutTheTokensValue) {
+    server_->SetRoutes("{\"/app/token\": {\"responses\": [" + Html("<p>token</p>") + "]}}");
+    const std::string token = server_->Url(testkit::LoopbackServer::kHttps, "/app/token");
+    ASSERT_TRUE(Jump(token, "X-QUIL-AUTH-TOKEN:secret-in-the-trace", token));
+    ASSERT_EQ(Of("/app/token").size(), 1u);
+    EXPECT_EQ(Of("/app/token")[0].Header("X-QUIL-AUTH-TOKEN"), "secret-in-the-trace");
+    const std::string text = EngineStderr::Get().TakeText();
+    for (const std::string& line : EngineStderr::WarningsIn(text)) ADD_FAILURE() << "the engine warned: " << line;
+    EXPECT_NE(text.find("engine got"), std::string::npos) << "the engine traced nothing";
+    EXPECT_NE(text.find("jump \"" + token + "\" X-QUIL-AUTH-TOKEN:"), std::string::npos) << "the jump was not traced";
+    EXPECT_EQ(text.find("secret-in-the-trace"), std::string::npos) << "the trace shows the token";
+}
+
 } // namespace enginetest

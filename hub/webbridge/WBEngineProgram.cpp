@@ -98,11 +98,24 @@ struct View {
     std::string waitingJump;
 };
 
+// What the trace shows of a message's text: the value of the header a jump gives (the user's token) is
+// left out.
+std::string TracedText(const Message& m) {
+    if (m.kind != Kind::Command || m.text.rfind("jump ", 0) != 0) return m.text;
+    const std::vector<std::string> words = SplitCommand(m.text);
+    if (words.size() < 3) return m.text;
+    const size_t colon = words[2].find(':');
+    std::string out = "jump " + Quote(words[1]) + " " + words[2].substr(0, colon);
+    if (colon != std::string::npos) out += words[2].substr(colon + 1) == "none" ? ":none" : ":<hidden>";
+    for (size_t i = 3; i < words.size(); ++i) out += " " + words[i];
+    return out;
+}
+
 // Traces the link when QV_WEBENGINE_TRACE is set.
 void Trace(const char* what, const Message& m) {
     static const bool on = std::getenv("QV_WEBENGINE_TRACE") != nullptr;
     if (on) fprintf(stderr, "engine %s kind=%u board=%u serial=%u a=%d b=%d %s\n", what, unsigned(m.kind), m.board,
-                    m.serial, m.a, m.b, m.text.substr(0, 200).c_str());
+                    m.serial, m.a, m.b, TracedText(m).substr(0, 200).c_str());
 }
 
 void Post(Message m) {
