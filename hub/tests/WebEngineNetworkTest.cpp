@@ -3,6 +3,7 @@
 // and failed loads (a closed port, a certificate of an unknown authority) open the hub's error page.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -410,6 +411,64 @@ TEST_F(EngineTrace, TheTraceShowsTheJumpWithoutTheTokensValue) {
     EXPECT_NE(text.find("engine got"), std::string::npos) << "the engine traced nothing";
     EXPECT_NE(text.find("jump \"" + token + "\" X-QUIL-AUTH-TOKEN:"), std::string::npos) << "the jump was not traced";
     EXPECT_EQ(text.find("secret-in-the-trace"), std::string::npos) << "the trace shows the token";
+}
+
+// The engine started with a home folder of the test's own, where the web engine would put a download.
+class EngineDownloads : public EngineNetwork {
+protected:
+    static void SetUpTestSuite() {
+        const char* tmp = std::getenv("TMPDIR");
+        home_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv-engine-home-XXXXXX";
+        if (!mkdtemp(home_.data())) home_.clear();
+        if (const char* home = std::getenv("HOME")) ownHome_ = home;
+        setenv("HOME", home_.c_str(), 1);
+        // Without the sandbox, whose private temporary folder would take the files away from the test.
+        setenv("QUILVANE_WEB_SANDBOX", "off", 1);
+        EngineNetwork::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        EngineNetwork::TearDownTestSuite();
+        setenv("HOME", ownHome_.c_str(), 1);
+        if (!home_.empty()) testkit::RemoveTree(home_);
+    }
+    // The files below the home folder, the web engine's own caches left out.
+    static std::vector<std::string> FilesAtHome() {
+        std::vector<std::string> out;
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(home_, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->is_regular_file() && it->path().string().find("/.cache/") == std::string::npos)
+                out.push_back(it->path().string());
+        return out;
+    }
+    static std::string home_, ownHome_;
+};
+
+std::string EngineDownloads::home_, EngineDownloads::ownHome_;
+
+// Nothing a page loads becomes a file of the user's: a frame's attachment, loaded with no input, and
+// the page's own download link, clicked, are each refused with a console line.
+TEST_F(EngineDownloads, APageDownloadsNothingByItself) {
+    ASSERT_FALSE(home_.empty());
+    ListenToConsole();
+    auto attachment = [](const std::string& name) {
+        return "{\"body\": \"dropped\", \"headers\": {\"Content-Type\": \"application/octet-stream\","
+               " \"Content-Disposition\": \"attachment; filename=" + name + "\"}}";
+    };
+    const std::string page =
+        "<style>body{margin:0}#own{position:absolute;left:250px;top:0}</style>"
+        "<a id='own' href='/app/clicked' download style='display:block;width:100px;height:100px;background:#00f'></a>"
+        "<iframe src='/app/framed' style='width:10px;height:10px;border:0'></iframe>";
+    server_->SetRoutes("{\"/app/host\": {\"responses\": [" + Html(page) + "]}, \"/app/framed\": {\"responses\": [" +
+                       attachment("framed.bin") + "]}, \"/app/clicked\": {\"responses\": [" + attachment("clicked.bin") + "]}}");
+    const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host");
+    ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("download was refused: " + server_->Url(testkit::LoopbackServer::kHttps, "/app/framed")); }, 10000))
+        << "the console never told of the frame's download";
+    ClickInBoard(POINT{300, 50});
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("download was refused: " + server_->Url(testkit::LoopbackServer::kHttps, "/app/clicked")); }, 10000))
+        << "the console never told of the link's download";
+    EXPECT_EQ(FilesAtHome(), std::vector<std::string>{});
 }
 
 } // namespace enginetest

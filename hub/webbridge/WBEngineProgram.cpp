@@ -426,6 +426,18 @@ void OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpoint
     v->canForward = forward;
 }
 
+// The engine saves nothing of a page's as a file (the hub's downloads are its own page commands): a
+// download the web engine starts, for an attachment, a download link, a frame or a redirect, is
+// cancelled before it has a file, and the page's console says so.
+void OnDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    const std::string line = std::string("consoleMessage warning a download was refused: ") + (uri ? uri : "");
+    WebKitWebView* web = webkit_download_get_web_view(download);
+    webkit_download_cancel(download);
+    for (const auto& [board, v] : E.views)
+        if (v->web == web) Notify(v, line);
+}
+
 // ---- Boards ----
 
 void EnsureContext() {
@@ -441,6 +453,7 @@ void EnsureContext() {
             webkit_web_context_add_path_to_sandbox(E.context, drive.c_str(), TRUE);
     }
     webkit_web_context_set_cache_model(E.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    g_signal_connect(E.context, "download-started", G_CALLBACK(OnDownload), nullptr);
     // The page extension beside the program maps drive paths and keeps the token to its origin.
     const std::string extensions = E.programFolder + "/webextensions";
     webkit_web_context_set_web_extensions_directory(E.context, extensions.c_str());
