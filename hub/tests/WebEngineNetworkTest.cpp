@@ -301,6 +301,8 @@ TEST_F(EngineNetwork, APageCallThatThePageDidNotMakeIsRefused) {
          "", true, false},
         {"an ad frame's script that aims the page at a call a moment after a click in it",
          go + "<div " + block + " onclick='setTimeout(go, 100)'></div>", "", true, false},
+        {"the page's window.open of an admitted plain http address answered by a redirect to a call", "",
+         "<script>var to = 'R';</script><div id='own' " + ownBlock + " onclick='window.open(to)'></div>", false, false},
         {"the page's own link", "", "<a id='own' href='callzel://restoreEnv/x/1' " + ownBlock + "></a>", false, true},
     };
     AdmitServiceAdHostAndPlainHttp();
