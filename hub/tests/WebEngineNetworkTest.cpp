@@ -386,6 +386,8 @@ TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser)
     EXPECT_TRUE(WaitUntil([&] { return access(log.c_str(), F_OK) == 0; })) << "the browser was never opened";
     EXPECT_EQ(opener.Wait(1), std::vector<std::string>{refused("chosen")});
     EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
+    for (const std::string name : {"frame-0", "frame-1", "frame-2", "frame-3", "frame-4", "scripted", "frame-link", "chosen"})
+        EXPECT_TRUE(Of("/elsewhere/" + name).empty()) << "a refused address was requested: " << name;
 }
 
 // The engine traced from its start: the trace shows the jump's header, never the token in it, which
