@@ -125,8 +125,11 @@ std::shared_ptr<ZTView> Linked(const std::shared_ptr<ZTView>& view, uint32_t id)
     return out.lock();
 }
 
-// What a page asked for during a willNavigate notification, from the browser view's own answer.
-void HandleWillNavigate(const std::shared_ptr<ZTView>& browser, const ZTStringList& words, ZTEvent& event) {
+// What a page asked for during a willNavigate notification, from the browser view's own answer. A
+// "willLoad" is a load the user did not start in the page itself (a frame's, a script's): it calls no
+// page command and opens nothing in the system's browser.
+void HandleWillNavigate(const std::shared_ptr<ZTView>& browser, const ZTStringList& words, ZTEvent& event,
+                        bool userStarted) {
     const ZTString& url = *words[1];
     ZTString scheme, rest;
     if (!SplitUrlScheme(url, scheme, rest)) {
@@ -139,7 +142,7 @@ void HandleWillNavigate(const std::shared_ptr<ZTView>& browser, const ZTStringLi
         SetBoardAnswerText(event, Text("cancel"));
         ZTString origin;
         browser->SendBoardCommand(origin, Text("origin"));
-        if (IsTrustedPageOrigin(origin)) {
+        if (userStarted && IsTrustedPageOrigin(origin)) {
             PageCallParameters parameters;
             BuildPageCallParameters(parameters, rest);
             if (auto container = Linked(browser, PropContainerView))
@@ -154,7 +157,11 @@ void HandleWillNavigate(const std::shared_ptr<ZTView>& browser, const ZTStringLi
     }
     if (!IsNavigationAllowed(url)) {
         // Only web addresses go to the system's browser.
-        if (IsWebUrl(url)) OpenWebPage(url);
+        if (!userStarted)
+            NotifyText(browser, NotifyConsoleMessage, ParamConsoleText,
+                       Joined("warning a load the user did not start in the page was refused: ", url));
+        else if (IsWebUrl(url))
+            OpenWebPage(url);
         SetBoardAnswerText(event, Text("cancel"));
         return;
     }
@@ -184,8 +191,8 @@ uint32_t HandleBoardMessage(const std::shared_ptr<ZTView>& browser, ZTEvent& eve
     SplitBridgeLine(words, line);
     if (words.size() < 2) return 1;
     const ZTString& name = *words[0];
-    if (IsBridgeName(name, "willNavigate")) {
-        HandleWillNavigate(browser, words, event);
+    if (IsBridgeName(name, "willNavigate") || IsBridgeName(name, "willLoad")) {
+        HandleWillNavigate(browser, words, event, IsBridgeName(name, "willNavigate"));
     } else if (IsBridgeName(name, "didComplete")) {
         HandleDidComplete(browser, words);
     } else if (IsBridgeName(name, "errorNavigate")) {

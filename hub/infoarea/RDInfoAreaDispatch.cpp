@@ -88,7 +88,8 @@ bool RDInfoAreaController::IsCallingPageTrusted(const ZTEvent& event) const {
         if (GetViewLinkedView(browser, sender, PropBrowserView))
             if (auto board = browser.lock()) board->SendBoardCommand(origin, ZTString("origin"));
     }
-    if (origin.GetLength() == 0) origin = pendingPageUrl;
+    // No address (no board, the engine gone or past its limit) is no trusted page: the page last
+    // recorded may not be the one that called.
     return origin.GetLength() != 0 && IsTrustedPageOrigin(origin);
 }
 

@@ -99,8 +99,10 @@ protected:
         for (const auto& c : server_->Captures()) n += c.path == "/pkg.tar";
         return n;
     }
-    uint32_t Notify(const std::string& url) {
+    // The page command, from the container given (none: a caller whose board gives no address).
+    uint32_t Notify(const std::string& url, const std::shared_ptr<ZTView>& caller = nullptr) {
         ZTEvent event;
+        if (caller) SetSenderView(event, caller);
         event.GetParameters().SetStringValue(ParamMaterialUuid, Z("cat-coll"));
         event.GetParameters().SetStringValue(ParamUpdateUrl, Z(url));
         SetSenderId(event, kCmdAdminDownload.Get());
@@ -159,7 +161,8 @@ TEST_F(InfoAreaAdminDownload, FailuresLeaveNothingBehind) {
 
 // The page command: from a page that is not trusted, or for a plain http address, alert 0x160018 and no
 // request; from a trusted page with an admitted https address the download is made (here it fails: the
-// same alert follows it).
+// same alert follows it). A caller whose board gives no address (the engine gone, or past its limit) is
+// not trusted, whatever page the area recorded last.
 TEST_F(InfoAreaAdminDownload, OnlyTrustedPagesAndAdmittedAddressesDownload) {
     server_->SetRoutes(R"({"/pkg.tar": {"responses": [{"status": 404, "body": "gone"}]}})");
     SetWebViewFilters({[] {
@@ -175,19 +178,24 @@ TEST_F(InfoAreaAdminDownload, OnlyTrustedPagesAndAdmittedAddressesDownload) {
         const char* name;
         std::string page;
         std::string url;
+        bool shown;  // the calling container shows the page; else there is no address to ask
         size_t requests;
-    } cases[] = {{"an untrusted page", "https://elsewhere.invalid/p", https, 0},
-                 {"plain http", https, http, 0},
-                 {"trusted and admitted", https, https, 1}};
+    } cases[] = {{"an untrusted page", "https://elsewhere.invalid/p", https, true, 0},
+                 {"plain http", https, http, true, 0},
+                 {"no address from the caller", https, https, false, 0},
+                 {"trusted and admitted", https, https, true, 1}};
+    const auto caller = Attached();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         alerts.clear();
         c_->pendingPageUrl = Z(k.page);
+        if (k.shown) OpenUrlInWebView(caller, Z(k.page));
         script.Then(Press(Ok()));
-        Notify(k.url);
+        const size_t before = Requests();
+        Notify(k.url, k.shown ? caller : nullptr);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_NE(alerts[0].find("a-160018"), std::string::npos);
-        EXPECT_EQ(Requests(), k.requests);
+        EXPECT_EQ(Requests() - before, k.requests);
     }
 }
 

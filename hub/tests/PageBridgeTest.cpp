@@ -95,6 +95,13 @@ TEST_F(PageCalls, NotificationsAndPageCallsAsTheProtocolReadsThem) {
         // Local pages open only from the page folders.
         {"willNavigate " + PageUrl("other.html"), trusted, "", ""},
         {"willNavigate file://C:/elsewhere/x.html", trusted, "cancel", ""},
+        // A load the user did not start in the page itself (a frame's, a script's) calls nothing, and the
+        // same lists decide whether it goes on.
+        {"willLoad callzel://refresh", trusted, "cancel", ""},
+        {"willLoad " + PageUrl("other.html"), trusted, "", ""},
+        {"willLoad file://C:/elsewhere/x.html", trusted, "cancel", ""},
+        {"willLoad https://127.0.0.1:8443/app/frame", trusted, "", ""},
+        {"willLoad https://elsewhere.invalid/frame", trusted, "cancel", ""},
     };
     for (const Row& row : rows) {
         dispatched_.clear();

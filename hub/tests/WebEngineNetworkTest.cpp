@@ -3,10 +3,12 @@
 // and failed loads (a closed port, a certificate of an unknown authority) open the hub's error page.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "hub/browser/RDPageBridge.h"
+#include "hub/tests/RecordingOpener.h"
 #include "hub/tests/WebEngineTestKit.h"
 #include "testkit/LoopbackServer.h"
 
@@ -54,7 +56,45 @@ protected:
             if (c.path == path) out.push_back(c);
         return out;
     }
+    // The lists as the shipped ones are laid out: the service's pages carry the token, an ad host (here
+    // another origin of the same host, whose certificate the engine already took) and a plain http
+    // address are admitted for navigation only.
+    void AdmitServiceAdHostAndPlainHttp() {
+        auto record = [](const std::string& pattern, int32_t token) {
+            auto r = std::make_shared<RDWebViewFilter>();
+            r->pattern = Z(pattern);
+            r->addToken = token;
+            r->version = Z("1.0.0");
+            return r;
+        };
+        const std::string https = std::to_string(server_->Port(testkit::LoopbackServer::kHttps));
+        const std::string ads = std::to_string(server_->Port(testkit::LoopbackServer::kSecondHttps));
+        const std::string http = std::to_string(server_->Port(testkit::LoopbackServer::kHttp));
+        SetWebViewFilters({record("https://127\\.0\\.0\\.1:" + https + "/app(/.*)?", 1),
+                           record("https://127\\.0\\.0\\.1:" + ads + "/ad(/.*)?", 0),
+                           record("http://127\\.0\\.0\\.1:" + http + "/plain(/.*)?", 0)});
+    }
+    // The page's console lines, as the container reports them.
+    void ListenToConsole() {
+        container_->GetEventSender().Connect([this](ZTEvent& e) -> uint32_t {
+            if (e.GetKind() != ControlNotificationEvent || GetSenderId(e) != NotifyConsoleMessage.Get()) return 0;
+            ZTString text;
+            e.GetParameters().GetStringValue(ParamConsoleText, text);
+            console_.push_back(U(text));
+            return 0;
+        });
+    }
+    bool ConsoleHas(const std::string& part) const {
+        for (const auto& line : console_)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+    void ClickInBoard(POINT at) {
+        ClientToScreen(browser_->GetBoardWindow(), &at);
+        w32c::testinput::Click(at.x, at.y);
+    }
     std::unique_ptr<testkit::LoopbackServer> server_;
+    std::vector<std::string> console_;
 };
 
 // First in the suite: a refused certificate is reported at once only while the engine holds no TLS
@@ -188,14 +228,7 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
         {"the page's window.open on a click", frameBlock, pageOpen, {false}, true},
         {"the page's window.open after a click in the frame", frameBlock, pageOpen, {true, false}, true},
     };
-    std::vector<std::string> console;
-    container_->GetEventSender().Connect([&](ZTEvent& e) -> uint32_t {
-        if (e.GetKind() != ControlNotificationEvent || GetSenderId(e) != NotifyConsoleMessage.Get()) return 0;
-        ZTString text;
-        e.GetParameters().GetStringValue(ParamConsoleText, text);
-        console.push_back(U(text));
-        return 0;
-    });
+    ListenToConsole();
     std::string routes;
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string n = std::to_string(i), target = server_->Url(testkit::LoopbackServer::kHttps, "/app/opened-" + n);
@@ -213,28 +246,19 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
                   "\"/app/opened-" + n + "\": {\"responses\": [" + Html("<p>opened</p>") + "]}";
     }
     server_->SetRoutes("{" + routes + "}");
-    HWND board = browser_->GetBoardWindow();
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         const std::string n = std::to_string(i), host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host-" + n);
         const std::string opened = server_->Url(testkit::LoopbackServer::kHttps, "/app/opened-" + n);
         ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
         ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "1"; })) << "the frame never loaded";
-        for (bool inFrame : cases[i].inFrame) {
-            POINT at = inFrame ? POINT{100, 75} : POINT{300, 50};
-            ClientToScreen(board, &at);
-            w32c::testinput::Click(at.x, at.y);
-        }
+        for (bool inFrame : cases[i].inFrame) ClickInBoard(inFrame ? POINT{100, 75} : POINT{300, 50});
         auto shown = [&] {
             for (const auto& url : loaded_)
                 if (url == opened) return true;
             return false;
         };
-        auto told = [&] {
-            for (const auto& line : console)
-                if (line.find("refused: " + opened) != std::string::npos) return true;
-            return false;
-        };
+        auto told = [&] { return ConsoleHas("refused: " + opened); };
         if (cases[i].told) {
             EXPECT_TRUE(WaitUntil(told)) << "the console never told of the refused window";
             EXPECT_FALSE(shown());
@@ -248,6 +272,207 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
             EXPECT_TRUE(Of("/app/opened-" + n).empty());
         }
     }
+}
+
+// A page call counts only when the service's page itself made it: not when a frame of an admitted ad host
+// aims the page at it, on a click in the frame or through a link of the frame, nor when a redirect
+// answers a click-through of the ad or the page's own link to an admitted plain http address. Each is
+// refused with a console line; the page's own link still calls.
+TEST_F(EngineNetwork, APageCallThatThePageDidNotMakeIsRefused) {
+    struct Case {
+        const char* what;
+        // The frame's and the page's bodies; "R" is the address that redirects to the call.
+        std::string frame, page;
+        // Where the user clicks: the frame, or the page's own block.
+        bool inFrame;
+        bool dispatched;
+    };
+    const std::string block = "style='display:block;width:200px;height:150px;background:#f00'";
+    const std::string ownBlock = "style='display:block;width:100px;height:100px;background:#00f'";
+    const std::string go = "<script>function go() { top.location.href = 'callzel://restoreEnv/x/1'; }</script>";
+    const std::vector<Case> cases{
+        {"an ad frame's click handler that aims the page at a call",
+         go + "<div " + block + " onclick='go()'></div>", "", true, false},
+        {"an ad's click-through answered by a redirect to a call", "<a target='_top' href='R' " + block + "></a>", "", true,
+         false},
+        {"the page's link to an admitted plain http address answered by a redirect to a call", "",
+         "<a id='own' href='R' " + ownBlock + "></a>", false, false},
+        {"a link of an ad frame that targets the page", "<a target='_top' href='callzel://restoreEnv/x/1' " + block + "></a>",
+         "", true, false},
+        {"an ad frame's script that aims the page at a call a moment after a click in it",
+         go + "<div " + block + " onclick='setTimeout(go, 100)'></div>", "", true, false},
+        {"the page's window.open of an admitted plain http address answered by a redirect to a call", "",
+         "<script>var to = 'R';</script><div id='own' " + ownBlock + " onclick='window.open(to)'></div>", false, false},
+        {"the page's own link", "", "<a id='own' href='callzel://restoreEnv/x/1' " + ownBlock + "></a>", false, true},
+    };
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    std::string routes;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string n = std::to_string(i);
+        const std::string redirect = cases[i].inFrame ? server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/click-" + n)
+                                                      : server_->Url(testkit::LoopbackServer::kHttp, "/plain/go-" + n);
+        auto withRedirect = [&](std::string text) {
+            for (size_t at; (at = text.find("'R'")) != std::string::npos;) text.replace(at, 3, "'" + redirect + "'");
+            return text;
+        };
+        const std::string frame = "<body style='margin:0'>" + withRedirect(cases[i].frame) +
+                                  "<script>parent.postMessage('ready', '*');</script></body>";
+        const std::string page =
+            "<style>body{margin:0}iframe{position:absolute;left:0;top:0;width:200px;height:150px;border:0}"
+            "#own{position:absolute;left:250px;top:0}</style>"
+            "<script>var ready = 0; addEventListener('message', function (e) { if (e.data === 'ready') ++ready; });"
+            " function readyCount() { return String(ready); }</script>" + withRedirect(cases[i].page) +
+            "<iframe src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/frame-" + n) + "'></iframe>";
+        routes += std::string(i ? "," : "") + "\"/app/host-" + n + "\": {\"responses\": [" + Html(page) + "]}," +
+                  "\"/ad/frame-" + n + "\": {\"responses\": [" + Html(frame) + "]}," +
+                  "\"/ad/click-" + n + "\": {\"responses\": [{\"redirect\": \"callzel://restoreEnv/x/1\"}]}," +
+                  "\"/plain/go-" + n + "\": {\"responses\": [{\"redirect\": \"callzel://restoreEnv/x/1\"}]}";
+    }
+    server_->SetRoutes("{" + routes + "}");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host-" + std::to_string(i));
+        ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+        ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "1"; })) << "the ad frame never loaded";
+        calls_.clear();
+        console_.clear();
+        ClickInBoard(cases[i].inFrame ? POINT{100, 75} : POINT{300, 50});
+        const bool ended = WaitUntil([&] { return !calls_.empty() || ConsoleHas("page call"); }, 15000);
+        EXPECT_TRUE(ended) << "the call was neither dispatched nor refused";
+        EXPECT_EQ(!calls_.empty(), cases[i].dispatched) << "calls dispatched: " << calls_.size();
+        if (!cases[i].dispatched) {
+            EXPECT_TRUE(ConsoleHas("page call")) << "the console never told of the refused call";
+        }
+    }
+}
+
+// A refused address opens in the system's browser only for a navigation of the page that the user
+// started in the page itself. Five frames on no list, the page's script, and a link that the user clicks
+// in an ad frame are each cancelled with a console line; then the page's own link, clicked, opens the
+// browser once.
+TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser) {
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    hubtest::RecordingOpener opener;
+    auto refused = [&](const std::string& name) { return server_->Url(testkit::LoopbackServer::kHttps, "/elsewhere/" + name); };
+    std::string frames;
+    for (int i = 0; i < 5; ++i) frames += "<iframe src='" + refused("frame-" + std::to_string(i)) + "'></iframe>";
+    const std::string page =
+        "<style>body{margin:0}iframe{width:10px;height:10px;border:0}"
+        "#ad{position:absolute;left:0;top:0;width:200px;height:150px}#own{position:absolute;left:250px;top:0}</style>"
+        "<script>var ready = 0; addEventListener('message', function (e) { if (e.data === 'ready') ++ready; });"
+        " function readyCount() { return String(ready); }</script>"
+        "<a id='own' href='" + refused("chosen") + "' style='display:block;width:100px;height:100px;background:#00f'></a>" +
+        frames + "<iframe id='ad' src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/frame") +
+        "'></iframe><script>location.href = '" + refused("scripted") + "';</script>";
+    const std::string ad = "<body style='margin:0'><a href='" + refused("frame-link") +
+                           "' style='display:block;width:200px;height:150px;background:#f00'></a>"
+                           "<script>parent.postMessage('ready', '*');</script></body>";
+    server_->SetRoutes("{\"/app/host\": {\"responses\": [" + Html(page) + "]}, \"/ad/frame\": {\"responses\": [" + Html(ad) +
+                       "]}}");
+    const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host");
+    ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+    ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "1"; })) << "the ad frame never loaded";
+    for (const std::string name : {"frame-0", "frame-1", "frame-2", "frame-3", "frame-4", "scripted"})
+        EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("refused: " + refused(name)); }, 10000))
+            << "the console never told of the cancelled load of " << name;
+    ClickInBoard(POINT{100, 75});
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("refused: " + refused("frame-link")); }, 10000))
+        << "the console never told of the cancelled link of the ad frame";
+    ClickInBoard(POINT{300, 50});
+    // The click reaches the page through this thread, which the opener's wait does not pump.
+    const std::string log = testkit::CurrentPrefix() + "/opener.log";
+    EXPECT_TRUE(WaitUntil([&] { return access(log.c_str(), F_OK) == 0; })) << "the browser was never opened";
+    EXPECT_EQ(opener.Wait(1), std::vector<std::string>{refused("chosen")});
+    EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
+    for (const std::string name : {"frame-0", "frame-1", "frame-2", "frame-3", "frame-4", "scripted", "frame-link", "chosen"})
+        EXPECT_TRUE(Of("/elsewhere/" + name).empty()) << "a refused address was requested: " << name;
+}
+
+// The engine traced from its start: the trace shows the jump's header, never the token in it, which
+// still goes to the page's origin.
+class EngineTrace : public EngineNetwork {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QV_WEBENGINE_TRACE", "1", 1);
+        EngineNetwork::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        EngineNetwork::TearDownTestSuite();
+        unsetenv("QV_WEBENGINE_TRACE");
+    }
+};
+
+TEST_F(EngineTrace, TheTraceShowsTheJumpWithoutTheTokensValue) {
+    server_->SetRoutes("{\"/app/token\": {\"responses\": [" + Html("<p>token</p>") + "]}}");
+    const std::string token = server_->Url(testkit::LoopbackServer::kHttps, "/app/token");
+    ASSERT_TRUE(Jump(token, "X-QUIL-AUTH-TOKEN:secret-in-the-trace", token));
+    ASSERT_EQ(Of("/app/token").size(), 1u);
+    EXPECT_EQ(Of("/app/token")[0].Header("X-QUIL-AUTH-TOKEN"), "secret-in-the-trace");
+    const std::string text = EngineStderr::Get().TakeText();
+    for (const std::string& line : EngineStderr::WarningsIn(text)) ADD_FAILURE() << "the engine warned: " << line;
+    EXPECT_NE(text.find("engine got"), std::string::npos) << "the engine traced nothing";
+    EXPECT_NE(text.find("jump \"" + token + "\" X-QUIL-AUTH-TOKEN:"), std::string::npos) << "the jump was not traced";
+    EXPECT_EQ(text.find("secret-in-the-trace"), std::string::npos) << "the trace shows the token";
+}
+
+// The engine started with a home folder of the test's own, where the web engine would put a download.
+class EngineDownloads : public EngineNetwork {
+protected:
+    static void SetUpTestSuite() {
+        const char* tmp = std::getenv("TMPDIR");
+        home_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv-engine-home-XXXXXX";
+        if (!mkdtemp(home_.data())) home_.clear();
+        if (const char* home = std::getenv("HOME")) ownHome_ = home;
+        setenv("HOME", home_.c_str(), 1);
+        // Without the sandbox, whose private temporary folder would take the files away from the test.
+        setenv("QUILVANE_WEB_SANDBOX", "off", 1);
+        EngineNetwork::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        EngineNetwork::TearDownTestSuite();
+        setenv("HOME", ownHome_.c_str(), 1);
+        if (!home_.empty()) testkit::RemoveTree(home_);
+    }
+    // The files below the home folder, the web engine's own caches left out.
+    static std::vector<std::string> FilesAtHome() {
+        std::vector<std::string> out;
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(home_, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->is_regular_file() && it->path().string().find("/.cache/") == std::string::npos)
+                out.push_back(it->path().string());
+        return out;
+    }
+    static std::string home_, ownHome_;
+};
+
+std::string EngineDownloads::home_, EngineDownloads::ownHome_;
+
+// Nothing a page loads becomes a file of the user's: a frame's attachment, loaded with no input, and
+// the page's own download link, clicked, are each refused with a console line.
+TEST_F(EngineDownloads, APageDownloadsNothingByItself) {
+    ASSERT_FALSE(home_.empty());
+    ListenToConsole();
+    auto attachment = [](const std::string& name) {
+        return "{\"body\": \"dropped\", \"headers\": {\"Content-Type\": \"application/octet-stream\","
+               " \"Content-Disposition\": \"attachment; filename=" + name + "\"}}";
+    };
+    const std::string page =
+        "<style>body{margin:0}#own{position:absolute;left:250px;top:0}</style>"
+        "<a id='own' href='/app/clicked' download style='display:block;width:100px;height:100px;background:#00f'></a>"
+        "<iframe src='/app/framed' style='width:10px;height:10px;border:0'></iframe>";
+    server_->SetRoutes("{\"/app/host\": {\"responses\": [" + Html(page) + "]}, \"/app/framed\": {\"responses\": [" +
+                       attachment("framed.bin") + "]}, \"/app/clicked\": {\"responses\": [" + attachment("clicked.bin") + "]}}");
+    const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host");
+    ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("download was refused: " + server_->Url(testkit::LoopbackServer::kHttps, "/app/framed")); }, 10000))
+        << "the console never told of the frame's download";
+    ClickInBoard(POINT{300, 50});
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("download was refused: " + server_->Url(testkit::LoopbackServer::kHttps, "/app/clicked")); }, 10000))
+        << "the console never told of the link's download";
+    EXPECT_EQ(FilesAtHome(), std::vector<std::string>{});
 }
 
 } // namespace enginetest

@@ -117,10 +117,10 @@ public:
         static EngineStderr instance;
         return instance;
     }
-    std::vector<std::string> TakeWarnings() {
-        std::vector<std::string> warnings;
-        if (file_ < 0) return warnings;
+    // What was written since the last look, shown on the real standard error as well.
+    std::string TakeText() {
         std::string text;
+        if (file_ < 0) return text;
         char buffer[4096];
         for (ssize_t n; (n = pread(file_, buffer, sizeof buffer, read_)) > 0; read_ += n) text.append(buffer, size_t(n));
         if (original_ >= 0)
@@ -129,6 +129,11 @@ public:
                 if (n <= 0) break;
                 at += size_t(n);
             }
+        return text;
+    }
+    std::vector<std::string> TakeWarnings() { return WarningsIn(TakeText()); }
+    static std::vector<std::string> WarningsIn(const std::string& text) {
+        std::vector<std::string> warnings;
         for (size_t at = 0; at < text.size();) {
             size_t end = text.find('\n', at);
             if (end == std::string::npos) end = text.size();

@@ -47,6 +47,9 @@ struct Held {
     WebKitPolicyDecision* decision = nullptr;
     std::string uri;
     bool newWindow = false;
+    // The user started it in the page itself, or the hub ordered it: a refused address may go to the
+    // system's browser. Otherwise ("willLoad") it is a frame's or a script's load, only cancelled.
+    bool userStarted = false;
 };
 
 struct Engine {
@@ -77,6 +80,8 @@ struct View {
     // The token header goes only to the origin of the address it was given for.
     std::string tokenOrigin, tokenName, tokenValue;
     std::string jumpUri;
+    // The hub's jump has not been decided yet.
+    bool jumpOpen = false;
     int canBack = -1, canForward = -1;
     // A load that failed before its page was committed still ends with "finished": only a committed
     // page completes.
@@ -93,11 +98,24 @@ struct View {
     std::string waitingJump;
 };
 
+// What the trace shows of a message's text: the value of the header a jump gives (the user's token) is
+// left out.
+std::string TracedText(const Message& m) {
+    if (m.kind != Kind::Command || m.text.rfind("jump ", 0) != 0) return m.text;
+    const std::vector<std::string> words = SplitCommand(m.text);
+    if (words.size() < 3) return m.text;
+    const size_t colon = words[2].find(':');
+    std::string out = "jump " + Quote(words[1]) + " " + words[2].substr(0, colon);
+    if (colon != std::string::npos) out += words[2].substr(colon + 1) == "none" ? ":none" : ":<hidden>";
+    for (size_t i = 3; i < words.size(); ++i) out += " " + words[i];
+    return out;
+}
+
 // Traces the link when QV_WEBENGINE_TRACE is set.
 void Trace(const char* what, const Message& m) {
     static const bool on = std::getenv("QV_WEBENGINE_TRACE") != nullptr;
     if (on) fprintf(stderr, "engine %s kind=%u board=%u serial=%u a=%d b=%d %s\n", what, unsigned(m.kind), m.board,
-                    m.serial, m.a, m.b, m.text.substr(0, 200).c_str());
+                    m.serial, m.a, m.b, TracedText(m).substr(0, 200).c_str());
 }
 
 void Post(Message m) {
@@ -223,11 +241,38 @@ bool RefusedWindow(View* v, const std::string& uri) {
     return true;
 }
 
+bool IsPageCall(const std::string& uri) { return g_ascii_strncasecmp(uri.c_str(), "callzel:", 8) == 0; }
+
+// A page call counts only when the page's own document made it. The web engine does not say which frame
+// started a navigation of the page, so a call that comes as a redirect (of a link, an ad's click-through,
+// an http address on the path) or after the user's input went to a frame of another origin (which may
+// aim the page at a call while the input's activation lasts) is refused, and the page's console says so.
+bool RefusedCall(View* v, WebKitNavigationAction* action, const std::string& uri) {
+    if (!IsPageCall(uri)) return false;
+    const char* why = webkit_navigation_action_is_redirect(action) ? "it came as a redirect"
+                      : v->foreignInput                            ? "it followed input in a frame of another origin"
+                                                                   : nullptr;
+    if (!why) return false;
+    Notify(v, std::string("consoleMessage warning a page call the page did not make was refused (") + why + "): " + uri);
+    return true;
+}
+
 // The hub decides where a navigation goes: until its answer the navigation waits.
 void Hold(View* v, const Held& h) {
     const uint32_t serial = E.nextSerial++;
     E.held[serial] = h;
-    Notify(v, "willNavigate " + h.uri, serial);
+    Notify(v, (h.userStarted ? "willNavigate " : "willLoad ") + h.uri, serial);
+}
+
+// The web engine does not say which frame a navigation is for: one that the user started with input in
+// the page's own frames (not a script's alone, not a frame of another origin's), or the hub's own jump,
+// is taken for the page's.
+bool IsUserStarted(View* v, WebKitNavigationAction* action, const std::string& uri) {
+    if (v->jumpOpen && uri == v->jumpUri && !webkit_navigation_action_is_redirect(action)) {
+        v->jumpOpen = false;
+        return true;
+    }
+    return webkit_navigation_action_is_user_gesture(action) && !v->foreignInput;
 }
 
 gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
@@ -241,11 +286,13 @@ gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
     h.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     h.uri = webkit_uri_request_get_uri(request);
     h.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if (h.newWindow && RefusedWindow(v, h.uri)) {
+    if ((h.newWindow && RefusedWindow(v, h.uri)) || RefusedCall(v, action, h.uri)) {
         webkit_policy_decision_ignore(decision);
         g_object_unref(h.decision);
         return TRUE;
     }
+    // A page call that passed is the page's own, whatever started it.
+    h.userStarted = IsPageCall(h.uri) || IsUserStarted(v, action, h.uri);
     Hold(v, h);
     return TRUE;
 }
@@ -258,7 +305,9 @@ GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer dat
     h.board = v->board;
     h.uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     h.newWindow = true;
-    if (!RefusedWindow(v, h.uri)) Hold(v, h);
+    if (RefusedWindow(v, h.uri) || RefusedCall(v, action, h.uri)) return nullptr;
+    h.userStarted = IsPageCall(h.uri) || IsUserStarted(v, action, h.uri);
+    Hold(v, h);
     return nullptr;
 }
 
@@ -339,6 +388,7 @@ gboolean OnTlsError(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GT
     if (allowed && E.allowedCertificates.insert(key).second) {
         webkit_web_context_allow_tls_certificate_for_host(E.context, certificate, host.c_str());
         const bool withToken = v->jumpUri == uri && !v->tokenOrigin.empty();
+        v->jumpOpen = v->jumpUri == uri;
         LoadWithToken(v, uri, withToken);
         return TRUE;
     }
@@ -376,6 +426,18 @@ void OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpoint
     v->canForward = forward;
 }
 
+// The engine saves nothing of a page's as a file (the hub's downloads are its own page commands): a
+// download the web engine starts, for an attachment, a download link, a frame or a redirect, is
+// cancelled before it has a file, and the page's console says so.
+void OnDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    const std::string line = std::string("consoleMessage warning a download was refused: ") + (uri ? uri : "");
+    WebKitWebView* web = webkit_download_get_web_view(download);
+    webkit_download_cancel(download);
+    for (const auto& [board, v] : E.views)
+        if (v->web == web) Notify(v, line);
+}
+
 // ---- Boards ----
 
 void EnsureContext() {
@@ -391,6 +453,7 @@ void EnsureContext() {
             webkit_web_context_add_path_to_sandbox(E.context, drive.c_str(), TRUE);
     }
     webkit_web_context_set_cache_model(E.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    g_signal_connect(E.context, "download-started", G_CALLBACK(OnDownload), nullptr);
     // The page extension beside the program maps drive paths and keeps the token to its origin.
     const std::string extensions = E.programFolder + "/webextensions";
     webkit_web_context_set_web_extensions_directory(E.context, extensions.c_str());
@@ -881,6 +944,7 @@ void Command(View* v, uint32_t serial, const std::string& line) {
             if (zoom > 0) webkit_web_view_set_zoom_level(v->web, zoom / 100.0);
         }
         v->jumpUri = uri;
+        v->jumpOpen = true;
         v->foreignInput = false;
         LoadWithToken(v, uri, !v->tokenOrigin.empty());
         ReleaseWaiting(v, true);

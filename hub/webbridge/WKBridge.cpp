@@ -538,7 +538,7 @@ std::string HubLine(const Board* b, const std::string& line) {
     const size_t space = line.find(' ');
     if (space == std::string::npos) return line;
     const std::string name = line.substr(0, space);
-    if (name == "willNavigate" || name == "didComplete" || name == "errorNavigate")
+    if (name == "willNavigate" || name == "willLoad" || name == "didComplete" || name == "errorNavigate")
         return name + " " + HubForm(b, line.substr(space + 1));
     return line;
 }
