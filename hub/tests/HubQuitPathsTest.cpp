@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -84,6 +85,24 @@ TEST_F(HubQuitPaths, TheFirstStartNoticeStaysAboveTheMainWindow) {
          !error && it != fs::recursive_directory_iterator(); it.increment(error))
         if (it->path().filename() == kFirstSample) copied.push_back(it->path().string());
     EXPECT_EQ(copied, std::vector<std::string>{}) << "the closing hub went on installing the samples";
+}
+
+// On a screen much larger than the main window the first start's notice still stands on the main window,
+// centred across it and below its title bar, not in the screen's upper third over that title bar.
+TEST_F(HubQuitPaths, OnALargeScreenTheFirstStartNoticeStandsOnTheMainWindow) {
+    if (!StartServer("3840x2160x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment(), hubtest::SharedMaterials::kShipped);
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    unsigned long notice = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (notice = TopWindowOtherThan(window)) != 0; }, 30000)) << "no notice";
+    const Geometry main = GeometryOf(window), shown = GeometryOf(notice);
+    EXPECT_LE(std::abs((shown.x + shown.width / 2) - (main.x + main.width / 2)), 1)
+        << "the notice is not centred across the main window";
+    EXPECT_GT(shown.y, main.y + 2 * kCaptionY) << "the notice covers the main window's title bar";
+    EXPECT_LE(shown.y + shown.height, main.y + main.height) << "the notice is not on the main window";
+    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub.WaitExit(20000), 0) << hub.Stderr();
 }
 
 // The help menu's entries that open a page with the desktop's browser: on a desktop without one each
