@@ -377,8 +377,10 @@ uint32_t RDApplication::HandleQuitRequest(ZTEvent& event) {
     const int32_t installAtQuit = m_installAtQuit;
     m_installAtQuit = 0;
     ShowStartPageFlag = 0;
-    if (m_controller && (!m_controller->ConfirmQuitCloudSettings() || !m_controller->ConfirmQuitCloudSync() ||
+    const bool forced = TakeForcedClose();
+    if (m_controller && ((!forced && (!m_controller->ConfirmQuitCloudSettings() || !m_controller->ConfirmQuitCloudSync())) ||
                          !m_controller->CleanUpBeforeQuit())) {
+        EndCloseFromOutside();
         ZTApplicationQuitEventParameter refusal(event);
         refusal.SetPermission(0);
         refusal.WriteTo(event);

@@ -173,6 +173,11 @@ int32_t GetStartFailureCode();
 void RequestCloseFromOutside();
 // Whether a close was asked from outside (a signal) during this run.
 bool WasCloseRequested();
+// Whether a second close from outside came while the first one's quit questions were up; the quit then
+// asks nothing and leaves unsaved page changes, as at a session end. Answers once.
+bool TakeForcedClose();
+// The user refused the quit: a later close from outside asks again.
+void EndCloseFromOutside();
 // The main window's handle for those requests; a request made before is carried out at once.
 void PublishMainWindow(HWND window);
 

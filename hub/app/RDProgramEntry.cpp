@@ -16,6 +16,10 @@ namespace Zantor::Rhodane {
 
 namespace {
 std::atomic<int32_t> g_closeRequested{0};
+// A close from outside whose quit questions are still to be answered; a second one while they are up
+// ends the hub without them, as a session end does.
+std::atomic<bool> g_outsideClosePending{false};
+std::atomic<bool> g_closeForced{false};
 std::atomic<HWND> g_mainWindow{nullptr};
 // The thread that runs the hub's loops, known once the program entry began.
 std::atomic<DWORD> g_uiThread{0};
@@ -42,6 +46,7 @@ int32_t RunApplication() {
 
 void RequestCloseFromOutside() {
     g_closeRequested.store(1);
+    if (g_outsideClosePending.exchange(true)) g_closeForced.store(true);
     // A start still waiting for another instance stops waiting.
     Legacy::SetInstanceWaitCancelled(true);
     if (HWND main = g_mainWindow.load()) {
@@ -55,6 +60,10 @@ void RequestCloseFromOutside() {
 }
 
 bool WasCloseRequested() { return g_closeRequested.load() != 0; }
+
+bool TakeForcedClose() { return g_closeForced.exchange(false); }
+
+void EndCloseFromOutside() { g_outsideClosePending.store(false); }
 
 void PublishMainWindow(HWND window) {
     g_mainWindow.store(window);

@@ -69,6 +69,11 @@ int32_t ApplyCloudSetting(const std::shared_ptr<ZTView>& container, const ZTStri
     const bool materialOn = m != 0 && g != 0 && m != int64_t(config->useCloudSyncMaterial);
     const bool turningOn = syncOn || backupOn || materialOn;
     if (turningOn) {
+        // Offline the sign-in could only fail: the switch goes back with the reason.
+        if (TellWhenServiceUnreachable()) {
+            SendCloudSetting(container, true);
+            return 1;
+        }
         ResetAuthTokenTime();
         int32_t jump = 0, loginNeeded = 0;
         ZTString page, token;

@@ -164,6 +164,12 @@ int32_t EnsureAuthToken(int32_t& jump, ZTString& pageUrlOut, ZTString& token, in
     return result;
 }
 
+bool TellWhenServiceUnreachable() {
+    if (!IsOffline()) return false;
+    ShowResourceAlert(kServiceUnreachableAlertId, kAlertOk, 2, 0, GetHubModule());
+    return true;
+}
+
 uint32_t OnShowLoginDialog(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters) {
     ZTString rawUrl, rawCancel, url, cancelUrl;
     if (!FindPageParameter(rawUrl, parameters, ZTString("url"))) return 0;

@@ -24,6 +24,7 @@ constexpr uint32_t kSignInFailedAlertId = 0x1F0007;
 constexpr uint32_t kSignInFailedWithMessageAlertId = 0x1F0008;
 constexpr uint32_t kRegisterPageId = 0x220002;
 constexpr uint32_t kRemindPasswordPageId = 0x220003;
+constexpr uint32_t kServiceUnreachableAlertId = 0x100DB;
 
 // 1 signed in (also when offline or after one of the dialog's links, with no token then), 2 cancelled,
 // 0 cancelled after an attempt that found the service offline. The jump flag says the page URL output
@@ -32,6 +33,9 @@ int32_t RunLogin(int32_t& jump, ZTString& pageUrlOut, ZTString& token, const ZTS
 // 1 only with a token: a held one (refreshed) or a new one after a successful sign-in; otherwise 0 or
 // the sign-in's result 2. loginNeeded is set when the sign-in had to run.
 int32_t EnsureAuthToken(int32_t& jump, ZTString& pageUrlOut, ZTString& token, int32_t& loginNeeded);
+// Before a cloud command asks or starts anything: offline, tells the user that the service cannot be
+// reached and answers true; else false.
+bool TellWhenServiceUnreachable();
 // Page command "showLoginDialog".
 uint32_t OnShowLoginDialog(const std::shared_ptr<ZTView>& container, const PageCallParameters& parameters);
 // The session's user picture written to the path: as downloaded when its type is the path's extension,

@@ -45,6 +45,15 @@ constexpr uint32_t kRemakeDocumentFoldersDone = 0x100b7;
 
 constexpr int32_t kIconQuestion = 1, kIconFailure = 1, kIconDone = 2;
 
+// A rebuild walks every package before its first step shows: its window opens with it, not seconds later.
+void ShowAtOnce(const std::shared_ptr<ZTProgress>& progress) {
+    try {
+        progress->SetState(ZTProgress::kWindow);
+    } catch (const ZTException&) {
+        // Without the progress window registry the rebuild runs with the wait cursor alone.
+    }
+}
+
 // The run of one rebuild worker: 1 when its walk ran to the end.
 using RebuildWorker = std::function<int32_t(const std::shared_ptr<ZTProgress>&, const std::shared_ptr<ZTStringList>&)>;
 
@@ -58,6 +67,7 @@ void RunRebuild(RDInfoAreaController& controller, const SRebuildSide& side, bool
         auto progress = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(progress, GetHubModuleText(side.progressMessage));
         if (side.busyDisplay) ProgressSetKind(progress, 1);
+        ShowAtOnce(progress);
         controller.ResetWorkContext();
         controller.pageMode = 0;
         auto errors = std::make_shared<ZTStringList>();
@@ -164,6 +174,7 @@ void RDInfoAreaController::RemakeDocumentFolders() {
         const auto busy = ZTProgress::Create(kBusyProgressMode, false);
         const auto progress = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(progress, GetHubModuleText(kRemakeDocumentFoldersMessage));
+        ShowAtOnce(progress);
         ResetWorkContext();
         pageMode = 0;
         auto kinds = std::make_shared<ZTStringList>();

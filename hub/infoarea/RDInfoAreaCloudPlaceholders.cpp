@@ -11,6 +11,7 @@
 #include "framework/library/material/SAppConfig.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/view/ZTView.h"
+#include "hub/browser/RDSignIn.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDServiceState.h"
@@ -131,13 +132,13 @@ int32_t RDInfoAreaController::EnsureDocumentDownloaded(const ZTString& folder, c
 
 void RDInfoAreaController::DownloadAllCloudInstallMaterials() {
     const auto jobs = GetJobManagementController();
-    if (!jobs || Ask(kDownloadAllQuestion) != kAlertResultYes) return;
+    if (!jobs || TellWhenServiceUnreachable() || Ask(kDownloadAllQuestion) != kAlertResultYes) return;
     jobs->AddPreinstallDownloadJob(ZTString(), ZTString(), ZTString(), 1, 0);
 }
 
 void RDInfoAreaController::InitCloudInstallMaterials() {
     const auto jobs = GetJobManagementController();
-    if (!jobs || Ask(kInitAllQuestion) != kAlertResultYes) return;
+    if (!jobs || TellWhenServiceUnreachable() || Ask(kInitAllQuestion) != kAlertResultYes) return;
     jobs->AddPreinstallDownloadJob(ZTString(), ZTString(), ZTString(), 0, 1);
 }
 

@@ -28,6 +28,7 @@
 #include "framework/library/material/ZTMaterialSetAttribute.h"
 #include "framework/net/CloudContentListing.h"
 #include "framework/ui/app/ZTAlertWindow.h"
+#include "hub/browser/RDSignIn.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/services/RDHubModule.h"
 
@@ -169,6 +170,12 @@ void ResetEach(const ZTStringList& folders, SResetProgress& progress, Reset rese
 } // namespace
 
 int32_t RDInfoAreaController::ConfirmCloudReset() {
+    // The reset needs the service and a signed-in user: both before the question, which would else be
+    // answered for nothing.
+    if (TellWhenServiceUnreachable()) return 0;
+    ZTString token, page;
+    int32_t jumped = 0;
+    if (EnsureLoggedIn(token, page, jumped) != 1 || jumped || token.GetLength() == 0) return 0;
     // The placeholders of both libraries: what the reset loses outright.
     int32_t cloudOnly = 0;
     ZTString root;

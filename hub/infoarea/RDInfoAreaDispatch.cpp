@@ -161,6 +161,8 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
         if (!pageView) return true;
         OpenLocalFileInWebView(pageView, slashed);
         ShowOnlyView(pageView, true);
+        // As any local page shown, so that leaving it asks about the changes it holds.
+        shownPagePath = path;
         return true;
     }
     if (id == kCmdModalView) {

@@ -2,6 +2,10 @@
 // module record names for the box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "framework/app/ZTIdentifier.h"
@@ -35,6 +39,39 @@ TEST(AboutBoxText, TheShippedModuleRecordGivesTheVersionLine) {
     DestroyFrameworkTexts();
     DestroyResourceManager();
     SetResourceLanguage(nullptr);
+}
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+// The About box says the third-party licences lie in the application folder: the notices file there holds
+// the Debian copyright file of each package whose library a shipped program links, as Debian ships it.
+TEST(AboutBoxText, TheProgramFolderHoldsTheNoticesOfTheLinkedLibraries) {
+    const char* folder = std::getenv("QV_TEST_BIN_DIR");
+    ASSERT_NE(folder, nullptr);
+    const std::string notices = ReadWhole(std::string(folder) + "/ThirdPartyNotices.txt");
+    ASSERT_FALSE(notices.empty()) << "no notices in the program folder";
+    // The program's database, XML, HTTP, TLS, image and compression libraries, the chooser's toolkit, the
+    // page engine.
+    for (const char* package : {"libsqlite3-0", "libxerces-c3.2", "libcurl4", "libssl3", "libpng16-16", "zlib1g",
+                                "libgtk-3-0", "libwebkit2gtk-4.1-0"}) {
+        SCOPED_TRACE(package);
+        const std::string header = std::string("\nPackage: ") + package + "\n";
+        const size_t at = notices.find(header);
+        ASSERT_NE(at, std::string::npos) << "no notice for the package";
+        const std::string copyright = ReadWhole(std::string("/usr/share/doc/") + package + "/copyright");
+        ASSERT_FALSE(copyright.empty());
+        const std::string opening = copyright.substr(0, std::min<size_t>(copyright.size(), 200));
+        EXPECT_NE(notices.find(opening, at), std::string::npos) << "the notice is not the package's copyright file";
+    }
 }
 
 } // namespace aboutboxtexttest

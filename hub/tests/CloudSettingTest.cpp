@@ -66,6 +66,7 @@ protected:
         strings[kSiblingRunningAlertId] = "alert-sibling";
         strings[kCloudSettingChangedAlertId] = "alert-changed";
         strings[kUnsavedCloudSettingAlertId] = "question-unsaved";
+        strings[kServiceUnreachableAlertId] = "alert-unreachable";
         browsertest::InstallPackages({{kTokenAddressId, server_->Url(testkit::LoopbackServer::kHttps, "/token")}}, strings);
         server_->SetRoutes(R"({"/token": {"responses": [{"json":
             "{\"auth_token\": \"renewed\", \"expires_in\": 3600, \"account_info\": {}}"}]}})");
@@ -181,6 +182,21 @@ TEST_F(CloudSetting, AFailedSignInOrARefusalLeavesTheStoreAndPutsTheSwitchesBack
     EXPECT_EQ(Call("saveCloudSetting/global/1/env/0/material/0"), "cancel");
     EXPECT_EQ(Stored(), "000");
     EXPECT_EQ(Heard(), "ConfirmCloudSync");
+    EXPECT_EQ(Calls(), "\"setCloudSetting\" \"0\" \"0\" \"0\" \"1\"");
+}
+
+// Offline a switch turned on cannot be kept: it goes back with the reason, and no sign-in is tried.
+TEST_F(CloudSetting, OfflineASwitchTurnedOnGoesBackSayingTheServiceCannotBeReached) {
+    Store(0, 0, 0);
+    SetAuthToken(ZTString());
+    SetOffline(1);
+    testkit::ScriptedModal script;
+    Alerts(script, {1});
+    EXPECT_EQ(Call("saveCloudSetting/global/1/env/0/material/0"), "cancel");
+    SetOffline(0);
+    EXPECT_EQ(alertTexts_, std::vector<std::string>{"alert-unreachable"});
+    EXPECT_EQ(dialogs_, 0);
+    EXPECT_EQ(Stored(), "000");
     EXPECT_EQ(Calls(), "\"setCloudSetting\" \"0\" \"0\" \"0\" \"1\"");
 }
 

@@ -56,6 +56,18 @@ constexpr int kJobListFromRight = 8 + 2 + 3 * (48 + 2) + 24;
 constexpr int kTryAgainX = 612, kTryAgainY = 443;
 constexpr const char* kCompleted = "bridge delivers didComplete ";
 
+// The local pages the hub completed loading, in order, from its bridge's trace.
+inline std::vector<std::string> CompletedPages(const std::string& log) {
+    std::vector<std::string> out;
+    const size_t mark = std::string(kCompleted).size();
+    for (size_t at = log.find(kCompleted); at != std::string::npos; at = log.find(kCompleted, at + 1)) {
+        const size_t end = log.find('\n', at);
+        const std::string url = log.substr(at + mark, end - at - mark);
+        out.push_back(url.substr(url.find_last_of("/\\") + 1));
+    }
+    return out;
+}
+
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };

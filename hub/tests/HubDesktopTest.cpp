@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -273,21 +272,6 @@ TEST_F(HubDesktop, TheJobListButtonShowsTheJobList) {
     SendDelete(window);
     EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
     EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
-}
-
-} // namespace
-
-namespace {
-
-// The local pages the hub completed loading, in order, from its bridge's trace.
-std::vector<std::string> CompletedPages(const std::string& log) {
-    std::vector<std::string> out;
-    for (size_t at = log.find(kCompleted); at != std::string::npos; at = log.find(kCompleted, at + 1)) {
-        const size_t end = log.find('\n', at);
-        const std::string url = log.substr(at + std::strlen(kCompleted), end - at - std::strlen(kCompleted));
-        out.push_back(url.substr(url.find_last_of("/\\") + 1));
-    }
-    return out;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -50,7 +52,7 @@ TEST_F(HubQuitPaths, ACloseFromOutsideWhileTheAboutBoxIsUpIsCarriedOut) {
         EXPECT_EQ(hub.WaitExit(500), -1000) << "the close button acted through the About box";
         if (bySignal) ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
         else SendDelete(window);
-        EXPECT_EQ(hub.WaitExit(20000), 0) << "the close was lost: " << hub.DescribeWindows() << hub.Stderr();
+        EXPECT_EQ(hub.WaitExit(20000), 0) << "the close was lost: " << hub.DescribeWindows();
         EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
     }
 }
@@ -83,6 +85,24 @@ TEST_F(HubQuitPaths, TheFirstStartNoticeStaysAboveTheMainWindow) {
          !error && it != fs::recursive_directory_iterator(); it.increment(error))
         if (it->path().filename() == kFirstSample) copied.push_back(it->path().string());
     EXPECT_EQ(copied, std::vector<std::string>{}) << "the closing hub went on installing the samples";
+}
+
+// On a screen much larger than the main window the first start's notice still stands on the main window,
+// centred across it and below its title bar, not in the screen's upper third over that title bar.
+TEST_F(HubQuitPaths, OnALargeScreenTheFirstStartNoticeStandsOnTheMainWindow) {
+    if (!StartServer("3840x2160x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment(), hubtest::SharedMaterials::kShipped);
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    unsigned long notice = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (notice = TopWindowOtherThan(window)) != 0; }, 30000)) << "no notice";
+    const Geometry main = GeometryOf(window), shown = GeometryOf(notice);
+    EXPECT_LE(std::abs((shown.x + shown.width / 2) - (main.x + main.width / 2)), 1)
+        << "the notice is not centred across the main window";
+    EXPECT_GT(shown.y, main.y + 2 * kCaptionY) << "the notice covers the main window's title bar";
+    EXPECT_LE(shown.y + shown.height, main.y + main.height) << "the notice is not on the main window";
+    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub.WaitExit(20000), 0) << hub.Stderr();
 }
 
 // The help menu's entries that open a page with the desktop's browser: on a desktop without one each
@@ -119,6 +139,56 @@ TEST_F(HubQuitPaths, WithoutADesktopBrowserTheHelpMenusPagesSaySo) {
     }
     SendDelete(window);
     EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+}
+
+// The cloud bar's button in the login bar, the Cloud settings button of the cloud page and the page's first
+// switch, in the hub's first window.
+constexpr int kCloudBarX = 745;
+constexpr int kCloudSettingsX = 308, kCloudSettingsY = 235;
+constexpr int kFirstSwitchX = 248, kFirstSwitchY = 173;
+// From the switch's centre, which its tick mark covers, to its face.
+constexpr int kSwitchEdge = 4;
+
+// A logout sends a signal and does not answer questions: the first signal may ask about the page's
+// unsaved change, a second one while the question is up ends the hub.
+TEST_F(HubQuitPaths, ASecondSignalWhileTheLeaveQuestionIsUpEndsTheHub) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const auto completed = [&](const char* page) {
+        const auto pages = CompletedPages(hub.Stderr());
+        return std::find(pages.begin(), pages.end(), page) != pages.end();
+    };
+    if (!WaitUntil([&] { return completed("offline.html"); }, 60000)) GTEST_SKIP() << "the page engine did not start here";
+    const Geometry g = GeometryOf(window);
+    bool shown = false;
+    for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
+        Click(g.x + kCloudBarX, g.y + kSignInY);
+        shown = WaitUntil([&] { return completed("start_cloud_index.html"); }, 3000);
+    }
+    ASSERT_TRUE(shown) << "the cloud bar did not show the cloud page";
+    Click(g.x + kCloudSettingsX, g.y + kCloudSettingsY);
+    ASSERT_TRUE(WaitUntil([&] { return completed("cloud_setting.html"); }, 20000)) << "no cloud settings page";
+    ASSERT_TRUE(WaitUntil([&] { return hub.Stderr().find("call \"setCloudSetting\"") != std::string::npos; }, 20000))
+        << "the page was not given its switches";
+    // The page takes clicks once it has laid out its switches: a ticked switch is drawn blue.
+    const auto ticked = [&] {
+        const uint32_t p = Pixel(window, kFirstSwitchX - kSwitchEdge, kFirstSwitchY - kSwitchEdge);
+        return (p & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) < 0x80;
+    };
+    for (int attempt = 0; attempt < 10 && !ticked(); ++attempt) {
+        Click(g.x + kFirstSwitchX, g.y + kFirstSwitchY);
+        WaitUntil(ticked, 2000);
+    }
+    ASSERT_TRUE(ticked()) << "the switch did not take the click";
+    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+    unsigned long question = 0;
+    WaitUntil([&] { return (question = TopWindowOtherThan(window)) != 0 || hub.WaitExit(0) != -1000; }, 20000);
+    ASSERT_NE(question, 0u) << "no question about the changed switch; the hub " << hub.DescribeWindows();
+    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub.WaitExit(20000), 0) << "the second signal did not end the hub: " << hub.DescribeWindows();
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
 }
 
 } // namespace

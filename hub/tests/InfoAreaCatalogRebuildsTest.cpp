@@ -136,6 +136,26 @@ TEST_F(InfoAreaCatalogRebuilds, TheDocumentRebuildWritesOneLinePerFailedPackage)
     EXPECT_EQ(Area().pageFlag, 1);
 }
 
+// The rebuild shows its progress window as it begins, however little time its walk takes: the window is
+// open at its first write, before the test's clock moved on.
+TEST_F(InfoAreaCatalogRebuilds, TheRebuildShowsItsProgressAtOnce) {
+    Area();
+    Material("a/one", "one");
+    int writes = 0;
+    bool open = false;
+    // Connected before the kit's handler runs again: the clock has not moved for this write yet.
+    writeBegins_.disconnect();
+    boost::signals2::scoped_connection first = Materials()->ConnectEvent(CatalogWriteBeginEvent.Get(), [&](ZTEvent&) {
+        if (writes++ == 0) open = ZTCommandDispatcher::IsBlocked();
+        w32c::clock::Advance(4000);
+        return 0u;
+    });
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    EXPECT_GT(writes, 0);
+    EXPECT_TRUE(open) << "the progress window was not open at the rebuild's first write";
+}
+
 // Cloud jobs mark document packages too. With no other process of the family answering, a "runningjob"
 // marker is a job's of the hub's list: a package a running upload or download works on is left to that
 // job, and a marker whose job is not running (or gone) is deleted and its package registered.

@@ -30,7 +30,8 @@ protected:
                                       {0x1600A9, "q-all"},
                                       {0x1600AA, "q-init"},
                                       {0x160018, "a-failed"},
-                                      {0x160043, "wait"}});
+                                      {0x160043, "wait"},
+                                      {0x100DB, "a-unreachable"}});
     }
     void Config(uint32_t documents, uint32_t materials) {
         StoreConfig([&](SAppConfig& c) {
@@ -145,6 +146,20 @@ TEST_F(InfoAreaCloudPlaceholders, TheInstallCommandsAskAndQueueOneJobForAll) {
     c->InitCloudInstallMaterials();
     EXPECT_EQ(Texts(), "q-all,q-init,q-init");
     EXPECT_EQ(TakeJobs(), "13:,13:");
+}
+
+// Offline the install commands could only end as failed jobs: each says why instead, and asks nothing.
+TEST_F(InfoAreaCloudPlaceholders, OfflineTheInstallCommandsSayTheServiceCannotBeReached) {
+    Strings(true);
+    auto c = ControllerWithModel();
+    SetOffline(1);
+    testkit::ScriptedModal script;
+    Answer(script, {intptr_t(OkCommand.Get()), intptr_t(OkCommand.Get())});
+    c->DownloadAllCloudInstallMaterials();
+    c->InitCloudInstallMaterials();
+    SetOffline(0);
+    EXPECT_EQ(Texts(), "a-unreachable,a-unreachable");
+    EXPECT_EQ(TakeJobs(), "");
 }
 
 // The throttle is per part: of a link's parts only the first is taken when they come within a second, a

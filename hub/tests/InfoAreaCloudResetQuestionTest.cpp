@@ -24,9 +24,7 @@ class InfoAreaCloudResetQuestion : public InfoAreaServiceTest {
 protected:
     void SetUp() override {
         InfoAreaServiceTest::SetUp();
-        auto strings = InfoAreaHubStrings(true, "https://127.0.0.1:1");
-        strings[0x1600C8] = "reset-question %d";
-        browsertest::InstallPackages({}, strings);
+        InstallStrings(true, {{0x1600C8, "reset-question %d"}, {0x100DB, "a-unreachable"}});
     }
     // A package; a placeholder carries the marker of an item kept only in the cloud.
     static void Package(const std::string& dir, const std::string& uuid, int32_t typeCode, bool placeholder) {
@@ -58,6 +56,7 @@ protected:
 
 TEST_F(InfoAreaCloudResetQuestion, TheQuestionCountsWhatIsLostAndOnlyYesGoesOn) {
     auto c = ControllerWithModel();
+    SignedIn();
     const std::string materials = ConfiguredDataRoot::Folder(MaterialFolder);
     const std::string documents = ConfiguredDataRoot::Folder(DocumentFolder);
     Package(materials + "/d/husk", "m-husk", 0, true);
@@ -74,6 +73,35 @@ TEST_F(InfoAreaCloudResetQuestion, TheQuestionCountsWhatIsLostAndOnlyYesGoesOn) 
         EXPECT_EQ(c->ConfirmCloudReset(), k.answer);
         EXPECT_NE(text_.find("reset-question 2"), std::string::npos) << "two items kept only in the cloud: " << text_;
         EXPECT_EQ(defaultCommand_, NoCommand.Get()) << "No is the default button";
+    }
+}
+
+// The reset needs the service and a signed-in user: without them it says why, or leaves it to the
+// sign-in, before any question.
+TEST_F(InfoAreaCloudResetQuestion, WithoutTheServiceOrASignInNothingIsAsked) {
+    auto c = ControllerWithModel();
+    {
+        SetOffline(1);
+        testkit::ScriptedModal script;
+        script.Then(Press(OkCommand.Get()));
+        EXPECT_EQ(c->ConfirmCloudReset(), 0);
+        SetOffline(0);
+        EXPECT_EQ(text_, "a-unreachable") << "offline";
+    }
+    {
+        // No session and the sign-in dialog closed: no question follows.
+        testkit::ScriptedModal script;
+        text_.clear();
+        int dialogs = 0;
+        SetLoginDialogRunnerForTesting([&](ZTString&, ZTString&, int32_t& accepted, uint32_t&, uint32_t) {
+            ++dialogs;
+            accepted = 0;
+            return 2;
+        });
+        EXPECT_EQ(c->ConfirmCloudReset(), 0);
+        SetLoginDialogRunnerForTesting({});
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(text_, "") << "not signed in";
     }
 }
 

@@ -10,6 +10,7 @@
 #include "win32compat/shell/DialogService.h"
 #include "win32compat/shell/chooser/ChooserProtocol.h"
 #include "win32compat/shell/Folders.h"
+#include "win32compat/user/Presenter.h"
 
 namespace w32c::dialogs {
 
@@ -57,6 +58,10 @@ chooser::Request ChooserRequestOf(const Request& request) {
     c.filterIndex = static_cast<int>(request.filterIndex);
     c.multiple = (request.flags & OFN_ALLOWMULTISELECT) != 0 && request.kind == Kind::Open;
     c.overwritePrompt = (request.flags & OFN_OVERWRITEPROMPT) != 0 && request.kind == Kind::Save;
+    if (HWND root = request.owner ? GetAncestor(request.owner, GA_ROOT) : nullptr) {
+        std::lock_guard<std::mutex> g(presenter::Lock());
+        c.ownerWindow = display::WindowOfLocked(root);
+    }
     return c;
 }
 

@@ -82,4 +82,22 @@ int PlayPreeditCaret(HWND hwnd, int direction, int position) {
     return display::PlayPreeditCallback(hwnd, nullptr, position, direction);
 }
 
+void FillWindow(HWND hwnd, uint32_t color) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    std::vector<uint32_t> face(size_t(width) * size_t(height), color);
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HDC dc = GetDC(hwnd);
+    StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, face.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+    ReleaseDC(hwnd, dc);
+}
+
+unsigned long PresentFilled(HWND hwnd, uint32_t color) {
+    FillWindow(hwnd, color);
+    SyncDisplay();
+    return DisplayWindowOf(hwnd);
+}
+
 } // namespace w32c::testsurface

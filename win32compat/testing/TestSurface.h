@@ -38,6 +38,11 @@ bool DisplayUsesShm();
 void SyncDisplay();
 // The X11 window that shows a top-level window, 0 when none.
 unsigned long DisplayWindowOf(HWND hwnd);
+// The whole window drawn in one colour (0xRRGGBB).
+void FillWindow(HWND hwnd, uint32_t color);
+// A shown window filled and brought to the display, which shows a window once it has pixels; its X11
+// window.
+unsigned long PresentFilled(HWND hwnd, uint32_t color);
 // What an input method's server can ask that the one the tests run never does: the whole preedit drawn
 // with its caret, and the caret moved alone (direction an XIMCaretDirection); the composition steps they
 // make are delivered. Each answers the caret's place, -1 for a window without an X11 window.

@@ -68,15 +68,6 @@ HGLOBAL TextBlock(const std::u16string& text) {
     return h;
 }
 
-void Draw(HWND h, int width, int height, uint32_t colour) {
-    std::vector<uint32_t> pic(size_t(width) * size_t(height), colour);
-    BITMAPINFO bi{};
-    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    HDC dc = GetDC(h);
-    StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, pic.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
-    ReleaseDC(h, dc);
-}
-
 // Draws, is shown, moves, reads the desktop's clipboard and puts text on it, all from its main thread;
 // answers what it read, whether its window showed, and the calls made off a connection's thread.
 QV_CHILD_MAIN(DisplayOwnerChild) {
@@ -88,11 +79,11 @@ QV_CHILD_MAIN(DisplayOwnerChild) {
     HWND h = CreateWindowExW(0, u"QvOwned", u"Owned", WS_POPUP | WS_VISIBLE, 20, 20, 160, 120, nullptr, nullptr,
                              nullptr, nullptr);
     if (!h) return 3;
-    for (uint32_t i = 0; i < 20; ++i) Draw(h, 160, 120, 0x102030 * i);
+    for (uint32_t i = 0; i < 20; ++i) ts::FillWindow(h, 0x102030 * i);
     ts::SyncDisplay();
     const bool shown = ts::DisplayWindowOf(h) != 0;
     SetWindowPos(h, nullptr, 40, 50, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
-    Draw(h, 200, 100, 0x00FF00);
+    ts::FillWindow(h, 0x00FF00);
     ts::SyncDisplay();
     std::u16string read;
     if (OpenClipboard(h)) {

@@ -3,20 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/testing/TestDialogs.h"
 #include "win32compat/testing/TestSettings.h"
+#include "win32compat/testing/TestSurface.h"
 #include "win32compat/Windows.h"
 // After the stand-in: X11 names clash with its macros.
 #include "testkit/XvfbServer.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -232,4 +242,131 @@ TEST_F(FileChooser, EscapeAndTheChoosersCloseButtonCancelItCleanly) {
         EXPECT_EQ(Asked().find("stuck"), std::string::npos) << "the chooser did not end: " << Asked();
         EXPECT_EQ(ShownWindows(), std::vector<std::string>{}) << "a window outlived the chooser";
     }
+}
+
+namespace {
+
+// What the test saw of the chooser over its owner, through the X server while it was open.
+struct OwnerProbe {
+    unsigned long transientFor = 0;            // the chooser's WM_TRANSIENT_FOR
+    int offsetX = 1 << 20, offsetY = 1 << 20;  // the chooser's centre from the owner's
+    std::string places;                        // both windows as "WxH+X+Y", for the failure message
+    bool found = false;
+};
+constexpr const char* kProbeTitle = "Pick one";
+constexpr int kProbeLimitMs = 20000;
+// A hand lets go of Return a moment after the press, when the chooser may have gone.
+constexpr unsigned long kReleaseDelayMs = 150;
+
+// The key of a character, with Shift when the keyboard map puts it on the shifted level.
+void TypeCharacter(Display* display, char c) {
+    const std::string name = c == '/' ? "slash" : c == '.' ? "period" : c == '-' ? "minus" : c == '_' ? "underscore"
+                                                                                                    : std::string(1, c);
+    const KeySym sym = XStringToKeysym(name.c_str());
+    const KeyCode code = XKeysymToKeycode(display, sym);
+    const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != sym;
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    if (shifted) XTestFakeKeyEvent(display, shift, True, 0);
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+    if (shifted) XTestFakeKeyEvent(display, shift, False, 0);
+}
+
+// Waits, at most the limit, for the chooser to show over the owner; looks at it; then types the path
+// into it and Return, as a user does.
+void ProbeAndType(unsigned long ownerWindow, const std::string& path, OwnerProbe& probe) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeLimitMs);
+    ::Window chooser = 0;
+    XWindowAttributes own{}, asked{};
+    while (!chooser && std::chrono::steady_clock::now() < deadline) {
+        ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, root, &root, &parent, &children, &count))
+            for (unsigned int i = 0; i < count && !chooser; ++i) {
+                char* name = nullptr;
+                if (XGetWindowAttributes(display, children[i], &asked) && asked.map_state == IsViewable &&
+                    XFetchName(display, children[i], &name) && name && std::string(name) == kProbeTitle)
+                    chooser = children[i];
+                if (name) XFree(name);
+            }
+        if (children) XFree(children);
+        if (!chooser) {
+            pollfd p{ConnectionNumber(display), POLLIN, 0};
+            poll(&p, 1, 20);
+        }
+    }
+    // The chooser may move once it has its size: the look waits, as long as the limit, until it is still.
+    const auto centred = [&] {
+        if (!XGetWindowAttributes(display, chooser, &asked) || !XGetWindowAttributes(display, ownerWindow, &own))
+            return false;
+        return std::abs((asked.x + asked.width / 2) - (own.x + own.width / 2)) <= 1 &&
+               std::abs((asked.y + asked.height / 2) - (own.y + own.height / 2)) <= 1;
+    };
+    while (chooser && !centred() && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{ConnectionNumber(display), POLLIN, 0};
+        poll(&p, 1, 20);
+    }
+    if (chooser && XGetWindowAttributes(display, ownerWindow, &own)) {
+        probe.found = true;
+        ::Window owner = 0;
+        if (XGetTransientForHint(display, chooser, &owner)) probe.transientFor = owner;
+        probe.offsetX = (asked.x + asked.width / 2) - (own.x + own.width / 2);
+        probe.offsetY = (asked.y + asked.height / 2) - (own.y + own.height / 2);
+        for (const XWindowAttributes* a : {&own, &asked})
+            probe.places += std::to_string(a->width) + "x" + std::to_string(a->height) + "+" + std::to_string(a->x) +
+                            "+" + std::to_string(a->y) + " ";
+        // Typed with the pointer over the chooser, which has the keyboard then; "/" opens its location entry.
+        XTestFakeMotionEvent(display, -1, asked.x + asked.width / 2, asked.y + asked.height / 2, 0);
+        for (char c : path) TypeCharacter(display, c);
+        const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+        XTestFakeKeyEvent(display, enter, True, 0);
+        XTestFakeKeyEvent(display, enter, False, kReleaseDelayMs);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+} // namespace
+
+// The chooser stands over the window that opened it: transient for it and centred on it. A path typed
+// into it and Return accept that file, without a toolkit complaint.
+TEST_F(FileChooser, TheChooserStandsCentredOverItsOwnerAndReturnAcceptsIt) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QvChooserOwner";
+    RegisterClassExW(&wc);
+    HWND owner = CreateWindowExW(0, wc.lpszClassName, u"Owner", WS_OVERLAPPEDWINDOW, 200, 150, 700, 560, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(w32c::testsurface::ConnectDisplay(std::getenv("DISPLAY")));
+    struct Disconnect {
+        ~Disconnect() { w32c::testsurface::DisconnectDisplay(); }
+    } disconnect;
+    ShowWindow(owner, SW_SHOW);
+    const unsigned long ownerWindow = w32c::testsurface::PresentFilled(owner, 0xFFFFFF);
+    ASSERT_NE(ownerWindow, 0u) << "the owner is not on the display";
+    script_("");
+    OwnerProbe probe;
+    std::thread user(ProbeAndType, ownerWindow, unixFolder_ + "/a.png", std::ref(probe));
+    WCHAR buffer[256] = {};
+    OPENFILENAMEW ofn = Record(buffer, 256, OFN_EXPLORER | OFN_FILEMUSTEXIST);
+    ofn.hwndOwner = owner;
+    const std::u16string title = w32c::Utf8ToUtf16(kProbeTitle);
+    ofn.lpstrTitle = title.c_str();
+    BOOL chosen = FALSE;
+    const std::string log = StandardErrorOf(home_ + "/stderr.txt", [&] { chosen = GetOpenFileNameW(&ofn); });
+    user.join();
+    DestroyWindow(owner);
+    UnregisterClassW(u"QvChooserOwner", nullptr);
+    ASSERT_TRUE(probe.found) << "the chooser did not show: " << Asked();
+    EXPECT_EQ(probe.transientFor, ownerWindow) << "the chooser is not transient for its owner";
+    EXPECT_LE(std::abs(probe.offsetX), 1) << "the chooser is not centred on its owner: " << probe.places;
+    EXPECT_LE(std::abs(probe.offsetY), 1) << "the chooser is not centred on its owner: " << probe.places;
+    EXPECT_TRUE(chosen) << Asked();
+    EXPECT_EQ(std::u16string(buffer), folder_ + u"\\a.png");
+    EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WIDGET_REALIZED_FOR_EVENT"), std::string::npos) << log;
 }

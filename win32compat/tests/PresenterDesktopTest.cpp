@@ -40,19 +40,7 @@ protected:
     }
 
     // A shown window with pixels, and its X11 window.
-    unsigned long Present(HWND h) {
-        RECT r;
-        GetWindowRect(h, &r);
-        const int width = r.right - r.left, height = r.bottom - r.top;
-        std::vector<uint32_t> pic(size_t(width) * size_t(height), 0xFFFFFF);
-        BITMAPINFO bi{};
-        bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        HDC dc = GetDC(h);
-        StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, pic.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
-        ReleaseDC(h, dc);
-        ts::SyncDisplay();
-        return ts::DisplayWindowOf(h);
-    }
+    unsigned long Present(HWND h) { return ts::PresentFilled(h, 0xFFFFFF); }
 
     // What the server sent reaches the windows' queues and is dispatched.
     void Deliver() {

@@ -411,12 +411,17 @@ uint32_t ZTMaterialFeatureController::HandleTreeNotification(ZTEvent& event) {
     if (sender == FolderTagTreeSelectionChanged.Get()) {
         std::vector<int32_t> rows;
         FolderTagTreeGetSelectedRows(m_folderTree, rows);
-        if (!rows.empty()) {
+        // A click sends a notice for each row it changes, the row it leaves among them: only a row that is
+        // selected now chooses the folder, or the list would end on the row left.
+        std::shared_ptr<SReceiveFolderTagTreeItem> received;
+        const bool rowSelected = !p.GetValue(FolderTagTreeReceiveItemKey.Get(), received) || !received ||
+                                 received->selected != 0;
+        if (!rows.empty() && rowSelected) {
             if (node && model) model->SetFolderTagSelected(node, 1);
             OnFolderChosen();
             ChooseFolder(node);
             NotifyFolderChosen(node);
-        } else if (node && model) {
+        } else if (rows.empty() && node && model) {
             model->SetFolderTagSelected(node, 0);
         }
         if (m_tagFilterList) {

@@ -491,6 +491,25 @@ TEST_F(MaterialFeatureControllerTest, TwoMaterialsDraggedFromTheListOntoAFolderA
     DestroyFormDataFormatTable();
 }
 
+// Each click moves the selection from one folder to another: the list searches the folder clicked, never
+// the one it leaves, whichever way the user goes.
+TEST_F(MaterialFeatureControllerTest, AClickedFolderIsTheOneTheListSearches) {
+    MakeFeature();
+    const auto color = AddFolder(Top(), "Color");
+    const auto mono = AddFolder(Top(), "Monochrome");
+    const auto comic = AddFolder(Top(), "Comic");
+    ShowTree();
+    const auto tree = feature->GetFolderTree();
+    const auto searched = [&] {
+        const auto tags = model->GetConditions()->GetFolderTags();
+        return tags && tags->size() == 1u && tags->front() ? U8(tags->front()->GetTitle()) : std::string("<none>");
+    };
+    for (const auto& node : {color, mono, comic, mono, color}) {
+        FolderTagTreeSelectRow(tree, RowOf(node), 0, true, false);
+        EXPECT_EQ(searched(), U8(TitlePath(node))) << "after a click on " << U8(*node->title);
+    }
+}
+
 TEST_F(MaterialFeatureControllerTest, TheTreeCommandsFollowTheSelectionAndTheEditableFlag) {
     MakeFeature();
     const auto editable = AddFolder(Top(), "Mine");

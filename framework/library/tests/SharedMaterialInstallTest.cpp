@@ -152,6 +152,23 @@ TEST_F(SharedInstallTest, ABrokenPackageIsLeftOutAndTheGoodOnesAroundItComeIn) {
     EXPECT_TRUE(fs::exists(userInstall + "/Later/bb21/data.bin")) << "the groups after it are installed as well";
 }
 
+// A shared package that lost its information document is left out, its group stays pending, and the
+// packages that came in are listed by a search of the whole library.
+TEST_F(SharedInstallTest, APackageWithoutItsInformationLeavesTheOthersListed) {
+    Shared("Set", "aa71");
+    Shared("Set", "aa72");
+    fs::remove(commonInstall + "/Set/aa72/info.zip");
+    Shared("Set", "aa73");
+    Install();
+    EXPECT_EQ(Rows(), "aa71|2\naa73|2\n");
+    EXPECT_TRUE(fs::exists(userInstall + "/Set/GroupInstall.pending")) << "the group is tried again";
+    MakeModel();
+    MakeController();
+    controller->Restart(nullptr, 0, 0x1);
+    PumpUntilIdle("the search of the whole library");
+    EXPECT_EQ(model->GetEntryCount(), 2) << EntryNames();
+}
+
 // A group whose installation did not bring every package in is not done: the next run copies what failed,
 // and leaves what came in as it is.
 TEST_F(SharedInstallTest, APackageThatFailedIsInstalledByTheNextRun) {

@@ -282,7 +282,7 @@ std::shared_ptr<ZTWindow> LayoutAlertWindow(const ZTString& title, const ZTStrin
             window->SetFrame(frame);
         }
     }
-    window->PlaceInUpperThird();
+    window->PlaceOnMainWindow();
     window->Show(true);
     return window;
 }

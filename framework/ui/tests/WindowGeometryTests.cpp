@@ -95,6 +95,26 @@ TEST_F(WindowGeometry, CentringAndTheUpperThirdOnTheMainWindowsMonitor) {
     }
 }
 
+// A notice stands on the shown main window, centred across it and in its upper third, whatever the
+// screen's size; with the main window hidden it goes to the upper third of the work area.
+TEST_F(WindowGeometry, ANoticeStandsOnTheShownMainWindow) {
+    ti::SetDesktop("3840x2160@96");
+    auto main = Shown(1, 0x76, 2, 0x100, SRect{1408, 696, 2432, 1464});
+    auto notice = Make(4, 0x14, 1, 0);
+    notice->SetFrame(SRect{0, 0, 751, 109});
+    notice->PlaceOnMainWindow();
+    EXPECT_EQ(notice->GetFrame(), (SRect{1544, 915, 1544 + 751, 915 + 109}));
+    main->Show(false);
+    notice->PlaceInUpperThird();
+    const SRect third = notice->GetFrame();
+    notice->SetFrame(SRect{0, 0, 751, 109});
+    notice->PlaceOnMainWindow();
+    EXPECT_EQ(notice->GetFrame(), third) << "without the main window shown";
+    Legacy::DestroyPlatformWindow(main->GetPlatformWindow(), false);
+    DropQuit();
+    Pump();
+}
+
 TEST_F(WindowGeometry, ResizingSnapsEdgesWithinEightPixelsUnlessControlIsHeld) {
     ti::SetDesktop("1600x1000@96");
     auto other = Shown(1, 0x16, 1, 0, SRect{100, 100, 300, 400});

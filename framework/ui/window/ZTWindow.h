@@ -218,6 +218,9 @@ public:
                                  const std::shared_ptr<ZTWindow>& mainWindow);
     void CenterOnMonitor();
     void PlaceInUpperThird();
+    // Centred across the main window and in its upper third while that is shown (a notice of the program
+    // stands on the window it speaks for, whatever the screen's size), else as PlaceInUpperThird.
+    void PlaceOnMainWindow();
     void KeepOnMonitor();
     int32_t IsOnOwnerMonitor(const SRect&) const { return 1; }
     static void GetModalRoot(std::shared_ptr<ZTWindow>& out, const std::shared_ptr<ZTWindow>& window);

@@ -389,6 +389,19 @@ void PlaceOnWorkArea(ZTWindow& window, int32_t verticalDivisor) {
 void ZTWindow::CenterOnMonitor() { PlaceOnWorkArea(*this, 2); }
 void ZTWindow::PlaceInUpperThird() { PlaceOnWorkArea(*this, 3); }
 
+void ZTWindow::PlaceOnMainWindow() {
+    const std::shared_ptr<ZTWindow> main = ZTWindowRegistry::GetMainWindow();
+    if (!main || main.get() == this || !main->IsVisible() || main->IsMinimized()) return PlaceInUpperThird();
+    SMonitorInfo area;
+    GetWindowMonitorRects(area, main);
+    const SRect owner = main->GetFrame();
+    SRect placed = Sized(owner.left + (Width(owner) - Width(m_frame)) / 2,
+                         owner.top + std::max(0, Height(owner) - Height(m_frame)) / 3, Width(m_frame), Height(m_frame));
+    SRect::KeepInsideHorizontally(placed, placed, area);
+    SRect::KeepInsideVertically(placed, placed, area);
+    SetFrame(placed);
+}
+
 void ZTWindow::KeepOnMonitor() {
     SMonitorInfo area;
     GetMonitorRects(area, m_frame);

@@ -18,6 +18,7 @@ struct Request {
     int filterIndex = 0;  // 1-based; 0 for the first
     bool multiple = false;
     bool overwritePrompt = false;
+    unsigned long ownerWindow = 0;  // the owner's X window, over which the chooser stands; 0 for none
 };
 
 struct Answer {

@@ -2,7 +2,9 @@
 // file chooser run modally, serving the calling thread's messages while it is open. Tests drive it from
 // the inside through GTK's own calls (QvChooserScriptInside).
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -159,6 +161,67 @@ std::string Describe(GtkFileChooser* chooser, GtkWidget* dialog) {
     return out.str();
 }
 
+// The chooser stands over its owner's window, for the desktop (transient for it, so that a window manager
+// keeps it above the owner) and on the screen (centred on it, not at the screen's corner).
+// The owner the chooser is centred on, until the chooser has shown at its own size.
+struct Centring {
+    GdkWindow* owner = nullptr;
+    int width = 0, height = 0;  // the size last centred for
+    bool shown = false;
+};
+
+void CentreOn(GtkWidget* dialog, Centring* c, int width, int height) {
+    int x = 0, y = 0;
+    gdk_window_get_origin(c->owner, &x, &y);
+    c->width = width;
+    c->height = height;
+    x += (gdk_window_get_width(c->owner) - width) / 2;
+    y += (gdk_window_get_height(c->owner) - height) / 2;
+    // A chooser larger than its owner keeps its top-left corner, and so its title bar, on the work area.
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(c->owner), c->owner)) {
+        GdkRectangle area{};
+        gdk_monitor_get_workarea(monitor, &area);
+        x = std::max(area.x, x);
+        y = std::max(area.y, y);
+    }
+    gtk_window_move(GTK_WINDOW(dialog), x, y);
+}
+
+// The chooser takes its size as it maps, after its first placement: each new size until then is centred
+// again.
+gboolean OnConfigure(GtkWidget* dialog, GdkEventConfigure* event, gpointer data) {
+    auto* c = static_cast<Centring*>(data);
+    if (event->width != c->width || event->height != c->height) CentreOn(dialog, c, event->width, event->height);
+    if (c->shown) g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(&OnConfigure), data);
+    return FALSE;
+}
+
+gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<Centring*>(data)->shown = true;
+    return FALSE;
+}
+
+void StandOverOwner(GtkWidget* dialog, unsigned long ownerWindow) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!ownerWindow || !GDK_IS_X11_DISPLAY(display)) return;
+    GdkWindow* owner = gdk_x11_window_foreign_new_for_display(display, ownerWindow);
+    if (!owner) return;
+    gtk_widget_realize(dialog);
+    gdk_window_set_transient_for(gtk_widget_get_window(dialog), owner);
+    auto* c = new Centring{owner};
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
+    CentreOn(dialog, c, width, height);
+    g_signal_connect(dialog, "configure-event", G_CALLBACK(OnConfigure), c);
+    g_signal_connect(dialog, "map-event", G_CALLBACK(OnMapped), c);
+    // The record and the owner's reference go with the dialog.
+    g_object_set_data_full(G_OBJECT(dialog), "qv-centring", c, [](gpointer data) {
+        auto* centring = static_cast<Centring*>(data);
+        g_object_unref(centring->owner);
+        delete centring;
+    });
+}
+
 bool StartToolkit() {
     static int state = 0;  // 0 not tried, 1 running, 2 failed
     if (state == 0) {
@@ -208,6 +271,7 @@ QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, void (*se
     g_signal_connect(run.dialog, "response", G_CALLBACK(OnResponse), &run);
     g_signal_connect(run.dialog, "delete-event", G_CALLBACK(OnDelete), &run);
     gtk_window_set_modal(GTK_WINDOW(run.dialog), TRUE);
+    StandOverOwner(run.dialog, request->ownerWindow);
     gtk_widget_show(run.dialog);
     Test().asked = Describe(chooser, run.dialog);
     guint tick = g_timeout_add(10, Tick, &run);
