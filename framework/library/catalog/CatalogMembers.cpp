@@ -35,7 +35,17 @@ bool Keeps(const ZTCatalogData& data, const ZTString& uuid, int32_t filter) {
 
 void Append(const ZTSharedStringList& list, const ZTString& text) { list->push_back(std::make_shared<ZTString>(text)); }
 
-// The item folders of a catalog of catalogs: its model groups and the items of its material groups.
+// A material group inside another: the add step nests each member's group in a first group of that type.
+bool IsInMaterialGroup(Q4TCatalogElement* element) {
+    for (Q4TCatalogElement* up = element->parent; up; up = up->parent) {
+        const Q4TCatalogEntry* entry = HasTag(up, u"group") ? AsCatalogEntry(up) : nullptr;
+        if (entry && IsMaterialType(entry->type)) return true;
+    }
+    return false;
+}
+
+// The item folders of a catalog of catalogs: its model groups and the items of its material groups, each
+// item once, listed with its outermost material group.
 bool CollectItemFolders(const ZTCatalogData& data, ZTCatalogElementList& out) {
     if (!data.IsTypeCatalog()) return false;
     ZTCatalogElementList groups;
@@ -45,7 +55,7 @@ bool CollectItemFolders(const ZTCatalogData& data, ZTCatalogElementList& out) {
         if (!group) continue;
         if (IsCountedModelType(group->type)) {
             out.push_back(g);
-        } else if (IsMaterialType(group->type)) {
+        } else if (IsMaterialType(group->type) && !IsInMaterialGroup(g)) {
             ZTCatalogElementList items;
             data.CollectItems(items, g);
             for (Q4TCatalogElement* i : items)
@@ -82,6 +92,16 @@ bool ZTCatalogData::ListItemFolders(const ZTSharedStringList& list, int32_t filt
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+int32_t ZTCatalogData::CountMaterials() const {
+    try {
+        ZTCatalogElementList folders;
+        return CollectItemFolders(*this, folders) ? int32_t(folders.size()) : 0;
+    } catch (...) {
+        // A walk that failed part way answers 0, as the catalog's other counts do.
+        return 0;
     }
 }
 

@@ -214,28 +214,6 @@ void ZTCatalogData::GetModelPath(ZTCatalogElementList& list, Q4TCatalogElement* 
     }
 }
 
-int32_t ZTCatalogData::CountMaterials() const {
-    try {
-        if (!IsTypeCatalog()) return 0;
-        ZTCatalogElementList groups;
-        CollectGroups(groups, nullptr);
-        int32_t count = 0;
-        for (Q4TCatalogElement* g : groups) {
-            const Q4TCatalogEntry* group = AsCatalogEntry(g);
-            if (IsCountedModelType(group->type)) {
-                ++count;
-            } else if (Is(group->type, u"material")) {
-                ZTCatalogElementList items;
-                CollectItems(items, g);
-                count += int32_t(items.size());
-            }
-        }
-        return count;
-    } catch (...) {
-        return 0;
-    }
-}
-
 bool ZTCatalogData::IsSingleModelCatalog() const {
     try {
         if (IsTypeCatalog()) return false;
