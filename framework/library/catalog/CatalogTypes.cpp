@@ -132,8 +132,11 @@ bool ZTCatalogData::IsRoomItem(const ZTString& uuid) const {
     return item && Is(item->type, u"room");
 }
 
-bool ZTCatalogData::IsModelPartItem(const ZTString& uuid) const {
-    const Q4TCatalogEntry* item = FindItem(uuid);
+bool ZTCatalogData::IsModelPartItem(const ZTString& uuid) const { return IsModelPartItem(FindItem(uuid)); }
+
+bool ZTCatalogData::IsModelPartItem(const Q4TCatalogElement* element) const {
+    if (!element || element->tag.GetView() != std::u16string_view(u"item")) return false;
+    const Q4TCatalogEntry* item = AsCatalogEntry(const_cast<Q4TCatalogElement*>(element));
     if (!item) return false;
     if (IsModelPartType(item->type)) return true;
     if (!Is(item->type, u"motion") && !Is(item->type, u"pose")) return false;
