@@ -1,7 +1,9 @@
 // Lists a page asks of a collection of 4,000 and 16,000 members, each on the UI thread: the part lines of
-// its material groups. Prints each one's ratio of the large collection to the small one (goal: at most 5x for
-// 4x the members; a walk of the catalog for each member made it near 16x), beside the same ratio of one
-// plain walk of the collection, which shows what the memory of the larger tree alone costs.
+// its material groups and its members' uuids for a list of their serials. Prints each one's ratio of the
+// large collection to the small one (goal: at most 5x for 4x the members; a walk of the catalog for each
+// member made it near 16x), and its time over one plain walk of the same collection: the larger tree's
+// memory alone makes that walk grow by more than 4x, so an even time over the walk at both sizes is what
+// shows a cost that grows with the members only.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -84,6 +86,19 @@ void BM_PartLines(benchmark::State& state) {
     }
 }
 
+void BM_SerialList(benchmark::State& state) {
+    SCollection& c = Collection(int(state.range(0)));
+    for (auto _ : state) {
+        ZTString uuids;
+        c.data.MapUuidList(uuids, c.serials);
+        if (uuids.GetLength() <= c.serials.GetLength()) {
+            state.SkipWithError("serials left unmapped");
+            break;
+        }
+        benchmark::DoNotOptimize(uuids);
+    }
+}
+
 // The anchor: one walk of the collection reading each member's name and uuid, as any list of it must.
 void BM_Walk(benchmark::State& state) {
     SCollection& c = Collection(int(state.range(0)));
@@ -99,11 +114,17 @@ void BM_Walk(benchmark::State& state) {
 
 BENCHMARK(BM_Walk)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartLines)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialList)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_Walk/16000", "BM_Walk/4000"},
-                                    {"BM_PartLines/16000", "BM_PartLines/4000"}});
+                                    {"BM_PartLines/16000", "BM_PartLines/4000"},
+                                    {"BM_PartLines/4000", "BM_Walk/4000"},
+                                    {"BM_PartLines/16000", "BM_Walk/16000"},
+                                    {"BM_SerialList/16000", "BM_SerialList/4000"},
+                                    {"BM_SerialList/4000", "BM_Walk/4000"},
+                                    {"BM_SerialList/16000", "BM_Walk/16000"}});
 }

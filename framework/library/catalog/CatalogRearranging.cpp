@@ -8,6 +8,7 @@
 #include "framework/library/catalog/CatalogTypes.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/catalog/ZTCatalogSerialIndex.h"
 
 namespace Zantor {
 
@@ -75,10 +76,11 @@ std::shared_ptr<ZTCatalogData> ZTCatalogData::Rearrange(std::shared_ptr<ZTCatalo
         newInfo->version = infoList->version;
         newInfo->AddChild(catalogInfo->Clone());
 
+        const ZTCatalogSerialIndex bySerial(*this);
+        // A serial that no element has stays as it is.
         const auto toUuid = [&](const ZTString& id) {
-            ZTString uuid = id;
-            if (serialIds) GetUuidBySerial(uuid, id);
-            return uuid;
+            const ZTString* uuid = serialIds ? GetCatalogElementUuid(bySerial.Find(id)) : nullptr;
+            return uuid ? *uuid : id;
         };
         SPlacedElements placed;
         ZTStringList lines;
