@@ -1,9 +1,9 @@
 // Lists a page asks of a collection of 4,000 and 16,000 members, each on the UI thread: the part lines of
-// its material groups and its members' uuids for a list of their serials. Prints each one's ratio of the
-// large collection to the small one (goal: at most 5x for 4x the members; a walk of the catalog for each
-// member made it near 16x), and its time over one plain walk of the same collection: the larger tree's
-// memory alone makes that walk grow by more than 4x, so an even time over the walk at both sizes is what
-// shows a cost that grows with the members only.
+// its material groups, its members' uuids for a list of their serials and its complete members' folders.
+// Prints each one's ratio of the large collection to the small one (goal: at most 5x for 4x the members; a
+// walk of the catalog for each member made it near 16x), and its time over one plain walk of the same
+// collection: the larger tree's memory alone makes that walk grow by more than 4x, so an even time over the
+// walk at both sizes is what shows a cost that grows with the members only.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -99,6 +99,19 @@ void BM_SerialList(benchmark::State& state) {
     }
 }
 
+void BM_CompleteMembers(benchmark::State& state) {
+    const int members = int(state.range(0));
+    SCollection& c = Collection(members);
+    for (auto _ : state) {
+        auto folders = std::make_shared<ZTStringList>();
+        if (!c.data.ListItemFolders(folders, 1) || int(folders->size()) != members) {
+            state.SkipWithError("not every member");
+            break;
+        }
+        benchmark::DoNotOptimize(folders);
+    }
+}
+
 // The anchor: one walk of the collection reading each member's name and uuid, as any list of it must.
 void BM_Walk(benchmark::State& state) {
     SCollection& c = Collection(int(state.range(0)));
@@ -115,6 +128,7 @@ void BM_Walk(benchmark::State& state) {
 BENCHMARK(BM_Walk)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartLines)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialList)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompleteMembers)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -126,5 +140,8 @@ int main(int argc, char** argv) {
                                     {"BM_PartLines/16000", "BM_Walk/16000"},
                                     {"BM_SerialList/16000", "BM_SerialList/4000"},
                                     {"BM_SerialList/4000", "BM_Walk/4000"},
-                                    {"BM_SerialList/16000", "BM_Walk/16000"}});
+                                    {"BM_SerialList/16000", "BM_Walk/16000"},
+                                    {"BM_CompleteMembers/16000", "BM_CompleteMembers/4000"},
+                                    {"BM_CompleteMembers/4000", "BM_Walk/4000"},
+                                    {"BM_CompleteMembers/16000", "BM_Walk/16000"}});
 }

@@ -26,10 +26,11 @@ bool IsIn(const ZTString& type, TypeList list) {
 
 bool IsMaterialType(const ZTString& type) { return type.GetView() == std::u16string_view(u"material"); }
 
-// Presence filter: 1 keeps complete members, 2 those with a missing file, anything else all.
-bool Keeps(const ZTCatalogData& data, const ZTString& uuid, int32_t filter) {
-    if (filter == 1) return !data.HasMissingFile(uuid);
-    if (filter == 2) return data.HasMissingFile(uuid);
+// Presence filter: 1 keeps complete members, 2 those with a missing file, anything else all. Asked of the
+// member held: finding it again by its uuid walked the catalog for each member.
+bool Keeps(const ZTCatalogData& data, const Q4TCatalogElement* member, int32_t filter) {
+    if (filter == 1) return !data.HasMissingFile(member);
+    if (filter == 2) return data.HasMissingFile(member);
     return true;
 }
 
@@ -73,7 +74,7 @@ bool ListGroupsOfKind(const ZTCatalogData& data, const ZTSharedStringList& list,
         data.CollectGroups(groups, nullptr);
         for (Q4TCatalogElement* g : groups) {
             const Q4TCatalogEntry* group = AsCatalogEntry(g);
-            if (group && accept(group->type) && Keeps(data, group->uuid, filter)) Append(list, group->uuid);
+            if (group && accept(group->type) && Keeps(data, g, filter)) Append(list, group->uuid);
         }
         return true;
     } catch (...) {
@@ -88,7 +89,7 @@ bool ZTCatalogData::ListItemFolders(const ZTSharedStringList& list, int32_t filt
         ZTCatalogElementList folders;
         if (!CollectItemFolders(*this, folders)) return false;
         for (Q4TCatalogElement* folder : folders)
-            if (Keeps(*this, AsCatalogEntry(folder)->uuid, filter)) Append(list, AsCatalogEntry(folder)->uuid);
+            if (Keeps(*this, folder, filter)) Append(list, AsCatalogEntry(folder)->uuid);
         return true;
     } catch (...) {
         return false;
@@ -114,7 +115,7 @@ bool ZTCatalogData::ListPartMembers(const ZTSharedStringList& list, const ZTStri
         CollectGroups(groups, start);
         for (Q4TCatalogElement* g : groups) {
             const Q4TCatalogEntry* group = AsCatalogEntry(g);
-            if (group && IsIn(group->type, kPartGroupTypes) && Keeps(*this, group->uuid, filter))
+            if (group && IsIn(group->type, kPartGroupTypes) && Keeps(*this, g, filter))
                 Append(list, group->uuid);
         }
         CollectItems(items, start);
@@ -122,7 +123,7 @@ bool ZTCatalogData::ListPartMembers(const ZTSharedStringList& list, const ZTStri
             const Q4TCatalogEntry* item = AsCatalogEntry(i);
             if (!item || IsIn(item->type, kPartItemTypes) || item->type.GetView().find(u"__dummy_") != std::u16string_view::npos)
                 continue;
-            if (!Keeps(*this, item->uuid, filter)) continue;
+            if (!Keeps(*this, i, filter)) continue;
             const ZTString* parentUuid = GetCatalogElementUuid(item->parent);
             Append(list, materialGroup && IsMaterialType(item->type) && parentUuid ? *parentUuid : item->uuid);
         }
