@@ -46,6 +46,14 @@ private:
     std::set<std::u16string> m_uuids;
 };
 
+// Every uuid in the element's tree, its own included: one walk for the members' checks, where a search
+// for each walked the new catalog once per member.
+void CollectUuids(const Q4TCatalogElement& element, std::set<std::u16string>& out) {
+    if (const ZTString* uuid = element.OwnUuid()) out.emplace(uuid->GetView());
+    for (const Q4TCatalogElement* child : element.children)
+        if (child) CollectUuids(*child, out);
+}
+
 } // namespace
 
 std::shared_ptr<ZTCatalogData> ZTCatalogData::Rearrange(std::shared_ptr<ZTCatalogData>& result,
@@ -136,6 +144,8 @@ std::shared_ptr<ZTCatalogData> ZTCatalogData::Rearrange(std::shared_ptr<ZTCatalo
             it = referenced ? std::next(it) : newFiles->entries.erase(it);
         }
 
+        std::set<std::u16string> inNew, reported;
+        CollectUuids(*newCatalog, inNew);
         ZTCatalogElementList groups;
         CollectGroups(groups, nullptr);
         for (Q4TCatalogElement* g : groups) {
@@ -152,7 +162,10 @@ std::shared_ptr<ZTCatalogData> ZTCatalogData::Rearrange(std::shared_ptr<ZTCatalo
             } else {
                 continue;
             }
-            if (!made->FindElement(nullptr, candidate) && dropped) dropped->push_back(std::make_shared<ZTString>(candidate));
+            // A member's material group inside another names the member's item as the outer one does.
+            const std::u16string key(candidate.GetView());
+            if (!IsEmpty(candidate) && !inNew.count(key) && reported.insert(key).second && dropped)
+                dropped->push_back(std::make_shared<ZTString>(candidate));
         }
         result = made;
     } catch (...) {

@@ -179,6 +179,22 @@ TEST_F(AddPackageTest, MembersInsideAMaterialFirstGroupCountOnce) { ExpectMember
 
 TEST_F(AddPackageTest, MembersOfACollectionWithoutAGroupCountOnce) { ExpectMembersCountOnce(true); }
 
+// A rearrangement that leaves out a member of such a collection names it once among the dropped members,
+// though its own material group and the first group both lead to it.
+TEST_F(AddPackageTest, ARearrangementDropsALeftOutMemberOnce) {
+    ExpectMembersCountOnce(false);
+    for (const auto& [arrangement, expected] : std::vector<std::pair<const char*, const char*>>{
+             {"First,first,[\"mat-2\",\"mat-3\"]\n", "mat-1"},
+             {"First,first,[\"mat-1\",\"mat-3\"]\n", "mat-2"},
+             {"First,first,[\"mat-3\",\"mat-2\",\"mat-1\"]\n", ""}}) {
+        std::shared_ptr<ZTCatalogData> result;
+        auto dropped = List();
+        data.Rearrange(result, dropped, U16(arrangement), 0);
+        ASSERT_TRUE(result) << arrangement;
+        EXPECT_EQ(Joined(dropped), expected) << arrangement;
+    }
+}
+
 class RebaseTest : public PackageTest {
 protected:
     Q4TCatalogItem* MakeDocument(std::initializer_list<const char*> data0) {
