@@ -8,6 +8,7 @@ ZTCatalogSerialIndex::ZTCatalogSerialIndex(const ZTCatalogData& data) : m_catalo
     ZTCatalogElementList numbered;
     if (m_catalog) numbered.push_back(m_catalog);
     data.CollectGroupsAndItems(numbered, nullptr);
+    m_bySerial.reserve(numbered.size());
     for (Q4TCatalogElement* e : numbered)
         if (GetCatalogElementUuid(e)) m_bySerial.emplace(std::u16string(e->serial.GetView()), e);
 }
