@@ -5,6 +5,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/jobs/CloudDownloadJob.h"
+#include "framework/library/jobs/CloudJobHelpers.h"
 #include "framework/library/jobs/EnvBackupJob.h"
 #include "framework/library/jobs/MaterialJobs.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
@@ -56,7 +57,7 @@ const std::vector<const ZTIdentifier*>& JobEventKinds() {
         &MaterialCollectionCommandEvent, &MaterialDetailModelEvent,   &FanzinePageReloadEvent,
         &kEnvBackupMachineIdEvent,
         &kEnvBackupSettingsFilesEvent,  &kEnvBackupPlacementFilesEvent, &kEnvBackupFinishedEvent,
-        &SignInRequestEvent};
+        &SignInRequestEvent,            &CatalogChangedEvent};
     return kinds;
 }
 
@@ -102,6 +103,12 @@ uint32_t RDInfoAreaController::HandleJobEvent(ZTEvent& event) {
     }
     if (kind == MaterialPageRefreshEvent) {
         ReloadMaterialFeatureList();
+        return 1;
+    }
+    if (kind == CatalogChangedEvent) {
+        // A job registered a collection's members or marked them lost: what shows them reloads.
+        ReloadMaterialFeatureList();
+        ReloadMaterialViews();
         return 1;
     }
     if (kind == JobListChangedEvent) {

@@ -202,9 +202,14 @@ TEST_F(InfoAreaMaterialRebuild, EveryRowAndColumnOfARebuild) {
               "3|3||catalog|||0|0|1|0|0|0|0|0|0|1|0|0|0|0|0|0|0|0\n"
               "4|4|||||0|0|1|0|0|0|0|0|0|1|0|0|0|1|0|0|0|0\n"
               "1|1|first\n2|2|second\n3|3|coll\n4|4|coll\n"
-              "table|CatalogMetaData\ntable|FolderTag\ntable|MaterialInterpret\ntable|MaterialModifier\n"
-              "table|SystemTag\ntable|TableFolderTagElementMap\ntable|TableSystemTagElementMap\n"
-              "table|TableTagElementMap\ntable|Tag\ntable|sqlite_sequence\n");
+              // The indexes an old catalog holds: the rebuilt one's tag writes and next registrations use them.
+              "table|CatalogMetaData\ntable|FolderTag\nindex|FolderTagByTitle\ntable|MaterialInterpret\n"
+              "table|MaterialModifier\nindex|MaterialModifierByPath\ntable|SystemTag\nindex|SystemTagByTitle\n"
+              "table|TableFolderTagElementMap\nindex|TableFolderTagElementMapByElementId\n"
+              "index|TableFolderTagElementMapByTagId\ntable|TableSystemTagElementMap\n"
+              "index|TableSystemTagElementMapByElementId\nindex|TableSystemTagElementMapByTagId\n"
+              "table|TableTagElementMap\nindex|TableTagElementMapByElementId\nindex|TableTagElementMapByTagId\n"
+              "table|Tag\nindex|TagByTitle\ntable|sqlite_sequence\n");
 }
 
 // No other process of the family answers, so a "runningjob" marker can only be a job's of the hub's list:

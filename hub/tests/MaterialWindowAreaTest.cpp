@@ -18,6 +18,9 @@
 #include "framework/foundation/ZTResource.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/jobs/CloudJobHelpers.h"
+#include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/jobs/ui/ZTJobManagementBaseController.h"
 #include "framework/library/lists/ZTMaterialList.h"
 #include "framework/library/lists/ZTMaterialListController.h"
 #include "framework/library/lists/ZTMaterialSetModel.h"
@@ -792,6 +795,28 @@ TEST_F(FilledWindow, AJobsPageRefreshBringsTheCatalogsNewMaterialIntoTheList) {
     ZTEvent refresh(MaterialPageRefreshEvent.Get());
     EXPECT_EQ(c_->HandleJobEvent(refresh), 1u);
     EXPECT_FALSE(feature_->GetDeleteButton()->IsEnabled()) << "nothing selected";
+    EXPECT_TRUE(WaitFor([&] { return ShownAndIdle(4); }, "the four materials in the list"));
+}
+
+// A job that registered a collection's members, or marked them lost, says so through the job controller:
+// the job list frame hands the notice on and the area reloads its material lists.
+TEST_F(FilledWindow, AJobsCatalogChangedNoticeReloadsTheLists) {
+    ASSERT_TRUE(materials_["fourth"] = Material(manager_, "fourth"));
+    testkit::Sqlite3(CatalogFile(), "UPDATE CatalogMetaData SET MaterialKind = 'image';\n");
+    for (int i = 0; i < 20; ++i) Pump();
+    EXPECT_TRUE(ShownAndIdle(3)) << "nothing told the window yet";
+    const auto jobs = c_->GetJobManagementController();
+    ASSERT_TRUE(jobs && c_->GetJobListController());
+    int framed = 0;
+    boost::signals2::scoped_connection frame = c_->GetJobListController()->GetEventSender().ConnectKind(
+        [&](ZTEvent&) -> uint32_t {
+            ++framed;
+            return 0;
+        },
+        CatalogChangedEvent.Get());
+    ZTEvent changed(CatalogChangedEvent.Get());
+    EXPECT_EQ(jobs->SendToUIThread(changed), 1u);
+    EXPECT_EQ(framed, 1) << "the job list frame hands it on";
     EXPECT_TRUE(WaitFor([&] { return ShownAndIdle(4); }, "the four materials in the list"));
 }
 

@@ -32,7 +32,7 @@ bool ZTCatalogData::IsAnyCharacterGroup(const ZTString& uuid) const {
     ZTCatalogElementList groups;
     CollectGroups(groups, nullptr);
     for (Q4TCatalogElement* g : groups)
-        if (const Q4TCatalogEntry* group = AsCatalogEntry(g); group && IsCharacterGroup(group->uuid)) return true;
+        if (const Q4TCatalogEntry* group = AsCatalogEntry(g); group && IsCharacterType(group->type)) return true;
     return false;
 }
 

@@ -26,16 +26,27 @@ bool IsIn(const ZTString& type, TypeList list) {
 
 bool IsMaterialType(const ZTString& type) { return type.GetView() == std::u16string_view(u"material"); }
 
-// Presence filter: 1 keeps complete members, 2 those with a missing file, anything else all.
-bool Keeps(const ZTCatalogData& data, const ZTString& uuid, int32_t filter) {
-    if (filter == 1) return !data.HasMissingFile(uuid);
-    if (filter == 2) return data.HasMissingFile(uuid);
+// Presence filter: 1 keeps complete members, 2 those with a missing file, anything else all. Asked of the
+// member held: finding it again by its uuid walked the catalog for each member.
+bool Keeps(const ZTCatalogData& data, const Q4TCatalogElement* member, int32_t filter) {
+    if (filter == 1) return !data.HasMissingFile(member);
+    if (filter == 2) return data.HasMissingFile(member);
     return true;
 }
 
 void Append(const ZTSharedStringList& list, const ZTString& text) { list->push_back(std::make_shared<ZTString>(text)); }
 
-// The item folders of a catalog of catalogs: its model groups and the items of its material groups.
+// A material group inside another: the add step nests each member's group in a first group of that type.
+bool IsInMaterialGroup(Q4TCatalogElement* element) {
+    for (Q4TCatalogElement* up = element->parent; up; up = up->parent) {
+        const Q4TCatalogEntry* entry = HasTag(up, u"group") ? AsCatalogEntry(up) : nullptr;
+        if (entry && IsMaterialType(entry->type)) return true;
+    }
+    return false;
+}
+
+// The item folders of a catalog of catalogs: its model groups and the items of its material groups, each
+// item once, listed with its outermost material group.
 bool CollectItemFolders(const ZTCatalogData& data, ZTCatalogElementList& out) {
     if (!data.IsTypeCatalog()) return false;
     ZTCatalogElementList groups;
@@ -45,7 +56,7 @@ bool CollectItemFolders(const ZTCatalogData& data, ZTCatalogElementList& out) {
         if (!group) continue;
         if (IsCountedModelType(group->type)) {
             out.push_back(g);
-        } else if (IsMaterialType(group->type)) {
+        } else if (IsMaterialType(group->type) && !IsInMaterialGroup(g)) {
             ZTCatalogElementList items;
             data.CollectItems(items, g);
             for (Q4TCatalogElement* i : items)
@@ -63,7 +74,7 @@ bool ListGroupsOfKind(const ZTCatalogData& data, const ZTSharedStringList& list,
         data.CollectGroups(groups, nullptr);
         for (Q4TCatalogElement* g : groups) {
             const Q4TCatalogEntry* group = AsCatalogEntry(g);
-            if (group && accept(group->type) && Keeps(data, group->uuid, filter)) Append(list, group->uuid);
+            if (group && accept(group->type) && Keeps(data, g, filter)) Append(list, group->uuid);
         }
         return true;
     } catch (...) {
@@ -78,10 +89,20 @@ bool ZTCatalogData::ListItemFolders(const ZTSharedStringList& list, int32_t filt
         ZTCatalogElementList folders;
         if (!CollectItemFolders(*this, folders)) return false;
         for (Q4TCatalogElement* folder : folders)
-            if (Keeps(*this, AsCatalogEntry(folder)->uuid, filter)) Append(list, AsCatalogEntry(folder)->uuid);
+            if (Keeps(*this, folder, filter)) Append(list, AsCatalogEntry(folder)->uuid);
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+int32_t ZTCatalogData::CountMaterials() const {
+    try {
+        ZTCatalogElementList folders;
+        return CollectItemFolders(*this, folders) ? int32_t(folders.size()) : 0;
+    } catch (...) {
+        // A walk that failed part way answers 0, as the catalog's other counts do.
+        return 0;
     }
 }
 
@@ -94,7 +115,7 @@ bool ZTCatalogData::ListPartMembers(const ZTSharedStringList& list, const ZTStri
         CollectGroups(groups, start);
         for (Q4TCatalogElement* g : groups) {
             const Q4TCatalogEntry* group = AsCatalogEntry(g);
-            if (group && IsIn(group->type, kPartGroupTypes) && Keeps(*this, group->uuid, filter))
+            if (group && IsIn(group->type, kPartGroupTypes) && Keeps(*this, g, filter))
                 Append(list, group->uuid);
         }
         CollectItems(items, start);
@@ -102,7 +123,7 @@ bool ZTCatalogData::ListPartMembers(const ZTSharedStringList& list, const ZTStri
             const Q4TCatalogEntry* item = AsCatalogEntry(i);
             if (!item || IsIn(item->type, kPartItemTypes) || item->type.GetView().find(u"__dummy_") != std::u16string_view::npos)
                 continue;
-            if (!Keeps(*this, item->uuid, filter)) continue;
+            if (!Keeps(*this, i, filter)) continue;
             const ZTString* parentUuid = GetCatalogElementUuid(item->parent);
             Append(list, materialGroup && IsMaterialType(item->type) && parentUuid ? *parentUuid : item->uuid);
         }

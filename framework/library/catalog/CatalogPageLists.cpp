@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/catalog/ZTCatalogSerialIndex.h"
 
 namespace Zantor {
 
@@ -122,20 +123,13 @@ void ZTCatalogData::ApplySwitchText(const ZTString& text, const ZTString& uuid) 
         }
         ZTStringList lines;
         ZTString::Split(lines, text, ZTString("%0A"));
-        // Each line names its element by serial: one walk indexes them all, the first of a serial kept.
-        std::unordered_map<std::u16string, Q4TCatalogElement*> bySerial;
-        ZTCatalogElementList numbered;
-        CollectGroupsAndItems(numbered, nullptr);
-        for (Q4TCatalogElement* e : numbered)
-            if (GetCatalogElementUuid(e)) bySerial.emplace(std::u16string(e->serial.GetView()), e);
+        const ZTCatalogSerialIndex bySerial(*this);
         for (const auto& line : lines) {
             if (!line) continue;
             ZTStringList fields;
             ZTString::Split(fields, *line, ZTString(","));
             if (fields.size() < 2) continue;
-            const ZTString serial = Unwrap(fields[0]);
-            const auto found = bySerial.find(std::u16string(serial.GetView()));
-            Q4TCatalogElement* e = IsEmpty(serial) ? GetCatalogElement() : found != bySerial.end() ? found->second : nullptr;
+            Q4TCatalogElement* e = bySerial.Find(Unwrap(fields[0]));
             if (!e) continue;
             e->overrideValue = Unwrap(fields[1]).GetView() == std::u16string_view(u"1") ? 1 : 0;
             e->overrideMarked = 1;
@@ -161,10 +155,12 @@ void ZTCatalogData::MapSerials(ZTString& out, const ZTString& serials, bool skip
     if (IsEmpty(serials)) return;
     ZTStringList parts;
     ZTString::Split(parts, serials, ZTString(","));
+    const ZTCatalogSerialIndex bySerial(*this);
     ZTString mapped;
     for (const auto& part : parts) {
         ZTString uuid;
-        if (!skipUnknown || (part && part->GetLength() > 2)) GetUuidBySerial(uuid, Unwrap(part));
+        if (!skipUnknown || (part && part->GetLength() > 2))
+            uuid = bySerial.FindUuid(Unwrap(part));
         if (skipUnknown && IsEmpty(uuid)) continue;
         mapped.Append(ZTString("\""));
         mapped.Append(uuid);

@@ -88,6 +88,8 @@ bool AppendThumbnails(ZTString& out, const ZTCatalogData& data, const Q4TCatalog
 
 } // namespace
 
+bool ZTCatalogData::HasMissingFile(const Q4TCatalogElement* element) const { return AnyReferenceMissing(*this, element); }
+
 bool ZTCatalogData::HasMissingFile(const ZTString& uuid) const {
     try {
         return AnyReferenceMissing(*this, IsEmpty(uuid) ? nullptr : FindElement(nullptr, uuid));
@@ -160,7 +162,7 @@ bool ZTCatalogData::MakePartLine(ZTString& line, const Q4TCatalogElement* elemen
             if (group && entry->type.GetView() == u"facepreset") made.Append(ZTString("2"));
             made.Append(ZTString(","));
         } else {
-            const bool missing = serialIds ? HasMissingFileBySerial(key) : HasMissingFile(key);
+            const bool missing = HasMissingFile(element);
             made.Append(rowId);
             for (const char* field : {Flag(!missing), Flag(entry->required != 0),
                                       editMark ? Flag(entry->overrideValue != 0) : Flag(missing)}) {

@@ -8,6 +8,7 @@
 #include "framework/library/catalog/CatalogTypes.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/catalog/ZTCatalogSerialIndex.h"
 
 namespace Zantor {
 
@@ -45,6 +46,14 @@ private:
     std::set<std::u16string> m_uuids;
 };
 
+// Every uuid in the element's tree, its own included: one walk for the members' checks, where a search
+// for each walked the new catalog once per member.
+void CollectUuids(const Q4TCatalogElement& element, std::set<std::u16string>& out) {
+    if (const ZTString* uuid = element.OwnUuid()) out.emplace(uuid->GetView());
+    for (const Q4TCatalogElement* child : element.children)
+        if (child) CollectUuids(*child, out);
+}
+
 } // namespace
 
 std::shared_ptr<ZTCatalogData> ZTCatalogData::Rearrange(std::shared_ptr<ZTCatalogData>& result,
@@ -75,10 +84,11 @@ std::shared_ptr<ZTCatalogData> ZTCatalogData::Rearrange(std::shared_ptr<ZTCatalo
         newInfo->version = infoList->version;
         newInfo->AddChild(catalogInfo->Clone());
 
+        const ZTCatalogSerialIndex bySerial(*this);
+        // A serial that no element has stays as it is.
         const auto toUuid = [&](const ZTString& id) {
-            ZTString uuid = id;
-            if (serialIds) GetUuidBySerial(uuid, id);
-            return uuid;
+            const ZTString* uuid = serialIds ? GetCatalogElementUuid(bySerial.Find(id)) : nullptr;
+            return uuid ? *uuid : id;
         };
         SPlacedElements placed;
         ZTStringList lines;
@@ -134,6 +144,8 @@ std::shared_ptr<ZTCatalogData> ZTCatalogData::Rearrange(std::shared_ptr<ZTCatalo
             it = referenced ? std::next(it) : newFiles->entries.erase(it);
         }
 
+        std::set<std::u16string> inNew, reported;
+        CollectUuids(*newCatalog, inNew);
         ZTCatalogElementList groups;
         CollectGroups(groups, nullptr);
         for (Q4TCatalogElement* g : groups) {
@@ -150,7 +162,10 @@ std::shared_ptr<ZTCatalogData> ZTCatalogData::Rearrange(std::shared_ptr<ZTCatalo
             } else {
                 continue;
             }
-            if (!made->FindElement(nullptr, candidate) && dropped) dropped->push_back(std::make_shared<ZTString>(candidate));
+            // A member's material group inside another names the member's item as the outer one does.
+            const std::u16string key(candidate.GetView());
+            if (!IsEmpty(candidate) && !inNew.count(key) && reported.insert(key).second && dropped)
+                dropped->push_back(std::make_shared<ZTString>(candidate));
         }
         result = made;
     } catch (...) {

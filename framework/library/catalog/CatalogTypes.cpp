@@ -132,8 +132,11 @@ bool ZTCatalogData::IsRoomItem(const ZTString& uuid) const {
     return item && Is(item->type, u"room");
 }
 
-bool ZTCatalogData::IsModelPartItem(const ZTString& uuid) const {
-    const Q4TCatalogEntry* item = FindItem(uuid);
+bool ZTCatalogData::IsModelPartItem(const ZTString& uuid) const { return IsModelPartItem(FindItem(uuid)); }
+
+bool ZTCatalogData::IsModelPartItem(const Q4TCatalogElement* element) const {
+    if (!element || element->tag.GetView() != std::u16string_view(u"item")) return false;
+    const Q4TCatalogEntry* item = AsCatalogEntry(const_cast<Q4TCatalogElement*>(element));
     if (!item) return false;
     if (IsModelPartType(item->type)) return true;
     if (!Is(item->type, u"motion") && !Is(item->type, u"pose")) return false;
@@ -211,28 +214,6 @@ void ZTCatalogData::GetModelPath(ZTCatalogElementList& list, Q4TCatalogElement* 
             current = current->parent;
         }
     } catch (...) {
-    }
-}
-
-int32_t ZTCatalogData::CountMaterials() const {
-    try {
-        if (!IsTypeCatalog()) return 0;
-        ZTCatalogElementList groups;
-        CollectGroups(groups, nullptr);
-        int32_t count = 0;
-        for (Q4TCatalogElement* g : groups) {
-            const Q4TCatalogEntry* group = AsCatalogEntry(g);
-            if (IsCountedModelType(group->type)) {
-                ++count;
-            } else if (Is(group->type, u"material")) {
-                ZTCatalogElementList items;
-                CollectItems(items, g);
-                count += int32_t(items.size());
-            }
-        }
-        return count;
-    } catch (...) {
-        return 0;
     }
 }
 

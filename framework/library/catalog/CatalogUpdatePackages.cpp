@@ -279,7 +279,7 @@ bool ZTCatalogData::AddElementToUpdate(const ZTSharedStringList& newFolders, con
         if (!entry) return false;
         if (IsSelected(selection, entry->uuid)) {
             const bool isNew = IsNewEntry(*entry);
-            if (isNew && (isGroup ? Is3DObjectType(entry->type) : !IsModelPartItem(entry->uuid)))
+            if (isNew && (isGroup ? Is3DObjectType(entry->type) : !IsModelPartItem(element)))
                 PushText(newFolders, entry->uuid);
             Q4TCatalogCommands* update = documents.GetCommands();
             if (!documents.GetArchive() || !GetCatalogElement() || !FilesOf(documents.GetArchive()) || !update ||

@@ -2,6 +2,7 @@
 
 #include "framework/db/ZTDBSQLText.h"
 #include "framework/db/ZTDBSource.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTTimeSecond.h"
 #include "framework/library/catalog/ZTCatalogRowIndex.h"
@@ -78,10 +79,7 @@ int32_t ZTCatalogConnections::Open(bool writable, bool notify) {
         side.held = 1;
         try {
             side.db.Open(kDBKindSQLite, m_path, writable ? 0 : 1);
-            if (writable) {
-                EnsureTagTableIndexes(side.db);
-                if (m_indexedTable.GetLength() != 0) IndexTableColumn(side.db, m_indexedTable, m_indexedColumn);
-            }
+            if (writable) IndexWritable();
             side.count = 1;
             ++m_connectionSerial;
             opened = true;
@@ -168,6 +166,8 @@ int32_t ZTCatalogConnections::RebuildBeside(const std::function<bool()>& fill) {
                 m_writable.db.Close();
                 DeleteRebuildFiles(beside);
                 m_writable.db.Open(kDBKindSQLite, beside, 0);
+                // The fill's own opens share this one: the tag tables are indexed before its first write.
+                IndexWritable();
                 ++m_connectionSerial;
             } catch (...) {
                 if (m_writable.db.IsOpen()) m_writable.db.Close();
@@ -197,6 +197,8 @@ int32_t ZTCatalogConnections::RebuildBeside(const std::function<bool()>& fill) {
     int32_t result = 0;
     {
         ZTAutoCriticalSection guard(m_lock);
+        // The table of rows exists only now; the next registrations find their rows by its index.
+        if (filled) IndexWritable();
         if (!filled) m_writable.db.SetRollbackOnClose(true);
         const bool committed = m_writable.db.Close();
         ++m_connectionSerial;
@@ -220,6 +222,16 @@ int32_t ZTCatalogConnections::RebuildBeside(const std::function<bool()>& fill) {
     }
     if (end) end();
     return result;
+}
+
+void ZTCatalogConnections::IndexWritable() {
+    try {
+        EnsureTagTables(m_writable.db);
+        if (m_indexedTable.GetLength() != 0) IndexTableColumn(m_writable.db, m_indexedTable, m_indexedColumn);
+    } catch (const ZTException&) {
+        // A catalog that takes no new table (a full disk) is still opened: its writes report their own
+        // failures, and a later open makes what is missing.
+    }
 }
 
 void ZTCatalogConnections::ForgetRowsOf(const ZTDB& db) {

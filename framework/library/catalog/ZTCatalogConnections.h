@@ -125,6 +125,8 @@ private:
     };
 
     int32_t Open(bool writable, bool notify);
+    // The tag tables and the indexed column of the writable connection, where missing (the lock held).
+    void IndexWritable();
     // Rows undone under a row index it cannot follow.
     static void ForgetRowsOf(const ZTDB& db);
 

@@ -98,6 +98,8 @@ public:
     bool IsRoomItem(const ZTString& uuid) const;
     bool IsModelPartItem(const ZTString& uuid) const;
     bool IsModelElement(const ZTString& uuid) const;
+    // The same of an element already held, without a search of the catalog.
+    bool IsModelPartItem(const Q4TCatalogElement* element) const;
     bool AnyIsModelElement(const ZTSharedStringList& uuids) const;
     void GetEnclosingGroupName(ZTString& out, const ZTString& uuid) const;
     void GetModelGroupUuid(ZTString& out, const ZTString& uuid) const;
@@ -219,6 +221,8 @@ public:
     // Empty or unknown uuid: the whole catalog.
     bool HasMissingFile(const ZTString& uuid) const;
     bool HasMissingFileBySerial(const ZTString& serial) const;
+    // The same of an element already held (null: the whole catalog), without a search of the catalog.
+    bool HasMissingFile(const Q4TCatalogElement* element) const;
     // None of the files the member's tree lists exists in the package folder (a member listing none counts).
     bool AreMemberFilesMissing(const ZTString& member) const;
     bool MakePartLine(ZTString& line, const Q4TCatalogElement* element, const ZTString& contentId,

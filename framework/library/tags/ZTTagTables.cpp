@@ -1,6 +1,8 @@
 #include "framework/library/tags/ZTTagTables.h"
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBConditional.h"
@@ -44,6 +46,14 @@ public:
 private:
     ZTDBTable& m_table;
 };
+
+// Both columns of a pair, equal. The tag's term is written "+TagId" so that SQLite takes the element's
+// index, whose rows are few: with both columns plain it may take the tag's and read every row of the tag,
+// as many as the catalog's elements.
+void SetPairCondition(ZTDBTable& table, const STagElementPair& pair) {
+    static const ZTString kPairTerms("\"ElementId\" = ? AND +\"TagId\" = ?");
+    table.SetCondition(ZTDBConditional(kPairTerms, {ZTDBVariant(pair.elementId), ZTDBVariant(pair.tagId)}));
+}
 
 bool IsWritable(ZTDB& db) { return db.GetSource() && !db.GetSource()->IsReadOnly(); }
 
@@ -151,8 +161,7 @@ int32_t ZTTagMapDB::AddMapping(int32_t* outRowId, const STagElementPair& pair) {
     bool found = false;
     {
         SConditionsScope scope(m_table);
-        m_table.SetCondition(ZTDBConditional(kTagId, 0, ZTDBVariant(pair.tagId)));
-        m_table.AddCondition(ZTDBConditional(kElementId, 0, ZTDBVariant(pair.elementId)));
+        SetPairCondition(m_table, pair);
         found = m_table.FindFirstRow(row);
     }
     if (!found) {
@@ -170,8 +179,7 @@ int32_t ZTTagMapDB::AddMapping(int32_t* outRowId, const STagElementPair& pair) {
 void ZTTagMapDB::RemoveMapping(int32_t tagId, int32_t elementId) {
     if (!Bind(false)) return;
     SConditionsScope scope(m_table);
-    m_table.SetCondition(ZTDBConditional(kTagId, 0, ZTDBVariant(tagId)));
-    m_table.AddCondition(ZTDBConditional(kElementId, 0, ZTDBVariant(elementId)));
+    SetPairCondition(m_table, STagElementPair{tagId, elementId});
     m_table.DeleteRows();
 }
 
@@ -248,12 +256,42 @@ void IndexTableColumn(ZTDB& db, const ZTString& table, const ZTString& column, b
     }
 }
 
-void EnsureTagTableIndexes(ZTDB& db) {
-    for (const ZTString* map : {&kTagMapTable, &kSystemTagMapTable, &kFolderTagMapTable}) {
+namespace {
+
+// Adds the column to the table as the first write of a value of that class adds it, unless it is there.
+void MakeColumn(ZTDBSource& source, const ZTString& table, const ZTString& column, int32_t valueClass) {
+    if (source.IsKnownColumn(table, column)) return;
+    std::vector<ZTDBStatementPiece> pieces(2);
+    source.MakeAlterTablePiece(pieces[0], table);
+    source.MakeAddColumnPiece(pieces[1], column, valueClass, false);
+    ZTString sql = JoinStatementPieces(pieces);
+    source.AppendEnd(sql);
+    source.Execute(sql, nullptr);
+    source.RememberColumn(table, &column);
+}
+
+} // namespace
+
+void EnsureTagTables(ZTDB& db) {
+    ZTDBSource* source = db.GetSource();
+    if (!source || source->IsReadOnly()) return;
+    const int32_t idClass = ZTDBVariant(int32_t(0)).GetValueClass();
+    const ZTString noTitle;
+    const int32_t titleClass = ZTDBVariant(noTitle).GetValueClass();
+    const std::pair<const ZTString*, const ZTString*> kinds[] = {
+        {&kTagTable, &kTagMapTable}, {&kSystemTagTable, &kSystemTagMapTable}, {&kFolderTagTable, &kFolderTagMapTable}};
+    for (const auto& [titles, map] : kinds) {
+        ZTDBTable titleTable, mapTable;
+        db.OpenTable(titleTable, *titles);
+        MakeColumn(*source, *titles, kTitle, titleClass);
+        IndexTableColumn(db, *titles, kTitle);
+        db.OpenTable(mapTable, *map);
+        // In the order the store's first mapping writes them.
+        MakeColumn(*source, *map, kTagId, idClass);
+        MakeColumn(*source, *map, kElementId, idClass);
         IndexTableColumn(db, *map, kElementId);
         IndexTableColumn(db, *map, kTagId);
     }
-    for (const ZTString* titles : {&kTagTable, &kSystemTagTable, &kFolderTagTable}) IndexTableColumn(db, *titles, kTitle);
 }
 
 ZTTagElementMapDB::ZTTagElementMapDB(ZTDB& db) : ZTTagMapDB(db, kTagMapTable) {}

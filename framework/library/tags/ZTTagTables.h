@@ -165,10 +165,12 @@ int32_t ReadTagItemsOfElement(ZTTagItemDB<Item>& tags, ZTTagMapDB& map, std::vec
     return int32_t(out.size());
 }
 
-// Indexes the three map tables by "ElementId" and by "TagId" and the three title tables by "Title", where
-// those tables and columns exist (CREATE INDEX IF NOT EXISTS: no row changes); a writable open of a catalog
-// calls it, so that tag writes and removals find their rows without reading whole tables.
-void EnsureTagTableIndexes(ZTDB& db);
+// Makes the three title tables and the three map tables where missing, with the columns the store's first
+// writes would give them, and indexes the maps by "ElementId" and by "TagId" and the title tables by
+// "Title" (IF NOT EXISTS: no row changes). A writable open of a catalog calls it, so that tag writes and
+// removals find their rows without reading whole tables in a new or rebuilt catalog as in an old one; a
+// material file, which holds one element, keeps the tables its writes make, without indexes.
+void EnsureTagTables(ZTDB& db);
 // Indexes one column of a table as "<table>By<column>", when both exist (CREATE INDEX IF NOT EXISTS: no
 // row changes); a case-blind index serves comparisons made with COLLATE NOCASE.
 void IndexTableColumn(ZTDB& db, const ZTString& table, const ZTString& column, bool caseBlind = false);

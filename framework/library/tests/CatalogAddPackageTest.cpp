@@ -20,9 +20,10 @@ protected:
         ASSERT_TRUE(data.Save());
     }
 
-    // A material package: its first group holds the item "mat-1" with data and a thumbnail; or a
+    // A material package: its first group holds the item member ("mat-1") with data and a thumbnail; or a
     // single model group "model-1" holding an item with a file of its own.
-    std::string MakeSource(const char* name, int32_t typeCode, bool model, const char* version = "2.0.5") {
+    std::string MakeSource(const char* name, int32_t typeCode, bool model, const char* version = "2.0.5",
+                           const char* member = "mat-1") {
         const std::string dir = root + "/" + name;
         fs::create_directories(dir);
         ZTCatalogData source;
@@ -38,7 +39,7 @@ protected:
             Write(dir + "/model-1/hair.dat", "hair");
         } else {
             Q4TCatalogItem* item = source.AddItem(group, U16("Mat"), U16("material"), true);
-            Named(item, "mat-1");
+            Named(item, member);
             item->ServerId() = U16("55");
             item->userId = U16("9");
             item->registeredAt = U16("2015");
@@ -48,12 +49,27 @@ protected:
             Write(dir + "/data/x.dat", "data");
             Write(dir + "/thumbnail/t.png", "png");
             auto* entry = new Q4TCatalogInfo;
-            entry->uuid = U16("mat-1");
+            entry->uuid = U16(member);
             source.documents.GetInfoList()->children.insert(source.documents.GetInfoList()->children.begin(), entry);
             entry->parent = source.documents.GetInfoList();
         }
         EXPECT_TRUE(source.Save());
         return dir;
+    }
+
+    // Three members added to the collection made by MakeTarget(bare).
+    void ExpectMembersCountOnce(bool bare) {
+        MakeTarget("2.0.0", bare);
+        for (const char* member : {"mat-1", "mat-2", "mat-3"})
+            ASSERT_EQ(data.AddPackageToCatalog(Win(MakeSource(member, 0, false, "2.0.5", member))), 1) << member;
+        ASSERT_EQ(U8(data.GetGroupAt(nullptr, 0)->type), "material");
+        EXPECT_EQ(data.CountMaterials(), 3);
+        ZTString label;
+        data.AddCountLabel(label, U16("Coll"));
+        EXPECT_EQ(U8(label), "Coll(3)");
+        auto folders = List();
+        EXPECT_TRUE(data.ListItemFolders(folders, 0));
+        EXPECT_EQ(Joined(folders), "mat-1|mat-2|mat-3");
     }
 
     std::string Paths(Q4TCatalogElement* e, int kind) {
@@ -155,6 +171,28 @@ TEST_F(AddPackageTest, AFailedSaveLeavesNoRecordForALaterSave) {
     EXPECT_EQ(reopened->documents.GetInfoList()->FindInfo(U16("mat-1")), nullptr);
     EXPECT_EQ(Read(package + "/catalog.xml").find("mat-1"), std::string::npos);
     EXPECT_EQ(Read(package + "/catalog.xml").find("x.dat"), std::string::npos);
+}
+
+// A collection with a material group first, or without a group, takes each member in a material group of
+// its own inside that first group: each member counts once, in the count, the label and the member folders.
+TEST_F(AddPackageTest, MembersInsideAMaterialFirstGroupCountOnce) { ExpectMembersCountOnce(false); }
+
+TEST_F(AddPackageTest, MembersOfACollectionWithoutAGroupCountOnce) { ExpectMembersCountOnce(true); }
+
+// A rearrangement that leaves out a member of such a collection names it once among the dropped members,
+// though its own material group and the first group both lead to it.
+TEST_F(AddPackageTest, ARearrangementDropsALeftOutMemberOnce) {
+    ExpectMembersCountOnce(false);
+    for (const auto& [arrangement, expected] : std::vector<std::pair<const char*, const char*>>{
+             {"First,first,[\"mat-2\",\"mat-3\"]\n", "mat-1"},
+             {"First,first,[\"mat-1\",\"mat-3\"]\n", "mat-2"},
+             {"First,first,[\"mat-3\",\"mat-2\",\"mat-1\"]\n", ""}}) {
+        std::shared_ptr<ZTCatalogData> result;
+        auto dropped = List();
+        data.Rearrange(result, dropped, U16(arrangement), 0);
+        ASSERT_TRUE(result) << arrangement;
+        EXPECT_EQ(Joined(dropped), expected) << arrangement;
+    }
 }
 
 class RebaseTest : public PackageTest {

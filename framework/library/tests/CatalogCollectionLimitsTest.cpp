@@ -39,6 +39,16 @@ TEST_F(CatalogCollectionLimits, LabelMembersAndGroups) {
     EXPECT_TRUE(data.IsAnyCharacterGroup(ZTString())) << "some group of the catalog is one";
 }
 
+// Asked of the whole catalog, each group answers by its own type, not by the first element of its uuid.
+TEST_F(CatalogCollectionLimits, AnyCharacterGroupIsJudgedByEachGroupItself) {
+    NewCatalog(1);
+    Q4TCatalogEntry* material = Named(data.AddGroup(nullptr, U16("M"), U16("material"), false), "mat");
+    Named(data.AddItem(material, U16("A"), U16("material"), false), "shared");
+    EXPECT_FALSE(data.IsAnyCharacterGroup(ZTString()));
+    Named(data.AddGroup(nullptr, U16("C"), U16("character_v4"), false), "shared");
+    EXPECT_TRUE(data.IsAnyCharacterGroup(ZTString())) << "an item before it shares its uuid";
+}
+
 TEST_F(CatalogCollectionLimits, OldGroupVersionsAreThoseFrom090To100) {
     const struct {
         const char* version;

@@ -54,6 +54,28 @@ TEST_F(CatalogMembersTest, ItemFoldersByFilter) {
     }
 }
 
+// Each member's presence is judged by its own files: a member without a uuid, and one whose uuid a member
+// missing a file shares, are complete when theirs are there.
+TEST_F(CatalogMembersTest, EachMembersPresenceIsJudgedByItsOwnFiles) {
+    Build();
+    Q4TCatalogEntry* bare = Named(data.AddItem(material, U16("Bare"), U16("material"), false), "");
+    Q4TCatalogEntry* twin = Named(data.AddItem(material, U16("Twin"), U16("material"), false), "item-b");
+    AddRefs(bare, 0, {"f-a"});
+    AddRefs(twin, 0, {"f-a"});
+    const struct {
+        int32_t filter;
+        const char* expected;
+    } cases[] = {{1, "model|item-a||item-b|item-c|room"}, {2, "item-b"}};
+    for (const auto& c : cases) {
+        auto folders = List();
+        EXPECT_TRUE(data.ListItemFolders(folders, c.filter));
+        EXPECT_EQ(Joined(folders), c.expected) << c.filter;
+    }
+    auto parts = List();
+    EXPECT_TRUE(data.ListPartMembers(parts, U16("matgroup"), 1, false));
+    EXPECT_EQ(Joined(parts), "item-a||item-b");
+}
+
 TEST_F(CatalogMembersTest, ItemFoldersOfAnOrdinaryCatalogAreRefused) {
     Build(0);
     auto list = List();

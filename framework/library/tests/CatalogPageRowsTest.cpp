@@ -144,6 +144,27 @@ TEST_F(PageRowsTest, MaterialGroupsOfACatalog) {
     EXPECT_FALSE(MaterialGroups("cat-uuid")) << "a material group without items";
 }
 
+// Each line says whether the files of its own element are there: a part without a uuid is not judged by the
+// files of the whole catalog, nor one whose uuid an earlier element shares by that element's files.
+TEST_F(PageRowsTest, EachLineJudgesTheFilesOfItsOwnElement) {
+    Q4TCatalogEntry* alpha = Group(nullptr, "g1", "Alpha", "group");
+    Q4TCatalogEntry* model = Group(alpha, "s2", "Model", "character_v4");
+    Q4TCatalogEntry* face = Group(model, "p1", "Face", "face");
+    Q4TCatalogEntry* eye = Group(face, "", "Eye", "eye");
+    Q4TCatalogEntry* lip = Group(face, "f3", "Lip", "lip");
+    Q4TCatalogEntry* brow = Group(face, "f3", "Brow", "brow");
+    AddFile("here", ".\\parts\\here.dat");
+    AddFile("gone", ".\\parts\\gone.dat");
+    AddRefs(eye, 0, {"here"});
+    AddRefs(brow, 0, {"here"});
+    AddRefs(lip, 0, {"gone"});
+    Write(package + "/parts/here.dat", "e");
+    ASSERT_TRUE(MaterialGroups("cat-uuid"));
+    const std::string missing = ",0,0,1,";
+    EXPECT_EQ(Rows(), "Alpha | g1 | \"Model\",img,,,s2" + missing + "\n" + PartLine("Eye", false, "", "s2") + "\n" +
+                          "\"Lip\",,,f3,s2" + missing + "\n" + PartLine("Brow", false, "f3", "s2") + " | 1\n");
+}
+
 TEST_F(PageRowsTest, PartGroupsOfAModel) {
     Q4TCatalogEntry* room = Group(nullptr, "e", "Room", "room_v4");
     room->overrideMarked = 1;

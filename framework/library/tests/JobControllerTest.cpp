@@ -14,6 +14,7 @@
 #include "framework/app/ZTTimer.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/text/ZTFontManager.h"
+#include "framework/library/jobs/CloudJobHelpers.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/jobs/ui/ZTJobManagementBaseController.h"
 #include "framework/library/tests/JobTestKit.h"
@@ -672,6 +673,19 @@ TEST_F(JobPanelRelay, ThePanelDestroyedWhileABodyRuns) {
     EXPECT_EQ(Join(log), "first 6 at 0");
 }
 
+
+// A job's notice that catalog content changed reaches the panel's listeners as the event the job sent.
+TEST_F(JobPanelRelay, TheCatalogChangedNoticeReachesThePanelsListenersAsSent) {
+    std::vector<const ZTEvent*> heard;
+    ZTEventSlot listener([&](ZTEvent& e) -> uint32_t {
+        heard.push_back(&e);
+        return 0;
+    });
+    panel->GetEventSender().ConnectKind(listener, CatalogChangedEvent.Get());
+    ZTEvent changed(CatalogChangedEvent.Get());
+    EXPECT_EQ(panel->GetJobController()->SendEvent(changed), 1u) << "answered whatever the listeners answer";
+    EXPECT_EQ(heard, std::vector<const ZTEvent*>{&changed});
+}
 
 ZTIdentifier FollowUpLikeEvent;
 

@@ -24,6 +24,8 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/library/tags/MaterialSystemTags.h"
+#include "framework/library/tags/ZTTagTables.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
 #include "framework/platform/CopyDataWin.h"
 #include "framework/platform/MonitorsWin.h"
@@ -211,32 +213,42 @@ TEST_F(MaterialManagerTest, InitializeCreatesACatalogTheSqliteToolOpens) {
     EXPECT_EQ(Read(catalog), "not opened at all");
 }
 
-// A writable open indexes the tag maps by element and by tag and the tag tables by title, changing no row;
-// a read-only open adds nothing, and a table not made yet is indexed at a later open.
+// Each index of the catalog as "table(columns)", by table.
+const char kIndexList[] = "SELECT tbl_name || '(' || group_concat(name, ',') || ')' FROM (SELECT tbl_name, "
+                          "(SELECT group_concat(name) FROM pragma_index_info(m.name)) AS name FROM sqlite_master m "
+                          "WHERE type = 'index' ORDER BY tbl_name, name) GROUP BY tbl_name ORDER BY tbl_name;\n";
+// The tag tables' indexes as kIndexList gives them, before and after the path index of the rows.
+const char kTagIndexesBeforePath[] = "FolderTag(Title)\n";
+const char kTagIndexesAfterPath[] = "SystemTag(Title)\nTableFolderTagElementMap(ElementId,TagId)\n"
+                                    "TableSystemTagElementMap(ElementId,TagId)\nTableTagElementMap(ElementId,TagId)\n"
+                                    "Tag(Title)\n";
+
+std::string TagIndexes(const char* between = "") {
+    return std::string(kTagIndexesBeforePath) + between + kTagIndexesAfterPath;
+}
+
+// A writable open of an old catalog indexes the tag maps by element and by tag and the tag tables by title,
+// making the tag tables it lacks, and changes no row; a read-only open adds nothing, and a table of rows
+// made later is indexed by path at a later open.
 TEST_F(MaterialManagerTest, AWritableOpenIndexesTheTagTables) {
-    Make();
     testkit::Sqlite3(catalog, "CREATE TABLE Tag(_ZT_ID INTEGER PRIMARY KEY, Title TEXT);"
                               "CREATE TABLE TableTagElementMap(_ZT_ID INTEGER PRIMARY KEY, TagId INTEGER, ElementId INTEGER);"
                               "INSERT INTO Tag VALUES(1, 'red'); INSERT INTO TableTagElementMap VALUES(1, 1, 7);\n");
-    const std::string indexes = "SELECT tbl_name || '(' || group_concat(name, ',') || ')' FROM (SELECT tbl_name, "
-                                "(SELECT group_concat(name) FROM pragma_index_info(m.name)) AS name FROM sqlite_master m "
-                                "WHERE type = 'index' ORDER BY tbl_name, name) GROUP BY tbl_name ORDER BY tbl_name;\n";
+    Make();
     const std::string rows = "SELECT * FROM Tag; SELECT * FROM TableTagElementMap;\n";
     const std::string before = testkit::Sqlite3(catalog, rows);
     ASSERT_EQ(manager->OpenReadOnly(), 1);
     manager->CloseReadOnly();
-    EXPECT_EQ(testkit::Sqlite3(catalog, indexes), "") << "a read-only open changes nothing";
+    EXPECT_EQ(testkit::Sqlite3(catalog, kIndexList), "") << "a read-only open changes nothing";
     ASSERT_EQ(manager->OpenWritable(), 1);
     EXPECT_EQ(manager->CloseWritable(), 1);
-    EXPECT_EQ(testkit::Sqlite3(catalog, indexes), "TableTagElementMap(ElementId,TagId)\nTag(Title)\n");
+    EXPECT_EQ(testkit::Sqlite3(catalog, kIndexList), TagIndexes());
     EXPECT_EQ(testkit::Sqlite3(catalog, rows), before) << "no row changed";
     // A removal or a registration finds its material's row by path.
-    testkit::Sqlite3(catalog, "CREATE TABLE FolderTag(_ZT_ID INTEGER PRIMARY KEY, Title TEXT);"
-                              "CREATE TABLE MaterialModifier(_ZT_ID INTEGER PRIMARY KEY, Path TEXT, PathType INTEGER);\n");
+    testkit::Sqlite3(catalog, "CREATE TABLE MaterialModifier(_ZT_ID INTEGER PRIMARY KEY, Path TEXT, PathType INTEGER);\n");
     ASSERT_EQ(manager->OpenWritable(), 1);
     EXPECT_EQ(manager->CloseWritable(), 1);
-    EXPECT_EQ(testkit::Sqlite3(catalog, indexes),
-              "FolderTag(Title)\nMaterialModifier(Path)\nTableTagElementMap(ElementId,TagId)\nTag(Title)\n");
+    EXPECT_EQ(testkit::Sqlite3(catalog, kIndexList), TagIndexes("MaterialModifier(Path)\n"));
     EXPECT_EQ(testkit::Sqlite3(catalog, "PRAGMA integrity_check;\n"), "ok\n");
 }
 
@@ -540,6 +552,8 @@ TEST_F(MaterialManagerTest, ARebuildWritesTheRowsAPlainOpenWrites) {
     const std::string plain = root + "/mdb/Plain.cmdb";
     ZTDB db;
     db.Open(kDBKindSQLite, Win(plain), 0);
+    // As a writable open of a catalog makes its tag tables.
+    EnsureTagTables(db);
     WriteRegistrations([&](const std::function<void(ZTDB&)>& write) {
         const int64_t token = db.BeginNested();
         try {
@@ -550,10 +564,37 @@ TEST_F(MaterialManagerTest, ARebuildWritesTheRowsAPlainOpenWrites) {
         }
         db.ReleaseNested(token);
     });
+    // As the next writable open indexes the rows' paths.
+    IndexTableColumn(db, ZTString("MaterialModifier"), ZTString("Path"));
     ASSERT_TRUE(db.Close());
     const std::string rows = CatalogRows(plain);
     ASSERT_NE(rows.find("A last"), std::string::npos);
     EXPECT_EQ(CatalogRows(catalog), rows);
+}
+
+// A new catalog and a rebuilt one hold the indexes of an old one from their first writable open on, so that
+// the tag writes of that open find their rows by index; the rebuilt one also holds the path index by which
+// the next registrations find their rows.
+TEST_F(MaterialManagerTest, ANewAndARebuiltCatalogHoldTheIndexesOfAnOldOne) {
+    Make();
+    EXPECT_EQ(testkit::Sqlite3(catalog, kIndexList), TagIndexes()) << "a new catalog";
+    ZTCatalogConnections& c = manager->GetConnections();
+    ASSERT_EQ(c.RebuildBeside([&] {
+        if (c.OpenWritable(true) != 1) return false;
+        c.WriteNested([](ZTDB& db) {
+            ZTMaterialModifier r = CatalogRecord("A", "C:\\m\\a", "ma");
+            ZTMaterialModifierDB().WriteRecord(db, r);
+            AddElementToTag(db, ZTString("red"), r.GetRecordId());
+            AddElementToSystemTag(db, ZTString("tone"), r.GetRecordId());
+            AddElementToFolderTag(db, ZTString("Top:Sub"), r.GetRecordId());
+        });
+        return c.CloseWritable() == 1;
+    }),
+              1);
+    EXPECT_EQ(testkit::Sqlite3(catalog, kIndexList), TagIndexes("MaterialModifier(Path)\n")) << "a rebuilt catalog";
+    EXPECT_EQ(testkit::Sqlite3(catalog, "SELECT t.Title FROM Tag t JOIN TableTagElementMap m ON m.TagId = t._ZT_ID;"
+                                        "SELECT Title FROM FolderTag; PRAGMA integrity_check;\n"),
+              "red\nTop:Sub\nok\n");
 }
 
 TEST_F(MaterialManagerTest, RefreshMessagesReachTheFamilysWindowsAndFailQuietlyAlone) {

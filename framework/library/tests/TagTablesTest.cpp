@@ -234,4 +234,31 @@ TEST_F(TagTablesTest, RowIdsBeyondThirtyTwoBitsAreRefused) {
     EXPECT_EQ(TagTableId(0x7FFFFFFF), 0x7FFFFFFF);
 }
 
+// The tables a catalog makes ahead of its first tag write are those the store's first writes make, column
+// for column: a table made either way reads and is written alike. A second call changes nothing.
+TEST_F(TagTablesTest, TablesMadeAheadAreTheTablesTheFirstWritesMake) {
+    const DBFile ahead = FileInRoot("Ahead.cmdb");
+    auto write = [](ZTDB& db) {
+        AddElementToTag(db, S("Sky"), 1);
+        AddElementToSystemTag(db, S("tone"), 1);
+        AddElementToFolderTag(db, S("Top:Sub"), 1);
+    };
+    Run(write);
+    {
+        ZTDB db;
+        db.Open(kDBKindSQLite, ahead.path, 0);
+        EnsureTagTables(db);
+        EnsureTagTables(db);
+        write(db);
+        db.Close();
+    }
+    const std::string tables = "SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY name;"
+                               "SELECT * FROM Tag; SELECT * FROM SystemTag; SELECT * FROM FolderTag;"
+                               "SELECT * FROM TableTagElementMap; SELECT * FROM TableFolderTagElementMap;";
+    const std::string written = Sqlite3(file.host, tables);
+    ASSERT_NE(written.find("\"TagId\" INTEGER"), std::string::npos) << written;
+    EXPECT_EQ(Sqlite3(ahead.host, tables), written);
+    EXPECT_EQ(Sqlite3(ahead.host, "SELECT count(*) FROM sqlite_master WHERE type = 'index';"), "9\n");
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
+#include "framework/library/jobs/CloudJobHelpers.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
 #include "framework/library/jobs/ui/ZTJobManagementView.h"
 #include "framework/ui/controls/ZTPushButton.h"
@@ -36,6 +37,7 @@ std::map<uint32_t, int32_t> CurrentRelays() {
     relays.emplace(JobEndedEvent.Get(), kJobRelayCopy);
     relays.emplace(JobProgressEvent.Get(), kJobRelayCopy);
     relays.emplace(SignInRequestEvent.Get(), kJobRelaySame);
+    relays.emplace(CatalogChangedEvent.Get(), kJobRelaySame);
     return relays;
 }
 
