@@ -217,6 +217,8 @@ int32_t SetLayerAdjustmentSettings(const std::shared_ptr<ZTLayer>& layer, const 
     if (!record || record->kind != kAdjustmentKindOf<T>) return 0;
     record->SetSettings(settings);
     PrepareFilterLayerInfo(record);
+    // The record is stored with the layer's row, which a save writes only for a changed layer.
+    layer->NotifyChanged();
     return 1;
 }
 

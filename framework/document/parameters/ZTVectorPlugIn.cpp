@@ -47,6 +47,13 @@ ZTVectorCurve* PointOf(ZTWrapVector* handle) {
     return h ? h->currentPoint : nullptr;
 }
 
+// An edit through the table changes the layer, so that the next save writes its row (and its lists).
+int32_t Edited(ZTWrapVector* handle, int32_t result) {
+    auto* h = LiveVector(handle);
+    if (result != 0 && h && h->layer) h->layer->NotifyChanged();
+    return result;
+}
+
 std::shared_ptr<ZTCanvas> CanvasOfLayer(const std::shared_ptr<ZTLayer>& layer) {
     return layer ? std::dynamic_pointer_cast<ZTCanvas>(layer->ZTElement::GetParent()) : nullptr;
 }
@@ -99,7 +106,7 @@ int32_t SetValue(ZTWrapVector* handle, int32_t which, double value) {
     ZTVectorCurve* p = PointOf(handle);
     if (!p) return 0;
     ValueOf(*p, which) = float(value);
-    return 1;
+    return Edited(handle, 1);
 }
 
 ZTWrapLayer* AddLayer(ZTWrapLayer* folderHandle, int32_t index, const char16_t* name, int32_t unitCount,
@@ -171,7 +178,7 @@ int32_t AddStrokeEntry(ZTWrapVector* handle, int32_t, int32_t curveType, int32_t
         stroke->SetWidth(width);
         stroke->SetOpacity(opacity);
         stroke->SetMainColor(ZTRGBColor(red, green, blue));
-        return StandOn(*h, stroke);
+        return Edited(handle, StandOn(*h, stroke));
     });
 }
 
@@ -210,7 +217,7 @@ int32_t AddBalloonEntry(ZTWrapVector* handle, int32_t, int32_t curveType, int32_
             h->manager->RemoveObject(balloon);
             throw;
         }
-        return StandOn(*h, balloon);
+        return Edited(handle, StandOn(*h, balloon));
     });
 }
 
@@ -224,7 +231,7 @@ int32_t SmoothObjectsEntry(ZTWrapVector* handle, int32_t strength, int32_t smoot
         smooth.Smooth(*h->manager, strength, tolerance, 1, smoothCorners, changed);
         // The objects any handle of the layer stood on may be gone.
         ZTWrapVectorManager::ForgetCursorsOn(h->manager.get());
-        return 1;
+        return Edited(handle, 1);
     });
 }
 
@@ -241,7 +248,7 @@ int32_t VectorServiceRefreshLayer(ZTWrapVector* handle) {
         if (!h || !IsVectorLayer(h->layer)) return 0;
         SRect out{0, 0, 0, 0};
         h->layer->UpdateMipmapRectForced(out, h->layer->GetRenderOffscreenRect(), h->layer->GetRenderOffscreen());
-        return 1;
+        return Edited(handle, 1);
     });
 }
 
@@ -326,7 +333,7 @@ int32_t VectorServiceUpdateObjectBounds(ZTWrapVector* handle) {
         if (!o) return 0;
         SRect changed{0, 0, 0, 0};
         o->UpdateBounds(changed);
-        return 1;
+        return Edited(handle, 1);
     });
 }
 
@@ -337,7 +344,7 @@ int32_t VectorServiceAppendPoint(ZTWrapVector* handle, double x, double y) {
         ZTVectorCurve* p = o->AppendCurve();
         p->SetPosition(x, y);
         handle->currentPoint = p;
-        return 1;
+        return Edited(handle, 1);
     });
 }
 
@@ -360,7 +367,7 @@ int32_t VectorServiceGetPointIndexed(ZTWrapVector* handle, double* x, double* y,
 int32_t VectorServiceSetPointIndexed(ZTWrapVector* handle, double x, double y, int32_t index) {
     return Guarded<int32_t>(0, [&] {
         ZTVectorCurve* p = PointOf(handle);
-        return p && p->SetControlHandle({x, y}, index) ? 1 : 0;
+        return Edited(handle, p && p->SetControlHandle({x, y}, index) ? 1 : 0);
     });
 }
 
@@ -384,14 +391,14 @@ int32_t VectorServiceSetPointFlag(ZTWrapVector* handle, int32_t corner) {
     ZTVectorCurve* p = PointOf(handle);
     if (!p) return 0;
     p->SetFlags(corner ? p->GetFlags() | ZTVectorCurve::kCorner : p->GetFlags() & ~ZTVectorCurve::kCorner);
-    return 1;
+    return Edited(handle, 1);
 }
 
 int32_t VectorServiceSetPointTriple(ZTWrapVector* handle, double length, double dirX, double dirY) {
     ZTVectorCurve* p = PointOf(handle);
     if (!p) return 0;
     p->SetDirectionHandle(float(length), float(dirX), float(dirY));
-    return 1;
+    return Edited(handle, 1);
 }
 
 // The object grows by a point at each of the two positions, at its start or its end, and the curve kind
@@ -418,7 +425,7 @@ int32_t VectorServiceAppendSegment(ZTWrapVector* handle, double x1, double y1, d
         first->SmoothControlHandleToNext();
         second->SmoothControlHandleToNext();
         handle->currentPoint = atStart ? o->GetFirstCurve() : o->GetLastCurve();
-        return 1;
+        return Edited(handle, 1);
     });
 }
 
