@@ -4,6 +4,7 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElement.h"
 #include "framework/db/ZTElementScheme.h"
+#include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
@@ -145,6 +146,7 @@ void ZTResizableLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer
         // A damaged record leaves this layer without its image, not the project unopened; the stored
         // bytes stay as they were.
         if (e.GetCode() != 1) throw;
+        ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kImageRecord);
         return;
     }
     layer->SetParameter(LayerParam::kResizableImage, record);
