@@ -41,7 +41,8 @@ enum class ZTUnreadPart : int32_t {
     kImageRecord = 3,
     kLayerEffect = 4,
     kAdjustment = 5,
-    kThumbnail = 6,
+    kGradationFill = 6,
+    kMonochromeFill = 7,
 };
 struct SUnreadLayerPart {
     uint32_t layerId;

@@ -9,6 +9,7 @@
 #include "framework/document/parameters/ZTFilterLayerPlugIn.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/parameters/ZTGradationFillPlugIn.h"
+#include "framework/document/parameters/ZTLayerRecordRead.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/raster/ZTVBlockGetter.h"
@@ -67,7 +68,7 @@ void ZTFilterLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, Z
     row->GetValue(kDrawThumbnailColumn, &drawThumbnail);
     row->ReadValues();
     if (row->GetReadResult(kInfoColumn) == 1) {
-        if (auto info = ReadFilterLayerInfo(blob)) {
+        if (auto info = ReadLayerRecord(layer, ZTUnreadPart::kAdjustment, [&] { return ReadFilterLayerInfo(blob); })) {
             layer->SetParameter(LayerParam::kFilterLayer, info);
             layer->SetUpdateState(2);
         }
