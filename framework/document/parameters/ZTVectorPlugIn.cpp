@@ -1,6 +1,7 @@
 #include "framework/document/parameters/ZTVectorPlugIn.h"
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "framework/document/brush/ZTBrushStyle.h"
@@ -46,6 +47,11 @@ ZTVectorCurve* PointOf(ZTWrapVector* handle) {
     auto* h = LiveVector(handle);
     return h ? h->currentPoint : nullptr;
 }
+
+// The stored form holds positions as doubles and handles as floats, and its reader refuses values that are
+// no finite number: the entries refuse them too.
+bool IsStorablePosition(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+bool IsStorableHandleValue(double v) { return std::isfinite(v) && std::fabs(v) <= double(std::numeric_limits<float>::max()); }
 
 // An edit through the table changes the layer, so that the next save writes its row (and its lists).
 int32_t Edited(ZTWrapVector* handle, int32_t result) {
@@ -164,7 +170,7 @@ int32_t AddStrokeEntry(ZTWrapVector* handle, int32_t, int32_t curveType, int32_t
                        double opacity, double rotation, double thickness, uint32_t red, uint32_t green, uint32_t blue) {
     return Guarded<int32_t>(0, [&] {
         auto* h = LiveVector(handle);
-        if (!h) return 0;
+        if (!h || !std::isfinite(width) || !std::isfinite(opacity)) return 0;
         auto styles = PenStylesOf(*h);
         if (!styles) return 0;
         ZTVectorStroke* stroke = h->manager->NewStroke(AddedFlags(curveType, flags));
@@ -188,7 +194,7 @@ int32_t AddBalloonEntry(ZTWrapVector* handle, int32_t, int32_t curveType, int32_
                         uint32_t fillGreen, uint32_t fillBlue) {
     return Guarded<int32_t>(0, [&] {
         auto* h = LiveVector(handle);
-        if (!h) return 0;
+        if (!h || !std::isfinite(width) || !std::isfinite(opacity)) return 0;
         auto styles = PenStylesOf(*h);
         ZTVectorBalloon* balloon = h->manager->NewBalloon(AddedFlags(curveType, flags));
         if (!balloon) return 0;
@@ -340,7 +346,7 @@ int32_t VectorServiceUpdateObjectBounds(ZTWrapVector* handle) {
 int32_t VectorServiceAppendPoint(ZTWrapVector* handle, double x, double y) {
     return Guarded<int32_t>(0, [&] {
         ZTVectorObject* o = ObjectOf(handle);
-        if (!o) return 0;
+        if (!o || !IsStorablePosition(x, y)) return 0;
         ZTVectorCurve* p = o->AppendCurve();
         p->SetPosition(x, y);
         handle->currentPoint = p;
@@ -367,7 +373,7 @@ int32_t VectorServiceGetPointIndexed(ZTWrapVector* handle, double* x, double* y,
 int32_t VectorServiceSetPointIndexed(ZTWrapVector* handle, double x, double y, int32_t index) {
     return Guarded<int32_t>(0, [&] {
         ZTVectorCurve* p = PointOf(handle);
-        return Edited(handle, p && p->SetControlHandle({x, y}, index) ? 1 : 0);
+        return Edited(handle, p && IsStorablePosition(x, y) && p->SetControlHandle({x, y}, index) ? 1 : 0);
     });
 }
 
@@ -396,7 +402,7 @@ int32_t VectorServiceSetPointFlag(ZTWrapVector* handle, int32_t corner) {
 
 int32_t VectorServiceSetPointTriple(ZTWrapVector* handle, double length, double dirX, double dirY) {
     ZTVectorCurve* p = PointOf(handle);
-    if (!p) return 0;
+    if (!p || !IsStorableHandleValue(length) || !IsStorableHandleValue(dirX) || !IsStorableHandleValue(dirY)) return 0;
     p->SetDirectionHandle(float(length), float(dirX), float(dirY));
     return Edited(handle, 1);
 }
@@ -406,7 +412,7 @@ int32_t VectorServiceSetPointTriple(ZTWrapVector* handle, double length, double 
 int32_t VectorServiceAppendSegment(ZTWrapVector* handle, double x1, double y1, double x2, double y2, const void* atStart) {
     return Guarded<int32_t>(0, [&] {
         ZTVectorObject* o = ObjectOf(handle);
-        if (!o) return 0;
+        if (!o || !IsStorablePosition(x1, y1) || !IsStorablePosition(x2, y2)) return 0;
         ZTVectorCurve* first = nullptr;
         ZTVectorCurve* second = nullptr;
         if (atStart) {
