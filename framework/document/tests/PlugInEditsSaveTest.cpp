@@ -163,3 +163,37 @@ TEST_F(PlugInEditsSaveTest, EditsThroughTheTablesOfAnOpenedProjectAreSaved) {
         c.check(ChildOf(reopened.canvas, c.layer));
     }
 }
+
+// The layer table's own setters on an opened project: opacity, composite, clipping, lock and palette colour
+// reach the layer's row and come back.
+TEST_F(PlugInEditsSaveTest, EditsThroughTheLayerTableOfAnOpenedProjectAreSaved) {
+    BuildAndSave();
+    const char* const kColumns = "SELECT LayerOpacity, LayerComposite, LayerClip, LayerLock, LayerUsePaletteColor, "
+                                 "LayerPaletteRed FROM Layer WHERE LayerName = 'lines';\n";
+    const std::string before = Ask(kColumns);
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        SLayerFunctionsForPlugIn layers{};
+        BuildLayerFunctionsForPlugIn(layers);
+        auto* handle = new ZTWrapLayer(ChildOf(opened.canvas, kVectorLayer), opened.canvas);
+        layers.SetOpacity(handle, 0.5);
+        layers.SetComposite(handle, 3);
+        layers.SetClipping(handle, 1);
+        layers.SetLockFlags(handle, 1);
+        layers.SetPaletteColor(handle, 200, 20, 30);
+        ReleaseWrapper(handle);
+        opened.Save();
+        ASSERT_TRUE(opened.db.Close());
+    }
+    EXPECT_NE(Ask(kColumns), before);
+    OpenedProject reopened(file, 3);
+    ASSERT_TRUE(reopened.canvas);
+    auto layer = ChildOf(reopened.canvas, kVectorLayer);
+    EXPECT_EQ(layer->GetOpacity(), 128);
+    EXPECT_EQ(layer->GetComposite(), 3);
+    EXPECT_TRUE(layer->IsClipping());
+    EXPECT_TRUE(layer->HasOwnLock());
+    EXPECT_EQ(layer->GetUsePaletteColor(), 1u);
+    EXPECT_EQ(layer->GetPaletteColor().GetRed8(), 200u);
+}
