@@ -1,6 +1,7 @@
 // Screen tone: one 256 x 256 block drawn by each tiling kind at 600 dpi and 60 lines (the spot test at a
 // period of 25, the kind's smallest) beside a loop that reads one table byte per pixel and writes the alpha;
-// the rebuild of a supercell of 5; and MeasureImageDensity of a 2048 x 2048 colour image (8 bits) beside a
+// the rebuild of a supercell of 5; the first block of a screen of 5 lines at 1200 dpi beside the finest
+// resolution and a larger stored one; and MeasureImageDensity of a 2048 x 2048 colour image (8 bits) beside a
 // plain sum over the same alpha and colour planes, block by block.
 #include <benchmark/benchmark.h>
 
@@ -160,6 +161,27 @@ void BM_ToneSupercellFiveRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_ToneSupercellFiveRebuild)->Unit(benchmark::kMillisecond);
 
+// The first block of a layer's screen at its coarsest line count, 5 lines: the cell's tables built and the
+// block drawn, by the two-level kind of the full-size export (2) and the smooth kind of the display (3).
+void BM_ToneFirstBlock(benchmark::State& state) {
+    const int32_t kind = int32_t(state.range(0));
+    const double resolution = double(state.range(1));
+    const auto target = AlphaTarget();
+    const int32_t bilevel = kind == 2 ? 1 : 0;
+    for (auto _ : state) {
+        ZTToneRenderer renderer;
+        renderer.SetToneSettings(1, 1, 1, 1, resolution, 40, 256, 0, 5.0, 45, 100, 0);
+        renderer.Render(nullptr, target, kBlock, 1.0, 0, 0, bilevel, 2, 0, nullptr);
+        if (renderer.GetWorkData(0).drawKind != kind) state.SkipWithError("another kind was drawn");
+        benchmark::ClobberMemory();
+    }
+}
+// At 1200 dots an inch, at the finest (2400) and at a stored 40000 drawn as the finest.
+BENCHMARK(BM_ToneFirstBlock)
+    ->Args({2, 1200})->Args({2, 2400})->Args({2, 40000})
+    ->Args({3, 1200})->Args({3, 2400})->Args({3, 40000})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -168,5 +190,9 @@ int main(int argc, char** argv) {
                                     {"BM_ToneKind/3", "BM_ToneTableCopy"},
                                     {"BM_ToneKind/4", "BM_ToneTableCopy"},
                                     {"BM_ToneKind/5", "BM_ToneTableCopy"},
-                                    {"BM_MeasureImageDensity", "BM_PlainPlaneSum"}});
+                                    {"BM_MeasureImageDensity", "BM_PlainPlaneSum"},
+                                    {"BM_ToneFirstBlock/2/2400", "BM_ToneFirstBlock/2/1200"},
+                                    {"BM_ToneFirstBlock/2/40000", "BM_ToneFirstBlock/2/1200"},
+                                    {"BM_ToneFirstBlock/3/2400", "BM_ToneFirstBlock/3/1200"},
+                                    {"BM_ToneFirstBlock/3/40000", "BM_ToneFirstBlock/3/1200"}});
 }

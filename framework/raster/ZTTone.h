@@ -1,5 +1,6 @@
 #pragma once
 // Screen tone settings and the per-call draw parameters the work data is built for.
+#include <cmath>
 #include <cstdint>
 
 #include "framework/foundation/SRect.h"
@@ -27,6 +28,16 @@ public:
 };
 
 constexpr int32_t kToneNoiseType = 7;
+
+// The finest resolution screens are drawn at, twice the 1200 dots an inch of fine print line art: a
+// resolution above it (a stored or typed value of any size) draws as this one, since the cell of one dot
+// grows with its square and would run to millions of pixels and gigabytes for every block.
+constexpr double kToneMostResolution = 2400.0;
+// Finite values above the finest are taken as the finest; others stay as given (those that are no
+// number, infinite or not above zero draw flat).
+inline double BoundToneResolution(double resolution) noexcept {
+    return std::isfinite(resolution) && resolution > kToneMostResolution ? kToneMostResolution : resolution;
+}
 
 struct SToneDrawParam {
     SRect blockRect{0, 0, 0, 0}; // the target block being drawn

@@ -119,7 +119,7 @@ void ZTToneRenderer::SetToneSettings(int32_t densitySource, int32_t displayMode,
     store(m_tone.displayMode, displayMode);
     store(m_tone.screeningType, screeningType);
     store(m_tone.followViewScale, followViewScale);
-    store(m_tone.resolution, resolution);
+    store(m_tone.resolution, BoundToneResolution(resolution));
     store(m_tone.density, std::clamp(density, 0, 100));
     // Compared before clamping: a value out of range counts as a change even when it clamps to the same.
     if (densityMultiplier != m_tone.densityMultiplier) changed = true;

@@ -41,7 +41,8 @@ public:
     ZTToneRenderer() = default;
     virtual ~ZTToneRenderer() = default;
 
-    // Stores the settings, clamping the ranged ones; any change makes every cached level stale.
+    // Stores the settings, clamping the ranged ones (the resolution to at most kToneMostResolution); any
+    // change makes every cached level stale.
     void SetToneSettings(int32_t densitySource, int32_t displayMode, int32_t screeningType, int32_t followViewScale,
                          double resolution, int32_t density, int32_t densityMultiplier, int32_t useDensityMultiplier,
                          double lineCount, int32_t angle, int32_t noiseSize, int32_t noiseStretch);

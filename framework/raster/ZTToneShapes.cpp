@@ -8,39 +8,33 @@ namespace Zantor {
 
 namespace {
 
-// Positions of the tile pixels, cell-centred and in the cell's own axes.
+// Positions of the tile pixels, cell-centred and in the cell's own axes, worked out when asked: a tile may
+// hold millions of pixels, and numbers kept for each would cost tens of bytes a pixel on every pass.
 struct CellPoints {
-    std::vector<double> x, y, u, v;
-    std::vector<uint8_t> inside, inner;
+    const SToneCellLayout* layout = nullptr;
+    double shift = 0.0;
+    double c = 0.0, s = 0.0; // the cell's axis
     int32_t insideCount = 0;
     double half = 0.0; // half the cell side
+
+    double x(size_t i) const { return layout->originX + double(i % size_t(layout->width)) - shift; }
+    double y(size_t i) const { return layout->originY + double(i / size_t(layout->width)) - shift; }
+    double u(size_t i) const { return c * x(i) + s * y(i); }
+    double v(size_t i) const { return c * y(i) - s * x(i); }
+    bool inside(size_t i) const { return layout->mask[i] != kToneOutside; }
+    bool inner(size_t i) const { return layout->mask[i] == kToneInner; }
 };
 
 CellPoints MakePoints(const SToneShapeCell& cell, double shift) {
     const SToneCellLayout& layout = *cell.layout;
     const double side = std::sqrt(double(layout.cellA) * layout.cellA + double(layout.cellB) * layout.cellB);
-    const double c = layout.cellA / side, s = layout.cellB / side;
     CellPoints p;
-    const size_t n = size_t(layout.pixelCount);
-    p.x.resize(n);
-    p.y.resize(n);
-    p.u.resize(n);
-    p.v.resize(n);
-    p.inside.resize(n);
-    p.inner.resize(n);
+    p.layout = &layout;
+    p.shift = shift;
+    p.c = layout.cellA / side;
+    p.s = layout.cellB / side;
     p.half = side / 2.0;
-    for (int32_t ty = 0; ty < layout.width; ++ty)
-        for (int32_t tx = 0; tx < layout.width; ++tx) {
-            const size_t i = size_t(ty) * size_t(layout.width) + size_t(tx);
-            const double X = layout.originX + tx - shift, Y = layout.originY + ty - shift;
-            p.x[i] = X;
-            p.y[i] = Y;
-            p.u[i] = c * X + s * Y;
-            p.v[i] = c * Y - s * X;
-            p.inside[i] = layout.mask[i] != kToneOutside;
-            p.inner[i] = layout.mask[i] == kToneInner;
-            p.insideCount += p.inside[i];
-        }
+    for (size_t i = 0, n = size_t(layout.pixelCount); i < n; ++i) p.insideCount += p.inside(i);
     return p;
 }
 
@@ -50,19 +44,19 @@ int32_t PositiveModulo(int32_t value, int32_t n) noexcept { return ((value % n) 
 bool InSimpleShape(const SToneShapeCell& cell, int32_t shape, const CellPoints& p, size_t i, double r) {
     switch (shape) {
     case kToneCircle:
-        return p.x[i] * p.x[i] + p.y[i] * p.y[i] < r * r;
+        return p.x(i) * p.x(i) + p.y(i) * p.y(i) < r * r;
     case kToneSquare:
     case kToneWhiteSquare:
-        return std::fabs(p.u[i]) < r && std::fabs(p.v[i]) < r;
+        return std::fabs(p.u(i)) < r && std::fabs(p.v(i)) < r;
     case kToneDiamond:
-        return std::fabs(p.u[i]) + std::fabs(p.v[i]) < r;
+        return std::fabs(p.u(i)) + std::fabs(p.v(i)) < r;
     case kToneEllipse:
-        return (0.75 * p.u[i]) * (0.75 * p.u[i]) + p.v[i] * p.v[i] < r * r;
+        return (0.75 * p.u(i)) * (0.75 * p.u(i)) + p.v(i) * p.v(i) < r * r;
     case kToneLine: {
         const int32_t turn = PositiveModulo(cell.angle, 180);
         if (cell.layout->cellA == 0 || cell.layout->cellB == 0)
-            return (turn <= 45 || turn > 135) ? std::fabs(p.y[i]) < r : std::fabs(p.x[i]) < r;
-        return turn < 90 ? std::fabs(p.v[i]) < r : std::fabs(p.u[i]) < r;
+            return (turn <= 45 || turn > 135) ? std::fabs(p.y(i)) < r : std::fabs(p.x(i)) < r;
+        return turn < 90 ? std::fabs(p.v(i)) < r : std::fabs(p.u(i)) < r;
     }
     default:
         return false;
@@ -146,7 +140,7 @@ int32_t MarkCoverage(const SToneShapeCell& cell, int32_t shape, const CellPoints
     int32_t count = 0;
     for (size_t i = 0; i < coverage.size(); ++i) {
         if (count == limit) break;
-        if (p.inside[i] && InSimpleShape(cell, shape, p, i, r)) {
+        if (p.inside(i) && InSimpleShape(cell, shape, p, i, r)) {
             coverage[i] = kToneInk;
             ++count;
         }
@@ -299,7 +293,7 @@ bool BuildToneCoverage(const SToneShapeCell& cell, int32_t shape, double density
         if (!settled && !line && smallestAbove >= 0.0) MarkCoverage(cell, shape, p, smallestAbove, target, coverage);
         if (inverted)
             for (size_t i = 0; i < coverage.size(); ++i)
-                if (p.inside[i]) coverage[i] = coverage[i] == kToneInk ? kTonePaper : kToneInk;
+                if (p.inside(i)) coverage[i] = coverage[i] == kToneInk ? kTonePaper : kToneInk;
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -343,7 +337,7 @@ bool BuildToneThresholds(const SToneShapeCell& cell, int32_t shape, std::vector<
         const CellPoints p = MakePoints(cell, 0.0);
         if (noMatrix) {
             for (size_t i = 0; i < thresholds.size(); ++i)
-                if (p.inside[i]) thresholds[i] = 0;
+                if (p.inside(i)) thresholds[i] = 0;
             return true;
         }
         // Profile dots: squared distance and radius ratio from the centre and from each cell corner.
@@ -353,9 +347,9 @@ bool BuildToneThresholds(const SToneShapeCell& cell, int32_t shape, std::vector<
             cornerDistance.resize(thresholds.size() * 4);
             cornerRatio.resize(thresholds.size() * 4);
             for (size_t i = 0; i < thresholds.size(); ++i) {
-                centreRatio[i] = ProfileRatio(*profile, cell.angle, p.x[i], p.y[i]);
+                centreRatio[i] = ProfileRatio(*profile, cell.angle, p.x(i), p.y(i));
                 for (size_t k = 0; k < 4; ++k) {
-                    const double dx = p.x[i] - cell.layout->corners[k][0], dy = p.y[i] - cell.layout->corners[k][1];
+                    const double dx = p.x(i) - cell.layout->corners[k][0], dy = p.y(i) - cell.layout->corners[k][1];
                     cornerDistance[4 * i + k] = dx * dx + dy * dy;
                     cornerRatio[4 * i + k] = ProfileRatio(*profile, cell.angle, dx, dy);
                 }
@@ -375,26 +369,26 @@ bool BuildToneThresholds(const SToneShapeCell& cell, int32_t shape, std::vector<
             if (!twoPhases) return InSimpleShape(cell, shape == kToneWhiteSquare ? kToneSquare : shape, p, i, size);
             if (profile) {
                 const double root = std::sqrt(size);
-                if (phase == 1) return p.inner[i] && p.x[i] * p.x[i] + p.y[i] * p.y[i] < size && centreRatio[i] <= root;
-                if (p.inner[i]) return true;
+                if (phase == 1) return p.inner(i) && p.x(i) * p.x(i) + p.y(i) * p.y(i) < size && centreRatio[i] <= root;
+                if (p.inner(i)) return true;
                 for (size_t k = 4 * i; k < 4 * i + 4; ++k)
                     if (cornerDistance[k] < size && cornerRatio[k] <= root) return false;
                 return true;
             }
             if (phase == 1) {
-                const double su = stretch * p.u[i];
-                return p.inner[i] && su * su + p.v[i] * p.v[i] < size;
+                const double su = stretch * p.u(i);
+                return p.inner(i) && su * su + p.v(i) * p.v(i) < size;
             }
-            if (p.inner[i]) return true;
+            if (p.inner(i)) return true;
             for (const auto& c : corners) {
-                const double du = stretch * (p.u[i] - c[0]), dv = p.v[i] - c[1];
+                const double du = stretch * (p.u(i) - c[0]), dv = p.v(i) - c[1];
                 if (du * du + dv * dv < size) return false;
             }
             return true;
         };
         auto countInShape = [&] {
             int32_t n = 0;
-            for (size_t i = 0; i < thresholds.size(); ++i) n += p.inside[i] && inShape(i);
+            for (size_t i = 0; i < thresholds.size(); ++i) n += p.inside(i) && inShape(i);
             return n;
         };
         auto enterSecondPhase = [&] {
@@ -420,14 +414,14 @@ bool BuildToneThresholds(const SToneShapeCell& cell, int32_t shape, std::vector<
                 }
             }
             for (size_t i = 0; i < thresholds.size() && assigned < target; ++i)
-                if (p.inside[i] && thresholds[i] == kToneUnassigned && inShape(i)) {
+                if (p.inside(i) && thresholds[i] == kToneUnassigned && inShape(i)) {
                     thresholds[i] = j;
                     ++assigned;
                 }
         }
         if (shape == kToneWhiteSquare)
             for (size_t i = 0; i < thresholds.size(); ++i)
-                if (p.inside[i]) thresholds[i] = kToneFullLevel - thresholds[i];
+                if (p.inside(i)) thresholds[i] = kToneFullLevel - thresholds[i];
         return true;
     } catch (const std::bad_alloc&) {
         return false;

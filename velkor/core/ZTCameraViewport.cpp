@@ -37,6 +37,9 @@ void ZTCameraViewport::ApplyCentre() {
 }
 
 void ZTCameraViewport::SetViewSize(double width, double height) {
+    // A view without area has no window to scale to, and a stored zero side would stop every later
+    // size from scaling it.
+    if (!(width > 0.0) || !(height > 0.0)) return;
     const double oldWidth = m_width, oldHeight = m_height;
     m_width = width;
     m_height = height;

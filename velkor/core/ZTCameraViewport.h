@@ -29,7 +29,8 @@ public:
 
     // The camera's window placed at the stored centre.
     void ApplyCentre();
-    // Stores the size; the camera's window scales with it unless the old size had a zero side.
+    // Stores the size; the camera's window scales with it unless the old size had a zero side. A size
+    // with a side that is not above zero is ignored: the size and the window stay.
     void SetViewSize(double width, double height);
     // Both factors at least 0, else nothing.
     void ScaleViewSize(double widthFactor, double heightFactor);

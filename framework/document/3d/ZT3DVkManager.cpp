@@ -45,7 +45,8 @@ int32_t Fit3DLayerToSize(const std::shared_ptr<ZTLayer>& layer, int32_t width, i
     if (!camera) return 0;
     const S3DViewRect view = manager->GetViewRect();
     const double dx = view.right - view.left, dy = view.bottom - view.top;
-    if (dx > 0 && dy > 0) {
+    // A size without area is no view: keeping the old one lets a later size fit from it.
+    if (dx > 0 && dy > 0 && width > 0 && height > 0) {
         manager->SetViewRect(S3DViewRect{0, 0, double(width), double(height)});
         if (auto viewer = manager->GetViewer()) viewer->Resize(width, height);
         ScaleObjectCamera(camera, double(width) / dx, double(height) / dy);

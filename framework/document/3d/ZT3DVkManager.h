@@ -49,7 +49,7 @@ std::shared_ptr<ZT3DVkObjectList> Get3DVkManagerObjects(const std::shared_ptr<ZT
 // The first object of the list that holds a camera.
 std::shared_ptr<ZTLayerObject> Get3DVkManagerCameraObject(const std::shared_ptr<ZTLayer>& layer);
 // 1 when the layer has a manager and a camera object: a view of some size then becomes (0, 0, width,
-// height) and the camera is scaled with it. 0 otherwise.
+// height) and the camera is scaled with it, unless that size has no area (the view then stays). 0 otherwise.
 int32_t Fit3DLayerToSize(const std::shared_ptr<ZTLayer>& layer, int32_t width, int32_t height);
 // 1 when an object holding the item, directly or through others, is modified; else the item's own state
 // when asked for it, or 0. A chain of holders that comes back on itself is walked once.

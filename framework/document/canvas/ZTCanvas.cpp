@@ -346,6 +346,7 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
         if (!ZTProjectParameterManager::BroadcastReadCanvasParameters(self, &db, &factoryRow, 0, nullptr, nullptr))
             return fail();
         auto manager = std::make_shared<ZTLayerManager>(self);
+        m_unreadParts.clear();
         // A tree that cannot be read whole leaves the canvas unopened: saving part of it would drop the rest.
         if (!manager->Load(db, rootId, currentId, GetWidthInPixels(), GetHeightInPixels(), nullptr)) return fail();
         // The kinds finish the load by walking the tree they just read, so it is in place while they run.
@@ -375,6 +376,12 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
     m_loadLevel = level;
     m_parameters.ClearRemoved();
     return true;
+}
+
+void ZTCanvas::NoteUnreadPart(const std::shared_ptr<ZTElement>& layer, ZTUnreadPart part) {
+    if (!layer) return;
+    if (auto canvas = std::dynamic_pointer_cast<ZTCanvas>(layer->GetParent()))
+        canvas->m_unreadParts.push_back({layer->GetMainId(), part});
 }
 
 std::shared_ptr<ZTCanvas> ZTCanvas::Open(ZTDB& db, const std::shared_ptr<ZTElement>& owner,

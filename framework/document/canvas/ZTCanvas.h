@@ -3,6 +3,7 @@
 // colour type, the canvas-level parameters, and, by load level, the layer tree or a composite mipmap.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/db/ZTElement.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
@@ -30,6 +31,22 @@ struct SCanvasColorType {
     uint32_t black = 1;
     uint32_t white = 1;
     double toneLine = 60.0;
+};
+
+// A part of a layer that an open left out because its stored value could not be read; the rest of the
+// project opened, and the stored bytes stay in the file as they were.
+enum class ZTUnreadPart : int32_t {
+    kVectorData = 1,
+    kRulerData = 2,
+    kImageRecord = 3,
+    kLayerEffect = 4,
+    kAdjustment = 5,
+    kGradationFill = 6,
+    kMonochromeFill = 7,
+};
+struct SUnreadLayerPart {
+    uint32_t layerId;
+    ZTUnreadPart part;
 };
 
 // Pixel flags of a default colour type (33 colour, 17 grey, 1 monochrome) and back.
@@ -67,6 +84,10 @@ public:
     bool Load(ZTDB& db, int32_t level, bool zeroId);
     void Unload(int32_t level);
     void Save(ZTDB& db, bool keep, bool zeroId);
+    // What the last load of the layer tree left out, in reading order, for the opener to tell the user.
+    const std::vector<SUnreadLayerPart>& GetUnreadParts() const { return m_unreadParts; }
+    // Noted by the kinds while the layer is read; a layer outside a canvas notes nothing.
+    static void NoteUnreadPart(const std::shared_ptr<ZTElement>& layer, ZTUnreadPart part);
     // The pixels a layer shows (or its fill colour) as a new image-material layer of the canvas with the
     // source's look and name; empty for an adjustment layer or a layer with neither pixels nor colour.
     static std::shared_ptr<ZTLayer> RasterizeLayer(const std::shared_ptr<ZTCanvas>& canvas,
@@ -192,6 +213,7 @@ private:
     std::shared_ptr<ZTEncodedPreview> m_encodedPreview;
     std::shared_ptr<ZTColorManagement> m_colorManagement;
     std::shared_ptr<ZTColorManagement> m_simulateColorManagement;
+    std::vector<SUnreadLayerPart> m_unreadParts;
 };
 
 } // namespace Zantor

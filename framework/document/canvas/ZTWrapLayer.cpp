@@ -299,6 +299,7 @@ void SetLockFlagsEntry(ZTWrapLayer* handle, int32_t bits) {
         layer->SetLockBit4(bits & 0x10);
         layer->SetLockBit5(bits & 0x20);
         layer->SetLockBit6(bits & 0x40);
+        layer->NotifyChanged();
     });
 }
 
@@ -335,7 +336,10 @@ int32_t IsClippingEntry(ZTWrapLayer* handle) {
 
 void SetClippingEntry(ZTWrapLayer* handle, int32_t on) {
     Guarded([&] {
-        if (auto layer = LayerOf(handle)) layer->SetClipping(on != 0);
+        auto layer = LayerOf(handle);
+        if (!layer) return;
+        layer->SetClipping(on != 0);
+        layer->NotifyChanged();
     });
 }
 
@@ -354,6 +358,7 @@ void SetOpacityEntry(ZTWrapLayer* handle, double opacity) {
         const double rounded = std::trunc(v >= 0 ? v + 0.50000001 : v - 0.50000001);
         if (rounded < -2147483648.0 || rounded > 2147483647.0) return;
         layer->SetOpacity(int32_t(rounded));
+        layer->NotifyChanged();
     });
 }
 
@@ -366,7 +371,10 @@ int32_t GetCompositeEntry(ZTWrapLayer* handle) {
 
 void SetCompositeEntry(ZTWrapLayer* handle, int32_t composite) {
     Guarded([&] {
-        if (auto layer = LayerOf(handle)) layer->SetComposite(composite);
+        auto layer = LayerOf(handle);
+        if (!layer) return;
+        layer->SetComposite(composite);
+        layer->NotifyChanged();
     });
 }
 
@@ -388,6 +396,7 @@ void SetPaletteColorEntry(ZTWrapLayer* handle, int32_t red, int32_t green, int32
         if (!layer) return;
         layer->SetPaletteColor(ZTRGBColor(uint8_t(red), uint8_t(green), uint8_t(blue)));
         layer->SetUsePaletteColor(1);
+        layer->NotifyChanged();
     });
 }
 

@@ -9,6 +9,7 @@
 #include "framework/document/parameters/ZTFilterLayerPlugIn.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/parameters/ZTGradationFillPlugIn.h"
+#include "framework/document/parameters/ZTLayerRecordRead.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/raster/ZTVBlockGetter.h"
@@ -67,7 +68,7 @@ void ZTFilterLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, Z
     row->GetValue(kDrawThumbnailColumn, &drawThumbnail);
     row->ReadValues();
     if (row->GetReadResult(kInfoColumn) == 1) {
-        if (auto info = ReadFilterLayerInfo(blob)) {
+        if (auto info = ReadLayerRecord(layer, ZTUnreadPart::kAdjustment, [&] { return ReadFilterLayerInfo(blob); })) {
             layer->SetParameter(LayerParam::kFilterLayer, info);
             layer->SetUpdateState(2);
         }
@@ -217,6 +218,8 @@ int32_t SetLayerAdjustmentSettings(const std::shared_ptr<ZTLayer>& layer, const 
     if (!record || record->kind != kAdjustmentKindOf<T>) return 0;
     record->SetSettings(settings);
     PrepareFilterLayerInfo(record);
+    // The record is stored with the layer's row, which a save writes only for a changed layer.
+    layer->NotifyChanged();
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTWrapLayer.h"
 #include "framework/document/parameters/ZTGradationFillPlugIn.h"
+#include "framework/document/parameters/ZTLayerRecordRead.h"
 #include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
@@ -128,7 +129,9 @@ void ZTGradationFillLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> l
     }
     if (is(6, kCode)) SetLayerDrawRenderThumbnail(layer, &GradationFillDrawRenderThumbnail, kCode);
     if (row->GetReadResult(kColumn) != 1) return;
-    layer->SetGradationFillInfo(ReadGradationFillInfo(record));
+    auto info = ReadLayerRecord(layer, ZTUnreadPart::kGradationFill, [&] { return ReadGradationFillInfo(record); });
+    if (!info) return;
+    layer->SetGradationFillInfo(info);
     layer->SetUpdateState(2);
 }
 

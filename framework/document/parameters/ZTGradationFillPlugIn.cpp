@@ -32,6 +32,11 @@ std::shared_ptr<ZTGradationFillInfo> InfoOf(ZTWrapGradationFill* handle) {
     return handle && ZTPlugInHandle::IsLive(handle) ? handle->GetInfo() : nullptr;
 }
 
+// The record's layer is written again by the next save.
+void MarkEdited(ZTWrapGradationFill* handle) {
+    if (auto layer = handle->GetLayer()) layer->NotifyChanged();
+}
+
 std::shared_ptr<ZTGradation> GradationOf(ZTWrapGradation* handle) {
     return handle && ZTPlugInHandle::IsLive(handle) ? handle->GetGradation() : nullptr;
 }
@@ -75,8 +80,9 @@ int32_t IsGradationFillEntry(ZTWrapLayer* handle) {
 
 ZTWrapGradationFill* GetGradationFillEntry(ZTWrapLayer* handle) {
     return Guarded<ZTWrapGradationFill*>(nullptr, [&]() -> ZTWrapGradationFill* {
-        auto info = GetGradationFillInfo(PlugInLayerOf(handle));
-        return info ? new ZTWrapGradationFill(info) : nullptr;
+        auto layer = PlugInLayerOf(handle);
+        auto info = GetGradationFillInfo(layer);
+        return info ? new ZTWrapGradationFill(info, layer) : nullptr;
     });
 }
 
@@ -86,6 +92,7 @@ int32_t UpdateGradationFillLayerEntry(ZTWrapLayer* handle) {
         if (!IsGradationFillLayer(layer)) return 0;
         // The record's single colour becomes the image's initial colour, the pixels go stale.
         UpdateGradationFillLayer(layer);
+        layer->NotifyChanged();
         const auto offscreen = layer->GetRenderOffscreen();
         const auto draw = GetLayerDrawToRenderOffscreen(layer);
         if (!offscreen || !draw) return 0;
@@ -96,20 +103,29 @@ int32_t UpdateGradationFillLayerEntry(ZTWrapLayer* handle) {
 
 void SetFillStartPointEntry(ZTWrapGradationFill* handle, double x, double y) {
     Guarded([&] {
-        if (auto info = InfoOf(handle)) info->SetStartPoint(x, y);
+        auto info = InfoOf(handle);
+        if (!info) return;
+        info->SetStartPoint(x, y);
+        MarkEdited(handle);
     });
 }
 
 void SetFillShapeEntry(ZTWrapGradationFill* handle, int32_t kind, int32_t repeat, double aspect, double size,
                        double angle) {
     Guarded([&] {
-        if (auto info = InfoOf(handle)) SetGradationFillShape(*info, kind, repeat, aspect, size, angle);
+        auto info = InfoOf(handle);
+        if (!info) return;
+        SetGradationFillShape(*info, kind, repeat, aspect, size, angle);
+        MarkEdited(handle);
     });
 }
 
 void SetTransparencyCurveEntry(ZTWrapGradationFill* handle, const double* points, int32_t count) {
     Guarded([&] {
-        if (auto info = InfoOf(handle)) SetGradationFillTransparencyCurve(*info, points, count);
+        auto info = InfoOf(handle);
+        if (!info) return;
+        SetGradationFillTransparencyCurve(*info, points, count);
+        MarkEdited(handle);
     });
 }
 
@@ -119,6 +135,7 @@ void SetSingleColorEntry(ZTWrapGradationFill* handle, uint32_t red, uint32_t gre
         if (!info) return;
         info->SetColorMode(1);
         info->SetColor(ZTRGBColor(red, green, blue));
+        MarkEdited(handle);
     });
 }
 

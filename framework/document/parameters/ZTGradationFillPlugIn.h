@@ -11,15 +11,19 @@ namespace Zantor {
 
 class ZTGradation;
 class ZTGradationFillInfo;
+class ZTLayer;
 
-// The gradation fill record of a layer, shared: edits act on the layer at once.
+// The gradation fill record of a layer, shared: edits act on the layer at once and mark it changed.
 class ZTWrapGradationFill : public ZTPlugInHandle {
 public:
-    explicit ZTWrapGradationFill(const std::shared_ptr<ZTGradationFillInfo>& info) : m_info(info) {}
+    ZTWrapGradationFill(const std::shared_ptr<ZTGradationFillInfo>& info, const std::weak_ptr<ZTLayer>& layer)
+        : m_info(info), m_layer(layer) {}
     const std::shared_ptr<ZTGradationFillInfo>& GetInfo() const { return m_info; }
+    std::shared_ptr<ZTLayer> GetLayer() const { return m_layer.lock(); }
 
 private:
     std::shared_ptr<ZTGradationFillInfo> m_info;
+    std::weak_ptr<ZTLayer> m_layer;
 };
 
 class ZTWrapGradation : public ZTPlugInHandle {

@@ -17,6 +17,7 @@
 #include "framework/document/canvas/ZTWrapLayer.h"
 #include "framework/document/parameters/ZTGradationFillLayerUtility.h"
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
+#include "framework/document/parameters/ZTLayerRecordRead.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTResizableLayerUtility.h"
@@ -107,7 +108,8 @@ void ZTLayerEffectUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, Z
         if (m_effectLayers) layer->SetAttributeFlags(kEffectAttribute, true);
     }
     if (row->GetReadResult(kInfoColumn) != 1) return;
-    auto info = ZTLayerEffectInfo::Read(blob);
+    auto info = ReadLayerRecord(layer, ZTUnreadPart::kLayerEffect, [&] { return ZTLayerEffectInfo::Read(blob); });
+    if (!info) return;
     layer->SetParameter(LayerParam::kLayerEffect, info);
     if (attached == 0) return;
     info->UpdateEffectCaches(layer, 1);

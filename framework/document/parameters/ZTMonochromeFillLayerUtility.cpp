@@ -10,6 +10,7 @@
 #include "framework/document/canvas/ZTThumbnail.h"
 #include "framework/document/canvas/ZTWrapLayer.h"
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
+#include "framework/document/parameters/ZTLayerRecordRead.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -125,7 +126,8 @@ void ZTMonochromeFillLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> 
     }
     if (is(7, kCode)) SetLayerDrawRenderThumbnail(layer, &MonochromeFillDrawRenderThumbnail, kCode);
     if (row->GetReadResult(kColumn) != 1) return;
-    auto info = ReadMonochromeFillInfo(record);
+    auto info = ReadLayerRecord(layer, ZTUnreadPart::kMonochromeFill, [&] { return ReadMonochromeFillInfo(record); });
+    if (!info) return;
     layer->SetMonochromeFillInfo(info);
     layer->SetUpdateState(2);
     if (!info->useDrawColor) return;

@@ -25,6 +25,11 @@ std::shared_ptr<ZTResizableImageInfo> RecordOf(ZTWrapResizableImage* handle) {
     return handle && ZTPlugInHandle::IsLive(handle) ? handle->GetInfo() : nullptr;
 }
 
+// The record's layer is written again by the next save.
+void MarkEdited(ZTWrapResizableImage* handle) {
+    if (auto layer = handle->GetLayer()) layer->NotifyChanged();
+}
+
 bool Finite(double a, double b, double c = 0.0) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
 
 ZTWrapLayer* CreateResizableImageLayerEntry(ZTWrapLayer* handle, int32_t index, ZTWrapOffscreen* image, int32_t left,
@@ -47,8 +52,9 @@ int32_t IsResizableImageLayerEntry(ZTWrapLayer* handle) {
 
 ZTWrapResizableImage* ResizableImageFromLayer(ZTWrapLayer* handle) {
     return Guarded<ZTWrapResizableImage*>(nullptr, [&]() -> ZTWrapResizableImage* {
-        auto record = GetLayerResizableImageInfo(PlugInLayerOf(handle));
-        return record ? new ZTWrapResizableImage(record) : nullptr;
+        auto layer = PlugInLayerOf(handle);
+        auto record = GetLayerResizableImageInfo(layer);
+        return record ? new ZTWrapResizableImage(record, layer) : nullptr;
     });
 }
 
@@ -69,19 +75,25 @@ void ResizableImageSetScaleAndAngle(ZTWrapResizableImage* handle, double scaleX,
         if (!record || !Finite(scaleX, scaleY, degrees)) return;
         record->SetScale(scaleX, scaleY);
         record->SetAngle(degrees);
+        MarkEdited(handle);
     });
 }
 
 void ResizableImageMoveTo(ZTWrapResizableImage* handle, double x, double y) {
     Guarded([&] {
         auto record = RecordOf(handle);
-        if (record && Finite(x, y)) record->Translate(x - record->PositionX, y - record->PositionY);
+        if (!record || !Finite(x, y)) return;
+        record->Translate(x - record->PositionX, y - record->PositionY);
+        MarkEdited(handle);
     });
 }
 
 void ResizableImageSetInterpolation(ZTWrapResizableImage* handle, int32_t value) {
     Guarded([&] {
-        if (auto record = RecordOf(handle)) record->SetInterpolation(value);
+        auto record = RecordOf(handle);
+        if (!record) return;
+        record->SetInterpolation(value);
+        MarkEdited(handle);
     });
 }
 
@@ -91,6 +103,7 @@ void ResizableImageMoveFirstPointTo(ZTWrapResizableImage* handle, double x, doub
         if (!record || !Finite(x, y)) return;
         const SPointD p = record->GetPoint(0, 0);
         record->Translate(x - p.x, y - p.y);
+        MarkEdited(handle);
     });
 }
 

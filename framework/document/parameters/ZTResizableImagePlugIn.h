@@ -9,16 +9,20 @@
 
 namespace Zantor {
 
+class ZTLayer;
 class ZTResizableImageInfo;
 
-// The placement record of a layer, shared: edits act on the layer at once.
+// The placement record of a layer, shared: edits act on the layer at once and mark it changed.
 class ZTWrapResizableImage : public ZTPlugInHandle {
 public:
-    explicit ZTWrapResizableImage(const std::shared_ptr<ZTResizableImageInfo>& info) : m_info(info) {}
+    ZTWrapResizableImage(const std::shared_ptr<ZTResizableImageInfo>& info, const std::weak_ptr<ZTLayer>& layer)
+        : m_info(info), m_layer(layer) {}
     const std::shared_ptr<ZTResizableImageInfo>& GetInfo() const { return m_info; }
+    std::shared_ptr<ZTLayer> GetLayer() const { return m_layer.lock(); }
 
 private:
     std::shared_ptr<ZTResizableImageInfo> m_info;
+    std::weak_ptr<ZTLayer> m_layer;
 };
 
 struct SResizableImageFunctionsForPlugIn {

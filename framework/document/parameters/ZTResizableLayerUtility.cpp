@@ -4,12 +4,14 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElement.h"
 #include "framework/db/ZTElementScheme.h"
+#include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTResizableImageInfo.h"
 #include "framework/document/canvas/ZTThumbnail.h"
+#include "framework/document/parameters/ZTLayerRecordRead.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTResizableImageDraw.h"
 #include "framework/document/parameters/ZTResizableImagePlugIn.h"
@@ -17,7 +19,6 @@
 #include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTColor.h"
 #include "framework/foundation/ZTData.h"
-#include "framework/foundation/ZTException.h"
 #include "framework/raster/ZTVOffscreen.h"
 
 namespace Zantor {
@@ -138,15 +139,8 @@ void ZTResizableLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer
         if (auto thumbnail = layer->GetRenderThumbnail()) thumbnail->SetFixMode(-1);
         return;
     }
-    std::shared_ptr<ZTResizableImageInfo> record;
-    try {
-        record = ZTResizableImageInfo::ReadData(blob);
-    } catch (const ZTException& e) {
-        // A damaged record leaves this layer without its image, not the project unopened; the stored
-        // bytes stay as they were.
-        if (e.GetCode() != 1) throw;
-        return;
-    }
+    auto record = ReadLayerRecord(layer, ZTUnreadPart::kImageRecord, [&] { return ZTResizableImageInfo::ReadData(blob); });
+    if (!record) return;
     layer->SetParameter(LayerParam::kResizableImage, record);
     layer->SetUpdateState(2);
     if (owns(kOffscreenType, offscreenCode, kResizableDrawCode))

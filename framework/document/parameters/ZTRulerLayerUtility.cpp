@@ -150,6 +150,7 @@ void ZTRulerLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZT
     if (row->GetReadResult(kVectorIndexColumn) == 1 && db) {
         auto manager = NewRulerManager(layer);
         manager->ReadRulerList(*db, listId);
+        if (manager->GetDamagedLists() != 0) ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kRulerData);
         layer->SetParameter(LayerParam::kRulerVectorData, manager);
         layer->SetAttributeFlags(kRulerAttribute, true);
     }

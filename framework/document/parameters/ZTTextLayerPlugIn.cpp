@@ -30,6 +30,12 @@ std::shared_ptr<ZTTextObject> ObjectOf(ZTWrapTextObject* handle) {
     return handle && ZTPlugInHandle::IsLive(handle) ? handle->GetObject() : nullptr;
 }
 
+// The object's content image goes stale and its layer is written again by the next save.
+void MarkEdited(ZTWrapTextObject* handle, ZTTextObject& object) {
+    object.MarkContentStale();
+    if (auto layer = handle->GetLayer()) layer->NotifyChanged();
+}
+
 // The object's own rich text and font, or null when it lacks either.
 ZTRichString* RichOf(const std::shared_ptr<ZTTextObject>& object) {
     return object && object->GetRichText() && object->GetFont() ? object->GetRichText().get() : nullptr;
@@ -92,7 +98,7 @@ void AppendCharacterEntry(ZTWrapTextObject* handle, const char16_t* unit, const 
         else rich->ClearUnderlineRuns(at);
         if (strikeOut) rich->SetStrikeoutRun(at, kJoinNonEmpty, 1);
         else rich->ClearStrikeoutRuns(at);
-        object->MarkContentStale();
+        MarkEdited(handle, *object);
     });
 }
 
@@ -116,7 +122,7 @@ void AddRubyEntry(ZTWrapTextObject* handle, int32_t flags, int32_t sizePercent, 
         record.faceNameLength = int16_t(b);
         std::copy(units, units + a + b, record.buffer);
         rich->SetRichRubyRun(SRange{start, length}, kJoinNonEmpty, record);
-        object->MarkContentStale();
+        MarkEdited(handle, *object);
     });
 }
 
@@ -127,7 +133,7 @@ void AppendLineBreakEntry(ZTWrapTextObject* handle) {
         if (!rich) return;
         const char16_t breakUnits[2] = {0x000D, 0x000A};
         rich->AppendText(breakUnits, 2);
-        object->MarkContentStale();
+        MarkEdited(handle, *object);
     });
 }
 
@@ -143,8 +149,8 @@ void SetDirectionAndPlaceEntry(ZTWrapTextObject* handle, int32_t vertical, int32
         object->SetAutoTateChuYokoLength(kPlacedTateChuYoko);
         if (auto rich = object->GetRichText(); rich && rich->GetLength() > 0) {
             rich->SetParagraphAlignmentRun(SRange{0, rich->GetLength()}, kJoinNonEmpty, kind == 2 ? 1 : kind == 1 ? 2 : 0);
-            object->MarkContentStale();
         }
+        MarkEdited(handle, *object);
         const SSize size = object->Measure();
         SRect frame{x, y, x + size.width, y + size.height};
         if (vertical && boxWidth > 0 && boxWidth != size.width) {
@@ -160,7 +166,10 @@ void SetDirectionAndPlaceEntry(ZTWrapTextObject* handle, int32_t vertical, int32
 
 void SetTextScaleEntry(ZTWrapTextObject* handle, double scale) {
     Guarded([&] {
-        if (auto object = ObjectOf(handle); object && ZTTextObject::IsStorableScale(scale)) object->SetScale(scale);
+        auto object = ObjectOf(handle);
+        if (!object || !ZTTextObject::IsStorableScale(scale)) return;
+        object->SetScale(scale);
+        MarkEdited(handle, *object);
     });
 }
 
@@ -172,7 +181,7 @@ void SetLastParagraphSpacing(ZTWrapTextObject* handle, int lineMode, double leng
         const SRange last = rich->GetLastParagraphRange();
         if (last.length <= 0) return;
         rich->SetParagraphLineSpacingRun(last, kJoinNonEmpty, lineMode, length, percent);
-        object->MarkContentStale();
+        MarkEdited(handle, *object);
     });
 }
 
@@ -190,9 +199,10 @@ int32_t IsTextLayerEntry(ZTWrapLayer* handle) {
 
 ZTWrapTextObject* GetTextObjectEntry(ZTWrapLayer* handle) {
     return Guarded<ZTWrapTextObject*>(nullptr, [&]() -> ZTWrapTextObject* {
-        auto manager = GetTextLayerManager(PlugInLayerOf(handle));
+        auto layer = PlugInLayerOf(handle);
+        auto manager = GetTextLayerManager(layer);
         auto object = manager ? manager->GetTextObject(0) : nullptr;
-        return object ? new ZTWrapTextObject(object) : nullptr;
+        return object ? new ZTWrapTextObject(object, layer) : nullptr;
     });
 }
 

@@ -13,13 +13,18 @@ namespace Zantor {
 
 class ZTTextObject;
 
+// Edits through the handle mark the object's layer changed, so that a save writes them.
 class ZTWrapTextObject : public ZTPlugInHandle {
 public:
-    explicit ZTWrapTextObject(const std::shared_ptr<ZTTextObject>& object) : m_object(object) {}
+    // An object of no layer (a free-standing one) has nothing to mark.
+    explicit ZTWrapTextObject(const std::shared_ptr<ZTTextObject>& object, const std::weak_ptr<ZTLayer>& layer = {})
+        : m_object(object), m_layer(layer) {}
     const std::shared_ptr<ZTTextObject>& GetObject() const { return m_object; }
+    std::shared_ptr<ZTLayer> GetLayer() const { return m_layer.lock(); }
 
 private:
     std::shared_ptr<ZTTextObject> m_object;
+    std::weak_ptr<ZTLayer> m_layer;
 };
 
 struct STextLayerFunctionsForPlugIn {

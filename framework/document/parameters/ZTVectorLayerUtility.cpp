@@ -143,6 +143,7 @@ void ZTVectorLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, Z
         } else {
             manager->ReadListsFromData(streams);
         }
+        if (manager->GetDamagedLists() != 0) ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kVectorData);
         SetLayerVectorManager(layer, manager);
         if (kind == 1) layer->SetUpdateState(2);
     }

@@ -1,6 +1,7 @@
 #include "framework/document/parameters/ZTVectorPlugIn.h"
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "framework/document/brush/ZTBrushStyle.h"
@@ -45,6 +46,18 @@ ZTVectorObject* ObjectOf(ZTWrapVector* handle) {
 ZTVectorCurve* PointOf(ZTWrapVector* handle) {
     auto* h = LiveVector(handle);
     return h ? h->currentPoint : nullptr;
+}
+
+// The stored form holds positions as doubles and handles as floats, and its reader refuses values that are
+// no finite number: the entries refuse them too.
+bool IsStorablePosition(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+bool IsStorableHandleValue(double v) { return std::isfinite(v) && std::fabs(v) <= double(std::numeric_limits<float>::max()); }
+
+// An edit through the table changes the layer, so that the next save writes its row (and its lists).
+int32_t Edited(ZTWrapVector* handle, int32_t result) {
+    auto* h = LiveVector(handle);
+    if (result != 0 && h && h->layer) h->layer->NotifyChanged();
+    return result;
 }
 
 std::shared_ptr<ZTCanvas> CanvasOfLayer(const std::shared_ptr<ZTLayer>& layer) {
@@ -99,7 +112,7 @@ int32_t SetValue(ZTWrapVector* handle, int32_t which, double value) {
     ZTVectorCurve* p = PointOf(handle);
     if (!p) return 0;
     ValueOf(*p, which) = float(value);
-    return 1;
+    return Edited(handle, 1);
 }
 
 ZTWrapLayer* AddLayer(ZTWrapLayer* folderHandle, int32_t index, const char16_t* name, int32_t unitCount,
@@ -157,7 +170,7 @@ int32_t AddStrokeEntry(ZTWrapVector* handle, int32_t, int32_t curveType, int32_t
                        double opacity, double rotation, double thickness, uint32_t red, uint32_t green, uint32_t blue) {
     return Guarded<int32_t>(0, [&] {
         auto* h = LiveVector(handle);
-        if (!h) return 0;
+        if (!h || !std::isfinite(width) || !std::isfinite(opacity)) return 0;
         auto styles = PenStylesOf(*h);
         if (!styles) return 0;
         ZTVectorStroke* stroke = h->manager->NewStroke(AddedFlags(curveType, flags));
@@ -171,7 +184,7 @@ int32_t AddStrokeEntry(ZTWrapVector* handle, int32_t, int32_t curveType, int32_t
         stroke->SetWidth(width);
         stroke->SetOpacity(opacity);
         stroke->SetMainColor(ZTRGBColor(red, green, blue));
-        return StandOn(*h, stroke);
+        return Edited(handle, StandOn(*h, stroke));
     });
 }
 
@@ -181,7 +194,7 @@ int32_t AddBalloonEntry(ZTWrapVector* handle, int32_t, int32_t curveType, int32_
                         uint32_t fillGreen, uint32_t fillBlue) {
     return Guarded<int32_t>(0, [&] {
         auto* h = LiveVector(handle);
-        if (!h) return 0;
+        if (!h || !std::isfinite(width) || !std::isfinite(opacity)) return 0;
         auto styles = PenStylesOf(*h);
         ZTVectorBalloon* balloon = h->manager->NewBalloon(AddedFlags(curveType, flags));
         if (!balloon) return 0;
@@ -210,7 +223,7 @@ int32_t AddBalloonEntry(ZTWrapVector* handle, int32_t, int32_t curveType, int32_
             h->manager->RemoveObject(balloon);
             throw;
         }
-        return StandOn(*h, balloon);
+        return Edited(handle, StandOn(*h, balloon));
     });
 }
 
@@ -224,7 +237,7 @@ int32_t SmoothObjectsEntry(ZTWrapVector* handle, int32_t strength, int32_t smoot
         smooth.Smooth(*h->manager, strength, tolerance, 1, smoothCorners, changed);
         // The objects any handle of the layer stood on may be gone.
         ZTWrapVectorManager::ForgetCursorsOn(h->manager.get());
-        return 1;
+        return Edited(handle, 1);
     });
 }
 
@@ -241,7 +254,7 @@ int32_t VectorServiceRefreshLayer(ZTWrapVector* handle) {
         if (!h || !IsVectorLayer(h->layer)) return 0;
         SRect out{0, 0, 0, 0};
         h->layer->UpdateMipmapRectForced(out, h->layer->GetRenderOffscreenRect(), h->layer->GetRenderOffscreen());
-        return 1;
+        return Edited(handle, 1);
     });
 }
 
@@ -326,18 +339,18 @@ int32_t VectorServiceUpdateObjectBounds(ZTWrapVector* handle) {
         if (!o) return 0;
         SRect changed{0, 0, 0, 0};
         o->UpdateBounds(changed);
-        return 1;
+        return Edited(handle, 1);
     });
 }
 
 int32_t VectorServiceAppendPoint(ZTWrapVector* handle, double x, double y) {
     return Guarded<int32_t>(0, [&] {
         ZTVectorObject* o = ObjectOf(handle);
-        if (!o) return 0;
+        if (!o || !IsStorablePosition(x, y)) return 0;
         ZTVectorCurve* p = o->AppendCurve();
         p->SetPosition(x, y);
         handle->currentPoint = p;
-        return 1;
+        return Edited(handle, 1);
     });
 }
 
@@ -360,7 +373,7 @@ int32_t VectorServiceGetPointIndexed(ZTWrapVector* handle, double* x, double* y,
 int32_t VectorServiceSetPointIndexed(ZTWrapVector* handle, double x, double y, int32_t index) {
     return Guarded<int32_t>(0, [&] {
         ZTVectorCurve* p = PointOf(handle);
-        return p && p->SetControlHandle({x, y}, index) ? 1 : 0;
+        return Edited(handle, p && IsStorablePosition(x, y) && p->SetControlHandle({x, y}, index) ? 1 : 0);
     });
 }
 
@@ -384,14 +397,14 @@ int32_t VectorServiceSetPointFlag(ZTWrapVector* handle, int32_t corner) {
     ZTVectorCurve* p = PointOf(handle);
     if (!p) return 0;
     p->SetFlags(corner ? p->GetFlags() | ZTVectorCurve::kCorner : p->GetFlags() & ~ZTVectorCurve::kCorner);
-    return 1;
+    return Edited(handle, 1);
 }
 
 int32_t VectorServiceSetPointTriple(ZTWrapVector* handle, double length, double dirX, double dirY) {
     ZTVectorCurve* p = PointOf(handle);
-    if (!p) return 0;
+    if (!p || !IsStorableHandleValue(length) || !IsStorableHandleValue(dirX) || !IsStorableHandleValue(dirY)) return 0;
     p->SetDirectionHandle(float(length), float(dirX), float(dirY));
-    return 1;
+    return Edited(handle, 1);
 }
 
 // The object grows by a point at each of the two positions, at its start or its end, and the curve kind
@@ -399,7 +412,7 @@ int32_t VectorServiceSetPointTriple(ZTWrapVector* handle, double length, double 
 int32_t VectorServiceAppendSegment(ZTWrapVector* handle, double x1, double y1, double x2, double y2, const void* atStart) {
     return Guarded<int32_t>(0, [&] {
         ZTVectorObject* o = ObjectOf(handle);
-        if (!o) return 0;
+        if (!o || !IsStorablePosition(x1, y1) || !IsStorablePosition(x2, y2)) return 0;
         ZTVectorCurve* first = nullptr;
         ZTVectorCurve* second = nullptr;
         if (atStart) {
@@ -418,7 +431,7 @@ int32_t VectorServiceAppendSegment(ZTWrapVector* handle, double x1, double y1, d
         first->SmoothControlHandleToNext();
         second->SmoothControlHandleToNext();
         handle->currentPoint = atStart ? o->GetFirstCurve() : o->GetLastCurve();
-        return 1;
+        return Edited(handle, 1);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "framework/document/render/ZTFillInfoForm.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/raster/ZTTone.h"
 #include "framework/raster/ZTToneRenderer.h"
 
 namespace Zantor {
@@ -249,7 +250,7 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
         }
         if (ReadStringEquals(in, ZTString(kTone))) {
             info->toneEnabled = r.Int();
-            info->toneResolution = r.Double(300.0);
+            info->toneResolution = BoundToneResolution(r.Double(300.0));
             info->toneDotKind = r.Int();
             info->toneAreaKind = r.Int();
             info->toneDensity = r.Int();
@@ -461,10 +462,10 @@ void ZTLayerEffectInfo::SetToneOffset(int32_t x, int32_t y) {
 
 void ZTLayerEffectInfo::SetToneEnabled(int32_t enabled, double resolution) {
     toneEnabled = enabled;
-    toneResolution = resolution;
+    toneResolution = BoundToneResolution(resolution);
 }
 
-void ZTLayerEffectInfo::SetToneResolution(double value) { toneResolution = value; }
+void ZTLayerEffectInfo::SetToneResolution(double value) { toneResolution = BoundToneResolution(value); }
 void ZTLayerEffectInfo::SetTextureEnabled(int32_t value) { textureEnabled = value; }
 void ZTLayerEffectInfo::SetTextureStrength(int32_t value) { textureStrength = value; }
 void ZTLayerEffectInfo::SetTextureBase(const ZTChannel& value) { textureBase = value; }

@@ -180,6 +180,39 @@ TEST_F(BalloonLayerParametersTest, ADamagedListOpensEmptyAndTheRestOfTheProjectO
     EXPECT_EQ(Ask("SELECT MainId, hex(VectorData) FROM VectorObjectList ORDER BY MainId;\n"), lists);
 }
 
+// A damaged list stays linked from its layer through edits and saves: the open says which layer's vector
+// data it left out, the layer takes no object of that list, and its row keeps the stored bytes.
+TEST_F(BalloonLayerParametersTest, ADamagedListKeepsItsRowLinkedThroughEditsAndSaves) {
+    WriteSample();
+    const std::string kFillRow = "(SELECT VectorNormalFillIndex FROM Layer WHERE LayerName = 'vector')";
+    Ask("UPDATE VectorObjectList SET VectorData = x'0000000100000002' WHERE MainId = " + kFillRow + ";\n");
+    const std::string kLink = ".mode quote\nSELECT VectorNormalFillIndex, (SELECT hex(VectorData) FROM VectorObjectList "
+                              "WHERE MainId = VectorNormalFillIndex) FROM Layer WHERE LayerName = 'vector';\n";
+    const std::string link = Ask(kLink);
+    ASSERT_EQ(link.find("'0000000100000002'"), link.find(',') + 1) << link;
+    for (int32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        auto layer = ChildOf(opened.canvas, 1);
+        auto manager = GetLayerVectorManager(layer);
+        ASSERT_TRUE(manager);
+        const auto& unread = opened.canvas->GetUnreadParts();
+        ASSERT_EQ(unread.size(), 1u);
+        EXPECT_EQ(unread[0].layerId, layer->GetMainId());
+        EXPECT_EQ(unread[0].part, ZTUnreadPart::kVectorData);
+        EXPECT_EQ(manager->NewFill(0), nullptr) << "a new fill would take the damaged list's place";
+        EXPECT_EQ(manager->StrokeCount(), round) << "the strokes drawn before";
+        ASSERT_TRUE(manager->NewStroke(0)) << "the other lists take objects";
+        layer->NotifyChanged();
+        opened.Save();
+        ASSERT_TRUE(opened.db.Close());
+        EXPECT_EQ(Ask(kLink), link);
+    }
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM VectorObjectList;\n"), "4\n") << "the balloon layer's two, a fill, a stroke";
+    EXPECT_EQ(Ask("PRAGMA integrity_check;\n"), "ok\n");
+}
+
 TEST_F(BalloonLayerParametersTest, TheEarlierStreamFormReadsAndTheRowsWithoutListsReadNoData) {
     WriteSample();
     // A file of the earlier writer has the stream columns; this writer never makes them.

@@ -12,6 +12,7 @@
 
 #include "framework/document/render/ZT2DLT.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
+#include "framework/raster/ZTTone.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/foundation/ZTData.h"
@@ -413,6 +414,24 @@ TEST_F(LayerEffectInfoTest, AStoredTextureStrengthIsClampedOnRead) {
         ZTLayerEffectInfo info;
         info.textureStrength = c.stored;
         EXPECT_EQ(ZTLayerEffectInfo::Read(*info.Write())->textureStrength, c.read) << c.stored;
+    }
+}
+
+// A tone resolution above the finest the screens are drawn at is taken as the finest, stored or set.
+TEST_F(LayerEffectInfoTest, AToneResolutionAboveTheFinestIsTakenAsTheFinest) {
+    const struct {
+        double given, taken;
+    } cases[] = {{300.0, 300.0}, {kToneMostResolution, kToneMostResolution}, {40000.0, kToneMostResolution},
+                 {1e300, kToneMostResolution}};
+    for (const auto& c : cases) {
+        ZTLayerEffectInfo stored;
+        stored.toneResolution = c.given;
+        EXPECT_EQ(ZTLayerEffectInfo::Read(*stored.Write())->toneResolution, c.taken) << c.given;
+        ZTLayerEffectInfo set;
+        set.SetToneResolution(c.given);
+        EXPECT_EQ(set.toneResolution, c.taken) << c.given;
+        set.SetToneEnabled(1, c.given);
+        EXPECT_EQ(set.toneResolution, c.taken) << c.given;
     }
 }
 

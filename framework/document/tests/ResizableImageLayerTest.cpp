@@ -410,6 +410,9 @@ TEST_F(ResizableImageLayerTest, ASavedRecordAlwaysOpensAndADamagedOneEmptiesOnly
     ASSERT_NO_THROW(opened = std::make_unique<OpenedProject>(file, 3));
     ASSERT_TRUE(opened->canvas);
     EXPECT_FALSE(GetLayerResizableImageInfo(ChildOf(opened->canvas, 0))) << "the damaged record is not taken";
+    ASSERT_EQ(opened->canvas->GetUnreadParts().size(), 1u) << "the open says so";
+    EXPECT_EQ(opened->canvas->GetUnreadParts()[0].layerId, ChildOf(opened->canvas, 0)->GetMainId());
+    EXPECT_EQ(opened->canvas->GetUnreadParts()[0].part, ZTUnreadPart::kImageRecord);
     ASSERT_TRUE(ChildOf(opened->canvas, 1));
     EXPECT_EQ(dbtest::Narrow(ChildOf(opened->canvas, 1)->GetName()), "plain");
     opened->Save();

@@ -133,6 +133,33 @@ TEST_F(RulerLayerTest, RulerObjectsAreSavedAndOpenedAgain) {
     EXPECT_TRUE(copy->IsParameterRemoved(LayerParam::kRulerVectorData));
 }
 
+TEST_F(RulerLayerTest, ADamagedRulerListKeepsItsRowLinkedThroughEditsAndSaves) {
+    AddRuler("ruler", kLine);
+    SaveCanvas(file, *project, canvas);
+    Ask("UPDATE VectorObjectList SET VectorData = x'0000000100000002';\n");
+    const std::string kLink = ".mode quote\nSELECT RulerVectorIndex, (SELECT hex(VectorData) FROM VectorObjectList "
+                              "WHERE MainId = RulerVectorIndex) FROM Layer WHERE LayerName = 'ruler';\n";
+    const std::string link = Ask(kLink);
+    ASSERT_NE(link.find("'0000000100000002'"), std::string::npos) << link;
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        auto layer = ChildOf(opened.canvas, 0);
+        const auto& unread = opened.canvas->GetUnreadParts();
+        ASSERT_EQ(unread.size(), 1u);
+        EXPECT_EQ(unread[0].layerId, layer->GetMainId());
+        EXPECT_EQ(unread[0].part, ZTUnreadPart::kRulerData);
+        auto manager = GetLayerRulerVectorManager(layer);
+        ASSERT_TRUE(manager);
+        EXPECT_EQ(manager->NewRuler(0), nullptr) << "a new ruler would take the damaged list's place";
+        layer->NotifyChanged();
+        opened.Save();
+        ASSERT_TRUE(opened.db.Close());
+    }
+    EXPECT_EQ(Ask(kLink), link);
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM VectorObjectList;\n"), "1\n");
+}
+
 TEST_F(RulerLayerTest, MergingFollowsTheRangePrecedence) {
     struct Case {
         bool destinationHasRange;

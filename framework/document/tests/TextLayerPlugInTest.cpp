@@ -23,6 +23,7 @@
 #include "framework/document/tests/TextProjectTestKit.h"
 #include "framework/document/text/ZTTextLayerManager.h"
 #include "framework/document/text/ZTTextObject.h"
+#include "testkit/SqliteTool.h"
 
 namespace composertest {
 namespace {
@@ -209,6 +210,38 @@ TEST_F(TextLayerPlugInTest, ASavedTextLayerReopenedDrawsTheSameGlyphs) {
     EXPECT_EQ(Drawn(reopened), before) << "drawn anew";
     reopened->SetParameter(kPlacement, placement);
     EXPECT_EQ(Drawn(reopened), placed) << "through the placement";
+}
+
+TEST_F(TextLayerPlugInTest, CharactersAddedToAnOpenedTextLayerAreSaved) {
+    const auto file = projecttest::FileInRoot("text-edit.clip");
+    ZTWrapLayer folder(root, canvas);
+    ZTWrapLayer* layer = table->CreateTextLayer(&folder, -1, u"t", 1, 72.0);
+    ASSERT_TRUE(layer);
+    ZTWrapTextObject* handle = table->GetTextObject(layer);
+    Put(handle, u'A', 20);
+    table->ReleaseHandle(handle);
+    table->ReleaseHandle(layer);
+    projecttest::SaveCanvas(file, *project, canvas);
+    const std::string kText = "SELECT hex(TextLayerString) FROM Layer WHERE TextLayerString IS NOT NULL;\n";
+    const std::string before = testkit::Sqlite3(file.host, kText);
+    ASSERT_FALSE(before.empty());
+    {
+        projecttest::OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        ZTWrapLayer reopened(opened.canvas->GetLayerManager()->GetRoot()->GetChildAt(0), opened.canvas);
+        ZTWrapTextObject* edit = table->GetTextObject(&reopened);
+        ASSERT_TRUE(edit);
+        Put(edit, u'g', 20);
+        table->SetTextScale(edit, 1.5);
+        table->ReleaseHandle(edit);
+        opened.Save();
+        ASSERT_TRUE(opened.db.Close());
+    }
+    EXPECT_NE(testkit::Sqlite3(file.host, kText), before);
+    projecttest::OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    auto object = GetTextLayerManager(opened.canvas->GetLayerManager()->GetRoot()->GetChildAt(0))->GetTextObject(0);
+    EXPECT_EQ(std::u16string(object->GetRichText()->GetText().GetView()), u"Ag");
 }
 
 TEST_F(TextLayerPlugInTest, VerticalTextIsCentredAcrossItsBox) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "framework/document/parameters/ZTVectorPlugIn.h"
 #include "framework/document/render/ZTOffscreenPlugIn.h"
 #include "framework/document/tests/LayerKindTestKit.h"
+#include "framework/document/tests/VectorTestKit.h"
 #include "framework/document/vector/ZTFillStyle.h"
 #include "framework/document/vector/ZTVectorBalloon.h"
 #include "framework/document/vector/ZTVectorManager.h"
@@ -361,6 +364,70 @@ TEST_F(VectorPlugInTest, PointValuesPositionsAndSegments) {
     EXPECT_EQ(-20.0, x);
     EXPECT_EQ(1, Slot<Query>(table, kUpdateObjectBounds)(h));
     for (Handle x2 : {h, layer}) Slot<Release>(table, kRelease)(x2);
+}
+
+// What the stored form cannot hold (a position, a control point or a handle that is not a finite number,
+// or a handle too long for its float) is refused by the entries: the stroke stays as it was and the saved
+// layer opens with it, rather than with a list the reader must leave out.
+TEST_F(VectorPlugInTest, ValuesTheStoredFormRefusesAreRefusedByTheEntries) {
+    Handle layer = AddLayer(kAddVectorLayer, u"lines", 5);
+    Handle h = Slot<HandleOf>(table, kCreateVectorHandle)(layer);
+    // A quadratic stroke of two points: its control point is the indexed handle 0.
+    ASSERT_EQ(1, Slot<AddStroke>(table, kAddStroke)(h, 0, 1, 0, 1, 2.0, 1.0, 0.0, 1.0, 0, 0, 0));
+    ASSERT_EQ(1, Slot<AppendPoint>(table, kAppendPoint)(h, 10, 10));
+    ASSERT_EQ(1, Slot<AppendPoint>(table, kAppendPoint)(h, 50, 30));
+    ASSERT_EQ(1, Slot<Query>(table, kFirstPoint)(h));
+    using Triple = int32_t (*)(Handle, double, double, double);
+    using SetIndexed = int32_t (*)(Handle, double, double, int32_t);
+    using Segment = int32_t (*)(Handle, double, double, double, double, const void*);
+    constexpr int32_t kSetPointIndexed = 27;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        std::function<int32_t()> call;
+    } refused[] = {
+        {"a direction x that is no number", [&] { return Slot<Triple>(table, kSetPointTriple)(h, 3.0, nan, 0.8); }},
+        {"a direction y that is infinite", [&] { return Slot<Triple>(table, kSetPointTriple)(h, 3.0, 0.6, -inf); }},
+        {"a length that is no number", [&] { return Slot<Triple>(table, kSetPointTriple)(h, nan, 0.6, 0.8); }},
+        {"a length past the float range", [&] { return Slot<Triple>(table, kSetPointTriple)(h, 1e300, 0.6, 0.8); }},
+        {"a point at no number", [&] { return Slot<AppendPoint>(table, kAppendPoint)(h, nan, 5); }},
+        {"a point at infinity", [&] { return Slot<AppendPoint>(table, kAppendPoint)(h, 5, inf); }},
+        {"a control point at no number", [&] { return Slot<SetIndexed>(table, kSetPointIndexed)(h, nan, 1, 0); }},
+        {"a segment end at infinity", [&] { return Slot<Segment>(table, kAppendSegment)(h, 1, 2, inf, 4, nullptr); }},
+        {"a stroke whose width is no number",
+         [&] { return Slot<AddStroke>(table, kAddStroke)(h, 0, 1, 0, 1, nan, 1.0, 0.0, 1.0, 0, 0, 0); }},
+        {"a stroke whose opacity is infinite",
+         [&] { return Slot<AddStroke>(table, kAddStroke)(h, 0, 1, 0, 1, 2.0, inf, 0.0, 1.0, 0, 0, 0); }},
+    };
+    const ZTVectorObject* stroke = static_cast<ZTWrapVectorManager*>(h)->currentObject;
+    const std::string before = vectortest::Describe(*stroke);
+    for (const auto& c : refused) {
+        ASSERT_EQ(1, Slot<Query>(table, kFirstPoint)(h));
+        EXPECT_EQ(0, c.call()) << c.what;
+        EXPECT_EQ(vectortest::Describe(*stroke), before) << c.what;
+    }
+    EXPECT_EQ(1, Slot<Query>(table, kCountStrokes)(h)) << "no stroke was added";
+    Handle talk = AddLayer(kAddBalloonLayer, u"talk", 4);
+    Handle balloons = Slot<HandleOf>(table, kCreateVectorHandle)(talk);
+    for (double opacity : {nan, inf})
+        EXPECT_EQ(0, Slot<AddBalloon>(table, kAddBalloon)(balloons, 0, 0, 0, 1, 2.0, opacity, 0.0, 1.0, 1, 0, 0, 0, 1,
+                                                          0, 0, 0));
+    EXPECT_EQ(0, Slot<Query>(table, kCountBalloons)(balloons));
+    for (Handle x : {balloons, talk}) Slot<Release>(table, kRelease)(x);
+    // The same entries take finite values.
+    ASSERT_EQ(1, Slot<Query>(table, kFirstPoint)(h));
+    EXPECT_EQ(1, Slot<Triple>(table, kSetPointTriple)(h, 3.0, 0.6, 0.8));
+    EXPECT_EQ(1, Slot<SetIndexed>(table, kSetPointIndexed)(h, 30, -20, 0));
+    for (Handle x : {h, layer}) Slot<Release>(table, kRelease)(x);
+    SaveCanvas(file, *project, canvas);
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    auto manager = GetLayerVectorManager(ChildOf(opened.canvas, 0));
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->GetDamagedLists(), 0u);
+    ASSERT_EQ(manager->StrokeCount(), 1);
+    EXPECT_EQ(manager->FirstStroke()->GetCurveCount(), 2);
+    EXPECT_EQ(manager->FirstStroke()->GetFirstCurve()->handleLength, 3.0f);
 }
 
 TEST_F(VectorPlugInTest, SmoothingThroughTheTableLeavesFewerPoints) {

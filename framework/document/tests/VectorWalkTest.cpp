@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "framework/document/brush/ZTVectorDraw.h"
@@ -43,6 +45,22 @@ struct Segments : ZTVectorSegmentSink {
     int32_t count = 0;
     void AddSegment(const SPointD&, const SPointD&) override { ++count; }
 };
+
+// A stroke of width 2 turning at (20, 0), its corner's handle of length 6 set when asked (else the point a
+// corner when asked), bounds up to date.
+ZTVectorStroke* CornerStroke(VectorFile& file, ZTVectorManager& m, bool handle, float dirX, float dirY,
+                             bool cornerWithoutHandle) {
+    ZTVectorStroke* stroke = m.NewStroke(0);
+    stroke->SetBrushStyle(ZTBrushStyle::Create(file.file.owner));
+    stroke->SetWidth(2.0);
+    AddPoints(*stroke, {{0, 0}, {20, 0}, {20, 20}});
+    ZTVectorCurve* corner = stroke->GetFirstCurve()->GetNextLink();
+    if (handle) corner->SetDirectionHandle(6.0f, dirX, dirY);
+    else if (cornerWithoutHandle) corner->SetFlags(corner->GetFlags() | ZTVectorCurve::kCorner);
+    SRect changed{0, 0, 0, 0};
+    stroke->UpdateBounds(changed);
+    return stroke;
+}
 
 } // namespace
 
@@ -238,13 +256,7 @@ TEST(VectorWalkTest, ACornersHandleIsDrawnDabByDabTowardsItsEnd) {
     const auto walk = [](bool handle) {
         VectorFile file;
         auto m = file.Manager(kPlain);
-        ZTVectorStroke* stroke = m->NewStroke(0);
-        stroke->SetBrushStyle(ZTBrushStyle::Create(file.file.owner));
-        stroke->SetWidth(2.0);
-        AddPoints(*stroke, {{0, 0}, {20, 0}, {20, 20}});
-        if (handle) stroke->GetFirstCurve()->GetNextLink()->SetDirectionHandle(6.0f, 1.0f, 0.0f);
-        SRect changed{0, 0, 0, 0};
-        stroke->UpdateBounds(changed);
+        ZTVectorStroke* stroke = CornerStroke(file, *m, handle, 1.0f, 0.0f, false);
         Factors drawn;
         stroke->Draw(drawn, SRect{-100, -100, 100, 100});
         return drawn;
@@ -261,4 +273,42 @@ TEST(VectorWalkTest, ACornersHandleIsDrawnDabByDabTowardsItsEnd) {
     ASSERT_EQ(factors.size(), 2u);
     EXPECT_GT(factors[0], factors[1]) << "the width runs down towards the handle's end";
     EXPECT_NEAR(factors[1], 1.0 - (1.0 - 0.5) * 4.0 / 6.0, 1e-9);
+}
+
+// A handle whose direction is no number (only a hand-made point can hold one: the stored reader and the
+// plug-in entries refuse it) is no handle: the dabs, the outline and the bounds are those without it.
+TEST(VectorWalkTest, AHandleWhoseDirectionIsNoNumberIsNoHandle) {
+    struct Outline : RecordingDraw {
+        std::vector<std::pair<double, double>> vertices;
+        int32_t dots = 0;
+        void AddVertex(double x, double y, int32_t) override { vertices.emplace_back(x, y); }
+        void AddDot(const SStrokePoint&) override { ++dots; }
+    };
+    struct Walked {
+        std::vector<std::pair<double, double>> dabs, vertices;
+        int32_t dots;
+        SRect bounds;
+        bool operator==(const Walked&) const = default;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto walk = [](bool handle, float dirX, float dirY) {
+        VectorFile file;
+        auto m = file.Manager(kPlain);
+        ZTVectorStroke* stroke = CornerStroke(file, *m, handle, dirX, dirY, true);
+        RecordingDraw drawn;
+        stroke->Draw(drawn, SRect{-100, -100, 100, 100});
+        Outline outline;
+        stroke->DrawInRect(outline, SRect{-100, -100, 100, 100});
+        Walked w{{}, outline.vertices, outline.dots, stroke->GetBounds()};
+        for (const auto& d : drawn.dabs) w.dabs.emplace_back(d.x, d.y);
+        return w;
+    };
+    const Walked plain = walk(false, 0, 0);
+    for (const auto& [x, y] : {std::pair{nan, 0.0f}, {1.0f, nan}, {inf, 0.0f}, {0.0f, -inf}}) {
+        const Walked drawn = walk(true, x, y);
+        EXPECT_EQ(drawn.dabs, plain.dabs) << x << " " << y;
+        EXPECT_EQ(drawn.vertices, plain.vertices) << x << " " << y;
+        EXPECT_EQ(drawn.dots, plain.dots) << x << " " << y;
+        EXPECT_EQ(drawn.bounds, plain.bounds) << x << " " << y;
+    }
 }

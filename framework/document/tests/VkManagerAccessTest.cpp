@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "framework/document/3d/ZT3DCameraInfo.h"
 #include "framework/document/3d/ZT3DVkManager.h"
@@ -124,6 +125,23 @@ TEST_F(VkManagerAccessTest, AnEmptyViewChangesNothingButStillAnswersOne) {
     // Without a camera object the answer is 0.
     cameraObject->GetParameters().Remove(kObjectParameterCamera);
     EXPECT_EQ(Fit3DLayerToSize(layer, 400, 400), 0);
+}
+
+TEST_F(VkManagerAccessTest, ASizeWithoutAreaChangesNothingAndALaterSizeStillFits) {
+    for (const auto& size : {std::pair{0, 400}, {400, 0}, {-400, 400}, {400, -1}}) {
+        manager->view = S3DViewRect{0, 0, 200, 100};
+        camera->left = -1, camera->right = 1, camera->top = 1, camera->bottom = -1;
+        manager->viewer->calls = 0;
+        EXPECT_EQ(Fit3DLayerToSize(layer, size.first, size.second), 1);
+        EXPECT_DOUBLE_EQ(manager->view.right, 200) << size.first << " " << size.second;
+        EXPECT_DOUBLE_EQ(manager->view.bottom, 100);
+        EXPECT_EQ(manager->viewer->calls, 0);
+        EXPECT_DOUBLE_EQ(camera->right, 1);
+        EXPECT_DOUBLE_EQ(camera->top, 1);
+        EXPECT_EQ(Fit3DLayerToSize(layer, 400, 400), 1);
+        EXPECT_DOUBLE_EQ(camera->right, 2) << "from the view kept";
+        EXPECT_DOUBLE_EQ(camera->top, 4);
+    }
 }
 
 TEST_F(VkManagerAccessTest, ModifiedHoldersAndTheItemsOwnState) {

@@ -259,6 +259,10 @@ void ZTVectorCurve::SetDirectionHandle(float length, float dirX, float dirY) {
     m_flags |= kCorner | kHasHandle;
 }
 
+bool ZTVectorCurve::HasDrawableHandle() const {
+    return (m_flags & kHasHandle) && std::isfinite(handleLength) && std::isfinite(handleDirX) && std::isfinite(handleDirY);
+}
+
 void ZTVectorCurve::ClearSelectionBits(bool report) {
     m_flags &= ~kSelectionBits;
     if (report && m_owner) m_owner->UpdatePointSelectionState();
@@ -385,7 +389,7 @@ void ZTVectorCurve::UpdateBounds() {
     }
     SRectD box = next ? GetSegmentBounds(next) : SRectD{m_x, m_y, m_x, m_y};
     box.left -= extent, box.top -= extent, box.right += extent, box.bottom += extent;
-    if (m_flags & kHasHandle) {
+    if (HasDrawableHandle()) {
         const double hx = m_x + handleDirX * handleLength, hy = m_y + handleDirY * handleLength;
         const double half = kPointHandleSquareShare * own;
         box.left = std::min(box.left, hx - half), box.top = std::min(box.top, hy - half);
@@ -586,7 +590,7 @@ void ZTVectorCurve::DrawSegment(ZTVectorDraw& drawer, SVectorWalk& walk) {
         const bool mine = !walk.checkArea || !m_owner || m_owner->IsPointDrawable(record.x, record.y);
         drawer.DrawDab(record, walk.draw && mine ? 1 : 0, 1, random);
     };
-    if ((m_flags & kHasHandle) && std::isfinite(handleLength) && handleLength > kPointTiny) {
+    if (HasDrawableHandle() && handleLength > kPointTiny) {
         // The handle first: dabs from the point towards its end, the width and flow factors running
         // from the point's own to the brush's factors at the end.
         SVectorPoint start;
@@ -730,7 +734,7 @@ void ZTVectorCurve::DrawSegmentOutline(ZTVectorDraw& drawer, bool checkArea, boo
         SPointD tangent = TangentAtWithFallback(t);
         if (i == n && continuesAfter) tangent = next->TangentAtWithFallback(0.0);
         record.direction = VectorAngleDegrees(tangent.x, tangent.y);
-        if (i == 0 && (m_flags & kCorner) && (m_flags & kHasHandle) && GetPrev()) {
+        if (i == 0 && (m_flags & kCorner) && HasDrawableHandle() && GetPrev()) {
             // The join's sharp tip: the handle's end, on the outer side of the turn.
             const SPointD before = GetPrev()->TangentAtWithFallback(1.0);
             const double turn = before.x * tangent.y - before.y * tangent.x;

@@ -183,6 +183,8 @@ public:
     // Position, rect, stored flags, attributes, handle and walk state, then the kind's data.
     void CopyFrom(const ZTVectorCurve& other);
     void SetDirectionHandle(float length, float dirX, float dirY);
+    // A handle whose length or direction is no finite number is drawn and bounded as no handle.
+    bool HasDrawableHandle() const;
     uint32_t GetSelectionBits() const { return m_flags & kSelectionBits; }
     void ClearSelectionBits(bool report);
     void InterpolateRecord(double t, SVectorPoint& record) const;

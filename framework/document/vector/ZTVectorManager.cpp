@@ -61,6 +61,7 @@ int32_t ZTVectorManager::FillCount() const { return m_lists[kFill] ? m_lists[kFi
 int32_t ZTVectorManager::BalloonCount() const { return m_lists[kBalloon] ? m_lists[kBalloon]->GetCount() : 0; }
 
 bool ZTVectorManager::Admits(int32_t list) const {
+    if (list >= 0 && list < kSlotCount && m_damagedIds[list] != 0) return false;
     switch (list) {
     case kStroke:
     case kFill: return m_kind == kPlainKind || m_kind == kOverlayKind || m_kind == kScratchKind;
@@ -81,6 +82,7 @@ ZTVectorObjectPool* ZTVectorManager::PoolOf(int32_t list) {
 }
 
 void ZTVectorManager::CreateList(int32_t list) {
+    if (m_damagedIds[list] != 0) return;
     m_lists[list] = ZTVectorObjectList::Create(m_layer.lock(), PoolOf(list), m_memory);
 }
 
@@ -142,6 +144,7 @@ void ZTVectorManager::CopyFrom(const ZTVectorManager& source, bool replace) {
                            (m_kind == kOverlayKind && source.m_kind == kPlainKind);
     if (m_kind != source.m_kind && !plainPair) return;
     for (int32_t i = 0; i < kSlotCount; ++i) {
+        if (m_damagedIds[i] != 0) continue;
         const auto& from = source.m_lists[i];
         if (from && from->GetCount() > 0) {
             if (!m_lists[i]) {
@@ -162,6 +165,7 @@ void ZTVectorManager::AppendTransformedCopies(const ZTVectorManager& source, con
         const auto& from = source.m_lists[i];
         if (!from || from->GetCount() == 0) continue;
         if (i == kFill && m_kind != kOverlayKind && m_kind != kScratchKind) continue;
+        if (m_damagedIds[i] != 0) continue;
         EnsureList(i).AppendTransformedCopies(this, *from, settings);
     }
 }
@@ -224,28 +228,31 @@ bool ZTVectorManager::HasObjects() const {
     return false;
 }
 
-void ZTVectorManager::WriteLists(ZTDB& db, bool keep, uint32_t ids[kListCount]) {
-    for (int32_t i = 0; i < kListCount; ++i) {
-        if (!m_lists[i]) continue;
-        m_lists[i]->WriteRecord(db, keep);
-        ids[i] = m_lists[i]->GetMainId();
+void ZTVectorManager::WriteList(ZTDB& db, bool keep, int32_t slot, uint32_t& id) {
+    if (m_damagedIds[slot] != 0) {
+        // Left as stored: the row keeps the objects this reader could not take.
+        id = m_damagedIds[slot];
+    } else if (m_lists[slot]) {
+        m_lists[slot]->WriteRecord(db, keep);
+        id = m_lists[slot]->GetMainId();
     }
 }
 
-void ZTVectorManager::WriteRulerList(ZTDB& db, bool keep, uint32_t& rulerId) {
-    if (!m_lists[kRuler]) return;
-    m_lists[kRuler]->WriteRecord(db, keep);
-    rulerId = m_lists[kRuler]->GetMainId();
+void ZTVectorManager::WriteLists(ZTDB& db, bool keep, uint32_t ids[kListCount]) {
+    for (int32_t i = 0; i < kListCount; ++i) WriteList(db, keep, i, ids[i]);
 }
 
+void ZTVectorManager::WriteRulerList(ZTDB& db, bool keep, uint32_t& rulerId) { WriteList(db, keep, kRuler, rulerId); }
+
 template <class Read>
-std::shared_ptr<ZTVectorObjectList> ZTVectorManager::ReadOrEmpty(int32_t slot, Read&& read) {
+std::shared_ptr<ZTVectorObjectList> ZTVectorManager::ReadOrEmpty(int32_t slot, uint32_t storedId, Read&& read) {
     try {
         return read();
     } catch (const ZTException& e) {
         // A damaged value empties its own list only, and its row stays in the file as it was.
         if (e.GetCode() != ZTVectorDataReader::kDamagedCode) throw;
         m_damagedLists |= 1u << slot;
+        m_damagedIds[slot] = storedId;
         return nullptr;
     }
 }
@@ -255,7 +262,8 @@ void ZTVectorManager::ReadLists(ZTDB& db, const uint32_t ids[kListCount]) {
     for (int32_t i = 0; i < kListCount; ++i) {
         if (ids[i] == 0) continue;
         ZTVectorObjectPool* pool = PoolOf(i);
-        m_lists[i] = ReadOrEmpty(i, [&] { return ZTVectorObjectList::ReadRecord(db, layer, ids[i], pool, m_memory, this); });
+        m_lists[i] =
+            ReadOrEmpty(i, ids[i], [&] { return ZTVectorObjectList::ReadRecord(db, layer, ids[i], pool, m_memory, this); });
     }
 }
 
@@ -263,7 +271,7 @@ void ZTVectorManager::ReadRulerList(ZTDB& db, uint32_t rulerId) {
     if (rulerId == 0) return;
     ZTVectorObjectPool* pool = PoolOf(kRuler);
     m_lists[kRuler] =
-        ReadOrEmpty(kRuler, [&] { return ZTVectorObjectList::ReadRecord(db, m_layer.lock(), rulerId, pool, m_memory, this); });
+        ReadOrEmpty(kRuler, rulerId, [&] { return ZTVectorObjectList::ReadRecord(db, m_layer.lock(), rulerId, pool, m_memory, this); });
 }
 
 void ZTVectorManager::ReadListsFromData(const std::shared_ptr<ZTData> streams[kListCount]) {
@@ -271,7 +279,7 @@ void ZTVectorManager::ReadListsFromData(const std::shared_ptr<ZTData> streams[kL
         m_lists[i].reset();
         if (!streams[i]) continue;
         // Filled before it is kept: a damaged stream leaves no half-read list behind.
-        m_lists[i] = ReadOrEmpty(i, [&] {
+        m_lists[i] = ReadOrEmpty(i, 0, [&] {
             auto list = ZTVectorObjectList::Create(m_layer.lock(), PoolOf(i), m_memory);
             list->SetVectorData(*streams[i], this);
             return list;

@@ -41,7 +41,9 @@ public:
     ZTVectorManager& operator=(const ZTVectorManager&) = delete;
 
     int32_t GetKind() const { return m_kind; }
-    // Bit n for each list n whose stored value was damaged when it was read: that list was left out.
+    // Bit n for each list n whose stored value was damaged when it was read: that list was left out. Its
+    // row stays linked from the layer (WriteLists gives its stored id back) and the slot takes no objects,
+    // so that nothing takes the stored objects' place.
     uint32_t GetDamagedLists() const { return m_damagedLists; }
     std::weak_ptr<ZTBrushStyleManager> GetBrushStyleManager() const { return m_brushStyles; }
     ZTVectorMemoryManager* GetMemoryManager();
@@ -108,7 +110,7 @@ public:
                                     ZTVectorTransformInfo& transformer, int32_t dx, int32_t dy, bool prepare);
 
     // Writes the stroke, fill and balloon lists into "VectorObjectList"; ids gets each written list's
-    // element id, and keeps what the caller put there for a missing list.
+    // element id, a damaged list's stored id, and keeps what the caller put there for a missing list.
     void WriteLists(ZTDB& db, bool keep, uint32_t ids[kListCount]);
     void WriteRulerList(ZTDB& db, bool keep, uint32_t& rulerId);
     // An id of 0 reads no list. A damaged stream throws ZTException code 1.
@@ -120,8 +122,10 @@ public:
     void MarkListsRemoved();
 
 private:
+    // A stored id of 0 (the earlier form, a stream in the layer's row) has no row to keep linked.
     template <class Read>
-    std::shared_ptr<ZTVectorObjectList> ReadOrEmpty(int32_t slot, Read&& read);
+    std::shared_ptr<ZTVectorObjectList> ReadOrEmpty(int32_t slot, uint32_t storedId, Read&& read);
+    void WriteList(ZTDB& db, bool keep, int32_t slot, uint32_t& id);
 
     bool Admits(int32_t list) const;
     ZTVectorObjectList& EnsureList(int32_t list);
@@ -134,6 +138,8 @@ private:
     std::weak_ptr<ZTBrushStyleManager> m_brushStyles;
     std::weak_ptr<ZTElement> m_layer;
     int32_t m_kind;
+    // The stored ids of the lists left out as damaged, 0 for the others.
+    uint32_t m_damagedIds[kSlotCount] = {};
     uint32_t m_damagedLists = 0;
 };
 

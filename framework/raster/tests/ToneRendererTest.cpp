@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "framework/raster/ZTOrderedDither.h"
@@ -132,7 +133,7 @@ TEST(ToneSettingsTest, SetterClampsTheRangedValues) {
         EXPECT_EQ(t.noiseSize, c.noiseSize);
         EXPECT_EQ(t.noiseStretch, c.noiseStretch);
     }
-    // Stored as given: the resolution too, whatever it is.
+    // Stored as given: the resolution too, up to the finest.
     ZTToneRenderer r;
     Settings s;
     s.resolution = -3.0;
@@ -237,6 +238,9 @@ TEST_F(ToneRendererTest, ResolutionWithoutALatticeDrawsFlat) {
     }
 }
 
+// A resolution of a billion dots an inch once made a tile too large to build, which drew nothing: taken as
+// the finest now, it draws that one's dots and leaves the level clean. A tile past the largest is still
+// refused where it is laid out.
 TEST_F(ToneRendererTest, TableTooLargeToBuildDrawsNothingAndStaysDirty) {
     ZTToneRenderer r;
     Settings s;
@@ -246,9 +250,13 @@ TEST_F(ToneRendererTest, TableTooLargeToBuildDrawsNothingAndStaysDirty) {
     auto image = imagetest::Make(1, 1, 64, 64);
     Fill(*image, SRect{0, 0, 64, 64}, 9, 0);
     r.Render(nullptr, image, SRect{0, 0, 64, 64}, 1.0, 0, 0, 0, 2, 0, nullptr);
-    EXPECT_TRUE(r.GetWorkData(0).dirty);
-    const auto h = Histogram(Read(*image, SRect{0, 0, 64, 64}).alpha);
-    EXPECT_EQ(h, (std::map<int64_t, int32_t>{{9, 64 * 64}}));
+    EXPECT_FALSE(r.GetWorkData(0).dirty);
+    ZTToneRenderer finest;
+    s.resolution = kToneMostResolution;
+    EXPECT_EQ(Read(*image, SRect{0, 0, 64, 64}).alpha, DrawFresh(finest, s, 1, 1, 64, 64).alpha);
+    SToneCellLayout layout;
+    EXPECT_FALSE(BuildToneCellLayout(8192, 1, layout)) << "8193 x 8193 pixels, past 2^26";
+    EXPECT_TRUE(layout.mask.empty());
 }
 
 TEST_F(ToneRendererTest, BilevelOutputWritesOnlyZeroOrTheMaximum) {
@@ -547,5 +555,26 @@ TEST_F(ToneRendererTest, OutputModeOneWritesInkAndPaperInsideTheCoverage) {
             ASSERT_EQ(p.alpha[i], 65535) << "kind " << c.kind << " type " << c.type << " at " << i;
             ASSERT_EQ(p.colour[i], black ? 0 : 65535) << "kind " << c.kind << " type " << c.type << " at " << i;
         }
+    }
+}
+
+// A resolution above the finest that documents are screened at draws as the finest (two-level, as the
+// full-size export draws, and smooth): its cells would otherwise run to millions of pixels per block.
+TEST_F(ToneRendererTest, AResolutionAboveTheFinestDrawsAsTheFinest) {
+    for (const int32_t bilevel : {1, 0}) {
+        const auto draw = [&](double resolution) {
+            ZTToneRenderer r;
+            Settings s;
+            s.resolution = resolution;
+            s.lineCount = 5.0;
+            Apply(r, s);
+            auto image = imagetest::Make(1, 1, 256, 256);
+            r.Render(nullptr, image, SRect{0, 0, 256, 256}, 1.0, 0.0, 0.0, bilevel, 2, 0, nullptr);
+            return std::pair{r.GetTone().resolution, Read(*image, SRect{0, 0, 256, 256}).alpha};
+        };
+        const auto finest = draw(kToneMostResolution), above = draw(kToneMostResolution * 4.0);
+        EXPECT_EQ(above.first, kToneMostResolution) << bilevel;
+        EXPECT_EQ(above.second, finest.second) << bilevel;
+        EXPECT_NE(draw(kToneMostResolution / 2.0).second, finest.second) << "a coarser resolution draws coarser cells";
     }
 }

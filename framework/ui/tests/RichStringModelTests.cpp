@@ -509,3 +509,108 @@ TEST(RichStringModel, EditsKeepOneParagraphValuePerParagraph) {
                                    << " after " << step;
     });
 }
+
+namespace {
+
+// Runs of values 1 and 2 in the destination, 3 and 1 in the source, of every kind, in the code and the model.
+void SetSample(ZTRichString& r, Model& m, const std::u16string& text, bool source) {
+    r.SetText(ZTString(text));
+    m.SetText(text);
+    const int spans[2][3] = {{1, 4, source ? 3 : 1}, {5, 9, source ? 1 : 2}};
+    for (int kind = 1; kind <= kKinds; ++kind)
+        for (const auto& s : spans) {
+            const auto p = Payload(kind, s[2]);
+            r.SetKindRun(kind, SRange{s[0], s[1] - s[0]}, 2, p.data(), int32_t(p.size()));
+            ModelSet(m, kind, s[0], s[1], 2, s[2]);
+        }
+}
+
+// The part of a range on a text of n units, as the kind setter takes ranges: none for a negative length,
+// an empty range only inside the text or at its end, else the units in both.
+bool ModelOnText(SRange range, int n, int64_t& a, int64_t& b) {
+    a = std::max<int64_t>(range.start, 0), b = std::min<int64_t>(int64_t(range.start) + range.length, n);
+    if (range.length < 0) return false;
+    if (range.length == 0) return a == range.start && range.start <= n;
+    return a < b;
+}
+
+// Items placed at offset, cut to [a, b]: an empty one where it falls inside, the others to their units in it.
+std::vector<Item> ModelCut(const std::vector<Item>& items, int64_t offset, int64_t a, int64_t b) {
+    std::vector<Item> out;
+    for (const Item& it : items) {
+        const int64_t s = offset + it.start, e = s + it.length;
+        if (it.length == 0) {
+            if (s >= a && s <= b) out.push_back(Item{int(s), 0, it.value, it.joinable});
+        } else if (std::max(s, a) < std::min(e, b)) {
+            out.push_back(Item{int(std::max(s, a)), int(std::min(e, b) - std::max(s, a)), it.value, it.joinable});
+        }
+    }
+    return out;
+}
+
+// The runs of one kind copied over a range of a source, relative to the range's start.
+std::vector<Item> ModelCopyKindRuns(const Model& source, int kind, SRange range) {
+    int64_t a = 0, b = 0;
+    if (!ModelOnText(range, int(source.text.size()), a, b)) return {};
+    std::vector<Item> out = ModelCut(source.kinds[kind].Items(), 0, a, b);
+    for (Item& it : out) it.start -= range.start;
+    return out;
+}
+
+// Runs put back over a range: only the part of the range on the text takes them, each cut to it; the rest
+// of the text keeps its runs.
+void ModelInsertKindRuns(Model& m, int kind, SRange range, const std::vector<Item>& runs) {
+    int64_t a = 0, b = 0;
+    if (IsParagraph(kind) || !ModelOnText(range, int(m.text.size()), a, b)) return;
+    KindModel& k = m.kinds[kind];
+    if (b > a) k.Remove(int(a), int(b), false, false);
+    for (const Item& it : ModelCut(runs, range.start, a, b)) k.Put(it.start, it.start + it.length, it.value, it.joinable);
+    ModelJoinByTable(m, kind);
+}
+
+int Partner(int kind) { return kind == 4 ? 7 : kind == 7 ? 4 : kind == 3 ? 8 : kind == 8 ? 3 : 0; }
+
+const SRange kRanges[] = {{2, 3}, {-3, 5}, {8, 5}, {-4, 20}, {12, 3}, {10, 4}, {-5, 3}, {-5, 5}, {4, -2}, {4, 0},
+                          {10, 0}, {11, 0}, {-1, 0}, {2147483600, 100}, {5, 2147483647}};
+
+std::string RangeText(SRange r) { return "{" + std::to_string(r.start) + "," + std::to_string(r.length) + "}"; }
+
+} // namespace
+
+// Runs put back over a range that reaches outside the text (negative, past the end, empty, huge) land only
+// on units of the text, as the kind setter's ranges do: every unit's value matches the model and every
+// kind's list keeps its invariants, the paragraph kinds' widening included.
+TEST(RichStringModel, KindRunsPutBackOverRangesOutsideTheTextStayOnTheText) {
+    const std::u16string text = u"ab\ncdefgh\nij";
+    const std::u16string sourceText = u"0123456789";
+    const SRange whole{0, int32_t(sourceText.size())};
+    for (const SRange range : kRanges) {
+        // One kind (with its partner) copied over the whole source or over the range, then put back over it.
+        for (const SRange copied : {whole, range}) {
+            for (int kind = 1; kind <= kKinds; ++kind) {
+                ZTRichString r, source;
+                Model m, sm;
+                SetSample(r, m, text, false);
+                SetSample(source, sm, sourceText, true);
+                ZTRichString saved;
+                saved.CopyKindRuns(kind, source, copied);
+                r.InsertKindRuns(kind, range, saved);
+                for (const int k : {kind, Partner(kind)})
+                    if (k) ModelInsertKindRuns(m, k, range, ModelCopyKindRuns(sm, k, copied));
+                CheckAgainstModel(r, m, "kind " + std::to_string(kind) + " copied over " + RangeText(copied) +
+                                            ", put back over " + RangeText(range));
+            }
+        }
+        // Every kind at once.
+        ZTRichString r, source;
+        Model m, sm;
+        SetSample(r, m, text, false);
+        SetSample(source, sm, sourceText, true);
+        ZTRichString saved;
+        saved.SetSubString(source, whole);
+        r.InsertAllRuns(range, saved);
+        for (int kind = 1; kind <= kKinds; ++kind) ModelInsertKindRuns(m, kind, range, sm.kinds[kind].Items());
+        CheckAgainstModel(r, m, "every kind put back over " + RangeText(range));
+        if (::testing::Test::HasFailure()) return;
+    }
+}

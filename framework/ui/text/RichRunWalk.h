@@ -21,6 +21,15 @@ struct Head {
     int64_t End() const noexcept { return int64_t(start) + length; }
 };
 
+// The part of a range on a text of length units, in place, as the kind setters take ranges: false for a
+// negative length, for an empty range outside the text (its end counts: a caret may stand there) and for a
+// range with no unit of the text.
+inline bool LimitToTextUnits(SRange& range, int32_t length) noexcept {
+    if (range.length < 0) return false;
+    if (range.length == 0) return range.start >= 0 && range.start <= length;
+    return range.Intersect(SRange{0, length});
+}
+
 inline bool ReadRun(const uint8_t* bytes, int32_t listSize, int32_t offset, Head& h) noexcept {
     if (offset < 0 || int64_t(offset) + kHead > listSize) return false;
     const uint8_t* p = bytes + offset;

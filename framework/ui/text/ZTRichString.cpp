@@ -178,10 +178,7 @@ bool ZTRichString::SetKindRun(int32_t kind, SRange range, int32_t mode, const vo
     if (kind < 1 || kind > kKindCount || !payload || payloadSize <= 0) return false;
     // Only units of the text carry runs. An empty range inside the text or at its end stays: it is the
     // caret's attribute, for what is typed there next.
-    const int32_t length = m_text.GetLength();
-    if (range.length < 0) return false;
-    if (range.length == 0 ? range.start < 0 || range.start > length : !range.Intersect(SRange{0, length}))
-        return false;
+    if (!LimitToTextUnits(range, m_text.GetLength())) return false;
     if (IsParagraphKind(kind)) range = GetParagraphRange(range);
     const int32_t joinable = mode == 0 ? 0 : mode == 1 ? 1 : (range.length > 0 ? 1 : 0);
     ZTData& list = GetRunList(kind);

@@ -1,9 +1,12 @@
 // Text edits of attributed text: the runs follow the units they cover.
 #include <algorithm>
 
+#include "framework/ui/text/RichRunWalk.h"
 #include "framework/ui/text/ZTRichString.h"
 
 namespace Zantor {
+
+using namespace rich;
 
 namespace {
 
@@ -151,31 +154,69 @@ int32_t PartnerKind(int32_t kind) noexcept {
 
 } // namespace
 
+namespace {
+
+// The runs of a list placed at range's start, cut to the part of the range on the text (on): an empty run
+// where it falls inside, the others to their units in it; relative to on's start.
+ZTData RunsCutTo(const ZTData& runs, SRange range, SRange on) {
+    ZTData out;
+    const int64_t a = on.start, b = int64_t(on.start) + on.length;
+    for (RunWalk w(runs); w.Valid(); w.Advance()) {
+        const Head& h = w.Run();
+        const int64_t s = int64_t(range.start) + h.start, e = s + h.length;
+        const int64_t from = h.length == 0 ? s : std::max(s, a), to = h.length == 0 ? s : std::min(e, b);
+        if (h.length == 0 ? s < a || s > b : from >= to) continue;
+        const int32_t at = out.GetSize();
+        out.Append(runs.GetBytes() + w.Offset(), kHead + h.size);
+        WriteRange(out.GetWritableBytes() + at, from - a, to - from);
+    }
+    return out;
+}
+
+} // namespace
+
 void ZTRichString::CopyKindRuns(int32_t kind, const ZTRichString& source, SRange range) {
     if (kind < 1 || kind > kKindCount) return;
     const ZTRichString from(source);
-    ExtractRuns(GetRunList(kind), from.GetRunList(kind), range);
-    if (const int32_t partner = PartnerKind(kind)) ExtractRuns(GetRunList(partner), from.GetRunList(partner), range);
+    const int32_t partner = PartnerKind(kind);
+    // Only units of the source are copied, kept relative to the range's start where they are put back.
+    SRange on = range;
+    const bool any = LimitToTextUnits(on, from.GetLength());
+    for (const int32_t k : {kind, partner}) {
+        if (k == 0) continue;
+        ZTData& list = GetRunList(k);
+        if (!any) {
+            list = ZTData();
+            continue;
+        }
+        list = RunsCutTo(from.GetRunList(k), SRange{0, 0}, on);
+        ShiftRuns(list, HeldCoordinate(int64_t(on.start) - range.start), 0, 0, 0);
+    }
 }
 
 void ZTRichString::InsertKindRuns(int32_t kind, SRange range, const ZTRichString& source) {
     if (kind < 1 || kind > kKindCount) return;
+    SRange on = range;
+    if (!LimitToTextUnits(on, m_text.GetLength())) return;
     const ZTRichString from(source);
     const int32_t partner = PartnerKind(kind);
-    InsertRunsFrom(GetRunList(kind), range, from.GetRunList(kind));
-    if (partner) InsertRunsFrom(GetRunList(partner), range, from.GetRunList(partner));
+    InsertRunsFrom(GetRunList(kind), on, RunsCutTo(from.GetRunList(kind), range, on));
+    if (partner) InsertRunsFrom(GetRunList(partner), on, RunsCutTo(from.GetRunList(partner), range, on));
     if (kind == 3 || kind == 8) {
-        WidenParagraphRun(GetRunList(3), SRange{range.start, 0}, *this, false);
-        WidenParagraphRun(GetRunList(8), SRange{range.start, 0}, *this, false);
+        WidenParagraphRun(GetRunList(3), SRange{on.start, 0}, *this, false);
+        WidenParagraphRun(GetRunList(8), SRange{on.start, 0}, *this, false);
     }
     JoinByTable(kind);
     if (partner) JoinByTable(partner);
 }
 
 void ZTRichString::InsertAllRuns(SRange range, const ZTRichString& source) {
+    SRange on = range;
+    if (!LimitToTextUnits(on, m_text.GetLength())) return;
     const ZTRichString from(source);
-    for (int32_t kind = 1; kind <= kKindCount; ++kind) InsertRunsFrom(GetRunList(kind), range, from.GetRunList(kind));
-    for (int32_t kind : kParagraphKinds) WidenParagraphRun(GetRunList(kind), SRange{range.start, 0}, *this, false);
+    for (int32_t kind = 1; kind <= kKindCount; ++kind)
+        InsertRunsFrom(GetRunList(kind), on, RunsCutTo(from.GetRunList(kind), range, on));
+    for (int32_t kind : kParagraphKinds) WidenParagraphRun(GetRunList(kind), SRange{on.start, 0}, *this, false);
     for (int32_t kind = 1; kind <= kKindCount; ++kind) JoinByTable(kind);
 }
 

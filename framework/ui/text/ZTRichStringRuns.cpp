@@ -320,6 +320,8 @@ void ZTRichString::GrowRunsForInsertion(ZTData& list, SRange inserted, bool grow
 }
 
 void ZTRichString::WidenParagraphRun(ZTData& list, SRange edited, const ZTRichString& text, bool alsoEdited) {
+    // Only an edit on units of the text (or at its end) has a paragraph to widen over.
+    if (!LimitToTextUnits(edited, text.GetLength())) return;
     const int64_t rs = edited.start, rl = edited.length;
     const int32_t length = text.GetLength();
     int32_t found = -1;

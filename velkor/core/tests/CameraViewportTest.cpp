@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "velkor/core/VKCCameraFrustum.h"
@@ -150,6 +152,35 @@ TEST(SmallRoutines3D, ViewportScalesTheCameraWindowWithTheViewAndCentresIt) {
     none.SetViewSize(20, 30);
     none.ApplyCentre();
     EXPECT_EQ(none.GetViewHeight(), 30.0);
+}
+
+// A size with a side that is zero, negative or no number is no view: the size and the window stay, and a
+// later size scales the window from the size kept (it never stays zero wide).
+TEST(SmallRoutines3D, AViewSizeWithoutAreaIsIgnored) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        std::function<void(ZTCameraViewport&)> change;
+    } ignored[] = {
+        {"no width", [](ZTCameraViewport& v) { v.SetViewSize(0, 200); }},
+        {"no height", [](ZTCameraViewport& v) { v.SetViewSize(400, 0); }},
+        {"a negative width", [](ZTCameraViewport& v) { v.SetViewSize(-400, 200); }},
+        {"a height that is no number", [&](ZTCameraViewport& v) { v.SetViewSize(400, nan); }},
+        {"scaled to no width", [](ZTCameraViewport& v) { v.ScaleViewSize(0, 1); }},
+        {"scaled to no height", [](ZTCameraViewport& v) { v.ScaleViewSize(1, 0); }},
+    };
+    for (const auto& c : ignored) {
+        auto camera = Camera(-2, 2, 1, -1);
+        ZTCameraViewport viewport([&] { return std::shared_ptr<VKICameraFrustum>(camera); });
+        viewport.SetViewSize(400, 200);
+        viewport.SetCentre(200, 100);
+        c.change(viewport);
+        EXPECT_EQ(viewport.GetViewWidth(), 400.0) << c.what;
+        EXPECT_EQ(viewport.GetViewHeight(), 200.0) << c.what;
+        EXPECT_EQ(Window(*camera), "2 500 -2 2 1 -1 0") << c.what;
+        viewport.SetViewSize(800, 200);
+        EXPECT_EQ(Window(*camera), "2 500 -2 6 1 -1 0") << c.what << ": twice as wide, from the size kept";
+    }
 }
 
 TEST(SmallRoutines3D, NodeWalkIsPreOrderAndEndsAtItsRoot) {
