@@ -122,11 +122,10 @@ void CollectPackedFiles(std::vector<SPackedFile>& out, const ZTString& folder, c
             CollectPackedFiles(out, child, slashed + u"/");
             continue;
         }
-        // Separators are set before the conversion, so that a byte 0x5C ending a double-byte character stays.
-        std::string entry;
-        if (!StringToStdString(entry, ZTString(std::u16string_view(slashed))))
-            throw ZTFileException(1, __FILE__, __LINE__, "a file name the archive cannot hold", child);
-        out.emplace_back(child, std::move(entry));
+        // Names are kept in UTF-8: the code page cannot spell every name a folder holds.
+        ZTData utf8;
+        StringToUTF8(utf8, ZTString(std::u16string_view(slashed)));
+        out.emplace_back(child, std::string(reinterpret_cast<const char*>(utf8.GetBytes()), size_t(utf8.GetSize())));
     }
 }
 
@@ -148,7 +147,12 @@ int32_t WritePackedArchive(const ZTString& archivePath, const std::vector<SPacke
             ZTFileStream contentFile(files[i].first, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
             ZTFileStreamBuffer contentBuffer(contentFile);
             std::istream content(&contentBuffer);
-            if (!tar.AddFile(kArchiveUser, files[i].second, content, archive, int64_t(std::time(nullptr))))
+            Q4T::TarArchive::SFile entry;
+            entry.name = files[i].second;
+            entry.nameIsUtf8 = true;
+            entry.mode = 0777;
+            entry.time = int64_t(std::time(nullptr));
+            if (!tar.AddFile(kArchiveUser, entry, content, archive))
                 throw ZTFileException(1, __FILE__, __LINE__, "a file could not be packed", files[i].first);
         }
         if (!tar.Finish(archive) || !archive.flush())
@@ -217,7 +221,10 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         auto unpack = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(unpack, GetHubModuleText(kUnpackMessage));
         const auto written = std::make_shared<ZTStringList>();
-        const int32_t result = ExtractFilesArchive(written, unpacked, archive, unpack);
+        int64_t skipped = 0;
+        int32_t result = ExtractFilesArchive(written, unpacked, archive, unpack, &skipped);
+        // A file left out would be lost with the recycled library: the restore fails instead.
+        if (result == 1 && skipped > 0) result = 0;
         if (result != 1) {
             DiscardUnpacked(unpacked);
             if (result == 0) ShowMaintenanceAlert(kRestoreFailed, kIconError);

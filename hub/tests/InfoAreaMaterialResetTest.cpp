@@ -347,6 +347,87 @@ TEST_F(InfoAreaMaterialReset, AWrittenBackupIsRestoredWhole) {
     EXPECT_EQ(titles(), storeTitles);
 }
 
+// Names the code page cannot spell, and names too long for a tar header's fields, back name for name and
+// byte for byte; Python's tarfile reads the same names from the archive.
+TEST_F(InfoAreaMaterialReset, OddAndLongNamesSurviveABackupAndItsRestore) {
+    std::string hiragana;
+    for (int i = 0; i < 51; ++i) hiragana += "\xe3\x81\x82";
+    const std::vector<std::string> names = {
+        "caf\xc3\xa9.png", "caf\xc3\xa8.png", "\xed\x95\x9c.png", "x\xe3\x80\x9cy.png", "x\xe2\x88\x92y.png",
+        "x\xe2\x80\x96y.png", "x\xc2\xa2y.png", "x\xef\xbd\x9ey.png", "\xef\xbf\xbd.png", "x\xc2\xa3y.png",
+        "x\xc2\xacy.png", "x\xe2\x80\x94y.png", "x\xe2\x88\xa5y.png", hiragana + ".png",
+        std::string(101, 'n') + ".png", "deep/" + hiragana + "/" + hiragana + ".png",
+    };
+    const std::string root = MaterialRoot();
+    for (const auto& n : names) {
+        fs::create_directories(fs::path(root + "/odd/" + n).parent_path());
+        browsertest::WriteText(root + "/odd/" + n, "content " + n);
+    }
+    Area();
+    const auto library = Listing(root);
+    ASSERT_GE(library.size(), names.size());
+    const std::string saved = testkit::CurrentPrefix() + "/drive_c/saved", archive = saved + "/materials.tar";
+    fs::create_directories(saved);
+    Choose(archive);
+    main_->BackUpMaterials();
+    ASSERT_TRUE(Shown().empty()) << "the backup was written";
+
+    const std::vector<std::string> listed = testkit::RunPython(R"PY(
+import sys, tarfile
+with tarfile.open(sys.stdin.readline().strip()) as t:
+    for m in t.getmembers():
+        if m.name.startswith("odd/"):
+            print(m.name[4:].encode("utf-8").hex(), t.extractfile(m).read().decode("utf-8") == "content " + m.name[4:])
+)PY", {archive});
+    std::vector<std::string> expected;
+    for (const auto& n : names) expected.push_back(testkit::Hex(n.data(), n.size()) + " True");
+    std::vector<std::string> sortedListed = listed;
+    std::sort(sortedListed.begin(), sortedListed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sortedListed, expected);
+
+    fs::remove_all(root);
+    fs::create_directories(root);
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand});
+    main_->RestoreMaterialBackup();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"});
+    std::vector<std::string> restored = Listing(root);
+    restored.erase(std::remove_if(restored.begin(), restored.end(),
+                                  [&](const std::string& n) { return n.rfind("odd", 0) != 0; }),
+                   restored.end());
+    std::vector<std::string> before = library;
+    before.erase(std::remove_if(before.begin(), before.end(), [&](const std::string& n) { return n.rfind("odd", 0) != 0; }),
+                 before.end());
+    EXPECT_EQ(restored, before);
+    for (const auto& n : names) EXPECT_EQ(Read(root + "/odd/" + n), "content " + n) << n;
+}
+
+// An archive with an entry the restore cannot write (a name no file may have here) fails the restore before
+// the library is touched: nothing recycled, the library and its store as they were.
+TEST_F(InfoAreaMaterialReset, ARestoreThatWouldLeaveAFileOutFailsBeforeTheLibraryIsReplaced) {
+    Material("old/kept", "kept");
+    Area();
+    const std::string archive = testkit::CurrentPrefix() + "/drive_c/odd.tar";
+    const auto made = testkit::RunPython(
+        "import io, sys, tarfile\n"
+        "with tarfile.open(sys.stdin.readline().strip(), 'w', format=tarfile.USTAR_FORMAT) as t:\n"
+        "    for name in ('restored/first.txt', 'restored/what?.txt', 'restored/last.txt'):\n"
+        "        i = tarfile.TarInfo(name); i.size = 1; t.addfile(i, io.BytesIO(b'x'))\n"
+        "print('ok')\n",
+        {archive});
+    ASSERT_EQ(made, std::vector<std::string>{"ok"});
+    const std::string dataRoot = fs::path(MaterialRoot()).parent_path().string();
+    const auto before = Listing(dataRoot);
+    Choose(archive);
+    Answer({&YesCommand, &OkCommand});
+    main_->RestoreMaterialBackup();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
+    EXPECT_EQ(Listing(dataRoot), before);
+    EXPECT_TRUE(Recycled("Material").empty());
+}
+
 TEST_F(InfoAreaMaterialReset, ACancelledBackupWritesNothing) {
     Material("a/one", "one");
     Area();
