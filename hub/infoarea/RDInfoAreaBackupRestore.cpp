@@ -1,6 +1,7 @@
 // The material backup archive written and restored. A backup packs the regular files of the material
 // folder under their folder-relative names (never through a link) and the live folder-tag store, read under
-// its lock, at the top; it is written beside the chosen file and takes its place only when whole.
+// its lock, at the top; it is written beside the chosen file and takes its place only when whole. A target
+// inside the material or its database folder is refused.
 //
 // A restore replaces the material folder by the contents of such an archive. The archive is unpacked
 // into a fresh folder beside the material folder (regular files inside it only, never through a link);
@@ -110,16 +111,17 @@ void SyncFiles(const ZTStringList& files) {
 using SPackedFile = std::pair<ZTString, std::string>;
 
 // The regular files below folder with their names under prefix ("" at the top); links are left out, as a
-// link may lead back up the tree or out of the library.
-void CollectPackedFiles(std::vector<SPackedFile>& out, const ZTString& folder, const std::u16string& prefix) {
+// link may lead back up the tree or out of the library, and so are the archive being written and its side.
+void CollectPackedFiles(std::vector<SPackedFile>& out, const ZTString& folder, const std::u16string& prefix,
+                        const ZTString& archive, const ZTString& side) {
     ZTFilePathEnumerator children(folder);
     for (ZTString child; children.Next(child);) {
-        if (children.IsEntryLink()) continue;
+        if (children.IsEntryLink() || IsSamePath(child, archive) || IsSamePath(child, side)) continue;
         ZTString name;
         GetFileName(name, child);
         const std::u16string slashed = prefix + std::u16string(name.GetView());
         if (children.IsEntryFolder()) {
-            CollectPackedFiles(out, child, slashed + u"/");
+            CollectPackedFiles(out, child, slashed + u"/", archive, side);
             continue;
         }
         // Names are kept in UTF-8: the code page cannot spell every name a folder holds.
@@ -171,15 +173,19 @@ void RDInfoAreaController::BackUpMaterials() {
         if (!RunSaveFileDialog(archive, filterIndex, ZTString(), ZTString(), GetHubModuleText(kDialogFilter), 0,
                                GetHubModuleText(kBackupTitle)))
             return;
-        const auto pack = ZTProgress::Create(kWindowProgressMode, false);
-        ProgressSetMessage(pack, GetHubModuleText(kPackMessage));
-        ZTString materials, live;
+        ZTString materials, live, database;
         GetMaterialFolder(materials);
         GetMaterialFolderTagPath(live);
-        std::vector<SPackedFile> files;
-        if (PathExists(materials)) CollectPackedFiles(files, materials, std::u16string());
+        GetParentPath(database, live);
+        // An archive in the library would be packed into the next backup and restored as library content.
+        if (IsPathInside(archive, materials) || IsPathInside(archive, database))
+            throw ZTFileException(1, __FILE__, __LINE__, "the backup target is inside the library", archive);
+        const auto pack = ZTProgress::Create(kWindowProgressMode, false);
+        ProgressSetMessage(pack, GetHubModuleText(kPackMessage));
         ZTTemporaryFilePath side(archive);
         if (IsEmpty(side.GetWritePath())) throw ZTException(1, __FILE__, __LINE__, "no folder for the archive");
+        std::vector<SPackedFile> files;
+        if (PathExists(materials)) CollectPackedFiles(files, materials, std::u16string(), archive, side.GetWritePath());
         int32_t result = 0;
         {
             SStoreHold store(true);

@@ -466,6 +466,39 @@ TEST_F(InfoAreaMaterialReset, ABackupThatCannotBeWrittenLeavesNoFileAndSaysSo) {
     }
 }
 
+// A target inside the library would be packed into each later backup and restored as library content: it
+// is refused however its path is spelt, and nothing is written.
+TEST_F(InfoAreaMaterialReset, ABackupTargetInsideTheLibraryIsRefused) {
+    Material("a/one", "one");
+    Area();
+    const std::string root = MaterialRoot();
+    const std::u16string win = w32c::ToWindowsPath(root), db = w32c::ToWindowsPath(MaterialDB());
+    std::u16string upper = win;
+    for (auto& c : upper)
+        if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+    const struct {
+        const char* what;
+        std::u16string target;
+    } cases[] = {
+        {"in the material folder", win + u"\\materials.tar"},
+        {"deeper in it", win + u"\\a\\materials.tar"},
+        {"spelt in other case", upper + u"\\MATERIALS.TAR"},
+        {"through a folder and back", win + u"\\a\\..\\materials.tar"},
+        {"in the material database folder", db + u"\\materials.tar"},
+    };
+    const std::string dataRoot = fs::path(root).parent_path().string();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto before = Listing(dataRoot);
+        shown_.clear();
+        td::Choose({k.target});
+        Answer({&OkCommand});
+        main_->BackUpMaterials();
+        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-failed"});
+        EXPECT_EQ(Listing(dataRoot), before) << "nothing written";
+    }
+}
+
 // The watcher's wait: it turns the loop while a window is open and ends once the window closed, when a
 // turn fails, or at its limit of turns.
 struct SWatchedLoop {
