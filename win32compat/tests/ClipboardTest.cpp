@@ -21,7 +21,7 @@
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/testing/TestSettings.h"
 #include "testkit/XvfbServer.h"
-#include "win32compat/tests/SelectionPeer.h"
+#include "testkit/SelectionPeer.h"
 
 extern char** environ;
 
@@ -568,6 +568,50 @@ TEST(ClipboardSelectionTest, TextTravelsToAndFromOtherDesktopPrograms) {
     EXPECT_EQ(child.Expect(), "text ¡Olé! かな");
     child.Send("quit");
     child.Wait();
+    XCloseDisplay(keep);
+}
+
+// The server gives a program the window id of one that ended. A copy by the later program, made before a
+// family program started, is a new copy there all the same: a new process reads the later text.
+TEST(ClipboardSelectionTest, ACopyUnderAWindowIdThatCameBackIsReadByANewProcess) {
+    const std::string xvfb = xvfb::FindProgram();
+    if (xvfb.empty()) GTEST_SKIP() << "needs Xvfb";
+    xvfb::Server server;
+    ASSERT_TRUE(server.Start(xvfb));
+    w32c::testsettings::ScopedSetting display("DISPLAY", server.Name().c_str());
+    Display* keep = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(keep, nullptr);
+    const auto readText = [](testkit::ChildProcess& reader) {
+        reader.Send("read");
+        for (;;) {
+            const std::string line = reader.Expect();
+            if (line.rfind("text ", 0) == 0) return line;
+        }
+    };
+    std::optional<selectionpeer::Peer> first(std::in_place, server.Name());
+    ASSERT_TRUE(first->Ready());
+    ASSERT_TRUE(first->Claim("first"));
+    const Window window = first->WindowId();
+    {
+        testkit::ChildProcess reader("ClipboardOwnerChild");
+        ASSERT_EQ(reader.Expect(), "ready");
+        EXPECT_EQ(readText(reader), "text first");
+        first.reset();
+        selectionpeer::Peer second(server.Name());
+        ASSERT_TRUE(second.Ready());
+        ASSERT_EQ(second.WindowId(), window) << "the server gave the next program another window id";
+        ASSERT_TRUE(second.Claim("second"));
+        reader.Send("quit");
+        reader.Wait();
+        testkit::ChildProcess later("ClipboardOwnerChild");
+        ASSERT_EQ(later.Expect(), "ready");
+        EXPECT_EQ(readText(later), "text second") << "never the older copy of the same window id";
+        EXPECT_EQ(readText(later), "text second");
+        EXPECT_EQ(second.Asked(), (std::vector<std::string>{"TARGETS", "UTF8_STRING"}))
+            << "the claim is taken in once by the process";
+        later.Send("quit");
+        later.Wait();
+    }
     XCloseDisplay(keep);
 }
 
