@@ -190,6 +190,11 @@ QV_CHILD_MAIN(ClipboardOwnerChild) {
                 w32c::clock::Advance(std::stoull(line.substr(8)));
                 continue;
             }
+            if (line.rfind("advance-told ", 0) == 0) {
+                w32c::clock::Advance(std::stoull(line.substr(13)));
+                testkit::ChildSend("advanced");
+                continue;
+            }
             PostMessageW(hwnd, kCommand, 0, reinterpret_cast<LPARAM>(new std::string(line)));
             if (line == "quit") return;
         }
@@ -733,6 +738,52 @@ TEST_F(ClipboardDesktopTest, AFailedTransferGivesNoTextNeverTheOlderOne) {
         }
         EXPECT_EQ(Answer(), "text <none>");
     }
+}
+
+// An owner that sends one byte a piece, each just within the time allowed for a piece, does not hold a
+// paste past the time allowed for the whole exchange: no text then, never a part or the older one.
+TEST_F(ClipboardDesktopTest, AnOwnerThatTricklesIsGivenUpWhenTheWholeExchangeTakesTooLong) {
+    child->Send("testclock");
+    ASSERT_EQ(Answer(), "clock");
+    child->Send("put older");
+    ASSERT_EQ(Answer(), "put");
+    selectionpeer::Peer peer(server.Name());
+    ASSERT_TRUE(peer.Ready());
+    const std::string text(40, 'x');
+    ASSERT_TRUE(peer.Claim(text, selectionpeer::Answer::Trickle));
+    child->Send("read");
+    std::string answer;
+    int released = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto next = [&](std::string& line) {
+        while (std::chrono::steady_clock::now() < until)
+            if (child->Receive(line, 20)) {
+                const bool notice = line == "destroy clipboard" || line == "draw clipboard" || line.rfind("render ", 0) == 0;
+                if (!notice) return true;
+            } else if (peer.PiecesWanted() > released) {
+                line.clear();
+                return true;
+            }
+        return false;
+    };
+    for (std::string line; answer.empty() && next(line);) {
+        if (!line.empty()) {
+            answer = line;
+            break;
+        }
+        // 1.9 s of the child's clock before each piece, within the limit of a piece, told done before it goes.
+        child->Send("advance-told 1900");
+        while (next(line) && line.empty()) {
+        }
+        if (line != "advanced") {
+            answer = line;
+            break;
+        }
+        peer.ReleasePiece();
+        ++released;
+    }
+    EXPECT_EQ(answer, "text <none>");
+    EXPECT_LE(released, 7) << "given up after about 10 s of the clock, not after all " << text.size() + 1 << " pieces";
 }
 
 TEST_F(ClipboardDesktopTest, TheDesktopsOwnerIsAskedOncePerChangeAndForItsKindsOnlyByAFormatsQuery) {
