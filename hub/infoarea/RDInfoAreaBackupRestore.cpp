@@ -1,7 +1,7 @@
 // The material backup archive written and restored. A backup packs the regular files of the material
-// folder under their folder-relative names (never through a link) and the live folder-tag store, read under
-// its lock, at the top; it is written beside the chosen file and takes its place only when whole. A target
-// inside the material or its database folder is refused.
+// folder under their folder-relative names (never through a link) and the live folder-tag store, copied
+// under its lock, at the top; it is written beside the chosen file and takes its place only when whole. A
+// target inside the material or its database folder is refused.
 //
 // A restore replaces the material folder by the contents of such an archive. The archive is unpacked
 // into a fresh folder beside the material folder (regular files inside it only, never through a link);
@@ -68,7 +68,7 @@ void DiscardUnpacked(const ZTString& folder) {
     }
 }
 
-// The live folder-tag store held against its writers: shared while it is read into a backup, alone (against
+// The live folder-tag store held against its writers: shared while it is copied for a backup, alone (against
 // its readers too) from before the material folder is swapped until the archive's store has taken its place.
 class SStoreHold {
 public:
@@ -81,6 +81,44 @@ public:
 private:
     std::unique_ptr<ZTInterProcessLock> m_lock;
     std::optional<ZTInterProcessLockGuard> m_hold;
+};
+
+// The live folder-tag store copied, under its hold, to a work file of the temporary folder that goes with
+// this object; none when there is no store.
+class SStoreCopy {
+public:
+    explicit SStoreCopy(const ZTString& live) {
+        SStoreHold hold(true);
+        if (!PathExists(live) || IsFolder(live)) return;
+        ZTString folder;
+        GetSpecialFolderPath(folder, kSpecialFolderTemporary);
+        CreateFolderTree(folder);
+        CreateUniqueWorkFile(m_path, folder, ZTString("MaterialFolderTag"), ZTString("mfta"));
+        try {
+            CopyFileByEvent(m_path, live);
+        } catch (const ZTException&) {
+            Discard();
+            throw;
+        }
+    }
+    ~SStoreCopy() { Discard(); }
+    SStoreCopy(const SStoreCopy&) = delete;
+    SStoreCopy& operator=(const SStoreCopy&) = delete;
+    bool Has() const { return !IsEmpty(m_path); }
+    const ZTString& Path() const { return m_path; }
+
+private:
+    void Discard() noexcept {
+        if (IsEmpty(m_path)) return;
+        try {
+            DeleteFile(m_path);
+        } catch (const ZTException&) {
+            // A copy already gone leaves nothing to remove.
+        }
+        m_path = ZTString();
+    }
+
+    ZTString m_path;
 };
 
 // The archive's store copied to a side file beside the live one and renamed over it, so that no reader
@@ -182,17 +220,15 @@ void RDInfoAreaController::BackUpMaterials() {
             throw ZTFileException(1, __FILE__, __LINE__, "the backup target is inside the library", archive);
         const auto pack = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(pack, GetHubModuleText(kPackMessage));
+        // The store is copied under its hold and the copy packed, so that the family's writers wait for
+        // the copy only. A library without a store yet is packed without one; its restore keeps the live one.
+        const SStoreCopy store(live);
         ZTTemporaryFilePath side(archive);
         if (IsEmpty(side.GetWritePath())) throw ZTException(1, __FILE__, __LINE__, "no folder for the archive");
         std::vector<SPackedFile> files;
         if (PathExists(materials)) CollectPackedFiles(files, materials, std::u16string(), archive, side.GetWritePath());
-        int32_t result = 0;
-        {
-            SStoreHold store(true);
-            // A library without a store yet is packed without one; its restore keeps the live store.
-            if (PathExists(live) && !IsFolder(live)) files.emplace_back(live, std::string(kFolderTagStoreName));
-            result = WritePackedArchive(side.GetWritePath(), files, pack);
-        }
+        if (store.Has()) files.emplace_back(store.Path(), std::string(kFolderTagStoreName));
+        const int32_t result = WritePackedArchive(side.GetWritePath(), files, pack);
         if (result == 1) side.Commit();
     } catch (...) {
         ShowMaintenanceAlert(kBackupFailed, kIconError);

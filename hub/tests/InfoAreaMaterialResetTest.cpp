@@ -3,6 +3,9 @@
 // shown once, the backup's folder-tag store taking the live one's place, the former folder in the recycle
 // bin and the catalog rebuilt (read with the sqlite3 tool); and the progress watcher's bounded wait.
 #include <algorithm>
+#include <fstream>
+#include <thread>
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -25,6 +28,19 @@ QV_CHILD_MAIN(FolderTagStoreHolder) {
     ZTInterProcessLock lock(ZTString("ReadFolderDBProcessLock"));
     testkit::ChildSend(lock.TimedLock(false, ZTTimeSecond(int64_t(1000))) ? "held" : "refused");
     testkit::ChildReceive();
+    return 0;
+}
+
+// Another process of the family that tries the folder-tag store's lock alone at each "try", and lets it go.
+QV_CHILD_MAIN(FolderTagStoreTrier) {
+    RegisterProcessLocks(ZTString("VANDREL"));
+    ZTInterProcessLock lock(ZTString("ReadFolderDBProcessLock"));
+    testkit::ChildSend("ready");
+    while (testkit::ChildReceive() == "try") {
+        const bool held = lock.TimedLock(false, ZTTimeSecond(int64_t(0)));
+        if (held) lock.Unlock(false);
+        testkit::ChildSend(held ? "held" : "refused");
+    }
     return 0;
 }
 
@@ -426,6 +442,54 @@ TEST_F(InfoAreaMaterialReset, ARestoreThatWouldLeaveAFileOutFailsBeforeTheLibrar
     EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
     EXPECT_EQ(Listing(dataRoot), before);
     EXPECT_TRUE(Recycled("Material").empty());
+}
+
+// The store is held only while it is copied: while the library is packed another program of the family
+// takes the store's lock at once (a writer that waited the whole backup would be dropped).
+TEST_F(InfoAreaMaterialReset, TheStoreIsFreeWhileTheLibraryIsPacked) {
+    Material("a/one", "one");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    ASSERT_TRUE(fs::exists(MaterialDB() + "/MaterialFolderTag.mfta"));
+    shown_.clear();
+    // A big file makes the packing last long enough to be seen from outside.
+    const std::string big = MaterialRoot() + "/a/big.bin";
+    {
+        std::ofstream out(big, std::ios::binary);
+        const std::string chunk(1 << 20, 'b');
+        for (int i = 0; i < 96; ++i) out << chunk;
+    }
+    const std::string saved = testkit::CurrentPrefix() + "/drive_c/saved", archive = saved + "/materials.tar";
+    fs::create_directories(saved);
+    testkit::ChildProcess trier("FolderTagStoreTrier");
+    ASSERT_EQ(trier.Expect(), "ready");
+    std::atomic<bool> done{false};
+    int held = 0, refused = 0;
+    std::thread watch([&] {
+        while (!done) {
+            bool packing = false;
+            for (const auto& e : fs::directory_iterator(saved)) packing |= e.path().filename() != "materials.tar";
+            if (!packing) continue;
+            trier.Send("try");
+            (trier.Expect() == "held" ? held : refused)++;
+        }
+    });
+    Choose(archive);
+    main_->BackUpMaterials();
+    done = true;
+    watch.join();
+    trier.Send("end");
+    EXPECT_EQ(trier.Wait(), 0);
+    EXPECT_TRUE(Shown().empty()) << "the backup was written";
+    ASSERT_GT(held + refused, 0) << "the packing ended before it could be watched";
+    EXPECT_EQ(refused, 0) << "the store was held while the library was packed";
+    const auto listed = testkit::RunPython(
+        "import sys, tarfile\n"
+        "with tarfile.open(sys.stdin.readline().strip()) as t:\n"
+        "    print(sorted(m.name for m in t.getmembers() if not m.name.startswith('a/one/')))\n",
+        {archive});
+    EXPECT_EQ(listed, std::vector<std::string>{"['MaterialFolderTag.mfta', 'a/big.bin']"});
 }
 
 TEST_F(InfoAreaMaterialReset, ACancelledBackupWritesNothing) {
