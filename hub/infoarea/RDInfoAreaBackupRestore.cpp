@@ -50,10 +50,21 @@ constexpr uint32_t kDialogTitle = 0x160078, kDialogFilter = 0x10087, kQuestion =
 constexpr uint32_t kUnpackMessage = 0x160079, kRestoreFailed = 0x16007b;
 constexpr uint32_t kRebuildMessage = 0x100a8, kRebuildFailed = 0x100a7;
 constexpr uint32_t kBackupTitle = 0x16008d, kPackMessage = 0x16008e, kBackupFailed = 0x16008f;
-constexpr int32_t kIconQuestion = 3, kIconError = 5;
+constexpr uint32_t kBackupWritten = 0x160090;
+constexpr int32_t kIconQuestion = 3, kIconError = 5, kIconDone = 2;
 constexpr const char* kFolderTagStoreName = "MaterialFolderTag.mfta";
 constexpr double kStoreLockSeconds = 10.0;
 constexpr const char* kArchiveUser = "compress";
+
+// "MaterialBackup_" and today's local date, with the extension the backup dialogs' filter lists.
+ZTString SuggestedBackupName() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "MaterialBackup_%Y%m%d.zip", &local);
+    return ZTString(text);
+}
 
 bool AskToReplace() {
     return (ShowResourceAlert(kQuestion, kAlertYesNo, kIconQuestion, 0, GetHubModule()) & 0xFF) == kAlertResultYes;
@@ -190,7 +201,7 @@ int32_t WritePackedArchive(const ZTString& archivePath, const std::vector<SPacke
             Q4T::TarArchive::SFile entry;
             entry.name = files[i].second;
             entry.nameIsUtf8 = true;
-            entry.mode = 0777;
+            entry.mode = ArchiveFileMode(files[i].first);
             entry.time = int64_t(std::time(nullptr));
             if (!tar.AddFile(kArchiveUser, entry, content, archive))
                 throw ZTFileException(1, __FILE__, __LINE__, "a file could not be packed", files[i].first);
@@ -206,10 +217,11 @@ int32_t WritePackedArchive(const ZTString& archivePath, const std::vector<SPacke
 
 void RDInfoAreaController::BackUpMaterials() {
     try {
-        ZTString archive;
+        ZTString archive, documents;
         int32_t filterIndex = 0;
-        if (!RunSaveFileDialog(archive, filterIndex, ZTString(), ZTString(), GetHubModuleText(kDialogFilter), 0,
-                               GetHubModuleText(kBackupTitle)))
+        GetSpecialFolderPath(documents, kSpecialFolderDocuments);
+        if (!RunSaveFileDialog(archive, filterIndex, documents, SuggestedBackupName(), GetHubModuleText(kDialogFilter),
+                               0, GetHubModuleText(kBackupTitle)))
             return;
         ZTString materials, live, database;
         GetMaterialFolder(materials);
@@ -218,7 +230,7 @@ void RDInfoAreaController::BackUpMaterials() {
         // An archive in the library would be packed into the next backup and restored as library content.
         if (IsPathInside(archive, materials) || IsPathInside(archive, database))
             throw ZTFileException(1, __FILE__, __LINE__, "the backup target is inside the library", archive);
-        const auto pack = ZTProgress::Create(kWindowProgressMode, false);
+        auto pack = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(pack, GetHubModuleText(kPackMessage));
         // The store is copied under its hold and the copy packed, so that the family's writers wait for
         // the copy only. A library without a store yet is packed without one; its restore keeps the live one.
@@ -229,7 +241,10 @@ void RDInfoAreaController::BackUpMaterials() {
         if (PathExists(materials)) CollectPackedFiles(files, materials, std::u16string(), archive, side.GetWritePath());
         if (store.Has()) files.emplace_back(store.Path(), std::string(kFolderTagStoreName));
         const int32_t result = WritePackedArchive(side.GetWritePath(), files, pack);
-        if (result == 1) side.Commit();
+        if (result != 1) return;
+        side.Commit();
+        pack.reset();
+        ShowMaintenanceAlert(kBackupWritten, kIconDone);
     } catch (...) {
         ShowMaintenanceAlert(kBackupFailed, kIconError);
     }

@@ -3,6 +3,7 @@
 // shown once, the backup's folder-tag store taking the live one's place, the former folder in the recycle
 // bin and the catalog rebuilt (read with the sqlite3 tool); and the progress watcher's bounded wait.
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <thread>
 #include <atomic>
@@ -340,8 +341,9 @@ TEST_F(InfoAreaMaterialReset, AWrittenBackupIsRestoredWhole) {
     const std::string archive = saved + "/materials.zip";
     shown_.clear();
     Choose(archive);
+    Answer({&OkCommand});
     main_->BackUpMaterials();
-    EXPECT_TRUE(Shown().empty()) << "no alert";
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-written"});
     EXPECT_EQ(Listing(saved), std::vector<std::string>{"materials.zip"}) << "no side file left";
     ASSERT_EQ(td::Requests().size(), 1u);
 
@@ -385,8 +387,9 @@ TEST_F(InfoAreaMaterialReset, OddAndLongNamesSurviveABackupAndItsRestore) {
     const std::string saved = testkit::CurrentPrefix() + "/drive_c/saved", archive = saved + "/materials.tar";
     fs::create_directories(saved);
     Choose(archive);
+    Answer({&OkCommand});
     main_->BackUpMaterials();
-    ASSERT_TRUE(Shown().empty()) << "the backup was written";
+    ASSERT_EQ(Shown(), std::vector<std::string>{"backup-written"});
 
     const std::vector<std::string> listed = testkit::RunPython(R"PY(
 import sys, tarfile
@@ -476,12 +479,13 @@ TEST_F(InfoAreaMaterialReset, TheStoreIsFreeWhileTheLibraryIsPacked) {
         }
     });
     Choose(archive);
+    Answer({&OkCommand});
     main_->BackUpMaterials();
     done = true;
     watch.join();
     trier.Send("end");
     EXPECT_EQ(trier.Wait(), 0);
-    EXPECT_TRUE(Shown().empty()) << "the backup was written";
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-written"});
     ASSERT_GT(held + refused, 0) << "the packing ended before it could be watched";
     EXPECT_EQ(refused, 0) << "the store was held while the library was packed";
     const auto listed = testkit::RunPython(
@@ -490,6 +494,43 @@ TEST_F(InfoAreaMaterialReset, TheStoreIsFreeWhileTheLibraryIsPacked) {
         "    print(sorted(m.name for m in t.getmembers() if not m.name.startswith('a/one/')))\n",
         {archive});
     EXPECT_EQ(listed, std::vector<std::string>{"['MaterialFolderTag.mfta', 'a/big.bin']"});
+}
+
+// The backup as the user meets it: a dated name suggested in the documents folder, the files' own modes
+// kept but never writable by others or runnable, and a word that it was written.
+TEST_F(InfoAreaMaterialReset, ABackupSuggestsADatedNameKeepsSafeModesAndSaysItWasWritten) {
+    Material("a/one", "one");
+    Area();
+    const std::string root = MaterialRoot();
+    browsertest::WriteText(root + "/a/run.sh", "#!/bin/sh\n");
+    browsertest::WriteText(root + "/a/private.txt", "mine");
+    fs::permissions(root + "/a/run.sh", fs::perms(0777));
+    fs::permissions(root + "/a/private.txt", fs::perms(0600));
+    const std::string archive = testkit::CurrentPrefix() + "/drive_c/saved.zip";
+    Choose(archive);
+    Answer({&OkCommand});
+    main_->BackUpMaterials();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-written"});
+    ASSERT_EQ(td::Requests().size(), 1u);
+    const auto& asked = td::Requests()[0];
+    ZTString documents;
+    GetSpecialFolderPath(documents, kSpecialFolderDocuments);
+    EXPECT_EQ(asked.initialFolder, std::u16string(documents.GetView()));
+    const std::string name(asked.fileName.begin(), asked.fileName.end());
+    char today[16];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(today, sizeof today, "%Y%m%d", &local);
+    EXPECT_EQ(name, "MaterialBackup_" + std::string(today) + ".zip");
+    const auto modes = testkit::RunPython(
+        "import sys, tarfile\n"
+        "with tarfile.open(sys.stdin.readline().strip()) as t:\n"
+        "    for m in t.getmembers():\n"
+        "        if m.name in ('a/run.sh', 'a/private.txt') or m.mode & 0o133:\n"
+        "            print(m.name, oct(m.mode))\n",
+        {archive});
+    EXPECT_EQ(modes, (std::vector<std::string>{"a/private.txt 0o600", "a/run.sh 0o644"}));
 }
 
 TEST_F(InfoAreaMaterialReset, ACancelledBackupWritesNothing) {

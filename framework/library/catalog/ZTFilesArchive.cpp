@@ -1,5 +1,7 @@
 #include "framework/library/catalog/ZTFilesArchive.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <ctime>
 #include <istream>
@@ -37,14 +39,14 @@ struct ArchiveReporter {
 
 // Separators become "/" before the text is converted, so that a byte 0x5C ending a double-byte character
 // stays as it is. A name the code page cannot spell is kept in UTF-8 instead of its best fit.
-Q4T::TarArchive::SFile ArchiveEntry(const ZTString& relative) {
+Q4T::TarArchive::SFile ArchiveEntry(const ZTString& relative, const ZTString& path) {
     std::u16string slashed(relative.GetView());
     std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
     // The package-relative form ".\name" is stored as "name".
     if (relative.GetView().find(u".\\") != std::u16string_view::npos) slashed.erase(0, std::min<size_t>(2, slashed.size()));
     const ZTString text{std::u16string_view(slashed)};
     Q4T::TarArchive::SFile entry;
-    entry.mode = 0777;
+    entry.mode = ArchiveFileMode(path);
     entry.time = int64_t(std::time(nullptr));
     StringToStdString(entry.name, text);
     ZTString back;
@@ -86,7 +88,7 @@ int32_t WriteArchive(const ZTString& archivePath, const ZTStringList& entries, c
         for (const ZTString& a : added) seen |= a.GetView() == path.GetView();
         if (seen) continue;
         added.push_back(path);
-        const Q4T::TarArchive::SFile entry = ArchiveEntry(relative);
+        const Q4T::TarArchive::SFile entry = ArchiveEntry(relative, path);
         if (!reporter.BeforeAdd()) return 2;
         ZTFileStream contentFile(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
         ZTFileStreamBuffer contentBuffer(contentFile);
@@ -198,6 +200,14 @@ std::unique_ptr<ZTFileStream> CreateTargetFile(const ZTString& path) {
 }
 
 } // namespace
+
+uint32_t ArchiveFileMode(const ZTString& path) {
+    constexpr uint32_t kMost = Q4T::TarArchive::kDefaultMode;
+    struct stat status {};
+    const std::string unixPath = w32c::ToUnixPath(path.GetView(), false);
+    if (unixPath.empty() || stat(unixPath.c_str(), &status) != 0) return kMost;
+    return uint32_t(status.st_mode) & kMost;
+}
 
 int32_t WriteFilesArchive(const ZTString& archivePath, std::shared_ptr<const ZTStringList> entries,
                           const ZTString& baseFolder, int32_t context1, int32_t context2,

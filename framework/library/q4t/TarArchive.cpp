@@ -149,7 +149,6 @@ bool TarArchive::AddFile(const char* userName, const std::string& entryName, std
                          std::ostream& archive, int64_t time) {
     SFile file;
     file.name = entryName;
-    file.mode = 0777;
     file.time = time;
     return AddFile(userName, file, content, archive);
 }

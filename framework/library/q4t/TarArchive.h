@@ -28,7 +28,7 @@ public:
     // Appends one regular-file entry with the whole content (positioned at its start). False when a
     // stream is bad, the content reaches 4 GiB, the name is empty, or a write fails.
     bool AddFile(const char* userName, const SFile& file, std::istream& content, std::ostream& archive);
-    // The same for a name in the code page, mode 0777.
+    // The same for a name in the code page, with the default mode.
     bool AddFile(const char* userName, const std::string& entryName, std::istream& content, std::ostream& archive,
                  int64_t time);
     // The two zero blocks that end the archive; false when the archive stream is or goes bad.

@@ -2,6 +2,8 @@
 // tarfile as the independent reader and as the maker of hostile archives.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -231,6 +233,24 @@ TEST_F(FilesArchive, NamesTheCodePageCannotSpellOrTheFieldsCannotHoldSurvive) {
     EXPECT_EQ(skipped, 0);
     EXPECT_EQ(Tree(root + "/back"), (std::set<std::string>{"data/", "data/" + cafe, "data/" + wave, "data/" + longName}));
     for (const std::string& n : {cafe, wave, longName}) EXPECT_EQ(ReadFile(root + "/back/data/" + n), "bytes of " + n);
+}
+
+// Each file keeps its own permission bits, but never writable by others or runnable.
+TEST_F(FilesArchive, FilesKeepTheirModesUpTo0644) {
+    fs::permissions(root + "/pkg/catalog.zip", fs::perms(0777));
+    fs::permissions(root + "/pkg/info.zip", fs::perms(0600));
+    ASSERT_EQ(Write({u".\\catalog.zip", u".\\info.zip", u".\\data\\a.png"}), 1);
+    std::string out;
+    ASSERT_EQ(Python(R"PY(
+import sys, tarfile
+with tarfile.open(sys.argv[1]) as t:
+    print(" ".join("%s=%o" % (m.name, m.mode) for m in t.getmembers()))
+)PY", {root + "/out.tar"}, out), 0) << out;
+    const mode_t mask = umask(0);
+    umask(mask);
+    char png[8];
+    std::snprintf(png, sizeof png, "%o", unsigned(0666 & ~mask & 0644));
+    EXPECT_EQ(out, "catalog.zip=644 info.zip=600 data/a.png=" + std::string(png) + "\n");
 }
 
 TEST_F(FilesArchive, WritingAndExtractingGiveTheSameFilesBack) {

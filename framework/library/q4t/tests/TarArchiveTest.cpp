@@ -92,7 +92,7 @@ TEST(TarArchive, BlockSizesAndHeaderFields) {
     const std::string empty = Archive({{"e.txt", ""}});
     ASSERT_EQ(empty.size(), 512u + 1024u);
     EXPECT_EQ(Field(empty, 124, 12), std::string("00000000000\0", 12));
-    EXPECT_EQ(Field(empty, 100, 8), std::string("0000777\0", 8));
+    EXPECT_EQ(Field(empty, 100, 8), std::string("0000644\0", 8)) << "readable by all, writable by the owner, run by none";
     EXPECT_EQ(Field(empty, 108, 16), std::string("0000000\0" "0000000\0", 16));
     EXPECT_EQ(Field(empty, 136, 12), std::string("14524770400\0", 12)) << "1700000000 in octal";
     EXPECT_EQ(Field(empty, 156, 1), "0");
@@ -414,7 +414,7 @@ for line in sys.stdin:
     for (size_t i = 0; i < entries.size(); ++i) {
         std::string name = entries[i].name;
         std::replace(name.begin(), name.end(), '\\', '/');
-        EXPECT_EQ(listed[i], name + " " + std::to_string(entries[i].content.size()) + " compress 0 0o777 1700000000");
+        EXPECT_EQ(listed[i], name + " " + std::to_string(entries[i].content.size()) + " compress 0 0o644 1700000000");
     }
 }
 
