@@ -128,6 +128,9 @@ struct SChoice {
     const Key* oursParent = &kTop;
     const Key* theirsParent = &kTop;
     bool inOurs = false;
+    // The folder's children on each side (null where the side does not hold it).
+    const std::vector<const Key*>* oursChildren = nullptr;
+    const std::vector<const Key*>* theirsChildren = nullptr;
     int walk = 0;  // while the parents are walked: 1 on the walk now, 2 reaches the top, 3 does not
 };
 
@@ -194,6 +197,10 @@ struct SMerger {
             const SEntry* was = base.Find(key);
             if (!other && was && !ChangedAtOrBelow(ours, key, oursBelow)) continue;  // theirs deleted it
             SChoice choice{mine.node, mine.parent, mine.parent, other ? &Mapped(*other->parent) : &kTop, true};
+            choice.oursChildren = &mine.children;
+            if (other) choice.theirsChildren = &other->children;
+            else if (const auto matched = theirsOf.find(key); matched != theirsOf.end())
+                choice.theirsChildren = &theirs.Find(matched->second)->children;
             if (other && was) {
                 if (SameFields(*mine.node, *was->node)) choice.fields = other->node;
                 if (*mine.parent == *was->parent) choice.parent = choice.theirsParent;
@@ -204,7 +211,9 @@ struct SMerger {
             if (ours.Holds(key) || sameAsOurs.count(key)) continue;
             if (base.Holds(key) && !ChangedAtOrBelow(theirs, key, theirsBelow)) continue;  // ours deleted it
             const Key* parent = &Mapped(*other.parent);
-            kept.emplace(key, SChoice{other.node, parent, &kTop, parent, false});
+            SChoice choice{other.node, parent, &kTop, parent, false};
+            choice.theirsChildren = &other.children;
+            kept.emplace(key, choice);
         }
     }
 
@@ -267,64 +276,62 @@ struct SMerger {
         for (const Key& key : Unreachable(loops)) kept.at(key).parent = &kTop;
     }
 
+    using SPlaced = std::pair<const Key*, const SChoice*>;
+
     // Ours' children in ours' order; theirs' own, in theirs' order, in front of the next one ours holds too
-    // (at the end when none follows).
-    std::vector<const Key*> ChildrenOf(const Key& parent) const {
-        auto placedHere = [&](const Key& key) {
+    // (at the end when none follows). The lists are the parent's children on each side.
+    std::vector<SPlaced> ChildrenOf(const Key& parent, const std::vector<const Key*>* mine,
+                                    const std::vector<const Key*>* other) const {
+        const auto placedHere = [&](const Key& key) -> const SChoice* {
             const auto it = kept.find(key);
-            return it != kept.end() && *it->second.parent == parent;
+            return it != kept.end() && *it->second.parent == parent ? &it->second : nullptr;
         };
-        std::vector<const Key*> mineHere;
-        if (const auto* mine = ours.ChildrenOf(parent))
+        std::vector<SPlaced> mineHere;
+        if (mine)
             for (const Key* key : *mine)
-                if (placedHere(*key)) mineHere.push_back(key);
-        const auto matched = theirsOf.empty() ? theirsOf.end() : theirsOf.find(parent);
-        const auto* other = theirs.ChildrenOf(matched == theirsOf.end() ? parent : matched->second);
+                if (const SChoice* choice = placedHere(*key)) mineHere.emplace_back(key, choice);
         if (!other) return mineHere;
-        const auto inMine = [&](const Key& key) {
-            const SEntry* entry = ours.Find(key);
-            return entry && *entry->parent == parent;
-        };
-        std::unordered_map<Key, std::vector<const Key*>> runBefore;
-        std::vector<const Key*> run;
+        std::unordered_map<const SChoice*, std::vector<SPlaced>> runBefore;
+        std::vector<SPlaced> run;
         for (const Key* listed : *other) {
             const Key& key = Mapped(*listed);
-            if (!placedHere(key)) continue;
-            if (!inMine(key)) {
-                run.push_back(&key);
+            const SChoice* choice = placedHere(key);
+            if (!choice) continue;
+            if (!choice->inOurs || *choice->oursParent != parent) {
+                run.emplace_back(&key, choice);
                 continue;
             }
             if (run.empty()) continue;
-            auto& before = runBefore[key];
+            auto& before = runBefore[choice];
             before.insert(before.end(), run.begin(), run.end());
             run.clear();
         }
         if (runBefore.empty() && run.empty()) return mineHere;
-        std::vector<const Key*> order;
+        std::vector<SPlaced> order;
         order.reserve(mineHere.size() + run.size());
-        for (const Key* key : mineHere) {
-            const auto before = runBefore.find(*key);
+        for (const SPlaced& placed : mineHere) {
+            const auto before = runBefore.find(placed.second);
             if (before != runBefore.end()) order.insert(order.end(), before->second.begin(), before->second.end());
-            order.push_back(key);
+            order.push_back(placed);
         }
         order.insert(order.end(), run.begin(), run.end());
         return order;
     }
 
-    ZTFolderTagDBTrees Build(const Key& parent, int32_t depth) const {
+    ZTFolderTagDBTrees Build(const Key& parent, const std::vector<const Key*>* mine,
+                             const std::vector<const Key*>* other, int32_t depth) const {
         ZTFolderTagDBTrees out;
         if (depth > kFolderTagTreeDepthLimit) return out;
-        for (const Key* key : ChildrenOf(parent)) {
-            const SChoice& choice = kept.at(*key);
+        for (const auto& [key, choice] : ChildrenOf(parent, mine, other)) {
             auto node = std::make_shared<SFolderTagTreeDBItem>();
-            const SFolderTagTreeDBItem& from = *choice.fields;
+            const SFolderTagTreeDBItem& from = *choice->fields;
             node->Title = from.Title ? std::make_shared<ZTString>(*from.Title) : nullptr;
             node->IconId = from.IconId ? std::make_shared<ZTString>(*from.IconId) : nullptr;
             node->IsRoot = from.IsRoot;
             node->IsEditable = from.IsEditable;
             node->IsSystem = from.IsSystem;
             node->Uuid = from.Uuid ? std::make_shared<ZTUuid>(*from.Uuid) : nullptr;
-            node->children = Build(*key, depth + 1);
+            node->children = Build(*key, choice->oursChildren, choice->theirsChildren, depth + 1);
             out.push_back(std::move(node));
         }
         return out;
@@ -356,7 +363,7 @@ ZTFolderTagDBTrees MergeFolderTagDBForests(const ZTFolderTagDBTrees& base, const
     SMerger merger{baseIndex, oursIndex, theirsIndex, {}, {}, {}, {}, {}};
     merger.Decide();
     merger.BreakLoops();
-    ZTFolderTagDBTrees merged = merger.Build(kTop, 0);
+    ZTFolderTagDBTrees merged = merger.Build(kTop, &oursIndex.top, &theirsIndex.top, 0);
     changed = !SameNodes(merged, ours, 0);
     return merged;
 }
