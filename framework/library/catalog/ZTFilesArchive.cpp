@@ -43,7 +43,8 @@ Q4T::TarArchive::SFile ArchiveEntry(const ZTString& relative, const ZTString& pa
     std::u16string slashed(relative.GetView());
     std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
     // The package-relative form ".\name" is stored as "name".
-    if (relative.GetView().find(u".\\") != std::u16string_view::npos) slashed.erase(0, std::min<size_t>(2, slashed.size()));
+    if (relative.GetView().find(u".\\") != std::u16string_view::npos)
+        slashed.erase(0, std::min<size_t>(2, slashed.size()));
     const ZTString text{std::u16string_view(slashed)};
     Q4T::TarArchive::SFile entry;
     entry.mode = ArchiveFileMode(path);

@@ -1,6 +1,7 @@
 #include "framework/library/q4t/TarArchive.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,7 +116,8 @@ std::string PaxRecord(const std::string& key, const std::string& value) {
 // The records of a pax extended header: false when one is malformed.
 bool ReadPaxRecords(const std::string& body, std::string& path, bool& hasPath, uint64_t& size, bool& hasSize) {
     for (size_t at = 0; at < body.size();) {
-        if (body[at] == '\0') return std::all_of(body.begin() + std::ptrdiff_t(at), body.end(), [](char c) { return c == 0; });
+        if (body[at] == '\0')
+            return std::all_of(body.begin() + std::ptrdiff_t(at), body.end(), [](char c) { return c == 0; });
         size_t length = 0, i = at;
         for (; i < body.size() && body[i] >= '0' && body[i] <= '9' && length < body.size(); ++i)
             length = length * 10 + size_t(body[i] - '0');
@@ -130,9 +132,9 @@ bool ReadPaxRecords(const std::string& body, std::string& path, bool& hasPath, u
             path = value;
             hasPath = true;
         } else if (key == "size") {
-            if (value.empty() || value.size() > 20 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                return false;
-            size = std::stoull(value);
+            const char* const end = value.data() + value.size();
+            const auto [stop, error] = std::from_chars(value.data(), end, size);
+            if (value.empty() || error != std::errc() || stop != end) return false;
             hasSize = true;
         }
         at += length;

@@ -231,7 +231,8 @@ struct SMerger {
                 if (at.second->walk == 1) {
                     found = 3;
                     // The walk from at's first visit on is the loop.
-                    auto it = std::find_if(walk.begin(), walk.end(), [&](const auto& w) { return w.second == at.second; });
+                    auto it = std::find_if(walk.begin(), walk.end(),
+                                           [&](const auto& w) { return w.second == at.second; });
                     for (; it != walk.end(); ++it) loops.insert(*it->first);
                     break;
                 }

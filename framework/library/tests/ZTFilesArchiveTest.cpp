@@ -221,13 +221,13 @@ TEST_F(FilesArchive, ACodePage932NameSurvivesBothWays) {
 TEST_F(FilesArchive, NamesTheCodePageCannotSpellOrTheFieldsCannotHoldSurvive) {
     const std::string cafe = "caf\xc3\xa9.png", wave = "x\xef\xbd\x9ey.png", longName = std::string(140, 'l') + ".bin";
     for (const std::string& n : {cafe, wave, longName}) WriteFile(root + "/pkg/data/" + n, "bytes of " + n);
-    ASSERT_EQ(Write({u".\\data\\caf\u00e9.png", u".\\data\\x\uff5ey.png", u".\\data\\" + std::u16string(140, u'l') + u".bin"}),
+    ASSERT_EQ(Write({u".\\data\\caf\u00e9.png", u".\\data\\x\uff5ey.png",
+                     u".\\data\\" + std::u16string(140, u'l') + u".bin"}),
               1);
-    EXPECT_EQ(TarfileListing(root + "/out.tar"),
-              (std::vector<std::string>{"data/" + cafe + " " + std::to_string(9 + cafe.size()) + " compress " + Hex("bytes of " + cafe),
-                                        "data/" + wave + " " + std::to_string(9 + wave.size()) + " compress " + Hex("bytes of " + wave),
-                                        "data/" + longName + " " + std::to_string(9 + longName.size()) + " compress " +
-                                            Hex("bytes of " + longName)}));
+    std::vector<std::string> expected;
+    for (const std::string& n : {cafe, wave, longName})
+        expected.push_back("data/" + n + " " + std::to_string(9 + n.size()) + " compress " + Hex("bytes of " + n));
+    EXPECT_EQ(TarfileListing(root + "/out.tar"), expected);
     int64_t skipped = -1;
     ASSERT_EQ(ExtractFilesArchive(nullptr, Win(root + "/back"), Win(root + "/out.tar"), nullptr, &skipped), 1);
     EXPECT_EQ(skipped, 0);

@@ -257,13 +257,15 @@ print("ok")
         }
         EXPECT_EQ(back.back().result, 0);
     }
-    // A pax record whose length runs past its body, and one with no "=".
+    // A pax record whose length runs past its body, one with no "=", a size no 64-bit count holds.
     const auto octal = [](size_t n) {
         char text[16];
         std::snprintf(text, sizeof text, "%011o", unsigned(n));
         return std::string(text);
     };
-    for (const std::string& body : {std::string("99 path=x\n"), std::string("8 pathx\n")}) {
+    for (const std::string& body : {std::string("99 path=x\n"), std::string("8 pathx\n"),
+                                    "32 size=" + std::string(23, '9') + "\n",
+                                    "29 size=" + std::string(20, '9') + "\n"}) {
         const std::string bad = Header("././@PaxHeader", octal(body.size()), 'x') + body +
                                 std::string(512 - body.size(), '\0') + Header("f", "0", '0') + std::string(1024, '\0');
         EXPECT_EQ(ReadAll(bad).front().result, -1) << body;
