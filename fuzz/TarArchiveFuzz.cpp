@@ -1,5 +1,5 @@
-// Tar archives of any bytes read entry by entry into memory: no crash, every entry named and sized from
-// its header, and the loop always ends.
+// Tar archives of any bytes read entry by entry into memory: no crash, every entry named from its header or
+// a name record of the input and sized from its header, and the loop always ends.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int kind = tar.ReadNextEntry(archive, name, length);
         if (kind == 2) continue;
         if (kind != 1) break;
-        if (name.size() > 256) abort();
+        if (name.size() > size) abort();
         std::ostringstream out;
         const int copied = tar.ExtractEntry(archive, out, length);
         if (copied == 1 && out.str().size() != length) abort();

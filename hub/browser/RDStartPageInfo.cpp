@@ -25,6 +25,9 @@ namespace {
 
 using Arguments = std::vector<std::shared_ptr<ZTString>>;
 
+// The most recent documents a start page is given: the pages ask for six.
+constexpr int32_t kMostHistoryEntries = 20;
+
 void Call(const std::shared_ptr<ZTView>& view, const char* function, const Arguments& arguments) {
     ZTString ignored;
     CallPageFunction(view, ignored, ZTString(function), arguments);
@@ -183,8 +186,12 @@ uint32_t HandleGetProjectHistory(const std::shared_ptr<ZTView>& view, const Page
     int32_t limit = 1;
     ZTRational value;
     const ZTString limitText = Parameter(parameters, "limit");
-    if (limitText.GetLength() != 0 && ParseDecimal(value, limitText))
-        limit = int32_t(boost::rational_cast<double>(value));
+    // Held to a small range: a limit of none (0 or below) would render a thumbnail for every document on
+    // the UI thread.
+    if (limitText.GetLength() != 0 && ParseDecimal(value, limitText)) {
+        const double wanted = boost::rational_cast<double>(value);
+        limit = wanted < 1 ? 1 : wanted > kMostHistoryEntries ? kMostHistoryEntries : int32_t(wanted);
+    }
     SaveRecentDocumentThumbnails(limit);
     SDocumentRecentList records;
     GetRecentDocuments(records);

@@ -1,6 +1,7 @@
 // The material backup archive written and restored. A backup packs the regular files of the material
-// folder under their folder-relative names (never through a link) and the live folder-tag store, read under
-// its lock, at the top; it is written beside the chosen file and takes its place only when whole.
+// folder under their folder-relative names (never through a link) and the live folder-tag store, copied
+// under its lock, at the top; it is written beside the chosen file and takes its place only when whole. A
+// target inside the material or its database folder is refused.
 //
 // A restore replaces the material folder by the contents of such an archive. The archive is unpacked
 // into a fresh folder beside the material folder (regular files inside it only, never through a link);
@@ -49,10 +50,21 @@ constexpr uint32_t kDialogTitle = 0x160078, kDialogFilter = 0x10087, kQuestion =
 constexpr uint32_t kUnpackMessage = 0x160079, kRestoreFailed = 0x16007b;
 constexpr uint32_t kRebuildMessage = 0x100a8, kRebuildFailed = 0x100a7;
 constexpr uint32_t kBackupTitle = 0x16008d, kPackMessage = 0x16008e, kBackupFailed = 0x16008f;
-constexpr int32_t kIconQuestion = 3, kIconError = 5;
+constexpr uint32_t kBackupWritten = 0x160090;
+constexpr int32_t kIconQuestion = 3, kIconError = 5, kIconDone = 2;
 constexpr const char* kFolderTagStoreName = "MaterialFolderTag.mfta";
 constexpr double kStoreLockSeconds = 10.0;
 constexpr const char* kArchiveUser = "compress";
+
+// "MaterialBackup_" and today's local date, with the extension the backup dialogs' filter lists.
+ZTString SuggestedBackupName() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "MaterialBackup_%Y%m%d.zip", &local);
+    return ZTString(text);
+}
 
 bool AskToReplace() {
     return (ShowResourceAlert(kQuestion, kAlertYesNo, kIconQuestion, 0, GetHubModule()) & 0xFF) == kAlertResultYes;
@@ -67,7 +79,7 @@ void DiscardUnpacked(const ZTString& folder) {
     }
 }
 
-// The live folder-tag store held against its writers: shared while it is read into a backup, alone (against
+// The live folder-tag store held against its writers: shared while it is copied for a backup, alone (against
 // its readers too) from before the material folder is swapped until the archive's store has taken its place.
 class SStoreHold {
 public:
@@ -80,6 +92,44 @@ public:
 private:
     std::unique_ptr<ZTInterProcessLock> m_lock;
     std::optional<ZTInterProcessLockGuard> m_hold;
+};
+
+// The live folder-tag store copied, under its hold, to a work file of the temporary folder that goes with
+// this object; none when there is no store.
+class SStoreCopy {
+public:
+    explicit SStoreCopy(const ZTString& live) {
+        SStoreHold hold(true);
+        if (!PathExists(live) || IsFolder(live)) return;
+        ZTString folder;
+        GetSpecialFolderPath(folder, kSpecialFolderTemporary);
+        CreateFolderTree(folder);
+        CreateUniqueWorkFile(m_path, folder, ZTString("MaterialFolderTag"), ZTString("mfta"));
+        try {
+            CopyFileByEvent(m_path, live);
+        } catch (const ZTException&) {
+            Discard();
+            throw;
+        }
+    }
+    ~SStoreCopy() { Discard(); }
+    SStoreCopy(const SStoreCopy&) = delete;
+    SStoreCopy& operator=(const SStoreCopy&) = delete;
+    bool Has() const { return !IsEmpty(m_path); }
+    const ZTString& Path() const { return m_path; }
+
+private:
+    void Discard() noexcept {
+        if (IsEmpty(m_path)) return;
+        try {
+            DeleteFile(m_path);
+        } catch (const ZTException&) {
+            // A copy already gone leaves nothing to remove.
+        }
+        m_path = ZTString();
+    }
+
+    ZTString m_path;
 };
 
 // The archive's store copied to a side file beside the live one and renamed over it, so that no reader
@@ -110,23 +160,23 @@ void SyncFiles(const ZTStringList& files) {
 using SPackedFile = std::pair<ZTString, std::string>;
 
 // The regular files below folder with their names under prefix ("" at the top); links are left out, as a
-// link may lead back up the tree or out of the library.
-void CollectPackedFiles(std::vector<SPackedFile>& out, const ZTString& folder, const std::u16string& prefix) {
+// link may lead back up the tree or out of the library, and so are the archive being written and its side.
+void CollectPackedFiles(std::vector<SPackedFile>& out, const ZTString& folder, const std::u16string& prefix,
+                        const ZTString& archive, const ZTString& side) {
     ZTFilePathEnumerator children(folder);
     for (ZTString child; children.Next(child);) {
-        if (children.IsEntryLink()) continue;
+        if (children.IsEntryLink() || IsSamePath(child, archive) || IsSamePath(child, side)) continue;
         ZTString name;
         GetFileName(name, child);
         const std::u16string slashed = prefix + std::u16string(name.GetView());
         if (children.IsEntryFolder()) {
-            CollectPackedFiles(out, child, slashed + u"/");
+            CollectPackedFiles(out, child, slashed + u"/", archive, side);
             continue;
         }
-        // Separators are set before the conversion, so that a byte 0x5C ending a double-byte character stays.
-        std::string entry;
-        if (!StringToStdString(entry, ZTString(std::u16string_view(slashed))))
-            throw ZTFileException(1, __FILE__, __LINE__, "a file name the archive cannot hold", child);
-        out.emplace_back(child, std::move(entry));
+        // Names are kept in UTF-8: the code page cannot spell every name a folder holds.
+        ZTData utf8;
+        StringToUTF8(utf8, ZTString(std::u16string_view(slashed)));
+        out.emplace_back(child, std::string(reinterpret_cast<const char*>(utf8.GetBytes()), size_t(utf8.GetSize())));
     }
 }
 
@@ -148,7 +198,12 @@ int32_t WritePackedArchive(const ZTString& archivePath, const std::vector<SPacke
             ZTFileStream contentFile(files[i].first, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
             ZTFileStreamBuffer contentBuffer(contentFile);
             std::istream content(&contentBuffer);
-            if (!tar.AddFile(kArchiveUser, files[i].second, content, archive, int64_t(std::time(nullptr))))
+            Q4T::TarArchive::SFile entry;
+            entry.name = files[i].second;
+            entry.nameIsUtf8 = true;
+            entry.mode = ArchiveFileMode(files[i].first);
+            entry.time = int64_t(std::time(nullptr));
+            if (!tar.AddFile(kArchiveUser, entry, content, archive))
                 throw ZTFileException(1, __FILE__, __LINE__, "a file could not be packed", files[i].first);
         }
         if (!tar.Finish(archive) || !archive.flush())
@@ -162,28 +217,34 @@ int32_t WritePackedArchive(const ZTString& archivePath, const std::vector<SPacke
 
 void RDInfoAreaController::BackUpMaterials() {
     try {
-        ZTString archive;
+        ZTString archive, documents;
         int32_t filterIndex = 0;
-        if (!RunSaveFileDialog(archive, filterIndex, ZTString(), ZTString(), GetHubModuleText(kDialogFilter), 0,
-                               GetHubModuleText(kBackupTitle)))
+        GetSpecialFolderPath(documents, kSpecialFolderDocuments);
+        if (!RunSaveFileDialog(archive, filterIndex, documents, SuggestedBackupName(), GetHubModuleText(kDialogFilter),
+                               0, GetHubModuleText(kBackupTitle)))
             return;
-        const auto pack = ZTProgress::Create(kWindowProgressMode, false);
-        ProgressSetMessage(pack, GetHubModuleText(kPackMessage));
-        ZTString materials, live;
+        ZTString materials, live, database;
         GetMaterialFolder(materials);
         GetMaterialFolderTagPath(live);
-        std::vector<SPackedFile> files;
-        if (PathExists(materials)) CollectPackedFiles(files, materials, std::u16string());
+        GetParentPath(database, live);
+        // An archive in the library would be packed into the next backup and restored as library content.
+        if (IsPathInside(archive, materials) || IsPathInside(archive, database))
+            throw ZTFileException(1, __FILE__, __LINE__, "the backup target is inside the library", archive);
+        auto pack = ZTProgress::Create(kWindowProgressMode, false);
+        ProgressSetMessage(pack, GetHubModuleText(kPackMessage));
+        // The store is copied under its hold and the copy packed, so that the family's writers wait for
+        // the copy only. A library without a store yet is packed without one; its restore keeps the live one.
+        const SStoreCopy store(live);
         ZTTemporaryFilePath side(archive);
         if (IsEmpty(side.GetWritePath())) throw ZTException(1, __FILE__, __LINE__, "no folder for the archive");
-        int32_t result = 0;
-        {
-            SStoreHold store(true);
-            // A library without a store yet is packed without one; its restore keeps the live store.
-            if (PathExists(live) && !IsFolder(live)) files.emplace_back(live, std::string(kFolderTagStoreName));
-            result = WritePackedArchive(side.GetWritePath(), files, pack);
-        }
-        if (result == 1) side.Commit();
+        std::vector<SPackedFile> files;
+        if (PathExists(materials)) CollectPackedFiles(files, materials, std::u16string(), archive, side.GetWritePath());
+        if (store.Has()) files.emplace_back(store.Path(), std::string(kFolderTagStoreName));
+        const int32_t result = WritePackedArchive(side.GetWritePath(), files, pack);
+        if (result != 1) return;
+        side.Commit();
+        pack.reset();
+        ShowMaintenanceAlert(kBackupWritten, kIconDone);
     } catch (...) {
         ShowMaintenanceAlert(kBackupFailed, kIconError);
     }
@@ -217,7 +278,10 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         auto unpack = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(unpack, GetHubModuleText(kUnpackMessage));
         const auto written = std::make_shared<ZTStringList>();
-        const int32_t result = ExtractFilesArchive(written, unpacked, archive, unpack);
+        int64_t skipped = 0;
+        int32_t result = ExtractFilesArchive(written, unpacked, archive, unpack, &skipped);
+        // A file left out would be lost with the recycled library: the restore fails instead.
+        if (result == 1 && skipped > 0) result = 0;
         if (result != 1) {
             DiscardUnpacked(unpacked);
             if (result == 0) ShowMaintenanceAlert(kRestoreFailed, kIconError);

@@ -3,6 +3,10 @@
 // shown once, the backup's folder-tag store taking the live one's place, the former folder in the recycle
 // bin and the catalog rebuilt (read with the sqlite3 tool); and the progress watcher's bounded wait.
 #include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <thread>
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -25,6 +29,19 @@ QV_CHILD_MAIN(FolderTagStoreHolder) {
     ZTInterProcessLock lock(ZTString("ReadFolderDBProcessLock"));
     testkit::ChildSend(lock.TimedLock(false, ZTTimeSecond(int64_t(1000))) ? "held" : "refused");
     testkit::ChildReceive();
+    return 0;
+}
+
+// Another process of the family that tries the folder-tag store's lock alone at each "try", and lets it go.
+QV_CHILD_MAIN(FolderTagStoreTrier) {
+    RegisterProcessLocks(ZTString("VANDREL"));
+    ZTInterProcessLock lock(ZTString("ReadFolderDBProcessLock"));
+    testkit::ChildSend("ready");
+    while (testkit::ChildReceive() == "try") {
+        const bool held = lock.TimedLock(false, ZTTimeSecond(int64_t(0)));
+        if (held) lock.Unlock(false);
+        testkit::ChildSend(held ? "held" : "refused");
+    }
     return 0;
 }
 
@@ -324,8 +341,9 @@ TEST_F(InfoAreaMaterialReset, AWrittenBackupIsRestoredWhole) {
     const std::string archive = saved + "/materials.zip";
     shown_.clear();
     Choose(archive);
+    Answer({&OkCommand});
     main_->BackUpMaterials();
-    EXPECT_TRUE(Shown().empty()) << "no alert";
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-written"});
     EXPECT_EQ(Listing(saved), std::vector<std::string>{"materials.zip"}) << "no side file left";
     ASSERT_EQ(td::Requests().size(), 1u);
 
@@ -345,6 +363,174 @@ TEST_F(InfoAreaMaterialReset, AWrittenBackupIsRestoredWhole) {
     EXPECT_EQ(restored, files);
     for (const auto& [name, content] : bytes) EXPECT_TRUE(Read(root + "/" + name) == content) << name;
     EXPECT_EQ(titles(), storeTitles);
+}
+
+// Names the code page cannot spell, and names too long for a tar header's fields, back name for name and
+// byte for byte; Python's tarfile reads the same names from the archive.
+TEST_F(InfoAreaMaterialReset, OddAndLongNamesSurviveABackupAndItsRestore) {
+    std::string hiragana;
+    for (int i = 0; i < 51; ++i) hiragana += "\xe3\x81\x82";
+    const std::vector<std::string> names = {
+        "caf\xc3\xa9.png", "caf\xc3\xa8.png", "\xed\x95\x9c.png", "x\xe3\x80\x9cy.png", "x\xe2\x88\x92y.png",
+        "x\xe2\x80\x96y.png", "x\xc2\xa2y.png", "x\xef\xbd\x9ey.png", "\xef\xbf\xbd.png", "x\xc2\xa3y.png",
+        "x\xc2\xacy.png", "x\xe2\x80\x94y.png", "x\xe2\x88\xa5y.png", hiragana + ".png",
+        std::string(101, 'n') + ".png", "deep/" + hiragana + "/" + hiragana + ".png",
+    };
+    const std::string root = MaterialRoot();
+    for (const auto& n : names) {
+        fs::create_directories(fs::path(root + "/odd/" + n).parent_path());
+        browsertest::WriteText(root + "/odd/" + n, "content " + n);
+    }
+    Area();
+    const auto library = Listing(root);
+    ASSERT_GE(library.size(), names.size());
+    const std::string saved = testkit::CurrentPrefix() + "/drive_c/saved", archive = saved + "/materials.tar";
+    fs::create_directories(saved);
+    Choose(archive);
+    Answer({&OkCommand});
+    main_->BackUpMaterials();
+    ASSERT_EQ(Shown(), std::vector<std::string>{"backup-written"});
+
+    const std::vector<std::string> listed = testkit::RunPython(R"PY(
+import sys, tarfile
+with tarfile.open(sys.stdin.readline().strip()) as t:
+    for m in t.getmembers():
+        if m.name.startswith("odd/"):
+            print(m.name[4:].encode("utf-8").hex(), t.extractfile(m).read().decode("utf-8") == "content " + m.name[4:])
+)PY", {archive});
+    std::vector<std::string> expected;
+    for (const auto& n : names) expected.push_back(testkit::Hex(n.data(), n.size()) + " True");
+    std::vector<std::string> sortedListed = listed;
+    std::sort(sortedListed.begin(), sortedListed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sortedListed, expected);
+
+    fs::remove_all(root);
+    fs::create_directories(root);
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand});
+    main_->RestoreMaterialBackup();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"});
+    std::vector<std::string> restored = Listing(root);
+    restored.erase(std::remove_if(restored.begin(), restored.end(),
+                                  [&](const std::string& n) { return n.rfind("odd", 0) != 0; }),
+                   restored.end());
+    std::vector<std::string> before = library;
+    before.erase(std::remove_if(before.begin(), before.end(), [&](const std::string& n) { return n.rfind("odd", 0) != 0; }),
+                 before.end());
+    EXPECT_EQ(restored, before);
+    for (const auto& n : names) EXPECT_EQ(Read(root + "/odd/" + n), "content " + n) << n;
+}
+
+// An archive with an entry the restore cannot write (a name no file may have here) fails the restore before
+// the library is touched: nothing recycled, the library and its store as they were.
+TEST_F(InfoAreaMaterialReset, ARestoreThatWouldLeaveAFileOutFailsBeforeTheLibraryIsReplaced) {
+    Material("old/kept", "kept");
+    Area();
+    const std::string archive = testkit::CurrentPrefix() + "/drive_c/odd.tar";
+    const auto made = testkit::RunPython(
+        "import io, sys, tarfile\n"
+        "with tarfile.open(sys.stdin.readline().strip(), 'w', format=tarfile.USTAR_FORMAT) as t:\n"
+        "    for name in ('restored/first.txt', 'restored/what?.txt', 'restored/last.txt'):\n"
+        "        i = tarfile.TarInfo(name); i.size = 1; t.addfile(i, io.BytesIO(b'x'))\n"
+        "print('ok')\n",
+        {archive});
+    ASSERT_EQ(made, std::vector<std::string>{"ok"});
+    const std::string dataRoot = fs::path(MaterialRoot()).parent_path().string();
+    const auto before = Listing(dataRoot);
+    Choose(archive);
+    Answer({&YesCommand, &OkCommand});
+    main_->RestoreMaterialBackup();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
+    EXPECT_EQ(Listing(dataRoot), before);
+    EXPECT_TRUE(Recycled("Material").empty());
+}
+
+// The store is held only while it is copied: while the library is packed another program of the family
+// takes the store's lock at once (a writer that waited the whole backup would be dropped).
+TEST_F(InfoAreaMaterialReset, TheStoreIsFreeWhileTheLibraryIsPacked) {
+    Material("a/one", "one");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    ASSERT_TRUE(fs::exists(MaterialDB() + "/MaterialFolderTag.mfta"));
+    shown_.clear();
+    // A big file makes the packing last long enough to be seen from outside.
+    const std::string big = MaterialRoot() + "/a/big.bin";
+    {
+        std::ofstream out(big, std::ios::binary);
+        const std::string chunk(1 << 20, 'b');
+        for (int i = 0; i < 96; ++i) out << chunk;
+    }
+    const std::string saved = testkit::CurrentPrefix() + "/drive_c/saved", archive = saved + "/materials.tar";
+    fs::create_directories(saved);
+    testkit::ChildProcess trier("FolderTagStoreTrier");
+    ASSERT_EQ(trier.Expect(), "ready");
+    std::atomic<bool> done{false};
+    int held = 0, refused = 0;
+    std::thread watch([&] {
+        while (!done) {
+            bool packing = false;
+            for (const auto& e : fs::directory_iterator(saved)) packing |= e.path().filename() != "materials.tar";
+            if (!packing) continue;
+            trier.Send("try");
+            (trier.Expect() == "held" ? held : refused)++;
+        }
+    });
+    Choose(archive);
+    Answer({&OkCommand});
+    main_->BackUpMaterials();
+    done = true;
+    watch.join();
+    trier.Send("end");
+    EXPECT_EQ(trier.Wait(), 0);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-written"});
+    ASSERT_GT(held + refused, 0) << "the packing ended before it could be watched";
+    EXPECT_EQ(refused, 0) << "the store was held while the library was packed";
+    const auto listed = testkit::RunPython(
+        "import sys, tarfile\n"
+        "with tarfile.open(sys.stdin.readline().strip()) as t:\n"
+        "    print(sorted(m.name for m in t.getmembers() if not m.name.startswith('a/one/')))\n",
+        {archive});
+    EXPECT_EQ(listed, std::vector<std::string>{"['MaterialFolderTag.mfta', 'a/big.bin']"});
+}
+
+// The backup as the user meets it: a dated name suggested in the documents folder, the files' own modes
+// kept but never writable by others or runnable, and a word that it was written.
+TEST_F(InfoAreaMaterialReset, ABackupSuggestsADatedNameKeepsSafeModesAndSaysItWasWritten) {
+    Material("a/one", "one");
+    Area();
+    const std::string root = MaterialRoot();
+    browsertest::WriteText(root + "/a/run.sh", "#!/bin/sh\n");
+    browsertest::WriteText(root + "/a/private.txt", "mine");
+    fs::permissions(root + "/a/run.sh", fs::perms(0777));
+    fs::permissions(root + "/a/private.txt", fs::perms(0600));
+    const std::string archive = testkit::CurrentPrefix() + "/drive_c/saved.zip";
+    Choose(archive);
+    Answer({&OkCommand});
+    main_->BackUpMaterials();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-written"});
+    ASSERT_EQ(td::Requests().size(), 1u);
+    const auto& asked = td::Requests()[0];
+    ZTString documents;
+    GetSpecialFolderPath(documents, kSpecialFolderDocuments);
+    EXPECT_EQ(asked.initialFolder, std::u16string(documents.GetView()));
+    const std::string name(asked.fileName.begin(), asked.fileName.end());
+    char today[16];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(today, sizeof today, "%Y%m%d", &local);
+    EXPECT_EQ(name, "MaterialBackup_" + std::string(today) + ".zip");
+    const auto modes = testkit::RunPython(
+        "import sys, tarfile\n"
+        "with tarfile.open(sys.stdin.readline().strip()) as t:\n"
+        "    for m in t.getmembers():\n"
+        "        if m.name in ('a/run.sh', 'a/private.txt') or m.mode & 0o133:\n"
+        "            print(m.name, oct(m.mode))\n",
+        {archive});
+    EXPECT_EQ(modes, (std::vector<std::string>{"a/private.txt 0o600", "a/run.sh 0o644"}));
 }
 
 TEST_F(InfoAreaMaterialReset, ACancelledBackupWritesNothing) {
@@ -382,6 +568,39 @@ TEST_F(InfoAreaMaterialReset, ABackupThatCannotBeWrittenLeavesNoFileAndSaysSo) {
         EXPECT_EQ(Shown(), std::vector<std::string>{"backup-failed"});
         EXPECT_EQ(Listing(drive), before);
         EXPECT_EQ(Read(drive + "/plain"), "a file");
+    }
+}
+
+// A target inside the library would be packed into each later backup and restored as library content: it
+// is refused however its path is spelt, and nothing is written.
+TEST_F(InfoAreaMaterialReset, ABackupTargetInsideTheLibraryIsRefused) {
+    Material("a/one", "one");
+    Area();
+    const std::string root = MaterialRoot();
+    const std::u16string win = w32c::ToWindowsPath(root), db = w32c::ToWindowsPath(MaterialDB());
+    std::u16string upper = win;
+    for (auto& c : upper)
+        if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+    const struct {
+        const char* what;
+        std::u16string target;
+    } cases[] = {
+        {"in the material folder", win + u"\\materials.tar"},
+        {"deeper in it", win + u"\\a\\materials.tar"},
+        {"spelt in other case", upper + u"\\MATERIALS.TAR"},
+        {"through a folder and back", win + u"\\a\\..\\materials.tar"},
+        {"in the material database folder", db + u"\\materials.tar"},
+    };
+    const std::string dataRoot = fs::path(root).parent_path().string();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto before = Listing(dataRoot);
+        shown_.clear();
+        td::Choose({k.target});
+        Answer({&OkCommand});
+        main_->BackUpMaterials();
+        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-failed"});
+        EXPECT_EQ(Listing(dataRoot), before) << "nothing written";
     }
 }
 

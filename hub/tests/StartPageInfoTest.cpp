@@ -199,4 +199,22 @@ TEST_F(StartPageInfo, ProjectHistoryIsAnObjectThatParsesWhateverTheNames) {
     EXPECT_EQ(limitAsked, 3);
 }
 
+// A page's limit is held to a small range: none at all (0 or below) would render a thumbnail for every
+// document, and one past 32 bits is no count (one past what the number reader holds reads as none).
+TEST_F(StartPageInfo, TheProjectHistoryLimitIsHeldToASmallRange) {
+    int32_t limitAsked = -1;
+    SetRecentDocumentSource({[&](int32_t limit) { limitAsked = limit; }, [](SDocumentRecentList&) { return true; }});
+    const struct {
+        const char* limit;
+        int32_t asked;
+    } cases[] = {{"6", 6}, {"2.7", 2}, {"0", 1}, {"-5", 1}, {"-0.5", 1}, {"20", 20}, {"21", 20},
+                 {"4294967302", 20}, {"1e400", 1}, {"99999999999999999999999", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        limitAsked = -1;
+        Asked(std::string("getProjectHistory/limit/") + c.limit);
+        EXPECT_EQ(limitAsked, c.asked);
+    }
+}
+
 } // namespace

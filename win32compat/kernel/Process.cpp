@@ -374,6 +374,11 @@ ShellAnswer Started(Launch& launch) {
     return a;
 }
 
+// xdg-open's answers for a target nothing took: no program for its kind (3), the program failed (4). An
+// opener still running after this long has handed the target over.
+constexpr DWORD kOpenerNoProgram = 3, kOpenerFailed = 4;
+constexpr DWORD kOpenerAnswerMs = 2000;
+
 ShellAnswer OpenWithOpener(const std::string& target) {
     Launch launch;
     const char* opener = std::getenv("QUILVANE_OPENER");
@@ -390,6 +395,14 @@ ShellAnswer OpenWithOpener(const std::string& target) {
     ShellAnswer a = Started(launch);
     // Without an opener there is no association, whatever errno said.
     if (a.code == SE_ERR_FNF || a.code == SE_ERR_PNF) return Failed(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+    if (a.process && WaitObjects({a.process}, false, kOpenerAnswerMs) == WAIT_OBJECT_0) {
+        DWORD code;
+        {
+            std::lock_guard<std::mutex> g(KernelLock());
+            code = a.process->exitCode;
+        }
+        if (code == kOpenerNoProgram || code == kOpenerFailed) return Failed(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+    }
     return a;
 }
 

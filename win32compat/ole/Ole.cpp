@@ -20,8 +20,8 @@ struct Registrations {
 };
 
 Registrations& Regs() {
-    static Registrations r;
-    return r;
+    static auto* r = new Registrations;  // lives until exit: windows may be destroyed with the process's statics
+    return *r;
 }
 
 } // namespace

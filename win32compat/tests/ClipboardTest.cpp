@@ -21,7 +21,7 @@
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/testing/TestSettings.h"
 #include "testkit/XvfbServer.h"
-#include "win32compat/tests/SelectionPeer.h"
+#include "testkit/SelectionPeer.h"
 
 extern char** environ;
 
@@ -188,6 +188,11 @@ QV_CHILD_MAIN(ClipboardOwnerChild) {
             }
             if (line.rfind("advance ", 0) == 0) {
                 w32c::clock::Advance(std::stoull(line.substr(8)));
+                continue;
+            }
+            if (line.rfind("advance-told ", 0) == 0) {
+                w32c::clock::Advance(std::stoull(line.substr(13)));
+                testkit::ChildSend("advanced");
                 continue;
             }
             PostMessageW(hwnd, kCommand, 0, reinterpret_cast<LPARAM>(new std::string(line)));
@@ -571,6 +576,50 @@ TEST(ClipboardSelectionTest, TextTravelsToAndFromOtherDesktopPrograms) {
     XCloseDisplay(keep);
 }
 
+// The server gives a program the window id of one that ended. A copy by the later program, made before a
+// family program started, is a new copy there all the same: a new process reads the later text.
+TEST(ClipboardSelectionTest, ACopyUnderAWindowIdThatCameBackIsReadByANewProcess) {
+    const std::string xvfb = xvfb::FindProgram();
+    if (xvfb.empty()) GTEST_SKIP() << "needs Xvfb";
+    xvfb::Server server;
+    ASSERT_TRUE(server.Start(xvfb));
+    w32c::testsettings::ScopedSetting display("DISPLAY", server.Name().c_str());
+    Display* keep = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(keep, nullptr);
+    const auto readText = [](testkit::ChildProcess& reader) {
+        reader.Send("read");
+        for (;;) {
+            const std::string line = reader.Expect();
+            if (line.rfind("text ", 0) == 0) return line;
+        }
+    };
+    std::optional<selectionpeer::Peer> first(std::in_place, server.Name());
+    ASSERT_TRUE(first->Ready());
+    ASSERT_TRUE(first->Claim("first"));
+    const Window window = first->WindowId();
+    {
+        testkit::ChildProcess reader("ClipboardOwnerChild");
+        ASSERT_EQ(reader.Expect(), "ready");
+        EXPECT_EQ(readText(reader), "text first");
+        first.reset();
+        selectionpeer::Peer second(server.Name());
+        ASSERT_TRUE(second.Ready());
+        ASSERT_EQ(second.WindowId(), window) << "the server gave the next program another window id";
+        ASSERT_TRUE(second.Claim("second"));
+        reader.Send("quit");
+        reader.Wait();
+        testkit::ChildProcess later("ClipboardOwnerChild");
+        ASSERT_EQ(later.Expect(), "ready");
+        EXPECT_EQ(readText(later), "text second") << "never the older copy of the same window id";
+        EXPECT_EQ(readText(later), "text second");
+        EXPECT_EQ(second.Asked(), (std::vector<std::string>{"TARGETS", "UTF8_STRING"}))
+            << "the claim is taken in once by the process";
+        later.Send("quit");
+        later.Wait();
+    }
+    XCloseDisplay(keep);
+}
+
 // ---- The desktop's selection, against the family's programs in a second process -------------------------
 
 class ClipboardDesktopTest : public ::testing::Test {
@@ -689,6 +738,52 @@ TEST_F(ClipboardDesktopTest, AFailedTransferGivesNoTextNeverTheOlderOne) {
         }
         EXPECT_EQ(Answer(), "text <none>");
     }
+}
+
+// An owner that sends one byte a piece, each just within the time allowed for a piece, does not hold a
+// paste past the time allowed for the whole exchange: no text then, never a part or the older one.
+TEST_F(ClipboardDesktopTest, AnOwnerThatTricklesIsGivenUpWhenTheWholeExchangeTakesTooLong) {
+    child->Send("testclock");
+    ASSERT_EQ(Answer(), "clock");
+    child->Send("put older");
+    ASSERT_EQ(Answer(), "put");
+    selectionpeer::Peer peer(server.Name());
+    ASSERT_TRUE(peer.Ready());
+    const std::string text(40, 'x');
+    ASSERT_TRUE(peer.Claim(text, selectionpeer::Answer::Trickle));
+    child->Send("read");
+    std::string answer;
+    int released = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto next = [&](std::string& line) {
+        while (std::chrono::steady_clock::now() < until)
+            if (child->Receive(line, 20)) {
+                const bool notice = line == "destroy clipboard" || line == "draw clipboard" || line.rfind("render ", 0) == 0;
+                if (!notice) return true;
+            } else if (peer.PiecesWanted() > released) {
+                line.clear();
+                return true;
+            }
+        return false;
+    };
+    for (std::string line; answer.empty() && next(line);) {
+        if (!line.empty()) {
+            answer = line;
+            break;
+        }
+        // 1.9 s of the child's clock before each piece, within the limit of a piece, told done before it goes.
+        child->Send("advance-told 1900");
+        while (next(line) && line.empty()) {
+        }
+        if (line != "advanced") {
+            answer = line;
+            break;
+        }
+        peer.ReleasePiece();
+        ++released;
+    }
+    EXPECT_EQ(answer, "text <none>");
+    EXPECT_LE(released, 7) << "given up after about 10 s of the clock, not after all " << text.size() + 1 << " pieces";
 }
 
 TEST_F(ClipboardDesktopTest, TheDesktopsOwnerIsAskedOncePerChangeAndForItsKindsOnlyByAFormatsQuery) {

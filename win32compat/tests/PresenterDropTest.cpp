@@ -140,6 +140,11 @@ TEST_F(PresenterDropTest, OnlyLocalFileAddressesBecomePaths) {
         {"  file:///tmp/spaced  \r\n\r\n", {u"Z:\\tmp\\spaced"}},
         {"file:///tmp/bad%zz\r\nfile:///tmp/back%5Cslash\r\nfile:///tmp/cut%0\r\nfile:///tmp/nul%00x\r\nfile:relative\r\nmailto:a@b", {}},
         {"", {}},
+        // Names a Windows path cannot spell so that it reads back as them: left out, the rest taken.
+        {"file:///tmp/a%3Ab\r\nfile:///tmp/what%3F\r\nfile:///tmp/star*\r\nfile:///tmp/pipe%7C\r\nfile:///tmp/%3Cangle%3E\r\n"
+         "file:///tmp/quote%22\r\nfile:///tmp/dot.\r\nfile:///tmp/space%20\r\nfile:///tmp/kept.txt\r\n",
+         {u"Z:\\tmp\\kept.txt"}},
+        {"file:///tmp/a%3Ab\r\nfile:///tmp/dot.\r\n", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);

@@ -6,12 +6,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "testkit/ChildProcess.h"
 #include "testkit/TempPrefix.h"
+#include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Files.h"
 #include "win32compat/kernel/Handles.h"
@@ -499,6 +501,43 @@ TEST_F(ProcessShell, FoldersAndKnownDocumentsGoToTheOpenerAsUnixPaths) {
     EXPECT_EQ(Run(u"open", ThroughZ(folder) + u"\\gone.pdf"), SE_ERR_FNF);
     EXPECT_EQ(Run(u"open", ThroughZ(folder) + u"\\gone\\x.pdf"), SE_ERR_PNF);
     EXPECT_EQ(Log(), Joined({folder + "/Report.PDF", folder, docs + "/Book.epub", folder + "/Report.PDF"}));
+}
+
+// An opener that ends at once saying nothing opens the target (xdg-open without a browser: 3, a program that
+// failed: 4) is no success; one that ends well, or for another reason, or is still running is.
+TEST_F(ProcessShell, AnOpenerThatTookNothingIsAFailure) {
+    const struct {
+        int exit;
+        intptr_t answer;
+    } cases[] = {{0, 42}, {3, SE_ERR_NOASSOC}, {4, SE_ERR_NOASSOC}, {1, 42}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exit);
+        WriteFile(opener_, "#!/bin/sh\nexit " + std::to_string(c.exit) + "\n");
+        const intptr_t answer =
+            reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, u"open", u"https://example.com/", nullptr, nullptr, SW_SHOW));
+        EXPECT_EQ(answer, c.answer);
+    }
+    // Still running when the wait ends (on the stand-in's clock): taken.
+    WriteFile(opener_, "#!/bin/sh\nprintf x > \"$0.log\"\nexec sleep 60\n");
+    w32c::clock::EnableTestClock();
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = u"open";
+    info.lpFile = u"https://example.com/";
+    BOOL ok = FALSE;
+    std::thread run([&] { ok = ShellExecuteExW(&info); });
+    for (int i = 0; i < 3000 && Log().empty(); ++i) usleep(10000);
+    ASSERT_EQ(Log(), "x") << "the opener never started";
+    w32c::clock::Advance(2000);
+    run.join();
+    w32c::clock::DisableTestClock();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(info.hInstApp), 42);
+    ASSERT_NE(info.hProcess, nullptr);
+    EXPECT_TRUE(TerminateProcess(info.hProcess, 9));
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), DWORD(WAIT_OBJECT_0));
+    CloseHandle(info.hProcess);
 }
 
 TEST_F(ProcessShell, WithoutOpenerOrDesktopTheFailureIsReported) {

@@ -305,13 +305,21 @@ bool StoredText(const std::string& dir, const Index& index, std::u16string& out)
     return true;
 }
 
+// A claim without a time was made before this process's link heard of claims; the server reuses the
+// window ids of programs that ended, so such a claim is not told from an older one of the same window in
+// the index. It is taken as new once by this process, which hears of every later claim. Clipboard open here.
+w32c::selection::Claim g_untimedClaimTaken;
+
 // A new claim of the selection by another desktop program replaces the contents, once: only what it offers
 // is asked now, its text when it is read. An owner that does not answer leaves the clipboard empty.
 void TakeDesktopClaim(const std::string& dir) {
     w32c::selection::Claim claim;
-    if (!w32c::selection::ForeignClaim(claim) || ReadIndex(dir).desktop == claim) return;
+    if (!w32c::selection::ForeignClaim(claim)) return;
+    const bool untimedNew = claim.time == 0 && !(g_untimedClaimTaken == claim);
+    if (ReadIndex(dir).desktop == claim && !untimedNew) return;
     const w32c::selection::Kinds kinds = w32c::selection::AskKinds(claim);
     if (kinds == w32c::selection::Kinds::Gone) return;
+    if (claim.time == 0) g_untimedClaimTaken = claim;
     const DesktopContents contents{claim, kinds == w32c::selection::Kinds::Text};
     ReplaceContents(dir, nullptr, &contents);
 }

@@ -29,6 +29,9 @@ namespace {
 
 // Without progress for this long, on the stand-in's clock, a desktop owner is taken to have failed.
 constexpr uint64_t kOwnerLimitMs = 2000;
+// A whole exchange with a desktop owner ends by then, however steadily its pieces come: a paste waits on
+// the UI thread.
+constexpr uint64_t kExchangeLimitMs = 10000;
 // A requestor that takes no piece of our text for this long has given up.
 constexpr uint64_t kRequestorLimitMs = 10000;
 // Under the test clock a wait also ends after this much real time, should a test never move the clock.
@@ -458,7 +461,7 @@ bool Ready(Link& l, std::unique_lock<std::mutex>& g) {
 }
 
 // Hands a request to the link's thread and waits for its answer; the owner has kOwnerLimitMs for each
-// piece of it. False past that.
+// piece of it and kExchangeLimitMs for the whole. False past either, the transfer given up.
 bool Request(Link& l, std::unique_lock<std::mutex>& g, Atom target, const Claim& claim, uint64_t limit) {
     const int serial = ++l.askSerial;
     l.askPending = true;
@@ -466,7 +469,8 @@ bool Request(Link& l, std::unique_lock<std::mutex>& g, Atom target, const Claim&
     l.askClaim = claim;
     l.askLimit = limit;
     int seen = l.progress;
-    uint64_t lastMs = clock::MonotonicMs();
+    const uint64_t startMs = clock::MonotonicMs();
+    uint64_t lastMs = startMs;
     const auto realEnd = std::chrono::steady_clock::now() + kTestClockRealLimit;
     Wake(l);
     while (l.answerSerial < serial) {
@@ -476,13 +480,14 @@ bool Request(Link& l, std::unique_lock<std::mutex>& g, Atom target, const Claim&
         }
         const uint64_t now = clock::MonotonicMs();
         const bool testClock = clock::IsTestClock();
-        if (now - lastMs >= kOwnerLimitMs || (testClock && std::chrono::steady_clock::now() >= realEnd)) {
+        if (now - lastMs >= kOwnerLimitMs || now - startMs >= kExchangeLimitMs ||
+            (testClock && std::chrono::steady_clock::now() >= realEnd)) {
             l.cancelSerial = serial;
             Wake(l);
             return false;
         }
-        l.changed.wait_for(g, testClock ? std::chrono::milliseconds(10)
-                                        : std::chrono::milliseconds(kOwnerLimitMs - (now - lastMs)));
+        const uint64_t left = std::min(kOwnerLimitMs - (now - lastMs), kExchangeLimitMs - (now - startMs));
+        l.changed.wait_for(g, testClock ? std::chrono::milliseconds(10) : std::chrono::milliseconds(left));
     }
     return true;
 }

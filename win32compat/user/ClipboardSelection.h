@@ -2,8 +2,9 @@
 // The desktop's CLIPBOARD selection when an X display is set (DISPLAY): plain text only, as UTF8_STRING.
 // Users paste text to and from other programs; the rest stays among the family's programs. The server's
 // notices of each new claim (XFixes) let a desktop owner be asked once per copy. Without a display every
-// call does nothing. Text beyond one X request crosses in pieces (INCR), both ways; an
-// owner that stops answering for 2 s (stand-in clock) has failed. Internal to the stand-in.
+// call does nothing. Text beyond one X request crosses in pieces (INCR), both ways; an owner that stops
+// answering for 2 s, or has not answered whole after 10 s (stand-in clock), has failed. Internal to the
+// stand-in.
 #include <cstdint>
 #include <string>
 

@@ -19,8 +19,8 @@ struct Controls {
 };
 
 Controls& State() {
-    static Controls c;
-    return c;
+    static auto* c = new Controls;  // lives until exit: windows may be destroyed with the process's statics
+    return *c;
 }
 
 // A TOOLINFOW must reach at least up to lParam.

@@ -29,8 +29,9 @@ struct IconTable {
 };
 
 IconTable& Icons() {
-    static IconTable t;
-    return t;
+    // Lives until exit: objects destroyed with the process's statics still give their icons and cursors back.
+    static auto* t = new IconTable;
+    return *t;
 }
 
 HICON Register(w32c::icons::IconImage image) {

@@ -17,8 +17,8 @@ struct Table {
 };
 
 Table& Layered() {
-    static Table t;
-    return t;
+    static auto* t = new Table;  // lives until exit: windows may be destroyed with the process's statics
+    return *t;
 }
 
 bool IsLayered(HWND hwnd) { return IsWindow(hwnd) && (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED); }

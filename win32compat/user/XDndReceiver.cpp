@@ -64,6 +64,13 @@ bool NameablePath(const std::string& path) {
     return true;
 }
 
+// A Windows path the file layer reads as the same path again: a name with a character Windows refuses
+// (": ? * | < > \"") or a trailing dot or space would open nothing, or another file.
+bool MapsBack(const std::u16string& file) {
+    ResolvedPath resolved;
+    return ResolvePath(file, resolved) && ToWindowsPath(resolved.unixPath) == file;
+}
+
 bool LocalFilePath(std::string_view address, std::string& path) {
     constexpr std::string_view kScheme = "file://";
     if (address.size() < kScheme.size() || !EqualsNoCase(address.substr(0, kScheme.size()), kScheme)) return false;
@@ -107,7 +114,8 @@ std::vector<std::u16string> FilesOfUriList(std::string_view list) {
         start = end + 1;
         std::string path;
         if (line.empty() || line.front() == '#' || !LocalFilePath(line, path)) continue;
-        files.push_back(ToWindowsPath(path));
+        std::u16string file = ToWindowsPath(path);
+        if (MapsBack(file)) files.push_back(std::move(file));
     }
     return files;
 }

@@ -1,5 +1,7 @@
 #include "framework/library/catalog/ZTFilesArchive.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <ctime>
 #include <istream>
@@ -36,15 +38,27 @@ struct ArchiveReporter {
 };
 
 // Separators become "/" before the text is converted, so that a byte 0x5C ending a double-byte character
-// stays as it is.
-std::string ArchiveEntryName(const ZTString& relative) {
+// stays as it is. A name the code page cannot spell is kept in UTF-8 instead of its best fit.
+Q4T::TarArchive::SFile ArchiveEntry(const ZTString& relative, const ZTString& path) {
     std::u16string slashed(relative.GetView());
     std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
-    std::string name;
-    StringToStdString(name, ZTString(std::u16string_view(slashed)));
     // The package-relative form ".\name" is stored as "name".
-    if (relative.GetView().find(u".\\") != std::u16string_view::npos) name.erase(0, std::min<size_t>(2, name.size()));
-    return name;
+    if (relative.GetView().find(u".\\") != std::u16string_view::npos)
+        slashed.erase(0, std::min<size_t>(2, slashed.size()));
+    const ZTString text{std::u16string_view(slashed)};
+    Q4T::TarArchive::SFile entry;
+    entry.mode = ArchiveFileMode(path);
+    entry.time = int64_t(std::time(nullptr));
+    StringToStdString(entry.name, text);
+    ZTString back;
+    StdStringToString(back, entry.name);
+    if (back.GetView() != text.GetView()) {
+        ZTData utf8;
+        StringToUTF8(utf8, text);
+        entry.name.assign(reinterpret_cast<const char*>(utf8.GetBytes()), size_t(utf8.GetSize()));
+        entry.nameIsUtf8 = true;
+    }
+    return entry;
 }
 
 int32_t WriteArchive(const ZTString& archivePath, const ZTStringList& entries, const ZTString& baseFolder,
@@ -75,12 +89,12 @@ int32_t WriteArchive(const ZTString& archivePath, const ZTStringList& entries, c
         for (const ZTString& a : added) seen |= a.GetView() == path.GetView();
         if (seen) continue;
         added.push_back(path);
-        const std::string name = ArchiveEntryName(relative);
+        const Q4T::TarArchive::SFile entry = ArchiveEntry(relative, path);
         if (!reporter.BeforeAdd()) return 2;
         ZTFileStream contentFile(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
         ZTFileStreamBuffer contentBuffer(contentFile);
         std::istream content(&contentBuffer);
-        if (!tar.AddFile(kArchiveUser, name, content, archive, int64_t(std::time(nullptr)))) return 0;
+        if (!tar.AddFile(kArchiveUser, entry, content, archive)) return 0;
     }
     if (!tar.Finish(archive) || !archive.flush()) return 0;
     reporter.End();
@@ -140,9 +154,10 @@ std::vector<ZTString> SafeComponents(const ZTString& name) {
 
 // Creates the folders down to the target's, each a real folder and no link; the target path, or nothing
 // when the entry must not be written.
-std::optional<ZTString> PrepareTarget(const ZTString& destination, const std::string& archiveName) {
+std::optional<ZTString> PrepareTarget(const ZTString& destination, const std::string& archiveName, bool utf8) {
     ZTString name;
-    StdStringToString(name, archiveName);
+    if (utf8) UTF8ToString(name, archiveName.data(), int32_t(archiveName.size()));
+    else StdStringToString(name, archiveName);
     const std::vector<ZTString> parts = SafeComponents(name);
     if (parts.empty()) return std::nullopt;
     ZTString relative(".");
@@ -187,6 +202,14 @@ std::unique_ptr<ZTFileStream> CreateTargetFile(const ZTString& path) {
 
 } // namespace
 
+uint32_t ArchiveFileMode(const ZTString& path) {
+    constexpr uint32_t kMost = Q4T::TarArchive::kDefaultMode;
+    struct stat status {};
+    const std::string unixPath = w32c::ToUnixPath(path.GetView(), false);
+    if (unixPath.empty() || stat(unixPath.c_str(), &status) != 0) return kMost;
+    return uint32_t(status.st_mode) & kMost;
+}
+
 int32_t WriteFilesArchive(const ZTString& archivePath, std::shared_ptr<const ZTStringList> entries,
                           const ZTString& baseFolder, int32_t context1, int32_t context2,
                           const ZTFilesArchiveProgress& progressFunction) {
@@ -210,7 +233,11 @@ int32_t WriteFilesArchiveWithProgress(const ZTString& archivePath, std::shared_p
 }
 
 int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTString& destinationFolder,
-                            const ZTString& archivePath, std::shared_ptr<ZTProgress> progress) {
+                            const ZTString& archivePath, std::shared_ptr<ZTProgress> progress, int64_t* skipped) {
+    if (skipped) *skipped = 0;
+    const auto skip = [&] {
+        if (skipped) ++*skipped;
+    };
     try {
         CreateFolderTree(destinationFolder);
         ZTFileStream archiveFile(archivePath, ZTFileHandle::kOpenExisting, ZTFileHandle::kReadShared, 0u);
@@ -224,8 +251,9 @@ int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTStrin
             if (kind == 2) continue;
             if (kind == 0) return 1;
             if (kind != 1) return 0;
-            const std::optional<ZTString> target = PrepareTarget(destinationFolder, name);
+            const std::optional<ZTString> target = PrepareTarget(destinationFolder, name, tar.NameIsUtf8());
             if (!target) {
+                skip();
                 tar.SkipEntry(archive, size);
                 continue;
             }
@@ -233,6 +261,7 @@ int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTStrin
             if (ProgressIsCancelled(progress)) return 2;
             std::unique_ptr<ZTFileStream> file = CreateTargetFile(*target);
             if (!file) {
+                skip();
                 tar.SkipEntry(archive, size);
                 continue;
             }

@@ -24,11 +24,17 @@ int32_t WriteFilesArchive(const ZTString& archivePath, std::shared_ptr<const ZTS
 int32_t WriteFilesArchiveWithProgress(const ZTString& archivePath, std::shared_ptr<const ZTStringList> entries,
                                       const ZTString& baseFolder, std::shared_ptr<ZTProgress> progress);
 
+// The mode an archive stores for a regular file: its own permission bits, 0644 at most, so that no other
+// tool unpacks it writable by others or runnable; 0644 when they cannot be read.
+uint32_t ArchiveFileMode(const ZTString& path);
+
 // Unpacks every regular file whose name stays inside the destination, creating only folders and regular
 // files and never writing through a link. 1 when the end of the archive was reached, 2 when cancelled,
 // 0 when the archive cannot be opened, is damaged or cut short, or a failure was thrown. The full path of
-// each file written is appended to written when given.
+// each file written is appended to written when given; skipped, when given, counts the regular files left
+// out (a name refused or a target that cannot be made).
 int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTString& destinationFolder,
-                            const ZTString& archivePath, std::shared_ptr<ZTProgress> progress);
+                            const ZTString& archivePath, std::shared_ptr<ZTProgress> progress,
+                            int64_t* skipped = nullptr);
 
 } // namespace Zantor

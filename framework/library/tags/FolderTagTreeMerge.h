@@ -10,10 +10,12 @@ namespace Zantor {
 // its parent and title. The result keeps:
 // - what both sides hold; its fields and its parent from the side that changed them since the base,
 //   ours when both did;
-// - what either side added;
+// - what either side added; a folder each side added under one parent with one title (case folded, as
+//   the path lookups match titles) is one folder, with ours' fields and the children of both;
 // - what one side deleted only when the other changed it or something below it since the base (the
 //   folder then stays, with the changed part of its subtree); otherwise it stays deleted.
-// Children stand in ours' order, theirs' own in front of the entry that follows them in theirs. changed
+// Where the two sides' moves cross into a loop, the folders on it take their parents in ours; nothing else
+// moves. Children stand in ours' order, theirs' own in front of the entry that follows them in theirs. changed
 // tells whether the result differs from ours. An empty base merges nothing away.
 ZTFolderTagDBTrees MergeFolderTagDBForests(const ZTFolderTagDBTrees& base, const ZTFolderTagDBTrees& ours,
                                            const ZTFolderTagDBTrees& theirs, bool& changed);

@@ -2,6 +2,8 @@
 // tarfile as the independent reader and as the maker of hostile archives.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -214,6 +216,43 @@ TEST_F(FilesArchive, ACodePage932NameSurvivesBothWays) {
     ASSERT_EQ(written->size(), 1u);
 }
 
+// A name the code page cannot spell is kept whole in UTF-8 (a best fit would name another file or none),
+// and so is one too long for the header's fields; tarfile reads both names.
+TEST_F(FilesArchive, NamesTheCodePageCannotSpellOrTheFieldsCannotHoldSurvive) {
+    const std::string cafe = "caf\xc3\xa9.png", wave = "x\xef\xbd\x9ey.png", longName = std::string(140, 'l') + ".bin";
+    for (const std::string& n : {cafe, wave, longName}) WriteFile(root + "/pkg/data/" + n, "bytes of " + n);
+    ASSERT_EQ(Write({u".\\data\\caf\u00e9.png", u".\\data\\x\uff5ey.png",
+                     u".\\data\\" + std::u16string(140, u'l') + u".bin"}),
+              1);
+    std::vector<std::string> expected;
+    for (const std::string& n : {cafe, wave, longName})
+        expected.push_back("data/" + n + " " + std::to_string(9 + n.size()) + " compress " + Hex("bytes of " + n));
+    EXPECT_EQ(TarfileListing(root + "/out.tar"), expected);
+    int64_t skipped = -1;
+    ASSERT_EQ(ExtractFilesArchive(nullptr, Win(root + "/back"), Win(root + "/out.tar"), nullptr, &skipped), 1);
+    EXPECT_EQ(skipped, 0);
+    EXPECT_EQ(Tree(root + "/back"), (std::set<std::string>{"data/", "data/" + cafe, "data/" + wave, "data/" + longName}));
+    for (const std::string& n : {cafe, wave, longName}) EXPECT_EQ(ReadFile(root + "/back/data/" + n), "bytes of " + n);
+}
+
+// Each file keeps its own permission bits, but never writable by others or runnable.
+TEST_F(FilesArchive, FilesKeepTheirModesUpTo0644) {
+    fs::permissions(root + "/pkg/catalog.zip", fs::perms(0777));
+    fs::permissions(root + "/pkg/info.zip", fs::perms(0600));
+    ASSERT_EQ(Write({u".\\catalog.zip", u".\\info.zip", u".\\data\\a.png"}), 1);
+    std::string out;
+    ASSERT_EQ(Python(R"PY(
+import sys, tarfile
+with tarfile.open(sys.argv[1]) as t:
+    print(" ".join("%s=%o" % (m.name, m.mode) for m in t.getmembers()))
+)PY", {root + "/out.tar"}, out), 0) << out;
+    const mode_t mask = umask(0);
+    umask(mask);
+    char png[8];
+    std::snprintf(png, sizeof png, "%o", unsigned(0666 & ~mask & 0644));
+    EXPECT_EQ(out, "catalog.zip=644 info.zip=600 data/a.png=" + std::string(png) + "\n");
+}
+
 TEST_F(FilesArchive, WritingAndExtractingGiveTheSameFilesBack) {
     ASSERT_EQ(Write({u".\\catalog.zip", u".\\info.zip", u".\\data\\a.png"}), 1);
     ASSERT_EQ(ExtractFilesArchive(nullptr, Win(root + "/copy"), Win(root + "/out.tar"), nullptr), 1);
@@ -255,7 +294,9 @@ with tarfile.open(sys.argv[1], "w", format=tarfile.USTAR_FORMAT) as t:
     fs::create_directory_symlink(root + "/elsewhere", dest + "/linked");
     fs::create_symlink(root + "/elsewhere/target.txt", dest + "/linkfile");
     auto written = std::make_shared<ZTStringList>();
-    EXPECT_EQ(ExtractFilesArchive(written, Win(dest), Win(root + "/hostile.tar"), nullptr), 1);
+    int64_t skipped = 0;
+    EXPECT_EQ(ExtractFilesArchive(written, Win(dest), Win(root + "/hostile.tar"), nullptr, &skipped), 1);
+    EXPECT_EQ(skipped, 10) << "every regular file refused, none of the other kinds";
     EXPECT_EQ(Tree(outside), (std::set<std::string>{"dest/", "dest/ok1.txt", "dest/good/", "dest/good/ok2.txt",
                                                     "dest/linked", "dest/linkfile"}));
     EXPECT_EQ(Tree(root + "/elsewhere"), std::set<std::string>{"target.txt"});
@@ -277,9 +318,11 @@ with tarfile.open(sys.argv[1], "w", format=tarfile.USTAR_FORMAT) as t:
 )PY", {root + "/forbidden.tar"}, out), 0) << out;
     const std::string dest = root + "/forbidden";
     auto written = std::make_shared<ZTStringList>();
-    EXPECT_EQ(ExtractFilesArchive(written, Win(dest), Win(root + "/forbidden.tar"), nullptr), 1);
+    int64_t skipped = 0;
+    EXPECT_EQ(ExtractFilesArchive(written, Win(dest), Win(root + "/forbidden.tar"), nullptr, &skipped), 1);
     EXPECT_EQ(Tree(dest), (std::set<std::string>{"first.txt", "last/", "last/after.txt"}));
     EXPECT_EQ(written->size(), 2u);
+    EXPECT_EQ(skipped, 3) << "each file left out is counted";
 }
 
 TEST_F(FilesArchive, DamagedOrCutArchivesFailAndLeaveNoShortFile) {

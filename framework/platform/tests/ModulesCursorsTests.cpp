@@ -3,7 +3,15 @@
 
 #include <string>
 
+#include "framework/app/ZTCursor.h"
+#include "framework/app/ZTCursorTable.h"
+#include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/app/ZTModuleInfo.h"
+#include "framework/graphics/ZTPiece.h"
+#include "framework/platform/PlatformServicesWin.h"
+#include "testkit/ChildProcess.h"
 #include "framework/platform/CursorsWin.h"
 #include "framework/platform/ModulesWin.h"
 #include "framework/platform/tests/LibraryTestKit.h"
@@ -64,6 +72,25 @@ TEST(PlatformCursors, SystemKindsMapToTheSystemShapes) {
     }
     EXPECT_EQ(GetCursorHandle(nullptr), nullptr);
     DestroyCursorRecord(nullptr);
+}
+
+// A program that ends without taking its cursor table down: the table goes with the process's statics,
+// after the system's icon table whose cursors it holds was first used.
+QV_CHILD_MAIN(CursorTableLeftToExit) {
+    ZTIdentifierRegistry::Create();
+    InstallPlatformServices();
+    InstallResourceServices();
+    InstallResourceImageServices();
+    ZTResourceManager::Create();
+    CreateCursorTable();
+    testkit::ChildSend(GetFrameworkCursor(CursorKey1) ? "cursor" : "none");
+    return 0;
+}
+
+TEST(PlatformCursors, ATableLeftToTheProcessExitEndsCleanly) {
+    testkit::ChildProcess child("CursorTableLeftToExit");
+    EXPECT_EQ(child.Expect(), "cursor");
+    EXPECT_EQ(child.Wait(), 0) << "no crash at exit";
 }
 
 TEST(PlatformBeeps, KindsSoundTheirMessageBeeps) {

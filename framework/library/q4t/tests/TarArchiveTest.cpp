@@ -92,7 +92,7 @@ TEST(TarArchive, BlockSizesAndHeaderFields) {
     const std::string empty = Archive({{"e.txt", ""}});
     ASSERT_EQ(empty.size(), 512u + 1024u);
     EXPECT_EQ(Field(empty, 124, 12), std::string("00000000000\0", 12));
-    EXPECT_EQ(Field(empty, 100, 8), std::string("0000777\0", 8));
+    EXPECT_EQ(Field(empty, 100, 8), std::string("0000644\0", 8)) << "readable by all, writable by the owner, run by none";
     EXPECT_EQ(Field(empty, 108, 16), std::string("0000000\0" "0000000\0", 16));
     EXPECT_EQ(Field(empty, 136, 12), std::string("14524770400\0", 12)) << "1700000000 in octal";
     EXPECT_EQ(Field(empty, 156, 1), "0");
@@ -121,7 +121,7 @@ TEST(TarArchive, NamesUsersAndTimesAsStored) {
     EXPECT_EQ(Field(none, 265, 32), std::string(32, '\0'));
 }
 
-TEST(TarArchive, LongNamesUseThePrefixFieldAndTooLongOnesAreRefused) {
+TEST(TarArchive, LongNamesUseThePrefixFieldAndALongNameEntryBeyondIt) {
     const std::string folder(120, 'f'), leaf(90, 'l');
     const std::string name = folder + "\\" + leaf;
     const std::string a = Archive({{name, "long"}});
@@ -131,14 +131,152 @@ TEST(TarArchive, LongNamesUseThePrefixFieldAndTooLongOnesAreRefused) {
     EXPECT_EQ(back[0].name, name);
     EXPECT_EQ(back[0].content, "long");
 
-    TarArchive tar;
-    for (const std::string& bad : {std::string(101, 'n'), std::string(156, 'p') + "\\" + std::string(10, 'n'),
-                                  std::string(10, 'p') + "\\" + std::string(101, 'n'), std::string()}) {
-        std::istringstream in("x");
-        std::ostringstream out;
-        EXPECT_FALSE(tar.AddFile("u", bad, in, out, 0)) << bad.size();
-        EXPECT_EQ(out.str(), "");
+    // Names the two fields cannot hold: a long-name entry before the file carries them whole.
+    for (const std::string& longName : {std::string(101, 'n'), std::string(156, 'p') + "\\" + std::string(10, 'n'),
+                                       std::string(10, 'p') + "\\" + std::string(101, 'n'),
+                                       std::string(300, 'q') + "\\" + std::string(5, 'r')}) {
+        const std::string archive = Archive({{longName, "x"}, {"after", "y"}});
+        EXPECT_EQ(Field(archive, 156, 1), "L") << longName.size();
+        const std::vector<Read> r = ReadAll(archive);
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_EQ(r[0].name, longName);
+        EXPECT_EQ(r[0].content, "x");
+        EXPECT_EQ(r[1].name, "after") << "the long name applies to its own entry only";
     }
+    TarArchive tar;
+    std::istringstream in("x");
+    std::ostringstream out;
+    EXPECT_FALSE(tar.AddFile("u", std::string(), in, out, 0));
+    EXPECT_EQ(out.str(), "");
+}
+
+namespace {
+
+// Names that no code page spells whole, long ones among them, in UTF-8.
+const std::vector<std::string> kUtf8Names = {
+    "caf\xc3\xa9.png", "caf\xc3\xa8.png", "\xed\x95\x9c.png", "x\xe3\x80\x9cy.png", "x\xe2\x88\x92y.png",
+    "x\xe2\x80\x96y.png", "x\xc2\xa2y.png", "x\xef\xbd\x9ey.png", "\xef\xbf\xbd.png", "dir/x\xc2\xa3y.png",
+    "plain.txt", std::string(120, 'a') + ".bin",
+    [] {
+        std::string n;
+        for (int i = 0; i < 51; ++i) n += "\xe3\x81\x82";  // 51 hiragana: 153 bytes
+        return "deep/" + n + "/" + n + ".png";
+    }(),
+};
+
+std::string Utf8Archive(const std::vector<std::string>& names) {
+    std::ostringstream out;
+    TarArchive tar;
+    tar.SetNamesUseSlashes(true);
+    for (size_t i = 0; i < names.size(); ++i) {
+        TarArchive::SFile file;
+        file.name = names[i];
+        file.nameIsUtf8 = true;
+        file.time = 1700000000;
+        std::istringstream in(PatternBytes(100 + i, int(i)));
+        EXPECT_TRUE(tar.AddFile("compress", file, in, out)) << names[i];
+    }
+    EXPECT_TRUE(tar.Finish(out));
+    return out.str();
+}
+
+} // namespace
+
+TEST(TarArchive, Utf8NamesRoundTripThroughPaxRecords) {
+    const std::string archive = Utf8Archive(kUtf8Names);
+    {
+        std::istringstream in(archive);
+        TarArchive tar;
+        for (size_t i = 0; i < kUtf8Names.size(); ++i) {
+            std::string name;
+            unsigned size = 0;
+            ASSERT_EQ(tar.ReadNextEntry(in, name, size), 1) << i;
+            std::string expected = kUtf8Names[i];
+            std::replace(expected.begin(), expected.end(), '/', '\\');
+            EXPECT_EQ(name, expected);
+            const bool plain = kUtf8Names[i] == "plain.txt";
+            EXPECT_EQ(tar.NameIsUtf8(), !plain) << "an ASCII name that fits needs no record: " << i;
+            std::ostringstream content;
+            ASSERT_EQ(tar.ExtractEntry(in, content, size), 1);
+            EXPECT_EQ(content.str(), PatternBytes(100 + i, int(i)));
+        }
+        std::string name;
+        unsigned size = 0;
+        EXPECT_EQ(tar.ReadNextEntry(in, name, size), 0);
+    }
+    const std::string dir = testkit::CurrentPrefix() + "/pax";
+    WriteFile(dir + "/ours.tar", archive);
+    const std::vector<std::string> listed = testkit::RunPython(R"PY(
+import sys, tarfile
+with tarfile.open(sys.stdin.readline().strip()) as t:
+    for m in t.getmembers():
+        data = t.extractfile(m).read()
+        print(m.name.encode("utf-8").hex(), len(data), data[:4].hex(), m.type.decode())
+)PY", {dir + "/ours.tar"});
+    ASSERT_EQ(listed.size(), kUtf8Names.size());
+    for (size_t i = 0; i < kUtf8Names.size(); ++i) {
+        const std::string content = PatternBytes(100 + i, int(i));
+        EXPECT_EQ(listed[i], testkit::Hex(kUtf8Names[i].data(), kUtf8Names[i].size()) + " " +
+                                 std::to_string(content.size()) + " " + testkit::Hex(content.data(), 4) + " 0");
+    }
+    fs::create_directories(dir + "/out");
+    ASSERT_EQ(Shell("tar -C '" + dir + "/out' -xf '" + dir + "/ours.tar'"), 0);
+    for (size_t i = 0; i < kUtf8Names.size(); ++i)
+        EXPECT_EQ(ReadFile(dir + "/out/" + kUtf8Names[i]), PatternBytes(100 + i, int(i))) << i;
+}
+
+// What tarfile writes in its two long-name forms (pax, GNU) reads back; a damaged pax record is damage.
+TEST(TarArchive, LongAndUtf8NamesOfOtherWritersReadBack) {
+    const std::string dir = testkit::CurrentPrefix() + "/other";
+    fs::create_directories(dir);
+    const std::vector<std::string> made = testkit::RunPython(R"PY(
+import io, sys, tarfile
+d = sys.stdin.readline().strip()
+names = ["caf\u00e9.png", "x\u301cy/" + "\u3042" * 60 + ".png", "a" * 150 + "/" + "b" * 120]
+for fmt, tag in ((tarfile.PAX_FORMAT, "pax"), (tarfile.GNU_FORMAT, "gnu")):
+    with tarfile.open(d + "/" + tag + ".tar", "w", format=fmt, encoding="utf-8") as t:
+        for i, n in enumerate(names):
+            data = bytes([i]) * (i + 3)
+            info = tarfile.TarInfo(n); info.size = len(data); t.addfile(info, io.BytesIO(data))
+print("ok")
+)PY", {dir});
+    ASSERT_EQ(made, std::vector<std::string>{"ok"});
+    const std::string nfd = "caf\xc3\xa9.png";
+    std::string hira;
+    for (int i = 0; i < 60; ++i) hira += "\xe3\x81\x82";
+    const std::vector<std::string> names = {nfd, "x\xe3\x80\x9cy\\" + hira + ".png",
+                                            std::string(150, 'a') + "\\" + std::string(120, 'b')};
+    for (const char* tag : {"pax", "gnu"}) {
+        SCOPED_TRACE(tag);
+        const std::vector<Read> back = ReadAll(ReadFile(dir + "/" + tag + ".tar"));
+        ASSERT_EQ(back.size(), names.size() + 1);
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(back[i].result, 1);
+            EXPECT_EQ(back[i].name, names[i]);
+            EXPECT_EQ(back[i].content, std::string(i + 3, char(i)));
+        }
+        EXPECT_EQ(back.back().result, 0);
+    }
+    // A pax record whose length runs past its body, one with no "=", a size no 64-bit count holds.
+    const auto octal = [](size_t n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%011o", unsigned(n));
+        return std::string(text);
+    };
+    for (const std::string& body : {std::string("99 path=x\n"), std::string("8 pathx\n"),
+                                    "32 size=" + std::string(23, '9') + "\n",
+                                    "29 size=" + std::string(20, '9') + "\n"}) {
+        const std::string bad = Header("././@PaxHeader", octal(body.size()), 'x') + body +
+                                std::string(512 - body.size(), '\0') + Header("f", "0", '0') + std::string(1024, '\0');
+        EXPECT_EQ(ReadAll(bad).front().result, -1) << body;
+    }
+    // A name record with no entry after it.
+    const std::string body = "10 path=x\n";
+    EXPECT_EQ(ReadAll(Header("././@PaxHeader", octal(body.size()), 'x') + body + std::string(502, '\0') +
+                      std::string(1024, '\0'))
+                  .front()
+                  .result,
+              -1);
 }
 
 namespace {
@@ -278,7 +416,7 @@ for line in sys.stdin:
     for (size_t i = 0; i < entries.size(); ++i) {
         std::string name = entries[i].name;
         std::replace(name.begin(), name.end(), '\\', '/');
-        EXPECT_EQ(listed[i], name + " " + std::to_string(entries[i].content.size()) + " compress 0 0o777 1700000000");
+        EXPECT_EQ(listed[i], name + " " + std::to_string(entries[i].content.size()) + " compress 0 0o644 1700000000");
     }
 }
 

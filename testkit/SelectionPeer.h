@@ -23,6 +23,7 @@ enum class Answer {
     Silent,     // never answers anything
     Refuse,     // lists the text among its TARGETS but refuses to give it
     StallIncr,  // starts an incremental transfer of the text, then sends no piece
+    Trickle,    // an incremental transfer of one byte a piece, each sent when the test releases it
 };
 
 class Peer {
@@ -53,6 +54,8 @@ public:
         XSetErrorHandler(previous_);
     }
     bool Ready() const { return thread_.joinable(); }
+    // The window that claims the selection: the server gives the ids of a program that ended to the next.
+    Window WindowId() const { return window_; }
 
     // Claims the selection anew with this text, also when it owns it already (a new copy); true once the
     // server has the claim.
@@ -79,6 +82,19 @@ public:
         std::unique_lock<std::mutex> g(lock_);
         return changed_.wait_for(g, kLimit, [&] { return stalled_; });
     }
+    // How many pieces a trickled transfer's requestor has asked for so far (the first with the transfer).
+    int PiecesWanted() {
+        std::lock_guard<std::mutex> g(lock_);
+        return wanted_;
+    }
+    // Sends the next piece of a trickled transfer: one byte, or the empty last piece after the text.
+    void ReleasePiece() {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            ++released_;
+        }
+        Wake();
+    }
 
 private:
     static constexpr auto kLimit = std::chrono::seconds(20);
@@ -103,6 +119,14 @@ private:
                     claimDone_ = serial;
                     changed_.notify_all();
                 }
+                while (sent_ < released_ && stallWindow_) {
+                    const size_t n = trickled_ < text_.size() ? 1 : 0;
+                    XChangeProperty(dpy_, stallWindow_, stallProperty_, utf8_, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(text_.data() + trickled_), int(n));
+                    XFlush(dpy_);
+                    trickled_ += n;
+                    ++sent_;
+                }
             }
             while (XPending(dpy_)) {
                 XEvent e;
@@ -112,6 +136,7 @@ private:
                          e.xproperty.window == stallWindow_ && e.xproperty.atom == stallProperty_) {
                     std::lock_guard<std::mutex> g(lock_);
                     stalled_ = true;
+                    ++wanted_;
                     changed_.notify_all();
                 }
             }
@@ -147,7 +172,7 @@ private:
             XChangeProperty(dpy_, r.requestor, property, utf8_, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
             reply.property = property;
-        } else if (r.target == utf8_ && answer == Answer::StallIncr) {
+        } else if (r.target == utf8_ && (answer == Answer::StallIncr || answer == Answer::Trickle)) {
             XSelectInput(dpy_, r.requestor, PropertyChangeMask);
             stallWindow_ = r.requestor;
             stallProperty_ = property;
@@ -176,6 +201,8 @@ private:
     int claimAsked_ = 0, claimDone_ = 0;
     bool claimed_ = false;
     bool stalled_ = false;
+    int wanted_ = 0, released_ = 0, sent_ = 0;
+    size_t trickled_ = 0;
     std::vector<std::string> asked_;
 };
 
