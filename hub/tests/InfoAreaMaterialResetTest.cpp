@@ -581,11 +581,18 @@ TEST_F(InfoAreaMaterialReset, ABackupTargetInsideTheLibraryIsRefused) {
     std::u16string upper = win;
     for (auto& c : upper)
         if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+    // The same folder by drive Z:'s spelling, and by a link from outside the library.
+    std::u16string zSpelt = u"Z:";
+    for (char c : root) zSpelt += c == '/' ? u'\\' : char16_t(c);
+    const std::string via = fs::path(root).parent_path().parent_path().string() + "/Via";
+    fs::create_directory_symlink(root, via);
     const struct {
         const char* what;
         std::u16string target;
     } cases[] = {
         {"in the material folder", win + u"\\materials.tar"},
+        {"by drive Z:", zSpelt + u"\\materials.tar"},
+        {"through a link from outside", w32c::ToWindowsPath(via) + u"\\a\\materials.tar"},
         {"deeper in it", win + u"\\a\\materials.tar"},
         {"spelt in other case", upper + u"\\MATERIALS.TAR"},
         {"through a folder and back", win + u"\\a\\..\\materials.tar"},
