@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "n3dcore/scene/N3DNodeWalk.h"
+
 namespace N3DCore {
 
 namespace {
@@ -62,25 +64,6 @@ N3DNode::ResultBuffers& N3DNode::Results() {
     if (!m_results) m_results = std::make_unique<ResultBuffers>();
     return *m_results;
 }
-
-namespace {
-
-// Pre-order, children in order, on a stack of our own: node trees come from files and may be as deep as
-// they are long. Stops at the first visit that answers false.
-template <class Visit>
-void EachInSubtree(N3DNode* top, Visit visit) {
-    std::vector<N3DNode*> pending{top};
-    while (!pending.empty()) {
-        N3DNode* node = pending.back();
-        pending.pop_back();
-        if (!visit(*node)) return;
-        const auto& children = node->GetChildren();
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (*it) pending.push_back(*it);
-    }
-}
-
-} // namespace
 
 N3DNode::~N3DNode() {
     // The subtree is taken apart here, each node emptied before it is deleted: a deep chain deleted one
@@ -530,7 +513,7 @@ bool N3DNode::IsAncestorOf(const N3DNode* node, bool anyLevel) const {
 
 N3DNode* N3DNode::FindByName(const N3DString& text) {
     N3DNode* hit = nullptr;
-    EachInSubtree(this, [&](N3DNode& node) {
+    VisitSubtree(this, [&](N3DNode& node) {
         if (node.name.Equals(text)) hit = &node;
         return !hit;
     });
@@ -540,7 +523,7 @@ N3DNode* N3DNode::FindByName(const N3DString& text) {
 // ---- Pose and baking ----
 
 void N3DNode::CopyCurrentToInitial() {
-    EachInSubtree(this, [](N3DNode& node) {
+    VisitSubtree(this, [](N3DNode& node) {
         node.initialtrans = node.trans;
         node.initialscalematrix = node.scalematrix;
         node.initialscale = node.scale;
@@ -554,7 +537,7 @@ void N3DNode::CopyCurrentToInitial() {
 
 void N3DNode::RestoreInitialScaleTree() {
     // As MultiplyScaleTree: one clearing of the current pose over the subtree.
-    EachInSubtree(this, [](N3DNode& node) {
+    VisitSubtree(this, [](N3DNode& node) {
         node.scalematrix = node.initialscalematrix;
         node.scale = DiagonalOf(node.scalematrix);
         node.inheritrotation = node.initialinheritrotation;
@@ -564,7 +547,7 @@ void N3DNode::RestoreInitialScaleTree() {
 }
 
 void N3DNode::BakeInheritedRotationTree() {
-    EachInSubtree(this, [](N3DNode& node) {
+    VisitSubtree(this, [](N3DNode& node) {
         if (node.inheritrotation) {
             if (node.parent) {
                 M33f chainT = node.RotChain<false>();
@@ -578,7 +561,7 @@ void N3DNode::BakeInheritedRotationTree() {
 }
 
 void N3DNode::RestoreInheritedRotationTree() {
-    EachInSubtree(this, [](N3DNode& node) {
+    VisitSubtree(this, [](N3DNode& node) {
         if (!node.inheritrotation) {
             if (node.parent) {
                 const M33f a = node.ParentScaledRot<false>() * node.parent->WorldRot<false>();
@@ -592,12 +575,30 @@ void N3DNode::RestoreInheritedRotationTree() {
 
 void N3DNode::MultiplyScaleTree(const V3f& factors) {
     // Every node changes: the current pose is cleared once over the subtree, not below each node in turn.
-    EachInSubtree(this, [&](N3DNode& node) {
+    VisitSubtree(this, [&](N3DNode& node) {
         node.scalematrix = Diagonal(V3f(node.scale.x * factors.x, node.scale.y * factors.y, node.scale.z * factors.z));
         node.scale = DiagonalOf(node.scalematrix);
         return true;
     });
     Invalidate(kPoseBits | kWorldTransform, kPoseBits | kWorldTransform);
+}
+
+void N3DNode::SetScaleTree(const V3f& factors) {
+    VisitSubtree(this, [&](N3DNode& node) {
+        node.scalematrix = Diagonal(factors);
+        node.scale = DiagonalOf(node.scalematrix);
+        return true;
+    });
+    Invalidate(kPoseBits | kWorldTransform, kPoseBits | kWorldTransform);
+}
+
+void N3DNode::SetInheritRotationTree(bool value) {
+    VisitSubtree(this, [&](N3DNode& node) {
+        node.inheritrotation = node.initialinheritrotation = value;
+        return true;
+    });
+    constexpr uint16_t both = uint16_t(kPoseBits | kWorldTransform | (kPoseBits << kInitial));
+    Invalidate(both, both);
 }
 
 void N3DNode::BakeRotationAndScaleTree(const V3f& factors) {
@@ -688,7 +689,7 @@ void N3DNode::ResetBounds(bool recursive) {
         bounds.makeEmpty();
         return;
     }
-    EachInSubtree(this, [](N3DNode& node) {
+    VisitSubtree(this, [](N3DNode& node) {
         node.bounds.makeEmpty();
         return true;
     });

@@ -112,6 +112,9 @@ public:
     void RestoreInheritedRotationTree();
     void MultiplyScaleTree(const V3f& factors);
     void BakeRotationAndScaleTree(const V3f& factors);
+    // Every node of the subtree takes the scale, or the inheritance in both poses.
+    void SetScaleTree(const V3f& factors);
+    void SetInheritRotationTree(bool value);
 
     // Translation in the parent's scaled space.
     void SetScaledTranslation(const V3f& value);
