@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/scene/N3DPose.h"
 
 using namespace N3DCore;
 
@@ -151,4 +152,25 @@ TEST(N3DDeepNodeTree, EachLinkAboveASubtreeRenewsItsWorldValues) {
     EXPECT_NEAR(leaf->GetWorldPosition().x, 2.0f, 1e-5f);
     root->AddChild(nodes[2]);
     EXPECT_NEAR(leaf->GetWorldPosition().x, -1.0f, 1e-5f);
+}
+
+// A pose taken from a very deep chain, and its copy, reach the leaf and keep its source.
+TEST(N3DDeepNodeTree, APoseOfAVeryDeepChainReachesTheLeaf) {
+    Built b = MakeVeryDeepChain(false);
+    N3DPose pose;
+    CPoseNode* top = pose.AddNode(b.root.get(), true);
+    ASSERT_NE(top, nullptr);
+    N3DPose copy;
+    copy.CopyFrom(pose);
+    for (const N3DPose* p : {&pose, &copy}) {
+        ASSERT_EQ(p->GetRoots().size(), 1u);
+        const N3DNode* n = p->GetRoots()[0];
+        int depth = 1;
+        while (!n->GetChildren().empty()) {
+            n = n->GetChildren()[0];
+            ++depth;
+        }
+        EXPECT_EQ(depth, kVeryDeep);
+        EXPECT_EQ(static_cast<const CPoseNode*>(n)->source, b.nodes.back());
+    }
 }
