@@ -2,8 +2,9 @@
 // with the 3D core's post-processing at n and at 4n in the same run: empty layers, one LWOB polygon of many
 // corners, quads with discontinuous texture values, a fan of triangles each with its own value at the shared
 // point, many surfaces, polygon tags over many tags, and one surface of many image textures (LWO2 blocks and
-// LWOB textures). Each shape's 4n time is printed over its n time. Apart, a file of many small vertex maps
-// over many points: the memory its read takes is printed against the file's size. Freed memory stays with the process, as in the read benchmark.
+// LWOB textures), and files of many SURF, TAGS or LWOB SRFS chunks. Each shape's 4n time is printed over
+// its n time. Apart, a file of many small vertex maps over many points: the memory its read takes is
+// printed against the file's size. Freed memory stays with the process, as in the read benchmark.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -162,6 +163,25 @@ std::vector<uint8_t> LWOBTextures(int n) {
     return Form("LWOB", b);
 }
 
+// Files of n chunks of one kind each: n SURF chunks over n tags, n TAGS chunks of one tag, n LWOB SRFS
+// chunks of one surface name, each with a quad so that the surfaces are used.
+std::vector<uint8_t> SurfaceChunks(int n) { return ManySurfaces(n); }
+std::vector<uint8_t> TagChunks(int n) {
+    Body points, polygons, b;
+    Grid(1, 1, points, polygons);
+    for (int i = 0; i < n; ++i) b.Raw(PaddedChunk("TAGS", Body().S0("t" + std::to_string(i))).bytes);
+    b.Raw(Layer().bytes).Raw(PaddedChunk("PNTS", points).bytes).Raw(PaddedChunk("POLS", polygons).bytes);
+    return Form("LWO2", b);
+}
+std::vector<uint8_t> LWOBSurfaceChunks(int n) {
+    Body points, b;
+    for (int i = 0; i < 4; ++i) points.F4(float(i & 1)).F4(float(i >> 1)).F4(0);
+    b.Raw(PaddedChunk("PNTS", points).bytes);
+    for (int i = 0; i < n; ++i) b.Raw(PaddedChunk("SRFS", Body().S0("s" + std::to_string(i))).bytes);
+    b.Raw(PaddedChunk("POLS", Body().U2(4).U2(0).U2(1).U2(3).U2(2).U2(1)).bytes);
+    return Form("LWOB", b);
+}
+
 // As the 3D core reads: triangulated, texture coordinates of the colour and diffuse channels.
 void Read(benchmark::State& state, std::vector<uint8_t> (*make)(int)) {
     std::vector<uint8_t> bytes = make(int(state.range(0)));
@@ -207,6 +227,9 @@ void BM_ManySurfaces(benchmark::State& state) { Read(state, ManySurfaces); }
 void BM_TagsOfPolygons(benchmark::State& state) { Read(state, TagsOfPolygons); }
 void BM_TextureBlocks(benchmark::State& state) { Read(state, TextureBlocks); }
 void BM_LWOBTextures(benchmark::State& state) { Read(state, LWOBTextures); }
+void BM_SurfaceChunks(benchmark::State& state) { Read(state, SurfaceChunks); }
+void BM_TagChunks(benchmark::State& state) { Read(state, TagChunks); }
+void BM_LWOBSurfaceChunks(benchmark::State& state) { Read(state, LWOBSurfaceChunks); }
 BENCHMARK(BM_EmptyLayers)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeLWOBPolygon)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscontinuousQuads)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
@@ -216,6 +239,9 @@ BENCHMARK(BM_ManySurfaces)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_TagsOfPolygons)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextureBlocks)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LWOBTextures)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceChunks)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagChunks)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LWOBSurfaceChunks)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -232,5 +258,8 @@ int main(int argc, char** argv) {
                                     {"BM_ManySurfaces/20000", "BM_ManySurfaces/5000"},
                                     {"BM_TagsOfPolygons/10000", "BM_TagsOfPolygons/2500"},
                                     {"BM_TextureBlocks/16000", "BM_TextureBlocks/4000"},
-                                    {"BM_LWOBTextures/16000", "BM_LWOBTextures/4000"}});
+                                    {"BM_LWOBTextures/16000", "BM_LWOBTextures/4000"},
+                                    {"BM_SurfaceChunks/80000", "BM_SurfaceChunks/20000"},
+                                    {"BM_TagChunks/80000", "BM_TagChunks/20000"},
+                                    {"BM_LWOBSurfaceChunks/80000", "BM_LWOBSurfaceChunks/20000"}});
 }

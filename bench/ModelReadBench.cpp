@@ -1,10 +1,12 @@
 // The 3D core's own model readers on generated files of a million triangles, beside the assimp library
 // importing the same files without post-processing; a scene of 20 objects read by the core's scene reader
 // and by its bridge to the LightWave library, beside assimp importing it; a scene of 4,000 and of 16,000
-// items naming one object read by the bridge, the larger over the smaller; and the layer finishing over a
-// million points beside a plain loop that scales them.
+// items naming one object read by the bridge, the larger over the smaller; a scene of 5,000 and of 20,000
+// objects each parented to the one before, read by the core's reader and by the bridge, the larger over the
+// smaller; and the layer finishing over a million points beside a plain loop that scales them.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "n3dcore/mesh/N3DMesh.h"
 #include "n3dcore/readers/N3DOBJReader.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
+#include "n3dcore/scene/N3DNode.h"
 
 using namespace N3DCore;
 using Imath::V3f;
@@ -134,6 +137,21 @@ void WriteManyItemsScene(int items) {
     std::fclose(f);
 }
 
+// Each object item parented to the one before: a chain as deep as the scene is long.
+void WriteChainedScene(int items) {
+    FILE* f = std::fopen(HostFile(("chain" + std::to_string(items) + ".lws").c_str()).c_str(), "wb");
+    std::fprintf(f, "LWSC\n3\n\n");
+    for (int i = 0; i < items; ++i) {
+        std::fprintf(f, "LoadObjectLayer 1 tiny.lwo\n");
+        if (i > 0) std::fprintf(f, "ParentItem 1%07X\n", unsigned(i - 1));
+        std::fprintf(f, "\n");
+    }
+    std::fclose(f);
+}
+
+constexpr int kChainSmall = 5000;
+constexpr int kChainLarge = 20000;
+
 void SetUp() {
     char folder[] = "/tmp/modelreadbench-XXXXXX";
     if (!mkdtemp(folder)) std::abort();
@@ -145,6 +163,8 @@ void SetUp() {
     WriteLWO2("tiny.lwo", 2);
     WriteManyItemsScene(4000);
     WriteManyItemsScene(16000);
+    WriteChainedScene(kChainSmall);
+    WriteChainedScene(kChainLarge);
 }
 
 size_t Triangles(const N3DObjectLayer* layer) {
@@ -213,6 +233,37 @@ void BM_LWSManyItems(benchmark::State& state) {
     }
 }
 
+// The depth of the deepest leaf of a chain read back: every object is one link below the one before.
+int64_t Depth(const N3DObjectLayer* layer) {
+    int64_t deepest = 0;
+    for (int32_t i = 0; layer && i < const_cast<N3DObjectLayer*>(layer)->GetMeshCount(); ++i) {
+        const N3DNode* leaf = const_cast<N3DObjectLayer*>(layer)->GetMesh(i)->boundNode;
+        if (!leaf || !leaf->GetChildren().empty()) continue;
+        int64_t depth = 0;
+        for (const N3DNode* n = leaf; n; n = n->GetParent()) ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    return deepest;
+}
+
+void BM_LWSChained(benchmark::State& state) {
+    const std::string name = "chain" + std::to_string(state.range(0)) + ".lws";
+    for (auto _ : state) {
+        N3DLightWaveLoadSettings settings;
+        std::unique_ptr<N3DObjectLayer> layer(LoadLWSFile(CorePath(name.c_str()), &settings));
+        if (Depth(layer.get()) < state.range(0)) state.SkipWithError("the chain was not read");
+    }
+}
+
+void BM_LWSLibraryChained(benchmark::State& state) {
+    const N3DModelScaleSettings settings{100.0f, 59.5f};
+    const std::string name = "chain" + std::to_string(state.range(0)) + ".lws";
+    for (auto _ : state) {
+        std::unique_ptr<N3DObjectLayer> layer(LoadLWSFileWithLibrary(CorePath(name.c_str()), &settings));
+        if (Depth(layer.get()) < state.range(0)) state.SkipWithError("the library did not read the chain");
+    }
+}
+
 void BM_LWSAssimp(benchmark::State& state) {
     for (auto _ : state) {
         Assimp::Importer importer;
@@ -267,6 +318,8 @@ BENCHMARK(BM_LWSRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LWSLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LWSAssimp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LWSManyItems)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LWSChained)->Arg(kChainSmall)->Arg(kChainLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LWSLibraryChained)->Arg(kChainSmall)->Arg(kChainLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinalizeObjectLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPointScale)->Unit(benchmark::kMillisecond);
 
@@ -278,6 +331,8 @@ int main(int argc, char** argv) {
                                                 {"BM_LWSRead", "BM_LWSAssimp"},
                                                 {"BM_LWSLibrary", "BM_LWSAssimp"},
                                                 {"BM_LWSManyItems/16000", "BM_LWSManyItems/4000"},
+                                                {"BM_LWSChained/20000", "BM_LWSChained/5000"},
+                                                {"BM_LWSLibraryChained/20000", "BM_LWSLibraryChained/5000"},
                                                 {"BM_FinalizeObjectLayer", "BM_PlainPointScale"}});
     std::filesystem::remove_all(g_folder);
     return result;

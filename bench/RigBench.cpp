@@ -1,6 +1,7 @@
 // The rig over the BVH fixture's character: a handle drag (the hand handle moved, the handles applied, the
 // pose written to the bones) beside one solver update of the same rig, the solve it contains; and a solve
-// from the bones beside the 312 partial limb solves its swivel searches run.
+// from the bones beside the 312 partial limb solves its swivel searches run; and the rig bound to the
+// character with 5,000 and with 20,000 more bones under its hips, the larger over the smaller.
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -78,14 +79,18 @@ std::shared_ptr<VKINode> Character() {
     return root;
 }
 
+std::shared_ptr<VKI3DItem> DeformOf(const std::shared_ptr<VKINode>& character) {
+    auto source = std::make_shared<VKC3DItem>();
+    source->SetBoneRoot(character);
+    return CreateDeformItem(source);
+}
+
 struct Rig {
     std::shared_ptr<VKIAniconRoot> iface = CreateAniconRoot();
     VKCAniconRoot& root = dynamic_cast<VKCAniconRoot&>(*iface);
     V3d hand;
-    Rig() {
-        auto source = std::make_shared<VKC3DItem>();
-        source->SetBoneRoot(Character());
-        root.Initialize(CreateDeformItem(source));
+    explicit Rig(const std::shared_ptr<VKI3DItem>& deform = DeformOf(Character())) {
+        root.Initialize(deform);
         root.GetHandlePosition(hand, 3);
     }
 };
@@ -130,9 +135,27 @@ void BM_PartialLimbSolves(benchmark::State& state) {
 }
 BENCHMARK(BM_PartialLimbSolves)->Unit(benchmark::kMicrosecond);
 
+// The rig made and bound over a character whose hips carry many bones of no humanoid name, as a
+// mannequin's rig is remade at each change of its shape settings.
+void BM_BindWideHips(benchmark::State& state) {
+    const std::shared_ptr<VKINode> character = Character();
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        VKDPresetNode preset;
+        preset.name = VKDName(Zantor::ZTString(("extra" + std::to_string(i)).c_str()));
+        character->AddChild(std::make_shared<VKCBoneNode>(preset));
+    }
+    const std::shared_ptr<VKI3DItem> deform = DeformOf(character);
+    for (auto _ : state) {
+        Rig rig(deform);
+        benchmark::DoNotOptimize(rig.hand);
+    }
+}
+BENCHMARK(BM_BindWideHips)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv, {{"BM_HandleDrag", "BM_UpdateSolver"},
-                                                {"BM_SolveFromBones", "BM_PartialLimbSolves"}});
+                                                {"BM_SolveFromBones", "BM_PartialLimbSolves"},
+                                                {"BM_BindWideHips/20000", "BM_BindWideHips/5000"}});
 }

@@ -1,5 +1,6 @@
 // World transforms of a large node tree after a root rotation and unchanged, beside the same Imath products
-// in a plain loop and a plain array; software picking of many triangles beside Imath's line-triangle test.
+// in a plain loop and a plain array; a chain of 50,000 and of 200,000 nodes linked from the leaf up with its
+// leaf's world matrix read, the larger over the smaller; software picking of many triangles beside Imath's line-triangle test.
 #include <memory>
 #include <random>
 #include <vector>
@@ -212,9 +213,28 @@ BENCHMARK(BM_ImathLineTriangle)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+// Each node linked under a new parent above it, as a scene whose items name their parents after them is
+// built, then the leaf's world matrix read before any node above it holds one.
+void BM_ChainLinkedFromLeaf(benchmark::State& state) {
+    const size_t count = size_t(state.range(0));
+    for (auto _ : state) {
+        std::vector<N3DNode*> nodes(count);
+        for (N3DNode*& n : nodes) {
+            n = new N3DNode;
+            n->SetTranslation(V3f(1, 0, 0));
+            n->SetInheritRotation(true);
+        }
+        for (size_t i = count - 1; i > 0; --i) nodes[i - 1]->AddChild(nodes[i]);
+        std::unique_ptr<N3DNode> root(nodes[0]);
+        benchmark::DoNotOptimize(nodes[count - 1]->GetWorldMatrix()[3][0]);
+    }
+}
+BENCHMARK(BM_ChainLinkedFromLeaf)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_WorldAfterRootRotation", "BM_PlainWorldProducts"},
                                     {"BM_WorldUnchanged", "BM_PlainMatrixArray"},
-                                    {"BM_PickTriangles", "BM_ImathLineTriangle"}});
+                                    {"BM_PickTriangles", "BM_ImathLineTriangle"},
+                                    {"BM_ChainLinkedFromLeaf/200000", "BM_ChainLinkedFromLeaf/50000"}});
 }

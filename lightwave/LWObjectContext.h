@@ -385,6 +385,8 @@ int32_t LWVMapAdd(LWCtx* ctx, uint32_t type, const char* name, int32_t dimension
 int32_t LWVMapSet(LWCtx* ctx, int32_t map, int32_t point, const float* values);
 LWVMap* LWVMapFind(LWCtx* ctx, uint32_t type, const char* name);
 float* LWVMapGet(LWCtx* ctx, LWVMap* map, int32_t point);
+// The entry the map holds for the point, -1 for none.
+int32_t LWVMapEntryOf(const LWVMap* map, int32_t point);
 int32_t LWVMapFree(LWCtx* ctx, uint32_t type);
 int32_t LWVMapDelete(LWCtx* ctx, int32_t position);
 int32_t LWVMapClear(LWCtx* ctx, int32_t position);

@@ -109,7 +109,11 @@ struct LWVMap {
     int32_t entryCapacity;  // of points and values, over the entries
     int32_t* points;
     float* values;  // count x dimension, entry-major
+    // The entry of each point: while the map holds few of the layer's points, (point, entry) pairs in an
+    // open hash of slotCapacity slots; then indexByPoint, by point. LWVMapEntryOf reads either.
     int32_t* indexByPoint;
+    int32_t* slots;
+    int32_t slotCapacity;
 };
 
 struct LWVMadValue {
@@ -137,7 +141,10 @@ struct LWVMad {
     int32_t capacity;       // of indexByPoint, over the layer's points
     int32_t entryCapacity;  // of entries
     LWVMadEntry* entries;
+    // The entry of each point, as a vertex map keeps it.
     int32_t* indexByPoint;
+    int32_t* slots;
+    int32_t slotCapacity;
     LWVMadPairs* pairs;  // the values of the points holding many, by (point, polygon); made on first use
 };
 

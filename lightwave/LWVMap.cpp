@@ -112,16 +112,85 @@ static bool GrowIndexed(LWCtx* ctx, int32_t& capacity, int32_t*& indexByElement,
     return true;
 }
 
+// ---- the entry of each point ------------------------------------------------------------------------
+
+// A map's entry of each point: an open hash of (point, entry) pairs while the map holds fewer than a
+// quarter of the layer's points, then an index by point. A rig's many small weight maps over a large layer
+// so cost what they hold, and neither form costs more than four words per entry.
+constexpr int64_t kDenseShare = 4;
+constexpr int32_t kFirstSlots = 16;
+
+static uint32_t SlotOf(int32_t point, int32_t slotCapacity) {
+    return (uint32_t(point) * 2654435761u) & uint32_t(slotCapacity - 1);
+}
+
+static int32_t EntryOfPoint(const int32_t* index, int32_t capacity, const int32_t* slots, int32_t slotCapacity,
+                            int32_t point) {
+    if (point < 0) return -1;
+    if (index) return point < capacity ? index[point] : -1;
+    if (!slots) return -1;
+    for (uint32_t s = SlotOf(point, slotCapacity);; s = (s + 1) & uint32_t(slotCapacity - 1)) {
+        if (slots[2 * s] == point) return slots[2 * s + 1];
+        if (slots[2 * s] < 0) return -1;
+    }
+}
+
+static void PutSlot(int32_t* slots, int32_t slotCapacity, int32_t point, int32_t entry) {
+    uint32_t s = SlotOf(point, slotCapacity);
+    while (slots[2 * s] >= 0) s = (s + 1) & uint32_t(slotCapacity - 1);
+    slots[2 * s] = point;
+    slots[2 * s + 1] = entry;
+}
+
+// Records the entry of a point the map does not hold yet; count is the number of entries before it and
+// pointOf(e) the point of entry e. False when the read's budget or memory runs out.
+template <typename PointOf>
+static bool IndexEntry(LWCtx* ctx, int32_t& capacity, int32_t*& index, int32_t*& slots, int32_t& slotCapacity,
+                       int32_t count, int32_t pointCount, int32_t point, int32_t entry, PointOf pointOf) {
+    if (!index && (int64_t(count) + 1) * kDenseShare >= pointCount) {
+        if (!GrowIndexed(ctx, capacity, index, pointCount)) return false;
+        for (int32_t e = 0; e < count; ++e) index[pointOf(e)] = e;
+        free(slots);
+        slots = nullptr;
+        slotCapacity = 0;
+    }
+    if (index) {
+        if (!GrowIndexed(ctx, capacity, index, pointCount)) return false;
+        index[point] = entry;
+        return true;
+    }
+    if ((int64_t(count) + 1) * 2 > slotCapacity) {
+        const int64_t grown = slotCapacity ? int64_t(slotCapacity) * 2 : kFirstSlots;
+        if (grown > INT32_MAX / 2 || !LWBudgetCharge(ctx, (grown - slotCapacity) * 2 * int64_t(sizeof(int32_t))))
+            return false;
+        auto* fresh = static_cast<int32_t*>(malloc(size_t(grown) * 2 * sizeof(int32_t)));
+        if (!fresh) return false;
+        for (int64_t i = 0; i < grown; ++i) fresh[2 * i] = -1;
+        for (int32_t e = 0; e < count; ++e) PutSlot(fresh, int32_t(grown), pointOf(e), e);
+        free(slots);
+        slots = fresh;
+        slotCapacity = int32_t(grown);
+    }
+    PutSlot(slots, slotCapacity, point, entry);
+    return true;
+}
+
 // ---- vertex maps -------------------------------------------------------------------------------------
 
 static void ReleaseVMap(LWVMap& map) {
     free(map.points);
     free(map.values);
     free(map.indexByPoint);
+    free(map.slots);
     map.points = nullptr;
     map.values = nullptr;
     map.indexByPoint = nullptr;
-    map.count = map.capacity = map.entryCapacity = 0;
+    map.slots = nullptr;
+    map.count = map.capacity = map.entryCapacity = map.slotCapacity = 0;
+}
+
+int32_t LWVMapEntryOf(const LWVMap* map, int32_t point) {
+    return map ? EntryOfPoint(map->indexByPoint, map->capacity, map->slots, map->slotCapacity, point) : -1;
 }
 
 int32_t LWVMapCount(LWCtx* ctx, uint32_t type) {
@@ -144,10 +213,8 @@ int32_t LWVMapAdd(LWCtx* ctx, uint32_t type, const char* name, int32_t dimension
     return map->index;
 }
 
-// Room for one more entry: the points and values grow with the entries, only the index with the points,
-// so that a map of few values stays small.
-static bool GrowVMap(LWCtx* ctx, LWVMap& map, int32_t pointCount) {
-    if (!GrowIndexed(ctx, map.capacity, map.indexByPoint, pointCount)) return false;
+// Room for one more entry: the points and values grow with the entries.
+static bool GrowVMap(LWCtx* ctx, LWVMap& map) {
     if (map.count < map.entryCapacity) return true;
     const int64_t grown = LWGrownCapacity(map.entryCapacity, LW_ELEMENT_STEP);
     const int64_t d = map.dimension > 0 ? map.dimension : 0;
@@ -170,12 +237,14 @@ int32_t LWVMapSet(LWCtx* ctx, int32_t index, int32_t point, const float* values)
     if (point < 0 || point >= layer->pointCount) return LW_ERROR_PARAM;
     LWVMap& map = layer->vmaps[index];
     const size_t d = size_t(map.dimension);
-    int32_t entry = point < map.capacity ? map.indexByPoint[point] : -1;
+    int32_t entry = LWVMapEntryOf(&map, point);
     if (entry < 0) {
-        if (!GrowVMap(ctx, map, layer->pointCount)) return LWAllocationError(ctx);
+        if (!GrowVMap(ctx, map) ||
+            !IndexEntry(ctx, map.capacity, map.indexByPoint, map.slots, map.slotCapacity, map.count, layer->pointCount,
+                        point, map.count, [&map](int32_t e) { return map.points[e]; }))
+            return LWAllocationError(ctx);
         entry = map.count++;
         map.points[entry] = point;
-        map.indexByPoint[point] = entry;
     }
     if (d > 0) {
         if (values)
@@ -192,8 +261,7 @@ LWVMap* LWVMapFind(LWCtx* ctx, uint32_t type, const char* name) {
 }
 
 float* LWVMapGet(LWCtx*, LWVMap* map, int32_t point) {
-    if (!map || point < 0 || point >= map->capacity) return nullptr;
-    const int32_t entry = map->indexByPoint[point];
+    const int32_t entry = LWVMapEntryOf(map, point);
     if (entry < 0 || map->dimension <= 0) return nullptr;
     return map->values + size_t(entry) * size_t(map->dimension);
 }
@@ -249,9 +317,13 @@ static uint64_t PairKey(int32_t point, int32_t polygon) { return uint64_t(uint32
 
 static bool Indexed(const LWVMadEntry& entry) { return entry.length > kShortList; }
 
+static int32_t EntryIndexOf(const LWVMad& map, int32_t point) {
+    return EntryOfPoint(map.indexByPoint, map.capacity, map.slots, map.slotCapacity, point);
+}
+
 static const LWVMadEntry* EntryOf(const LWVMad& map, int32_t point) {
-    if (point < 0 || point >= map.capacity || map.indexByPoint[point] < 0) return nullptr;
-    return &map.entries[map.indexByPoint[point]];
+    const int32_t entry = EntryIndexOf(map, point);
+    return entry < 0 ? nullptr : &map.entries[entry];
 }
 
 void LWVMadForgetPairs(LWVMad& map) {
@@ -311,10 +383,12 @@ static void ReleaseVMad(LWVMad& map) {
     }
     free(map.entries);
     free(map.indexByPoint);
+    free(map.slots);
     LWVMadForgetPairs(map);
     map.entries = nullptr;
     map.indexByPoint = nullptr;
-    map.count = map.capacity = map.entryCapacity = 0;
+    map.slots = nullptr;
+    map.count = map.capacity = map.entryCapacity = map.slotCapacity = 0;
 }
 
 int32_t LWVMadCount(LWCtx* ctx, uint32_t type) {
@@ -375,10 +449,10 @@ int32_t LWVMadSet(LWCtx* ctx, int32_t index, int32_t point, int32_t polygon, con
         }
         return LW_OK;
     }
-    if (!GrowIndexed(ctx, map.capacity, map.indexByPoint, layer->pointCount)) return LWAllocationError(ctx);
-    if (map.indexByPoint[point] < 0 && !GrowVMadEntries(ctx, map)) return LWAllocationError(ctx);
+    int32_t entry = EntryIndexOf(map, point);
+    if (entry < 0 && !GrowVMadEntries(ctx, map)) return LWAllocationError(ctx);
     // The list's values go to the pairs when it grows past short, each later one as it comes.
-    const LWVMadEntry* held = EntryOf(map, point);
+    const LWVMadEntry* held = entry < 0 ? nullptr : &map.entries[entry];
     const int32_t length = (held ? held->length : 0) + 1;
     const int64_t pairBytes = length == kShortList + 1 ? length * kPairBytes : length > kShortList ? kPairBytes : 0;
     if (!LWBudgetCharge(ctx, int64_t(sizeof(LWVMadValue) + d * sizeof(float)) + pairBytes)) return LWAllocationError(ctx);
@@ -399,11 +473,15 @@ int32_t LWVMadSet(LWCtx* ctx, int32_t index, int32_t point, int32_t polygon, con
         return LW_ERROR_MEMORY;
     }
     node->polygon = polygon;
-    int32_t entry = map.indexByPoint[point];
     if (entry < 0) {
+        if (!IndexEntry(ctx, map.capacity, map.indexByPoint, map.slots, map.slotCapacity, map.count, layer->pointCount,
+                        point, map.count, [&map](int32_t e) { return map.entries[e].point; })) {
+            free(node->values);
+            free(node);
+            return LWAllocationError(ctx);
+        }
         entry = map.count++;
         map.entries[entry] = LWVMadEntry{point, 0, nullptr, nullptr};
-        map.indexByPoint[point] = entry;
     }
     LWVMadEntry& at = map.entries[entry];
     (at.values ? at.last->next : at.values) = node;

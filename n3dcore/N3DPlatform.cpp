@@ -1,7 +1,5 @@
 #include "n3dcore/N3DPlatform.h"
 
-#include <cstring>
-
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/foundation/ZTData.h"
 
@@ -10,7 +8,8 @@ namespace N3DCore {
 int32_t GetPlatformKind() { return Zantor::GetPlatformKind(); }
 
 void StringFromStdString(Zantor::ZTString& text, const std::string& bytes) {
-    const int32_t count = int32_t(std::strlen(bytes.c_str()));
+    // Every byte counts, a zero byte too: a name cut at one would name something else.
+    const int32_t count = int32_t(bytes.size());
     if (GetPlatformKind() == 1) {
         Zantor::SystemCodePageToString(text, bytes.data(), count);
     } else if (!Zantor::DecodeTextBytes(text, bytes.data(), count)) {

@@ -425,7 +425,7 @@ TEST(LWVMaps, ValuesArePerPointAndReplaced) {
     EXPECT_EQ(c.ops().VMapSet(c.get(), 1, 0, nullptr), LW_OK);
     LWVMap* w = c.ops().VMapFind(c.get(), WGHT, "w");
     EXPECT_EQ(w->count, 1);
-    EXPECT_EQ(w->indexByPoint[0], 0);
+    EXPECT_EQ(LWVMapEntryOf(w, 0), 0);
     EXPECT_EQ(c.ops().VMapCount(c.get(), 0), 2);
     EXPECT_EQ(c.ops().VMapCount(c.get(), WGHT), 1);
     EXPECT_EQ(c.ops().VMapNext(c.get(), nullptr, WGHT), w);

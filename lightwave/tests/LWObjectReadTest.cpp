@@ -178,7 +178,7 @@ TEST(LWO2Read, HostileContentIsSkippedAndLogged) {
     EXPECT_EQ(c.ops().VMapFind(c.get(), LWId('W', 'G', 'H', 'T'), "huge"), nullptr);
 }
 
-// Files whose small map and tag chunks each ask for arrays over the layer's whole point or polygon count.
+// Files whose many small map and tag chunks each ask for room far past what they hold.
 Body ManyChunks(const char* id, int chunks, Body (*chunk)(int)) {
     Body b;
     for (int i = 0; i < chunks; ++i) b.Raw(Chunk(id, chunk(i)).bytes);
@@ -191,11 +191,11 @@ Body EmptyPolygons(int n) {
     return b;
 }
 
-Body HostileFile(const char* id, Body (*chunk)(int)) {
+Body HostileFile(const char* id, Body (*chunk)(int), int chunks) {
     const Body points = Chunk("PNTS", Points(20000));
     Body b = Body().Id("LWO2");
     b.Raw(Chunk("TAGS", Body().S0("s")).bytes).Raw(points.bytes).Raw(Chunk("POLS", EmptyPolygons(20000)).bytes);
-    b.Raw(ManyChunks(id, 600, chunk).bytes);
+    b.Raw(ManyChunks(id, chunks, chunk).bytes);
     return Body().Id("FORM").U4(uint32_t(b.Size())).Raw(b.bytes);
 }
 
@@ -211,9 +211,11 @@ TEST(LWO2Read, MapsAndTagsPastTheFilesMemoryBudgetAreRefused) {
         const char* name;
         Body file;
     } cases[] = {
-        {"vertex maps", HostileFile("VMAP", OneWeight)},
-        {"discontinuous maps", HostileFile("VMAD", OneDiscontinuous)},
-        {"tags of many types", HostileFile("PTAG", OneTagOfType)},
+        // A map's index is sized by its entries, its entries grow by whole steps: it takes many more maps
+        // than tag types to ask past the budget.
+        {"vertex maps", HostileFile("VMAP", OneWeight, 3000)},
+        {"discontinuous maps", HostileFile("VMAD", OneDiscontinuous, 3000)},
+        {"tags of many types", HostileFile("PTAG", OneTagOfType, 600)},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -255,6 +257,57 @@ TEST(LWO2Read, MapsAndTagsOverEveryPointFitTheBudget) {
     EXPECT_EQ(c.ops().PTagNext(c.get(), nullptr, LWID_SURF)->count, n);
     EXPECT_GT(c->budgetUsed, int64_t(n) * 40);
     EXPECT_LE(c->budgetUsed, LW_READ_MEMORY_PER_BYTE * file.Size());
+}
+
+// A rig's bone weights: many maps of a thousand points each over a large layer, and as many discontinuous
+// maps along seams; each opens, whatever the count of maps, and every value reads back.
+TEST(LWO2Read, ManySparseMapsOverALargeLayerOpen) {
+    const int points = 100000, perMap = 1000;
+    for (const int maps : {60, 200}) {
+        SCOPED_TRACE(maps);
+        std::vector<Body> chunks{Chunk("TAGS", Body().S0("s")), Chunk("PNTS", Points(points)),
+                                 Chunk("POLS", Body().Id("FACE").U2(3).U2(0).U2(1).U2(2))};
+        for (int m = 0; m < maps; ++m) {
+            Body weights = Body().Id("WGHT").U2(1).S0("bone" + std::to_string(m));
+            Body seam = Body().Id("TXUV").U2(2).S0("seam" + std::to_string(m));
+            for (int i = 0; i < perMap; ++i) {
+                // Spread over the layer, the last maps' points given from the top down.
+                const int k = m % 2 ? perMap - 1 - i : i;
+                const uint32_t point = uint32_t((m * 487 + k * 97) % points);
+                weights.Raw(lwtest::VarIndex(point).bytes).F4(float(m) + float(k) / perMap);
+                seam.Raw(lwtest::VarIndex(point).bytes).U2(0).F4(float(m)).F4(float(k));
+            }
+            chunks.push_back(Chunk("VMAP", weights));
+            chunks.push_back(Chunk("VMAD", seam));
+        }
+        const Body file = Form("LWO2", chunks);
+        Context c;
+        std::string log;
+        ASSERT_EQ(Read(c, file, 2, &log), LW_OK) << log.substr(0, 300);
+        ASSERT_EQ(c.ops().VMapCount(c.get(), LWId('W', 'G', 'H', 'T')), maps);
+        ASSERT_EQ(c.ops().VMadCount(c.get(), LWId('T', 'X', 'U', 'V')), maps);
+        for (const int m : {0, 1, maps - 1}) {
+            LWVMap* map = c.ops().VMapFind(c.get(), LWId('W', 'G', 'H', 'T'), ("bone" + std::to_string(m)).c_str());
+            ASSERT_NE(map, nullptr);
+            EXPECT_EQ(map->count, perMap);
+            for (const int k : {0, 1, perMap - 1}) {
+                const int32_t point = (m * 487 + k * 97) % points;
+                const float* value = c.ops().VMapGet(c.get(), map, point);
+                ASSERT_NE(value, nullptr) << m << " " << k;
+                EXPECT_EQ(*value, float(m) + float(k) / perMap);
+                EXPECT_EQ(map->points[LWVMapEntryOf(map, point)], point);
+            }
+            // A point the map does not hold has no value.
+            EXPECT_EQ(c.ops().VMapGet(c.get(), map, (m * 487 + 1) % points), nullptr);
+            LWVMad* mad = c.ops().VMadFind(c.get(), LWId('T', 'X', 'U', 'V'), ("seam" + std::to_string(m)).c_str());
+            ASSERT_NE(mad, nullptr);
+            EXPECT_EQ(mad->count, perMap);
+            const float* corner = c.ops().VMadGet(c.get(), mad, (m * 487 + 97) % points, 0);
+            ASSERT_NE(corner, nullptr);
+            EXPECT_EQ(corner[1], 1.0f);
+        }
+        EXPECT_LE(c->budgetUsed, LW_READ_MEMORY_PER_BYTE * file.Size());
+    }
 }
 
 TEST(LWO2Read, TagChunksOfOneTypeFillOneTable) {

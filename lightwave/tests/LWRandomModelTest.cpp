@@ -116,7 +116,7 @@ void Compare(Context& c, Model& m) {
             EXPECT_EQ(map->name, mm.name);
             EXPECT_EQ(map->count, int32_t(mm.values.size()));
             for (const auto& [point, values] : mm.values) {
-                EXPECT_GE(map->indexByPoint[point], 0);
+                EXPECT_GE(LWVMapEntryOf(map, point), 0);
                 const float* got = c.ops().VMapGet(c.get(), map, point);
                 for (size_t k = 0; k < values.size(); ++k) EXPECT_EQ(got[k], values[k]);
             }

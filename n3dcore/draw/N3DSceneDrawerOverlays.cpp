@@ -12,6 +12,7 @@
 #include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/scene/N3DBonePerspective.h"
 #include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/scene/N3DNodeWalk.h"
 #include "n3dcore/scene/N3DScene.h"
 #include "n3dcore/tools/N3DSelector.h"
 
@@ -153,32 +154,34 @@ void N3DSceneDrawer::DrawSelectionOverlay(N3DScene* scene, N3DSelect* selection,
 }
 
 void N3DSceneDrawer::DrawNodeTree(N3DNode* node, N3DSelect* selectionB, N3DSelect* selectionC, N3DSelect* selectionD,
-                                  N3DCamera* camera, N3DBonePerspective* perspective, bool showAll, bool recurse,
+                                  N3DCamera* /*camera*/, N3DBonePerspective* perspective, bool showAll, bool recurse,
                                   int32_t boneGroup) {
     if (!node) return;
-    {
+    auto drawOne = [&](N3DNode& n) {
         N3DAttribScope attributes(GL_LINE_BIT | GL_CURRENT_BIT);
-        const bool inD = In(selectionD, node), inB = In(selectionB, node);
+        const bool inD = In(selectionD, &n), inB = In(selectionB, &n);
         const N3DRGBA& color = inD ? kYellow : inB ? kOrange : boneColour;
         gl::glColor4fv(color.data());
-        N3DNode* parent = node->GetParent();
-        if ((showAll || node->isbbone || !node->isskeleton) && parent && parent->isskeleton && node->isdraw) {
-            if (In(selectionC, node)) {
+        N3DNode* parent = n.GetParent();
+        if ((showAll || n.isbbone || !n.isskeleton) && parent && parent->isskeleton && n.isdraw) {
+            if (In(selectionC, &n)) {
                 gl::glColor4fv(kPink.data());
-                if (boneJointBoxes) DrawNodeJointBox(node);
+                if (boneJointBoxes) DrawNodeJointBox(&n);
                 gl::glColor4fv(color.data());
             }
             const bool selected = inD || inB;
             if (showSkeletons &&
                 (boneGroup == 0 || (boneGroup == 1 && !selected) || (boneGroup == 2 && selected))) {
                 const N3DBonePerspectiveRecord* record = perspective ? perspective->FindRecord(parent) : nullptr;
-                DrawNodeBone(node, false, record);
+                DrawNodeBone(&n, false, record);
             }
         }
+    };
+    if (recurse) {
+        VisitSubtree(node, drawOne);
+    } else {
+        drawOne(*node);
     }
-    if (recurse)
-        for (N3DNode* child : node->GetChildren())
-            DrawNodeTree(child, selectionB, selectionC, selectionD, camera, perspective, showAll, recurse, boneGroup);
 }
 
 void N3DSceneDrawer::DrawNodeBone(N3DNode* node, bool solid, const N3DBonePerspectiveRecord* record) {

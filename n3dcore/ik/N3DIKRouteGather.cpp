@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "n3dcore/ik/N3DIKRoute.h"
 #include "n3dcore/scene/N3DNode.h"
@@ -14,30 +17,58 @@ void RemoveFirst(std::vector<N3DNode*>& list, const N3DNode* node) {
     if (it != list.end()) list.erase(it);
 }
 
+// Visits each descendant of the node with its parent, in pre-order and children in order, on a stack of
+// its own (a tree may be as deep as it is long); a visit answering false leaves that node's subtree out.
+template <class Visit>
+void EachBelow(N3DNode* node, Visit visit) {
+    std::vector<std::pair<N3DNode*, N3DNode*>> pending;
+    const auto pushChildren = [&pending](N3DNode* parent) {
+        const auto& children = parent->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it) pending.emplace_back(*it, parent);
+    };
+    pushChildren(node);
+    while (!pending.empty()) {
+        const auto [child, parent] = pending.back();
+        pending.pop_back();
+        if (visit(child, parent)) pushChildren(child);
+    }
+}
+
 } // namespace
 
 void CollectAttachedNodes(std::vector<N3DNode*>& out, N3DNode* node, std::set<N3DNode*>& routeSet,
                           const std::set<N3DNode*>& parentSet) {
     if (!node) return;
-    for (N3DNode* c : node->GetChildren()) {
-        if (routeSet.count(c)) continue;
-        if (!parentSet.count(node)) {
+    EachBelow(node, [&](N3DNode* c, N3DNode* parent) {
+        if (routeSet.count(c)) return false;
+        if (!parentSet.count(parent)) {
             routeSet.insert(c);
             out.push_back(c);
         }
-        CollectAttachedNodes(out, c, routeSet, parentSet);
-    }
+        return true;
+    });
 }
 
 void RemoveAttachedBelow(std::vector<N3DNode*>& list, N3DNode* node, std::set<N3DNode*>& set) {
     if (!node) return;
-    for (N3DNode* c : node->GetChildren()) {
-        if (!set.count(c)) continue;
+    // The nodes to take out are gathered first and the list is compacted once, each taken out where it
+    // first stands: erasing them one by one moved the list's tail once per node.
+    const std::unordered_set<N3DNode*> listed(list.begin(), list.end());
+    std::unordered_set<N3DNode*> doomed;
+    EachBelow(node, [&](N3DNode* c, N3DNode*) {
+        if (!set.count(c)) return false;
         set.erase(c);
-        if (std::find(list.begin(), list.end(), c) == list.end()) continue;
-        RemoveFirst(list, c);
-        RemoveAttachedBelow(list, c, set);
-    }
+        if (!listed.count(c)) return false;
+        doomed.insert(c);
+        return true;
+    });
+    if (doomed.empty()) return;
+    std::vector<N3DNode*> kept;
+    kept.reserve(list.size());
+    for (N3DNode* n : list)
+        if (!doomed.erase(n)) kept.push_back(n);
+    list.swap(kept);
 }
 
 void GatherIKRoutes(std::vector<N3DNode*>* routeNodes, std::vector<N3DNode*>* attached, N3DNode* dragged,

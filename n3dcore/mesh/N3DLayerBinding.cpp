@@ -2,6 +2,7 @@
 
 #include "n3dcore/scene/N3DJointFrame.h"
 #include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/scene/N3DNodeWalk.h"
 #include "n3dcore/scene/N3DNotify.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
 
@@ -75,9 +76,7 @@ N3DNode* N3DLayerBinding::FindAnchor(bool keepGround) const {
 }
 
 void N3DLayerBinding::CollectWorldRotations(N3DNode* node) {
-    if (!node) return;
-    recordedRotations[node] = node->GetWorldRotation();
-    for (N3DNode* child : node->GetChildren()) CollectWorldRotations(child);
+    VisitSubtree(node, [this](N3DNode& n) { recordedRotations[&n] = n.GetWorldRotation(); });
 }
 
 void N3DLayerBinding::CollectMappedRotations() {
@@ -109,21 +108,21 @@ void N3DLayerBinding::ApplyChainRotations() {
 }
 
 void N3DLayerBinding::ReapplyWorldRotations(N3DNode* node, bool fixedJoints) {
-    if (!node) return;
-    if (fixedJoints && node->IsJointFixed()) {
-        M33f m;
-        SwingTwistToMatrix33(V3f(node->anglelimitx.first, node->anglelimity.first, node->anglelimitz.first), m,
-                             node->anglereferencetype, node->anglelimitrottype);
-        node->SetRotationFromMatrix(m);
-    } else {
-        const auto it = recordedRotations.find(node);
-        if (it != recordedRotations.end()) {
-            M33f e = it->second;
-            if (N3DNode* parent = node->GetParent()) e = e * parent->GetWorldRotation().transposed();
-            node->SetRotationFromMatrix(e);
+    // Parents first: each node's rotation is taken relative to its parent's new world rotation.
+    VisitSubtree(node, [&](N3DNode& n) {
+        if (fixedJoints && n.IsJointFixed()) {
+            M33f m;
+            SwingTwistToMatrix33(V3f(n.anglelimitx.first, n.anglelimity.first, n.anglelimitz.first), m,
+                                 n.anglereferencetype, n.anglelimitrottype);
+            n.SetRotationFromMatrix(m);
+            return;
         }
-    }
-    for (N3DNode* child : node->GetChildren()) ReapplyWorldRotations(child, fixedJoints);
+        const auto it = recordedRotations.find(&n);
+        if (it == recordedRotations.end()) return;
+        M33f e = it->second;
+        if (N3DNode* parent = n.GetParent()) e = e * parent->GetWorldRotation().transposed();
+        n.SetRotationFromMatrix(e);
+    });
 }
 
 void N3DLayerBinding::Update(bool keepGround) {

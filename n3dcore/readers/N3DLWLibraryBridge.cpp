@@ -496,8 +496,9 @@ N3DObjectLayer* BuildLayerFromLWScene(LWSceneContext* scene) {
         LWSceneItem* parentItem = scene->ops.ParentOf(scene, item);
         const auto found = parentItem ? nodeOf.find(parentItem) : nodeOf.end();
         N3DNode* parent = found != nodeOf.end() ? found->second : layer->root;
-        // A parent chain that comes back to the node hangs it under the root instead.
-        if (parent == node || node->IsAncestorOf(parent, true)) parent = layer->root;
+        // A parent chain that comes back to the node hangs it under the root instead; a childless node is no
+        // one's ancestor, so a chain linked in file order is not walked up at each link.
+        if (parent == node || (!node->GetChildren().empty() && node->IsAncestorOf(parent, true))) parent = layer->root;
         parent->AddChild(node);
     }
     loose.attached = true;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include <boost/rational.hpp>
 
@@ -346,8 +347,10 @@ N3DObjectLayer* ReadLWSScene(N3DLWSReadContext& context, const ZTString& path, N
         ApplyLWSChannels(context, node, entry);
         N3DMesh* parent = FindLWSParentMesh(entry, byEntry, layers);
         if (!parent || parent == mesh || !parent->boundNode) continue;
-        // A parent chain that comes back to the node would make the tree a loop.
-        if (parent->boundNode == node || node->IsAncestorOf(parent->boundNode, true)) continue;
+        // A parent chain that comes back to the node would make the tree a loop; a childless node is no one's
+        // ancestor, so a chain linked in file order is not walked up at each link.
+        if (parent->boundNode == node || (!node->GetChildren().empty() && node->IsAncestorOf(parent->boundNode, true)))
+            continue;
         if (N3DNode* up = node->GetParent()) up->RemoveChild(node);
         parent->boundNode->AddChild(node);
     }
@@ -357,8 +360,11 @@ N3DObjectLayer* ReadLWSScene(N3DLWSReadContext& context, const ZTString& path, N
     layer->sourcePath = N3DString(path);
     layer->CollectTexturePaths(N3DString());
     N3DObjectLayer* result = layer.release();
+    // The layer's meshes gathered once: a scene of many objects is not searched once per copy made.
+    std::unordered_set<const N3DMesh*> kept;
+    for (int32_t i = 0; i < result->GetMeshCount(); ++i) kept.insert(result->GetMesh(i));
     for (N3DMesh*& m : made)
-        if (result->ContainsMesh(m)) m = nullptr;
+        if (kept.count(m)) m = nullptr;
     return result;
 }
 

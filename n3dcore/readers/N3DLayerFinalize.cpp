@@ -1,12 +1,14 @@
 #include "n3dcore/readers/N3DLayerFinalize.h"
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <Imath/ImathMatrixAlgo.h>
 
 #include "n3dcore/mesh/N3DMesh.h"
 #include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/scene/N3DNodeWalk.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
 
 namespace N3DCore {
@@ -16,17 +18,17 @@ using Imath::V3f;
 
 namespace {
 
-template <class F>
-void ForSubtree(N3DNode* node, const F& f) {
-    if (!node) return;
-    std::vector<N3DNode*> stack{node};
-    while (!stack.empty()) {
-        N3DNode* n = stack.back();
-        stack.pop_back();
-        f(n);
-        const auto& children = n->GetChildren();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
+// The product of the initial local matrices from the node up to its root.
+M44f WorldInitialProduct(N3DNode* node) {
+    M44f product = node->GetInitialLocalMatrix();
+    for (N3DNode* up = node->GetParent(); up; up = up->GetParent()) product = product * up->GetInitialLocalMatrix();
+    return product;
+}
+
+V3f ScaleOf(const M44f& product) {
+    V3f scale(1.0f), shear(0.0f);
+    Imath::extractScalingAndShear(product, scale, shear, true);
+    return scale;
 }
 
 } // namespace
@@ -60,14 +62,14 @@ void BakeNodeTreeScale(N3DNode* root, const V3f& factors) {
 }
 
 void ScaleNodeTranslations(N3DNode* node) {
-    ForSubtree(node, [](N3DNode* n) {
-        const V3f t = n->trans;
-        n->SetTranslation(V3f(t.x * n->scale.x, t.y * n->scale.y, t.z * n->scale.z));
+    VisitSubtree(node, [](N3DNode& n) {
+        const V3f t = n.trans;
+        n.SetTranslation(V3f(t.x * n.scale.x, t.y * n.scale.y, t.z * n.scale.z));
     });
 }
 
 void ResetNodeScales(N3DNode* node) {
-    ForSubtree(node, [](N3DNode* n) { n->SetScale(V3f(1.0f, 1.0f, 1.0f)); });
+    if (node) node->SetScaleTree(V3f(1.0f, 1.0f, 1.0f));
 }
 
 void ScaleNodeMeshPoints(N3DObjectLayer* layer, N3DNode* node, float sx, float sy, float sz) {
@@ -77,32 +79,38 @@ void ScaleNodeMeshPoints(N3DObjectLayer* layer, N3DNode* node, float sx, float s
     const int32_t count = layer->GetMeshCount();
     for (int32_t i = 0; i < count; ++i)
         if (N3DMesh* mesh = layer->GetMesh(i); mesh && mesh->boundNode) bound[mesh->boundNode].push_back(mesh);
-    ForSubtree(node, [&](N3DNode* n) {
+    if (!node) return;
+    // From the root down, each node's initial world product made from its parent's: a chain's nodes are
+    // not each multiplied up to the root.
+    std::vector<std::pair<N3DNode*, M44f>> pending;
+    pending.emplace_back(node, node->GetParent() ? WorldInitialProduct(node->GetParent()) : M44f());
+    while (!pending.empty()) {
+        auto [n, above] = pending.back();
+        pending.pop_back();
+        const M44f product = n->GetInitialLocalMatrix() * above;
+        const auto& children = n->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it) pending.emplace_back(*it, product);
         const auto own = bound.find(n);
-        if (own == bound.end()) return;
+        if (own == bound.end()) continue;
         // One world scale per node: every point of its meshes gets the same factors.
-        const V3f w = GetNodeWorldScale(n);
+        const V3f w = ScaleOf(product);
         const V3f factor(w.x * sx, w.y * sy, w.z * sz);
         for (N3DMesh* mesh : own->second)
             for (V3f& p : mesh->positions) p = V3f(p.x * factor.x, p.y * factor.y, p.z * factor.z);
-    });
+    }
 }
 
 void RestoreNodeInheritance(N3DNode* node) {
-    ForSubtree(node, [](N3DNode* n) {
-        n->RestoreInitialScaleTree();
-        n->SetInheritRotation(true);
-        n->SetInitialInheritRotation(true);
-    });
+    if (!node) return;
+    // Each node back to its initial scale and inheriting in both poses, the subtree cleared once.
+    node->RestoreInitialScaleTree();
+    node->SetInheritRotationTree(true);
 }
 
 V3f GetNodeWorldScale(N3DNode* node) {
     if (!node) return V3f(1.0f);
-    M44f product = node->GetInitialLocalMatrix();
-    for (N3DNode* up = node->GetParent(); up; up = up->GetParent()) product = product * up->GetInitialLocalMatrix();
-    V3f scale(1.0f), shear(0.0f);
-    Imath::extractScalingAndShear(product, scale, shear, true);
-    return scale;
+    return ScaleOf(WorldInitialProduct(node));
 }
 
 } // namespace N3DCore

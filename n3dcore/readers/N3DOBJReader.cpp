@@ -147,16 +147,25 @@ bool ParseOBJFaceIndices(std::string_view corner, std::vector<int32_t>& values) 
     }
 }
 
+namespace {
+
+// The next word as a name; false for none, or for one holding a zero byte, which is no name.
+bool ReadName(N3DOBJLineStream& line, std::string_view& word) {
+    return line.ReadWord(word) && word.find('\0') == std::string_view::npos;
+}
+
+} // namespace
+
 bool N3DOBJReader::ReadMaterialLibrary(N3DOBJLineStream& line) {
     std::string_view word;
-    if (!line.ReadWord(word)) return false;
+    if (!ReadName(line, word)) return false;
     materialLibraryName.Append(N3DString(std::string(word)));
     return true;
 }
 
 bool N3DOBJReader::ReadUseMaterial(N3DOBJLineStream& line) {
     std::string_view word;
-    if (!line.ReadWord(word)) return false;
+    if (!ReadName(line, word)) return false;
     currentTriangles = &materialTriangles[std::string(word)];
     return true;
 }
@@ -202,7 +211,7 @@ bool ParseOBJStream(N3DOBJReader& reader, const std::string& text) {
 
 bool N3DMTLReader::ReadNewMaterial(N3DOBJLineStream& line) {
     std::string_view word;
-    if (!line.ReadWord(word)) return false;
+    if (!ReadName(line, word)) return false;
     const std::string name(word);
     current = &materials[name];
     current->name = N3DString(name);
@@ -239,7 +248,7 @@ bool N3DMTLReader::ReadIllumination(N3DOBJLineStream& line) {
 
 bool N3DMTLReader::ReadDiffuseMap(N3DOBJLineStream& line) {
     std::string_view word;
-    if (!current || !line.ReadWord(word)) return false;
+    if (!current || !ReadName(line, word)) return false;
     N3DTextureInfo& slot = current->slots[0];
     slot.fileName = N3DString(std::string(word));
     slot.fileNameAsRead = slot.fileName;

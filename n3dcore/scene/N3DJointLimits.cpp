@@ -7,6 +7,7 @@
 #include "n3dcore/scene/N3DJointFrame.h"
 #include "n3dcore/scene/N3DJointLimits.h"
 #include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/scene/N3DNodeWalk.h"
 
 namespace N3DCore {
 
@@ -482,10 +483,7 @@ int LimitWorldMatrixInParent(N3DNode* node, M44f& rotation) {
 
 bool HasSkeletonNode(N3DNode* node) {
     if (!node) return false;
-    if (node->isskeleton) return true;
-    for (N3DNode* child : node->GetChildren())
-        if (HasSkeletonNode(child)) return true;
-    return false;
+    return !VisitSubtree(node, [](N3DNode& n) { return !n.isskeleton; });
 }
 
 bool SegmentPlaneIntersect(const N3DLimitPlane& p, const V3f& a, const V3f& b, V3f& out) {

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "n3dcore/scene/N3DNodeWalk.h"
+
 namespace N3DCore {
 
 namespace {
@@ -65,19 +67,19 @@ N3DNode::ResultBuffers& N3DNode::Results() {
 
 namespace {
 
-// Pre-order, children in order, on a stack of our own: node trees come from files and may be as deep as
-// they are long. Stops at the first visit that answers false.
-template <class Visit>
-void EachInSubtree(N3DNode* top, Visit visit) {
-    std::vector<N3DNode*> pending{top};
-    while (!pending.empty()) {
-        N3DNode* node = pending.back();
-        pending.pop_back();
-        if (!visit(*node)) return;
-        const auto& children = node->GetChildren();
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (*it) pending.push_back(*it);
-    }
+// Readies a value on the ancestors that lack it, from the highest of them down to the parent, so that the
+// node's own computation finds its parent's at hand: a deep chain is never recursed.
+template <class Lacks, class Fill>
+__attribute__((noinline)) void FillAncestorPath(N3DNode* parent, Lacks lacks, Fill fill) {
+    std::vector<N3DNode*> path;
+    for (N3DNode* up = parent; up && lacks(*up); up = up->GetParent()) path.push_back(up);
+    for (auto it = path.rbegin(); it != path.rend(); ++it) fill(**it);
+}
+
+template <class Lacks, class Fill>
+inline void FillAncestors(N3DNode* parent, Lacks lacks, Fill fill) {
+    if (parent && lacks(*parent)) [[unlikely]]
+        FillAncestorPath(parent, lacks, fill);
 }
 
 } // namespace
@@ -137,9 +139,16 @@ const M33f& N3DNode::ComputeParentScaledRot() {
     return c.parentScaledRot;
 }
 
+void N3DNode::MarkHeldUpward() {
+    for (N3DNode* node = this; node && !(node->m_valid & kHeld); node = node->parent) node->m_valid |= kHeld;
+}
+
 template <bool I>
 const M33f& N3DNode::ComputeRotChain() {
     using P = Pose<I>;
+    constexpr uint16_t bit = uint16_t(kRotChain << P::kShift);
+    FillAncestors(parent, [](N3DNode& n) { return !(n.m_valid & bit); }, [](N3DNode& n) { n.RotChain<I>(); });
+    MarkHeld();
     PoseCache& c = P::Cache(*this);
     c.rotChain = parent ? LocalRot<I>() * parent->RotChain<I>() : LocalRot<I>();
     m_valid |= uint16_t(kRotChain << P::kShift);
@@ -149,6 +158,11 @@ const M33f& N3DNode::ComputeRotChain() {
 template <bool I>
 const M33f& N3DNode::ComputeWorldRot() {
     using P = Pose<I>;
+    constexpr uint16_t bit = uint16_t(kWorldRot << P::kShift);
+    // A node that does not inherit ends the walk: its world rotation is its chain, readied on its own.
+    FillAncestors(
+        parent, [](N3DNode& n) { return P::Inherit(n) && !(n.m_valid & bit); }, [](N3DNode& n) { n.WorldRot<I>(); });
+    MarkHeld();
     PoseCache& c = P::Cache(*this);
     c.worldRot = parent ? ParentScaledRot<I>() * parent->WorldRot<I>() : ParentScaledRot<I>();
     m_valid |= uint16_t(kWorldRot << P::kShift);
@@ -158,6 +172,7 @@ const M33f& N3DNode::ComputeWorldRot() {
 template <bool I>
 const V3f& N3DNode::ComputeParentOffset() {
     using P = Pose<I>;
+    MarkHeld();
     PoseCache& c = P::Cache(*this);
     if (parent) {
         // The parent's world transform holds this product already when it is valid.
@@ -178,6 +193,9 @@ const V3f& N3DNode::ComputeParentOffset() {
 template <bool I>
 const V3f& N3DNode::ComputeWorldPos() {
     using P = Pose<I>;
+    constexpr uint16_t bit = uint16_t(kWorldPos << P::kShift);
+    FillAncestors(parent, [](N3DNode& n) { return !(n.m_valid & bit); }, [](N3DNode& n) { n.WorldPos<I>(); });
+    MarkHeld();
     PoseCache& c = P::Cache(*this);
     c.worldPos = parent ? ParentOffset<I>() + parent->WorldPos<I>() : ParentOffset<I>();
     m_valid |= uint16_t(kWorldPos << P::kShift);
@@ -243,6 +261,7 @@ V3f& N3DNode::GetScaledTranslation(V3f& out) const { return ScaledTranslation<fa
 V3f& N3DNode::GetInitialScaledTranslation(V3f& out) const { return ScaledTranslation<true>(out); }
 
 const M44f& N3DNode::ComputeWorldTransform() {
+    MarkHeld();
     const M33f linear = scalematrix * WorldRot<false>();
     const V3f origin = WorldPos<false>() - pivot * linear;
     M44f& m = m_worldTransform;
@@ -318,14 +337,20 @@ const M44f& N3DNode::GetInitialLocalRigidMatrix() {
 // ---- Invalidation ----
 
 void N3DNode::Invalidate(uint16_t own, uint16_t descendants) {
+    // Below a node without kHeld nothing holds a value a clearing of held values could reach.
+    const bool heldOnly = (descendants & uint16_t(~kHeldBits)) == 0;
+    const bool anyHeld = m_valid & kHeld;
+    // A clearing of every held value leaves the subtree holding none.
+    const uint16_t emptied = (descendants & kHeldBits) == kHeldBits ? kHeld : 0;
     m_valid &= uint16_t(~own);
-    if (!descendants) return;
+    if ((own & kHeldBits) == kHeldBits) m_valid &= uint16_t(~emptied);
+    if (!descendants || (heldOnly && !anyHeld)) return;
     // A position is only computed after its parent's, and every clearing of a position clears the whole
     // subtree's positions and transforms with it: below a node whose position and transform are both
     // invalid nothing holds either, so clearing only those two stops there.
     constexpr uint16_t placed = kWorldPos | kWorldTransform;
     const bool placesOnly = (descendants & uint16_t(~placed)) == 0;
-    const uint16_t kept = uint16_t(~descendants);
+    const uint16_t kept = uint16_t(~(descendants | emptied));
     // The nodes whose children are still to clear, on a stack of our own (a deep chain never exhausts the
     // thread's); it keeps its room between calls. Most nodes of a large tree are leaves: they are cleared
     // without going on it.
@@ -334,6 +359,7 @@ void N3DNode::Invalidate(uint16_t own, uint16_t descendants) {
     for (N3DNode* node = this;;) {
         for (N3DNode* child : node->children) {
             if (placesOnly && !(child->m_valid & placed)) continue;
+            if (heldOnly && !(child->m_valid & kHeld)) continue;
             child->m_valid &= kept;
             if (!child->children.empty()) pending.push_back(child);
         }
@@ -347,15 +373,16 @@ namespace {
 
 // Below a node whose world linear map changed: positions and transforms of every descendant, and the
 // offsets and world rotations as far as inheriting nodes carry the change.
-template <class Node, class Inherit>
+template <class Node, class Inherit, class Held>
 void InvalidateLinearPath(Node* top, bool linearChanged, uint16_t always, uint16_t offset, uint16_t rotation,
-                          Inherit inherit, void (*clear)(Node*, uint16_t)) {
+                          Inherit inherit, Held held, void (*clear)(Node*, uint16_t)) {
     // On a stack of our own: a deep chain never exhausts the thread's.
     std::vector<std::pair<Node*, bool>> pending{{top, linearChanged}};
     while (!pending.empty()) {
         const auto [node, changed] = pending.back();
         pending.pop_back();
         for (Node* child : node->GetChildren()) {
+            if (!held(child)) continue;
             uint16_t mask = always;
             const bool carries = changed && inherit(child);
             if (changed) mask |= offset;
@@ -374,6 +401,7 @@ void N3DNode::InvalidateBelowLinearChange(int shift, bool scaleChange) {
     const uint16_t rot = uint16_t(kWorldRot << shift), psr = uint16_t(kParentScaledRot << shift);
     auto inherit = [shift](N3DNode* n) { return shift ? n->initialinheritrotation : n->inheritrotation; };
     auto clear = [](N3DNode* n, uint16_t mask) { n->m_valid &= uint16_t(~mask); };
+    auto held = [](N3DNode* n) { return (n->m_valid & kHeld) != 0; };
     if (scaleChange) {
         m_valid &= uint16_t(~wt);
     } else {
@@ -385,7 +413,7 @@ void N3DNode::InvalidateBelowLinearChange(int shift, bool scaleChange) {
         if (scaleChange) mask |= psr;
         if (inherits) mask |= rot;
         clear(child, mask);
-        InvalidateLinearPath<N3DNode>(child, inherits, uint16_t(pos | wt), off, rot, inherit, clear);
+        if (held(child)) InvalidateLinearPath<N3DNode>(child, inherits, uint16_t(pos | wt), off, rot, inherit, held, clear);
     }
 }
 
@@ -530,7 +558,7 @@ bool N3DNode::IsAncestorOf(const N3DNode* node, bool anyLevel) const {
 
 N3DNode* N3DNode::FindByName(const N3DString& text) {
     N3DNode* hit = nullptr;
-    EachInSubtree(this, [&](N3DNode& node) {
+    VisitSubtree(this, [&](N3DNode& node) {
         if (node.name.Equals(text)) hit = &node;
         return !hit;
     });
@@ -540,7 +568,7 @@ N3DNode* N3DNode::FindByName(const N3DString& text) {
 // ---- Pose and baking ----
 
 void N3DNode::CopyCurrentToInitial() {
-    EachInSubtree(this, [](N3DNode& node) {
+    VisitSubtree(this, [](N3DNode& node) {
         node.initialtrans = node.trans;
         node.initialscalematrix = node.scalematrix;
         node.initialscale = node.scale;
@@ -554,7 +582,7 @@ void N3DNode::CopyCurrentToInitial() {
 
 void N3DNode::RestoreInitialScaleTree() {
     // As MultiplyScaleTree: one clearing of the current pose over the subtree.
-    EachInSubtree(this, [](N3DNode& node) {
+    VisitSubtree(this, [](N3DNode& node) {
         node.scalematrix = node.initialscalematrix;
         node.scale = DiagonalOf(node.scalematrix);
         node.inheritrotation = node.initialinheritrotation;
@@ -564,7 +592,7 @@ void N3DNode::RestoreInitialScaleTree() {
 }
 
 void N3DNode::BakeInheritedRotationTree() {
-    EachInSubtree(this, [](N3DNode& node) {
+    VisitSubtree(this, [](N3DNode& node) {
         if (node.inheritrotation) {
             if (node.parent) {
                 M33f chainT = node.RotChain<false>();
@@ -578,7 +606,7 @@ void N3DNode::BakeInheritedRotationTree() {
 }
 
 void N3DNode::RestoreInheritedRotationTree() {
-    EachInSubtree(this, [](N3DNode& node) {
+    VisitSubtree(this, [](N3DNode& node) {
         if (!node.inheritrotation) {
             if (node.parent) {
                 const M33f a = node.ParentScaledRot<false>() * node.parent->WorldRot<false>();
@@ -592,12 +620,30 @@ void N3DNode::RestoreInheritedRotationTree() {
 
 void N3DNode::MultiplyScaleTree(const V3f& factors) {
     // Every node changes: the current pose is cleared once over the subtree, not below each node in turn.
-    EachInSubtree(this, [&](N3DNode& node) {
+    VisitSubtree(this, [&](N3DNode& node) {
         node.scalematrix = Diagonal(V3f(node.scale.x * factors.x, node.scale.y * factors.y, node.scale.z * factors.z));
         node.scale = DiagonalOf(node.scalematrix);
         return true;
     });
     Invalidate(kPoseBits | kWorldTransform, kPoseBits | kWorldTransform);
+}
+
+void N3DNode::SetScaleTree(const V3f& factors) {
+    VisitSubtree(this, [&](N3DNode& node) {
+        node.scalematrix = Diagonal(factors);
+        node.scale = DiagonalOf(node.scalematrix);
+        return true;
+    });
+    Invalidate(kPoseBits | kWorldTransform, kPoseBits | kWorldTransform);
+}
+
+void N3DNode::SetInheritRotationTree(bool value) {
+    VisitSubtree(this, [&](N3DNode& node) {
+        node.inheritrotation = node.initialinheritrotation = value;
+        return true;
+    });
+    constexpr uint16_t both = uint16_t(kPoseBits | kWorldTransform | (kPoseBits << kInitial));
+    Invalidate(both, both);
 }
 
 void N3DNode::BakeRotationAndScaleTree(const V3f& factors) {
@@ -688,7 +734,7 @@ void N3DNode::ResetBounds(bool recursive) {
         bounds.makeEmpty();
         return;
     }
-    EachInSubtree(this, [](N3DNode& node) {
+    VisitSubtree(this, [](N3DNode& node) {
         node.bounds.makeEmpty();
         return true;
     });
@@ -696,28 +742,22 @@ void N3DNode::ResetBounds(bool recursive) {
 
 Box3f N3DNode::GetSubtreePositionBounds(bool skeletonOnly) {
     Box3f box;
-    struct Walk {
-        static void Visit(N3DNode* n, bool skeletonOnly, Box3f& box) {
-            if (!skeletonOnly || n->isskeleton) {
-                const M44f& m = n->GetWorldMatrix();
-                box.extendBy(V3f(m[3][0], m[3][1], m[3][2]));
-            }
-            for (N3DNode* child : n->children) Visit(child, skeletonOnly, box);
+    VisitSubtree(this, [&](N3DNode& node) {
+        if (!skeletonOnly || node.isskeleton) {
+            const M44f& m = node.GetWorldMatrix();
+            box.extendBy(V3f(m[3][0], m[3][1], m[3][2]));
         }
-    };
-    Walk::Visit(this, skeletonOnly, box);
+        return true;
+    });
     return box;
 }
 
 Box3f N3DNode::GetSubtreeWorldBounds() {
     Box3f box;
-    struct Walk {
-        static void Visit(N3DNode* n, Box3f& box) {
-            box.extendBy(Imath::transform(n->bounds, n->GetWorldTransformMatrix()));
-            for (N3DNode* child : n->children) Visit(child, box);
-        }
-    };
-    Walk::Visit(this, box);
+    VisitSubtree(this, [&](N3DNode& node) {
+        box.extendBy(Imath::transform(node.bounds, node.GetWorldTransformMatrix()));
+        return true;
+    });
     return box;
 }
 

@@ -112,6 +112,9 @@ public:
     void RestoreInheritedRotationTree();
     void MultiplyScaleTree(const V3f& factors);
     void BakeRotationAndScaleTree(const V3f& factors);
+    // Every node of the subtree takes the scale, or the inheritance in both poses.
+    void SetScaleTree(const V3f& factors);
+    void SetInheritRotationTree(bool value);
 
     // Translation in the parent's scaled space.
     void SetScaledTranslation(const V3f& value);
@@ -227,6 +230,12 @@ private:
     static constexpr int kInitial = 7;
     static constexpr uint16_t kPoseBits = kLocalRot | kParentScaledRot | kRotChain | kWorldRot | kParentOffset |
                                           kWorldPos;
+    // The values a node's descendants derive through it, in both poses.
+    static constexpr uint16_t kHeldBits = kRotChain | kWorldRot | kParentOffset | kWorldPos | kWorldTransform |
+                                          uint16_t((kRotChain | kWorldRot | kParentOffset | kWorldPos) << kInitial);
+    // Set on a node when it or one below it may hold one of kHeldBits, and then on its ancestors: a clearing
+    // passes over a subtree without it, where nothing is held.
+    static constexpr uint16_t kHeld = 1 << 15;
 
     template <bool I>
     struct Pose;
@@ -269,6 +278,11 @@ private:
     void InvalidateBelowLinearChange(int shift, bool scaleChange);
     void InvalidateAfterLink();
     void SetTransChanged();
+    // Sets kHeld here and up to the first ancestor that has it.
+    void MarkHeld() {
+        if (!(m_valid & kHeld)) MarkHeldUpward();
+    }
+    void MarkHeldUpward();
     // The parent's scale matrix times its world rotation, or its inverse (identity when singular).
     M33f ParentLinearInverse();
 

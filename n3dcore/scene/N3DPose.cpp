@@ -1,5 +1,8 @@
 #include "n3dcore/scene/N3DPose.h"
 
+#include <utility>
+#include <vector>
+
 #include <Imath/ImathBoxAlgo.h>
 
 namespace N3DCore {
@@ -38,38 +41,59 @@ void N3DPose::ForEachNode(F&& visit) const {
     }
 }
 
+namespace {
+
+// Copies a tree into pose nodes, the node before its children and children in order, on a stack of its own:
+// a scene's tree may be as deep as it is long. Make gives the copy of a node, or null to leave it and its
+// subtree out; Place links a copy under its parent's copy (null for the top).
+template <class Source, class Make, class Place>
+CPoseNode* CopyTree(Source* top, CPoseNode* parent, bool recursive, Make make, Place place) {
+    CPoseNode* first = nullptr;
+    std::vector<std::pair<Source*, CPoseNode*>> pending{{top, parent}};
+    while (!pending.empty()) {
+        const auto [from, under] = pending.back();
+        pending.pop_back();
+        CPoseNode* node = make(from);
+        if (!node) continue;
+        place(node, under);
+        if (!first) first = node;
+        if (!recursive) break;
+        const auto& children = from->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.emplace_back(*it, node);
+    }
+    return first;
+}
+
+} // namespace
+
 CPoseNode* N3DPose::AddNodeFromScene(N3DNode* sceneNode, CPoseNode* parent, bool recursive) {
     if (!sceneNode) return nullptr;
-    auto* node = new CPoseNode;
-    CopyNodeSettings(node, sceneNode);
-    node->source = sceneNode;
-    if (parent) {
-        parent->AddChild(node);
-    } else {
-        roots.push_back(node);
-    }
-    if (recursive) {
-        for (N3DNode* child : sceneNode->GetChildren()) AddNodeFromScene(child, node, true);
-    }
-    return node;
+    return CopyTree(
+        sceneNode, parent, recursive,
+        [](N3DNode* from) -> CPoseNode* {
+            if (!from) return nullptr;
+            auto* node = new CPoseNode;
+            CopyNodeSettings(node, from);
+            node->source = from;
+            return node;
+        },
+        [this](CPoseNode* node, CPoseNode* under) { under ? under->AddChild(node) : roots.push_back(node); });
 }
 
 CPoseNode* N3DPose::CopyNodeTree(const CPoseNode* poseNode, CPoseNode* parent, bool recursive) {
     if (!poseNode) return nullptr;
-    auto* node = new CPoseNode;
-    CopyNodeSettings(node, poseNode);
-    node->source = poseNode->source;
-    if (parent) {
-        parent->AddChild(node);
-    } else {
-        roots.push_back(node);
-    }
-    if (recursive) {
-        for (N3DNode* child : poseNode->GetChildren()) {
-            if (auto* childPose = dynamic_cast<CPoseNode*>(child)) CopyNodeTree(childPose, node, true);
-        }
-    }
-    return node;
+    // Below the top, children that are not pose nodes are left out with their subtrees.
+    return CopyTree(
+        static_cast<N3DNode*>(const_cast<CPoseNode*>(poseNode)), parent, recursive,
+        [](N3DNode* from) -> CPoseNode* {
+            const auto* pose = dynamic_cast<const CPoseNode*>(from);
+            if (!pose) return nullptr;
+            auto* node = new CPoseNode;
+            CopyNodeSettings(node, pose);
+            node->source = pose->source;
+            return node;
+        },
+        [this](CPoseNode* node, CPoseNode* under) { under ? under->AddChild(node) : roots.push_back(node); });
 }
 
 void N3DPose::CopyFrom(const N3DPose& other) {

@@ -2,6 +2,7 @@
 
 #include "N3DIKTestSkeleton.h"
 #include "n3dcore/ik/N3DIKRoute.h"
+#include "n3dcore/tests/N3DDeepChain.h"
 #include "n3dcore/tools/N3DSelector.h"
 
 using namespace N3DCore;
@@ -85,4 +86,25 @@ TEST(N3DIKRouteGather, CollectAndRemoveAttachedNodes) {
     RemoveAttachedBelow(out, s[Chest], set);
     EXPECT_EQ(s.Indices(out), (std::vector<int>{RShoulder, RArm, RFore, RHand, RFinger}))
         << "below a node left out of the set nothing goes";
+}
+
+// Chains deeper than any thread's stack holds calls for, one per level: one hanging off the route is
+// gathered whole, in order; one below an anchor is left out whole.
+TEST(N3DIKRouteGather, VeryDeepChainsOffTheRouteAndBelowAnAnchor) {
+    TwoArmedSkeleton s;
+    N3DNode* offRoute = n3ddeepchain::HangChain(s[HeadTop]);
+    std::vector<N3DNode*> nodes, attached;
+    GatherIKRoutes(&nodes, &attached, s[LFinger], nullptr);
+    ASSERT_EQ(attached.size(), 6u + size_t(n3ddeepchain::kDepth));
+    EXPECT_EQ(attached[2], s[HeadTop]->GetChildren()[0]);
+    EXPECT_EQ(attached[1 + size_t(n3ddeepchain::kDepth)], offRoute);
+    EXPECT_EQ(attached.back(), s[RFinger]);
+    // Below the anchor the route ends on, nothing is attached: the head and its chain, the spine and the
+    // leg are.
+    n3ddeepchain::HangChain(s[RFinger]);
+    const N3DSelect anchor = Select({s[RHand]});
+    GatherIKRoutes(&nodes, &attached, s[LFinger], &anchor);
+    for (N3DNode* n : attached) ASSERT_TRUE(n != s[RFinger] && n->GetParent() != s[RFinger]);
+    EXPECT_EQ(attached.size(), 7u + size_t(n3ddeepchain::kDepth));
+    EXPECT_EQ(attached.back(), s[LFoot]);
 }

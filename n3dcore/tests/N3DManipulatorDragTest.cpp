@@ -3,6 +3,7 @@
 #include <Imath/ImathQuat.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -287,4 +288,40 @@ TEST(N3DManipulatorDrag, ADegenerateScaleLeavesTheViewPlanePointAtTheGrab) {
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.name;
         EXPECT_EQ(p, c.grab) << c.name;
     }
+}
+
+// A twist-first joint turned a half turn about y or z from its parent: no swing separates from the twist,
+// and frame 0 keeps the parent's rows instead of axes of zeros or of NaN.
+TEST(N3DManipulatorDrag, AHalfTurnFromTheParentKeepsFrameZeroOnTheParentsRows) {
+    const Imath::Quatf tilt = Imath::Quatf().setAxisAngle(V3f(1, 1, 0).normalized(), 0.4f);
+    for (const V3f& about : {V3f(0, 1, 0), V3f(0, 0, 1)}) {
+        for (const bool variant : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "about " << about << (variant ? " variant" : ""));
+            const M44f object(tilt.toMatrix44());
+            const M44f manipulator(Imath::Quatf().setAxisAngle(about, float(M_PI)).toMatrix44() * object);
+            N3DManipulatorDrag d;
+            const N3DManipulatorFrameInput in{manipulator, object, V3f(0, 0, 12), V3f(0, 1, 0), 1.0f, variant};
+            ASSERT_TRUE(d.UpdateFrames(in));
+            for (int k = 1; k < 3; ++k) {
+                const V3f parentRow(object[k][0], object[k][1], object[k][2]);
+                EXPECT_NEAR((d.frames[0][k] - parentRow).length(), 0.0f, 1e-6f) << k;
+            }
+        }
+    }
+}
+
+// A manipulator or a handle that is not finite gives no frames and turns nothing.
+TEST(N3DManipulatorDrag, NonFiniteFramesAndHandlesAreNotAnsweredAsTurns) {
+    N3DManipulatorDrag d;
+    M44f broken;
+    broken[0][1] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(d.UpdateFrames({broken, M44f(), V3f(0, 0, 12), V3f(0, 1, 0), 1.0f, false}));
+    ASSERT_TRUE(d.UpdateFrames({M44f(), M44f(), V3f(0, 0, 12), V3f(0, 1, 0), 1.0f, false}));
+    N3DManipulatorHandle h;
+    h.axis = V3f(std::numeric_limits<float>::quiet_NaN(), 0, 1);
+    const float angle = d.GetRotationAngle(h, V3f(0, 0, 12), V3f(0, 0, -1), V3f(1, 0, 0), V3f(0, 1, 0), false, 1.0f);
+    EXPECT_EQ(angle, 0.0f);
+    // The same drag about a finite axis turns.
+    h.axis = V3f(0, 0, 1);
+    EXPECT_NE(d.GetRotationAngle(h, V3f(0, 0, 12), V3f(0, 0, -1), V3f(1, 0, 0), V3f(0, 1, 0), false, 1.0f), 0.0f);
 }

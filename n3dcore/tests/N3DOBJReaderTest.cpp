@@ -156,6 +156,29 @@ TEST(N3DOBJReader, LibraryFailuresKeepOneDefaultMaterial) {
     EXPECT_EQ(Name(two->materialLibraryName), "a.mtlb.mtl");
 }
 
+// A name holding a zero byte is a bad name: the model naming such a library or material is refused, a
+// library defining one fails as a broken library does; cut at the zero, the name would find another file.
+TEST(N3DOBJReader, NamesHoldingAZeroByteAreBadNames) {
+    const std::string zero(1, '\0');
+    filetest::Put(readertest::TempPath("nul."), "newmtl red\nKd 1 0 0\n");
+    filetest::Put(readertest::TempPath("nul.mtl"), "newmtl red\nKd 1 0 0\n");
+    filetest::Put(readertest::TempPath("zeroname.mtl"), "newmtl re" + zero + "d\nKd 1 0 0\n");
+    filetest::Put(readertest::TempPath("zeromap.mtl"), "newmtl red\nKd 1 0 0\nmap_Kd wo" + zero + "od.png\n");
+    for (const std::string& line : {"mtllib nul." + zero + "tl\nusemtl red\n", "mtllib nul.mtl\nusemtl re" + zero + "d\n"}) {
+        EXPECT_FALSE(LoadText("zero.obj", kTriangle + line + "f 1 2 3\n")) << Name(N3DString(line));
+    }
+    for (const char* lib : {"zeroname.mtl", "zeromap.mtl"}) {
+        auto layer = LoadText("zerolib.obj", kTriangle + "mtllib " + lib + "\nusemtl red\nf 1 2 3\n");
+        ASSERT_TRUE(layer) << lib;
+        ASSERT_EQ(layer->GetMesh(0)->materials.size(), 1u) << lib;
+        EXPECT_TRUE(layer->GetMesh(0)->materials[0]->name.IsEmpty()) << lib;
+    }
+    // The same names without the zero byte read.
+    auto layer = LoadText("named.obj", kTriangle + "mtllib nul.mtl\nusemtl red\nf 1 2 3\n");
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(Name(layer->GetMesh(0)->materials[0]->name), "red");
+}
+
 TEST(N3DOBJReader, ALibraryNameLongerThanAnyPathIsRecordedButNotLookedUp) {
     for (const size_t length : {size_t(32767), size_t(32768), size_t(40000)}) {
         const std::string lib = std::string(length - 4, 'n') + ".mtl";

@@ -9,6 +9,7 @@
 #include "n3dcore/scene/N3DCamera.h"
 #include "n3dcore/scene/N3DNode.h"
 #include "n3dcore/scene/N3DScene.h"
+#include "n3dcore/tests/N3DDeepChain.h"
 #include "n3dcore/tools/N3DPickRenderer.h"
 
 namespace n3dpicktest {
@@ -210,6 +211,20 @@ TEST_F(N3DPickImageTest, BonesAndMeshesAnswerWithTheirNodes) {
     drawer_.boxBones = false;
     scene_.GetLayer(0)->visible = false;
     EXPECT_EQ(PickAt(onMesh.x, onMesh.y), nullptr);
+}
+
+// A bone at the end of a chain deeper than any thread's stack holds calls for, one per level.
+TEST_F(N3DPickImageTest, ABoneAtTheEndOfAVeryDeepChainIsPicked) {
+    N3DNode* end = n3ddeepchain::HangChain(root_);
+    end->isskeleton = true;
+    auto* deepBone = new N3DNode;
+    deepBone->isskeleton = deepBone->isbbone = true;
+    deepBone->SetTranslation(V3f(0, 3, 0));
+    end->AddChild(deepBone);
+    const V3f onDeepBone = camera_.WorldToScreen(V3f(0, 1.5f, 0));
+    EXPECT_EQ(PickAt(onDeepBone.x, onDeepBone.y), deepBone);
+    const V3f onBone = camera_.WorldToScreen(V3f(1.5f, 0, 0));
+    EXPECT_EQ(PickAt(onBone.x, onBone.y), bone_);
 }
 
 } // namespace n3dpicktest

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/scene/N3DNode.h"
 #include "n3dcore/scene/N3DScene.h"
+#include "n3dcore/tests/N3DDeepChain.h"
 #include "n3dcore/tests/N3DFeedback.h"
 #include "n3dcore/tools/N3DSelector.h"
 
@@ -289,6 +291,40 @@ TEST_F(N3DSceneDrawerTest, SkeletonsColourSelectedBonesOverTheOthers) {
     EXPECT_EQ(Frame("hidden bone").size(), 20u);
     layer->showAllBones = true;
     EXPECT_EQ(Frame("all bones").size(), 40u);
+    ::glLoadIdentity();
+}
+
+// Two bones at the ends of two chains, each deeper than any thread's stack holds calls for, one per level;
+// the first child's chain is drawn first.
+TEST_F(N3DSceneDrawerTest, BonesAtTheEndsOfVeryDeepChainsAreDrawnInChildOrder) {
+    auto* root = new N3DNode;
+    std::vector<N3DNode*> bones;
+    for (const float x : {40.0f, 20.0f}) {
+        N3DNode* end = n3ddeepchain::HangChain(root);
+        end->isskeleton = true;
+        auto* bone = new N3DNode;
+        bone->isskeleton = bone->isbbone = true;
+        bone->SetTranslation(V3f(x, 0, 0));
+        end->AddChild(bone);
+        bones.push_back(bone);
+    }
+    N3DObjectLayer* layer = Layer({});
+    layer->SetRoot(root);
+    drawer_->showSkeletons = true;
+    N3DSelect selD;
+    selD.maxcount = 10;
+    selD.Add(bones[0]);
+    ::glTranslatef(5, 5, 0);
+    const auto unselected = Frame("deep skeleton");
+    ASSERT_EQ(unselected.size(), 40u);  // two bones of twenty lines
+    float reach[2] = {0, 0};
+    for (size_t i = 0; i < 40; ++i)
+        for (const auto& v : unselected[i].vertices) reach[i / 20] = std::max(reach[i / 20], v.x);
+    EXPECT_GT(reach[0], reach[1]);  // the longer bone, under the first child, first
+    // The selected bone is drawn over the other in the second pass.
+    const auto list = Frame("deep skeleton selected", nullptr, &selD);
+    ASSERT_EQ(list.size(), 40u);
+    EXPECT_EQ(list[20].vertices[0].color[2], 0.0f);
     ::glLoadIdentity();
 }
 

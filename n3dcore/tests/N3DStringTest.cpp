@@ -21,7 +21,10 @@ TEST(N3DString, NullAndEmpty) {
     s.AssignChars(nullptr);
     EXPECT_TRUE(s.IsEmpty());
     EXPECT_EQ(N3DString().ToStdString(), "");
-    EXPECT_TRUE(N3DString::ConstructFromStdString(std::string("\0x", 2)).IsEmpty()) << "up to the first zero byte";
+    // Every byte counts: a zero byte is kept, not taken for the end.
+    const N3DString zero = N3DString::ConstructFromStdString(std::string("\0x", 2));
+    ASSERT_EQ(zero.GetString().GetLength(), 2);
+    EXPECT_EQ(zero.GetString().GetView(), std::u16string_view(u"\0x", 2));
 }
 
 TEST(N3DString, FindAnswersTheLengthWhenAbsent) {

@@ -40,6 +40,16 @@ void Scaled(float& c, float& s) {
     s /= length;
 }
 
+// The swung axis c * row - s * rowX, the pair divided by its length; a pair shorter than 0.00001 (a half
+// turn, where no swing separates from the twist) leaves the row itself.
+V3f SwungAxis(float c, float s, const V3f& row, const V3f& rowX) {
+    if (std::sqrt(c * c + s * s) < 0.00001f) return row;
+    Scaled(c, s);
+    return row * c - rowX * s;
+}
+
+bool IsFinite(const V3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 // The parameter along the line origin + t dir that meets the plane; false when they are parallel.
 bool MeetPlane(const V3f& origin, const V3f& dir, const V3f& normal, const V3f& point, V3f& out) {
     const float den = dir.dot(normal);
@@ -155,26 +165,30 @@ bool N3DManipulatorDrag::UpdateFrames(const N3DManipulatorFrameInput& in) {
         frames[5][2] = az * undoY * undoX;
 
         if (!in.variant) {
-            float c1 = 1.0f + p[0][0], s1 = p[0][1], c2 = 1.0f + p[0][0], s2 = p[0][2];
-            Scaled(c1, s1);
-            Scaled(c2, s2);
             frames[0][0] = Row(m, 0);
-            frames[0][1] = RowOf(mo, 1) * c1 - RowOf(mo, 0) * s1;
-            frames[0][2] = RowOf(mo, 2) * c2 - RowOf(mo, 0) * s2;
+            frames[0][1] = SwungAxis(1.0f + p[0][0], p[0][1], RowOf(mo, 1), RowOf(mo, 0));
+            frames[0][2] = SwungAxis(1.0f + p[0][0], p[0][2], RowOf(mo, 2), RowOf(mo, 0));
         } else {
+            // The twist of P about x; a half turn about an axis across x has none to separate, and is
+            // taken as no twist.
             const float f = 1.0f + p[0][0] > 0.001f ? 1.0f / (1.0f + p[0][0])
                                                     : (1.0f - p[0][0]) / (p[0][1] * p[0][1] + p[0][2] * p[0][2]);
-            const float c = f * (p[1][1] + p[2][2]), s = f * (p[1][2] - p[2][1]);
+            float c = f * (p[1][1] + p[2][2]), s = f * (p[1][2] - p[2][1]);
+            if (!std::isfinite(c) || !std::isfinite(s) || (c == 0.0f && s == 0.0f)) {
+                c = 1.0f;
+                s = 0.0f;
+            }
             const M33f n(1, 0, 0, 0, c, s, 0, -s, c);
             const M33f q = p * n.transposed();
             const M33f r = n * mo;
-            float c1 = 1.0f + q[0][0], s1 = q[0][1], c2 = 1.0f + q[0][0], s2 = q[0][2];
-            Scaled(c1, s1);
-            Scaled(c2, s2);
             frames[0][0] = Row(o, 0);
-            frames[0][1] = RowOf(r, 1) * c1 - RowOf(r, 0) * s1;
-            frames[0][2] = RowOf(r, 2) * c2 - RowOf(r, 0) * s2;
+            frames[0][1] = SwungAxis(1.0f + q[0][0], q[0][1], RowOf(r, 1), RowOf(r, 0));
+            frames[0][2] = SwungAxis(1.0f + q[0][0], q[0][2], RowOf(r, 2), RowOf(r, 0));
         }
+        // A frame that is not finite draws no ring and turns nothing.
+        for (const auto& frame : frames)
+            for (const V3f& axis : frame)
+                if (!IsFinite(axis)) return false;
         return true;
     } catch (...) {
         return false;
@@ -216,13 +230,16 @@ float N3DManipulatorDrag::GetRotationAngle(const N3DManipulatorHandle& handle, c
             const V3f t = Unit(handle.axis.cross(viewDirection));
             const V3f m = b - a;
             if (m.length2() < kEpsilon) return 0.0f;
-            return m.dot(t) / scale * factor * 0.01f;
+            const float amount = m.dot(t) / scale * factor * 0.01f;
+            return std::isfinite(amount) ? amount : 0.0f;
         }
         if (!MeetPlane(originPrevious, dirPrevious, handle.axis, handle.centre, a) ||
             !MeetPlane(originCurrent, dirCurrent, handle.axis, handle.centre, b))
             return 0.0f;
         const V3f ua = Unit(a - handle.centre), ub = Unit(b - handle.centre);
         const float angle = std::acos(std::clamp(ua.dot(ub), -1.0f, 1.0f));
+        // A handle or pointer that is not finite turns nothing.
+        if (!std::isfinite(angle) || !std::isfinite(ua.cross(ub).dot(handle.axis))) return 0.0f;
         return ua.cross(ub).dot(handle.axis) < 0.0f ? -angle : angle;
     } catch (...) {
         return 0.0f;

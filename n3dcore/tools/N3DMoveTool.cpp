@@ -11,6 +11,7 @@
 #include "n3dcore/mesh/N3DObjectLayer.h"
 #include "n3dcore/scene/N3DCamera.h"
 #include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/scene/N3DNodeWalk.h"
 #include "n3dcore/scene/N3DNotify.h"
 #include "n3dcore/scene/N3DScene.h"
 #include "n3dcore/tools/N3DDragTarget.h"
@@ -23,11 +24,7 @@ using Imath::V3f;
 
 bool MeshUsesNodeSubtree(N3DMesh* mesh, N3DNode* node) {
     if (!mesh || !node) return false;
-    if (mesh->trianglesByNode.count(node) != 0) return true;
-    for (N3DNode* child : node->GetChildren()) {
-        if (MeshUsesNodeSubtree(mesh, child)) return true;
-    }
-    return false;
+    return !VisitSubtree(node, [&](N3DNode& n) { return mesh->trianglesByNode.count(&n) == 0; });
 }
 
 void N3DMoveTool::OnMouseMove(int32_t x, int32_t y, int32_t, int32_t, int32_t) {

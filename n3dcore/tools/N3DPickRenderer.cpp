@@ -12,6 +12,7 @@
 #include "n3dcore/scene/N3DBonePerspective.h"
 #include "n3dcore/scene/N3DCamera.h"
 #include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/scene/N3DNodeWalk.h"
 #include "n3dcore/scene/N3DScene.h"
 #include "n3dcore/ik/N3DGizmoGeometry.h"
 #include "n3dcore/tools/N3DSelector.h"
@@ -112,13 +113,18 @@ int32_t N3DPickRenderer::PickBones(N3DScene* scene, float sizeFactor, float maxi
 void N3DPickRenderer::PickNodeTree(N3DNode* node, float sizeFactor, float maximumWidth, bool showAll, bool recursive,
                                    N3DBonePerspective* perspective) {
     if (!node) return;
-    N3DNode* parent = node->GetParent();
-    if ((showAll || node->isbbone) && parent && parent->isskeleton && node->isdraw) {
-        BeginItem(node);
-        PickBone(node, sizeFactor, maximumWidth, true, perspective ? perspective->FindRecord(parent) : nullptr);
+    auto pickOne = [&](N3DNode& n) {
+        N3DNode* parent = n.GetParent();
+        if ((showAll || n.isbbone) && parent && parent->isskeleton && n.isdraw) {
+            BeginItem(&n);
+            PickBone(&n, sizeFactor, maximumWidth, true, perspective ? perspective->FindRecord(parent) : nullptr);
+        }
+    };
+    if (recursive) {
+        VisitSubtree(node, pickOne);
+    } else {
+        pickOne(*node);
     }
-    if (recursive)
-        for (N3DNode* child : node->GetChildren()) PickNodeTree(child, sizeFactor, maximumWidth, showAll, true, perspective);
 }
 
 int32_t N3DPickRenderer::PickBone(N3DNode* node, float sizeFactor, float maximumWidth, bool solid,

@@ -24,6 +24,19 @@ V3d Normalized(const V3d& v) {
     return length == 0.0 ? v : v / length;
 }
 
+// Non-finite input is refused whole and the location keeps what it had: taken, NaN would spread to every
+// axis of the view.
+bool Finite(double v) { return std::isfinite(v); }
+bool Finite(const V3d& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+bool Finite(const Quatd& q) { return Finite(q.r) && Finite(q.v); }
+template <class M>
+bool FiniteRows(const M& m, int n) {
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (!Finite(m[i][j])) return false;
+    return true;
+}
+
 double FlipTwist(double twist) {
     twist += M_PI;
     return twist > M_PI ? twist - 2.0 * M_PI : twist;
@@ -81,6 +94,7 @@ void VKCCameraLocation::TurnAboutTarget(const Quatd& rotation) {
 }
 
 void VKCCameraLocation::SetAll(const M44d& m, double distance, const V3d& upGuide, double twist) {
+    if (!FiniteRows(m, 4) || !Finite(distance) || !Finite(upGuide) || !Finite(twist)) return;
     m_location.SetFromMatrix(m);
     m_targetDistance = std::max(distance, kMinimumDistance);
     m_target = m_location.GetPosition() - GetBackAxis() * m_targetDistance;
@@ -89,6 +103,7 @@ void VKCCameraLocation::SetAll(const M44d& m, double distance, const V3d& upGuid
 }
 
 void VKCCameraLocation::SetPosition(const V3d& position) {
+    if (!Finite(position)) return;
     m_location.SetPosition(position);
     AimAtTarget();
     if (m_targetDistance < kMinimumDistance) {
@@ -98,22 +113,26 @@ void VKCCameraLocation::SetPosition(const V3d& position) {
 }
 
 void VKCCameraLocation::SetRotation(const Quatd& rotation) {
+    if (!Finite(rotation)) return;
     TurnAboutTarget(VKDRotation(rotation).Get());
     UpdateTwistFromUpGuide();
 }
 
 void VKCCameraLocation::SetRotationMatrix(const M33d& rotation) {
+    if (!FiniteRows(rotation, 3)) return;
     TurnAboutTarget(VKDRotation(rotation).Get());
     UpdateTwistFromUpGuide();
 }
 
 void VKCCameraLocation::SetMatrix(const M44d& m) {
+    if (!FiniteRows(m, 4)) return;
     m_location.SetFromMatrix(m);
     m_target = m_location.GetPosition() - GetBackAxis() * m_targetDistance;
     UpdateTwistFromUpGuide();
 }
 
 void VKCCameraLocation::SetTarget(const V3d& target) {
+    if (!Finite(target)) return;
     m_targetDistance = (target - m_location.GetPosition()).length();
     m_target = target;
     AimAtTarget();
@@ -124,16 +143,19 @@ void VKCCameraLocation::SetTarget(const V3d& target) {
 }
 
 void VKCCameraLocation::SetUpGuide(const V3d& upGuide) {
+    if (!Finite(upGuide)) return;
     m_upGuide = upGuide.length() == 0.0 ? V3d(0.0, 1.0, 0.0) : Normalized(upGuide);
     AimAtTarget();
 }
 
 void VKCCameraLocation::SetTwist(double twist) {
+    if (!Finite(twist)) return;
     m_twist = FoldAngle(twist);
     AimAtTarget();
 }
 
 void VKCCameraLocation::SetViewDirection(const V3d& direction) {
+    if (!Finite(direction)) return;
     V3d p = direction * m_targetDistance;
     const double length = p.length();
     if (length == 0.0) return;
@@ -143,6 +165,7 @@ void VKCCameraLocation::SetViewDirection(const V3d& direction) {
 }
 
 void VKCCameraLocation::SetTargetDistance(double distance) {
+    if (!Finite(distance)) return;
     distance = std::max(distance, kMinimumDistance);
     m_target = m_location.GetPosition() - GetBackAxis() * distance;
     m_targetDistance = distance;
@@ -155,6 +178,7 @@ M33d VKCCameraLocation::UpGuideFrame() const {
 }
 
 void VKCCameraLocation::SetAngles(const VKDEulerAngles& angles) {
+    if (!Finite(V3d(angles.x, angles.y, angles.z))) return;
     const double e = angles.x, a = angles.y;
     const double ce = std::cos(e), se = std::sin(e), ca = std::cos(a), sa = std::sin(a);
     const M33d ex(1.0, 0.0, 0.0, 0.0, ce, -se, 0.0, se, ce);
@@ -165,6 +189,7 @@ void VKCCameraLocation::SetAngles(const VKDEulerAngles& angles) {
 }
 
 void VKCCameraLocation::SetLookAt(const V3d& position, const V3d& target, const V3d& upGuide, double twist) {
+    if (!Finite(position) || !Finite(target) || !Finite(upGuide) || !Finite(twist)) return;
     m_upGuide = upGuide;
     m_twist = twist;
     m_target = target;
@@ -175,12 +200,13 @@ void VKCCameraLocation::SetLookAt(const V3d& position, const V3d& target, const 
 }
 
 void VKCCameraLocation::Move(const V3d& v) {
+    if (!Finite(v)) return;
     m_location.SetPosition(m_location.GetPosition() + v);
     m_target += v;
 }
 
 void VKCCameraLocation::Dolly(double factor) {
-    if (factor == 1.0 || factor <= 0.0) return;
+    if (factor == 1.0 || factor <= 0.0 || !Finite(factor)) return;
     m_targetDistance = std::max(m_targetDistance * factor, kMinimumDistance);
     m_location.SetPosition(m_target + GetBackAxis() * m_targetDistance);
 }
@@ -205,6 +231,7 @@ VKDEulerAngles VKCCameraLocation::ComputeAngles(bool keepTwist) const {
 }
 
 void VKCCameraLocation::OrbitAboutTarget(double yaw, double pitch, bool limited) {
+    if (!Finite(yaw) || !Finite(pitch)) return;
     M33d r = RotZ(-m_twist) * GetRotationMatrix();
     if (limited) {
         if (m_upGuide.dot(Row(r, 1)) < 0.0) {

@@ -303,6 +303,8 @@ bool VKCPoseMapper::ComputeBoneMatrix(const VKDName& name, double scale, const M
 
 bool VKCPoseMapper::ComputeInverseBoneMatrix(const VKDName& name, double scale, M44d& out, const M44d& in,
                                              double divisor) {
+    // A zero or non-finite divisor would give the translation as infinities or NaN: refused, out untouched.
+    if (divisor == 0.0 || !std::isfinite(divisor)) return false;
     V3d position;
     M33d rotation;
     if (!ComputeBoneTransform(name, scale, nullptr, position, rotation)) return false;

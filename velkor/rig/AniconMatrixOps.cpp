@@ -81,18 +81,28 @@ bool IsNearlyEqualRotationTranslation(const M44d& a, const M44d& b) {
     return true;
 }
 
-std::shared_ptr<VKINode> FindBoneByRecord(const std::shared_ptr<VKINode>& bone, const VKDName& record) {
-    if (!bone) return nullptr;
-    // A worklist in visiting order: the bone, then each child's subtree in index order.
+void VisitBones(const std::shared_ptr<VKINode>& bone, const std::function<bool(const std::shared_ptr<VKINode>&)>& visit) {
+    if (!bone) return;
+    // The next node of each level still to visit: a node's next sibling waits under its first child, and
+    // children are reached through their sibling links, never by index from the first.
     std::vector<std::shared_ptr<VKINode>> pending{bone};
     while (!pending.empty()) {
         std::shared_ptr<VKINode> b = std::move(pending.back());
         pending.pop_back();
-        if (b->GetName().GetUuid() == record.GetUuid()) return b;
-        for (int32_t i = b->GetChildCount() - 1; i >= 0; --i)
-            if (std::shared_ptr<VKINode> child = b->GetChild(i)) pending.push_back(std::move(child));
+        if (!visit(b)) return;
+        if (b != bone)
+            if (std::shared_ptr<VKINode> next = b->GetNextSibling()) pending.push_back(std::move(next));
+        if (std::shared_ptr<VKINode> child = b->GetFirstChild()) pending.push_back(std::move(child));
     }
-    return nullptr;
+}
+
+std::shared_ptr<VKINode> FindBoneByRecord(const std::shared_ptr<VKINode>& bone, const VKDName& record) {
+    std::shared_ptr<VKINode> found;
+    VisitBones(bone, [&](const std::shared_ptr<VKINode>& b) {
+        if (b->GetName().GetUuid() == record.GetUuid()) found = b;
+        return !found;
+    });
+    return found;
 }
 
 V3d GetNodeRestOffset(const Zantor::ZTString& name) { return RySys::GetRigNodeOffset(name); }

@@ -1,6 +1,7 @@
 #pragma once
 // The small matrix operations and tolerance checks the rig root and its pose record share, and the
 // lookups of a bone in a rig bone tree by its bone record.
+#include <functional>
 #include <memory>
 
 #include "velkor/rig/VKCAniconDeformBone.h"
@@ -32,6 +33,8 @@ bool IsNearlyEqual(double a, double b);
 bool IsNearlyEqualRotationTranslation(const M44d& a, const M44d& b);
 bool IsNearlyEqualRotation(const M44d& a, const M44d& b);
 
+// Visits the bone, then each child's subtree in child order, until a visit answers false.
+void VisitBones(const std::shared_ptr<VKINode>& bone, const std::function<bool(const std::shared_ptr<VKINode>&)>& visit);
 // The bone of the subtree (the bone itself first, then depth first in child order) whose bone record has
 // the record's identifier; empty when none has.
 std::shared_ptr<VKINode> FindBoneByRecord(const std::shared_ptr<VKINode>& bone, const VKDName& record);

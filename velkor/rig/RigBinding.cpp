@@ -151,10 +151,24 @@ void SetFingerBoneLength(const VKDName& record, const VKCAniconPose* pose, const
             if (SkeletonBone* bone = n->AsBone()) bone->SetLength(std::as_const(*b).GetLocation().GetPosition().length() * f);
 }
 
+struct VKCAniconPose::BoneIndexScope {
+    VKCAniconPose& pose;
+    BoneIndexScope(VKCAniconPose& p, const std::shared_ptr<VKINode>& root) : pose(p) {
+        auto index = std::make_unique<BoneIndex>();
+        VisitBones(root, [&](const std::shared_ptr<VKINode>& b) {
+            index->emplace(b->GetName().GetUuid(), b);
+            return true;
+        });
+        pose.m_boneIndex = std::move(index);
+    }
+    ~BoneIndexScope() { pose.m_boneIndex.reset(); }
+};
+
 bool VKCAniconPose::BindSkeleton(VKCAniconJointMap* map) {
     if (!map || !m_solver) return false;
     const std::shared_ptr<VKINode> root = GetRootBoneOf();
     if (!root) return false;
+    const BoneIndexScope index(*this, root);
     m_checkAnswer = CheckBodyBones(root);
     if (m_checkAnswer != 0) return false;
     SkeletonAvatar* avatar = m_solver->AsSkeletonAvatar();

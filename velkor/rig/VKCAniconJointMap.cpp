@@ -42,11 +42,10 @@ constexpr uint32_t kBoneReferenceNumbers[VKCAniconJointMap::kBoneReferenceCount]
 constexpr int32_t kFootJoints[] = {18, 19, 20, 21};
 constexpr int32_t kMeasuredJoints[] = {4, 1, 2, 3, 6, 7};
 
-VKDAniconJoint JointFromRow(const VKDAniconJointSpec& row, const Skeleton& solver, const std::shared_ptr<VKINode>& root,
-                            bool body) {
+VKDAniconJoint JointFromRow(const VKDAniconJointSpec& row, const Skeleton& solver, const VKCAniconPose& pose, bool body) {
     VKDAniconJoint joint;
     joint.solverNode = solver.FindNodeByName(N3DCore::N3DString(row.jointName));
-    joint.bone = FindAniconBone(root, *row.bone);
+    joint.bone = FindAniconBoneByName(&pose, *row.bone);
     joint.restOffset = row.restRotation;
     joint.firstFlag = row.firstFlag;
     joint.secondFlag = body ? row.secondFlag : 0;
@@ -96,9 +95,9 @@ bool VKCAniconJointMap::BindBodyJoints(const VKCAniconPose& pose) {
     m_body.clear();
     const std::shared_ptr<VKINode> root = pose.GetRootBoneOf();
     if (!root) return false;
-    for (const VKDAniconJointSpec& row : HumanoidJointTable()) m_body.push_back(JointFromRow(row, *m_solver, root, true));
+    for (const VKDAniconJointSpec& row : HumanoidJointTable()) m_body.push_back(JointFromRow(row, *m_solver, pose, true));
     for (size_t k = 0; k < m_bones.size(); ++k)
-        m_bones[k] = FindAniconBone(root, GetHumanoidBoneNameById(kBoneReferenceNumbers[k]));
+        m_bones[k] = FindAniconBoneByName(&pose, GetHumanoidBoneNameById(kBoneReferenceNumbers[k]));
     for (int32_t index : kFootJoints) {
         VKDAniconJoint& joint = m_body[size_t(index)];
         const std::shared_ptr<VKINode> b = FindAniconBoneLike(joint.bone, &pose);
@@ -116,7 +115,7 @@ bool VKCAniconJointMap::BindFingerJoints(const VKCAniconPose* pose) {
     const std::shared_ptr<VKINode> root = pose->GetRootBoneOf();
     if (!root) return false;
     for (const VKDAniconJointSpec& row : MakeFingerJointTable())
-        m_fingers.push_back(JointFromRow(row, *m_solver, root, false));
+        m_fingers.push_back(JointFromRow(row, *m_solver, *pose, false));
     return true;
 }
 
@@ -136,7 +135,7 @@ M44d& VKCAniconJointMap::GetBoneMatrix(M44d& out, const VKCAniconPose* pose, con
                                       bool relative) const {
     out = M44d();
     if (!pose || !bone) return out;
-    const std::shared_ptr<VKINode> found = FindAniconBone(pose->GetRootBoneOf(), bone->GetName());
+    const std::shared_ptr<VKINode> found = FindAniconBoneByName(pose, bone->GetName());
     if (!found) return out;
     if (relative)
         GetBoneRelativeMatrix(bone, out);

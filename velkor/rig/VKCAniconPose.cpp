@@ -183,8 +183,14 @@ std::shared_ptr<VKINode> FindAniconBone(const std::shared_ptr<VKINode>& bone, co
     return FindBoneByRecord(bone, record);
 }
 
+std::shared_ptr<VKINode> VKCAniconPose::FindBone(const VKDName& record) const {
+    if (!m_boneIndex) return FindAniconBone(GetRootBoneOf(), record);
+    const auto found = m_boneIndex->find(record.GetUuid());
+    return found == m_boneIndex->end() ? nullptr : found->second;
+}
+
 std::shared_ptr<VKINode> FindAniconBoneByName(const VKCAniconPose* pose, const VKDName& record) {
-    return pose ? FindAniconBone(pose->GetRootBoneOf(), record) : nullptr;
+    return pose ? pose->FindBone(record) : nullptr;
 }
 
 std::shared_ptr<VKINode> FindAniconBoneLike(const std::shared_ptr<VKINode>& bone, const VKCAniconPose* pose) {

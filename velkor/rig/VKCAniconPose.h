@@ -2,7 +2,9 @@
 // The rig's pose record: the solver it drives, the character it is attached to, the placement settings
 // (facing angle, scale, offset rotation and translation, hand and foot offsets) and one rotation per body
 // joint; with the two pose transfers between the rig's handles and the solver.
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "velkor/rig/AniconMatrixOps.h"
@@ -49,6 +51,9 @@ public:
     // 22 identity rotations, each named by its body joint's bone.
     void ResetJointRotations();
     std::shared_ptr<VKINode> GetRootBoneOf() const;
+    // The bone of the character's tree with the record's identifier (FindBoneByRecord from the root bone),
+    // from the binding's index while a binding runs.
+    std::shared_ptr<VKINode> FindBone(const VKDName& record) const;
 
     // The solver's placement, the identity without a solver.
     M44d GetPlacementMatrixOf() const;
@@ -79,7 +84,21 @@ public:
     void ApplyHandlesToSkeleton(const std::vector<std::shared_ptr<VKCAnicon>>& handles);
 
 private:
+    // Each identifier's first bone in the tree's order, filled by one walk when a binding starts and
+    // dropped when it ends: the binding's hundred lookups then walk the tree once.
+    struct UuidHash {
+        size_t operator()(const VKDUuid& u) const noexcept {
+            uint64_t a, b;
+            std::memcpy(&a, u.GetData(), 8);
+            std::memcpy(&b, u.GetData() + 8, 8);
+            return size_t(a * 0x9E3779B97F4A7C15ull ^ b);
+        }
+    };
+    using BoneIndex = std::unordered_map<VKDUuid, std::shared_ptr<VKINode>, UuidHash>;
+    struct BoneIndexScope;
+
     RySys::RySkeleton* m_solver = nullptr;
+    std::unique_ptr<BoneIndex> m_boneIndex;
     int32_t m_checkAnswer = 0;
     std::vector<RySys::QuatObj> m_jointRotations;
     RySys::FloatObj m_facingAngle{0.0f};

@@ -1,5 +1,7 @@
 #include "velkor/serialize/VKSerializeTypes.h"
 
+#include "velkor/serialize/VKSerializeFinite.h"
+
 namespace Velkor::serialize {
 
 using Traits = serialize_traits<VKDPresetCamera>;
@@ -70,6 +72,11 @@ Traits::Row CameraPresetToRow(const VKDPresetCamera& camera) {
 }
 
 void RowToCameraPreset(const Traits::Row& row, VKDPresetCamera& out) {
+    // A camera placed, aimed or framed by a value that is no finite number would show nothing.
+    RequireFinite(row.position);
+    RequireFinite({row.rotation.r, row.rotation.v.x, row.rotation.v.y, row.rotation.v.z, row.targetDistance,
+                   double(row.upGuide.x), double(row.upGuide.y), double(row.upGuide.z), row.twist, row.nearPlane,
+                   row.farPlane, row.left, row.right, row.bottom, row.top});
     VKDLocation location;
     location.SetPosition(row.position);
     location.SetRotation(row.rotation);  // a camera's rotation is kept as stored

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "framework/foundation/ZTException.h"
+#include "velkor/serialize/VKSerializeFinite.h"
 
 namespace Velkor::serialize {
 
@@ -26,20 +27,8 @@ void ReadCells(VKIImportStream& stream, typename Traits::Row& row) {
 
 constexpr uint32_t kTargetFlagBits = 0xFFFF;
 
-// A preset from a downloaded file is refused whole when a value it places or sizes by is no finite number:
-// taken, it would make a net and a skirt of NaN.
-void RequireFinite(std::initializer_list<double> values) {
-    for (const double v : values)
-        if (!std::isfinite(v)) throw Zantor::ZTException(1, __FILE__, __LINE__, "a preset value that is no finite number");
-}
-
-void RequireFinite(const V3d& v) { RequireFinite({v.x, v.y, v.z}); }
-
-void RequireFinite(const VKDLocation& location) {
-    const Quatd& r = location.GetRotation();
-    RequireFinite(location.GetPosition());
-    RequireFinite({r.r, r.v.x, r.v.y, r.v.z});
-}
+// A preset from a downloaded file is refused whole when a value it places or sizes by is no finite number
+// (RequireFinite): taken, it would make a net and a skirt of NaN.
 
 // A skirt's places and sizes stay within this many units: the cloth solver squares distances and sums
 // forces of them, and a finite 1e21 overflows it to NaN within ten steps. No character comes near.

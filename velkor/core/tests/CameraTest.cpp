@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -158,6 +160,53 @@ TEST(VelkorCameraLocation, DegenerateInputIsAbsorbed) {
     same.SetLookAt(V3d(1, 2, 3), V3d(1, 2, 3), V3d(0, 1, 0), 0.0);
     ExpectAimed(same, "look at its own position");
     EXPECT_EQ(same.GetTargetDistance(), 1e-6);
+}
+
+// Each edit given NaN or an infinity is refused: the location keeps its position, aim, distance, up guide
+// and twist.
+TEST(VelkorCameraLocation, NonFiniteInputIsRefusedAndTheOldValuesKept) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    M44d brokenMatrix;
+    brokenMatrix[3][1] = nan;
+    M33d brokenRotation;
+    brokenRotation[0][0] = inf;
+    const struct {
+        const char* what;
+        std::function<void(VKCCameraLocation&)> edit;
+    } edits[] = {
+        {"target distance NaN", [&](VKCCameraLocation& l) { l.SetTargetDistance(nan); }},
+        {"target distance infinite", [&](VKCCameraLocation& l) { l.SetTargetDistance(inf); }},
+        {"twist infinite", [&](VKCCameraLocation& l) { l.SetTwist(inf); }},
+        {"twist NaN", [&](VKCCameraLocation& l) { l.SetTwist(nan); }},
+        {"dolly NaN", [&](VKCCameraLocation& l) { l.Dolly(nan); }},
+        {"dolly infinite", [&](VKCCameraLocation& l) { l.Dolly(inf); }},
+        {"position", [&](VKCCameraLocation& l) { l.SetPosition(V3d(nan, 0, 0)); }},
+        {"target", [&](VKCCameraLocation& l) { l.SetTarget(V3d(0, inf, 0)); }},
+        {"up guide", [&](VKCCameraLocation& l) { l.SetUpGuide(V3d(0, nan, 1)); }},
+        {"view direction", [&](VKCCameraLocation& l) { l.SetViewDirection(V3d(0, 0, nan)); }},
+        {"rotation", [&](VKCCameraLocation& l) { l.SetRotation(Quatd(nan, 0, 0, 0)); }},
+        {"rotation matrix", [&](VKCCameraLocation& l) { l.SetRotationMatrix(brokenRotation); }},
+        {"matrix", [&](VKCCameraLocation& l) { l.SetMatrix(brokenMatrix); }},
+        {"everything", [&](VKCCameraLocation& l) { l.SetAll(l.GetMatrix(), nan, V3d(0, 1, 0), 0.0); }},
+        {"angles", [&](VKCCameraLocation& l) { l.SetAngles(VKDEulerAngles{0, inf, 0}); }},
+        {"look at", [&](VKCCameraLocation& l) { l.SetLookAt(V3d(1, 2, 3), V3d(0, 0, 0), V3d(0, 1, 0), nan); }},
+        {"move", [&](VKCCameraLocation& l) { l.Move(V3d(inf, 0, 0)); }},
+        {"orbit", [&](VKCCameraLocation& l) { l.Orbit(nan, 0.1); }},
+        {"free orbit", [&](VKCCameraLocation& l) { l.OrbitFree(0.1, inf); }},
+    };
+    for (const auto& e : edits) {
+        VKCCameraLocation l;
+        l.SetLookAt(V3d(3, 4, 12), V3d(0, 1, 0), V3d(0, 1, 0), 0.25);
+        const std::vector<double> before = MatrixFields(l.GetMatrix());
+        const V3d target = l.GetTarget(), up = l.GetUpGuide();
+        const double distance = l.GetTargetDistance(), twist = l.GetTwist();
+        e.edit(l);
+        EXPECT_EQ(MatrixFields(l.GetMatrix()), before) << e.what;
+        EXPECT_EQ(V(l.GetTarget()), V(target)) << e.what;
+        EXPECT_EQ(V(l.GetUpGuide()), V(up)) << e.what;
+        EXPECT_EQ(l.GetTargetDistance(), distance) << e.what;
+        EXPECT_EQ(l.GetTwist(), twist) << e.what;
+    }
 }
 
 TEST(VelkorCameraLocation, DollyAndMoves) {

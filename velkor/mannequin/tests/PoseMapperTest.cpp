@@ -1,5 +1,6 @@
 // The pose mapper and its bone-group pairs: set-up over real skeletons, poses carried both ways, the
 // chain measures and frames against independent models, and the refusals.
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -765,6 +766,30 @@ TEST(VelkorPoseMapper, BoneTransformsThroughTheAttachmentOfAChain) {
     EXPECT_FALSE(leg->MapAttachment(rig.Src("leftfoot_bb_"), V3d(0, -5, 50), target, position, rotation)) << "beyond the end";
     EXPECT_EQ(target, nullptr);
     EXPECT_FALSE(leg->MapAttachment(nullptr, V3d(0, 0, 0), target, position, rotation));
+}
+
+// A zero or non-finite divisor is refused: false, and the output left as it was instead of infinities or
+// NaN.
+TEST(VelkorPoseMapper, AZeroOrNonFiniteDivisorIsRefused) {
+    ChainRig rig;
+    rig.Make();
+    ASSERT_TRUE(rig.Setup());
+    const auto foot = rig.names("leftfoot_bb_");
+    for (const double divisor : {0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        M44d out(5.0);
+        EXPECT_FALSE(rig.mapper->ComputeInverseBoneMatrix(foot, 1.0, out, M44d(), divisor)) << divisor;
+        EXPECT_EQ(out, M44d(5.0)) << divisor;
+    }
+    // A source bone of no length gives the point no place along the chain: no destination is found.
+    const auto leg = rig.Leg();
+    V3d position(9, 9, 9);
+    M33d rotation(3.0);
+    NnbBonePtr target = rig.Dst("Toe");
+    rig.Src("lefttoebase_bb_")->SetLocalPosition(V3d(0, 0, 0));
+    EXPECT_FALSE(leg->MapAttachment(rig.Src("leftfoot_bb_"), V3d(0, -0.01, 0.01), target, position, rotation));
+    EXPECT_EQ(target, nullptr);
+    EXPECT_EQ(position, V3d(9, 9, 9));
+    EXPECT_EQ(rotation, M33d(3.0));
 }
 
 TEST(VelkorPoseMapper, TrunkBonesLieBetweenTheRootAndTheHipsChains) {

@@ -158,3 +158,22 @@ TEST(VelkorRigBinding, TwoRigsOnTwoThreadsMatchOneAfterTheOther) {
     EXPECT_EQ(Outcome(*c), expected);
     EXPECT_EQ(Outcome(*d), expected);
 }
+
+// A bone record met twice binds as its first bone in the tree's order (depth first, children in order),
+// the later one left alone; a later one met first in that order takes its place.
+TEST(VelkorRigBinding, ABoneRecordMetTwiceBindsItsFirstBoneInTreeOrder) {
+    Rig plain(SmallCharacter());
+    ASSERT_TRUE(plain.pose->BindSkeleton(&plain.map));
+    const auto expected = Outcome(plain);
+    const auto later = SmallCharacter();
+    AttachChildNode(later, Bone(2048, V3d(7, 8, 9)));
+    Rig withLater(later);
+    ASSERT_TRUE(withLater.pose->BindSkeleton(&withLater.map));
+    EXPECT_EQ(Outcome(withLater), expected);
+    // Under the hips' first child, the second middle finger is met before the hand's.
+    const auto earlier = SmallCharacter();
+    AttachChildNode(earlier->GetFirstChild(), Bone(2048, V3d(7, 8, 9)));
+    Rig withEarlier(earlier);
+    ASSERT_TRUE(withEarlier.pose->BindSkeleton(&withEarlier.map));
+    EXPECT_NE(Outcome(withEarlier), expected);
+}

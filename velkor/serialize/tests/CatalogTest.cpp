@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,6 +314,46 @@ TEST(VelkorCatalogInfo, TargetDistanceZeroKeepsTheCameraOrthographic) {
     ASSERT_TRUE(loaded->LoadFromData(data));
     EXPECT_TRUE(loaded->GetCamera().GetFrustum().orthographic());
     EXPECT_EQ(loaded->GetCamera().GetFrustum().left(), -5);
+}
+
+// A stored camera placed, aimed or framed by a value that is no finite number fails the load with code 1,
+// and the angle keeps the camera it had; the same camera with finite values loads.
+TEST(VelkorCatalogInfo, ACameraOfNonFiniteValuesFailsTheLoad) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        std::function<void(VKDPresetCamera&)> spoil;
+    } cases[] = {
+        {"target distance", [&](VKDPresetCamera& c) { c.SetTargetDistance(nan); }},
+        {"twist", [&](VKDPresetCamera& c) { c.SetTwist(inf); }},
+        {"position", [&](VKDPresetCamera& c) { c.SetPosition(V3d(0, nan, 0)); }},
+        {"rotation", [&](VKDPresetCamera& c) { c.SetRotation(Quatd(1, inf, 0, 0)); }},
+        {"up guide", [&](VKDPresetCamera& c) { c.SetUpGuide(V3d(0, inf, 0)); }},
+        {"frustum", [&](VKDPresetCamera& c) { c.SetFrustum(Imath::Frustumd(0.1, 900, -nan, 5, 4, -4, false)); }},
+        {"nothing", [](VKDPresetCamera&) {}},
+    };
+    for (const auto& k : cases) {
+        VKDPresetCamera camera = Orthographic(10);
+        camera.SetFrustum(Imath::Frustumd(0.1, 900, -0.05, 0.05, 0.04, -0.04, false));
+        k.spoil(camera);
+        auto stored = VKCCatalogAngle::Create();
+        stored->SetCamera(camera);
+        Zantor::ZTData data;
+        ASSERT_TRUE(stored->SaveToData(data)) << k.what;
+        auto loaded = SampleAngle({});
+        const bool spoiled = std::string(k.what) != "nothing";
+        int code = 0;
+        try {
+            loaded->LoadFromData(data);
+        } catch (const Zantor::ZTException& e) {
+            code = int(e.GetCode());
+        }
+        EXPECT_EQ(code, spoiled ? 1 : 0) << k.what;
+        // Refused, the angle keeps its orthographic camera; loaded, it takes the stored perspective one.
+        EXPECT_EQ(loaded->GetCamera().GetFrustum().orthographic(), spoiled) << k.what;
+        EXPECT_EQ(loaded->GetCamera().GetFrustum().left(), spoiled ? -5.0 : -0.05) << k.what;
+        EXPECT_EQ(loaded->GetCamera().GetTargetDistance(), 10.0) << k.what;
+    }
 }
 
 // A file of another kind, a file without a row and a row referring past a table all fail, and the item
