@@ -63,7 +63,9 @@ void AppendChildName(ZTString& path, const ZTString& name);
 // A "." when the path is not empty and does not end with one, then ext.
 void AppendExtension(ZTString& path, const ZTString& ext);
 int ComparePaths(const ZTString& a, const ZTString& b);
-// The texts are equal, case folded (walks that go by the text, names, extensions).
+// The texts are equal, case folded (walks that go by the text, names, extensions, and lookups of a
+// stored path among others, where the stored text is the identity and a look at the disk per row would
+// cost a lookup its speed).
 bool IsSamePathText(const ZTString& a, const ZTString& b);
 // IsSamePathText, or for two paths with a drive both naming one place on disk: the nearest existing
 // ancestor of each taken as its real path (links resolved, names as stored), the rest of the names

@@ -104,7 +104,7 @@ std::shared_ptr<ZTMaterialModel> FindDroppedMaterial(ZTMaterialManager& manager,
             made->GetPath(path);
             auto found = manager.FindModel(path, uuid);
             if (!found) found = made;
-            if (IsSamePath(path, givenPath)) return found;
+            if (IsSamePathText(path, givenPath)) return found;
             if (!first) first = found;
         }
         record = std::make_shared<ZTMaterialModifier>(1);

@@ -392,7 +392,7 @@ void Controller::OnMaterialsRemoved(ZTEvent& event) {
             if (!source || !source->model) continue;
             ZTString path;
             source->model->GetPath(path);
-            if (!IsSamePath(path, location->path)) continue;
+            if (!IsSamePathText(path, location->path)) continue;
             if (ZTString::IsEqual(SMaterialModelTraits::Uuid(*source->model), location->uuid)) {
                 if (source->values) (IsCreated(*source) ? removedFirst : removedSecond).push_back(source->index);
                 m_sources.erase(it);

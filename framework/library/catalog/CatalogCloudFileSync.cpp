@@ -76,7 +76,7 @@ bool ZTCatalogData::SyncCloudFileList(std::vector<SCatalogCloudFile>& list) {
                 for (const SCatalogCloudFile& entry : left) {
                     ZTString other;
                     ResolveRelativePath(other, entry.path, packageFolder);
-                    if (IsSamePath(other, resolved)) {
+                    if (IsSamePathText(other, resolved)) {
                         known = &entry;
                         break;
                     }

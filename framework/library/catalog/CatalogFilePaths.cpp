@@ -78,7 +78,7 @@ bool ZTCatalogData::HasUnlistedFile(const ZTString& folder, const ZTSharedString
                 if (!path) continue;
                 ZTString resolved;
                 ResolvePath(resolved, *path);
-                if (IsSamePath(entry, resolved)) {
+                if (IsSamePathText(entry, resolved)) {
                     listed = true;
                     break;
                 }

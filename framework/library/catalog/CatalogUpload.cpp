@@ -33,7 +33,7 @@ uint64_t SumFileSizes(const ZTCatalogData& data, const ZTStringList& list, bool 
         if (there && IsFolder(path)) continue;
         if (!there && skipMissing) continue;
         bool seen = false;
-        for (const ZTString& c : counted) seen = seen || IsSamePath(c, path);
+        for (const ZTString& c : counted) seen = seen || IsSamePathText(c, path);
         if (seen) continue;
         total += GetFileSizeOfPath(path);
         counted.push_back(path);

@@ -54,7 +54,7 @@ ZTString CatalogModelText(Model& model, void (Model::*get)(ZTString&)) {
 template <class Ids>
 bool IsSameCatalogEntry(const ZTString& pathA, const ZTString& pathB, const Ids& x, const Ids& y,
                         std::shared_ptr<ZTString> Ids::*uuid, uint32_t Ids::*contentId) {
-    return IsSamePath(pathA, pathB) && SameCatalogText(x.catalogUuid, y.catalogUuid) &&
+    return IsSamePathText(pathA, pathB) && SameCatalogText(x.catalogUuid, y.catalogUuid) &&
            SameCatalogText(x.*uuid, y.*uuid) && x.catalogContentId == y.catalogContentId &&
            x.*contentId == y.*contentId;
 }

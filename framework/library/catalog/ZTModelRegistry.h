@@ -98,7 +98,7 @@ public:
             if (s < bucket->firstSerial || s > bucket->lastSerial) continue;
             ZTAutoSpinLock spin(&bucket->lock);
             const bool known = std::any_of(bucket->folders.begin(), bucket->folders.end(),
-                                           [&](const auto& f) { return f && IsSamePath(*f, *folder); });
+                                           [&](const auto& f) { return f && IsSamePathText(*f, *folder); });
             if (!known) bucket->folders.push_back(folder);
             bucket->models.push_back(model);
             std::sort(bucket->models.begin(), bucket->models.end(),

@@ -107,7 +107,7 @@ int32_t ZTDocumentSetModel::FindResultByDocument(const ZTString& path, const ZTS
         ZTString modelPath, modelUuid;
         model->GetPath(modelPath);
         model->GetDocumentUuid(modelUuid);
-        if (IsSamePath(modelPath, path) && ZTString::IsEqual(modelUuid, documentUuid, kStringFoldCase)) return int32_t(i);
+        if (IsSamePathText(modelPath, path) && ZTString::IsEqual(modelUuid, documentUuid, kStringFoldCase)) return int32_t(i);
     }
     return -1;
 }

@@ -167,7 +167,7 @@ void NotifyTagResults(const std::shared_ptr<ZTView>& view, const ZTIdentifier& i
 // The place of the first path of the list that is the same path, -1 for none.
 inline int32_t FolderPathPosition(const ZTStringList& paths, const ZTString& path) {
     for (size_t k = 0; k < paths.size(); ++k)
-        if (paths[k] && IsSamePath(*paths[k], path)) return int32_t(k);
+        if (paths[k] && IsSamePathText(*paths[k], path)) return int32_t(k);
     return -1;
 }
 

@@ -52,7 +52,7 @@ ZTString SMaterialModelTraits::Uuid(ZTMaterialModel& model) { return CatalogMode
 bool SMaterialModelTraits::IsSame(ZTMaterialModel& a, ZTMaterialModel& b) {
     const ZTString pathA = Path(a), pathB = Path(b);
     // Models of other folders (most of a bucket's) are told apart before their ids are copied.
-    if (!IsSamePath(pathA, pathB)) return false;
+    if (!IsSamePathText(pathA, pathB)) return false;
     const SMaterialCatalogIds x = a.GetCatalogIds(), y = b.GetCatalogIds();
     return IsSameCatalogEntry(pathA, pathB, x, y, &SMaterialCatalogIds::materialUuid,
                               &SMaterialCatalogIds::materialContentId);
