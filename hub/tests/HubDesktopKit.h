@@ -119,6 +119,13 @@ protected:
         return false;
     }
 
+    // Whether the hub's page engine completed the offline page within the limit.
+    bool OfflinePageCompleted(HubProcess& hub, int limitMs = 60000) {
+        return WaitUntil([&] {
+            const auto pages = CompletedPages(hub.Stderr());
+            return std::find(pages.begin(), pages.end(), "offline.html") != pages.end();
+        }, limitMs);
+    }
     // The viewable top-level window of the process pid, or 0.
     unsigned long WindowOf(pid_t pid) {
         ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;

@@ -374,11 +374,7 @@ TEST_F(HubDesktop, TheDocumentsTabShowsTheDocumentWindowInPlaceOfTheOfflinePage)
     HubProcess hub({}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
-    if (!WaitUntil([&] {
-            const auto pages = CompletedPages(hub.Stderr());
-            return std::find(pages.begin(), pages.end(), "offline.html") != pages.end();
-        }, 60000))
-        GTEST_SKIP() << "the page engine did not start here";
+    if (!OfflinePageCompleted(hub)) GTEST_SKIP() << "the page engine did not start here";
     const Geometry g = GeometryOf(window);
     ASSERT_GE(g.width, kAreaRight);
     ASSERT_GE(g.height, kAreaBottom);
@@ -433,11 +429,7 @@ TEST_F(HubDesktop, TheContentsTabShowsTheMaterialWindowInPlaceOfTheOfflinePage) 
     HubProcess hub({}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
-    if (!WaitUntil([&] {
-            const auto pages = CompletedPages(hub.Stderr());
-            return std::find(pages.begin(), pages.end(), "offline.html") != pages.end();
-        }, 60000))
-        GTEST_SKIP() << "the page engine did not start here";
+    if (!OfflinePageCompleted(hub)) GTEST_SKIP() << "the page engine did not start here";
     const Geometry g = GeometryOf(window);
     ASSERT_GE(g.width, kAreaRight);
     ASSERT_GE(g.height, kAreaBottom);
@@ -519,4 +511,47 @@ TEST_F(HubDesktop, OfflineEachServiceRowShowsTheOfflineNoticeInsteadOfAnEmptyAre
     SendDelete(window);
     EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
     EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+}
+
+namespace {
+
+// The document window's folder list in the hub's first window: its third row (Favorites) and its first
+// (the Documents root), each at a point of the row's face clear of its text and chevron.
+constexpr int kFolderRowX = 360, kRootRowY = 79, kFavoritesRowY = 141;
+
+// The list's selected face is blue; the others are dark.
+bool IsSelectionBlue(uint32_t p) { return (p & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) < 0x80; }
+
+} // namespace
+
+// A folder picked in the document window's folder list shows as selected, and after a restart the window,
+// opening at that folder again, shows it selected in the list.
+TEST_F(HubDesktop, TheDocumentWindowShowsTheFolderItReopensAtSelected) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after the restart" : "first start");
+        HubProcess hub({}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
+        const unsigned long window = WaitForMainWindow(hub);
+        ASSERT_NE(window, 0u) << hub.Stderr();
+        if (!OfflinePageCompleted(hub)) GTEST_SKIP() << "the page engine did not start here";
+        const Geometry g = GeometryOf(window);
+        Click(g.x + kDocumentsTabX, g.y + kDocumentsTabY);
+        // The light offline page gives way to the list.
+        ASSERT_TRUE(WaitUntil([&] { return !IsLight(Pixel(window, kFolderRowX, kRootRowY)); }, 20000))
+            << "the document window is not shown";
+        if (!restarted) {
+            Click(g.x + kFolderRowX, g.y + kFavoritesRowY);
+            // Moved off the row, so that what shows is the selection, not the pointer's hover.
+            XTestFakeMotionEvent(display_, -1, g.x + kAreaRight, g.y + kAreaBottom, 0);
+            XSync(display_, False);
+        }
+        uint32_t favorites = 0;
+        EXPECT_TRUE(WaitUntil([&] { return IsSelectionBlue(favorites = Pixel(window, kFolderRowX, kFavoritesRowY)); },
+                              20000))
+            << "the folder's row is not shown selected: " << std::hex << favorites;
+        EXPECT_FALSE(IsSelectionBlue(Pixel(window, kFolderRowX, kRootRowY))) << "the root's row is selected too";
+        SendDelete(window);
+        EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+        EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+    }
 }

@@ -33,7 +33,7 @@ std::shared_ptr<ZTVOffscreen> MakeRoundRectImage(int32_t width, int32_t height, 
                                     centres[corner].y + Truncated(std::sin(a) * r)});
         }
     auto large = ZTVOffscreen::Create();
-    large->InitKind(w, h, 1, 65);
+    large->InitColor(w, h, 1);
     if (large->GetWidth() != w || large->GetHeight() != h) return nullptr;
     {
         ZTVOffscreenGraphicContext context;
@@ -43,7 +43,7 @@ std::shared_ptr<ZTVOffscreen> MakeRoundRectImage(int32_t width, int32_t height, 
         context.EndDraw();
     }
     auto image = ZTVOffscreen::Create();
-    image->InitKind(width, height, 1, 65);
+    image->InitColor(width, height, 1);
     if (image->GetWidth() != width || image->GetHeight() != height) return nullptr;
     ZTPiece(large).DrawScaled(image, 0, 0, width, height, 0, 0, w, h, 0, 256);
     return image;

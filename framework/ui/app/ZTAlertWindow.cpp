@@ -9,8 +9,12 @@
 #include "framework/graphics/ZTIconKindTable.h"
 #include "framework/graphics/ZTPiece.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
+#include "framework/app/ZTDrawEventParameter.h"
+#include "framework/graphics/context/ZTGraphicContext.h"
 #include "framework/ui/controls/ZTCheckBox.h"
+#include "framework/ui/controls/ZTControlSupport.h"
 #include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/controls/ZTScrollView.h"
 #include "framework/ui/controls/ZTStaticIcon.h"
 #include "framework/ui/controls/ZTStaticText.h"
 #include "framework/ui/view/ZTView.h"
@@ -54,6 +58,57 @@ uint32_t IconKindOf(int32_t icon) {
     case 5: return IconKindError;
     default: return 0;
     }
+}
+
+// The message as a scroll view's content: it keeps the viewport's size and draws its lines moved up by the
+// scroll position.
+class ScrolledMessage : public ZTStaticText {
+public:
+    // The lines wrap at the viewport's width, so the scrolled height follows it.
+    void SetFrame(const SRect& frame) override {
+        ZTStaticText::SetFrame(frame);
+        const SRect& lines = GetFittingRect();
+        ContentSetContentSize(GetSelf(), RectWidth(frame), RectHeight(lines));
+    }
+    uint32_t Draw(ZTEvent& event) override {
+        const ZTDrawEventParameter parameter(event);
+        const std::shared_ptr<ZTGraphicContext> context = parameter.GetGraphicContext();
+        SPoint position{0, 0};
+        if (!context || !ContentGetScrollPosition(GetSelf(), position)) return ZTStaticText::Draw(event);
+        const SPoint origin = context->GetOrigin();
+        context->SetOrigin(SPoint{origin.x - position.x, origin.y - position.y});
+        const uint32_t drawn = ZTStaticText::Draw(event);
+        context->SetOrigin(origin);
+        return drawn;
+    }
+};
+
+// A message taller than the room left for it scrolls in a bordered box of that height.
+std::shared_ptr<ZTView> MessageView(const ZTString& message, bool wraps, const SRect& fitting, int32_t room) {
+    const int32_t width = RectWidth(fitting);
+    if (RectHeight(fitting) <= room) {
+        auto text = ZTStaticText::Create();
+        text->SetText(message);
+        if (wraps) text->SetWrap(1);
+        text->SetFrame(fitting);
+        ShowAndEnable(*text, 15);
+        return text;
+    }
+    auto text = CreateControl<ScrolledMessage>();
+    text->SetText(message);
+    text->SetWrap(1);
+    text->SetVerticalAlignment(1);
+    auto scroll = ZTScrollView::Create();
+    scroll->SetFrame(SRect{0, 0, width + 2 + ScaleX(12), std::max(room, ScaleY(24))});
+    ZTScrollView::SetScrollBarPlacement(scroll, 4);
+    ZTScrollView::SetContentView(scroll, text);
+    if (const auto font = text->GetEffectiveFont()) {
+        int32_t blank = 0, line = 0;
+        font->MeasureText(ZTString(" "), 0, blank, line);
+        if (line > 0) ZTScrollView::SetVerticalStep(scroll, line);
+    }
+    ShowAndEnable(*scroll, 15);
+    return scroll;
 }
 
 } // namespace
@@ -173,45 +228,24 @@ std::shared_ptr<ZTWindow> LayoutAlertWindow(const ZTString& title, const ZTStrin
                                             uint32_t options, const SAlertButton* buttons, int32_t count) {
     const int32_t h = ScaleX(10), v = ScaleY(10), minimumButton = ScaleX(80);
 
-    // Message and icon side by side, the lower one centred against the taller.
-    auto text = ZTStaticText::Create();
-    text->SetText(message);
-    SRect fitting = text->GetFittingRect();
     // A long message wraps at three quarters of the work area instead of running off the screen.
     SMonitorInfo screen;
     GetPrimaryMonitorRects(screen);
-    const int32_t cap = RectWidth(screen.workArea) * 3 / 4;
-    if (cap > 0 && RectWidth(fitting) > cap) {
-        text->SetWrap(1);
-        text->SetFrame(SRect{0, 0, cap, RectHeight(fitting)});
-        fitting = text->GetFittingRect();
-        fitting.right = fitting.left + std::min(RectWidth(fitting), cap);
+    SRect fitting;
+    bool wraps = false;
+    {
+        auto measure = ZTStaticText::Create();
+        measure->SetText(message);
+        fitting = measure->GetFittingRect();
+        const int32_t cap = RectWidth(screen.workArea) * 3 / 4;
+        if (cap > 0 && RectWidth(fitting) > cap) {
+            wraps = true;
+            measure->SetWrap(1);
+            measure->SetFrame(SRect{0, 0, cap, RectHeight(fitting)});
+            fitting = measure->GetFittingRect();
+            fitting.right = fitting.left + std::min(RectWidth(fitting), cap);
+        }
     }
-    text->SetFrame(fitting);
-    ShowAndEnable(*text, 15);
-    SRect textFrame = text->GetFrame();
-    auto content = ZTView::Create();
-    ShowAndEnable(*content, 15);
-    int32_t contentWidth = RectWidth(textFrame), contentHeight = RectHeight(textFrame);
-    if (icon.GetWidth() > 0 && icon.GetHeight() > 0) {
-        auto picture = ZTStaticIcon::Create();
-        SetStaticIconPicture(picture, icon);
-        SRect iconFrame{0, 0, icon.GetWidth(), icon.GetHeight()};
-        ShowAndEnable(*picture, 3);
-        contentWidth = icon.GetWidth() + h + RectWidth(textFrame);
-        contentHeight = std::max(icon.GetHeight(), RectHeight(textFrame));
-        const int32_t textHeight = RectHeight(textFrame);
-        if (icon.GetHeight() < textHeight) iconFrame.Offset(0, (textHeight - icon.GetHeight()) / 2);
-        else textFrame.Offset(0, (icon.GetHeight() - textHeight) / 2);
-        textFrame.Offset(icon.GetWidth() + h, 0);
-        picture->SetFrame(iconFrame);
-        text->SetFrame(textFrame);
-        content->SetFrame(SRect{0, 0, contentWidth, contentHeight});
-        content->AddSubview(picture);
-    } else {
-        content->SetFrame(textFrame);
-    }
-    content->AddSubview(text);
 
     // The row: check box on the left side, buttons aligned right.
     std::shared_ptr<ZTCheckBox> box;
@@ -260,6 +294,38 @@ std::shared_ptr<ZTWindow> LayoutAlertWindow(const ZTString& title, const ZTStrin
     }
     for (const auto& button : pushButtons) bar->AddSubview(button);
 
+    // Message and icon side by side, the lower one centred against the taller; the message gets the height
+    // the work area leaves beside the title bar, the row and the margins.
+    auto window = ZTWindow::Create(SWindowDescription{5, 0x14, kWindowKindModalDialog, 0x206});
+    window->SetTitle(title.GetLength() ? title : FrameworkText(ApplicationNameTextId));
+    SRect chrome;
+    window->FrameRectFromContentRect(chrome, SRect{0, 0, 0, 0});
+    const int32_t room = RectHeight(screen.workArea) - RectHeight(chrome) - rowHeight - 3 * v;
+    const std::shared_ptr<ZTView> text = MessageView(message, wraps, fitting, room);
+    SRect textFrame = text->GetFrame();
+    auto content = ZTView::Create();
+    ShowAndEnable(*content, 15);
+    int32_t contentWidth = RectWidth(textFrame), contentHeight = RectHeight(textFrame);
+    if (icon.GetWidth() > 0 && icon.GetHeight() > 0) {
+        auto picture = ZTStaticIcon::Create();
+        SetStaticIconPicture(picture, icon);
+        SRect iconFrame{0, 0, icon.GetWidth(), icon.GetHeight()};
+        ShowAndEnable(*picture, 3);
+        contentWidth = icon.GetWidth() + h + RectWidth(textFrame);
+        contentHeight = std::max(icon.GetHeight(), RectHeight(textFrame));
+        const int32_t textHeight = RectHeight(textFrame);
+        if (icon.GetHeight() < textHeight) iconFrame.Offset(0, (textHeight - icon.GetHeight()) / 2);
+        else textFrame.Offset(0, (icon.GetHeight() - textHeight) / 2);
+        textFrame.Offset(icon.GetWidth() + h, 0);
+        picture->SetFrame(iconFrame);
+        text->SetFrame(textFrame);
+        content->SetFrame(SRect{0, 0, contentWidth, contentHeight});
+        content->AddSubview(picture);
+    } else {
+        content->SetFrame(textFrame);
+    }
+    content->AddSubview(text);
+
     const int32_t width = std::max(rowWidth, contentWidth);
     content->SetFrame(SRect{h, v, h + width, v + contentHeight});
     bar->SetFrame(SRect{h, 2 * v + contentHeight, h + width, 2 * v + contentHeight + rowHeight});
@@ -269,8 +335,6 @@ std::shared_ptr<ZTWindow> LayoutAlertWindow(const ZTString& title, const ZTStrin
     root->AddSubview(content);
     root->AddSubview(bar);
 
-    auto window = ZTWindow::Create(SWindowDescription{5, 0x14, kWindowKindModalDialog, 0x206});
-    window->SetTitle(title.GetLength() ? title : FrameworkText(ApplicationNameTextId));
     window->FitToView(root);
     // A title that needs more room than the box gives widens the box on the right.
     if (const auto titleBar = window->GetTitleBarView()) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTDrawEventParameter.h"
 #include "framework/app/ZTSystemInfo.h"
 #include "framework/app/ZTThread.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -20,6 +21,7 @@
 #include "framework/ui/app/ZTNoticeWindow.h"
 #include "framework/ui/controls/ZTCheckBox.h"
 #include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/controls/ZTScrollView.h"
 #include "framework/ui/controls/ZTStaticText.h"
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "framework/ui/tests/WindowTestKit.h"
@@ -186,6 +188,88 @@ TEST_F(AlertWindows, ALongMessageWrapsAtThreeQuartersOfTheWorkArea) {
         }
         window->Close();
     }
+}
+
+// On a small screen a message too long for it scrolls inside a box held to the work area, so the buttons
+// stay on the screen; scrolled to its end, the message shows its last line.
+TEST_F(AlertWindows, ALongMessageOnASmallScreenScrollsAndKeepsTheButtonsOnIt) {
+    UseDesktop("640x480@96");
+    SMonitorInfo screen;
+    GetPrimaryMonitorRects(screen);
+    std::string longText;
+    for (int i = 0; i < 3000; ++i) longText += "word" + std::to_string(i) + " ";
+    SAlertButton buttons[2];
+    buttons[0].caption = ZTString("OK");
+    buttons[0].command = OkCommand;
+    buttons[1].caption = ZTString("Cancel");
+    buttons[1].command = CancelCommand;
+    auto window = LayoutAlertWindow(ZTString("t"), ZTString(longText.c_str()), ZTPiece(), kAlertOptionCheckBox,
+                                    buttons, 2);
+    const SRect work = screen.workArea, frame = window->GetFrame();
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(frame.bottom, work.bottom) << "the box is no taller than the work area";
+    for (uint32_t command : {uint32_t(OkCommand), uint32_t(CancelCommand)}) {
+        auto button = FindPushButtonByCommand(window->GetContentView(), command, false);
+        ASSERT_TRUE(button);
+        const SRect b = button->GetBounds();
+        SPoint client, topLeft, bottomRight;
+        button->ConvertPointToWindow(client, SPoint{b.left, b.top});
+        window->ClientToScreen(topLeft, client);
+        button->ConvertPointToWindow(client, SPoint{b.right, b.bottom});
+        window->ClientToScreen(bottomRight, client);
+        EXPECT_GE(topLeft.y, work.top);
+        EXPECT_LE(bottomRight.y, work.bottom) << "button " << command << " lies on the screen";
+        EXPECT_GE(topLeft.x, work.left);
+        EXPECT_LE(bottomRight.x, work.right);
+    }
+    std::shared_ptr<ZTView> scroll, label;
+    std::function<void(const std::shared_ptr<ZTView>&)> walk = [&](const std::shared_ptr<ZTView>& v) {
+        if (!scroll && std::dynamic_pointer_cast<ZTScrollView>(v)) scroll = v;
+        if (!label && std::dynamic_pointer_cast<ZTStaticText>(v)) label = v;
+        ZTViewList children;
+        v->GetSubviews(children);
+        for (const auto& child : children) walk(child);
+    };
+    walk(window->GetContentView());
+    ASSERT_TRUE(scroll) << "the message scrolls";
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(ZTScrollView::IsVerticallyScrollable(scroll));
+    SRect whole;
+    ASSERT_TRUE(GetStaticTextFittingRect(label, whole));
+    SSize visible;
+    ASSERT_TRUE(ZTScrollView::GetVisibleSize(scroll, visible));
+    // The tops and bottoms of the drawn lines, in the label's own frame as the viewport shows it.
+    const auto drawnLines = [&] {
+        auto context = std::make_shared<testkit::FullRecordingContext>();
+        ZTDrawEventParameter p(DrawEvent);
+        p.SetGraphicContext(context);
+        p.SetUpdateRect(label->GetBounds());
+        ZTEvent e;
+        p.WriteTo(e);
+        label->Draw(e);
+        std::vector<std::pair<int32_t, int32_t>> lines;
+        int32_t originY = 0;
+        for (const std::string& call : context->calls) {
+            std::istringstream in(call);
+            std::string name;
+            double l = 0, t = 0, r = 0, b = 0;
+            in >> name >> l >> t >> r >> b;
+            if (name == "SetOrigin") originY = int32_t(t);
+            if (name == "DrawTextInRect") lines.emplace_back(int32_t(t) + originY, int32_t(b) + originY);
+        }
+        return lines;
+    };
+    const auto top = drawnLines();
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(top.front().first, 0) << "unscrolled, the first line stands at the top";
+    ZTScrollView::SetScrollPosition(scroll, 0, Height(whole));
+    SPoint end;
+    ASSERT_TRUE(ZTScrollView::GetScrollPosition(scroll, end));
+    EXPECT_EQ(end.y, Height(whole) - visible.height);
+    const auto bottom = drawnLines();
+    ASSERT_FALSE(bottom.empty());
+    EXPECT_EQ(bottom.back().second, visible.height) << "at the scroll's end the last line closes the viewport";
+    window->Close();
 }
 
 TEST_F(AlertWindows, AnAlertAnsweredByAnInjectedClick) {
