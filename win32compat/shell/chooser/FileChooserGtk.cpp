@@ -1,8 +1,10 @@
 // The file chooser library of the stand-in's file and folder dialogs for users with a display: a GTK 3
 // file chooser run modally, serving the calling thread's messages while it is open. Tests drive it from
 // the inside through GTK's own calls (QvChooserScriptInside).
+#include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -159,12 +161,24 @@ std::string Describe(GtkFileChooser* chooser, GtkWidget* dialog) {
     return out.str();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Pango's font map keeps fontconfig patterns whose parts the leak checker cannot follow: in sanitized
+// builds it goes at exit, and fontconfig's own state with it.
+void EndFontMap() {
+    pango_cairo_font_map_set_default(nullptr);
+    FcFini();
+}
+#endif
+
 bool StartToolkit() {
     static int state = 0;  // 0 not tried, 1 running, 2 failed
     if (state == 0) {
         // The process's locale stays as it is: numbers are read and written the same everywhere.
         gtk_disable_setlocale();
         state = gtk_init_check(nullptr, nullptr) ? 1 : 2;
+#if defined(__SANITIZE_ADDRESS__)
+        if (state == 1) std::atexit(EndFontMap);
+#endif
     }
     return state == 1;
 }
