@@ -31,11 +31,6 @@ const char* const kOutside[] = {"outside/victim.txt", "outside/deep/v2.txt", "ou
 // Files of the package, made again for each input.
 const char* const kInside[] = {"a.dat", "sub/b.dat", "item/catalog.xml", "thumb.png"};
 
-void Write(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 bool Ready() {
     std::string pattern = fuzzkit::ScratchPattern("qvremovalfuzz-XXXXXX");
     if (!mkdtemp(pattern.data())) return false;
@@ -45,31 +40,26 @@ bool Ready() {
     SetUpTemporaryRoot(ZTString("QVRemovalFuzz"));
     ZTIdentifierRegistry::Create();
     CreateNamedStrings();
-    for (const char* f : kOutside) Write(g_root + "/" + f, f);
+    for (const char* f : kOutside) fuzzkit::WriteFile(g_root + "/" + f, f);
     return true;
 }
 
 void MakePackage() {
     std::error_code error;
     fs::remove_all(g_package, error);
-    for (const char* f : kInside) Write(g_package + "/" + f, f);
+    for (const char* f : kInside) fuzzkit::WriteFile(g_package + "/" + f, f);
     fs::create_directory_symlink(g_root + "/outside", g_package + "/link");
     fs::create_directory_symlink(g_root + "/outside/deep", g_package + "/sub/up");
     fs::create_directory_symlink(g_root + "/outside/member", g_package + "/member");
     fs::create_symlink(g_root + "/beside.txt", g_package + "/file-link.txt");
 }
 
-template <size_t N>
-void WriteSeed(const std::string& folder, const char* name, const char (&bytes)[N]) {
-    std::ofstream(folder + "/" + name, std::ios::binary).write(bytes, N - 1);
-}
-
 void WriteSeeds(const std::string& folder) {
-    WriteSeed(folder, "plain", "\x01item\n.\\a.dat\n.\\sub\\b.dat\n.\\thumb.png");
-    WriteSeed(folder, "sent", "\x02item\n.\\a.dat");
-    WriteSeed(folder, "collection-member", "\x04member\n.\\link\\victim.txt\n.\\sub\\up\\v2.txt");
-    WriteSeed(folder, "links", "\x00item\n.\\link\\victim.txt\n.\\file-link.txt\n.\\sub\\..\\link\\victim.txt");
-    WriteSeed(folder, "escapes", "\x0Ditem\n..\\beside.txt\n.\\..\\outside\\victim.txt\nC:\\beside.txt");
+    fuzzkit::WriteSeed(folder, "plain", "\x01item\n.\\a.dat\n.\\sub\\b.dat\n.\\thumb.png");
+    fuzzkit::WriteSeed(folder, "sent", "\x02item\n.\\a.dat");
+    fuzzkit::WriteSeed(folder, "collection-member", "\x04member\n.\\link\\victim.txt\n.\\sub\\up\\v2.txt");
+    fuzzkit::WriteSeed(folder, "links", "\x00item\n.\\link\\victim.txt\n.\\file-link.txt\n.\\sub\\..\\link\\victim.txt");
+    fuzzkit::WriteSeed(folder, "escapes", "\x0Ditem\n..\\beside.txt\n.\\..\\outside\\victim.txt\nC:\\beside.txt");
 }
 
 std::vector<ZTString> Lines(const uint8_t* data, size_t size) {
@@ -86,10 +76,7 @@ std::vector<ZTString> Lines(const uint8_t* data, size_t size) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzkit::WriteSeedsWhenAsked(WriteSeeds);
-    return 0;
-}
+QV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Ready();

@@ -55,10 +55,7 @@ void WriteSeeds(const std::string& folder) {
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzkit::WriteSeedsWhenAsked(WriteSeeds);
-    return 0;
-}
+QV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1 << 20)) return 0;
