@@ -140,6 +140,8 @@ TEST_F(PresenterDropTest, OnlyLocalFileAddressesBecomePaths) {
         {"  file:///tmp/spaced  \r\n\r\n", {u"Z:\\tmp\\spaced"}},
         {"file:///tmp/bad%zz\r\nfile:///tmp/back%5Cslash\r\nfile:///tmp/cut%0\r\nfile:///tmp/nul%00x\r\nfile:relative\r\nmailto:a@b", {}},
         {"", {}},
+        // Names the file layer refuses as Windows names open nothing.
+        {"file:///tmp/a%3Ab\r\nfile:///tmp/what%3F\r\nfile:///tmp/pipe%7C\r\nfile:///tmp/kept", {u"Z:\\tmp\\kept"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);

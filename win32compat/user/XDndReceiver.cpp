@@ -107,7 +107,11 @@ std::vector<std::u16string> FilesOfUriList(std::string_view list) {
         start = end + 1;
         std::string path;
         if (line.empty() || line.front() == '#' || !LocalFilePath(line, path)) continue;
-        files.push_back(ToWindowsPath(path));
+        // A name the file layer refuses (a character Windows reserves) or reads as another path opens nothing.
+        std::u16string file = ToWindowsPath(path);
+        ResolvedPath back;
+        if (!ResolvePath(file, back) || ToWindowsPath(back.unixPath) != file) continue;
+        files.push_back(std::move(file));
     }
     return files;
 }
