@@ -119,15 +119,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (auto it = listing->begin(); it != listing->end();)
             it = it->first.rfind(inside, 0) == 0 ? listing->erase(it) : std::next(it);
     if (before != after) __builtin_trap();
-    // Each written file: a regular file below the destination, no link on the way.
+    // Each written file: below the destination, no link on the way, and after a whole unpacking a regular
+    // file (a failed one may have taken an entry's file away again; its list is not used).
     for (const auto& file : *written) {
         if (!file) __builtin_trap();
-        const std::string host = w32c::ToUnixPath(file->GetView(), false);
+        const std::string host = w32c::ToUnixPath(file->GetView(), true);
         if (host.rfind(inside, 0) != 0) __builtin_trap();
         std::error_code error;
         for (fs::path at = host; at.string().size() > dest.size(); at = at.parent_path())
             if (fs::is_symlink(fs::symlink_status(at, error))) __builtin_trap();
-        if (!fs::is_regular_file(fs::symlink_status(host, error))) __builtin_trap();
+        if (answer == 1 && !fs::is_regular_file(fs::symlink_status(host, error))) __builtin_trap();
     }
     return 0;
 }
