@@ -1,7 +1,10 @@
 #pragma once
 // What fuzz targets share beside their input: where their scratch files go, and the run that only writes
 // a target's seeds.
+#include <cstddef>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace fuzzkit {
@@ -22,4 +25,23 @@ void WriteSeedsWhenAsked(Writer write) {
     }
 }
 
+// A file of the bytes, with the folders above it.
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A seed of the bytes of a literal, zero bytes inside it included.
+template <size_t N>
+void WriteSeed(const std::string& folder, const char* name, const char (&bytes)[N]) {
+    std::ofstream(folder + "/" + name, std::ios::binary).write(bytes, N - 1);
+}
+
 } // namespace fuzzkit
+
+// The fuzzer's initialiser for a target whose writer function makes its seeds.
+#define QV_FUZZ_SEED_WRITER(writer)                       \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+        fuzzkit::WriteSeedsWhenAsked(writer);             \
+        return 0;                                         \
+    }

@@ -3,6 +3,8 @@
 // the round of open, save and open again that damaged files go through.
 #include <stdlib.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "framework/db/ZTDBSQLite.h"
@@ -32,9 +34,11 @@ inline std::shared_ptr<Zantor::ZTCanvas> OpenTree(Zantor::ZTDB& db, projecttest:
     return Zantor::ZTCanvas::Open(db, project.root, project.Canvas(), 1, 3, false);
 }
 
-// Opens the canvas of the file, saves it when it opened, then opens it again read-only. Refused input from
-// the database layer is an answer, not a fault.
-inline void OpenSaveReopen(const Zantor::ZTString& path) {
+// Opens the canvas of the file, saves it when it opened, then opens it again read-only; touch, when given,
+// works on each canvas opened before it is saved or closed. Refused input from the database layer is an
+// answer, not a fault.
+inline void OpenSaveReopen(const Zantor::ZTString& path,
+                           const std::function<void(const std::shared_ptr<Zantor::ZTCanvas>&)>& touch = nullptr) {
     using namespace Zantor;
     try {
         {
@@ -42,6 +46,7 @@ inline void OpenSaveReopen(const Zantor::ZTString& path) {
             db.Open(kDBKindSQLite, path, 0);
             projecttest::Project project(db);
             if (auto canvas = OpenTree(db, project)) {
+                if (touch) touch(canvas);
                 project.schemes->FlushRemovals(db, false);
                 canvas->Save(db, false, false);
                 project.schemes->WriteSchemes(db, false);
@@ -51,7 +56,7 @@ inline void OpenSaveReopen(const Zantor::ZTString& path) {
         ZTDB db;
         db.Open(kDBKindSQLite, path, 1);
         projecttest::Project project(db);
-        OpenTree(db, project);
+        if (auto canvas = OpenTree(db, project); canvas && touch) touch(canvas);
         db.Close();
     } catch (const ZTException&) {
     }

@@ -39,19 +39,19 @@ int main(int argc, char** argv) {
     return RUN_ALL_TESTS();
 }
 
-// Fontconfig keeps its font patterns as offsets from their cache blocks, which the leak checker cannot
-// follow: what it holds for the process's configuration is reported as lost. Fontconfig, Mesa's software
-// rasteriser and LLVM for the EGL display never call our code, so they are matched by library. GLib and
-// GTK do, from their loops and signals: for them only the functions that make what they keep for the
-// process's life are named, so a leak of our own code in a handler they ran is still reported. GLib,
-// built without frame pointers, leaks the first block of its quark table on purpose when the table grows
-// (readers hold it without a lock); its stack stops at g_malloc, so that is the narrowest name. Xlib keeps
-// the record of an input method whose server died; closing it would talk to the gone server. Read only in
-// sanitizer builds.
+// Mesa's software rasteriser and LLVM for the EGL display never call our code, so they are matched by
+// library. Fontconfig is not listed: the font engine and the file chooser free what they hold of it at exit
+// in sanitized builds, so a fontconfig object still held then is a leak. GLib leaks the first block of its
+// quark table on purpose when the table grows (readers hold it without a lock); built without frame
+// pointers, its stack stops at g_malloc itself, so the entry names that one function exactly. That is
+// also its whole scope: a block our code takes from g_malloc directly, or from a GLib function whose frame
+// the unwinder cannot pass (g_strdup), is hidden too; g_malloc0, g_malloc_n and g_new0 blocks, and what
+// GLib and GTK make in a handler of ours that their loops run, are still reported. Xlib keeps the record
+// of an input method whose server died; closing it would talk to the gone server. Read only in sanitizer
+// builds.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n"
-           "leak:g_malloc\nleak:_XimOpenIM\n";
+    return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n"
+           "leak:^g_malloc$\nleak:_XimOpenIM\n";
 }
 
 // The GTK file chooser runs worker threads of GLib, GIO and Pango that synchronise through the

@@ -104,13 +104,17 @@ void UTF8ToString(ZTString& out, const void* bytes, int32_t count) {
     while (i < count) {
         const uint8_t b0 = b[i];
         const int len = SequenceLength(b0);
-        if (len == 0 || len > count - i) {
+        bool cut = len == 0 || len > count - i;
+        // A byte that is no continuation byte ends the sequence with the error rather than being eaten,
+        // so that a caller trying UTF-8 first falls back on another encoding.
+        for (int k = 1; !cut && k < len; ++k) cut = (b[i + k] & 0xC0) != 0x80;
+        if (cut) {
             out.Resize(n);
             Throw(1);
         }
-        // Continuation bytes are taken as they come: only their low six bits count. A form that is longer
-        // than its value needs, a surrogate or a value past the last code point becomes the replacement
-        // character, so that no byte test made before decoding is undone by what the bytes decode to.
+        // A form that is longer than its value needs, a surrogate or a value past the last code point
+        // becomes the replacement character, so that no byte test made before decoding is undone by what
+        // the bytes decode to.
         switch (len) {
         case 1: p[n++] = b0; break;
         case 2: {

@@ -62,9 +62,9 @@ int main() {
     return wWinMain(nullptr, nullptr, GetCommandLineW(), SW_SHOWNORMAL);
 }
 
-// Fontconfig keeps its font patterns as offsets from its cache blocks, which the leak checker cannot
-// follow; Mesa's software driver keeps its per-process state until exit. Read only in sanitizer builds.
+// Mesa's software driver keeps its per-process state until exit. Fontconfig is not listed: the font engine
+// and the file chooser free what they hold of it at exit in sanitized builds. Read only in sanitizer
+// builds.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n";
+    return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n";
 }

@@ -1,5 +1,6 @@
 // The leak checker's list of the test programs hides what libraries keep until the process ends, never a
-// leak of our own code that a library's loop or signal called.
+// leak of our own code that a library's loop or signal called, nor a block GLib's g_malloc0 or fontconfig
+// made for our code; the font engine's use of fontconfig loses nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,31 +16,49 @@
 
 namespace {
 
-// The first frame of each leak's stack that is not the allocator, by the leak's size.
-std::vector<std::pair<std::string, std::string>> TopFrames(const std::string& report) {
-    std::vector<std::pair<std::string, std::string>> out;
+struct Leak {
+    std::string size;
+    std::vector<std::string> functions;  // the stack's frames below the allocator, in order
+};
+
+// Each leak of the report, with the function (or, for a frame without one, the module) of each frame.
+std::vector<Leak> Leaks(const std::string& report) {
+    std::vector<Leak> out;
     std::istringstream in(report);
-    std::string line, size;
-    bool looking = false;
+    std::string line;
+    bool inside = false;
     while (std::getline(in, line)) {
         const auto leak = line.find("leak of ");
         if (leak != std::string::npos && line.find("allocated from") != std::string::npos) {
-            size = line.substr(leak + 8, line.find(' ', leak + 8) - (leak + 8));
-            looking = true;
+            out.push_back({line.substr(leak + 8, line.find(' ', leak + 8) - (leak + 8)), {}});
+            inside = true;
             continue;
         }
-        if (!looking || line.find(" in ") == std::string::npos || line.find('#') == std::string::npos) continue;
-        const std::string function = line.substr(line.find(" in ") + 4);
-        if (function.rfind("malloc", 0) == 0 || function.rfind("__interceptor_malloc", 0) == 0) continue;
-        out.emplace_back(size, function.substr(0, function.find(' ')));
-        looking = false;
+        const auto hash = line.find('#');
+        inside = inside && hash != std::string::npos && line.find_first_not_of(' ') == hash;
+        if (!inside) continue;
+        const auto named = line.find(" in ");
+        const auto module = line.find('(');
+        std::string frame = named != std::string::npos ? line.substr(named + 4)
+                            : module != std::string::npos ? line.substr(module)
+                                                          : std::string();
+        frame = frame.substr(0, frame.find(' '));
+        const bool allocator = frame.rfind("__interceptor_", 0) == 0 || frame == "malloc" || frame == "calloc" ||
+                               frame == "realloc" || frame == "strdup";
+        if (!(allocator && out.back().functions.empty())) out.back().functions.push_back(frame);
     }
     return out;
 }
 
+bool HasFrame(const Leak& leak, const std::string& function) {
+    for (const auto& f : leak.functions)
+        if (f.find(function) != std::string::npos) return true;
+    return false;
+}
+
 } // namespace
 
-TEST(LeakCheckerList, LeaksOfOurHandlersInsideGLibAndGtkAreReportedWithTheHandlerOnTop) {
+TEST(LeakCheckerList, LeaksOfOurCodeAndOfWhatGLibAndFontconfigMadeForItAreReportedAndNoOther) {
 #if !defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the probe is built only with the address checker";
 #endif
@@ -64,15 +83,26 @@ TEST(LeakCheckerList, LeaksOfOurHandlersInsideGLibAndGtkAreReportedWithTheHandle
             std::ifstream in(entry.path());
             report.append(std::istreambuf_iterator<char>(in), {});
         }
-    const auto tops = TopFrames(report);
+    const std::vector<Leak> leaks = Leaks(report);
+    // The first frame below the allocator is ours, or the library function our frame called.
     const std::pair<std::string, std::string> expected[] = {
         {"3333", "ProbeLeakInPlainCode"},
         {"1111", "ProbeLeakInIdleHandler"},
         {"2222", "ProbeLeakInSignalHandler"},
+        {"5555", "g_malloc0"},
+        {"", "FcPatternCreate"},
+        {"", "FcFontSetCreate"},
     };
     for (const auto& [size, function] : expected) {
         bool found = false;
-        for (const auto& [s, f] : tops) found = found || (s == size && f.find(function) != std::string::npos);
+        for (const Leak& leak : leaks)
+            found = found || ((size.empty() || leak.size == size) && !leak.functions.empty() &&
+                              leak.functions.front().find(function) != std::string::npos);
         EXPECT_TRUE(found) << "no leak of " << size << " bytes allocated by " << function << " in:\n" << report;
     }
+    // Nothing else: the font engine's configuration and fontconfig's own state are gone at exit.
+    for (const Leak& leak : leaks)
+        EXPECT_TRUE(HasFrame(leak, "LeakListProbe") || HasFrame(leak, "ProbeLeakIn"))
+            << "a leak of " << leak.size << " bytes not made by the probe in:\n" << report;
+    EXPECT_EQ(leaks.size(), std::size(expected)) << report;
 }

@@ -112,8 +112,34 @@ void LoadFontList(Engine& e) {
               [](const FontEntry& a, const FontEntry& b) { return a.path != b.path ? a.path < b.path : a.index < b.index; });
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_FONT_ENGINE_ENDS_FONTCONFIG 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_FONT_ENGINE_ENDS_FONTCONFIG 1
+#endif
+#endif
+
+#ifdef QV_FONT_ENGINE_ENDS_FONTCONFIG
+// The leak checker cannot follow fontconfig's offsets into its cache blocks, so in sanitized builds the
+// configuration and the library's own state go at exit: what is still reported then is a leak.
+void EndFontconfig() {
+    Engine& e = TheEngine();
+    std::lock_guard<std::recursive_mutex> g(e.lock);
+    e.cache.clear();
+    e.fonts.clear();
+    if (e.config) FcConfigDestroy(e.config);
+    e.config = nullptr;
+    FcFini();
+}
+#endif
+
 // Makes the configuration, or makes it again when the folder setting changed.
 bool EnsureConfig(Engine& e) {
+#ifdef QV_FONT_ENGINE_ENDS_FONTCONFIG
+    static const bool ending = std::atexit(EndFontconfig) == 0;
+    (void)ending;
+#endif
     if (!e.library && FT_Init_FreeType(&e.library) != 0) return false;
     const std::string key = Setting("QUILVANE_FONT_DIRS");
     if (e.config && key == e.configKey) return true;

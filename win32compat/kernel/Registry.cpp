@@ -367,7 +367,9 @@ struct Parser {
             i = sub.p - 1;
         }
         out += Utf8ToUtf16(run);
-        return !out.empty() && out.size() <= kMaxKeyNameChars;
+        // A NUL or a "\\" in a name would make a key that no call can name.
+        const char16_t unnamable[] = {u'\0', u'\\'};
+        return !out.empty() && out.size() <= kMaxKeyNameChars && out.find_first_of(unnamable, 0, 2) == out.npos;
     }
     bool Bytes(std::vector<BYTE>& out) {
         while (p < s.size()) {
@@ -473,6 +475,7 @@ bool Parse(std::string_view text, Key& root) {
         Parser vp{line};
         Value v;
         if (!vp.Eat('@') && !(vp.Quoted(v.name) && !v.name.empty())) return false;
+        if (v.name.find(u'\0') != v.name.npos) return false;  // a value no call can name
         if (!vp.Eat('=') || !vp.Data(v)) return false;
         if (Value* old = current->FindValue(v.name)) *old = std::move(v);
         else current->values.push_back(std::move(v));

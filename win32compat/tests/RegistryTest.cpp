@@ -435,4 +435,40 @@ TEST(Registry, CorruptFileIsReportedAndNotOverwritten) {
     RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Fine"));
 }
 
+TEST(Registry, NamesNoCallCanNameMakeTheFileCorrupt) {
+    // A key or value name that holds a NUL, or a key name that holds a "\\", would be listed and never
+    // opened or read by its name. Control characters other than NUL are names like any other.
+    const std::string file = testkit::CurrentPrefix() + "/registry/HKCU.reg";
+    RegCloseKey(Create(HKEY_CURRENT_USER, u"Software"));
+    const struct {
+        std::string text;
+        LSTATUS open;
+    } cases[] = {
+        {"[Software]\n[Software\\Ke%00y]\n", ERROR_REGISTRY_CORRUPT},
+        {std::string("[Software]\n[Software\\Ke\0y]\n", 27), ERROR_REGISTRY_CORRUPT},
+        {"[Software]\n[Software\\a%5Cb]\n", ERROR_REGISTRY_CORRUPT},
+        {"[Software]\n\"v\\u0000w\"=dword:00000001\n", ERROR_REGISTRY_CORRUPT},
+        {std::string("[Software]\n\"v\0w\"=dword:00000001\n", 32), ERROR_REGISTRY_CORRUPT},
+        {"[Software]\n[Software\\Ke%01y]\n\"v\\u0001w\"=dword:00000001\n", ERROR_SUCCESS},
+    };
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(file + ".new", std::ios::binary);
+            out << "QUILVANE REGISTRY 1\n" << c.text;
+        }
+        ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+        HKEY k = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &k), c.open) << c.text;
+        if (c.open != ERROR_SUCCESS) continue;
+        HKEY sub = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(k, u"Ke\u0001y", 0, KEY_READ, &sub), ERROR_SUCCESS);
+        DWORD value = 0, size = sizeof value;
+        EXPECT_EQ(RegQueryValueExW(sub, u"v\u0001w", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(value, 1u);
+        RegCloseKey(sub);
+        RegCloseKey(k);
+    }
+}
+
 } // namespace

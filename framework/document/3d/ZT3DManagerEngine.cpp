@@ -89,7 +89,10 @@ bool ZT3DManager::UpdateCameraPers() {
         hi = host->GetMaxFieldOfView();
     }
     if (std::fabs(hi - lo) < 0.00001) return false;
-    cameraPersFloat = float((angle * 2.0 * 180.0 / 3.141592653589793 - lo) * 100.0 / (hi - lo));
+    const double pers = (angle * 2.0 * 180.0 / 3.141592653589793 - lo) * 100.0 / (hi - lo);
+    // A frustum of infinite sides gives no angle, and a range of the host's may give none an integer holds.
+    if (!std::isfinite(pers) || pers <= double(INT32_MIN) - 1.0 || pers >= double(INT32_MAX) + 1.0) return false;
+    cameraPersFloat = float(pers);
     cameraPers = int32_t(cameraPersFloat);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "framework/document/3d/ZT3DModelInfo.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
@@ -321,7 +322,10 @@ std::shared_ptr<ZT3DModelInfo> ZT3DModelInfo::ReadRecord(ZTDB& db, ZTDBTable& ta
     auto delivered = [&row](const ZTString& column) { return row.GetReadResult(column) == 1; };
 
     const double rounded = m.ScaleFloat >= 0 ? m.ScaleFloat + 0.50000001 : m.ScaleFloat - 0.50000001;
-    if (int32_t(std::trunc(rounded)) != m.Scale) m.ScaleFloat = float(m.Scale);
+    // A value that is no number or lies past the integers is taken as absent, as the other stored values are.
+    const bool inRange =
+        std::isfinite(rounded) && rounded > double(INT32_MIN) - 1.0 && rounded < double(INT32_MAX) + 1.0;
+    if (!inRange || int32_t(std::trunc(rounded)) != m.Scale) m.ScaleFloat = float(m.Scale);
 
     // Blobs are parsed only when their column delivered a value; one too short for its content marks the
     // whole record as damaged.

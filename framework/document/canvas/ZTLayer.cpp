@@ -294,8 +294,10 @@ bool IsPlacementOnCanvasPlane(const int64_t (&o)[8]) {
     const auto within = [](int64_t v) { return v >= -int64_t(INT32_MAX) && v <= int64_t(INT32_MAX); };
     for (int32_t axis = 0; axis < 2; ++axis) {
         const int64_t layer = o[axis], render = o[2 + axis], mask = o[4 + axis], maskImage = o[6 + axis];
-        for (int64_t v : {layer, render, mask, maskImage, layer + render, layer + mask, layer + mask + maskImage,
-                          mask + maskImage - render})
+        // Each alone first: the sums of values within 32 bits cannot leave 64.
+        for (int64_t v : {layer, render, mask, maskImage})
+            if (!within(v)) return false;
+        for (int64_t v : {layer + render, layer + mask, layer + mask + maskImage, mask + maskImage - render})
             if (!within(v)) return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "framework/app/ZTIdentifier.h"
@@ -321,6 +322,23 @@ TEST(Layer3DManagerArithmetic, FieldOfViewAndWorkingFrustum) {
     EXPECT_FLOAT_EQ(manager->temporaryFrustum[5], -0.75f);
     EXPECT_EQ(manager->temporaryFrustum[0], 2.0f);
     EXPECT_EQ(manager->temporaryFrustum[1], 9.0f);
+    DestroyDBSourceRegistry();
+}
+
+TEST(Layer3DManagerArithmetic, AFrustumThatGivesNoNumberChangesNoPerspective) {
+    dbtest::RegisterPlainSources();
+    auto manager = ZT3DManager::Create(nullptr, 0);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float side : {inf, -inf}) {
+        manager->frustum[0] = 1.0f;
+        manager->frustum[2] = side;
+        manager->frustum[3] = side;
+        manager->cameraPers = 7;
+        manager->cameraPersFloat = 7.5f;
+        EXPECT_FALSE(manager->UpdateCameraPers()) << side;
+        EXPECT_EQ(manager->cameraPers, 7);
+        EXPECT_EQ(manager->cameraPersFloat, 7.5f);
+    }
     DestroyDBSourceRegistry();
 }
 

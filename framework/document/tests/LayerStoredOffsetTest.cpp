@@ -55,6 +55,9 @@ TEST_F(LayerStoredOffsetTest, PlacementsBeyondTheCanvasRangeRefuseTheOpen) {
         "LayerRenderOffscrOffsetX = -4294967300",
         "LayerMaskOffsetX = MAX, LayerMaskOffscrOffsetX = 1",
         "LayerOffsetY = MIN, LayerMaskOffsetY = -1, LayerMaskOffscrOffsetY = 0",
+        // Sums that would leave 64 bits.
+        "LayerOffsetX = 9223372036854775807, LayerRenderOffscrOffsetX = 9223372036854775807",
+        "LayerMaskOffsetY = -9223372036854775808, LayerMaskOffscrOffsetY = -9223372036854775808",
     };
     int32_t index = 0;
     for (const char* c : cases) {

@@ -2,7 +2,9 @@
 // manager row, read back from what the code and the sqlite3 tool wrote.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "framework/document/3d/ZT3DManager.h"
@@ -148,10 +150,18 @@ TEST_F(Model3DRecordsTest, FreshModelInfoReadsBackItsDefaults) {
 }
 
 TEST_F(Model3DRecordsTest, ScaleFloatFollowsScaleUnlessItRoundsToIt) {
+    // A value that is no number or lies past the integers is taken as absent. The lowest integer as Scale
+    // is what an out-of-range conversion happens to give on this processor.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float lowest = float(INT32_MIN);
     const struct {
         int32_t scale;
         float stored, read;
-    } cases[] = {{30, 29.6f, 29.6f}, {30, 25.0f, 30.0f}, {-3, -2.5f, -2.5f}, {0, 0.4f, 0.4f}, {0, 0.6f, 0.0f}};
+    } cases[] = {{30, 29.6f, 29.6f},          {30, 25.0f, 30.0f},         {-3, -2.5f, -2.5f},
+                 {0, 0.4f, 0.4f},             {0, 0.6f, 0.0f},            {INT32_MIN, 3.6e17f, lowest},
+                 {INT32_MIN, -3.6e17f, lowest}, {INT32_MIN, inf, lowest},  {INT32_MIN, -inf, lowest},
+                 {INT32_MIN, 2147483648.0f, lowest}, {INT32_MIN, std::nanf(""), lowest}, {30, inf, 30.0f},
+                 {30, -3.6e17f, 30.0f}};
     for (const auto& c : cases) {
         auto info = ZT3DModelInfo::Create(root, 0);
         info->Scale = c.scale;

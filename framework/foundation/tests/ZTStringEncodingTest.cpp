@@ -104,7 +104,6 @@ TEST(ZTStringEncoding, UTF8ToStringExamples) {
         {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
         {"\xE3\x83\x86", u"\u30C6"},
-        {"\xC3\x29", u"\u00E9"},        // continuation bytes are not checked
     };
     for (const auto& c : cases) {
         const int32_t n = int32_t(std::char_traits<char>::length(c.bytes));
@@ -126,6 +125,31 @@ TEST(ZTStringEncoding, UTF8ToStringExamples) {
     EXPECT_EQ(s.GetView(), u"\u20AC");
 }
 
+TEST(ZTStringEncoding, UTF8ToStringFailsWhereAContinuationByteIsDue) {
+    // A byte outside 80..BF ends the sequence with the error, so that a caller falls back on another
+    // encoding instead of losing the byte; what came before stays decoded.
+    const struct {
+        std::string bytes;
+        std::u16string before;
+    } cases[] = {
+        {"\xC3\x41", u""},               // the "A" would be eaten
+        {"x\xC3\x29", u"x"},
+        {"\xE3\x41\x42", u""},
+        {"\xE3\x81\x41", u""},           // the last byte of three
+        {"\xC3\xDE", u""},               // Shift_JIS half-width "te" and sound mark
+        {"\xDF\x0E", u""},
+        {"\xC0\x4D", u""},               // an over-long lead with no continuation byte
+        {"ab\xF0\x9F\x98\x41", u"ab"},   // the last byte of four
+        {"\xF0\xC2\x80\x80", u""},       // a lead byte where a continuation is due
+    };
+    for (const auto& c : cases) {
+        ZTString s("previous");
+        EXPECT_EQ(CodeOf([&] { UTF8ToString(s, c.bytes.data(), int32_t(c.bytes.size())); }), 1)
+            << Hex(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(s.GetView(), c.before) << Hex(c.bytes.data(), c.bytes.size());
+    }
+}
+
 TEST(ZTStringEncoding, UTF8ToStringRefusesOverLongFormsSurrogatesAndValuesPastTheLastCodePoint) {
     // Each refused sequence becomes one U+FFFD between the markers; the valid edges keep their value.
     const struct {
@@ -134,7 +158,6 @@ TEST(ZTStringEncoding, UTF8ToStringRefusesOverLongFormsSurrogatesAndValuesPastTh
     } cases[] = {
         {"\xC0\x80", u"\uFFFD"},            // NUL
         {"\xC0\x8A", u"\uFFFD"},            // line feed
-        {"\xC0\x4D", u"\uFFFD"},            // carriage return, from a byte that is no continuation byte
         {"\xC0\xAF", u"\uFFFD"},            // "/"
         {"\xC1\xBF", u"\uFFFD"},            // the last two-byte over-long value
         {"\xE0\x80\xAF", u"\uFFFD"},        // "/" in three bytes

@@ -175,7 +175,8 @@ bool ZTCatalogData::RemoveFileEntries(const ZTSharedStringList& ids, int32_t del
                 } catch (...) {
                     inside = false;
                 }
-                if (inside && IsExistingFile(file)) DeleteFile(file);
+                // The delete follows links: one inside the package would lead it to a file outside.
+                if (inside && PassesNoLinkBelow(file, packageFolder) && IsExistingFile(file)) DeleteFile(file);
             }
             files->RemoveFile(*id);
         }

@@ -187,7 +187,7 @@ void ZTCatalogData::RemoveElement(const ZTString& uuid, int32_t keepSharedFiles)
             const ZTString member = JoinInside(packageFolder, uuid);
             for (const char* own : {"catalog.xml", "catalog.cac", "catalogMaterial.cac"}) {
                 const ZTString file = JoinedPath(member, {own});
-                if (IsExistingFile(file)) DeleteFile(file);
+                if (PassesNoLinkBelow(file, packageFolder) && IsExistingFile(file)) DeleteFile(file);
             }
         }
         for (const auto& path : *paths) {
@@ -198,7 +198,8 @@ void ZTCatalogData::RemoveElement(const ZTString& uuid, int32_t keepSharedFiles)
             } catch (...) {
                 continue;  // a path leading out of the package names no file of it
             }
-            if (IsExistingFile(file)) DeleteFile(file);
+            // The delete follows links: one inside the package would lead it to a file outside.
+            if (PassesNoLinkBelow(file, packageFolder) && IsExistingFile(file)) DeleteFile(file);
         }
     } catch (...) {
     }

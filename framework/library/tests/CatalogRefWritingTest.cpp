@@ -108,6 +108,19 @@ TEST_F(RefWritingTest, ReplaceDropsOldRecordsAndFilesButKeepsShared) {
     EXPECT_EQ(Read(root + "/outside.dat"), "keep");
 }
 
+TEST_F(RefWritingTest, RemovedEntriesDeleteNoFileBehindALink) {
+    fs::create_directories(root + "/elsewhere");
+    Write(root + "/elsewhere/victim.dat", "keep");
+    fs::create_directory_symlink(root + "/elsewhere", package + "/link");
+    Write(package + "/own.dat", "o");
+    AddFile("linked", ".\\link\\victim.dat");
+    AddFile("own", ".\\own.dat");
+    EXPECT_TRUE(data.RemoveFileEntries(List({"linked", "own"}), 1));
+    EXPECT_EQ(Read(root + "/elsewhere/victim.dat"), "keep");
+    EXPECT_FALSE(Exists(package + "/own.dat"));
+    EXPECT_EQ(Files()->entries.size(), 0u);
+}
+
 TEST_F(RefWritingTest, ReplacingInACatalogWithoutFilesTable) {
     AddRefs(item, 0, {"copied-id"});
     ASSERT_EQ(data.documents.GetArchive()->FindChildByTag(U16("files")), nullptr);

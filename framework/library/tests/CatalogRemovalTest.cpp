@@ -242,6 +242,22 @@ TEST_F(RemoveElementTest, OtherElementsAndHostilePathsChangeNothingOutside) {
     EXPECT_EQ(Records(), "sd");
 }
 
+TEST_F(RemoveElementTest, ALinkInThePackageLeadsToNoFileOutside) {
+    // A link to an outside folder, named by a file reference and standing for a member's folder.
+    fs::create_directories(root + "/elsewhere/member");
+    for (const char* f : {"elsewhere/victim.txt", "elsewhere/member/catalog.xml", "elsewhere/member/catalog.cac"})
+        Write(root + "/" + f, "o");
+    fs::create_directory_symlink(root + "/elsewhere", package + "/link");
+    fs::remove_all(package + "/unsent");
+    fs::create_directory_symlink(root + "/elsewhere/member", package + "/unsent");
+    Files()->entries[U16("ud")].paths.front() = U16(".\\link\\victim.txt");
+    data.RemoveElement(U16("unsent"), 0);
+    EXPECT_EQ(Records(), "sd");
+    for (const char* f : {"elsewhere/victim.txt", "elsewhere/member/catalog.xml", "elsewhere/member/catalog.cac"})
+        EXPECT_EQ(Read(root + "/" + f), "o") << f;
+    EXPECT_FALSE(Exists(package + "/thumb.png")) << "a file of the package itself still goes";
+}
+
 class RearrangeTest : public PackageTest {
 protected:
     // Two top-level groups: "t1" with a model and a material group, "t2" with a room; one file each.

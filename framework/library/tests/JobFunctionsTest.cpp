@@ -324,9 +324,12 @@ TEST_F(LaunchCountTest, MissingAndEmptyFilesGiveAnEmptyMap) {
 // name stays one replacement character, so the names read are the names the line held and write back alike.
 TEST_F(LaunchCountTest, OverLongLineBreaksInANameStayReplacementCharacters) {
     const std::string path = FilePath("OverLong");
-    Write(path, "2:1:\xC0\x4D:1:1\n2:1:\xC0\x8A:1:2\n2:3:a\xC0\x80" "b:1:3\n");
+    Write(path, "2:1:\xC0\x8D:1:1\n2:1:\xC0\x8A:1:2\n2:3:a\xC0\x80" "b:1:3\n");
     EXPECT_EQ(Read("OverLong"), (std::map<std::string, int32_t>{{"\xEF\xBF\xBD", 1}, {"a\xEF\xBF\xBD" "b", 3}}))
         << "the first two names are the same replacement character; the first line of a name wins";
+    // A lead byte without its continuation byte is no UTF-8 at all: the file is damaged, as with a cut one.
+    Write(path, "2:1:x:1:1\n2:1:\xC0\x4D:1:2\n");
+    EXPECT_TRUE(Read("OverLong").empty());
 }
 
 } // namespace

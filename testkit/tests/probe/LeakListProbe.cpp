@@ -1,6 +1,8 @@
 // A program of the test programs' main, and so of their leak checker's list, that loses one block in an
-// idle handler GLib's loop runs, one in a signal handler GTK's code emits, and one in its own frame. The
-// test beside it asks that the checker names each of these functions as its leak's allocator.
+// idle handler GLib's loop runs, one in a signal handler GTK's code emits, one in its own frame, and what
+// GLib and fontconfig made for it in plain code; then it lists the fonts through the font engine, which
+// must lose nothing. The test beside it asks that the checker reports each of these leaks, and no other.
+#include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "testkit/ChildProcess.h"
+#include "win32compat/gdi/FontEngine.h"
 
 namespace {
 
@@ -24,6 +27,25 @@ __attribute__((noinline)) void ProbeLeakInIdleHandler() { QV_LOSE_BLOCK(1111); }
 __attribute__((noinline)) void ProbeLeakInSignalHandler() { QV_LOSE_BLOCK(2222); }
 
 __attribute__((noinline)) void ProbeLeakInPlainCode() { QV_LOSE_BLOCK(3333); }
+
+// What the libraries allocate for their caller, lost by it: the caller owns it, so the leak is ours. The
+// only pointer passes through here and is dropped.
+void* volatile gLost = nullptr;
+
+__attribute__((noinline)) void ProbeLeakOfGNew0() {
+    gLost = g_new0(gchar, 5555);
+    gLost = nullptr;
+}
+
+__attribute__((noinline)) void ProbeLeakOfFcPattern() {
+    gLost = FcPatternCreate();
+    gLost = nullptr;
+}
+
+__attribute__((noinline)) void ProbeLeakOfFcFontSet() {
+    gLost = FcFontSetCreate();
+    gLost = nullptr;
+}
 
 gboolean OnIdle(gpointer loop) {
     ProbeLeakInIdleHandler();
@@ -48,6 +70,11 @@ QV_CHILD_MAIN(LeakListProbe) {
     g_object_unref(adjustment);
 
     ProbeLeakInPlainCode();
+    ProbeLeakOfGNew0();
+    ProbeLeakOfFcPattern();
+    ProbeLeakOfFcFontSet();
+    // The fonts of the test programs, through a configuration of the engine's own.
+    if (w32c::ListFamilies().empty()) return 1;
     if (!args.empty()) std::ofstream(args[0]) << "ran\n";
     return 0;
 }

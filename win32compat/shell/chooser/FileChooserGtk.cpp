@@ -1,10 +1,12 @@
 // The file chooser library of the stand-in's file and folder dialogs for users with a display: a GTK 3
 // file chooser run modally, serving the calling thread's messages while it is open. Tests drive it from
 // the inside through GTK's own calls (QvChooserScriptInside).
+#include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -221,6 +223,14 @@ void StandOverOwner(GtkWidget* dialog, unsigned long ownerWindow) {
         delete centring;
     });
 }
+#if defined(__SANITIZE_ADDRESS__)
+// Pango's font map keeps fontconfig patterns whose parts the leak checker cannot follow: in sanitized
+// builds it goes at exit, and fontconfig's own state with it.
+void EndFontMap() {
+    pango_cairo_font_map_set_default(nullptr);
+    FcFini();
+}
+#endif
 
 bool StartToolkit() {
     static int state = 0;  // 0 not tried, 1 running, 2 failed
@@ -228,6 +238,9 @@ bool StartToolkit() {
         // The process's locale stays as it is: numbers are read and written the same everywhere.
         gtk_disable_setlocale();
         state = gtk_init_check(nullptr, nullptr) ? 1 : 2;
+#if defined(__SANITIZE_ADDRESS__)
+        if (state == 1) std::atexit(EndFontMap);
+#endif
     }
     return state == 1;
 }
