@@ -11,6 +11,7 @@
 #include "framework/settings/ZTAppRegistry.h"
 #include "hub/app/RDApplication.h"
 #include "hub/materials/RDSharedMaterialFolder.h"
+#include "win32compat/shell/DialogService.h"
 
 namespace Zantor::Rhodane {
 
@@ -50,6 +51,8 @@ void RequestCloseFromOutside() {
     // A start still waiting for another instance stops waiting.
     Legacy::SetInstanceWaitCancelled(true);
     if (HWND main = g_mainWindow.load()) {
+        // A file chooser up at the time ends as cancelled before the close below reaches the window.
+        w32c::dialogs::EndOpenDialogs();
         // A question or notice up at the time ends first; the close follows through the quit's questions.
         if (!Legacy::EndModalLoopsThenCloseMainWindow(g_uiThread.load())) PostMessageW(main, WM_CLOSE, 0, 0);
         return;

@@ -40,8 +40,12 @@ using Responder = std::function<bool(Request& request, Answer& answer)>;
 
 // The test's responder answers before any chooser; an empty one removes it.
 void SetTestResponder(Responder responder);
-// The process's messages are served while a chooser is open: the chooser library calls this often.
-void ServeThreadMessages();
+// The process's messages are served while a chooser is open: the chooser library calls this often. Non-zero
+// when the chooser is to end as cancelled: the thread's quit came, or EndOpenDialogs was called.
+int ServeThreadMessages();
+// Ends a file or folder chooser that is open, as cancelled (a close of the program from outside), from any
+// thread; false when none is open. Messages posted after the call reach the thread once the chooser is gone.
+bool EndOpenDialogs();
 
 } // namespace w32c::dialogs
 

@@ -1,5 +1,6 @@
 #include "win32compat/shell/FileDialogs.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -23,6 +24,10 @@ thread_local DWORD tLastError = 0;
 DWORD& LastError() { return tLastError; }
 
 namespace {
+
+// Choosers open in the process, and whether the open ones were asked to end.
+std::atomic<int> g_openChoosers{0};
+std::atomic<bool> g_endAsked{false};
 
 Responder& TestResponder() {
     static Responder r;
@@ -78,6 +83,12 @@ void AskOpen(Request& request, Answer& answer) {
     if (!entry) return;
     chooser::Request asked = ChooserRequestOf(request);
     chooser::Answer chosen;
+    struct Open {
+        Open() { ++g_openChoosers; }
+        ~Open() {
+            if (--g_openChoosers == 0) g_endAsked.store(false);
+        }
+    } open;
     if (!entry(&asked, &chosen, &ServeThreadMessages)) return;
     for (const std::string& path : chosen.paths) answer.paths.push_back(ToWindowsPath(path));
     answer.filterIndex = chosen.filterIndex > 0 ? static_cast<DWORD>(chosen.filterIndex) : 0;
@@ -108,17 +119,26 @@ void Ask(Request& request, Answer& answer) {
 
 void SetTestResponder(Responder responder) { TestResponder() = std::move(responder); }
 
-void ServeThreadMessages() {
+int ServeThreadMessages() {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // Checked before each message, so that what was posted after the end was asked waits for the owner.
+    while (!g_endAsked.load()) {
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return 0;
         if (msg.message == WM_QUIT) {
-            // The loop that ends with the quit is outside the dialog.
+            // The loop that ends with the quit is outside the dialog, and the dialog ends first.
             PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
+            return 1;
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    return 1;
+}
+
+bool EndOpenDialogs() {
+    if (g_openChoosers.load() == 0) return false;
+    g_endAsked.store(true);
+    return true;
 }
 
 } // namespace w32c::dialogs

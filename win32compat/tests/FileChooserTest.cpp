@@ -17,6 +17,7 @@
 
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
+#include "win32compat/shell/DialogService.h"
 #include "win32compat/testing/TestDialogs.h"
 #include "win32compat/testing/TestSettings.h"
 #include "win32compat/testing/TestSurface.h"
@@ -38,6 +39,8 @@ int gServed = 0;
 
 LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_USER + 7) ++gServed;
+    // A close from outside: the chooser is asked to end, then the close is posted behind it.
+    if (msg == WM_USER + 8 && w32c::dialogs::EndOpenDialogs()) PostMessageW(hwnd, WM_USER + 7, 0, 0);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -228,6 +231,26 @@ std::string StandardErrorOf(const std::string& file, Run run) {
 
 // Escape and the chooser's own close button cancel it as its Cancel button does: nothing chosen, no
 // toolkit complaint, no window of it left on the screen.
+// A chooser that no one answers ends as cancelled when the program is closed from outside, and what was
+// posted after the end waits for the owner's loop instead of being handled under the chooser.
+TEST_F(FileChooser, AnEndAskedWhileItIsOpenCancelsItAndLeavesLaterMessagesToTheOwner) {
+    EXPECT_FALSE(w32c::dialogs::EndOpenDialogs()) << "no chooser is open";
+    // The script never finds 99 selected files: left alone, the chooser gives up only at its limit.
+    script_("expect 99\n");
+    PostMessageW(window_, WM_USER + 8, 0, 0);
+    WCHAR buffer[64] = u"kept";
+    OPENFILENAMEW ofn = Record(buffer, 64, 0);
+    EXPECT_FALSE(GetOpenFileNameW(&ofn));
+    EXPECT_EQ(std::u16string(buffer), u"kept");
+    EXPECT_EQ(Asked().find("timeout"), std::string::npos) << "the chooser ran to its limit: " << Asked();
+    EXPECT_EQ(gServed, 0) << "the message posted after the end was handled under the chooser";
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(gServed, 1);
+    EXPECT_FALSE(w32c::dialogs::EndOpenDialogs()) << "the chooser is gone";
+    EXPECT_EQ(ShownWindows(), std::vector<std::string>{}) << "a window outlived the chooser";
+}
+
 TEST_F(FileChooser, EscapeAndTheChoosersCloseButtonCancelItCleanly) {
     for (const char* how : {"escape", "close"}) {
         SCOPED_TRACE(how);

@@ -27,7 +27,8 @@ struct Answer {
 };
 
 // "QvRunFileChooser": runs the chooser modally, calling serve often so that the calling thread's other
-// windows keep working; 1 when something was chosen, 0 on cancel or when no chooser can open.
-using Entry = int (*)(const Request* request, Answer* answer, void (*serve)());
+// windows keep working; a serve that answers non-zero ends the chooser as cancelled. 1 when something was
+// chosen, 0 on cancel or when no chooser can open.
+using Entry = int (*)(const Request* request, Answer* answer, int (*serve)());
 
 } // namespace w32c::chooser

@@ -25,7 +25,7 @@ struct Run {
     GtkWidget* dialog = nullptr;
     int response = GTK_RESPONSE_NONE;
     bool done = false;
-    void (*serve)() = nullptr;
+    int (*serve)() = nullptr;
     int served = 0;
 };
 
@@ -123,8 +123,12 @@ gboolean Tick(gpointer data) {
     auto* run = static_cast<Run*>(data);
     if (run->done) return G_SOURCE_CONTINUE;
     if (run->serve) {
-        run->serve();
         ++run->served;
+        if (run->serve() != 0) {
+            run->response = GTK_RESPONSE_CANCEL;
+            run->done = true;
+            return G_SOURCE_CONTINUE;
+        }
     }
     StepScript(run);
     return G_SOURCE_CONTINUE;
@@ -247,7 +251,7 @@ bool StartToolkit() {
 
 } // namespace
 
-QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, void (*serve)()) {
+QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, int (*serve)()) {
     if (!request || !answer || !StartToolkit()) return 0;
     static const GtkFileChooserAction actions[] = {GTK_FILE_CHOOSER_ACTION_OPEN, GTK_FILE_CHOOSER_ACTION_SAVE,
                                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER};
