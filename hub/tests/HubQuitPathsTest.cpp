@@ -191,4 +191,29 @@ TEST_F(HubQuitPaths, ASecondSignalWhileTheLeaveQuestionIsUpEndsTheHub) {
     EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
 }
 
+// The application menu's button, right of the help menu's, and its entry "Back up materials".
+constexpr int kToolMenuFromRight = kHelpMenuFromRight - 50;
+constexpr int kBackUpEntry = 7;
+
+TEST_F(HubQuitPaths, ASignalWhileAFileChooserIsUpEndsTheHub) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const Geometry g = GeometryOf(window);
+    Click(g.x + g.width - kToolMenuFromRight, g.y + kSignInY);
+    ASSERT_TRUE(WaitUntil([&] { return TopWindowOtherThan(window) != 0; }, 20000)) << "no application menu";
+    const unsigned long menu = TopWindowOtherThan(window);
+    for (int i = 0; i < kBackUpEntry; ++i) Key(XK_Down);
+    Key(XK_Return);
+    unsigned long chooser = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        chooser = TopWindowOtherThan(window);
+        return chooser != 0 && chooser != menu;
+    }, 20000)) << "the backup's save chooser did not show";
+    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub.WaitExit(20000), 0) << "the signal was lost under the chooser: " << hub.DescribeWindows();
+    EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
+}
+
 } // namespace
