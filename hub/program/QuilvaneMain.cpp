@@ -62,9 +62,12 @@ int main() {
     return wWinMain(nullptr, nullptr, GetCommandLineW(), SW_SHOWNORMAL);
 }
 
-// Mesa's software driver keeps its per-process state until exit. Fontconfig is not listed: the font engine
-// and the file chooser free what they hold of it at exit in sanitized builds. Read only in sanitizer
-// builds.
+// Mesa's software driver keeps its per-process state until exit. Once the file chooser has run, GLib's
+// quark table keeps its first block on purpose (its stack stops at g_malloc itself, as in the test
+// programs' list) and libdbus the accessibility bridge's connection, both until exit. Fontconfig is not
+// listed: the font engine and the file chooser free what they hold of it at exit in sanitized builds. Read
+// only in sanitizer builds.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n";
+    return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n"
+           "leak:^g_malloc$\nleak:libdbus-1.so\n";
 }

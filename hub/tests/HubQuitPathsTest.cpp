@@ -212,7 +212,7 @@ TEST_F(HubQuitPaths, ASignalWhileAFileChooserIsUpEndsTheHub) {
         return chooser != 0 && chooser != menu;
     }, 20000)) << "the backup's save chooser did not show";
     ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
-    EXPECT_EQ(hub.WaitExit(20000), 0) << "the signal was lost under the chooser: " << hub.DescribeWindows();
+    EXPECT_EQ(hub.WaitExit(20000), 0) << "the signal was lost under the chooser: " << hub.DescribeWindows() << hub.Stderr();
     EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
 }
 
