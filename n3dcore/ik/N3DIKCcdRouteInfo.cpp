@@ -1,8 +1,8 @@
 #include "n3dcore/ik/N3DIKCcdRouteInfo.h"
 
 #include <algorithm>
-#include <iterator>
 #include <new>
+#include <unordered_set>
 
 #include "n3dcore/N3DScopedLock.h"
 #include "n3dcore/ik/N3DIKIkManager.h"
@@ -38,49 +38,87 @@ bool N3DIKCcdRouteInfo::MakeCcdRouteInfo(const N3DIKHjointList* pHjointPVec) {
     Clear();
     try {
         m_hjoints = *pHjointPVec;
-        // The bodies on the far side of each hjoint.
-        std::vector<N3DIKBodySet> farSides;
-        farSides.reserve(m_hjoints.size());
+        // Along a route from the effector the far sides nest: the walk beyond hjoint k meets the mate of
+        // hjoint k-1 and then runs the whole walk beyond it, which ends on coming back to it. That stretch
+        // is stepped over, so each walk covers only what lies between two hjoints and the route costs
+        // one walk of the skeleton. Where the rings do not nest so, the walk is taken whole.
+        std::unordered_set<N3DIKBody*> farBodies;    // beyond the previous hjoint
+        std::unordered_set<N3DIKHjoint*> farHjoints; // met by the previous walk
+        std::vector<N3DIKHjoint*> walked;
+        N3DIKHjoint* prev = nullptr;
+        bool prevClosed = false;
+        m_segments.reserve(m_hjoints.size());
         for (N3DIKHjoint* h : m_hjoints) {
             if (!h || !h->mate) {
                 Clear();
                 return false;
             }
-            N3DIKBodySet& t = farSides.emplace_back();
+            // Stepping over is sound only where this walk can neither start nor stop inside the last one.
+            N3DIKHjoint* skipFrom =
+                prev && prevClosed && prev != h->mate && !farHjoints.count(h) && !farHjoints.count(h->mate)
+                    ? prev->mate
+                    : nullptr;
+            bool stepped = false;
+            walked.clear();
+            N3DIKBodySet& segment = m_segments.emplace_back();
             N3DIKWallFollowHjointIterator walk(h->mate);
-            for (N3DIKHjoint* x = walk.GetCurrent(); x && x != h; x = walk.Next())
-                if (x->body) t.insert(x->body);
-        }
-        m_segments.reserve(farSides.size());
-        for (size_t k = 0; k < farSides.size(); ++k) {
-            if (k == 0) {
-                m_segments.push_back(farSides[0]);
-                continue;
+            N3DIKHjoint* x = walk.GetCurrent();
+            for (; x && x != h; x = walk.Next()) {
+                if (x == skipFrom) {
+                    stepped = true;
+                    skipFrom = nullptr;
+                    x = prev;
+                    walk.Resume(x);
+                }
+                walked.push_back(x);
+                if (x->body && farBodies.insert(x->body).second) segment.insert(x->body);
             }
-            N3DIKBodySet& s = m_segments.emplace_back();
-            std::set_difference(farSides[k].begin(), farSides[k].end(), farSides[k - 1].begin(), farSides[k - 1].end(),
-                                std::inserter(s, s.end()));
+            if (stepped) {
+                farHjoints.insert(walked.begin(), walked.end());
+            } else {
+                // A whole walk: what lies beyond this hjoint is exactly what it met.
+                farHjoints.clear();
+                farHjoints.insert(walked.begin(), walked.end());
+                farBodies.clear();
+                for (N3DIKHjoint* w : walked)
+                    if (w->body) farBodies.insert(w->body);
+            }
+            prev = h;
+            prevClosed = x == h;
         }
         for (size_t i = 0; i < m_hjoints.size(); ++i)
             if (m_hjoints[i]) m_stiffness.emplace_back(int32_t(i), m_hjoints[i]->GetStiffness());
+        SortStiffness();
     } catch (const std::bad_alloc&) {
         Clear();
         return false;
     }
-    SortStiffness();
     return true;
 }
 
 void N3DIKCcdRouteInfo::SortStiffness() {
     std::sort(m_stiffness.begin(), m_stiffness.end(), N3DIKSortedStiffness::IsLess);
     const size_t n = m_stiffness.size();
-    for (size_t j = 0; j < n; ++j) {
-        float sum = 0.0f;
-        for (size_t k = j; k < n; ++k) sum += m_stiffness[k].stiffness;
-        N3DIKSortedStiffness& r = m_stiffness[j];
-        r.reciprocal = 1.0f / float(n - j);
-        // Joints left without stiffness share the turn evenly.
-        r.share = sum != 0.0f ? r.stiffness / sum : r.reciprocal;
+    std::vector<float> values(n);
+    for (size_t k = 0; k < n; ++k) values[k] = m_stiffness[k].stiffness;
+    // Each record's sum runs front to back from its own record, so the sums cannot share partial
+    // results; a block of them is carried side by side instead, each lane keeping its own order of adds.
+    // Before its own record a lane adds +0, which leaves its +0 sum as it is.
+    constexpr size_t kLanes = 32;
+    for (size_t j0 = 0; j0 < n; j0 += kLanes) {
+        float sums[kLanes] = {};
+        const size_t head = std::min(n, j0 + kLanes);
+        for (size_t k = j0; k < head; ++k)
+            for (size_t l = 0; l < kLanes; ++l) sums[l] += j0 + l <= k ? values[k] : 0.0f;
+        for (size_t k = head; k < n; ++k)
+            for (size_t l = 0; l < kLanes; ++l) sums[l] += values[k];
+        for (size_t j = j0; j < head; ++j) {
+            const float sum = sums[j - j0];
+            N3DIKSortedStiffness& r = m_stiffness[j];
+            r.reciprocal = 1.0f / float(n - j);
+            // Joints left without stiffness share the turn evenly.
+            r.share = sum != 0.0f ? r.stiffness / sum : r.reciprocal;
+        }
     }
 }
 

@@ -119,6 +119,8 @@ class N3DIKWallFollowHjointIterator {
 public:
     explicit N3DIKWallFollowHjointIterator(N3DIKHjoint* h);
     N3DIKHjoint* Next();
+    // Goes on from `h` as if the walk had just met it: the caller knows the stretch it steps over.
+    void Resume(N3DIKHjoint* h) { m_current = h; }
     N3DIKHjoint* GetCurrent() const { return m_current; }
 
 private:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "N3DIKTestBuilder.h"
@@ -39,6 +40,46 @@ TEST(N3DIKCcdRouteInfo, SegmentSetsAndSharesAgreeWithTheOracle) {
     std::vector<std::unique_ptr<RandomTree>> trees;
     std::vector<std::string> questions, mine, what;
     N3DIKIkManager manager;
+    auto ask = [&](RandomTree& t, int from, int to, bool reversed) {
+        const int n = int(t.nodes.size());
+        N3DIKRouteGroup group;
+        ASSERT_EQ(group.BuildRoutes(t.Body(from), t.Body(to)), 1);
+        N3DIKHjointList route = *group.GetRoutes()[0];
+        if (reversed) std::reverse(route.begin(), route.end());
+        N3DIKCcdRouteInfo* info = manager.CreateCcdRouteInfo(&route);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetUseCount(), 1);
+        EXPECT_EQ(info->GetHjoints(), route);
+        ASSERT_EQ(info->GetSegmentSets().size(), route.size());
+        ASSERT_EQ(info->GetStiffness().size(), route.size());
+
+        std::string seg = "seg " + t.Edges();
+        std::string shares = "shares";
+        for (N3DIKHjoint* h : route) {
+            seg += " " + std::to_string(t.IndexOf(h->body)) + "," + std::to_string(t.IndexOf(h->mate->body));
+            shares += " " + HexFloat(h->GetStiffness());
+        }
+        questions.push_back(seg);
+        mine.push_back(SegmentsText(*info, t));
+        what.push_back("segment sets of a route of a tree of " + std::to_string(n));
+        questions.push_back(shares);
+        mine.push_back(SharesText(*info));
+        what.push_back("stiffness order of a tree of " + std::to_string(n));
+
+        // Each record names the hjoint whose stiffness it carries; least stiff first.
+        const auto& records = info->GetStiffness();
+        std::set<int32_t> indices;
+        for (size_t j = 0; j < records.size(); ++j) {
+            EXPECT_EQ(records[j].stiffness, route[size_t(records[j].index)]->GetStiffness());
+            indices.insert(records[j].index);
+            if (j) {
+                EXPECT_LE(records[j - 1].stiffness, records[j].stiffness);
+            }
+        }
+        EXPECT_EQ(indices.size(), route.size());
+        EXPECT_EQ(records.back().reciprocal, 1.0f);
+        info->Release();
+    };
     for (int n : sizes) {
         for (uint32_t variant = 0; variant < 3; ++variant) {
             trees.push_back(std::make_unique<RandomTree>(uint32_t(n) * 31u + variant, n));
@@ -51,48 +92,73 @@ TEST(N3DIKCcdRouteInfo, SegmentSetsAndSharesAgreeWithTheOracle) {
             const int from = int(rng() % uint32_t(n));
             int to = int(rng() % uint32_t(n));
             if (to == from) to = (from + 1) % n;
-            N3DIKRouteGroup group;
-            ASSERT_EQ(group.BuildRoutes(t.Body(from), t.Body(to)), 1);
-            const N3DIKHjointList& route = *group.GetRoutes()[0];
-            N3DIKCcdRouteInfo* info = manager.CreateCcdRouteInfo(&route);
-            ASSERT_NE(info, nullptr);
-            EXPECT_EQ(info->GetUseCount(), 1);
-            EXPECT_EQ(info->GetHjoints(), route);
-            ASSERT_EQ(info->GetSegmentSets().size(), route.size());
-            ASSERT_EQ(info->GetStiffness().size(), route.size());
-
-            std::string seg = "seg " + t.Edges();
-            std::string shares = "shares";
-            for (N3DIKHjoint* h : route) {
-                seg += " " + std::to_string(t.IndexOf(h->body)) + "," + std::to_string(t.IndexOf(h->mate->body));
-                shares += " " + HexFloat(h->GetStiffness());
-            }
-            questions.push_back(seg);
-            mine.push_back(SegmentsText(*info, t));
-            what.push_back("segment sets of a route of a tree of " + std::to_string(n));
-            questions.push_back(shares);
-            mine.push_back(SharesText(*info));
-            what.push_back("stiffness order of a tree of " + std::to_string(n));
-
-            // Each record names the hjoint whose stiffness it carries; least stiff first.
-            const auto& records = info->GetStiffness();
-            std::set<int32_t> indices;
-            for (size_t j = 0; j < records.size(); ++j) {
-                EXPECT_EQ(records[j].stiffness, route[size_t(records[j].index)]->GetStiffness());
-                indices.insert(records[j].index);
-                if (j) {
-                    EXPECT_LE(records[j - 1].stiffness, records[j].stiffness);
-                }
-            }
-            EXPECT_EQ(indices.size(), route.size());
-            EXPECT_EQ(records.back().reciprocal, 1.0f);
-            info->Release();
+            ask(t, from, to, false);
         }
+    }
+    // Long routes, from the far end, from the root and from the middle: a bare chain, a chain with a leaf on every joint
+    // and a deep tree with side branches, so that routes run past many blocks of stiffness sums.
+    const std::vector<std::pair<int, int (*)(int, std::mt19937&)>> shapes = {
+        {150, [](int i, std::mt19937&) { return i - 1; }},
+        {201, [](int i, std::mt19937&) { return i % 2 ? i - 1 : i - 2; }},
+        {240, [](int i, std::mt19937& rng) { return std::max(0, i - 1 - int(rng() % 3u)); }},
+    };
+    for (const auto& [n, parentOf] : shapes) {
+        std::mt19937 rng(static_cast<uint32_t>(n));
+        std::vector<int> shape(size_t(n), -1);
+        for (int i = 1; i < n; ++i) shape[size_t(i)] = parentOf(i, rng);
+        trees.push_back(std::make_unique<RandomTree>(uint32_t(n) * 7u, shape));
+        RandomTree& t = *trees.back();
+        ask(t, n - 1, 0, false);
+        ask(t, 0, n - 1, false);
+        ask(t, n / 2, n - 1, false);
+        // Far sides that shrink along the list: no walk can step over the last one.
+        ask(t, n - 1, 0, true);
     }
     EXPECT_TRUE(manager.GetRouteInfos().empty()) << "released infos are deleted";
     const std::vector<std::string> answers = AskGraphOracle(questions);
     ASSERT_EQ(answers.size(), questions.size());
     for (size_t k = 0; k < answers.size(); ++k) EXPECT_EQ(mine[k], answers[k]) << what[k] << ": " << questions[k];
+}
+
+TEST(N3DIKCcdRouteInfo, OnASkeletonWithLoopsTheSegmentsAreTheDifferencesOfTheWalks) {
+    // Rings round loops do not nest as a tree's do; each segment must still be what the wall-follow walk
+    // beyond its hjoint meets and the walk beyond the hjoint before it does not.
+    CyclicSkeleton c;
+    auto beyond = [](N3DIKHjoint* h) {
+        N3DIKBodySet t;
+        N3DIKWallFollowHjointIterator walk(h->mate);
+        for (N3DIKHjoint* x = walk.GetCurrent(); x && x != h; x = walk.Next()) t.insert(x->body);
+        return t;
+    };
+    int routes = 0;
+    for (int f = 0; f < CyclicSkeleton::kBodies; ++f) {
+        for (int to = 0; to < CyclicSkeleton::kBodies; ++to) {
+            if (f == to) continue;
+            N3DIKRouteGroup group;
+            group.BuildRoutes(c.b[f], c.b[to]);
+            for (const auto& found : group.GetRoutes()) {
+                for (bool reversed : {false, true}) {
+                    N3DIKHjointList route = *found;
+                    if (reversed) std::reverse(route.begin(), route.end());
+                    SCOPED_TRACE(std::to_string(f) + " to " + std::to_string(to) + (reversed ? ", reversed" : ""));
+                    N3DIKCcdRouteInfo info(nullptr);
+                    ASSERT_TRUE(info.MakeCcdRouteInfo(&route));
+                    ASSERT_EQ(info.GetSegmentSets().size(), route.size());
+                    N3DIKBodySet last;
+                    for (size_t k = 0; k < route.size(); ++k) {
+                        const N3DIKBodySet t = beyond(route[k]);
+                        N3DIKBodySet expected;
+                        std::set_difference(t.begin(), t.end(), last.begin(), last.end(),
+                                            std::inserter(expected, expected.end()));
+                        EXPECT_EQ(info.GetSegmentSets()[k], expected) << "segment " << k;
+                        last = t;
+                    }
+                    ++routes;
+                }
+            }
+        }
+    }
+    EXPECT_GT(routes, 60) << "the loops give several routes between most pairs";
 }
 
 TEST(N3DIKCcdRouteInfo, TheWorkedExampleOfThreeJoints) {

@@ -20,38 +20,6 @@ std::vector<int> RouteBodies(const N3DIKHjointList& r, const std::function<int(c
     return out;
 }
 
-// A hand-built skeleton with cycles: 0-1-2-3-0, 1-4-3, 3-5 and 5-6-0, each body on a node of its own.
-struct CyclicSkeleton {
-    static constexpr int kBodies = 7;
-    N3DNode nodes[kBodies];
-    N3DIKSkeleton s;
-    N3DIKBody* b[kBodies];
-    std::vector<std::pair<int, int>> edges{{0, 1}, {1, 2}, {2, 3}, {3, 0}, {1, 4}, {4, 3}, {3, 5}, {5, 6}, {6, 0}};
-
-    CyclicSkeleton() {
-        for (int i = 0; i < kBodies; ++i) {
-            nodes[i].id = i;
-            b[i] = s.CreateBody(&nodes[i]);
-        }
-        s.rootBody = b[0];
-        std::vector<std::vector<N3DIKHjoint*>> rings(kBodies);
-        for (auto [u, v] : edges) {
-            N3DIKHjoint* h = Connect(s, b[u], b[v]);
-            rings[size_t(u)].push_back(h);
-            rings[size_t(v)].push_back(h->mate);
-        }
-        // Turn some rings round so that the walk order is not the order of the edge list.
-        std::reverse(rings[3].begin(), rings[3].end());
-        std::rotate(rings[1].begin(), rings[1].begin() + 1, rings[1].end());
-        LinkRings(rings);
-    }
-    std::string Edges() const {
-        std::string e;
-        for (auto [u, v] : edges) e += (e.empty() ? "" : ",") + std::to_string(u) + "-" + std::to_string(v);
-        return e;
-    }
-};
-
 int NodeId(const N3DIKBody* b) { return b && b->node ? b->node->id : -1; }
 
 } // namespace

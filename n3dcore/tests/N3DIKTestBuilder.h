@@ -4,6 +4,7 @@
 // ends in child order, hjoint positions from the node offsets and reference matrices from the world
 // matrices. Rings are linked in the wall-follow order (next(h) = mate of the hjoint after h round its body),
 // which the walk tests check before they rely on it. Random trees and a graph oracle come with it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -83,6 +84,38 @@ inline void BuildSkeleton(N3DNode* top, N3DIKSkeleton& s) {
     for (N3DNode* n : order) list.push_back(rings[s.FindBody(n)]);
     LinkRings(list);
 }
+
+// A hand-built skeleton with cycles: 0-1-2-3-0, 1-4-3, 3-5 and 5-6-0, each body on a node of its own.
+struct CyclicSkeleton {
+    static constexpr int kBodies = 7;
+    N3DNode nodes[kBodies];
+    N3DIKSkeleton s;
+    N3DIKBody* b[kBodies];
+    std::vector<std::pair<int, int>> edges{{0, 1}, {1, 2}, {2, 3}, {3, 0}, {1, 4}, {4, 3}, {3, 5}, {5, 6}, {6, 0}};
+
+    CyclicSkeleton() {
+        for (int i = 0; i < kBodies; ++i) {
+            nodes[i].id = i;
+            b[i] = s.CreateBody(&nodes[i]);
+        }
+        s.rootBody = b[0];
+        std::vector<std::vector<N3DIKHjoint*>> rings(kBodies);
+        for (auto [u, v] : edges) {
+            N3DIKHjoint* h = Connect(s, b[u], b[v]);
+            rings[size_t(u)].push_back(h);
+            rings[size_t(v)].push_back(h->mate);
+        }
+        // Turn some rings round so that the walk order is not the order of the edge list.
+        std::reverse(rings[3].begin(), rings[3].end());
+        std::rotate(rings[1].begin(), rings[1].begin() + 1, rings[1].end());
+        LinkRings(rings);
+    }
+    std::string Edges() const {
+        std::string e;
+        for (auto [u, v] : edges) e += (e.empty() ? "" : ",") + std::to_string(u) + "-" + std::to_string(v);
+        return e;
+    }
+};
 
 // A random node tree: node i > 0 hangs under a node before it.
 struct RandomTree {
