@@ -6,6 +6,7 @@
 
 #include "testkit/ChildProcess.h"
 #include "testkit/TempPrefix.h"
+#include "win32compat/kernel/LeakCheck.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ class PrefixPerTest : public ::testing::EmptyTestEventListener {
 } // namespace
 
 int main(int argc, char** argv) {
+    w32c::KeepLibraryBlocksOutOfLeakReport();
     int code = 0;
     if (testkit::RunChildIfRequested(argc, argv, code)) return code;
     setenv("TZ", "UTC", 1);
@@ -40,18 +42,15 @@ int main(int argc, char** argv) {
 }
 
 // Mesa's software rasteriser and LLVM for the EGL display never call our code, so they are matched by
-// library. Fontconfig is not listed: the font engine and the file chooser free what they hold of it at exit
-// in sanitized builds, so a fontconfig object still held then is a leak. GLib leaks the first block of its
-// quark table on purpose when the table grows (readers hold it without a lock); built without frame
-// pointers, its stack stops at g_malloc itself, so the entry names that one function exactly. That is
-// also its whole scope: a block our code takes from g_malloc directly, or from a GLib function whose frame
-// the unwinder cannot pass (g_strdup), is hidden too; g_malloc0, g_malloc_n and g_new0 blocks, and what
-// GLib and GTK make in a handler of ours that their loops run, are still reported. Xlib keeps the record
-// of an input method whose server died; closing it would talk to the gone server. Read only in sanitizer
-// builds.
+// library. Neither fontconfig nor GLib is listed: the font engine and the file chooser free what they hold
+// of fontconfig at exit in sanitized builds, GLib's first quark block, which it drops on purpose, is left
+// out at exit (KeepLibraryBlocksOutOfLeakReport), and what GTK makes of its own while the toolkit starts
+// and while the file chooser's loop runs is not counted; so a block of theirs that our code holds is a
+// leak. Xlib keeps the record of an input method whose server died; closing it would talk to the gone
+// server. Read only in sanitizer builds.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n"
-           "leak:^g_malloc$\nleak:_XimOpenIM\n";
+           "leak:_XimOpenIM\n";
 }
 
 // The GTK file chooser runs worker threads of GLib, GIO and Pango that synchronise through the

@@ -14,6 +14,7 @@
 #include "hub/app/RDApplication.h"
 #include "hub/app/RDProgramEntry.h"
 #include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/LeakCheck.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int DataRootProblem(const std::string& root) {
 } // namespace
 
 int main() {
+    w32c::KeepLibraryBlocksOutOfLeakReport();
     const std::string root = w32c::DataRoot();
     if (const int problem = DataRootProblem(root)) {
         std::fprintf(stderr, "quilvane: cannot create the data root %s: %s\n", root.c_str(), std::strerror(problem));
@@ -62,12 +64,11 @@ int main() {
     return wWinMain(nullptr, nullptr, GetCommandLineW(), SW_SHOWNORMAL);
 }
 
-// Mesa's software driver keeps its per-process state until exit. Once the file chooser has run, GLib's
-// quark table keeps its first block on purpose (its stack stops at g_malloc itself, as in the test
-// programs' list) and libdbus the accessibility bridge's connection, both until exit. Fontconfig is not
-// listed: the font engine and the file chooser free what they hold of it at exit in sanitized builds. Read
-// only in sanitizer builds.
+// Mesa's software driver keeps its per-process state until exit. Fontconfig, GLib and GTK are not listed:
+// the font engine and the file chooser free what they hold of fontconfig at exit in sanitized builds,
+// GLib's first quark block, dropped on purpose, is left out at exit, and what GTK and its accessibility
+// bridge make while the toolkit starts and while the chooser's loop runs is not counted, as in the test
+// programs. Read only in sanitizer builds.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n"
-           "leak:^g_malloc$\nleak:libdbus-1.so\n";
+    return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n";
 }

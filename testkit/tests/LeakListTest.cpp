@@ -50,12 +50,6 @@ std::vector<Leak> Leaks(const std::string& report) {
     return out;
 }
 
-bool HasFrame(const Leak& leak, const std::string& function) {
-    for (const auto& f : leak.functions)
-        if (f.find(function) != std::string::npos) return true;
-    return false;
-}
-
 } // namespace
 
 TEST(LeakCheckerList, LeaksOfOurCodeAndOfWhatGLibAndFontconfigMadeForItAreReportedAndNoOther) {
@@ -84,25 +78,32 @@ TEST(LeakCheckerList, LeaksOfOurCodeAndOfWhatGLibAndFontconfigMadeForItAreReport
             report.append(std::istreambuf_iterator<char>(in), {});
         }
     const std::vector<Leak> leaks = Leaks(report);
-    // The first frame below the allocator is ours, or the library function our frame called.
+    // The first frame below the allocator is ours, or the library function our frame called; a block
+    // g_strdup took from g_malloc has no frame past g_malloc, GLib being built without frame pointers.
     const std::pair<std::string, std::string> expected[] = {
         {"3333", "ProbeLeakInPlainCode"},
         {"1111", "ProbeLeakInIdleHandler"},
         {"2222", "ProbeLeakInSignalHandler"},
         {"5555", "g_malloc0"},
+        {"4444", "g_malloc"},
         {"", "FcPatternCreate"},
         {"", "FcFontSetCreate"},
     };
+    auto matches = [](const Leak& leak, const std::string& size, const std::string& function) {
+        return (size.empty() || leak.size == size) && !leak.functions.empty() &&
+               leak.functions.front().find(function) != std::string::npos;
+    };
     for (const auto& [size, function] : expected) {
         bool found = false;
-        for (const Leak& leak : leaks)
-            found = found || ((size.empty() || leak.size == size) && !leak.functions.empty() &&
-                              leak.functions.front().find(function) != std::string::npos);
+        for (const Leak& leak : leaks) found = found || matches(leak, size, function);
         EXPECT_TRUE(found) << "no leak of " << size << " bytes allocated by " << function << " in:\n" << report;
     }
-    // Nothing else: the font engine's configuration and fontconfig's own state are gone at exit.
-    for (const Leak& leak : leaks)
-        EXPECT_TRUE(HasFrame(leak, "LeakListProbe") || HasFrame(leak, "ProbeLeakIn"))
-            << "a leak of " << leak.size << " bytes not made by the probe in:\n" << report;
+    // Nothing else: not the quark block GLib drops on purpose (its report would take the g_strdup one's
+    // place, both ending at g_malloc), nor the font engine's configuration or fontconfig's own state.
+    for (const Leak& leak : leaks) {
+        bool probes = false;
+        for (const auto& [size, function] : expected) probes = probes || matches(leak, size, function);
+        EXPECT_TRUE(probes) << "a leak of " << leak.size << " bytes not made by the probe in:\n" << report;
+    }
     EXPECT_EQ(leaks.size(), std::size(expected)) << report;
 }

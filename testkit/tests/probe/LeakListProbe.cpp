@@ -1,7 +1,8 @@
 // A program of the test programs' main, and so of their leak checker's list, that loses one block in an
 // idle handler GLib's loop runs, one in a signal handler GTK's code emits, one in its own frame, and what
-// GLib and fontconfig made for it in plain code; then it lists the fonts through the font engine, which
-// must lose nothing. The test beside it asks that the checker reports each of these leaks, and no other.
+// GLib and fontconfig made for it in plain code; it makes GLib grow its quark table, which drops the
+// table's first block on purpose, and lists the fonts through the font engine, which must lose nothing.
+// The test beside it asks that the checker reports each of the probe's own leaks, and no other.
 #include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 
@@ -37,6 +38,12 @@ __attribute__((noinline)) void ProbeLeakOfGNew0() {
     gLost = nullptr;
 }
 
+__attribute__((noinline)) void ProbeLeakOfGStrdup() {
+    static const std::string text(4443, 'g');
+    gLost = g_strdup(text.c_str());
+    gLost = nullptr;
+}
+
 __attribute__((noinline)) void ProbeLeakOfFcPattern() {
     gLost = FcPatternCreate();
     gLost = nullptr;
@@ -45,6 +52,11 @@ __attribute__((noinline)) void ProbeLeakOfFcPattern() {
 __attribute__((noinline)) void ProbeLeakOfFcFontSet() {
     gLost = FcFontSetCreate();
     gLost = nullptr;
+}
+
+// More quarks than the first block of GLib's table holds.
+void GrowQuarkTable() {
+    for (int i = 0; i < 3000; ++i) g_quark_from_string(("leak-list-probe-" + std::to_string(i)).c_str());
 }
 
 gboolean OnIdle(gpointer loop) {
@@ -58,6 +70,7 @@ void OnValueChanged(GtkAdjustment*, gpointer) { ProbeLeakInSignalHandler(); }
 } // namespace
 
 QV_CHILD_MAIN(LeakListProbe) {
+    GrowQuarkTable();
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_idle_add(OnIdle, loop);
     g_main_loop_run(loop);
@@ -71,6 +84,7 @@ QV_CHILD_MAIN(LeakListProbe) {
 
     ProbeLeakInPlainCode();
     ProbeLeakOfGNew0();
+    ProbeLeakOfGStrdup();
     ProbeLeakOfFcPattern();
     ProbeLeakOfFcFontSet();
     // The fonts of the test programs, through a configuration of the engine's own.

@@ -14,9 +14,66 @@
 
 #include "win32compat/shell/chooser/ChooserProtocol.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+// GTK's file chooser leaves small blocks of its own unreachable when a run ends while its folder model
+// is still being filled, at random under load, and the accessibility bridge that GTK starts keeps its
+// names until exit; their reports stop at g_malloc, as the report of a block our code takes from GLib
+// does, so no entry of a leak list can tell them apart. In sanitized builds what this thread allocates
+// while GTK starts and while its loop runs for the chooser is therefore not counted, and our handlers
+// that the loop calls count again.
+thread_local bool tLibraryLoop = false;
+
+void CountLeaks(bool count) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (count)
+        __lsan_enable();
+    else
+        __lsan_disable();
+#else
+    (void)count;
+#endif
+}
+
+class LibraryScope {
+public:
+    LibraryScope() : m_outer(tLibraryLoop) {
+        if (m_outer) return;
+        CountLeaks(false);
+        tLibraryLoop = true;
+    }
+    ~LibraryScope() {
+        if (m_outer) return;
+        tLibraryLoop = false;
+        CountLeaks(true);
+    }
+
+private:
+    bool m_outer;
+};
+
+class OurHandlerScope {
+public:
+    OurHandlerScope() : m_inLoop(tLibraryLoop) {
+        if (!m_inLoop) return;
+        tLibraryLoop = false;
+        CountLeaks(true);
+    }
+    ~OurHandlerScope() {
+        if (!m_inLoop) return;
+        CountLeaks(false);
+        tLibraryLoop = true;
+    }
+
+private:
+    bool m_inLoop;
+};
 
 using w32c::chooser::Answer;
 using w32c::chooser::Request;
@@ -120,6 +177,7 @@ void StepScript(Run* run) {
 }
 
 gboolean Tick(gpointer data) {
+    OurHandlerScope ours;
     auto* run = static_cast<Run*>(data);
     if (run->done) return G_SOURCE_CONTINUE;
     if (run->serve) {
@@ -135,6 +193,7 @@ gboolean Tick(gpointer data) {
 }
 
 void OnResponse(GtkDialog*, gint response, gpointer data) {
+    OurHandlerScope ours;
     auto* run = static_cast<Run*>(data);
     run->response = response;
     run->done = true;
@@ -143,6 +202,7 @@ void OnResponse(GtkDialog*, gint response, gpointer data) {
 // The title bar's close button and Esc end the run as Cancel does; the dialog stays for the run to
 // destroy, once.
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    OurHandlerScope ours;
     auto* run = static_cast<Run*>(data);
     run->response = GTK_RESPONSE_CANCEL;
     run->done = true;
@@ -196,6 +256,7 @@ void CentreOn(GtkWidget* dialog, Centring* c, int width, int height) {
 // The chooser takes its size as it maps, after its first placement: each new size until then is centred
 // again.
 gboolean OnConfigure(GtkWidget* dialog, GdkEventConfigure* event, gpointer data) {
+    OurHandlerScope ours;
     auto* c = static_cast<Centring*>(data);
     if (event->width != c->width || event->height != c->height) CentreOn(dialog, c, event->width, event->height);
     if (c->shown) g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(&OnConfigure), data);
@@ -203,6 +264,7 @@ gboolean OnConfigure(GtkWidget* dialog, GdkEventConfigure* event, gpointer data)
 }
 
 gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer data) {
+    OurHandlerScope ours;
     static_cast<Centring*>(data)->shown = true;
     return FALSE;
 }
@@ -241,7 +303,10 @@ bool StartToolkit() {
     if (state == 0) {
         // The process's locale stays as it is: numbers are read and written the same everywhere.
         gtk_disable_setlocale();
-        state = gtk_init_check(nullptr, nullptr) ? 1 : 2;
+        {
+            LibraryScope start;
+            state = gtk_init_check(nullptr, nullptr) ? 1 : 2;
+        }
 #if defined(__SANITIZE_ADDRESS__)
         if (state == 1) std::atexit(EndFontMap);
 #endif
@@ -292,7 +357,10 @@ QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, int (*ser
     gtk_widget_show(run.dialog);
     Test().asked = Describe(chooser, run.dialog);
     guint tick = g_timeout_add(10, Tick, &run);
-    while (!run.done) g_main_context_iteration(nullptr, TRUE);
+    {
+        LibraryScope loop;
+        while (!run.done) g_main_context_iteration(nullptr, TRUE);
+    }
     g_source_remove(tick);
 
     int chosen = 0;
@@ -308,7 +376,10 @@ QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, int (*ser
     Test().asked += "served " + std::string(run.served > 0 ? "yes" : "no") + "\n";
     gtk_widget_destroy(run.dialog);
     g_object_unref(run.dialog);
-    while (g_main_context_iteration(nullptr, FALSE)) {
+    {
+        LibraryScope loop;
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
     }
     // The server has taken the chooser off the screen before the caller goes on to draw or look there.
     gdk_display_sync(gdk_display_get_default());
