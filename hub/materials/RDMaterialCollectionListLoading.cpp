@@ -107,10 +107,8 @@ struct CollectionLoadJobs {
                                             self->ItemsDone(report);
                                     },
                                     event, kJobKind);
-        if (IsJobCancelRequested()) {
-            CancelJob(id);
-            return;
-        }
+        // Listed even when the load is cancelled at once: the item job may run to its end before its
+        // cancel reaches it, and its report must come in before the next load starts.
         context.shared->itemJobs.push_back(id);
         if (IsJobCancelRequested()) CancelJob(id);
     }
