@@ -1,20 +1,25 @@
 // The leak checker's list of the test programs hides what libraries keep until the process ends, never a
-// leak of our own code that a library's loop or signal called, nor a block GLib's g_malloc0 or fontconfig
-// made for our code; the font engine's use of fontconfig loses nothing.
+// leak of our own code that a library's loop or signal called (also the file chooser's), nor a block GLib
+// or fontconfig made for our code; the font engine's use of fontconfig loses nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "testkit/LoopbackServer.h"
 #include "testkit/TempPrefix.h"
+#include "testkit/XvfbServer.h"
+#include "win32compat/testing/TestSettings.h"
 
 namespace {
+
+using w32c::testsettings::ScopedSetting;
 
 struct Leak {
     std::string size;
@@ -59,15 +64,24 @@ TEST(LeakCheckerList, LeaksOfOurCodeAndOfWhatGLibAndFontconfigMadeForItAreReport
     const char* bin = std::getenv("QV_TEST_BIN_DIR");
     ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
     const std::string dir = testkit::CurrentPrefix();
-    const char* old = std::getenv("LSAN_OPTIONS");
-    const std::string previous = old ? old : "";
-    setenv("LSAN_OPTIONS", ("exitcode=0:log_path=" + dir + "/lsan").c_str(), 1);
-    const bool ran =
-        testkit::RunProgram({std::string(bin) + "/leak_list_probe", "--qv-child=LeakListProbe", dir + "/ran"});
-    if (old)
-        setenv("LSAN_OPTIONS", previous.c_str(), 1);
-    else
-        unsetenv("LSAN_OPTIONS");
+    const std::string xvfbProgram = xvfb::FindProgram();
+    if (xvfbProgram.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    xvfb::Server server;
+    ASSERT_TRUE(server.Start(xvfbProgram));
+    // The probe's chooser: on the private server, with the toolkit's settings and caches in the data root.
+    const std::string home = dir + "/gtk";
+    std::vector<std::unique_ptr<ScopedSetting>> variables;
+    auto set = [&](const char* name, const std::string& value) {
+        variables.push_back(std::make_unique<ScopedSetting>(name, value.c_str()));
+    };
+    set("LSAN_OPTIONS", "exitcode=0:log_path=" + dir + "/lsan");
+    set("DISPLAY", server.Name());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) set(name, home);
+    set("GSETTINGS_BACKEND", "memory");
+    set("NO_AT_BRIDGE", "1");
+    const bool ran = testkit::RunProgram({std::string(bin) + "/leak_list_probe", "--qv-child=LeakListProbe",
+                                          dir + "/ran", std::string(bin) + "/QvFileChooser.so", dir});
+    variables.clear();
     ASSERT_TRUE(ran);
     ASSERT_TRUE(std::filesystem::exists(dir + "/ran")) << "the probe ended before its leaks";
 
@@ -82,6 +96,7 @@ TEST(LeakCheckerList, LeaksOfOurCodeAndOfWhatGLibAndFontconfigMadeForItAreReport
     // g_strdup took from g_malloc has no frame past g_malloc, GLib being built without frame pointers.
     const std::pair<std::string, std::string> expected[] = {
         {"3333", "ProbeLeakInPlainCode"},
+        {"6666", "ProbeLeakInChooserServe"},
         {"1111", "ProbeLeakInIdleHandler"},
         {"2222", "ProbeLeakInSignalHandler"},
         {"5555", "g_malloc0"},

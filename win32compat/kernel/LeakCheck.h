@@ -6,9 +6,10 @@
 namespace w32c {
 
 // Called first in main. GLib makes the first block of its quark table while the libraries start and
-// drops it when the table grows (its readers take no lock); the block's report stops at g_malloc
-// itself, as the report of any block our code takes from GLib does. Blocks of its size made before main
-// are noted, and at exit the one holding GLib's first quarks, in order, is left out of the report.
+// drops each block when the table outgrows it (its readers take no lock); a block's report stops at
+// g_malloc itself, as the report of any block our code takes from GLib does. Blocks made while the
+// libraries start and blocks made at the moment the table is full are noted, and at exit those holding
+// GLib's quarks, in order, are left out of the report.
 void KeepLibraryBlocksOutOfLeakReport();
 
 } // namespace w32c

@@ -1,8 +1,10 @@
 // A program of the test programs' main, and so of their leak checker's list, that loses one block in an
 // idle handler GLib's loop runs, one in a signal handler GTK's code emits, one in its own frame, and what
-// GLib and fontconfig made for it in plain code; it makes GLib grow its quark table, which drops the
-// table's first block on purpose, and lists the fonts through the font engine, which must lose nothing.
-// The test beside it asks that the checker reports each of the probe's own leaks, and no other.
+// GLib and fontconfig made for it in plain code, and one in the serving call a file chooser makes while
+// GTK's loop runs it; it makes GLib grow its quark table, which drops the table's first block on purpose,
+// and lists the fonts through the font engine; neither must be reported. The test beside it asks that the
+// checker reports each of the probe's own leaks, and no other.
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 
@@ -13,6 +15,7 @@
 
 #include "testkit/ChildProcess.h"
 #include "win32compat/gdi/FontEngine.h"
+#include "win32compat/shell/chooser/ChooserProtocol.h"
 
 namespace {
 
@@ -28,6 +31,8 @@ __attribute__((noinline)) void ProbeLeakInIdleHandler() { QV_LOSE_BLOCK(1111); }
 __attribute__((noinline)) void ProbeLeakInSignalHandler() { QV_LOSE_BLOCK(2222); }
 
 __attribute__((noinline)) void ProbeLeakInPlainCode() { QV_LOSE_BLOCK(3333); }
+
+__attribute__((noinline)) void ProbeLeakInChooserServe() { QV_LOSE_BLOCK(6666); }
 
 // What the libraries allocate for their caller, lost by it: the caller owns it, so the leak is ours. The
 // only pointer passes through here and is dropped.
@@ -67,6 +72,31 @@ gboolean OnIdle(gpointer loop) {
 
 void OnValueChanged(GtkAdjustment*, gpointer) { ProbeLeakInSignalHandler(); }
 
+bool gServed = false;
+
+int ServeOnce() {
+    if (!gServed) ProbeLeakInChooserServe();
+    gServed = true;
+    return 0;
+}
+
+// A chooser from the library the dialogs load, cancelled by its script once it has served the caller.
+bool RunChooser(const std::string& library, const std::string& folder) {
+    void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) return false;
+    // Left loaded: the library frees its fonts at exit.
+    auto run = reinterpret_cast<w32c::chooser::Entry>(dlsym(module, "QvRunFileChooser"));
+    auto script = reinterpret_cast<void (*)(const char*)>(dlsym(module, "QvChooserScriptInside"));
+    if (!run || !script) return false;
+    script("respond cancel\n");
+    w32c::chooser::Request request;
+    request.title = "Probe";
+    request.folder = folder;
+    w32c::chooser::Answer answer;
+    run(&request, &answer, &ServeOnce);
+    return gServed;
+}
+
 } // namespace
 
 QV_CHILD_MAIN(LeakListProbe) {
@@ -82,13 +112,15 @@ QV_CHILD_MAIN(LeakListProbe) {
     gtk_adjustment_set_value(adjustment, 5);
     g_object_unref(adjustment);
 
+    // The fonts of the test programs, through a configuration of the engine's own; as in the programs,
+    // the engine starts before the first chooser.
+    if (w32c::ListFamilies().empty()) return 1;
+    if (args.size() < 3 || !RunChooser(args[1], args[2])) return 1;
     ProbeLeakInPlainCode();
     ProbeLeakOfGNew0();
     ProbeLeakOfGStrdup();
     ProbeLeakOfFcPattern();
     ProbeLeakOfFcFontSet();
-    // The fonts of the test programs, through a configuration of the engine's own.
-    if (w32c::ListFamilies().empty()) return 1;
-    if (!args.empty()) std::ofstream(args[0]) << "ran\n";
+    std::ofstream(args[0]) << "ran\n";
     return 0;
 }
