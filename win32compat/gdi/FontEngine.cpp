@@ -132,14 +132,14 @@ void EndFontconfig() {
     e.config = nullptr;
     FcFini();
 }
+
+// Set while the program starts, so that it runs after every later user of fontconfig (the file chooser's
+// font map) has let go at exit: the library's own state can only go last.
+[[maybe_unused]] const bool gEndsFontconfig = std::atexit(EndFontconfig) == 0;
 #endif
 
 // Makes the configuration, or makes it again when the folder setting changed.
 bool EnsureConfig(Engine& e) {
-#ifdef QV_FONT_ENGINE_ENDS_FONTCONFIG
-    static const bool ending = std::atexit(EndFontconfig) == 0;
-    (void)ending;
-#endif
     if (!e.library && FT_Init_FreeType(&e.library) != 0) return false;
     const std::string key = Setting("QUILVANE_FONT_DIRS");
     if (e.config && key == e.configKey) return true;

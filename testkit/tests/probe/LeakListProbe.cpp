@@ -112,15 +112,16 @@ QV_CHILD_MAIN(LeakListProbe) {
     gtk_adjustment_set_value(adjustment, 5);
     g_object_unref(adjustment);
 
-    // The fonts of the test programs, through a configuration of the engine's own; as in the programs,
-    // the engine starts before the first chooser.
-    if (w32c::ListFamilies().empty()) return 1;
+    // The chooser before the font engine: whichever starts first, both let go of fontconfig at exit
+    // before its own state goes.
     if (args.size() < 3 || !RunChooser(args[1], args[2])) return 1;
     ProbeLeakInPlainCode();
     ProbeLeakOfGNew0();
     ProbeLeakOfGStrdup();
     ProbeLeakOfFcPattern();
     ProbeLeakOfFcFontSet();
+    // The fonts of the test programs, through a configuration of the engine's own.
+    if (w32c::ListFamilies().empty()) return 1;
     std::ofstream(args[0]) << "ran\n";
     return 0;
 }

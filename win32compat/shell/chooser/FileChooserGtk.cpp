@@ -1,7 +1,6 @@
 // The file chooser library of the stand-in's file and folder dialogs for users with a display: a GTK 3
 // file chooser run modally, serving the calling thread's messages while it is open. Tests drive it from
 // the inside through GTK's own calls (QvChooserScriptInside).
-#include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 
@@ -291,11 +290,9 @@ void StandOverOwner(GtkWidget* dialog, unsigned long ownerWindow) {
 }
 #if defined(__SANITIZE_ADDRESS__)
 // Pango's font map keeps fontconfig patterns whose parts the leak checker cannot follow: in sanitized
-// builds it goes at exit, and fontconfig's own state with it.
-void EndFontMap() {
-    pango_cairo_font_map_set_default(nullptr);
-    FcFini();
-}
+// builds it goes at exit. Fontconfig's own state goes after it, with the font engine's configuration,
+// whose step the program set before this one.
+void EndFontMap() { pango_cairo_font_map_set_default(nullptr); }
 #endif
 
 bool StartToolkit() {
