@@ -37,8 +37,12 @@ public:
         mkfifo(fifo_.c_str(), 0600);
         fd_ = open(fifo_.c_str(), O_RDWR | O_NONBLOCK);
         std::ofstream script(program, std::ios::trunc);
+        // Each start takes the next number (mkdir is atomic, also for starts at once): process ids wrap
+        // (at 32,768 here) and as texts do not sort in the order the processes began.
         script << "#!/bin/sh\n"
-                  "out='" << records_ << "'/run-$$\n"
+                  "n=1\n"
+                  "while ! mkdir '" << records_ << "'/seq-$n 2>/dev/null; do n=$((n+1)); done\n"
+                  "out='" << records_ << "'/run-$(printf '%08d' $n)\n"
                   ": > \"$out.args\"\n"
                   "i=0\n"
                   "for a in \"$@\"; do\n"
@@ -63,7 +67,7 @@ public:
     RecordingSibling& operator=(const RecordingSibling&) = delete;
 
     // The starts once `count` more have reported (a failure when they do not come in time), all starts so
-    // far in the order of their process ids.
+    // far in the order they began.
     std::vector<SStart> Wait(int count) {
         int seen = 0;
         while (seen < count) {

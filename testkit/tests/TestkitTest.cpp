@@ -3,12 +3,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testkit/ChildProcess.h"
 #include "testkit/ImagePlanes.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/RecordingSibling.h"
 #include "testkit/TempPrefix.h"
 
 namespace {
@@ -110,4 +114,30 @@ TEST(PythonOracle, RunsDebiansInterpreterLineByLine) {
 
 TEST(PythonOracle, AFailingScriptFailsTheTest) {
     EXPECT_NONFATAL_FAILURE(testkit::RunPython("raise SystemExit(3)\n", {}), "python3 failed");
+}
+
+// Starts are listed in the order they began, each with a copy of its command file, also when several
+// begin at once.
+TEST(RecordingSibling, StartsInTheOrderTheyBeganWithCopiesOfTheirCommandFiles) {
+    const std::string root = testkit::CurrentPrefix();
+    const std::string program = root + "/apps/sibling";
+    testkit::RecordingSibling sibling(program, root);
+    const std::string command = root + "/one.qvlcommand";
+    std::ofstream(command) << "first";
+    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(testkit::RunProgram({program, name, command}));
+    std::vector<std::thread> together;
+    for (int i = 0; i < 4; ++i) together.emplace_back([&] { EXPECT_TRUE(testkit::RunProgram({program, "d"})); });
+    for (auto& t : together) t.join();
+    const auto starts = sibling.Wait(7);
+    ASSERT_EQ(starts.size(), 7u);
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(starts[i].arguments.size(), 2u);
+        EXPECT_EQ(starts[i].arguments[0], std::string(1, char('a' + i)));
+        ASSERT_EQ(starts[i].commandFiles.size(), 1u);
+        std::ifstream in(starts[i].commandFiles[0]);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "first");
+    }
+    for (size_t i = 3; i < 7; ++i) EXPECT_EQ(starts[i].arguments, std::vector<std::string>{"d"});
 }
