@@ -1,6 +1,7 @@
 // Per-element questions of a catalog of catalogs at 2,000 and 8,000 members (four times the members):
-// whether any item folder waits in an upload state (none does, so every folder is asked), and the page's
-// switch text naming every element by serial. Each larger run over its smaller should stay near 4x.
+// whether any item folder waits in an upload state (none does, so every folder is asked), the page's
+// switch text naming every element by serial, and the collection detail's row of every member (its group
+// path, upload state and flag). Each larger run over its smaller should stay near 4x.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -9,10 +10,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/BenchRatioReporter.h"
 #include "framework/foundation/ZTXmlParser.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "hub/materials/RDMaterialCollectionDetail.h"
 #include "win32compat/kernel/DataRoot.h"
 
 namespace fs = std::filesystem;
@@ -43,9 +46,11 @@ struct Members {
             catalog->AddChild(group);
         }
         data.NumberElements();
+        for (int i = 0; i < count; ++i) items.push_back(Text("0f3c2a1e-item-" + std::to_string(i)));
         for (int serial = 1; serial <= 2 * count; ++serial) switches += std::to_string(serial) + ",1%0A";
     }
     ZTCatalogData data;
+    std::vector<ZTString> items;
     std::string switches;
 };
 
@@ -77,10 +82,25 @@ void BM_ApplySwitchText(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplySwitchText)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
+// As the detail controller fills its rows: the catalog's elements by uuid once, then each member's row.
+void BM_CollectionRows(benchmark::State& state) {
+    Members& m = Of(state.range(0));
+    for (auto _ : state) {
+        const Rhodane::CatalogElementsByUuid byUuid = m.data.IndexByUuid();
+        Rhodane::SMaterialItemInCollectionItemData row;
+        for (const ZTString& uuid : m.items) {
+            Rhodane::ReadCollectionItemPlace(row, uuid, m.data, &byUuid);
+            benchmark::DoNotOptimize(row.state);
+        }
+    }
+}
+BENCHMARK(BM_CollectionRows)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_ItemFolderInUploadState/8000", "BM_ItemFolderInUploadState/2000"},
-                                    {"BM_ApplySwitchText/8000", "BM_ApplySwitchText/2000"}});
+                                    {"BM_ApplySwitchText/8000", "BM_ApplySwitchText/2000"},
+                                    {"BM_CollectionRows/8000", "BM_CollectionRows/2000"}});
 }

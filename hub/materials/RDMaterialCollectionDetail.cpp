@@ -90,23 +90,36 @@ void LoadCollectionCategories(std::vector<SCollectionCategory>& out, const ZTCat
     }
 }
 
+void ReadCollectionItemPlace(SMaterialItemInCollectionItemData& out, const ZTString& uuid,
+                             const ZTCatalogData& catalog, const CatalogElementsByUuid* byUuid) {
+    // One lookup for all the row's questions; an empty uuid names no element.
+    const Q4TCatalogElement* element = nullptr;
+    if (uuid.GetLength() != 0) {
+        if (!byUuid) {
+            element = catalog.FindElement(nullptr, uuid);
+        } else if (const auto found = byUuid->find(std::u16string(uuid.GetView())); found != byUuid->end()) {
+            element = found->second;
+        }
+    }
+    catalog.GetGroupPath(out.groupPath, element);
+    int32_t status = catalog.GetUploadState(element);
+    if (status < 1 || status > 4) {
+        status = 0;
+        if (catalog.IsGroup(element))
+            for (int32_t kind = 1; kind <= 4 && !status; ++kind)
+                if (catalog.IsInUploadState(element, kind)) status = kind;
+    }
+    out.state = status;
+    out.flag = catalog.GetItemFlag(element);
+}
+
 bool MakeCollectionItemData(SMaterialItemInCollectionItemData& out, ZTMaterialModel& member, int32_t itemId,
-                            const ZTCatalogData& catalog) {
+                            const ZTCatalogData& catalog, const CatalogElementsByUuid* byUuid) {
     if (!catalog.GetCatalogElement()) return false;
-    const ZTString uuid = SMaterialModelTraits::Uuid(member);
     out.itemId = itemId;
     out.name.Clear();
     member.GetName(out.name);
-    catalog.GetGroupPath(out.groupPath, uuid);
-    int32_t status = catalog.GetUploadState(uuid);
-    if (status < 1 || status > 4) {
-        status = 0;
-        if (catalog.IsGroup(uuid))
-            for (int32_t kind = 1; kind <= 4 && !status; ++kind)
-                if (catalog.IsInUploadState(uuid, kind)) status = kind;
-    }
-    out.state = status;
-    out.flag = catalog.GetItemFlag(uuid);
+    ReadCollectionItemPlace(out, SMaterialModelTraits::Uuid(member), catalog, byUuid);
     return true;
 }
 

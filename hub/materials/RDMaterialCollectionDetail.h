@@ -3,6 +3,8 @@
 // cloud status, the groups a member may be moved into, one member row, and the move itself.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/foundation/SRect.h"
@@ -10,6 +12,7 @@
 #include "hub/materials/RDMaterialItemInCollectionView.h"
 
 namespace Zantor {
+class Q4TCatalogElement;
 class ZTCatalogData;
 class ZTCatalogMaterialDBItem;
 class ZTMaterialModel;
@@ -49,9 +52,16 @@ int32_t LoadCollectionHeader(SCollectionHeader& header, ZTMaterialModel& collect
                              const SSize& thumbnailSize);
 // The groups with both a name and a uuid, in catalog order.
 void LoadCollectionCategories(std::vector<SCollectionCategory>& out, const ZTCatalogData& catalog);
-// A member's row: false without a catalog element.
+// A catalog's elements by uuid (ZTCatalogData::IndexByUuid), for the rows of many members.
+using CatalogElementsByUuid = std::unordered_map<std::u16string, Q4TCatalogElement*>;
+// A member's row: false without a catalog element. With the catalog's elements by uuid, the member's
+// element is looked up there instead of searched for in the catalog.
 bool MakeCollectionItemData(SMaterialItemInCollectionItemData& out, ZTMaterialModel& member, int32_t itemId,
-                            const ZTCatalogData& catalog);
+                            const ZTCatalogData& catalog, const CatalogElementsByUuid* byUuid = nullptr);
+// The catalog's part of a member's row, from the member's uuid: its group path, upload state and whether it
+// may be taken out.
+void ReadCollectionItemPlace(SMaterialItemInCollectionItemData& out, const ZTString& uuid,
+                             const ZTCatalogData& catalog, const CatalogElementsByUuid* byUuid);
 // Moves the member into the category's group and saves the catalog: 1 when saved; 0 for an index outside
 // the categories or a catalog that cannot be opened for writing.
 int32_t MoveCollectionMember(ZTMaterialModel& collection, const std::vector<SCollectionCategory>& categories,

@@ -157,12 +157,14 @@ void RDMaterialCollectionDetailController::RunSearch(const ZTMaterialModifier& e
 }
 
 ZTCatalogData* RDMaterialCollectionDetailController::GetCatalog() {
-    if (m_catalog) return m_catalog.get();
+    if (m_catalog) return &m_catalog->data;
     if (!m_collection) return nullptr;
-    auto catalog = std::make_shared<ZTCatalogData>();
-    if (!OpenCollectionCatalog(*catalog, *m_collection, true) || !catalog->GetCatalogElement()) return nullptr;
+    auto catalog = std::make_shared<SOpenCatalog>();
+    if (!OpenCollectionCatalog(catalog->data, *m_collection, true) || !catalog->data.GetCatalogElement())
+        return nullptr;
+    catalog->byUuid = catalog->data.IndexByUuid();
     m_catalog = catalog;
-    return m_catalog.get();
+    return &m_catalog->data;
 }
 
 void RDMaterialCollectionDetailController::LoadHeader(ZTMaterialModel& collection) {
@@ -175,7 +177,7 @@ void RDMaterialCollectionDetailController::LoadHeader(ZTMaterialModel& collectio
 bool RDMaterialCollectionDetailController::MakeItemData(SMaterialItemInCollectionItemData& out,
                                                         ZTMaterialModel& member) {
     ZTCatalogData* catalog = GetCatalog();
-    return catalog && MakeCollectionItemData(out, member, member.GetSerialNumber(), *catalog);
+    return catalog && MakeCollectionItemData(out, member, member.GetSerialNumber(), *catalog, &m_catalog->byUuid);
 }
 
 std::shared_ptr<ZTMaterialModel> RDMaterialCollectionDetailController::FindMember(int64_t id) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/app/ZTIdentifier.h"
+#include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/lists/ZTMaterialSetController.h"
 #include "framework/ui/view/ZTSignalConnectionList.h"
 #include "hub/materials/RDMaterialCollectionDetail.h"
@@ -91,7 +92,13 @@ private:
     std::shared_ptr<RDMaterialCollectionDetailView> m_detailView;
     std::shared_ptr<ZTView> m_itemScrollView;
     std::shared_ptr<ZTMaterialModel> m_collection;
-    std::shared_ptr<ZTCatalogData> m_catalog;
+    // The collection's catalog opened for reading, and its elements by uuid for the member rows; the two
+    // go together.
+    struct SOpenCatalog {
+        ZTCatalogData data;
+        CatalogElementsByUuid byUuid;
+    };
+    std::shared_ptr<SOpenCatalog> m_catalog;
     SCollectionHeader m_header;
     std::vector<SCollectionCategory> m_categories;
 };

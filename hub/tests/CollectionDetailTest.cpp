@@ -7,6 +7,7 @@
 #define QV_LIBRARY_TESTS_DIR "framework/library/tests"
 #endif
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,33 @@ TEST_F(CollectionDetail, AMembersRowCarriesItsGroupPath) {
     ASSERT_EQ(OpenCollectionCatalog(reread, *collection, true), 1);
     ASSERT_TRUE(MakeCollectionItemData(row, *member, 7, reread));
     EXPECT_EQ(row.flag, 0);
+}
+
+// The row read through the catalog's index is the row the catalog's search gives, for every element of
+// the catalog (a group waiting for its upload among them), an empty uuid and one the catalog does not hold.
+TEST_F(CollectionDetail, ARowReadThroughTheIndexIsTheRowOfTheSearch) {
+    ZTCatalogData d;
+    ASSERT_EQ(OpenCollectionCatalog(d, *collection, true), 1);
+    const CatalogElementsByUuid byUuid = d.IndexByUuid();
+    ASSERT_GE(byUuid.size(), 3u);
+    if (auto* group = AsCatalogEntry(d.FindElement(nullptr, U16("g-a")))) group->reserveWait = 1;
+    std::vector<ZTString> uuids{ZTString(), U16("not-in-the-catalog")};
+    for (const auto& [uuid, element] : byUuid) uuids.emplace_back(uuid.c_str());
+    std::map<std::string, std::string> rows;
+    for (const ZTString& uuid : uuids) {
+        SCOPED_TRACE(U8(uuid));
+        SMaterialItemInCollectionItemData row, searched;
+        ReadCollectionItemPlace(row, uuid, d, &byUuid);
+        ReadCollectionItemPlace(searched, uuid, d, nullptr);
+        EXPECT_EQ(U8(searched.groupPath), U8(row.groupPath));
+        EXPECT_EQ(searched.state, row.state);
+        EXPECT_EQ(searched.flag, row.flag);
+        rows[U8(uuid)] = U8(row.groupPath) + "|" + std::to_string(row.state) + "|" + std::to_string(row.flag);
+    }
+    EXPECT_EQ(rows[""], "|0|0");
+    EXPECT_EQ(rows["not-in-the-catalog"], "|0|0");
+    EXPECT_EQ(rows["it-x"], "Inks:Blot|0|1");
+    EXPECT_EQ(rows["g-a"], "|3|1") << "a top-level group waiting for its upload";
 }
 
 } // namespace collectiondetailtest

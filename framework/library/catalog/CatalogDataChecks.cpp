@@ -88,11 +88,13 @@ bool ZTCatalogData::CheckDocumentDataKinds() const {
 
 bool ZTCatalogData::IsGroup(const ZTString& uuid) const {
     try {
-        return !IsEmpty(uuid) && HasTag(FindElement(nullptr, uuid), u"group");
+        return !IsEmpty(uuid) && IsGroup(FindElement(nullptr, uuid));
     } catch (...) {
         return false;
     }
 }
+
+bool ZTCatalogData::IsGroup(const Q4TCatalogElement* element) const { return HasTag(element, u"group"); }
 
 bool ZTCatalogData::HasEmptyItem() const {
     try {

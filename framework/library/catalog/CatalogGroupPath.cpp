@@ -10,7 +10,15 @@ void ZTCatalogData::GetGroupPath(ZTString& out, const ZTString& uuid) const {
     out.Clear();
     try {
         if (IsEmpty(uuid)) return;
-        const Q4TCatalogElement* element = FindElement(nullptr, uuid);
+        GetGroupPath(out, FindElement(nullptr, uuid));
+    } catch (...) {
+        out.Clear();
+    }
+}
+
+void ZTCatalogData::GetGroupPath(ZTString& out, const Q4TCatalogElement* element) const {
+    out.Clear();
+    try {
         std::vector<const ZTString*> names;
         for (const Q4TCatalogElement* up = element ? element->parent : nullptr; up; up = up->parent) {
             if (!HasTag(up, u"group")) continue;

@@ -114,6 +114,22 @@ Q4TCatalogElement* ZTCatalogData::FindElement(Q4TCatalogElement* start, const ZT
     });
 }
 
+std::unordered_map<std::u16string, Q4TCatalogElement*> ZTCatalogData::IndexByUuid() const {
+    std::unordered_map<std::u16string, Q4TCatalogElement*> index;
+    size_t count = 0;
+    WalkTree(GetCatalogElement(), true, [&](Q4TCatalogElement*) {
+        ++count;
+        return false;
+    });
+    index.reserve(count);
+    // The walk FindElement makes; the first element of a uuid met twice is the one it finds.
+    WalkTree(GetCatalogElement(), true, [&](Q4TCatalogElement* e) {
+        if (const ZTString* own = e->OwnUuid()) index.emplace(std::u16string(own->GetView()), e);
+        return false;
+    });
+    return index;
+}
+
 Q4TCatalogElement* ZTCatalogData::FindElementBySerial(Q4TCatalogElement* start, const ZTString& serial) const {
     Q4TCatalog* catalog = GetCatalogElement();
     if (IsEmpty(serial)) return catalog;

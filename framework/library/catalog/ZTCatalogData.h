@@ -4,6 +4,8 @@
 // their use of one object.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/foundation/ZTAllocator.h"
@@ -36,6 +38,9 @@ public:
     // Pre-order from start (the catalog element when null); groups, items and the catalog are compared.
     // With an empty uuid, the catalog element is returned.
     Q4TCatalogElement* FindElement(Q4TCatalogElement* start, const ZTString& uuid) const;
+    // Each uuid of the catalog to the element FindElement(nullptr, uuid) finds, in one walk: for questions
+    // about many elements. Valid while the catalog's tree is not changed.
+    std::unordered_map<std::u16string, Q4TCatalogElement*> IndexByUuid() const;
     Q4TCatalogElement* FindElementBySerial(Q4TCatalogElement* start, const ZTString& serial) const;
     // Leaves out as it was when the serial names no group, item or catalog.
     void GetUuidBySerial(ZTString& out, const ZTString& serial) const;
@@ -256,14 +261,17 @@ public:
     bool IsDataAbsent(const ZTString& uuid) const;
     // The uuid names a "group" element.
     bool IsGroup(const ZTString& uuid) const;
+    bool IsGroup(const Q4TCatalogElement* element) const;
     // Some group of the catalog holds no item below it.
     bool HasEmptyItem() const;
     // Some item below the element of the uuid (the whole catalog for an empty one) names a data file.
     bool HasDataFile(const ZTString& uuid) const;
     // The names of the groups from the catalog element down to the element of the uuid, joined with ":".
     void GetGroupPath(ZTString& out, const ZTString& uuid) const;
+    void GetGroupPath(ZTString& out, const Q4TCatalogElement* element) const;
     // 1 when the uuid names a group or item that may be taken out of its collection (not marked required).
     int32_t GetItemFlag(const ZTString& uuid) const;
+    int32_t GetItemFlag(const Q4TCatalogElement* element) const;
     // True when the first item has a data file whose title is illegal on some system.
     bool CheckFileNames() const;
     // False if the first item carries a "cmc" data file but neither a "qvl" nor a "quil" one.

@@ -80,3 +80,20 @@ TEST_F(CatalogElementKeysTest, AMaterialGroupShowsItsFirstMemberAndOnlyElementsW
 }
 
 } // namespace
+
+// The index finds for each uuid the element the search finds, nested ones too, and for a uuid the tree
+// holds twice the first one in the search's order; a uuid of none is not in it.
+TEST_F(CatalogElementKeysTest, TheIndexByUuidFindsWhatTheSearchFinds) {
+    Build();
+    Q4TCatalogGroup* again = data.AddGroup(nullptr, ZTString("D"), ZTString("group"), true);
+    again->uuid = ZTString("i-c");
+    const auto index = data.IndexByUuid();
+    for (const char* uuid : {"g-mat", "i-a", "i-b", "g-empty", "g-outer", "g-inner", "i-c"}) {
+        SCOPED_TRACE(uuid);
+        const auto found = index.find(std::u16string(ZTString(uuid).GetView()));
+        ASSERT_NE(found, index.end());
+        EXPECT_EQ(found->second, data.FindElement(nullptr, ZTString(uuid)));
+    }
+    EXPECT_NE(index.at(u"i-c"), again) << "the first of two elements of one uuid";
+    EXPECT_EQ(index.count(u"i-none"), 0u);
+}
