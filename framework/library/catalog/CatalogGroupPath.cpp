@@ -30,6 +30,7 @@ void ZTCatalogData::GetGroupPath(ZTString& out, const Q4TCatalogElement* element
             out.Append(**it);
         }
     } catch (...) {
+        // A path that cannot be made in full is given as none.
         out.Clear();
     }
 }
