@@ -1,6 +1,7 @@
 #include "n3dcore/ik/N3DIKCcdRouteInfo.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <unordered_set>
 
@@ -96,6 +97,36 @@ bool N3DIKCcdRouteInfo::MakeCcdRouteInfo(const N3DIKHjointList* pHjointPVec) {
     return true;
 }
 
+namespace {
+
+// The stiffness sums carried side by side, four to a register; a block's eight registers stay put through
+// the whole run of adds.
+constexpr size_t kLanes = 32;
+using Lanes4 = float __attribute__((vector_size(16)));
+static_assert(kLanes * sizeof(float) == 8 * sizeof(Lanes4));
+
+// Adds each of the values, in order, to every one of the sums.
+void AddToEachLane(float (&sums)[kLanes], const float* values, size_t count) {
+    Lanes4 a[8];
+    std::memcpy(a, sums, sizeof a);
+    Lanes4 a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7];
+    for (size_t k = 0; k < count; ++k) {
+        const Lanes4 v = {values[k], values[k], values[k], values[k]};
+        a0 += v;
+        a1 += v;
+        a2 += v;
+        a3 += v;
+        a4 += v;
+        a5 += v;
+        a6 += v;
+        a7 += v;
+    }
+    const Lanes4 out[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+    std::memcpy(sums, out, sizeof out);
+}
+
+} // namespace
+
 void N3DIKCcdRouteInfo::SortStiffness() {
     std::sort(m_stiffness.begin(), m_stiffness.end(), N3DIKSortedStiffness::IsLess);
     const size_t n = m_stiffness.size();
@@ -104,14 +135,12 @@ void N3DIKCcdRouteInfo::SortStiffness() {
     // Each record's sum runs front to back from its own record, so the sums cannot share partial
     // results; a block of them is carried side by side instead, each lane keeping its own order of adds.
     // Before its own record a lane adds +0, which leaves its +0 sum as it is.
-    constexpr size_t kLanes = 32;
     for (size_t j0 = 0; j0 < n; j0 += kLanes) {
         float sums[kLanes] = {};
         const size_t head = std::min(n, j0 + kLanes);
         for (size_t k = j0; k < head; ++k)
             for (size_t l = 0; l < kLanes; ++l) sums[l] += j0 + l <= k ? values[k] : 0.0f;
-        for (size_t k = head; k < n; ++k)
-            for (size_t l = 0; l < kLanes; ++l) sums[l] += values[k];
+        AddToEachLane(sums, values.data() + head, n - head);
         for (size_t j = j0; j < head; ++j) {
             const float sum = sums[j - j0];
             N3DIKSortedStiffness& r = m_stiffness[j];
