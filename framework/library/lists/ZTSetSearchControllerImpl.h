@@ -145,10 +145,8 @@ void ZTSetSearchControllerT<D, Mo, Ma, E>::StartLoadJob(SJobShared& shared, cons
     } catch (const std::exception&) {
         return;
     }
-    if (searchjobs::CancelRequested()) {
-        searchjobs::RequestCancelQuietly(id);
-        return;
-    }
+    // Listed even when the calling job is cancelled at once: the new job may run to its end before its
+    // cancel reaches it, and its report must come in before the next run starts.
     shared.loadJobs.push_back(id);
     if (searchjobs::CancelRequested()) searchjobs::RequestCancelQuietly(id);
 }
