@@ -88,10 +88,16 @@ bool SelectFiles(ZTMaterialJobInfo& m, ZTCatalogData& catalog) {
     ZTStringList entries;
     ZTString::Split(entries, m.selection, ZTString(u","), 0);
     std::vector<ZTString> handled;
+    // Looked up once for the whole selection rather than searched for per entry.
+    const auto byUuid = catalog.IndexByUuid();
+    auto find = [&byUuid](const ZTString& uuid) -> Q4TCatalogElement* {
+        const auto found = byUuid.find(std::u16string(uuid.GetView()));
+        return found == byUuid.end() ? nullptr : found->second;
+    };
     for (const auto& entry : entries) {
         if (!entry || entry->GetLength() < 2) continue;
         const ZTString uuid(entry->GetView().substr(1, size_t(entry->GetLength() - 2)));
-        Q4TCatalogElement* element = catalog.FindElement(nullptr, uuid);
+        Q4TCatalogElement* element = IsEmpty(uuid) ? catalog.GetCatalogElement() : find(uuid);
         if (!element) continue;
         ZTString faceParts;
         catalog.GetFacePartsGroupUuid(faceParts, element);
@@ -100,7 +106,7 @@ bool SelectFiles(ZTMaterialJobInfo& m, ZTCatalogData& catalog) {
             for (const auto& h : handled) seen = seen || ZTString::IsEqual(h, faceParts);
             if (!seen) {
                 handled.push_back(faceParts);
-                Q4TCatalogElement* group = catalog.FindElement(nullptr, faceParts);
+                Q4TCatalogElement* group = find(faceParts);
                 if (!group) continue;
                 if (!CollectInto(m, catalog, group, false)) return false;
             }
