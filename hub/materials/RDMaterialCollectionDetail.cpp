@@ -94,13 +94,8 @@ void ReadCollectionItemPlace(SMaterialItemInCollectionItemData& out, const ZTStr
                              const ZTCatalogData& catalog, const CatalogElementsByUuid* byUuid) {
     // One lookup for all the row's questions; an empty uuid names no element.
     const Q4TCatalogElement* element = nullptr;
-    if (uuid.GetLength() != 0) {
-        if (!byUuid) {
-            element = catalog.FindElement(nullptr, uuid);
-        } else if (const auto found = byUuid->find(std::u16string(uuid.GetView())); found != byUuid->end()) {
-            element = found->second;
-        }
-    }
+    if (uuid.GetLength() != 0)
+        element = byUuid ? ZTCatalogData::Lookup(*byUuid, uuid) : catalog.FindElement(nullptr, uuid);
     catalog.GetGroupPath(out.groupPath, element);
     int32_t status = catalog.GetUploadState(element);
     if (status < 1 || status > 4) {

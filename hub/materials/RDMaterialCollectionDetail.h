@@ -3,17 +3,14 @@
 // cloud status, the groups a member may be moved into, one member row, and the move itself.
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/foundation/SRect.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/catalog/ZTCatalogData.h"
 #include "hub/materials/RDMaterialItemInCollectionView.h"
 
 namespace Zantor {
-class Q4TCatalogElement;
-class ZTCatalogData;
 class ZTCatalogMaterialDBItem;
 class ZTMaterialModel;
 class ZTVOffscreen;
@@ -53,7 +50,7 @@ int32_t LoadCollectionHeader(SCollectionHeader& header, ZTMaterialModel& collect
 // The groups with both a name and a uuid, in catalog order.
 void LoadCollectionCategories(std::vector<SCollectionCategory>& out, const ZTCatalogData& catalog);
 // A catalog's elements by uuid (ZTCatalogData::IndexByUuid), for the rows of many members.
-using CatalogElementsByUuid = std::unordered_map<std::u16string, Q4TCatalogElement*>;
+using CatalogElementsByUuid = ZTCatalogData::ElementsByUuid;
 // A member's row: false without a catalog element. With the catalog's elements by uuid, the member's
 // element is looked up there instead of searched for in the catalog.
 bool MakeCollectionItemData(SMaterialItemInCollectionItemData& out, ZTMaterialModel& member, int32_t itemId,

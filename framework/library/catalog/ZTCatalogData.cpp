@@ -114,8 +114,8 @@ Q4TCatalogElement* ZTCatalogData::FindElement(Q4TCatalogElement* start, const ZT
     });
 }
 
-std::unordered_map<std::u16string, Q4TCatalogElement*> ZTCatalogData::IndexByUuid() const {
-    std::unordered_map<std::u16string, Q4TCatalogElement*> index;
+ZTCatalogData::ElementsByUuid ZTCatalogData::IndexByUuid() const {
+    ElementsByUuid index;
     size_t count = 0;
     WalkTree(GetCatalogElement(), true, [&](Q4TCatalogElement*) {
         ++count;
@@ -128,6 +128,11 @@ std::unordered_map<std::u16string, Q4TCatalogElement*> ZTCatalogData::IndexByUui
         return false;
     });
     return index;
+}
+
+Q4TCatalogElement* ZTCatalogData::Lookup(const ElementsByUuid& index, const ZTString& uuid) {
+    const auto found = index.find(std::u16string(uuid.GetView()));
+    return found == index.end() ? nullptr : found->second;
 }
 
 Q4TCatalogElement* ZTCatalogData::FindElementBySerial(Q4TCatalogElement* start, const ZTString& serial) const {

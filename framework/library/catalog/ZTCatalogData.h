@@ -40,7 +40,10 @@ public:
     Q4TCatalogElement* FindElement(Q4TCatalogElement* start, const ZTString& uuid) const;
     // Each uuid of the catalog to the element FindElement(nullptr, uuid) finds, in one walk: for questions
     // about many elements. Valid while the catalog's tree is not changed.
-    std::unordered_map<std::u16string, Q4TCatalogElement*> IndexByUuid() const;
+    using ElementsByUuid = std::unordered_map<std::u16string, Q4TCatalogElement*>;
+    ElementsByUuid IndexByUuid() const;
+    // The uuid's element in such an index; null when it holds none.
+    static Q4TCatalogElement* Lookup(const ElementsByUuid& index, const ZTString& uuid);
     Q4TCatalogElement* FindElementBySerial(Q4TCatalogElement* start, const ZTString& serial) const;
     // Leaves out as it was when the serial names no group, item or catalog.
     void GetUuidBySerial(ZTString& out, const ZTString& serial) const;

@@ -90,14 +90,11 @@ bool SelectFiles(ZTMaterialJobInfo& m, ZTCatalogData& catalog) {
     std::vector<ZTString> handled;
     // Looked up once for the whole selection rather than searched for per entry.
     const auto byUuid = catalog.IndexByUuid();
-    auto find = [&byUuid](const ZTString& uuid) -> Q4TCatalogElement* {
-        const auto found = byUuid.find(std::u16string(uuid.GetView()));
-        return found == byUuid.end() ? nullptr : found->second;
-    };
     for (const auto& entry : entries) {
         if (!entry || entry->GetLength() < 2) continue;
         const ZTString uuid(entry->GetView().substr(1, size_t(entry->GetLength() - 2)));
-        Q4TCatalogElement* element = IsEmpty(uuid) ? catalog.GetCatalogElement() : find(uuid);
+        Q4TCatalogElement* element =
+            IsEmpty(uuid) ? catalog.GetCatalogElement() : ZTCatalogData::Lookup(byUuid, uuid);
         if (!element) continue;
         ZTString faceParts;
         catalog.GetFacePartsGroupUuid(faceParts, element);
@@ -106,7 +103,7 @@ bool SelectFiles(ZTMaterialJobInfo& m, ZTCatalogData& catalog) {
             for (const auto& h : handled) seen = seen || ZTString::IsEqual(h, faceParts);
             if (!seen) {
                 handled.push_back(faceParts);
-                Q4TCatalogElement* group = find(faceParts);
+                Q4TCatalogElement* group = ZTCatalogData::Lookup(byUuid, faceParts);
                 if (!group) continue;
                 if (!CollectInto(m, catalog, group, false)) return false;
             }
