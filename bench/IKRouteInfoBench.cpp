@@ -1,5 +1,6 @@
 // The CCD route info of a chain of 1,000 and of 4,000 joints, dragged from one end to the other: the
-// bodies beyond each joint, the segments between them and the stiffness order; the larger over the
+// bodies beyond each joint, the segments between them and the stiffness order; and the wall-follow walk
+// over every body of the same chains, which the root manager takes at each drag. The larger over the
 // smaller.
 #include <benchmark/benchmark.h>
 
@@ -29,8 +30,23 @@ void BM_ChainRouteInfo(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainRouteInfo)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+void BM_ChainBodyWalk(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::vector<int> shape(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) shape[size_t(i)] = i - 1;
+    n3dtest::RandomTree tree(7, shape);
+    for (auto _ : state) {
+        int bodies = 0;
+        N3DIKWallFollowBodyIterator walk(tree.Body(n / 2));
+        for (N3DIKHjoint* h = walk.GetCurrent(); h; h = walk.Next()) ++bodies;
+        if (bodies != n) state.SkipWithError("the walk missed bodies");
+    }
+}
+BENCHMARK(BM_ChainBodyWalk)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, {{"BM_ChainRouteInfo/4000", "BM_ChainRouteInfo/1000"}});
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_ChainRouteInfo/4000", "BM_ChainRouteInfo/1000"},
+                                                {"BM_ChainBodyWalk/4000", "BM_ChainBodyWalk/1000"}});
 }

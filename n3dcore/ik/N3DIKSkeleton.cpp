@@ -177,24 +177,18 @@ N3DIKHjoint* N3DIKHjointIterator::Next() {
 }
 
 N3DIKWallFollowHjointIterator::N3DIKWallFollowHjointIterator(N3DIKHjoint* h) {
-    if (h && h->body) {
-        m_start = m_current = h;
-        m_visited.push_back(h);
-    }
+    if (h && h->body) m_start = m_current = h;
 }
 
 N3DIKHjoint* N3DIKWallFollowHjointIterator::Next() {
     if (!m_current) return nullptr;
-    if (!m_start || m_visited.empty()) {
+    if (!m_start) {
         m_current = nullptr;
         return nullptr;
     }
     m_current = m_current->next;
     if (!m_current) return nullptr;
-    if (m_current->body && m_current != m_start) {
-        m_visited.push_back(m_current);
-        return m_current;
-    }
+    if (m_current->body && m_current != m_start) return m_current;
     m_current = nullptr;
     return nullptr;
 }
@@ -202,13 +196,13 @@ N3DIKHjoint* N3DIKWallFollowHjointIterator::Next() {
 N3DIKWallFollowBodyIterator::N3DIKWallFollowBodyIterator(const N3DIKBody* body) {
     if (body && body->firstHjoint) {
         m_start = m_current = body->firstHjoint;
-        m_met.push_back(m_start);
+        m_bodies.insert(m_start->body);
     }
 }
 
 N3DIKHjoint* N3DIKWallFollowBodyIterator::Next() {
     if (!m_current) return nullptr;
-    if (!m_start || m_met.empty()) {
+    if (!m_start) {
         m_current = nullptr;
         return nullptr;
     }
@@ -217,9 +211,7 @@ N3DIKHjoint* N3DIKWallFollowBodyIterator::Next() {
             m_current = nullptr;
             return nullptr;
         }
-        const bool seen = std::any_of(m_met.begin(), m_met.end(), [x](const N3DIKHjoint* m) { return m->body == x->body; });
-        m_met.push_back(x);
-        if (!seen) {
+        if (m_bodies.insert(x->body).second) {
             m_current = x;
             return x;
         }

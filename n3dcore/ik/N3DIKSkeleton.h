@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include <Imath/ImathMatrix.h>
@@ -126,7 +127,6 @@ public:
 private:
     N3DIKHjoint* m_start = nullptr;
     N3DIKHjoint* m_current = nullptr;
-    std::vector<N3DIKHjoint*> m_visited;
 };
 
 // The wall-follow walk from a body, giving one hjoint per body: the bodies of the start and of each hjoint
@@ -140,7 +140,8 @@ public:
 private:
     N3DIKHjoint* m_start = nullptr;
     N3DIKHjoint* m_current = nullptr;
-    std::vector<N3DIKHjoint*> m_met;
+    // The bodies of the hjoints met so far, the start's among them.
+    std::unordered_set<const N3DIKBody*> m_bodies;
 };
 
 // A depth-first walk over bodies with one hjoint iterator per level. The start body is never returned; a
