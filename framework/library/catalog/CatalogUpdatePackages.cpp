@@ -156,7 +156,7 @@ bool IsPlainUuid(const ZTString& uuid) {
 }
 
 // The catalog's elements by uuid, made once per apply.
-using ZTElementIndex = std::unordered_map<std::u16string, Q4TCatalogElement*>;
+using ZTElementIndex = ZTCatalogData::ElementsByUuid;
 void IndexElements(ZTElementIndex& index, Q4TCatalogElement* root) {
     std::vector<Q4TCatalogElement*> stack{root};
     while (!stack.empty()) {
@@ -446,8 +446,7 @@ bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringLis
             if (!addGroup || Is3DOrFaceType(added->type)) added->reserveId = reservation;
             const ZTString& placeUuid = addGroup ? static_cast<Q4TCatalogAddGroup*>(command)->uuid
                                                  : static_cast<Q4TCatalogAddItem*>(command)->uuid;
-            const auto found = index.find(std::u16string(placeUuid.GetView()));
-            Q4TCatalogElement* place = found == index.end() ? nullptr : found->second;
+            Q4TCatalogElement* place = ZTCatalogData::Lookup(index, placeUuid);
             // A command without a place here cannot be applied; the others still are.
             if (!place) continue;
             if (!checked) {
