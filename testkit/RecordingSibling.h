@@ -41,7 +41,10 @@ public:
         // (at 32,768 here) and as texts do not sort in the order the processes began.
         script << "#!/bin/sh\n"
                   "n=1\n"
-                  "while ! mkdir '" << records_ << "'/seq-$n 2>/dev/null; do n=$((n+1)); done\n"
+                  "while ! mkdir '" << records_ << "'/seq-$n 2>/dev/null; do\n"
+                  "  [ -d '" << records_ << "' ] && [ $n -lt 100000 ] || exit 1\n"
+                  "  n=$((n+1))\n"
+                  "done\n"
                   "out='" << records_ << "'/run-$(printf '%08d' $n)\n"
                   ": > \"$out.args\"\n"
                   "i=0\n"
