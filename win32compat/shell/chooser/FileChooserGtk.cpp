@@ -40,38 +40,28 @@ void CountLeaks(bool count) {
 #endif
 }
 
-class LibraryScope {
+// For its life, leaks on this thread are counted (our handlers) or not (the libraries' own work); the
+// state before it comes back after.
+class LeakCountScope {
 public:
-    LibraryScope() : m_outer(tLibraryLoop) {
-        if (m_outer) return;
-        CountLeaks(false);
-        tLibraryLoop = true;
-    }
-    ~LibraryScope() {
-        if (m_outer) return;
-        tLibraryLoop = false;
-        CountLeaks(true);
-    }
+    explicit LeakCountScope(bool counted) : m_libraryBefore(tLibraryLoop) { Set(!counted); }
+    ~LeakCountScope() { Set(m_libraryBefore); }
 
 private:
-    bool m_outer;
+    static void Set(bool library) {
+        if (tLibraryLoop == library) return;
+        tLibraryLoop = library;
+        CountLeaks(!library);
+    }
+    bool m_libraryBefore;
 };
 
-class OurHandlerScope {
-public:
-    OurHandlerScope() : m_inLoop(tLibraryLoop) {
-        if (!m_inLoop) return;
-        tLibraryLoop = false;
-        CountLeaks(true);
-    }
-    ~OurHandlerScope() {
-        if (!m_inLoop) return;
-        CountLeaks(false);
-        tLibraryLoop = true;
-    }
+struct LibraryScope : LeakCountScope {
+    LibraryScope() : LeakCountScope(false) {}
+};
 
-private:
-    bool m_inLoop;
+struct OurHandlerScope : LeakCountScope {
+    OurHandlerScope() : LeakCountScope(true) {}
 };
 
 using w32c::chooser::Answer;
