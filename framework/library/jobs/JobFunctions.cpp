@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <climits>
+#include <string>
+#include <unordered_set>
 
 #include <boost/rational.hpp>
 
@@ -202,18 +204,15 @@ bool RestoreFolderTags(ZTCatalogData& catalog, SCatalogInfo& info, const std::ma
 void MergeFileLists(const ZTSharedPathList& targetKeys, const ZTSharedPathList& targetValues,
                     const ZTSharedPathList& sourceKeys, const ZTSharedPathList& sourceValues) {
     if (!targetKeys || !targetValues || !sourceKeys || !sourceValues) return;
+    // The keys held, asked once each instead of the whole list per source key.
+    std::unordered_set<std::u16string> held;
+    for (const auto& existing : *targetKeys)
+        if (existing) held.emplace(existing->GetView());
     const size_t n = std::min(sourceKeys->size(), sourceValues->size());
     for (size_t i = 0; i < n; ++i) {
         const auto& key = (*sourceKeys)[i];
         const auto& value = (*sourceValues)[i];
-        if (!key || !value) continue;
-        bool present = false;
-        for (const auto& existing : *targetKeys)
-            if (existing && ZTString::IsEqual(*existing, *key)) {
-                present = true;
-                break;
-            }
-        if (present) continue;
+        if (!key || !value || !held.emplace(key->GetView()).second) continue;
         targetKeys->push_back(std::make_shared<ZTString>(*key));
         targetValues->push_back(std::make_shared<ZTString>(*value));
     }

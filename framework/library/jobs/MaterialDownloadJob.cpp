@@ -2,7 +2,9 @@
 // place, the files to fetch) and one step per file. A new package is fetched into a fresh folder under
 // the material root; an update is fetched into a stage beside the installed package and moved in only
 // after its last file, so that a pause, cancel, failure or kill before then leaves the package as it was.
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "framework/app/ZTJob.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -55,15 +57,15 @@ bool IsPlainFolderName(const ZTString& name) {
     return IsPathTextInside(probe, ZTString(u"C:\\root"));
 }
 
-std::shared_ptr<std::vector<std::shared_ptr<ZTString>>> ToPathList(const ZTSharedStringList& list) {
-    auto out = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
-    if (list)
-        for (const auto& s : *list) out->push_back(std::make_shared<ZTString>(s ? *s : ZTString()));
-    return out;
-}
+// A selection's files as its elements give them, path and id side by side; merged once, each path once,
+// when all are in.
+struct SStagedFiles {
+    ZTSharedPathList paths = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
+    ZTSharedPathList ids = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
+};
 
-// Adds an element's files (and, with below, those of everything under it) to the lists, each path once.
-bool CollectInto(ZTMaterialJobInfo& m, const ZTCatalogData& catalog, const Q4TCatalogElement* element, bool below) {
+// Adds an element's files (and, with below, those of everything under it) to the staged ones.
+bool CollectInto(SStagedFiles& staged, const ZTCatalogData& catalog, const Q4TCatalogElement* element, bool below) {
     auto paths = std::make_shared<ZTStringList>();
     auto ids = std::make_shared<ZTStringList>();
     const bool ok = below ? catalog.CollectFileRefsInTree(paths, element, kAllFileKinds) == 1 &&
@@ -71,23 +73,26 @@ bool CollectInto(ZTMaterialJobInfo& m, const ZTCatalogData& catalog, const Q4TCa
                           : catalog.CollectFileRefs(paths, element, kAllFileKinds) == 1 &&
                                 catalog.CollectFileRefIds(ids, element, kAllFileKinds) == 1;
     if (!ok) return false;
-    MergeFileLists(m.filePaths, m.fileIds, ToPathList(paths), ToPathList(ids));
+    // An element's paths pair with its own ids only.
+    const size_t n = std::min(paths->size(), ids->size());
+    for (size_t i = 0; i < n; ++i) {
+        staged.paths->push_back(std::make_shared<ZTString>((*paths)[i] ? *(*paths)[i] : ZTString()));
+        staged.ids->push_back(std::make_shared<ZTString>((*ids)[i] ? *(*ids)[i] : ZTString()));
+    }
     return true;
 }
 
-bool SelectFiles(ZTMaterialJobInfo& m, ZTCatalogData& catalog) {
-    m.filePaths = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
-    m.fileIds = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
-    if (IsEmpty(m.selection)) return CollectInto(m, catalog, nullptr, true);
+bool CollectSelection(SStagedFiles& staged, const ZTString& selection, ZTCatalogData& catalog) {
+    if (IsEmpty(selection)) return CollectInto(staged, catalog, nullptr, true);
     const Q4TCatalogElement* first = nullptr;
     if (!catalog.IsTypeCatalog()) {
         first = catalog.GetGroupAt(catalog.GetCatalogElement(), 0);
         if (!first) return false;
     }
-    if (!CollectInto(m, catalog, first, false)) return false;
+    if (!CollectInto(staged, catalog, first, false)) return false;
     ZTStringList entries;
-    ZTString::Split(entries, m.selection, ZTString(u","), 0);
-    std::vector<ZTString> handled;
+    ZTString::Split(entries, selection, ZTString(u","), 0);
+    std::unordered_set<std::u16string> handled;
     // Looked up once for the whole selection rather than searched for per entry.
     const auto byUuid = catalog.IndexByUuid();
     for (const auto& entry : entries) {
@@ -98,18 +103,22 @@ bool SelectFiles(ZTMaterialJobInfo& m, ZTCatalogData& catalog) {
         if (!element) continue;
         ZTString faceParts;
         catalog.GetFacePartsGroupUuid(faceParts, element);
-        if (!IsEmpty(faceParts)) {
-            bool seen = false;
-            for (const auto& h : handled) seen = seen || ZTString::IsEqual(h, faceParts);
-            if (!seen) {
-                handled.push_back(faceParts);
-                Q4TCatalogElement* group = ZTCatalogData::Lookup(byUuid, faceParts);
-                if (!group) continue;
-                if (!CollectInto(m, catalog, group, false)) return false;
-            }
+        if (!IsEmpty(faceParts) && handled.emplace(faceParts.GetView()).second) {
+            Q4TCatalogElement* group = ZTCatalogData::Lookup(byUuid, faceParts);
+            if (!group) continue;
+            if (!CollectInto(staged, catalog, group, false)) return false;
         }
-        if (!CollectInto(m, catalog, element, true)) return false;
+        if (!CollectInto(staged, catalog, element, true)) return false;
     }
+    return true;
+}
+
+bool SelectFiles(ZTMaterialJobInfo& m, ZTCatalogData& catalog) {
+    m.filePaths = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
+    m.fileIds = std::make_shared<std::vector<std::shared_ptr<ZTString>>>();
+    SStagedFiles staged;
+    if (!CollectSelection(staged, m.selection, catalog)) return false;
+    MergeFileLists(m.filePaths, m.fileIds, staged.paths, staged.ids);
     return true;
 }
 
