@@ -126,10 +126,11 @@ bool N3DIKIkCcdMulti::Build(N3DIKBody* dragged, const std::vector<N3DIKBody*>* b
     N3DIKBodyMatrixList working;
     N3DIKIkRootManager* roots = RootManager();
     if (bodies) {
+        const auto byBody = roots ? roots->EntriesByBody() : N3DIKIkRootManager::EntriesByBodyMap();
         for (N3DIKBody* b : *bodies) {
             if (!b) continue;
-            if (const N3DIKRootEntry* e = roots ? roots->FindEntry(b) : nullptr) {
-                newPins.push_back(*e);
+            if (const auto e = byBody.find(b); e != byBody.end()) {
+                newPins.push_back(*e->second);
             } else {
                 newPins.emplace_back(b);
                 newPins.back().ownMatrix = b->worldMatrix;

@@ -228,6 +228,12 @@ N3DIKRootEntry* N3DIKIkRootManager::FindEntry(const N3DIKBody* body) {
     return nullptr;
 }
 
+N3DIKIkRootManager::EntriesByBodyMap N3DIKIkRootManager::EntriesByBody() const {
+    EntriesByBodyMap byBody;
+    for (const N3DIKRootEntry& e : entries) byBody.emplace(e.body, &e);
+    return byBody;
+}
+
 bool N3DIKIkRootManager::BuildFromSelection(const N3DSelect* selection, N3DIKContext* owner) {
     N3DScopedLock lock(N3DIKLock());
     N3DIKSkeletonManager* skeletons = N3DIKSkeletonManager::GetInstance(owner);
@@ -265,10 +271,11 @@ bool N3DIKIkRootManager::CollectChainEntries(N3DIKBody* start, std::vector<N3DIK
     if (!start || !out || !matrices) return false;
     out->clear();
     matrices->clear();
+    const auto byBody = EntriesByBody();
     N3DIKWallFollowBodyIterator walk(start);
     for (N3DIKHjoint* h = walk.GetCurrent(); h; h = walk.Next()) {
         if (!h->body) continue;
-        if (const N3DIKRootEntry* e = FindEntry(h->body)) out->push_back(*e);
+        if (const auto e = byBody.find(h->body); e != byBody.end()) out->push_back(*e->second);
         matrices->emplace_back(h->body);
     }
     if (out->empty()) {

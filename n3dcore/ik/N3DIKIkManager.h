@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include <Imath/ImathMatrix.h>
@@ -123,6 +124,10 @@ public:
     // Brings the entries in line with the selected nodes; after a stale mark all are rebuilt.
     bool BuildFromSelection(const N3DSelect* selection, N3DIKContext* owner);
     N3DIKRootEntry* FindEntry(const N3DIKBody* body);
+    // Each body's entry, the one FindEntry finds, for the questions of a walk over many bodies. Valid
+    // while the entries are not changed.
+    using EntriesByBodyMap = std::unordered_map<const N3DIKBody*, const N3DIKRootEntry*>;
+    EntriesByBodyMap EntriesByBody() const;
     // The entries met over the start body's connected skeleton, and one body matrix per body met.
     bool CollectChainEntries(N3DIKBody* start, std::vector<N3DIKRootEntry>* entries, N3DIKBodyMatrixList* matrices);
 
