@@ -29,6 +29,9 @@ namespace {
 
 std::atomic<int64_t> g_maxPixelsOverride{0};
 
+// The side of the square blocks the framework's raster images are stored in.
+constexpr int64_t kImageBlockSide = 256;
+
 int64_t MaxPixelsSetting() noexcept {
     static const int64_t value = [] {
         const char* text = std::getenv("QUILVANE_MAX_IMAGE_PIXELS");
@@ -60,7 +63,10 @@ void SetMaxImagePixels(int64_t pixels) noexcept { g_maxPixelsOverride.store(pixe
 
 bool IsImageSizeAllowed(int64_t width, int64_t height) noexcept {
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
-    return width * height <= GetMaxImagePixels();
+    // Images are kept in whole blocks: a thin image costs the blocks it touches, not its pixels.
+    const int64_t across = (width + kImageBlockSide - 1) / kImageBlockSide;
+    const int64_t down = (height + kImageBlockSide - 1) / kImageBlockSide;
+    return across * down * (kImageBlockSide * kImageBlockSide) <= GetMaxImagePixels();
 }
 
 // ---- ZTImageFileParameter ----

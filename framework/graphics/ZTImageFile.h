@@ -20,13 +20,14 @@ class ZTImportStream;
 class ZTProgress;
 class ZTVOffscreen;
 
-// The largest number of pixels any reader lays out, checked in 64 bits on the header's sizes before
-// anything is allocated. Setting "QUILVANE_MAX_IMAGE_PIXELS"; the default admits 16384 x 16384.
+// The largest number of pixels any reader lays out, counted in the whole 256 x 256 blocks an image is
+// stored in and checked in 64 bits on the header's sizes before anything is allocated. Setting
+// "QUILVANE_MAX_IMAGE_PIXELS"; the default admits 16384 x 16384.
 inline constexpr int64_t kDefaultMaxImagePixels = int64_t(16384) * 16384;
 int64_t GetMaxImagePixels() noexcept;
 // Overrides the setting for the process (0 goes back to it).
 void SetMaxImagePixels(int64_t pixels) noexcept;
-// Positive sizes whose product is within the limit.
+// Positive sizes whose blocks' pixels are within the limit.
 bool IsImageSizeAllowed(int64_t width, int64_t height) noexcept;
 
 class ZTImageFileParameter {

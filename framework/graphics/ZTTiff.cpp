@@ -89,18 +89,19 @@ public:
     }
 
     void ReadFields() {
-        TIFFGetField(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
-        TIFFGetField(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        // Tags the format gives a default are read with it, as a file may leave them out.
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
         TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric);
         TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &width);
         TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &height);
         TIFFGetField(m_tif, TIFFTAG_XRESOLUTION, &xResolution);
         TIFFGetField(m_tif, TIFFTAG_YRESOLUTION, &yResolution);
-        TIFFGetField(m_tif, TIFFTAG_RESOLUTIONUNIT, &resolutionUnit);
-        TIFFGetField(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        TIFFGetField(m_tif, TIFFTAG_COMPRESSION, &compression);
-        TIFFGetField(m_tif, TIFFTAG_PLANARCONFIG, &planar);
-        TIFFGetField(m_tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_RESOLUTIONUNIT, &resolutionUnit);
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
         ReadColorMap();
         stripSize = TIFFStripSize64(m_tif);
         strips = TIFFNumberOfStrips(m_tif);

@@ -264,8 +264,13 @@ bool ZTSwapFileSegment::FileIsOurs() const {
 // to reopen.
 void ZTSwapFileSegment::Open() {}
 
+bool ZTSwapFileSegment::CheckSize() {
+    if (!m_damaged && (!m_handle || m_handle->GetSize() < m_size)) m_damaged = true;
+    return !m_damaged;
+}
+
 bool ZTSwapFileSegment::Grow(int64_t piece, int32_t count) {
-    if (!FileIsOurs() || !m_handle || piece < 0 || count < 0) {
+    if (!FileIsOurs() || !CheckSize() || piece < 0 || count < 0) {
         Open();
         return false;
     }
@@ -303,6 +308,7 @@ void ZTSwapFileSegment::AddFreeRange(int64_t offset, int64_t length) {
 }
 
 bool ZTSwapFileSegment::HasFreeRange(int64_t length) const {
+    if (m_damaged) return false;
     for (const SRange& range : m_free) {
         if (range.length >= length) return true;
     }
@@ -354,7 +360,7 @@ std::shared_ptr<ZTSwapFileSegment> ZTSwapFile::AcquireSegment(int64_t size) {
     ZTAutoCriticalSection hold(m_lock);
     size = RoundUpToMultiple(size, m_unit);
     for (auto& [id, segment] : m_segments) {
-        if (segment->HasFreeRange(size)) return segment;
+        if (segment->CheckSize() && segment->HasFreeRange(size)) return segment;
     }
     const int64_t piece = 256 * size;
     for (auto& [id, segment] : m_segments) {
@@ -406,6 +412,17 @@ void ZTSwapFile::Write(ZTSwapMemoryBlockCollector& collector) {
     if (!collector.HasFileSegment()) return;
     auto it = m_segments.find(collector.GetFileSegment().segmentId);
     if (it == m_segments.end()) return;
+    if (!it->second->CheckSize()) {
+        // What the cut file held is gone: every slot with content goes to a new range.
+        collector.TakeFileSegment();
+        collector.MarkContentDirty();
+        try {
+            Reserve(collector);
+        } catch (const ZTAllocException&) {
+            throw ZTAllocException(101, __FILE__, __LINE__, "no range outside a damaged segment", collector.GetByteSize());
+        }
+        it = m_segments.find(collector.GetFileSegment().segmentId);
+    }
     if (!collector.WriteOut(*it->second->GetHandle()))
         throw ZTAllocException(101, "", 0, "", collector.GetByteSize());
 }
@@ -415,6 +432,8 @@ void ZTSwapFile::Read(ZTSwapMemoryBlockCollector& collector) {
     if (!collector.HasFileSegment()) return;
     auto it = m_segments.find(collector.GetFileSegment().segmentId);
     if (it == m_segments.end()) return;
+    if (!it->second->CheckSize())
+        throw ZTAllocException(100, __FILE__, __LINE__, "swap segment cut short", collector.GetByteSize());
     if (!collector.ReadIn(*it->second->GetHandle()))
         throw ZTAllocException(100, "", 0, "", collector.GetByteSize());
 }

@@ -5,7 +5,9 @@
 //
 // A live segment is held open with an exclusive open-file-description lock for its whole life; the
 // start-up clean-up deletes only segments whose lock it can take, so it never removes a running
-// process's file.
+// process's file. Another program can still cut the file through its path: a segment whose file is
+// shorter than the size it gave it is damaged for good, its reads fail and its collectors move to a new
+// segment at their next write.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,10 +63,14 @@ public:
     ZTSwapFileSegment& operator=(const ZTSwapFileSegment&) = delete;
 
     void Open();
-    // Lengthens the file by count pieces, each becoming a free range; false when the file is gone or the
-    // volume refuses the size.
+    // Lengthens the file by count pieces, each becoming a free range; false when the file is gone, cut or
+    // the volume refuses the size.
     bool Grow(int64_t piece, int32_t count);
+    // Whether the file still has the size the segment gave it; a shorter one marks the segment damaged.
+    bool CheckSize();
+    bool IsDamaged() const { return m_damaged; }
     void AddFreeRange(int64_t offset, int64_t length);
+    // False for a damaged segment, which takes no new ranges.
     bool HasFreeRange(int64_t length) const;
     // First fit in address order; nothing when no range is long enough.
     void Place(ZTSwapMemoryBlockCollector& collector, int64_t size);
@@ -86,6 +92,7 @@ private:
     std::shared_ptr<ZTSwapMemoryMappedFileHandle> m_handle;
     uint64_t m_device = 0;
     uint64_t m_inode = 0;
+    bool m_damaged = false;
 };
 
 class ZTSwapFile {
@@ -107,7 +114,9 @@ public:
     void Reserve(ZTSwapMemoryBlockCollector& collector);
     // Gives the collector's range back when none of its blocks is locked.
     void Release(ZTSwapMemoryBlockCollector& collector);
-    // A short write throws ZTAllocException 101, a short read 100 (with the collector's byte size).
+    // A short write throws ZTAllocException 101, a short read, a damaged segment or a slot that does not
+    // read back as written 100 (with the collector's byte size). A collector of a damaged segment is
+    // written whole into a new range.
     void Write(ZTSwapMemoryBlockCollector& collector);
     void Read(ZTSwapMemoryBlockCollector& collector);
 

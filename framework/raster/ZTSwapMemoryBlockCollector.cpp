@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "framework/raster/ZTSwapFile.h"
 #include "framework/raster/ZTSwapMemoryBlock.h"
 
@@ -24,6 +28,57 @@ int32_t LowestBit(uint32_t word) {
     return position;
 }
 
+// Sixteen lanes of 32-bit words: four vector sums side by side.
+constexpr int32_t kChecksumLanes = 16;
+constexpr size_t kChecksumStep = kChecksumLanes * sizeof(uint32_t);
+constexpr uint64_t kChecksumMix = 0x9E3779B97F4A7C15ull;
+
+// A slot's checksum, which only has to tell its bytes from what a cut or a foreign write leaves in their
+// place: in each lane of 32-bit words a running sum and a sum of the running sums (which weighs every
+// word by its place), folded into 64 bits with the length and the bytes past the last whole step.
+uint64_t SlotChecksum(const uint8_t* bytes, size_t n) {
+    uint32_t a[kChecksumLanes] = {}, b[kChecksumLanes] = {};
+    size_t i = 0;
+#ifdef __SSE2__
+    // Four named pairs, so that they stay in registers.
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    for (; i + kChecksumStep <= n; i += kChecksumStep) {
+        const auto* v = reinterpret_cast<const __m128i*>(bytes + i);
+        a0 = _mm_add_epi32(a0, _mm_loadu_si128(v));
+        a1 = _mm_add_epi32(a1, _mm_loadu_si128(v + 1));
+        a2 = _mm_add_epi32(a2, _mm_loadu_si128(v + 2));
+        a3 = _mm_add_epi32(a3, _mm_loadu_si128(v + 3));
+        b0 = _mm_add_epi32(b0, a0);
+        b1 = _mm_add_epi32(b1, a1);
+        b2 = _mm_add_epi32(b2, a2);
+        b3 = _mm_add_epi32(b3, a3);
+    }
+    auto* la = reinterpret_cast<__m128i*>(a);
+    auto* lb = reinterpret_cast<__m128i*>(b);
+    _mm_storeu_si128(la, a0);
+    _mm_storeu_si128(la + 1, a1);
+    _mm_storeu_si128(la + 2, a2);
+    _mm_storeu_si128(la + 3, a3);
+    _mm_storeu_si128(lb, b0);
+    _mm_storeu_si128(lb + 1, b1);
+    _mm_storeu_si128(lb + 2, b2);
+    _mm_storeu_si128(lb + 3, b3);
+#else
+    for (; i + kChecksumStep <= n; i += kChecksumStep) {
+        uint32_t words[kChecksumLanes];
+        std::memcpy(words, bytes + i, kChecksumStep);
+        for (int32_t k = 0; k < kChecksumLanes; ++k) {
+            a[k] += words[k];
+            b[k] += a[k];
+        }
+    }
+#endif
+    uint64_t sum = n;
+    for (int32_t k = 0; k < kChecksumLanes; ++k) sum = (sum ^ (uint64_t(b[k]) << 32 | a[k])) * kChecksumMix;
+    for (; i < n; ++i) sum = (sum ^ bytes[i]) * kChecksumMix;
+    return sum ^ (sum >> 29);
+}
+
 } // namespace
 
 ZTSwapMemoryBlockCollector* ZTSwapMemoryBlockCollector::Create(const std::shared_ptr<ZTSwapAllocator>& owner,
@@ -43,6 +98,7 @@ ZTSwapMemoryBlockCollector::ZTSwapMemoryBlockCollector(int32_t slotBytes, int32_
       m_slotBlocks(size_t(m_slotCount), nullptr),
       m_freeBits(size_t((m_slotCount + 31) / 32), 0u),
       m_zeroBits(size_t((m_slotCount + 31) / 32), 0u),
+      m_slotSums(size_t(m_slotCount), 0u),
       m_freeCount(m_slotCount) {
     for (int32_t i = 0; i < m_slotCount; ++i) m_freeBits[size_t(i / 32)] |= 1u << (i % 32);
 }
@@ -190,7 +246,10 @@ bool ZTSwapMemoryBlockCollector::WriteOut(ZTSwapMemoryMappedFileHandle& handle) 
         const uint32_t flags = block->GetFlags();
         if (!(flags & ZTSwapMemoryBlock::kDirty)) continue;
         const int64_t position = m_segment.offset + int64_t(i) * m_slotBytes;
-        if (handle.WriteAt(base + size_t(i) * size_t(m_slotBytes), position, m_slotBytes)) {
+        const uint8_t* slot = base + size_t(i) * size_t(m_slotBytes);
+        const uint64_t sum = SlotChecksum(slot, size_t(m_slotBytes));
+        if (handle.WriteAt(slot, position, m_slotBytes)) {
+            m_slotSums[size_t(i)] = sum;
             block->SetFlags(flags & ~uint32_t(ZTSwapMemoryBlock::kDirty));
         } else {
             ok = false;
@@ -204,6 +263,14 @@ bool ZTSwapMemoryBlockCollector::WriteOut(ZTSwapMemoryMappedFileHandle& handle) 
     return true;
 }
 
+void ZTSwapMemoryBlockCollector::MarkContentDirty() {
+    for (int32_t i = 0; i < m_slotCount; ++i) {
+        ZTSwapMemoryBlock* block = GetLiveBlock(i);
+        if (block && (block->GetFlags() & ZTSwapMemoryBlock::kInitialised))
+            block->SetFlags(block->GetFlags() | ZTSwapMemoryBlock::kDirty);
+    }
+}
+
 bool ZTSwapMemoryBlockCollector::ReadIn(ZTSwapMemoryMappedFileHandle& handle) {
     if (!HasArea()) return false;
     auto* base = static_cast<uint8_t*>(m_area.address);
@@ -213,7 +280,9 @@ bool ZTSwapMemoryBlockCollector::ReadIn(ZTSwapMemoryMappedFileHandle& handle) {
         if (!block || (block->GetFlags() & kHeld) != kHeld) continue;
         const int64_t position = m_segment.offset + int64_t(i) * m_slotBytes;
         TakeZeroedSlot(i);
-        if (!handle.ReadAt(base + size_t(i) * size_t(m_slotBytes), position, m_slotBytes)) return false;
+        uint8_t* slot = base + size_t(i) * size_t(m_slotBytes);
+        if (!handle.ReadAt(slot, position, m_slotBytes)) return false;
+        if (SlotChecksum(slot, size_t(m_slotBytes)) != m_slotSums[size_t(i)]) return false;
     }
     for (int32_t i = 0; i < m_slotCount; ++i) {
         if (ZTSwapMemoryBlock* block = GetLiveBlock(i))

@@ -101,9 +101,12 @@ public:
     // Writes the dirty slots to the file and marks every live block as held by the file. A failed write
     // leaves that block dirty and marks nothing as held by the file. True when every write succeeded.
     bool WriteOut(ZTSwapMemoryMappedFileHandle& handle);
-    // Reads back the live blocks held by the file. Flags change only when every read succeeded, so that a
-    // collector whose read failed can be read again. True when every read succeeded.
+    // Reads back the live blocks held by the file, each checked against the checksum of what was written.
+    // Flags change only when every read succeeded, so that a collector whose read failed can be read
+    // again. True when every read succeeded.
     bool ReadIn(ZTSwapMemoryMappedFileHandle& handle);
+    // Every live block with content counts as not yet written (its range in the file is gone).
+    void MarkContentDirty();
 
     // Which of the container's lists holds the collector (the container's own bookkeeping).
     enum ListKind : int32_t { kInNoList = 0, kInLoadedList = 1, kInUnloadedList = 2 };
@@ -123,6 +126,8 @@ private:
     // Slots of the area not written since the system handed it out: their first lock needs no zero fill,
     // which would only fault in every page ahead of the writer that fills the block anyway.
     std::vector<uint32_t> m_zeroBits;
+    // The checksum of what each slot last wrote to the file.
+    std::vector<uint64_t> m_slotSums;
     int32_t m_freeCount;
     std::atomic<int32_t> m_lockCount{0};
     std::atomic<int32_t> m_busyCount{0};

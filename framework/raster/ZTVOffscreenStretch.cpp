@@ -586,7 +586,9 @@ int32_t ZTVOffscreen::AffineCopy(const SVOffscreenAffineParam& param) {
     ZTVOffscreen* dst = param.dst.get();
     ZTVOffscreen* src = param.src.get();
     if (!dst || !src) return 0;
-    if (param.filter == 2 || src->GetChannelOrder() != 33) return AffineCopyGeneral(param, 0);
+    // The transform engine takes colour at one byte a channel only.
+    if (param.filter == 2 || src->GetChannelOrder() != 33 || src->GetChannelDepth() != 1)
+        return AffineCopyGeneral(param, 0);
     if (dst->GetChannelOrder() != 33 || dst->GetChannelDepth() != src->GetChannelDepth()) return 0;
     ZTVOffscreenAccessor sa(src), da(dst);
     if (sa.Lock(0, param.srcRect) != 1 || da.Lock(1, param.dstRect) != 1) return 0;
@@ -600,7 +602,8 @@ int32_t ZTVOffscreen::AffineCopy(const SVOffscreenAffineParam& param) {
     ZTVBlockGetter getter(dst, D, 1);
     SRect q;
     while (getter.NextBlock(q))
-        TransformBlt(&da, &q, &origin, &sa, inverse, 1.0, nullptr, bilinear ? 1 : 0, 0, 0, bilinear ? 0 : 1, 1);
+        if (!TransformBlt(&da, &q, &origin, &sa, inverse, 1.0, nullptr, bilinear ? 1 : 0, 0, 0, bilinear ? 0 : 1, 1))
+            return 0;
     return 1;
 }
 

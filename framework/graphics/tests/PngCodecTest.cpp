@@ -1,6 +1,7 @@
 // The PNG codec: header, reading, writing with its chunks and settings, hostile files, and files
 // exchanged with ImageMagick and Pillow both ways.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <string>
@@ -471,4 +472,49 @@ TEST(PngExchange, FilesMadeByImageMagickAndPillowReadAsTheToolsReadThem) {
         SCOPED_TRACE(f.name);
         ExpectToolFileReadLikeTheTools(f.command, "out.png");
     }
+}
+
+namespace {
+
+// The peak resident size of the process so far, in bytes.
+int64_t PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return int64_t(usage.ru_maxrss) * 1024;
+}
+
+} // namespace
+
+// Images are stored in whole 256 x 256 blocks, so the limit counts the blocks an image touches: a thin
+// file of a few kilobytes is refused before its blocks are allocated, whole blocks up to the limit are read.
+TEST(PngExchange, ThinImagesAreMeasuredInTheBlocksTheyTouch) {
+    constexpr int64_t kFourBlocks = 4 * 256 * 256;
+    struct Case {
+        int32_t width, height;
+        int64_t limit;  // 0: the default
+        bool read;
+    };
+    const Case cases[] = {
+        {1, 10000000, 0, false},           {1, 100000, kFourBlocks, false}, {257, 769, kFourBlocks, false},
+        {256, 1024, kFourBlocks, true},    {1, 1024, kFourBlocks, true},    {300, 300, kFourBlocks, true},
+        {16384, 1, 0, true},
+    };
+    std::string script = "from PIL import Image\nfor w, h in [";
+    for (const Case& c : cases) script += "(" + std::to_string(c.width) + ", " + std::to_string(c.height) + "), ";
+    script += "]:\n    Image.new('L', (w, h), 77).save(PREFIX + '/thin-%dx%d.png' % (w, h))\nprint('ok')\n";
+    ASSERT_EQ(testkit::RunPythonWithPlanes(script), std::vector<std::string>{"ok"});
+    for (const Case& c : cases) {
+        const std::string name = "thin-" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
+        SCOPED_TRACE(name);
+        SetMaxImagePixels(c.limit);
+        const int64_t before = PeakResidentBytes();
+        auto image = ReadFromStream(ReadBytes(HostPath(name)), "png");
+        EXPECT_EQ(bool(image), c.read);
+        if (image) {
+            EXPECT_EQ(ToPlane(image).At(c.height - 1, c.width - 1)[0], 77);
+        } else {
+            EXPECT_LT(PeakResidentBytes() - before, int64_t(64) << 20) << "refused before allocating";
+        }
+    }
+    SetMaxImagePixels(0);
 }

@@ -504,6 +504,8 @@ const ToolFile kToolFiles[] = {
     {"pillow-packbits", "/usr/bin/python3 -c \"from PIL import Image; Image.open('rgb.png').save('out.tif', compression='packbits')\""},
     {"pillow-palette", "/usr/bin/python3 -c \"from PIL import Image; Image.open('palette.png').save('out.tif')\"", 1},
     {"pillow-gray", "/usr/bin/python3 -c \"from PIL import Image; Image.open('rgb.png').convert('L').save('out.tif')\""},
+    // Pillow leaves out BitsPerSample of its uncompressed 1-bit files: the tag's default of 1 holds.
+    {"pillow-1bit", "/usr/bin/python3 -c \"from PIL import Image; Image.open('rgb.png').convert('1').save('out.tif')\""},
 };
 
 } // namespace

@@ -174,6 +174,24 @@ TEST(SwapAllocator, AFailedSwapWriteKeepsTheCollectorLoaded) {
     EXPECT_TRUE(Reads(*allocator, c, 12));
 }
 
+// The swap file cut through its path while a block is swapped out, then a later swap-out past the cut: the
+// lock of the swapped-out block fails instead of answering zeros, and the other blocks keep their pixels.
+TEST(SwapAllocator, ALockAfterTheSwapFileWasCutFailsInsteadOfAnsweringZeros) {
+    auto allocator = SwappingAllocator(1, 0);
+    BlockRef a = allocator->NewBlock(kSlot), b = allocator->NewBlock(kSlot), c = allocator->NewBlock(kSlot);
+    Write(*allocator, a, 50);
+    Write(*allocator, b, 51);
+    ASSERT_FALSE(IsLoaded(*allocator, a->GetCollector()));
+    for (auto& [id, segment] : allocator->GetSwapFile()->GetSegments())
+        ASSERT_EQ(truncate(segment->GetPath().c_str(), 0), 0);
+    Write(*allocator, c, 52);
+    ASSERT_FALSE(IsLoaded(*allocator, b->GetCollector()));
+    EXPECT_EQ(Code([&] { allocator->Lock(*a, true); }), 100);
+    EXPECT_FALSE(a->GetCollector()->HasArea());
+    EXPECT_TRUE(Reads(*allocator, b, 51));
+    EXPECT_TRUE(Reads(*allocator, c, 52));
+}
+
 namespace {
 
 // Bytes this process has handed to write calls so far.

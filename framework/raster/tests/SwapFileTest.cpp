@@ -42,6 +42,11 @@ struct LoadedCollector {
         return p;
     }
     uint8_t* Slot(int32_t slot) { return collector->SlotPointer(*blocks[size_t(slot)]); }
+    // A range of the file, and the dirty slots written to it.
+    void SwapOut(ZTSwapFile& file) {
+        file.Reserve(*collector);
+        file.Write(*collector);
+    }
 };
 
 std::shared_ptr<ZTSwapFile> SmallFile(int64_t maximum = 1 << 22) {
@@ -274,8 +279,7 @@ TEST(SwapFile, AFailedReadLeavesTheCollectorReadableLater) {
     LoadedCollector c(2);
     c.Write(0, 7);
     c.Write(1, 8);
-    file->Reserve(*c.collector);
-    file->Write(*c.collector);
+    c.SwapOut(*file);
     auto segment = file->GetSegments()[c.collector->GetFileSegment().segmentId];
     Sabotage(*segment, O_WRONLY);
     EXPECT_EQ(Code([&] { file->Read(*c.collector); }), 100);
@@ -284,6 +288,73 @@ TEST(SwapFile, AFailedReadLeavesTheCollectorReadableLater) {
     std::memset(c.Slot(1), 0, kSlot);
     file->Read(*c.collector);
     EXPECT_TRUE(Holds(c.Slot(1), kSlot, 8, false));
+}
+
+// Another program cuts a segment file through its path between swap-outs (a clean-up tool, a shell's
+// "> file"): a later write past the cut must not leave a hole that reads back as zeros.
+TEST(SwapFile, ASegmentCutThroughItsPathReadsAsAnErrorAndItsCollectorsMove) {
+    for (const int64_t cut : {int64_t(0), int64_t(kSlot / 2), int64_t(kSlot), int64_t(kSlot + kSlot / 2)}) {
+        SCOPED_TRACE("cut to " + std::to_string(cut));
+        auto file = SmallFile();
+        ASSERT_TRUE(file);
+        LoadedCollector first(1), second(1), third(2);
+        first.Write(0, 30);
+        second.Write(0, 31);
+        third.Write(0, 32);
+        third.Write(1, 33);
+        for (LoadedCollector* c : {&first, &second, &third}) c->SwapOut(*file);
+        const int32_t cutId = first.collector->GetFileSegment().segmentId;
+        auto segment = file->GetSegments()[cutId];
+        ASSERT_EQ(second.collector->GetFileSegment().segmentId, cutId);
+        ASSERT_EQ(third.collector->GetFileSegment().segmentId, cutId);
+        ASSERT_EQ(truncate(segment->GetPath().c_str(), off_t(cut)), 0);
+
+        // A swap-out after the cut: only one slot is dirty, yet the whole collector goes to a new segment.
+        third.Write(1, 34);
+        file->Write(*third.collector);
+        EXPECT_NE(third.collector->GetFileSegment().segmentId, cutId);
+        EXPECT_TRUE(segment->IsDamaged());
+        // A new range never lands in the cut segment.
+        LoadedCollector fourth(1);
+        fourth.Write(0, 35);
+        fourth.SwapOut(*file);
+        EXPECT_NE(fourth.collector->GetFileSegment().segmentId, cutId);
+
+        // What only the cut file held is an error, never zeros.
+        for (LoadedCollector* c : {&first, &second}) {
+            std::memset(c->Slot(0), 0xAA, kSlot);
+            EXPECT_EQ(Code([&] { file->Read(*c->collector); }), 100);
+            EXPECT_TRUE(c->blocks[0]->GetFlags() & ZTSwapMemoryBlock::kSwapped);
+        }
+        for (int i = 0; i < 2; ++i) std::memset(third.Slot(i), 0, kSlot);
+        file->Read(*third.collector);
+        EXPECT_TRUE(Holds(third.Slot(0), kSlot, 32, false));
+        EXPECT_TRUE(Holds(third.Slot(1), kSlot, 34, false));
+        std::memset(fourth.Slot(0), 0, kSlot);
+        file->Read(*fourth.collector);
+        EXPECT_TRUE(Holds(fourth.Slot(0), kSlot, 35, false));
+        // A cut segment is not grown again either.
+        EXPECT_FALSE(segment->Grow(kSlot, 1));
+    }
+}
+
+// A slot changed in the file from outside (same size) does not read back as pixels.
+TEST(SwapFile, ASlotThatDoesNotReadBackAsWrittenIsAnError) {
+    auto file = SmallFile();
+    ASSERT_TRUE(file);
+    LoadedCollector c(2);
+    c.Write(0, 40);
+    c.Write(1, 41);
+    c.SwapOut(*file);
+    const SSwapFileLocation at = c.collector->GetFileSegment();
+    const std::string path = file->GetSegments()[at.segmentId]->GetPath();
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const uint8_t flipped[4] = {1, 2, 3, 4};
+    ASSERT_EQ(pwrite(fd, flipped, sizeof flipped, off_t(at.offset + kSlot + 100)), ssize_t(sizeof flipped));
+    close(fd);
+    EXPECT_EQ(Code([&] { file->Read(*c.collector); }), 100);
+    EXPECT_TRUE(c.blocks[1]->GetFlags() & ZTSwapMemoryBlock::kSwapped) << "nothing counts as read";
 }
 
 TEST(SwapFile, ReleaseGivesTheRangeBackOnlyWhenNothingIsLocked) {

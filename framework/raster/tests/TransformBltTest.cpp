@@ -358,6 +358,39 @@ TEST_F(TransformBltTest, AffineCopyOfColourImagesIsTheTransformBlt) {
     RunAgainstModel(cases, *source, *destination, [&](const BltCase&) { return ZTVOffscreen::AffineCopy(params[n++]); });
 }
 
+// The transform engine takes one byte a channel: a deeper colour image (as the PNG and TIFF readers make
+// them) is copied by the general body with the same filter, never left undrawn with success answered.
+TEST_F(TransformBltTest, AffineCopyOfDeeperColourIsTheGeneralCopy) {
+    std::mt19937 rng(4120);
+    auto source = Make(33, 2, 200, 180);
+    FillRandom(*source, rng, {});
+    for (const int32_t filter : {0, 1}) {
+        SCOPED_TRACE("filter " + std::to_string(filter));
+        SVOffscreenAffineParam p;
+        p.src = source;
+        p.srcRect = SRect{0, 0, 200, 180};
+        const double t = 0.3, scale = 1.5;
+        p.matrix[0] = std::cos(t) * scale, p.matrix[1] = -std::sin(t) * scale, p.matrix[2] = 90;
+        p.matrix[3] = std::sin(t) * scale, p.matrix[4] = std::cos(t) * scale, p.matrix[5] = 10;
+        p.dstRect = SRect{0, 0, 320, 320};
+        p.filter = filter;
+        auto copied = Make(33, 2, 320, 320), general = Make(33, 2, 320, 320);
+        p.dst = copied;
+        EXPECT_EQ(ZTVOffscreen::AffineCopy(p), 1);
+        p.dst = general;
+        ASSERT_EQ(ZTVOffscreen::AffineCopyWithKernel(p, 0), 1);
+        int64_t inked = 0, differing = 0;
+        for (int32_t y = 0; y < 320; ++y)
+            for (int32_t x = 0; x < 320; ++x) {
+                const auto a = imagetest::ReadPixel(*copied, x, y), b = imagetest::ReadPixel(*general, x, y);
+                differing += a != b;
+                inked += !a.empty() && a[0] != 0;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inked, 200 * 180) << "the turned image is drawn";
+    }
+}
+
 TEST_F(TransformBltTest, StepsFromScales) {
     const struct {
         double scale;

@@ -234,6 +234,40 @@ TEST_F(TextInputComposition, AResultLongerThanTheRoomKeepsWhatFits) {
     EXPECT_EQ(Text(), "abcwx");
 }
 
+// A composition is never held to the room left, so a commit cuts what is over the limit from its end.
+TEST_F(TextInputComposition, ACommitKeepsTheMaximumLength) {
+    struct Case {
+        const char* what;
+        std::u16string_view composed;
+        int32_t at;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"at the end", u"\u304B\u306A\u304B\u306A", 3, "abc<304B><306A>"},
+        {"inside the text", u"\u304B\u306A\u304B\u306A", 1, "a<304B><306A>bc"},
+        {"a pair on the limit stays whole", u"\u304B\U00020000\u306A", 3, "abc<304B>"},
+        {"a pair before the limit", u"\U00020000\u304B\u306A", 3, "abc<D840><DC00>"},
+    };
+    for (const Case& c : cases) {
+        for (const bool byFocus : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (byFocus ? ", focus lost" : ", fixed"));
+            Set(u"abc");
+            input->SetMaxLength(5);
+            input->SetSelection(SRange{c.at, 0});
+            Request(2, U(c.composed), SRange{int32_t(c.composed.size()), 0});
+            if (byFocus) input->CommitComposition();
+            else Request(3);
+            EXPECT_FALSE(input->IsComposing());
+            EXPECT_EQ(Text(), c.kept);
+            const SRange s = Selection();
+            EXPECT_LE(s.start + s.length, 5);
+            // The step undone takes the kept units away whole.
+            EXPECT_TRUE(input->Undo());
+            EXPECT_EQ(Text(), "abc");
+        }
+    }
+}
+
 // Undo, Redo and a new text first commit an open composition, as losing the focus does.
 TEST_F(TextInputComposition, UndoAndRedoFirstCommitTheComposition) {
     Set(u"");

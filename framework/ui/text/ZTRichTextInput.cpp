@@ -375,6 +375,7 @@ bool ZTRichTextInput::GetUnitRunByIndex(int32_t i, SRichUnitRun& out, SRange& ra
 int32_t ZTRichTextInput::CountUnitRuns() { return m_rich.CountRuns(ZTRichString::kUnitRun); }
 
 void ZTRichTextInput::InsertInlineObject(int32_t index, const std::vector<uint8_t>& record) {
+    CommitCompositionBeforeEdit();
     SetSelection(SRange{index, 0});
     InsertText(ZTString(u" "));
     if (!record.empty()) SetInlineObject(SRange{index, 1}, 2, record.data(), int32_t(record.size()));

@@ -81,7 +81,7 @@ void ZTRichTextInput::MergeUndoText(ZTTextUndo* record, ZTTextUndo* previous, bo
 // An open composition never survives a command.
 template <class Command>
 bool ZTRichTextInput::AfterComposition(Command command) {
-    if (IsComposing()) CommitComposition();
+    CommitCompositionBeforeEdit();
     return command();
 }
 

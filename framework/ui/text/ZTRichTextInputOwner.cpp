@@ -248,11 +248,9 @@ bool ZTRichTextInput::Paste() {
     if (ReadRichClipboard(text, font, color)) {
         PrepareRichPaste(text, font, color);
         if (text.GetLength() == 0) return false;
-        if (IsComposing()) CommitComposition();
         InsertRichString(text);
         return true;
     }
-    if (IsComposing()) CommitComposition();
     return ZTTextInput::Paste();
 }
 
@@ -391,6 +389,7 @@ void ZTRichTextInput::PrepareRichPaste(ZTRichString& text, const ZTFont& font, c
 
 int32_t ZTRichTextInput::InsertRichString(const ZTRichString& text) {
     if (IsReadOnly()) return 1;
+    CommitCompositionBeforeEdit();
     if (!FitsMaxLength(m_selection, text.GetText())) return 0;
     const SPoint scroll = m_scroll;
     const int32_t lines = m_lineCount;

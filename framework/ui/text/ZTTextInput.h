@@ -394,6 +394,17 @@ protected:
     void FormatNumber(ZTString& out, const ZTRational& value, int32_t decimals) const;
     // Announced to the owner's root when a press starts editing, and 0 when the focus goes.
     void AnnounceInputScope(uint32_t scope);
+    // Every edit entry starts here: an open composition is committed as typed text and the edit applies
+    // at the caret the composition left, so that it neither lands inside the composition nor replaces it.
+    void CommitCompositionBeforeEdit();
+    SRange CaretAfterSelection() const;
+    // Whether the composition's range still holds the units last composed into it (an edit the owner let
+    // through may have moved them).
+    bool CompositionHoldsComposedUnits() const;
+    // Ends the composition leaving the text as it stands; the undo record of its start covers its range.
+    void CloseCompositionAsItStands();
+    // A committed composition longer than the room left loses its last units (never half a pair).
+    void FitCommittedComposition(SRange& composed);
 
     // The units every operation reads; a derived engine may point it at a text it keeps itself, and then
     // overrides the four raw hooks to edit that text.
@@ -440,6 +451,8 @@ protected:
     SPoint m_autoScrollPoint{0, 0};
     SRange m_composition{0, 0};
     ZTString m_clauses;
+    // The units the last update put into the composition's range.
+    ZTString m_composedUnits;
     ZTFontWork* m_measuringCache = nullptr;
     std::vector<std::unique_ptr<ZTTextUndo>> m_undo;
     std::vector<std::unique_ptr<ZTTextUndo>> m_redo;

@@ -76,6 +76,51 @@ void ZTTextInput::CommitComposition() {
     if (IsComposing()) FixComposition();
 }
 
+void ZTTextInput::CommitCompositionBeforeEdit() {
+    if (!IsComposing()) return;
+    const SRange composed = m_composition;
+    const SRange caret = CaretAfterSelection();
+    CommitComposition();
+    // A fix leaves the composed units selected, which the edit would replace: the caret goes back.
+    if (IsComposing() || !(m_selection.start == composed.start)) return;
+    m_selection = SRange{std::min(caret.start, m_selection.start + m_selection.length), 0};
+    m_anchor = m_selection.start;
+}
+
+SRange ZTTextInput::CaretAfterSelection() const { return SRange{m_selection.start + m_selection.length, 0}; }
+
+bool ZTTextInput::CompositionHoldsComposedUnits() const {
+    const SRange c = m_composition;
+    if (c.start < 0 || c.length != m_composedUnits.GetLength() || c.start > Text().GetLength() - c.length) return false;
+    return ZTString::IsEqual(ZTString(Text(), c), m_composedUnits);
+}
+
+void ZTTextInput::CloseCompositionAsItStands() {
+    const int32_t n = Text().GetLength();
+    const int32_t start = std::clamp(m_composition.start, 0, n);
+    const SRange kept{start, std::clamp(m_composition.length, 0, n - start)};
+    m_composition = SRange{0, 0};
+    m_clauses.Clear();
+    m_composedUnits.Clear();
+    if (GetTopUndoKind() == ZTTextUndo::kComposition) {
+        UpdateTopUndo(ZTTextUndo::kClosed, &kept);
+        if (TopUndo()->IsEmpty()) PopUndo();
+    }
+}
+
+void ZTTextInput::FitCommittedComposition(SRange& composed) {
+    const int32_t excess = Text().GetLength() - m_maxLength;
+    if (m_maxLength <= 0 || excess <= 0) return;
+    int32_t keep = std::max(composed.length - excess, 0);
+    if (keep > 0 && IsHighSurrogate(Text().GetAt(composed.start + keep - 1))) --keep;
+    BeginTextChange();
+    EraseRaw(SRange{composed.start + keep, composed.length - keep});
+    composed.length = keep;
+    Relayout();
+    NotifyTextChanged();
+    EndTextChange();
+}
+
 void ZTTextInput::GetCompositionRange(SRange& out) const { out = m_composition; }
 
 void ZTTextInput::GetConversionTarget(SRange& out) const {
@@ -150,6 +195,11 @@ void ZTTextInput::UpdateComposition(const ZTString& text, const ZTString& clause
     BeginTextChange();
     const SPoint scroll = m_scroll;
     const int32_t lines = m_lineCount;
+    // Units an edit moved into the composition's range are the user's: the update goes to the caret.
+    if (IsComposing() && !CompositionHoldsComposedUnits()) {
+        CloseCompositionAsItStands();
+        m_selection = CaretAfterSelection();
+    }
     if (!IsComposing()) {
         ZTTextUndo* record = CreateUndoRecord();
         record->SetKind(ZTTextUndo::kComposition);
@@ -168,6 +218,7 @@ void ZTTextInput::UpdateComposition(const ZTString& text, const ZTString& clause
     }
     m_clauses = clauses;
     m_composition = SRange{target.start, converted.GetLength()};
+    m_composedUnits = converted;
     CloseTextChange(SRange{target.start + cursor.start, cursor.length});
     if (cursor.length == 0) SetCaretVisible(1);
     if (lines == m_lineCount && scroll == m_scroll) InvalidateRange(m_composition);
@@ -179,9 +230,14 @@ void ZTTextInput::InsertResultString(const ZTString& text, const SRange& range) 
     const SPoint scroll = m_scroll;
     const int32_t lines = m_lineCount;
     SRange r = range;
+    if (IsComposing() && !CompositionHoldsComposedUnits()) {
+        CloseCompositionAsItStands();
+        r = CaretAfterSelection();
+    }
     if (IsComposing()) {
         r = m_composition;
         m_composition = SRange{0, 0};
+        m_composedUnits.Clear();
     }
     const int32_t n = Text().GetLength();
     r.start = std::clamp(r.start, 0, n);
@@ -226,30 +282,39 @@ void ZTTextInput::InsertResultString(const ZTString& text, const SRange& range) 
 
 void ZTTextInput::FixComposition() {
     if (!IsComposing()) return;
+    if (!CompositionHoldsComposedUnits()) {
+        CloseCompositionAsItStands();
+        InvalidateAll();
+        return;
+    }
     if (m_kind == kKatakana) {
         InsertResultString(ZTString(Text(), m_composition), m_composition);
         return;
     }
-    const SRange composed = m_composition;
+    SRange composed = m_composition;
+    FitCommittedComposition(composed);
     m_selection = composed;
     m_anchor = composed.start;
-    m_composition = SRange{0, 0};
-    m_clauses.Clear();
-    if (GetTopUndoKind() == ZTTextUndo::kComposition) {
-        UpdateTopUndo(ZTTextUndo::kClosed, &composed);
-        if (TopUndo()->IsEmpty()) PopUndo();
-    }
+    m_composition = composed;
+    CloseCompositionAsItStands();
     InvalidateAll();
 }
 
 void ZTTextInput::CancelComposition() {
     if (!IsComposing()) return;
+    // Units an edit moved into the composition's range are the user's: they stay.
+    if (!CompositionHoldsComposedUnits()) {
+        CloseCompositionAsItStands();
+        InvalidateAll();
+        return;
+    }
     BeginSelectionChange();
     BeginTextChange();
     const SRange composed = m_composition;
     EraseRaw(composed);
     m_composition = SRange{0, 0};
     m_clauses.Clear();
+    m_composedUnits.Clear();
     Relayout();
     NotifyTextChanged();
     CloseTextChange(SRange{composed.start, 0});

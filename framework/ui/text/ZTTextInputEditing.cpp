@@ -112,13 +112,17 @@ void ZTTextInput::CloseTextChange(const SRange& selection) {
 }
 
 bool ZTTextInput::InsertText(const ZTString& text) {
-    if (IsReadOnly() || !FitsMaxLength(m_selection, text)) return false;
+    if (IsReadOnly()) return false;
+    CommitCompositionBeforeEdit();
+    if (!FitsMaxLength(m_selection, text)) return false;
     ReplaceSelection(text, CreateUndoRecord(), false);
     return true;
 }
 
 bool ZTTextInput::TypeText(const ZTString& text) {
-    if (IsReadOnly() || !FitsMaxLength(m_selection, text)) return false;
+    if (IsReadOnly()) return false;
+    CommitCompositionBeforeEdit();
+    if (!FitsMaxLength(m_selection, text)) return false;
     if (GetTopUndoKind() == ZTTextUndo::kTyping) {
         ReplaceSelection(text, nullptr, true);
         return true;
@@ -156,6 +160,7 @@ void ZTTextInput::ReplaceSelection(const ZTString& text, ZTTextUndo* record, boo
 
 bool ZTTextInput::DeleteSelection(int32_t undoKind) {
     if (IsReadOnly()) return false;
+    CommitCompositionBeforeEdit();
     if (m_selection.length <= 0) {
         InvalidateAll();
         return false;
@@ -194,6 +199,7 @@ bool ZTTextInput::DeleteSelectionCommand() { return !IsReadOnly() && DeleteSelec
 
 bool ZTTextInput::Backspace() {
     if (IsReadOnly()) return false;
+    CommitCompositionBeforeEdit();
     if (m_selection.length <= 0) {
         const int32_t caret = m_selection.start;
         if (caret <= 0) {
@@ -208,6 +214,7 @@ bool ZTTextInput::Backspace() {
 
 bool ZTTextInput::DeleteForward() {
     if (IsReadOnly()) return false;
+    CommitCompositionBeforeEdit();
     if (m_selection.length <= 0) {
         const int32_t caret = m_selection.start;
         if (caret >= Text().GetLength()) {
@@ -234,6 +241,7 @@ bool ZTTextInput::FindText(SRange& hit, const ZTString& find, uint32_t flags) co
 
 int32_t ZTTextInput::ReplaceFound(const ZTString& find, const ZTString& replacement, uint32_t flags, int32_t count) {
     if (IsReadOnly()) return 0;
+    CommitCompositionBeforeEdit();
     BeginSelectionChange();
     BeginTextChange();
     int32_t replaced = 0;
@@ -779,7 +787,9 @@ bool ZTTextInput::Copy() {
 }
 
 bool ZTTextInput::Cut() {
-    if (IsReadOnly() || !Copy()) return false;
+    if (IsReadOnly()) return false;
+    CommitCompositionBeforeEdit();
+    if (!Copy()) return false;
     DeleteSelectionCommand();
     return true;
 }
@@ -956,6 +966,7 @@ void ZTTextInput::ClampNumber() {
 }
 
 void ZTTextInput::ReplaceWholeText(const ZTString& text) {
+    CommitCompositionBeforeEdit();
     BeginSelectionChange();
     BeginTextChange();
     m_selection = SRange{0, Text().GetLength()};
