@@ -143,7 +143,9 @@ void SetIoTimeouts(int fd) {
 // Reads at least want and at most room bytes into data; false on an end, an error or the deadline. The
 // socket's receive time-out is a slice after which the deadline is looked at: deadlineMs on the
 // stand-in clock, or (0) kIoTimeoutMs of real time. got counts the bytes that did arrive.
-bool ReadAtLeast(int fd, char* data, size_t want, size_t room, uint64_t deadlineMs, size_t& got) {
+// With serveSent, the wait also handles the messages sent to the calling thread, so that two programs
+// sending to each other at once both get through.
+bool ReadAtLeast(int fd, char* data, size_t want, size_t room, uint64_t deadlineMs, size_t& got, bool serveSent = false) {
     got = 0;
     auto realNow = [] {
         return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -152,7 +154,11 @@ bool ReadAtLeast(int fd, char* data, size_t want, size_t room, uint64_t deadline
     // What the socket's own time-out did before it became a slice: real time, not the stand-in's.
     const uint64_t realDeadline = deadlineMs ? 0 : realNow() + kIoTimeoutMs;
     while (got < want) {
-        const ssize_t n = recv(fd, data + got, room - got, 0);
+        if (serveSent && !WaitReadableServingSent(fd, deadlineMs)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        const ssize_t n = recv(fd, data + got, room - got, serveSent ? MSG_DONTWAIT : 0);
         if (n > 0) {
             got += size_t(n);
             continue;
@@ -173,9 +179,9 @@ bool ReadAtLeast(int fd, char* data, size_t want, size_t room, uint64_t deadline
 }
 
 // Reads exactly size bytes; see ReadAtLeast for the deadline.
-bool ReadAll(int fd, void* data, size_t size, uint64_t deadlineMs = 0, size_t* got = nullptr) {
+bool ReadAll(int fd, void* data, size_t size, uint64_t deadlineMs = 0, size_t* got = nullptr, bool serveSent = false) {
     size_t n = 0;
-    const bool ok = ReadAtLeast(fd, static_cast<char*>(data), size, size, deadlineMs, n);
+    const bool ok = ReadAtLeast(fd, static_cast<char*>(data), size, size, deadlineMs, n, serveSent);
     if (got) *got = n;
     return ok;
 }
@@ -298,11 +304,12 @@ void GiveBackConnection(DWORD pid, int fd) {
     close(fd);
 }
 
-// One request and its answer. deadlineMs bounds the wait for the answer on the stand-in clock. A kept
+// One request and its answer. deadlineMs bounds the wait for the answer on the stand-in clock; with
+// serveSent (a send without SMTO_BLOCK) the calling thread handles what is sent to it meanwhile. A kept
 // connection that the peer closed before reading the request (its idle time-out) is tried once more on
 // a new one; a receiver answers every request it reads, so nothing is handled twice.
 bool Call(DWORD pid, const Request& req, const void* data, Reply& reply, std::vector<char>* replyData,
-          uint64_t deadlineMs = 0) {
+          uint64_t deadlineMs = 0, bool serveSent = false) {
     int fd = -1;
     bool ok = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -314,7 +321,8 @@ bool Call(DWORD pid, const Request& req, const void* data, Reply& reply, std::ve
         }
         size_t got = 0;
         const bool written = WriteAll(fd, &req, sizeof req, data, req.dataLen);
-        ok = written && ReadAll(fd, &reply, sizeof reply, deadlineMs, &got) && reply.magic == kMagic;
+        ok = written && ReadAll(fd, &reply, sizeof reply, deadlineMs, &got, serveSent && deadlineMs) &&
+             reply.magic == kMagic;
         if (!ok && errno == ETIMEDOUT && deadlineMs) {
             close(fd);
             SetLastError(ERROR_TIMEOUT);
@@ -783,13 +791,15 @@ BOOL RemotePostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool n
 
 LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                                  PDWORD_PTR result) {
+    const bool serve = !(flags & SMTO_BLOCK);
     if (clipboard::CrossesProcesses(msg)) {
         // Only the format number crosses.
         Request req = NewRequest(OpClipboard, hwnd);
         req.msg = msg;
         req.wParam = uint64_t(wParam);
         Reply r{};
-        if (!Call(RemoteProcessOf(hwnd), req, nullptr, r, nullptr, clock::MonotonicMs() + timeoutMs + 1)) return 0;
+        if (!Call(RemoteProcessOf(hwnd), req, nullptr, r, nullptr, clock::MonotonicMs() + timeoutMs + 1, serve))
+            return 0;
         if (result) *result = DWORD_PTR(r.result);
         return 1;
     }
@@ -805,7 +815,8 @@ LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     req.dwData = uint64_t(cds->dwData);
     req.dataLen = cds->cbData;
     Reply r{};
-    if (!Call(RemoteProcessOf(hwnd), req, cds->lpData, r, nullptr, clock::MonotonicMs() + timeoutMs + 1)) return 0;
+    if (!Call(RemoteProcessOf(hwnd), req, cds->lpData, r, nullptr, clock::MonotonicMs() + timeoutMs + 1, serve))
+        return 0;
     if (result) *result = DWORD_PTR(r.result);
     return 1;
 }

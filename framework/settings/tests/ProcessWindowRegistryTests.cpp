@@ -314,3 +314,20 @@ TEST_F(ProcessWindowRegistryTest, AFailedOrInterruptedRegistrationKeepsTheOtherM
     a->Send("quit");
     EXPECT_EQ(a->Wait(), 0);
 }
+
+// Each asks the other while the other asks it: both are answered, since a waiting sender handles what
+// is sent to its own thread.
+TEST_F(ProcessWindowRegistryTest, TwoMembersAskingEachOtherAtOnceBothHearTheOther) {
+    auto a = Member("QvMemberA");
+    auto b = Member("QvMemberB");
+    for (int round = 0; round < 3; ++round) {
+        a->Send("alive");
+        b->Send("alive");
+        EXPECT_EQ(a->Expect(), "alive 1") << round;
+        EXPECT_EQ(b->Expect(), "alive 1") << round;
+    }
+    a->Send("quit");
+    EXPECT_EQ(a->Wait(), 0);
+    b->Send("quit");
+    EXPECT_EQ(b->Wait(), 0);
+}
