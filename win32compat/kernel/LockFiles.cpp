@@ -344,7 +344,13 @@ bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t max
     while (out.size() < maxBytes) {
         const ssize_t n = read(fd, buffer, std::min(sizeof buffer, maxBytes - out.size()));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) {
+            // A part is no file: the caller would take it as whole.
+            close(fd);
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
         out.append(buffer, size_t(n));
     }
     close(fd);
