@@ -357,15 +357,6 @@ bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t max
     return true;
 }
 
-namespace {
-
-std::atomic<void (*)(const char*)> gPlainFileWriteHook{nullptr};
-
-void PlainFileWriteStep(const char* step) {
-    if (auto hook = gPlainFileWriteHook.load()) hook(step);
-}
-
-// A fresh file beside the target, created exclusively; its descriptor, or -1.
 int CreateSideFile(const std::string& target, std::string& sidePath) {
     static std::atomic<unsigned> counter{0};
     const size_t slash = target.rfind('/');
@@ -378,6 +369,15 @@ int CreateSideFile(const std::string& target, std::string& sidePath) {
     }
     return -1;
 }
+
+namespace {
+
+std::atomic<void (*)(const char*)> gPlainFileWriteHook{nullptr};
+
+void PlainFileWriteStep(const char* step) {
+    if (auto hook = gPlainFileWriteHook.load()) hook(step);
+}
+
 
 // Side files of this target (".<name>.<pid>.<n>.new") whose writer no longer runs: a writer killed
 // between creating and renaming its side file leaves it, and nothing else would remove it.
