@@ -35,6 +35,7 @@ namespace {
 constexpr uint32_t kMagic = 0x51574d31;  // "QWM1"
 constexpr int kIoTimeoutMs = 5000;        // a stuck peer never holds a caller or a listener longer
 constexpr int kMaxConnections = 16;
+constexpr int kMaxConnectionsPerPeer = 6;  // one program cannot take every place, so a new start gets through
 constexpr int kCallerSliceMs = 10;        // how often a waiting caller looks at its deadline
 constexpr uint32_t kMaxListReply = 8u << 20;
 
@@ -74,6 +75,16 @@ struct Record {
 };
 
 bool PostAllowed(UINT msg) { return msg == kOpenArgumentMessage || msg == kHandOverFileMessage || msg == WM_CLOSE; }
+
+// The window that takes a close from another program; null: any top-level window nobody owns.
+std::atomic<uint64_t> g_closeTarget{0};
+
+// Every close of the family goes to a program's main window: one sent to a child, an owned or a hidden
+// helper window would tear out a part of the program (lock held).
+bool TakesRemoteCloseLocked(const Window* w) {
+    if (const uint64_t target = g_closeTarget.load()) return reinterpret_cast<uintptr_t>(w->hwnd) == target;
+    return !w->parent && !w->messageOnly && !w->owner;
+}
 
 // The process id, asked of the kernel once per process (every message checks it on both sides).
 std::atomic<DWORD> g_self{0};
@@ -537,6 +548,11 @@ bool ServeOne(const std::shared_ptr<Link>& link, pid_t peer, Inbox& in) {
         }
         reply.tid = w->queue->tid;
         reply.state = (IsVisibleLocked(w) ? 1u : 0u) | ((w->style & WS_MINIMIZE) ? 2u : 0u);
+        if ((req.op == OpPost || req.op == OpNotify) && req.msg == WM_CLOSE && !TakesRemoteCloseLocked(w)) {
+            lk.unlock();
+            reply.error = ERROR_ACCESS_DENIED;
+            return Answer(*link, reply);
+        }
     }
     switch (req.op) {
     case OpInfo: break;
@@ -601,6 +617,23 @@ void Serve(const std::shared_ptr<Link>& link, pid_t peer) {
     }
 }
 
+// The connections each peer process holds now.
+std::mutex g_peersLock;
+std::map<pid_t, int> g_peers;
+
+bool TakePeerPlace(pid_t peer) {
+    std::lock_guard<std::mutex> g(g_peersLock);
+    int& held = g_peers[peer];
+    if (held >= kMaxConnectionsPerPeer) return false;
+    ++held;
+    return true;
+}
+
+void GiveBackPeerPlace(pid_t peer) {
+    std::lock_guard<std::mutex> g(g_peersLock);
+    if (auto it = g_peers.find(peer); it != g_peers.end() && --it->second <= 0) g_peers.erase(it);
+}
+
 void Listen(int server) {
     for (;;) {
         int fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
@@ -611,7 +644,7 @@ void Listen(int server) {
             return;
         }
         pid_t peer = 0;
-        if (!PeerIsUs(fd, &peer) || g_connections.load() >= kMaxConnections) {
+        if (!PeerIsUs(fd, &peer) || g_connections.load() >= kMaxConnections || !TakePeerPlace(peer)) {
             close(fd);
             continue;
         }
@@ -620,6 +653,7 @@ void Listen(int server) {
         std::thread([fd, peer] {
             Serve(std::make_shared<Link>(fd), peer);
             --g_connections;
+            GiveBackPeerPlace(peer);
         }).detach();
     }
 }
@@ -651,6 +685,8 @@ bool Info(HWND hwnd, Reply& reply) {
 } // namespace
 
 int OpenRemoteConnectionsForTests() { return g_connections.load(); }
+
+void SetRemoteCloseTarget(HWND hwnd) { g_closeTarget.store(reinterpret_cast<uintptr_t>(hwnd)); }
 
 bool IsRemoteHandle(HWND hwnd) {
     uint64_t high = reinterpret_cast<uintptr_t>(hwnd) >> 32;
