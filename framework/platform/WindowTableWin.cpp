@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "framework/app/ZTThread.h"
+#include "win32compat/user/RemoteWindows.h"
 
 namespace Zantor::Legacy {
 
@@ -16,6 +17,8 @@ bool g_applicationActive = false;
 HWND GetMainWindowHandle() noexcept { return g_mainWindow.load(std::memory_order_acquire); }
 void SetMainWindowHandle(HWND window) noexcept {
     g_mainWindow.store(window, std::memory_order_release);
+    // Closes from other programs of the family reach this window only.
+    w32c::SetRemoteCloseTarget(window);
     // Events that threads hand to the application go through the main window.
     Zantor::SetApplicationMessageWindow(window);
 }

@@ -90,8 +90,12 @@ ZTDB& ZTPreference::OpenWorking() {
     return *db;
 }
 
-void ZTPreference::NoteChange() {
-    if (m_copy) MarkManagedPreferenceChanged(m_copy.get());
+void ZTPreference::NoteChange(const ZTString& category, const ZTString& key) {
+    if (m_copy) MarkManagedPreferenceChanged(m_copy.get(), category, key);
+}
+
+void ZTPreference::NoteCategoryChange(const ZTString& category) {
+    if (m_copy) MarkManagedCategoryChanged(m_copy.get(), category);
 }
 
 bool ZTPreference::HasCategory(const ZTString& category) { return OpenWorking().HasTable(category); }
@@ -99,14 +103,14 @@ bool ZTPreference::HasCategory(const ZTString& category) { return OpenWorking().
 void ZTPreference::OpenCategoryTable(ZTDBTable& table, const ZTString& category) {
     OpenWorking().OpenTable(table, category);
     // The caller keeps rows of its own there.
-    NoteChange();
+    NoteCategoryChange(category);
 }
 
 void ZTPreference::RemoveCategory(const ZTString& category) {
     ZTDB& db = OpenWorking();
     if (db.HasTable(category)) {
         db.DropTable(category);
-        NoteChange();
+        NoteCategoryChange(category);
     }
     std::erase_if(m_rows, [&](const SRowEntry& e) { return ZTString::IsEqual(*e.category, category); });
 }
@@ -148,7 +152,7 @@ bool ZTPreference::SetValue(const ZTString& category, const ZTString& key, ZTDBV
     auto row = GetCategoryRow(category);
     if (!row) throw ZTException(3, "", 0, "");
     const bool written = WritePreferenceKey(*row, key, value);
-    if (written) NoteChange();
+    if (written) NoteChange(category, key);
     return written;
 }
 

@@ -48,7 +48,8 @@ private:
 
     ZTDB& OpenWorking();
     std::shared_ptr<ZTDBTableRow> FindRow(RowCache& cache, ZTDB* db, const ZTString& category);
-    void NoteChange();
+    void NoteChange(const ZTString& category, const ZTString& key);
+    void NoteCategoryChange(const ZTString& category);
 
     std::shared_ptr<ZTDB> m_own;
     std::shared_ptr<ZTDB> m_volatile;

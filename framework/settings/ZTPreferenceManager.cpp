@@ -95,6 +95,118 @@ void LoadCopy(std::shared_ptr<ZTDB>& copy, const ZTString& path) {
     std::fflush(stderr);
 }
 
+sqlite3* ConnectionOf(ZTDB& db) {
+    auto* source = dynamic_cast<ZTDBSQLite*>(db.GetSource());
+    if (!source || !source->GetConnection()) throw ZTException(2, __FILE__, __LINE__, "no SQLite connection");
+    return source->GetConnection();
+}
+
+std::string Quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+// One statement on a connection; a failure carries SQLite's reason.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql) : m_db(db) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK) Fail();
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool Step() {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) Fail();
+        return false;
+    }
+    void Bind(int index, sqlite3_value* value) {
+        if (sqlite3_bind_value(m_statement, index, value) != SQLITE_OK) Fail();
+    }
+    void Bind(int index, const std::string& text) {
+        if (sqlite3_bind_text(m_statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) Fail();
+    }
+    sqlite3_stmt* Get() const { return m_statement; }
+    std::string Text(int column) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return text ? std::string(text) : std::string();
+    }
+
+private:
+    [[noreturn]] void Fail() { throw ZTException(2, __FILE__, __LINE__, sqlite3_errmsg(m_db)); }
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+void Run(sqlite3* db, const std::string& sql) {
+    Statement statement(db, sql);
+    while (statement.Step()) {
+    }
+}
+
+// The statement that made a table, "" when there is none.
+std::string TableSql(sqlite3* db, const std::string& table) {
+    Statement find(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1;");
+    find.Bind(1, table);
+    return find.Step() ? find.Text(0) : std::string();
+}
+
+// The declared type of a column, and whether the table has it.
+bool ColumnType(sqlite3* db, const std::string& table, const std::string& column, std::string& type) {
+    Statement info(db, "SELECT type FROM pragma_table_info(?1) WHERE name = ?2;");
+    info.Bind(1, table);
+    info.Bind(2, column);
+    if (!info.Step()) return false;
+    type = info.Text(0);
+    return true;
+}
+
+// The category as this process holds it replaces the file's (or its removal removes it there).
+void PutCategory(sqlite3* from, sqlite3* to, const std::string& table) {
+    Run(to, "DROP TABLE IF EXISTS " + Quoted(table) + ";");
+    const std::string sql = TableSql(from, table);
+    if (sql.empty()) return;
+    Run(to, sql);
+    Statement rows(from, "SELECT * FROM " + Quoted(table) + " ORDER BY rowid;");
+    const int columns = sqlite3_column_count(rows.Get());
+    std::string insert = "INSERT INTO " + Quoted(table) + " VALUES(";
+    for (int i = 0; i < columns; ++i) insert += i ? ",?" : "?";
+    insert += ");";
+    while (rows.Step()) {
+        Statement put(to, insert);
+        for (int i = 0; i < columns; ++i) put.Bind(i + 1, sqlite3_column_value(rows.Get(), i));
+        put.Step();
+    }
+}
+
+// One key of a category's row, as this process holds it, written into the file's row of that category.
+void PutKey(sqlite3* from, sqlite3* to, const std::string& table, const std::string& key) {
+    std::string type;
+    if (!ColumnType(from, table, key, type)) return;
+    const std::string sql = TableSql(from, table);
+    if (sql.empty()) return;
+    if (TableSql(to, table).empty()) Run(to, sql);
+    std::string present;
+    if (!ColumnType(to, table, key, present))
+        Run(to, "ALTER TABLE " + Quoted(table) + " ADD COLUMN " + Quoted(key) + (type.empty() ? "" : " " + type) + ";");
+    Statement mine(from, "SELECT " + Quoted(key) + " FROM " + Quoted(table) + " ORDER BY rowid LIMIT 1;");
+    if (!mine.Step()) return;
+    {
+        Statement count(to, "SELECT count(*) FROM " + Quoted(table) + ";");
+        if (count.Step() && sqlite3_column_int64(count.Get(), 0) == 0)
+            Run(to, "INSERT INTO " + Quoted(table) + " DEFAULT VALUES;");
+    }
+    Statement put(to, "UPDATE " + Quoted(table) + " SET " + Quoted(key) + " = ?1 WHERE rowid = (SELECT rowid FROM " +
+                          Quoted(table) + " ORDER BY rowid LIMIT 1);");
+    put.Bind(1, sqlite3_column_value(mine.Get(), 0));
+    put.Step();
+}
+
 } // namespace
 
 ZTPreferenceManager::ZTPreferenceManager() = default;
@@ -127,21 +239,36 @@ void ZTPreferenceManager::Register(std::shared_ptr<ZTDB>& volatileDB, std::share
     if (entry->copy && entry->copy->IsOpen()) copy = entry->copy;
 }
 
-void ZTPreferenceManager::MarkChanged(const ZTDB* copy) {
+void ZTPreferenceManager::MarkChanged(const ZTDB* copy, const ZTString& category, const ZTString& key) {
     for (const auto& e : m_entries)
-        if (e->copy.get() == copy) e->changed = true;
+        if (e->copy.get() == copy) e->changedKeys.emplace(Utf8Of(category), Utf8Of(key));
+}
+
+void ZTPreferenceManager::MarkCategoryChanged(const ZTDB* copy, const ZTString& category) {
+    for (const auto& e : m_entries)
+        if (e->copy.get() == copy) e->changedCategories.insert(Utf8Of(category));
 }
 
 void ZTPreferenceManager::SaveAll() {
     std::exception_ptr first;
     for (const auto& e : m_entries) {
-        if (!e->copy || !e->copy->IsOpen() || !e->changed) continue;
+        if (!e->copy || !e->copy->IsOpen() || !e->IsChanged()) continue;
         try {
             ZTDB file;
             file.Open(kDBKindSQLite, e->path, 0);
-            e->copy->CopyTo(file);
-            file.Close();
-            e->changed = false;
+            sqlite3* to = ConnectionOf(file);
+            // The unit takes the file's write lock before it reads anything, so that what another program
+            // saves meanwhile is either read here or waits for the commit; a read lock taken first could
+            // not become a write lock while that program waits to commit.
+            Run(to, "COMMIT;");
+            Run(to, "BEGIN IMMEDIATE;");
+            sqlite3* from = ConnectionOf(*e->copy);
+            for (const std::string& category : e->changedCategories) PutCategory(from, to, category);
+            for (const auto& [category, key] : e->changedKeys)
+                if (!e->changedCategories.count(category)) PutKey(from, to, category, key);
+            if (!file.Close()) throw ZTFileException(2, __FILE__, __LINE__, "the settings were not committed", e->path);
+            e->changedKeys.clear();
+            e->changedCategories.clear();
         } catch (...) {
             if (!first) first = std::current_exception();
         }
@@ -159,8 +286,12 @@ void RegisterManagedPreference(std::shared_ptr<ZTDB>& volatileDB, std::shared_pt
     g_preferenceManager->Register(volatileDB, copy, path);
 }
 
-void MarkManagedPreferenceChanged(const ZTDB* copy) {
-    if (g_preferenceManager) g_preferenceManager->MarkChanged(copy);
+void MarkManagedPreferenceChanged(const ZTDB* copy, const ZTString& category, const ZTString& key) {
+    if (g_preferenceManager) g_preferenceManager->MarkChanged(copy, category, key);
+}
+
+void MarkManagedCategoryChanged(const ZTDB* copy, const ZTString& category) {
+    if (g_preferenceManager) g_preferenceManager->MarkCategoryChanged(copy, category);
 }
 
 void DestroyPreferenceManager() {

@@ -5,6 +5,9 @@
 // services.
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
@@ -19,19 +22,24 @@ public:
         ZTString path;
         std::shared_ptr<ZTDB> volatileDB;
         std::shared_ptr<ZTDB> copy;
-        // Set by the first write through a store of the file; an untouched copy is not written back,
-        // so a process that only read never replaces what others saved.
-        bool changed = false;
+        // What this process wrote through the stores of the file: at the end only these go into the file
+        // as it is then, so that what other programs saved meanwhile stays. An untouched copy writes
+        // nothing.
+        std::set<std::pair<std::string, std::string>> changedKeys;  // category, key (UTF-8)
+        std::set<std::string> changedCategories;                   // written or removed whole
+        bool IsChanged() const { return !changedKeys.empty() || !changedCategories.empty(); }
     };
 
     ZTPreferenceManager();
 
     // Finds the entry of the path (letter case folded) or loads a new one; a failure adds no entry.
     void Register(std::shared_ptr<ZTDB>& volatileDB, std::shared_ptr<ZTDB>& copy, const ZTString& path);
-    // Notes a write into a copy the manager handed out.
-    void MarkChanged(const ZTDB* copy);
-    // Writes every changed copy back over its file; a failing file stops no other, and the first
-    // failure is rethrown once all were tried.
+    // Notes a write of one key into a copy the manager handed out.
+    void MarkChanged(const ZTDB* copy, const ZTString& category, const ZTString& key);
+    // Notes a category of a copy written or removed as a whole.
+    void MarkCategoryChanged(const ZTDB* copy, const ZTString& category);
+    // Writes what changed in each copy into its file as the file is now, in one unit; a failing file stops
+    // no other, and the first failure is rethrown once all were tried.
     void SaveAll();
 
 private:
@@ -47,7 +55,8 @@ void CreatePreferenceManager();
 void RegisterManagedPreference(std::shared_ptr<ZTDB>& volatileDB, std::shared_ptr<ZTDB>& copy,
                                const ZTString& path);
 // Nothing when there is no manager.
-void MarkManagedPreferenceChanged(const ZTDB* copy);
+void MarkManagedPreferenceChanged(const ZTDB* copy, const ZTString& category, const ZTString& key);
+void MarkManagedCategoryChanged(const ZTDB* copy, const ZTString& category);
 // Saves once (unless saved already), then frees the manager; a save failure propagates after the manager
 // is gone.
 void DestroyPreferenceManager();

@@ -13,6 +13,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/ui/ZTEventPosting.h"
 #include "win32compat/kernel/LockFiles.h"
+#include "win32compat/Windows.h"
 
 namespace Zantor {
 
@@ -158,8 +159,11 @@ void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
         try {
             const ZTString name = EntryName(old, entry);
             if (ZTString::IsEqual(name, ownClassName)) continue;
-            if (SendCopyData(name, ZTString(), kSendLimit)) fresh.append(old, entry.offset, entry.length);
-        } catch (...) {
+            // Each process's listener tells its windows, whatever its UI thread is doing: a program that is
+            // busy, or waits for this lock, stays listed.
+            if (FindWindowW(name.GetBuffer(), nullptr)) fresh.append(old, entry.offset, entry.length);
+        } catch (const std::exception&) {
+            // A name that cannot be decoded names no window: left out.
         }
     }
     if (fresh.empty()) RemoveRegisteredLockObjects();

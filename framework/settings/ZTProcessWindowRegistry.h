@@ -28,7 +28,8 @@ public:
     ZTProcessWindowRegistry(const ZTProcessWindowRegistry&) = delete;
     ZTProcessWindowRegistry& operator=(const ZTProcessWindowRegistry&) = delete;
 
-    // Under the registry lock: keeps the entries that answer a ping, then appends the own one.
+    // Under the registry lock: keeps the entries whose window a live process still has, then appends the
+    // own one.
     void Register(const ZTString& ownClassName);
     void SendToAll(const ZTString& text);
     bool IsAnyAlive();

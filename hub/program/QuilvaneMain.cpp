@@ -54,6 +54,10 @@ int DataRootProblem(const std::string& root) {
 int main() {
     w32c::KeepLibraryBlocksOutOfLeakReport();
     const std::string root = w32c::DataRoot();
+    if (root.empty()) {
+        std::fprintf(stderr, "quilvane: no data root of this user's own: set HOME or QUILVANE_PREFIX\n");
+        return kCannotStart;
+    }
     if (const int problem = DataRootProblem(root)) {
         std::fprintf(stderr, "quilvane: cannot create the data root %s: %s\n", root.c_str(), std::strerror(problem));
         return kCannotStart;

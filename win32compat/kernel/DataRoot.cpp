@@ -32,6 +32,12 @@ RootCache& Cache() {
 }
 } // namespace
 
+bool KeepOwnPrivate(const std::string& dir) {
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
+    return (st.st_mode & 0077) == 0 || chmod(dir.c_str(), 0700) == 0;
+}
+
 std::string DataRoot() {
     const char* env = std::getenv("QUILVANE_PREFIX");
     auto& c = Cache();
@@ -40,6 +46,7 @@ std::string DataRoot() {
         if (!c.root.empty() && c.env == (env ? env : "")) return c.root;
     }
     std::string root;
+    bool shared = false;  // under the folder every user writes in
     if (const char* p = std::getenv("QUILVANE_PREFIX"); p && *p) {
         root = p;
     } else {
@@ -47,9 +54,12 @@ std::string DataRoot() {
         if (!home || !*home) {
             if (passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
         }
-        root = std::string(home ? home : "/tmp") + "/.local/share/quilvane";
+        shared = !home || !*home;
+        root = std::string(shared ? "/tmp" : home) + "/.local/share/quilvane";
     }
     while (root.size() > 1 && root.back() == '/') root.pop_back();
+    // Another user may have made the folder there first, to read or plant what we keep.
+    if (shared && !(MakeFolders(root) && KeepOwnPrivate(root))) return {};
     if (MakeFolders(root)) {
         std::lock_guard<std::mutex> g(c.lock);
         c.env = env ? env : "";
@@ -61,6 +71,7 @@ std::string DataRoot() {
 
 std::string DriveC() {
     std::string root = DataRoot();
+    if (root.empty()) return {};
     auto& c = Cache();
     {
         std::lock_guard<std::mutex> g(c.lock);
@@ -75,12 +86,11 @@ std::string DriveC() {
 }
 
 std::string PrivateFolder(const std::string& name) {
-    std::string dir = DataRoot() + "/" + name;
+    const std::string root = DataRoot();
+    if (root.empty()) return {};
+    std::string dir = root + "/" + name;
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    struct stat st;
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return {};
-    if ((st.st_mode & 0077) != 0 && chmod(dir.c_str(), 0700) != 0) return {};
-    return dir;
+    return KeepOwnPrivate(dir) ? dir : std::string();
 }
 
 } // namespace w32c

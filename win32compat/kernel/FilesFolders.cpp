@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "win32compat/kernel/FilesInternal.h"
+#include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Utf.h"
 
 using namespace w32c;
@@ -33,16 +34,22 @@ void SyncFile(const std::string& path) {
     }
 }
 
-// Moves a file to another device: a copy that keeps content, attributes, times and permissions, then
-// the source goes.
-bool CopyAcross(const std::string& from, const std::string& to, bool replace, bool writeThrough) {
+// Moves a file to another device: a copy that keeps content, attributes, times and permissions, made
+// beside the target and synced before it takes the target's name, so that a failure leaves the old
+// target whole; then the source goes. A source that cannot be removed leaves the finished target.
+bool CopyAcross(const std::string& from, const std::string& to, bool replace) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (in < 0) return FailWithErrno();
     struct stat st;
     fstat(in, &st);
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (replace ? O_TRUNC : O_EXCL), 0600);
+    if (!replace && access(to.c_str(), F_OK) == 0) {
+        close(in);
+        return FailWith(ERROR_ALREADY_EXISTS);
+    }
+    std::string side;
+    int out = CreateSideFile(to, side);
     if (out < 0) {
-        DWORD err = errno == EEXIST ? DWORD(ERROR_ALREADY_EXISTS) : ErrorFromErrno(errno);
+        const DWORD err = ErrorFromErrno(errno);
         close(in);
         return FailWith(err);
     }
@@ -54,19 +61,30 @@ bool CopyAcross(const std::string& from, const std::string& to, bool replace, bo
         ok = futimens(out, ts) == 0 && fchmod(out, st.st_mode & 07777) == 0;
         if (!ok) FailWithErrno();
     }
-    ok = ok && (!info.hasAttributes || WriteStoredAttributes(to, out, info.attributes)) &&
-         WriteStoredCreation(to, out, creation);
-    if (ok && writeThrough && fsync(out) != 0) ok = FailWithErrno();
+    ok = ok && (!info.hasAttributes || WriteStoredAttributes(side, out, info.attributes)) &&
+         WriteStoredCreation(side, out, creation);
+    if (ok && fsync(out) != 0) ok = FailWithErrno();
+    struct stat replaced;
+    const bool replacing = replace && lstat(to.c_str(), &replaced) == 0;
+    if (ok) {
+        const int r = replace ? rename(side.c_str(), to.c_str())
+                              : renameat2(AT_FDCWD, side.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        if (r != 0) ok = errno == EEXIST ? FailWith(ERROR_ALREADY_EXISTS) : FailWithErrno();
+    }
     DWORD err = GetLastError();
+    if (!ok) {
+        struct stat made;
+        if (fstat(out, &made) == 0) ForgetStoredInfo(made);
+        unlink(side.c_str());
+    }
     close(out);
     close(in);
-    if (ok && unlink(from.c_str()) == 0) {
-        ForgetStoredInfo(st);
-        return true;
-    }
-    if (ok) err = ErrorFromErrno(errno);
-    unlink(to.c_str());
-    return FailWith(err);
+    if (!ok) return FailWith(err);
+    if (replacing) ForgetStoredInfo(replaced);
+    SyncParentFolder(to);
+    if (unlink(from.c_str()) != 0) return FailWithErrno();
+    ForgetStoredInfo(st);
+    return true;
 }
 
 } // namespace
@@ -163,7 +181,7 @@ BOOL MoveFileExW(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
         if (errno == EEXIST) return FailWith(ERROR_ALREADY_EXISTS);
         if (errno != EXDEV) return FailWithErrno();
         if (!(flags & MOVEFILE_COPY_ALLOWED) || srcFolder) return FailWith(ERROR_NOT_SAME_DEVICE);
-        if (!CopyAcross(from.unixPath, dest, replacing, writeThrough)) return FALSE;
+        if (!CopyAcross(from.unixPath, dest, replacing)) return FALSE;
     }
     if (replacing) ForgetStoredInfo(dst);
     if (writeThrough) {

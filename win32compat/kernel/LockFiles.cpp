@@ -344,22 +344,19 @@ bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t max
     while (out.size() < maxBytes) {
         const ssize_t n = read(fd, buffer, std::min(sizeof buffer, maxBytes - out.size()));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) {
+            // A part is no file: the caller would take it as whole.
+            close(fd);
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
         out.append(buffer, size_t(n));
     }
     close(fd);
     return true;
 }
 
-namespace {
-
-std::atomic<void (*)(const char*)> gPlainFileWriteHook{nullptr};
-
-void PlainFileWriteStep(const char* step) {
-    if (auto hook = gPlainFileWriteHook.load()) hook(step);
-}
-
-// A fresh file beside the target, created exclusively; its descriptor, or -1.
 int CreateSideFile(const std::string& target, std::string& sidePath) {
     static std::atomic<unsigned> counter{0};
     const size_t slash = target.rfind('/');
@@ -372,6 +369,15 @@ int CreateSideFile(const std::string& target, std::string& sidePath) {
     }
     return -1;
 }
+
+namespace {
+
+std::atomic<void (*)(const char*)> gPlainFileWriteHook{nullptr};
+
+void PlainFileWriteStep(const char* step) {
+    if (auto hook = gPlainFileWriteHook.load()) hook(step);
+}
+
 
 // Side files of this target (".<name>.<pid>.<n>.new") whose writer no longer runs: a writer killed
 // between creating and renaming its side file leaves it, and nothing else would remove it.

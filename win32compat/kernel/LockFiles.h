@@ -51,6 +51,9 @@ bool MakePrivateFolder(std::u16string_view windowsPath);
 // stayed; true when the folder cannot be read.
 bool DeleteFolderContents(std::u16string_view windowsPath, std::u16string_view keep, int depth);
 
+// A fresh hidden file beside target (".<name>.<pid>.<n>.new"), created exclusively, 0600, no link
+// followed; its descriptor, or -1.
+int CreateSideFile(const std::string& target, std::string& sidePath);
 // A plain file read whole without following links, at most maxBytes; false when missing or unreadable.
 bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t maxBytes);
 // Replaces the file whole: the bytes go to a fresh file beside it (exclusive, 0600), are synced and then

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include "win32compat/user/Clipboard.h"
 #include <string>
 #include <thread>
 #include <vector>
@@ -332,6 +334,24 @@ TEST_F(ClipboardTest, HandedOverHandlesBelongToTheClipboardButPrivateOnes) {
     EXPECT_EQ(GlobalSize(text), 0u) << "freed with the old contents";
     EXPECT_EQ(GlobalSize(own), 7u) << "a private-range block stays the program's";
     GlobalFree(own);
+}
+
+// A WM_DESTROYCLIPBOARD that any program of the user can send frees nothing of the contents that stand,
+// and nothing a reader of this process holds while it has the clipboard open.
+TEST_F(ClipboardTest, AForgedDestroyNoticeFreesNothingThatStands) {
+    HWND w = NewWindow();
+    HGLOBAL text = TextBlock(u"abc");
+    Put(w, CF_UNICODETEXT, text);
+    w32c::clipboard::DeliverRemote(w, WM_DESTROYCLIPBOARD, 0);
+    EXPECT_EQ(GlobalSize(text), 4u * 2) << "the contents still stand";
+    ASSERT_TRUE(OpenClipboard(w));
+    HANDLE read = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(read, nullptr);
+    w32c::clipboard::DeliverRemote(w, WM_DESTROYCLIPBOARD, 0);
+    EXPECT_EQ(GlobalSize(read), 4u * 2) << "held by a reader while the clipboard is open";
+    ASSERT_TRUE(CloseClipboard());
+    Put(w, CF_TEXT, BytesBlock("new"));
+    EXPECT_EQ(GlobalSize(text), 0u) << "freed with the old contents";
 }
 
 TEST_F(ClipboardTest, APromiseIsRenderedByItsOwnerWhenRead) {

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +104,8 @@ QV_CHILD_MAIN(RemoteProbeChild) {
     HWND other = CreateWindowExW(0, kClass, u"Other Probe", WS_OVERLAPPEDWINDOW, 40, 40, 300, 200, nullptr, nullptr,
                                  nullptr, nullptr);
     ShowWindow(other, SW_SHOWNORMAL);
+    // As the family's programs do: closes from outside reach the main window only.
+    w32c::SetRemoteCloseTarget(hwnd);
     g_ready = true;
     testkit::ChildSend("ready");
     MSG m;
@@ -117,6 +120,14 @@ LRESULT SendText(HWND hwnd, const std::string& text, ULONG_PTR tag, DWORD_PTR& a
     cds.cbData = DWORD(text.size());
     cds.lpData = const_cast<char*>(text.data());
     return SendMessageTimeoutW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, timeoutMs, &answer);
+}
+
+// Sends "through" (tag 3) to the probe and says whether it was answered.
+QV_CHILD_MAIN(RemoteSenderChild) {
+    DWORD_PTR answer = 0;
+    HWND probe = FindWindowW(kClass, kTitle);
+    testkit::ChildSend(probe && SendText(probe, "through", 3, answer) == 1 ? "answered" : "refused");
+    return 0;
 }
 
 // Speaks raw bytes to the receiver's socket; answers whether the receiver closed the connection.
@@ -250,6 +261,64 @@ TEST_F(CrossProcessTest, HandOverRestoreActivateAndClose) {
     EXPECT_TRUE(PostMessageW(hwnd, WM_CLOSE, 0, 0));
     EXPECT_EQ(child.Expect(), "close main");
     EXPECT_EQ(child.Expect(), "quit");
+}
+
+// A close from another program reaches the main window only: the program's other windows stay.
+TEST_F(CrossProcessTest, ACloseFromOutsideReachesOnlyTheMainWindow) {
+    HWND other = FindWindowW(kClass, u"Other Probe");
+    ASSERT_NE(other, nullptr);
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageW(other, WM_CLOSE, 0, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(SendNotifyMessageW(other, WM_CLOSE, 0, 0));
+    EXPECT_TRUE(IsWindow(other));
+    EXPECT_TRUE(PostMessageW(hwnd, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.Expect(), "close main");
+    EXPECT_EQ(child.Expect(), "quit");
+}
+
+// One program holding as many connections as it can leaves room for the others.
+TEST_F(CrossProcessTest, OneProgramCannotTakeEveryConnection) {
+    const std::string path = w32c::ProcessSocketPath(DWORD(child.Pid()));
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t hog = fork();
+    ASSERT_GE(hog, 0);
+    if (hog == 0) {
+        // Ends when the test lets go of its end of the pipe, also when the test itself ends early.
+        close(release[1]);
+        close(ready[0]);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        for (int i = 0; i < 32; ++i) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(2);
+        }
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(3);
+        if (read(release[0], &c, 1) < 0) _exit(4);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    struct Release {
+        int fd;
+        pid_t hog;
+        ~Release() {
+            close(fd);
+            waitpid(hog, nullptr, 0);
+        }
+    } letGo{release[1], hog};
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    // Another program, on a connection of its own.
+    testkit::ChildProcess sender("RemoteSenderChild");
+    EXPECT_EQ(sender.Expect(), "answered");
+    EXPECT_EQ(child.Expect(), "copydata 3 through anon main");
+    EXPECT_EQ(sender.Wait(), 0);
 }
 
 TEST_F(CrossProcessTest, RefusesMessagesOutsideTheListAndOversizeData) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
@@ -464,6 +466,33 @@ TEST(Files, MovesAcrossDevicesOnlyWhenCopyingIsAllowed) {
     ASSERT_TRUE(GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &d));
     EXPECT_EQ(d.dwFileAttributes, DWORD(FILE_ATTRIBUTE_HIDDEN));
     EXPECT_EQ(w32c::FileTimeValue(d.ftCreationTime), w32c::FileTimeValue(c));
+}
+
+// A move to another device replaces the target only with a whole copy: a full target disk leaves the
+// old target and the source; a source that cannot be removed leaves the finished target.
+TEST(Files, AMoveAcrossDevicesNeverLosesTheTarget) {
+    SmallMount mnt("1m");
+    if (!mnt.Ok()) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    PutFile(mnt.Path() + "/doc.txt", "old target");
+    PutFile(OnC("big.bin"), std::string(2 << 20, 'b'));
+    const std::u16string target = mnt.WindowsPath("doc.txt");
+    SetLastError(0);
+    EXPECT_FALSE(MoveFileExW(u"C:\\big.bin", target.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+    EXPECT_EQ(GetFile(mnt.Path() + "/doc.txt"), "old target");
+    EXPECT_TRUE(Exists(OnC("big.bin")));
+    // Nothing of the copy stays behind.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(mnt.Path())) entries += e.path().filename() != "doc.txt";
+    EXPECT_EQ(entries, 0);
+
+    PutFile(mnt.Path() + "/kept.txt", "source on a disk that turns read-only");
+    ASSERT_EQ(mount(nullptr, mnt.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
+    PutFile(OnC("dest.txt"), "old");
+    EXPECT_FALSE(MoveFileExW(mnt.WindowsPath("kept.txt").c_str(), u"C:\\dest.txt",
+                             MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetFile(OnC("dest.txt")), "source on a disk that turns read-only");
+    EXPECT_EQ(GetFile(mnt.Path() + "/kept.txt"), "source on a disk that turns read-only");
 }
 
 TEST(Files, SecurityListsCarryPermissionBits) {

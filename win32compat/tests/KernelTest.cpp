@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -8,6 +12,7 @@
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Handles.h"
+#include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Utf.h"
 
 namespace {
@@ -119,6 +124,55 @@ TEST(DataRoot, FollowsThePrefixOfTheTest) {
     struct stat st;
     ASSERT_EQ(lstat(run.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Without a home folder the root lies in /tmp, which every user writes in: a folder there that another
+// user made is refused, one of our own kept private. Each case runs in a child with a /tmp of its own and
+// a user id that has no passwd entry.
+TEST(DataRoot, WithoutAHomeTheSharedFolderIsOursOrRefused) {
+    struct Case {
+        const char* name;
+        uid_t maker;  // who made the folder first (0: nobody)
+        bool accepted;
+    } cases[] = {{"made here", 0, true}, {"made by another user", 54322, false}, {"ours, left open", 54321, true}};
+    for (const Case& c : cases) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("none", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+                _exit(77);
+            if (c.maker) {
+                for (const char* dir : {"/tmp/.local", "/tmp/.local/share"}) mkdir(dir, 01777), chmod(dir, 01777);
+                mkdir("/tmp/.local/share/quilvane", 0777);
+                chmod("/tmp/.local/share/quilvane", 0777);
+                if (chown("/tmp/.local/share/quilvane", c.maker, c.maker) != 0) _exit(78);
+            }
+            unsetenv("QUILVANE_PREFIX");
+            unsetenv("HOME");
+            if (setuid(54321) != 0) _exit(77);
+            const std::string root = w32c::DataRoot();
+            struct stat st{};
+            if (root.empty()) _exit(2);
+            if (root != "/tmp/.local/share/quilvane" || lstat(root.c_str(), &st) != 0) _exit(3);
+            _exit(st.st_uid == 54321 && (st.st_mode & 0777) == 0700 ? 1 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.name;
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace or user switch here";
+        EXPECT_EQ(WEXITSTATUS(status), c.accepted ? 1 : 2) << c.name;
+    }
+}
+
+// A regular file whose read fails half-way is not read, rather than read as the part that came.
+TEST(PlainFiles, AReadThatFailsReadsNothing) {
+    std::string bytes = "stale";
+    EXPECT_FALSE(w32c::ReadPlainFile(u"Z:\\proc\\self\\mem", bytes, 1 << 20));
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_TRUE(w32c::WritePlainFile(u"C:\\plain.bin", std::string("whole")));
+    EXPECT_TRUE(w32c::ReadPlainFile(u"C:\\plain.bin", bytes, 1 << 20));
+    EXPECT_EQ(bytes, "whole");
 }
 
 } // namespace

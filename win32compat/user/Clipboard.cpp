@@ -365,8 +365,11 @@ LRESULT DeliverRemote(HWND hwnd, UINT msg, WPARAM wParam) {
         result = LRESULT(answer);
     if (render) --s.rendering;
     if (msg == WM_DESTROYCLIPBOARD) {
+        // Any program may send this: only what belongs to earlier contents goes, and nothing while this
+        // process has the clipboard open, since a reader may be holding what GetClipboardData gave it.
+        const uint32_t current = ReadIndex(Folder()).sequence;
         std::lock_guard<std::mutex> g(s.lock);
-        ReleaseHandlesLocked(s, 0xFFFFFFFFu);
+        if (!s.open) ReleaseHandlesLocked(s, current);
     }
     return result;
 }

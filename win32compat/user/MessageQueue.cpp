@@ -501,6 +501,31 @@ LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return SendAcross(lk, receiver, hwnd, msg, wParam, lParam, SMTO_NORMAL, INFINITE, ok);
 }
 
+bool WaitReadableServingSent(int fd, uint64_t deadlineMs) {
+    UserGuard lk(UserLock());
+    auto me = CurrentQueueRefLocked(false);
+    if (me && WakePipeOf(*me) < 0) me = nullptr;
+    for (;;) {
+        if (me && !me->incoming.empty()) {
+            DeliverPendingSent(lk, *me);
+            continue;
+        }
+        const uint64_t now = clock::MonotonicMs();
+        if (deadlineMs && now >= deadlineMs) return false;
+        const uint64_t slice = clock::IsTestClock() ? kTestClockPollMs : deadlineMs ? deadlineMs - now : 0;
+        if (me) {
+            // Only the queue's own wakes and the descriptor end the sleep; timers wait for the caller's loop.
+            if (SleepOnQueue(lk, *me, slice, fd)) return true;
+            continue;
+        }
+        lk.unlock();
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, slice ? int(std::min<uint64_t>(slice, INT_MAX)) : -1);
+        lk.lock();
+        if (ready > 0) return true;
+    }
+}
+
 LRESULT SendToLocalWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                           std::shared_ptr<ReplySink> sink, PDWORD_PTR result, bool& handedOver) {
     handedOver = false;

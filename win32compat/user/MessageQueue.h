@@ -161,6 +161,10 @@ LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // set: the sender then passes no answer on. Lock not held.
 LRESULT SendToLocalWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                           std::shared_ptr<ReplySink> sink, PDWORD_PTR result, bool& handedOver);
+// Waits until fd turns readable or the clock reaches deadlineMs (0: none), handling the messages other
+// threads send to the calling thread meanwhile, as a cross-thread send does; a thread without a queue
+// only waits. Answers whether fd turned readable. Lock not held.
+bool WaitReadableServingSent(int fd, uint64_t deadlineMs);
 // A top-level window's new rectangle as the display gave it (another program moved or resized its X11
 // window): posted to the window's thread, which sets it on dispatch, so that the display's thread never
 // waits on the window's.

@@ -35,6 +35,7 @@ namespace {
 constexpr uint32_t kMagic = 0x51574d31;  // "QWM1"
 constexpr int kIoTimeoutMs = 5000;        // a stuck peer never holds a caller or a listener longer
 constexpr int kMaxConnections = 16;
+constexpr int kMaxConnectionsPerPeer = 6;  // one program cannot take every place, so a new start gets through
 constexpr int kCallerSliceMs = 10;        // how often a waiting caller looks at its deadline
 constexpr uint32_t kMaxListReply = 8u << 20;
 
@@ -74,6 +75,16 @@ struct Record {
 };
 
 bool PostAllowed(UINT msg) { return msg == kOpenArgumentMessage || msg == kHandOverFileMessage || msg == WM_CLOSE; }
+
+// The window that takes a close from another program; null: any top-level window nobody owns.
+std::atomic<uint64_t> g_closeTarget{0};
+
+// Every close of the family goes to a program's main window: one sent to a child, an owned or a hidden
+// helper window would tear out a part of the program (lock held).
+bool TakesRemoteCloseLocked(const Window* w) {
+    if (const uint64_t target = g_closeTarget.load()) return reinterpret_cast<uintptr_t>(w->hwnd) == target;
+    return !w->parent && !w->messageOnly && !w->owner;
+}
 
 // The process id, asked of the kernel once per process (every message checks it on both sides).
 std::atomic<DWORD> g_self{0};
@@ -143,7 +154,9 @@ void SetIoTimeouts(int fd) {
 // Reads at least want and at most room bytes into data; false on an end, an error or the deadline. The
 // socket's receive time-out is a slice after which the deadline is looked at: deadlineMs on the
 // stand-in clock, or (0) kIoTimeoutMs of real time. got counts the bytes that did arrive.
-bool ReadAtLeast(int fd, char* data, size_t want, size_t room, uint64_t deadlineMs, size_t& got) {
+// With serveSent, the wait also handles the messages sent to the calling thread, so that two programs
+// sending to each other at once both get through.
+bool ReadAtLeast(int fd, char* data, size_t want, size_t room, uint64_t deadlineMs, size_t& got, bool serveSent = false) {
     got = 0;
     auto realNow = [] {
         return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -152,7 +165,11 @@ bool ReadAtLeast(int fd, char* data, size_t want, size_t room, uint64_t deadline
     // What the socket's own time-out did before it became a slice: real time, not the stand-in's.
     const uint64_t realDeadline = deadlineMs ? 0 : realNow() + kIoTimeoutMs;
     while (got < want) {
-        const ssize_t n = recv(fd, data + got, room - got, 0);
+        if (serveSent && !WaitReadableServingSent(fd, deadlineMs)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        const ssize_t n = recv(fd, data + got, room - got, serveSent ? MSG_DONTWAIT : 0);
         if (n > 0) {
             got += size_t(n);
             continue;
@@ -173,9 +190,9 @@ bool ReadAtLeast(int fd, char* data, size_t want, size_t room, uint64_t deadline
 }
 
 // Reads exactly size bytes; see ReadAtLeast for the deadline.
-bool ReadAll(int fd, void* data, size_t size, uint64_t deadlineMs = 0, size_t* got = nullptr) {
+bool ReadAll(int fd, void* data, size_t size, uint64_t deadlineMs = 0, size_t* got = nullptr, bool serveSent = false) {
     size_t n = 0;
-    const bool ok = ReadAtLeast(fd, static_cast<char*>(data), size, size, deadlineMs, n);
+    const bool ok = ReadAtLeast(fd, static_cast<char*>(data), size, size, deadlineMs, n, serveSent);
     if (got) *got = n;
     return ok;
 }
@@ -298,11 +315,12 @@ void GiveBackConnection(DWORD pid, int fd) {
     close(fd);
 }
 
-// One request and its answer. deadlineMs bounds the wait for the answer on the stand-in clock. A kept
+// One request and its answer. deadlineMs bounds the wait for the answer on the stand-in clock; with
+// serveSent (a send without SMTO_BLOCK) the calling thread handles what is sent to it meanwhile. A kept
 // connection that the peer closed before reading the request (its idle time-out) is tried once more on
 // a new one; a receiver answers every request it reads, so nothing is handled twice.
 bool Call(DWORD pid, const Request& req, const void* data, Reply& reply, std::vector<char>* replyData,
-          uint64_t deadlineMs = 0) {
+          uint64_t deadlineMs = 0, bool serveSent = false) {
     int fd = -1;
     bool ok = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -314,7 +332,8 @@ bool Call(DWORD pid, const Request& req, const void* data, Reply& reply, std::ve
         }
         size_t got = 0;
         const bool written = WriteAll(fd, &req, sizeof req, data, req.dataLen);
-        ok = written && ReadAll(fd, &reply, sizeof reply, deadlineMs, &got) && reply.magic == kMagic;
+        ok = written && ReadAll(fd, &reply, sizeof reply, deadlineMs, &got, serveSent && deadlineMs) &&
+             reply.magic == kMagic;
         if (!ok && errno == ETIMEDOUT && deadlineMs) {
             close(fd);
             SetLastError(ERROR_TIMEOUT);
@@ -529,6 +548,11 @@ bool ServeOne(const std::shared_ptr<Link>& link, pid_t peer, Inbox& in) {
         }
         reply.tid = w->queue->tid;
         reply.state = (IsVisibleLocked(w) ? 1u : 0u) | ((w->style & WS_MINIMIZE) ? 2u : 0u);
+        if ((req.op == OpPost || req.op == OpNotify) && req.msg == WM_CLOSE && !TakesRemoteCloseLocked(w)) {
+            lk.unlock();
+            reply.error = ERROR_ACCESS_DENIED;
+            return Answer(*link, reply);
+        }
     }
     switch (req.op) {
     case OpInfo: break;
@@ -593,6 +617,23 @@ void Serve(const std::shared_ptr<Link>& link, pid_t peer) {
     }
 }
 
+// The connections each peer process holds now.
+std::mutex g_peersLock;
+std::map<pid_t, int> g_peers;
+
+bool TakePeerPlace(pid_t peer) {
+    std::lock_guard<std::mutex> g(g_peersLock);
+    int& held = g_peers[peer];
+    if (held >= kMaxConnectionsPerPeer) return false;
+    ++held;
+    return true;
+}
+
+void GiveBackPeerPlace(pid_t peer) {
+    std::lock_guard<std::mutex> g(g_peersLock);
+    if (auto it = g_peers.find(peer); it != g_peers.end() && --it->second <= 0) g_peers.erase(it);
+}
+
 void Listen(int server) {
     for (;;) {
         int fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
@@ -603,7 +644,7 @@ void Listen(int server) {
             return;
         }
         pid_t peer = 0;
-        if (!PeerIsUs(fd, &peer) || g_connections.load() >= kMaxConnections) {
+        if (!PeerIsUs(fd, &peer) || g_connections.load() >= kMaxConnections || !TakePeerPlace(peer)) {
             close(fd);
             continue;
         }
@@ -612,6 +653,7 @@ void Listen(int server) {
         std::thread([fd, peer] {
             Serve(std::make_shared<Link>(fd), peer);
             --g_connections;
+            GiveBackPeerPlace(peer);
         }).detach();
     }
 }
@@ -643,6 +685,8 @@ bool Info(HWND hwnd, Reply& reply) {
 } // namespace
 
 int OpenRemoteConnectionsForTests() { return g_connections.load(); }
+
+void SetRemoteCloseTarget(HWND hwnd) { g_closeTarget.store(reinterpret_cast<uintptr_t>(hwnd)); }
 
 bool IsRemoteHandle(HWND hwnd) {
     uint64_t high = reinterpret_cast<uintptr_t>(hwnd) >> 32;
@@ -783,13 +827,15 @@ BOOL RemotePostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool n
 
 LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                                  PDWORD_PTR result) {
+    const bool serve = !(flags & SMTO_BLOCK);
     if (clipboard::CrossesProcesses(msg)) {
         // Only the format number crosses.
         Request req = NewRequest(OpClipboard, hwnd);
         req.msg = msg;
         req.wParam = uint64_t(wParam);
         Reply r{};
-        if (!Call(RemoteProcessOf(hwnd), req, nullptr, r, nullptr, clock::MonotonicMs() + timeoutMs + 1)) return 0;
+        if (!Call(RemoteProcessOf(hwnd), req, nullptr, r, nullptr, clock::MonotonicMs() + timeoutMs + 1, serve))
+            return 0;
         if (result) *result = DWORD_PTR(r.result);
         return 1;
     }
@@ -805,7 +851,8 @@ LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     req.dwData = uint64_t(cds->dwData);
     req.dataLen = cds->cbData;
     Reply r{};
-    if (!Call(RemoteProcessOf(hwnd), req, cds->lpData, r, nullptr, clock::MonotonicMs() + timeoutMs + 1)) return 0;
+    if (!Call(RemoteProcessOf(hwnd), req, cds->lpData, r, nullptr, clock::MonotonicMs() + timeoutMs + 1, serve))
+        return 0;
     if (result) *result = DWORD_PTR(r.result);
     return 1;
 }

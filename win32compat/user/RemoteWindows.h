@@ -37,6 +37,10 @@ bool RemoteProcessAlive(DWORD pid);
 // Tells every other live process that the clipboard changed (its viewer chain hears of it).
 void RemoteNotifyClipboardChanged();
 
+// The one window of this process that a WM_CLOSE from another process reaches (the program's main
+// window); until one is set, any top-level window nobody owns. Others refuse it.
+void SetRemoteCloseTarget(HWND hwnd);
+
 // Largest WM_COPYDATA payload that crosses.
 constexpr DWORD kMaxCopyData = 1u << 20;
 // Private messages of the hand-over between a second start and the running instance.

@@ -185,17 +185,36 @@ TEST_F(PreferenceTest, UnmanagedStoresWriteTheFileThemselves) {
     EXPECT_EQ(Text(readOnly, kCategory, ZTString("Key")).GetView(), u"direct");
 }
 
-TEST_F(PreferenceTest, AnUnmanagedWriteIsReplacedByAChangedCopy) {
+// What another program saved after this one loaded the file stays, beside what this one changed: only a
+// key both wrote takes this one's value, and a category this one removed or rewrote is its own.
+TEST_F(PreferenceTest, AChangedCopyWritesOnlyWhatItChangedOverWhatOthersSavedMeanwhile) {
+    {
+        auto first = OpenPreference(File());
+        ASSERT_TRUE(Put(first, kCategory, "Both", "old"));
+        ASSERT_TRUE(Put(first, ZTString("Gone"), "Key", "old"));
+    }
     CreatePreferenceManager();
     auto managed = OpenManagedPreference(File());
-    ASSERT_TRUE(Put(managed, kCategory, "Managed", "1"));
+    ASSERT_TRUE(Put(managed, kCategory, "Managed", "mine"));
+    ASSERT_TRUE(Put(managed, kCategory, "Both", "mine"));
+    ASSERT_TRUE(Put(managed, ZTString("Fresh"), "Key", "mine"));
+    managed->RemoveCategory(ZTString("Gone"));
     {
-        auto direct = OpenPreference(File());
-        ASSERT_TRUE(Put(direct, kCategory, "Direct", "1"));
+        // Another program, meanwhile.
+        auto other = OpenPreference(File());
+        ASSERT_TRUE(Put(other, kCategory, "Direct", "theirs"));
+        ASSERT_TRUE(Put(other, kCategory, "Both", "theirs"));
+        ASSERT_TRUE(Put(other, ZTString("Gone"), "Other", "theirs"));
+        ASSERT_TRUE(Put(other, ZTString("Theirs"), "Key", "theirs"));
     }
     managed.reset();
     DestroyPreferenceManager();
-    EXPECT_EQ(testkit::Sqlite3(HostFile(), "SELECT count(*) FROM pragma_table_info('General') WHERE name='Direct';"), "0\n");
+    EXPECT_EQ(testkit::Sqlite3(HostFile(), "SELECT Managed, Both, Direct, count(*) FROM General;"), "mine|mine|theirs|1\n");
+    EXPECT_EQ(testkit::Sqlite3(HostFile(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+                                           "ORDER BY name;"),
+              "Fresh\nGeneral\nTheirs\n");
+    EXPECT_EQ(testkit::Sqlite3(HostFile(), "SELECT Key FROM Fresh; SELECT Key FROM Theirs;"), "mine\ntheirs\n");
+    EXPECT_EQ(testkit::Sqlite3(HostFile(), "PRAGMA integrity_check;"), "ok\n");
 }
 
 TEST_F(PreferenceTest, ACopyNobodyWroteIsNotWrittenBack) {
@@ -318,7 +337,7 @@ std::string Expect(testkit::ChildProcess& child) { return child.Expect(60000); }
 
 } // namespace
 
-TEST_F(PreferenceTest, TheProcessEndingLastWinsAndIdleOnesOverwriteNothing) {
+TEST_F(PreferenceTest, EachProcessKeepsTheKeysItChangedAndIdleOnesOverwriteNothing) {
     const std::string path = Narrow(File());
     testkit::ChildProcess a("PreferenceWriter", {path, "FromA", "a"});
     testkit::ChildProcess b("PreferenceWriter", {path, "FromB", "b"});
@@ -331,10 +350,11 @@ TEST_F(PreferenceTest, TheProcessEndingLastWinsAndIdleOnesOverwriteNothing) {
     idle.Send("end");
     ASSERT_EQ(Expect(idle), "saved");
     for (auto* c : {&a, &b, &idle}) EXPECT_EQ(c->Wait(), 0);
-    EXPECT_EQ(testkit::Sqlite3(HostFile(), "SELECT name FROM pragma_table_info('General') WHERE name LIKE 'From%';"),
-              "FromB\n")
-        << "B ended last among the writers; the idle process wrote nothing";
-    EXPECT_EQ(testkit::Sqlite3(HostFile(), "SELECT FromB FROM General;"), "b\n");
+    EXPECT_EQ(testkit::Sqlite3(HostFile(), "SELECT name FROM pragma_table_info('General') WHERE name LIKE 'From%' "
+                                           "ORDER BY name;"),
+              "FromA\nFromB\n")
+        << "B ended last, and kept what A saved before it";
+    EXPECT_EQ(testkit::Sqlite3(HostFile(), "SELECT FromA, FromB, count(*) FROM General;"), "a|b|1\n");
 }
 
 TEST_F(PreferenceTest, TwoSavesAtOnceBothComplete) {

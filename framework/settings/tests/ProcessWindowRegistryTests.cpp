@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 
@@ -77,6 +79,10 @@ std::string Entries(const std::string& bytes) {
 }
 
 std::thread::id g_uiThread;
+// "block" holds the UI thread, serving nothing, until "unblock" arrives on the input.
+std::mutex g_blockLock;
+std::condition_variable g_unblocked;
+bool g_blocked = false;
 
 LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -94,6 +100,11 @@ LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         } else if (*line == "ping") {
             testkit::ChildSend(SendCopyData(ZTString(u"QvMemberB"), ZTString(), ZTTimeSecond(10.0)) ? "answered"
                                                                                                    : "unanswered");
+        } else if (*line == "block") {
+            std::unique_lock<std::mutex> hold(g_blockLock);
+            g_blocked = true;
+            testkit::ChildSend("blocked");
+            g_unblocked.wait(hold, [] { return !g_blocked; });
         } else if (*line == "quit" || line->empty()) {
             DestroyProcessWindowRegistry();
             PostQuitMessage(0);
@@ -157,6 +168,12 @@ QV_CHILD_MAIN(RegistryMember) {
     std::thread reader([main] {
         for (;;) {
             std::string line = testkit::ChildReceive();
+            if (line == "unblock") {
+                std::lock_guard<std::mutex> hold(g_blockLock);
+                g_blocked = false;
+                g_unblocked.notify_all();
+                continue;
+            }
             PostMessageW(main, kCommandMessage, 0, reinterpret_cast<LPARAM>(new std::string(line)));
             if (line.empty() || line == "quit") return;
         }
@@ -313,4 +330,38 @@ TEST_F(ProcessWindowRegistryTest, AFailedOrInterruptedRegistrationKeepsTheOtherM
     EXPECT_EQ(left, (std::vector<std::string>{live, other})) << "side files of killed writers are left behind";
     a->Send("quit");
     EXPECT_EQ(a->Wait(), 0);
+}
+
+// Each asks the other while the other asks it: both are answered, since a waiting sender handles what
+// is sent to its own thread.
+TEST_F(ProcessWindowRegistryTest, TwoMembersAskingEachOtherAtOnceBothHearTheOther) {
+    auto a = Member("QvMemberA");
+    auto b = Member("QvMemberB");
+    for (int round = 0; round < 3; ++round) {
+        a->Send("alive");
+        b->Send("alive");
+        EXPECT_EQ(a->Expect(), "alive 1") << round;
+        EXPECT_EQ(b->Expect(), "alive 1") << round;
+    }
+    a->Send("quit");
+    EXPECT_EQ(a->Wait(), 0);
+    b->Send("quit");
+    EXPECT_EQ(b->Wait(), 0);
+}
+
+// A member whose UI thread is busy when another starts stays listed and hears the next message.
+TEST_F(ProcessWindowRegistryTest, AMemberBusyWhileAnotherRegistersStaysListed) {
+    auto a = Member("QvMemberA");
+    a->Send("block");
+    EXPECT_EQ(a->Expect(), "blocked");
+    auto b = Member("QvMemberB");
+    EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB");
+    a->Send("unblock");
+    b->Send("send");
+    EXPECT_EQ(b->Expect(), "sent");
+    EXPECT_EQ(a->Expect(), "got Hello QvMemberA ui");
+    a->Send("quit");
+    EXPECT_EQ(a->Wait(), 0);
+    b->Send("quit");
+    EXPECT_EQ(b->Wait(), 0);
 }
