@@ -63,10 +63,13 @@ void SetMaxImagePixels(int64_t pixels) noexcept { g_maxPixelsOverride.store(pixe
 
 bool IsImageSizeAllowed(int64_t width, int64_t height) noexcept {
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
-    // Images are kept in whole blocks: a thin image costs the blocks it touches, not its pixels.
+    const int64_t cap = GetMaxImagePixels();
+    if (width * height > cap) return false;
+    // Images are kept in whole blocks: a thin image costs the blocks it touches, not its pixels. One
+    // block is always allowed, so that a cap below it still admits the images within it.
     const int64_t across = (width + kImageBlockSide - 1) / kImageBlockSide;
     const int64_t down = (height + kImageBlockSide - 1) / kImageBlockSide;
-    return across * down * (kImageBlockSide * kImageBlockSide) <= GetMaxImagePixels();
+    return across * down * (kImageBlockSide * kImageBlockSide) <= std::max(cap, kImageBlockSide * kImageBlockSide);
 }
 
 // ---- ZTImageFileParameter ----

@@ -27,7 +27,7 @@ inline constexpr int64_t kDefaultMaxImagePixels = int64_t(16384) * 16384;
 int64_t GetMaxImagePixels() noexcept;
 // Overrides the setting for the process (0 goes back to it).
 void SetMaxImagePixels(int64_t pixels) noexcept;
-// Positive sizes whose blocks' pixels are within the limit.
+// Positive sizes within the limit whose 256 x 256 blocks are within it too (one block always is).
 bool IsImageSizeAllowed(int64_t width, int64_t height) noexcept;
 
 class ZTImageFileParameter {
