@@ -193,6 +193,16 @@ void HandOverArguments(HWND window) {
     SendAsAtoms(window, arguments);
 }
 
+namespace {
+// "X:\..." or "\\server\...": the long path form a sender names.
+bool IsFullPathForm(const ZTString& name) {
+    const std::u16string_view v = name.GetView();
+    const bool drive = v.size() >= 3 && ((v[0] >= u'A' && v[0] <= u'Z') || (v[0] >= u'a' && v[0] <= u'z')) &&
+                       v[1] == u':' && v[2] == u'\\';
+    return drive || (v.size() > 2 && v[0] == u'\\' && v[1] == u'\\');
+}
+} // namespace
+
 bool HandleHandOverMessage(HWND window, UINT message, WPARAM wParam, LRESULT& result) {
     if (message != WM_ZTOPENARGUMENT && message != WM_ZTHANDOVERFILE) return false;
     result = 0;
@@ -202,15 +212,19 @@ bool HandleHandOverMessage(HWND window, UINT message, WPARAM wParam, LRESULT& re
     const UINT n = GlobalGetAtomNameW(atom, buffer.data(), int(kNameUnits));
     const ZTString name(buffer.data(), int32_t(n));
     try {
+        // Any program may name any atom: only one of the form this message carries is the sender's to
+        // give up, never one of the family's clipboard formats or another name of the table.
         if (message == WM_ZTOPENARGUMENT) {
+            if (!IsFullPathForm(name)) return true;
             ZTString longForm;
-            const bool found = n > 0 && GetLongPathForm(longForm, name);
+            const bool found = GetLongPathForm(longForm, name);
             GlobalDeleteAtom(atom);
             if (window != GetMainWindowHandle() || !found || !PathExists(longForm)) return true;
             NotifyOpenPath(GetPlatformApplication(), longForm);
         } else {
+            if (!IsHandOverFileName(name)) return true;
             GlobalDeleteAtom(atom);
-            if (window != GetMainWindowHandle() || n == 0) return true;
+            if (window != GetMainWindowHandle()) return true;
             if (auto list = TakeHandOverFile(name))
                 NotifyHandOverList(GetPlatformApplication(), std::make_shared<SHandOverList>(std::move(*list)));
         }

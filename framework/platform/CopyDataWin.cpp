@@ -1,5 +1,6 @@
 #include "framework/platform/CopyDataWin.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -30,15 +31,18 @@ bool SendCopyDataToWindowClass(const ZTString& className, const ZTString& text, 
 
 namespace {
 std::atomic<CopyDataHandler> g_handler{nullptr};
+std::atomic<uint32_t> g_textLimit{w32c::kMaxCopyData};
 }
 
 void SetCopyDataHandler(CopyDataHandler handler) noexcept { g_handler.store(handler); }
+
+void SetCopyDataTextLimit(uint32_t bytes) noexcept { g_textLimit.store(std::min(bytes, w32c::kMaxCopyData)); }
 
 LRESULT HandleCopyDataMessage(HWND window, WPARAM wParam, LPARAM lParam) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     CopyDataHandler handler = g_handler.load();
     bool handled = false;
-    if (data && handler && window == GetMainWindowHandle() && data->cbData <= w32c::kMaxCopyData &&
+    if (data && handler && window == GetMainWindowHandle() && data->cbData <= g_textLimit.load() &&
         (data->lpData || data->cbData == 0)) {
         try {
             ZTString text;

@@ -13,9 +13,13 @@ bool SendCopyDataToWindowClass(const ZTString& className, const ZTString& text, 
 
 using CopyDataHandler = void (*)(const ZTString& text);
 void SetCopyDataHandler(CopyDataHandler handler) noexcept;
+// The longest text in bytes that goes to the handler (the cross-process cap until set): any program may
+// send, and a longer text can hold none of the names the handler knows.
+void SetCopyDataTextLimit(uint32_t bytes) noexcept;
 
-// WM_COPYDATA at a window: at the main window with a handler installed, the text goes to the handler
-// (dwData is not looked at) and the answer is 1; DefWindowProcW runs in every case, and answers otherwise.
+// WM_COPYDATA at a window: at the main window with a handler installed, a text within the limit goes to
+// the handler (dwData is not looked at) and the answer is 1; DefWindowProcW runs in every case, and
+// answers otherwise.
 LRESULT HandleCopyDataMessage(HWND window, WPARAM wParam, LPARAM lParam);
 
 } // namespace Zantor::Legacy

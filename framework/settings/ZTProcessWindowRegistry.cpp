@@ -1,5 +1,6 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/ui/ZTEventPosting.h"
 #include "win32compat/kernel/LockFiles.h"
+#include "win32compat/user/RemoteWindows.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {
@@ -122,6 +124,7 @@ ZTProcessWindowRegistry::ZTProcessWindowRegistry(const ZTString& ownClassName, c
 ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
     try {
         SetCopyDataHandler(nullptr);
+        Legacy::SetCopyDataTextLimit(w32c::kMaxCopyData);
     } catch (...) {
     }
     if (!m_lock || m_fileName.GetLength() == 0 || m_ownEntry.empty()) return;
@@ -171,6 +174,7 @@ void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
     if (!w32c::WritePlainFile(RegistryPath(m_fileName).GetView(), fresh))
         throw ZTException(1, __FILE__, __LINE__, "registry file not written");
     SetCopyDataHandler(OnCopyDataText);
+    Legacy::SetCopyDataTextLimit(0);
 }
 
 void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
@@ -218,6 +222,9 @@ boost::signals2::connection ZTProcessWindowRegistry::ConnectMessage(boost::signa
         auto& signal = m_handlers[text];
         if (!signal) signal = std::make_shared<Signal>();
         out = signal->connect(handler);
+        size_t longest = 0;
+        for (const auto& [name, connected] : m_handlers) longest = std::max(longest, Utf8Entry(name).size() - 1);
+        Legacy::SetCopyDataTextLimit(uint32_t(longest));
     } catch (...) {
         m_handlersLock.clear(std::memory_order_release);
         throw;
@@ -235,9 +242,24 @@ uint32_t ZTProcessWindowRegistry::DispatchMessageEvent(ZTEvent& event) {
     }
     auto it = m_handlers.find(text);
     if (it != m_handlers.end()) signal = it->second;
+    m_pending.erase(text);
     m_handlersLock.clear(std::memory_order_release);
     if (signal) (*signal)(text);
     return 1;
+}
+
+bool ZTProcessWindowRegistry::TakeArrivedText(const ZTString& text) {
+    while (m_handlersLock.test_and_set(std::memory_order_acquire)) {
+    }
+    bool take = false;
+    try {
+        take = m_handlers.count(text) && m_pending.insert(text).second;
+    } catch (...) {
+        m_handlersLock.clear(std::memory_order_release);
+        throw;
+    }
+    m_handlersLock.clear(std::memory_order_release);
+    return take;
 }
 
 void CreateProcessWindowRegistry(const ZTString& ownClassName) noexcept {
@@ -285,7 +307,7 @@ void CreateCopyDataEndpoint(const ZTString& ownClassName, const ZTString& userPa
 void DestroyCopyDataEndpoint() noexcept { g_endpoint.reset(); }
 
 void OnCopyDataText(const ZTString& text) {
-    if (text.GetLength() == 0) return;
+    if (text.GetLength() == 0 || !g_registry || !g_registry->TakeArrivedText(text)) return;
     ZTEvent event(FamilyMessageKind.Get());
     event.GetParameters().SetStringValue(FamilyMessageTextKey, text);
     PostEventToHandler(event, OnFamilyMessageEvent);

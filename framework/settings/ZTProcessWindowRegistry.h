@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <boost/signals2/signal.hpp>
@@ -36,6 +37,8 @@ public:
     boost::signals2::connection ConnectMessage(boost::signals2::connection& out, const FamilyMessageHandler& handler,
                                                const ZTString& text);
     uint32_t DispatchMessageEvent(ZTEvent& event);
+    // Whether a text that came is to be posted: a name a handler is connected to, not posted already.
+    bool TakeArrivedText(const ZTString& text);
 
 private:
     using Signal = boost::signals2::signal<void(const ZTString&)>;
@@ -46,6 +49,8 @@ private:
     std::atomic_flag m_handlersLock = ATOMIC_FLAG_INIT;
     std::string m_ownEntry;
     std::unordered_map<ZTString, std::shared_ptr<Signal>, ZTStringHash, ZTStringEqual> m_handlers;
+    // Names with an event posted and not yet dispatched: one each, however often they come.
+    std::unordered_set<ZTString, ZTStringHash, ZTStringEqual> m_pending;
     ZTString m_fileName;
 };
 

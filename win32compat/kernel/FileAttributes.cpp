@@ -1,5 +1,5 @@
 // Attributes and creation times: extended attributes "user.w32c.*" on the file, else (a file system
-// without user extended attributes) a side record in the data root keyed by device, inode and birth time.
+// without user extended attributes) a side record in the data root keyed by device and inode.
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -33,12 +35,47 @@ std::atomic<bool> gSideRecordOnly{false};
 bool NoExtendedAttributes(int err) { return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM; }
 
 // --- side record ---
+//
+// One small file per device and inode in "attributes.side.d", so that a change costs the same however
+// many files carry marks. Each entry carries a stamp of the file it was made for (its birth time, else the
+// generation the kernel gives an inode each time it is used again), so that a new file on the inode of a
+// deleted one never takes its marks.
 
 struct SideKey {
     uint64_t dev = 0, ino = 0;
-    int64_t birth = 0;  // birth time in ns where the file system tells it, so a reused inode is not mistaken
-    bool operator<(const SideKey& o) const { return std::tie(dev, ino, birth) < std::tie(o.dev, o.ino, o.birth); }
+    uint64_t stamp = 0;
 };
+
+constexpr uint64_t kLegacyStamp = 0;  // an entry moved from the earlier single record, trusted once
+
+uint64_t HashBytes(const unsigned char* p, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h | 1;  // never the legacy stamp
+}
+
+// What tells this file from an earlier one on the same inode: the birth time, else the file handle's
+// bytes (inode and generation), else the inode's version.
+std::atomic<bool> gNoBirthTimes{false};
+
+uint64_t StampOf(const std::string& path, int fd, const struct statx& sx) {
+    if ((sx.stx_mask & STATX_BTIME) && !gNoBirthTimes)
+        return (uint64_t(sx.stx_btime.tv_sec) * 1000000000 + uint64_t(sx.stx_btime.tv_nsec)) | 1;
+    struct {
+        file_handle head;
+        unsigned char bytes[MAX_HANDLE_SZ];
+    } handle{};
+    handle.head.handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    const int r = fd >= 0 ? name_to_handle_at(fd, "", &handle.head, &mount, AT_EMPTY_PATH)
+                          : name_to_handle_at(AT_FDCWD, path.c_str(), &handle.head, &mount, 0);
+    if (r == 0) return HashBytes(handle.head.f_handle, handle.head.handle_bytes);
+    int version = 0;
+    const int vfd = fd >= 0 ? fd : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const bool got = vfd >= 0 && ioctl(vfd, FS_IOC_GETVERSION, &version) == 0;
+    if (fd < 0 && vfd >= 0) close(vfd);
+    return got ? (uint64_t(uint32_t(version)) << 1) | 1 : 1;
+}
 
 bool KeyOf(const std::string& path, int fd, SideKey& key) {
     struct statx sx;
@@ -47,13 +84,15 @@ bool KeyOf(const std::string& path, int fd, SideKey& key) {
     if (r != 0) return false;
     key.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     key.ino = sx.stx_ino;
-    key.birth = (sx.stx_mask & STATX_BTIME) ? int64_t(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec : 0;
+    key.stamp = StampOf(path, fd, sx);
     return true;
 }
 
-using SideMap = std::map<SideKey, StoredInfo>;
-
 std::string SidePath() { return DataRoot() + "/attributes.side"; }
+std::string SideFolder() { return DataRoot() + "/attributes.side.d"; }
+std::string EntryPath(uint64_t dev, uint64_t ino) {
+    return SideFolder() + "/" + std::to_string(dev) + "-" + std::to_string(ino);
+}
 
 // Holds the side record's lock file for one read or one read-modify-replace.
 class SideLock {
@@ -74,64 +113,110 @@ private:
     int fd_ = -1;
 };
 
-SideMap ReadSide() {
-    SideMap m;
-    FILE* f = std::fopen(SidePath().c_str(), "re");
-    if (!f) return m;
-    unsigned long long dev, ino, attr, created;
-    long long birth;
+struct SideEntry {
+    uint64_t stamp = 0;
+    StoredInfo info;
+};
+
+bool ReadEntry(uint64_t dev, uint64_t ino, SideEntry& out) {
+    FILE* f = std::fopen(EntryPath(dev, ino).c_str(), "re");
+    if (!f) return false;
+    unsigned long long stamp, attr, created;
     int hasA, hasC;
-    while (std::fscanf(f, "%llu %llu %lld %d %llu %d %llu", &dev, &ino, &birth, &hasA, &attr, &hasC, &created) == 7) {
-        StoredInfo s;
-        s.hasAttributes = hasA != 0;
-        s.attributes = DWORD(attr);
-        s.hasCreation = hasC != 0;
-        s.creation = created;
-        m[SideKey{dev, ino, birth}] = s;
-    }
+    // A torn entry (a crash while it was replaced) reads as none.
+    const bool ok = std::fscanf(f, "%llu %d %llu %d %llu", &stamp, &hasA, &attr, &hasC, &created) == 5;
     std::fclose(f);
-    return m;
+    if (!ok) return false;
+    out.stamp = stamp;
+    out.info.hasAttributes = hasA != 0;
+    out.info.attributes = DWORD(attr);
+    out.info.hasCreation = hasC != 0;
+    out.info.creation = created;
+    return true;
 }
 
-bool WriteSide(const SideMap& m) {
-    std::string tmp = SidePath() + ".new";
+bool WriteEntry(uint64_t dev, uint64_t ino, const SideEntry& e) {
+    if (mkdir(SideFolder().c_str(), 0700) != 0 && errno != EEXIST) return false;
+    const std::string path = EntryPath(dev, ino), tmp = path + "." + std::to_string(getpid()) + ".new";
     FILE* f = std::fopen(tmp.c_str(), "we");
     if (!f) return false;
-    for (auto& [k, s] : m) {
-        std::fprintf(f, "%llu %llu %lld %d %llu %d %llu\n", (unsigned long long)k.dev, (unsigned long long)k.ino,
-                     (long long)k.birth, s.hasAttributes ? 1 : 0, (unsigned long long)s.attributes,
-                     s.hasCreation ? 1 : 0, (unsigned long long)s.creation);
-    }
-    bool ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), SidePath().c_str()) != 0) {
+    std::fprintf(f, "%llu %d %llu %d %llu\n", (unsigned long long)e.stamp, e.info.hasAttributes ? 1 : 0,
+                 (unsigned long long)e.info.attributes, e.info.hasCreation ? 1 : 0,
+                 (unsigned long long)e.info.creation);
+    const bool ok = std::fclose(f) == 0;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());
         return false;
     }
     return true;
 }
 
+// The earlier single record, moved into the folder once (lock held exclusively).
+void MoveLegacyRecordLocked() {
+    FILE* f = std::fopen(SidePath().c_str(), "re");
+    if (!f) return;
+    unsigned long long dev, ino, attr, created;
+    long long birth;
+    int hasA, hasC;
+    bool moved = true;
+    while (std::fscanf(f, "%llu %llu %lld %d %llu %d %llu", &dev, &ino, &birth, &hasA, &attr, &hasC, &created) == 7) {
+        SideEntry e;
+        if (ReadEntry(dev, ino, e)) continue;
+        e.stamp = birth ? (uint64_t(birth) | 1) : kLegacyStamp;
+        e.info = StoredInfo{hasA != 0, DWORD(attr), hasC != 0, uint64_t(created)};
+        moved = WriteEntry(dev, ino, e) && moved;
+    }
+    std::fclose(f);
+    if (moved) unlink(SidePath().c_str());
+}
+
+void MoveLegacyRecord() {
+    if (access(SidePath().c_str(), F_OK) != 0) return;
+    SideLock lock(true);
+    MoveLegacyRecordLocked();
+}
+
+// The entry of the file at key, if one was made for this very file. A legacy entry is taken as it is.
+bool FindEntry(const SideKey& key, SideEntry& out) {
+    if (!ReadEntry(key.dev, key.ino, out)) return false;
+    return out.stamp == key.stamp || out.stamp == kLegacyStamp;
+}
+
 bool ReadSideInfo(const std::string& path, int fd, StoredInfo& out) {
     SideKey key;
     if (!KeyOf(path, fd, key)) return false;
+    MoveLegacyRecord();
     SideLock lock(false);
-    SideMap m = ReadSide();
-    auto it = m.find(key);
-    if (it == m.end()) return false;
-    out = it->second;
+    SideEntry e;
+    if (!FindEntry(key, e)) return false;
+    out = e.info;
     return true;
+}
+
+bool SameInfo(const StoredInfo& a, const StoredInfo& b) {
+    return a.hasAttributes == b.hasAttributes && a.attributes == b.attributes && a.hasCreation == b.hasCreation &&
+           a.creation == b.creation;
 }
 
 template <class Change>
 bool ChangeSide(const std::string& path, int fd, Change change) {
     SideKey key;
     if (!KeyOf(path, fd, key)) return FailWithErrno();
+    MoveLegacyRecord();
     SideLock lock(true);
     if (!lock.ok()) return FailWith(ERROR_ACCESS_DENIED);
-    SideMap m = ReadSide();
-    change(m[key]);
-    if (!m[key].hasAttributes && !m[key].hasCreation) m.erase(key);
-    return WriteSide(m) ? TRUE : FailWith(ERROR_WRITE_FAULT);
+    SideEntry e;
+    const bool had = FindEntry(key, e);
+    if (!had) e = SideEntry{};
+    const bool stale = !had && access(EntryPath(key.dev, key.ino).c_str(), F_OK) == 0;
+    StoredInfo changed = e.info;
+    change(changed);
+    if (had && e.stamp == key.stamp && SameInfo(changed, e.info)) return TRUE;
+    if (!changed.hasAttributes && !changed.hasCreation) {
+        if (had || stale) unlink(EntryPath(key.dev, key.ino).c_str());
+        return TRUE;
+    }
+    return WriteEntry(key.dev, key.ino, SideEntry{key.stamp, changed}) ? TRUE : FailWith(ERROR_WRITE_FAULT);
 }
 
 // --- extended attributes ---
@@ -193,6 +278,8 @@ bool WriteStored(const std::string& path, int fd, const char* name, const uint64
 } // namespace
 
 void UseSideRecordOnly(bool on) { gSideRecordOnly = on; }
+
+void IgnoreBirthTimes(bool on) { gNoBirthTimes = on; }
 
 uint64_t FileTimeFromUnixNs(int64_t ns) {
     int64_t v = ns / 100 + kEpochDifference;
@@ -287,17 +374,10 @@ bool WriteStoredCreation(const std::string& path, int fd, uint64_t creation) {
 }
 
 void ForgetStoredInfo(const struct stat& st) {
-    if (access(SidePath().c_str(), F_OK) != 0) return;  // no side record was ever written
+    MoveLegacyRecord();
+    if (access(SideFolder().c_str(), F_OK) != 0) return;  // no side record was ever written
     SideLock lock(true);
-    SideMap m = ReadSide();
-    size_t before = m.size();
-    for (auto it = m.begin(); it != m.end();) {
-        if (it->first.dev == uint64_t(st.st_dev) && it->first.ino == uint64_t(st.st_ino))
-            it = m.erase(it);
-        else
-            ++it;
-    }
-    if (m.size() != before) WriteSide(m);
+    unlink(EntryPath(uint64_t(st.st_dev), uint64_t(st.st_ino)).c_str());
 }
 
 DWORD AttributesFrom(const StoredInfo& s, const struct stat& st, bool isLink) {

@@ -185,6 +185,8 @@ int FileDescriptorOf(HANDLE h);
 // Keeps attributes and creation times in the side record even where extended attributes work, so that
 // tests reach that path.
 void UseSideRecordOnly(bool on);
+// Tests: the side record acts as on a disk that tells no birth times.
+void IgnoreBirthTimes(bool on);
 
 } // namespace w32c
 

@@ -248,7 +248,7 @@ TEST_P(FilesStore, HiddenAttributeStaysWithTheFile) {
     PutFile(OnC("h.txt"), "x");
     ASSERT_TRUE(SetFileAttributesW(u"C:\\h.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     if (GetParam())
-        EXPECT_TRUE(Exists(w32c::DataRoot() + "/attributes.side"));
+        EXPECT_TRUE(Exists(w32c::DataRoot() + "/attributes.side.d"));
     else
         EXPECT_GT(getxattr(OnC("h.txt").c_str(), "user.w32c.attributes", nullptr, 0), 0);
     HANDLE h = Open(u"C:\\h.txt", GENERIC_WRITE, 0);
@@ -311,6 +311,38 @@ TEST_P(FilesStore, CreationTimesSurviveReopeningWritingAndRenaming) {
     ASSERT_TRUE(GetFileAttributesExW(u"C:\\fresh.txt", GetFileExInfoStandard, &d));
     const uint64_t now = w32c::FileTimeFromUnixNs(int64_t(time(nullptr)) * 1000000000);
     EXPECT_NEAR(double(w32c::FileTimeValue(d.ftCreationTime)), double(now), 600e7);
+}
+
+// A file another program deleted leaves its entry behind: the next file on that inode is a newcomer all
+// the same, neither hidden nor read-only.
+TEST_P(FilesStore, ANewFileOnADeletedFilesInodeHasNoMarks) {
+    // As on a disk that tells no birth times (NFS homes, many FUSE mounts, older ext2 and ext3).
+    w32c::IgnoreBirthTimes(true);
+    struct Restore {
+        ~Restore() { w32c::IgnoreBirthTimes(false); }
+    } restore;
+    // In a folder of their own, where no side file of the stand-in takes the freed inode first.
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\marks", nullptr));
+    PutFile(OnC("marks/gone.txt"), "x");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\marks\\gone.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    struct stat old{};
+    ASSERT_EQ(stat(OnC("marks/gone.txt").c_str(), &old), 0);
+    ASSERT_EQ(unlink(OnC("marks/gone.txt").c_str()), 0);  // behind the stand-in's back
+    // File systems hand a freed inode out again, mostly at once.
+    std::string reused;
+    for (int i = 0; i < 200 && reused.empty(); ++i) {
+        const std::string name = OnC("marks/new" + std::to_string(i) + ".txt");
+        PutFile(name, "new");
+        struct stat st{};
+        if (stat(name.c_str(), &st) == 0 && st.st_ino == old.st_ino) reused = name;
+    }
+    if (reused.empty()) GTEST_SKIP() << "the file system gave the inode to none of 200 new files";
+    const std::u16string path =
+        u"C:\\marks\\" + std::u16string(reused.begin() + reused.rfind('/') + 1, reused.end());
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    HANDLE h = Open(path.c_str(), GENERIC_WRITE, 0);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << "the newcomer is writable";
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, FilesStore, ::testing::Values(false, true),

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <thread>
 #include <vector>
@@ -348,6 +350,54 @@ TEST_F(MessageSendTest, SentMessagesAreHandledBeforePostedOnes) {
     other.Stop();
     auto seen = Messages(other.hwnd(), {WM_DESTROY, WM_NCDESTROY});
     EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 30, WM_USER + 32, WM_USER + 31}));
+}
+
+// Senders that never stop cannot keep a thread from its posted messages: a look handles the sends that
+// were waiting when it began, and those that come meanwhile wait for the next look.
+TEST_F(MessageSendTest, SendsThatKeepComingLeaveRoomForPostedMessages) {
+    HWND hwnd = Make(WS_POPUP, {0, 0, 10, 10});
+    constexpr int kFlood = 1000;
+    std::mutex lock;
+    std::condition_variable turn;
+    int asked = 0, pushed = 0, handled = 0;
+    bool stop = false;
+    // Each handled message has its successor sent before it returns, so the queue of sends is never empty.
+    std::thread sender([&] {
+        std::unique_lock<std::mutex> g(lock);
+        while (!stop) {
+            turn.wait(g, [&] { return stop || asked > pushed; });
+            if (stop) break;
+            SendNotifyMessageW(hwnd, WM_USER + 40, 0, 0);
+            ++pushed;
+            turn.notify_all();
+        }
+    });
+    auto askNext = [&] {
+        std::unique_lock<std::mutex> g(lock);
+        ++asked;
+        turn.notify_all();
+        turn.wait(g, [&] { return pushed == asked; });
+    };
+    ut::CurrentHandler() = [&](HWND hw, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hw != hwnd || m != WM_USER + 40) return std::nullopt;
+        if (++handled < kFlood) askNext();
+        return 0;
+    };
+    PostMessageW(hwnd, WM_USER + 41, 0, 0);
+    askNext();
+    MSG msg{};
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, UINT(WM_USER + 41));
+    EXPECT_LT(handled, kFlood) << "the posted message waited for the whole flood";
+    // Each look handles the one send waiting.
+    for (int look = 0; look < 2 * kFlood && handled < kFlood; ++look) PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_EQ(handled, kFlood);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        stop = true;
+        turn.notify_all();
+    }
+    sender.join();
 }
 
 TEST_F(MessageSendTest, AThreadThatEndsReleasesItsSendersAndTakesItsWindows) {

@@ -266,16 +266,18 @@ void DeliverSent(const std::shared_ptr<SentMessage>& sm) {
     if (proc) finish.result = proc(sm->hwnd, sm->msg, sm->wParam, sm->lParam);
 }
 
-// Handles the messages sent to this thread that are waiting; answers whether there were any.
+// Handles the messages sent to this thread that were waiting when it began; answers whether there were
+// any. Those that come meanwhile wait for the next look, so that senders who never stop cannot keep the
+// thread from its posted messages.
 bool DeliverPendingSent(UserGuard& lk, MessageQueue& q) {
-    bool any = false;
-    while (!q.incoming.empty()) {
+    size_t waiting = q.incoming.size();
+    const bool any = waiting != 0;
+    while (waiting-- > 0 && !q.incoming.empty()) {
         auto sm = q.incoming.front();
         q.incoming.pop_front();
         lk.unlock();
         DeliverSent(sm);
         lk.lock();
-        any = true;
     }
     return any;
 }
@@ -365,7 +367,7 @@ bool PeekCore(MSG* out, HWND hwnd, UINT min, UINT max, UINT flags, bool wait) {
     MessageQueue& q = *keep;
     for (;;) {
         q.lastLookMs = clock::MonotonicMs();
-        if ((mask & QS_SENDMESSAGE) && DeliverPendingSent(lk, q)) continue;
+        if (mask & QS_SENDMESSAGE) DeliverPendingSent(lk, q);
         q.newBits = 0;
         bool found = false;
         if (mask & QS_POSTMESSAGE) {

@@ -420,6 +420,19 @@ TEST_F(PlatformApplicationTest, ReceivedAtomsReachOnlyTheMainWindowAndAreDeleted
     EXPECT_TRUE(Log().empty());
     EXPECT_TRUE(PathExists(file));
 
+    // An atom of another form (a registered clipboard format, a plain name) is not the sender's to give
+    // up: named in either message, it stays.
+    const UINT format = RegisterClipboardFormatW(u"QvFamilyFormat");
+    ASSERT_GE(format, 0xC000u);
+    for (UINT message : {UINT(WM_ZTOPENARGUMENT), UINT(WM_ZTHANDOVERFILE)}) {
+        for (HWND target : {main, other}) {
+            EXPECT_TRUE(HandleHandOverMessage(target, message, WPARAM(format), result));
+            WCHAR kept[32] = {};
+            EXPECT_EQ(GetClipboardFormatNameW(format, kept, 32), 14) << message;
+        }
+    }
+    EXPECT_TRUE(Log().empty());
+
     DestroyWindow(main);
     DestroyWindow(other);
     UnregisterClassW(wc.lpszClassName, nullptr);

@@ -365,3 +365,49 @@ TEST_F(ProcessWindowRegistryTest, AMemberBusyWhileAnotherRegistersStaysListed) {
     b->Send("quit");
     EXPECT_EQ(b->Wait(), 0);
 }
+
+// Texts any program of the user may send: those no handler knows, and those longer than every name, post
+// nothing, and a name that comes again before its event ran posts no second one.
+TEST_F(ProcessWindowRegistryTest, AFloodOfTextsPostsOneEventPerKnownName) {
+    ZTIdentifierRegistry::Create();
+    CreateEventPool();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = MemberProc;
+    wc.lpszClassName = u"QvFloodTarget";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND main = CreateWindowExW(0, u"QvFloodTarget", u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(main, nullptr);
+    Legacy::SetMainWindowHandle(main);
+    SetApplicationMessageWindow(main);
+    CreateProcessWindowRegistry(ZTString(u"QvFloodTarget"));
+    int heard = 0;
+    boost::signals2::connection c;
+    ConnectFamilyMessage(c, [&](const ZTString&) { ++heard; }, ZTString("Hello"));
+    auto deliver = [&](const std::string& text) {
+        COPYDATASTRUCT cds{0, DWORD(text.size()), const_cast<char*>(text.data())};
+        return Legacy::HandleCopyDataMessage(main, 0, reinterpret_cast<LPARAM>(&cds));
+    };
+    const std::string big(1 << 20, 'H');
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(deliver("Hello"), 1);
+        deliver("Unknown");
+        EXPECT_EQ(deliver(big), 0);
+    }
+    EXPECT_EQ(deliver(""), 1) << "a ping is answered";
+    int events = 0;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        events += msg.message == WM_ZTAPPLICATIONEVENT;
+        DispatchMessageW(&msg);
+    }
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(deliver("Hello"), 1);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(heard, 2) << "once dispatched, the name is taken again";
+    c.disconnect();
+    DestroyProcessWindowRegistry();
+    DestroyWindow(main);
+    UnregisterClassW(u"QvFloodTarget", nullptr);
+}
