@@ -118,7 +118,7 @@ QV_CHILD_MAIN(cloud_download_pass) {
             const char* key;
             const char* folder;
             const char* name;
-        } files[] = {{"thumbnail/thumbnail.png", "thumbnail", "thumbnail.png"}, {"data/a.png", "data", "a.png"}};
+        } files[] = {{"data/a.png", "data", "a.png"}, {"thumbnail/thumbnail.png", "thumbnail", "thumbnail.png"}};
         for (const auto& f : files) {
             ZTString staged;
             if (!stage.Prepare(staged, JoinedPath(W(args.at(1)), {f.folder, f.name})) || fetch(staged, f.key) != 1) return 2;

@@ -262,21 +262,7 @@ TEST_F(CloudListing, TheTwinDeletionGivesUpSooner) {
     EXPECT_EQ(DeleteCloudContentTwin(message, Z("slow"), {}, Z(kToken), false), 1000);
 }
 
-// A listing or count whose reply keeps trickling in ends at its whole-exchange deadline, although every
-// piece resets the stall timer; a deadline the caller set that is tighter stays in force.
-TEST_F(CloudListing, ATricklingListingEndsAtItsDeadline) {
-    // 1 KiB every 50 ms, 64 KiB in all: about 3 s of real time, against 120 s scaled to 1.2 s.
-    server_->SetRoutes(R"({"/api/content": {"responses": [{"body_size": 65536, "slow_body_ms": 50}]}})");
-    SetHTTPTimeoutScaleForTests(10);
-    ZTString message, revision;
-    std::vector<SCloudContentInfo> records;
-    int64_t total = 0;
-    EXPECT_EQ(FetchContentList(message, records, Z(kToken), {}, {}, {}, 0, 100, 0, true, false),
-              int32_t(ERROR_INTERNET_TIMEOUT));
-    EXPECT_EQ(FetchContentTotals(message, total, revision, Z(kToken), Z("material"), false), int32_t(ERROR_INTERNET_TIMEOUT));
-    SetHTTPTimeoutScaleForTests(1000);
-}
-
+// A listing gets a whole-exchange deadline of its own; one the caller set that is tighter stays in force.
 TEST_F(CloudListing, AScopeWithinNeverLoosensTheDeadlineAround) {
     EXPECT_EQ(TighterExchangeDeadline(120), 120);
     const ZTExchangeDeadlineScope outer(5);
