@@ -184,6 +184,34 @@ protected:
                                                "c.ModifierID = m._ZT_ID WHERE m.Path LIKE '%" + name + "';\n");
     }
 
+    // An image item of a collection with its data file in a folder of its own.
+    static void AddCollectionItem(ZTCatalogData& d, Q4TCatalogGroup* holder, const std::string& dir, const std::string& item) {
+        std::filesystem::create_directories(dir + "/" + item);
+        auto* entry = d.AddItem(holder, Z(item), Z("image"), true);
+        entry->uuid = Z(item);
+        browsertest::WriteText(dir + "/" + item + "/data.bin", "x");
+        const std::string ref = ".\\" + item + "\\data.bin";
+        EXPECT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({ref.c_str()})), 0), 1);
+    }
+    // The collection made uploadable by the owner (account 900) under the content id, and saved.
+    static void SaveOwnedCollection(ZTCatalogData& d, const char* contentId) {
+        d.GetCatalogElement()->uploadable = 1;
+        d.GetCatalogElement()->contentId = Z(contentId);
+        d.GetCatalogElement()->userId = Z("900");
+        EXPECT_TRUE(d.Save());
+    }
+    // The service answers the owner's token and the two documents (the information's root carries errno 0).
+    void ServeDocuments(const std::string& catalog, std::string info) {
+        const size_t root = info.find('>', info.find("<", info.find("?>") + 2));
+        info.insert(root, " errno=\"0\"");
+        server_->SetRoutes("{\"/token\": {\"responses\": [{\"json\": \"{\\\"auth_token\\\": \\\"tok-2\\\", \\\"expires_in\\\": 3600, "
+                           "\\\"account_info\\\": {\\\"orn_user_id\\\": 900}}\"}]}, "
+                           "\"/svc/en-us/catalog\": {\"responses\": [{\"xml\": " + nettest::Json(catalog) + "}]}, "
+                           "\"/svc/en-us/info\": {\"responses\": [{\"xml\": " + nettest::Json(info) + "}]}}");
+        SetAuthToken(Z("tok-1"));
+        ResetAuthTokenTime();
+    }
+
     std::shared_ptr<ProbeController> c_;
     std::shared_ptr<ZTMaterialManager> manager_;
     std::shared_ptr<RDMaterialController> material_;
@@ -445,19 +473,8 @@ TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
         ZTCatalogData d;
         ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-box"), 1, Z("Box"), Z("1.0.0")));
         auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
-        for (const std::string item : {"box-a", "box-b"}) {
-            std::filesystem::create_directories(dir + "/" + item);
-            auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
-            auto* entry = d.AddItem(holder, Z(item), Z("image"), true);
-            entry->uuid = Z(item);
-            browsertest::WriteText(dir + "/" + item + "/data.bin", "x");
-            const std::string ref = ".\\" + item + "\\data.bin";
-            ASSERT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({ref.c_str()})), 0), 1);
-        }
-        d.GetCatalogElement()->uploadable = 1;
-        d.GetCatalogElement()->contentId = Z("80");
-        d.GetCatalogElement()->userId = Z("900");
-        ASSERT_TRUE(d.Save());
+        for (const std::string item : {"box-a", "box-b"}) AddCollectionItem(d, d.AddGroup(top, Z(""), Z("material"), false), dir, item);
+        SaveOwnedCollection(d, "80");
     }
     ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
     for (const char* item : {"box-a", "box-b"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
@@ -466,15 +483,7 @@ TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
     entry.contentId = 80;
     entry.label = Z("old");
     GetMaterialFeatureController(material_)->AddLocation(entry);
-    std::string catalog = testkit::ReadBytes(dir + "/catalog.xml"), info = testkit::ReadBytes(dir + "/info.xml");
-    const size_t root = info.find('>', info.find("<", info.find("?>") + 2));
-    info.insert(root, " errno=\"0\"");
-    server_->SetRoutes("{\"/token\": {\"responses\": [{\"json\": \"{\\\"auth_token\\\": \\\"tok-2\\\", \\\"expires_in\\\": 3600, "
-                       "\\\"account_info\\\": {\\\"orn_user_id\\\": 900}}\"}]}, "
-                       "\"/svc/en-us/catalog\": {\"responses\": [{\"xml\": " + nettest::Json(catalog) + "}]}, "
-                       "\"/svc/en-us/info\": {\"responses\": [{\"xml\": " + nettest::Json(info) + "}]}}");
-    SetAuthToken(Z("tok-1"));
-    ResetAuthTokenTime();
+    ServeDocuments(testkit::ReadBytes(dir + "/catalog.xml"), testkit::ReadBytes(dir + "/info.xml"));
     WorkOn(*c_, dir, "");
     {
         ProgressWindowWatch watch(*manager_);
@@ -504,36 +513,19 @@ TEST_F(InfoAreaCloudPackages, AnUpdateThatFailsLaterKeepsTheUnsentEntries) {
         top->uuid = Z("top-kept");
         auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
         holder->uuid = Z("holder-kept");
-        for (const std::string item : {"kept-a", "kept-b"}) {
-            if (item == "kept-b" && !withUnsent) continue;
-            std::filesystem::create_directories(folder + "/" + item);
-            auto* entry = d.AddItem(holder, Z(item), Z("image"), true);
-            entry->uuid = Z(item);
-            browsertest::WriteText(folder + "/" + item + "/data.bin", "x");
-            const std::string ref = ".\\" + item + "\\data.bin";
-            EXPECT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({ref.c_str()})), 0), 1);
-        }
-        d.GetCatalogElement()->uploadable = 1;
-        d.GetCatalogElement()->contentId = Z("81");
-        d.GetCatalogElement()->userId = Z("900");
-        EXPECT_TRUE(d.Save());
+        AddCollectionItem(d, holder, folder, "kept-a");
+        if (withUnsent) AddCollectionItem(d, holder, folder, "kept-b");
+        SaveOwnedCollection(d, "81");
     };
     // The service's catalog: the same collection without the entry made since.
     const std::string service = Materials() + "/scratch/kept";
     make(service, false);
-    std::string catalog = testkit::ReadBytes(service + "/catalog.xml"), info = testkit::ReadBytes(service + "/info.xml");
+    const std::string catalog = testkit::ReadBytes(service + "/catalog.xml"), info = testkit::ReadBytes(service + "/info.xml");
     std::filesystem::remove_all(Materials() + "/scratch");
     make(dir, true);
     ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
     for (const char* item : {"kept-a", "kept-b"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
-    const size_t root = info.find('>', info.find("<", info.find("?>") + 2));
-    info.insert(root, " errno=\"0\"");
-    server_->SetRoutes("{\"/token\": {\"responses\": [{\"json\": \"{\\\"auth_token\\\": \\\"tok-2\\\", \\\"expires_in\\\": 3600, "
-                       "\\\"account_info\\\": {\\\"orn_user_id\\\": 900}}\"}]}, "
-                       "\"/svc/en-us/catalog\": {\"responses\": [{\"xml\": " + nettest::Json(catalog) + "}]}, "
-                       "\"/svc/en-us/info\": {\"responses\": [{\"xml\": " + nettest::Json(info) + "}]}}");
-    SetAuthToken(Z("tok-1"));
-    ResetAuthTokenTime();
+    ServeDocuments(catalog, info);
     WorkOn(*c_, dir, "");
     testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuseUpdate BEFORE UPDATE ON MaterialModifier BEGIN SELECT RAISE(ABORT, 'full'); END;\n"
                                     "CREATE TRIGGER refuseInsert BEFORE INSERT ON MaterialModifier BEGIN SELECT RAISE(ABORT, 'full'); END;\n"
