@@ -573,8 +573,8 @@ TEST_F(CloudUploadCommitPolls, ThreeHundredPollsThatFindItLockedLeaveNoContentId
 }
 
 // An update the service never confirms (its commit answered 504, every poll finds the content locked) keeps
-// the stamps of before the pass, so that the edit is sent again; the job ends failed with the notice, and
-// the next pass sends the edit.
+// the stamps of before the pass, so that the edit is sent again; both kinds end failed with the notice,
+// and the next pass sends the edit.
 TEST_F(CloudUploadCommitPolls, AnUpdateNeverConfirmedKeepsTheStampsAndIsSentAgain) {
     const std::string folder = Package(9, {{"data/a.png", "first"}});
     ASSERT_EQ(Run(Key(9))->GetState(), kJobCompleted);
@@ -591,9 +591,13 @@ TEST_F(CloudUploadCommitPolls, AnUpdateNeverConfirmedKeepsTheStampsAndIsSentAgai
     fs::last_write_time(folder + "/data/a.png", fs::file_time_type::clock::now() + std::chrono::hours(1));
     const auto before = stamps();
     const std::string revision = U8(Stored(folder).revision);
-    for (const bool whole : {false}) {
-        // The service answers the look-up before the update, then finds the content locked at every poll.
-        Routes(R"("/api/upload/commit/*": {"responses": [{"status": 504}]}, "/api/content/*": {"responses": [{"service": true}, {"xml": ")" +
+    for (const bool whole : {true, false}) {
+        // An edit since the last synchronisation, as the applications count it, sends a kind-5 job.
+        std::ofstream(folder + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
+        // The service answers the look-up before the update, then finds the content locked at every poll
+        // (routes of their own each round, so that the answers count from the first again).
+        Routes(R"("/api/upload/commit/*": {"responses": [{"status": 504}]}, "/round/)" + std::to_string(whole) +
+               R"(": {"responses": [{"status": 404}]}, "/api/content/*": {"responses": [{"service": true}, {"xml": ")" +
                ListingXml(contentId, Key(9), 1, 0) + "\"}]}");
         auto job = Run(whole ? std::string() : Key(9), true, 3000000);
         EXPECT_EQ(job->GetState(), kJobFailed) << (whole ? "kind 5" : "kind 4");
