@@ -144,8 +144,10 @@ struct SUploadPass {
         // A request a stop cut short is no failure: the stop ends the job.
         if (Stopping()) return;
         if (IsRefusedAuthorisation(result)) job.SetNoticeText(GetFrameworkModuleText(kSignInFailedText));
-        if (IsFatalServiceResult(result)) Fail();
-        else FailOne();
+        if (IsFatalServiceResult(result)) return Fail();
+        // The package did not get through: a kind-5 job goes on and ends failed.
+        rec.contentFailed = 1;
+        FailOne();
     }
     // The package did not reach the service as it should: a kind-4 job fails, a kind-5 job goes on and
     // ends failed, both with the notice.
@@ -398,8 +400,13 @@ int32_t SUploadPass::SendFile(const SCloudFileInfo& entry, const ZTString& path,
     job.SetErrorText(message);
     if (sent == 1) return 1;
     if (Stopping()) return -1;
-    if (!update) FailBy(sent);
-    else if (sent == 1001 || One()) Fail();
+    if (!update) {
+        FailBy(sent);
+    } else if (sent == 1001 || One()) {
+        Fail();
+    } else {
+        rec.contentFailed = 1;
+    }
     return -1;
 }
 

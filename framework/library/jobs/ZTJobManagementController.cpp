@@ -1,5 +1,6 @@
 #include "framework/library/jobs/ZTJobManagementController.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -670,16 +671,28 @@ void ZTJobManagementController::Dispatch() {
     }
 }
 
+namespace {
+bool IsCloudSyncKind(int32_t kind) {
+    static constexpr int32_t kCloudSyncKinds[] = {kJobCloudUploadOne, kJobCloudUploadAll, kJobCloudDownloadOne,
+                                                  kJobCloudDownloadAll};
+    return std::find(std::begin(kCloudSyncKinds), std::end(kCloudSyncKinds), kind) != std::end(kCloudSyncKinds);
+}
+} // namespace
+
 bool ZTJobManagementController::StartPhase(const std::shared_ptr<ZTJobInfo>& job, int32_t runningState,
                                            const JobBody& body, const JobCompletion& completion) {
     try {
         InvalidateView(GetListView());
         SLaunchJobArgs args;
-        // A stop reaches every request of the phase within one step of its transfer.
-        args.body = [body](ZTEvent& event, const std::shared_ptr<ZTJobInfo>& record) {
-            const ZTTransferCallbackScope stopTest(JobStopCallback(record));
-            body(event, record);
-        };
+        args.body = body;
+        // A stop of a cloud synchronisation reaches every request of its phases within one step of the
+        // transfer; the other kinds keep their own stop points.
+        if (IsCloudSyncKind(job->GetKind())) {
+            args.body = [body](ZTEvent& event, const std::shared_ptr<ZTJobInfo>& record) {
+                const ZTTransferCallbackScope stopTest(JobStopCallback(record));
+                body(event, record);
+            };
+        }
         args.completion = completion;
         args.completionOwner = GetSelf();
         args.job = job;
