@@ -612,17 +612,20 @@ TEST_F(CloudUploadCommitPolls, AnUpdateNeverConfirmedKeepsTheStampsAndIsSentAgai
 }
 
 // The service refuses the authorisation of every request after the first: the job fails with the sign-in
-// notice, whichever kind.
+// notice, whichever kind; a package another failure stopped fails a whole-cloud job with its notice.
 TEST_F(CloudUploadJob, ARefusedAuthorisationFailsTheJob) {
     const std::string folder = Package(10, {{"data/a.png", "ten"}, {"data/b.png", "more"}});
-    for (const int status : {401, 403}) {
-        for (const bool whole : {true, false}) {
-            Routes(R"("/api/upload/*": {"responses": [{"service": true}, {"status": )" + std::to_string(status) + "}]}");
-            auto job = Run(whole ? std::string() : Key(10));
-            EXPECT_EQ(job->GetState(), kJobFailed) << status << (whole ? " kind 5" : " kind 4");
-            EXPECT_EQ(U8(job->GetNoticeText()), "Signing in failed.") << status;
-            job->SetNoticeText(ZTString());
-        }
+    const struct {
+        int status;
+        bool whole;
+        const char* notice;
+    } cases[] = {{401, true, "Signing in failed."}, {401, false, "Signing in failed."}, {403, true, "Signing in failed."},
+                 {403, false, "Signing in failed."}, {500, true, "Some contents failed."}};
+    for (const auto& c : cases) {
+        Routes(R"("/api/upload/*": {"responses": [{"service": true}, {"status": )" + std::to_string(c.status) + "}]}");
+        auto job = Run(c.whole ? std::string() : Key(10));
+        EXPECT_EQ(job->GetState(), kJobFailed) << c.status << (c.whole ? " kind 5" : " kind 4");
+        EXPECT_EQ(U8(job->GetNoticeText()), c.notice) << c.status;
     }
     Routes("");
     EXPECT_EQ(Run(Key(10))->GetState(), kJobCompleted);
