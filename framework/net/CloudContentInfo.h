@@ -12,6 +12,9 @@
 
 namespace Zantor {
 
+// The service's content types of documents, as its listings, downloads, uploads and deletions name them.
+inline constexpr const char* kCloudDocumentContentTypes[] = {"content", "tamvoro", "tdv"};
+
 class ZTJSONObject;
 
 struct SCloudFileInfo {

@@ -1,6 +1,7 @@
 #include "framework/net/HTTPSendServices.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/app/ZTThread.h"
@@ -24,10 +25,13 @@ std::vector<int32_t>& AcceptedStatuses() {
 thread_local bool t_secretBody = false;
 thread_local int64_t t_replyLimit = kListingReplyLimit;
 thread_local int32_t t_exchangeDeadline = 0;
+thread_local const ZTHTTPProgressFunction* t_transferCallback = nullptr;
 
 // The transport's phases that tell a reply's announced length and the bytes received so far.
 constexpr int32_t kPhaseReplyLength = 5;
 constexpr int32_t kPhaseReplyBytes = 6;
+// The phases after it tell a reply already received whole.
+constexpr int32_t kLastTransferPhase = kPhaseReplyBytes;
 
 // What one send carries: the body text or the text parts, and the file map or the file lists.
 struct SBody {
@@ -41,7 +45,15 @@ struct SBody {
 
 bool SendToStream(const ZTString& url, int32_t method, const SBody& body, const ZTHTTPHeaderList& headers,
                   int32_t timeoutSeconds, std::shared_ptr<ZTStream> stream, int32_t& resultCode, uint64_t user,
-                  const ZTHTTPProgressFunction& progress) {
+                  const ZTHTTPProgressFunction& given) {
+    const ZTHTTPProgressFunction* scoped = t_transferCallback;
+    ZTHTTPProgressFunction both;
+    if (scoped && *scoped)
+        both = [scoped, &given](int32_t phase, int64_t done, int64_t total, uint64_t value) -> int32_t {
+            if (phase <= kLastTransferPhase && (*scoped)(phase, done, total, value) == 0) return 0;
+            return given ? given(phase, done, total, value) : 1;
+        };
+    const ZTHTTPProgressFunction& progress = both ? both : given;
     ZTNetworkHTTPRequest request(url);
     request.SetMethod(method);
     request.SetBodyCarriesSecret(t_secretBody);
@@ -107,6 +119,17 @@ ZTExchangeDeadlineScope::ZTExchangeDeadlineScope(int32_t seconds) : m_outer(t_ex
     t_exchangeDeadline = seconds;
 }
 ZTExchangeDeadlineScope::~ZTExchangeDeadlineScope() { t_exchangeDeadline = m_outer; }
+
+int32_t TighterExchangeDeadline(int32_t seconds) {
+    const int32_t outer = t_exchangeDeadline;
+    return outer > 0 && (seconds <= 0 || outer < seconds) ? outer : seconds;
+}
+
+ZTTransferCallbackScope::ZTTransferCallbackScope(ZTHTTPProgressFunction callback)
+    : m_callback(std::move(callback)), m_outer(t_transferCallback) {
+    t_transferCallback = &m_callback;
+}
+ZTTransferCallbackScope::~ZTTransferCallbackScope() { t_transferCallback = m_outer; }
 
 void ClearAcceptedErrorStatuses() { AcceptedStatuses().clear(); }
 

@@ -43,6 +43,23 @@ public:
 private:
     int32_t m_outer;
 };
+// seconds, or the deadline of the scope around when that one is tighter: a scope within never loosens it.
+int32_t TighterExchangeDeadline(int32_t seconds);
+
+// While one lives, every send of the calling thread also asks callback at each step up to the reply's
+// last bytes (a job's stop test), and stops when it answers 0, whatever progress function the send
+// itself was given; the innermost scope counts. A reply already whole is never thrown away by it.
+class ZTTransferCallbackScope {
+public:
+    explicit ZTTransferCallbackScope(ZTHTTPProgressFunction callback);
+    ~ZTTransferCallbackScope();
+    ZTTransferCallbackScope(const ZTTransferCallbackScope&) = delete;
+    ZTTransferCallbackScope& operator=(const ZTTransferCallbackScope&) = delete;
+
+private:
+    ZTHTTPProgressFunction m_callback;
+    const ZTHTTPProgressFunction* m_outer;
+};
 
 // The most bytes an in-memory reply may carry, by what its request can need: a service's listing or
 // document, or a picture. The sends of the calling thread keep to the innermost scope's limit, else

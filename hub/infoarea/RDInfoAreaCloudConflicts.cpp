@@ -1,6 +1,8 @@
 // The cloud state of one package: a material or document whose cloud copy was lost is detached (a
 // material uploaded again), one whose copies collided keeps its local state as a new package while the
 // cloud state comes back into its own folder; and a document's synchronisation is switched on or off.
+#include <initializer_list>
+
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTUuid.h"
@@ -86,14 +88,8 @@ void CopyDocumentData(ZTString& out, const ZTCatalogData& old, const ZTString& d
     }
 }
 
-// The local version of a colliding document kept as a new document beside the old one; the half-made
-// copy's folders go when a step fails. False on failure.
-bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
-    ZTString copyUuid, folder;
-    ZTUuid().ToString(copyUuid);
-    PickDocumentFolder(folder);
-    AppendPath(folder, copyUuid);
-    // The highest folder this copy makes, removed again when a step fails.
+// The highest folder that making folder creates, removed again when the copy made there fails half way.
+ZTString FirstMissingFolder(const ZTString& folder) {
     ZTString made;
     for (ZTString at = folder; !IsEmpty(at) && !PathExists(at);) {
         made = at;
@@ -102,6 +98,29 @@ bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
         if (parent.GetView() == at.GetView()) break;
         at = parent;
     }
+    return made;
+}
+
+// A half-made copy's folders removed: none of it is left to pass for a package.
+void RemoveHalfMade(std::initializer_list<const ZTString*> halves) noexcept {
+    for (const ZTString* half : halves) {
+        try {
+            if (IsEmpty(*half) || !PathExists(*half)) continue;
+            ZTCatalogData::DeleteFolderTree(*half);
+        } catch (...) {
+            // What could not be removed stays; the old package is untouched either way.
+        }
+    }
+}
+
+// The local version of a colliding document kept as a new document beside the old one; the half-made
+// copy's folders go when a step fails. False on failure.
+bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
+    ZTString copyUuid, folder;
+    ZTUuid().ToString(copyUuid);
+    PickDocumentFolder(folder);
+    AppendPath(folder, copyUuid);
+    const ZTString made = FirstMissingFolder(folder);
     ZTString dataCopy;
     try {
         CreateFolderTree(folder);
@@ -133,14 +152,51 @@ bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
         manager.SetCloudSync(*model, kCloudSyncOff, true, true);
         return true;
     } catch (...) {
-        for (const ZTString* half : {&made, &dataCopy}) {
-            if (IsEmpty(*half) || !PathExists(*half)) continue;
-            try {
-                ZTCatalogData::DeleteFolderTree(*half);
-            } catch (...) {
-                // What could not be removed stays; the old document is untouched either way.
+        // Any step that failed: the copy is given up whole.
+        RemoveHalfMade({&made, &dataCopy});
+        return false;
+    }
+}
+
+// The local version of a colliding material (with its members) kept as a new material under a fresh
+// uuid; the half-made copy goes when a step fails. False on failure.
+bool KeepLocalMaterialCopy(ZTMaterialManager& manager, ZTCatalogData& catalog, const ZTString& path,
+                           ZTString& copyUuid) {
+    ZTString folder;
+    ZTUuid().ToString(copyUuid);
+    PickMaterialFolder(folder, ZTString());
+    AppendPath(folder, copyUuid);
+    const ZTString made = FirstMissingFolder(folder);
+    try {
+        if (!PathExists(folder)) CreateFolderTree(folder);
+        // The whole local version, its files included, before the download replaces them in the package.
+        if (!catalog.CopyPackageInto(folder) || !CopyCatalogFiles(folder, path))
+            throw ZTException(2, __FILE__, __LINE__, "no package copied");
+        auto copy = OpenCatalogData(folder, 1, ZTString());
+        if (!copy) throw ZTException(2, __FILE__, __LINE__, "copy unreadable");
+        copy->ResetCatalogIdentity();
+        copy->SetCatalogUuid(copyUuid);
+        if (!copy->SavePacked() || !ClearCloudRecord(*copy) || !copy->SavePacked())
+            throw ZTException(2, __FILE__, __LINE__, "copy not saved");
+        DecrementCloudSyncAlready(folder);
+        SCatalogInfo copyInfo;
+        if (!InitCatalogInfo(copyInfo) || !copy->ReadCatalogInfo(copyInfo, ZTString()))
+            throw ZTException(2, __FILE__, __LINE__, "copy information");
+        if (!manager.AddMaterial(folder, copyInfo, 1, copy->IsTypeCatalog() ? 1 : 0, 0, 1, 0, 0, 1))
+            throw ZTException(2, __FILE__, __LINE__, "copy not registered");
+        if (copy->IsTypeCatalog()) {
+            auto items = std::make_shared<ZTStringList>();
+            copy->ListItemFolders(items, 0);
+            for (const auto& item : *items) {
+                SCatalogInfo itemInfo;
+                if (!item || !InitCatalogInfo(itemInfo) || !copy->ReadCatalogInfo(itemInfo, *item)) break;
+                if (!manager.AddMaterial(folder, itemInfo, 1, 1, 1, 0, 0, 0, 1)) break;
             }
         }
+        return true;
+    } catch (...) {
+        // Any step that failed (the last, the registration, made no row): the copy is given up whole.
+        RemoveHalfMade({&made});
         return false;
     }
 }
@@ -202,32 +258,8 @@ int32_t RDInfoAreaController::ResolveMaterialCloudConflict() {
         }
 
         if (!AgreedFirst(kCollisionQuestion)) return 1;
-        ZTString copyUuid, folder;
-        ZTUuid().ToString(copyUuid);
-        PickMaterialFolder(folder, ZTString());
-        AppendPath(folder, copyUuid);
-        if (!PathExists(folder)) CreateFolderTree(folder);
-        // The whole local version, its files included, before the download replaces them in the package.
-        if (!catalog.CopyPackageInto(folder) || !CopyCatalogFiles(folder, path)) return 0;
-        auto copy = OpenCatalogData(folder, 1, ZTString());
-        if (!copy) return 0;
-        copy->ResetCatalogIdentity();
-        copy->SetCatalogUuid(copyUuid);
-        if (!copy->SavePacked()) return 0;
-        if (!ClearCloudRecord(*copy) || !copy->SavePacked()) return 0;
-        DecrementCloudSyncAlready(folder);
-        SCatalogInfo copyInfo;
-        if (!InitCatalogInfo(copyInfo) || !copy->ReadCatalogInfo(copyInfo, ZTString())) return 0;
-        if (!manager->AddMaterial(folder, copyInfo, 1, copy->IsTypeCatalog() ? 1 : 0, 0, 1, 0, 0, 1)) return 0;
-        if (copy->IsTypeCatalog()) {
-            auto items = std::make_shared<ZTStringList>();
-            copy->ListItemFolders(items, 0);
-            for (const auto& item : *items) {
-                SCatalogInfo itemInfo;
-                if (!item || !InitCatalogInfo(itemInfo) || !copy->ReadCatalogInfo(itemInfo, *item)) break;
-                if (!manager->AddMaterial(folder, itemInfo, 1, 1, 1, 0, 0, 0, 1)) break;
-            }
-        }
+        ZTString copyUuid;
+        if (!KeepLocalMaterialCopy(*manager, catalog, path, copyUuid)) return 0;
         refreshWindow();
         if (config->useCloudSyncMaterial) {
             jobs->AddCloudDownloadJob(catalogUuid, ZTString(), ZTString(), 0, 1, 0);
@@ -270,7 +302,9 @@ int32_t RDInfoAreaController::ResolveDocumentCloudConflict(const ZTString& path,
             return 1;
         }
         if (!AgreedOk(kCollisionQuestion)) return 1;
-        if (KeepLocalDocumentCopy(*manager, *opened) && config->useCloudSync && HasCloudSyncMarker(path))
+        // Nothing kept is no repair: the collision stays for another try.
+        if (!KeepLocalDocumentCopy(*manager, *opened)) return 0;
+        if (config->useCloudSync && HasCloudSyncMarker(path))
             jobs->AddCloudDownloadJob(PageText(info.catalogUuid), ZTString(), ZTString(), 0, 1, 0);
         return 1;
     } catch (...) {

@@ -2,6 +2,8 @@
 // the service, then every synchronised package made an ordinary local one again and every placeholder
 // handed back to its catalog. A delete the service refuses stops before anything local changes, so
 // that the local state never claims a reset the service did not make.
+#include <span>
+
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
@@ -26,6 +28,7 @@
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialModifier.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/net/CloudContentInfo.h"
 #include "framework/net/CloudContentListing.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/browser/RDSignIn.h"
@@ -64,9 +67,11 @@ struct SResetProgress {
     }
 };
 
+constexpr const char* kMaterialKinds[] = {"material"};
+
 // Every content of the kinds deleted on the service; false, with the service's message shown, at the
 // first the service refuses.
-bool DeleteCloudKinds(std::initializer_list<const char*> kinds, const ZTString& token) {
+bool DeleteCloudKinds(std::span<const char* const> kinds, const ZTString& token) {
     for (const char* kind : kinds) {
         ZTString message;
         if (DeleteCloudContent(message, ZTString(), ZTString(kind), token, false) == 1) continue;
@@ -206,7 +211,7 @@ int32_t RDInfoAreaController::ResetCloudMaterials() {
         GetMaterialFolder(root);
         auto folders = std::make_shared<ZTStringList>();
         ZTMaterialManager::CollectPackageFoldersWithProgress(root, folders, 0, progress.main);
-        if (!DeleteCloudKinds({"material"}, token)) return 0;
+        if (!DeleteCloudKinds(kMaterialKinds, token)) return 0;
         if (folders->empty()) return 1;
         if (manager->OpenWritable() != 1) return 0;
         progress.Range(folders->size());
@@ -236,7 +241,7 @@ int32_t RDInfoAreaController::ResetCloudDocuments() {
         GetNamedString(DocumentFolder.Get(), root);
         ZTStringList folders;
         ZTDocumentManager::CollectDocumentFolders(root, folders, progress.main);
-        if (!DeleteCloudKinds({"content", "tamv", "tdv"}, token)) return 0;
+        if (!DeleteCloudKinds(kCloudDocumentContentTypes, token)) return 0;
         if (!folders.empty()) {
             if (manager->OpenWritable() != 1) return 0;
             progress.Range(folders.size());

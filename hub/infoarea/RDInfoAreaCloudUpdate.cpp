@@ -117,6 +117,9 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
 
         workCatalog = OpenCatalogData(workPath, 0, ZTString());
         if (!workCatalog) return 0;
+        // The user's entries the service has not got yet go back in first, so that no later step that
+        // fails can drop them; a merge that fails fails the update.
+        if (!workCatalog->MergeUnsentEntries(*old)) return 0;
         workCatalog->ClearModifyFlags();
         SCatalogInfo fresh;
         if (!InitCatalogInfo(fresh) || !workCatalog->ReadCatalogInfo(fresh, ZTString())) return 0;
@@ -161,7 +164,6 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
             }
         }
 
-        workCatalog->MergeUnsentEntries(*old);
         int32_t reserved = 0;
         if (mode == kReservationMode && ownAccount && ParsePageContentId(reservation, reserved) && reserved != 0) {
             auto elements = std::make_shared<ZTStringList>();

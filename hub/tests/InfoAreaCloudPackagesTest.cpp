@@ -4,6 +4,8 @@
 // error leaves both documents as they were), and the material window's branches that reach them.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <chrono>
 #include <filesystem>
 
@@ -182,6 +184,34 @@ protected:
                                                "c.ModifierID = m._ZT_ID WHERE m.Path LIKE '%" + name + "';\n");
     }
 
+    // An image item of a collection with its data file in a folder of its own.
+    static void AddCollectionItem(ZTCatalogData& d, Q4TCatalogGroup* holder, const std::string& dir, const std::string& item) {
+        std::filesystem::create_directories(dir + "/" + item);
+        auto* entry = d.AddItem(holder, Z(item), Z("image"), true);
+        entry->uuid = Z(item);
+        browsertest::WriteText(dir + "/" + item + "/data.bin", "x");
+        const std::string ref = ".\\" + item + "\\data.bin";
+        EXPECT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({ref.c_str()})), 0), 1);
+    }
+    // The collection made uploadable by the owner (account 900) under the content id, and saved.
+    static void SaveOwnedCollection(ZTCatalogData& d, const char* contentId) {
+        d.GetCatalogElement()->uploadable = 1;
+        d.GetCatalogElement()->contentId = Z(contentId);
+        d.GetCatalogElement()->userId = Z("900");
+        EXPECT_TRUE(d.Save());
+    }
+    // The service answers the owner's token and the two documents (the information's root carries errno 0).
+    void ServeDocuments(const std::string& catalog, std::string info) {
+        const size_t root = info.find('>', info.find("<", info.find("?>") + 2));
+        info.insert(root, " errno=\"0\"");
+        server_->SetRoutes("{\"/token\": {\"responses\": [{\"json\": \"{\\\"auth_token\\\": \\\"tok-2\\\", \\\"expires_in\\\": 3600, "
+                           "\\\"account_info\\\": {\\\"orn_user_id\\\": 900}}\"}]}, "
+                           "\"/svc/en-us/catalog\": {\"responses\": [{\"xml\": " + nettest::Json(catalog) + "}]}, "
+                           "\"/svc/en-us/info\": {\"responses\": [{\"xml\": " + nettest::Json(info) + "}]}}");
+        SetAuthToken(Z("tok-1"));
+        ResetAuthTokenTime();
+    }
+
     std::shared_ptr<ProbeController> c_;
     std::shared_ptr<ZTMaterialManager> manager_;
     std::shared_ptr<RDMaterialController> material_;
@@ -319,6 +349,29 @@ TEST_F(InfoAreaCloudPackages, ACollisionLeavesTwoPackagesTheCopyQueuedForUpload)
     EXPECT_FALSE(std::filesystem::exists(copy + "/cloud_collision.dat"));
 }
 
+// A copy of the local version that cannot be registered is given up whole: no half-made package is left
+// to pass for one (with the original's catalog id or a fresh one), nothing is queued, and the answer is a
+// failure.
+TEST_F(InfoAreaCloudPackages, ACollisionCopyThatFailsLeavesNoHalfMadePackage) {
+    Sync(1);
+    const std::string both = Cloudy("both", "45", "");
+    browsertest::WriteText(both + "/cloud_collision.dat", "");
+    Account("900");
+    WorkOn(*c_, both, "");
+    std::set<std::string> before;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Materials())) before.insert(e.path().string());
+    testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse BEFORE INSERT ON MaterialModifier BEGIN SELECT RAISE(ABORT, 'full'); END;\n");
+    testkit::ScriptedModal script;
+    Answer(script, {Yes()});
+    EXPECT_EQ(c_->ResolveMaterialCloudConflict(), 0);
+    testkit::Sqlite3(CatalogPath(), "DROP TRIGGER refuse;\n");
+    std::set<std::string> after;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Materials())) after.insert(e.path().string());
+    EXPECT_EQ(after, before) << "no copy folder stays";
+    EXPECT_EQ(Jobs(), "");
+    EXPECT_TRUE(std::filesystem::exists(both + "/cloud_collision.dat")) << "the collision stays for another try";
+}
+
 TEST_F(InfoAreaCloudPackages, AnInformationReplyWithAnErrorLeavesBothDocuments) {
     const std::string pkg = Cloudy("upd", "46", "900");
     const std::string catalogBefore = testkit::ReadBytes(pkg + "/catalog.xml"), infoBefore = testkit::ReadBytes(pkg + "/info.xml");
@@ -420,19 +473,8 @@ TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
         ZTCatalogData d;
         ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-box"), 1, Z("Box"), Z("1.0.0")));
         auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
-        for (const std::string item : {"box-a", "box-b"}) {
-            std::filesystem::create_directories(dir + "/" + item);
-            auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
-            auto* entry = d.AddItem(holder, Z(item), Z("image"), true);
-            entry->uuid = Z(item);
-            browsertest::WriteText(dir + "/" + item + "/data.bin", "x");
-            const std::string ref = ".\\" + item + "\\data.bin";
-            ASSERT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({ref.c_str()})), 0), 1);
-        }
-        d.GetCatalogElement()->uploadable = 1;
-        d.GetCatalogElement()->contentId = Z("80");
-        d.GetCatalogElement()->userId = Z("900");
-        ASSERT_TRUE(d.Save());
+        for (const std::string item : {"box-a", "box-b"}) AddCollectionItem(d, d.AddGroup(top, Z(""), Z("material"), false), dir, item);
+        SaveOwnedCollection(d, "80");
     }
     ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
     for (const char* item : {"box-a", "box-b"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
@@ -441,15 +483,7 @@ TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
     entry.contentId = 80;
     entry.label = Z("old");
     GetMaterialFeatureController(material_)->AddLocation(entry);
-    std::string catalog = testkit::ReadBytes(dir + "/catalog.xml"), info = testkit::ReadBytes(dir + "/info.xml");
-    const size_t root = info.find('>', info.find("<", info.find("?>") + 2));
-    info.insert(root, " errno=\"0\"");
-    server_->SetRoutes("{\"/token\": {\"responses\": [{\"json\": \"{\\\"auth_token\\\": \\\"tok-2\\\", \\\"expires_in\\\": 3600, "
-                       "\\\"account_info\\\": {\\\"orn_user_id\\\": 900}}\"}]}, "
-                       "\"/svc/en-us/catalog\": {\"responses\": [{\"xml\": " + nettest::Json(catalog) + "}]}, "
-                       "\"/svc/en-us/info\": {\"responses\": [{\"xml\": " + nettest::Json(info) + "}]}}");
-    SetAuthToken(Z("tok-1"));
-    ResetAuthTokenTime();
+    ServeDocuments(testkit::ReadBytes(dir + "/catalog.xml"), testkit::ReadBytes(dir + "/info.xml"));
     WorkOn(*c_, dir, "");
     {
         ProgressWindowWatch watch(*manager_);
@@ -466,6 +500,43 @@ TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
     EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT MaterialUuid, count(*) FROM MaterialModifier WHERE MaterialUuid "
                                               "LIKE 'box-%' GROUP BY MaterialUuid ORDER BY MaterialUuid;\n"),
               "box-a|1\nbox-b|1\n");
+}
+
+// The user's entry the service has not got yet (no server id) is merged back into the service's catalog
+// before anything can fail: an update whose rows cannot be written fails, but keeps the entry.
+TEST_F(InfoAreaCloudPackages, AnUpdateThatFailsLaterKeepsTheUnsentEntries) {
+    const std::string dir = Materials() + "/k/kept";
+    const auto make = [&](const std::string& folder, bool withUnsent) {
+        ZTCatalogData d;
+        EXPECT_TRUE(d.CreateCatalog(Win(folder), Z("cat-kept"), 1, Z("Kept"), Z("1.0.0")));
+        auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+        top->uuid = Z("top-kept");
+        auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
+        holder->uuid = Z("holder-kept");
+        AddCollectionItem(d, holder, folder, "kept-a");
+        if (withUnsent) AddCollectionItem(d, holder, folder, "kept-b");
+        SaveOwnedCollection(d, "81");
+    };
+    // The service's catalog: the same collection without the entry made since.
+    const std::string service = Materials() + "/scratch/kept";
+    make(service, false);
+    const std::string catalog = testkit::ReadBytes(service + "/catalog.xml"), info = testkit::ReadBytes(service + "/info.xml");
+    std::filesystem::remove_all(Materials() + "/scratch");
+    make(dir, true);
+    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+    for (const char* item : {"kept-a", "kept-b"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+    ServeDocuments(catalog, info);
+    WorkOn(*c_, dir, "");
+    testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuseUpdate BEFORE UPDATE ON MaterialModifier BEGIN SELECT RAISE(ABORT, 'full'); END;\n"
+                                    "CREATE TRIGGER refuseInsert BEFORE INSERT ON MaterialModifier BEGIN SELECT RAISE(ABORT, 'full'); END;\n"
+                                    "CREATE TRIGGER refuseDelete BEFORE DELETE ON MaterialModifier BEGIN SELECT RAISE(ABORT, 'full'); END;\n");
+    EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 0);
+    testkit::Sqlite3(CatalogPath(), "DROP TRIGGER refuseUpdate; DROP TRIGGER refuseInsert; DROP TRIGGER refuseDelete;\n");
+    ZTCatalogData after;
+    ZTString folder = Win(dir);
+    ASSERT_EQ(after.Open(&folder, 0, ZTString()), 1);
+    EXPECT_NE(after.FindElement(nullptr, Z("kept-b")), nullptr) << "the unsent entry is kept";
+    EXPECT_NE(after.FindElement(nullptr, Z("kept-a")), nullptr);
 }
 
 TEST_F(InfoAreaCloudPackages, AWaitingJobRefusesTheUpdateBeforeAnySignIn) {

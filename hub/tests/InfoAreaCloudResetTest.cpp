@@ -122,7 +122,7 @@ TEST_F(InfoAreaCloudReset, DocumentsBecomeLocalAndPlaceholdersAndAliasRowsAreHan
     const std::string before = Sql("SELECT COUNT(*) FROM DocumentModifier;");
 
     EXPECT_EQ(c->ResetCloudDocuments(), 1);
-    EXPECT_EQ(Deleted(), (std::vector<std::string>{"content", "tamv", "tdv"}));
+    EXPECT_EQ(Deleted(), (std::vector<std::string>{"content", "tamvoro", "tdv"}));
     EXPECT_EQ(Read(synced + "/cloudSyncAlready"), "2");
     EXPECT_EQ(CloudRecordName(synced), "//1") << "the record is emptied, its file list kept";
     EXPECT_EQ(Read(synced + "/cloudUpdate.txt").size(), 16u);
@@ -143,7 +143,7 @@ TEST_F(InfoAreaCloudReset, ARefusedDeleteStopsBeforeAnythingLocalChanges) {
         Legacy::EndModalLoop(record, 1);
     });
     EXPECT_EQ(c->ResetCloudDocuments(), 0);
-    EXPECT_EQ(Deleted(), (std::vector<std::string>{"content", "tamv"})) << "no further kind is asked";
+    EXPECT_EQ(Deleted(), (std::vector<std::string>{"content", "tamvoro"})) << "no further kind is asked";
     EXPECT_EQ(texts_, "refused by the service");
     EXPECT_EQ(Read(root + "/synced/cloudSyncAlready"), "3");
     EXPECT_EQ(CloudRecordName(root + "/synced"), "On the service/77/1");

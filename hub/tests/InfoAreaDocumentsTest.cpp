@@ -242,7 +242,8 @@ TEST_F(InfoAreaDocuments, ResolvingACollisionKeepsTheLocalVersionAsANewDocument)
     {
         testkit::ScriptedModal script;
         Answer(script, OkCommand, false);
-        EXPECT_EQ(c->ResolveDocumentCloudConflict(W(failing), second, c->GetJobListController()), 1);
+        EXPECT_EQ(c->ResolveDocumentCloudConflict(W(failing), second, c->GetJobListController()), 0)
+            << "nothing kept is no success";
     }
     EXPECT_EQ(Folders(root), beforeFailure) << "no second folder after a failed copy";
     EXPECT_EQ(Folders(dataRoot), dataBeforeFailure) << "nor a second data folder";

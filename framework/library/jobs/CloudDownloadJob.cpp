@@ -44,7 +44,12 @@ namespace {
 
 constexpr uint32_t kSignInFailedText = 0x33002D;
 constexpr uint32_t kDocumentOpenText = 0x330030;
+constexpr uint32_t kStageNotRecoveredText = 0x33003C;
 constexpr int32_t kPageSize = 100;
+// What ZTPackageUpdateStage::RecoverStage reports for a killed commit whose every file had reached its place.
+constexpr int32_t kStageRolledForward = 2;
+// The full record of a content the service no longer lists.
+constexpr int32_t kNotListed = -2;
 constexpr int32_t kFolderTries = 10000;
 
 std::mutex gServicesLock;
@@ -69,8 +74,26 @@ struct SPass {
     std::weak_ptr<ZTJobInfo> weak;
 
     void Fail() { ZTJob::SetResultCode(event, 4); }
+    // A listing that did not come fails the job, unless a stop cut it short.
+    void ListingFailed() {
+        if (Stopping(job)) rec.listingFinished = 1;
+        else Fail();
+    }
     void FailKind6() {
         if (kind == kJobCloudDownloadOne) Fail();
+    }
+    // A content that did not come through: a kind-6 job fails, a kind-7 job goes on and ends failed.
+    void ContentFailed(uint32_t notice = 0) {
+        if (notice) job.SetNoticeText(GetFrameworkModuleText(notice));
+        rec.errorFlag = 1;
+        FailKind6();
+    }
+    // A request of the content answered with a failure: the service's faults and a refused authorisation
+    // end the job, anything else fails the content.
+    void FailFor(int32_t result) {
+        if (IsRefusedAuthorisation(result)) job.SetNoticeText(GetFrameworkModuleText(kSignInFailedText));
+        if (IsFatalServiceResult(result)) Fail();
+        else ContentFailed();
     }
     bool SignIn() {
         ZTString userId;
@@ -102,7 +125,13 @@ struct SPass {
         const int32_t r = FetchContentList(message, records, rec.token, rec.currentContent.contentId, ZTString(),
                                            ZTString(), 0, 1, 1, true, false);
         if (r == 1 && !records.empty()) rec.currentContent = records.front();
-        return r == 1 && records.empty() ? 0 : r;
+        return r == 1 && records.empty() ? kNotListed : r;
+    }
+    // 1 when the record came; otherwise the pass ends here, the content failed unless no longer listed.
+    bool TakeFullRecord() {
+        const int32_t r = FetchFullRecord();
+        if (r != 1 && r != kNotListed && !Stopping(job)) FailFor(r);
+        return r == 1;
     }
     void EndOfPass() {
         const int32_t s = job.GetState();
@@ -158,6 +187,7 @@ void SPass::NewContent() {
     const bool document = IsDocumentType(rec);
     SCloudContentInfo& content = rec.currentContent;
     ZTString folder;
+    // A place another package holds is passed over, as a key that names no folder is.
     if (!ChooseNewFolder(folder, content, document)) {
         FailKind6();
         return;
@@ -171,18 +201,20 @@ void SPass::NewContent() {
         PickDocumentDownloadPath(dataFolder, content.key);
         rec.documentDataFolder = dataFolder;
     }
-    if (kind == kJobCloudDownloadAll) {
-        const int32_t r = FetchFullRecord();
-        if (r != 1) {
-            if (IsFatalServiceResult(r)) Fail();
-            return;
-        }
-    }
+    if (kind == kJobCloudDownloadAll && !TakeFullRecord()) return;
     job.SetStepTotal(content.files.size());
     job.SetStepDone(0);
     ZTString dataPath, otherPath;
     std::vector<ZTString> downloaded;
     if (!rec.downloadedFiles) rec.downloadedFiles = std::make_shared<ZTJobPathList>();
+    // A new content that does not come down whole is never handed over: what came of it goes, so that the
+    // next pass takes it as new again.
+    auto giveUp = [&] {
+        DeleteListedFiles(*rec.downloadedFiles);
+        rec.downloadedFiles->clear();
+        ZTPackageUpdateStage::RemoveTree(folder);
+        rec.currentFolder.Clear();
+    };
     for (const auto& file : content.files) {
         job.SetStepDone(job.GetStepDone() + 1);
         if (Stopping(job)) {
@@ -203,37 +235,32 @@ void SPass::NewContent() {
         if (!MakeFoldersBelow(parent, dataFile ? rec.documentDataFolder : folder) || IsLinkPath(destination)) continue;
         if (!SignIn()) return;
         const int32_t r = Download(destination, file);
-        if (r == 1) {
-            if (IsExistingFile(destination)) {
-                downloaded.push_back(file.path);
-                rec.downloadedFiles->push_back(std::make_shared<ZTString>(destination));
-            } else if (kind == kJobCloudDownloadOne) {
-                Fail();
-                return;
-            }
+        if (r == 1 && IsExistingFile(destination)) {
+            downloaded.push_back(file.path);
+            rec.downloadedFiles->push_back(std::make_shared<ZTString>(destination));
             continue;
         }
         if (Stopping(job)) {
             rec.listingFinished = 1;
             return;
         }
-        if (IsFatalServiceResult(r) || kind == kJobCloudDownloadOne) {
-            Fail();
-            return;
-        }
+        if (r == 1) ContentFailed();
+        else FailFor(r);
+        giveUp();
+        return;
     }
     if (Stopping(job)) return;
     if (document && (rec.contentTypeFlags[1] || rec.contentTypeFlags[2])) {
         if (!services.packageDocument || IsEmpty(dataPath) ||
             !services.packageDocument(folder, content, dataPath, otherPath)) {
-            FailKind6();
+            ContentFailed();
             return;
         }
     }
     ZTCatalogData catalog;
     if (catalog.Open(&folder, 1, ZTString()) != 1 || InitCatalogInfo(rec.catalogInfo) != 1 ||
         catalog.ReadCatalogInfo(rec.catalogInfo, ZTString()) != 1) {
-        FailKind6();
+        ContentFailed();
         return;
     }
     if (document) catalog.WriteDocumentFolder(rec.documentDataFolder);
@@ -266,7 +293,7 @@ void SPass::NewContent() {
     StampCloudUpdate(folder);
     CopyCloudInfo(cloud, content, false);
     if (catalog.WriteCloudInfoWithFiles(cloud) != 1 || !catalog.Save()) {
-        FailKind6();
+        ContentFailed();
         return;
     }
     auto shared = std::make_shared<ZTString>(folder);
@@ -298,10 +325,20 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     if (marker("cloud_lost.dat")) return;
     if (document && !marker("cloud_sync.dat")) return;
     if (CheckUuidMarker(folder) || CheckRunningEditMarker(folder)) return;
+    // What a commit killed half way left is made whole before anything reads the package: a half-updated
+    // package would pass for the user's edit.
+    const int32_t recovered = ZTPackageUpdateStage::RecoverStage(folder);
+    if (recovered < 0) {
+        ContentFailed(kStageNotRecoveredText);
+        return;
+    }
+    // Rolled forward, the files are newer than the record says: every file is fetched again, none taken
+    // for an edit.
+    const bool whole = rec.force || recovered == kStageRolledForward;
     ZTCatalogData catalog;
     ZTString folderCopy(folder);
     if (catalog.Open(&folderCopy, 1, ZTString()) != 1) {
-        FailKind6();
+        ContentFailed();
         return;
     }
     SCatalogCloudInfo local;
@@ -321,23 +358,17 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
 
     bool update;
     const bool remoteNewer = IsGreaterNumber(content.revision, local.revision);
-    if (rec.noPlaceholder && kind == kJobCloudDownloadAll) update = rec.placeholderCopy || remoteNewer;
-    else update = rec.force || kind == kJobCloudDownloadOne || IsEmpty(local.revision) || remoteNewer;
+    if (rec.noPlaceholder && kind == kJobCloudDownloadAll) update = whole || rec.placeholderCopy || remoteNewer;
+    else update = whole || kind == kJobCloudDownloadOne || IsEmpty(local.revision) || remoteNewer;
     if (!update) return;
 
     if (InitCatalogInfo(rec.catalogInfo) != 1 || catalog.ReadCatalogInfo(rec.catalogInfo, ZTString()) != 1) {
-        FailKind6();
+        ContentFailed();
         return;
     }
-    if (kind == kJobCloudDownloadAll) {
-        const int32_t r = FetchFullRecord();
-        if (r != 1) {
-            if (IsFatalServiceResult(r)) Fail();
-            return;
-        }
-    }
+    if (kind == kJobCloudDownloadAll && !TakeFullRecord()) return;
     auto conflict = [&]() -> int32_t {
-        if (rec.placeholderCopy || rec.force) return 0;
+        if (rec.placeholderCopy || whole) return 0;
         const int32_t c = HasNewerLocalFiles(job, folder, &catalog, typeFlags, recorded.files, content.files, nullptr);
         if (c == -1) {
             rec.listingFinished = 1;
@@ -367,7 +398,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
         }
         ZTString localPath;
         if (!ResolveCloudFilePath(localPath, folder, file.path)) continue;
-        if (rec.force) {
+        if (whole) {
             chosen.push_back(&file);
             continue;
         }
@@ -406,7 +437,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
 
     std::map<ZTString, ZTString, ZTStringOrder> itemTags;
     if (services.saveFolderTagsByItem && !services.saveFolderTagsByItem(itemTags, folder)) {
-        FailKind6();
+        ContentFailed();
         return;
     }
     if (!rec.itemMap) rec.itemMap = std::make_shared<std::map<ZTString, ZTString, ZTStringOrder>>();
@@ -438,7 +469,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
         if (r != 1) {
             // The update is given up whole: the package keeps its files and its cloud information.
             if (Stopping(job)) rec.listingFinished = 1;
-            else if (IsFatalServiceResult(r) || kind == kJobCloudDownloadOne) Fail();
+            else FailFor(r);
             return;
         }
         fetched.push_back(file->path);
@@ -466,14 +497,13 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     }
     if (!stage.Commit()) {
         // The package holds its old files and cloud information: the content counts as failed.
-        rec.errorFlag = 1;
-        FailKind6();
+        ContentFailed();
         return;
     }
     if (catalogReplaced || infoReplaced) catalog.DeleteCaches();
     ZTCatalogData fresh;
     if (fresh.Open(&folderCopy, 1, ZTString()) != 1) {
-        FailKind6();
+        ContentFailed();
         return;
     }
     if (catalogReplaced || infoReplaced) fresh.Save();
@@ -543,7 +573,7 @@ void RunPass(SPass& pass) {
         rec.listingPage.clear();
         if (FetchContentList(message, rec.listingPage, rec.token, ZTString(), ZTString(), rec.target, 0, 1, 1, true,
                              false) != 1) {
-            pass.Fail();
+            pass.ListingFailed();
             return;
         }
         rec.listingFinished = 1;
@@ -552,7 +582,7 @@ void RunPass(SPass& pass) {
         rec.listingPage.clear();
         if (FetchContentList(message, rec.listingPage, rec.token, ZTString(), ZTString(), ZTString(),
                              rec.listingOffset, kPageSize, 0, true, false) != 1) {
-            pass.Fail();
+            pass.ListingFailed();
             return;
         }
         if (!TakeListingPage(rec, rec.totalsKnown ? int64_t(job.GetProgressTotal()) : -1, kPageSize)) {
@@ -762,7 +792,9 @@ void PrepareRun(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
     if (job->GetKind() == kJobCloudDownloadAll) {
         int64_t sum = 0;
         job->download->totalsKnown = 1;
-        for (const char* type : {"content", "tamvoro", "tdv", "material"}) {
+        std::vector<const char*> types(std::begin(kCloudDocumentContentTypes), std::end(kCloudDocumentContentTypes));
+        types.push_back("material");
+        for (const char* type : types) {
             ZTString message, revision;
             int64_t total = 0;
             // A count that did not come is 0 for the progress, but no cap for the listing.
@@ -903,6 +935,8 @@ int32_t CloudDownloadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
                 FailEnded(*controller, *job, event);
                 return 0;
             }
+            // The content stays unregistered; the job goes on and ends failed.
+            rec.errorFlag = 1;
         }
     }
     // The follow-up opens the package's main data file: only one inside its own folders.
@@ -970,7 +1004,8 @@ int32_t CloudDownloadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
             controller->Dispatch();
             return 0;
         }
-        if (!job->ChangeState(seen, kJobCompleted)) continue;
+        const int32_t end = WholeCloudJobEndState(*job, rec.errorFlag != 0);
+        if (!job->ChangeState(seen, end)) continue;
         if (ZTString::IsEqual(rec.currentContent.contentType, ZTString("material")) && rec.catalogChanged) {
             rec.catalogChanged = 0;
             if (services.publisher.materialsReloaded) PostRefreshMaterialMessage(nullptr);
@@ -979,7 +1014,7 @@ int32_t CloudDownloadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
         controller->ClearJobData(job->GetJobId());
         controller->NotifyProgress();
         if (kind == kJobCloudDownloadOne) controller->CancelProgressUpdate();
-        controller->PostJobEvent(job->GetTitle(), kJobEventDownload, 1, kind);
+        controller->PostJobEvent(job->GetTitle(), kJobEventDownload, end == kJobCompleted ? 1 : 0, kind);
         controller->Dispatch();
         break;
     }

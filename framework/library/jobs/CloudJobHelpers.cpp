@@ -360,7 +360,24 @@ bool TakeListingPage(ZTCloudDownloadJobInfo& rec, int64_t total, int32_t pageSiz
     return fresh;
 }
 
-bool IsFatalServiceResult(int32_t r) { return r == 503 || r == 1001 || r == 9000 || r == -1; }
+namespace {
+constexpr int32_t kUnauthorised = 401;
+constexpr int32_t kForbidden = 403;
+// A whole cloud job one of whose contents did not come through.
+constexpr uint32_t kContentsFailedText = 0x33003A;
+} // namespace
+
+bool IsRefusedAuthorisation(int32_t r) { return r == kUnauthorised || r == kForbidden; }
+
+bool IsFatalServiceResult(int32_t r) {
+    return r == 503 || r == 1001 || r == 9000 || r == -1 || IsRefusedAuthorisation(r);
+}
+
+int32_t WholeCloudJobEndState(ZTJobInfo& job, bool contentFailed) {
+    if (!contentFailed) return kJobCompleted;
+    if (IsEmpty(job.GetNoticeText())) job.SetNoticeText(GetFrameworkModuleText(kContentsFailedText));
+    return kJobFailed;
+}
 
 ZTString CloudFileKey(const ZTString& localRelative) {
     ZTString key;

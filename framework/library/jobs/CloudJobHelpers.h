@@ -92,8 +92,14 @@ bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const 
 bool TakeListingPage(ZTCloudDownloadJobInfo& rec, int64_t total, int32_t pageSize);
 
 // Web results that end a whole cloud job, whatever its kind: the service unavailable, no host, the
-// service's stop state, a token no longer valid.
+// service's stop state, a token no longer valid, a request the service refuses to authorise (401, 403).
 bool IsFatalServiceResult(int32_t result);
+// The service refused the request's authorisation (401 or 403): the job ends as for a refused sign-in.
+bool IsRefusedAuthorisation(int32_t result);
+// The end state of a whole cloud job that walked its list: Completed, or Failed when one of its contents
+// failed, with a notice that says so when the job holds none yet. One rule for the downloads and uploads,
+// so that the job list's failure mark and badge count such a job.
+int32_t WholeCloudJobEndState(ZTJobInfo& job, bool contentFailed);
 // The key the service names a local relative file path by: "/" separators, no leading "./".
 ZTString CloudFileKey(const ZTString& localRelative);
 // The entry of the list with the path (exact comparison), or null.

@@ -162,6 +162,8 @@ void PrepareRun(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
         ZTString message, revision;
         int64_t total = 0;
         const int32_t r = FetchContentTotals(message, total, revision, rec.token, ZTString(type), false);
+        // A request a stop cut short leaves the stop to the first pass, which ends the job cancelled.
+        if (r != 1 && IsStoppedBetweenPages(*job)) return;
         if (r != 1) {
             job->SetErrorText(message);
             return fail();
@@ -170,7 +172,7 @@ void PrepareRun(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job) {
     }
     for (int32_t i = 0; i < kCloudUploadListingCount; ++i)
         if (FetchWholeListing(*job, rec, rec.listings[i], ZTString(kListingTypes[i]), totals[kListingTypes[i]]) != 1)
-            return fail();
+            return IsStoppedBetweenPages(*job) ? void() : fail();
 }
 
 // The job's end on a failed phase: the state, the events, its files and data, the scheduler.
@@ -562,7 +564,7 @@ int32_t CloudUploadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job
                 FailJob(*controller, *job, event, true);
                 return 0;
             }
-            job->SetState(kJobCompleted);
+            job->SetState(WholeCloudJobEndState(*job, rec.contentFailed != 0));
             controller->ClearJobData(job->GetJobId());
         }
         ClearRunningJobMarker(rec.currentFolder);

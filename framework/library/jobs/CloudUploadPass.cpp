@@ -22,6 +22,7 @@
 #include "framework/library/jobs/ZTCloudUploadJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
+#include "framework/library/jobs/ZTPackageUpdateStage.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/material/ZTMaterialModifier.h"
@@ -39,6 +40,8 @@ constexpr uint32_t kServiceNewerText = 0x33002E;
 constexpr uint32_t kTokenRejectedText = 0x33002F;
 constexpr uint32_t kExternalItemsText = 0x330031;
 constexpr uint32_t kDocumentDataText = 0x330032;
+constexpr uint32_t kUnconfirmedText = 0x33003B;
+constexpr uint32_t kStageNotRecoveredText = 0x33003C;
 // A commit the service answers 504 is looked for every 5 seconds, 300 times at most.
 constexpr int32_t kCommitPolls = 300;
 constexpr int64_t kCommitPollMs = 5000;
@@ -138,8 +141,20 @@ struct SUploadPass {
     }
     // The service's answer decides: a fault of the service ends every job, any other only a kind-4 job.
     void FailBy(int32_t result) {
-        if (IsFatalServiceResult(result)) Fail();
-        else FailOne();
+        // A request a stop cut short is no failure: the stop ends the job.
+        if (Stopping()) return;
+        if (IsRefusedAuthorisation(result)) job.SetNoticeText(GetFrameworkModuleText(kSignInFailedText));
+        if (IsFatalServiceResult(result)) return Fail();
+        // The package did not get through: a kind-5 job goes on and ends failed.
+        rec.contentFailed = 1;
+        FailOne();
+    }
+    // The package did not reach the service as it should: a kind-4 job fails, a kind-5 job goes on and
+    // ends failed, both with the notice.
+    void ContentFailed(uint32_t notice) {
+        job.SetNoticeText(GetFrameworkModuleText(notice));
+        rec.contentFailed = 1;
+        if (One()) Fail();
     }
     bool Stopping() {
         if (!IsStopState(job.GetState())) return false;
@@ -279,6 +294,8 @@ void SUploadPass::Check() {
         }
         return;
     }
+    // A half-made update a killed download left would pass for the user's edit and be sent.
+    if (ZTPackageUpdateStage::RecoverStage(folder) < 0) return ContentFailed(kStageNotRecoveredText);
     if (catalog.Open(&folder, 1, ZTString()) != 1 || !catalog.IsVersionSupported(ZTString())) return FailOne();
     if (InitCatalogInfo(info) != 1 || catalog.ReadCatalogInfo(info, ZTString()) != 1) return FailOne();
     job.SetTitle(TextOf(info.name));
@@ -383,8 +400,13 @@ int32_t SUploadPass::SendFile(const SCloudFileInfo& entry, const ZTString& path,
     job.SetErrorText(message);
     if (sent == 1) return 1;
     if (Stopping()) return -1;
-    if (!update) FailBy(sent);
-    else if (sent == 1001 || One()) Fail();
+    if (!update) {
+        FailBy(sent);
+    } else if (sent == 1001 || One()) {
+        Fail();
+    } else {
+        rec.contentFailed = 1;
+    }
     return -1;
 }
 
@@ -499,7 +521,7 @@ void SUploadPass::NewContent(SCatalogCloudInfo& reply, bool& save) {
             fresh.files.push_back(kept);
         }
         catalog.WriteCloudInfoWithFiles(fresh);
-        return;
+        return ContentFailed(kUnconfirmedText);
     }
     for (auto& entry : reply.files) {
         const ZTString path = PartFile(entry.path);
@@ -617,15 +639,11 @@ void SUploadPass::UpdateContent(SCatalogCloudInfo& reply, bool& save) {
         const int32_t confirmed = PollCommit(reply, local.contentId, true);
         if (confirmed < 0) return;
         if (confirmed == 0) {
+            // Not known to be on the service: the stamps stay as they were, so that the edit is sent again
+            // and a newer revision from elsewhere meets it as a conflict instead of replacing it.
             rec.acted = 1;
             StampCloudUpdate(folder);
-            for (auto& entry : local.files) {
-                const ZTString path = PartFile(entry.path);
-                if (!IsEmpty(path)) Stamp(entry, path);
-            }
-            catalog.WriteCloudInfoWithFiles(local);
-            if (ReadCloudSyncAlreadyCount(folder) == syncedMarker) WriteCloudSyncAlreadyMarker(folder);
-            return;
+            return ContentFailed(kUnconfirmedText);
         }
     } else if (committed == 2) {
         job.SetErrorText(GetFrameworkModuleText(kRefusedText));

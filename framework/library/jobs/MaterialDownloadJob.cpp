@@ -139,7 +139,11 @@ int32_t ParseUserId(const ZTString& text) {
 
 // The preparation; false fails the job (state 12).
 bool Prepare(ZTJobInfo& job, ZTMaterialJobInfo& m) {
-    if (PathExists(m.packageFolder) && IsFolder(m.packageFolder)) SetRunningJobMarker(m.packageFolder);
+    if (PathExists(m.packageFolder) && IsFolder(m.packageFolder)) {
+        // A commit killed half way is made whole before the installed package is read.
+        if (ZTPackageUpdateStage::RecoverStage(m.packageFolder) < 0) return false;
+        SetRunningJobMarker(m.packageFolder);
+    }
     if (m.updatePackageFlag) {
         m.catalog = OpenCatalogData(m.packageFolder, m.updateFlag, ZTString());
         SCatalogInfo facts;

@@ -269,6 +269,11 @@ void SItemRun::UpdateFound(const SLocalCopy& copy) {
             return;
         }
     }
+    // A commit killed half way is made whole before the package is read.
+    if (ZTPackageUpdateStage::RecoverStage(folder) < 0) {
+        ItemError();
+        return;
+    }
     ZTCatalogData catalog;
     ZTString folderCopy(folder);
     if (catalog.Open(&folderCopy, 0, ZTString()) != 1 || InitCatalogInfo(rec.catalogInfo) != 1 ||

@@ -47,6 +47,8 @@ struct ZTCloudUploadJobInfo {
     // A local record: listed, never started.
     int32_t local = 0;
     int32_t documentRefused = 0;
+    // A package of the job did not reach the service as it should: a kind-5 job then ends failed.
+    int32_t contentFailed = 0;
     ZTString spareText;
     // Pairs 0 to 5 over materials, 6 to 8 over documents (the others stay empty).
     std::shared_ptr<ZTMaterialEnumerator> materialEnumerators[kCloudUploadMaterialEnumerations];

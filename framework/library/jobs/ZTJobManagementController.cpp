@@ -1,5 +1,6 @@
 #include "framework/library/jobs/ZTJobManagementController.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -26,6 +27,7 @@
 #include "framework/library/jobs/ui/ZTJobManagementView.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/material/ZTMaterialSetAttribute.h"
+#include "framework/net/HTTPSendServices.h"
 #include "framework/net/SignInState.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/ZTScrollView.h"
@@ -669,12 +671,28 @@ void ZTJobManagementController::Dispatch() {
     }
 }
 
+namespace {
+bool IsCloudSyncKind(int32_t kind) {
+    static constexpr int32_t kCloudSyncKinds[] = {kJobCloudUploadOne, kJobCloudUploadAll, kJobCloudDownloadOne,
+                                                  kJobCloudDownloadAll};
+    return std::find(std::begin(kCloudSyncKinds), std::end(kCloudSyncKinds), kind) != std::end(kCloudSyncKinds);
+}
+} // namespace
+
 bool ZTJobManagementController::StartPhase(const std::shared_ptr<ZTJobInfo>& job, int32_t runningState,
                                            const JobBody& body, const JobCompletion& completion) {
     try {
         InvalidateView(GetListView());
         SLaunchJobArgs args;
         args.body = body;
+        // A stop of a cloud synchronisation reaches every request of its phases within one step of the
+        // transfer; the other kinds keep their own stop points.
+        if (IsCloudSyncKind(job->GetKind())) {
+            args.body = [body](ZTEvent& event, const std::shared_ptr<ZTJobInfo>& record) {
+                const ZTTransferCallbackScope stopTest(JobStopCallback(record));
+                body(event, record);
+            };
+        }
         args.completion = completion;
         args.completionOwner = GetSelf();
         args.job = job;
@@ -933,6 +951,14 @@ bool OnJobTransferProgress(int32_t code, int64_t value1, int64_t value2, uint64_
 
 ZTHTTPProgressFunction JobTransferCallback(const std::weak_ptr<ZTJobInfo>& job) {
     return [job](int32_t code, int64_t, int64_t, uint64_t) -> int32_t { return ShouldJobTransferContinue(code, job) ? 1 : 0; };
+}
+
+ZTHTTPProgressFunction JobStopCallback(const std::weak_ptr<ZTJobInfo>& job) {
+    // The stop test of a transfer step, asked at whatever step the request is.
+    constexpr int32_t kTransferStep = 3;
+    return [job](int32_t, int64_t, int64_t, uint64_t) -> int32_t {
+        return ShouldJobTransferContinue(kTransferStep, job) ? 1 : 0;
+    };
 }
 
 bool ShouldJobTransferContinue(int32_t code, uint64_t jobId) {

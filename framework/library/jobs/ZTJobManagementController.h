@@ -299,6 +299,9 @@ bool OnJobTransferProgress(int32_t code, int64_t value1, int64_t value2, const s
 bool ShouldJobTransferContinue(int32_t code, const std::weak_ptr<ZTJobInfo>& job);
 // ShouldJobTransferContinue as a transfer's progress callback.
 ZTHTTPProgressFunction JobTransferCallback(const std::weak_ptr<ZTJobInfo>& job);
+// The stop test of every request a phase of the job makes (listings and counts too): 0 at any step once
+// the job is being stopped or cancelled, or is gone. The phases of the cloud synchronisations run under it.
+ZTHTTPProgressFunction JobStopCallback(const std::weak_ptr<ZTJobInfo>& job);
 // The same for a job found by its id through the controller of the process.
 bool OnJobTransferProgress(int32_t code, int64_t value1, int64_t value2, uint64_t jobId);
 bool ShouldJobTransferContinue(int32_t code, uint64_t jobId);

@@ -3,6 +3,8 @@
 // service faults end the job as they should, and nothing from the service escapes its root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -20,6 +22,7 @@
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/tests/JobTestKit.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "framework/net/CloudContentListing.h"
 #include "framework/net/CloudFileDownload.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -107,6 +110,27 @@ QV_CHILD_MAIN(cloud_download_pass) {
         fetch(JoinedPath(folder, {"data", "a.png"}), "data/a.png");
         return 0;
     }
+    if (args.at(0) == "commit") {
+        // Stages both files of the new revision, fetched later than the package's stamps, and commits,
+        // killed just before commit step args[4].
+        ZTPackageUpdateStage stage(W(args.at(1)));
+        const struct {
+            const char* key;
+            const char* folder;
+            const char* name;
+        } files[] = {{"data/a.png", "data", "a.png"}, {"thumbnail/thumbnail.png", "thumbnail", "thumbnail.png"}};
+        for (const auto& f : files) {
+            ZTString staged;
+            if (!stage.Prepare(staged, JoinedPath(W(args.at(1)), {f.folder, f.name})) || fetch(staged, f.key) != 1) return 2;
+            fs::last_write_time(U(staged), fs::file_time_type::clock::now() + std::chrono::hours(2));
+        }
+        const size_t dieAt = std::stoul(args.at(4));
+        ZTPackageUpdateStage::SetCommitStepHookForTesting([dieAt](size_t step) {
+            if (step == dieAt) raise(SIGKILL);
+        });
+        testkit::ChildSend(stage.Commit() ? "committed" : "refused");
+        return 0;
+    }
     ZTPackageUpdateStage stage(W(args.at(1)));
     ZTString staged;
     if (!stage.Prepare(staged, JoinedPath(W(args.at(1)), {"thumbnail", "thumbnail.png"}))) return 2;
@@ -131,7 +155,9 @@ protected:
                                           {kTokenAddressId, server->Url(https, "/token")},
                                           {kWebAPIBaseAddressId, server->Url(https, "/api/")},
                                           {kServerConfigurationAddressId, server->Url(https, "/config/%s.xml")},
-                                          {0x33002D, "Signing in failed."}});
+                                          {0x33002D, "Signing in failed."},
+                                          {0x33003A, "Some contents failed."},
+                                          {0x33003C, "Not recovered."}});
         SetUILocale(ZTString("ja"));
         SetLanguageCode(ZTString("jpn"));
         Routes("");
@@ -385,7 +411,9 @@ TEST_F(CloudDownloadJob, AnUpdateFetchesOnlyWhatChangedAndMovesItInWhole) {
     Routes(R"("/api/cfile/*": {"responses": [{"service": true}, {"status": 404}], "then_service": true})");
     const size_t passCount = passes.size();
     ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
-    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    auto failed = RunToEnd();
+    EXPECT_EQ(failed->GetState(), kJobFailed) << "a content that did not come is no success";
+    EXPECT_EQ(U8(failed->GetNoticeText()), "Some contents failed.");
     Routes("");
     EXPECT_EQ(Snapshot(folder), after);
     EXPECT_EQ(passes.size(), passCount) << "nothing to register";
@@ -431,12 +459,12 @@ TEST_F(CloudDownloadJob, AStopInsideAFileLeavesTheInstalledPackageAsItWas) {
 
 TEST_F(CloudDownloadJob, ServiceFaultsEndOrSkipAsTheyShould) {
     Seed({Material(20), Material(21)});
-    // A file the service no longer has is skipped; the content still comes down.
+    // A file the service does not give: that content is passed over, unregistered, and the job, which
+    // goes on with the other, ends failed.
     Routes(R"("/api/cfile/*": {"responses": [{"status": 404}], "then_service": true})");
     ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
     auto job = RunToEnd();
-    EXPECT_EQ(job->GetState(), kJobCompleted);
-    // The content whose catalog went missing is passed over, unregistered; the other comes down.
+    EXPECT_EQ(job->GetState(), kJobFailed);
     EXPECT_EQ(registered.size(), 1u) << Join(passes);
     // An unavailable service fails the job.
     Routes(R"("/api/content": {"responses": [{"status": 503}]})");
@@ -686,6 +714,138 @@ TEST_F(CloudDownloadJob, AnOccupiedFixedPlaceIsTakenOnlyWhenItIsTheContentsOwn) 
     ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
     ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
     EXPECT_EQ(registered[Key(60)], folder);
+}
+
+} // namespace
+
+namespace {
+
+// A new content one of whose files does not arrive whole is never registered, leaves nothing of it, and
+// ends the job failed with its notice (a refused authorisation with the sign-in notice); the next run
+// brings it down whole.
+TEST_F(CloudDownloadJob, ANewContentWithAFileThatDidNotComeIsNotRegistered) {
+    const struct {
+        const char* name;
+        std::string fault;
+        const char* notice;
+    } faults[] = {
+        {"a 500", R"({"status": 500})", "Some contents failed."},
+        {"a cut reply", R"({"drop": true})", "Some contents failed."},
+        {"a wrong length", R"({"body": "short"})", "Some contents failed."},
+        {"a refused token", R"({"status": 401})", "Signing in failed."},
+        {"a forbidden file", R"({"status": 403})", "Signing in failed."},
+    };
+    int n = 50;
+    for (const auto& f : faults) {
+        registered.clear();
+        SContent c = Material(n, "21/43");
+        const std::string folder = root + "/Material/21/43/" + c.key;
+        Seed({c});
+        // The catalog and info files come; the data file does not, and nor does any later one.
+        Routes(R"("/api/cfile/*": {"responses": [{"service": true}, {"service": true}, )" + f.fault + "]}");
+        ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+        auto job = RunToEnd();
+        EXPECT_EQ(job->GetState(), kJobFailed) << f.name;
+        EXPECT_EQ(U8(job->GetNoticeText()), f.notice) << f.name;
+        EXPECT_EQ(registered.count(c.key), 0u) << f.name << ": " << Join(passes);
+        EXPECT_FALSE(fs::exists(folder + "/catalog.zip")) << f.name << ": nothing of it is left";
+        Routes("");
+        ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+        job = RunToEnd();
+        EXPECT_EQ(job->GetState(), kJobCompleted) << f.name << ": " << U8(job->GetNoticeText());
+        ASSERT_EQ(registered.count(c.key), 1u) << f.name;
+        EXPECT_EQ(registered[c.key], folder) << f.name;
+        const auto files = Snapshot(folder);
+        EXPECT_EQ(files.at("data/a.png"), c.files[2].bytes) << f.name;
+        EXPECT_EQ(files.at("thumbnail/thumbnail.png"), c.files[3].bytes) << f.name;
+        ++n;
+    }
+}
+
+// A commit killed at each of its steps leaves a stage; the next whole-cloud run makes the package whole
+// before it looks for the user's edits, so no step passes for an edit, and every package ends as the new
+// revision.
+TEST_F(CloudDownloadJob, ACommitKilledAtAnyStepIsNeitherAConflictNorLeftHalfMade) {
+    // The manifest, a move-aside and a move per file, and the end after the last rename.
+    constexpr int kSteps = 6;
+    std::vector<SContent> contents;
+    for (int step = 0; step < kSteps; ++step) contents.push_back(Material(60 + step));
+    Seed(contents);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    ASSERT_EQ(registered.size(), size_t(kSteps));
+    const std::string resources = testkit::CurrentPrefix() + "/resource";
+    for (int step = 0; step < kSteps; ++step) {
+        const std::string key = Key(60 + step), folder = registered[key];
+        Change(key, "13", {{"data/a.png", "new a " + key, "2017/01/01 00:00:00"},
+                           {"thumbnail/thumbnail.png", "new t " + key, "2017/01/01 00:00:00"}});
+        const SCloudContentInfo listed = [&] {
+            ZTString message;
+            std::vector<SCloudContentInfo> found;
+            EXPECT_EQ(FetchContentList(message, found, ZTString(kToken), ZTString(), ZTString(), ZTString(key.c_str()), 0, 1, 1,
+                                       true, false),
+                      1);
+            return found.empty() ? SCloudContentInfo() : found.front();
+        }();
+        testkit::ChildProcess child("cloud_download_pass", {"commit", folder, resources, U8(listed.contentId), std::to_string(step)});
+        std::string line;
+        EXPECT_FALSE(child.Receive(line, 30000)) << "step " << step << ": " << line;
+        EXPECT_EQ(child.Wait(), 128 + SIGKILL) << "step " << step;
+    }
+    passes.clear();
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetNoticeText());
+    for (int step = 0; step < kSteps; ++step) {
+        const std::string key = Key(60 + step), folder = registered[key];
+        EXPECT_NE(std::find(passes.begin(), passes.end(), "updated " + folder), passes.end())
+            << "step " << step << ": " << Join(passes);
+        EXPECT_EQ(std::find(passes.begin(), passes.end(), "conflict " + folder), passes.end()) << "step " << step;
+        const auto files = Snapshot(folder);
+        EXPECT_EQ(files.at("data/a.png"), "new a " + key) << "step " << step;
+        EXPECT_EQ(files.at("thumbnail/thumbnail.png"), "new t " + key) << "step " << step;
+        ZTString stage;
+        ZTPackageUpdateStage::StageFolderOf(stage, W(folder));
+        EXPECT_FALSE(fs::exists(U(stage))) << "step " << step;
+    }
+}
+
+// A stage that cannot be made whole skips its content with a notice, and the package is not touched.
+TEST_F(CloudDownloadJob, AStageThatCannotBeRecoveredSkipsItsContent) {
+    Seed({Material(70)});
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    ASSERT_EQ(RunToEnd()->GetState(), kJobCompleted);
+    const std::string folder = registered[Key(70)];
+    Change(Key(70), "13", {{"data/a.png", "new", "2017/01/01 00:00:00"}});
+    ZTString stage;
+    ZTPackageUpdateStage::StageFolderOf(stage, W(folder));
+    fs::create_directories(U(stage));
+    std::ofstream(U(stage) + "/manifest", std::ios::binary) << "not a manifest\n";
+    const auto before = Snapshot(folder);
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = RunToEnd();
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetNoticeText()), "Not recovered.");
+    EXPECT_EQ(Snapshot(folder), before);
+    EXPECT_TRUE(fs::exists(U(stage) + "/manifest")) << "kept for a later try";
+}
+
+// A stop while the listing trickles in acts at once, not when the listing has come.
+TEST_F(CloudDownloadJob, AStopActsWhileTheListingTrickles) {
+    Seed({Material(80)});
+    // About a minute of reply, in 1 KiB pieces.
+    Routes(R"("/api/content": {"responses": [{"body_size": 3000000, "slow_body_ms": 20}]})");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = model->GetJobAt(model->GetCount() - 1);
+    ASSERT_TRUE(PollUntil([&] {
+        for (const auto& c : server->Captures())
+            if (c.path == "/api/content") return true;
+        return job->ended.load() != 0;
+    })) << "the first listing request";
+    ASSERT_TRUE(job->RequestState(JobStates({kJobDownloading}), kJobCancelling));
+    window->PumpUntil([&] { return job->ended.load() != 0; }, "the stop, well before the listing came", 20000);
+    EXPECT_EQ(job->GetState(), kJobCancelled);
+    EXPECT_TRUE(registered.empty());
 }
 
 } // namespace

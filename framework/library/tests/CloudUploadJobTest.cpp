@@ -87,7 +87,9 @@ protected:
                                           {0x33002D, "Signing in failed."},
                                           {0x33002E, "Newer on the service."},
                                           {0x330031, "External items."},
-                                          {0x330032, "Refused data."}});
+                                          {0x330032, "Refused data."},
+                                          {0x33003A, "Some contents failed."},
+                                          {0x33003B, "Not confirmed."}});
         SetUILocale(ZTString("ja"));
         SetLanguageCode(ZTString("jpn"));
         Routes("");
@@ -518,7 +520,7 @@ TEST_F(CloudUploadJob, AStopBetweenListingPagesEndsThePreparation) {
     ASSERT_TRUE(job->RequestState(JobStates({kJobUploading}), kJobCancelling));
     window->PumpUntil([&] { return job->ended.load() != 0; }, "the preparation's end", 60000);
     EXPECT_NE(job->GetState(), kJobCompleted);
-    EXPECT_EQ(MaterialListingPages(mark), 1u) << "no page of the 250 after the first";
+    EXPECT_LE(MaterialListingPages(mark), 1u) << "no page of the 250 after the first";
     EXPECT_EQ(CountCaptures("/api/upload/", mark), 0u);
     Routes("");
 }
@@ -559,7 +561,8 @@ TEST_F(CloudUploadCommitPolls, ThreeHundredPollsThatFindItLockedLeaveNoContentId
            Responses({ListingXml("c-never", Key(8), 1, 0)}));
     const uint64_t start = w32c::clock::MonotonicMs();
     auto job = Run(Key(8), true, 3000000);
-    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(job->GetState(), kJobFailed) << "an upload never confirmed is no success";
+    EXPECT_EQ(U8(job->GetNoticeText()), "Not confirmed.");
     EXPECT_EQ(CountCaptures("/api/content/"), 300u);
     EXPECT_GE(w32c::clock::MonotonicMs() - start, 1500000u) << "about 25 minutes";
     SCatalogCloudInfo cloud = Stored(folder);
@@ -567,6 +570,66 @@ TEST_F(CloudUploadCommitPolls, ThreeHundredPollsThatFindItLockedLeaveNoContentId
     ASSERT_FALSE(cloud.files.empty());
     EXPECT_EQ(U8(cloud.files.front().localDate).size(), 14u) << "the files' stamps are kept";
     EXPECT_FALSE(fs::exists(folder + "/cloudSyncAlready"));
+}
+
+// An update the service never confirms (its commit answered 504, every poll finds the content locked) keeps
+// the stamps of before the pass, so that the edit is sent again; both kinds end failed with the notice,
+// and the next pass sends the edit.
+TEST_F(CloudUploadCommitPolls, AnUpdateNeverConfirmedKeepsTheStampsAndIsSentAgain) {
+    const std::string folder = Package(9, {{"data/a.png", "first"}});
+    ASSERT_EQ(Run(Key(9))->GetState(), kJobCompleted);
+    const std::string contentId = U8(Stored(folder).contentId);
+    ASSERT_FALSE(contentId.empty());
+    // The package's own files' stamps and digests (the list also names the catalog's own entries).
+    auto stamps = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto& f : Stored(folder).files)
+            if (!U8(f.localDate).empty()) out[U8(f.path)] = U8(f.localDate) + "|" + U8(f.hash);
+        return out;
+    };
+    std::ofstream(folder + "/data/a.png", std::ios::binary | std::ios::trunc) << "the user's edit";
+    fs::last_write_time(folder + "/data/a.png", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    const auto before = stamps();
+    const std::string revision = U8(Stored(folder).revision);
+    for (const bool whole : {true, false}) {
+        // An edit since the last synchronisation, as the applications count it, sends a kind-5 job.
+        std::ofstream(folder + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
+        // The service answers the look-up before the update, then finds the content locked at every poll
+        // (routes of their own each round, so that the answers count from the first again).
+        Routes(R"("/api/upload/commit/*": {"responses": [{"status": 504}]}, "/round/)" + std::to_string(whole) +
+               R"(": {"responses": [{"status": 404}]}, "/api/content/*": {"responses": [{"service": true}, {"xml": ")" +
+               ListingXml(contentId, Key(9), 1, 0) + "\"}]}");
+        auto job = Run(whole ? std::string() : Key(9), true, 3000000);
+        EXPECT_EQ(job->GetState(), kJobFailed) << (whole ? "kind 5" : "kind 4");
+        EXPECT_EQ(U8(job->GetNoticeText()), "Not confirmed.");
+        EXPECT_EQ(stamps(), before) << "the stamps and digests of before the pass";
+        EXPECT_EQ(U8(Stored(folder).revision), revision);
+    }
+    Routes("");
+    auto job = Run(Key(9));
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+    EXPECT_EQ(ServiceFile(Service(Key(9))[0], "data/a.png"), "the user's edit") << "the next pass sent it";
+}
+
+// The service refuses the authorisation of every request after the first: the job fails with the sign-in
+// notice, whichever kind; a package another failure stopped fails a whole-cloud job with its notice.
+TEST_F(CloudUploadJob, ARefusedAuthorisationFailsTheJob) {
+    const std::string folder = Package(10, {{"data/a.png", "ten"}, {"data/b.png", "more"}});
+    const struct {
+        int status;
+        bool whole;
+        const char* notice;
+    } cases[] = {{401, true, "Signing in failed."}, {401, false, "Signing in failed."}, {403, true, "Signing in failed."},
+                 {403, false, "Signing in failed."}, {500, true, "Some contents failed."}};
+    for (const auto& c : cases) {
+        Routes(R"("/api/upload/*": {"responses": [{"service": true}, {"status": )" + std::to_string(c.status) + "}]}");
+        auto job = Run(c.whole ? std::string() : Key(10));
+        EXPECT_EQ(job->GetState(), kJobFailed) << c.status << (c.whole ? " kind 5" : " kind 4");
+        EXPECT_EQ(U8(job->GetNoticeText()), c.notice) << c.status;
+    }
+    Routes("");
+    EXPECT_EQ(Run(Key(10))->GetState(), kJobCompleted);
+    EXPECT_EQ(U8(Stored(folder).contentId).empty(), false);
 }
 
 TEST_F(CloudUploadJob, AKindFourJobThatDidNothingLeavesTheListAndTheUpdateList) {

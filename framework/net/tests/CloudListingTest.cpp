@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/net/CloudContentListing.h"
+#include "framework/net/HTTPSendServices.h"
+#include "win32compat/kernel/Errors.h"
 #include "framework/net/tests/CloudServiceTest.h"
 
 using namespace Zantor;
@@ -258,6 +260,14 @@ TEST_F(CloudListing, TheTwinDeletionGivesUpSooner) {
     SetHTTPTimeoutScaleForTests(10);
     EXPECT_EQ(DeleteCloudContent(message, Z("slow"), {}, Z(kToken), false), 1);
     EXPECT_EQ(DeleteCloudContentTwin(message, Z("slow"), {}, Z(kToken), false), 1000);
+}
+
+// A listing gets a whole-exchange deadline of its own; one the caller set that is tighter stays in force.
+TEST_F(CloudListing, AScopeWithinNeverLoosensTheDeadlineAround) {
+    EXPECT_EQ(TighterExchangeDeadline(120), 120);
+    const ZTExchangeDeadlineScope outer(5);
+    EXPECT_EQ(TighterExchangeDeadline(120), 5);
+    EXPECT_EQ(TighterExchangeDeadline(2), 2);
 }
 
 TEST_F(CloudListing, TotalsReadTheirNumbersAndRevision) {

@@ -226,6 +226,35 @@ TEST_F(SendOperations, ADeadlineScopeEndsATrickledReplyAtItsDeadline) {
     EXPECT_EQ(ReadFile(file), "old content");
 }
 
+// Inside a transfer-callback scope every send of the thread asks it at each step, whatever progress it was
+// given, and stops at the first 0; a reply already whole is never thrown away by it.
+TEST_F(SendOperations, ATransferCallbackScopeStopsEverySendOfTheThread) {
+    server_->SetRoutes(R"({"/slow": {"responses": [{"body": ")" + std::string(40 * 1024, 's') +
+                       R"(", "slow_body_ms": 300}]}, "/ok": {"responses": [{"body": "fine"}]}})");
+    ZTData reply;
+    int32_t code = 0;
+    int asked = 0;
+    {
+        const ZTTransferCallbackScope stop([&asked](int32_t phase, int64_t, int64_t, uint64_t) -> int32_t {
+            ++asked;
+            return phase == 6 ? 0 : 1;
+        });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(SendHTTPRequest(ZUrl("/slow"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10, reply, code));
+        EXPECT_EQ(code, int32_t(ERROR_INTERNET_OPERATION_CANCELLED));
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count(), 6)
+            << "at the first piece, not after the twelve seconds of the reply";
+    }
+    EXPECT_GT(asked, 0);
+    {
+        const ZTTransferCallbackScope late([](int32_t phase, int64_t, int64_t, uint64_t) -> int32_t { return phase > 6 ? 0 : 1; });
+        EXPECT_TRUE(SendHTTPRequest(ZUrl("/ok"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10, reply, code));
+    }
+    const int before = asked;
+    EXPECT_TRUE(SendHTTPRequest(ZUrl("/ok"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10, reply, code));
+    EXPECT_EQ(asked, before) << "outside the scope nothing is asked";
+}
+
 TEST_F(SendOperations, AFolderWhereTheReplyFileShouldBeThrows) {
     mkdir(TestFile("folder").c_str(), 0700);
     int32_t code = 0;
