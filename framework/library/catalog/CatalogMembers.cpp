@@ -45,6 +45,15 @@ bool IsInMaterialGroup(Q4TCatalogElement* element) {
     return false;
 }
 
+// An item of a model inside the material group top: the model is the member, its items are not.
+bool IsInModelGroupBelow(Q4TCatalogElement* element, const Q4TCatalogElement* top) {
+    for (Q4TCatalogElement* up = element->parent; up && up != top; up = up->parent) {
+        const Q4TCatalogEntry* entry = HasTag(up, u"group") ? AsCatalogEntry(up) : nullptr;
+        if (entry && IsCountedModelType(entry->type)) return true;
+    }
+    return false;
+}
+
 // The item folders of a catalog of catalogs: its model groups and the items of its material groups, each
 // item once, listed with its outermost material group.
 bool CollectItemFolders(const ZTCatalogData& data, ZTCatalogElementList& out) {
@@ -60,7 +69,7 @@ bool CollectItemFolders(const ZTCatalogData& data, ZTCatalogElementList& out) {
             ZTCatalogElementList items;
             data.CollectItems(items, g);
             for (Q4TCatalogElement* i : items)
-                if (AsCatalogEntry(i)) out.push_back(i);
+                if (AsCatalogEntry(i) && !IsInModelGroupBelow(i, g)) out.push_back(i);
         }
     }
     return true;

@@ -540,16 +540,23 @@ bool ZTCatalogData::MergeUnsentEntries(const ZTCatalogData& other) {
         const Q4TCatalogFiles* otherFiles = FilesOf(other.documents.GetArchive());
         if (!GetCatalogElement() || !files || !otherCatalog || !otherFiles) return false;
 
+        // Looked up once, not walked per entry; each copy placed joins it, so that its own entries find it.
+        ElementsByUuid byUuid = IndexByUuid();
+        const auto find = [&](const ZTString& uuid) {
+            return IsEmpty(uuid) ? static_cast<Q4TCatalogElement*>(GetCatalogElement()) : Lookup(byUuid, uuid);
+        };
         const auto mergeEntries = [&](const ZTCatalogElementList& entries) {
             for (Q4TCatalogElement* e : entries) {
                 auto* entry = dynamic_cast<Q4TCatalogEntry*>(e);
-                if (!entry || !IsEmpty(entry->ServerId()) || FindElement(nullptr, entry->uuid) || !e->parent)
-                    continue;
+                if (!entry || !IsEmpty(entry->ServerId()) || find(entry->uuid) || !e->parent) continue;
                 const ZTString* key = e->parent->OwnUuid();
                 if (!key) continue;
                 // The other catalog's own uuid names this catalog element when the copies match.
-                Q4TCatalogElement* place = FindElement(nullptr, *key);
-                if (place) place->AddChild(e->CloneWithoutGroupsAndItems());
+                Q4TCatalogElement* place = find(*key);
+                if (!place) continue;
+                Q4TCatalogElement* copy = e->CloneWithoutGroupsAndItems();
+                place->AddChild(copy);
+                if (const ZTString* own = copy->OwnUuid()) byUuid.emplace(std::u16string(own->GetView()), copy);
             }
         };
         ZTCatalogElementList groups, items;
@@ -562,9 +569,12 @@ bool ZTCatalogData::MergeUnsentEntries(const ZTCatalogData& other) {
         Q4TCatalogInfoList* infoList = documents.GetInfoList();
         const Q4TCatalogInfoList* otherInfo = other.documents.GetInfoList();
         if (infoList && otherInfo) {
+            std::unordered_set<std::u16string> held;
+            for (const Q4TCatalogElement* child : infoList->children)
+                if (const auto* info = dynamic_cast<const Q4TCatalogInfo*>(child)) held.emplace(info->uuid.GetView());
             for (const Q4TCatalogElement* child : otherInfo->children) {
                 const auto* info = dynamic_cast<const Q4TCatalogInfo*>(child);
-                if (info && !infoList->FindInfo(info->uuid)) infoList->AddChild(info->Clone());
+                if (info && held.emplace(info->uuid.GetView()).second) infoList->AddChild(info->Clone());
             }
         }
         return SavePacked();

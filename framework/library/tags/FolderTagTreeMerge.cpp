@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTCaseFold.h"
 #include "framework/foundation/ZTUuid.h"
 
 namespace Zantor {
@@ -134,9 +134,11 @@ struct SChoice {
     int walk = 0;  // while the parents are walked: 1 on the walk now, 2 reaches the top, 3 does not
 };
 
-// Titles matched as the path lookups match them, case folded.
-bool SameTitle(const SFolderTagTreeDBItem& a, const SFolderTagTreeDBItem& b) {
-    return IsSamePath(ZTString(TitleOf(a)), ZTString(TitleOf(b)));
+// A title as the path lookups match it, case folded: two titles match when their folded forms are equal.
+std::u16string FoldedTitle(const SFolderTagTreeDBItem& node) {
+    std::u16string title = TitleOf(node);
+    for (char16_t& unit : title) unit = FoldCaseChar(unit);
+    return title;
 }
 
 struct SMerger {
@@ -172,19 +174,28 @@ struct SMerger {
             if (!kids) continue;
             const Key oursParent = Mapped(parent);
             const auto* mine = ours.ChildrenOf(oursParent);
+            // Ours' new children of the parent by folded title, in order, made once when first needed.
+            struct SSameTitle {
+                std::vector<const Key*> keys;
+                size_t next = 0;  // those before are matched already
+            };
+            std::unordered_map<std::u16string, SSameTitle> byTitle;
+            bool indexed = false;
             for (const Key* listed : *kids) {
                 const Key& key = *listed;
                 parents.push_back(listed);
                 if (ours.Holds(key) || !IsNew(key) || !mine) continue;
-                const SFolderTagTreeDBItem& added = *theirs.Find(key)->node;
-                for (const Key* mineKey : *mine) {
-                    const Key& candidate = *mineKey;
-                    if (theirs.Holds(candidate) || !IsNew(candidate) || theirsOf.count(candidate)) continue;
-                    if (!SameTitle(*ours.Find(candidate)->node, added)) continue;
-                    sameAsOurs.emplace(key, candidate);
-                    theirsOf.emplace(candidate, key);
-                    break;
+                if (!indexed) {
+                    for (const Key* mineKey : *mine)
+                        if (!theirs.Holds(*mineKey) && IsNew(*mineKey))
+                            byTitle[FoldedTitle(*ours.Find(*mineKey)->node)].keys.push_back(mineKey);
+                    indexed = true;
                 }
+                const auto same = byTitle.find(FoldedTitle(*theirs.Find(key)->node));
+                if (same == byTitle.end() || same->second.next == same->second.keys.size()) continue;
+                const Key& candidate = *same->second.keys[same->second.next++];
+                sameAsOurs.emplace(key, candidate);
+                theirsOf.emplace(candidate, key);
             }
         }
     }

@@ -179,6 +179,34 @@ TEST_F(AddPackageTest, MembersInsideAMaterialFirstGroupCountOnce) { ExpectMember
 
 TEST_F(AddPackageTest, MembersOfACollectionWithoutAGroupCountOnce) { ExpectMembersCountOnce(true); }
 
+// A model is one member, whatever group holds it and however many items it has: its items are not members.
+void ExpectModelsCountOnce(ZTCatalogData& data, const char* firstType, const char* members) {
+    Q4TCatalogGroup* first = data.AddGroup(nullptr, U16("First"), U16(firstType), false);
+    for (const char* model : {"cup", "jug"}) {
+        Q4TCatalogGroup* group = data.AddGroup(first, U16(model), U16("smallobject_v4"), false);
+        group->uuid = U16(model);
+        for (int part = 0; part < 3; ++part)
+            data.AddItem(group, U16("Part"), U16("smallobjectparts"), false)->uuid =
+                U16((std::string(model) + "-" + std::to_string(part)).c_str());
+    }
+    Q4TCatalogGroup* tone = data.AddGroup(first, U16("Tone"), U16("material"), false);
+    data.AddItem(tone, U16("Grey"), U16("tone"), false)->uuid = U16("grey");
+    EXPECT_EQ(data.CountMaterials(), 3) << firstType;
+    auto folders = List();
+    EXPECT_TRUE(data.ListItemFolders(folders, 0));
+    EXPECT_EQ(Joined(folders), members) << firstType;
+}
+
+TEST_F(AddPackageTest, AModelInAMaterialFirstGroupCountsOnceWithoutItsItems) {
+    NewCatalog(1);
+    ExpectModelsCountOnce(data, "material", "grey|cup|jug");
+}
+
+TEST_F(AddPackageTest, AModelInAPlainFirstGroupCountsOnceWithoutItsItems) {
+    NewCatalog(1);
+    ExpectModelsCountOnce(data, "group", "cup|jug|grey");
+}
+
 // A rearrangement that leaves out a member of such a collection names it once among the dropped members,
 // though its own material group and the first group both lead to it.
 TEST_F(AddPackageTest, ARearrangementDropsALeftOutMemberOnce) {
