@@ -412,6 +412,8 @@ bool PeekCore(MSG* out, HWND hwnd, UINT min, UINT max, UINT flags, bool wait) {
             return true;
         }
         if (!wait) return false;
+        // Sends that came while the last ones were handled were woken for already: they go now.
+        if ((mask & QS_SENDMESSAGE) && !q.incoming.empty()) continue;
         q.waitingForInput = true;
         WaitOnQueueLocked(lk, q, 0);
         q.waitingForInput = false;
@@ -773,6 +775,7 @@ BOOL WaitMessage() {
             q.newBits = 0;
             return TRUE;
         }
+        if (!q.incoming.empty()) continue;
         q.waitingForInput = true;
         WaitOnQueueLocked(lk, q, 0);
         q.waitingForInput = false;
