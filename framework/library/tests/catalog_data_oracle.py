@@ -285,10 +285,19 @@ def answer(cat, q):
     if op == 'COUNT':
         if cat.type != 'catalog':
             return '0'
+        # A model counts once; an outermost material group counts its items, those of models inside it
+        # not. A material group inside another counts through the outer one.
+        def above(e, top=None):
+            up = e.parent
+            while up is not None and up is not top:
+                yield up
+                up = up.parent
         n = 0
         for g in groups(cat):
-            if g.type in COUNTED: n += 1
-            elif g.type == 'material': n += len(items(g))
+            if g.type in COUNTED:
+                n += 1
+            elif g.type == 'material' and not any(u.tag == 'group' and u.type == 'material' for u in above(g)):
+                n += sum(1 for i in items(g) if not any(u.tag == 'group' and u.type in COUNTED for u in above(i, g)))
         return str(n)
     if op == 'SINGLE':
         return '0' if cat.type == 'catalog' else str(int(sum(g.type in COUNTED for g in groups(cat)) == 1))
