@@ -360,8 +360,9 @@ TEST_F(EngineNetwork, APageCallThatThePageDidNotMakeIsRefused) {
 
 // No frame can aim the page at a call, with or without the user's input, and whatever the frame's origin:
 // a frame of the service's own origin inside an ad frame, an ad that polls or waits for its blur after a
-// click in it and then one on the page, a frame the page sandboxes with top navigation, a page whose
-// object or embed may navigate it. Each case is seen trying (or its document stopped); then the page's own
+// click in it and then one on the page, also inside an empty frame the page writes, a frame the page
+// sandboxes with top navigation, a page whose object, embed or shadow tree holds a frame that may navigate
+// it. Each case is seen trying (or its document stopped); then the page's own
 // call, by its clicked link, a script a moment later or the hub's call of a page function, is the only
 // one dispatched, also after the clicks in the ad.
 TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
@@ -408,6 +409,10 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
         {"a frame whose top navigation the page allows once it is in the page",
          cover + "<script>if (location.search) setTimeout(function () { " + aim(toCall) + " }, 300);</script>",
          "id='later' sandbox='allow-scripts'", "", true, {}, Own::Later},
+        {"an ad that polls in an empty frame the page writes, clicked and then the page", poll, "written", "", false,
+         {Where::Frame, Where::Page}, Own::Link, 2},
+        {"an ad that polls in a frame of a shadow tree of the page, clicked and then the page", poll, "shadow", "", false,
+         {Where::Frame, Where::Page}, Own::Refused, 2},
         {"an ad in an object of the page whose own frame polls, clicked and then the page", cover + adNested, "object",
          poll, false, {Where::Frame, Where::Page}, Own::Refused, 2},
         {"an ad in an embed of the page whose own frame polls, clicked and then the page", cover + adNested, "embed",
@@ -430,6 +435,13 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
         std::string holder = "<iframe " + c.attributes + " src='" + frameUrl + "'></iframe>";
         if (c.attributes == "object") holder = "<object type='text/html' data='" + frameUrl + "'></object>";
         if (c.attributes == "embed") holder = "<embed type='text/html' src='" + frameUrl + "'>";
+        if (c.attributes == "shadow")
+            holder = "<div id='host'></div><script>host.attachShadow({mode: 'closed'}).innerHTML = `<iframe"
+                     " src='" + frameUrl + "' style='border:0;width:200px;height:150px'></iframe>`;</script>";
+        if (c.attributes == "written")
+            holder = "<iframe id='written'></iframe><script>written.contentDocument.write(`<body style='margin:0'><iframe"
+                     " src='" + frameUrl + "' style='border:0;width:200px;height:150px'></iframe>`);"
+                     " written.contentDocument.close();</script>";
         // The page lets its frame navigate the top once the frame is in it, and loads the frame again.
         const std::string allowLater =
             c.attributes.find("id='later'") == std::string::npos

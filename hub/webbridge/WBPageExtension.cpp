@@ -156,8 +156,9 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 // cannot navigate the top page once its sandbox lacks the top-navigation tokens, given before its
 // document commits: a document whose chain is all of the page's origin gives one to each <iframe> as it
 // arrives, or takes those tokens (and the popup ones, so that no frame chooses what opens in the system's
-// browser) out of the one it has. <frame>, <object> and <embed> take no sandbox: such a document says so
-// (unguarded), and the engine refuses the page's calls until the next page.
+// browser) out of the one it has. <frame>, <object> and <embed> take no sandbox, nor does a frame in a
+// shadow tree, which no document's observer sees: such a document says so (unguarded), and the engine
+// refuses the page's calls until the next page.
 constexpr const char* kFrameGateScript = R"((function (page, main, tell) {
   var originOf = function (text) { try { return new URL(text).origin; } catch (e) { return 'null'; } };
   var top = originOf(page);
@@ -170,6 +171,13 @@ constexpr const char* kFrameGateScript = R"((function (page, main, tell) {
     window.stop();
     tell('stopped', location.href);
     return;
+  }
+  // A frame of another origin right inside a document of the page's is one of that document's frames,
+  // which the document has sandboxed, unless it is in a shadow tree, where no document sees its frames.
+  if (!main && own !== top && !foreign) {
+    var seen = false;
+    for (var i = 0; i < parent.length && !seen; ++i) seen = parent[i] === window;
+    if (!seen) tell('unguarded', 'frame in a shadow tree');
   }
   if (!main && (own !== top || foreign)) return;
   var html = 'http://www.w3.org/1999/xhtml';
