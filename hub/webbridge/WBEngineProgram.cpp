@@ -472,13 +472,12 @@ void EnsureContext() {
     if (E.context) return;
     E.context = webkit_web_context_new_ephemeral();
     if (E.sandbox) {
-        // Must be set before the first web view. Pages read the program folder and drive C only; the
+        // Must be set before the first web view. Page processes read the program folder only (the page
+        // extension is there): the files pages load, drive C's included, are read outside the sandbox, so a
+        // page process holds no document, material, setting or hand-over file of the library. The
         // engine's own runtime and cache folders, also in the data root, stay writable outside.
         webkit_web_context_set_sandbox_enabled(E.context, TRUE);
         if (!E.programFolder.empty()) webkit_web_context_add_path_to_sandbox(E.context, E.programFolder.c_str(), TRUE);
-        const std::string drive = E.dataRoot.empty() ? std::string() : E.dataRoot + "/drive_c";
-        if (!drive.empty() && access(drive.c_str(), F_OK) == 0)
-            webkit_web_context_add_path_to_sandbox(E.context, drive.c_str(), TRUE);
     }
     webkit_web_context_set_cache_model(E.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     g_signal_connect(E.context, "download-started", G_CALLBACK(OnDownload), nullptr);
