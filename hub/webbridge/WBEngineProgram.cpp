@@ -26,6 +26,7 @@
 
 #include "hub/webbridge/WBChannel.h"
 #include "hub/webbridge/WBHelperWindows.h"
+#include "hub/webbridge/WBLeakList.h"
 
 namespace {
 
@@ -531,8 +532,7 @@ void ApplySettings(WebKitWebView* web) {
 void PlantSeed() {
     EnsureContext();
     EnsureContent();
-    E.seed = WEBKIT_WEB_VIEW(g_object_ref_sink(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", E.context, "user-content-manager", E.content, nullptr)));
+    E.seed = WEBKIT_WEB_VIEW(g_object_ref_sink(NewWebView("web-context", E.context, E.content)));
     ApplySettings(E.seed);
     webkit_web_view_load_uri(E.seed, "about:blank");
 }
@@ -549,10 +549,7 @@ void MakeWebView(View* v, WebKitWebView* related) {
     EnsureContent();
     v->seeded = !related && E.seed;
     if (v->seeded) related = E.seed;
-    v->web = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                                                    E.content, nullptr))
-                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", E.context, "user-content-manager",
-                                                    E.content, nullptr));
+    v->web = related ? NewWebView("related-view", related, E.content) : NewWebView("web-context", E.context, E.content);
     ApplySettings(v->web);
     gtk_widget_set_size_request(GTK_WIDGET(v->web), v->width, v->height);
     gtk_container_add(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
@@ -1071,15 +1068,9 @@ gboolean OnSocket(gint, GIOCondition condition, gpointer) {
 
 } // namespace
 
-// What JavaScriptCore, the fonts and Mesa keep until the process ends is theirs; none of them calls this
-// program's code, so they are matched by library. The web engine, GLib and GTK do call it, from their
-// loops and signals: for them only the functions that make what they keep for the process's life are
-// named, as in the test programs, so a leak of this program's own code, even in a handler one of them
-// ran, still ends it with the leak checker's exit code. Read only in sanitizer builds.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjavascriptcoregtk-4.1.so\nleak:libfontconfig.so\n"
-           "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n";
-}
+// The leak checker's list and its full unwinding (WBLeakList.h). Read only in sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return WebBridge::kEngineLeakList; }
+extern "C" const char* __asan_default_options() { return WebBridge::kEngineSanitizerOptions; }
 
 // The web engine, JavaScriptCore and GLib hand work between their threads through the atomics of their
 // own uninstrumented libraries, which the thread checker cannot see: it would report every hand-off as a
