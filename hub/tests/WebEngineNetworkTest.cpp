@@ -3,6 +3,7 @@
 // and failed loads (a closed port, a certificate of an unknown authority) open the hub's error page.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -194,8 +195,7 @@ TEST_F(EngineNetwork, OnlyTheMainFrameOfAnAdmittedPageCallsTheHub) {
 
 // A window opens only from a link the user chose or a window.open after the user's click, and then in
 // the board: a frame of another origin inside an admitted page opens none, clicked or followed by the
-// frame's script, and its page's console says so, while the page's own link and window.open do, also
-// after a click in the frame.
+// frame's script, while the page's own link and window.open do, also after a click in the frame.
 TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
     struct Case {
         const char* what;
@@ -204,8 +204,6 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
         // Where the user clicks, one after another: the frame, or the page's link.
         std::vector<bool> inFrame;
         bool opens;
-        // A refusal the console tells of (the web engine itself opens nothing for a script alone).
-        bool told = false;
     };
     const std::string frameLink =
         "<a id='a' target='_blank'><div style='width:200px;height:150px;background:#f00'></div></a>"
@@ -219,16 +217,15 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
     const std::string pageOpen =
         "<div id='own' style='width:100px;height:100px;background:#00f' onclick='window.open(T)'></div>";
     const std::vector<Case> cases{
-        {"a frame's link", frameLink, "", {true}, false, true},
+        {"a frame's link", frameLink, "", {true}, false},
         {"a frame's link that its script follows", frameLink + "<script>setTimeout(function () { a.click(); }, 0);</script>", "",
          {}, false},
         {"the page's link", frameBlock, pageLink, {false}, true},
         {"the page's link after a click in the frame", frameBlock, pageLink, {true, false}, true},
-        {"a frame's window.open on a click in it", frameOpen, "", {true}, false, true},
+        {"a frame's window.open on a click in it", frameOpen, "", {true}, false},
         {"the page's window.open on a click", frameBlock, pageOpen, {false}, true},
         {"the page's window.open after a click in the frame", frameBlock, pageOpen, {true, false}, true},
     };
-    ListenToConsole();
     std::string routes;
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string n = std::to_string(i), target = server_->Url(testkit::LoopbackServer::kHttps, "/app/opened-" + n);
@@ -258,15 +255,9 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
                 if (url == opened) return true;
             return false;
         };
-        auto told = [&] { return ConsoleHas("refused: " + opened); };
-        if (cases[i].told) {
-            EXPECT_TRUE(WaitUntil(told)) << "the console never told of the refused window";
-            EXPECT_FALSE(shown());
-        } else {
-            // What must not happen is given a while to happen: the page's own link opens in a fraction of it.
-            EXPECT_EQ(WaitUntil(shown, cases[i].opens ? 30000 : 3000), cases[i].opens)
-                << "requests for the address of the link: " << Of("/app/opened-" + n).size();
-        }
+        // What must not happen is given a while to happen: the page's own link opens in a fraction of it.
+        EXPECT_EQ(WaitUntil(shown, cases[i].opens ? 30000 : 3000), cases[i].opens)
+            << "requests for the address of the link: " << Of("/app/opened-" + n).size();
         if (!cases[i].opens) {
             EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
             EXPECT_TRUE(Of("/app/opened-" + n).empty());
@@ -275,9 +266,10 @@ TEST_F(EngineNetwork, ALinkOfAFrameOfAnotherOriginOpensNoWindow) {
 }
 
 // A page call counts only when the service's page itself made it: not when a frame of an admitted ad host
-// aims the page at it, on a click in the frame or through a link of the frame, nor when a redirect
-// answers a click-through of the ad or the page's own link to an admitted plain http address. Each is
-// refused with a console line; the page's own link still calls.
+// aims the page at it, on a click in the frame or through a link of the frame (which the frame's sandbox
+// stops before the engine sees it), nor when a redirect answers a click-through of the ad or the page's own
+// link to an admitted plain http address (refused with a console line). After each the page's own call
+// is the only one dispatched; the page's own link still calls.
 TEST_F(EngineNetwork, APageCallThatThePageDidNotMakeIsRefused) {
     struct Case {
         const char* what;
@@ -286,6 +278,8 @@ TEST_F(EngineNetwork, APageCallThatThePageDidNotMakeIsRefused) {
         // Where the user clicks: the frame, or the page's own block.
         bool inFrame;
         bool dispatched;
+        // The engine refuses it with a line in the console.
+        bool told = false;
     };
     const std::string block = "style='display:block;width:200px;height:150px;background:#f00'";
     const std::string ownBlock = "style='display:block;width:100px;height:100px;background:#00f'";
@@ -296,13 +290,13 @@ TEST_F(EngineNetwork, APageCallThatThePageDidNotMakeIsRefused) {
         {"an ad's click-through answered by a redirect to a call", "<a target='_top' href='R' " + block + "></a>", "", true,
          false},
         {"the page's link to an admitted plain http address answered by a redirect to a call", "",
-         "<a id='own' href='R' " + ownBlock + "></a>", false, false},
+         "<a id='own' href='R' " + ownBlock + "></a>", false, false, true},
         {"a link of an ad frame that targets the page", "<a target='_top' href='callzel://restoreEnv/x/1' " + block + "></a>",
          "", true, false},
         {"an ad frame's script that aims the page at a call a moment after a click in it",
          go + "<div " + block + " onclick='setTimeout(go, 100)'></div>", "", true, false},
         {"the page's window.open of an admitted plain http address answered by a redirect to a call", "",
-         "<script>var to = 'R';</script><div id='own' " + ownBlock + " onclick='window.open(to)'></div>", false, false},
+         "<script>var to = 'R';</script><div id='own' " + ownBlock + " onclick='window.open(to)'></div>", false, false, true},
         {"the page's own link", "", "<a id='own' href='callzel://restoreEnv/x/1' " + ownBlock + "></a>", false, true},
     };
     AdmitServiceAdHostAndPlainHttp();
@@ -316,13 +310,19 @@ TEST_F(EngineNetwork, APageCallThatThePageDidNotMakeIsRefused) {
             for (size_t at; (at = text.find("'R'")) != std::string::npos;) text.replace(at, 3, "'" + redirect + "'");
             return text;
         };
+        // The frame tells the page once whatever its click started has been tried.
         const std::string frame = "<body style='margin:0'>" + withRedirect(cases[i].frame) +
-                                  "<script>parent.postMessage('ready', '*');</script></body>";
+                                  "<script>parent.postMessage('ready', '*'); addEventListener('click', function () {"
+                                  " setTimeout(function () { parent.postMessage('tried', '*'); }, 200); }, true);"
+                                  "</script></body>";
         const std::string page =
             "<style>body{margin:0}iframe{position:absolute;left:0;top:0;width:200px;height:150px;border:0}"
             "#own{position:absolute;left:250px;top:0}</style>"
-            "<script>var ready = 0; addEventListener('message', function (e) { if (e.data === 'ready') ++ready; });"
-            " function readyCount() { return String(ready); }</script>" + withRedirect(cases[i].page) +
+            "<script>var ready = 0, tried = 0;"
+            " addEventListener('message', function (e) { if (e.data === 'ready') ++ready; if (e.data === 'tried') ++tried; });"
+            " function readyCount() { return String(ready); } function triedCount() { return String(tried); }"
+            " function callHub() { location.href = 'callzel://frompage/x/1'; return 'called'; }</script>" +
+            withRedirect(cases[i].page) +
             "<iframe src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/frame-" + n) + "'></iframe>";
         routes += std::string(i ? "," : "") + "\"/app/host-" + n + "\": {\"responses\": [" + Html(page) + "]}," +
                   "\"/ad/frame-" + n + "\": {\"responses\": [" + Html(frame) + "]}," +
@@ -338,19 +338,182 @@ TEST_F(EngineNetwork, APageCallThatThePageDidNotMakeIsRefused) {
         calls_.clear();
         console_.clear();
         ClickInBoard(cases[i].inFrame ? POINT{100, 75} : POINT{300, 50});
-        const bool ended = WaitUntil([&] { return !calls_.empty() || ConsoleHas("page call"); }, 15000);
-        EXPECT_TRUE(ended) << "the call was neither dispatched nor refused";
-        EXPECT_EQ(!calls_.empty(), cases[i].dispatched) << "calls dispatched: " << calls_.size();
-        if (!cases[i].dispatched) {
+        const bool ended =
+            WaitUntil([&] { return !calls_.empty() || ConsoleHas("page call") || Call("triedCount") != "0"; }, 15000);
+        EXPECT_TRUE(ended) << "the call was neither dispatched, refused nor tried";
+        if (cases[i].told) {
             EXPECT_TRUE(ConsoleHas("page call")) << "the console never told of the refused call";
         }
+        std::vector<std::string> expected{"restoreEnv"};
+        if (!cases[i].dispatched) {
+            // Dispatched after whatever came before it.
+            expected = {"frompage"};
+            EXPECT_EQ(Call("callHub"), "called");
+            EXPECT_TRUE(WaitUntil([&] { return !calls_.empty() && calls_.back().size() > 1 && calls_.back()[1] == "frompage"; }))
+                << "the page's own call never came";
+        }
+        std::vector<std::string> names;
+        for (const auto& call : calls_) names.push_back(call.size() > 1 ? call[1] : std::string());
+        EXPECT_EQ(names, expected);
+    }
+}
+
+// No frame can aim the page at a call, with or without the user's input, and whatever the frame's origin:
+// a frame of the service's own origin inside an ad frame, an ad that polls or waits for its blur after a
+// click in it and then one on the page, also inside an empty frame the page writes, a frame the page
+// sandboxes with top navigation, a page whose object, embed or shadow tree holds a frame that may navigate
+// it. Each case is seen trying (or its document stopped); then the page's own
+// call, by its clicked link, a script a moment later or the hub's call of a page function, is the only
+// one dispatched, also after the clicks in the ad.
+TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
+    enum class Where { Frame, Page };
+    enum class Own { Link, Later, Now, Refused };
+    struct Case {
+        const char* what;
+        // The frame's body and its <iframe>'s attributes ("object" or "embed": the frame is that element
+        // instead); the body of a frame of the service's origin or of the ad's that the frame holds, if
+        // any: "@" is that frame's address on the service's origin, "&" on the ad's.
+        std::string frame, attributes, inner;
+        bool serviceFrame;
+        std::vector<Where> clicks;
+        Own own;
+        int attempts = 1;
+    };
+    // Each attempt tells the page, which counts the attempts since the user's last press on it.
+    const std::string tried = "top.postMessage('tried', '*');";
+    auto aim = [&](const std::string& how) { return "try { " + how + " } catch (e) {} " + tried; };
+    const std::string toCall = "top.location.href = 'callzel://restoreEnv/frame/1';";
+    const std::string cover = "<body style='margin:0'>";
+    const std::string block = "<div style='width:200px;height:150px;background:#f00'></div>";
+    const std::string nested = "<iframe src='@' style='position:absolute;left:0;top:0;width:200px;height:150px;border:0'>"
+                               "</iframe>";
+    const std::string adNested = "<iframe src='&'></iframe>";
+    const std::string poll = cover + block + "<script>setInterval(function () { " + aim(toCall) + " }, 300);</script>";
+    const std::vector<Case> cases{
+        {"a frame of the service's origin in an ad, aiming the page at a call as it loads", cover + nested, "",
+         "<script>" + aim(toCall) + "</script>", false, {}, Own::Link},
+        {"a frame of the service's origin in an ad, through the page's own scripts", cover + nested, "",
+         "<script>" + aim("top.eval('location.href = `callzel://restoreEnv/eval/1`');") + "</script>", false, {},
+         Own::Later},
+        {"a frame of the service's origin in an ad that polls after a click in it", cover + nested, "",
+         poll, false, {Where::Frame}, Own::Now, 2},
+        {"an ad that polls, clicked and then the page", poll, "", "", false, {Where::Frame, Where::Page}, Own::Link, 2},
+        {"an ad's blur handler that aims the page at a call, clicked and then the page",
+         cover + block + "<script>onblur = function () { " + aim(toCall) + " };</script>", "", "", false,
+         {Where::Frame, Where::Page}, Own::Later},
+        {"an ad's blur handler that opens a call as a window, clicked and then the page",
+         cover + block + "<script>onblur = function () { " + aim("window.open('callzel://restoreEnv/window/1');") +
+         " };</script>", "", "", false, {Where::Frame, Where::Page}, Own::Now},
+        {"a frame the page sandboxes with top navigation", cover + "<script>setTimeout(function () { " + aim(toCall) +
+         " }, 300);</script>", "sandbox='allow-scripts allow-top-navigation'", "", true, {}, Own::Link},
+        {"a frame whose top navigation the page allows once it is in the page",
+         cover + "<script>if (location.search) setTimeout(function () { " + aim(toCall) + " }, 300);</script>",
+         "id='later' sandbox='allow-scripts'", "", true, {}, Own::Later},
+        {"an ad that polls in an empty frame the page writes, clicked and then the page", poll, "written", "", false,
+         {Where::Frame, Where::Page}, Own::Link, 2},
+        {"an ad that polls in a frame of a shadow tree of the page, clicked and then the page", poll, "shadow", "", false,
+         {Where::Frame, Where::Page}, Own::Refused, 2},
+        {"an ad in an object of the page whose own frame polls, clicked and then the page", cover + adNested, "object",
+         poll, false, {Where::Frame, Where::Page}, Own::Refused, 2},
+        {"an ad in an embed of the page whose own frame polls, clicked and then the page", cover + adNested, "embed",
+         poll, false, {Where::Frame, Where::Page}, Own::Refused, 2},
+    };
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    std::string routes;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string n = std::to_string(i);
+        const std::string innerUrl = server_->Url(testkit::LoopbackServer::kHttps, "/app/inner-" + n);
+        const std::string frameUrl = c.serviceFrame ? server_->Url(testkit::LoopbackServer::kHttps, "/app/frame-" + n)
+                                                    : server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/frame-" + n);
+        std::string frame = c.frame;
+        for (size_t at; (at = frame.find('@')) != std::string::npos;) frame.replace(at, 1, innerUrl);
+        const std::string adInnerUrl = server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/inner-" + n);
+        for (size_t at; (at = frame.find('&')) != std::string::npos;) frame.replace(at, 1, adInnerUrl);
+        frame += "<script>top.postMessage('ready', '*');</script>";
+        std::string holder = "<iframe " + c.attributes + " src='" + frameUrl + "'></iframe>";
+        if (c.attributes == "object") holder = "<object type='text/html' data='" + frameUrl + "'></object>";
+        if (c.attributes == "embed") holder = "<embed type='text/html' src='" + frameUrl + "'>";
+        if (c.attributes == "shadow")
+            holder = "<div id='host'></div><script>host.attachShadow({mode: 'closed'}).innerHTML = `<iframe"
+                     " src='" + frameUrl + "' style='border:0;width:200px;height:150px'></iframe>`;</script>";
+        if (c.attributes == "written")
+            holder = "<iframe id='written'></iframe><script>written.contentDocument.write(`<body style='margin:0'><iframe"
+                     " src='" + frameUrl + "' style='border:0;width:200px;height:150px'></iframe>`);"
+                     " written.contentDocument.close();</script>";
+        // The page lets its frame navigate the top once the frame is in it, and loads the frame again.
+        const std::string allowLater =
+            c.attributes.find("id='later'") == std::string::npos
+                ? ""
+                : "<script>addEventListener('load', function () { later.setAttribute('sandbox', 'allow-scripts"
+                  " allow-top-navigation'); later.src = '" + frameUrl + "?again'; });</script>";
+        const std::string page =
+            "<style>body{margin:0}iframe,object,embed{position:absolute;left:0;top:0;width:200px;height:150px;border:0}"
+            "#block{position:absolute;left:250px;top:0;width:100px;height:100px;background:#0f0}"
+            "#own{position:absolute;left:250px;top:160px;display:block;width:100px;height:100px;background:#00f}</style>"
+            "<script>var ready = 0, tried = 0, pressed = false;"
+            " addEventListener('message', function (e) { if (e.data === 'ready') ++ready; if (e.data === 'tried') ++tried; });"
+            " addEventListener('mousedown', function () { pressed = true; tried = 0; }, true);"
+            " function readyCount() { return String(ready); }"
+            " function attempts() { return String(tried); }"
+            " function pressedYet() { return String(pressed); }"
+            " function callNow() { location.href = 'callzel://frompage/now/1'; return 'called'; }"
+            " function callLater() { setTimeout(function () { location.href = 'callzel://frompage/later/1'; }, 100);"
+            " return 'set'; }</script>"
+            "<div id='block'></div><a id='own' href='callzel://frompage/link/1'></a>" + holder + allowLater;
+        routes += std::string(i ? "," : "") + "\"/app/host-" + n + "\": {\"responses\": [" + Html(page) + "]}," +
+                  "\"" + (c.serviceFrame ? "/app/frame-" : "/ad/frame-") + n + "\": {\"responses\": [" + Html(frame) +
+                  "]}," + "\"/app/inner-" + n + "\": {\"responses\": [" + Html(c.inner) + "]}," + "\"/ad/inner-" + n +
+                  "\": {\"responses\": [" + Html(c.inner) + "]}";
+    }
+    server_->SetRoutes("{" + routes + "}");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host-" + std::to_string(i));
+        ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+        ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") != "0"; })) << "the frame never loaded";
+        for (Where where : c.clicks) ClickInBoard(where == Where::Frame ? POINT{100, 75} : POINT{300, 50});
+        if (!c.clicks.empty() && c.clicks.back() == Where::Page) {
+            ASSERT_TRUE(WaitUntil([&] { return Call("pressedYet") == "true"; })) << "the page never saw its click";
+        }
+        // The frame tried (a poll twice, so that once after the page's click), or the engine stopped the
+        // frame's document.
+        const std::string stopped = "was stopped: " + server_->Url(testkit::LoopbackServer::kHttps, "/app/inner-" + std::to_string(i));
+        EXPECT_TRUE(WaitUntil([&] { return std::atoi(Call("attempts").c_str()) >= c.attempts || ConsoleHas(stopped); }))
+            << "the frame never tried";
+        switch (c.own) {
+        case Own::Link: ClickInBoard(POINT{300, 210}); break;
+        case Own::Later: EXPECT_EQ(Call("callLater"), "set"); break;
+        case Own::Now:
+        case Own::Refused: EXPECT_EQ(Call("callNow"), "called"); break;
+        }
+        if (c.own == Own::Refused) {
+            EXPECT_TRUE(WaitUntil([&] { return !calls_.empty() || ConsoleHas("refused (the page holds"); }))
+                << "the page's call was neither dispatched nor refused";
+            EXPECT_TRUE(ConsoleHas("calls are refused until the next page: it holds a")) << "the console never said why";
+        } else {
+            EXPECT_TRUE(WaitUntil([&] {
+                for (const auto& call : calls_)
+                    if (call.size() > 1 && call[1] == "frompage") return true;
+                return false;
+            })) << "the page's own call never came";
+        }
+        std::vector<std::string> names;
+        for (const auto& call : calls_) names.push_back(call.size() > 1 ? call[1] : std::string());
+        EXPECT_EQ(names, c.own == Own::Refused ? std::vector<std::string>{} : std::vector<std::string>{"frompage"})
+            << "only the page's own call may be dispatched";
+        calls_.clear();
+        console_.clear();
     }
 }
 
 // A refused address opens in the system's browser only for a navigation of the page that the user
 // started in the page itself. Five frames on no list, the page's script, and a link that the user clicks
-// in an ad frame are each cancelled with a console line; then the page's own link, clicked, opens the
-// browser once.
+// in an ad frame are each cancelled with a console line; the ad, when the user's next click on the page
+// takes its focus, aims the page at an address on no list and opens a window of another, and neither
+// opens; then the page's own link, clicked, opens the browser once.
 TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser) {
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
@@ -360,15 +523,20 @@ TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser)
     for (int i = 0; i < 5; ++i) frames += "<iframe src='" + refused("frame-" + std::to_string(i)) + "'></iframe>";
     const std::string page =
         "<style>body{margin:0}iframe{width:10px;height:10px;border:0}"
-        "#ad{position:absolute;left:0;top:0;width:200px;height:150px}#own{position:absolute;left:250px;top:0}</style>"
-        "<script>var ready = 0; addEventListener('message', function (e) { if (e.data === 'ready') ++ready; });"
-        " function readyCount() { return String(ready); }</script>"
+        "#ad{position:absolute;left:0;top:0;width:200px;height:150px}#own{position:absolute;left:250px;top:0}"
+        "#plain{position:absolute;left:250px;top:160px;width:100px;height:100px;background:#0f0}</style>"
+        "<script>var ready = 0, tried = 0;"
+        " addEventListener('message', function (e) { if (e.data === 'ready') ++ready; if (e.data === 'tried') ++tried; });"
+        " function readyCount() { return String(ready); } function triedCount() { return String(tried); }</script>"
+        "<div id='plain'></div>"
         "<a id='own' href='" + refused("chosen") + "' style='display:block;width:100px;height:100px;background:#00f'></a>" +
         frames + "<iframe id='ad' src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/frame") +
         "'></iframe><script>location.href = '" + refused("scripted") + "';</script>";
     const std::string ad = "<body style='margin:0'><a href='" + refused("frame-link") +
                            "' style='display:block;width:200px;height:150px;background:#f00'></a>"
-                           "<script>parent.postMessage('ready', '*');</script></body>";
+                           "<script>parent.postMessage('ready', '*'); onblur = function () {"
+                           " try { top.location.href = '" + refused("ad-blur") + "'; } catch (e) {}"
+                           " window.open('" + refused("ad-window") + "'); parent.postMessage('tried', '*'); };</script></body>";
     server_->SetRoutes("{\"/app/host\": {\"responses\": [" + Html(page) + "]}, \"/ad/frame\": {\"responses\": [" + Html(ad) +
                        "]}}");
     const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host");
@@ -380,13 +548,16 @@ TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser)
     ClickInBoard(POINT{100, 75});
     EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("refused: " + refused("frame-link")); }, 10000))
         << "the console never told of the cancelled link of the ad frame";
+    ClickInBoard(POINT{300, 210});
+    EXPECT_TRUE(WaitUntil([&] { return Call("triedCount") != "0"; })) << "the ad never lost its focus";
     ClickInBoard(POINT{300, 50});
     // The click reaches the page through this thread, which the opener's wait does not pump.
     const std::string log = testkit::CurrentPrefix() + "/opener.log";
     EXPECT_TRUE(WaitUntil([&] { return access(log.c_str(), F_OK) == 0; })) << "the browser was never opened";
     EXPECT_EQ(opener.Wait(1), std::vector<std::string>{refused("chosen")});
     EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
-    for (const std::string name : {"frame-0", "frame-1", "frame-2", "frame-3", "frame-4", "scripted", "frame-link", "chosen"})
+    for (const std::string name :
+         {"frame-0", "frame-1", "frame-2", "frame-3", "frame-4", "scripted", "frame-link", "ad-blur", "ad-window", "chosen"})
         EXPECT_TRUE(Of("/elsewhere/" + name).empty()) << "a refused address was requested: " << name;
 }
 

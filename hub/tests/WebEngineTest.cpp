@@ -7,6 +7,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -247,6 +250,52 @@ TEST_F(EngineBoards, PagesLoadImagesByDrivePathOnlyInsideTheDataRootAndTheProgra
         EXPECT_EQ(got, cases[i].second) << cases[i].first;
     }
     testkit::RemoveTree(outside);
+}
+
+// The mount points of a process, as its mount table lists them (octal escapes decoded).
+std::vector<std::string> MountPoints(pid_t pid) {
+    std::vector<std::string> out;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/mountinfo");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        if (!(fields >> id >> parent >> device >> root >> point)) continue;
+        std::string decoded;
+        for (size_t i = 0; i < point.size(); ++i) {
+            if (point[i] == '\\' && i + 3 < point.size()) {
+                decoded += char(std::stoi(point.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                decoded += point[i];
+            }
+        }
+        out.push_back(decoded);
+    }
+    return out;
+}
+
+// A page process reads no file of the library: its sandbox mounts nothing of drive C, while a local page
+// still shows a picture from there.
+TEST_F(EngineBoards, ThePageSandboxHoldsNothingOfDriveC) {
+    if (std::getenv("QUILVANE_WEB_SANDBOX")) GTEST_SKIP() << "the engine's sandbox cannot start here";
+    WritePage("thumbs.html", kThumbPage);
+    browsertest::WriteText(pages_ + "/thumb.svg",
+                           "<svg xmlns='http://www.w3.org/2000/svg' width='7' height='5'><rect width='7' height='5'/></svg>");
+    ASSERT_TRUE(Open(PageUrl("thumbs.html")));
+    EXPECT_EQ(Call("load", {"0", "file://" + U(WinPath(pages_ + "/thumb.svg"))}), "started");
+    std::string got;
+    EXPECT_TRUE(WaitUntil([&] { return !(got = Call("result", {"0"})).empty(); }));
+    EXPECT_EQ(got, "7x5");
+    const std::vector<pid_t> pages = WebProcessesBelow(EnginePid());
+    ASSERT_FALSE(pages.empty()) << "no web process runs";
+    const std::string root = testkit::CurrentPrefix() + "/drive_c";
+    for (pid_t pid : pages) {
+        const std::vector<std::string> points = MountPoints(pid);
+        EXPECT_FALSE(points.empty()) << "the mount table of " << pid << " cannot be read";
+        for (const std::string& point : points)
+            EXPECT_FALSE(point.rfind(root, 0) == 0 && (point.size() == root.size() || point[root.size()] == '/'))
+                << "the page process mounts " << point;
+    }
 }
 
 TEST_F(EngineBoards, TheInstalledPagesRunTheSharedScriptAndTheirButtonsCallTheHub) {

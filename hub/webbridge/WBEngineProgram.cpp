@@ -26,6 +26,7 @@
 
 #include "hub/webbridge/WBChannel.h"
 #include "hub/webbridge/WBHelperWindows.h"
+#include "hub/webbridge/WBLeakList.h"
 
 namespace {
 
@@ -90,6 +91,9 @@ struct View {
     bool seeded = false;
     // The user's last input went to a frame of another origin than the page's.
     bool foreignInput = false;
+    // The page holds a frame, object or embed that no sandbox keeps from navigating it: its calls are
+    // refused until the next page.
+    bool unguarded = false;
     // A load was asked of the view: the web engine has started its web process.
     bool loadAsked = false;
     // The board whose web process this one joins once that board's first load is asked, and the jump
@@ -244,14 +248,16 @@ bool RefusedWindow(View* v, const std::string& uri) {
 bool IsPageCall(const std::string& uri) { return g_ascii_strncasecmp(uri.c_str(), "callzel:", 8) == 0; }
 
 // A page call counts only when the page's own document made it. The web engine does not say which frame
-// started a navigation of the page, so a call that comes as a redirect (of a link, an ad's click-through,
-// an http address on the path) or after the user's input went to a frame of another origin (which may
-// aim the page at a call while the input's activation lasts) is refused, and the page's console says so.
-bool RefusedCall(View* v, WebKitNavigationAction* action, const std::string& uri) {
+// started a navigation of the page; the page extension keeps every frame from navigating the page, and
+// what it cannot keep is refused here, with a line in the page's console: a call that comes as a redirect
+// (of a link, an ad's click-through, an http address on the path), as a new window (the page's own calls
+// navigate the page), or while the page holds a frame that no sandbox holds back.
+bool RefusedCall(View* v, WebKitNavigationAction* action, const std::string& uri, bool newWindow) {
     if (!IsPageCall(uri)) return false;
     const char* why = webkit_navigation_action_is_redirect(action) ? "it came as a redirect"
-                      : v->foreignInput                            ? "it followed input in a frame of another origin"
-                                                                   : nullptr;
+                      : newWindow                                  ? "it came as a new window"
+                      : v->unguarded ? "the page holds a frame, object or embed that may navigate it"
+                                     : nullptr;
     if (!why) return false;
     Notify(v, std::string("consoleMessage warning a page call the page did not make was refused (") + why + "): " + uri);
     return true;
@@ -286,7 +292,7 @@ gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
     h.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     h.uri = webkit_uri_request_get_uri(request);
     h.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if ((h.newWindow && RefusedWindow(v, h.uri)) || RefusedCall(v, action, h.uri)) {
+    if ((h.newWindow && RefusedWindow(v, h.uri)) || RefusedCall(v, action, h.uri, h.newWindow)) {
         webkit_policy_decision_ignore(decision);
         g_object_unref(h.decision);
         return TRUE;
@@ -305,7 +311,7 @@ GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer dat
     h.board = v->board;
     h.uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     h.newWindow = true;
-    if (RefusedWindow(v, h.uri) || RefusedCall(v, action, h.uri)) return nullptr;
+    if (RefusedWindow(v, h.uri) || RefusedCall(v, action, h.uri, true)) return nullptr;
     h.userStarted = IsPageCall(h.uri) || IsUserStarted(v, action, h.uri);
     Hold(v, h);
     return nullptr;
@@ -338,6 +344,7 @@ void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
         v->committed = uri ? uri : "";
         v->committedLoad = true;
         v->foreignInput = false;
+        v->unguarded = false;
         if (v->seeded) DropSeed();
     }
     if (event == WEBKIT_LOAD_FINISHED) {
@@ -396,6 +403,28 @@ gboolean OnTlsError(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GT
     return TRUE;
 }
 
+// One notification is one line.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+// What the frame gate did: a document stopped, or a frame it cannot sandbox ("<what> <detail>").
+void OnGate(View* v, const std::string& text) {
+    const size_t space = text.find(' ');
+    const std::string what = text.substr(0, space), detail = space == std::string::npos ? "" : text.substr(space + 1);
+    if (what == "stopped") {
+        Notify(v, "consoleMessage warning a document of the page's origin inside a frame of another origin was stopped: " +
+                      detail);
+    } else if (what == "unguarded") {
+        if (!v->unguarded)
+            Notify(v, "consoleMessage warning the page's calls are refused until the next page: it holds a " + detail +
+                          " that no sandbox keeps from navigating it");
+        v->unguarded = true;
+    }
+}
+
 // The page extension's console lines reach the hub as "consoleMessage <level> <text>"; where the user's
 // input went is kept.
 gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
@@ -406,13 +435,13 @@ gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data
         v->foreignInput = g_variant_get_boolean(body);
         return TRUE;
     }
+    if (name && std::strcmp(name, "gate") == 0 && body && g_variant_is_of_type(body, G_VARIANT_TYPE_STRING)) {
+        OnGate(v, OneLine(g_variant_get_string(body, nullptr)));
+        return TRUE;
+    }
     if (!name || std::strcmp(name, "console") != 0 || !body || !g_variant_is_of_type(body, G_VARIANT_TYPE_STRING))
         return FALSE;
-    std::string line = g_variant_get_string(body, nullptr);
-    // One notification is one line.
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    Notify(v, "consoleMessage " + line);
+    Notify(v, "consoleMessage " + OneLine(g_variant_get_string(body, nullptr)));
     return TRUE;
 }
 
@@ -444,13 +473,12 @@ void EnsureContext() {
     if (E.context) return;
     E.context = webkit_web_context_new_ephemeral();
     if (E.sandbox) {
-        // Must be set before the first web view. Pages read the program folder and drive C only; the
+        // Must be set before the first web view. Page processes read the program folder only (the page
+        // extension is there): the files pages load, drive C's included, are read outside the sandbox, so a
+        // page process holds no document, material, setting or hand-over file of the library. The
         // engine's own runtime and cache folders, also in the data root, stay writable outside.
         webkit_web_context_set_sandbox_enabled(E.context, TRUE);
         if (!E.programFolder.empty()) webkit_web_context_add_path_to_sandbox(E.context, E.programFolder.c_str(), TRUE);
-        const std::string drive = E.dataRoot.empty() ? std::string() : E.dataRoot + "/drive_c";
-        if (!drive.empty() && access(drive.c_str(), F_OK) == 0)
-            webkit_web_context_add_path_to_sandbox(E.context, drive.c_str(), TRUE);
     }
     webkit_web_context_set_cache_model(E.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     g_signal_connect(E.context, "download-started", G_CALLBACK(OnDownload), nullptr);
@@ -504,8 +532,7 @@ void ApplySettings(WebKitWebView* web) {
 void PlantSeed() {
     EnsureContext();
     EnsureContent();
-    E.seed = WEBKIT_WEB_VIEW(g_object_ref_sink(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", E.context, "user-content-manager", E.content, nullptr)));
+    E.seed = WEBKIT_WEB_VIEW(g_object_ref_sink(NewWebView("web-context", E.context, E.content)));
     ApplySettings(E.seed);
     webkit_web_view_load_uri(E.seed, "about:blank");
 }
@@ -522,10 +549,7 @@ void MakeWebView(View* v, WebKitWebView* related) {
     EnsureContent();
     v->seeded = !related && E.seed;
     if (v->seeded) related = E.seed;
-    v->web = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                                                    E.content, nullptr))
-                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", E.context, "user-content-manager",
-                                                    E.content, nullptr));
+    v->web = related ? NewWebView("related-view", related, E.content) : NewWebView("web-context", E.context, E.content);
     ApplySettings(v->web);
     gtk_widget_set_size_request(GTK_WIDGET(v->web), v->width, v->height);
     gtk_container_add(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
@@ -1044,15 +1068,9 @@ gboolean OnSocket(gint, GIOCondition condition, gpointer) {
 
 } // namespace
 
-// What JavaScriptCore, the fonts and Mesa keep until the process ends is theirs; none of them calls this
-// program's code, so they are matched by library. The web engine, GLib and GTK do call it, from their
-// loops and signals: for them only the functions that make what they keep for the process's life are
-// named, as in the test programs, so a leak of this program's own code, even in a handler one of them
-// ran, still ends it with the leak checker's exit code. Read only in sanitizer builds.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjavascriptcoregtk-4.1.so\nleak:libfontconfig.so\n"
-           "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n";
-}
+// The leak checker's list and its full unwinding (WBLeakList.h). Read only in sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return WebBridge::kEngineLeakList; }
+extern "C" const char* __asan_default_options() { return WebBridge::kEngineSanitizerOptions; }
 
 // The web engine, JavaScriptCore and GLib hand work between their threads through the atomics of their
 // own uninstrumented libraries, which the thread checker cannot see: it would report every hand-off as a

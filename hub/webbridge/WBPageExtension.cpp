@@ -2,7 +2,10 @@
 // ("file://C:\..." reaches the engine as "file:///C:/..."); here such requests are mapped to the real
 // files through the data root's drives, only inside the data root and the program folder, and refused
 // otherwise. The token header never follows a redirect to another origin. Each input of the user tells
-// the engine whether it went to a frame of another origin than the page's.
+// the engine whether it went to a frame of another origin than the page's. No frame may navigate the page:
+// in a world of the extension's own, each document of the page's origin sandboxes its frames without
+// the tokens that would let them, and a document of the page's origin framed inside another origin (which
+// could reach the page's own scripts) is stopped before its scripts run.
 #include <webkit2/webkit-web-extension.h>
 
 #include <cctype>
@@ -148,6 +151,94 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     g_object_unref(context);
 }
 
+// Installed before a document's own scripts, in the extension's world, given the page's address (not
+// what the document's chain says) and whether the document is the page's own. A frame
+// cannot navigate the top page once its sandbox lacks the top-navigation tokens, given before its
+// document commits: a document whose chain is all of the page's origin gives one to each <iframe> as it
+// arrives, or takes those tokens (and the popup ones, so that no frame chooses what opens in the system's
+// browser) out of the one it has. <frame>, <object> and <embed> take no sandbox, nor does a frame in a
+// shadow tree, which no document's observer sees: such a document says so (unguarded), and the engine
+// refuses the page's calls until the next page.
+constexpr const char* kFrameGateScript = R"((function (page, main, tell) {
+  var originOf = function (text) { try { return new URL(text).origin; } catch (e) { return 'null'; } };
+  var top = originOf(page);
+  var own = originOf(typeof self.origin === 'string' ? self.origin : location.href);
+  var ancestors = Array.prototype.map.call(location.ancestorOrigins || [], originOf);
+  var foreign = ancestors.some(function (o) { return o !== top; });
+  // The chain's last entry as well: the page's address may already be that of the page's next load.
+  var last = ancestors.length ? ancestors[ancestors.length - 1] : top;
+  if (!main && (own === top || own === last) && ancestors.some(function (o) { return o !== own; })) {
+    window.stop();
+    tell('stopped', location.href);
+    return;
+  }
+  // A frame of another origin right inside a document of the page's is one of that document's frames,
+  // which the document has sandboxed, unless it is in a shadow tree, where no document sees its frames.
+  if (!main && own !== top && !foreign) {
+    var seen = false;
+    for (var i = 0; i < parent.length && !seen; ++i) seen = parent[i] === window;
+    if (!seen) tell('unguarded', 'frame in a shadow tree');
+  }
+  if (!main && (own !== top || foreign)) return;
+  var html = 'http://www.w3.org/1999/xhtml';
+  var dropped = ['allow-top-navigation', 'allow-top-navigation-by-user-activation',
+                 'allow-top-navigation-to-custom-protocols', 'allow-popups', 'allow-popups-to-escape-sandbox'];
+  var given = 'allow-scripts allow-same-origin allow-forms allow-modals allow-pointer-lock allow-presentation' +
+              ' allow-orientation-lock allow-downloads allow-storage-access-by-user-activation';
+  var told = false;
+  var guard = function (e) {
+    if (e.namespaceURI !== html) return;
+    if (e.localName === 'iframe') {
+      var now = e.getAttribute('sandbox');
+      var next = now === null ? given : now.split(/[\t\n\f\r ]+/).filter(function (t) {
+        return t && dropped.indexOf(t.toLowerCase()) < 0;
+      }).join(' ');
+      if (now !== next) e.setAttribute('sandbox', next);
+    } else if (!told && (e.localName === 'frame' || e.localName === 'object' || e.localName === 'embed')) {
+      told = true;
+      tell('unguarded', e.localName);
+    }
+  };
+  var arrived = function (node) {
+    if (node.nodeType !== 1) return;
+    guard(node);
+    Array.prototype.forEach.call(node.querySelectorAll('iframe, frame, object, embed'), guard);
+  };
+  new MutationObserver(function (records) {
+    records.forEach(function (r) {
+      if (r.type === 'attributes') guard(r.target);
+      else Array.prototype.forEach.call(r.addedNodes, arrived);
+    });
+  }).observe(document, {childList: true, subtree: true, attributes: true, attributeFilter: ['sandbox']});
+}))";
+
+// The world the frame gate runs in, which page scripts cannot reach.
+WebKitScriptWorld* g_gateWorld = nullptr;
+
+void Gate(const char* what, const char* detail, gpointer data) {
+    auto* page = static_cast<WebKitWebPage*>(data);
+    const std::string text = std::string(what ? what : "") + " " + (detail ? detail : "");
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new("gate", g_variant_new_string(text.c_str())),
+                                         nullptr, nullptr, nullptr);
+}
+
+void OnGateWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    if (!context) return;
+    const char* pageUri = webkit_web_page_get_uri(page);
+    JSCValue* install = jsc_context_evaluate(context, kFrameGateScript, -1);
+    JSCValue* tell = jsc_value_new_function(context, nullptr, G_CALLBACK(Gate), page, nullptr, G_TYPE_NONE, 2,
+                                            G_TYPE_STRING, G_TYPE_STRING);
+    if (install && jsc_value_is_function(install)) {
+        JSCValue* done = jsc_value_function_call(install, G_TYPE_STRING, pageUri ? pageUri : "", G_TYPE_BOOLEAN,
+                                                 webkit_frame_is_main_frame(frame), JSC_TYPE_VALUE, tell, G_TYPE_NONE);
+        if (done) g_object_unref(done);
+    }
+    g_object_unref(tell);
+    if (install) g_object_unref(install);
+    g_object_unref(context);
+}
+
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
     g_signal_connect(page, "send-request", G_CALLBACK(OnSendRequest), nullptr);
 }
@@ -167,4 +258,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(OnWindowObjectCleared),
                      nullptr);
+    // Lives as long as the web process.
+    g_gateWorld = webkit_script_world_new_with_name("quilvane-gate");
+    g_signal_connect(g_gateWorld, "window-object-cleared", G_CALLBACK(OnGateWorldCleared), nullptr);
 }
