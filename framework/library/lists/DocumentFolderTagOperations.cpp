@@ -2,6 +2,7 @@
 // and move of folder tags keep the documents filed under them consistent; documents dropped on a folder
 // tag are filed there, on the favourites entry they become favourites. Every edit ends with the trees
 // saved, reloaded and announced.
+#include <algorithm>
 #include <cstdio>
 
 #include "framework/app/ZTCommandEventParameter.h"
@@ -101,6 +102,11 @@ bool MoveDocumentFolderTag(ZTDocumentManager& manager, ZTDocumentModel& document
     else
         return false;
     return true;
+}
+
+// Writes the trees, merging the store in with reload; the user hears of a write that was not stored.
+void StoreTrees(const std::shared_ptr<ZTDocumentManager>& manager, bool reload) {
+    if (!WriteDocumentFolderTagTrees(manager, reload)) InformFolderTagsNotStored();
 }
 
 // The entry whose children hold item, in whichever of the manager's trees holds it.
@@ -396,7 +402,7 @@ void ZTDocumentFeatureController::NewFolderTag(int32_t row) {
         model->InsertFolderTagChild(parent, sibling, tag);
     else
         model->AddFolderTagChild(parent, tag, !listMode);
-    RefreshDocumentFolderTagTrees(manager, true);
+    StoreTrees(manager, true);
     if (!wasExpanded && parent->expanded) model->SetTagOpened(parent, true);
     manager->NotifyFolderTagsEdited();
     ZTString uuid;
@@ -442,7 +448,7 @@ void ZTDocumentFeatureController::DeleteFolderTag(int32_t row) {
         }
         manager->NotifyFolderTagRowDeleted(row);
         model->RemoveFolderTagItem(item);
-        RefreshDocumentFolderTagTrees(manager, false);
+        StoreTrees(manager, false);
         manager->NotifyFolderTagsEdited();
     } catch (const ZTException&) {
         // What was removed stays removed; the tree keeps the tag.
@@ -502,7 +508,7 @@ void ZTDocumentFeatureController::RenameFolderTag(int32_t row) {
                 }
                 manager->SetEditingFolderTagPath(ZTString());
             }
-        RefreshDocumentFolderTagTrees(manager, false);
+        StoreTrees(manager, false);
         manager->NotifyFolderTagsEdited();
         model->SetTagSelected(item, true);
         ApplyTreeSelection(item, true);
@@ -544,6 +550,13 @@ void ZTDocumentFeatureController::MoveFolderTag(ZTEvent& event) {
         manager->GetFolderTagPaths(moved, oldTitle, oldAlternate);
         ZTStringList oldTitles, oldAlternates, newTitles, newAlternates;
         manager->CollectFolderTagPaths(moved, oldTitles, oldAlternates);
+        const auto oldParent = ParentOf(*manager, moved);
+        ItemPtr oldNext;
+        if (oldParent) {
+            const auto& children = oldParent->children;
+            const auto at = std::find(children.begin(), children.end(), moved);
+            if (at != children.end() && at + 1 != children.end()) oldNext = *(at + 1);
+        }
         if (manager->RemoveFolderTagItem(moved)) {
             const auto sibling = siblingWeak.lock();
             if (sibling && sibling->kind == 0)
@@ -572,8 +585,20 @@ void ZTDocumentFeatureController::MoveFolderTag(ZTEvent& event) {
             // What was moved stays moved; the writable open closes with the scope.
             return;
         }
+        if (!writable.Close()) {
+            // The documents' rows were rolled back: the folder goes back where it was.
+            if (oldParent && manager->RemoveFolderTagItem(moved)) {
+                if (oldNext)
+                    InsertFolderTagChildBefore(oldParent, oldNext, moved);
+                else
+                    AddFolderTagChild(oldParent, moved, false);
+            }
+            InformFolderTagsNotStored();
+            AfterFolderTagsChanged(false);
+            return;
+        }
     }
-    RefreshDocumentFolderTagTrees(manager, false);
+    StoreTrees(manager, false);
     if (!wasExpanded && parent->expanded) model->SetTagOpened(parent, true);
     manager->NotifyFolderTagsEdited();
     ApplyTreeSelection(moved, false);
@@ -705,7 +730,7 @@ void ZTDocumentFeatureController::FileDroppedDocuments(const std::vector<std::sh
     } catch (const ZTException&) {
         // The documents done so far stay done.
     }
-    RefreshDocumentFolderTagTrees(manager, false);
+    StoreTrees(manager, false);
     manager->NotifyCatalogChanged();
 }
 
