@@ -91,17 +91,17 @@ void RecordCloudUpdate(ZTDocumentModel& document) {
     if (catalogUuid.GetLength() > 0) AddToCatalogCloudUpdateList(catalogUuid, false);
 }
 
+enum class EMoved { kNotFiled, kMoved, kNotStored };
+
 // The document moves from the old title path (or, when not filed there, the old alternate path) to the
 // new title path.
-bool MoveDocumentFolderTag(ZTDocumentManager& manager, ZTDocumentModel& document, const ZTString& oldTitle,
-                           const ZTString& oldAlternate, const ZTString& newTitle, bool openWritable) {
-    if (document.HasFolderTag(oldTitle))
-        manager.MoveFolderTag(document, oldTitle, newTitle, openWritable, false);
-    else if (document.HasFolderTag(oldAlternate))
-        manager.MoveFolderTag(document, oldAlternate, newTitle, openWritable, false);
-    else
-        return false;
-    return true;
+EMoved MoveDocumentFolderTag(ZTDocumentManager& manager, ZTDocumentModel& document, const ZTString& oldTitle,
+                             const ZTString& oldAlternate, const ZTString& newTitle, bool openWritable) {
+    const ZTString* from = document.HasFolderTag(oldTitle)       ? &oldTitle
+                           : document.HasFolderTag(oldAlternate) ? &oldAlternate
+                                                                 : nullptr;
+    if (!from) return EMoved::kNotFiled;
+    return manager.MoveFolderTag(document, *from, newTitle, openWritable, false) ? EMoved::kMoved : EMoved::kNotStored;
 }
 
 // Writes the trees, merging the store in with reload; the user hears of a write that was not stored.
@@ -495,6 +495,8 @@ void ZTDocumentFeatureController::RenameFolderTag(int32_t row) {
     }
     ZTStringList newTitles, newAlternates;
     manager->CollectFolderTagPaths(item, newTitles, newAlternates);
+    // Documents the catalog would not refile (another program holds it) stay filed under the old name.
+    bool notStored = false;
     try {
         if (oldTitles.size() == newTitles.size())
             for (size_t k = 0; k < oldTitles.size(); ++k) {
@@ -503,12 +505,15 @@ void ZTDocumentFeatureController::RenameFolderTag(int32_t row) {
                 const ZTString oldAlternate = oldAlternates.size() > k && oldAlternates[k] ? *oldAlternates[k] : ZTString();
                 for (const auto& document : documents) {
                     AdvanceFolderTagProgress(progress);
-                    if (MoveDocumentFolderTag(*manager, *document, *oldTitles[k], oldAlternate, *newTitles[k], true))
-                        RecordCloudUpdate(*document);
+                    const EMoved moved =
+                        MoveDocumentFolderTag(*manager, *document, *oldTitles[k], oldAlternate, *newTitles[k], true);
+                    if (moved == EMoved::kMoved) RecordCloudUpdate(*document);
+                    notStored = notStored || moved == EMoved::kNotStored;
                 }
                 manager->SetEditingFolderTagPath(ZTString());
             }
         StoreTrees(manager, false);
+        if (notStored) InformFolderTagsNotStored();
         manager->NotifyFolderTagsEdited();
         model->SetTagSelected(item, true);
         ApplyTreeSelection(item, true);

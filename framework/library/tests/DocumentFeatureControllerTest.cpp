@@ -46,6 +46,7 @@
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "framework/ui/window/ZTWindowRegistry.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "testkit/FullRecordingContext.h"
 #include "testkit/ScriptedModal.h"
 #include "win32compat/kernel/Clock.h"
@@ -644,6 +645,25 @@ TEST_F(DocumentFeatureControllerTest, RenamingRefilesTheDocumentsAndOtherCaseDoe
     ASSERT_TRUE(Folder("New:Inner"));
     EXPECT_EQ(FiledNames("New"), "one\n");
     EXPECT_EQ(FiledNames("New:Inner"), "two\n");
+}
+
+// A rename whose documents the catalog does not refile (another program holds it) is told to the user;
+// the documents stay filed where the catalog has them.
+TEST_F(DocumentFeatureControllerTest, ARenameTheCatalogDoesNotTakeIsTold) {
+    Make("one", {"Old"});
+    Register();
+    MakeFeature();
+    ZTInterProcessLock other{ZTString("ReadDBProcessLockD")};
+    ASSERT_TRUE(other.TimedLock(true, ZTTimeSecond(0.0)));
+    Type(u"New", true, true);
+    Answer(OkCommand.Get());
+    feature->RenameFolderTag(RowOf("Old"));
+    other.Unlock(true);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The change could not be stored: the catalog is in use by another program, or the disk is "
+                           "full. Please try again later.");
+    EXPECT_EQ(FiledNames("Old"), "one\n");
+    EXPECT_EQ(FiledNames("New"), "\n");
 }
 
 TEST_F(DocumentFeatureControllerTest, InListModeARenamedNestedTagComesUpToTheTopLevel) {
