@@ -132,7 +132,9 @@ int32_t ZTMaterialManager::SetMaterialAlias(ZTMaterialModel& model, int32_t alia
                 item.SetMaterialAlias(alias);
                 if (item.GetInCatalog() == 1 || item.GetInCatalog() == 2)
                     item.SetInCatalog(IsCloudHuskKind(alias) || IsAliasCode200Or201(alias) ? 2 : 1);
-                ZTCatalogMetaDBItemDB().WriteRow(db, record->GetRecordId(), item);
+                // The two columns the alias decides; the others keep what another program wrote.
+                ZTCatalogMetaDBItemDB().WriteRowColumns(db, record->GetRecordId(), item,
+                                                        {ZTString("MaterialAlias"), ZTString("InCatalog")});
                 model.SetDBItem(item);
                 result = 1;
             }))

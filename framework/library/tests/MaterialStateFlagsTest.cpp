@@ -191,9 +191,12 @@ TEST_F(MaterialStateFlagsTest, AliasCodesMoveInCatalogBetweenItsTwoStates) {
         item.SetInCatalog(c.inCatalog);
         model->SetDBItem(item);
         masks.clear();
+        // Another program's column stays.
+        testkit::Sqlite3(catalog, "UPDATE CatalogMetaData SET Lead = 'theirs " + std::to_string(c.alias) + "';\n");
         EXPECT_EQ(manager->SetMaterialAlias(*model, c.alias, 1, 1), 1);
-        EXPECT_EQ(Row("MaterialAlias, InCatalog"), std::to_string(c.alias) + "|" + std::to_string(c.inCatalogAfter) +
-                                                        "\n");
+        EXPECT_EQ(Row("MaterialAlias, InCatalog, Lead"), std::to_string(c.alias) + "|" +
+                                                              std::to_string(c.inCatalogAfter) + "|theirs " +
+                                                              std::to_string(c.alias) + "\n");
         EXPECT_EQ(masks, std::vector<uint32_t>{0x80u});
     }
     EXPECT_EQ(manager->IsWritableOpen(), 0);
