@@ -82,7 +82,8 @@ public:
 
     int32_t SetMetaData(int32_t elementId, const ZTCatalogDocumentDBItem& item);
     // Only the named columns of the element's row; an element without a row gets a whole one.
-    void SetMetaDataColumns(int32_t elementId, const ZTCatalogDocumentDBItem& item, const std::vector<ZTString>& columns);
+    void SetMetaDataColumns(int32_t elementId, const ZTCatalogDocumentDBItem& item,
+                            const std::vector<ZTString>& columns);
     void WriteRow(ZTDBTableRow& row, int32_t elementId, const ZTCatalogDocumentDBItem& item,
                   const std::vector<ZTString>* selection = nullptr);
     // False when the delete failed.

@@ -266,7 +266,6 @@ std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::WriteDocumentRows(ZTDocum
     return modifier;
 }
 
-
 namespace {
 
 void SetFreeWordsOf(ZTDocumentModel& model, ZTDB& db, int32_t id) {

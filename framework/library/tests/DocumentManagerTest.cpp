@@ -606,8 +606,8 @@ TEST_F(DocumentManagerTest, TagAndStatusChangesAreStoredOrAnsweredUnstoredAndKee
         {"folder", [&] { return manager->MoveFolderTag(*model, ZTString("Old"), work, true, true); },
          "SELECT group_concat(t.Title) FROM FolderTag t JOIN TableFolderTagElementMap m ON m.TagId = t._ZT_ID;",
          "Work"},
-        {"uploaded", [&] { return manager->SetUploaded(*model, 1, true, true); }, "SELECT Uploaded FROM CatalogMetaData;",
-         "1"},
+        {"uploaded", [&] { return manager->SetUploaded(*model, 1, true, true); },
+         "SELECT Uploaded FROM CatalogMetaData;", "1"},
         {"editing", [&] { return manager->SetEditing(*model, 1, true, true); }, "SELECT Editing FROM CatalogMetaData;",
          "1"},
         {"sync", [&] { return manager->SetCloudSync(*model, 1, true, true); }, "SELECT CloudSync FROM CatalogMetaData;",
@@ -629,12 +629,14 @@ TEST_F(DocumentManagerTest, TagAndStatusChangesAreStoredOrAnsweredUnstoredAndKee
         ZTFolderTagItemList folders;
         model->GetFolderTags(folders);
         for (const auto& folder : folders) out += " /" + U8(folder->GetTitle());
-        for (const char* m : {"uploaded2.dat", "editing.dat", "cloud_husk.dat", "cloud_sync.dat", "cloud_collision.dat"})
+        for (const char* m :
+             {"uploaded2.dat", "editing.dat", "cloud_husk.dat", "cloud_sync.dat", "cloud_collision.dat"})
             if (Exists(dir + m)) out += std::string(" ") + m;
         return out;
     };
     siblingtest::CheckChangesAgainstASibling(
-        {documentCatalog, "ReadDBProcessLockD", "DocumentModifier.DocumentName", modelState, [this] { return Events(); }},
+        {documentCatalog, "ReadDBProcessLockD", "DocumentModifier.DocumentName", modelState,
+         [this] { return Events(); }},
         changes);
 }
 

@@ -384,8 +384,9 @@ TEST_F(MaterialFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderB
     const std::string filedOn = "SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID "
                                 "WHERE t.Title = ";
     const auto userFolders = [&] {
-        return testkit::Sqlite3(folderTags, "SELECT group_concat(c.Title || ' in ' || p.Title, ', ') FROM TagCloudList c "
-                                            "JOIN TagCloudList p ON c.ParentId = p._ZT_ID WHERE c.IsSystem = 0;\n");
+        return testkit::Sqlite3(folderTags,
+                                "SELECT group_concat(c.Title || ' in ' || p.Title, ', ') FROM TagCloudList c "
+                                "JOIN TagCloudList p ON c.ParentId = p._ZT_ID WHERE c.IsSystem = 0;\n");
     };
     const std::string storeBefore = userFolders();
     const auto busyWait = ZTDBSQLite::GetBusyTimeout();
