@@ -393,7 +393,7 @@ TEST_F(MaterialFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderB
     ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
     {
         testkit::Sqlite3Holder reader(catalog, true);
-        ASSERT_TRUE(reader.IsHeld());
+        EXPECT_TRUE(reader.IsHeld());
         Answer(OkCommand.Get());
         ZTEvent event;
         event.GetParameters().SetValue(FolderTagTreeMovedItemKey.Get(), std::weak_ptr<SFolderTagTreeItem>(moved));

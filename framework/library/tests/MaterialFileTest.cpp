@@ -86,7 +86,7 @@ TEST_F(MaterialFileTest, AWriteWhoseCommitIsRefusedThrowsAndKeepsTheFolderList) 
     ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
     {
         testkit::Sqlite3Holder reader(file.host, true);
-        ASSERT_TRUE(reader.IsHeld());
+        EXPECT_TRUE(reader.IsHeld());
         EXPECT_THROW(m->AddFolderTag(ZTString("New")), ZTException);
         EXPECT_THROW(m->RemoveFolderTag(ZTString("Kept")), ZTException);
         EXPECT_THROW(m->SetName(ZTString("Renamed")), ZTException);
