@@ -30,6 +30,7 @@
 #include "framework/net/CloudFeature.h"
 #include "framework/library/tags/ZTTagTables.h"
 #include "framework/library/tests/DocumentTestKit.h"
+#include "framework/library/tests/FileSizeLimit.h"
 #include "framework/library/tests/SiblingHoldKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "testkit/ChildProcess.h"
@@ -638,6 +639,47 @@ TEST_F(DocumentManagerTest, TagAndStatusChangesAreStoredOrAnsweredUnstoredAndKee
         {documentCatalog, "ReadDBProcessLockD", "DocumentModifier.DocumentName", modelState,
          [this] { return Events(); }},
         changes);
+}
+
+// On a full disk (file-size limits below, at and above the catalog's size) a tag or status change is either
+// stored or answered as not stored with the model and the rows as they were; none is answered as done and
+// then missing.
+TEST_F(DocumentManagerTest, OnAFullDiskATagOrStatusChangeIsStoredOrAnsweredUnstored) {
+    auto model = Model(documents + "/F", "f");
+    Register(*model);
+    const std::string catalogRows = "SELECT Favorite, Editing FROM CatalogMetaData;";
+    const std::string tagged = "SELECT count(*) FROM TableSystemTagElementMap;";
+    const int64_t size = int64_t(fs::file_size(documentCatalog));
+    const int64_t limits[] = {0, 512, 1024, 4096, size / 2, size - 1, size, size + 4096, size + (1 << 20)};
+    int refused = 0;
+    for (const int64_t limit : limits) {
+        for (const bool on : {true, false}) {
+            const std::string rows = Sql(catalogRows) + Sql(tagged);
+            ZTCatalogDocumentDBItem before;
+            model->GetCatalogMetaData(before);
+            bool favorite = false, editing = false;
+            {
+                fulldisktest::FileSizeLimit full{rlim_t(limit)};
+                favorite = on ? manager->AddSystemTag(*model, ZTString("Favorite"), true, false)
+                              : manager->RemoveSystemTag(*model, ZTString("Favorite"), true, false);
+                editing = manager->SetEditing(*model, on ? 1 : 0, true, false);
+            }
+            refused += (favorite ? 0 : 1) + (editing ? 0 : 1);
+            ZTCatalogDocumentDBItem after;
+            model->GetCatalogMetaData(after);
+            const std::string what = "limit " + std::to_string(limit) + (on ? " on" : " off");
+            EXPECT_EQ(after.GetFavorite(), favorite ? int32_t(on) : before.GetFavorite()) << what;
+            EXPECT_EQ(after.GetEditing(), editing ? int32_t(on) : before.GetEditing()) << what;
+            EXPECT_EQ(Sql(catalogRows), std::to_string(after.GetFavorite()) + "|" + std::to_string(after.GetEditing()) +
+                                            "\n")
+                << what << ": the rows hold what the model shows";
+            EXPECT_EQ(Sql(tagged), std::to_string(after.GetFavorite()) + "\n") << what;
+            if (!favorite && !editing) {
+                EXPECT_EQ(Sql(catalogRows) + Sql(tagged), rows) << what;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0) << "no limit refused a change";
 }
 
 TEST_F(DocumentManagerTest, RegistrationWritesOneRowPerDocument) {

@@ -2,9 +2,6 @@
 // renames stays so when the other writes after it, and what each adds is kept.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <chrono>
 #include <functional>
 
@@ -23,6 +20,7 @@
 #include "framework/library/tags/FolderTagTreeMerge.h"
 #include "framework/library/tags/ImportFolderTags.h"
 #include "framework/library/tags/MaterialFolderNames.h"
+#include "framework/library/tests/FileSizeLimit.h"
 #include "framework/library/tests/FolderTagTestKit.h"
 #include "testkit/SqliteTool.h"
 
@@ -213,31 +211,6 @@ TEST_F(FolderTagFamilyMergeTest, TheDocumentWritersThatAddFoldersMergeWithTheSto
 
 // The writer's addition reads the store after the other process added a folder and before it deletes it
 // again: the folder stays deleted at the writer's write.
-// Files of this process may grow to a limit, as on a full disk, while it lives; a write past it fails
-// with an error instead of a signal.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        struct sigaction ignore{};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &m_signal);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        struct rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        sigaction(SIGXFSZ, &m_signal, nullptr);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit m_saved{};
-    struct sigaction m_signal{};
-};
-
 // A write whose commit fails, on a full disk (a file-size limit) or under a reader outside the family's
 // lock that holds the store past the busy wait, is answered unwritten; the folders it carried stay in the
 // trees, outlive the other program's write in between and reach the store with the next write.
@@ -271,7 +244,7 @@ TEST_F(FolderTagFamilyMergeTest, AFolderWrittenOnAFullDiskIsAnsweredUnwrittenAnd
             ZTDBSQLite::SetBusyTimeout(busyWait);
             ASSERT_TRUE(reader && reader->IsHeld());
         } else {
-            FileSizeLimit full(rlim_t(fs::file_size(documentStore)) + rlim_t(offsets[k]));
+            fulldisktest::FileSizeLimit full(rlim_t(fs::file_size(documentStore)) + rlim_t(offsets[k]));
             written = WriteDocumentFolderTagTrees(documents, true);
         }
         if (written)
