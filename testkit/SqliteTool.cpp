@@ -32,7 +32,7 @@ std::string Sqlite3(const std::string& databasePath, const std::string& input, b
     return out;
 }
 
-Sqlite3Holder::Sqlite3Holder(const std::string& databasePath) {
+Sqlite3Holder::Sqlite3Holder(const std::string& databasePath, bool reading) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -52,7 +52,9 @@ Sqlite3Holder::Sqlite3Holder(const std::string& databasePath) {
     m_input = in[1];
     m_output = out[0];
     if (m_pid < 0) return;
-    const std::string begin = "BEGIN EXCLUSIVE;\nSELECT 'held';\n";
+    // Reading the schema inside the transaction takes the shared lock, kept until the transaction ends.
+    const std::string begin = reading ? "BEGIN;\nSELECT 'held' WHERE (SELECT count(*) FROM sqlite_master) >= 0;\n"
+                                      : "BEGIN EXCLUSIVE;\nSELECT 'held';\n";
     if (write(m_input, begin.data(), begin.size()) != ssize_t(begin.size())) return;
     std::string line;
     pollfd ready{m_output, POLLIN, 0};

@@ -12,7 +12,8 @@ std::string Sqlite3(const std::string& databasePath, const std::string& input, b
 // it busy, until the holder is let go (the tool then ends and the transaction is rolled back).
 class Sqlite3Holder {
 public:
-    explicit Sqlite3Holder(const std::string& databasePath);
+    // reading: a read transaction instead, which lets others read and write but not commit.
+    explicit Sqlite3Holder(const std::string& databasePath, bool reading = false);
     ~Sqlite3Holder();
     Sqlite3Holder(const Sqlite3Holder&) = delete;
     Sqlite3Holder& operator=(const Sqlite3Holder&) = delete;

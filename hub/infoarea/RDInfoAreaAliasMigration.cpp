@@ -202,8 +202,9 @@ private:
         installedInfo.lead = aliasInfo.lead;
         if (!installedCatalog->WriteCatalogInfo(installedInfo, ZTString()) || !installedCatalog->Save()) return false;
         if (uploaded) {
-            if (const auto model = m_manager->FindOrCreateModel(installed, ZTString(), 1, 0))
-                m_manager->SetUploaded(*model, 1, 1, 0);
+            // A flag the catalog did not take leaves the alias, which the next start folds again.
+            const auto model = m_manager->FindOrCreateModel(installed, ZTString(), 1, 0);
+            if (model && !m_manager->SetUploaded(*model, 1, 1, 0)) return false;
         }
         if (rows.alias) {
             auto model = m_manager->MakeModel(rows.alias, 0);

@@ -15,6 +15,7 @@
 #include "framework/net/SignInState.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
+#include "hub/services/RDCatalogInUse.h"
 #include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
@@ -90,9 +91,11 @@ int32_t RDInfoAreaController::DetachFromCloudContent() {
         SCatalogInfo detached;
         if (!InitCatalogInfo(detached) || !catalog.ReadCatalogInfo(detached, workUuid)) return 0;
         if (!oldRecord || !manager->ReplaceMaterial(entry, workCatalog, detached, oldRecord, 1, 0)) return 0;
-        manager->SetDownloaded(*entry, 0, 1, 1);
-        manager->SetEditing(*entry, 0, 1, 1);
-        manager->SetUploaded(*entry, 0, 1, 1);
+        // The package is detached already; flags the catalog did not take are the user's to hear of.
+        const bool downloaded = manager->SetDownloaded(*entry, 0, 1, 1);
+        const bool editing = manager->SetEditing(*entry, 0, 1, 1);
+        const bool uploaded = manager->SetUploaded(*entry, 0, 1, 1);
+        if (!downloaded || !editing || !uploaded) TellCatalogInUse();
 
         for (const auto& item : *items) {
             ProgressSetPosition(progress, ++position);

@@ -25,6 +25,7 @@
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
 #include "hub/materials/RDMaterialController.h"
+#include "hub/services/RDCatalogInUse.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDUserFolders.h"
 
@@ -135,8 +136,10 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
                                        : manager->UpdateMaterial(entry, workCatalog, named, 1, 0);
         if (!updated) return 0;
         const bool ownAccount = accountUser >= 0 && fresh.userId == accountUser;
-        if (ownAccount) manager->SetUploaded(*entry, 1, 1, 1);
-        manager->SetEditing(*entry, 0, 1, 1);
+        // The package is updated already; flags the catalog did not take are the user's to hear of.
+        const bool uploaded = !ownAccount || manager->SetUploaded(*entry, 1, 1, 1);
+        const bool editing = manager->SetEditing(*entry, 0, 1, 1);
+        if (!uploaded || !editing) TellCatalogInUse();
 
         if (collection) {
             SCatalogLocation entryBefore;

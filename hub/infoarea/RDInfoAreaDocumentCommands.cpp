@@ -27,6 +27,7 @@
 #include "hub/documents/RDDocumentFeatureController.h"
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
+#include "hub/services/RDCatalogInUse.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDRecentDocuments.h"
 #include "hub/services/RDUserFolders.h"
@@ -187,10 +188,13 @@ uint32_t RDInfoAreaController::ToggleDocumentFavorite(ZTEvent& event) {
     const ZTString favorite(kFavoriteTag);
     bool marked = false;
     for (const auto& tag : tags) marked = marked || (tag && tag->GetName().GetView() == favorite.GetView());
-    if (marked)
-        manager->RemoveSystemTag(*entry, favorite, true, true);
-    else
-        manager->AddSystemTag(*entry, favorite, true, true);
+    const bool stored = marked ? manager->RemoveSystemTag(*entry, favorite, true, true)
+                               : manager->AddSystemTag(*entry, favorite, true, true);
+    if (!stored) {
+        // Nothing changed: no cloud update either.
+        TellCatalogInUse();
+        return 1;
+    }
     const ZTString kind = PageText(info.type);
     bool reported = true;
     for (const char16_t* local : kLocalOnlyKinds) reported = reported && kind.GetView() != std::u16string_view(local);

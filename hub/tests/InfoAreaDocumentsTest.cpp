@@ -27,6 +27,7 @@
 #include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/material/CatalogCloudUpdateList.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "hub/browser/RDCloudSettingCommands.h"
 #include "hub/browser/RDPageCommandParameters.h"
 #include "hub/documents/RDProjectIndexPage.h"
@@ -63,7 +64,8 @@ protected:
                 {0x160097, "a-collaboration"}, {0x160098, "a-link"},        {0x160095, "q-sync-on"},
                 {0x160096, "q-sync-off"},      {0x1600AE, "a-cloud-off"},   {0x16002D, "q-download"},
                 {0x16002C, "a-download-failed"}, {0x16002B, "a-download-running"}, {0x16001D, "a-install-failed"},
-                {0x1600B4, "q-setting"},       {0x1600B9, "a-sync-refused"}, {0x160049, "q-rc"}};
+                {0x1600B4, "q-setting"},       {0x1600B9, "a-sync-refused"}, {0x160049, "q-rc"},
+                {0x1600D0, "a-catalog-in-use"}};
     }
     // The document menu and the named commands its items carry.
     std::string SuiteRecords() const override {
@@ -296,6 +298,36 @@ TEST_F(InfoAreaDocuments, TheFavouriteMarkTwiceRestoresTheTags) {
         ReadCatalogCloudUpdateList(entries, false);
         EXPECT_EQ(entries.empty(), !k.listed);
     }
+}
+
+// While another program holds the catalog's read side the mark is not stored: the user hears that the
+// catalog is in use, the model keeps its tags and nothing goes on the cloud-update list.
+TEST_F(InfoAreaDocuments, AFavouriteMarkTheCatalogRefusesIsToldAndNotSent) {
+    StoreConfig([](SAppConfig& config) { config.useCloudSync = 1; });
+    auto c = ControllerWithModel();
+    AddDocument("held", "velmorawork");
+    int32_t id = 0;
+    Model("held", &id);
+    DeleteCatalogCloudUpdateList();
+    ZTInterProcessLock other{ZTString("ReadDBProcessLockD")};
+    ASSERT_TRUE(other.TimedLock(true, ZTTimeSecond(0.0)));
+    asked_.clear();
+    {
+        testkit::ScriptedModal script;
+        Answer(script, OkCommand, false);
+        ZTEvent event;
+        event.GetParameters().SetInt64Value(kParamDocumentChildId.Get(), int64_t(id) | (int64_t(7) << 32));
+        FromWindow(kCmdDocumentChildFavorite, event);
+    }
+    other.Unlock(true);
+    EXPECT_EQ(asked_, std::vector<std::string>{"a-catalog-in-use"});
+    ZTSystemTagItemList list;
+    Model("held")->GetSystemTags(list);
+    EXPECT_TRUE(list.empty());
+    std::vector<std::shared_ptr<ZTString>> entries;
+    ReadCatalogCloudUpdateList(entries, false);
+    EXPECT_TRUE(entries.empty()) << "no cloud update for a change not made";
+    EXPECT_EQ(Rows("SELECT count(*) FROM TableSystemTagElementMap;\n"), "0\n");
 }
 
 // The close question only on the document page; its ticked box stops it for good.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTConversion.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTExportStream.h"
@@ -13,6 +14,7 @@
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "win32compat/kernel/Files.h"
 
 namespace Zantor {
 
@@ -296,7 +298,22 @@ void DeleteCacheFile(const ZTString& path) {
     try {
         if (IsExistingFile(path)) DeleteFile(path);
     } catch (...) {
+        // A cache another program holds stays; its stamp keeps it from standing for a newer document.
     }
+}
+
+uint64_t FileTimeValue(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// The modification time of a closed file that no one else writes (a writer's own side file).
+bool StampFile(const ZTString& path, uint64_t stamp) {
+    HANDLE file = CreateFileW(ToSystemPath(path), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    FILETIME written;
+    written.dwLowDateTime = DWORD(stamp);
+    written.dwHighDateTime = DWORD(stamp >> 32);
+    const bool set = SetFileTime(file, nullptr, nullptr, &written);
+    return CloseHandle(file) && set;
 }
 
 } // namespace
@@ -428,16 +445,31 @@ int32_t ZTCatalogData::WriteFilesRecord(ZTExportStream& out, const Q4TCatalogEle
     });
 }
 
-int32_t ZTCatalogData::ReadCache(Q4TCatalogFile& files, const ZTString& path) {
+uint64_t ZTCatalogData::CacheSourceStamp(const ZTString& path) noexcept {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (IsEmpty(path) || !GetFileAttributesExW(ToSystemPath(path), GetFileExInfoStandard, &data)) return 0;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
+    return FileTimeValue(data.ftLastWriteTime);
+}
+
+int32_t ZTCatalogData::ReadCache(Q4TCatalogFile& files, const ZTString& path, uint64_t sourceStamp) {
+    std::vector<uint8_t> bytes;
     try {
-        std::vector<uint8_t> bytes;
-        {
-            ZTFileStream in(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
-            const int64_t size = in.GetSize();
-            if (size < 0 || size > kMaxCacheSize) throw CacheFailure();
-            bytes.resize(size_t(size));
-            if (size > 0) in.Read(bytes.data(), int32_t(size));
-        }
+        ZTFileStream in(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
+        const int64_t size = in.GetSize();
+        if (size < 0 || size > kMaxCacheSize) throw CacheFailure();
+        bytes.resize(size_t(size));
+        if (size > 0) in.Read(bytes.data(), int32_t(size));
+    } catch (const CacheFailure&) {
+        DeleteCacheFile(path);
+        return 0;
+    } catch (...) {
+        // Held or replaced by another program just now: no cache this time, and it stays.
+        return 0;
+    }
+    // Replaced while it was read: what was read may stand for another document.
+    if (sourceStamp != 0 && CacheSourceStamp(path) != sourceStamp) return 0;
+    try {
         CacheReader reader(bytes.data(), bytes.size());
         if (!reader.TextIs(kCacheFormat)) throw CacheFailure();
         auto archive = std::make_unique<Q4TCatalogArchive>();
@@ -454,25 +486,35 @@ int32_t ZTCatalogData::ReadCache(Q4TCatalogFile& files, const ZTString& path) {
     }
 }
 
-int32_t ZTCatalogData::WriteCache(Q4TCatalogFile& files, const ZTString& path) {
+int32_t ZTCatalogData::WriteCache(Q4TCatalogFile& files, const ZTString& path, uint64_t sourceStamp) {
     try {
+        const Q4TCatalogArchive* archive = files.GetArchive();
+        const Q4TCatalogElement* catalog = archive ? archive->FindChildByTag(ZTString("catalog")) : nullptr;
+        if (!catalog) return 0;
+        // Written beside the place and moved in whole: a reader sees the old cache or the new one.
+        ZTTemporaryFilePath side(path);
+        if (IsEmpty(side.GetWritePath())) return 0;
         {
-            auto file = std::make_shared<ZTFileStream>(path, ZTFileHandle::kCreateNew, ZTFileHandle::kWrite, 0u);
-            const Q4TCatalogArchive* archive = files.GetArchive();
-            const Q4TCatalogElement* catalog = archive ? archive->FindChildByTag(ZTString("catalog")) : nullptr;
-            if (!catalog) throw CacheFailure();
+            auto file = std::make_shared<ZTFileStream>(side.GetWritePath(), ZTFileHandle::kOpenExisting,
+                                                       ZTFileHandle::kWrite, 0u);
             ZTExportStream out(file);
             PutText(out, ZTString(kCacheFormat));
             PutText(out, archive->registeredAt);
             PutText(out, archive->version);
-            if (WriteCatalogRecord(out, catalog) == 0) throw CacheFailure();
-            if (WriteFilesRecord(out, archive->FindChildByTag(ZTString("files"))) == 0) throw CacheFailure();
+            if (WriteCatalogRecord(out, catalog) == 0) return 0;
+            if (WriteFilesRecord(out, archive->FindChildByTag(ZTString("files"))) == 0) return 0;
             out.Flush();
         }
-        SetFileHidden(path, true);
+        if (sourceStamp != 0 && !StampFile(side.GetWritePath(), sourceStamp)) return 0;
+        side.Commit();
+        try {
+            SetFileHidden(path, true);
+        } catch (...) {
+            // Another program replaced or removed it at once: a cache shown is still a whole cache.
+        }
         return 1;
     } catch (...) {
-        DeleteCacheFile(path);
+        // The side file goes with the writer; the place keeps what it held.
         return 0;
     }
 }

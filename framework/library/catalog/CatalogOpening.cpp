@@ -1,10 +1,11 @@
 // Loading the catalog in a package folder: the archive from cache or from documents, the cache written for
 // catalogs of catalogs and member openings, the info list, and the extra content delivered with it.
+#include <functional>
 #include <memory>
-#include <tuple>
+#include <mutex>
+#include <utility>
 
 #include "framework/app/ZTTemporaryFilePath.h"
-#include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
@@ -17,14 +18,36 @@ namespace Zantor {
 
 namespace {
 
-auto Fields(const SDateTime& t) { return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second); }
+std::mutex g_cacheWriteHookLock;
+std::function<void()> g_cacheWriteHook;
 
-// The cache counts as older only by whole seconds of local time.
-bool IsOlderThan(const ZTString& path, const ZTString& reference) {
-    SDateTime creation, access, cacheWrite, referenceWrite;
-    GetFileTimes(creation, access, cacheWrite, path);
-    GetFileTimes(creation, access, referenceWrite, reference);
-    return Fields(cacheWrite) < Fields(referenceWrite);
+void RunCacheWriteHook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(g_cacheWriteHookLock);
+        hook = g_cacheWriteHook;
+    }
+    if (hook) hook();
+}
+
+// Whether the cache at cachePath stands for the document whose stamp is source (0: no document stands
+// there, and any cache file does). Every failure to tell is a cache that does not.
+bool CacheStandsFor(const ZTString& cachePath, uint64_t source, bool documentThere) noexcept {
+    try {
+        if (!documentThere) return PathExists(cachePath) && !IsFolder(cachePath);
+        return source != 0 && ZTCatalogData::CacheSourceStamp(cachePath) == source;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A cache that stands for another document goes; one that another program holds stays, unused.
+void DropCache(const ZTString& cachePath) noexcept {
+    try {
+        if (IsExistingFile(cachePath)) DeleteFile(cachePath);
+    } catch (...) {
+        // Held by another program: its stamp keeps it from being used.
+    }
 }
 
 void DeleteIfFile(const ZTString& path) {
@@ -46,6 +69,11 @@ int32_t LoadDocument(ZTCatalogData& data, int32_t kind, const char* plain, const
 }
 
 } // namespace
+
+void ZTCatalogData::SetCacheWriteHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(g_cacheWriteHookLock);
+    g_cacheWriteHook = std::move(hook);
+}
 
 int32_t ZTCatalogData::Open(const ZTString* path, int32_t expand, const ZTString& member) {
     try {
@@ -70,13 +98,14 @@ int32_t ZTCatalogData::Open(const ZTString* path, int32_t expand, const ZTString
         const ZTString catalogXml = JoinedPath(folder, {"catalog.xml"});
         const ZTString catalogZip = JoinedPath(folder, {"catalog.zip"});
         const ZTString& reference = PathExists(catalogXml) ? catalogXml : catalogZip;
-        bool useCache = PathExists(cachePath) && !IsFolder(cachePath);
-        if (useCache && PathExists(reference) && IsOlderThan(cachePath, reference)) {
-            DeleteFile(cachePath);
-            useCache = false;
-        }
+        // What a cache must have been made from, taken before anything is read: a cache made from an
+        // older document (read before another program's save) never stands for this one.
+        const uint64_t source = CacheSourceStamp(reference);
+        const bool documentThere = source != 0 || PathExists(reference);
+        const bool useCache = CacheStandsFor(cachePath, source, documentThere);
+        if (!useCache && documentThere) DropCache(cachePath);
 
-        if (useCache && ReadCache(documents, cachePath) == 1) {
+        if (useCache && ReadCache(documents, cachePath, source) == 1) {
             openedFromCache = 1;
         } else {
             if (LoadDocument(*this, Q4TCatalogFile::kArchive, "catalog.xml", "catalog.zip", member, expand != 0,
@@ -98,9 +127,11 @@ int32_t ZTCatalogData::Open(const ZTString* path, int32_t expand, const ZTString
                 }
                 // Failing to write the cache must not fail the open.
                 try {
+                    RunCacheWriteHook();
                     if (!PathExists(cacheFolder)) CreateFolderTree(cacheFolder);
-                    WriteCache(copy, cachePath);
+                    WriteCache(copy, cachePath, source);
                 } catch (...) {
+                    // No cache this time: the next opening reads the document again.
                 }
             }
         }

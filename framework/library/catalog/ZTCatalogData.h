@@ -3,6 +3,7 @@
 // the catalog code builds on. Held by shared pointer; no operation takes a lock, so callers serialise
 // their use of one object.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -297,10 +298,19 @@ public:
     static int32_t WriteItemRecord(ZTExportStream& out, const Q4TCatalogElement* item);
     static int32_t WriteFileIdListRecord(ZTExportStream& out, const Q4TCatalogElement* list);
     static int32_t WriteFilesRecord(ZTExportStream& out, const Q4TCatalogElement* files);
-    // Replaces the archive root of files; an unreadable cache is deleted.
-    static int32_t ReadCache(Q4TCatalogFile& files, const ZTString& path);
-    // Creates the cache exclusively; on failure it is deleted.
-    static int32_t WriteCache(Q4TCatalogFile& files, const ZTString& path);
+    // Replaces the archive root of files; a cache whose bytes do not decode is deleted. With a source
+    // stamp, a cache that no longer carries it once read (another writer replaced it) counts as unread.
+    static int32_t ReadCache(Q4TCatalogFile& files, const ZTString& path, uint64_t sourceStamp = 0);
+    // Writes the cache to a side file moved into its place in one step, stamped with what it was made
+    // from (a stamp of CacheSourceStamp, taken before the document was read; 0 stamps nothing). On
+    // failure the place keeps what it held.
+    static int32_t WriteCache(Q4TCatalogFile& files, const ZTString& path, uint64_t sourceStamp = 0);
+    // What a cache is made from and carries: the modification time of a file in 100 ns units, read
+    // without opening it, so that another program writing or deleting it is no obstacle. 0 for a missing
+    // file, a folder or any failure.
+    static uint64_t CacheSourceStamp(const ZTString& path) noexcept;
+    // Runs on the opening thread right before an opening writes the cache of what it read; empty for none.
+    static void SetCacheWriteHook(std::function<void()> hook);
 
     // ---- Opening and saving ----
     int32_t Open(const ZTString* path, int32_t expand, const ZTString& member);

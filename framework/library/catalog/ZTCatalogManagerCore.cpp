@@ -98,8 +98,8 @@ int32_t ZTCatalogManagerCore::LoadFolderTags(ZTFolderTagDBTrees& forest) {
     return m_folderTags ? m_folderTags->LoadFolderTags(forest) : 0;
 }
 
-void ZTCatalogManagerCore::SaveFolderTags(const ZTFolderTagDBTrees& forest) {
-    if (m_folderTags) m_folderTags->SaveFolderTags(forest);
+bool ZTCatalogManagerCore::SaveFolderTags(const ZTFolderTagDBTrees& forest) {
+    return m_folderTags && m_folderTags->SaveFolderTags(forest);
 }
 
 bool ZTCatalogManagerCore::UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update) {

@@ -85,7 +85,8 @@ public:
 
     // The folder-tag store.
     int32_t LoadFolderTags(ZTFolderTagDBTrees& forest);
-    void SaveFolderTags(const ZTFolderTagDBTrees& forest);
+    // True when the tree was committed.
+    bool SaveFolderTags(const ZTFolderTagDBTrees& forest);
     // Reads, changes and writes back the store under one hold of its lock's exclusive side.
     bool UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update);
     // A first tree goes into the store only when the store reads and holds none (a missing file is made).

@@ -131,7 +131,8 @@ int32_t ZTDocumentManager::RemakeFolderTags(const std::shared_ptr<ZTDocumentMana
                 if (path && ZTString::IsEqual(*path, candidate)) held = true;
             if (!held) paths.push_back(std::make_shared<ZTString>(candidate));
         }
-        CloseWritable();
+        // A unit that does not end well leaves the walk unvouched for: nothing is made of it.
+        if (CloseWritable() != 1) return 0;
         // The whole tree is made in memory and stored once, so that a failure leaves the user's folders.
         ZTFolderTagTrees defaults;
         BuildDefaultDocumentFolderTagTrees(defaults);
@@ -190,6 +191,10 @@ bool SyncDocumentFolderTagTreesAndNotify(const ZTDocumentManagerPtr& manager, bo
 
 bool RefreshDocumentFolderTagTrees(const ZTDocumentManagerPtr& manager, bool reload) {
     return SyncDocumentFolderTagTreesAndNotify(manager, reload);
+}
+
+bool WriteDocumentFolderTagTrees(const ZTDocumentManagerPtr& manager, bool reload) {
+    return folder_tag_builders::SyncTrees<DocumentSide>(manager, reload, true, true).written;
 }
 
 void SaveDocumentFolderTagTreesOnExit(const ZTDocumentManagerPtr& manager) {

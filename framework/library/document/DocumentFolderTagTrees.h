@@ -29,6 +29,9 @@ bool SyncDocumentFolderTagTrees(const ZTDocumentManagerPtr& manager, bool reload
 // As above with save, ending with FolderTagsChangedEvent when the trees were replaced.
 bool SyncDocumentFolderTagTreesAndNotify(const ZTDocumentManagerPtr& manager, bool reload);
 bool RefreshDocumentFolderTagTrees(const ZTDocumentManagerPtr& manager, bool reload);
+// As SyncDocumentFolderTagTreesAndNotify; true when the store was written. False when its commit failed or
+// its lock was not had: the trees keep what the store lacks, and the next write carries it.
+bool WriteDocumentFolderTagTrees(const ZTDocumentManagerPtr& manager, bool reload);
 void SaveDocumentFolderTagTreesOnExit(const ZTDocumentManagerPtr& manager);
 
 // Adds every path below the stored root, sets the merged trees on the manager and syncs them; false,

@@ -294,6 +294,19 @@ int32_t ZTCatalogDocumentMetaDBItemDB::SetMetaData(int32_t elementId, const ZTCa
     return 0;
 }
 
+void ZTCatalogDocumentMetaDBItemDB::SetMetaDataColumns(int32_t elementId, const ZTCatalogDocumentDBItem& item,
+                                                       const std::vector<ZTString>& columns) {
+    m_table.SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(elementId)));
+    ZTDBTableRow row;
+    const bool found = m_table.FindFirstRow(row);
+    m_table.ClearConditions();
+    if (!found) {
+        SetMetaData(elementId, item);
+        return;
+    }
+    WriteRow(row, elementId, item, &columns);
+}
+
 void ZTCatalogDocumentMetaDBItemDB::WriteRow(ZTDBTableRow& row, int32_t elementId,
                                              const ZTCatalogDocumentDBItem& item,
                                              const std::vector<ZTString>* selection) {
@@ -379,6 +392,11 @@ bool RemoveDocumentFreeWords(ZTDB& db, int32_t elementId) { return ZTDocumentInt
 int32_t SetDocumentMetaData(ZTDB& db, int32_t elementId, const ZTCatalogDocumentDBItem& item) {
     ZTCatalogDocumentMetaDBItemDB(db).SetMetaData(elementId, item);
     return 0;
+}
+
+void SetDocumentMetaDataColumns(ZTDB& db, int32_t elementId, const ZTCatalogDocumentDBItem& item,
+                                const std::vector<ZTString>& columns) {
+    ZTCatalogDocumentMetaDBItemDB(db).SetMetaDataColumns(elementId, item, columns);
 }
 
 void WriteDocumentColumns(ZTDB& db, int32_t elementId, ZTDocumentModifier& record,

@@ -81,6 +81,9 @@ public:
     virtual ~ZTCatalogDocumentMetaDBItemDB();
 
     int32_t SetMetaData(int32_t elementId, const ZTCatalogDocumentDBItem& item);
+    // Only the named columns of the element's row; an element without a row gets a whole one.
+    void SetMetaDataColumns(int32_t elementId, const ZTCatalogDocumentDBItem& item,
+                            const std::vector<ZTString>& columns);
     void WriteRow(ZTDBTableRow& row, int32_t elementId, const ZTCatalogDocumentDBItem& item,
                   const std::vector<ZTString>* selection = nullptr);
     // False when the delete failed.
@@ -106,6 +109,10 @@ int32_t SetDocumentFreeWords(ZTDB& db, int32_t elementId, const ZTStringList& wo
 bool RemoveDocumentFreeWords(ZTDB& db, int32_t elementId);
 // "CatalogMetaData".
 int32_t SetDocumentMetaData(ZTDB& db, int32_t elementId, const ZTCatalogDocumentDBItem& item);
+// Only the named columns of the element's "CatalogMetaData" row, so that the others keep what another
+// program wrote; a whole row for an element without one.
+void SetDocumentMetaDataColumns(ZTDB& db, int32_t elementId, const ZTCatalogDocumentDBItem& item,
+                                const std::vector<ZTString>& columns);
 bool RemoveDocumentMetaData(ZTDB& db, int32_t elementId);
 // Only the named columns, into the row of that element id, or of that row id of "CatalogMetaData".
 void WriteDocumentColumns(ZTDB& db, int32_t elementId, ZTDocumentModifier& record,

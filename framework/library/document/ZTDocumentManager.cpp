@@ -276,42 +276,103 @@ void SetFreeWordsOf(ZTDocumentModel& model, ZTDB& db, int32_t id) {
 
 } // namespace
 
-void ZTDocumentManager::AddSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify) {
+template <class Write>
+bool ZTDocumentManager::WriteOwnRows(ZTDocumentModel& model, bool openItself, Write write) {
+    std::shared_ptr<ZTDocumentModifier> modifier = model.MakeModifier();
+    if (!modifier) return false;
+    const auto rows = [&](ZTDB& db) {
+        // The stored record is read, not written: another program may have renamed the document since.
+        // A document without a row gets one from the model.
+        const bool stored = FindDocumentRow(db, *modifier) != 0;
+        if (!stored) AddDocumentRow(db, *modifier);
+        if (modifier->GetElementId() == kDocumentNoElement)
+            throw ZTException(1, __FILE__, __LINE__, "the document has no catalog row");
+        if (!stored) SetFreeWordsOf(model, db, modifier->GetElementId());
+        write(db, modifier->GetElementId());
+    };
+    if (openItself) {
+        try {
+            if (!m_connections.WriteInOwnOpen(false, rows)) return false;
+        } catch (const std::exception&) {
+            // The unit was rolled back: nothing of the change is stored.
+            return false;
+        }
+    } else {
+        ZTAutoCriticalSection guard(m_connections.GetLock());
+        rows(GetWritableConnection());
+    }
+    model.SetModifier(modifier);
+    return true;
+}
+
+namespace {
+
+const std::vector<ZTString> kFavoriteColumn{ZTString("Favorite")};
+
+bool HoldsSystemTag(ZTDocumentModel& model, const ZTString& title) {
+    ZTSystemTagItemList tags;
+    model.GetSystemTags(tags);
+    for (const auto& tag : tags)
+        if (tag && ZTString::IsEqual(tag->GetName(), title, kStringFoldCase)) return true;
+    return false;
+}
+
+} // namespace
+
+bool ZTDocumentManager::AddSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify) {
     ZTCatalogDocumentDBItem before, after;
     model.GetCatalogMetaData(before);
+    const bool held = HoldsSystemTag(model, title);
     model.AddSystemTag(title);
     model.GetCatalogMetaData(after);
-    const bool written = nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
-        SetFreeWordsOf(model, db, id);
+    const bool written = WriteOwnRows(model, openItself, [&](ZTDB& db, int32_t id) {
         AddElementToSystemTag(db, title, id);
-        if (before.GetFavorite() != after.GetFavorite()) SetDocumentMetaData(db, id, after);
+        if (before.GetFavorite() != after.GetFavorite()) SetDocumentMetaDataColumns(db, id, after, kFavoriteColumn);
     });
-    if (written && notify) NotifyStatusChanged(model, kSystemTagsChanged);
+    if (!written) {
+        if (!held) model.RemoveSystemTag(title);
+        model.SetCatalogMetaData(before);
+        return false;
+    }
+    if (notify) NotifyStatusChanged(model, kSystemTagsChanged);
+    return true;
 }
 
-void ZTDocumentManager::RemoveSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify) {
+bool ZTDocumentManager::RemoveSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify) {
     ZTCatalogDocumentDBItem before, after;
     model.GetCatalogMetaData(before);
+    const bool held = HoldsSystemTag(model, title);
     model.RemoveSystemTag(title);
     model.GetCatalogMetaData(after);
-    const bool written = nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
-        SetFreeWordsOf(model, db, id);
+    const bool written = WriteOwnRows(model, openItself, [&](ZTDB& db, int32_t id) {
         RemoveElementFromSystemTag(db, title, id);
-        if (before.GetFavorite() != after.GetFavorite()) SetDocumentMetaData(db, id, after);
+        if (before.GetFavorite() != after.GetFavorite()) SetDocumentMetaDataColumns(db, id, after, kFavoriteColumn);
     });
-    if (written && notify) NotifyStatusChanged(model, kSystemTagsChanged);
+    if (!written) {
+        if (held) model.AddSystemTag(title);
+        model.SetCatalogMetaData(before);
+        return false;
+    }
+    if (notify) NotifyStatusChanged(model, kSystemTagsChanged);
+    return true;
 }
 
-void ZTDocumentManager::MoveFolderTag(ZTDocumentModel& model, const ZTString& fromTitle, const ZTString& toTitle,
+bool ZTDocumentManager::MoveFolderTag(ZTDocumentModel& model, const ZTString& fromTitle, const ZTString& toTitle,
                                       bool openItself, bool notify) {
+    const bool heldFrom = model.HasFolderTag(fromTitle) != 0;
     model.RemoveFolderTag(fromTitle);
     model.AddFolderTag(toTitle);
-    const bool written = nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
-        SetFreeWordsOf(model, db, id);
+    const bool written = WriteOwnRows(model, openItself, [&](ZTDB& db, int32_t id) {
         RemoveElementFromFolderTag(db, fromTitle, id);
         AddElementToFolderTag(db, toTitle, id);
     });
-    if (written && notify) NotifyStatusChanged(model, kFolderTagChanged);
+    if (!written) {
+        model.RemoveFolderTag(toTitle);
+        if (heldFrom) model.AddFolderTag(fromTitle);
+        return false;
+    }
+    if (notify) NotifyStatusChanged(model, kFolderTagChanged);
+    return true;
 }
 
 // ---- Registration and update ----
@@ -734,35 +795,46 @@ void Mark(const ZTString& folder, const char* marker, int32_t value) {
 
 } // namespace
 
-bool ZTDocumentManager::WriteStatusRows(ZTDocumentModel& model, bool openItself) {
-    return nullptr != WriteDocumentRows(model, openItself, [&](ZTDB& db, int32_t id) {
-        ZTCatalogDocumentDBItem item;
-        if (model.GetCatalogMetaData(item)) SetDocumentMetaData(db, id, item);
-    });
+bool ZTDocumentManager::WriteStatusColumns(ZTDocumentModel& model, const ZTCatalogDocumentDBItem& before,
+                                           const std::vector<ZTString>& columns, bool openItself) {
+    ZTCatalogDocumentDBItem item;
+    const bool known = model.GetCatalogMetaData(item) != 0;
+    if (WriteOwnRows(model, openItself, [&](ZTDB& db, int32_t id) {
+            if (known) SetDocumentMetaDataColumns(db, id, item, columns);
+        }))
+        return true;
+    model.SetCatalogMetaData(before);
+    return false;
 }
 
-#define QV_DOCUMENT_STATUS(Name, ModelCall, marker, mask)                                                             \
-    void ZTDocumentManager::Name(ZTDocumentModel& model, int32_t value, bool openItself, bool notify) {              \
+#define QV_DOCUMENT_STATUS(Name, ModelCall, marker, columns, mask)                                                    \
+    bool ZTDocumentManager::Name(ZTDocumentModel& model, int32_t value, bool openItself, bool notify) {              \
         ZTString folder;                                                                                               \
         model.GetPath(folder);                                                                                         \
+        ZTCatalogDocumentDBItem before;                                                                                \
+        model.GetCatalogMetaData(before);                                                                              \
         model.ModelCall(value);                                                                                        \
-        if (!WriteStatusRows(model, openItself)) return;                                                               \
+        if (!WriteStatusColumns(model, before, columns, openItself)) return false;                                     \
         Mark(folder, marker, value);                                                                                   \
         if (notify) NotifyStatusChanged(model, mask);                                                                  \
+        return true;                                                                                                   \
     }
-QV_DOCUMENT_STATUS(SetUploaded, SetUploaded, "uploaded2.dat", kStateChanged)
-QV_DOCUMENT_STATUS(SetDownloaded, SetDownloaded, "downloaded.dat", kStateChanged)
-QV_DOCUMENT_STATUS(SetCreated, SetCreated, "created.dat", kStateChanged)
-QV_DOCUMENT_STATUS(SetEditing, SetEditing, "editing.dat", kStateChanged)
-QV_DOCUMENT_STATUS(SetCloudHusk, SetCloudPlaceholder, "cloud_husk.dat", kPlaceholderChanged)
-QV_DOCUMENT_STATUS(SetCloudSync, SetCloudSync, "cloud_sync.dat", kCloudSyncChanged)
+QV_DOCUMENT_STATUS(SetUploaded, SetUploaded, "uploaded2.dat", {ZTString("Uploaded")}, kStateChanged)
+QV_DOCUMENT_STATUS(SetDownloaded, SetDownloaded, "downloaded.dat", {ZTString("Downloaded")}, kStateChanged)
+QV_DOCUMENT_STATUS(SetCreated, SetCreated, "created.dat", {ZTString("Created")}, kStateChanged)
+QV_DOCUMENT_STATUS(SetEditing, SetEditing, "editing.dat", {ZTString("Editing")}, kStateChanged)
+QV_DOCUMENT_STATUS(SetCloudHusk, SetCloudPlaceholder, "cloud_husk.dat",
+                   (std::vector<ZTString>{ZTString("Alias"), ZTString("InCatalog")}), kPlaceholderChanged)
+QV_DOCUMENT_STATUS(SetCloudSync, SetCloudSync, "cloud_sync.dat", {ZTString("CloudSync")}, kCloudSyncChanged)
 #undef QV_DOCUMENT_STATUS
 
-void ZTDocumentManager::SetCloudSyncError(ZTDocumentModel& model, int32_t value, bool openItself, bool notify) {
+bool ZTDocumentManager::SetCloudSyncError(ZTDocumentModel& model, int32_t value, bool openItself, bool notify) {
     ZTString folder;
     model.GetPath(folder);
+    ZTCatalogDocumentDBItem before;
+    model.GetCatalogMetaData(before);
     model.SetCloudSyncError(value);
-    if (!WriteStatusRows(model, openItself)) return;
+    if (!WriteStatusColumns(model, before, {ZTString("CloudSyncError")}, openItself)) return false;
     const ZTString collision("cloud_collision.dat"), lost("cloud_lost.dat");
     if (value == 1) {
         CreateMarkerFile(folder, collision);
@@ -775,6 +847,7 @@ void ZTDocumentManager::SetCloudSyncError(ZTDocumentModel& model, int32_t value,
         DeleteMarkerFile(folder, lost);
     }
     if (notify) NotifyStatusChanged(model, kCloudSyncChanged);
+    return true;
 }
 
 std::shared_ptr<ZTDocumentModifier> ZTDocumentManager::ReadModifier(ZTDocumentModel& model) {

@@ -119,8 +119,11 @@ public:
     void PostStatusChanged(ZTDocumentModel& model, uint32_t mask);
     void SendDocumentsRemoved(const std::shared_ptr<std::vector<int32_t>>& serials);
 
-    // Rows of single documents. Without a modifier the tag operations change the model only; a busy
-    // catalog leaves the rows unwritten.
+    // Rows of single documents. The tag and status operations write only the rows and columns they
+    // change, into the document's stored record (read inside the unit, so that another program's rename
+    // stays); a document without a row gets one. True when the change was stored; false, the model as it
+    // was and nothing sent, when it was not (the catalog in use by another program: the writable open not
+    // had in time; a failed write or commit). Inside the caller's open, failures reach the caller.
     // False for a document whose file another row names, a placeholder, a missing file or any failure.
     bool IsDocumentPathUnique(ZTDB& db, ZTDocumentModel& model);
     // Every row and tag mapping of the document. With its own open a failure rolls the unit back; false
@@ -128,20 +131,21 @@ public:
     bool RemoveDocumentRows(const ZTDocumentModifier& modifier, bool openItself);
     // Inside the caller's writable open.
     void SetDocumentTags(const ZTDocumentModifier& modifier, const ZTTagItemList& tags);
-    void AddSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify);
-    void RemoveSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify);
-    void MoveFolderTag(ZTDocumentModel& model, const ZTString& fromTitle, const ZTString& toTitle, bool openItself,
+    bool AddSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify);
+    bool RemoveSystemTag(ZTDocumentModel& model, const ZTString& title, bool openItself, bool notify);
+    bool MoveFolderTag(ZTDocumentModel& model, const ZTString& fromTitle, const ZTString& toTitle, bool openItself,
                        bool notify);
-    // Status flags kept in step in the model, the package's marker files and the catalog rows; a busy
-    // catalog leaves the rows unwritten and sends nothing. File failures reach the caller first.
-    void SetUploaded(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
-    void SetDownloaded(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
-    void SetCreated(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
-    void SetEditing(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
-    void SetCloudHusk(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
-    void SetCloudSync(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    // Status flags kept in step in the model, the package's marker files and the catalog column; as the
+    // tag operations above, a change not stored leaves the model and the markers as they were and sends
+    // nothing. File failures reach the caller first.
+    bool SetUploaded(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    bool SetDownloaded(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    bool SetCreated(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    bool SetEditing(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    bool SetCloudHusk(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    bool SetCloudSync(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
     // 1 collision, 2 lost, 0 neither; another value changes no marker.
-    void SetCloudSyncError(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
+    bool SetCloudSyncError(ZTDocumentModel& model, int32_t value, bool openItself, bool notify);
 
     // Registration and update. With openWritable the operation makes its own writable open, and a failed
     // write rolls that unit back and gives an empty result; inside the caller's open the failure reaches
@@ -247,9 +251,16 @@ private:
                       bool memberHandling, bool useCloud, bool keepCloud);
     int32_t Update(ZTDocumentModel& model, ZTCatalogData& data, const SCatalogInfo& info,
                    const ZTDocumentModifier* previous, bool openWritable, int32_t changeKind);
-    // The status rows of every status setter, written before its marker files and its event; false when
-    // an own open failed or did not commit.
-    bool WriteStatusRows(ZTDocumentModel& model, bool openItself);
+    // The rows of the tag and status operations: write gets the element id of the document's stored
+    // record (written from the model when there is none). With its own open, false when the open failed or
+    // the unit was not committed; inside the caller's open a throw reaches the caller. The model takes the
+    // record on success.
+    template <class Write>
+    bool WriteOwnRows(ZTDocumentModel& model, bool openItself, Write write);
+    // The status columns a status setter changes, written before its marker files and its event; false,
+    // the model's status put back to before, when they were not stored.
+    bool WriteStatusColumns(ZTDocumentModel& model, const ZTCatalogDocumentDBItem& before,
+                            const std::vector<ZTString>& columns, bool openItself);
 
     ZTString m_rootFolder;
     ModelCache m_cache;

@@ -2,6 +2,7 @@
 // and move of folder tags keep the documents filed under them consistent; documents dropped on a folder
 // tag are filed there, on the favourites entry they become favourites. Every edit ends with the trees
 // saved, reloaded and announced.
+#include <algorithm>
 #include <cstdio>
 
 #include "framework/app/ZTCommandEventParameter.h"
@@ -90,17 +91,22 @@ void RecordCloudUpdate(ZTDocumentModel& document) {
     if (catalogUuid.GetLength() > 0) AddToCatalogCloudUpdateList(catalogUuid, false);
 }
 
+enum class EMoved { kNotFiled, kMoved, kNotStored };
+
 // The document moves from the old title path (or, when not filed there, the old alternate path) to the
 // new title path.
-bool MoveDocumentFolderTag(ZTDocumentManager& manager, ZTDocumentModel& document, const ZTString& oldTitle,
-                           const ZTString& oldAlternate, const ZTString& newTitle, bool openWritable) {
-    if (document.HasFolderTag(oldTitle))
-        manager.MoveFolderTag(document, oldTitle, newTitle, openWritable, false);
-    else if (document.HasFolderTag(oldAlternate))
-        manager.MoveFolderTag(document, oldAlternate, newTitle, openWritable, false);
-    else
-        return false;
-    return true;
+EMoved MoveDocumentFolderTag(ZTDocumentManager& manager, ZTDocumentModel& document, const ZTString& oldTitle,
+                             const ZTString& oldAlternate, const ZTString& newTitle, bool openWritable) {
+    const ZTString* from = document.HasFolderTag(oldTitle)       ? &oldTitle
+                           : document.HasFolderTag(oldAlternate) ? &oldAlternate
+                                                                 : nullptr;
+    if (!from) return EMoved::kNotFiled;
+    return manager.MoveFolderTag(document, *from, newTitle, openWritable, false) ? EMoved::kMoved : EMoved::kNotStored;
+}
+
+// Writes the trees, merging the store in with reload; the user hears of a write that was not stored.
+void StoreTrees(const std::shared_ptr<ZTDocumentManager>& manager, bool reload) {
+    if (!WriteDocumentFolderTagTrees(manager, reload)) InformFolderTagsNotStored();
 }
 
 // The entry whose children hold item, in whichever of the manager's trees holds it.
@@ -396,7 +402,7 @@ void ZTDocumentFeatureController::NewFolderTag(int32_t row) {
         model->InsertFolderTagChild(parent, sibling, tag);
     else
         model->AddFolderTagChild(parent, tag, !listMode);
-    RefreshDocumentFolderTagTrees(manager, true);
+    StoreTrees(manager, true);
     if (!wasExpanded && parent->expanded) model->SetTagOpened(parent, true);
     manager->NotifyFolderTagsEdited();
     ZTString uuid;
@@ -442,7 +448,7 @@ void ZTDocumentFeatureController::DeleteFolderTag(int32_t row) {
         }
         manager->NotifyFolderTagRowDeleted(row);
         model->RemoveFolderTagItem(item);
-        RefreshDocumentFolderTagTrees(manager, false);
+        StoreTrees(manager, false);
         manager->NotifyFolderTagsEdited();
     } catch (const ZTException&) {
         // What was removed stays removed; the tree keeps the tag.
@@ -489,6 +495,8 @@ void ZTDocumentFeatureController::RenameFolderTag(int32_t row) {
     }
     ZTStringList newTitles, newAlternates;
     manager->CollectFolderTagPaths(item, newTitles, newAlternates);
+    // Documents the catalog would not refile (another program holds it) stay filed under the old name.
+    bool notStored = false;
     try {
         if (oldTitles.size() == newTitles.size())
             for (size_t k = 0; k < oldTitles.size(); ++k) {
@@ -497,12 +505,15 @@ void ZTDocumentFeatureController::RenameFolderTag(int32_t row) {
                 const ZTString oldAlternate = oldAlternates.size() > k && oldAlternates[k] ? *oldAlternates[k] : ZTString();
                 for (const auto& document : documents) {
                     AdvanceFolderTagProgress(progress);
-                    if (MoveDocumentFolderTag(*manager, *document, *oldTitles[k], oldAlternate, *newTitles[k], true))
-                        RecordCloudUpdate(*document);
+                    const EMoved moved =
+                        MoveDocumentFolderTag(*manager, *document, *oldTitles[k], oldAlternate, *newTitles[k], true);
+                    if (moved == EMoved::kMoved) RecordCloudUpdate(*document);
+                    notStored = notStored || moved == EMoved::kNotStored;
                 }
                 manager->SetEditingFolderTagPath(ZTString());
             }
-        RefreshDocumentFolderTagTrees(manager, false);
+        StoreTrees(manager, false);
+        if (notStored) InformFolderTagsNotStored();
         manager->NotifyFolderTagsEdited();
         model->SetTagSelected(item, true);
         ApplyTreeSelection(item, true);
@@ -544,6 +555,13 @@ void ZTDocumentFeatureController::MoveFolderTag(ZTEvent& event) {
         manager->GetFolderTagPaths(moved, oldTitle, oldAlternate);
         ZTStringList oldTitles, oldAlternates, newTitles, newAlternates;
         manager->CollectFolderTagPaths(moved, oldTitles, oldAlternates);
+        const auto oldParent = ParentOf(*manager, moved);
+        ItemPtr oldNext;
+        if (oldParent) {
+            const auto& children = oldParent->children;
+            const auto at = std::find(children.begin(), children.end(), moved);
+            if (at != children.end() && at + 1 != children.end()) oldNext = *(at + 1);
+        }
         if (manager->RemoveFolderTagItem(moved)) {
             const auto sibling = siblingWeak.lock();
             if (sibling && sibling->kind == 0)
@@ -572,8 +590,20 @@ void ZTDocumentFeatureController::MoveFolderTag(ZTEvent& event) {
             // What was moved stays moved; the writable open closes with the scope.
             return;
         }
+        if (!writable.Close()) {
+            // The documents' rows were rolled back: the folder goes back where it was.
+            if (oldParent && manager->RemoveFolderTagItem(moved)) {
+                if (oldNext)
+                    InsertFolderTagChildBefore(oldParent, oldNext, moved);
+                else
+                    AddFolderTagChild(oldParent, moved, false);
+            }
+            InformFolderTagsNotStored();
+            AfterFolderTagsChanged(false);
+            return;
+        }
     }
-    RefreshDocumentFolderTagTrees(manager, false);
+    StoreTrees(manager, false);
     if (!wasExpanded && parent->expanded) model->SetTagOpened(parent, true);
     manager->NotifyFolderTagsEdited();
     ApplyTreeSelection(moved, false);
@@ -705,7 +735,7 @@ void ZTDocumentFeatureController::FileDroppedDocuments(const std::vector<std::sh
     } catch (const ZTException&) {
         // The documents done so far stay done.
     }
-    RefreshDocumentFolderTagTrees(manager, false);
+    StoreTrees(manager, false);
     manager->NotifyCatalogChanged();
 }
 

@@ -22,11 +22,14 @@ constexpr int32_t kInfoAlert = 1;
 constexpr int32_t kInfoButtons = 4;
 constexpr int32_t kProgressMode = 1;
 constexpr uint32_t kTreeMenu = 0x220001;
+constexpr uint32_t kNotStored = 0x1C001A;
 } // namespace
 
 void InformFolderTagUser(uint32_t message) {
     ShowAlert(GetListText(message), ZTString(), kInfoAlert, kInfoButtons, 0);
 }
+
+void InformFolderTagsNotStored() { InformFolderTagUser(kNotStored); }
 
 std::shared_ptr<ZTProgress> OpenFolderTagProgress(uint32_t message, int64_t range) {
     auto progress = ZTProgress::Create(kProgressMode, true);

@@ -15,6 +15,9 @@ class ZTView;
 
 // An alert with the list text message, an empty title, the information kind and the single button.
 void InformFolderTagUser(uint32_t message);
+// Tells that a change of the folders or of what they hold was not stored: the catalog or the folder store
+// is in use by another program, or the disk is full.
+void InformFolderTagsNotStored();
 // A cancellable progress of mode 1 with the list text message and the range; empty when none can be made.
 std::shared_ptr<ZTProgress> OpenFolderTagProgress(uint32_t message, int64_t range);
 void AdvanceFolderTagProgress(const std::shared_ptr<ZTProgress>& progress);
@@ -31,7 +34,7 @@ void ClearFolderTagDropMark(const std::shared_ptr<ZTView>& scrollView);
 // the owner as a tree command.
 void ShowFolderTagTreeMenu(const std::shared_ptr<ZTView>& scrollView, const ZTEvent& request);
 
-// Closes the manager's writable open however the scope ends.
+// Closes the manager's writable open however the scope ends; Close answers whether it was committed.
 template <class Manager>
 class FolderTagWritableScope {
 public:
@@ -42,6 +45,12 @@ public:
     FolderTagWritableScope(const FolderTagWritableScope&) = delete;
     FolderTagWritableScope& operator=(const FolderTagWritableScope&) = delete;
     bool IsOpen() const noexcept { return m_open; }
+    // Closes now; true when the unit was committed.
+    bool Close() {
+        if (!m_open) return false;
+        m_open = false;
+        return m_manager.CloseWritable() == 1;
+    }
 
 private:
     Manager& m_manager;

@@ -114,7 +114,8 @@ int32_t ZTMaterialFeatureController::SingleSelectedRow() {
 
 void ZTMaterialFeatureController::SaveFolderTags() {
     const auto model = GetTypedModel();
-    if (model && model->GetManager()) SyncMaterialFolderTagTrees(model->GetManager(), false, true);
+    // The trees keep what was not stored; the next write carries it.
+    if (model && model->GetManager() && !WriteMaterialFolderTagTrees(model->GetManager())) InformFolderTagsNotStored();
 }
 
 int32_t ZTMaterialFeatureController::CollectFolderMaterials(ZTMaterialModelList& out,
@@ -249,6 +250,12 @@ void ZTMaterialFeatureController::DeleteFolderTag(int32_t index) {
             // One material that cannot be removed ends the run; the folder stays.
             failed = true;
         }
+        if (!writable.Close()) {
+            // The removals were rolled back: the folder and its materials stay.
+            InformFolderTagsNotStored();
+            manager->SendMaterialsReloadEvent();
+            return;
+        }
     }
     if (failed) return;
     manager->SendFolderTagContentsRemovedEvent(index);
@@ -279,11 +286,21 @@ void ZTMaterialFeatureController::RenameFolderTag(int32_t index) {
         WritableScope writable(*manager);
         if (!writable.IsOpen()) return;
         ProgressSetRange(progress, int64_t(materials.size()));
+        const auto oldTitle = node->title, oldAlternate = node->alternateTitle;
         node->title = std::make_shared<ZTString>(newName);
         node->alternateTitle = std::make_shared<ZTString>(newName);
         ZTStringList newTitles, newPaths;
         manager->CollectFolderTagPaths(node, newTitles, newPaths);
         RewriteFolderPaths(*manager, materials, oldTitles, newTitles, progress);
+        if (!writable.Close()) {
+            // The materials' rows were rolled back: the folder keeps its name.
+            node->title = oldTitle;
+            node->alternateTitle = oldAlternate;
+            InformFolderTagsNotStored();
+            manager->NotifyFolderTagsChanged();
+            manager->SendMaterialsReloadEvent();
+            return;
+        }
     }
     SaveFolderTags();
     manager->NotifyFolderTagsChanged();
@@ -312,6 +329,13 @@ void ZTMaterialFeatureController::MoveFolder(const std::shared_ptr<SFolderTagTre
         ZTStringList oldTitles, oldPaths, newTitles, newPaths;
         manager->CollectFolderTagPaths(moved, oldTitles, oldPaths);
         const int32_t wasExpanded = parent->expanded;
+        const auto oldParent = manager->FindParentFolderTagItem(nullptr, moved);
+        std::shared_ptr<SFolderTagTreeItem> oldBefore;
+        if (oldParent) {
+            const auto& children = oldParent->children;
+            const auto at = std::find(children.begin(), children.end(), moved);
+            if (at != children.begin() && at != children.end()) oldBefore = *(at - 1);
+        }
         manager->RemoveFolderTagItem(moved);
         if (sibling)
             manager->InsertFolderTagItem(parent, sibling, moved);
@@ -319,6 +343,20 @@ void ZTMaterialFeatureController::MoveFolder(const std::shared_ptr<SFolderTagTre
             manager->AddChildFolderTagItem(parent, moved, 0);
         manager->CollectFolderTagPaths(moved, newTitles, newPaths);
         RewriteFolderPaths(*manager, materials, oldTitles, newTitles, progress);
+        if (!writable.Close()) {
+            // The materials' rows were rolled back: the folder goes back where it was.
+            if (oldParent) {
+                manager->RemoveFolderTagItem(moved);
+                if (oldBefore)
+                    manager->InsertFolderTagItem(oldParent, oldBefore, moved);
+                else
+                    manager->AddChildFolderTagItem(oldParent, moved, 1);
+            }
+            InformFolderTagsNotStored();
+            manager->NotifyFolderTagsChanged();
+            manager->SendMaterialsReloadEvent();
+            return;
+        }
         if (!wasExpanded && parent->expanded) model->SetFolderTagOpened(parent, 1);
     }
     SaveFolderTags();
@@ -367,6 +405,8 @@ void ZTMaterialFeatureController::FileDroppedMaterials(const std::vector<std::sh
         } catch (const ZTException&) {
             // A material that cannot be filed ends the run; those before it stay filed.
         }
+        // The filing was rolled back; the reload below shows the materials as stored.
+        if (!writable.Close()) InformFolderTagsNotStored();
     }
     SaveFolderTags();
     manager->SendMaterialsReloadEvent();

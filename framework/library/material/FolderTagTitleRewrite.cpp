@@ -36,8 +36,8 @@ int32_t RewriteOne(ZTMaterialManager& manager, const std::shared_ptr<ZTMaterialM
     ZTString newTitle(oldTitle);
     ZTString::ReplaceAll(newTitle, oldText, newText);
     if (ZTString::IsEqual(newTitle, oldTitle)) return 0;
-    manager.MoveFolderTag(*model, oldTitle, newTitle, 1, 0);
-    return 1;
+    // A move the catalog did not take ends the walk as failed, not as done.
+    return manager.MoveFolderTag(*model, oldTitle, newTitle, 1, 0) ? 1 : -1;
 }
 
 } // namespace

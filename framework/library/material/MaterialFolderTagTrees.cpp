@@ -235,7 +235,8 @@ int32_t ZTMaterialManager::RebuildFolderTagTree(const std::shared_ptr<ZTMaterial
                 TakeFirstFolderTag(memberInfo, *tags);
             }
         }
-        CloseWritable();
+        // A unit that does not end well leaves the walk unvouched for: nothing is made of it.
+        if (CloseWritable() != 1) return 0;
     } catch (...) {
         if (IsWritableOpen()) CloseWritable();
         return 0;

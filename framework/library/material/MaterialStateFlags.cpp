@@ -1,4 +1,5 @@
 // The manager's state-flag operations: the model, the package's marker files and the catalog rows.
+#include "framework/foundation/ZTException.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialCatalogDB.h"
@@ -20,48 +21,90 @@ void Mark(const ZTString& folder, const char* marker, int32_t value) {
 
 } // namespace
 
-bool ZTMaterialManager::WriteStateRows(ZTMaterialModel& model, int32_t openFlag) {
-    return WriteInUnit(openFlag, [&](ZTDB& db) {
-        std::shared_ptr<ZTMaterialModifier> record = model.MakeModifier();
-        ZTMaterialModifierDB().WriteRecord(db, *record);
-        ZTCatalogMaterialDBItem item;
-        if (model.GetDBItem(item)) ZTCatalogMetaDBItemDB().WriteRow(db, record->GetRecordId(), item);
-        model.SetModifier(record);
-    });
+template <class Write>
+bool ZTMaterialManager::WriteOwnRows(ZTMaterialModel& model, int32_t openFlag, Write write) {
+    std::shared_ptr<ZTMaterialModifier> record = model.MakeModifier();
+    if (!record) return false;
+    const auto rows = [&](ZTDB& db) {
+        // The stored record is read, not written: another program may have renamed the material since.
+        // A material without a row gets one from the model.
+        if (!ZTMaterialModifierDB().FindRecord(db, *record)) {
+            ZTMaterialModifierDB().WriteRecord(db, *record);
+            std::vector<std::shared_ptr<ZTString>> words;
+            model.CollectSearchWords(words);
+            ZTMaterialInterpretDB().WriteRow(db, record->GetRecordId(), words);
+        }
+        if (record->GetRecordId() == kMaterialNoRecord)
+            throw ZTException(1, __FILE__, __LINE__, "the material has no catalog row");
+        write(db, record->GetRecordId());
+    };
+    if (openFlag) {
+        try {
+            if (!WriteInUnit(openFlag, rows)) return false;
+        } catch (const std::exception&) {
+            // The unit was rolled back: nothing of the change is stored.
+            return false;
+        }
+    } else {
+        WriteInUnit(openFlag, rows);
+    }
+    model.SetModifier(record);
+    return true;
 }
 
-#define QV_STATE_FLAG(Name, marker)                                                                                    \
-    void ZTMaterialManager::Name(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag) {        \
+bool ZTMaterialManager::WriteStateColumns(ZTMaterialModel& model, const ZTCatalogMaterialDBItem& before,
+                                          const std::vector<ZTString>& columns, int32_t openFlag) {
+    ZTCatalogMaterialDBItem item;
+    const bool known = model.GetDBItem(item) != 0;
+    if (WriteOwnRows(model, openFlag, [&](ZTDB& db, int32_t id) {
+            if (known) ZTCatalogMetaDBItemDB().WriteRowColumns(db, id, item, columns);
+        }))
+        return true;
+    model.SetDBItem(before);
+    return false;
+}
+
+#define QV_STATE_FLAG(Name, marker, column)                                                                            \
+    bool ZTMaterialManager::Name(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag) {        \
         ZTString path;                                                                                                 \
         model.GetPath(path);                                                                                           \
+        ZTCatalogMaterialDBItem before;                                                                                \
+        model.GetDBItem(before);                                                                                       \
         model.Name(value);                                                                                             \
-        if (!WriteStateRows(model, openFlag)) return;                                                                  \
+        if (!WriteStateColumns(model, before, {ZTString(column)}, openFlag)) return false;                            \
         if (marker) Mark(path, marker, value);                                                                         \
         if (notifyFlag) SendMaterialChangedEvent(model, kStateMask);                                                   \
+        return true;                                                                                                   \
     }
-QV_STATE_FLAG(SetUploaded, "uploaded2.dat")
-QV_STATE_FLAG(SetDownloaded, "downloaded.dat")
-QV_STATE_FLAG(SetCreated, "created.dat")
-QV_STATE_FLAG(SetUpdated, static_cast<const char*>(nullptr))
-QV_STATE_FLAG(SetDownloadNotYet, "downloadnotyet.dat")
-QV_STATE_FLAG(SetEditing, "editing.dat")
+QV_STATE_FLAG(SetUploaded, "uploaded2.dat", "Uploaded")
+QV_STATE_FLAG(SetDownloaded, "downloaded.dat", "Downloaded")
+QV_STATE_FLAG(SetCreated, "created.dat", "Created")
+QV_STATE_FLAG(SetUpdated, static_cast<const char*>(nullptr), "Updated")
+QV_STATE_FLAG(SetDownloadNotYet, "downloadnotyet.dat", "DownloadNotYet")
+QV_STATE_FLAG(SetEditing, "editing.dat", "Editing")
 #undef QV_STATE_FLAG
 
-void ZTMaterialManager::SetCloudHusk(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag) {
+bool ZTMaterialManager::SetCloudHusk(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag) {
     ZTString path;
     model.GetPath(path);
+    ZTCatalogMaterialDBItem before;
+    model.GetDBItem(before);
     model.SetCloudHusk(value);
-    if (!WriteStateRows(model, openFlag)) return;
+    if (!WriteStateColumns(model, before, {ZTString("MaterialAlias"), ZTString("InCatalog")}, openFlag))
+        return false;
     Mark(path, "cloud_husk.dat", value);
     if (notifyFlag) SendMaterialChangedEvent(model, kAliasMask);
+    return true;
 }
 
-void ZTMaterialManager::SetCloudSyncError(ZTMaterialModel& model, int32_t value, int32_t openFlag,
+bool ZTMaterialManager::SetCloudSyncError(ZTMaterialModel& model, int32_t value, int32_t openFlag,
                                           int32_t notifyFlag) {
     ZTString path;
     model.GetPath(path);
+    ZTCatalogMaterialDBItem before;
+    model.GetDBItem(before);
     model.SetCloudSyncError(value);
-    if (!WriteStateRows(model, openFlag)) return;
+    if (!WriteStateColumns(model, before, {ZTString("CloudSyncError")}, openFlag)) return false;
     const ZTString collision("cloud_collision.dat"), lost("cloud_lost.dat");
     if (value == 1) {
         CreateMarkerFile(path, collision);
@@ -74,6 +117,7 @@ void ZTMaterialManager::SetCloudSyncError(ZTMaterialModel& model, int32_t value,
         DeleteMarkerFile(path, lost);
     }
     if (notifyFlag) SendMaterialChangedEvent(model, kSyncErrorMask);
+    return true;
 }
 
 int32_t ZTMaterialManager::SetMaterialAlias(ZTMaterialModel& model, int32_t alias, int32_t openFlag,
@@ -88,7 +132,9 @@ int32_t ZTMaterialManager::SetMaterialAlias(ZTMaterialModel& model, int32_t alia
                 item.SetMaterialAlias(alias);
                 if (item.GetInCatalog() == 1 || item.GetInCatalog() == 2)
                     item.SetInCatalog(IsCloudHuskKind(alias) || IsAliasCode200Or201(alias) ? 2 : 1);
-                ZTCatalogMetaDBItemDB().WriteRow(db, record->GetRecordId(), item);
+                // The two columns the alias decides; the others keep what another program wrote.
+                ZTCatalogMetaDBItemDB().WriteRowColumns(db, record->GetRecordId(), item,
+                                                        {ZTString("MaterialAlias"), ZTString("InCatalog")});
                 model.SetDBItem(item);
                 result = 1;
             }))

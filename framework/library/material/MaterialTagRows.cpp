@@ -32,40 +32,42 @@ void ZTMaterialManager::SetTags(const ZTMaterialModifier& record, const ZTTagIte
                               &AddElementToTag);
 }
 
-void ZTMaterialManager::ChangeFolderTag(ZTMaterialModel& model, const ZTString* removed, const ZTString* added,
+bool ZTMaterialManager::ChangeFolderTag(ZTMaterialModel& model, const ZTString* removed, const ZTString* added,
                                         int32_t openFlag, int32_t notifyFlag) {
     ZTString path;
     model.GetPath(path);
+    const bool heldRemoved = removed && model.HasFolderTag(*removed);
+    const bool heldAdded = added && model.HasFolderTag(*added);
     if (removed) model.RemoveFolderTag(*removed);
     if (added) model.AddFolderTag(*added);
-    const bool written = WriteInUnit(openFlag, [&](ZTDB& db) {
-        std::shared_ptr<ZTMaterialModifier> record = model.MakeModifier();
-        ZTMaterialModifierDB().WriteRecord(db, *record);
-        std::vector<std::shared_ptr<ZTString>> words;
-        model.CollectSearchWords(words);
-        ZTMaterialInterpretDB().WriteRow(db, record->GetRecordId(), words);
-        if (removed) RemoveElementFromFolderTag(db, *removed, record->GetRecordId());
-        if (added) AddElementToFolderTag(db, *added, record->GetRecordId());
-        model.SetModifier(record);
+    const bool written = WriteOwnRows(model, openFlag, [&](ZTDB& db, int32_t id) {
+        if (removed) RemoveElementFromFolderTag(db, *removed, id);
+        if (added) AddElementToFolderTag(db, *added, id);
     });
-    if (!written) return;
+    if (!written) {
+        // The model and the package go back to the folders they had.
+        if (added && !heldAdded) model.RemoveFolderTag(*added);
+        if (heldRemoved) model.AddFolderTag(*removed);
+        return false;
+    }
     if (removed) DecrementCloudSyncAlready(path);
     if (notifyFlag) SendMaterialChangedEvent(model, kFolderTagMask);
+    return true;
 }
 
-void ZTMaterialManager::AddFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag,
+bool ZTMaterialManager::AddFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag,
                                      int32_t notifyFlag) {
-    ChangeFolderTag(model, nullptr, &title, openFlag, notifyFlag);
+    return ChangeFolderTag(model, nullptr, &title, openFlag, notifyFlag);
 }
 
-void ZTMaterialManager::RemoveFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag,
+bool ZTMaterialManager::RemoveFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag,
                                         int32_t notifyFlag) {
-    ChangeFolderTag(model, &title, nullptr, openFlag, notifyFlag);
+    return ChangeFolderTag(model, &title, nullptr, openFlag, notifyFlag);
 }
 
-void ZTMaterialManager::MoveFolderTag(ZTMaterialModel& model, const ZTString& oldTitle, const ZTString& newTitle,
+bool ZTMaterialManager::MoveFolderTag(ZTMaterialModel& model, const ZTString& oldTitle, const ZTString& newTitle,
                                       int32_t openFlag, int32_t notifyFlag) {
-    ChangeFolderTag(model, &oldTitle, &newTitle, openFlag, notifyFlag);
+    return ChangeFolderTag(model, &oldTitle, &newTitle, openFlag, notifyFlag);
 }
 
 void ZTMaterialManager::DeleteMaterialRows(ZTDB& db, const ZTMaterialModifier& record) {

@@ -90,6 +90,16 @@ int32_t ZTMaterial::GetLoadLevel() {
     return m_loadLevel;
 }
 
+namespace {
+
+// A material file whose unit of work was not committed (a full disk, a reader holding the file past the
+// busy wait) keeps what it held, and the caller hears of it as of any other failed write.
+void CloseCommitted(ZTDB& db) {
+    if (!db.Close()) throw ZTException(101, __FILE__, __LINE__, "the material file was not written");
+}
+
+} // namespace
+
 bool ZTMaterial::Load(int32_t level) {
     ZTAutoCriticalSection hold(m_lock);
     if (m_loadLevel >= level) return true;
@@ -196,7 +206,7 @@ void ZTMaterial::WriteToFile(const ZTString& path, uint32_t flag) {
         row.ClearRequests();
     }
     m_schemes->WriteSchemes(db, flag != 0);
-    db.Close();
+    CloseCommitted(db);
 }
 
 void ZTMaterial::WriteSingleColumn(const ZTString& column, const ZTString* text, int32_t code) {
@@ -210,7 +220,7 @@ void ZTMaterial::WriteSingleColumn(const ZTString& column, const ZTString* text,
     else row.SetValue(column, code);
     row.WriteValues();
     row.ClearRequests();
-    db.Close();
+    CloseCommitted(db);
 }
 
 void ZTMaterial::SetName(const ZTString& name) {
@@ -288,30 +298,44 @@ void ZTMaterial::AddFolderTag(const ZTString& title) {
     if (!m_folderTags) m_folderTags = std::make_shared<std::vector<std::shared_ptr<ZTFolderTagCloudItem>>>();
     for (const auto& item : *m_folderTags)
         if (item->HasTitleNoCase(title)) return;
+    const auto kept = *m_folderTags;
     auto item = std::make_shared<ZTFolderTagCloudItem>();
     item->SetTitle(title);
     m_folderTags->push_back(item);
-    ZTDB db;
-    db.Open(kMaterialDBKind, m_filePath ? *m_filePath : ZTString(), 0);
-    AddElementToFolderTag(db, title, m_rowId);
-    db.Close();
+    try {
+        ZTDB db;
+        db.Open(kMaterialDBKind, m_filePath ? *m_filePath : ZTString(), 0);
+        AddElementToFolderTag(db, title, m_rowId);
+        CloseCommitted(db);
+    } catch (...) {
+        // The list shows what the file holds.
+        *m_folderTags = kept;
+        throw;
+    }
 }
 
 void ZTMaterial::RemoveFolderTag(const ZTString& title) {
     ZTAutoCriticalSection hold(m_lock);
     if (!m_folderTags) m_folderTags = std::make_shared<std::vector<std::shared_ptr<ZTFolderTagCloudItem>>>();
-    ZTDB db;
-    db.Open(kMaterialDBKind, m_filePath ? *m_filePath : ZTString(), 0);
-    for (auto it = m_folderTags->begin(); it != m_folderTags->end();) {
-        if (!(*it)->HasTitleNoCase(title)) {
-            ++it;
-            continue;
+    const auto kept = *m_folderTags;
+    try {
+        ZTDB db;
+        db.Open(kMaterialDBKind, m_filePath ? *m_filePath : ZTString(), 0);
+        for (auto it = m_folderTags->begin(); it != m_folderTags->end();) {
+            if (!(*it)->HasTitleNoCase(title)) {
+                ++it;
+                continue;
+            }
+            const ZTString stored = (*it)->GetTitle();
+            it = m_folderTags->erase(it);
+            RemoveElementFromFolderTag(db, stored, m_rowId);
         }
-        const ZTString stored = (*it)->GetTitle();
-        it = m_folderTags->erase(it);
-        RemoveElementFromFolderTag(db, stored, m_rowId);
+        CloseCommitted(db);
+    } catch (...) {
+        // The list shows what the file holds.
+        *m_folderTags = kept;
+        throw;
     }
-    db.Close();
 }
 
 void ZTMaterial::HoldThumbnail() {
@@ -382,7 +406,7 @@ void ZTMaterial::SetThumbnailImage(const std::shared_ptr<ZTVOffscreen>& image) {
     row.WriteValues();
     row.ClearRequests();
     m_thumbnail->WriteToDB(db);
-    db.Close();
+    CloseCommitted(db);
 }
 
 std::shared_ptr<ZTMaterial> CreateMaterial(const ZTString& path, int32_t materialType, int32_t contentType) {

@@ -384,6 +384,21 @@ int32_t ZTCatalogMetaDBItemDB::WriteRow(ZTDB& db, int32_t modifierId, const ZTCa
     return 0;
 }
 
+void ZTCatalogMetaDBItemDB::WriteRowColumns(ZTDB& db, int32_t modifierId, const ZTCatalogMaterialDBItem& item,
+                                            const std::vector<ZTString>& columns) {
+    BindTable(db, m_table, kCatalogMetaDataTable);
+    m_table->SetZeroDefault(1);
+    m_table->SetCondition(ZTDBConditional(kModifierID, kEqual, ZTDBVariant(modifierId)));
+    ZTDBTableRow row;
+    const bool found = m_table->FindFirstRow(row);
+    m_table->ClearConditions();
+    if (!found) {
+        WriteRow(db, modifierId, item);
+        return;
+    }
+    WriteValues(row, modifierId, item, &columns);
+}
+
 void ZTCatalogMetaDBItemDB::WriteColumns(ZTDB& db, int64_t rowId, int32_t modifierId, const ZTCatalogMaterialDBItem& item,
                                          const std::vector<ZTString>& columns) {
     if (columns.empty()) return;

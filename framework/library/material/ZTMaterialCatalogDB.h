@@ -71,6 +71,10 @@ public:
     virtual ~ZTCatalogMetaDBItemDB();
 
     int32_t WriteRow(ZTDB& db, int32_t modifierId, const ZTCatalogMaterialDBItem& item);
+    // Only the named columns of the modifier's row, so that the others keep what another program wrote;
+    // a whole row for a modifier without one.
+    void WriteRowColumns(ZTDB& db, int32_t modifierId, const ZTCatalogMaterialDBItem& item,
+                         const std::vector<ZTString>& columns);
     // Writes only the named columns into the row of id rowId.
     void WriteColumns(ZTDB& db, int64_t rowId, int32_t modifierId, const ZTCatalogMaterialDBItem& item,
                       const std::vector<ZTString>& columns);

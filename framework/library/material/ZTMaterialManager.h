@@ -172,18 +172,20 @@ public:
     // A new, unregistered model from the package catalog of folder.
     std::shared_ptr<ZTMaterialModel> ReadFolderRecord(const ZTString& folder, const ZTString& materialUuid);
 
-    // State flags kept in step in the model, the marker files of the package and the catalog rows. With
+    // State flags kept in step in the model, the marker files of the package and the catalog column. With
     // openFlag the operation makes its own writable open; with notifyFlag it ends with
-    // MaterialChangedEvent. A busy catalog or a commit that does not happen leaves the rows and the markers
-    // as they were and sends nothing.
-    void SetUploaded(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
-    void SetDownloaded(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
-    void SetCreated(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
-    void SetUpdated(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
-    void SetDownloadNotYet(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
-    void SetEditing(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
-    void SetCloudHusk(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
-    void SetCloudSyncError(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    // MaterialChangedEvent. Only the flag's column is written, into the material's stored record (read
+    // inside the unit, so that another program's rename stays). True when stored; false, the rows, the
+    // model and the markers as they were and nothing sent, for a busy catalog (another program holds it)
+    // or a commit that does not happen. Inside the caller's open, failures reach the caller.
+    bool SetUploaded(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    bool SetDownloaded(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    bool SetCreated(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    bool SetUpdated(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    bool SetDownloadNotYet(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    bool SetEditing(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    bool SetCloudHusk(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
+    bool SetCloudSyncError(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag);
     // 1 when the stored row was found and its CatalogMetaData row written.
     int32_t SetMaterialAlias(ZTMaterialModel& model, int32_t alias, int32_t openFlag, int32_t notifyFlag);
 
@@ -191,10 +193,11 @@ public:
     void SetSystemTags(const ZTMaterialModifier& record, const ZTSystemTagItemList& items);
     void SetFolderTags(const ZTMaterialModifier& record, const ZTFolderTagItemList& items);
     void SetTags(const ZTMaterialModifier& record, const ZTTagItemList& items);
-    // One folder tag of a material, in its model, its package and its rows; the flags as for the state flags.
-    void AddFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag, int32_t notifyFlag);
-    void RemoveFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag, int32_t notifyFlag);
-    void MoveFolderTag(ZTMaterialModel& model, const ZTString& oldTitle, const ZTString& newTitle, int32_t openFlag,
+    // One folder tag of a material, in its model, its package and its mapping rows; the flags and the
+    // answer as for the state flags.
+    bool AddFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag, int32_t notifyFlag);
+    bool RemoveFolderTag(ZTMaterialModel& model, const ZTString& title, int32_t openFlag, int32_t notifyFlag);
+    bool MoveFolderTag(ZTMaterialModel& model, const ZTString& oldTitle, const ZTString& newTitle, int32_t openFlag,
                        int32_t notifyFlag);
     // Every row and tag mapping of the material. With its own open a failure is not reported and the
     // half-done unit is rolled back; inside the caller's open the failure reaches the caller.
@@ -274,10 +277,17 @@ private:
                             const SCatalogInfo& info, const std::shared_ptr<ZTMaterialModifier>& old,
                             int32_t openFlag, int32_t notifyKind);
     // removed, then added (either may be null): model, package, rows, cloud sync count, notice.
-    void ChangeFolderTag(ZTMaterialModel& model, const ZTString* removed, const ZTString* added, int32_t openFlag,
+    bool ChangeFolderTag(ZTMaterialModel& model, const ZTString* removed, const ZTString* added, int32_t openFlag,
                          int32_t notifyFlag);
-    // The model's MaterialModifier and CatalogMetaData rows rewritten; false when the own open failed.
-    bool WriteStateRows(ZTMaterialModel& model, int32_t openFlag);
+    // The rows of the state and folder-tag operations: write gets the record id of the material's stored
+    // record (written from the model when there is none). With the own open, false when the open failed or
+    // the unit was not committed. The model takes the record on success.
+    template <class Write>
+    bool WriteOwnRows(ZTMaterialModel& model, int32_t openFlag, Write write);
+    // The CatalogMetaData columns a state flag changes; false, the model's item put back to before, when
+    // they were not stored.
+    bool WriteStateColumns(ZTMaterialModel& model, const ZTCatalogMaterialDBItem& before,
+                           const std::vector<ZTString>& columns, int32_t openFlag);
 
     int32_t m_metadataFlag = 0;
     ZTString m_commonMaterialFolder;

@@ -166,7 +166,9 @@ int32_t ZTFolderTagStore::LoadFolderTags(ZTFolderTagDBTrees& forest) {
     return LoadFolderTagStore(forest, m_path, m_lock.get());
 }
 
-void ZTFolderTagStore::SaveFolderTags(const ZTFolderTagDBTrees& forest) { SaveFolderTagStore(forest, m_path, m_lock.get()); }
+bool ZTFolderTagStore::SaveFolderTags(const ZTFolderTagDBTrees& forest) {
+    return SaveFolderTagStore(forest, m_path, m_lock.get());
+}
 
 bool ZTFolderTagStore::UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update) {
     return UpdateFolderTagStore(m_path, m_lock.get(), create, update);
@@ -209,8 +211,8 @@ bool UpdateFolderTagStore(const ZTString& path, ZTInterProcessLock* lock, bool c
         if (damaged) DeleteFile(path);
         db.Open(kDBKindSQLite, path, 0);
         SaveFolderTagTree(db, forest);
-        db.Close();
-        return true;
+        // A commit that fails (a full disk, a reader holding the file past the busy wait) is rolled back.
+        return db.Close();
     } catch (...) {
         db.SetRollbackOnClose(true);
         db.Close();
@@ -238,19 +240,20 @@ int32_t LoadFolderTagStore(ZTFolderTagDBTrees& forest, const ZTString& path, ZTI
     }
 }
 
-void SaveFolderTagStore(const ZTFolderTagDBTrees& forest, const ZTString& path, ZTInterProcessLock* lock) {
-    if (!lock) return;
+bool SaveFolderTagStore(const ZTFolderTagDBTrees& forest, const ZTString& path, ZTInterProcessLock* lock) {
+    if (!lock) return false;
     ZTInterProcessLockGuard guard(lock, false, ZTTimeSecond(kStoreLockSeconds));
-    if (!guard.IsTaken()) return;
+    if (!guard.IsTaken()) return false;
     ZTDB db;
     try {
         db.Open(kDBKindSQLite, path, 0);
         SaveFolderTagTree(db, forest);
-        db.Close();
+        return db.Close();
     } catch (...) {
         // A half-written tree is not kept.
         db.SetRollbackOnClose(true);
         db.Close();
+        return false;
     }
 }
 

@@ -63,7 +63,7 @@ public:
     // As LoadFolderTagStore with the side's store and lock.
     int32_t LoadFolderTags(ZTFolderTagDBTrees& forest);
     // As SaveFolderTagStore with the side's store and lock.
-    void SaveFolderTags(const ZTFolderTagDBTrees& forest);
+    bool SaveFolderTags(const ZTFolderTagDBTrees& forest);
     // As UpdateFolderTagStore with the side's store and lock.
     bool UpdateFolderTags(bool create, const ZTFolderTagStoreUpdate& update);
     const ZTString& GetFolderTagPath() const noexcept { return m_path; }
@@ -78,9 +78,9 @@ private:
 // within 10 seconds, the read fails or the store holds no tree. The lock is always let go before returning.
 int32_t LoadFolderTagStore(ZTFolderTagDBTrees& forest, const ZTString& path, ZTInterProcessLock* lock);
 
-// Replaces the store's tree under the lock's exclusive side (10 seconds at most); nothing without a
-// lock, when the side is not had or on any failure, which is not reported.
-void SaveFolderTagStore(const ZTFolderTagDBTrees& forest, const ZTString& path, ZTInterProcessLock* lock);
+// Replaces the store's tree under the lock's exclusive side (10 seconds at most). True when the tree was
+// committed; false, the store as it was, without a lock, when the side is not had or on any failure.
+bool SaveFolderTagStore(const ZTFolderTagDBTrees& forest, const ZTString& path, ZTInterProcessLock* lock);
 
 // Reads, updates and writes back the store under one hold of the lock's exclusive side (10 seconds at
 // most), so that no other process writes between the read and the write. A missing file is made when

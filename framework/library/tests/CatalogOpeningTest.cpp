@@ -5,11 +5,22 @@
 #include <thread>
 #include <vector>
 
+#include "framework/foundation/ZTFileHandle.h"
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/tests/PackageTestKit.h"
+#include "testkit/ChildProcess.h"
 
 using namespace Zantor;
 using namespace packagetest;
+
+// Holds the file args[0] open for writing and shared with nobody, as a program writing it in place does:
+// "held", then lets go when told.
+QV_CHILD_MAIN(catalog_file_holder) {
+    ZTFileHandle held(ziptest::Win(args.at(0)), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0u);
+    testkit::ChildSend("held");
+    testkit::ChildReceive();
+    return 0;
+}
 
 namespace {
 
@@ -63,12 +74,16 @@ protected:
         ASSERT_TRUE(packer.SavePacked());
     }
 
-    // A cache of the folder's archive under another name, so that a reading shows where it came from.
+    // A cache of the folder's archive under another name, so that a reading shows where it came from,
+    // stamped as made from the folder's catalog.xml.
     static void WriteNamedCache(const std::string& dir, const char* file, const char* name) {
         Q4TCatalogFile f;
-        ASSERT_TRUE(f.Load(Q4TCatalogFile::kArchive, Win(dir + "/catalog.xml"), ZTString(), false));
+        const ZTString xml = Win(dir + "/catalog.xml");
+        const uint64_t stamp = ZTCatalogData::CacheSourceStamp(xml);
+        ASSERT_NE(stamp, 0u);
+        ASSERT_TRUE(f.Load(Q4TCatalogFile::kArchive, xml, ZTString(), false));
         dynamic_cast<Q4TCatalog*>(f.GetArchive()->FindChildByTag(U16("catalog")))->name = U16(name);
-        ASSERT_EQ(ZTCatalogData::WriteCache(f, Win(dir + "/" + file)), 1);
+        ASSERT_EQ(ZTCatalogData::WriteCache(f, Win(dir + "/" + file), stamp), 1);
     }
 
     // The catalog name a cache holds; "none" without a readable cache file.
@@ -102,9 +117,12 @@ TEST_F(CatalogOpeningTest, CacheUseByFolderContentsAndTimes) {
         const char* read;        // the catalog name the object holds
         const char* cacheAfter;  // what catalog.cac holds afterwards
     } cases[] = {
-        {"same-second", 1, kNamed, kT + 0.9, kT + 0.1, "", 1, "FromCache", "FromCache"},
+        // A cache stands for the document whose modification time it carries, and for no other.
+        {"same-time", 1, kNamed, kT + 0.5, kT + 0.5, "", 1, "FromCache", "FromCache"},
+        {"same-time-of-material", 0, kNamed, kT, kT, "", 1, "FromCache", "FromCache"},
+        {"same-second", 1, kNamed, kT + 0.9, kT + 0.1, "", 1, "Xml", "Xml"},
         {"second-older", 1, kNamed, kT + 0.0, kT - 1.0, "", 1, "Xml", "Xml"},
-        {"newer-of-material", 0, kNamed, kT, kT + 5, "", 1, "FromCache", "FromCache"},
+        {"newer-of-material", 0, kNamed, kT, kT + 5, "", 1, "Xml", "none"},
         {"material", 0, kNone, kT, kT, "", 1, "Xml", "none"},
         {"wrong-format", 1, kWrongFormat, kT, kT, "", 1, "Xml", "Xml"},
         {"cache-folder", 1, kFolder, kT, kT, "", 1, "Xml", "none"},
@@ -160,6 +178,77 @@ TEST_F(CatalogOpeningTest, CacheUseByFolderContentsAndTimes) {
     EXPECT_EQ(files->entries.size(), 1u);
     EXPECT_FALSE(Exists(root + "/member-leaving/evil"));
     EXPECT_FALSE(Exists(root + "/evil"));
+}
+
+// An opening that read the catalog before another program saved it writes its cache after that save: the
+// cache stands for the older catalog, and no later opening takes it for the newer one.
+TEST_F(CatalogOpeningTest, ACacheWrittenAfterASiblingsSaveIsNotTakenForTheSavedCatalog) {
+    const struct Case {
+        const char* name;
+        int32_t type;
+        const char* member;
+    } cases[] = {{"collection", 1, ""}, {"member of a material", 0, "mem-1"}, {"member of a collection", 1, "mem-1"}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = root + "/saved" + std::to_string(round);
+        const std::string saved = "Name " + std::to_string(40 + round++);
+        MakePackage(dir, c.type);
+        const ZTString folder = Win(dir);
+        std::string answer;
+        ZTCatalogData::SetCacheWriteHook([&] {
+            testkit::ChildProcess sibling("catalog_saver", {dir, saved, "plain", "no step"});
+            answer = sibling.Expect();
+            EXPECT_EQ(sibling.Wait(), 0);
+        });
+        ZTCatalogData first;
+        EXPECT_EQ(first.Open(&folder, 1, U16(c.member)), 1);
+        ZTCatalogData::SetCacheWriteHook(nullptr);
+        EXPECT_EQ(answer, "saved 1");
+        EXPECT_EQ(U8(first.GetCatalogElement()->name), "Xml") << "read before the save";
+        for (int again = 0; again < 2; ++again) {
+            ZTCatalogData later;
+            ASSERT_EQ(later.Open(&folder, 1, U16(c.member)), 1);
+            EXPECT_EQ(U8(later.GetCatalogElement()->name), saved) << "opening " << again;
+        }
+    }
+}
+
+// Another program writing the cache in place or holding it: the opening goes on with the catalog
+// document, whether the cache stood for it or not.
+TEST_F(CatalogOpeningTest, ACacheAnotherProgramHoldsIsNoCache) {
+    constexpr double kT = 1700000000.0;
+    const struct Case {
+        const char* name;
+        bool stale;
+    } cases[] = {{"standing for the document", false}, {"older than the document", true}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = root + "/held" + std::to_string(round++);
+        MakePackage(dir, 1);
+        WriteNamedCache(dir, "catalog.cac", "FromCache");
+        if (c.stale) Tool({"U\t" + dir + "/catalog.xml\t" + std::to_string(kT), "U\t" + dir + "/catalog.cac\t" +
+                                                                                   std::to_string(kT - 10)});
+        const ZTString folder = Win(dir);
+        {
+            testkit::ChildProcess sibling("catalog_file_holder", {dir + "/catalog.cac"});
+            ASSERT_EQ(sibling.Expect(), "held");
+            for (const char* member : {"", "mem-2"}) {
+                ZTCatalogData opened;
+                EXPECT_EQ(opened.Open(&folder, 1, U16(member)), 1) << member;
+                EXPECT_EQ(opened.openedFromCache, 0) << member;
+                if (opened.GetCatalogElement()) {
+                    EXPECT_EQ(U8(opened.GetCatalogElement()->name), "Xml") << member;
+                }
+            }
+            sibling.Send("go");
+            EXPECT_EQ(sibling.Wait(), 0);
+        }
+        ZTCatalogData after;
+        ASSERT_EQ(after.Open(&folder, 1, ZTString()), 1);
+        EXPECT_EQ(U8(after.GetCatalogElement()->name), c.stale ? "Xml" : "FromCache");
+    }
 }
 
 TEST_F(CatalogOpeningTest, AMemberCacheInTheFolderIsUsedFirst) {

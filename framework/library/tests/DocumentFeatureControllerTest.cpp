@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,8 +47,11 @@
 #include "framework/ui/tests/TextInputTestKit.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "framework/ui/window/ZTWindowRegistry.h"
+#include "framework/db/ZTDBSQLite.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "testkit/FullRecordingContext.h"
 #include "testkit/ScriptedModal.h"
+#include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/testing/TestInput.h"
 
@@ -646,6 +650,25 @@ TEST_F(DocumentFeatureControllerTest, RenamingRefilesTheDocumentsAndOtherCaseDoe
     EXPECT_EQ(FiledNames("New:Inner"), "two\n");
 }
 
+// A rename whose documents the catalog does not refile (another program holds it) is told to the user;
+// the documents stay filed where the catalog has them.
+TEST_F(DocumentFeatureControllerTest, ARenameTheCatalogDoesNotTakeIsTold) {
+    Make("one", {"Old"});
+    Register();
+    MakeFeature();
+    ZTInterProcessLock other{ZTString("ReadDBProcessLockD")};
+    ASSERT_TRUE(other.TimedLock(true, ZTTimeSecond(0.0)));
+    Type(u"New", true, true);
+    Answer(OkCommand.Get());
+    feature->RenameFolderTag(RowOf("Old"));
+    other.Unlock(true);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The change could not be stored: the catalog is in use by another program, or the disk is "
+                           "full. Please try again later.");
+    EXPECT_EQ(FiledNames("Old"), "one\n");
+    EXPECT_EQ(FiledNames("New"), "\n");
+}
+
 TEST_F(DocumentFeatureControllerTest, InListModeARenamedNestedTagComesUpToTheTopLevel) {
     Make("one", {"Top:Inner"});
     Make("two", {"Other"});
@@ -687,6 +710,42 @@ TEST_F(DocumentFeatureControllerTest, AMoveOntoAFolderHoldingTheNameChangesNothi
     EXPECT_TRUE(Folder("C:Same"));
     EXPECT_EQ(FiledNames("C:Same"), "one\n");
     EXPECT_EQ(FiledNames("A:Same"), "\n");
+}
+
+// A move whose catalog unit is not committed (a reader outside the family's lock holds the catalog past
+// the busy wait): the folder goes back before the one that followed it, the user hears that nothing was
+// stored, and the documents stay filed where they were.
+TEST_F(DocumentFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderBack) {
+    Make("one", {"A:Moved"});
+    Make("two", {"A:After"});
+    Make("three", {"C"});
+    Register();
+    MakeFeature();
+    const auto before = Folder("A:Moved");
+    ASSERT_TRUE(before);
+    const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+    ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+    {
+        testkit::Sqlite3Holder reader(documentCatalog, true);
+        EXPECT_TRUE(reader.IsHeld());
+        Answer(OkCommand.Get());
+        ZTEvent event;
+        event.GetParameters().SetValue(FolderTagTreeMovedItemKey.Get(), std::weak_ptr<SFolderTagTreeItem>(before));
+        event.GetParameters().SetValue(FolderTagTreeNewParentKey.Get(), std::weak_ptr<SFolderTagTreeItem>(Folder("C")));
+        event.GetParameters().SetValue(FolderTagTreeNextSiblingKey.Get(), std::weak_ptr<SFolderTagTreeItem>());
+        feature->GetFolderTagTree()->NotifyWith(FolderTagTreeMoveRequest.Get(), event);
+    }
+    ZTDBSQLite::SetBusyTimeout(busyWait);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The change could not be stored: the catalog is in use by another program, or the disk is "
+                           "full. Please try again later.");
+    EXPECT_EQ(Folder("A:Moved"), before);
+    EXPECT_FALSE(Folder("C:Moved"));
+    std::string order;
+    for (const auto& child : Folder("A")->children) order += U8(*child->title) + ",";
+    EXPECT_EQ(order, "Moved,After,");
+    EXPECT_EQ(FiledNames("A:Moved"), "one\n");
+    EXPECT_EQ(FiledNames("C:Moved"), "\n");
 }
 
 TEST_F(DocumentFeatureControllerTest, TheTreeCommandsFollowTheSelection) {

@@ -30,6 +30,8 @@
 #include "framework/net/CloudFeature.h"
 #include "framework/library/tags/ZTTagTables.h"
 #include "framework/library/tests/DocumentTestKit.h"
+#include "framework/library/tests/FileSizeLimit.h"
+#include "framework/library/tests/SiblingHoldKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/SqliteTool.h"
@@ -483,9 +485,9 @@ TEST_F(DocumentManagerTest, SystemTagsRewriteTheMetaDataOnlyWhenFavoriteChanges)
     EXPECT_EQ(Events(), "status");
     EXPECT_EQ(Mask(), 4u);
     EXPECT_EQ(Sql("SELECT Alias, Favorite FROM CatalogMetaData;"), "77|0\n");
-    manager->AddSystemTag(*model, ZTString("Favorite"), true, false);
+    EXPECT_TRUE(manager->AddSystemTag(*model, ZTString("Favorite"), true, false));
     EXPECT_EQ(Events(), "");
-    EXPECT_EQ(Sql("SELECT Alias, Favorite FROM CatalogMetaData;"), "1|1\n");
+    EXPECT_EQ(Sql("SELECT Alias, Favorite FROM CatalogMetaData;"), "77|1\n") << "only the favorite column";
     EXPECT_EQ(Sql("SELECT group_concat(t.Title, ',') FROM SystemTag t JOIN TableSystemTagElementMap m ON "
                   "m.TagId = t._ZT_ID ORDER BY t.Title;"),
               "Other,Favorite\n");
@@ -497,22 +499,22 @@ TEST_F(DocumentManagerTest, SystemTagsRewriteTheMetaDataOnlyWhenFavoriteChanges)
     EXPECT_EQ(Mask(), 8u);
     EXPECT_EQ(model->HasFolderTag(ZTString("new")), 1);
 
-    // A busy catalog leaves the rows as they were and the model changed.
+    // A busy catalog leaves the rows and the model as they were, and answers so.
     ZTInterProcessLock other{ZTString("ReadDBProcessLockD")};
     ASSERT_TRUE(other.TimedLock(true, ZTTimeSecond(0.0)));
-    manager->AddSystemTag(*model, ZTString("Favorite"), true, false);
+    EXPECT_FALSE(manager->AddSystemTag(*model, ZTString("Favorite"), true, false));
     other.Unlock(true);
     EXPECT_EQ(Sql("SELECT Favorite FROM CatalogMetaData;"), "0\n");
     ZTCatalogDocumentDBItem item;
     model->GetCatalogMetaData(item);
-    EXPECT_EQ(item.GetFavorite(), 1);
+    EXPECT_EQ(item.GetFavorite(), 0);
 }
 
 TEST_F(DocumentManagerTest, StatusFlagsReachTheModelTheMarkersAndTheRows) {
     auto model = Model(documents + "/St", "st");
     Register(*model);
     const std::string dir = documents + "/St/";
-    using Setter = void (ZTDocumentManager::*)(ZTDocumentModel&, int32_t, bool, bool);
+    using Setter = bool (ZTDocumentManager::*)(ZTDocumentModel&, int32_t, bool, bool);
     struct Case {
         const char* name;
         Setter set;
@@ -545,7 +547,7 @@ TEST_F(DocumentManagerTest, StatusFlagsReachTheModelTheMarkersAndTheRows) {
     for (const Case& c : cases) {
         for (const char* m : markers) fs::remove(dir + m);
         for (const char* m : c.before) Write(dir + m, "");
-        ((*manager).*c.set)(*model, c.value, true, true);
+        EXPECT_TRUE(((*manager).*c.set)(*model, c.value, true, true)) << c.name;
         std::string present;
         for (const char* m : markers)
             if (Exists(dir + m)) present += (present.empty() ? "" : ",") + std::string(m);
@@ -560,13 +562,13 @@ TEST_F(DocumentManagerTest, StatusFlagsReachTheModelTheMarkersAndTheRows) {
     }
     EXPECT_EQ(Sql("SELECT count(*) FROM DocumentModifier;"), "1\n") << "the same row rewritten each time";
 
-    // Busy: the marker and the model change, the rows do not, and nothing is sent.
+    // Busy: neither the marker, the model nor the rows change, nothing is sent, and the answer says so.
     {
         testkit::ChildProcess sibling("CatalogSideLockHolder", {"ReadDBProcessLockD"});
         ASSERT_EQ(sibling.Expect(), "ready");
         sibling.Send("exclusive");
         ASSERT_EQ(sibling.Expect(), "held");
-        manager->SetEditing(*model, 0, true, true);
+        EXPECT_FALSE(manager->SetEditing(*model, 0, true, true));
         sibling.Send("release");
         ASSERT_EQ(sibling.Expect(), "released");
     }
@@ -575,7 +577,7 @@ TEST_F(DocumentManagerTest, StatusFlagsReachTheModelTheMarkersAndTheRows) {
     EXPECT_EQ(Events(), "");
     ZTCatalogDocumentDBItem item;
     model->GetCatalogMetaData(item);
-    EXPECT_EQ(item.GetEditing(), 0);
+    EXPECT_EQ(item.GetEditing(), 1);
 
     // Inside the caller's open: one close commits both.
     ASSERT_EQ(manager->OpenWritable(), 1);
@@ -586,6 +588,98 @@ TEST_F(DocumentManagerTest, StatusFlagsReachTheModelTheMarkersAndTheRows) {
     ASSERT_EQ(manager->CloseWritable(), 1);
     EXPECT_EQ(Sql("SELECT Created || Downloaded FROM CatalogMetaData;"), "00\n");
     EXPECT_EQ(Events(), "");
+}
+
+// Another program holding the catalog's read side (a long list fill or search): every tag and status
+// change answers that it was not stored and leaves the rows, the model, the markers and the events as they
+// were. Once it lets go the change is stored, and only its own rows and columns: another program's rename
+// of the record and its other columns stay.
+TEST_F(DocumentManagerTest, TagAndStatusChangesAreStoredOrAnsweredUnstoredAndKeepASiblingsRename) {
+    auto model = Model(documents + "/H", "h");
+    Register(*model);
+    const std::string dir = documents + "/H/";
+    const ZTString work("Work");
+    const std::vector<siblingtest::SStoredChange> changes = {
+        {"favorite", [&] { return manager->AddSystemTag(*model, ZTString("Favorite"), true, true); },
+         "SELECT Favorite FROM CatalogMetaData;", "1"},
+        {"unfavorite", [&] { return manager->RemoveSystemTag(*model, ZTString("Favorite"), true, true); },
+         "SELECT Favorite FROM CatalogMetaData;", "0"},
+        {"folder", [&] { return manager->MoveFolderTag(*model, ZTString("Old"), work, true, true); },
+         "SELECT group_concat(t.Title) FROM FolderTag t JOIN TableFolderTagElementMap m ON m.TagId = t._ZT_ID;",
+         "Work"},
+        {"uploaded", [&] { return manager->SetUploaded(*model, 1, true, true); },
+         "SELECT Uploaded FROM CatalogMetaData;", "1"},
+        {"editing", [&] { return manager->SetEditing(*model, 1, true, true); }, "SELECT Editing FROM CatalogMetaData;",
+         "1"},
+        {"sync", [&] { return manager->SetCloudSync(*model, 1, true, true); }, "SELECT CloudSync FROM CatalogMetaData;",
+         "1"},
+        {"husk", [&] { return manager->SetCloudHusk(*model, 1, true, true); }, "SELECT Alias FROM CatalogMetaData;",
+         "101"},
+        {"collision", [&] { return manager->SetCloudSyncError(*model, 1, true, true); },
+         "SELECT CloudSyncError FROM CatalogMetaData;", "1"},
+    };
+    const auto modelState = [&] {
+        ZTCatalogDocumentDBItem item;
+        model->GetCatalogMetaData(item);
+        std::string out = std::to_string(item.GetFavorite()) + std::to_string(item.GetUploaded()) +
+                          std::to_string(item.GetEditing()) + std::to_string(item.GetCloudSync()) + " " +
+                          std::to_string(item.GetAlias()) + " " + std::to_string(item.GetCloudSyncError());
+        ZTSystemTagItemList tags;
+        model->GetSystemTags(tags);
+        for (const auto& tag : tags) out += " " + U8(tag->GetName());
+        ZTFolderTagItemList folders;
+        model->GetFolderTags(folders);
+        for (const auto& folder : folders) out += " /" + U8(folder->GetTitle());
+        for (const char* m :
+             {"uploaded2.dat", "editing.dat", "cloud_husk.dat", "cloud_sync.dat", "cloud_collision.dat"})
+            if (Exists(dir + m)) out += std::string(" ") + m;
+        return out;
+    };
+    siblingtest::CheckChangesAgainstASibling(
+        {documentCatalog, "ReadDBProcessLockD", "DocumentModifier.DocumentName", modelState,
+         [this] { return Events(); }},
+        changes);
+}
+
+// On a full disk (file-size limits below, at and above the catalog's size) a tag or status change is either
+// stored or answered as not stored with the model and the rows as they were; none is answered as done and
+// then missing.
+TEST_F(DocumentManagerTest, OnAFullDiskATagOrStatusChangeIsStoredOrAnsweredUnstored) {
+    auto model = Model(documents + "/F", "f");
+    Register(*model);
+    const std::string catalogRows = "SELECT Favorite, Editing FROM CatalogMetaData;";
+    const std::string tagged = "SELECT count(*) FROM TableSystemTagElementMap;";
+    const int64_t size = int64_t(fs::file_size(documentCatalog));
+    const int64_t limits[] = {0, 512, 1024, 4096, size / 2, size - 1, size, size + 4096, size + (1 << 20)};
+    int refused = 0;
+    for (const int64_t limit : limits) {
+        for (const bool on : {true, false}) {
+            const std::string rows = Sql(catalogRows) + Sql(tagged);
+            ZTCatalogDocumentDBItem before;
+            model->GetCatalogMetaData(before);
+            bool favorite = false, editing = false;
+            {
+                fulldisktest::FileSizeLimit full{rlim_t(limit)};
+                favorite = on ? manager->AddSystemTag(*model, ZTString("Favorite"), true, false)
+                              : manager->RemoveSystemTag(*model, ZTString("Favorite"), true, false);
+                editing = manager->SetEditing(*model, on ? 1 : 0, true, false);
+            }
+            refused += (favorite ? 0 : 1) + (editing ? 0 : 1);
+            ZTCatalogDocumentDBItem after;
+            model->GetCatalogMetaData(after);
+            const std::string what = "limit " + std::to_string(limit) + (on ? " on" : " off");
+            EXPECT_EQ(after.GetFavorite(), favorite ? int32_t(on) : before.GetFavorite()) << what;
+            EXPECT_EQ(after.GetEditing(), editing ? int32_t(on) : before.GetEditing()) << what;
+            EXPECT_EQ(Sql(catalogRows), std::to_string(after.GetFavorite()) + "|" + std::to_string(after.GetEditing()) +
+                                            "\n")
+                << what << ": the rows hold what the model shows";
+            EXPECT_EQ(Sql(tagged), std::to_string(after.GetFavorite()) + "\n") << what;
+            if (!favorite && !editing) {
+                EXPECT_EQ(Sql(catalogRows) + Sql(tagged), rows) << what;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0) << "no limit refused a change";
 }
 
 TEST_F(DocumentManagerTest, RegistrationWritesOneRowPerDocument) {

@@ -2,9 +2,11 @@
 // renames stays so when the other writes after it, and what each adds is kept.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/db/ZTDBSQLite.h"
 #include "framework/foundation/ZTUuid.h"
 
 #include "framework/library/catalog/SCatalogInfo.h"
@@ -18,7 +20,9 @@
 #include "framework/library/tags/FolderTagTreeMerge.h"
 #include "framework/library/tags/ImportFolderTags.h"
 #include "framework/library/tags/MaterialFolderNames.h"
+#include "framework/library/tests/FileSizeLimit.h"
 #include "framework/library/tests/FolderTagTestKit.h"
+#include "testkit/SqliteTool.h"
 
 namespace {
 
@@ -207,6 +211,54 @@ TEST_F(FolderTagFamilyMergeTest, TheDocumentWritersThatAddFoldersMergeWithTheSto
 
 // The writer's addition reads the store after the other process added a folder and before it deletes it
 // again: the folder stays deleted at the writer's write.
+// A write whose commit fails, on a full disk (a file-size limit) or under a reader outside the family's
+// lock that holds the store past the busy wait, is answered unwritten; the folders it carried stay in the
+// trees, outlive the other program's write in between and reach the store with the next write.
+TEST_F(FolderTagFamilyMergeTest, AFolderWrittenOnAFullDiskIsAnsweredUnwrittenAndStoredByTheNextWrite) {
+    WriteStore(documentStore, "1|0|" + all + "|1|1;2|1|" + favorites + "|1|0;3|1|Kept|0|0");
+    ASSERT_TRUE(LoadDocumentFolderTagTrees(documents));
+    ASSERT_TRUE(LoadDocumentFolderTagTrees(otherDocuments));
+    ASSERT_TRUE(WriteDocumentFolderTagTrees(documents, true));
+    // A limit above the store's size at the round's start (the journal fits, the grown store does not), or
+    // kHold for the reader; enough folders per round that the store grows by several pages.
+    constexpr int64_t kHold = -1;
+    constexpr int kFoldersPerRound = 40;
+    const int64_t offsets[] = {kHold, 0, 1024, 2048, 3072, 4096, 6144, 8192, 12288, 16384, 32768, 1 << 20};
+    const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+    std::string expected = all + "*[" + favorites + "*,Kept";
+    int refused = 0;
+    for (size_t k = 0; k < std::size(offsets); ++k) {
+        for (int i = 0; i < kFoldersPerRound; ++i) {
+            const std::string name = "Round " + std::to_string(k) + " folder " + std::to_string(i) + " of the user";
+            AddUserFolder(documents->GetFolderTagTrees()[2], name.c_str());
+            expected += "," + name;
+        }
+        const std::string what = offsets[k] == kHold ? "a reader's hold" : "limit +" + std::to_string(offsets[k]);
+        bool written = false;
+        if (offsets[k] == kHold) {
+            std::unique_ptr<testkit::Sqlite3Holder> reader;
+            ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+            SetFolderTagStoreHeldHook([&] { reader = std::make_unique<testkit::Sqlite3Holder>(documentStore, true); });
+            written = WriteDocumentFolderTagTrees(documents, true);
+            SetFolderTagStoreHeldHook(nullptr);
+            ZTDBSQLite::SetBusyTimeout(busyWait);
+            ASSERT_TRUE(reader && reader->IsHeld());
+        } else {
+            fulldisktest::FileSizeLimit full(rlim_t(fs::file_size(documentStore)) + rlim_t(offsets[k]));
+            written = WriteDocumentFolderTagTrees(documents, true);
+        }
+        if (written)
+            EXPECT_EQ(Stored(documentStore), expected + "]") << "answered written with " << what;
+        else
+            ++refused;
+        SyncDocumentFolderTagTreesAndNotify(otherDocuments, true);
+        EXPECT_TRUE(WriteDocumentFolderTagTrees(documents, true)) << what;
+        EXPECT_EQ(DocumentRoot(documents), expected + "]") << what;
+        EXPECT_EQ(Stored(documentStore), expected + "]") << what;
+    }
+    EXPECT_GT(refused, 1) << "the hold and some limit refuse a write";
+}
+
 TEST_F(FolderTagFamilyMergeTest, AFolderDeletedBetweenAnAdditionAndItsWriteStaysDeleted) {
     const std::string color = Module(0x18001B);
     const struct {

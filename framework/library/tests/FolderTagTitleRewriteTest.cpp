@@ -10,6 +10,7 @@
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/FolderTagTitleRewrite.h"
 #include "framework/library/tests/FolderTagTestKit.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/SqliteTool.h"
@@ -110,6 +111,20 @@ TEST_F(FolderTagTitleRewriteTest, TitlesAreRewrittenOnceEachAndOnlyWhereTheFirst
     ASSERT_EQ(d.ReadCatalogInfo(info, ZTString()), 1);
     ASSERT_TRUE(info.folderTags && !info.folderTags->empty());
     EXPECT_EQ(U8(*info.folderTags->front()), "BigRack:BigRack");
+}
+
+// With another program reading the catalog the moves are not stored: the run ends as failed, so that the
+// caller does not record the conversion as done.
+TEST_F(FolderTagTitleRewriteTest, MovesTheCatalogDoesNotTakeFailTheRun) {
+    Material("q1", {"Tones"});
+    const std::string before = Mapped();
+    ZTInterProcessLock other{ZTString("ReadDBProcessLock")};
+    ASSERT_TRUE(other.TimedLock(true, ZTTimeSecond(0.0)));
+    int32_t changed = -1;
+    EXPECT_EQ(RewriteMaterialFolderTags(changed, materials, U16("Tones"), U16("Screens"), false, nullptr), 0);
+    other.Unlock(true);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(Mapped(), before);
 }
 
 TEST_F(FolderTagTitleRewriteTest, TheProgressFollowsTheMatchesAndNoManagerGivesZero) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "framework/app/ZTFreeFormData.h"
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTPlatformServices.h"
+#include "framework/db/ZTDBSQLite.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTResourceServices.h"
@@ -361,6 +363,52 @@ TEST_F(MaterialFeatureControllerTest, AMovedFolderTakesItsMaterialsAlongAndRefus
     EXPECT_EQ(Sql(filedOn + "'" + newPath + "';"), "2\n") << "both materials follow the folder";
     EXPECT_EQ(Sql(filedOn + "'" + oldPath + "';"), "0\n");
     EXPECT_EQ(manager->IsWritableOpen(), 0) << "the writable open is closed again";
+}
+
+// A move whose catalog unit is not committed (a reader outside the family's lock holds the catalog past
+// the busy wait): the folder goes back where it was, the user hears that nothing was stored, and neither
+// the folder store nor the catalog shows the move.
+TEST_F(MaterialFeatureControllerTest, AMoveTheCatalogDoesNotCommitPutsTheFolderBackAndTellsTheUser) {
+    nextKind = "image";
+    AddMaterials(2);
+    MakeFeature();
+    const auto from = AddFolder(Top(), "From");
+    AddFolder(from, "Before");
+    const auto moved = AddFolder(from, "Moved");
+    AddFolder(from, "After");
+    const auto into = AddFolder(Top(), "Into");
+    for (const auto& material : materials) manager->AddFolderTag(*material, TitlePath(moved), 1, 0);
+    ASSERT_TRUE(WriteMaterialFolderTagTrees(manager));
+    const std::string oldPath = U8(TitlePath(moved));
+    ShowTree();
+    const std::string filedOn = "SELECT COUNT(*) FROM TableFolderTagElementMap m JOIN FolderTag t ON m.TagId = t._ZT_ID "
+                                "WHERE t.Title = ";
+    const auto userFolders = [&] {
+        return testkit::Sqlite3(folderTags,
+                                "SELECT group_concat(c.Title || ' in ' || p.Title, ', ') FROM TagCloudList c "
+                                "JOIN TagCloudList p ON c.ParentId = p._ZT_ID WHERE c.IsSystem = 0;\n");
+    };
+    const std::string storeBefore = userFolders();
+    const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+    ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+    {
+        testkit::Sqlite3Holder reader(catalog, true);
+        EXPECT_TRUE(reader.IsHeld());
+        Answer(OkCommand.Get());
+        ZTEvent event;
+        event.GetParameters().SetValue(FolderTagTreeMovedItemKey.Get(), std::weak_ptr<SFolderTagTreeItem>(moved));
+        event.GetParameters().SetValue(FolderTagTreeNewParentKey.Get(), std::weak_ptr<SFolderTagTreeItem>(into));
+        event.GetParameters().SetValue(FolderTagTreeNextSiblingKey.Get(), std::weak_ptr<SFolderTagTreeItem>());
+        feature->GetFolderTree()->NotifyWith(FolderTagTreeMoveRequest.Get(), event);
+    }
+    ZTDBSQLite::SetBusyTimeout(busyWait);
+    EXPECT_EQ(messages.size(), 1u) << "the user hears of it";
+    EXPECT_EQ(Children(from), "Before,Moved,After") << "back in its place";
+    EXPECT_EQ(Children(into), "");
+    EXPECT_EQ(U8(TitlePath(moved)), oldPath);
+    EXPECT_EQ(Sql(filedOn + "'" + oldPath + "';"), "2\n") << "the materials stay filed where they were";
+    EXPECT_EQ(userFolders(), storeBefore) << "the store shows no move";
+    EXPECT_EQ(manager->IsWritableOpen(), 0);
 }
 
 TEST_F(MaterialFeatureControllerTest, ARenameRefilesTheMaterialsAndGivesTheCatalogLockBack) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "framework/db/ZTDBSQLite.h"
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/library/tests/MaterialUtilityTestKit.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -14,6 +16,7 @@
 #include "framework/library/material/ZTMaterial.h"
 #include "framework/raster/ZTToneRenderer.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/SqliteTool.h"
 
 namespace {
 
@@ -67,6 +70,35 @@ TEST_F(MaterialFileTest, ANewFileMaterialWritesItsTablesAndDescriptions) {
     // The link holds the MainId of the "File" row.
     EXPECT_EQ(Sqlite3(file.host, "SELECT Material.File = File.MainId, File.FileName FROM Material, File;"),
               "1|sky.png\n");
+}
+
+// A write of the material file whose commit is refused (a reader outside the family holds the file past
+// the busy wait) is a failure the caller hears of, and the folder list keeps what the file holds.
+TEST_F(MaterialFileTest, AWriteWhoseCommitIsRefusedThrowsAndKeepsTheFolderList) {
+    const DBFile file = SavedFileMaterial("held");
+    auto m = OpenMaterial(file.path, 3);
+    ASSERT_TRUE(m);
+    m->AddFolderTag(ZTString("Kept"));
+    const std::string stored = "SELECT group_concat(Title) FROM FolderTag JOIN TableFolderTagElementMap ON TagId = "
+                               "FolderTag._ZT_ID;";
+    const std::string before = Sqlite3(file.host, stored + " SELECT MaterialName FROM Material;");
+    const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+    ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+    {
+        testkit::Sqlite3Holder reader(file.host, true);
+        EXPECT_TRUE(reader.IsHeld());
+        EXPECT_THROW(m->AddFolderTag(ZTString("New")), ZTException);
+        EXPECT_THROW(m->RemoveFolderTag(ZTString("Kept")), ZTException);
+        EXPECT_THROW(m->SetName(ZTString("Renamed")), ZTException);
+        m->MarkChanged();
+        EXPECT_THROW(m->Save(), ZTException);
+    }
+    ZTDBSQLite::SetBusyTimeout(busyWait);
+    std::vector<std::shared_ptr<ZTFolderTagCloudItem>> folders;
+    m->GetFolderTags(folders);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders.front()->GetTitle().GetView(), u"Kept");
+    EXPECT_EQ(Sqlite3(file.host, stored + " SELECT MaterialName FROM Material;"), before);
 }
 
 TEST_F(MaterialFileTest, FileDataIsTheFileAndSurvivesPartialReadsAndSaves) {

@@ -429,9 +429,11 @@ TEST_F(MaterialRegistrationTest, AWriteThatFailsMidwayLeavesNothingBehind) {
     // A folder-tag move and a row removal in their own units: nothing half done either.
     auto model = manager->FindModel(Win(first), *FactsOf(first).uuid);
     ASSERT_TRUE(model);
-    EXPECT_ANY_THROW(manager->MoveFolderTag(*model, U16("Shelf:first"), U16("Elsewhere"), 1, 1));
+    EXPECT_FALSE(manager->MoveFolderTag(*model, U16("Shelf:first"), U16("Elsewhere"), 1, 1));
     EXPECT_EQ(Everything(), before);
     EXPECT_TRUE(masks.empty());
+    EXPECT_EQ(model->HasFolderTag(U16("Shelf:first")), 1) << "the model keeps the folder it is stored in";
+    EXPECT_EQ(model->HasFolderTag(U16("Elsewhere")), 0);
 
     // A removal refused at its free words: the tag mappings it took out first come back.
     Sql("CREATE TRIGGER keep BEFORE DELETE ON MaterialInterpret BEGIN SELECT RAISE(ABORT, 'kept'); END;");

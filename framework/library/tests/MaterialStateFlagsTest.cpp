@@ -12,6 +12,7 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
+#include "framework/library/tests/SiblingHoldKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "testkit/SqliteTool.h"
@@ -69,7 +70,7 @@ protected:
 };
 
 TEST_F(MaterialStateFlagsTest, EachFlagKeepsModelMarkersAndRowsInStep) {
-    using Op = void (ZTMaterialManager::*)(ZTMaterialModel&, int32_t, int32_t, int32_t);
+    using Op = bool (ZTMaterialManager::*)(ZTMaterialModel&, int32_t, int32_t, int32_t);
     struct Case {
         const char* name;
         Op op;
@@ -102,7 +103,7 @@ TEST_F(MaterialStateFlagsTest, EachFlagKeepsModelMarkersAndRowsInStep) {
     };
     for (const Case& c : cases) {
         masks.clear();
-        ((*manager).*(c.op))(*model, c.value, 1, 1);
+        EXPECT_TRUE(((*manager).*(c.op))(*model, c.value, 1, 1)) << c.name;
         EXPECT_EQ(Markers(), c.markers) << c.name;
         EXPECT_EQ(Row(c.column), std::string(c.stored) + "\n") << c.name;
         EXPECT_EQ(masks, std::vector<uint32_t>{c.mask}) << c.name;
@@ -122,18 +123,60 @@ TEST_F(MaterialStateFlagsTest, InsideACallersOpenAndWhenTheCatalogIsBusy) {
     manager->CloseWritable();
     EXPECT_EQ(Row("Downloaded"), "1\n");
     EXPECT_TRUE(masks.empty());
-    // Another holder of the exclusive side: the model changes, the row does not, and the marker stays
-    // as the row has it.
+    // Another holder of the exclusive side: neither the model, the row nor the marker changes, and the
+    // answer says so.
     ZTInterProcessLock other{ZTString("ReadDBProcessLock")};
     ASSERT_TRUE(other.TimedLock(false, ZTTimeSecond(0.0)));
-    manager->SetDownloaded(*model, 0, 1, 1);
+    EXPECT_FALSE(manager->SetDownloaded(*model, 0, 1, 1));
     other.Unlock(false);
     EXPECT_TRUE(Exists(dir + "/downloaded.dat"));
     ZTCatalogMaterialDBItem item;
     model->GetDBItem(item);
-    EXPECT_EQ(item.GetDownloaded(), 0);
+    EXPECT_EQ(item.GetDownloaded(), 1);
     EXPECT_EQ(Row("Downloaded"), "1\n");
     EXPECT_TRUE(masks.empty()) << "no notice for a busy catalog";
+}
+
+// Another program holding the catalog's read side: every state and folder-tag change answers that it was
+// not stored and leaves the rows, the model, the markers and the notices as they were. Once it lets go
+// the change is stored, and only its own rows and columns: another program's rename of the record and its
+// other columns stay.
+TEST_F(MaterialStateFlagsTest, ChangesAreStoredOrAnsweredUnstoredAndKeepASiblingsRename) {
+    ASSERT_TRUE(manager->SetCreated(*model, 1, 1, 0));  // stores the rows
+    const std::vector<siblingtest::SStoredChange> changes = {
+        {"uploaded", [&] { return manager->SetUploaded(*model, 1, 1, 1); }, "SELECT Uploaded FROM CatalogMetaData;",
+         "1"},
+        {"editing", [&] { return manager->SetEditing(*model, 1, 1, 1); }, "SELECT Editing FROM CatalogMetaData;", "1"},
+        {"husk", [&] { return manager->SetCloudHusk(*model, 1, 1, 1); }, "SELECT MaterialAlias FROM CatalogMetaData;",
+         "100"},
+        {"collision", [&] { return manager->SetCloudSyncError(*model, 1, 1, 1); },
+         "SELECT CloudSyncError FROM CatalogMetaData;", "1"},
+        {"folder", [&] { return manager->AddFolderTag(*model, U16("Shelf"), 1, 1); },
+         "SELECT group_concat(t.Title) FROM FolderTag t JOIN TableFolderTagElementMap m ON m.TagId = t._ZT_ID;",
+         "Shelf"},
+        {"folder move", [&] { return manager->MoveFolderTag(*model, U16("Shelf"), U16("Shelf:Inner"), 1, 1); },
+         "SELECT group_concat(t.Title) FROM FolderTag t JOIN TableFolderTagElementMap m ON m.TagId = t._ZT_ID;",
+         "Shelf:Inner"},
+    };
+    const auto modelState = [&] {
+        ZTCatalogMaterialDBItem item;
+        model->GetDBItem(item);
+        std::string out = std::to_string(item.GetUploaded()) + std::to_string(item.GetEditing()) + " " +
+                          std::to_string(item.GetMaterialAlias()) + " " + std::to_string(item.GetCloudSyncError());
+        ZTFolderTagItemList folders;
+        model->GetFolderTags(folders);
+        for (const auto& folder : folders) out += " /" + U8(folder->GetTitle());
+        return out + " " + Markers();
+    };
+    const auto notices = [this] {
+        std::string out;
+        for (uint32_t mask : masks) out += std::to_string(mask) + " ";
+        masks.clear();
+        return out;
+    };
+    siblingtest::CheckChangesAgainstASibling({catalog, "ReadDBProcessLock", "MaterialModifier.MaterialName", modelState,
+                                              notices},
+                                             changes);
 }
 
 TEST_F(MaterialStateFlagsTest, AliasCodesMoveInCatalogBetweenItsTwoStates) {
@@ -148,9 +191,12 @@ TEST_F(MaterialStateFlagsTest, AliasCodesMoveInCatalogBetweenItsTwoStates) {
         item.SetInCatalog(c.inCatalog);
         model->SetDBItem(item);
         masks.clear();
+        // Another program's column stays.
+        testkit::Sqlite3(catalog, "UPDATE CatalogMetaData SET Lead = 'theirs " + std::to_string(c.alias) + "';\n");
         EXPECT_EQ(manager->SetMaterialAlias(*model, c.alias, 1, 1), 1);
-        EXPECT_EQ(Row("MaterialAlias, InCatalog"), std::to_string(c.alias) + "|" + std::to_string(c.inCatalogAfter) +
-                                                        "\n");
+        EXPECT_EQ(Row("MaterialAlias, InCatalog, Lead"), std::to_string(c.alias) + "|" +
+                                                              std::to_string(c.inCatalogAfter) + "|theirs " +
+                                                              std::to_string(c.alias) + "\n");
         EXPECT_EQ(masks, std::vector<uint32_t>{0x80u});
     }
     EXPECT_EQ(manager->IsWritableOpen(), 0);
