@@ -19,6 +19,7 @@
 #include "framework/library/catalog/ZTFileStreamBuffer.h"
 #include "framework/library/q4t/TarArchive.h"
 #include "win32compat/Windows.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 
@@ -135,8 +136,9 @@ bool HasAttribute(const ZTString& path, DWORD bit, DWORD& attributes) {
 }
 
 // The components of an archive name that may be unpacked: no root, drive or stream, no "..", no empty
-// component, no NUL. Empty when the name is refused. The name is split after its conversion, where a
-// byte 0x5C ending a double-byte character is no separator.
+// component, no NUL, no device name (a file of that name is one no folder listing shows). Empty when the
+// name is refused. The name is split after its conversion, where a byte 0x5C ending a double-byte
+// character is no separator.
 std::vector<ZTString> SafeComponents(const ZTString& name) {
     const std::u16string_view text = name.GetView();
     if (text.empty() || text.find(u'\0') != text.npos || text.find(u':') != text.npos) return {};
@@ -144,7 +146,7 @@ std::vector<ZTString> SafeComponents(const ZTString& name) {
     for (size_t start = 0;;) {
         const size_t end = text.find(u'\\', start);
         const std::u16string_view part = text.substr(start, end == text.npos ? text.npos : end - start);
-        if (part.empty() || part == u"..") return {};
+        if (part.empty() || part == u".." || w32c::IsDeviceName(part)) return {};
         if (part != u".") parts.emplace_back(part);
         if (end == text.npos) break;
         start = end + 1;
