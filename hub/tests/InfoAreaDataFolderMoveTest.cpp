@@ -474,6 +474,10 @@ TEST_F(InfoAreaDataFolderMove, ATargetNestingWithARootOrTheDataFolderIsRefused) 
     fs::create_directories(old_ + "/Material/m1/inner");
     const std::string via = testkit::CurrentPrefix() + "/drive_c/Via";
     ASSERT_EQ(symlink((old_ + "/Material/m1/inner").c_str(), via.c_str()), 0);
+    // A link of the standard name is the target itself: the place it leads to is what would be filled.
+    const std::string named = testkit::CurrentPrefix() + "/drive_c/Named/QuilvaneData";
+    fs::create_directories(fs::path(named).parent_path());
+    ASSERT_EQ(symlink((old_ + "/Material/m1/inner").c_str(), named.c_str()), 0);
     std::string onZ = "Z:" + old_ + "/Sub";
     for (char& ch : onZ)
         if (ch == '/') ch = '\\';
@@ -490,6 +494,7 @@ TEST_F(InfoAreaDataFolderMove, ATargetNestingWithARootOrTheDataFolderIsRefused) 
         {old_ + "/Sub", ""},                    // inside the data folder
         {chosen_, moved_ + "/Inner"},           // around the data folder
         {via, ""},                              // a link into the material root
+        {named, ""},                            // the same, by the standard name
         {onZ, ""},                              // inside the data folder, by drive Z:
     };
     for (const auto& k : cases) {
