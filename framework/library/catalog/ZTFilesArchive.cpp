@@ -6,6 +6,7 @@
 #include <ctime>
 #include <istream>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -246,6 +247,9 @@ int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTStrin
         ZTFileStreamBuffer archiveBuffer(archiveFile);
         std::istream archive(&archiveBuffer);
         Q4T::TarArchive tar;
+        // The files written, by their folded paths: two names the code page reads alike, or that differ in
+        // case only, would have the later replace the earlier unseen.
+        std::set<std::u16string> landed;
         for (;;) {
             std::string name;
             unsigned size = 0;
@@ -253,7 +257,8 @@ int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTStrin
             if (kind == 2) continue;
             if (kind == 0) return 1;
             if (kind != 1) return 0;
-            const std::optional<ZTString> target = PrepareTarget(destinationFolder, name, tar.NameIsUtf8());
+            std::optional<ZTString> target = PrepareTarget(destinationFolder, name, tar.NameIsUtf8());
+            if (target && !landed.insert(w32c::FoldCase(target->GetView())).second) target.reset();
             if (!target) {
                 skip();
                 tar.SkipEntry(archive, size);
