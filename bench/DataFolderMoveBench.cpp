@@ -1,6 +1,7 @@
 // The data folder's tree copy (one reused 1 MiB buffer, a progress refreshed at most every 100 ms, a
 // final pass for times and attributes) beside "cp -a" of the same tree: 20,000 small files in 200
-// folders and four files of 16 MiB (goal: at most 1.25x). Each run copies into a folder of its own, as
+// folders and four files of 16 MiB (goal: at most 1.25x); and the move's check for entries the folder
+// listings cannot show beside the listing walk and the copy. Each run copies into a folder of its own, as
 // a move's target is new: a tree of 20,000 files removed just before a run would have the file system
 // pass over its freed entries while allocating, the more so the longer a copy lasts.
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/app/ZTThread.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/Windows.h"
 #include "win32compat/kernel/Paths.h"
@@ -89,6 +91,37 @@ void BM_CopyFolderTree(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFolderTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The move's check for entries the listings cannot show, over the same tree: beside the listing walk that
+// collects the copy's entries and beside the copy itself.
+void BM_CountUncarriedEntries(benchmark::State& state) {
+    STree& tree = Tree();
+    const ZTString source = tree.Win(tree.source);
+    for (auto _ : state) {
+        ZTString first;
+        if (CountUncarriedEntries(source, first) != 0) {
+            state.SkipWithError("the tree holds no such entry");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CountUncarriedEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CollectCopyEntries(benchmark::State& state) {
+    STree& tree = Tree();
+    auto controller = std::make_shared<RDInfoAreaController>();
+    const ZTString source = tree.Win(tree.source);
+    for (auto _ : state) {
+        std::vector<SCopyEntry> entries;
+        int64_t total = 0;
+        if (controller->CollectCopyEntries(entries, total, source) != 1) {
+            state.SkipWithError("the walk failed");
+            break;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_CollectCopyEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_CpArchive(benchmark::State& state) {
     STree& tree = Tree();
     for (auto _ : state) {
@@ -106,5 +139,9 @@ BENCHMARK(BM_CpArchive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, {{"BM_CopyFolderTree/iterations:3/real_time", "BM_CpArchive/iterations:3/real_time"}});
+    const std::string copy = "BM_CopyFolderTree/iterations:3/real_time", check = "BM_CountUncarriedEntries/real_time";
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{copy, "BM_CpArchive/iterations:3/real_time"},
+                                    {check, "BM_CollectCopyEntries/real_time"},
+                                    {check, copy}});
 }

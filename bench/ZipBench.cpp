@@ -1,4 +1,5 @@
-// Zip writing and extraction of a folder of files, beside the zip and unzip commands on the same files.
+// Zip writing and extraction of a folder of files, beside the zip and unzip commands on the same files; and
+// the extraction of Info-ZIP's archive of them, whose records carry extra fields, beside unzip's.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchRatioReporter.h"
 #include "framework/library/ZipExtractor.h"
 #include "framework/library/ZipWriter.h"
 #include "win32compat/kernel/DataRoot.h"
@@ -47,6 +49,8 @@ struct Fixture {
             totalBytes += int64_t(size);
         }
         ZipPath(ZTString("C:\\bench\\ours.zip"), ZTString("C:\\bench\\src"));
+        // Info-ZIP's records carry extra fields (times, owners), which the extraction reads per entry.
+        if (std::system(("cd '" + base + "' && zip -qr infozip.zip src").c_str()) != 0) abort();
     }
     ~Fixture() { fs::remove_all(prefix); }
 
@@ -78,28 +82,37 @@ void BM_ZipCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_ZipCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ExtractZip(benchmark::State& state) {
+// Extraction runs of one archive of C:\bench, each into an emptied folder: ours, or the unzip command's.
+void ExtractRuns(benchmark::State& state, const std::string& archive, bool byUnzip) {
     Fixture& f = Files();
+    const ZTString path(std::u16string_view(u"C:\\bench\\" + std::u16string(archive.begin(), archive.end())));
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(f.base + "/dest");
         state.ResumeTiming();
-        if (ExtractZip(ZTString("C:\\bench\\dest"), ZTString("C:\\bench\\ours.zip")) != 1) abort();
+        if (byUnzip) Shell("unzip -qo '" + f.base + "/" + archive + "' -d '" + f.base + "/dest'");
+        else if (ExtractZip(ZTString("C:\\bench\\dest"), path) != 1) abort();
     }
     state.SetBytesProcessed(state.iterations() * f.totalBytes);
 }
+
+void BM_ExtractZip(benchmark::State& state) { ExtractRuns(state, "ours.zip", false); }
 BENCHMARK(BM_ExtractZip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_UnzipCommand(benchmark::State& state) {
-    Fixture& f = Files();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(f.base + "/dest");
-        state.ResumeTiming();
-        Shell("unzip -qo '" + f.base + "/ours.zip' -d '" + f.base + "/dest'");
-    }
-    state.SetBytesProcessed(state.iterations() * f.totalBytes);
-}
+void BM_UnzipCommand(benchmark::State& state) { ExtractRuns(state, "ours.zip", true); }
 BENCHMARK(BM_UnzipCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_ExtractInfoZipArchive(benchmark::State& state) { ExtractRuns(state, "infozip.zip", false); }
+BENCHMARK(BM_ExtractInfoZipArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UnzipInfoZipArchive(benchmark::State& state) { ExtractRuns(state, "infozip.zip", true); }
+BENCHMARK(BM_UnzipInfoZipArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_ZipPath/real_time", "BM_ZipCommand/real_time"},
+                                    {"BM_ExtractZip/real_time", "BM_UnzipCommand/real_time"},
+                                    {"BM_ExtractInfoZipArchive/real_time", "BM_UnzipInfoZipArchive/real_time"}});
+}

@@ -49,19 +49,20 @@ size_t CountComponents(std::u16string_view p) {
     return count;
 }
 
-// True when path lies inside base and none of its existing components below base is a link: what the
-// clean-up may delete without reaching outside the folder that listed it.
+// True when path lies inside base and none of the existing folders between base and its last name is a
+// link: what the clean-up may delete without reaching outside the folder that listed it. The last name
+// is the entry itself, a link there included (deleting it leaves the place it leads to alone).
 bool IsPlainPathBelow(const ZTString& path, const ZTString& base) {
     if (!IsPathInside(path, base)) return false;
     std::u16string_view rest = path.GetView();
+    if (!rest.empty() && rest.back() == u'\\') rest.remove_suffix(1);
     for (size_t skip = CountComponents(base.GetView()); skip > 0; --skip) rest.remove_prefix(rest.find(u'\\') + 1);
     ZTString current(base);
-    while (!rest.empty()) {
-        const size_t at = rest.find(u'\\');
+    for (size_t at = rest.find(u'\\'); at != std::u16string_view::npos; at = rest.find(u'\\')) {
         AppendPath(current, ZTString(rest.substr(0, at)));
         if (!PathExists(current)) return true;
         if (IsLinkPath(current)) return false;
-        rest = at == std::u16string_view::npos ? std::u16string_view() : rest.substr(at + 1);
+        rest = rest.substr(at + 1);
     }
     return true;
 }
@@ -159,7 +160,8 @@ void RemoveBriefFolder(const ZTString& folder) {
     try {
         ZTString parent;
         GetParentPath(parent, folder);
-        if (!IsPlainPathBelow(folder, parent)) return;
+        // Walked into, so no link itself either.
+        if (!IsPlainPathBelow(folder, parent) || IsLinkPath(folder)) return;
         RemoveCheckedBriefFolder(folder);
     } catch (...) {
     }
@@ -172,7 +174,7 @@ void CleanTemporaryRoot(const ZTString& root) {
         bool kept = false;
         if (ReadBriefFile(root, folders, 1)) {
             for (const ZTString& folder : folders) {
-                if (!IsPlainPathBelow(folder, root)) continue;
+                if (!IsPlainPathBelow(folder, root) || IsLinkPath(folder)) continue;
                 // Another running instance's folder stays, and so does its line.
                 if (!RemoveCheckedBriefFolder(folder)) {
                     kept = true;

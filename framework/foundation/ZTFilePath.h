@@ -129,8 +129,10 @@ void GetSpecialFolderPath(ZTString& out, int32_t kind);
 
 // IsPathTextInside, and where the path's folder exists, also on disk: the real paths (links resolved,
 // names as stored) of that folder and of the folder given must nest. A path that is not inside as text
-// (another drive's spelling, a link on the way) is inside when its real form, as IsSamePath takes it,
-// lies below the folder's; a ".." or a name of dots and spaces only in its text still counts as outside.
+// (another drive's spelling, a link on the way) is inside when the real form of the folder holding its
+// last name, as IsSamePath takes it, followed by that name, lies below the folder's; a ".." or a name of
+// dots and spaces only in its text still counts as outside. The last name is never resolved: a link is
+// inside where it stands, wherever it leads.
 bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept;
 
 // ---- File system changes ----

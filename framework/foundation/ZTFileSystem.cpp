@@ -233,11 +233,27 @@ bool IsSamePath(const ZTString& a, const ZTString& b) {
     return x && y && x->names.size() == y->names.size() && SameHead(*x, *y, x->names.size());
 }
 
+namespace {
+
+// RealForm of the folder that holds the path's last name, then that name as given: a link there is the
+// entry itself, not the place it leads to.
+std::optional<SRealForm> HolderRealForm(const ZTString& path) {
+    w32c::ResolvedPath where;
+    if (!HasDrive(path.GetView()) || !w32c::ResolvePath(path.GetView(), where) || where.isRoot ||
+        where.parentPath.empty() || where.lastName.empty())
+        return RealForm(path);
+    auto form = RealForm(ZTString(std::u16string_view(w32c::ToWindowsPath(where.parentPath))));
+    if (form) form->names.push_back(where.lastName);
+    return form;
+}
+
+} // namespace
+
 bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept {
     try {
         if (!IsPathTextInside(path, folder)) {
             if (HasClimbingName(path.GetView())) return false;
-            const auto p = RealForm(path);
+            const auto p = HolderRealForm(path);
             const auto f = RealForm(folder);
             return p && f && p->names.size() > f->names.size() && SameHead(*p, *f, f->names.size());
         }

@@ -198,6 +198,70 @@ private:
     bool m_open = false;
 };
 
+// An entry whose record marks its sizes 0xFFFFFFFF, which the library reads by those marks (past the
+// entry's end): exactly as many packed bytes as its 64-bit field gives, read from where the library
+// found them, and inflated here.
+class PackedEntryReader {
+public:
+    PackedEntryReader(ZTFileStream& archive, int method, int64_t start, uint64_t packed)
+        : m_archive(archive), m_method(method), m_at(start), m_left(packed) {}
+    ~PackedEntryReader() {
+        if (m_inflating) inflateEnd(&m_stream);
+    }
+    PackedEntryReader(const PackedEntryReader&) = delete;
+    PackedEntryReader& operator=(const PackedEntryReader&) = delete;
+
+    // False for a method the extraction does not read (stored and deflated only).
+    bool Start() {
+        if (m_method == 0) return true;
+        if (m_method != Z_DEFLATED) return false;
+        m_inflating = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
+        return m_inflating;
+    }
+    // Up to size bytes of the entry's data: their count, 0 at its end, -1 when the data is damaged or short.
+    int Read(uint8_t* out, unsigned size) {
+        if (m_method == 0) {
+            const unsigned n = unsigned(std::min<uint64_t>(size, m_left));
+            return n == 0 ? 0 : Take(out, n) ? int(n) : -1;
+        }
+        m_stream.next_out = out;
+        m_stream.avail_out = size;
+        while (!m_ended && m_stream.avail_out == size) {
+            if (m_stream.avail_in == 0 && m_left > 0) {
+                const unsigned n = unsigned(std::min<uint64_t>(sizeof m_in, m_left));
+                if (!Take(m_in, n)) return -1;
+                m_stream.next_in = m_in;
+                m_stream.avail_in = n;
+            }
+            const int z = inflate(&m_stream, Z_NO_FLUSH);
+            if (z == Z_STREAM_END) m_ended = true;
+            else if (z != Z_OK && !(z == Z_BUF_ERROR && m_stream.avail_in == 0 && m_left > 0)) return -1;
+        }
+        return int(size - m_stream.avail_out);
+    }
+    // Every packed byte read, and a deflated stream ended with the last of them.
+    bool Whole() const { return m_left == 0 && (m_method == 0 || (m_ended && m_stream.avail_in == 0)); }
+
+private:
+    bool Take(uint8_t* out, unsigned n) {
+        if (m_at < 0 || m_archive.GetSize() - m_at < int64_t(n)) return false;
+        m_archive.Seek(m_at);
+        m_archive.Read(out, int32_t(n));
+        m_at += n;
+        m_left -= n;
+        return true;
+    }
+
+    ZTFileStream& m_archive;
+    int m_method;
+    int64_t m_at;
+    uint64_t m_left;
+    z_stream m_stream{};
+    bool m_inflating = false;
+    bool m_ended = false;
+    uint8_t m_in[16384];
+};
+
 // The table's seek on a stream: 0, or -1 for no stream or a move that throws.
 template <class Stream>
 long SeekIn(Stream* stream, unsigned long offset, int origin) {
@@ -274,9 +338,12 @@ private:
     uint64_t m_uses = 0;
 };
 
-void* ArchiveOpen(void* opaque, const char* name, int mode) {
-    if ((mode & 3) != 1) return nullptr;
-    std::unique_ptr<ZTFileStream> file(static_cast<ZTFileStream*>(ZipFileOpen(opaque, name, mode)));
+std::unique_ptr<ZTFileStream> OpenZipFile(const char* name, int mode);
+
+// The extraction's table is the library's 64-bit one: positions and sizes past 4 GiB.
+void* ArchiveOpen(void*, const void* name, int mode) {
+    if ((mode & 3) != 1 || !name) return nullptr;
+    std::unique_ptr<ZTFileStream> file = OpenZipFile(static_cast<const char*>(name), mode);
     if (!file) return nullptr;
     try {
         return new ArchiveReader(std::move(file));
@@ -296,12 +363,24 @@ unsigned long ArchiveRead(void*, void* stream, void* buffer, unsigned long size)
 
 unsigned long ArchiveWrite(void*, void*, const void*, unsigned long) { return 0; }
 
-long ArchiveTell(void*, void* stream) {
-    return stream ? long(uint32_t(static_cast<ArchiveReader*>(stream)->GetPosition())) : -1;
+ZPOS64_T ArchiveTell(void*, void* stream) {
+    return stream ? ZPOS64_T(static_cast<ArchiveReader*>(stream)->GetPosition()) : ZPOS64_T(-1);
 }
 
-long ArchiveSeek(void*, void* stream, unsigned long offset, int origin) {
-    return SeekIn(static_cast<ArchiveReader*>(stream), offset, origin);
+// Relative moves are signed; an absolute position past the signed range is none.
+long ArchiveSeek(void*, void* stream, ZPOS64_T offset, int origin) {
+    if (!stream) return -1;
+    auto* reader = static_cast<ArchiveReader*>(stream);
+    try {
+        const auto delta = static_cast<int64_t>(offset);
+        if (origin == ZLIB_FILEFUNC_SEEK_CUR) reader->Seek(reader->GetPosition() + delta);
+        else if (origin == ZLIB_FILEFUNC_SEEK_END) reader->Seek(reader->GetSize() + delta);
+        else if (origin == ZLIB_FILEFUNC_SEEK_SET && delta >= 0) reader->Seek(delta);
+        else return -1;
+        return 0;
+    } catch (...) {
+        return -1;
+    }
 }
 
 int ArchiveClose(void*, void* stream) {
@@ -551,91 +630,178 @@ uint64_t Le64(const uint8_t* p) { return uint64_t(Le32(p)) | uint64_t(Le32(p + 4
 
 constexpr uint32_t kMarker32 = 0xFFFFFFFFu;
 
-// The sizes an entry's 64-bit extra field holds for the fields its record marks as 0xFFFFFFFF (the
-// unzip library leaves them marked); false when a marked size has no value there.
-bool TakeSixtyFourBitSizes(const std::string& extra, uint64_t& uncompressed, uint64_t& compressed) {
+// The sizes and the local header's offset an entry's 64-bit extra field holds for the fields its record
+// marks as 0xFFFFFFFF (the unzip library leaves them marked); false when a marked one has no value there.
+bool TakeSixtyFourBitFields(const std::string& extra, uint64_t& uncompressed, uint64_t& compressed, uint64_t& offset) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(extra.data());
     for (size_t at = 0; at + 4 <= extra.size();) {
         const uint16_t id = Le16(bytes + at), length = Le16(bytes + at + 2);
         if (at + 4 + length > extra.size()) return false;
         if (id == 0x0001) {
             size_t field = at + 4;
-            for (uint64_t* size : {&uncompressed, &compressed}) {
-                if (*size != kMarker32) continue;
+            for (uint64_t* value : {&uncompressed, &compressed, &offset}) {
+                if (*value != kMarker32) continue;
                 if (field + 8 > at + 4 + length) return false;
-                *size = Le64(bytes + field);
+                *value = Le64(bytes + field);
                 field += 8;
             }
             return true;
         }
         at += 4 + size_t(length);
     }
-    return uncompressed != kMarker32 && compressed != kMarker32;
+    return uncompressed != kMarker32 && compressed != kMarker32 && offset != kMarker32;
 }
+
+// Where the central directory stands, found from the file's end as the unzip library finds it: its first
+// byte, where it ends (its end record, or the 64-bit one), and the bytes before the archive (a
+// self-extractor's stub), which its stated offset leaves out.
+struct SDirectoryPlace {
+    int64_t start = 0;
+    int64_t end = 0;
+    int64_t bytesBefore = 0;
+};
+
+std::optional<SDirectoryPlace> FindDirectory(ZTFileStream& file) {
+    constexpr size_t kEndRecord = 22, kMaxComment = 0xFFFF, kLocator = 20, kEnd64Record = 56;
+    constexpr uint32_t kEndSignature = 0x06054b50, kLocatorSignature = 0x07064b50, kEnd64Signature = 0x06064b50;
+    const int64_t size = file.GetSize();
+    const int64_t tailStart = std::max<int64_t>(0, size - int64_t(kEndRecord + kMaxComment));
+    std::vector<uint8_t> tail(size_t(size - tailStart));
+    file.Seek(tailStart);
+    file.Read(tail.data(), int32_t(tail.size()));
+    // The last end record whose comment reaches the file's end, as the unzip library finds it.
+    int64_t end = -1;
+    for (int64_t at = int64_t(tail.size()) - int64_t(kEndRecord); at >= 0; --at)
+        if (Le32(&tail[size_t(at)]) == kEndSignature) {
+            end = at;
+            break;
+        }
+    if (end < 0) return std::nullopt;
+    const uint8_t* record = &tail[size_t(end)];
+    uint64_t directorySize = Le32(record + 12), stated = Le32(record + 16);
+    int64_t endAt = tailStart + end;
+    // A locator just before the end record: the directory's size and place are the 64-bit record's,
+    // which stands between the directory and the locator.
+    if (endAt >= int64_t(kLocator)) {
+        uint8_t locator[kLocator];
+        file.Seek(endAt - int64_t(kLocator));
+        file.Read(locator, int32_t(kLocator));
+        if (Le32(locator) == kLocatorSignature) {
+            const uint64_t recordAt = Le64(locator + 8);
+            if (recordAt > uint64_t(endAt - int64_t(kLocator)) ||
+                uint64_t(endAt - int64_t(kLocator)) - recordAt < kEnd64Record)
+                return std::nullopt;
+            uint8_t end64[kEnd64Record];
+            file.Seek(int64_t(recordAt));
+            file.Read(end64, int32_t(kEnd64Record));
+            if (Le32(end64) != kEnd64Signature) return std::nullopt;
+            directorySize = Le64(end64 + 40);
+            stated = Le64(end64 + 48);
+            endAt = int64_t(recordAt);
+        }
+    }
+    // The directory ends where its end record starts: the bytes before the archive plus its stated
+    // offset, as the unzip library takes it.
+    if (directorySize > uint64_t(endAt)) return std::nullopt;
+    SDirectoryPlace place;
+    place.start = endAt - int64_t(directorySize);
+    place.end = endAt;
+    place.bytesBefore = uint64_t(place.start) >= stated ? place.start - int64_t(stated) : 0;
+    return place;
+}
+
+// The archive as the extraction reads parts of it itself: the central directory's place, and the entries
+// whose 64-bit fields the unzip library does not take (it keeps the marked sizes and offset of a record
+// and so reads past such an entry, or looks for its local header in the wrong place).
+class OwnArchiveReads {
+public:
+    explicit OwnArchiveReads(const ZTString& archivePath)
+        : m_file(archivePath, ZTFileHandle::kOpenExisting, ZTFileHandle::kReadShared, 0),
+          m_place(FindDirectory(m_file)) {}
+    ZTFileStream& File() { return m_file; }
+    const std::optional<SDirectoryPlace>& Place() const { return m_place; }
+    // The start of the data of the current entry, whose central record is at the library's offset: its
+    // local header found by the record's offset (the 64-bit field's where the record marks it), and checked
+    // to name the entry. Nothing when the record marks nothing the library would misread.
+    std::optional<int64_t> MarkedEntryData(unzFile archive, const std::string& name, const std::string& extra,
+                                           uint64_t& uncompressed, uint64_t& compressed) {
+        constexpr size_t kRecord = 46, kLocal = 30;
+        constexpr uint32_t kRecordSignature = 0x02014b50, kLocalSignature = 0x04034b50;
+        if (!m_place) Fail();
+        uint8_t record[kRecord];
+        Fetch(m_place->bytesBefore + int64_t(unzGetOffset64(archive)), record, kRecord);
+        if (Le32(record) != kRecordSignature) Fail();
+        uint64_t offset = Le32(record + 42);
+        if (uncompressed != kMarker32 && compressed != kMarker32 && offset != kMarker32) return std::nullopt;
+        if (!TakeSixtyFourBitFields(extra, uncompressed, compressed, offset) || uncompressed > uint64_t(INT64_MAX) ||
+            compressed > uint64_t(INT64_MAX) || offset > uint64_t(INT64_MAX - m_place->bytesBefore))
+            Fail();
+        const int64_t local = m_place->bytesBefore + int64_t(offset);
+        uint8_t header[kLocal];
+        Fetch(local, header, kLocal);
+        if (Le32(header) != kLocalSignature || Le16(header + 26) != name.size()) Fail();
+        std::string named(name.size(), '\0');
+        Fetch(local + int64_t(kLocal), named.data(), named.size());
+        if (named != name) Fail();
+        return local + int64_t(kLocal) + Le16(header + 26) + Le16(header + 28);
+    }
+
+private:
+    void Fetch(int64_t at, void* out, size_t count) {
+        if (at < 0 || m_file.GetSize() - at < int64_t(count)) Fail();
+        m_file.Seek(at);
+        m_file.Read(out, int32_t(count));
+    }
+
+    ZTFileStream m_file;
+    std::optional<SDirectoryPlace> m_place;
+};
 
 // The central directory holds as many records as the walk saw, filling the size its end record states:
 // an end record whose counts were made smaller would otherwise cut the archive short unseen.
-bool WholeDirectoryWalked(const ZTString& archivePath, uint64_t walked) {
-    constexpr size_t kEndRecord = 22, kMaxComment = 0xFFFF, kRecord = 46, kLocator = 20, kEnd64Record = 56;
-    constexpr uint32_t kEndSignature = 0x06054b50, kRecordSignature = 0x02014b50, kLocatorSignature = 0x07064b50,
-                       kEnd64Signature = 0x06064b50;
+bool WholeDirectoryWalked(OwnArchiveReads& own, uint64_t walked) {
+    constexpr size_t kRecord = 46;
+    constexpr uint32_t kRecordSignature = 0x02014b50;
     try {
-        ZTFileStream file(archivePath, ZTFileHandle::kOpenExisting, ZTFileHandle::kReadShared, 0);
-        const int64_t size = file.GetSize();
-        const int64_t tailStart = std::max<int64_t>(0, size - int64_t(kEndRecord + kMaxComment));
-        std::vector<uint8_t> tail(size_t(size - tailStart));
-        file.Seek(tailStart);
-        file.Read(tail.data(), int32_t(tail.size()));
-        // The last end record whose comment reaches the file's end, as the unzip library finds it.
-        int64_t end = -1;
-        for (int64_t at = int64_t(tail.size()) - int64_t(kEndRecord); at >= 0; --at)
-            if (Le32(&tail[size_t(at)]) == kEndSignature) {
-                end = at;
-                break;
-            }
-        if (end < 0) return false;
-        const uint8_t* record = &tail[size_t(end)];
-        uint64_t directorySize = Le32(record + 12);
-        int64_t endAt = tailStart + end;
-        // A locator just before the end record: the directory's size and place are the 64-bit record's,
-        // which stands between the directory and the locator.
-        if (endAt >= int64_t(kLocator)) {
-            uint8_t locator[kLocator];
-            file.Seek(endAt - int64_t(kLocator));
-            file.Read(locator, int32_t(kLocator));
-            if (Le32(locator) == kLocatorSignature) {
-                const uint64_t recordAt = Le64(locator + 8);
-                if (recordAt > uint64_t(endAt - int64_t(kLocator)) ||
-                    uint64_t(endAt - int64_t(kLocator)) - recordAt < kEnd64Record)
-                    return false;
-                uint8_t end64[kEnd64Record];
-                file.Seek(int64_t(recordAt));
-                file.Read(end64, int32_t(kEnd64Record));
-                if (Le32(end64) != kEnd64Signature) return false;
-                directorySize = Le64(end64 + 40);
-                endAt = int64_t(recordAt);
-            }
-        }
-        // The directory ends where its end record starts: the bytes before the archive plus its stated
-        // offset, as the unzip library takes it.
-        if (directorySize > uint64_t(endAt)) return false;
+        ZTFileStream& file = own.File();
+        const std::optional<SDirectoryPlace>& place = own.Place();
+        if (!place) return false;
         // Each record's fixed part read in turn, so that a stated size costs no memory of its own.
-        const int64_t start = endAt - int64_t(directorySize);
         uint8_t header[kRecord];
         uint64_t records = 0;
-        for (int64_t at = start; at < endAt;) {
-            if (endAt - at < int64_t(kRecord) || records >= walked) return false;
+        for (int64_t at = place->start; at < place->end;) {
+            if (place->end - at < int64_t(kRecord) || records >= walked) return false;
             file.Seek(at);
             file.Read(header, int32_t(kRecord));
             if (Le32(header) != kRecordSignature) return false;
             at += int64_t(kRecord) + Le16(header + 28) + Le16(header + 30) + Le16(header + 32);
-            if (at > endAt) return false;
+            if (at > place->end) return false;
             ++records;
         }
         return records == walked;
     } catch (const ZTException&) {
         return false;
     }
+}
+
+// The extraction's own reads of the archive, opened at the first need; a file that cannot be read fails.
+OwnArchiveReads& Own(std::optional<OwnArchiveReads>& own, const ZTString& archivePath) {
+    if (!own) {
+        try {
+            own.emplace(archivePath);
+        } catch (const ZTException&) {
+            Fail();
+        }
+    }
+    return *own;
+}
+
+// The record's extra field holds a 64-bit block.
+bool HasSixtyFourBitField(const std::string& extra) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(extra.data());
+    for (size_t at = 0; at + 4 <= extra.size(); at += 4 + size_t(Le16(bytes + at + 2)))
+        if (Le16(bytes + at) == 0x0001) return true;
+    return false;
 }
 
 int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, ZTStringList* paths, MadePaths& made,
@@ -649,23 +815,23 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         if (!PathExists(destinationFolder)) paths->push_back(std::make_shared<ZTString>(destinationFolder));
     }
 
-    zlib_filefunc_def functions{};
-    functions.zopen_file = ArchiveOpen;
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = ArchiveOpen;
     functions.zread_file = ArchiveRead;
     functions.zwrite_file = ArchiveWrite;
-    functions.ztell_file = ArchiveTell;
-    functions.zseek_file = ArchiveSeek;
+    functions.ztell64_file = ArchiveTell;
+    functions.zseek64_file = ArchiveSeek;
     functions.zclose_file = ArchiveClose;
     functions.zerror_file = ZipFileTestError;
     functions.opaque = nullptr;
 
     ArchiveHandle archive;
-    archive.file = unzOpen2(reinterpret_cast<const char*>(archiveName.GetBytes()), &functions);
+    archive.file = unzOpen2_64(archiveName.GetBytes(), &functions);
     if (!archive.file) return 0;
 
     const SZipExtractLimits limits = GetZipExtractLimits();
-    unz_global_info global{};
-    if (unzGetGlobalInfo(archive.file, &global) != UNZ_OK) Fail();
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(archive.file, &global) != UNZ_OK) Fail();
     if (global.number_entry > limits.maxEntries) Fail();
 
     std::vector<uint8_t> buffer(8192);
@@ -681,17 +847,19 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
     std::optional<EntryFolders> folders;
     std::vector<ZTString> segments, hostSegments;
     std::vector<std::string> hostNames;
+    // The archive as the extraction reads parts of it itself, opened when first needed.
+    std::optional<OwnArchiveReads> own;
     for (int step = unzGoToFirstFile(archive.file); step != UNZ_END_OF_LIST_OF_FILE;
          step = unzGoToNextFile(archive.file)) {
         if (step != UNZ_OK) Fail();
         if (++walked > limits.maxEntries) Fail();
         if (goOn && !goOn(walked - 1, uint64_t(global.number_entry))) throw SStopped{};
 
-        unz_file_info info{};
-        if (unzGetCurrentFileInfo(archive.file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) Fail();
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(archive.file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) Fail();
         std::string name(info.size_filename, '\0');
         if (!name.empty() &&
-            unzGetCurrentFileInfo(archive.file, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) !=
+            unzGetCurrentFileInfo64(archive.file, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) !=
                 UNZ_OK) {
             Fail();
         }
@@ -748,27 +916,40 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         if (reached == EntryFolders::Step::Blocked) throw ZTFileException(103, "", 0, "", path);
 
         uint64_t uncompressed = info.uncompressed_size, compressed = info.compressed_size;
-        // Sizes forced into the 64-bit field are read from it; the library then checks no CRC itself.
-        const bool sizesOwnRead = uncompressed == kMarker32 || compressed == kMarker32;
-        if (sizesOwnRead) {
+        // A record with a 64-bit field may mark what the library then misreads: such an entry is read here,
+        // by the field's values, and its CRC checked here.
+        std::optional<int64_t> ownData;
+        if (info.size_file_extra > 0) {
             std::string extra(info.size_file_extra, '\0');
-            unz_file_info again{};
-            if (extra.empty() ||
-                unzGetCurrentFileInfo(archive.file, &again, nullptr, 0, extra.data(), uLong(extra.size()), nullptr,
-                                      0) != UNZ_OK ||
-                !TakeSixtyFourBitSizes(extra, uncompressed, compressed) || uncompressed > uint64_t(INT64_MAX) ||
-                compressed > uint64_t(INT64_MAX))
+            unz_file_info64 again{};
+            if (unzGetCurrentFileInfo64(archive.file, &again, nullptr, 0, extra.data(), uLong(extra.size()), nullptr,
+                                        0) != UNZ_OK)
                 Fail();
+            if (HasSixtyFourBitField(extra))
+                ownData = Own(own, archivePath).MarkedEntryData(archive.file, name, extra, uncompressed, compressed);
         }
+        if (!ownData && (uncompressed == kMarker32 || compressed == kMarker32)) Fail();
         const int64_t declared = int64_t(uncompressed);
         const int64_t packed = int64_t(compressed);
         if (declared > limits.maxEntrySize || totalWritten + declared > limits.maxTotalSize) Fail();
         if (declared > limits.ratioFloor && declared / (packed > 0 ? packed : 1) > limits.maxRatio) Fail();
 
         EntryReader entry(archive.file);
-        if (!entry.Open()) Fail();
+        std::optional<PackedEntryReader> packedReader;
+        int64_t dataStart = 0;
+        if (ownData) {
+            // An enciphered entry is none the extraction reads.
+            if (info.flag & 1) Fail();
+            packedReader.emplace(own->File(), int(info.compression_method), *ownData, compressed);
+            if (!packedReader->Start()) Fail();
+            dataStart = *ownData;
+        } else {
+            if (!entry.Open()) Fail();
+            dataStart = int64_t(unzGetCurrentFileZStreamPos64(archive.file));
+        }
+        const bool ownRead = packedReader.has_value();
         {
-            const uint64_t start = uint64_t(unzGetCurrentFileZStreamPos64(archive.file));
+            const uint64_t start = uint64_t(dataStart);
             const uint64_t end = start + uint64_t(packed > 0 ? packed : 0);
             // The first range starting after this one's start, and the one before it.
             auto next = dataRanges.upper_bound(start);
@@ -782,19 +963,21 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
                 int64_t written = 0;
                 uLong crc = crc32(0L, Z_NULL, 0);
                 for (;;) {
-                    const int count = unzReadCurrentFile(archive.file, buffer.data(), unsigned(buffer.size()));
+                    const unsigned room = unsigned(buffer.size());
+                    const int count = packedReader ? packedReader->Read(buffer.data(), room)
+                                                   : unzReadCurrentFile(archive.file, buffer.data(), room);
                     if (count == 0) break;
                     if (count < 0) Fail();
                     written += count;
                     totalWritten += count;
                     if (written > declared || totalWritten > limits.maxTotalSize) Fail();
                     if (totalWritten > limits.ratioFloor && totalWritten / archiveSize > limits.maxRatio) Fail();
-                    if (sizesOwnRead) crc = crc32(crc, buffer.data(), uInt(count));
+                    if (ownRead) crc = crc32(crc, buffer.data(), uInt(count));
                     write(buffer.data(), count);
                 }
                 // Data that ends short of its size leaves the library's CRC check out too.
-                if (written != declared || (sizesOwnRead && crc != info.crc)) return false;
-                return entry.Close() == UNZ_OK;
+                if (written != declared || (ownRead && crc != info.crc)) return false;
+                return ownRead ? packedReader->Whole() : entry.Close() == UNZ_OK;
             } catch (...) {
                 return false;
             }
@@ -838,7 +1021,7 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         }
         out.Placed();
     }
-    if (!WholeDirectoryWalked(archivePath, walked)) Fail();
+    if (!WholeDirectoryWalked(Own(own, archivePath), walked)) Fail();
     return 1;
 }
 
@@ -927,7 +1110,9 @@ int ExtractZipStepwise(const ZTString& destinationFolder, const ZTString& archiv
     return Extract(destinationFolder, archivePath, nullptr, step);
 }
 
-void* ZipFileOpen(void*, const char* name, int mode) {
+namespace {
+
+std::unique_ptr<ZTFileStream> OpenZipFile(const char* name, int mode) {
     try {
         ZTString path;
         UTF8ToString(path, name, int32_t(std::char_traits<char>::length(name)));
@@ -939,9 +1124,19 @@ void* ZipFileOpen(void*, const char* name, int mode) {
         default: break;
         }
         const int creation = (mode & 8) ? 1 : (mode & 4) ? 2 : 3;
-        auto file = std::make_unique<ZTFileStream>(path, creation, access, 0);
+        return std::make_unique<ZTFileStream>(path, creation, access, 0);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void* ZipFileOpen(void*, const char* name, int mode) {
+    try {
+        std::unique_ptr<ZTFileStream> file = OpenZipFile(name, mode);
         // The table's 32-bit positions reach no further.
-        if ((mode & 3) == 1 && file->GetSize() > 0xFFFFFFFFLL) return nullptr;
+        if (file && (mode & 3) == 1 && file->GetSize() > 0xFFFFFFFFLL) return nullptr;
         return file.release();
     } catch (...) {
         return nullptr;

@@ -11,7 +11,7 @@
 
 namespace Zantor {
 
-// 0 when the archive cannot be opened (missing, not a zip archive, 4 GiB or more), else 1. Each entry is
+// 0 when the archive cannot be opened (missing, not a zip archive), else 1. Each entry is
 // written beside its file and put in its place only whole. Damaged entries, a CRC mismatch or a broken
 // cap throw ZTException code 1, leaving the entry's file as it was and removing the files and folders
 // the extraction made; a destination file that cannot be opened throws ZTFileException.

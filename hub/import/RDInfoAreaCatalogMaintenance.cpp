@@ -1,6 +1,8 @@
 // Catalog maintenance: the material packages waiting in the install folders registered, the material and
 // document catalogs of an earlier layout brought up to date after a notice, and the material and document
-// folders a data-folder change left in the old common data folder moved to the recycle bin.
+// folders a data-folder change left in the old data folder moved to the recycle bin, with a notice of
+// what went and what stayed.
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/graphics/ZTProgress.h"
@@ -12,6 +14,7 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDServiceState.h"
 
@@ -21,7 +24,11 @@ namespace {
 
 constexpr uint32_t kMaterialNotice = 0x16007C, kDocumentNotice = 0x16007D;
 constexpr uint32_t kMaterialMessage = 0x160076, kDocumentMessage = 0x160077;
-constexpr uint32_t kRecycleAlert = 0x1600BE;
+// The quit's notices: the old place's folders recycled, and those left where they are (each a heading
+// the folders' paths follow).
+constexpr uint32_t kRecycledNotice = 0x1600BE, kKeptNotice = 0x1600E3;
+constexpr uint32_t kDataFolderName = 0x10085;
+constexpr int32_t kIconInformation = 2;
 constexpr uint32_t kInstallMessage = 0x16006A;
 
 void Notice(uint32_t id) {
@@ -36,6 +43,57 @@ std::shared_ptr<ZTProgress> Progress(uint32_t message) {
     auto progress = ZTProgress::Create(1, false);
     ProgressSetMessage(progress, GetHubModuleText(message));
     return progress;
+}
+
+// The default data folder as this build names it (the standard name its moves give a data folder too),
+// or the family's older common one.
+bool IsStandardDataFolder(const ZTString& path) {
+    ZTString name;
+    GetFileName(name, path);
+    const ZTString standard = GetHubModuleText(kDataFolderName);
+    return (!IsEmpty(standard) && ZTString::IsEqual(name, standard, kStringFoldCase)) ||
+           ZTString::IsEqual(name, ZTString("QuilvaneCommon"), kStringFoldCase);
+}
+
+// A folder of the old place goes only when everything in it could have been carried to the new place,
+// and when it does not hold the data folder in use.
+bool MayRecycleOldFolder(const ZTString& folder, const ZTString& live) {
+    if (LeadsInto(live, folder)) return false;
+    ZTString uncarried;
+    return CountUncarriedEntries(folder, uncarried) == 0;
+}
+
+bool Recycled(const ZTString& folder) {
+    try {
+        RecycleFolder(folder);
+        return !PathExists(folder);
+    } catch (const ZTException&) {
+        // The folder stays where it is, and the user is told so.
+        return false;
+    }
+}
+
+void AppendFolderLines(ZTString& text, uint32_t heading, const ZTStringList& folders) {
+    if (folders.empty()) return;
+    if (!IsEmpty(text)) text.Append(ZTString("\n\n"));
+    text.Append(GetHubModuleText(heading));
+    for (const auto& folder : folders) {
+        text.Append(ZTString("\n"));
+        if (folder) text.Append(*folder);
+    }
+}
+
+// What the clean-up did, once it is done: the folders recycled and the folders left in place.
+void TellOldFolders(const ZTStringList& recycled, const ZTStringList& kept) {
+    ZTString text;
+    AppendFolderLines(text, kRecycledNotice, recycled);
+    AppendFolderLines(text, kKeptNotice, kept);
+    if (IsEmpty(text)) return;
+    try {
+        ShowAlert(text, ZTString(), kAlertOk, kIconInformation, 0);
+    } catch (...) {
+        // Without a window the quit goes on untold.
+    }
 }
 
 } // namespace
@@ -75,11 +133,6 @@ void RDInfoAreaController::MigrateDocumentCatalog() {
 
 int32_t RDInfoAreaController::RemoveOldCommonDataFolders(int32_t) {
     if (dataFolderMoveCount <= 0) return 1;
-    try {
-        ShowResourceAlert(kRecycleAlert, 1, 2, 0, GetHubModule());
-    } catch (...) {
-        // The folders are handled without the notice.
-    }
     std::shared_ptr<SAppConfig> config;
     try {
         LoadAppConfig(config);
@@ -89,22 +142,23 @@ int32_t RDInfoAreaController::RemoveOldCommonDataFolders(int32_t) {
     currentConfig = config;
     if (!config) return 0;
     if (IsEmpty(config->oldDataFolderPath)) return 1;
-    const auto busy = ZTProgress::Create(3, false);
-    ZTString name;
-    GetFileName(name, config->oldDataFolderPath);
-    if (!ZTString::IsEqual(name, ZTString("QuilvaneCommon"), kStringFoldCase)) return 1;
-    for (const char* part : {"Material", "Document"}) {
-        ZTString folder = config->oldDataFolderPath;
-        AppendPath(folder, ZTString(part));
-        // A data folder moved into the old place's own folders goes nowhere with them.
-        const ZTString& live = config->dataFolderPath;
-        if (!IsEmpty(live) && (IsSamePath(live, folder) || IsPathInside(live, folder))) continue;
-        try {
-            if (PathExists(folder) && IsFolder(folder)) RecycleFolder(folder);
-        } catch (...) {
-            // A folder that cannot be recycled stays where it is.
+    ZTStringList recycled, kept;
+    {
+        const auto busy = ZTProgress::Create(3, false);
+        const bool standard = IsStandardDataFolder(config->oldDataFolderPath);
+        for (const char* part : {"Material", "Document"}) {
+            ZTString folder = config->oldDataFolderPath;
+            AppendPath(folder, ZTString(part));
+            try {
+                if (!PathExists(folder) || !IsFolder(folder)) continue;
+            } catch (const ZTException&) {
+                continue;  // gone meanwhile
+            }
+            (standard && MayRecycleOldFolder(folder, config->dataFolderPath) && Recycled(folder) ? recycled : kept)
+                .push_back(std::make_shared<ZTString>(folder));
         }
     }
+    TellOldFolders(recycled, kept);
     return 1;
 }
 

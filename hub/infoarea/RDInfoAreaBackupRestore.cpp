@@ -1,7 +1,8 @@
 // The material backup archive written and restored. A backup packs the regular files of the material
 // folder under their folder-relative names (never through a link) and the live folder-tag store, copied
 // under its lock, at the top; it is written beside the chosen file and takes its place only when whole. A
-// target inside the material or its database folder is refused.
+// target inside the material or its database folder is refused, and so is a library holding entries the
+// folder listings cannot show (names no Windows path holds), which the backup would leave out.
 //
 // A restore replaces the material folder by the contents of such an archive. The archive is unpacked
 // into a fresh folder beside the material folder (regular files inside it only, never through a link);
@@ -51,6 +52,8 @@ constexpr uint32_t kUnpackMessage = 0x160079, kRestoreFailed = 0x16007b;
 constexpr uint32_t kRebuildMessage = 0x100a8, kRebuildFailed = 0x100a7;
 constexpr uint32_t kBackupTitle = 0x16008d, kPackMessage = 0x16008e, kBackupFailed = 0x16008f;
 constexpr uint32_t kBackupWritten = 0x160090;
+// The backup refused for entries it could not carry (one "%d": how many; the first's path follows).
+constexpr uint32_t kBackupUncarried = 0x1600E1;
 constexpr int32_t kIconQuestion = 3, kIconError = 5, kIconDone = 2;
 constexpr const char* kFolderTagStoreName = "MaterialFolderTag.mfta";
 constexpr double kStoreLockSeconds = 10.0;
@@ -230,6 +233,10 @@ void RDInfoAreaController::BackUpMaterials() {
         // An archive in the library would be packed into the next backup and restored as library content.
         if (IsPathInside(archive, materials) || IsPathInside(archive, database))
             throw ZTFileException(1, __FILE__, __LINE__, "the backup target is inside the library", archive);
+        // A backup without them would restore a library that lost them.
+        ZTString uncarried;
+        if (const int64_t count = CountUncarriedEntries(materials, uncarried); count > 0)
+            return ShowMaintenanceAlertNaming(kBackupUncarried, kIconError, uncarried, count);
         auto pack = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(pack, GetHubModuleText(kPackMessage));
         // The store is copied under its hold and the copy packed, so that the family's writers wait for

@@ -2,6 +2,8 @@
 // catalog beside the old one (the old stays until the new one is complete); the folders that could not
 // be registered go to an error file in the documents folder, and a failure to write that file still
 // lets the user learn the outcome and see the page again.
+#include <algorithm>
+#include <climits>
 #include <functional>
 
 #include "framework/foundation/ZTData.h"
@@ -9,6 +11,7 @@
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/jobs/ZTJobManagementController.h"
@@ -19,6 +22,7 @@
 #include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/materials/RDMaterialController.h"
 #include "hub/services/RDHubModule.h"
+#include "win32compat/kernel/Files.h"
 
 namespace Zantor::Rhodane {
 
@@ -116,6 +120,34 @@ void ShowMaintenanceAlert(uint32_t id, int32_t icon) {
     } catch (...) {
         // Without the hub's package there is nothing to say.
     }
+}
+
+void ShowMaintenanceAlertNaming(uint32_t id, int32_t icon, const ZTString& path, int64_t count) {
+    try {
+        ZTString message, title;
+        const int32_t shown = int32_t(std::min<int64_t>(count, INT32_MAX));
+        ZTString::Format(message, GetHubModuleText(id), ZTStringFormatParameter(shown));
+        message.Append(ZTString("\n"));
+        message.Append(path);
+        GetFrameworkText(ApplicationNameTextId.Get(), title);
+        ShowAlert(message, title, kAlertOk, icon, 0);
+    } catch (...) {
+        // Without the hub's package there is nothing to say.
+    }
+}
+
+bool LeadsInto(const ZTString& path, const ZTString& folder) {
+    if (IsEmpty(path) || IsEmpty(folder)) return false;
+    // A name below the path stands inside exactly the place the path leads to.
+    ZTString below = path;
+    AppendPath(below, ZTString("x"));
+    return IsPathInside(below, folder);
+}
+
+int64_t CountUncarriedEntries(const ZTString& folder, ZTString& first) {
+    const w32c::UnlistedEntries unlisted = w32c::FindUnlistedEntries(folder.GetView(), true);
+    first = ZTString(std::u16string_view(unlisted.first));
+    return int64_t(unlisted.count);
 }
 
 void WriteRebuildErrorFile(const ZTString& name, const ZTStringList& errors) {

@@ -534,7 +534,9 @@ public:
     void MigrateMaterialCatalog();
     void MigrateDocumentCatalog();
     // After a data-folder change in this run, the "Material" and "Document" folders of an old data folder
-    // named "QuilvaneCommon" (any case) go to the recycle bin: 0 when the configuration cannot be loaded,
+    // of the standard data folder name or "QuilvaneCommon" (any case) go to the recycle bin, each only
+    // when it holds nothing the folder listings cannot show and not the data folder in use; a notice then
+    // names the folders recycled and those left in place. 0 when the configuration cannot be loaded,
     // else 1.
     int32_t RemoveOldCommonDataFolders(int32_t unused);
 

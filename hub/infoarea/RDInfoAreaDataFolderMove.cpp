@@ -12,7 +12,6 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/graphics/ZTProgress.h"
-#include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -31,6 +30,7 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
@@ -207,6 +207,8 @@ constexpr uint32_t kMovedAlert = 0x1600C6;
 constexpr uint32_t kCancelledAlert = 0x1600C4;
 constexpr uint32_t kFailedAlert = 0x1600C3;
 constexpr uint32_t kRelinkMessage = 0x1600BF;
+// The move refused for entries it could not carry (one "%d": how many; the first's path follows).
+constexpr uint32_t kUncarriedAlert = 0x1600E2;
 constexpr uint32_t kDataFolderName = 0x10085;
 constexpr int32_t kWarningIcon = 4, kErrorIcon = 5, kInformationIcon = 2;
 constexpr int32_t kReloadCode = 3;
@@ -285,30 +287,14 @@ struct SMadeAtTarget {
     }
 };
 
-// The failed alert with the path that refused the move on a line of its own.
-void AlertNaming(uint32_t id, int32_t icon, const ZTString& path) {
-    try {
-        ZTString message = GetHubModuleText(id), title;
-        message.Append(ZTString("\n"));
-        message.Append(path);
-        GetFrameworkText(ApplicationNameTextId.Get(), title);
-        ShowAlert(message, title, 1, icon, 0);
-    } catch (...) {
-        // Without the hub's package there is nothing to say.
-    }
-}
-
 ZTString LastComponent(const ZTString& path) {
     ZTString name;
     GetFileName(name, path);
     return name;
 }
 
-// Either path is the other or lies inside it.
-bool Nests(const ZTString& a, const ZTString& b) {
-    if (IsEmpty(a) || IsEmpty(b)) return false;
-    return IsSamePath(a, b) || IsPathInside(a, b) || IsPathInside(b, a);
-}
+// Either place is the other or lies inside it.
+bool Nests(const ZTString& a, const ZTString& b) { return LeadsInto(a, b) || LeadsInto(b, a); }
 
 // One document package of the new place whose document folder pointed into the old place.
 struct SRelink {
@@ -445,6 +431,15 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         Alert(kJobAlert, kWarningIcon);
         return SaveOtherSettings(current, edited);
     }
+    // Entries the listings cannot show would stay behind, and go to the recycle bin with the old place
+    // at the quit: the move is refused before anything is made.
+    for (const ZTString& root : {materialRoot, documentRoot}) {
+        ZTString uncarried;
+        if (const int64_t count = CountUncarriedEntries(root, uncarried); count > 0) {
+            ShowMaintenanceAlertNaming(kUncarriedAlert, kWarningIcon, uncarried, count);
+            return SaveOtherSettings(current, edited);
+        }
+    }
     SMadeAtTarget made;
     made.target = target;
     try {
@@ -498,7 +493,7 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         SaveOtherSettings(current, edited);
         currentConfig.reset();
         editedConfig.reset();
-        if (!IsEmpty(refusedLink)) AlertNaming(kFailedAlert, kErrorIcon, refusedLink);
+        if (!IsEmpty(refusedLink)) ShowMaintenanceAlertNaming(kFailedAlert, kErrorIcon, refusedLink);
         else Alert(copied == 2 ? kCancelledAlert : kFailedAlert, copied == 2 ? kWarningIcon : kErrorIcon);
         return PostCodeEvent2(kReloadCode);
     }

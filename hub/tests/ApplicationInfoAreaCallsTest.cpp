@@ -271,7 +271,10 @@ TEST_F(ApplicationInfoAreaCalls, TheStartsCatalogStepsAndTheQuitsCleanUpRunTheir
     EXPECT_TRUE(std::filesystem::exists(old + "/Material"));
     info->dataFolderMoveCount = 1;
     bool allowed = false;
-    EXPECT_EQ(Run([&] { allowed = main_->CleanUpBeforeQuit(); }, {1}), "a-old-folders");
+    // The notice, once the folders went, names them.
+    const std::string shown = U(ZTString(std::u16string_view(w32c::ToWindowsPath(old))));
+    EXPECT_EQ(Run([&] { allowed = main_->CleanUpBeforeQuit(); }, {1}),
+              "a-old-folders\n" + shown + "\\Material\n" + shown + "\\Document");
     EXPECT_TRUE(allowed);
     EXPECT_FALSE(std::filesystem::exists(old + "/Material"));
     EXPECT_FALSE(std::filesystem::exists(old + "/Document"));

@@ -60,7 +60,7 @@ protected:
                  {0x160078, "Choose a backup"}, {0x10087, "Backup|*.tar"}, {0x160079, "Unpacking"},
                  {0x16007a, "q-restore"}, {0x16007b, "restore-failed"}, {0x16008c, "Migrating"},
                  {0x16008d, "Choose where to back up"}, {0x16008e, "Packing"}, {0x16008f, "backup-failed"},
-                 {0x160090, "backup-written"},
+                 {0x160090, "backup-written"}, {0x1600E1, "backup-uncarried %d"},
                  {0x160060, "main-data-missing"}})
             strings[id] = text;
         browsertest::InstallPackages({}, strings);

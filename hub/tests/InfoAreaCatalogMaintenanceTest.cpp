@@ -31,6 +31,7 @@ protected:
     void SetUp() override {
         InfoAreaServiceTest::SetUp();
         InstallStrings(true, {{0x16007C, "n-material"}, {0x16007D, "n-document"}, {0x1600BE, "a-recycle"},
+                              {0x1600E3, "a-kept"},
                               {0x160076, "Upgrading materials"}, {0x160077, "Upgrading documents"}});
     }
     void Notice(testkit::ScriptedModal& script) {
@@ -101,12 +102,15 @@ TEST_F(InfoAreaCatalogMaintenance, TheOldCommonFoldersAreRecycledOnlyUnderTheirO
     EXPECT_TRUE(fs::exists(base + "/quilvanecommon/Kept"));
     ASSERT_TRUE(c->currentConfig);
     EXPECT_EQ(U(c->currentConfig->oldDataFolderPath), U(browsertest::WinPath(base + "/quilvanecommon")));
-    // Another name: the notice, nothing recycled.
+    // Another name: nothing recycled, and the notice says they stay.
     StoreConfig([&](SAppConfig& config) { config.oldDataFolderPath = browsertest::WinPath(base + "/OtherCommon"); });
     Notice(script);
     EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
     for (const char* part : {"Material", "Document", "Kept"}) EXPECT_TRUE(fs::exists(base + "/OtherCommon/" + part)) << part;
-    EXPECT_EQ(told_, (std::vector<std::string>{"a-recycle", "a-recycle"}));
+    const auto Win = [&](const std::string& rel) { return U(browsertest::WinPath(base + "/" + rel)); };
+    EXPECT_EQ(told_, (std::vector<std::string>{
+                         "a-recycle\n" + Win("quilvanecommon/Material") + "\n" + Win("quilvanecommon/Document"),
+                         "a-kept\n" + Win("OtherCommon/Material") + "\n" + Win("OtherCommon/Document")}));
 
     // A data folder moved into the old place's own folders: the folder that holds it stays.
     for (const char* part : {"Material", "Document"}) fs::create_directories(base + "/quilvanecommon/" + part);
@@ -119,6 +123,21 @@ TEST_F(InfoAreaCatalogMaintenance, TheOldCommonFoldersAreRecycledOnlyUnderTheirO
     EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
     EXPECT_TRUE(fs::exists(base + "/quilvanecommon/Material/QuilvaneData/Material"));
     EXPECT_FALSE(fs::exists(base + "/quilvanecommon/Document"));
+    EXPECT_EQ(told_.back(), "a-recycle\n" + Win("quilvanecommon/Document") + "\n\na-kept\n" +
+                                Win("quilvanecommon/Material"));
+
+    // The same when the data folder in use is reached from the old place's folders by a link.
+    for (const char* part : {"Document", "Material"}) fs::create_directories(base + "/quilvanecommon/" + part);
+    fs::create_directories(base + "/elsewhere");
+    fs::create_directory_symlink(base + "/quilvanecommon/Document", base + "/elsewhere/QuilvaneData");
+    StoreConfig([&](SAppConfig& config) {
+        config.dataFolderPath = browsertest::WinPath(base + "/elsewhere/QuilvaneData");
+    });
+    Notice(script);
+    EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
+    EXPECT_TRUE(fs::is_directory(base + "/quilvanecommon/Document"));
+    EXPECT_EQ(told_.back(), "a-recycle\n" + Win("quilvanecommon/Material") + "\n\na-kept\n" +
+                                Win("quilvanecommon/Document"));
 }
 
 } // namespace

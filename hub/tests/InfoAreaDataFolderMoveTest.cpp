@@ -106,6 +106,9 @@ protected:
                               {0x1600C3, "a-failed"},
                               {0x1600C5, "Copying"},
                               {0x1600BF, "Relinking"},
+                              {0x1600E2, "a-uncarried %d"},
+                              {0x1600BE, "a-recycled"},
+                              {0x1600E3, "a-kept"},
                               {0x10085, "QuilvaneData"}});
         CreateProcessWindowRegistry(ZTString(hubwebviewtest::ConfigStore::kFamilyFolder));
         SProgressHooks hooks;
@@ -471,6 +474,10 @@ TEST_F(InfoAreaDataFolderMove, ATargetNestingWithARootOrTheDataFolderIsRefused) 
     fs::create_directories(old_ + "/Material/m1/inner");
     const std::string via = testkit::CurrentPrefix() + "/drive_c/Via";
     ASSERT_EQ(symlink((old_ + "/Material/m1/inner").c_str(), via.c_str()), 0);
+    // A link of the standard name is the target itself: the place it leads to is what would be filled.
+    const std::string named = testkit::CurrentPrefix() + "/drive_c/Named/QuilvaneData";
+    fs::create_directories(fs::path(named).parent_path());
+    ASSERT_EQ(symlink((old_ + "/Material/m1/inner").c_str(), named.c_str()), 0);
     std::string onZ = "Z:" + old_ + "/Sub";
     for (char& ch : onZ)
         if (ch == '/') ch = '\\';
@@ -487,6 +494,7 @@ TEST_F(InfoAreaDataFolderMove, ATargetNestingWithARootOrTheDataFolderIsRefused) 
         {old_ + "/Sub", ""},                    // inside the data folder
         {chosen_, moved_ + "/Inner"},           // around the data folder
         {via, ""},                              // a link into the material root
+        {named, ""},                            // the same, by the standard name
         {onZ, ""},                              // inside the data folder, by drive Z:
     };
     for (const auto& k : cases) {
@@ -505,6 +513,60 @@ TEST_F(InfoAreaDataFolderMove, ATargetNestingWithARootOrTheDataFolderIsRefused) 
         EXPECT_EQ(U(Stored().dataFolderPath), k.dataFolder.empty() ? U(oldRoot_) : U(W(k.dataFolder)));
         EXPECT_EQ(U(Stored().kindlePreviewerPath), "C:\\Previewer\\previewer.exe") << "the other settings are kept";
     }
+}
+
+// Entries the folder listings cannot show would stay behind and go to the recycle bin with the old place
+// at the quit: the move is refused before anything is made, naming the first and counting them all; the
+// old place and the stored location stay, and the quit recycles nothing.
+TEST_F(InfoAreaDataFolderMove, EntriesTheListingsCannotShowRefuseTheMoveBeforeAnythingIsMade) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    for (const char* name : {"12:30.png", "caf\xE9.png", "com1.log", "trail."})
+        WriteBytes(old_ + "/Material/m1/" + name, 3);
+    const auto oldPlace = Listing(old_);
+    const std::string rows = Rows();
+    LoadRecords(*c);
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-uncarried 4\n" + U(oldRoot_) + "\\Material\\m1\\12:30.png");
+    EXPECT_EQ(c->dataFolderMoveCount, 0);
+    EXPECT_EQ(Listing(chosen_), std::vector<std::string>{});
+    EXPECT_EQ(U(Stored().dataFolderPath), U(oldRoot_));
+    EXPECT_EQ(U(Stored().kindlePreviewerPath), "C:\\Previewer\\previewer.exe") << "the other settings are kept";
+    EXPECT_EQ(Rows(), rows);
+    texts_.clear();
+    EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
+    EXPECT_EQ(texts_, "") << "no move, no clean-up";
+    EXPECT_EQ(Listing(old_), oldPlace);
+}
+
+// The quit after a move recycles the old place's Material and Document folders (its catalogs stay) and
+// then says what it did: a folder that gained an entry the listings cannot show since the move stays
+// where it is, and the notice says so.
+TEST_F(InfoAreaDataFolderMove, TheQuitRecyclesTheOldFoldersAndSaysWhatItDid) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    ASSERT_EQ(texts_, "a-moved");
+    WriteBytes(old_ + "/Document/late:name.txt", 2);
+    const auto catalogs = Listing(old_ + "/MaterialDB");
+    texts_.clear();
+    Answer(script, 1);
+    EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
+    EXPECT_EQ(texts_, "a-recycled\n" + U(oldRoot_) + "\\Material\n\na-kept\n" + U(oldRoot_) + "\\Document");
+    EXPECT_FALSE(fs::exists(old_ + "/Material"));
+    EXPECT_TRUE(fs::exists(old_ + "/Document/late:name.txt"));
+    EXPECT_TRUE(fs::exists(old_ + "/Document/DocumentDownload/d1/page.qvd"));
+    EXPECT_EQ(Listing(old_ + "/MaterialDB"), catalogs);
+    EXPECT_TRUE(fs::exists(moved_ + "/Material/m1/exact.bin"));
+    bool binHoldsIt = false;
+    for (const auto& e : fs::recursive_directory_iterator(testkit::CurrentPrefix() + "/recycle"))
+        binHoldsIt = binHoldsIt || e.path().filename() == "exact.bin";
+    EXPECT_TRUE(binHoldsIt) << "the old Material folder is in the recycle bin";
 }
 
 TEST_F(InfoAreaDataFolderMove, TheMoveLockHeldElsewhereIsToldAndNothingIsCopied) {

@@ -423,28 +423,72 @@ with tarfile.open(sys.stdin.readline().strip()) as t:
     for (const auto& n : names) EXPECT_EQ(Read(root + "/odd/" + n), "content " + n) << n;
 }
 
+// Names no Windows path holds, as host tools and cameras make them (code-page bytes, reserved characters,
+// device names, trailing dots and spaces): the folder listings never show them.
+const std::vector<std::string> kUnlistedNames = {"a:b.png", "q?.png",  "x|y.png",  "trail.",   "space ",
+                                                 "back\\slash.png", "con.txt", "NUL",     "aux.png",
+                                                 "com1.log", "caf\xE9.png", "\x83\x5C.png"};
+
+// A library holding entries the listings cannot show is not backed up: a backup without them would be
+// restored over the library and lose them. The failure names the first and counts them all; nothing is
+// written and the library stays as it was.
+TEST_F(InfoAreaMaterialReset, ABackupOfALibraryWithEntriesTheListingCannotShowIsRefusedNamingTheFirst) {
+    Material("odd", "odd");
+    const std::string root = MaterialRoot();
+    for (const auto& n : kUnlistedNames) browsertest::WriteText(root + "/odd/" + n, "content");
+    Area();
+    const std::string saved = testkit::CurrentPrefix() + "/drive_c/saved", archive = saved + "/materials.tar";
+    fs::create_directories(saved);
+    const auto before = Listing(root);
+    Choose(archive);
+    Answer({&OkCommand});
+    main_->BackUpMaterials();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 12\n" + U(browsertest::WinPath(root + "/odd")) +
+                                                "\\NUL"});
+    EXPECT_TRUE(fs::is_empty(saved)) << "no archive, no side file";
+    EXPECT_EQ(Listing(root), before);
+    for (const auto& n : kUnlistedNames) EXPECT_EQ(Read(root + "/odd/" + n), "content") << n;
+}
+
 // An archive with an entry the restore cannot write (a name no file may have here) fails the restore before
 // the library is touched: nothing recycled, the library and its store as they were.
 TEST_F(InfoAreaMaterialReset, ARestoreThatWouldLeaveAFileOutFailsBeforeTheLibraryIsReplaced) {
     Material("old/kept", "kept");
     Area();
-    const std::string archive = testkit::CurrentPrefix() + "/drive_c/odd.tar";
+    // One archive per name, its bytes as the entry's name between two plain entries. Names Windows reads
+    // its own way (a trailing dot or space dropped, a backslash between folders, bytes that are no UTF-8
+    // in the code page) are restored that way, and seen by the listings, so they are not among them.
+    std::vector<std::string> names = {"what?.txt"}, args = {testkit::CurrentPrefix() + "/drive_c"};
+    const auto readOwnWay = [](const std::string& n) {
+        return n == "trail." || n == "space " || n.find_first_of("\\\x83\xE9") != std::string::npos;
+    };
+    for (const auto& n : kUnlistedNames)
+        if (!readOwnWay(n)) names.push_back(n);
+    for (const auto& n : names) args.push_back(testkit::Hex(n.data(), n.size()));
     const auto made = testkit::RunPython(
-        "import io, sys, tarfile\n"
-        "with tarfile.open(sys.stdin.readline().strip(), 'w', format=tarfile.USTAR_FORMAT) as t:\n"
-        "    for name in ('restored/first.txt', 'restored/what?.txt', 'restored/last.txt'):\n"
-        "        i = tarfile.TarInfo(name); i.size = 1; t.addfile(i, io.BytesIO(b'x'))\n"
+        "import io, os, sys, tarfile\n"
+        "folder = sys.stdin.readline().strip()\n"
+        "for number, line in enumerate(sys.stdin):\n"
+        "    odd = 'restored/' + os.fsdecode(bytes.fromhex(line.strip()))\n"
+        "    with tarfile.open('%s/odd%d.tar' % (folder, number), 'w', format=tarfile.GNU_FORMAT,\n"
+        "                      encoding='utf-8', errors='surrogateescape') as t:\n"
+        "        for name in ('restored/first.txt', odd, 'restored/last.txt'):\n"
+        "            i = tarfile.TarInfo(name); i.size = 1; t.addfile(i, io.BytesIO(b'x'))\n"
         "print('ok')\n",
-        {archive});
+        args);
     ASSERT_EQ(made, std::vector<std::string>{"ok"});
     const std::string dataRoot = fs::path(MaterialRoot()).parent_path().string();
     const auto before = Listing(dataRoot);
-    Choose(archive);
-    Answer({&YesCommand, &OkCommand});
-    main_->RestoreMaterialBackup();
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
-    EXPECT_EQ(Listing(dataRoot), before);
-    EXPECT_TRUE(Recycled("Material").empty());
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        shown_.clear();
+        Choose(testkit::CurrentPrefix() + "/drive_c/odd" + std::to_string(i) + ".tar");
+        Answer({&YesCommand, &OkCommand});
+        main_->RestoreMaterialBackup();
+        EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
+        EXPECT_EQ(Listing(dataRoot), before);
+        EXPECT_TRUE(Recycled("Material").empty());
+    }
 }
 
 // The store is held only while it is copied: while the library is packed another program of the family

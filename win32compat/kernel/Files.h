@@ -5,6 +5,7 @@
 // extended attributes, else in a side record of the data root.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "win32compat/kernel/Errors.h"
 #include "win32compat/kernel/Handles.h"
@@ -187,6 +188,20 @@ int FileDescriptorOf(HANDLE h);
 void UseSideRecordOnly(bool on);
 // Tests: the side record acts as on a disk that tells no birth times.
 void IgnoreBirthTimes(bool on);
+
+// Whether folder listings (FindFirstFileW) show an entry of this host name: one Windows could hold
+// (IsHoldableName) of fewer than MAX_PATH units.
+bool IsListedName(std::string_view hostName);
+
+// The entries of a folder that its listings leave out, so that a walk over the listings never sees
+// them: how many, and the Windows path of the first in name order (its bytes read as UTF-8, U+FFFD for
+// what is not). With wholeTree the listed sub-folders count too, never through a link, and one that
+// cannot be read counts as an entry left out. A path that is missing or no folder holds none.
+struct UnlistedEntries {
+    uint64_t count = 0;
+    std::u16string first;
+};
+UnlistedEntries FindUnlistedEntries(std::u16string_view windowsFolder, bool wholeTree);
 
 } // namespace w32c
 

@@ -46,6 +46,49 @@ TEST(Find, NamesWindowsCannotHoldAreLeftOut) {
     EXPECT_EQ(List(u"C:\\dir\\*"), (Names{".", "..", "ok"}));
 }
 
+// What the listings leave out is counted where a walk must know it: in the folder, or in the whole tree
+// below it without following a link; the first in name order is named by its Windows path.
+TEST(Find, TheEntriesListingsLeaveOutAreCountedAndTheFirstNamed) {
+    const std::vector<std::string> hidden = {"a:b.png", "q?.png", "x|y.png", "trail.", "space ", "back\\slash.png",
+                                             "con.txt", "NUL", "aux.png", "com1.log", "caf\xE9.png", "\x83\x5C.png"};
+    ASSERT_EQ(mkdir(OnC("tree").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(OnC("tree/sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(OnC("tree/sub/deeper").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(OnC("outside").c_str(), 0755), 0);
+    PutFile(OnC("tree/ok.png"), "");
+    PutFile(OnC("tree/sub/fine.png"), "");
+    for (const auto& n : hidden) PutFile(OnC("tree/sub/deeper/" + n), "");
+    PutFile(OnC("outside/12:30.png"), "");
+    ASSERT_EQ(symlink(OnC("outside").c_str(), OnC("tree/link").c_str()), 0);
+    const auto none = w32c::FindUnlistedEntries(u"C:\\tree", false);
+    EXPECT_EQ(none.count, 0u);
+    EXPECT_EQ(none.first, u"");
+    const auto all = w32c::FindUnlistedEntries(u"C:\\tree\\", true);
+    EXPECT_EQ(all.count, hidden.size()) << "the link is not followed";
+    // Byte order puts "NUL" (0x4E) first.
+    EXPECT_EQ(w32c::Narrow(all.first.c_str()), "C:\\tree\\sub\\deeper\\NUL");
+    const auto here = w32c::FindUnlistedEntries(u"C:\\tree\\sub\\deeper", false);
+    EXPECT_EQ(here.count, hidden.size());
+    EXPECT_EQ(w32c::FindUnlistedEntries(u"C:\\outside", true).count, 1u);
+    EXPECT_EQ(w32c::FindUnlistedEntries(u"C:\\tree\\link", true).count, 1u) << "the folder given may be a link";
+    EXPECT_EQ(w32c::FindUnlistedEntries(u"C:\\missing", true).count, 0u);
+    EXPECT_EQ(w32c::FindUnlistedEntries(u"C:\\tree\\ok.png", true).count, 0u);
+    // The listing and the count agree name for name.
+    EXPECT_EQ(List(u"C:\\tree\\sub\\deeper\\*"), (Names{".", ".."}));
+    for (const auto& n : hidden) EXPECT_FALSE(w32c::IsListedName(n)) << n;
+    // No host name is that long; the rule still matches the listing's.
+    EXPECT_FALSE(w32c::IsListedName(std::string(MAX_PATH, 'n')));
+    EXPECT_TRUE(w32c::IsListedName(std::string(MAX_PATH - 1, 'n')));
+    // An unreadable sub-folder is one entry that cannot be walked.
+    ASSERT_EQ(chmod(OnC("tree/sub/deeper").c_str(), 0), 0);
+    if (access(OnC("tree/sub/deeper").c_str(), R_OK) != 0) {
+        const auto shut = w32c::FindUnlistedEntries(u"C:\\tree", true);
+        EXPECT_EQ(shut.count, 1u);
+        EXPECT_EQ(w32c::Narrow(shut.first.c_str()), "C:\\tree\\sub\\deeper");
+    }
+    chmod(OnC("tree/sub/deeper").c_str(), 0755);
+}
+
 TEST(Find, WildcardsMatchCaseBlind) {
     ASSERT_EQ(mkdir(OnC("Dir").c_str(), 0755), 0);
     for (const char* n : {"a.txt", "B.Txt", "ab.txt", "noext", "x.txt.bak"}) PutFile(OnC(std::string("Dir/") + n), "");

@@ -303,7 +303,7 @@ TEST_F(ZTBriefFolderTest, HostileEntriesAreLeftAlone) {
     EXPECT_EQ(Content(Join(outside, R"(listed\keep.txt)")), "mine too");
     EXPECT_TRUE(IsFolder(Join(outside, "listed")));
     EXPECT_FALSE(PathExists(Join(b0, "own.tmp")));     // the honest entry went
-    EXPECT_TRUE(PathExists(Join(b0, "linked.txt")));  // the link itself is left too
+    EXPECT_FALSE(IsLinkPath(Join(b0, "linked.txt")));  // the listed link itself goes, its target stays
     EXPECT_TRUE(PathExists(Join(m_root, "brief_1")));
     EXPECT_FALSE(PathExists(Join(m_root, "brief_folder.txt")));
 }

@@ -421,7 +421,7 @@ TEST_F(ZTFileSystem, OtherSpellingsOfAPlaceAreThatPlace) {
         ZTString path, folder;
         bool inside;
     } cases[] = {
-        {In("via"), common, true},
+        {In("via"), common, false},  // the link stands outside, wherever it leads
         {In(R"(via\x.txt)"), common, true},
         {In(R"(via\new\x.txt)"), In(R"(common\Material)"), true},
         {Z("Material"), common, true},
@@ -434,6 +434,53 @@ TEST_F(ZTFileSystem, OtherSpellingsOfAPlaceAreThatPlace) {
         {In("via"), In(R"(common\Material\inner)"), false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsPathInside(c.path, c.folder), c.inside) << U8(c.path) << " in " << U8(c.folder);
+}
+
+// A link is inside where it stands: only the folder holding the last name is resolved, so a link from
+// outside to a file or a folder inside is outside (a deletion guarded by the test would take the link),
+// while a path through such a link, and a link standing inside that leads out, are inside.
+TEST_F(ZTFileSystem, ALinkIsInsideWhereItStandsNotWhereItLeads) {
+    CreateFolderTree(In(R"(probe\temp\inner)"));
+    CreateFolderTree(In(R"(probe\outside)"));
+    Put(In(R"(probe\temp\inner\work.png)"), "x");
+    Put(In(R"(probe\outside\x.png)"), "x");
+    const auto link = [&](const char* target, const char* at) {
+        const auto onDisk = [&](const char* p) { return w32c::ToUnixPath(In(p).GetView(), true); };
+        ASSERT_EQ(symlink(onDisk(target).c_str(), onDisk(at).c_str()), 0) << at;
+    };
+    link(R"(probe\temp\inner\work.png)", R"(probe\outside\shortcut.png)");
+    link(R"(probe\temp\inner)", R"(probe\outside\shortcut)");
+    link(R"(probe\temp\missing.png)", R"(probe\outside\gone.png)");
+    link(R"(probe\outside\x.png)", R"(probe\temp\inner\out.png)");
+    link(R"(probe\temp)", R"(probe\tempLink)");
+    std::u16string onZ = u"Z:" + w32c::HostToWide(UnixOf(In("probe")));
+    for (char16_t& u : onZ)
+        if (u == u'/') u = u'\\';
+    const auto Z = [&](const char* rest) {
+        ZTString p{std::u16string_view(onZ)};
+        AppendPath(p, ZTString(rest));
+        return p;
+    };
+    const ZTString temp = In(R"(probe\temp)");
+    struct Case {
+        ZTString path, folder;
+        bool inside;
+    } cases[] = {
+        {In(R"(probe\outside\shortcut.png)"), temp, false},
+        {In(R"(probe\outside\shortcut)"), temp, false},
+        {In(R"(probe\outside\gone.png)"), temp, false},
+        {Z(R"(outside\shortcut.png)"), temp, false},
+        {In(R"(probe\outside\shortcut\work.png)"), temp, true},
+        {In(R"(probe\outside\shortcut\new.png)"), temp, true},
+        {In(R"(probe\temp\inner\out.png)"), temp, true},
+        {In(R"(probe\temp\inner\work.png)"), temp, true},
+        {Z(R"(temp\inner\work.png)"), temp, true},
+        {In(R"(probe\temp\inner\work.png)"), In(R"(probe\tempLink)"), true},
+        {In(R"(probe\tempLink\inner\work.png)"), temp, true},
+        {In(R"(probe\tempLink)"), temp, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPathInside(c.path, c.folder), c.inside) << U8(c.path) << " in " << U8(c.folder);
 }
 
 // A NUL unit would end the path for the system call after the checks passed on the whole text: such a

@@ -9,6 +9,7 @@
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/ui/view/ZTFileCopy.h"
+#include "win32compat/kernel/Files.h"
 
 namespace Zantor {
 
@@ -60,6 +61,8 @@ bool CopyReferencedFiles(const ZTCatalogData& destination, const ZTCatalogData& 
 
 bool ZTCatalogData::HasUnlistedFile(const ZTString& folder, const ZTSharedStringList& list) const try {
     if (!PathExists(folder) || !IsFolder(folder)) return false;
+    // An entry the listing cannot show is listed nowhere either.
+    if (w32c::FindUnlistedEntries(folder.GetView(), false).count > 0) return true;
     ZTString entry;
     ZTFilePathEnumerator entries(folder);
     while (entries.Next(entry)) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <istream>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "framework/library/catalog/ZTFileStreamBuffer.h"
 #include "framework/library/q4t/TarArchive.h"
 #include "win32compat/Windows.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor {
 
@@ -135,8 +137,9 @@ bool HasAttribute(const ZTString& path, DWORD bit, DWORD& attributes) {
 }
 
 // The components of an archive name that may be unpacked: no root, drive or stream, no "..", no empty
-// component, no NUL. Empty when the name is refused. The name is split after its conversion, where a
-// byte 0x5C ending a double-byte character is no separator.
+// component, no NUL, no device name (a file of that name is one no folder listing shows). Empty when the
+// name is refused. The name is split after its conversion, where a byte 0x5C ending a double-byte
+// character is no separator.
 std::vector<ZTString> SafeComponents(const ZTString& name) {
     const std::u16string_view text = name.GetView();
     if (text.empty() || text.find(u'\0') != text.npos || text.find(u':') != text.npos) return {};
@@ -144,7 +147,7 @@ std::vector<ZTString> SafeComponents(const ZTString& name) {
     for (size_t start = 0;;) {
         const size_t end = text.find(u'\\', start);
         const std::u16string_view part = text.substr(start, end == text.npos ? text.npos : end - start);
-        if (part.empty() || part == u"..") return {};
+        if (part.empty() || part == u".." || w32c::IsDeviceName(part)) return {};
         if (part != u".") parts.emplace_back(part);
         if (end == text.npos) break;
         start = end + 1;
@@ -244,6 +247,9 @@ int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTStrin
         ZTFileStreamBuffer archiveBuffer(archiveFile);
         std::istream archive(&archiveBuffer);
         Q4T::TarArchive tar;
+        // The files written, by their folded paths: two names the code page reads alike, or that differ in
+        // case only, would have the later replace the earlier unseen.
+        std::set<std::u16string> landed;
         for (;;) {
             std::string name;
             unsigned size = 0;
@@ -251,7 +257,8 @@ int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTStrin
             if (kind == 2) continue;
             if (kind == 0) return 1;
             if (kind != 1) return 0;
-            const std::optional<ZTString> target = PrepareTarget(destinationFolder, name, tar.NameIsUtf8());
+            std::optional<ZTString> target = PrepareTarget(destinationFolder, name, tar.NameIsUtf8());
+            if (target && !landed.insert(w32c::FoldCase(target->GetView())).second) target.reset();
             if (!target) {
                 skip();
                 tar.SkipEntry(archive, size);

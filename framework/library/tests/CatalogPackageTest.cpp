@@ -275,6 +275,12 @@ TEST_F(FilePathsTest, UnlistedFilesIgnoreHiddenOnes) {
     Write(docs + "/sub/deeper/c.txt", "");
     EXPECT_TRUE(data.HasUnlistedFile(Win(docs), listed));
     EXPECT_FALSE(data.HasUnlistedFile(Win(docs + "/b.txt"), listed));
+    // A name the listings cannot show is in no list: the folder is not the document's alone.
+    fs::remove_all(docs + "/sub/deeper");
+    ASSERT_FALSE(data.HasUnlistedFile(Win(docs), listed));
+    Write(docs + "/sub/12:30.png", "");
+    EXPECT_TRUE(data.HasUnlistedFile(Win(docs), listed));
+    fs::remove(docs + "/sub/12:30.png");
     fs::remove(package + "/documentFolder.txt");
     EXPECT_TRUE(data.HasUnlistedFile(Win(docs + "/sub"), List({".\\a.txt"})));  // compared as given
 }

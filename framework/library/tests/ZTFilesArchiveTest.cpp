@@ -325,6 +325,31 @@ with tarfile.open(sys.argv[1], "w", format=tarfile.USTAR_FORMAT) as t:
     EXPECT_EQ(skipped, 3) << "each file left out is counted";
 }
 
+// A device name is written as no file (a folder listing would never show it), and a second entry landing
+// on a file the first wrote (names the code page reads alike, or in another case) does not replace it:
+// each such entry is left out and counted.
+TEST_F(FilesArchive, DeviceNamesAndSecondLandingsAreLeftOutAndCounted) {
+    std::string out;
+    ASSERT_EQ(Python(R"PY(
+import io, os, sys, tarfile
+with tarfile.open(sys.argv[1], "w", format=tarfile.GNU_FORMAT, encoding="utf-8", errors="surrogateescape") as t:
+    for name, data in ((b"caf\xe9.png", b"first"), (b"caf\xe8.png", b"second"), (b"NUL", b"n"),
+                       (b"sub/aux.png", b"a"), (b"com1.log", b"c"), (b"Same.txt", b"s"), (b"SAME.TXT", b"S"),
+                       (b"kept.txt", b"k")):
+        i = tarfile.TarInfo(os.fsdecode(name)); i.size = len(data); t.addfile(i, io.BytesIO(data))
+)PY", {root + "/landings.tar"}, out), 0) << out;
+    const std::string dest = root + "/landings";
+    auto written = std::make_shared<ZTStringList>();
+    int64_t skipped = 0;
+    EXPECT_EQ(ExtractFilesArchive(written, Win(dest), Win(root + "/landings.tar"), nullptr, &skipped), 1);
+    EXPECT_EQ(skipped, 5);
+    EXPECT_EQ(written->size(), 3u);
+    std::set<std::string> contents;
+    for (const auto& e : fs::recursive_directory_iterator(dest))
+        if (e.is_regular_file()) contents.insert(ReadFile(e.path().string()));
+    EXPECT_EQ(contents, (std::set<std::string>{"first", "s", "k"}));
+}
+
 TEST_F(FilesArchive, DamagedOrCutArchivesFailAndLeaveNoShortFile) {
     std::string out;
     ASSERT_EQ(Python(R"PY(

@@ -605,6 +605,125 @@ TEST_F(ZipExtractor, ArchivesWithSixtyFourBitRecordsAreExtractedWhole) {
     EXPECT_EQ(Tree(dest), std::vector<std::string>{});
 }
 
+// Two entries whose records mark both sizes 0xFFFFFFFF and give them in their 64-bit fields, as writers
+// that always use the 64-bit form do (with "plain" the local headers give the sizes themselves); Python's
+// zipfile reads them back, and prints "ok".
+const char* kBothSizesMarked = R"PY(
+import struct, sys, zipfile, zlib
+out, central = bytearray(), bytearray()
+entries = [(b'one.txt', b'first entry ' * 40, 8), (b'd/two.bin', bytes(range(256)) * 3, 0)]
+plain = len(sys.argv) > 2
+for name, data, method in entries:
+    packed = data
+    if method == 8:
+        c = zlib.compressobj(6, zlib.DEFLATED, -15)
+        packed = c.compress(data) + c.flush()
+    crc = zlib.crc32(data) & 0xffffffff
+    offset = len(out)
+    extra = struct.pack('<HHQQ', 1, 16, len(data), len(packed))
+    sizes = (len(packed), len(data), b'') if plain else (0xffffffff, 0xffffffff, extra)
+    out += struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, method, 0, 0x21, crc, sizes[0], sizes[1], len(name),
+                       len(sizes[2]))
+    out += name + sizes[2] + packed
+    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45, 45, 0, method, 0, 0x21, crc, 0xffffffff,
+                           0xffffffff, len(name), len(extra), 0, 0, 0, 0, offset) + name + extra
+start = len(out)
+out += central + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, len(entries), len(entries), len(central), start, 0)
+open(sys.argv[1], 'wb').write(out)
+with zipfile.ZipFile(sys.argv[1]) as z:
+    assert [z.read(n.decode()) for n, _, _ in entries] == [d for _, d, _ in entries]
+print('ok')
+)PY";
+
+TEST_F(ZipExtractor, EntriesWithBothSizesMarkedAreReadByTheirSixtyFourBitSizes) {
+    std::string first, second;
+    for (int i = 0; i < 40; ++i) first += "first entry ";
+    for (int i = 0; i < 3 * 256; ++i) second += char(i & 0xFF);
+    for (const bool plainLocal : {false, true}) {
+        SCOPED_TRACE(plainLocal ? "sizes in the local headers" : "sizes marked in the local headers too");
+        fs::remove_all(dest);
+        const std::string archive = Root() + "/marked.zip";
+        std::string out;
+        std::vector<std::string> args = {archive};
+        if (plainLocal) args.push_back("plain");
+        ASSERT_EQ(Python(kBothSizesMarked, args, out), 0) << out;
+        ASSERT_EQ(out, "ok\n");
+        int result = 0;
+        EXPECT_EQ(ErrorCode([&] { result = ExtractZip(Win(dest), Win(archive)); }), -1) << "no exception";
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(Tree(dest), (std::vector<std::string>{"d/", "d/two.bin", "one.txt"}));
+        EXPECT_EQ(ReadFile(dest + "/one.txt"), first);
+        EXPECT_EQ(ReadFile(dest + "/d/two.bin"), second);
+    }
+    // A marked entry's data is checked as the library checks any: a CRC that does not match fails and
+    // leaves nothing.
+    fs::remove_all(dest);
+    const std::string archive = Root() + "/marked.zip";
+    std::string bytes = ReadFile(archive);
+    const size_t data = bytes.find("@ABCDEFG");  // inside the stored entry's bytes
+    ASSERT_NE(data, std::string::npos);
+    bytes[data] ^= 1;
+    WriteFile(archive, bytes);
+    EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }), 1);
+    EXPECT_EQ(Tree(dest), std::vector<std::string>{});
+}
+
+// Python's zipfile writing two stored entries of 3.15 GiB of zeros and a small one past 4 GiB, through a
+// file whose runs of zeros are holes: an archive of 6.3 GiB that takes little disk; zipfile reads its names
+// and the last entry back, and prints "ok".
+const char* kPastFourGiB = R"PY(
+import sys, zipfile
+class Holes:
+    def __init__(self, f): self.f = f
+    def write(self, b):
+        if len(b) >= 4096 and b.count(0) == len(b):
+            self.f.seek(len(b), 1)
+            return len(b)
+        return self.f.write(b)
+    def tell(self): return self.f.tell()
+    def seek(self, *a): return self.f.seek(*a)
+    def flush(self): return self.f.flush()
+    def seekable(self): return True
+chunk = bytes(64 << 20)
+with open(sys.argv[1], 'wb') as raw:
+    with zipfile.ZipFile(Holes(raw), 'w', zipfile.ZIP_STORED) as z:
+        for name in ('big1.bin', 'big2.bin'):
+            with z.open(name, 'w', force_zip64=True) as f:
+                for _ in range(50):
+                    f.write(chunk)
+                f.write(bytes(10 << 20))
+        z.writestr('tail.txt', 'past four GiB')
+with zipfile.ZipFile(sys.argv[1]) as z:
+    assert z.namelist() == ['big1.bin', 'big2.bin', 'tail.txt'] and z.read('tail.txt') == b'past four GiB'
+    assert z.getinfo('tail.txt').header_offset > 1 << 32
+print('ok')
+)PY";
+
+// An archive past 4 GiB, within the caps, is extracted whole. It writes 6.3 GiB of files, so it is kept out
+// of the regular run; run it with
+//   build/bin/library_tests --gtest_also_run_disabled_tests --gtest_filter='*ArchivesPastFourGiB*'
+// (about 7 GiB of free disk; a minute or two).
+TEST_F(ZipExtractor, DISABLED_ArchivesPastFourGiBAreExtractedWhole) {
+    const std::string archive = Root() + "/past4g.zip";
+    std::string out;
+    ASSERT_EQ(Python(kPastFourGiB, {archive}, out), 0) << out;
+    ASSERT_EQ(out, "ok\n");
+    const uint64_t big = (uint64_t(50) << 26) + (uint64_t(10) << 20);
+    ASSERT_GT(fs::file_size(archive), uint64_t(6) << 30);
+    int result = 0;
+    EXPECT_EQ(ErrorCode([&] { result = ExtractZip(Win(dest), Win(archive)); }), -1) << "no exception";
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"big1.bin", "big2.bin", "tail.txt"}));
+    for (const char* name : {"/big1.bin", "/big2.bin"}) {
+        if (fs::exists(dest + name)) {
+            EXPECT_EQ(fs::file_size(dest + name), big) << name;
+        }
+    }
+    EXPECT_EQ(ReadFile(dest + "/tail.txt"), "past four GiB");
+    fs::remove_all(dest);
+    fs::remove(archive);
+}
+
 TEST_F(ZipExtractor, ReadersOfTheOtherSideAgreeOnWhatIsSafe) {
     // unzip also refuses to leave the folder; our archives of plain names read the same with both.
     WriteFile(Root() + "/src/f/one.txt", "one");
