@@ -765,8 +765,10 @@ void ZTCanvas::UpdatePreviewImage(int32_t size) {
     if (count == 0) return;
     const int32_t level = ChoosePreviewLevel(size, count);
     RenderPreviewLevels(mipmap, level, count);
+    auto source = mipmap->GetLevel(level);
+    if (!source) return;
     auto image = ZTVOffscreen::Create();
-    image->InitAs(*mipmap->GetLevel(level));
+    image->InitAs(*source);
     m_previewImage = image;
 }
 
