@@ -43,6 +43,7 @@ enum class ZTUnreadPart : int32_t {
     kAdjustment = 5,
     kGradationFill = 6,
     kMonochromeFill = 7,
+    kLayerObjects = 8,
 };
 struct SUnreadLayerPart {
     uint32_t layerId;

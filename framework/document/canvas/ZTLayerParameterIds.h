@@ -216,6 +216,8 @@ enum Id : uint32_t {
     kLayerObjectList = 2200,
     kCurrentLayerObjectUUID = 2201,
     kEnableSelectLayerObject = 2202,
+    // The stored object id where the layer's object chain found no row: written back while unread.
+    kLayerObjectUnreadLink = 2203,
     kClipExcluded2300 = 2300,
     kClipExcluded2520 = 2520,
     kSeparateCache = 2800,
