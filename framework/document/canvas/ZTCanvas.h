@@ -44,6 +44,8 @@ enum class ZTUnreadPart : int32_t {
     kGradationFill = 6,
     kMonochromeFill = 7,
     kLayerObjects = 8,
+    kLayerImage = 9,
+    kModels3D = 10,
 };
 struct SUnreadLayerPart {
     uint32_t layerId;
