@@ -46,6 +46,7 @@ enum class ZTUnreadPart : int32_t {
     kLayerObjects = 8,
     kLayerImage = 9,
     kModels3D = 10,
+    kSpecialRulers = 11,
 };
 struct SUnreadLayerPart {
     uint32_t layerId;
