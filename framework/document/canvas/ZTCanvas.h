@@ -47,6 +47,7 @@ enum class ZTUnreadPart : int32_t {
     kLayerImage = 9,
     kModels3D = 10,
     kSpecialRulers = 11,
+    kTextObjects = 12,
 };
 struct SUnreadLayerPart {
     uint32_t layerId;

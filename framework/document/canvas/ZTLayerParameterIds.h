@@ -164,6 +164,8 @@ enum Id : uint32_t {
     kResizableImagePoint = 111,
     kResizableImageValue = 112,
     kTextLayerManager = 200,
+    // The stored object arrays of a text layer that the open could not read whole, written back while unread.
+    kTextArraysUnread = 201,
     kBalloonValue = 210,
     kLayerEffect = 300,
     kLayerEffectValue = 301,
