@@ -136,6 +136,15 @@ TEST_F(Model3DRecordsTest, NodeInfoChainEndsAtACycleOrAMissingTableWithoutCreati
     ReadNodeInfoChain(NodeInfoTableName(0), 0, db, root, schemes, 1, read);
     EXPECT_TRUE(read.empty());
     EXPECT_EQ(Ask("SELECT name FROM sqlite_master WHERE name LIKE 'Model%' ORDER BY name;"), "ModelNodeInfo3D\n");
+    // A link to a row that is not there is a damaged record, not the chain's end.
+    Ask("UPDATE ModelNodeInfo3D SET NextIndex = 7 WHERE MainId = 1;\n");
+    Open();
+    try {
+        ReadNodeInfoChain(NodeInfoTableName(0), 5, db, root, schemes, 1, read);
+        ADD_FAILURE() << "a missing row ended the chain";
+    } catch (const ZTException& e) {
+        EXPECT_EQ(e.GetCode(), 1);
+    }
 }
 
 // ---- model infos ---------------------------------------------------------------------------------------
