@@ -92,8 +92,8 @@ void ZTLayerManager::SetCurrentLayer(const std::shared_ptr<ZTLayer>& layer, bool
 }
 
 void ZTLayerManager::RenewUnreadRootComposite(int32_t width, int32_t height, int32_t channelBytes) {
-    auto mipmap = m_root ? m_root->GetRenderMipmap() : nullptr;
     if (!m_root) return;
+    auto mipmap = m_root->GetRenderMipmap();
     bool whole = mipmap && mipmap->GetLevelCount() > 0;
     for (int32_t n = 0; whole && n < mipmap->GetLevelCount(); ++n) whole = mipmap->GetLevel(n) != nullptr;
     if (whole) return;
