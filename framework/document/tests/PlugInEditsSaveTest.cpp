@@ -252,3 +252,30 @@ TEST_F(PlugInEditsSaveTest, EveryChangingEntryOfTheLayerTableReachesTheFile) {
         c.check(ChildOf(reopened.canvas, kImageLayer));
     }
 }
+
+// Pixels a plug-in draws into a layer of an opened project, followed by the table's after-edit entry, reach
+// the file.
+TEST_F(PlugInEditsSaveTest, PixelsDrawnAndUpdatedThroughTheTableAreSaved) {
+    AddRaster(canvas, root, "paint", 200, 100);
+    SaveCanvas(file, *project, canvas);
+    SLayerFunctionsForPlugIn layers{};
+    BuildLayerFunctionsForPlugIn(layers);
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        auto layer = ChildOf(opened.canvas, 0);
+        rendertest::Paint(*layer->GetRenderOffscreen(), [](int32_t, int32_t, int32_t c) { return c == 1 ? 200u : 255u; });
+        auto* handle = new ZTWrapLayer(layer, opened.canvas);
+        layers.UpdateAfterEdit(handle);
+        ReleaseWrapper(handle);
+        opened.Save();
+        ASSERT_TRUE(opened.db.Close());
+    }
+    OpenedProject reopened(file, 3);
+    ASSERT_TRUE(reopened.canvas);
+    auto layer = ChildOf(reopened.canvas, 0);
+    auto image = layer->GetRenderOffscreen();
+    ASSERT_TRUE(image);
+    const auto pixel = rendertest::ReadPixel(*image, 4, 4);
+    EXPECT_TRUE(pixel.present && pixel.alpha == 255u && pixel.c[2] == 200u) << "the drawn pixel";
+}
