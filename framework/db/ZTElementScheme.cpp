@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBConditional.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/foundation/ZTException.h"
 
@@ -27,6 +28,8 @@ const ZTString kTableName("TableName");
 
 const ZTString kElemScheme("ElemScheme");
 const ZTString kParamScheme("ParamScheme");
+// The "<=" of a condition's operators.
+constexpr int32_t kAtMost = 4;
 
 int32_t SlotOf(uint32_t bit) {
     for (int32_t i = 0; i < 6; ++i)
@@ -180,6 +183,9 @@ void ZTElementScheme::ReadLargestRowId(ZTDB& db) {
     const bool hasMainId = std::any_of(columns.begin(), columns.end(),
                                        [](const ZTDBColumnInfo& c) { return c.name && ZTString::IsEqual(*c.name, kMainId); });
     if (!hasMainId) return;
+    // A damaged id past the 32-bit ids (or a text or blob, which sort after every number) would end the
+    // counter at once: only the ids the counter can hand out take part.
+    table.SetCondition(ZTDBConditional(kMainId, kAtMost, ZTDBVariant(int64_t(UINT32_MAX))));
     table.AddOrder(kMainId, 1);
     ZTDBTableRow row;
     if (!table.FindFirstRow(row)) return;

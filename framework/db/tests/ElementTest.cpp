@@ -342,6 +342,26 @@ TEST_F(ElementTest, StoredCountersBehindTheRowsNeverGiveAnIdTwice) {
     }
 }
 
+// A damaged row whose id no 32-bit id holds takes no part in the largest id: the counter goes on from the
+// largest id it can hand out.
+TEST_F(ElementTest, ADamagedIdPastTheIdRangeLeavesTheCounterGoingOn) {
+    const DBFile file = FileInRoot("large.mat");
+    for (const char* value : {"9223372036854775807", "1e308", "4294967296", "'abc'", "x'00'", "-1"}) {
+        SCOPED_TRACE(value);
+        std::remove(file.host.c_str());
+        WriteRootCanvasLayer(file);
+        testkit::Sqlite3(file.host, std::string("UPDATE ElemScheme SET MaxIndex = 0;\n"
+                                                "INSERT INTO Layer (MainId, CanvasId) VALUES (") + value + ", 1);\n");
+        Kinds k;
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 1);
+        k.array->ReadSchemes(db);
+        EXPECT_EQ(k.layer->NextIndex(), 2u);
+        EXPECT_EQ(k.layer->NextIndex(), 3u);
+        ASSERT_TRUE(db.Close());
+    }
+}
+
 TEST_F(ElementTest, AnUnknownColumnWithLockTypeTwoLocksThePath) {
     const DBFile file = FileInRoot("lock.mat");
     WriteRootCanvasLayer(file);

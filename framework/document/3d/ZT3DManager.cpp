@@ -1,5 +1,6 @@
 #include "framework/document/3d/ZT3DManager.h"
 
+#include <algorithm>
 #include <set>
 
 #include "framework/db/ZTDB.h"
@@ -136,6 +137,8 @@ void ZT3DManager::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, cons
     }
 
     models.clear();
+    m_unreadModels.clear();
+    m_storedCount = count;
     ZTDBTable modelTable;
     if (count > 0 && db.OpenExistingTable(modelTable, ModelInfoTableName(kind))) {
         auto scheme = SchemeInFile(owner, ModelInfoTableName(kind));
@@ -148,6 +151,10 @@ void ZT3DManager::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, cons
             if (model) {
                 model->index = int32_t(models.size());
                 models.push_back(model);
+            } else {
+                // Its row stays as stored and in the chain; a row not found ends the walk, and what follows
+                // it stays linked behind it.
+                m_unreadModels.push_back({models.size(), current});
             }
             current = next;
         }
@@ -184,17 +191,25 @@ void ZT3DManager::WriteRecord(ZTDB& db) {
     row.SetValue(kPersFloat, ZTDBVariant(cameraPersFloat));
     row.SetValue(kRollFloat, ZTDBVariant(cameraRollFloat));
     for (int i = 0; i < 4; ++i) put(kLightColumns[i], ZTDBVariant(light0[i]));
-    std::vector<std::shared_ptr<ZT3DModelInfo>> chain;
-    for (const auto& model : models)
-        if (model) chain.push_back(model);
-    row.SetValue(kCount, ZTDBVariant(int32_t(chain.size())));
-    row.SetValue(kFirst, ZTDBVariant(chain.empty() ? 0u : chain.front()->GetMainId()));
+    // The models in order, each unread one at its place among them (null model, its stored id).
+    std::vector<std::pair<std::shared_ptr<ZT3DModelInfo>, uint32_t>> chain;
+    size_t read = 0;
+    auto unread = m_unreadModels.begin();
+    for (const auto& model : models) {
+        for (; unread != m_unreadModels.end() && unread->position <= read; ++unread) chain.push_back({nullptr, unread->id});
+        if (model) chain.push_back({model, model->GetMainId()});
+        ++read;
+    }
+    for (; unread != m_unreadModels.end(); ++unread) chain.push_back({nullptr, unread->id});
+    const int32_t count = m_unreadModels.empty() ? int32_t(chain.size()) : std::max(m_storedCount, int32_t(chain.size()));
+    row.SetValue(kCount, ZTDBVariant(count));
+    row.SetValue(kFirst, ZTDBVariant(chain.empty() ? 0u : chain.front().second));
     WriteUnknownParameters(db, table, row, added);
     if (chain.empty()) return;
     ZTDBTable modelTable;
     db.OpenTable(modelTable, ModelInfoTableName(m_kind));
     for (size_t i = 0; i < chain.size(); ++i)
-        chain[i]->WriteRecord(db, modelTable, i + 1 < chain.size() ? chain[i + 1]->GetMainId() : 0u);
+        if (chain[i].first) chain[i].first->WriteRecord(db, modelTable, i + 1 < chain.size() ? chain[i + 1].second : 0u);
 }
 
 void ZT3DManager::CopyFrom(const ZT3DManager& o) {

@@ -107,6 +107,8 @@ public:
 
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
     int32_t GetTableKind() const { return m_kind; }
+    // Models of the stored chain that the open could not read; their rows stay linked where they were.
+    bool HasUnreadModels() const { return !m_unreadModels.empty(); }
     const std::shared_ptr<ZTVOffscreen>& GetViewImage() const { return m_viewImage; }
 
     // The stored and the working frustum by name, over the arrays.
@@ -157,6 +159,14 @@ private:
     std::weak_ptr<ZT3DManager> m_self;
     std::shared_ptr<ZTVOffscreen> m_viewImage;
     int32_t m_kind = 0;
+    // A model row left unread: its id, after how many of the models read it stood.
+    struct SUnreadModel {
+        size_t position;
+        uint32_t id;
+    };
+    std::vector<SUnreadModel> m_unreadModels;
+    // The stored model count, kept while a model is unread: the rows after an unread one may still count.
+    int32_t m_storedCount = 0;
 };
 
 const ZTString& ManagerTableName(int32_t kind);

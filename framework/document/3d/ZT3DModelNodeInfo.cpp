@@ -6,6 +6,7 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTDBVariant.h"
 #include "framework/document/brush/ZTBrushElementFile.h"
+#include "framework/foundation/ZTException.h"
 
 namespace Zantor {
 
@@ -91,6 +92,11 @@ void WriteNodeInfoChain(ZTDB& db, const std::vector<std::shared_ptr<ZT3DModelNod
     }
 }
 
+namespace {
+// The code a model's reader takes as its record damaged.
+constexpr int32_t kDamagedRecordCode = 1;
+} // namespace
+
 void ReadNodeInfoChain(const ZTString& tableName, int32_t count, ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                        const std::shared_ptr<ZTElementSchemeArray>& schemes, uint32_t first,
                        std::vector<std::shared_ptr<ZT3DModelNodeInfo>>& out) {
@@ -103,7 +109,7 @@ void ReadNodeInfoChain(const ZTString& tableName, int32_t count, ZTDB& db, const
     for (int32_t i = 0; i < count && current != 0 && seen.insert(current).second; ++i) {
         uint32_t next = 0;
         auto info = ZT3DModelNodeInfo::ReadRecord(db, table, owner, scheme, current, next);
-        if (!info) break;
+        if (!info) throw ZTException(kDamagedRecordCode, __FILE__, __LINE__, "a node info link names no row");
         out.push_back(info);
         current = next;
     }

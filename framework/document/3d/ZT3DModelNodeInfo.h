@@ -56,7 +56,8 @@ const ZTString& NnbNodeInfoTableName(int32_t kind);
 
 void WriteNodeInfoChain(ZTDB& db, const std::vector<std::shared_ptr<ZT3DModelNodeInfo>>& infos, int32_t count,
                         const ZTString& tableName);
-// Stops at a missing row or at a MainId already read, so a damaged count or a cycle ends at once.
+// Stops at a link of 0 or at a MainId already read, so a damaged count or a cycle ends at once. A link to a row
+// that is not there throws ZTException code 1 (a damaged record): its model is left unread, not cut short.
 void ReadNodeInfoChain(const ZTString& tableName, int32_t count, ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                        const std::shared_ptr<ZTElementSchemeArray>& schemes, uint32_t first,
                        std::vector<std::shared_ptr<ZT3DModelNodeInfo>>& out);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <algorithm>
 #include <vector>
 
 #include "framework/db/ZTDB.h"
@@ -745,17 +746,35 @@ void ZTCanvas::RenderPreviewLevels(const std::shared_ptr<ZTMipmap>& mipmap, int3
     for (int32_t n = first; n < end && n < mipmap->GetLevelCount(); ++n) {
         auto image = mipmap->GetLevel(n);
         if (!image) continue;
+        std::vector<bool>& drawnEmpty = EmptyBlocksOf(image);
         for (int32_t i = 0; i < image->GetBlockCount(); ++i) {
             if (image->IsBlockClean(i)) {
-                if (image->IsBlockAllocated(i)) continue;
+                // A block drawn here that came out empty and was not marked since holds what the layers show.
+                if (image->IsBlockAllocated(i) || drawnEmpty[size_t(i)]) continue;
                 // A block never drawn holds no picture, whatever its mark says.
                 image->MarkBlockUpdated(i);
             }
             SRect block = image->BlockRect(i);
             block.Intersect(image->GetBounds());
             ZTLayerRender::CompositeLevelBlockDefault(renderer, root, nullptr, block, render, MipmapLevelScalePercent(n));
+            drawnEmpty[size_t(i)] = image->IsBlockClean(i) && !image->IsBlockAllocated(i);
         }
     }
+}
+
+std::vector<bool>& ZTCanvas::EmptyBlocksOf(const std::shared_ptr<ZTVOffscreen>& image) {
+    const size_t blocks = size_t(image->GetBlockCount());
+    for (auto& [level, drawn] : m_emptyBlocks) {
+        if (level.lock() != image) continue;
+        if (drawn.size() != blocks) drawn.assign(blocks, false);
+        return drawn;
+    }
+    // Levels dropped since (a composite made afresh) give their place.
+    m_emptyBlocks.erase(std::remove_if(m_emptyBlocks.begin(), m_emptyBlocks.end(),
+                                       [](const auto& entry) { return entry.first.expired(); }),
+                        m_emptyBlocks.end());
+    m_emptyBlocks.emplace_back(image, std::vector<bool>(blocks, false));
+    return m_emptyBlocks.back().second;
 }
 
 void ZTCanvas::UpdatePreviewImage(int32_t size) {
@@ -765,9 +784,14 @@ void ZTCanvas::UpdatePreviewImage(int32_t size) {
     if (count == 0) return;
     const int32_t level = ChoosePreviewLevel(size, count);
     RenderPreviewLevels(mipmap, level, count);
+    auto source = mipmap->GetLevel(level);
+    if (!source) return;
+    // The picture taken at an earlier save still shows the composite while no block of it was drawn since.
+    if (m_previewImage && m_previewSource.lock() == source && !source->HasChangedBlocks()) return;
     auto image = ZTVOffscreen::Create();
-    image->InitAs(*mipmap->GetLevel(level));
+    image->InitAs(*source);
     m_previewImage = image;
+    m_previewSource = source;
 }
 
 void ZTCanvas::RenderMipmap(bool fullSizeOnly) {

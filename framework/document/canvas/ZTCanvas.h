@@ -43,6 +43,11 @@ enum class ZTUnreadPart : int32_t {
     kAdjustment = 5,
     kGradationFill = 6,
     kMonochromeFill = 7,
+    kLayerObjects = 8,
+    kLayerImage = 9,
+    kModels3D = 10,
+    kSpecialRulers = 11,
+    kTextObjects = 12,
 };
 struct SUnreadLayerPart {
     uint32_t layerId;
@@ -185,6 +190,7 @@ public:
     int32_t ChoosePreviewLevel(int32_t size, int32_t levelCount) const;
     void RenderPreviewLevels(const std::shared_ptr<ZTMipmap>& mipmap, int32_t first, int32_t end);
     void UpdatePreviewImage(int32_t size);
+    std::vector<bool>& EmptyBlocksOf(const std::shared_ptr<ZTVOffscreen>& image);
     void RenderMipmap(bool fullSizeOnly);
     int32_t ValidateMipmap(const std::shared_ptr<ZTMipmap>& mipmap, ZTDB& db);
 
@@ -210,6 +216,10 @@ private:
     uint32_t m_doSimulateColor = 0;
     uint32_t m_stateFlags = 0;
     std::shared_ptr<ZTVOffscreen> m_previewImage;
+    // The composite level m_previewImage was taken from.
+    std::weak_ptr<ZTVOffscreen> m_previewSource;
+    // Per composite level, the blocks this canvas drew that came out empty.
+    std::vector<std::pair<std::weak_ptr<ZTVOffscreen>, std::vector<bool>>> m_emptyBlocks;
     std::shared_ptr<ZTEncodedPreview> m_encodedPreview;
     std::shared_ptr<ZTColorManagement> m_colorManagement;
     std::shared_ptr<ZTColorManagement> m_simulateColorManagement;

@@ -5,6 +5,7 @@
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElementLinkEntry.h"
+#include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTThumbnail.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
@@ -258,8 +259,8 @@ void ZTLayer::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool fo
         m_stored.Expect(5, uuidHalves[1]);
     }
     auto id = [](const auto& e) { return e ? e->GetMainId() : 0u; };
-    m_stored.Put(row, 6, kRenderMipmap, id(m_renderMipmap), trusted);
-    m_stored.Put(row, 7, kMaskMipmap, id(m_maskMipmap), trusted);
+    m_stored.Put(row, 6, kRenderMipmap, m_renderMipmap ? id(m_renderMipmap) : m_unreadImageLinks[0], trusted);
+    m_stored.Put(row, 7, kMaskMipmap, m_maskMipmap ? id(m_maskMipmap) : m_unreadImageLinks[1], trusted);
     m_stored.Put(row, 8, kRenderThumbnail, id(m_renderThumbnail), trusted);
     m_stored.Put(row, 9, kMaskThumbnail, id(m_maskThumbnail), trusted);
     if (factoryQueue)
@@ -383,6 +384,11 @@ bool ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t
     m_maskOffscreen.reset();
     if (links[1] && (m_maskMipmap = ZTMipmap::ReadRecord(db, self, links[1])) && m_maskMipmap->GetLevelCount() > 0)
         m_maskOffscreen = m_maskMipmap->GetBaseLevel();
+    m_unreadImageLinks[0] = m_renderMipmap ? 0 : links[0];
+    m_unreadImageLinks[1] = m_maskMipmap ? 0 : links[1];
+    // A folder's image only caches its layers' picture; a layer's own picture or mask left unread is told.
+    if (!(m_folder & 1) && ((links[0] && !m_renderOffscreen) || (links[1] && !m_maskOffscreen)))
+        ZTCanvas::NoteUnreadPart(self, ZTUnreadPart::kLayerImage);
     RegisterOffscreenLinks();
     m_renderThumbnail = links[2] ? ZTThumbnail::ReadRecord(db, self, links[2]) : nullptr;
     if (m_renderThumbnail) m_renderThumbnail->SetSourceMipmap(m_renderMipmap, self);

@@ -392,6 +392,8 @@ private:
     std::shared_ptr<ZTMipmap> m_renderMipmap;
     std::shared_ptr<ZTMipmap> m_maskMipmap;
     std::shared_ptr<ZTMipmap> m_clipMipmap;
+    // The stored render and mask image links that read no image, written back until an image takes their place.
+    uint32_t m_unreadImageLinks[2] = {};
     std::shared_ptr<ZTThumbnail> m_renderThumbnail;
     std::shared_ptr<ZTThumbnail> m_maskThumbnail;
     std::vector<std::weak_ptr<ZTMipmap>> m_dependents;

@@ -129,6 +129,8 @@ bool ZTLayer::ShiftRect(const SPoint& point, const SRect& rect, const SPoint& si
 void ZTLayer::AttachImage(std::shared_ptr<ZTVOffscreen>& field, std::shared_ptr<ZTMipmap>& mipmap,
                           const std::shared_ptr<ZTVOffscreen>& offscreen) {
     field = offscreen;
+    // The picture taking its place ends the stored link that read none.
+    m_unreadImageLinks[&mipmap == &m_maskMipmap ? 1 : 0] = 0;
     if (offscreen) {
         if (offscreen->GetParent() != GetSelf()) {
             auto scheme = GetScheme();

@@ -91,6 +91,20 @@ void ZTLayerManager::SetCurrentLayer(const std::shared_ptr<ZTLayer>& layer, bool
     }
 }
 
+void ZTLayerManager::RenewUnreadRootComposite(int32_t width, int32_t height, int32_t channelBytes) {
+    if (!m_root) return;
+    auto mipmap = m_root->GetRenderMipmap();
+    bool whole = mipmap && mipmap->GetLevelCount() > 0;
+    for (int32_t n = 0; whole && n < mipmap->GetLevelCount(); ++n) whole = mipmap->GetLevel(n) != nullptr;
+    if (whole) return;
+    // The composite only caches what the layers draw: one with a level left unread is drawn afresh.
+    auto fresh = ZTVOffscreen::CreateElement(m_root);
+    fresh->InitColor(width, height, channelBytes);
+    m_root->SetRenderOffscreen(fresh, true);
+    m_root->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, false);
+    m_root->NotifyChanged();
+}
+
 int32_t ZTLayerManager::CountLayers(bool withoutMarked) const { return CountLayerTree(m_root, withoutMarked); }
 std::shared_ptr<ZTLayer> ZTLayerManager::FindLayer(uint32_t mainId) const { return FindLayerByMainId(m_root, mainId); }
 
@@ -128,12 +142,15 @@ bool ZTLayerManager::Load(ZTDB& db, uint32_t rootId, uint32_t currentId, int32_t
     TreeLoad load{db, table, scheme, canvas, canvasWidth, canvasHeight, progress, {}};
     uint32_t next = 0, firstChild = 0;
     auto root = load.LoadOne(rootId, next, firstChild);
+    // Without its root folder no layer of the file can be reached, and a save would unlink them all.
+    if (!root) return false;
     if (!StepLoadProgress(progress)) return false;
     if (root && firstChild != 0 && !load.LoadChildren(root, firstChild, 1)) return false;
     if (ProgressIsCancelled(progress)) return false;
     // Only a whole tree replaces the one held: a partial tree would lose the unread layers at the next save.
     m_root = root;
     m_current = FindLayer(currentId);
+    RenewUnreadRootComposite(canvasWidth, canvasHeight, canvas->GetChannelBytes());
     if (m_root && m_root->GetRenderOffscreen()) {
         auto image = m_root->GetRenderOffscreen();
         UpdateClipComposites(image->GetWidth(), image->GetHeight(), image->GetChannelDepth());

@@ -24,6 +24,8 @@ public:
     void CreateRoot(int32_t width, int32_t height, int32_t channelBytes);
     // The root folder's composite image made width x height at that depth when it is not; kept otherwise.
     void FitRootFolder(int32_t width, int32_t height, int32_t channelBytes);
+    // A root composite missing a level (or every level) gets a fresh one, to be drawn from the layers.
+    void RenewUnreadRootComposite(int32_t width, int32_t height, int32_t channelBytes);
     std::shared_ptr<ZTLayer> GetRoot() const { return m_root; }
     std::shared_ptr<ZTLayer> GetCurrentLayer() const { return m_current; }
     void SetCurrentLayer(const std::shared_ptr<ZTLayer>& layer, bool deselectOthers, bool& changed);

@@ -168,18 +168,20 @@ std::shared_ptr<ZTLayerObject> ZTLayerObject::Open(ZTDB& db, ZTDBTable& table,
     return object;
 }
 
-uint32_t SaveLayerObjectChain(ZTDB& db, const std::vector<std::shared_ptr<ZTLayerObject>>& objects, bool keep) {
+uint32_t SaveLayerObjectChain(ZTDB& db, const std::vector<std::shared_ptr<ZTLayerObject>>& objects, bool keep,
+                              uint32_t unread) {
     if (objects.empty()) return 0;
     ZTDBTable table;
     db.OpenTable(table, kTable);
     for (size_t i = 0; i < objects.size(); ++i)
-        objects[i]->Save(db, table, keep, i + 1 < objects.size() ? objects[i + 1]->GetMainId() : 0u);
+        objects[i]->Save(db, table, keep, i + 1 < objects.size() ? objects[i + 1]->GetMainId() : unread);
     return objects.front()->GetMainId();
 }
 
 std::vector<std::shared_ptr<ZTLayerObject>> OpenLayerObjectChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
-                                                                 uint32_t first) {
+                                                                 uint32_t first, uint32_t* unread) {
     std::vector<std::shared_ptr<ZTLayerObject>> objects;
+    if (unread) *unread = 0;
     auto scheme = SchemeOfOwner(owner);
     ZTDBTable table;
     if (first == 0 || !db.OpenExistingTable(table, kTable)) return objects;
@@ -189,7 +191,10 @@ std::vector<std::shared_ptr<ZTLayerObject>> OpenLayerObjectChain(ZTDB& db, const
         if (!read.insert(id).second) break;
         uint32_t next = 0;
         auto object = ZTLayerObject::Open(db, table, scheme, id, owner, next);
-        if (!object) break;
+        if (!object) {
+            if (unread) *unread = id;
+            break;
+        }
         objects.push_back(object);
         id = next;
     }

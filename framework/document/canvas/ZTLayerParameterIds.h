@@ -164,6 +164,8 @@ enum Id : uint32_t {
     kResizableImagePoint = 111,
     kResizableImageValue = 112,
     kTextLayerManager = 200,
+    // The stored object arrays of a text layer that the open could not read whole, written back while unread.
+    kTextArraysUnread = 201,
     kBalloonValue = 210,
     kLayerEffect = 300,
     kLayerEffectValue = 301,
@@ -216,6 +218,8 @@ enum Id : uint32_t {
     kLayerObjectList = 2200,
     kCurrentLayerObjectUUID = 2201,
     kEnableSelectLayerObject = 2202,
+    // The stored object id where the layer's object chain found no row: written back while unread.
+    kLayerObjectUnreadLink = 2203,
     kClipExcluded2300 = 2300,
     kClipExcluded2520 = 2520,
     kSeparateCache = 2800,

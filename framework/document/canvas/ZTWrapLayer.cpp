@@ -245,6 +245,7 @@ void CreateMaskEntry(ZTWrapLayer* handle, int32_t width, int32_t height, int32_t
         const int32_t cw = canvas->GetWidthInPixels(), ch = canvas->GetHeightInPixels();
         for (const auto& thumbnail : {layer->GetRenderThumbnail(), layer->GetMaskThumbnail()})
             if (thumbnail) thumbnail->SetCanvasSize(cw, ch);
+        layer->NotifyChanged();
     });
 }
 
@@ -320,10 +321,8 @@ void SetOffsetEntry(ZTWrapLayer* handle, int32_t x, int32_t y, int32_t mask, int
         if (!mask && !offscreen) layer->SetOffset(x, y);
         else if (!mask) layer->SetRenderOffscreenOffset(x, y);
         else if (!offscreen) layer->SetMaskOffset(x, y);
-        else {
-            layer->SetMaskOffscreenOffset(x, y);
-            layer->NotifyChanged();
-        }
+        else layer->SetMaskOffscreenOffset(x, y);
+        layer->NotifyChanged();
     });
 }
 
@@ -442,6 +441,8 @@ void UpdateAfterEditEntry(ZTWrapLayer* handle) {
             layer->UpdateMipmapsToQuarter(whole, false);
             layer->UpdateFolderCompositeRect(whole, nullptr, false);
         }
+        // The edit may have moved or grown the images and their levels: the save writes them.
+        layer->NotifyChanged();
     });
 }
 

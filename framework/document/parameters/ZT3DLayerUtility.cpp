@@ -188,6 +188,7 @@ void ZT3DLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB*
             layer->SetParameter(LayerParam::k3DManager, manager);
             layer->SetUpdateState(2);
             loaded = true;
+            if (manager->HasUnreadModels()) ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kModels3D);
         }
     }
     if (is(0, kOffscreenCode)) SetLayerDrawToRenderOffscreen(layer, &Layer3DDrawToRenderOffscreen, kOffscreenCode);

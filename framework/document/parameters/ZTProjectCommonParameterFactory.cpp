@@ -226,7 +226,8 @@ bool IsCommonLayerParameterId(uint32_t id) {
     case kUsePreviewColorType: case kPreviewMaskColorType: case kUsePreviewMaskColorType: case kEffectRangeType:
     case kDrawUpperMipmapInUse: case kDrawUpperMipmapInfo: case kEffectLevelFixed: case kEffectMipmapInUse:
     case kShowImageArea: case kShowImageAreaColor: case kBankItemUuid: case kLayerObjectList:
-    case kCurrentLayerObjectUUID: case kEnableSelectLayerObject: case kSeparateCache: case kSeparateCacheMipmap:
+    case kCurrentLayerObjectUUID: case kEnableSelectLayerObject: case kLayerObjectUnreadLink: case kSeparateCache:
+    case kSeparateCacheMipmap:
         return true;
     default:
         return false;
@@ -349,7 +350,8 @@ std::shared_ptr<ZTLayerObjectList> QueueCommonLayerWrites(const std::shared_ptr<
     ApplyRule<std::shared_ptr<ZTLayerObjectList>>(layer, kLayerObjectList, w, kFirst, 1,
                                                   [&](const std::shared_ptr<ZTLayerObjectList>& list) {
                                                       objects = list;
-                                                      w.UInt(kFirst[0], list && !list->empty() ? list->front()->GetMainId() : 0u);
+                                                      w.UInt(kFirst[0], list && !list->empty() ? list->front()->GetMainId()
+                                                                                               : layer->GetUIntOrZero(kLayerObjectUnreadLink));
                                                   });
     static const char* const kSelectable[1] = {"EnableSelectLayerObject"};
     ApplyRule<uint32_t>(layer, kEnableSelectLayerObject, w, kSelectable, 1, [&](uint32_t v) { w.UInt(kSelectable[0], v); });
@@ -374,7 +376,8 @@ void ZTProjectCommonParameterFactory::WriteLayerParameters(std::shared_ptr<ZTLay
     if (!layer || !row || !writeAll) return;
     auto objects = QueueCommonLayerWrites(layer, *row);
     row->WriteValues();
-    if (db && objects && !objects->empty()) SaveLayerObjectChain(*db, *objects, keep != 0);
+    if (db && objects && !objects->empty())
+        SaveLayerObjectChain(*db, *objects, keep != 0, layer->GetUIntOrZero(kLayerObjectUnreadLink));
 }
 
 std::shared_ptr<void> ZTProjectCommonParameterFactory::QueueLayerRecordWrites(std::shared_ptr<ZTLayer> layer,
@@ -384,12 +387,12 @@ std::shared_ptr<void> ZTProjectCommonParameterFactory::QueueLayerRecordWrites(st
     return std::shared_ptr<void>(std::shared_ptr<void>(), const_cast<int*>(&kQueuedWithoutObjects));
 }
 
-void ZTProjectCommonParameterFactory::FinishLayerRecordWrites(std::shared_ptr<ZTLayer>, ZTDB* db, int32_t keep, bool,
-                                                              const std::shared_ptr<void>& queued) {
+void ZTProjectCommonParameterFactory::FinishLayerRecordWrites(std::shared_ptr<ZTLayer> layer, ZTDB* db, int32_t keep,
+                                                              bool, const std::shared_ptr<void>& queued) {
     // The chain follows the layer's row, as it did when the row was written on its own.
-    if (!db || queued.get() == &kQueuedWithoutObjects) return;
+    if (!db || !layer || queued.get() == &kQueuedWithoutObjects) return;
     const auto& objects = *std::static_pointer_cast<ZTLayerObjectList>(queued);
-    if (!objects.empty()) SaveLayerObjectChain(*db, objects, keep != 0);
+    if (!objects.empty()) SaveLayerObjectChain(*db, objects, keep != 0, layer->GetUIntOrZero(kLayerObjectUnreadLink));
 }
 
 namespace {
@@ -494,8 +497,13 @@ void TakeCommonLayerReads(const std::shared_ptr<ZTLayer>& layer, ZTDB* db, const
     }
     if (got("FirstLayerObject")) {
         auto list = std::make_shared<ZTLayerObjectList>();
-        if (r.first != 0 && db) *list = OpenLayerObjectChain(*db, layer, r.first);
+        uint32_t unread = 0;
+        if (r.first != 0 && db) *list = OpenLayerObjectChain(*db, layer, r.first, &unread);
         layer->SetParameter(kLayerObjectList, list);
+        if (unread != 0) {
+            layer->SetParameterUInt(kLayerObjectUnreadLink, unread);
+            ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kLayerObjects);
+        }
     }
 }
 

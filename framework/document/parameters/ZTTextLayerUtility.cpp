@@ -174,6 +174,15 @@ void ZTTextLayerUtility::DeclareLayerParameters(std::shared_ptr<ZTElementScheme>
     scheme->AddParameter(kAttributesVersion, 1, 0, 0, 0);
 }
 
+namespace {
+
+// The further objects' arrays and the added attributes as stored, kept while the objects stay unread.
+struct SUnreadTextArrays {
+    std::shared_ptr<ZTData> texts, attributes, added;
+};
+
+} // namespace
+
 void ZTTextLayerUtility::WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB* db, ZTDBTableRow* row,
                                               int32_t keep, bool writeAll) {
     if (!writeAll || !layer || !row) return;
@@ -183,6 +192,16 @@ void ZTTextLayerUtility::WriteLayerParameters(std::shared_ptr<ZTLayer> layer, ZT
         const int32_t count = manager->GetTextObjectCount();
         row->SetValue(kString, ZTDBVariant(manager->GetTextBytes(0)));
         row->SetValue(kAttributes, ZTDBVariant(manager->GetAttributes(0, 0)));
+        std::shared_ptr<SUnreadTextArrays> unread;
+        // Objects added since the open take the arrays' place; until then the unread objects stay stored.
+        if (count < 2 && layer->GetParameter(LayerParam::kTextArraysUnread, unread) && unread) {
+            row->SetValue(kStringArray, ZTDBVariant(unread->texts));
+            row->SetValue(kAttributesArray, ZTDBVariant(unread->attributes));
+            row->SetValue(kAddAttributes, unread->added ? ZTDBVariant(unread->added) : ZTDBVariant());
+            row->SetValue(kAttributesVersion, ZTDBVariant(int32_t(1)));
+            row->WriteValues();
+            return;
+        }
         if (count < 2) {
             row->SetValue(kStringArray, ZTDBVariant());
             row->SetValue(kAttributesArray, ZTDBVariant());
@@ -239,17 +258,27 @@ void ZTTextLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTD
     manager->SetTextBytes(delivered(kString) ? text : std::make_shared<ZTData>(), 0);
     manager->SetAttributes(delivered(kAttributes) ? attributes : std::make_shared<ZTData>(), 0, 0);
     layer->SetParameter(LayerParam::kTextLayerManager, manager);
-    if (delivered(kStringArray) && delivered(kAttributesArray) && textArray->GetSize() > 0 &&
-        attributesArray->GetSize() > 0) {
+    const bool textsStored = delivered(kStringArray) && textArray->GetSize() > 0;
+    const bool attributesStored = delivered(kAttributesArray) && attributesArray->GetSize() > 0;
+    if (textsStored || attributesStored) {
         std::vector<std::shared_ptr<ZTData>> texts, blocks;
-        UnpackBlocks(textArray, texts);
-        UnpackBlocks(attributesArray, blocks);
-        if (texts.size() == blocks.size())
+        if (textsStored) UnpackBlocks(textArray, texts);
+        if (attributesStored) UnpackBlocks(attributesArray, blocks);
+        if (texts.size() == blocks.size()) {
             for (size_t j = 0; j < texts.size(); ++j) {
                 manager->AppendTextObject();
                 manager->SetTextBytes(texts[j], int32_t(j) + 1);
                 manager->SetAttributes(blocks[j], 0, int32_t(j) + 1);
             }
+        } else {
+            // Arrays that disagree hold objects this reader cannot place: they stay as stored.
+            auto unread = std::make_shared<SUnreadTextArrays>();
+            unread->texts = textArray;
+            unread->attributes = attributesArray;
+            if (delivered(kAddAttributes)) unread->added = added;
+            layer->SetParameter(LayerParam::kTextArraysUnread, unread);
+            ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kTextObjects);
+        }
     }
     if (delivered(kAttributesVersion)) {
         std::vector<std::shared_ptr<ZTData>> blocks;

@@ -346,6 +346,46 @@ TEST_F(CommonParametersFileTest, RowsShapedWithTheToolLoadByTheirRules) {
               low + high + "|1|1|55\n");
 }
 
+// An object row that its chain's link no longer finds (its keys damaged): the objects before it open, the
+// open says the layer's objects were left out, and a save of the edited layer writes the links back as stored.
+TEST_F(CommonParametersFileTest, AnObjectLinkThatFindsNoRowIsKeptAndTold) {
+    WriteFull();
+    const std::string pristine = FileInRoot("common-pristine.clip").host;
+    std::filesystem::copy_file(file.host, pristine);
+    const char* const kLinks = "SELECT (SELECT FirstLayerObject FROM Layer WHERE LayerName = 'A'), "
+                               "(SELECT group_concat(quote(MainId) || quote(LayerId) || quote(ObjectNext), ' ') FROM "
+                               "LayerObject);\n";
+    const struct {
+        const char* damage;
+        size_t read;
+    } cases[] = {{"MainId = 999999 WHERE ObjectName = 'o2'", 1},
+                 {"MainId = 'abc' WHERE ObjectName = 'o1'", 0},
+                 {"LayerId = -1 WHERE ObjectName = 'o3'", 2},
+                 {"CanvasId = 9223372036854775807 WHERE ObjectName = 'o1'", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        Ask(std::string("UPDATE LayerObject SET ") + c.damage + ";\n");
+        const std::string links = Ask(kLinks);
+        {
+            OpenedProject opened(file, 3);
+            ASSERT_TRUE(opened.canvas);
+            auto a = Named(opened.canvas, "A");
+            ASSERT_TRUE(GetLayerObjectList(a));
+            EXPECT_EQ(GetLayerObjectList(a)->size(), c.read);
+            const auto& unread = opened.canvas->GetUnreadParts();
+            ASSERT_EQ(unread.size(), 1u);
+            EXPECT_EQ(unread[0].layerId, a->GetMainId());
+            EXPECT_EQ(unread[0].part, ZTUnreadPart::kLayerObjects);
+            a->SetParameterUInt(LayerParam::kEnableSelectLayerObject, 0);
+            a->NotifyChanged();
+            opened.Save();
+        }
+        EXPECT_EQ(Ask(kLinks), links);
+        EXPECT_EQ(Ask("SELECT EnableSelectLayerObject FROM Layer WHERE LayerName = 'A';\n"), "0\n");
+    }
+}
+
 TEST_F(CommonParametersFileTest, ADamagedProjectIsRefusedAndLeftAsItWas) {
     WriteFull();
     const auto size = std::filesystem::file_size(file.host);

@@ -67,6 +67,20 @@ protected:
         return ZT3DModelInfo::ReadRecord(db, table, root, schemes->Find(ModelInfoTableName(kind)), mainId, next, kind);
     }
 
+    // Models 10, 11 and 12 written as a chain in that order, the database left open.
+    std::vector<std::shared_ptr<ZT3DModelInfo>> WriteThreeModels() {
+        std::vector<std::shared_ptr<ZT3DModelInfo>> made;
+        for (int i = 0; i < 3; ++i) {
+            made.push_back(ZT3DModelInfo::Create(root, 0));
+            made.back()->ModelNo = 10 + i;
+        }
+        Open();
+        ZTDBTable table;
+        db.OpenTable(table, ModelInfoTableName(0));
+        for (size_t i = 0; i < 3; ++i) made[i]->WriteRecord(db, table, i < 2 ? made[i + 1]->GetMainId() : 0u);
+        return made;
+    }
+
     DBFile file = FileInRoot("docs/layer3d.clip");
     std::shared_ptr<ZTElementSchemeArray> schemes;
     std::shared_ptr<DocumentRoot> root;
@@ -122,6 +136,15 @@ TEST_F(Model3DRecordsTest, NodeInfoChainEndsAtACycleOrAMissingTableWithoutCreati
     ReadNodeInfoChain(NodeInfoTableName(0), 0, db, root, schemes, 1, read);
     EXPECT_TRUE(read.empty());
     EXPECT_EQ(Ask("SELECT name FROM sqlite_master WHERE name LIKE 'Model%' ORDER BY name;"), "ModelNodeInfo3D\n");
+    // A link to a row that is not there is a damaged record, not the chain's end.
+    Ask("UPDATE ModelNodeInfo3D SET NextIndex = 7 WHERE MainId = 1;\n");
+    Open();
+    try {
+        ReadNodeInfoChain(NodeInfoTableName(0), 5, db, root, schemes, 1, read);
+        ADD_FAILURE() << "a missing row ended the chain";
+    } catch (const ZTException& e) {
+        EXPECT_EQ(e.GetCode(), 1);
+    }
 }
 
 // ---- model infos ---------------------------------------------------------------------------------------
@@ -341,19 +364,7 @@ TEST_F(Model3DRecordsTest, ManagerRowWithoutNewerColumnsFillsThemFromTheOldOnes)
 }
 
 TEST_F(Model3DRecordsTest, ManagerReadsItsModelChainInOrder) {
-    std::vector<std::shared_ptr<ZT3DModelInfo>> made;
-    for (int i = 0; i < 3; ++i) {
-        made.push_back(ZT3DModelInfo::Create(root, 0));
-        made.back()->ModelNo = 10 + i;
-    }
-    Open();
-    {
-        ZTDBTable table;
-        db.OpenTable(table, ModelInfoTableName(0));
-        made[0]->WriteRecord(db, table, made[1]->GetMainId());
-        made[1]->WriteRecord(db, table, made[2]->GetMainId());
-        made[2]->WriteRecord(db, table, 0);
-    }
+    const auto made = WriteThreeModels();
     std::ostringstream sql;
     sql << "CREATE TABLE Manager3D(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, MainId INTEGER, ModelInfoCount INTEGER, "
            "ModelInfoFirstIndex INTEGER);\n"
@@ -419,3 +430,39 @@ TEST_F(Model3DRecordsTest, CreatedManagerHasItsViewImageAndCopiesTheListedFields
 }
 
 } // namespace
+
+// A model of the chain that cannot be read (a damaged value, or a row whose keys no longer match) keeps its
+// place: the manager says so, and writing it back leaves every model row and the chain as stored.
+TEST_F(Model3DRecordsTest, AnUnreadModelKeepsItsPlaceInTheChain) {
+    const auto made = WriteThreeModels();
+    Ask("CREATE TABLE Manager3D(_ZT_ID INTEGER PRIMARY KEY AUTOINCREMENT, MainId INTEGER, ModelInfoCount INTEGER, "
+        "ModelInfoFirstIndex INTEGER);\nINSERT INTO Manager3D(MainId, ModelInfoCount, ModelInfoFirstIndex) VALUES (1, 3, " +
+        std::to_string(made[0]->GetMainId()) + ");\n");
+    const std::string pristine = file.host + ".pristine";
+    std::filesystem::copy_file(file.host, pristine, std::filesystem::copy_options::overwrite_existing);
+    const char* const kChain = "SELECT ModelInfoCount, ModelInfoFirstIndex FROM Manager3D;\n"
+                               "SELECT quote(MainId), ModelNo, NextIndex, hex(BBox), hex(PartsAc) FROM ModelInfo3D "
+                               "ORDER BY rowid;\n";
+    const struct {
+        const char* damage;
+        size_t read;
+    } cases[] = {{"BBox = x'00' WHERE ModelNo = 10", 2},     {"PartsAc = x'0000' WHERE ModelNo = 11", 2},
+                 {"MainId = 'abc' WHERE ModelNo = 11", 1},   {"MainId = 999999 WHERE ModelNo = 10", 0},
+                 {"PartsMovable = x'01' WHERE ModelNo = 12", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        Close();
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        Ask(std::string("UPDATE ModelInfo3D SET ") + c.damage + ";\n");
+        const std::string stored = Ask(kChain);
+        Open();
+        auto m = ZT3DManager::Load(db, root, 1, 0);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->models.size(), c.read);
+        EXPECT_TRUE(m->HasUnreadModels());
+        for (auto& model : m->models) model->OutlineWidth = 2.5;
+        m->WriteRecord(db);
+        Close();
+        EXPECT_EQ(Ask(kChain), stored) << "the chain and the unread rows as stored";
+    }
+}

@@ -4,6 +4,7 @@
 // sqlite3 tool and the edit is read back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -196,4 +197,85 @@ TEST_F(PlugInEditsSaveTest, EditsThroughTheLayerTableOfAnOpenedProjectAreSaved) 
     EXPECT_TRUE(layer->HasOwnLock());
     EXPECT_EQ(layer->GetUsePaletteColor(), 1u);
     EXPECT_EQ(layer->GetPaletteColor().GetRed8(), 200u);
+}
+
+// Every entry of the layer table that changes a layer of an opened project: the change reaches the file
+// and comes back at the next open.
+TEST_F(PlugInEditsSaveTest, EveryChangingEntryOfTheLayerTableReachesTheFile) {
+    BuildAndSave();
+    SLayerFunctionsForPlugIn layers{};
+    BuildLayerFunctionsForPlugIn(layers);
+    const struct {
+        const char* what;
+        std::function<void(ZTWrapLayer*)> edit;
+        std::function<void(const std::shared_ptr<ZTLayer>&)> check;
+    } cases[] = {
+        {"the layer's offset", [&](ZTWrapLayer* h) { layers.SetOffset(h, 30, 20, 0, 0); },
+         [](const std::shared_ptr<ZTLayer>& l) { EXPECT_EQ(l->GetOffset(), (SPoint{30, 20})); }},
+        {"the image's offset", [&](ZTWrapLayer* h) { layers.SetOffset(h, 7, 5, 0, 1); },
+         [](const std::shared_ptr<ZTLayer>& l) { EXPECT_EQ(l->GetRenderOffscreenOffset(), (SPoint{7, 5})); }},
+        {"a new mask", [&](ZTWrapLayer* h) { layers.CreateMask(h, 200, 100, 1); },
+         [](const std::shared_ptr<ZTLayer>& l) {
+             ASSERT_TRUE(l->GetMaskOffscreen());
+             EXPECT_EQ(l->GetMaskOffscreen()->GetWidth(), 200);
+         }},
+        {"the mask's offset",
+         [&](ZTWrapLayer* h) {
+             layers.CreateMask(h, 200, 100, 1);
+             layers.SetOffset(h, 11, 9, 1, 0);
+         },
+         [](const std::shared_ptr<ZTLayer>& l) { EXPECT_EQ(l->GetMaskOffset(), (SPoint{11, 9})); }},
+        {"the mask image's offset",
+         [&](ZTWrapLayer* h) {
+             layers.CreateMask(h, 200, 100, 1);
+             layers.SetOffset(h, 3, 4, 1, 1);
+         },
+         [](const std::shared_ptr<ZTLayer>& l) { EXPECT_EQ(l->GetMaskOffscreenOffset(), (SPoint{3, 4})); }},
+    };
+    const std::string pristine = FileInRoot("plugin-edits-pristine.clip").host;
+    std::filesystem::copy_file(file.host, pristine);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        {
+            OpenedProject opened(file, 3);
+            ASSERT_TRUE(opened.canvas);
+            auto* handle = new ZTWrapLayer(ChildOf(opened.canvas, kImageLayer), opened.canvas);
+            c.edit(handle);
+            ReleaseWrapper(handle);
+            opened.Save();
+            ASSERT_TRUE(opened.db.Close());
+        }
+        EXPECT_EQ("ok\n", Ask("PRAGMA integrity_check;\n"));
+        OpenedProject reopened(file, 3);
+        ASSERT_TRUE(reopened.canvas);
+        c.check(ChildOf(reopened.canvas, kImageLayer));
+    }
+}
+
+// Pixels a plug-in draws into a layer of an opened project, followed by the table's after-edit entry, reach
+// the file.
+TEST_F(PlugInEditsSaveTest, PixelsDrawnAndUpdatedThroughTheTableAreSaved) {
+    AddRaster(canvas, root, "paint", 200, 100);
+    SaveCanvas(file, *project, canvas);
+    SLayerFunctionsForPlugIn layers{};
+    BuildLayerFunctionsForPlugIn(layers);
+    {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        auto layer = ChildOf(opened.canvas, 0);
+        rendertest::Paint(*layer->GetRenderOffscreen(), [](int32_t, int32_t, int32_t c) { return c == 1 ? 200u : 255u; });
+        auto* handle = new ZTWrapLayer(layer, opened.canvas);
+        layers.UpdateAfterEdit(handle);
+        ReleaseWrapper(handle);
+        opened.Save();
+        ASSERT_TRUE(opened.db.Close());
+    }
+    OpenedProject reopened(file, 3);
+    ASSERT_TRUE(reopened.canvas);
+    auto layer = ChildOf(reopened.canvas, 0);
+    auto image = layer->GetRenderOffscreen();
+    ASSERT_TRUE(image);
+    const auto pixel = rendertest::ReadPixel(*image, 4, 4);
+    EXPECT_TRUE(pixel.present && pixel.alpha == 255u && pixel.c[2] == 200u) << "the drawn pixel";
 }

@@ -2,6 +2,7 @@
 // shapes turned into rulers, and the canvas's rotation centre read from a row that holds only its x.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,31 +134,40 @@ TEST_F(RulerLayerTest, RulerObjectsAreSavedAndOpenedAgain) {
     EXPECT_TRUE(copy->IsParameterRemoved(LayerParam::kRulerVectorData));
 }
 
+// A damaged list value, or a list row whose keys no longer match its layer's link: the link and the row
+// stay as stored through an edit and a save, and the open says which part it left out.
 TEST_F(RulerLayerTest, ADamagedRulerListKeepsItsRowLinkedThroughEditsAndSaves) {
     AddRuler("ruler", kLine);
     SaveCanvas(file, *project, canvas);
-    Ask("UPDATE VectorObjectList SET VectorData = x'0000000100000002';\n");
-    const std::string kLink = ".mode quote\nSELECT RulerVectorIndex, (SELECT hex(VectorData) FROM VectorObjectList "
-                              "WHERE MainId = RulerVectorIndex) FROM Layer WHERE LayerName = 'ruler';\n";
-    const std::string link = Ask(kLink);
-    ASSERT_NE(link.find("'0000000100000002'"), std::string::npos) << link;
-    {
-        OpenedProject opened(file, 3);
-        ASSERT_TRUE(opened.canvas);
-        auto layer = ChildOf(opened.canvas, 0);
-        const auto& unread = opened.canvas->GetUnreadParts();
-        ASSERT_EQ(unread.size(), 1u);
-        EXPECT_EQ(unread[0].layerId, layer->GetMainId());
-        EXPECT_EQ(unread[0].part, ZTUnreadPart::kRulerData);
-        auto manager = GetLayerRulerVectorManager(layer);
-        ASSERT_TRUE(manager);
-        EXPECT_EQ(manager->NewRuler(0), nullptr) << "a new ruler would take the damaged list's place";
-        layer->NotifyChanged();
-        opened.Save();
-        ASSERT_TRUE(opened.db.Close());
+    const std::string pristine = FileInRoot("ruler-pristine.clip").host;
+    std::filesystem::copy_file(file.host, pristine);
+    for (const char* damage : {"VectorData = x'0000000100000002'", "MainId = 999999", "MainId = 'abc'",
+                               "CanvasId = -1", "LayerId = 9223372036854775807", "LayerId = x'00'"}) {
+        SCOPED_TRACE(damage);
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        Ask(std::string("UPDATE VectorObjectList SET ") + damage + ";\n");
+        const std::string kLink = ".mode quote\nSELECT RulerVectorIndex, (SELECT group_concat(quote(MainId) || quote(CanvasId) "
+                                  "|| quote(LayerId) || hex(VectorData)) FROM VectorObjectList) FROM Layer WHERE "
+                                  "LayerName = 'ruler';\n";
+        const std::string link = Ask(kLink);
+        {
+            OpenedProject opened(file, 3);
+            ASSERT_TRUE(opened.canvas);
+            auto layer = ChildOf(opened.canvas, 0);
+            const auto& unread = opened.canvas->GetUnreadParts();
+            ASSERT_EQ(unread.size(), 1u);
+            EXPECT_EQ(unread[0].layerId, layer->GetMainId());
+            EXPECT_EQ(unread[0].part, ZTUnreadPart::kRulerData);
+            auto manager = GetLayerRulerVectorManager(layer);
+            ASSERT_TRUE(manager);
+            EXPECT_EQ(manager->NewRuler(0), nullptr) << "a new ruler would take the damaged list's place";
+            layer->NotifyChanged();
+            opened.Save();
+            ASSERT_TRUE(opened.db.Close());
+        }
+        EXPECT_EQ(Ask(kLink), link);
+        EXPECT_EQ(Ask("SELECT COUNT(*) FROM VectorObjectList;\n"), "1\n");
     }
-    EXPECT_EQ(Ask(kLink), link);
-    EXPECT_EQ(Ask("SELECT COUNT(*) FROM VectorObjectList;\n"), "1\n");
 }
 
 TEST_F(RulerLayerTest, MergingFollowsTheRangePrecedence) {

@@ -278,6 +278,48 @@ TEST_F(SpecialRulerTest, DamagedChainsEndWhereTheyBreakOrComeBack) {
     }
 }
 
+// A link of a chain that finds no row (the row's keys damaged): the rulers before it read, the manager says
+// so, and a save after an edit writes every link back as stored.
+TEST_F(SpecialRulerTest, AChainLinkThatFindsNoRowIsWrittenBackAfterAnEdit) {
+    auto manager = FullManager();
+    AddGuide(*manager, 21, 0);
+    AddGuide(*manager, 31, 0);
+    Save(*manager);
+    const std::string pristine = file.host + ".pristine";
+    std::filesystem::copy_file(file.host, pristine, std::filesystem::copy_options::overwrite_existing);
+    const char* const kLinks =
+        "SELECT FirstGuide, FirstPerspective FROM SpecialRulerManager;\n"
+        "SELECT quote(MainId), quote(LayerId), NextIndex FROM RulerGuide ORDER BY rowid;\n"
+        "SELECT FirstVanishIndex FROM RulerPerspective;\n"
+        "SELECT quote(MainId), NextIndex FROM RulerVanishPoint ORDER BY rowid;\n";
+    const struct {
+        const char* damage;
+        size_t guides, points;
+    } cases[] = {
+        {"UPDATE RulerGuide SET MainId = 999999 WHERE centerX = 21;", 1, 2},
+        {"UPDATE RulerGuide SET LayerId = -1 WHERE centerX = 31;", 2, 2},
+        {"UPDATE RulerGuide SET MainId = 'abc' WHERE centerX = 11;", 0, 2},
+        {"UPDATE RulerVanishPoint SET MainId = 9223372036854775807 WHERE VanishPointX = 200;", 3, 1},
+        {"UPDATE RulerVanishPoint SET CanvasId = x'00' WHERE VanishPointX = 100;", 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        Close();
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        Ask(std::string(c.damage) + "\n");
+        const std::string links = Ask(kLinks);
+        auto read = Load(manager->GetMainId());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->GetList(kRulerKindGuide).size(), c.guides);
+        ASSERT_TRUE(read->GetPerspectiveAt(0));
+        EXPECT_EQ(read->GetPerspectiveAt(0)->vanishPoints.size(), c.points);
+        EXPECT_TRUE(read->HasUnreadRulers());
+        read->Translate(3, 4, false);
+        Save(*read);
+        EXPECT_EQ(Ask(kLinks), links);
+    }
+}
+
 TEST_F(SpecialRulerTest, EveryKindRoundTripsItsValues) {
     auto manager = FullManager();
     auto sym = manager->GetSymmetryAt(0);

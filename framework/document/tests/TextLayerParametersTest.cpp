@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -330,6 +331,42 @@ TEST_F(TextLayerParametersTest, ReadingIgnoresArraysThatDisagreeAndCodesOfOtherK
     auto plain = ChildOf(opened.canvas, 2);
     EXPECT_FALSE(IsTextLayer(plain)) << "no type column, no text data";
     EXPECT_EQ(GetLayerDrawToRenderMipmap(plain), &TextDrawToRenderMipmap) << "the hooks go by their codes";
+}
+
+// Arrays of further objects that no longer agree (one cut or emptied): the open reads the first object and
+// says the rest were left out, and a save after an edit of the first writes the stored arrays back.
+TEST_F(TextLayerParametersTest, ArraysThatNoLongerAgreeAreKeptThroughAnEditAndASave) {
+    WriteSample();
+    const std::string pristine = FileInRoot("text-pristine.clip").host;
+    std::filesystem::copy_file(file.host, pristine);
+    const char* const kArrays = "SELECT hex(TextLayerStringArray), hex(TextLayerAttributesArray), "
+                                "hex(TextLayerAddAttributesV01) FROM Layer WHERE LayerName = 'text';\n";
+    for (const char* damage :
+         {"TextLayerAttributesArray = substr(TextLayerAttributesArray, 1, length(TextLayerAttributesArray) - 3)",
+          "TextLayerAttributesArray = x'00'", "TextLayerStringArray = substr(TextLayerStringArray, 1, 6)",
+          "TextLayerStringArray = x''", "TextLayerAttributesArray = NULL"}) {
+        SCOPED_TRACE(damage);
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        Ask(std::string("UPDATE Layer SET ") + damage + " WHERE LayerName = 'text';\n");
+        const std::string stored = Ask(kArrays);
+        {
+            OpenedProject opened(file, 3);
+            ASSERT_TRUE(opened.canvas);
+            auto text = ChildOf(opened.canvas, 0);
+            auto manager = GetTextLayerManager(text);
+            ASSERT_TRUE(manager);
+            EXPECT_EQ(manager->GetTextObjectCount(), 1);
+            const auto& unread = opened.canvas->GetUnreadParts();
+            ASSERT_EQ(unread.size(), 1u);
+            EXPECT_EQ(unread[0].layerId, text->GetMainId());
+            EXPECT_EQ(unread[0].part, ZTUnreadPart::kTextObjects);
+            manager->SetTextBytes(Data(Text("edited")), 0);
+            text->NotifyChanged();
+            opened.Save();
+        }
+        EXPECT_EQ(Ask(kArrays), stored);
+        EXPECT_EQ(Ask("SELECT CAST(TextLayerString AS TEXT) FROM Layer WHERE LayerName = 'text';\n"), "edited\n");
+    }
 }
 
 TEST_F(TextLayerParametersTest, CopiesMakeTheirOwnObjectsAndRemoveWhatTheSourceLacks) {

@@ -9,23 +9,25 @@
 namespace Zantor {
 
 // read(index, next) returns the element (empty when its row is missing) and stores its "NextIndex" into
-// next; append takes each element read, in chain order.
+// next; append takes each element read, in chain order. Answers the index whose row was not read (0 when the
+// chain ended at 0 or came back), for the owner to write back while it stays unread.
 template <class Read, class Append>
-void ReadElementChain(uint32_t head, Read&& read, Append&& append) {
+uint32_t ReadElementChain(uint32_t head, Read&& read, Append&& append) {
     std::set<uint32_t> seen;
     for (uint32_t v = head; v != 0 && seen.insert(v).second;) {
         uint32_t next = 0;
         auto element = read(v, next);
-        if (!element) break;
+        if (!element) return v;
         append(element);
         v = next;
     }
+    return 0;
 }
 
-// write(element, next) for each element in order, next being the following element's MainId, 0 last.
+// write(element, next) for each element in order, next being the following element's MainId, `unread` last.
 template <class List, class Write>
-void WriteElementChain(const List& list, Write&& write) {
-    for (size_t i = 0; i < list.size(); ++i) write(list[i], i + 1 < list.size() ? list[i + 1]->GetMainId() : 0u);
+void WriteElementChain(const List& list, Write&& write, uint32_t unread = 0) {
+    for (size_t i = 0; i < list.size(); ++i) write(list[i], i + 1 < list.size() ? list[i + 1]->GetMainId() : unread);
 }
 
 } // namespace Zantor

@@ -95,7 +95,7 @@ void ZTRulerPerspective::QueueValues(ZTDBTableRow& row) {
     row.SetValue(kGridFlag, ZTDBVariant(gridFlag));
     row.SetValue(kGridSize, ZTDBVariant(gridSize));
     row.SetValue(kCameraNear, ZTDBVariant(cameraNear));
-    row.SetValue(kFirstVanishIndex, ZTDBVariant(vanishPoints.empty() ? 0u : vanishPoints.front()->GetMainId()));
+    row.SetValue(kFirstVanishIndex, ZTDBVariant(vanishPoints.empty() ? m_unreadVanish : vanishPoints.front()->GetMainId()));
 }
 
 void ZTRulerPerspective::WriteSubElements(ZTDB& db, bool keep) {
@@ -103,9 +103,10 @@ void ZTRulerPerspective::WriteSubElements(ZTDB& db, bool keep) {
     ZTDBTable table;
     db.OpenTable(table, ZTString(ZTRulerVanishPoint::kTable));
     if (auto scheme = vanishPoints.front()->GetScheme()) EnsureDeclaredColumns(db, *scheme);
-    WriteElementChain(vanishPoints, [&](const std::shared_ptr<ZTRulerVanishPoint>& point, uint32_t next) {
-        point->WriteRecord(db, table, keep, next);
-    });
+    WriteElementChain(
+        vanishPoints,
+        [&](const std::shared_ptr<ZTRulerVanishPoint>& point, uint32_t next) { point->WriteRecord(db, table, keep, next); },
+        m_unreadVanish);
 }
 
 void ZTRulerPerspective::QueueReads(ZTDBTableRow& row) {
@@ -127,11 +128,12 @@ void ZTRulerPerspective::QueueReads(ZTDBTableRow& row) {
 
 void ZTRulerPerspective::FinishRead(ZTDB& db, ZTDBTableRow& row) {
     vanishPoints.clear();
+    m_unreadVanish = 0;
     ZTDBTable table;
     if (m_readFirstVanish != 0 && db.OpenExistingTable(table, ZTString(ZTRulerVanishPoint::kTable))) {
         auto owner = GetParent();
         auto scheme = SchemeInFile(owner, ZTString(ZTRulerVanishPoint::kTable));
-        ReadElementChain(
+        m_unreadVanish = ReadElementChain(
             m_readFirstVanish,
             [&](uint32_t index, uint32_t& next) {
                 return ZTRulerVanishPoint::ReadRecord(db, table, scheme, owner, index, next);

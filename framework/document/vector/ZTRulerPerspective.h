@@ -32,6 +32,7 @@ public:
     // The vanishing points' rows first, then the ruler's.
     void MarkRemoved() override;
     void UnmarkRemoved() override;
+    bool HasUnreadVanishPoints() const { return m_unreadVanish != 0; }
 
     std::vector<std::shared_ptr<ZTRulerVanishPoint>> vanishPoints;
     uint32_t flag = 0;
@@ -56,6 +57,8 @@ private:
 
     int32_t m_readType = 0;
     uint32_t m_readFirstVanish = 0;
+    // The stored vanishing point id where the chain found no row: written back while unread.
+    uint32_t m_unreadVanish = 0;
 };
 
 } // namespace Zantor

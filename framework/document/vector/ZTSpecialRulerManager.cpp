@@ -125,6 +125,17 @@ void ZTSpecialRulerManager::RemoveAll() {
         for (const auto& ruler : list) ruler->MarkRemoved();
         list.clear();
     }
+    m_unreadLinks.fill(0);
+}
+
+bool ZTSpecialRulerManager::HasUnreadRulers() const {
+    for (size_t i = 0; i < kListCount; ++i) {
+        if (m_unreadLinks[i] != 0) return true;
+        if (Kinds()[i].code != kRulerKindPerspective) continue;
+        for (const auto& ruler : m_lists[i])
+            if (static_cast<const ZTRulerPerspective&>(*ruler).HasUnreadVanishPoints()) return true;
+    }
+    return false;
 }
 
 bool ZTSpecialRulerManager::HasRulers() const {
@@ -199,7 +210,7 @@ void ZTSpecialRulerManager::WriteRecord(ZTDB& db, bool keep) {
         if (auto scheme = GetScheme()) EnsureDeclaredColumns(db, *scheme);
         if (!GetRow(table, keep, row, added)) return;
         for (size_t i = 0; i < kListCount; ++i) {
-            const uint32_t first = m_lists[i].empty() ? 0u : m_lists[i].front()->GetMainId();
+            const uint32_t first = m_lists[i].empty() ? m_unreadLinks[i] : m_lists[i].front()->GetMainId();
             const ZTString column(Kinds()[i].column);
             if (first == 0 && Kinds()[i].nullWhenEmpty) row.SetValue(column, ZTDBVariant());
             else row.SetValue(column, ZTDBVariant(first));
@@ -211,9 +222,9 @@ void ZTSpecialRulerManager::WriteRecord(ZTDB& db, bool keep) {
         ZTDBTable table;
         db.OpenTable(table, ZTString(Kinds()[i].table));
         if (auto scheme = m_lists[i].front()->GetScheme()) EnsureDeclaredColumns(db, *scheme);
-        WriteElementChain(m_lists[i], [&](const RulerPtr& ruler, uint32_t next) {
-            ruler->WriteRecord(db, table, keep, next);
-        });
+        WriteElementChain(
+            m_lists[i], [&](const RulerPtr& ruler, uint32_t next) { ruler->WriteRecord(db, table, keep, next); },
+            m_unreadLinks[i]);
     }
     ResetDirty(keep);
 }
@@ -234,7 +245,7 @@ std::shared_ptr<ZTSpecialRulerManager> ZTSpecialRulerManager::ReadRecord(ZTDB& d
         ZTDBTable rulers;
         if (heads[i] == 0 || !db.OpenExistingTable(rulers, ZTString(Kinds()[i].table))) continue;
         auto rulerScheme = SchemeInFile(owner, ZTString(Kinds()[i].table));
-        ReadElementChain(
+        manager->m_unreadLinks[i] = ReadElementChain(
             heads[i],
             [&](uint32_t v, uint32_t& next) { return Kinds()[i].read(db, rulers, rulerScheme, owner, v, next); },
             [&](const RulerPtr& ruler) { manager->m_lists[i].push_back(ruler); });

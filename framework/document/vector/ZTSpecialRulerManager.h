@@ -73,6 +73,9 @@ public:
     // Appends a ruler to its kind's list (rulers made by the layer's tools or by tests).
     void Append(int32_t kind, const std::shared_ptr<ZTSpecialRuler>& ruler);
 
+    // A list whose chain, or a perspective ruler whose vanishing points, the open could not read to the end.
+    bool HasUnreadRulers() const;
+
     // Every ruler's rows, then the manager's own.
     void MarkRemoved() override;
     void UnmarkRemoved() override;
@@ -86,6 +89,8 @@ private:
 
     std::weak_ptr<ZTSpecialRulerManager> m_self;
     std::array<std::vector<std::shared_ptr<ZTSpecialRuler>>, kListCount> m_lists;
+    // Per list, the stored ruler id where its chain found no row: written back while unread.
+    std::array<uint32_t, kListCount> m_unreadLinks{};
 };
 
 } // namespace Zantor

@@ -246,15 +246,19 @@ void ZTVectorManager::WriteRulerList(ZTDB& db, bool keep, uint32_t& rulerId) { W
 
 template <class Read>
 std::shared_ptr<ZTVectorObjectList> ZTVectorManager::ReadOrEmpty(int32_t slot, uint32_t storedId, Read&& read) {
+    std::shared_ptr<ZTVectorObjectList> list;
     try {
-        return read();
+        list = read();
     } catch (const ZTException& e) {
         // A damaged value empties its own list only, and its row stays in the file as it was.
         if (e.GetCode() != ZTVectorDataReader::kDamagedCode) throw;
+    }
+    // So does a stored link that finds no row (its row's keys damaged): the save writes the link back.
+    if (!list && storedId != 0) {
         m_damagedLists |= 1u << slot;
         m_damagedIds[slot] = storedId;
-        return nullptr;
     }
+    return list;
 }
 
 void ZTVectorManager::ReadLists(ZTDB& db, const uint32_t ids[kListCount]) {
