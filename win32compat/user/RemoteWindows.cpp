@@ -617,21 +617,31 @@ void Serve(const std::shared_ptr<Link>& link, pid_t peer) {
     }
 }
 
-// The connections each peer process holds now.
-std::mutex g_peersLock;
-std::map<pid_t, int> g_peers;
+// The connections each peer process holds now. Never destroyed: a serving thread may end while the
+// process exits.
+struct PeerPlaces {
+    std::mutex lock;
+    std::map<pid_t, int> held;
+};
+
+PeerPlaces& Peers() {
+    static auto* p = new PeerPlaces;
+    return *p;
+}
 
 bool TakePeerPlace(pid_t peer) {
-    std::lock_guard<std::mutex> g(g_peersLock);
-    int& held = g_peers[peer];
+    PeerPlaces& peers = Peers();
+    std::lock_guard<std::mutex> g(peers.lock);
+    int& held = peers.held[peer];
     if (held >= kMaxConnectionsPerPeer) return false;
     ++held;
     return true;
 }
 
 void GiveBackPeerPlace(pid_t peer) {
-    std::lock_guard<std::mutex> g(g_peersLock);
-    if (auto it = g_peers.find(peer); it != g_peers.end() && --it->second <= 0) g_peers.erase(it);
+    PeerPlaces& peers = Peers();
+    std::lock_guard<std::mutex> g(peers.lock);
+    if (auto it = peers.held.find(peer); it != peers.held.end() && --it->second <= 0) peers.held.erase(it);
 }
 
 void Listen(int server) {
