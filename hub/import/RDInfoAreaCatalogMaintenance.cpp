@@ -98,7 +98,7 @@ int32_t RDInfoAreaController::RemoveOldCommonDataFolders(int32_t) {
         AppendPath(folder, ZTString(part));
         // A data folder moved into the old place's own folders goes nowhere with them.
         const ZTString& live = config->dataFolderPath;
-        if (!IsEmpty(live) && (IsSamePath(live, folder) || IsPathInside(live, folder))) continue;
+        if (!IsEmpty(live) && (ResolvesToSamePath(live, folder) || IsPathInside(live, folder))) continue;
         try {
             if (PathExists(folder) && IsFolder(folder)) RecycleFolder(folder);
         } catch (...) {

@@ -307,7 +307,7 @@ ZTString LastComponent(const ZTString& path) {
 // Either path is the other or lies inside it.
 bool Nests(const ZTString& a, const ZTString& b) {
     if (IsEmpty(a) || IsEmpty(b)) return false;
-    return IsSamePath(a, b) || IsPathInside(a, b) || IsPathInside(b, a);
+    return ResolvesToSamePath(a, b) || IsPathInside(a, b) || IsPathInside(b, a);
 }
 
 // One document package of the new place whose document folder pointed into the old place.

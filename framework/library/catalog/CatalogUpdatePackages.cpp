@@ -77,7 +77,7 @@ bool IsPackageOwnFile(const ZTString& path, const ZTString& packageFolder) {
         return n.size() >= end.size() && n.substr(n.size() - end.size()) == end;
     };
     if (endsWith(u".cac") || IsSideFileName(name)) return true;
-    if (!IsSamePath(folder, packageFolder)) return false;
+    if (!ResolvesToSamePath(folder, packageFolder)) return false;
     for (std::u16string_view stem : {u"catalog.", u"info.", u"update."})
         if (n.substr(0, stem.size()) == stem) return true;
     for (std::u16string_view own : {u"cloud.xml", u"documentfolder.txt", u"content.zip", u"uuid.txt", u"runningedit",
@@ -137,10 +137,10 @@ ETake TakeUpdateFile(ZTString& source, ZTString& destination, const SCatalogFile
     if (!PassesNoLink(destination, packageFolder) || IsLinkPath(destination)) return ETake::kSkip;
     if (IsPackageOwnFile(destination, packageFolder)) return ETake::kSkip;
     for (const ZTString& other : taken)
-        if (IsSamePath(other, destination)) return ETake::kSkip;
+        if (ResolvesToSamePath(other, destination)) return ETake::kSkip;
     for (const auto& [id, known] : files.entries) {
         ZTString named;
-        if (ResolveInside(named, known, packageFolder) && IsSamePath(named, destination)) return ETake::kSkip;
+        if (ResolveInside(named, known, packageFolder) && ResolvesToSamePath(named, destination)) return ETake::kSkip;
     }
     if (!PathExists(destination)) return ETake::kCopy;
     return IsExistingFile(destination) && SameBytes(source, destination) ? ETake::kPresent : ETake::kSkip;

@@ -259,7 +259,7 @@ bool ZTPackageUpdateStage::Prepare(ZTString& stagedPath, const ZTString& finalPa
     if (!FolderOf(finalPath, m_package, m_extraFolder)) return false;
     // One final path, one staged file: the later fetch wins, and a file fetched anew is not removed.
     for (auto& f : m_files) {
-        if (IsSamePath(f.final, finalPath)) {
+        if (ResolvesToSamePath(f.final, finalPath)) {
             f.removal = false;
             stagedPath = f.staged;
             return true;
@@ -278,7 +278,7 @@ bool ZTPackageUpdateStage::RemoveOnCommit(const ZTString& finalPath) {
     if (m_done) return false;
     if (!FolderOf(finalPath, m_package, m_extraFolder)) return false;
     for (const auto& f : m_files)
-        if (IsSamePath(f.final, finalPath)) return true;
+        if (ResolvesToSamePath(f.final, finalPath)) return true;
     SFile file;
     file.staged = NewCopyOf(m_stage, m_files.size());
     file.backup = OldCopyOf(m_stage, m_files.size());

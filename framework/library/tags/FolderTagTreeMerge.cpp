@@ -136,7 +136,7 @@ struct SChoice {
 
 // Titles matched as the path lookups match them, case folded.
 bool SameTitle(const SFolderTagTreeDBItem& a, const SFolderTagTreeDBItem& b) {
-    return IsSamePath(ZTString(TitleOf(a)), ZTString(TitleOf(b)));
+    return IsSamePathText(ZTString(TitleOf(a)), ZTString(TitleOf(b)));
 }
 
 struct SMerger {
