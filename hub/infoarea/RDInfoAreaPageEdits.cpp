@@ -161,20 +161,19 @@ void WriteUtf8File(const ZTString& path, const ZTString& text) {
 // The page folder's "img" and "page" files that the page no longer lists.
 void DeleteUnlistedPageFiles(const RDInfoAreaController& controller, const ZTString& folder,
                              const ZTStringList& listed) {
+    // Each listed file resolved once, not once per file present.
+    ZTSamePathIndex kept;
+    for (const auto& name : listed) {
+        if (!name || IsEmpty(*name)) continue;
+        ZTString relative, joined = folder;
+        SlashesToBackslashes(relative, *name);
+        AppendPath(joined, relative);
+        if (IsPathInside(joined, folder)) kept.Add(joined, 0);
+    }
     ZTStringList present;
     controller.ListLocalPageFiles(present);
-    for (const auto& file : present) {
-        if (!file) continue;
-        bool keep = false;
-        for (const auto& name : listed) {
-            if (!name || IsEmpty(*name)) continue;
-            ZTString relative, joined = folder;
-            SlashesToBackslashes(relative, *name);
-            AppendPath(joined, relative);
-            if (ResolvesToSamePath(joined, *file) && IsPathInside(joined, folder)) keep = true;
-        }
-        if (!keep) DeleteFile(*file);
-    }
+    for (const auto& file : present)
+        if (file && kept.Find(*file) == ZTSamePathIndex::kNone) DeleteFile(*file);
 }
 
 // The folder a member of a catalog of catalogs keeps its files in; the package folder otherwise.
