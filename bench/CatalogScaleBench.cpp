@@ -1,7 +1,10 @@
 // How the catalog's costs grow with its size: a search that makes the model of every entry, and a tag
 // written to and removed from one entry, each on catalogs of 1,000 and 20,000 materials, beside plain
 // SQLite doing the same rows. Prints each one's time per entry; a cost per entry that grows with the
-// catalog is a scan or a comparison with every entry.
+// catalog is a scan or a comparison with every entry. The search's ratio over plain SQLite's is its cost
+// per entry against the rows alone, goal at most 5x on 1,000 materials: each entry still asks whether its
+// package folder exists, a look-up that grows with the folder on 20,000; resolving paths on disk per
+// entry took it past 10x.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

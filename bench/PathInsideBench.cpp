@@ -59,7 +59,7 @@ BENCHMARK(BM_IsPathInsideOfAnOutsideLink);
 
 void BM_IsSamePathOfTheSamePaths(benchmark::State& state) {
     SPlaces& p = Places();
-    for (auto _ : state) benchmark::DoNotOptimize(IsSamePath(p.throughLink, p.folder));
+    for (auto _ : state) benchmark::DoNotOptimize(ResolvesToSamePath(p.throughLink, p.folder));
 }
 BENCHMARK(BM_IsSamePathOfTheSamePaths);
 

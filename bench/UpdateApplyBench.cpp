@@ -1,7 +1,8 @@
 // The apply of an update package of 1,000 and of 100,000 add_item commands to a collection catalog (one
 // model with one item), each run on a fresh copy of the catalog. The apply must stay linear in the
 // commands: the ratio of the large run over the small one is goal 100x (time per command within 2x, so
-// at most 200x).
+// at most 200x). Beside it the apply of 500 and of 2,000 items that each bring a file, every file checked
+// against the package's files and those taken before it: at most 5x for the 4x.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -74,21 +75,35 @@ struct Fixture {
     }
     ~Fixture() { fs::remove_all(prefix); }
 
-    // The unpacked update of n new items under "old", made once per size.
-    const std::string& UpdateOf(int64_t n) {
-        auto found = updates.find(n);
+    // The unpacked update of n new items under "old", made once per size; with files, each item brings
+    // one ("new\<i>\f<i>.dat", a hundred to a folder).
+    const std::string& UpdateOf(int64_t n, bool withFiles = false) {
+        const int64_t key = withFiles ? -n : n;
+        auto found = updates.find(key);
         if (found != updates.end()) return found->second;
-        const std::string folder = prefix + "/drive_c/update" + std::to_string(n);
+        const std::string folder = prefix + "/drive_c/update" + std::to_string(key);
         fs::create_directories(folder);
         Q4TCatalogFile update;
         update.EnsureCommands();
-        update.GetCommands()->AddChild(new Q4TCatalogFiles);
+        auto* files = new Q4TCatalogFiles;
+        update.GetCommands()->AddChild(files);
         for (int64_t i = 0; i < n; ++i) {
+            const std::string id = std::to_string(i);
             auto* add = new Q4TCatalogAddItem;
             add->uuid = ZTString("old");
             auto* item = new Q4TCatalogItem;
-            item->uuid = ZTString(("n" + std::to_string(i)).c_str());
+            item->uuid = ZTString(("n" + id).c_str());
             item->type = ZTString("character_v4");
+            if (withFiles) {
+                const std::string sub = "new/" + std::to_string(i / 100);
+                fs::create_directories(folder + "/" + sub);
+                std::ofstream(folder + "/" + sub + "/f" + id + ".dat") << id;
+                files->entries[ZTString(("f" + id).c_str())].paths.push_back(
+                    ZTString((".\\new\\" + std::to_string(i / 100) + "\\f" + id + ".dat").c_str()));
+                auto* refs = new Q4TCatalogData;
+                refs->fileRefs.push_back(ZTString(("f" + id).c_str()));
+                item->AddChild(refs);
+            }
             add->AddChild(item);
             update.GetCommands()->AddChild(add);
         }
@@ -96,7 +111,7 @@ struct Fixture {
             std::fprintf(stderr, "the update cannot be saved\n");
             abort();
         }
-        return updates[n] = folder;
+        return updates[key] = folder;
     }
 
     std::string prefix, base;
@@ -108,9 +123,9 @@ Fixture& Shared() {
     return fixture;
 }
 
-void BM_ApplyCommands(benchmark::State& state) {
+void Apply(benchmark::State& state, bool withFiles) {
     Fixture& f = Shared();
-    const std::string& update = f.UpdateOf(state.range(0));
+    const std::string& update = f.UpdateOf(state.range(0), withFiles);
     const std::string copy = f.prefix + "/drive_c/copy";
     for (auto _ : state) {
         state.PauseTiming();
@@ -129,10 +144,15 @@ void BM_ApplyCommands(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_ApplyCommands(benchmark::State& state) { Apply(state, false); }
+void BM_ApplyFiles(benchmark::State& state) { Apply(state, true); }
+
 BENCHMARK(BM_ApplyCommands)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ApplyFiles)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksWithRatios(argc, argv, {{"BM_ApplyCommands/100000/iterations:1", "BM_ApplyCommands/1000/iterations:1"}});
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_ApplyCommands/100000/iterations:1", "BM_ApplyCommands/1000/iterations:1"},
+                                                {"BM_ApplyFiles/2000/iterations:3", "BM_ApplyFiles/500/iterations:3"}});
 }

@@ -298,7 +298,7 @@ std::optional<int32_t> ZTBriefFolder::AddEntry(const ZTString& name, int32_t fol
         ResolveRelativePathInside(full, relative, m_path);
         if (!IsPathInside(full, m_path) || PathExists(full)) return std::nullopt;
         for (const SEntry& e : m_entries) {
-            if (IsSamePath(e.path, full)) return std::nullopt;
+            if (IsSamePathText(e.path, full)) return std::nullopt;
         }
         const int32_t flag = folderFlag ? 1 : 0;
         if (flag) CreateFolder(full);

@@ -282,7 +282,7 @@ int32_t ZTChunkFile::OpenFiles(const ZTString& source, const ZTString& target, i
                 out.Flush();
             }
             m_sourcePath = source;
-            m_samePath = IsSamePath(source, target);
+            m_samePath = ResolvesToSamePath(source, target);
         }
         if (!m_readOnly) m_output = std::make_unique<ZTTemporaryFilePath>(target);
         // A read-only store without a database chunk has nothing to open.

@@ -6,6 +6,9 @@
 // path concerned) with the framework's codes.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "framework/foundation/ZTString.h"
 
@@ -69,8 +72,43 @@ int ComparePaths(const ZTString& a, const ZTString& b);
 bool IsSamePathText(const ZTString& a, const ZTString& b);
 // IsSamePathText, or for two paths with a drive both naming one place on disk: the nearest existing
 // ancestor of each taken as its real path (links resolved, names as stored), the rest of the names
-// appended and compared case folded.
-bool IsSamePath(const ZTString& a, const ZTString& b);
+// appended and compared case folded. Each side is resolved on disk (a real path per level, tens of
+// microseconds a pair): for the guards of moves, deletions, recycles and overwrites; a path looked up
+// among many goes through ZTSamePathIndex.
+bool ResolvesToSamePath(const ZTString& a, const ZTString& b);
+
+// Paths each resolved once as ResolvesToSamePath takes them, each with a value: the one among many that
+// names the same place as another path is found at the cost of one resolution, not one per pair.
+class ZTSamePathIndex {
+public:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    // A path's real form: its names, the first `existing` of them as stored on disk.
+    struct SForm {
+        std::vector<std::string> names;
+        size_t existing = 0;
+    };
+
+    // The value of the first path added that ResolvesToSamePath with path; kNone when there is none.
+    size_t Find(const ZTString& path) const;
+    void Add(const ZTString& path, size_t value);
+    // Find; when there is none, Add with value. The value found, or value.
+    size_t FindOrAdd(const ZTString& path, size_t value);
+
+private:
+    struct SEntry {
+        ZTString text;
+        std::u16string textKey, formKey;
+        std::optional<SForm> form;
+        size_t value = 0;
+    };
+    static SEntry Resolve(const ZTString& path);
+    size_t FindEntry(const SEntry& probe) const;
+    void Insert(SEntry entry);
+
+    std::vector<SEntry> m_entries;
+    // Case-folded keys to the entries that may match: the text, and the real form's names.
+    std::unordered_map<std::u16string, std::vector<size_t>> m_byText, m_byForm;
+};
 // The extension equals ext, case folded; false on any failure.
 bool HasExtension(const ZTString& path, const ZTString& ext) noexcept;
 // The file name is prefix, "_" and a base-16 number.
@@ -130,7 +168,7 @@ void GetSpecialFolderPath(ZTString& out, int32_t kind);
 // IsPathTextInside, and where the path's folder exists, also on disk: the real paths (links resolved,
 // names as stored) of that folder and of the folder given must nest. A path that is not inside as text
 // (another drive's spelling, a link on the way) is inside when the real form of the folder holding its
-// last name, as IsSamePath takes it, followed by that name, lies below the folder's; a ".." or a name of
+// last name, as ResolvesToSamePath takes it, followed by that name, lies below the folder's; a ".." or a name of
 // dots and spaces only in its text still counts as outside. The last name is never resolved: a link is
 // inside where it stands, wherever it leads.
 bool IsPathInside(const ZTString& path, const ZTString& folder) noexcept;

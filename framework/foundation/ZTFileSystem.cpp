@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "framework/foundation/ZTCaseFold.h"
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -149,10 +150,7 @@ namespace {
 
 // A path as the host finds it: the real path of its nearest existing ancestor in names, the first
 // `existing` of them on disk, then the rest of the names as given.
-struct SRealForm {
-    std::vector<std::string> names;
-    size_t existing = 0;
-};
+using SRealForm = ZTSamePathIndex::SForm;
 
 bool HasDrive(std::u16string_view p) {
     const char16_t d = p.size() >= 2 ? p[0] : u'\0';
@@ -223,14 +221,80 @@ bool SameHead(const SRealForm& a, const SRealForm& b, size_t count) {
     return true;
 }
 
+// Both forms name one place: as many names, each the same.
+bool SameForm(const SRealForm& a, const SRealForm& b) {
+    return a.names.size() == b.names.size() && SameHead(a, b, a.names.size());
+}
+
+// The units case folded, so that texts IsSamePathText takes as equal have one key.
+std::u16string FoldedKey(std::u16string_view text) {
+    std::u16string key(text);
+    for (char16_t& unit : key) unit = FoldCaseChar(unit);
+    return key;
+}
+
 } // namespace
 
-bool IsSamePath(const ZTString& a, const ZTString& b) {
+bool ResolvesToSamePath(const ZTString& a, const ZTString& b) {
     if (IsSamePathText(a, b)) return true;
     if (!HasDrive(a.GetView()) || !HasDrive(b.GetView())) return false;
     const auto x = RealForm(a);
     const auto y = RealForm(b);
-    return x && y && x->names.size() == y->names.size() && SameHead(*x, *y, x->names.size());
+    return x && y && SameForm(*x, *y);
+}
+
+ZTSamePathIndex::SEntry ZTSamePathIndex::Resolve(const ZTString& path) {
+    SEntry entry;
+    entry.text = path;
+    entry.textKey = FoldedKey(path.GetView());
+    entry.form = RealForm(path);
+    if (entry.form) {
+        for (const std::string& name : entry.form->names) {
+            entry.formKey += u'/';
+            entry.formKey += FoldedKey(w32c::HostToWide(name));
+        }
+    }
+    return entry;
+}
+
+size_t ZTSamePathIndex::FindEntry(const SEntry& probe) const {
+    // The first of all matches, as a walk in the order of adding would give it.
+    size_t first = kNone;
+    if (const auto t = m_byText.find(probe.textKey); t != m_byText.end()) {
+        for (size_t i : t->second)
+            if (i < first && IsSamePathText(m_entries[i].text, probe.text)) first = i;
+    }
+    if (probe.form) {
+        if (const auto f = m_byForm.find(probe.formKey); f != m_byForm.end()) {
+            for (size_t i : f->second)
+                if (i < first && SameForm(*m_entries[i].form, *probe.form)) first = i;
+        }
+    }
+    return first == kNone ? kNone : m_entries[first].value;
+}
+
+void ZTSamePathIndex::Insert(SEntry entry) {
+    const size_t at = m_entries.size();
+    m_byText[entry.textKey].push_back(at);
+    if (entry.form) m_byForm[entry.formKey].push_back(at);
+    m_entries.push_back(std::move(entry));
+}
+
+size_t ZTSamePathIndex::Find(const ZTString& path) const { return FindEntry(Resolve(path)); }
+
+void ZTSamePathIndex::Add(const ZTString& path, size_t value) {
+    SEntry entry = Resolve(path);
+    entry.value = value;
+    Insert(std::move(entry));
+}
+
+size_t ZTSamePathIndex::FindOrAdd(const ZTString& path, size_t value) {
+    SEntry entry = Resolve(path);
+    const size_t found = FindEntry(entry);
+    if (found != kNone) return found;
+    entry.value = value;
+    Insert(std::move(entry));
+    return value;
 }
 
 namespace {
@@ -511,7 +575,7 @@ void MoveOnVolume(const ZTString& newPath, const ZTString& oldPath, bool replace
     ZTString oldRoot, newRoot;
     GetRootPath(oldRoot, oldPath);
     GetRootPath(newRoot, newPath);
-    if (!IsSamePath(oldRoot, newRoot)) Throw(2);
+    if (!ResolvesToSamePath(oldRoot, newRoot)) Throw(2);
     // Without the replace flag the move itself refuses a file that appeared since the check.
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExW(W(oldPath), W(newPath), flags)) Throw(GetLastError() == ERROR_ALREADY_EXISTS && !replace ? 2 : 1);
@@ -613,7 +677,7 @@ void GetVolumeWorkFolder(ZTString& out, const ZTString& volumeRoot, const ZTStri
         GetRootPath(tempRoot, temp);
         ZTString givenRoot;
         GetRootPath(givenRoot, volumeRoot);
-        onTemporaryVolume = IsSamePath(tempRoot, givenRoot);
+        onTemporaryVolume = IsSamePathText(tempRoot, givenRoot);
     } catch (const ZTFileException&) {
     }
     base = onTemporaryVolume ? temp : volumeRoot;
@@ -711,7 +775,7 @@ bool ZTFilePathEnumerator::Next(ZTString& out) {
         }
         ZTString name;
         name.AssignZeroTerminated(m_search->found.cFileName, MAX_PATH);
-        if (IsSamePath(name, ZTString(".")) || IsSamePath(name, ZTString(".."))) continue;
+        if (IsSamePathText(name, ZTString(".")) || IsSamePathText(name, ZTString(".."))) continue;
         ZTString path(m_folder);
         AppendPath(path, name);
         out = std::move(path);

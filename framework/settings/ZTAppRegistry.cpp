@@ -137,7 +137,7 @@ void ZTAppRegistry::AddFile(const ZTString& path) {
     if (!ParseAppRegistryFile(pairs, bytes.GetBytes(), size_t(bytes.GetSize()))) return;
     ZTString title;
     GetFileTitle(title, path);
-    if (IsSamePath(title, ZTString("common"))) {
+    if (IsSamePathText(title, ZTString("common"))) {
         if (const ZTString* common = FindPair(pairs, u"CommonPath"); common && IsRegistryFolder(*common))
             m_commonPath = *common;
         return;

@@ -51,7 +51,7 @@ void ListSubFolder(std::vector<std::shared_ptr<ZTString>>& destinations, std::ve
     for (ZTString path; entries.Next(path);) {
         ZTString entry;
         GetFileName(entry, path);
-        if (IsSamePath(entry, excluded)) continue;
+        if (IsSamePathText(entry, excluded)) continue;
         ZTString destination = to;
         AppendPath(destination, entry);
         AppendPair(destinations, sources, destination, path);
@@ -127,10 +127,10 @@ void ListCommonFolderImport(std::vector<std::shared_ptr<ZTString>>& destinations
     for (ZTString path; entries.Next(path);) {
         ZTString name;
         GetFileName(name, path);
-        if (IsSamePath(name, ZTString("PrintCoInfo"))) continue;
-        if (IsSamePath(name, material)) {
+        if (IsSamePathText(name, ZTString("PrintCoInfo"))) continue;
+        if (IsSamePathText(name, material)) {
             ListSubFolder(destinations, sources, dataFolder, commonFolder, name, ZTString("Install"));
-        } else if (IsSamePath(name, materialDB)) {
+        } else if (IsSamePathText(name, materialDB)) {
             ListSubFolder(destinations, sources, dataFolder, commonFolder, name, ZTString("CatalogMaterial.cmdb"));
         } else {
             ZTString destination = dataFolder;

@@ -211,7 +211,7 @@ int32_t RDInfoAreaController::DownloadToDownloadsFolder(const ZTString& url) {
         GetSpecialFolderPath(folder, kSpecialFolderDownloads);
         target = folder;
         AppendPath(target, name);
-        if (!IsPathInside(target, folder) || IsSamePath(target, folder)) {
+        if (!IsPathInside(target, folder) || ResolvesToSamePath(target, folder)) {
             CloseWait(wait);
             return 0;
         }

@@ -12,7 +12,7 @@ void RDInfoAreaController::ClearPageWorkFolder() {
         // Only a folder the area made in the temporary folder is removed.
         ZTString temporary;
         GetSpecialFolderPath(temporary, 5);
-        if (!IsEmpty(folder) && PathExists(folder) && IsFolder(folder) && !IsSamePath(folder, temporary) &&
+        if (!IsEmpty(folder) && PathExists(folder) && IsFolder(folder) && !ResolvesToSamePath(folder, temporary) &&
             IsPathInside(folder, temporary))
             ZTCatalogData::DeleteFolderTree(folder);
     } catch (...) {

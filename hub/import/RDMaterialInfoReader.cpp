@@ -161,7 +161,7 @@ bool IsFileNamed(const ZTString& path, const ZTString& name) {
     try {
         ZTString last;
         GetFileName(last, path);
-        return IsSamePath(last, name);
+        return IsSamePathText(last, name);
     } catch (...) {
         // Any path that cannot be taken apart names nothing.
         return false;

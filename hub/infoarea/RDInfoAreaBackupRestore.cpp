@@ -165,15 +165,15 @@ using SPackedFile = std::pair<ZTString, std::string>;
 // The regular files below folder with their names under prefix ("" at the top); links are left out, as a
 // link may lead back up the tree or out of the library, and so are the archive being written and its side.
 void CollectPackedFiles(std::vector<SPackedFile>& out, const ZTString& folder, const std::u16string& prefix,
-                        const ZTString& archive, const ZTString& side) {
+                        const ZTSamePathIndex& archiveAndSide) {
     ZTFilePathEnumerator children(folder);
     for (ZTString child; children.Next(child);) {
-        if (children.IsEntryLink() || IsSamePath(child, archive) || IsSamePath(child, side)) continue;
+        if (children.IsEntryLink() || archiveAndSide.Find(child) != ZTSamePathIndex::kNone) continue;
         ZTString name;
         GetFileName(name, child);
         const std::u16string slashed = prefix + std::u16string(name.GetView());
         if (children.IsEntryFolder()) {
-            CollectPackedFiles(out, child, slashed + u"/", archive, side);
+            CollectPackedFiles(out, child, slashed + u"/", archiveAndSide);
             continue;
         }
         // Names are kept in UTF-8: the code page cannot spell every name a folder holds.
@@ -245,7 +245,10 @@ void RDInfoAreaController::BackUpMaterials() {
         ZTTemporaryFilePath side(archive);
         if (IsEmpty(side.GetWritePath())) throw ZTException(1, __FILE__, __LINE__, "no folder for the archive");
         std::vector<SPackedFile> files;
-        if (PathExists(materials)) CollectPackedFiles(files, materials, std::u16string(), archive, side.GetWritePath());
+        ZTSamePathIndex archiveAndSide;
+        archiveAndSide.Add(archive, 0);
+        archiveAndSide.Add(side.GetWritePath(), 1);
+        if (PathExists(materials)) CollectPackedFiles(files, materials, std::u16string(), archiveAndSide);
         if (store.Has()) files.emplace_back(store.Path(), std::string(kFolderTagStoreName));
         const int32_t result = WritePackedArchive(side.GetWritePath(), files, pack);
         if (result != 1) return;

@@ -112,7 +112,7 @@ int32_t RDInfoAreaController::RelinkDocumentFile(const std::shared_ptr<ZTDocumen
             ZTFilePathEnumerator files(newFolder);
             for (ZTString path; files.Next(path);) {
                 // A link is no data file of the work; the chosen file leads the list already.
-                if (files.IsEntryFolder() || files.IsEntryLink() || IsSamePath(path, chosen)) continue;
+                if (files.IsEntryFolder() || files.IsEntryLink() || IsSamePathText(path, chosen)) continue;
                 const bool project = IsExtension(path, "quil");
                 if (!project && !IsExtension(path, "qvl")) continue;
                 ZTString name;

@@ -90,7 +90,7 @@ bool IsDirectlyInTemporaryFolder(const ZTString& path) {
     for (ZTString* p : {&parent, &folder})
         while (p->GetLength() > 1 && (p->GetAt(p->GetLength() - 1) == u'\\' || p->GetAt(p->GetLength() - 1) == u'/'))
             *p = ZTString(*p, SRange{0, p->GetLength() - 1});
-    return IsSamePath(parent, folder);
+    return ResolvesToSamePath(parent, folder);
 }
 
 // A folder the archive choice made for the page: a fresh uuid-named folder directly in the temporary
@@ -161,20 +161,19 @@ void WriteUtf8File(const ZTString& path, const ZTString& text) {
 // The page folder's "img" and "page" files that the page no longer lists.
 void DeleteUnlistedPageFiles(const RDInfoAreaController& controller, const ZTString& folder,
                              const ZTStringList& listed) {
+    // Each listed file resolved once, not once per file present.
+    ZTSamePathIndex kept;
+    for (const auto& name : listed) {
+        if (!name || IsEmpty(*name)) continue;
+        ZTString relative, joined = folder;
+        SlashesToBackslashes(relative, *name);
+        AppendPath(joined, relative);
+        if (IsPathInside(joined, folder)) kept.Add(joined, 0);
+    }
     ZTStringList present;
     controller.ListLocalPageFiles(present);
-    for (const auto& file : present) {
-        if (!file) continue;
-        bool keep = false;
-        for (const auto& name : listed) {
-            if (!name || IsEmpty(*name)) continue;
-            ZTString relative, joined = folder;
-            SlashesToBackslashes(relative, *name);
-            AppendPath(joined, relative);
-            if (IsSamePath(joined, *file) && IsPathInside(joined, folder)) keep = true;
-        }
-        if (!keep) DeleteFile(*file);
-    }
+    for (const auto& file : present)
+        if (file && kept.Find(*file) == ZTSamePathIndex::kNone) DeleteFile(*file);
 }
 
 // The folder a member of a catalog of catalogs keeps its files in; the package folder otherwise.
@@ -195,7 +194,7 @@ int32_t TakeDescription(RDInfoAreaController& c, SModifiedFlags& flags, const SE
     if (html.GetView() != c.descriptionText.GetView()) flags.description = true;
     page.folder(folder);
     // The folder the area unpacked the description into, or the fresh one the archive choice made.
-    if (!IsSamePath(folder, c.localPageFolder) && !IsPageChoiceFolder(folder)) folder = c.localPageFolder;
+    if (!ResolvesToSamePath(folder, c.localPageFolder) && !IsPageChoiceFolder(folder)) folder = c.localPageFolder;
     c.localPageFolder = folder;
     const bool folderThere = !IsEmpty(folder) && PathExists(folder) && IsFolder(folder);
     Q4TCatalogElement* item = ItemElement(catalog, itemUuid);
@@ -246,7 +245,7 @@ int32_t TakeThumbnail(RDInfoAreaController& c, SModifiedFlags& flags, const SEdi
     RDInfoAreaController::CollectItemFileRefs(thumbnails, descriptions, *c.workCatalog, itemUuid);
     ZTString chosen, target;
     page.thumbnail(chosen);
-    if (IsEmpty(chosen) || !PathExists(chosen) || IsFolder(chosen) || IsSamePath(chosen, c.temporaryFilePath) ||
+    if (IsEmpty(chosen) || !PathExists(chosen) || IsFolder(chosen) || ResolvesToSamePath(chosen, c.temporaryFilePath) ||
         !IsDirectlyInTemporaryFolder(chosen))
         return 1;
     flags.thumbnail = true;

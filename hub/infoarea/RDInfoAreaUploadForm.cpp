@@ -39,7 +39,7 @@ bool AreTagsAcceptable(const ZTStringList& tags) {
 }
 
 bool IsThumbnailAcceptable(const ZTString& path, const ZTString& ownThumbnail) {
-    if (IsEmpty(path) || !PathExists(path) || IsSamePath(path, ownThumbnail)) return true;
+    if (IsEmpty(path) || !PathExists(path) || IsSamePathText(path, ownThumbnail)) return true;
     return HasExtension(path, ZTString("jpg")) || HasExtension(path, ZTString("jpeg"));
 }
 

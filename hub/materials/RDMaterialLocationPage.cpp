@@ -62,10 +62,10 @@ void InsertLocationPath(const PageViewRef& view) {
     GetMaterialLocationFlag(view, flag);
     const ZTString kind("new");
     const ZTString& remembered = RememberedLocation();
-    if (IsSamePath(chosen, remembered)) return SetMaterialLocationPath(view, chosen, kind, flag);
+    if (IsSamePathText(chosen, remembered)) return SetMaterialLocationPath(view, chosen, kind, flag);
     ZTString joined = chosen;
     AppendPath(joined, GetHubModuleText(kCommonFolderName));
-    if (IsSamePath(joined, remembered)) return SetMaterialLocationPath(view, joined, kind, flag);
+    if (IsSamePathText(joined, remembered)) return SetMaterialLocationPath(view, joined, kind, flag);
     if (!IsOnFixedDrive(chosen)) {
         ShowResourceAlert(kNotFixedDriveAlert, 1, 4, 0, GetHubModule());
         return;

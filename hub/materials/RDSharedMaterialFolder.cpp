@@ -30,7 +30,7 @@ bool IsStandingRecord(const ZTString& record) {
     if (common == pairs.end() || IsEmpty(common->second)) return false;
     ZTString name;
     GetFileName(name, common->second);
-    return IsExistingFolder(common->second) || !IsSamePath(name, ZTString(kSharedFolderName));
+    return IsExistingFolder(common->second) || !IsSamePathText(name, ZTString(kSharedFolderName));
 }
 
 // A record of the title "common" in the registry folder that stands: an installer's under any extension, or
@@ -41,8 +41,8 @@ bool HasCommonRecord(const ZTString& folder) {
         ZTString title, name;
         GetFileTitle(title, path);
         GetFileName(name, path);
-        if (IsFolder(path) || !IsSamePath(title, ZTString(kCommonRecordTitle))) continue;
-        if (!IsSamePath(name, ZTString(kOwnRecordName)) || IsStandingRecord(path)) return true;
+        if (IsFolder(path) || !IsSamePathText(title, ZTString(kCommonRecordTitle))) continue;
+        if (!IsSamePathText(name, ZTString(kOwnRecordName)) || IsStandingRecord(path)) return true;
     }
     return false;
 }

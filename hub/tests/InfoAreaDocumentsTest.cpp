@@ -228,7 +228,7 @@ TEST_F(InfoAreaDocuments, ResolvingACollisionKeepsTheLocalVersionAsANewDocument)
     ZTString data, oldData;
     copied->GetMainDataPath(data);
     catalog->GetMainDataPath(oldData);
-    EXPECT_FALSE(IsSamePath(data, oldData)) << U(data);
+    EXPECT_FALSE(ResolvesToSamePath(data, oldData)) << U(data);
     EXPECT_EQ(testkit::ReadBytes(w32c::ToUnixPath(data.GetView(), true)), "pages of clash");
     EXPECT_EQ(testkit::ReadBytes(w32c::ToUnixPath(oldData.GetView(), true)), "pages of clash");
 

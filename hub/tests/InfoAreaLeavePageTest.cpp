@@ -132,7 +132,7 @@ TEST_F(InfoAreaLeavePage, TheDownloadIsAFileJobIntoDownloadsOnceAnAddressAtATime
     EXPECT_EQ(c->DownloadToDownloadsFolder(Z(fresh)), 1);
     ASSERT_TRUE(last()->file);
     EXPECT_EQ(U(last()->file->sourceUrl), fresh);
-    EXPECT_TRUE(IsSamePath(last()->file->destinationPath, browsertest::WinPath(downloads + "/fresh.zip")));
+    EXPECT_TRUE(ResolvesToSamePath(last()->file->destinationPath, browsertest::WinPath(downloads + "/fresh.zip")));
     EXPECT_EQ(last()->file->extractArchive, 1);
     EXPECT_EQ(last()->file->openFolder, 1);
     const int32_t count = model->GetCount();
@@ -140,7 +140,7 @@ TEST_F(InfoAreaLeavePage, TheDownloadIsAFileJobIntoDownloadsOnceAnAddressAtATime
     EXPECT_EQ(model->GetCount(), count);
     // A name that stands there already takes the next free one.
     EXPECT_EQ(c->DownloadToDownloadsFolder(Z(taken)), 1);
-    EXPECT_TRUE(IsSamePath(last()->file->destinationPath, browsertest::WinPath(downloads + "/taken_0.zip")));
+    EXPECT_TRUE(ResolvesToSamePath(last()->file->destinationPath, browsertest::WinPath(downloads + "/taken_0.zip")));
     // Refused addresses start nothing.
     for (const char* url : {"https://host/dl/..%2Fup.zip", "file:///tmp/x.zip", "plain"})
         EXPECT_EQ(c->DownloadToDownloadsFolder(Z(url)), 0) << url;

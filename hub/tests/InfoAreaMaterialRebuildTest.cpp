@@ -95,7 +95,7 @@ TEST_F(InfoAreaMaterialRebuild, PackagesByPlaceAndMarkers) {
     auto errors = std::make_shared<ZTStringList>();
     ASSERT_EQ(c->RebuildMaterialCatalog(nullptr, errors, true), 1);
     ASSERT_EQ(errors->size(), 1u);
-    EXPECT_TRUE(IsSamePath(*errors->front(), browsertest::WinPath(Materials() + "/broken")));
+    EXPECT_TRUE(ResolvesToSamePath(*errors->front(), browsertest::WinPath(Materials() + "/broken")));
     // The Alias folder and the Install package that Install2 holds too are not registered (a folder that only
     // holds the word is a package like any other); a content
     // id of 0 marks the package created; the lost marker wins over the collision; the collection's husk
@@ -184,7 +184,7 @@ TEST_F(InfoAreaMaterialRebuild, EveryRowAndColumnOfARebuild) {
     auto errors = std::make_shared<ZTStringList>();
     ASSERT_EQ(c->RebuildMaterialCatalog(nullptr, errors, false), 1);
     ASSERT_EQ(errors->size(), 1u);
-    EXPECT_TRUE(IsSamePath(*errors->front(), browsertest::WinPath(Materials() + "/a/broken")));
+    EXPECT_TRUE(ResolvesToSamePath(*errors->front(), browsertest::WinPath(Materials() + "/a/broken")));
     EXPECT_EQ(testkit::Sqlite3(CatalogPath(),
                                "SELECT _ZT_ID, MaterialName, NatMaterialName, CatalogUuid, CatalogContentId, "
                                "CatalogUserId, MaterialUuid, MaterialContentId, MaterialUserId, ParentUuid, PathType, "

@@ -92,7 +92,7 @@ TEST_F(InfoAreaOutputRequests, EachDocumentRequestOpensItsPageKind) {
         pages_->ResetWorkContext();
         EXPECT_EQ(t.binder(pages_, Z("doc1")), 1);
         EXPECT_EQ(pages_->asked, std::vector<int32_t>{t.kind});
-        EXPECT_TRUE(IsSamePath(pages_->workPath, browsertest::WinPath(dir)));
+        EXPECT_TRUE(ResolvesToSamePath(pages_->workPath, browsertest::WinPath(dir)));
         EXPECT_EQ(Codes(), std::vector<int32_t>{4});
     }
     // A page that could not be opened for another reason: the document page, no alert, no code.
@@ -113,7 +113,7 @@ TEST_F(InfoAreaOutputRequests, TheDocumentSetsAreToldTheStateOfTheDocumentAnOutp
             uint32_t mask = 0;
             e.GetParameters().GetStringValue(ZTDocumentManager::PathParameter.Get(), path);
             e.GetParameters().GetUIntValue(ZTDocumentManager::ChangeMaskParameter.Get(), mask);
-            told.push_back((IsSamePath(path, browsertest::WinPath(dir)) ? "doc " : "other ") + std::to_string(mask));
+            told.push_back((ResolvesToSamePath(path, browsertest::WinPath(dir)) ? "doc " : "other ") + std::to_string(mask));
             return 0;
         });
     pages_->answer = 1;

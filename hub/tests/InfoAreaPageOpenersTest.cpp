@@ -368,7 +368,7 @@ TEST_F(InfoAreaPageOpenersTest, LocalCopyLookups) {
     EXPECT_EQ(U(c->workPath), "untouched");
 
     ASSERT_EQ(c->OpenLocalCopy(Z("cloud-cat"), ZTString(), Z("4711")), 1);
-    EXPECT_TRUE(IsSamePath(c->workPath, browsertest::WinPath(dir)));
+    EXPECT_TRUE(ResolvesToSamePath(c->workPath, browsertest::WinPath(dir)));
     ASSERT_TRUE(c->workCatalog);
     SCatalogInfo own;
     ASSERT_TRUE(InitCatalogInfo(own) && c->workCatalog->ReadCatalogInfo(own, ZTString()));
@@ -381,7 +381,7 @@ TEST_F(InfoAreaPageOpenersTest, LocalCopyLookups) {
     EXPECT_EQ(U(c->workUuid), U(*own.uuid));
     c->ResetWorkContext();
     ASSERT_EQ(c->OpenLocalCopyOfContent(Z("4711")), 1);
-    EXPECT_TRUE(IsSamePath(c->workPath, browsertest::WinPath(dir)));
+    EXPECT_TRUE(ResolvesToSamePath(c->workPath, browsertest::WinPath(dir)));
     EXPECT_EQ(c->OpenLocalCopyOfContent(Z("-4711")), 0);
 }
 

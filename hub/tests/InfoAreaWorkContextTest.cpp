@@ -215,8 +215,8 @@ TEST_F(InfoAreaWorkContextTest, LocalPageFilesImagesFirstFoldersSkipped) {
     c->localPageFolder = WinPath(folder);
     c->ListLocalPageFiles(files);
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_TRUE(IsSamePath(*files[0], WinPath(folder + "/img/a.png")));
-    EXPECT_TRUE(IsSamePath(*files[1], WinPath(folder + "/page/index.html")));
+    EXPECT_TRUE(ResolvesToSamePath(*files[0], WinPath(folder + "/img/a.png")));
+    EXPECT_TRUE(ResolvesToSamePath(*files[1], WinPath(folder + "/page/index.html")));
 }
 
 // The hub's configuration store on the data root.

@@ -81,7 +81,7 @@ N3DTexture* COpenGLTextureFactory::CreateTexture() { return new (std::nothrow) N
 bool GetSphereMapDecodeName(const ZTString& path, ZTString& kind) {
     ZTString extension;
     Zantor::GetExtension(extension, path);
-    if (!Zantor::IsSamePath(extension, ZTString("sph")) && !Zantor::IsSamePath(extension, ZTString("spa"))) return false;
+    if (!Zantor::IsSamePathText(extension, ZTString("sph")) && !Zantor::IsSamePathText(extension, ZTString("spa"))) return false;
     kind = ZTString("bmp");
     return true;
 }

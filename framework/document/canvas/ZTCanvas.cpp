@@ -578,7 +578,7 @@ void ZTCanvas::WriteColorManagement(const std::shared_ptr<ZTColorManagement>& co
         else colorManagement->GetSecondProfile(path);
         const bool fallback = i == 0 ? colorManagement->IsFirstProfileFallback() : colorManagement->IsSecondProfileFallback();
         const SStoredProfile* stored = files ? &files->stored[i] : nullptr;
-        const bool asRead = stored && stored->path.GetLength() > 0 && IsSamePath(path, stored->path);
+        const bool asRead = stored && stored->path.GetLength() > 0 && IsSamePathText(path, stored->path);
         if (!asRead && !fallback) {
             WriteProfile(row, nameColumn, bytesColumn, path);
             continue;

@@ -237,8 +237,8 @@ int32_t ZTFilePlugInModule::Convert(int32_t kind, const ZTString& sourcePath, co
 
 void ZTFilePlugInModule::CleanUpWorkFolder(const ZTString& workFolder, const ZTString& callFolder) {
     if (IsEmpty(workFolder) || IsEmpty(callFolder)) return;
-    if (!IsSamePath(workFolder, callFolder) && !IsPathInside(workFolder, callFolder)) return;
-    if (!PassesNoLinkBelow(workFolder, callFolder) && !IsSamePath(workFolder, callFolder)) return;
+    if (!ResolvesToSamePath(workFolder, callFolder) && !IsPathInside(workFolder, callFolder)) return;
+    if (!PassesNoLinkBelow(workFolder, callFolder) && !ResolvesToSamePath(workFolder, callFolder)) return;
     try {
         if (!PathExists(workFolder) || IsLinkPath(workFolder) || !IsFolder(workFolder)) return;
         bool heldFolder = false;
@@ -252,7 +252,7 @@ void ZTFilePlugInModule::CleanUpWorkFolder(const ZTString& workFolder, const ZTS
             }
             DeleteFile(entry);
         }
-        if (!heldFolder && !IsSamePath(workFolder, callFolder)) RemoveFolder(workFolder);
+        if (!heldFolder && !ResolvesToSamePath(workFolder, callFolder)) RemoveFolder(workFolder);
     } catch (const ZTException&) {
         // What could not be deleted goes with the call's folder, or stays in the temporary folder.
     }

@@ -125,9 +125,9 @@ TEST(ZTFilePath, ChangeAndAppend) {
 }
 
 TEST(ZTFilePath, ComparisonFoldsAsciiAndFullwidthCapitalsOnly) {
-    EXPECT_TRUE(IsSamePath(ZTString(R"(C:\Data\X.PNG)"), ZTString(R"(c:\data\x.png)")));
-    EXPECT_TRUE(IsSamePath(ZTString(u"C:\\\uFF21"), ZTString(u"c:\\\uFF41")));
-    EXPECT_FALSE(IsSamePath(ZTString(u"C:\\\u00C4"), ZTString(u"C:\\\u00E4")));  // Latin-1 is not folded
+    EXPECT_TRUE(IsSamePathText(ZTString(R"(C:\Data\X.PNG)"), ZTString(R"(c:\data\x.png)")));
+    EXPECT_TRUE(IsSamePathText(ZTString(u"C:\\\uFF21"), ZTString(u"c:\\\uFF41")));
+    EXPECT_FALSE(IsSamePathText(ZTString(u"C:\\\u00C4"), ZTString(u"C:\\\u00E4")));  // Latin-1 is not folded
     EXPECT_EQ(ComparePaths(ZTString("a"), ZTString("B")), -1);
     EXPECT_EQ(ComparePaths(ZTString("ab"), ZTString("AB")), 0);
     EXPECT_TRUE(HasExtension(ZTString(R"(C:\x.QVLCommand)"), ZTString("qvlcommand")));
@@ -196,7 +196,7 @@ TEST(ZTFilePath, MakeRelativePathTable) {
             ResolveRelativePath(back, out, ZTString(c.base));
             std::string target = c.target;
             if (target.back() == '\\') target.pop_back();
-            EXPECT_TRUE(IsSamePath(back, ZTString(target.c_str()))) << U8(back);
+            EXPECT_TRUE(ResolvesToSamePath(back, ZTString(target.c_str()))) << U8(back);
         }
     }
     ZTString out;

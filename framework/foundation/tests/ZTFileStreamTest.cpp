@@ -66,7 +66,7 @@ TEST_F(ZTFileStreamTest, CreationModes) {
         ADD_FAILURE();
     } catch (const ZTFileException& e) {
         EXPECT_EQ(e.GetCode(), 103);
-        EXPECT_TRUE(IsSamePath(e.GetPath(), F("none")));
+        EXPECT_TRUE(ResolvesToSamePath(e.GetPath(), F("none")));
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(ZTFileStreamTest, StreamTurnsShortTransfersIntoExceptions) {
         ADD_FAILURE();
     } catch (const ZTFileException& e) {
         EXPECT_EQ(e.GetCode(), 100);
-        EXPECT_TRUE(IsSamePath(e.GetPath(), F("d")));
+        EXPECT_TRUE(ResolvesToSamePath(e.GetPath(), F("d")));
     }
     EXPECT_EQ(FileCode([&] { out.Seek(-1); }), 102);
     EXPECT_EQ(FileCode([&] { out.SetSize(-5); }), 102);

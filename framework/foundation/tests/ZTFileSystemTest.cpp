@@ -306,17 +306,17 @@ TEST_F(ZTFileSystem, SpecialFoldersLieUnderTheDataRootAndTheProgramFolder) {
     EXPECT_EQ(U8(kind[1]).substr(0, 3), R"(Z:\)");
     ZTString folder;
     GetParentPath(folder, kind[1]);
-    EXPECT_TRUE(IsSamePath(kind[3], folder));
-    EXPECT_TRUE(IsSamePath(kind[4], folder));
+    EXPECT_TRUE(ResolvesToSamePath(kind[3], folder));
+    EXPECT_TRUE(ResolvesToSamePath(kind[4], folder));
     AppendPath(folder, ZTString("resource"));
-    EXPECT_TRUE(IsSamePath(kind[2], folder));
+    EXPECT_TRUE(ResolvesToSamePath(kind[2], folder));
 
     EXPECT_EQ(U8(kind[6]), R"(C:\)");
     for (int k : {5, 7, 8, 9, 10, 11, 12, 13}) {
         EXPECT_TRUE(under(kind[k])) << k << ": " << U8(kind[k]);
         EXPECT_TRUE(IsFolder(kind[k])) << k;
     }
-    EXPECT_TRUE(IsSamePath(kind[8], kind[9]));
+    EXPECT_TRUE(ResolvesToSamePath(kind[8], kind[9]));
     ZTString name;
     GetFileName(name, kind[13]);
     EXPECT_EQ(U8(name), "Downloads");
@@ -410,13 +410,13 @@ TEST_F(ZTFileSystem, OtherSpellingsOfAPlaceAreThatPlace) {
         AppendPath(p, ZTString(rest));
         return p;
     };
-    EXPECT_TRUE(IsSamePath(zCommon, common));
-    EXPECT_TRUE(IsSamePath(In("via"), In(R"(common\Material\inner)")));
-    EXPECT_TRUE(IsSamePath(In(R"(via\new\deeper)"), Z(R"(MATERIAL\inner\New\deeper)")));
-    EXPECT_FALSE(IsSamePath(In("via"), common));
-    EXPECT_FALSE(IsSamePath(In("elsewhere"), common));
-    EXPECT_TRUE(IsSamePath(ZTString("sph"), ZTString("SPH")));
-    EXPECT_FALSE(IsSamePath(ZTString("sph"), ZTString("spa")));
+    EXPECT_TRUE(ResolvesToSamePath(zCommon, common));
+    EXPECT_TRUE(ResolvesToSamePath(In("via"), In(R"(common\Material\inner)")));
+    EXPECT_TRUE(ResolvesToSamePath(In(R"(via\new\deeper)"), Z(R"(MATERIAL\inner\New\deeper)")));
+    EXPECT_FALSE(ResolvesToSamePath(In("via"), common));
+    EXPECT_FALSE(ResolvesToSamePath(In("elsewhere"), common));
+    EXPECT_TRUE(ResolvesToSamePath(ZTString("sph"), ZTString("SPH")));
+    EXPECT_FALSE(ResolvesToSamePath(ZTString("sph"), ZTString("spa")));
     struct Case {
         ZTString path, folder;
         bool inside;
@@ -481,6 +481,40 @@ TEST_F(ZTFileSystem, ALinkIsInsideWhereItStandsNotWhereItLeads) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsPathInside(c.path, c.folder), c.inside) << U8(c.path) << " in " << U8(c.folder);
+}
+
+// The index finds, among the paths added, the first that ResolvesToSamePath with the path asked: over
+// links, drive Z:'s name, case, names not made yet and texts without a drive, every pair agrees.
+TEST_F(ZTFileSystem, SamePathIndexAnswersAsTheComparisonOfEachPair) {
+    CreateFolderTree(In(R"(common\Material\inner)"));
+    Put(In(R"(common\Material\inner\Foo.png)"), "x");
+    Put(In(R"(common\Material\inner\foo.png)"), "y");
+    ASSERT_EQ(symlink(UnixOf(In(R"(common\Material\inner)")).c_str(), (UnixOf(m_dir) + "/via").c_str()), 0);
+    std::u16string onZ = u"Z:" + w32c::HostToWide(UnixOf(In("common")));
+    for (char16_t& u : onZ)
+        if (u == u'/') u = u'\\';
+    const ZTString zCommon{std::u16string_view(onZ)};
+    const auto Z = [&](const char* rest) {
+        ZTString p(zCommon);
+        AppendPath(p, ZTString(rest));
+        return p;
+    };
+    const std::vector<ZTString> paths = {
+        In(R"(via\Foo.png)"), In(R"(common\Material\inner\foo.png)"), Z(R"(Material\inner\FOO.PNG)"),
+        In(R"(via\new\deeper)"), Z(R"(MATERIAL\inner\New\deeper)"), In(R"(common\Material\inner\Foo.png)"),
+        In("via"), In("common"), zCommon, ZTString("sph"), ZTString("SPH"), ZTString(R"(rel\a)"),
+        In(R"(elsewhere\x)"), In(R"(ELSEWHERE\X)"),
+    };
+    ZTSamePathIndex index;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        size_t first = ZTSamePathIndex::kNone;
+        for (size_t j = 0; j < i && first == ZTSamePathIndex::kNone; ++j)
+            if (ResolvesToSamePath(paths[j], paths[i])) first = j;
+        EXPECT_EQ(index.Find(paths[i]), first) << U8(paths[i]);
+        EXPECT_EQ(index.FindOrAdd(paths[i], i), first == ZTSamePathIndex::kNone ? i : first) << U8(paths[i]);
+    }
+    EXPECT_EQ(index.Find(In(R"(common\Material\inner\FOO.png)")), 0u);
+    EXPECT_EQ(index.Find(In(R"(common\other)")), ZTSamePathIndex::kNone);
 }
 
 // A NUL unit would end the path for the system call after the checks passed on the whole text: such a

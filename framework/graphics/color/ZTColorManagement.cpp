@@ -40,7 +40,7 @@ void ZTColorManagement::SetRenderingIntent(int32_t intent) {
 }
 
 void ZTColorManagement::SetFirstProfile(const ZTString& path) {
-    if (IsSamePath(path, m_firstProfile)) return;
+    if (IsSamePathText(path, m_firstProfile)) return;
     m_firstProfile = path;
     m_firstColorSpace = GetICCProfileColorSpace(path);
     m_firstFallback = false;
@@ -48,7 +48,7 @@ void ZTColorManagement::SetFirstProfile(const ZTString& path) {
 }
 
 void ZTColorManagement::SetSecondProfile(const ZTString& path) {
-    if (IsSamePath(path, m_secondProfile)) return;
+    if (IsSamePathText(path, m_secondProfile)) return;
     m_secondProfile = path;
     m_secondColorSpace = GetICCProfileColorSpace(path);
     m_secondFallback = false;

@@ -25,7 +25,7 @@ void ZTColorTranslation::SetModuleKind(int32_t kind) {
 }
 
 void ZTColorTranslation::SetProof(const ZTString& proofPath, int32_t intent) {
-    if (!IsSamePath(proofPath, m_proofPath)) {
+    if (!IsSamePathText(proofPath, m_proofPath)) {
         m_proofPath = proofPath;
         m_prepared = 0;
         m_passThrough = 0;
@@ -105,15 +105,15 @@ bool ZTColorTranslation::Prepare() {
         return cm;
     };
     if (ProfilePathExists(display) && proofPath.GetLength() > 0 && ProfilePathExists(proofPath)) {
-        if (!IsSamePath(documentPath, proofPath)) {
+        if (!IsSamePathText(documentPath, proofPath)) {
             m_documentToProof = make(documentPath, proofPath, m_intent);
             if (!m_documentToProof->Prepare()) return false;
         }
-        if (!IsSamePath(proofPath, display)) {
+        if (!IsSamePathText(proofPath, display)) {
             m_proofToDisplay = make(proofPath, display, 1);
             if (!m_proofToDisplay->Prepare()) return false;
         }
-    } else if (!IsSamePath(documentPath, display)) {
+    } else if (!IsSamePathText(documentPath, display)) {
         m_proofToDisplay = make(documentPath, display, 1);
         if (!m_proofToDisplay->Prepare()) return false;
     }

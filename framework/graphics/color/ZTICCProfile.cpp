@@ -66,7 +66,7 @@ void FillInfo(SICCProfileInfo& info, cmsHPROFILE profile) {
 bool SameFileName(const ZTString& path, const ZTString& name) {
     ZTString fileName;
     GetFileName(fileName, path);
-    return IsSamePath(fileName, name);
+    return IsSamePathText(fileName, name);
 }
 
 void RemoveUnusable(ZTProfileList& list) {

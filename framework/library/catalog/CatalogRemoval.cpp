@@ -61,7 +61,7 @@ bool RecycleContent(const ZTCatalogData& data, const ZTStringList& references) {
         if (!reference || !ResolveInDocumentFolder(file, *reference, documentFolder) || !IsExistingFile(file))
             continue;
         GetExtension(extension, file);
-        if (IsSamePath(extension, ZTString("cmc"))) {
+        if (IsSamePathText(extension, ZTString("cmc"))) {
             management = file;
             break;
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -77,7 +78,7 @@ bool IsPackageOwnFile(const ZTString& path, const ZTString& packageFolder) {
         return n.size() >= end.size() && n.substr(n.size() - end.size()) == end;
     };
     if (endsWith(u".cac") || IsSideFileName(name)) return true;
-    if (!IsSamePath(folder, packageFolder)) return false;
+    if (!ResolvesToSamePath(folder, packageFolder)) return false;
     for (std::u16string_view stem : {u"catalog.", u"info.", u"update."})
         if (n.substr(0, stem.size()) == stem) return true;
     for (std::u16string_view own : {u"cloud.xml", u"documentfolder.txt", u"content.zip", u"uuid.txt", u"runningedit",
@@ -125,10 +126,10 @@ enum class ETake { kSkip, kCopy, kPresent, kMissing };
 // An update's file is taken only from a plain file strictly inside the update folder (no other name of
 // it there: a hard link is refused), to a place strictly inside the package where nothing stands yet, or
 // where the very same bytes already stand (a retry), that no other record names and that is none of the
-// package's own files. A source that is missing refuses the whole apply.
+// package's own files (whether another record names the place is the caller's look-up). A source that is
+// missing refuses the whole apply.
 ETake TakeUpdateFile(ZTString& source, ZTString& destination, const SCatalogFileEntry& entry,
-                     const ZTString& updateFolder, const ZTString& packageFolder, const Q4TCatalogFiles& files,
-                     const std::vector<ZTString>& taken) {
+                     const ZTString& updateFolder, const ZTString& packageFolder) {
     if (!ResolveInside(source, entry, updateFolder) || !ResolveInside(destination, entry, packageFolder)) return ETake::kSkip;
     if (!IsPathInside(source, updateFolder) || !IsPathInside(destination, packageFolder)) return ETake::kSkip;
     if (!PassesNoLink(source, updateFolder)) return ETake::kSkip;
@@ -136,12 +137,6 @@ ETake TakeUpdateFile(ZTString& source, ZTString& destination, const SCatalogFile
     if (!IsExistingFile(source) || LinkCountOf(source) != 1) return ETake::kSkip;
     if (!PassesNoLink(destination, packageFolder) || IsLinkPath(destination)) return ETake::kSkip;
     if (IsPackageOwnFile(destination, packageFolder)) return ETake::kSkip;
-    for (const ZTString& other : taken)
-        if (IsSamePath(other, destination)) return ETake::kSkip;
-    for (const auto& [id, known] : files.entries) {
-        ZTString named;
-        if (ResolveInside(named, known, packageFolder) && IsSamePath(named, destination)) return ETake::kSkip;
-    }
     if (!PathExists(destination)) return ETake::kCopy;
     return IsExistingFile(destination) && SameBytes(source, destination) ? ETake::kPresent : ETake::kSkip;
 }
@@ -489,14 +484,23 @@ bool ZTCatalogData::ApplyUpdatePackage(int32_t& stopped, const ZTSharedStringLis
         };
         std::vector<SPlanned> plan;
         std::vector<std::pair<ZTString, SCatalogFileEntry>> records;
-        std::vector<ZTString> taken;
+        // The places the package's records and the files taken before name, each resolved once, and only
+        // when a file is to be taken: 0 for a record, 1 and up for the files taken.
+        std::optional<ZTSamePathIndex> named;
         for (const auto& [id, entry] : updateFiles->entries) {
             if (!referenced.count(std::u16string(id.GetView())) || files->entries.count(id)) continue;
             ZTString source, destination;
-            const ETake take = TakeUpdateFile(source, destination, entry, updateFolder, packageFolder, *files, taken);
+            const ETake take = TakeUpdateFile(source, destination, entry, updateFolder, packageFolder);
             if (take == ETake::kMissing) return false;
             if (take == ETake::kSkip) continue;
-            taken.push_back(destination);
+            if (!named) {
+                named.emplace();
+                for (const auto& [knownId, known] : files->entries) {
+                    ZTString path;
+                    if (ResolveInside(path, known, packageFolder)) named->Add(path, 0);
+                }
+            }
+            if (named->FindOrAdd(destination, plan.size() + 1) != plan.size() + 1) continue;
             plan.push_back(SPlanned{source, destination, take == ETake::kPresent});
             records.emplace_back(id, entry);
         }

@@ -134,7 +134,7 @@ void GetFanzinePreviewOutputDate(const ZTString& folder, SDateTime& out) {
 void GetKindleOutputDate(const ZTString& folder, SDateTime& out) {
     ReadOutputDate(out, folder, GetKindleFolder, "outputDate.txt", [&](ZTString& file) {
         FirstFileIn(file, folder, GetKindleDataFolder, [](const ZTString& data, const ZTString& entry) {
-            return IsSamePath(entry, JoinedPath(data, {"kindle.mobi"}));
+            return IsSamePathText(entry, JoinedPath(data, {"kindle.mobi"}));
         });
     });
 }
@@ -164,7 +164,7 @@ bool HasWebPreviewXml(const ZTString& folder) {
 
 bool HasKindleFile(const ZTString& folder) {
     return HasOutputFile(folder, GetKindleDataFolder, [](const ZTString& data, const ZTString& file) {
-        return IsSamePath(file, JoinedPath(data, {"kindle.mobi"}));
+        return IsSamePathText(file, JoinedPath(data, {"kindle.mobi"}));
     });
 }
 
@@ -172,7 +172,7 @@ bool HasEpubFile(const ZTString& folder) {
     return HasOutputFile(folder, GetEpubDataFolder, [](const ZTString&, const ZTString& file) {
         ZTString extension;
         GetExtension(extension, file);
-        return IsSamePath(extension, ZTString("epub"));
+        return IsSamePathText(extension, ZTString("epub"));
     });
 }
 

@@ -37,7 +37,7 @@ bool ExtensionIn(const ZTString& path, std::initializer_list<const char*> list) 
     GetExtension(extension, path);
     if (IsEmpty(extension)) return false;
     for (const char* e : list)
-        if (IsSamePath(extension, ZTString(e))) return true;
+        if (IsSamePathText(extension, ZTString(e))) return true;
     return false;
 }
 

@@ -299,7 +299,7 @@ void FindNewestPrintProject(ZTString& out, const ZTString& folder) {
             if (IsFolder(entry)) continue;
             ZTString extension;
             GetExtension(extension, entry);
-            if (!IsSamePath(extension, ZTString("cwp"))) continue;
+            if (!IsSamePathText(extension, ZTString("cwp"))) continue;
             SDateTime created, accessed, written;
             GetFileTimes(created, accessed, written, entry);
             if (CompareDateTime(newest, written) == -1) {

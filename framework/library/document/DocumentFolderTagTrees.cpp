@@ -229,7 +229,7 @@ bool EnsureDocumentFolderTagPath(bool& added, const ZTDocumentManagerPtr& manage
     if (!manager || path.GetLength() == 0) return false;
     ZTString editing;
     manager->GetEditingFolderTagPath(editing);
-    if (editing.GetLength() != 0 && IsSamePath(editing, path)) return true;
+    if (editing.GetLength() != 0 && IsSamePathText(editing, path)) return true;
     return folder_tag_builders::EditTrees<DocumentSide>(manager, [&](ZTFolderTagDBTrees& stored, bool& changed) {
         auto root = FirstStoredFolderTagRoot(stored);
         if (!root) return false;

@@ -198,7 +198,7 @@ bool ZTDocumentManager::IsDocumentPathUnique(ZTDB& db, ZTDocumentModel& model) {
             if (row.GetRowId() == own || !read || IsEmpty(value)) return true;
             ZTString otherPlain, otherColons;
             PathForms(otherPlain, otherColons, value);
-            unique = !IsSamePath(otherPlain, plain) && !IsSamePath(otherColons, colons);
+            unique = !IsSamePathText(otherPlain, plain) && !IsSamePathText(otherColons, colons);
             return unique;
         });
         row.ClearRequests();

@@ -28,7 +28,7 @@ void MakeDocumentRelativePath(ZTString& out, const ZTString& folder) {
         out = folder;
         return;
     }
-    if (IsSamePath(root, folder)) {
+    if (IsSamePathText(root, folder)) {
         out = ZTString(".");
         return;
     }

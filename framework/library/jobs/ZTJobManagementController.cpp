@@ -393,7 +393,7 @@ bool ZTJobManagementController::IsJobWorkingIn(const ZTString& folder) {
             worked = &job.upload->currentFolder;
         else if (job.download)
             worked = &job.download->currentFolder;
-        return worked && !IsEmpty(*worked) && IsSamePath(folder, *worked);
+        return worked && !IsEmpty(*worked) && ResolvesToSamePath(folder, *worked);
     });
 }
 

@@ -257,18 +257,17 @@ bool ZTPackageUpdateStage::Prepare(ZTString& stagedPath, const ZTString& finalPa
     stagedPath.Clear();
     if (m_done) return false;
     if (!FolderOf(finalPath, m_package, m_extraFolder)) return false;
-    // One final path, one staged file: the later fetch wins, and a file fetched anew is not removed.
-    for (auto& f : m_files) {
-        if (IsSamePath(f.final, finalPath)) {
-            f.removal = false;
-            stagedPath = f.staged;
-            return true;
-        }
-    }
     SFile file;
     file.staged = NewCopyOf(m_stage, m_files.size());
     file.backup = OldCopyOf(m_stage, m_files.size());
     file.final = finalPath;
+    // One final path, one staged file: the later fetch wins, and a file fetched anew is not removed.
+    const size_t found = m_finals.FindOrAdd(finalPath, m_files.size());
+    if (found < m_files.size()) {
+        m_files[found].removal = false;
+        stagedPath = m_files[found].staged;
+        return true;
+    }
     stagedPath = file.staged;
     m_files.push_back(std::move(file));
     return true;
@@ -277,13 +276,12 @@ bool ZTPackageUpdateStage::Prepare(ZTString& stagedPath, const ZTString& finalPa
 bool ZTPackageUpdateStage::RemoveOnCommit(const ZTString& finalPath) {
     if (m_done) return false;
     if (!FolderOf(finalPath, m_package, m_extraFolder)) return false;
-    for (const auto& f : m_files)
-        if (IsSamePath(f.final, finalPath)) return true;
     SFile file;
     file.staged = NewCopyOf(m_stage, m_files.size());
     file.backup = OldCopyOf(m_stage, m_files.size());
     file.final = finalPath;
     file.removal = true;
+    if (m_finals.FindOrAdd(finalPath, m_files.size()) < m_files.size()) return true;
     m_files.push_back(std::move(file));
     return true;
 }

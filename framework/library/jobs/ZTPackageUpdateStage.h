@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
@@ -73,6 +74,8 @@ private:
     ZTString m_extraFolder;
     ZTString m_stage;
     std::vector<SFile> m_files;
+    // The final paths, each resolved once, to their file's index: one place on disk, one file.
+    ZTSamePathIndex m_finals;
     size_t m_committed = 0;
     bool m_done = false;
     // A rollback that could not put every old file back keeps the stage and its manifest for the next.

@@ -346,7 +346,7 @@ bool EnsureMaterialFolderTagPath(bool& added, const ZTMaterialManagerPtr& manage
     if (!manager || path.GetLength() == 0) return false;
     ZTString editing;
     manager->GetEditingFolderTagPath(editing);
-    if (editing.GetLength() != 0 && IsSamePath(editing, path)) return true;
+    if (editing.GetLength() != 0 && IsSamePathText(editing, path)) return true;
     return EditStoredTrees(manager, notify, nullptr, [&](ZTFolderTagDBTrees& stored, bool& changed) {
         auto root = FirstStoredFolderTagRoot(stored);
         if (!root) return false;

@@ -246,7 +246,7 @@ private:
 
     // What a failed copy left in the user's install folder; never the source.
     void RemovePartialCopy(const ZTString& copy, const ZTString& source) {
-        if (!IsExistingFolder(copy) || IsSamePath(copy, source) || !IsPathInside(copy, m_userInstall)) return;
+        if (!IsExistingFolder(copy) || ResolvesToSamePath(copy, source) || !IsPathInside(copy, m_userInstall)) return;
         try {
             RecycleFolder(copy);
         } catch (const ZTException&) {

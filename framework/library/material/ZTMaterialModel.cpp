@@ -25,7 +25,7 @@ std::shared_ptr<ZTString> CopyOf(const std::shared_ptr<ZTString>& text) {
 void MakeMaterialRelativePath(ZTString& out, const ZTString& path) {
     ZTString folder;
     GetNamedString(MaterialFolder.Get(), folder);
-    if (IsSamePath(folder, path)) {
+    if (IsSamePathText(folder, path)) {
         out = ZTString(".");
         return;
     }

@@ -57,7 +57,7 @@ bool AddDiskFolder(const std::shared_ptr<SFolderTagTreeDBItem>& parent, const ZT
         if (!markers) continue;
         for (const auto& marker : *markers) {
             if (!marker) continue;
-            if (matchByName ? IsSamePath(name, *marker) : HasExtension(path, *marker)) leaf = true;
+            if (matchByName ? IsSamePathText(name, *marker) : HasExtension(path, *marker)) leaf = true;
         }
     }
     if (leaf) return true;

@@ -59,7 +59,7 @@ namespace {
 // The units of path from at on begin with text, case folded as paths compare.
 bool LookupMatchesAt(std::u16string_view path, size_t at, std::u16string_view text) {
     return path.size() - at >= text.size() &&
-           IsSamePath(ZTString(path.substr(at, text.size())), ZTString(text));
+           IsSamePathText(ZTString(path.substr(at, text.size())), ZTString(text));
 }
 
 // Where the path would stand after the entry's name joined to the part matched up to at (0: nothing
@@ -121,7 +121,7 @@ std::shared_ptr<SFolderTagTreeItem> FindFolderTagOrRootIn(const ZTFolderTagTrees
     for (const auto& tree : trees) {
         if (!tree || !tree->IsRoot) continue;
         const ZTString name = LookupHasTitle(*tree) ? *tree->title : LookupText(tree->alternateTitle);
-        if (!IsEmpty(name) && IsSamePath(name, path)) return tree;
+        if (!IsEmpty(name) && IsSamePathText(name, path)) return tree;
     }
     return nullptr;
 }

@@ -177,9 +177,9 @@ TEST_F(CatalogDocumentTest, ReferencesLeadingOutOfThePackageCountAsMissing) {
     AddThumbnailRef(documents + "/in", ".\\thumbnail\\thumbnail.png");
     auto inside = ZTCatalogDocument::Create(Win(documents + "/in"), ZTString(), 1);
     ASSERT_EQ(ZTCatalogDocument::GetDataFilePath(inside, path), 1);
-    EXPECT_TRUE(IsSamePath(path, Win(documents + "/in/page.qvd"))) << U8(path);
+    EXPECT_TRUE(ResolvesToSamePath(path, Win(documents + "/in/page.qvd"))) << U8(path);
     inside->GetThumbnailPath(path);
-    EXPECT_TRUE(IsSamePath(path, Win(documents + "/in/thumbnail/thumbnail.png"))) << U8(path);
+    EXPECT_TRUE(ResolvesToSamePath(path, Win(documents + "/in/thumbnail/thumbnail.png"))) << U8(path);
 }
 
 TEST_F(CatalogDocumentTest, ThumbnailsAreCachedPerSizeAndReplacedInOneStep) {
@@ -297,7 +297,7 @@ TEST_F(DocumentModelTest, RelativePathsIdentityAndRecords) {
     auto gone = ZTDocumentModel::Create(Win(dir), Win(dir + "/page.qvd"), ids)->MakeModifier();
     EXPECT_EQ(gone->GetName(text), 0) << "no name without a package";
     gone->GetDocumentPath(text);
-    EXPECT_TRUE(IsSamePath(text, Win(dir + "/page.qvd")));
+    EXPECT_TRUE(ResolvesToSamePath(text, Win(dir + "/page.qvd")));
     SDateTime zero;
     gone->GetUpdateTime(zero, false);
     EXPECT_EQ(zero.year + zero.month + zero.day, 0);

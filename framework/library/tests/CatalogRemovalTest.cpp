@@ -357,7 +357,7 @@ TEST_F(RearrangeTest, NamesAndNewGroups) {
     EXPECT_EQ(U8(fresh->name) + "," + U8(fresh->type), "Fresh,group");
     EXPECT_EQ(fresh->uuid.GetLength(), 36);
     EXPECT_EQ(result->bound, 1);
-    EXPECT_TRUE(IsSamePath(result->packageFolder, data.packageFolder));
+    EXPECT_TRUE(ResolvesToSamePath(result->packageFolder, data.packageFolder));
     ASSERT_TRUE(result->Save());
 }
 

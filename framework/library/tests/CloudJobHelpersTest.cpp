@@ -498,6 +498,35 @@ namespace {
 
 // A link inside the installed package leads out of it: nothing outside is written, replaced or deleted,
 // neither when the file is prepared nor when a folder on its way becomes a link before the commit.
+// One place on disk, one staged file, whatever the case of its final path: the later fetch takes the
+// same staged file, and a place fetched anew is not removed.
+TEST_F(CloudHelpers, EverySpellingOfAPlaceIsOneStagedFile) {
+    WriteAll(package + "/data/a.png", "old a");
+    ZTPackageUpdateStage stage(W(package));
+    ZTString first, again;
+    ASSERT_TRUE(stage.Prepare(first, W(package + "/data/a.png")));
+    const struct {
+        ZTString spelling;
+        bool removal;
+    } cases[] = {
+        {W(package + "/DATA/A.PNG"), false},
+        {W(package + "/data/a.png"), true},
+        {W(package + "/Data/A.png"), true},
+    };
+    for (const auto& c : cases) {
+        if (c.removal) {
+            EXPECT_TRUE(stage.RemoveOnCommit(c.spelling)) << U8(c.spelling);
+        } else {
+            ASSERT_TRUE(stage.Prepare(again, c.spelling)) << U8(c.spelling);
+            EXPECT_EQ(again.GetView(), first.GetView()) << U8(c.spelling);
+        }
+        EXPECT_EQ(stage.GetCount(), 1u) << U8(c.spelling);
+    }
+    WriteAll(w32c::ToUnixPath(first.GetView(), true), "new a");
+    ASSERT_TRUE(stage.Commit());
+    EXPECT_EQ(ReadBytes(package + "/data/a.png"), "new a");
+}
+
 TEST_F(CloudHelpers, AStageNeverReachesThroughALinkInsideThePackage) {
     const std::string outside = root + "/outside";
     WriteAll(outside + "/victim.txt", "victim");

@@ -354,7 +354,7 @@ TEST_F(DocumentManagerTest, FolderRecordsModifiersAndPathUniqueness) {
     auto model = Model(documents + "/A", "a");
     ZTString text;
     model->GetDocumentPath(text);
-    EXPECT_TRUE(IsSamePath(text, Win(documents + "/A/page.qvd"))) << U8(text);
+    EXPECT_TRUE(ResolvesToSamePath(text, Win(documents + "/A/page.qvd"))) << U8(text);
     EXPECT_EQ(manager->ReadFolderRecord(Win(documents + "/none"), ZTString()), nullptr);
     EXPECT_EQ(manager->ReadModifier(*model), nullptr) << "not registered yet";
     EXPECT_FALSE(manager->IsDocumentPathUnique(manager->GetWritableConnection(), *model)) << "no modifier";
@@ -558,7 +558,7 @@ TEST_F(DocumentManagerTest, StatusFlagsReachTheModelTheMarkersAndTheRows) {
         EXPECT_EQ(Mask(), c.mask) << c.name;
         ZTString path;
         last.GetParameters().GetStringValue(ZTDocumentManager::PathParameter.Get(), path);
-        EXPECT_TRUE(IsSamePath(path, Win(documents + "/St"))) << c.name;
+        EXPECT_TRUE(ResolvesToSamePath(path, Win(documents + "/St"))) << c.name;
     }
     EXPECT_EQ(Sql("SELECT count(*) FROM DocumentModifier;"), "1\n") << "the same row rewritten each time";
 
@@ -741,7 +741,7 @@ TEST_F(DocumentManagerTest, RegistrationWritesOneRowPerDocument) {
     ASSERT_TRUE(made) << "a relative path under the documents root";
     ZTString path;
     made->GetPath(path);
-    EXPECT_TRUE(IsSamePath(path, folder)) << U8(path);
+    EXPECT_TRUE(ResolvesToSamePath(path, folder)) << U8(path);
     EXPECT_EQ(Events(), "changed");
     EXPECT_EQ(manager->MakeModel(row, true), made) << "an equal kept model";
     row.SetPath(Win(documents + "/Gone"));
@@ -971,7 +971,7 @@ TEST_F(DocumentManagerTest, RebuildRegistersEveryPackageBelowTheRootFromItsMarke
     EXPECT_EQ(manager->RebuildCatalog(nullptr, errors, true), 1);
     EXPECT_EQ(changed, 1);
     ASSERT_EQ(errors->size(), 1u);
-    EXPECT_TRUE(IsSamePath(*errors->front(), Win(documents + "/Broken")));
+    EXPECT_TRUE(ResolvesToSamePath(*errors->front(), Win(documents + "/Broken")));
     EXPECT_EQ(Sql("SELECT d.DocumentName, m.Alias, m.Uploaded, m.Downloaded, m.Created, m.Editing, m.CloudSync, "
                   "m.CloudSyncError FROM DocumentModifier d JOIN CatalogMetaData m ON m.ModifierID = d._ZT_ID "
                   "ORDER BY d._ZT_ID;"),
@@ -1107,7 +1107,7 @@ TEST_F(DocumentManagerTest, ARebuildReportsAFailedRegistrationAndKeepsTheRest) {
     EXPECT_EQ(manager->RebuildCatalog(refuseB, errors, false), 1);
     EXPECT_TRUE(refused);
     ASSERT_EQ(errors->size(), 1u);
-    EXPECT_TRUE(IsSamePath(*errors->front(), Win(documents + "/b")));
+    EXPECT_TRUE(ResolvesToSamePath(*errors->front(), Win(documents + "/b")));
     EXPECT_EQ(Sql("SELECT DocumentName FROM DocumentModifier ORDER BY _ZT_ID; SELECT COUNT(*) FROM CatalogMetaData;"),
               "Item a\nItem c\n2\n");
 
@@ -1188,7 +1188,7 @@ TEST_F(DocumentManagerTest, TheCacheKeepsBatchesOfAHundredSerials) {
     ASSERT_TRUE(found) << "paths compare folded";
     ZTString foundPath;
     found->GetPath(foundPath);
-    EXPECT_TRUE(IsSamePath(foundPath, path));
+    EXPECT_TRUE(ResolvesToSamePath(foundPath, path));
     EXPECT_EQ(manager->LookupModel(path, ZTString("other")), nullptr) << "uuids compare exactly";
     EXPECT_EQ(manager->LookupModel(Win(documents + "/Elsewhere/d"), ZTString()), nullptr);
 

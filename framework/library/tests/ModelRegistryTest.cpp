@@ -28,7 +28,7 @@ struct FakeTraits {
     static ZTString Path(FakeModel& m) { return m.path; }
     static ZTString Uuid(FakeModel& m) { return m.uuid; }
     static bool IsSame(FakeModel& a, FakeModel& b) {
-        return IsSamePath(a.path, b.path) && a.uuid.GetView() == b.uuid.GetView() && a.contentId == b.contentId;
+        return ResolvesToSamePath(a.path, b.path) && a.uuid.GetView() == b.uuid.GetView() && a.contentId == b.contentId;
     }
 };
 

@@ -194,8 +194,8 @@ with tarfile.open(sys.argv[1], "w", format=tarfile.USTAR_FORMAT) as t:
         for (int b = 0; b < 256; ++b) png += char(b);
     EXPECT_EQ(ReadFile(root + "/D/data/x.png"), png);
     ASSERT_EQ(written->size(), 2u);
-    EXPECT_TRUE(IsSamePath(*(*written)[0], Win(root + "/D/catalog.xml")));
-    EXPECT_TRUE(IsSamePath(*(*written)[1], Win(root + "/D/data/x.png")));
+    EXPECT_TRUE(ResolvesToSamePath(*(*written)[0], Win(root + "/D/catalog.xml")));
+    EXPECT_TRUE(ResolvesToSamePath(*(*written)[1], Win(root + "/D/data/x.png")));
 
     WriteFile(root + "/empty.tar", std::string(1024, '\0'));
     EXPECT_EQ(ExtractFilesArchive(nullptr, Win(root + "/E"), Win(root + "/empty.tar"), nullptr), 1);

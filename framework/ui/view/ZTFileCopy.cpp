@@ -143,7 +143,7 @@ bool FileCopyRun::CopyFileContents(const SFileCopyEntry& entry) {
 
 bool FileCopyRun::CopyEntry(SFileCopyEntry& entry) {
     ZTString destination, relative;
-    if (IsSamePath(*entry.sourcePath, m_source)) {
+    if (IsSamePathText(*entry.sourcePath, m_source)) {
         destination = m_destination;
     } else {
         MakeRelativePath(relative, *entry.sourcePath, m_source);
