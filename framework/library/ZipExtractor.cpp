@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -24,7 +25,6 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZipServices.h"
 #include "framework/foundation/ZTFilePath.h"
-#include "framework/foundation/ZTUuid.h"
 #include "framework/foundation/ZTFileStream.h"
 #include "framework/library/ZipWriter.h"
 #include "win32compat/kernel/LeadBytes.h"
@@ -481,14 +481,11 @@ bool SweepSideFile(int folder, const std::string& side) {
     return swept;
 }
 
-// A name for a replaced file's old content, unlike any an archive's entry would take.
+// A name for a replaced file's old content, unlike any an archive's entry would take and unlike those
+// other extractions use meanwhile.
 std::string KeptName() {
-    ZTString uuid;
-    ZTUuid().ToString(uuid);
-    std::string name = ".qvkept-";
-    for (char16_t c : uuid.GetView())
-        if (c < 0x80 && c != u'{' && c != u'}') name.push_back(char(c));
-    return name;
+    static std::atomic<uint64_t> counter{0};
+    return ".qvkept-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
 // A new entry's content, written where no one sees it until it is whole: a file without a name in its
@@ -854,20 +851,23 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             }) ||
             !whole || !out.Close())
             Fail();
-        // The old content stays under a kept name until the extraction ends, for its undo: a second link
-        // to it, else the side name that the exchange leaves holding it. A file system with neither keeps
+        // The old content stays under a kept name until the extraction ends, for its undo: the side name
+        // that the exchange leaves holding it, else a second link to it. A file system with neither keeps
         // the new content when a later entry fails.
         const std::string kept = KeptName();
-        bool keeping = linkat(folders->Fd(), onDisk.c_str(), folders->Fd(), kept.c_str(), 0) == 0;
+        bool keeping = false;
         // Exchanged rather than renamed over: a rename over a file makes some file systems write the new
         // data out at once, which costs a disk flush per entry. The side name then holds the old content.
         if (renameat2(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str(), RENAME_EXCHANGE) == 0) {
-            if (!keeping && renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), kept.c_str()) == 0)
-                keeping = true;
-            else
-                unlinkat(folders->Fd(), out.Side().c_str(), 0);
-        } else if (errno != EINVAL || renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str()) != 0) {
-            if (keeping) unlinkat(folders->Fd(), kept.c_str(), 0);
+            keeping = renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), kept.c_str()) == 0;
+            if (!keeping) unlinkat(folders->Fd(), out.Side().c_str(), 0);
+        } else if (errno == EINVAL) {
+            keeping = linkat(folders->Fd(), onDisk.c_str(), folders->Fd(), kept.c_str(), 0) == 0;
+            if (renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str()) != 0) {
+                if (keeping) unlinkat(folders->Fd(), kept.c_str(), 0);
+                Fail();
+            }
+        } else {
             Fail();
         }
         out.Placed();
