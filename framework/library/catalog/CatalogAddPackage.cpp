@@ -186,6 +186,8 @@ int32_t ZTCatalogData::CopyElementFiles(Q4TCatalogElement* target, ZTCatalogData
                 // A reference leading out of the package is not carried over.
                 continue;
             }
+            // A link on either way would read or write outside the packages, as removal never follows one.
+            if (!PassesNoLinkBelow(from, sourceFolder) || !PassesNoLinkBelow(to, targetFolder)) continue;
             MakeRelativePath(reference, to, targetFolder);
             ZTString parent;
             GetParentPath(parent, to);

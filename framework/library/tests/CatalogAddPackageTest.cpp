@@ -161,6 +161,37 @@ TEST_F(AddPackageTest, TheNamedMemberJoinsAndNoOther) {
     EXPECT_EQ(data.documents.GetInfoList()->FindInfo(U16("mat-1")), nullptr) << "the first item's information stays out";
 }
 
+// A file of the source reached through a link, or a member folder that is a link, is not carried over:
+// nothing outside the packages is read or written.
+TEST_F(AddPackageTest, LinksInEitherPackageAreNotFollowed) {
+    const std::string outside = root + "/outside";
+    Write(outside + "/secret.dat", "not the package's");
+    for (const bool sourceLink : {true, false}) {
+        SCOPED_TRACE(sourceLink ? "a link in the source" : "the member folder a link");
+        MakeTarget("2.0.0");
+        const std::string source = MakeSource(sourceLink ? "linked" : "plain", 0, false);
+        if (sourceLink) {
+            fs::remove(source + "/data/x.dat");
+            fs::create_symlink(outside + "/secret.dat", source + "/data/x.dat");
+        } else {
+            fs::create_directories(outside + "/member");
+            fs::create_symlink(outside + "/member", package + "/mat-1");
+        }
+        ASSERT_EQ(data.AddPackageToCatalog(Win(source)), 1);
+        auto* copy = data.FindElement(nullptr, U16("mat-1"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(Paths(copy, 0), "") << "the data reference is not carried over";
+        if (sourceLink) {
+            EXPECT_FALSE(Exists(package + "/mat-1/data/x.dat"));
+            EXPECT_EQ(Paths(copy, 1), ".\\mat-1\\thumbnail\\t.png") << "the rest is";
+        } else {
+            EXPECT_TRUE(fs::is_empty(outside + "/member")) << "nothing written through the link";
+        }
+        fs::remove_all(package);
+        fs::create_directories(package);
+    }
+}
+
 TEST_F(AddPackageTest, RefusedPackagesChangeNothing) {
     MakeTarget("2.0.0");
     const std::string collection = MakeSource("coll", 1, false);
