@@ -43,7 +43,7 @@ private:
 } // namespace
 
 SBookViewerPage::SBookViewerPage(const SBookViewerPage& other)
-    : Number(other.Number), ImagePath(other.ImagePath), Crop(other.Crop), Image(other.Image),
+    : Number(other.Number), ImagePath(other.ImagePath), Crop(other.Crop), Image(other.Image), Size(other.Size),
       UseStamp(other.UseStamp), Loading(other.Loading.load()) {}
 
 SBookViewerPage& SBookViewerPage::operator=(const SBookViewerPage& other) {
@@ -51,6 +51,7 @@ SBookViewerPage& SBookViewerPage::operator=(const SBookViewerPage& other) {
     ImagePath = other.ImagePath;
     Crop = other.Crop;
     Image = other.Image;
+    Size = other.Size;
     UseStamp = other.UseStamp;
     Loading.store(other.Loading.load());
     return *this;
@@ -188,11 +189,12 @@ void ZTBookViewerBook::MakeRoomLocked() {
         }
         if (held <= m_cacheLimit) return;
         m_pages[size_t(oldest)].Image.reset();
+        m_pages[size_t(oldest)].Size = SSize{0, 0};
         m_pages[size_t(oldest)].UseStamp = 0;
     }
 }
 
-std::shared_ptr<ZTVOffscreen> ZTBookViewerBook::PreparePageImage(int32_t index) {
+std::shared_ptr<ZTVOffscreen> ZTBookViewerBook::PreparePageImage(int32_t index, SSize& size) {
     const SBookViewerPage& page = m_pages[size_t(index)];
     bool failed = false;
     auto image = ReadImageQuietly(*page.ImagePath, failed);
@@ -208,6 +210,7 @@ std::shared_ptr<ZTVOffscreen> ZTBookViewerBook::PreparePageImage(int32_t index) 
         if (IsEmptyRect(area)) area = image->GetBounds();
     }
     if (index != 0 && index != GetPageCount() - 1) ShadeGutterIn(image, area, GutterOnLeftEdge(index), kGutterRatio);
+    size = SSize{area.right - area.left, area.bottom - area.top};
     return ResampleRectToSize(image, area, NextPowerOfTwoTexture(area.right - area.left),
                               NextPowerOfTwoTexture(area.bottom - area.top));
 }
@@ -237,10 +240,12 @@ bool ZTBookViewerBook::GetPageImage(std::shared_ptr<ZTVOffscreen>& out, int32_t 
         MakeRoomLocked();
     }
     if (!page.ImagePath) return true;
-    auto image = PreparePageImage(index);
+    SSize size{0, 0};
+    auto image = PreparePageImage(index, size);
     if (!image || !m_open.load()) return true;
     std::lock_guard<std::mutex> hold(m_pageLock);
     page.Image = image;
+    page.Size = size;
     page.UseStamp = m_useClock.fetch_add(1);
     out = image;
     return true;
@@ -251,6 +256,15 @@ void ZTBookViewerBook::GetLoadedPageImage(std::shared_ptr<ZTVOffscreen>& out, in
     if (index < 0 || index >= GetPageCount()) return;
     std::lock_guard<std::mutex> hold(m_pageLock);
     out = m_pages[size_t(index)].Image;
+}
+
+void ZTBookViewerBook::GetLoadedPage(std::shared_ptr<ZTVOffscreen>& out, SSize& size, int32_t index) const {
+    out.reset();
+    size = SSize{0, 0};
+    if (index < 0 || index >= GetPageCount()) return;
+    std::lock_guard<std::mutex> hold(m_pageLock);
+    out = m_pages[size_t(index)].Image;
+    if (out) size = m_pages[size_t(index)].Size;
 }
 
 std::shared_ptr<ZTVOffscreen> ZTBookViewerBook::GetFirstPageImage() const {
@@ -273,14 +287,16 @@ std::shared_ptr<ZTVOffscreen> ZTBookViewerBook::GetLeftCoverImage() const {
     return m_bind ? GetLastPageImage() : GetFirstPageImage();
 }
 
+// In the pages' own sizes: their textures are resampled to powers of two.
 SSize ZTBookViewerBook::GetSpreadPixelSize(int32_t spread) const {
     std::shared_ptr<ZTVOffscreen> right, left;
-    GetLoadedPageImage(right, GetRightPageIndex(spread));
-    GetLoadedPageImage(left, GetLeftPageIndex(spread));
+    SSize rightSize, leftSize;
+    GetLoadedPage(right, rightSize, GetRightPageIndex(spread));
+    GetLoadedPage(left, leftSize, GetLeftPageIndex(spread));
     if (right && left)
-        return SSize{right->GetWidth() + left->GetWidth(), std::max(right->GetHeight(), left->GetHeight())};
-    const auto& one = right ? right : left;
-    if (one) return SSize{2 * one->GetWidth(), one->GetHeight()};
+        return SSize{rightSize.width + leftSize.width, std::max(rightSize.height, leftSize.height)};
+    const SSize& one = right ? rightSize : leftSize;
+    if (right || left) return SSize{2 * one.width, one.height};
     return SSize{0, 0};
 }
 

@@ -29,7 +29,9 @@ struct SBookViewerPage {
     // Empty when the file did not exist at load time.
     std::shared_ptr<ZTString> ImagePath;
     SRect Crop{0, 0, 0, 0};
+    // The page resampled to a power-of-two texture, and the size of the page it shows (the crop's).
     std::shared_ptr<ZTVOffscreen> Image;
+    SSize Size{0, 0};
     int32_t UseStamp = 0;
     std::atomic<int32_t> Loading{0};
 };
@@ -65,6 +67,9 @@ public:
     // failed load. False only for a load under way elsewhere: the caller may ask again.
     bool GetPageImage(std::shared_ptr<ZTVOffscreen>& out, int32_t index);
     void GetLoadedPageImage(std::shared_ptr<ZTVOffscreen>& out, int32_t index) const;
+    // The loaded page's image with the page's own size, which its image is resampled from; {0, 0} and no
+    // image when the page is not loaded.
+    void GetLoadedPage(std::shared_ptr<ZTVOffscreen>& out, SSize& size, int32_t index) const;
     std::shared_ptr<ZTVOffscreen> GetFirstPageImage() const;
     std::shared_ptr<ZTVOffscreen> GetLastPageImage() const;
     std::shared_ptr<ZTVOffscreen> GetRightCoverImage() const;
@@ -87,7 +92,7 @@ private:
     void LoadSpine();
     // Under the page lock: drops the least recently used inner image while more than the limit are held.
     void MakeRoomLocked();
-    std::shared_ptr<ZTVOffscreen> PreparePageImage(int32_t index);
+    std::shared_ptr<ZTVOffscreen> PreparePageImage(int32_t index, SSize& size);
     bool GutterOnLeftEdge(int32_t index) const noexcept;
 
     std::vector<SBookViewerPage> m_pages;

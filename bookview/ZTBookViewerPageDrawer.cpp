@@ -110,21 +110,27 @@ void ZTBookViewerPageDrawer::Draw(ZTGraphicContext& context, const SRect& clip) 
 
 void ZTBookViewerPageDrawer::DrawSpread(ZTGraphicContext& context, const SRect& dest, const SRect& src) {
     std::shared_ptr<ZTVOffscreen> left, right;
-    book->GetLoadedPageImage(left, book->GetLeftPageIndex(spread));
-    book->GetLoadedPageImage(right, book->GetRightPageIndex(spread));
-    if (left) {
-        SRect part{0, 0, left->GetWidth(), left->GetHeight()};
-        if (part.Intersect(src)) DrawImage(context, MapToView(part, src, dest), left, part);
-    }
-    if (right) {
-        const int32_t x0 = left ? left->GetWidth() : (book->HasCovers() ? right->GetWidth() : 0);
-        SRect part{x0, 0, x0 + right->GetWidth(), right->GetHeight()};
-        if (part.Intersect(src)) {
-            const SRect to = MapToView(part, src, dest);
-            part.Offset(-x0, 0);
-            DrawImage(context, to, right, part);
-        }
-    }
+    SSize leftSize, rightSize;
+    book->GetLoadedPage(left, leftSize, book->GetLeftPageIndex(spread));
+    book->GetLoadedPage(right, rightSize, book->GetRightPageIndex(spread));
+    if (left) DrawPage(context, dest, src, left, leftSize, 0);
+    if (right) DrawPage(context, dest, src, right, rightSize, left ? leftSize.width : (book->HasCovers() ? rightSize.width : 0));
+}
+
+// The page stands at x0 of the spread in its own size; its image, resampled to a texture, is read in
+// proportion.
+void ZTBookViewerPageDrawer::DrawPage(ZTGraphicContext& context, const SRect& dest, const SRect& src,
+                                      const std::shared_ptr<ZTVOffscreen>& image, const SSize& size, int32_t x0) {
+    if (size.width <= 0 || size.height <= 0) return;
+    SRect part{x0, 0, x0 + size.width, size.height};
+    if (!part.Intersect(src)) return;
+    const SRect to = MapToView(part, src, dest);
+    part.Offset(-x0, 0);
+    const int64_t iw = image->GetWidth(), ih = image->GetHeight();
+    const SRect texels{int32_t(part.left * iw / size.width), int32_t(part.top * ih / size.height),
+                       int32_t((part.right * iw + size.width - 1) / size.width),
+                       int32_t((part.bottom * ih + size.height - 1) / size.height)};
+    DrawImage(context, to, image, texels);
 }
 
 void ZTBookViewerPageDrawer::DrawImage(ZTGraphicContext& context, const SRect& dest,

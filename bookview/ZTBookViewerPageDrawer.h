@@ -42,6 +42,8 @@ public:
 
 private:
     void DrawSpread(ZTGraphicContext& context, const SRect& dest, const SRect& src);
+    static void DrawPage(ZTGraphicContext& context, const SRect& dest, const SRect& src,
+                         const std::shared_ptr<ZTVOffscreen>& image, const SSize& size, int32_t x0);
     static void DrawImage(ZTGraphicContext& context, const SRect& dest, const std::shared_ptr<ZTVOffscreen>& image,
                           const SRect& src);
 };

@@ -3,6 +3,7 @@
 // turn spreads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -103,6 +104,19 @@ protected:
         book.GetPageImage(image, book.GetLeftPageIndex(spread));
         book.GetPageImage(image, book.GetRightPageIndex(spread));
     }
+    // The drawer's drawing of the clip into a w x h image filled with (1, 2, 3) first.
+    static std::shared_ptr<ZTVOffscreen> DrawInto(ZTBookViewerPageDrawer& d, int w, int h, const SRect& clip) {
+        auto target = ZTVOffscreen::Create();
+        target->InitColor(w, h, 1);
+        ZTVOffscreenGraphicContext gc;
+        gc.SetTarget(target);
+        gc.SetClipRect(SRect{0, 0, w, h});
+        gc.BeginDraw();
+        gc.FillRect(0, 0, w, h, ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3)), ZTChannel(uint8_t(255)));
+        d.Draw(gc, clip);
+        gc.EndDraw();
+        return target;
+    }
     static std::string Hex(const std::vector<uint8_t>& rgba) {
         static const char* digits = "0123456789abcdef";
         std::string s;
@@ -172,15 +186,7 @@ TEST_F(BookFlatView, DrawsTheVisiblePartOfTheSpreadOverGreyAsNumpyPlacesIt) {
         d.offsetX = c.ox;
         d.offsetY = c.oy;
         d.spread = c.spread;
-        auto target = ZTVOffscreen::Create();
-        target->InitColor(kW, kH, 1);
-        ZTVOffscreenGraphicContext gc;
-        gc.SetTarget(target);
-        gc.SetClipRect(SRect{0, 0, kW, kH});
-        gc.BeginDraw();
-        gc.FillRect(0, 0, kW, kH, ZTRGBColor(uint8_t(1), uint8_t(2), uint8_t(3)), ZTChannel(uint8_t(255)));
-        d.Draw(gc, c.clip);
-        gc.EndDraw();
+        const auto target = DrawInto(d, kW, kH, c.clip);
         std::ostringstream line;
         line << c.zoom << " " << c.ox << " " << c.oy << " " << c.clip.left << " " << c.clip.top << " " << c.clip.right
              << " " << c.clip.bottom << " " << (c.spread == 1 ? 1 : 0) << " " << left->GetWidth() << " "
@@ -218,6 +224,50 @@ for line in sys.stdin:
                                             lines);
     ASSERT_EQ(answers.size(), lines.size());
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "ok") << "case " << i;
+}
+
+// Pages of any size keep their proportions in the flat view, although their textures are resampled to
+// powers of two: an A4 page of 1240 x 1754 scaled down tenfold, and a wide one.
+TEST_F(BookFlatView, ASpreadHasThePagesOwnSizesAndIsDrawnInThem) {
+    const struct {
+        int w, h;
+        const char* colour;
+    } pages[] = {{124, 175, "200,10,10"}, {300, 90, "10,200,10"}};
+    int n = 0;
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.w);
+        const std::string name = "own" + std::to_string(n++);
+        std::vector<PageFile> files;
+        std::vector<std::string> lines;
+        for (int i = 0; i < 4; ++i) {
+            lines.push_back(name + std::to_string(i) + ".png " + std::to_string(page.w) + " " + std::to_string(page.h) +
+                            " " + page.colour);
+            files.push_back({name + std::to_string(i) + ".png", ""});
+        }
+        booktest::BookTest::MakeImages(lines);
+        auto book = std::make_shared<ZTBookViewerBook>();
+        book->Load(booktest::BookTest::Binding("<Bind>1</Bind>", files, name + ".xml"));
+        LoadSpread(*book, 1);
+        ASSERT_EQ(book->GetSpreadPixelSize(1), (SSize{2 * page.w, page.h}));
+        ZTBookViewerPageDrawer d;
+        d.SetBook(book);
+        d.spread = 1;
+        const int kW = 2 * page.w + 40, kH = page.h + 30;
+        d.FitToRect(0, 0, kW, kH);
+        ASSERT_EQ(d.zoom, 1);
+        // The drawn pixels, not the grey around them, span exactly the pages' own sizes.
+        const auto rgba = booktest::BookTest::Pixels(DrawInto(d, kW, kH, SRect{0, 0, kW, kH}));
+        int left = kW, right = -1, top = kH, bottom = -1;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint8_t* p = &rgba[size_t(4 * (y * kW + x))];
+                if (p[0] == p[1] && p[1] == p[2]) continue;
+                left = std::min(left, x), right = std::max(right, x + 1);
+                top = std::min(top, y), bottom = std::max(bottom, y + 1);
+            }
+        EXPECT_EQ(right - left, 2 * page.w);
+        EXPECT_EQ(bottom - top, page.h);
+    }
 }
 
 // A mouse event as the root view hands it to the view.

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -116,12 +117,19 @@ bool DecodeSegment(ZTString& out, const std::string& bytes) {
     return true;
 }
 
-// What one extraction made, undone in reverse order when it fails.
+// What one extraction made, undone in reverse order when it fails: a file it replaced keeps its old
+// content under a kept name beside it until the extraction ends, and is put back by the undo.
 struct MadePaths {
+    struct SKept {
+        std::string kept, target;  // Unix paths in one folder
+    };
     std::vector<ZTString> files;
     std::vector<ZTString> folders;
+    std::vector<SKept> replaced;
 
     void Undo() noexcept {
+        for (auto r = replaced.rbegin(); r != replaced.rend(); ++r) rename(r->kept.c_str(), r->target.c_str());
+        replaced.clear();
         for (auto f = files.rbegin(); f != files.rend(); ++f) {
             try {
                 DeleteFile(*f);
@@ -134,6 +142,11 @@ struct MadePaths {
             } catch (...) {
             }
         }
+    }
+    // The extraction stands: the old contents kept for the undo go.
+    void Commit() noexcept {
+        for (const SKept& r : replaced) unlink(r.kept.c_str());
+        replaced.clear();
     }
 };
 
@@ -401,7 +414,9 @@ int Extract(const ZTString& destinationFolder, const ZTString& archivePath, ZTSt
             const ZipEntryStep& step = nullptr) {
     MadePaths made;
     try {
-        return ExtractInto(destinationFolder, archivePath, paths, made, step);
+        const int answer = ExtractInto(destinationFolder, archivePath, paths, made, step);
+        made.Commit();
+        return answer;
     } catch (const SStopped&) {
         made.Undo();
         if (paths) paths->clear();
@@ -543,6 +558,13 @@ bool SweepSideFile(int folder, const std::string& side) {
     const bool swept = stale && unlinkat(folder, side.c_str(), 0) == 0;
     close(fd);
     return swept;
+}
+
+// A name for a replaced file's old content, unlike any an archive's entry would take and unlike those
+// other extractions use meanwhile.
+std::string KeptName() {
+    static std::atomic<uint64_t> counter{0};
+    return ".qvkept-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
 // A new entry's content, written where no one sees it until it is whole: a file without a name in its
@@ -1012,14 +1034,31 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             }) ||
             !whole || !out.Close())
             Fail();
+        // The old content stays under a kept name until the extraction ends, for its undo: the side name
+        // that the exchange leaves holding it, else a second link to it. A file system with neither keeps
+        // the new content when a later entry fails.
+        const std::string kept = KeptName();
+        bool keeping = false;
         // Exchanged rather than renamed over: a rename over a file makes some file systems write the new
         // data out at once, which costs a disk flush per entry. The side name then holds the old content.
         if (renameat2(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str(), RENAME_EXCHANGE) == 0) {
-            unlinkat(folders->Fd(), out.Side().c_str(), 0);
-        } else if (errno != EINVAL || renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str()) != 0) {
+            keeping = renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), kept.c_str()) == 0;
+            if (!keeping) unlinkat(folders->Fd(), out.Side().c_str(), 0);
+        } else if (errno == EINVAL) {
+            keeping = linkat(folders->Fd(), onDisk.c_str(), folders->Fd(), kept.c_str(), 0) == 0;
+            if (renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str()) != 0) {
+                if (keeping) unlinkat(folders->Fd(), kept.c_str(), 0);
+                Fail();
+            }
+        } else {
             Fail();
         }
         out.Placed();
+        if (keeping) {
+            const std::string standing = UnixPathOf(path);
+            const std::string folder = standing.substr(0, standing.rfind('/') + 1);
+            made.replaced.push_back({folder + kept, folder + onDisk});
+        }
     }
     if (!WholeDirectoryWalked(Own(own, archivePath), walked)) Fail();
     return 1;

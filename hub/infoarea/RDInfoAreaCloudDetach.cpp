@@ -76,6 +76,14 @@ int32_t RDInfoAreaController::DetachFromCloudContent() {
             }
         }
 
+        // The package as it stands, written back should its rows not follow the detached catalog: a package
+        // without its cloud identity whose rows keep it would be neither.
+        const auto original = OpenCatalogData(folder, 1, ZTString());
+        if (!original) return 0;
+        auto putBack = [&] {
+            if (original->Save()) workCatalog = original;
+            return 0;
+        };
         catalog.ResetCatalogIdentity();
         if (!IsEmpty(PageText(info.ornUuid))) {
             SCatalogInfo root;
@@ -89,8 +97,8 @@ int32_t RDInfoAreaController::DetachFromCloudContent() {
         if (!catalog.Save()) return 0;
 
         SCatalogInfo detached;
-        if (!InitCatalogInfo(detached) || !catalog.ReadCatalogInfo(detached, workUuid)) return 0;
-        if (!oldRecord || !manager->ReplaceMaterial(entry, workCatalog, detached, oldRecord, 1, 0)) return 0;
+        if (!InitCatalogInfo(detached) || !catalog.ReadCatalogInfo(detached, workUuid)) return putBack();
+        if (!oldRecord || !manager->ReplaceMaterial(entry, workCatalog, detached, oldRecord, 1, 0)) return putBack();
         // The package is detached already; flags the catalog did not take are the user's to hear of.
         const bool downloaded = manager->SetDownloaded(*entry, 0, 1, 1);
         const bool editing = manager->SetEditing(*entry, 0, 1, 1);

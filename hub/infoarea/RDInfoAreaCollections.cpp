@@ -285,20 +285,28 @@ int32_t RDInfoAreaController::AddMaterialToCollection(SCollectionAddition& a) {
         if (collection.CountMaterials() + 1 > kMaxCollectionMaterials) return 3;
         if (collection.GetTotalFileSize() + material.GetTotalFileSize() >= kMaxCollectionBytes) return 4;
 
-        if (collection.AddPackageToCatalog(workPath) != 1) return 0;
+        if (collection.AddPackageToCatalog(workPath, main) != 1) return 0;
+        // Saved with the copy from here on: a later step that fails takes the member out again, so that a
+        // failure leaves the collection as it was.
+        auto withdraw = [&] {
+            collection.RemoveElement(main, 1);
+            // Should this save fail too, the file keeps the copy; the user is told of the failure either way.
+            (void)collection.Save();
+            return 0;
+        };
+        ZTString collectionFolder;
+        collection.GetBaseFolder(collectionFolder);
+        SCatalogInfo memberInfo;
+        if (!InitCatalogInfo(memberInfo) || !collection.ReadCatalogInfo(memberInfo, main)) return withdraw();
+        memberInfo.isChangeThumbnail = 1;
+        if (!collection.WriteCatalogInfo(memberInfo, main) || !collection.Save()) return withdraw();
+        const auto registered =
+            a.manager->AddMaterial(collectionFolder, memberInfo, 1, kCollectionPathType, 1, 0, 0, 0, 1);
+        if (!registered) return withdraw();
         if (*a.editingMarked == 0) {
             a.manager->SetEditing(*a.collectionModel, 1, 1, 1);
             *a.editingMarked = 1;
         }
-        ZTString collectionFolder;
-        collection.GetBaseFolder(collectionFolder);
-        SCatalogInfo memberInfo;
-        if (!InitCatalogInfo(memberInfo) || !collection.ReadCatalogInfo(memberInfo, main)) return 0;
-        memberInfo.isChangeThumbnail = 1;
-        if (!collection.WriteCatalogInfo(memberInfo, main) || !collection.Save()) return 0;
-        const auto registered =
-            a.manager->AddMaterial(collectionFolder, memberInfo, 1, kCollectionPathType, 1, 0, 0, 0, 1);
-        if (!registered) return 0;
         DecrementCloudSyncAlready(collectionFolder);
         // The member's copied thumbnail is rendered anew in its place; the addition stands either way.
         if (registered->GetCatalogMaterial()) {
@@ -405,20 +413,19 @@ int32_t RDInfoAreaController::AddMaterialBatch(const ZTString& folder,
     const auto batch = ZTProgress::Create(1, true);
     ProgressSetMessage(batch, GetHubModuleText(kBatchProgressMessage));
     ProgressSetRange(batch, int64_t(materials.size()));
+    // A batch cut short, cancelled or stopped at a material, keeps what it copied before.
+    auto cutShort = [&](int32_t answer) {
+        relabel();
+        if (editing != 0) recordForCloud();
+        return answer;
+    };
     for (size_t i = 0; i < materials.size(); ++i) {
         ProgressSetPosition(batch, int64_t(i));
-        if (ProgressIsCancelled(batch)) {
-            relabel();
-            if (editing != 0) recordForCloud();
-            return 1;
-        }
+        if (ProgressIsCancelled(batch)) return cutShort(1);
         if (!materials[i]) continue;
         a.material = materials[i];
         const int32_t result = AddMaterialToCollection(a);
-        if (result != 1) {
-            relabel();
-            return result;
-        }
+        if (result != 1) return cutShort(result);
     }
     relabel();
     if (positional) {

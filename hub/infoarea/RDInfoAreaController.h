@@ -696,8 +696,9 @@ private:
     // A hub question with yes and no: the answer, 0 without the hub's package.
     static uint32_t AskHubQuestion(uint32_t id);
     // The item's first thumbnail as a fresh page thumbnail (the previous one deleted), with the tone of
-    // the item's information: 1 or 0.
-    int32_t WritePageThumbnail(const ZTCatalogData& catalog, const ZTString& folder, const ZTString& item,
+    // the item's information. An item without a readable thumbnail leaves temporaryFilePath empty: its
+    // pages open with no picture, as the pages allow.
+    void WritePageThumbnail(const ZTCatalogData& catalog, const ZTString& folder, const ZTString& item,
                                const SCatalogInfo& info, int32_t kind);
     // The page file in the page view, as a file address with "/" only; with a member of a catalog of
     // catalogs named, "?uuid=" and the member follow.

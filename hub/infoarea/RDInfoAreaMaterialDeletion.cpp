@@ -43,10 +43,9 @@ constexpr size_t kNamedLimit = 10;
 const char* const kSyncQuestionKey = "materialdeletesyncconfirmation";
 const char* const kPermitQuestionKey = "materialdeletepermitconfirmation";
 
-// The packages a deletion takes: each with its folder and, for the list form, its index in the set.
+// The packages a deletion takes, as the user chose them.
 struct SDeletion {
     std::shared_ptr<ZTMaterialModel> model;
-    int32_t index = -1;
 };
 
 struct SClassification {
@@ -164,13 +163,12 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
         } else {
             std::shared_ptr<std::vector<int32_t>> indexes;
             if (!event.GetParameters().GetValue(MaterialParameterKey.Get(), indexes) || !indexes) return 0;
-            // Removal by index below relies on ascending order: each removal moves the later entries up.
+            // The rows name the entries as the list showed them when the user chose; each is taken once.
             std::vector<int32_t> ordered(indexes->begin(), indexes->end());
             std::sort(ordered.begin(), ordered.end());
             ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
             for (int32_t index : ordered) {
                 SDeletion d;
-                d.index = index;
                 d.model = set->GetEntry(index);
                 chosen.push_back(d);
             }
@@ -221,8 +219,7 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
         const auto progress = ZTProgress::Create(1, true);
         ProgressSetMessage(progress, ModuleText(kDeletingMessage));
         ProgressSetRange(progress, int64_t(count));
-        // The list form removes by index: the entries after a removed one move up.
-        int32_t removedBefore = 0, refused = 0;
+        int32_t refused = 0;
         for (size_t i = 0; i < count; ++i) {
             if (!one && ProgressIsCancelled(progress)) break;
             ProgressSetPosition(progress, int64_t(i));
@@ -257,14 +254,17 @@ int32_t RDInfoAreaController::DeleteMaterials(ZTEvent& event, uint32_t commandId
                 }
             }
             // A removal the catalog refused (another writer holds it) keeps the entry and tells nobody.
+            // The list may have been reloaded or reordered while the question was open (the page follows
+            // the catalog's events): the entry is found again by its folder and material uuid, and one the
+            // list no longer holds is removed from the catalog as the one-material form does.
             bool removed = false;
-            if (one) {
+            ZTString materialUuid;
+            d.model->GetMaterialUuid(materialUuid);
+            const int32_t at = one ? -1 : set->FindEntry(folder, materialUuid);
+            if (at >= 0)
+                removed = set->DeleteEntry(at, 1, 1, 1, 1);
+            else
                 removed = manager->RemoveMaterial(folder, PageText(info.uuid), 1, 1, 1) == 1;
-            } else {
-                // Its own writable open: nothing else of this process holds one here.
-                removed = set->DeleteEntry(d.index - removedBefore, 1, 1, 1, 1);
-                if (removed) ++removedBefore;
-            }
             if (!removed) {
                 ++refused;
                 continue;

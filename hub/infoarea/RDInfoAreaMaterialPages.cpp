@@ -167,7 +167,7 @@ int32_t RDInfoAreaController::OpenMaterialIndexPage(int32_t kind) {
         if (!supported || !InitCatalogInfo(info) || !workCatalog->ReadCatalogInfo(info, uuid)) return 0;
         const auto entry = FindMaterialEntry(*manager, path, uuid);
         if (!entry) return 0;
-        if (!WritePageThumbnail(*workCatalog, path, PageItemUuid(info), info, ThumbnailKindOf(entry))) return 0;
+        WritePageThumbnail(*workCatalog, path, PageItemUuid(info), info, ThumbnailKindOf(entry));
         if (kind != kMaterialIndexKind) return 0;
 
         ReplacePageView(GetView());
@@ -290,7 +290,7 @@ int32_t RDInfoAreaController::OpenMaterialDetailPage(int32_t editMode) {
         ZTStringList thumbnails, descriptions;
         const ZTString item = PageItemUuid(info);
         CollectItemFileRefs(thumbnails, descriptions, catalog, item);
-        if (!WritePageThumbnail(catalog, path, item, info, ThumbnailKindOf(entry))) return 0;
+        WritePageThumbnail(catalog, path, item, info, ThumbnailKindOf(entry));
         SetMaterialDetailThumbnailPath(view, temporaryFilePath);
         if (thumbnails.size() >= 2 && thumbnails[1]) {
             ZTString movie;
@@ -387,8 +387,7 @@ int32_t RDInfoAreaController::OpenGrowthDetailPage(const ZTString& memberUuid) {
         SetGrowthDetailGrowth(view, (row.GetFlags() & kFlagGrowth) != 0);
         if (catalog.IsInUploadState(target, 2) || catalog.IsInUploadState(target, 3)) return 3;
 
-        if (!WritePageThumbnail(catalog, path, collection ? ZTString() : target, targetInfo, ThumbnailKindOf(entry)))
-            return 0;
+        WritePageThumbnail(catalog, path, collection ? ZTString() : target, targetInfo, ThumbnailKindOf(entry));
         SetGrowthDetailThumbnailPath(view, temporaryFilePath);
         SetGrowthDetailTitle(view, PageText(targetInfo.name));
 

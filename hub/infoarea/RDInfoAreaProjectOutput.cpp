@@ -22,6 +22,7 @@
 #include "hub/services/RDAppLaunch.h"
 #include "hub/services/RDContentRequests.h"
 #include "hub/services/RDWaitNotice.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor::Rhodane {
 
@@ -38,20 +39,40 @@ constexpr int32_t kDocumentWindowPage = 4, kFanzineWebKind = 9, kSchemeFailurePa
 
 ZTString Text(const ZTSharedText& text) { return text ? *text : ZTString(); }
 
+// The longest name a file can have, in UTF-16 units.
+constexpr size_t kFileNameLimit = 255;
+
+// Blanks and dots at the end are dropped by the family's system: "a. " names the file "a".
+void DropTrailingBlanksAndDots(std::u16string& name) {
+    while (!name.empty() && (name.back() == u' ' || name.back() == u'.')) name.pop_back();
+}
+
 } // namespace
 
-// Separators, ":", control and the other characters a file name cannot hold become "_"; an empty name
-// becomes "print". False for "." or "..".
+// Separators, ":", control and the other characters a file name cannot hold become "_"; blanks and dots
+// at the end go; a device name ("CON", "com1.draft") takes a leading "_"; the name is cut so that the
+// file name holds; an empty name becomes "print". False for "." or "..".
 bool RDInfoAreaController::MakePrintFileName(ZTString& out, const ZTString& name) {
+    static const std::u16string_view kExtension = u".cwp";
     std::u16string safe;
     for (char16_t c : name.GetView()) {
         const bool reserved = c < 0x20 || c == 0x7F || c == u'\\' || c == u'/' || c == u':' || c == u'*' ||
                               c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|';
         safe.push_back(reserved ? u'_' : c);
     }
-    if (safe.empty()) safe = u"print";
     if (safe == u"." || safe == u"..") return false;
-    out = ZTString(safe + u".cwp");
+    DropTrailingBlanksAndDots(safe);
+    if (!safe.empty() && w32c::IsDeviceName(safe)) safe.insert(0, u"_");
+    const size_t limit = kFileNameLimit - kExtension.size();
+    if (safe.size() > limit) {
+        // Never between the two halves of a surrogate pair.
+        size_t cut = limit;
+        if (cut > 0 && safe[cut - 1] >= 0xD800 && safe[cut - 1] <= 0xDBFF) --cut;
+        safe.resize(cut);
+        DropTrailingBlanksAndDots(safe);
+    }
+    if (safe.empty()) safe = u"print";
+    out = ZTString(safe + std::u16string(kExtension));
     return true;
 }
 

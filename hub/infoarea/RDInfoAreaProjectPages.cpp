@@ -84,8 +84,8 @@ void OfferSiblings(const std::shared_ptr<ZTView>& page, const ZTString& kind) {
 
 } // namespace
 
-int32_t RDInfoAreaController::WritePageThumbnail(const ZTCatalogData& catalog, const ZTString& folder,
-                                                 const ZTString& item, const SCatalogInfo& info, int32_t kind) {
+void RDInfoAreaController::WritePageThumbnail(const ZTCatalogData& catalog, const ZTString& folder,
+                                              const ZTString& item, const SCatalogInfo& info, int32_t kind) {
     ZTStringList thumbnails, descriptions;
     CollectItemFileRefs(thumbnails, descriptions, catalog, item);
     if (!IsEmpty(temporaryFilePath) && PathExists(temporaryFilePath) && !IsFolder(temporaryFilePath))
@@ -97,9 +97,14 @@ int32_t RDInfoAreaController::WritePageThumbnail(const ZTCatalogData& catalog, c
     name.Append(ZTString(".jpg"));
     GetSpecialFolderPath(path, 5);
     AppendPath(path, name);
-    temporaryFilePath = path;
-    if (thumbnails.empty()) return 0;
-    return WriteItemThumbnail(temporaryFilePath, source, ToneOf(info), kind);
+    temporaryFilePath.Clear();
+    if (thumbnails.empty() || IsEmpty(source)) return;
+    if (WriteItemThumbnail(path, source, ToneOf(info), kind)) {
+        temporaryFilePath = path;
+        return;
+    }
+    // What a failed write left behind is no thumbnail.
+    if (PathExists(path) && !IsFolder(path)) DeleteFile(path);
 }
 
 void RDInfoAreaController::OpenLocalPageFile(const ZTString& path) {
@@ -180,7 +185,7 @@ int32_t RDInfoAreaController::OpenProjectPage(int32_t kind, int32_t keepPrevious
                 ResolveItemFile(data, reference, path);
             }
             if (!HasCloudHuskMarker(path) && !PathExists(data)) return 7;
-            if (!WritePageThumbnail(*workCatalog, path, PageItemUuid(info), info, 0)) return 0;
+            WritePageThumbnail(*workCatalog, path, PageItemUuid(info), info, 0);
         }
         const SProjectPageKind* page = FindProjectPageKind(kind);
         if (!page) return 0;
@@ -303,7 +308,7 @@ int32_t RDInfoAreaController::OpenDocumentDetailPage() {
         ZTStringList thumbnails, descriptions;
         const ZTString item = PageItemUuid(info);
         CollectItemFileRefs(thumbnails, descriptions, *workCatalog, item);
-        if (!WritePageThumbnail(*workCatalog, path, item, info, 0)) return 0;
+        WritePageThumbnail(*workCatalog, path, item, info, 0);
         SetDocumentDetailPageThumbnailPath(view, temporaryFilePath);
         if (!ShowItemDescription(descriptions, false)) return 0;
         SetDocumentDetailPageTitle(view, PageText(info.name));

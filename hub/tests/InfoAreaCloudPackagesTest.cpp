@@ -241,6 +241,26 @@ TEST_F(InfoAreaCloudPackages, DetachingNeedsAContentIdAndTheOwnersAccount) {
     EXPECT_EQ(Row("own", "m.CatalogContentId, c.Downloaded, c.Uploaded"), "0|0|0\n");
 }
 
+// The rows cannot be rewritten without the cloud identity: the package keeps it, as its rows do.
+TEST_F(InfoAreaCloudPackages, ADetachWhoseRowsCannotBeRewrittenLeavesThePackageAsItWas) {
+    const std::string own = Cloudy("kept", "45", "900");
+    Account("900");
+    WorkOn(*c_, own, "");
+    testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse_update BEFORE UPDATE ON MaterialModifier WHEN NEW.CatalogContentId = 0 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    EXPECT_EQ(c_->DetachFromCloudContent(), 0);
+    testkit::Sqlite3(CatalogPath(), "DROP TRIGGER refuse_update;\n");
+    ZTCatalogData d;
+    ZTString folder = Win(own);
+    ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+    EXPECT_TRUE(d.HasContentId());
+    EXPECT_EQ(U(d.GetCatalogElement()->userId), "900");
+    EXPECT_EQ(Row("kept", "m.CatalogContentId"), "45\n");
+    ASSERT_TRUE(c_->workCatalog);
+    EXPECT_TRUE(c_->workCatalog->HasContentId()) << "the work catalog is the package as it stands";
+    EXPECT_EQ(c_->DetachFromCloudContent(), 1) << "and can be detached once the rows can be written";
+}
+
 // A collection is detached with its items: the catalog and every item lose their cloud identity, and the
 // rows of the items whose files are here follow; an item without its files keeps its rows. The progress
 // counts each of the three items twice.

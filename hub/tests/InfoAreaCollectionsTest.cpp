@@ -389,6 +389,84 @@ TEST_F(InfoAreaCollections, ACancelledBatchKeepsWhatWasCopiedAndSaysSo) {
     EXPECT_EQ(U(*queued[0]), "coll-halted");
 }
 
+// A package's second item dropped on a collection: that item joins, with its own file and row, and the
+// package's first item stays out.
+TEST_F(InfoAreaCollections, TheDroppedItemOfAPackageIsTheOneThatJoins) {
+    const std::string pair = Material("pair");
+    {
+        ZTCatalogData d;
+        ZTString folder = Win(pair);
+        ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        auto* second = d.AddItem(d.GetGroupAt(nullptr, 0), Z("second"), Z("image"), true);
+        second->uuid = Z("i2-pair");
+        browsertest::WriteText(pair + "/second.dat", "second");
+        auto files = std::make_shared<ZTStringList>();
+        files->push_back(std::make_shared<ZTString>(Z(".\\second.dat")));
+        ASSERT_EQ(d.AddFileRefs(second, 0, files, 0), 1);
+        ASSERT_TRUE(d.Save());
+        ASSERT_TRUE(manager_->FindOrCreateModel(folder, Z("i2-pair"), 1, 0));
+    }
+    const std::string box = Collection("pairbox", "2.0.2", {}, 0);
+    testkit::ScriptedModal noAlert;
+    EXPECT_EQ(Drop(box, {{pair, "i2-pair"}}), 1u);
+    ZTCatalogData d;
+    ZTString folder = Win(box);
+    ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+    EXPECT_NE(d.FindElement(nullptr, Z("i2-pair")), nullptr) << "the item dropped";
+    EXPECT_EQ(d.FindElement(nullptr, Z("i-pair")), nullptr) << "not the package's first";
+    EXPECT_EQ(d.CountMaterials(), 1);
+    EXPECT_EQ(testkit::ReadBytes(box + "/i2-pair/second.dat"), "second");
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT count(*) FROM MaterialModifier m JOIN CatalogMetaData c ON "
+                                              "c.ModifierID = m._ZT_ID WHERE c.InCatalog = 1;\n"),
+              "1\n")
+        << "the member has its row";
+}
+
+// The member cannot be registered after its copy was saved: the collection is put back as it was, its
+// files go, and the user is told it failed.
+TEST_F(InfoAreaCollections, AMemberThatCannotBeRegisteredIsTakenOutAgain) {
+    const std::string a = Material("unlisted");
+    const std::string box = Collection("backout", "2.0.2", {}, 0);
+    const std::string before = testkit::ReadBytes(box + "/catalog.xml");
+    testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse BEFORE INSERT ON MaterialModifier "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    testkit::ScriptedModal script;
+    Answer(script, {1});
+    EXPECT_NE(Drop(box, {{a, "i-unlisted"}}), 1u);
+    EXPECT_EQ(texts_.size(), 1u) << "the failure's alert";
+    testkit::Sqlite3(CatalogPath(), "DROP TRIGGER refuse;\n");
+    EXPECT_EQ(Count(box), 0);
+    ZTCatalogData d;
+    ZTString folder = Win(box);
+    ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+    EXPECT_EQ(d.FindElement(nullptr, Z("i-unlisted")), nullptr);
+    EXPECT_EQ(testkit::ReadBytes(box + "/catalog.xml").find("unlisted"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(box + "/i-unlisted/thumb.png")) << "the copied files go";
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT count(*) FROM MaterialModifier m JOIN CatalogMetaData c ON "
+                                              "c.ModifierID = m._ZT_ID WHERE m.Path LIKE '%backout' AND c.Editing = 1;\n"),
+              "0\n")
+        << "nothing joined: the collection is not marked as edited";
+}
+
+// A batch that stops at a refused material keeps the ones copied before it, and the cloud hears of the
+// collection as it does after a cancel.
+TEST_F(InfoAreaCollections, ABatchStoppedByARefusalIsRecordedForTheCloud) {
+    StoreConfig([](SAppConfig& c) {
+        c.useCloudSync = 1;
+        c.useCloudSyncMaterial = 1;
+    });
+    const std::string a = Material("kept"), b = Material("old", "image", "1.0.0");
+    const std::string box = Collection("stopped", "2.0.2", {}, 0);
+    DeleteCatalogCloudUpdateList();
+    testkit::ScriptedModal noAlert;
+    EXPECT_EQ(Drop(box, {{a, "i-kept"}, {b, "i-old"}}), 0u);
+    EXPECT_EQ(Count(box), 1) << "the first stays copied";
+    std::vector<std::shared_ptr<ZTString>> queued;
+    ReadCatalogCloudUpdateList(queued, false);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(U(*queued[0]), "coll-stopped");
+}
+
 // A deleted collection leaves its folder on disk; its row goes and the list hears of it.
 TEST_F(InfoAreaCollections, ACollectionIsDeletedAfterTheQuestionAndItsFolderStays) {
     StoreConfig([](SAppConfig& c) { c.useCloudSyncMaterial = 0; });

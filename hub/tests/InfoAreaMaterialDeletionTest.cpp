@@ -4,7 +4,9 @@
 // and the upload job that carries a synchronised deletion to the cloud.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "framework/library/catalog/CatalogCloudInfo.h"
@@ -227,6 +229,58 @@ TEST_F(InfoAreaMaterialDeletion, AnUnsortedListRemovesTheMaterialsItNames) {
         EXPECT_TRUE(std::filesystem::exists(dirs[size_t(i)] + "/catalog.xml")) << "the folders stay";
     }
     EXPECT_EQ(set_->GetEntryCount(), 5);
+}
+
+// The catalog's events reach the list while the question is open and move its rows: the material the user
+// chose goes, and only it.
+TEST_F(InfoAreaMaterialDeletion, TheChosenMaterialGoesWhateverTheListDidDuringTheQuestion) {
+    Sync(0);
+    const struct {
+        const char* name;
+        // What happens while the question is open, given the three packages' models.
+        std::function<void(const std::vector<std::shared_ptr<ZTMaterialModel>>&)> meanwhile;
+        std::vector<int> stay;  // of r0, r1, r2 besides the chosen r1: rows left in the catalog
+    } cases[] = {
+        {"another window removes the row before it",
+         [this](const auto& models) {
+             std::vector<std::shared_ptr<ZTMaterialModel>> one{models[0]};
+             manager_->RemoveMaterials(one, 1, 1, 1);
+         },
+         {2}},
+        {"the models are let go (a reload begins)", [this](const auto&) { manager_->ClearModels(); }, {0, 2}},
+        {"the reload's search finds them in another order",
+         [this](const auto& models) {
+             manager_->ClearModels();
+             for (auto it = models.rbegin(); it != models.rend(); ++it) set_->AddEntry(*it);
+         },
+         {0, 2}},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        set_->RemoveAllEntries();
+        std::vector<std::string> names;
+        std::vector<std::shared_ptr<ZTMaterialModel>> models;
+        for (int i = 0; i < 3; ++i) {
+            names.push_back("r" + std::to_string(n) + "-" + std::to_string(i));
+            Package(names.back());
+            models.push_back(set_->GetEntry(i));
+        }
+        ++n;
+        testkit::ScriptedModal script;
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            texts_.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            k.meanwhile(models);
+            Legacy::EndModalLoop(record, Ok());
+        });
+        EXPECT_EQ(DeleteList({1}), 1);
+        ASSERT_EQ(texts_.size(), 1u) << "no refusal";
+        EXPECT_NE(texts_[0].find(names[1]), std::string::npos) << texts_[0];
+        texts_.clear();
+        EXPECT_EQ(Rows(names[1]), 0) << "the material named in the question";
+        for (int i : {0, 2})
+            EXPECT_EQ(Rows(names[size_t(i)]), std::count(k.stay.begin(), k.stay.end(), i) ? 1 : 0) << names[size_t(i)];
+    }
 }
 
 // Another writer holds the catalog: the entries, rows and folders stay, no upload is queued, the user is told

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTImageFile.h"
@@ -123,6 +124,54 @@ TEST_F(InfoAreaPageOpenersTest, ProjectIndexTable) {
         ZTString stamp;
         GetProjectIndexCloudStatus(page, status, stamp);
         EXPECT_EQ(status, std::stoi(row["status"]));
+    }
+}
+
+// A thumbnail that cannot be read (cut short, gone, text in its place, or none referenced) opens every
+// page without a picture.
+TEST_F(InfoAreaPageOpenersTest, PagesOpenWithoutAThumbnailThatCannotBeRead) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& dir)> spoil;  // null: no thumbnail referenced
+    } states[] = {
+        {"cut short", [](const std::string& dir) { std::filesystem::resize_file(dir + "/thumb.png", 20); }},
+        {"gone", [](const std::string& dir) { std::filesystem::remove(dir + "/thumb.png"); }},
+        {"text in its place", [](const std::string& dir) { browsertest::WriteText(dir + "/thumb.png", "no picture"); }},
+        {"none referenced", nullptr},
+    };
+    auto c = ControllerWithModel();
+    ASSERT_TRUE(c->GetJobManagementController());
+    int n = 0;
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.name);
+        const std::string id = std::to_string(n++);
+        auto make = [&](const std::string& dir, SPackageSpec spec) {
+            spec.thumbnail = state.spoil != nullptr;
+            MakePackage(dir, spec);
+            if (state.spoil) state.spoil(dir);
+        };
+        const std::string document = Documents() + "/spoilt" + id;
+        make(document, Document("spoilt-doc" + id, "velmorapage"));
+        for (const int32_t kind : {7, 8, 11, 14, 16}) {
+            SCOPED_TRACE(kind);
+            WorkOn(*c, document, "");
+            EXPECT_EQ(c->OpenProjectPage(kind, 0, ZTString()), 1);
+            EXPECT_EQ(c->pageMode, kind);
+            EXPECT_EQ(U(c->temporaryFilePath), "");
+            if (kind == 7) {
+                EXPECT_EQ(U(GetPageText(c->GetPageView(), ProjectIndexThumbnailKey)), "");
+            }
+        }
+        WorkOn(*c, document, "");
+        EXPECT_EQ(c->OpenDocumentDetailPage(), 1);
+        ZTString thumbnail;
+        GetDocumentDetailPageThumbnailPath(c->GetPageView(), thumbnail);
+        EXPECT_EQ(U(thumbnail), "");
+        const std::string material = Materials() + "/spoilt" + id;
+        make(material, Material("spoilt-mat" + id, "image"));
+        WorkOn(*c, material, "");
+        EXPECT_EQ(c->OpenMaterialDetailPage(0), 1);
+        EXPECT_EQ(Stored(c->GetPageView(), ParamMaterialDetailThumbnailPath), "");
     }
 }
 

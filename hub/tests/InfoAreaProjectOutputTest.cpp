@@ -11,6 +11,7 @@
 #include "hub/services/RDAppLaunch.h"
 #include "hub/tests/FamilyAppsKit.h"
 #include "hub/tests/RecordingOpener.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace {
 
@@ -112,6 +113,32 @@ TEST_F(InfoAreaProjectOutput, AFailedSendIsNoSuccess) {
     Open();
     EXPECT_EQ(c_->OutputEpub(), 0);
     EXPECT_FALSE(GetLaunchNotice() && GetLaunchNotice()->IsShown());
+}
+
+// A print name is one the family's system holds as a file of its own: no device, nothing at the end that
+// the system drops, and no longer than a file name can be; the project's own name check agrees.
+TEST_F(InfoAreaProjectOutput, PrintNamesAreFilesOfTheirOwn) {
+    const std::u16string longName(300, u'x'), pairs = [] {
+        std::u16string s;
+        for (int i = 0; i < 150; ++i) s += u"\U0001F600";
+        return s;
+    }();
+    const std::vector<std::pair<std::u16string, std::u16string>> cases = {
+        {u"Con", u"_Con.cwp"},          {u"Nul", u"_Nul.cwp"},       {u"aux", u"_aux.cwp"},
+        {u"COM1", u"_COM1.cwp"},        {u"lpt9", u"_lpt9.cwp"},     {u"PRN.draft", u"_PRN.draft.cwp"},
+        {u"Con ", u"_Con.cwp"},         {u"Con .v2", u"_Con .v2.cwp"}, {u"Book. . ", u"Book.cwp"},
+        {u"COM10", u"COM10.cwp"},       {u"Console", u"Console.cwp"}, {u" . ", u"print.cwp"},
+        {longName, std::u16string(251, u'x') + u".cwp"},
+        {pairs, pairs.substr(0, 250) + u".cwp"},
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(U(ZTString(name)));
+        ZTString file;
+        ASSERT_TRUE(RDInfoAreaController::MakePrintFileName(file, ZTString(name)));
+        EXPECT_EQ(U(file), U(ZTString(expected)));
+        EXPECT_LE(file.GetLength(), 255u);
+        EXPECT_TRUE(w32c::IsHoldableName(file.GetView()));
+    }
 }
 
 // A print name that would leave its folder is refused; an empty one becomes "print".

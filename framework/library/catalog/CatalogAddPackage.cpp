@@ -32,9 +32,15 @@ Q4TCatalogElement* Counterpart(Q4TCatalogElement* source, const Q4TCatalogElemen
     return nullptr;
 }
 
+bool IsWithin(const Q4TCatalogElement* element, const Q4TCatalogElement* ancestor) {
+    for (; element; element = element->parent)
+        if (element == ancestor) return true;
+    return false;
+}
+
 } // namespace
 
-int32_t ZTCatalogData::AddPackageToCatalog(const ZTString& sourceFolder) {
+int32_t ZTCatalogData::AddPackageToCatalog(const ZTString& sourceFolder, const ZTString& memberUuid) {
     Q4TCatalogElement* firstGroup = nullptr;
     Q4TCatalogElement* added = nullptr;
     Q4TCatalogElement* addedInfo = nullptr;
@@ -78,9 +84,12 @@ int32_t ZTCatalogData::AddPackageToCatalog(const ZTString& sourceFolder) {
         const ZTString sourceVersion = sourceArchive ? sourceArchive->version : ZTString();
 
         const bool singleModel = source.IsSingleModelCatalog();
-        Q4TCatalogEntry* member = singleModel ? AsCatalogEntry(source.GetGroupAt(nullptr, 0))
-                                              : AsCatalogEntry(source.GetItemAt(nullptr, 0, 0));
-        if (!member) return 0;
+        Q4TCatalogEntry* const main = singleModel ? AsCatalogEntry(source.GetGroupAt(nullptr, 0))
+                                                  : AsCatalogEntry(source.GetItemAt(nullptr, 0, 0));
+        // The member named is the one copied: a single model joins whole, so an element of it names it.
+        Q4TCatalogEntry* member = IsEmpty(memberUuid) ? main : AsCatalogEntry(source.FindElement(nullptr, memberUuid));
+        if (member && singleModel) member = IsWithin(member, main) ? main : nullptr;
+        if (!member || !HasTag(member, singleModel ? u"group" : u"item")) return 0;
         const ZTString memberFolder = JoinInside(packageFolder, member->uuid);
         if (!PathExists(memberFolder)) CreateFolderTree(memberFolder);
 
@@ -111,11 +120,15 @@ int32_t ZTCatalogData::AddPackageToCatalog(const ZTString& sourceFolder) {
         RemoveDanglingFileReferences(copy, 5);
         Q4TCatalogInfoList* infoList = documents.GetInfoList();
         const Q4TCatalogInfoList* sourceInfoList = source.documents.GetInfoList();
-        if (infoList && sourceInfoList)
-            if (const Q4TCatalogElement* first = sourceInfoList->FindChildByTag(ZTString("info"))) {
-                addedInfo = first->Clone();
+        if (infoList && sourceInfoList) {
+            // The member's own information; the package's first stands in only for its main element.
+            const Q4TCatalogElement* memberInfo = sourceInfoList->FindInfo(member->uuid);
+            if (!memberInfo && member == main) memberInfo = sourceInfoList->FindChildByTag(ZTString("info"));
+            if (memberInfo) {
+                addedInfo = memberInfo->Clone();
                 infoList->AddChild(addedInfo);
             }
+        }
         if (!IsVersionAtLeast(sourceVersion)) documents.GetArchive()->version = sourceVersion;
         if (Save()) return 1;
         return undo();
@@ -173,6 +186,8 @@ int32_t ZTCatalogData::CopyElementFiles(Q4TCatalogElement* target, ZTCatalogData
                 // A reference leading out of the package is not carried over.
                 continue;
             }
+            // A link on either way would read or write outside the packages, as removal never follows one.
+            if (!PassesNoLinkBelow(from, sourceFolder) || !PassesNoLinkBelow(to, targetFolder)) continue;
             MakeRelativePath(reference, to, targetFolder);
             ZTString parent;
             GetParentPath(parent, to);

@@ -343,7 +343,9 @@ public:
     int32_t SetFileRefs(Q4TCatalogElement* element, int32_t kind, const ZTSharedStringList& paths, int32_t document);
 
     // ---- Putting a package into a collection catalog; rebasing a document's data ----
-    int32_t AddPackageToCatalog(const ZTString& sourceFolder);
+    // Copies the package's member of memberUuid (empty: its main element, the single model group or the
+    // first item) into this collection and saves; 0, nothing changed, when it cannot.
+    int32_t AddPackageToCatalog(const ZTString& sourceFolder, const ZTString& memberUuid = ZTString());
     int32_t CopyTreeFiles(Q4TCatalogElement* target, ZTCatalogData& source, Q4TCatalogElement* sourceElement,
                           const ZTString& targetFolder, const ZTString& memberFolder, const ZTString& sourceFolder,
                           const ZTSharedStringList& created);

@@ -446,7 +446,9 @@ void ZTDocumentFeatureController::DeleteFolderTag(int32_t row) {
             document->GetDocumentUuid(uuid);
             manager->RemoveDocument(folder, uuid, true, false, 1, true);
         }
-        manager->NotifyFolderTagRowDeleted(row);
+        // The tree may have been rebuilt while the question was open: the tag's row as it stands now.
+        const int32_t current = m_folderTagTree ? FolderTagTreeFindRowOfItem(m_folderTagTree, item) : -1;
+        if (current >= 0) manager->NotifyFolderTagRowDeleted(current);
         model->RemoveFolderTagItem(item);
         StoreTrees(manager, false);
         manager->NotifyFolderTagsEdited();

@@ -126,6 +126,72 @@ TEST_F(AddPackageTest, ASingleModelIsCopiedWholeWithoutServerIdentity) {
     EXPECT_EQ(U8(data.documents.GetArchive()->version), "2.0.5");
 }
 
+// The member named joins with its own files and information; a name of no item of the package, or of a
+// group where an item joins, changes nothing.
+TEST_F(AddPackageTest, TheNamedMemberJoinsAndNoOther) {
+    MakeTarget("2.0.0");
+    const std::string source = MakeSource("two", 0, false);
+    {
+        ZTCatalogData d;
+        ZTString folder = Win(source);
+        ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
+        Q4TCatalogItem* second = d.AddItem(d.GetGroupAt(nullptr, 0), U16("Second"), U16("material"), true);
+        Named(second, "mat-2");
+        ASSERT_EQ(d.AddFileRefs(second, 0, List({".\\data\\y.dat"}), 0), 1);
+        Write(source + "/data/y.dat", "second");
+        auto* info = new Q4TCatalogInfo;
+        info->uuid = U16("mat-2");
+        d.documents.GetInfoList()->AddChild(info);
+        ASSERT_TRUE(d.Save());
+    }
+    const std::string before = catalogtest::Dump(data.documents.GetArchive());
+    for (const char* refused : {"none-such", "src-two"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(data.AddPackageToCatalog(Win(source), U16(refused)), 0);
+        EXPECT_EQ(catalogtest::Dump(data.documents.GetArchive()), before);
+    }
+    ASSERT_EQ(data.AddPackageToCatalog(Win(source), U16("mat-2")), 1);
+    EXPECT_EQ(data.FindElement(nullptr, U16("mat-1")), nullptr);
+    auto* copy = data.FindElement(nullptr, U16("mat-2"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Paths(copy, 0), ".\\mat-2\\data\\y.dat");
+    EXPECT_EQ(Read(package + "/mat-2/data/y.dat"), "second");
+    EXPECT_FALSE(Exists(package + "/mat-1"));
+    EXPECT_NE(data.documents.GetInfoList()->FindInfo(U16("mat-2")), nullptr);
+    EXPECT_EQ(data.documents.GetInfoList()->FindInfo(U16("mat-1")), nullptr) << "the first item's information stays out";
+}
+
+// A file of the source reached through a link, or a member folder that is a link, is not carried over:
+// nothing outside the packages is read or written.
+TEST_F(AddPackageTest, LinksInEitherPackageAreNotFollowed) {
+    const std::string outside = root + "/outside";
+    Write(outside + "/secret.dat", "not the package's");
+    for (const bool sourceLink : {true, false}) {
+        SCOPED_TRACE(sourceLink ? "a link in the source" : "the member folder a link");
+        MakeTarget("2.0.0");
+        const std::string source = MakeSource(sourceLink ? "linked" : "plain", 0, false);
+        if (sourceLink) {
+            fs::remove(source + "/data/x.dat");
+            fs::create_symlink(outside + "/secret.dat", source + "/data/x.dat");
+        } else {
+            fs::create_directories(outside + "/member");
+            fs::create_symlink(outside + "/member", package + "/mat-1");
+        }
+        ASSERT_EQ(data.AddPackageToCatalog(Win(source)), 1);
+        auto* copy = data.FindElement(nullptr, U16("mat-1"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(Paths(copy, 0), "") << "the data reference is not carried over";
+        if (sourceLink) {
+            EXPECT_FALSE(Exists(package + "/mat-1/data/x.dat"));
+            EXPECT_EQ(Paths(copy, 1), ".\\mat-1\\thumbnail\\t.png") << "the rest is";
+        } else {
+            EXPECT_TRUE(fs::is_empty(outside + "/member")) << "nothing written through the link";
+        }
+        fs::remove_all(package);
+        fs::create_directories(package);
+    }
+}
+
 TEST_F(AddPackageTest, RefusedPackagesChangeNothing) {
     MakeTarget("2.0.0");
     const std::string collection = MakeSource("coll", 1, false);

@@ -566,6 +566,30 @@ TEST_F(DocumentFeatureControllerTest, DeletingAFolderTagRemovesExactlyItsDocumen
     ASSERT_EQ(rows.size(), 1u) << "the selection moved off the deleted tag";
 }
 
+// The tree is rebuilt while the question is open (a folder above closed, so the rows move up): the
+// selection still moves off the deleted tag, found by its row as it stands.
+TEST_F(DocumentFeatureControllerTest, TheSelectionLeavesADeletedTagWhoseRowMovedDuringTheQuestion) {
+    Make("one", {"A:Inner"});
+    Make("two", {"B"});
+    Register();
+    MakeFeature();
+    const int32_t asked = RowOf("B");
+    FolderTagTreeSelectRow(feature->GetFolderTagTree(), asked, 0, true, true);
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        model->SetTagOpened(Folder("A"), false);
+        manager->NotifyFolderTagsEdited();
+        EXPECT_LT(RowOf("B"), asked) << "the rows moved";
+        Legacy::EndModalLoop(record, intptr_t(YesCommand.Get()));
+    });
+    feature->DeleteFolderTag(asked);
+    EXPECT_EQ(AllNames(), "one\n");
+    std::vector<int32_t> rows;
+    FolderTagTreeGetSelectedRows(feature->GetFolderTagTree(), rows);
+    ASSERT_EQ(rows.size(), 1u) << "the selection moved off the deleted tag";
+    const auto selected = FolderTagTreeGetRowItem(feature->GetFolderTagTree(), rows[0]).lock();
+    EXPECT_FALSE(selected && selected->title && U8(*selected->title) == "B");
+}
+
 TEST_F(DocumentFeatureControllerTest, InListModeTheNextSiblingTakesTheSelectionOfADeletedTag) {
     Make("one", {"A"});
     Make("two", {"B"});

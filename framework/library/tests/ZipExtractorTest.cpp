@@ -296,6 +296,40 @@ TEST_F(ZipExtractor, AFileADamagedEntryWouldOverwriteKeepsItsContent) {
     }
 }
 
+// Files that entries replaced get their old content back when a later entry fails or the extraction is
+// stopped, also when two entries replaced the same file; an extraction that stands leaves no old content.
+TEST_F(ZipExtractor, AnUndoneExtractionPutsBackWhatItReplaced) {
+    const std::string archive = MakeRawZip({{"catalog.xml", "the archive's catalog"},
+                                            {"data/x.dat", "new data"},
+                                            {"catalog.xml", "again"},
+                                            {"c/bad.txt", "payload", 8, "\"crc\": 12345"}});
+    const std::string whole = MakeRawZip({{"catalog.xml", "the archive's catalog"}}, "whole.zip");
+    const struct {
+        const char* name;
+        std::function<int()> run;
+        int answer;
+    } cases[] = {
+        {"a later entry fails", [&] { return ErrorCode([&] { ExtractZip(Win(dest), Win(archive)); }); }, 1},
+        {"stopped at the last entry",
+         [&] { return ExtractZipStepwise(Win(dest), Win(archive), [](uint64_t done, uint64_t) { return done < 3; }); },
+         2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        WriteFile(dest + "/catalog.xml", "the package's catalog");
+        WriteFile(dest + "/data/x.dat", "old data");
+        const auto before = Tree(dest);
+        EXPECT_EQ(k.run(), k.answer);
+        EXPECT_EQ(ReadFile(dest + "/catalog.xml"), "the package's catalog");
+        EXPECT_EQ(ReadFile(dest + "/data/x.dat"), "old data");
+        EXPECT_EQ(Tree(dest), before);
+        EXPECT_EQ(ExtractZipStepwise(Win(dest), Win(whole), nullptr), 1);
+        EXPECT_EQ(ReadFile(dest + "/catalog.xml"), "the archive's catalog");
+        EXPECT_EQ(Tree(dest), before) << "nothing kept once the extraction stands";
+        fs::remove_all(dest);
+    }
+}
+
 TEST_F(ZipExtractor, DeclaredSizesThatLieFail) {
     const std::string data = RandomBytes(5000, 9);
     // Smaller than the data: the copy is cut at the declared size and the CRC no longer matches.
