@@ -307,9 +307,10 @@ public:
     // The per-user material catalog made anew from the packages under the material folder, each package's
     // state flags taken from its marker files: 1 when the walk ended and the new catalog replaced the old
     // one, 0 otherwise (the old catalog then stays as it was). errors receives the folders that could not
-    // be registered; notify sends the manager's reload event at the end.
+    // be registered; notify sends the manager's reload event at the end. With mayStop a stop requested of
+    // the progress (the hub closing) ends the walk early, the old catalog kept.
     int32_t RebuildMaterialCatalog(const std::shared_ptr<ZTProgress>& progress,
-                                   const std::shared_ptr<ZTStringList>& errors, bool notify);
+                                   const std::shared_ptr<ZTStringList>& errors, bool notify, bool mayStop = false);
 
     // Catalog maintenance of the application menu, each after the user agreed, with a progress display,
     // its outcome shown and the material (document) page shown again. The rebuilds write the folders
