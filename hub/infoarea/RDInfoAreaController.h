@@ -504,12 +504,17 @@ public:
     int32_t RelinkDocumentFile(const std::shared_ptr<ZTDocumentModel>& document,
                                const std::shared_ptr<ZTCatalogData>& catalog);
 
+    // The outcomes of a cloud reset's two steps.
+    enum : int32_t { kCloudResetFailed = 0, kCloudResetDone = 1, kCloudResetRefused = 2 };
     // The cloud synchronisation of the whole material (document) library ended: the user's cloud contents
     // of its kinds deleted, then its synchronised packages made local again and its placeholders handed
-    // back. 1 done or nobody signed in; 0 when the catalog could not be used or the service refused a
-    // delete (its message shown, nothing local changed).
+    // back. kCloudResetDone; kCloudResetRefused when the service refused a delete (its reason shown,
+    // nothing local changed); kCloudResetFailed when nobody is signed in or the catalog could not be used.
     int32_t ResetCloudMaterials();
     int32_t ResetCloudDocuments();
+    // Tells the user how a reset ended once its steps ran (documents is not looked at unless the
+    // materials' step was done): done, or could not be done; a refusal was told already.
+    static void TellCloudResetOutcome(int32_t materials, int32_t documents);
     // Asks whether to reset the cloud (No the default), naming what goes and how many items kept only in
     // the cloud are lost; 1 on Yes.
     int32_t ConfirmCloudReset();
