@@ -243,7 +243,8 @@ TEST_F(FileChooser, EscapeAndTheChoosersCloseButtonCancelItCleanly) {
         WCHAR buffer[64] = u"kept";
         OPENFILENAMEW ofn = Record(buffer, 64, 0);
         BOOL chosen = TRUE;
-        const std::string log = testkit::StandardErrorOf(home_ + "/stderr.txt", [&] { chosen = GetOpenFileNameW(&ofn); });
+        const std::string log =
+            testkit::StandardErrorOf(home_ + "/stderr.txt", [&] { chosen = GetOpenFileNameW(&ofn); });
         EXPECT_FALSE(chosen);
         EXPECT_EQ(std::u16string(buffer), u"kept");
         EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
