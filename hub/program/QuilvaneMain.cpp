@@ -15,6 +15,7 @@
 #include "hub/app/RDProgramEntry.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/LeakCheck.h"
+#include "win32compat/kernel/ThreadCheckList.h"
 
 namespace {
 
@@ -72,3 +73,7 @@ int main() {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n";
 }
+
+// The libraries' list of the test programs (ThreadCheckList.h): the file chooser runs in this program.
+// Read only in thread-checker builds.
+extern "C" const char* __tsan_default_suppressions() { return QV_LIBRARY_THREAD_CHECK_LIST; }
