@@ -54,5 +54,7 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:_XimOpenIM\n";
 }
 
-// The libraries' list (ThreadCheckList.h). Read only in thread-checker builds.
-extern "C" const char* __tsan_default_suppressions() { return QV_LIBRARY_THREAD_CHECK_LIST; }
+// The libraries' and the file chooser's lists (ThreadCheckList.h). Read only in thread-checker builds.
+extern "C" const char* __tsan_default_suppressions() {
+    return QV_CHOOSER_THREAD_CHECK_LIST QV_LIBRARY_THREAD_CHECK_LIST;
+}

@@ -74,6 +74,8 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n";
 }
 
-// The libraries' list of the test programs (ThreadCheckList.h): the file chooser runs in this program.
-// Read only in thread-checker builds.
-extern "C" const char* __tsan_default_suppressions() { return QV_LIBRARY_THREAD_CHECK_LIST; }
+// The test programs' lists of the libraries and the file chooser (ThreadCheckList.h): the chooser runs in
+// this program. Read only in thread-checker builds.
+extern "C" const char* __tsan_default_suppressions() {
+    return QV_CHOOSER_THREAD_CHECK_LIST QV_LIBRARY_THREAD_CHECK_LIST;
+}

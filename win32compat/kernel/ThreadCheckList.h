@@ -9,7 +9,8 @@
 // takes inside such an unwatched call is then seen released but never taken: that report alone is
 // dropped. Mesa's software rasteriser never calls our code and has no symbols to name; unwatching it
 // hides its lock releases from the checker (false lock-order reports through LLVM), so its races stay
-// matched by library. A program's __tsan_default_suppressions returns it, with its own entries before.
+// matched by library. A program's __tsan_default_suppressions returns the list, with its own entries
+// before.
 #define QV_LIBRARY_THREAD_CHECK_LIST                                                                          \
     "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgio-2.0.so\ncalled_from_lib:libgobject-2.0.so\n"       \
     "called_from_lib:libgtk-3.so\ncalled_from_lib:libgdk-3.so\n"                                               \
@@ -17,3 +18,9 @@
     "called_from_lib:libfontconfig.so\ncalled_from_lib:libdconfsettings.so\n"                                  \
     "mutex:libgdk_pixbuf-2.0.so\n"                                                                             \
     "race:swrast_dri.so\nrace:libgallium\nrace:libLLVM\nrace:libEGL_mesa.so\nrace:libglapi.so\n"
+
+// The programs that run the file chooser (the hub, the test programs) and whose own code calls neither
+// cairo nor GLX: GTK draws the chooser through cairo and probes GL through libGLX, both taking their
+// mutexes under Xlib's display lock and the other way round, all inside the libraries on the thread that
+// runs the chooser. A lock-order report with a frame of either library is theirs.
+#define QV_CHOOSER_THREAD_CHECK_LIST "deadlock:libcairo.so\ndeadlock:libGLX\n"
