@@ -7,6 +7,7 @@
 #include "testkit/ChildProcess.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/LeakCheck.h"
+#include "win32compat/kernel/ThreadCheckList.h"
 
 namespace {
 
@@ -53,20 +54,7 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:_XimOpenIM\n";
 }
 
-// The GTK file chooser runs worker threads of GLib, GIO and Pango that synchronise through the
-// uninstrumented libraries' own atomics, which the thread checker cannot see: it would report each
-// hand-off as a race. What those libraries do through its interceptors is not watched
-// (called_from_lib), so a race in our own frames is still reported, even when a library's loop called
-// them; each name matches exactly one library, as the checker requires. A lock GdkPixbuf's loader takes
-// inside such an unwatched call is then seen released but never taken: that report alone is dropped.
-// Mesa's software rasteriser never calls our code and has no symbols to name; unwatching it hides its
-// lock releases from the checker (false lock-order reports through LLVM), so its races stay matched by
-// library. Read only in thread-checker builds.
+// The libraries' and the file chooser's lists (ThreadCheckList.h). Read only in thread-checker builds.
 extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgio-2.0.so\ncalled_from_lib:libgobject-2.0.so\n"
-           "called_from_lib:libgtk-3.so\ncalled_from_lib:libgdk-3.so\n"
-           "called_from_lib:libpango-1.0.so\ncalled_from_lib:libpangocairo-1.0.so\ncalled_from_lib:libpangoft2-1.0.so\n"
-           "called_from_lib:libfontconfig.so\n"
-           "mutex:libgdk_pixbuf-2.0.so\n"
-           "race:swrast_dri.so\nrace:libgallium\nrace:libLLVM\nrace:libEGL_mesa.so\nrace:libglapi.so\n";
+    return QV_CHOOSER_THREAD_CHECK_LIST QV_LIBRARY_THREAD_CHECK_LIST;
 }

@@ -13,6 +13,8 @@ SProgressHooks g_hooks;
 constexpr int64_t kCursorDelay = 1000;
 constexpr int64_t kWindowDelay = 3000;
 constexpr int64_t kRefreshGate = 50;
+// The drain hook's answer when the operation may go on.
+constexpr int kQueueEmpty = 1;
 
 void BeginWait() {
     if (g_hooks.beginWaitCursor) g_hooks.beginWaitCursor();
@@ -85,7 +87,7 @@ void ZTProgress::Update() {
         if (m_messageDirty) ZTProgressWindow::SetMessage(m_window, m_message);
         m_kindDirty = m_totalDirty = m_positionDirty = m_messageDirty = 0;
         // The window redraws and its cancel button works while the operation runs on the UI thread.
-        if (g_hooks.drainMessages) g_hooks.drainMessages();
+        if (g_hooks.drainMessages && g_hooks.drainMessages() != kQueueEmpty) m_stopRequested = 1;
     }
     if (m_cancellable && !m_cancelRequested && PollCancel()) m_cancelRequested = 1;
     m_lastRefresh = now;
@@ -140,8 +142,10 @@ int64_t ProgressGetRange(std::shared_ptr<ZTProgress> progress) { return progress
 int64_t ProgressGetPosition(std::shared_ptr<ZTProgress> progress) { return progress ? progress->GetPosition() : 0; }
 
 bool ProgressIsCancelled(std::shared_ptr<ZTProgress> progress) {
-    return progress && progress->IsCancellable() && progress->IsCancelRequested();
+    return progress && progress->IsCancellable() && (progress->IsCancelRequested() || progress->IsStopRequested());
 }
+
+bool ProgressIsStopRequested(std::shared_ptr<ZTProgress> progress) { return progress && progress->IsStopRequested(); }
 
 boost::signals2::connection ConnectProgressWindowEvent(uint32_t kind, const ZTEventSlot& handler) {
     boost::signals2::connection c;

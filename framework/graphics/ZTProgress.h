@@ -18,7 +18,8 @@ struct SProgressHooks {
     void (*beginWaitCursor)() = nullptr;
     void (*endWaitCursor)() = nullptr;
     bool (*isEscapeDown)() = nullptr;
-    // Handles the UI thread's waiting messages.
+    // Handles the UI thread's waiting messages: 1 when the queue is empty and nothing asks the operation
+    // to stop (a quit, or a close waiting for the operation to return, does).
     int (*drainMessages)() = nullptr;
 };
 void SetProgressHooks(const SProgressHooks& hooks);
@@ -48,6 +49,8 @@ public:
     int32_t GetWindowId() const noexcept { return m_window; }
     bool IsCancellable() const noexcept { return m_cancellable != 0; }
     bool IsCancelRequested() const noexcept { return m_cancelRequested != 0; }
+    // The hub is asked to close while the operation runs: it should stop where it safely can.
+    bool IsStopRequested() const noexcept { return m_stopRequested != 0; }
     int64_t GetTotal() const noexcept { return m_total; }
     int64_t GetPosition() const noexcept { return m_position; }
     int32_t GetKind() const noexcept { return m_kind; }
@@ -70,6 +73,7 @@ private:
     int32_t m_mode;
     int32_t m_cancellable;
     int32_t m_cancelRequested = 0;
+    int32_t m_stopRequested = 0;
     int32_t m_kind = 0;
     int64_t m_total = 0;
     int64_t m_position = 0;
@@ -95,8 +99,11 @@ void ProgressSetCancellable(std::shared_ptr<ZTProgress> progress, bool cancellab
 void ProgressSetKind(std::shared_ptr<ZTProgress> progress, int32_t kind);
 int64_t ProgressGetRange(std::shared_ptr<ZTProgress> progress);
 int64_t ProgressGetPosition(std::shared_ptr<ZTProgress> progress);
-// Cancellable and cancel requested; false for an empty pointer.
+// Cancellable, and a cancel or a stop requested; false for an empty pointer.
 bool ProgressIsCancelled(std::shared_ptr<ZTProgress> progress);
+// A stop requested, cancellable or not: for an operation that is not cancelled by the user but may end
+// early, leaving what it started as it was; false for an empty pointer.
+bool ProgressIsStopRequested(std::shared_ptr<ZTProgress> progress);
 // Connects to the progress window registry's events (window opened or closed); ZTException 1 without it.
 boost::signals2::connection ConnectProgressWindowEvent(uint32_t kind, const ZTEventSlot& handler);
 

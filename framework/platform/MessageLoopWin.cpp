@@ -75,16 +75,17 @@ void SetKeyCodeTable(const int32_t (*table)[256]) noexcept { g_keyCodeTable.stor
 namespace {
 
 std::atomic<bool> g_modalLoopsEnding{false};
-std::atomic<bool> g_closeAfterModalLoops{false};
+std::atomic<bool> g_closeAtOuterLoop{false};
 std::atomic<int> g_modalLoopDepth{0};
 
 int LoopUntilStopped(const int* stopFlag, MessageFilter filter, void* filterData, bool modal) {
     while (!(stopFlag && *stopFlag) && !(modal && g_modalLoopsEnding.load())) {
-        // Back in the outer loop every modal loop has ended: the close waiting for that goes ahead, and
-        // the questions it may ask run their loops again.
-        if (!modal && g_closeAfterModalLoops.exchange(false)) {
+        // Back in the outer loop every modal loop and operation has ended: the close waiting for that is
+        // handed to the window here, where no inner pump can take it, and the questions it may ask run their
+        // loops again.
+        if (!modal && g_closeAtOuterLoop.exchange(false)) {
             g_modalLoopsEnding.store(false);
-            if (HWND main = GetMainWindowHandle()) PostMessageW(main, WM_CLOSE, 0, 0);
+            if (HWND main = GetMainWindowHandle()) SendMessageW(main, WM_CLOSE, 0, 0);
         }
         MSG m{};
         BOOL r = GetMessageW(&m, nullptr, 0, 0);
@@ -107,10 +108,14 @@ void SetModalLoopsEnding(bool ending, DWORD uiThread) {
     if (ending && uiThread) PostThreadMessageW(uiThread, WM_NULL, 0, 0);
 }
 
+void CloseMainWindowAtOuterLoop(DWORD uiThread) {
+    g_closeAtOuterLoop.store(true);
+    SetModalLoopsEnding(true, uiThread);
+}
+
 bool EndModalLoopsThenCloseMainWindow(DWORD uiThread) {
     if (g_modalLoopDepth.load() == 0) return false;
-    g_closeAfterModalLoops.store(true);
-    SetModalLoopsEnding(true, uiThread);
+    CloseMainWindowAtOuterLoop(uiThread);
     return true;
 }
 
@@ -127,11 +132,15 @@ int DrainPendingMessages(SPlatformApplication*) {
     MSG m{};
     while (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
         BOOL r = GetMessageW(&m, nullptr, 0, 0);
-        if (r == 0) return StoreQuit(m);
+        if (r == 0) {
+            // The quit belongs to the outer loop: it goes back on the queue for it.
+            PostQuitMessage(static_cast<int>(m.wParam));
+            return StoreQuit(m);
+        }
         if (r == -1) return 3;
         Handle(m, nullptr, nullptr);
     }
-    return 1;
+    return g_modalLoopsEnding.load() ? 4 : 1;
 }
 
 int32_t HeldModifierWord() {

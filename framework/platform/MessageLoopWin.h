@@ -62,13 +62,18 @@ int RunModalMessageLoop(SPlatformApplication* record, const int* stopFlag, intpt
 // While set, a modal loop ends at once, as if its stop flag were set (a close asked from outside while
 // no one can answer the question a start waits on); setting it wakes the given thread's loop.
 void SetModalLoopsEnding(bool ending, DWORD uiThread);
-// A close of the main window that a modal loop stands in the way of: the modal loops end, and once the
-// outer loop runs again the main window is sent WM_CLOSE there, its quit questions asked as usual.
-// False, doing nothing, while no modal loop runs.
+// A close of the main window carried out by the outer loop: modal loops end, an operation that pumps the
+// queue is told to stop (DrainPendingMessages answers 4), and once the outer loop runs again the main window
+// is sent WM_CLOSE there, its quit questions asked as usual. Safe from any thread; wakes the given thread.
+void CloseMainWindowAtOuterLoop(DWORD uiThread);
+// The same for a close of the main window that a modal loop stands in the way of; false, doing nothing,
+// while no modal loop runs.
 bool EndModalLoopsThenCloseMainWindow(DWORD uiThread);
 // True while modal loops are being ended for a close: work begun behind a notice need not start.
 bool AreModalLoopsEnding();
-// Handles what is queued now: 1 when the queue is empty, 2 after WM_QUIT, 3 on a GetMessageW error.
+// Handles what is queued now: 1 when the queue is empty, 2 after WM_QUIT (posted again for the outer loop),
+// 3 on a GetMessageW error, 4 when the queue is empty and a close waits for the outer loop (the caller's
+// operation should stop).
 int DrainPendingMessages(SPlatformApplication* record);
 
 // The kind and words 1-9 of a key record from a key or character message (kind 0 for other messages).

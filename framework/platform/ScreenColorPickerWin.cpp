@@ -321,19 +321,16 @@ bool RunScreenColorPicker(ZTRGBColor& out, const SScreenColorPickerSettings& set
         else area.Union(m.monitor);
     }
 
-    bool quit = false;
     std::optional<ZTRGBColor> picked;
     {
         ZTLegacyScreenColorPickerWindow picker;
         if (picker.Open(main, area.left, area.top, area.right, area.bottom, settings)) {
             NotifyModalLoopStart(nullptr);
-            // Blocks between pumps rather than spinning; a quit ends the picking and is posted again for the
-            // loop that owns it.
+            // Blocks between pumps rather than spinning; a quit (which the drain posts again for the loop
+            // that owns it) or a close waiting for the outer loop ends the picking.
+            constexpr int kQueueEmpty = 1;
             while (!picker.IsClosing()) {
-                if (DrainPendingMessages(GetPlatformApplication()) == 2) {
-                    quit = true;
-                    break;
-                }
+                if (DrainPendingMessages(GetPlatformApplication()) != kQueueEmpty) break;
                 if (!picker.IsWindow() || picker.IsClosing()) break;
                 WaitMessage();
             }
@@ -342,7 +339,6 @@ bool RunScreenColorPicker(ZTRGBColor& out, const SScreenColorPickerSettings& set
         picked = picker.GetPickedColor();
     }
     if (minimizeMainWindow && main) SendMessageW(main, WM_SYSCOMMAND, wasMaximized ? SC_MAXIMIZE : SC_RESTORE, 0);
-    if (quit) PostQuitMessage(GetExitCode());
     if (!picked) return false;
     out = *picked;
     return true;

@@ -324,11 +324,14 @@ uint32_t RDApplication::OnApplicationEvent(ZTEvent& event) {
         // A confirmed material installation starts the installer once, as the hub closes.
         if (m_installAtQuit) {
             m_installAtQuit = 0;
+            bool started = false;
             try {
-                LaunchMaterialInstaller();
+                started = LaunchMaterialInstaller() == 1;
             } catch (const ZTException&) {
-                // A folder it needs could not be made: the hub closes all the same, nothing started.
+                // A folder it needs could not be made: nothing started, which the notice below says.
             }
+            // The hub closes all the same; the user learns that nothing will be installed.
+            if (!started) ShowResourceAlert(kInstallerFailedAlert, kAlertOk, kInstallerAlertIcon, 0, GetHubModule());
         }
         return 0;
     }

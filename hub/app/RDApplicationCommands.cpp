@@ -15,6 +15,7 @@
 #include "hub/app/RDApplication.h"
 #include "hub/browser/RDPageServices.h"
 #include "hub/mainwindow/RDMainViewController.h"
+#include "hub/materials/RDMaterialInstallerLaunch.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDTimeoutNotice.h"
@@ -183,6 +184,11 @@ void RDApplication::RunCommand(std::ptrdiff_t index) {
         }
         if (folder.GetLength() == 0) {
             Alert(0x100BB, kAlertOk, 5);
+            return;
+        }
+        // Said before anything closes: a build without the installer cannot install at quit.
+        if (!IsMaterialInstallerPresent()) {
+            Alert(kInstallerMissingAlert, kAlertOk, kInstallerAlertIcon);
             return;
         }
         if (IsSiblingRunning()) {

@@ -50,11 +50,13 @@ void RequestCloseFromOutside() {
     if (g_outsideClosePending.exchange(true)) g_closeForced.store(true);
     // A start still waiting for another instance stops waiting.
     Legacy::SetInstanceWaitCancelled(true);
-    if (HWND main = g_mainWindow.load()) {
+    if (g_mainWindow.load()) {
         // A file chooser up at the time ends as cancelled before the close below reaches the window.
         w32c::dialogs::EndOpenDialogs();
-        // A question or notice up at the time ends first; the close follows through the quit's questions.
-        if (!Legacy::EndModalLoopsThenCloseMainWindow(g_uiThread.load())) PostMessageW(main, WM_CLOSE, 0, 0);
+        // The outer loop carries the close out, through the quit's questions: a question or notice up at the
+        // time ends first, and an operation running on the UI thread is told to stop and returns to it.
+        // Posted to the window, the close would be taken by that operation's own pump, in its midst.
+        Legacy::CloseMainWindowAtOuterLoop(g_uiThread.load());
         return;
     }
     // The start may wait on a question or notice no one may answer (a hub without a display): its modal
@@ -71,10 +73,7 @@ void EndCloseFromOutside() { g_outsideClosePending.store(false); }
 void PublishMainWindow(HWND window) {
     g_mainWindow.store(window);
     // A request made before the window existed is carried out now, through the quit's own questions.
-    if (window && g_closeRequested.load()) {
-        Legacy::SetModalLoopsEnding(false, 0);
-        PostMessageW(window, WM_CLOSE, 0, 0);
-    }
+    if (window && g_closeRequested.load()) Legacy::CloseMainWindowAtOuterLoop(g_uiThread.load());
 }
 
 } // namespace Zantor::Rhodane

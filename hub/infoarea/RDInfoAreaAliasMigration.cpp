@@ -146,9 +146,11 @@ public:
         ZTMaterialManager::CollectPackageFolders(m_materials, packages, 1);
         ProgressSetRange(progress, int64_t(aliases->size() + packages->size()));
         int64_t position = 0;
+        // A stop (the hub closing) leaves the marker unwritten: the next start runs again.
         for (const auto& alias : *aliases) {
             ProgressSetPosition(progress, ++position);
             ProgressUpdate(progress);
+            if (ProgressIsStopRequested(progress)) return false;
             if (alias && !FoldAlias(*alias)) return false;
         }
         if (!m_manager->OpenWritable()) return false;
@@ -157,7 +159,7 @@ public:
             for (const auto& package : *packages) {
                 ProgressSetPosition(progress, ++position);
                 ProgressUpdate(progress);
-                if (package && !RepairPackage(*package)) {
+                if (ProgressIsStopRequested(progress) || (package && !RepairPackage(*package))) {
                     done = false;
                     break;
                 }

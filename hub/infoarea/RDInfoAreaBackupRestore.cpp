@@ -183,7 +183,7 @@ void CollectPackedFiles(std::vector<SPackedFile>& out, const ZTString& folder, c
     }
 }
 
-// 1 written, 2 cancelled; a failure throws.
+// 1 written, 2 cancelled or stopped (the hub closing); a failure throws.
 int32_t WritePackedArchive(const ZTString& archivePath, const std::vector<SPackedFile>& files,
                            const std::shared_ptr<ZTProgress>& progress) {
     ZTFileStream file(archivePath, ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, ZTFileHandle::kFlushOnClose);
@@ -197,7 +197,7 @@ int32_t WritePackedArchive(const ZTString& archivePath, const std::vector<SPacke
         for (size_t i = 0; i < files.size(); ++i) {
             ProgressSetPosition(progress, int64_t(i + 1));
             ProgressUpdate(progress);
-            if (ProgressIsCancelled(progress)) return 2;
+            if (ProgressIsCancelled(progress) || ProgressIsStopRequested(progress)) return 2;
             ZTFileStream contentFile(files[i].first, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0u);
             ZTFileStreamBuffer contentBuffer(contentFile);
             std::istream content(&contentBuffer);

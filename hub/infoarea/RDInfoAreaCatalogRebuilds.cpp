@@ -178,7 +178,8 @@ void RDInfoAreaController::RebuildMaterialDatabase() {
     RunRebuild(
         *this, kMaterialRebuild, manager != nullptr,
         [this](const std::shared_ptr<ZTProgress>& progress, const std::shared_ptr<ZTStringList>& errors) {
-            return RebuildMaterialCatalog(progress, errors, true);
+            constexpr bool kNotify = true, kMayStop = true;
+            return RebuildMaterialCatalog(progress, errors, kNotify, kMayStop);
         },
         [this] { ShowMaterialPageAgain(); });
 }

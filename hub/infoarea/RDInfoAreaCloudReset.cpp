@@ -43,7 +43,8 @@ constexpr uint32_t kResetMessage = 0x160074;
 constexpr int32_t kBusyMode = 3, kMainMode = 1;
 constexpr int32_t kIndeterminate = 1, kDeterminate = 0;
 constexpr int32_t kErrorIcon = 5;
-constexpr uint32_t kResetQuestion = 0x1600C8;
+constexpr uint32_t kResetQuestion = 0x1600C8, kResetDone = 0x1600C9, kResetFailed = 0x1600CA;
+constexpr int32_t kDoneIcon = 2;
 constexpr int32_t kWarningIcon = 4;
 
 ZTString Text(const ZTSharedText& text) { return text ? *text : ZTString(); }
@@ -69,14 +70,26 @@ struct SResetProgress {
 
 constexpr const char* kMaterialKinds[] = {"material"};
 
-// Every content of the kinds deleted on the service; false, with the service's message shown, at the
-// first the service refuses.
+void Tell(uint32_t id, int32_t icon) {
+    try {
+        ShowResourceAlert(id, kAlertOk, icon, 0, GetHubModule());
+    } catch (...) {
+        // Without the alert boxes or the hub's package there is nobody to tell.
+    }
+}
+
+// Every content of the kinds deleted on the service; false at the first the service refuses, its message
+// shown (the hub's own when it gave none).
 bool DeleteCloudKinds(std::span<const char* const> kinds, const ZTString& token) {
     for (const char* kind : kinds) {
         ZTString message;
         if (DeleteCloudContent(message, ZTString(), ZTString(kind), token, false) == 1) continue;
+        if (message.GetLength() == 0) {
+            Tell(kResetFailed, kErrorIcon);
+            return false;
+        }
         try {
-            ShowAlert(message, ZTString(), 1, kErrorIcon, 0);
+            ShowAlert(message, ZTString(), kAlertOk, kErrorIcon, 0);
         } catch (...) {
             // Without the alert boxes there is nobody to tell.
         }
@@ -198,10 +211,16 @@ int32_t RDInfoAreaController::ConfirmCloudReset() {
     return (answer & 0xFF) == kAlertResultYes ? 1 : 0;
 }
 
+void RDInfoAreaController::TellCloudResetOutcome(int32_t materials, int32_t documents) {
+    const int32_t outcome = materials == kCloudResetDone ? documents : materials;
+    if (outcome == kCloudResetDone) Tell(kResetDone, kDoneIcon);
+    else if (outcome != kCloudResetRefused) Tell(kResetFailed, kErrorIcon);
+}
+
 int32_t RDInfoAreaController::ResetCloudMaterials() {
     ZTString token, page;
     int32_t jumped = 0;
-    if (EnsureLoggedIn(token, page, jumped) != 1 || jumped || token.GetLength() == 0) return 1;
+    if (EnsureLoggedIn(token, page, jumped) != 1 || jumped || token.GetLength() == 0) return kCloudResetFailed;
     SResetProgress progress;
     const auto model = GetMaterialManageModel();
     const auto manager = model ? model->GetManager() : nullptr;
@@ -211,7 +230,7 @@ int32_t RDInfoAreaController::ResetCloudMaterials() {
         GetMaterialFolder(root);
         auto folders = std::make_shared<ZTStringList>();
         ZTMaterialManager::CollectPackageFoldersWithProgress(root, folders, 0, progress.main);
-        if (!DeleteCloudKinds(kMaterialKinds, token)) return 0;
+        if (!DeleteCloudKinds(kMaterialKinds, token)) return kCloudResetRefused;
         if (folders->empty()) return 1;
         if (manager->OpenWritable() != 1) return 0;
         progress.Range(folders->size());
@@ -231,7 +250,7 @@ int32_t RDInfoAreaController::ResetCloudMaterials() {
 int32_t RDInfoAreaController::ResetCloudDocuments() {
     ZTString token, page;
     int32_t jumped = 0;
-    if (EnsureLoggedIn(token, page, jumped) != 1 || jumped || token.GetLength() == 0) return 1;
+    if (EnsureLoggedIn(token, page, jumped) != 1 || jumped || token.GetLength() == 0) return kCloudResetFailed;
     SResetProgress progress;
     const auto model = GetDocumentManageModel();
     const auto manager = model ? model->GetManager() : nullptr;
@@ -241,7 +260,7 @@ int32_t RDInfoAreaController::ResetCloudDocuments() {
         GetNamedString(DocumentFolder.Get(), root);
         ZTStringList folders;
         ZTDocumentManager::CollectDocumentFolders(root, folders, progress.main);
-        if (!DeleteCloudKinds(kCloudDocumentContentTypes, token)) return 0;
+        if (!DeleteCloudKinds(kCloudDocumentContentTypes, token)) return kCloudResetRefused;
         if (!folders.empty()) {
             if (manager->OpenWritable() != 1) return 0;
             progress.Range(folders.size());

@@ -307,9 +307,10 @@ public:
     // The per-user material catalog made anew from the packages under the material folder, each package's
     // state flags taken from its marker files: 1 when the walk ended and the new catalog replaced the old
     // one, 0 otherwise (the old catalog then stays as it was). errors receives the folders that could not
-    // be registered; notify sends the manager's reload event at the end.
+    // be registered; notify sends the manager's reload event at the end. With mayStop a stop requested of
+    // the progress (the hub closing) ends the walk early, the old catalog kept.
     int32_t RebuildMaterialCatalog(const std::shared_ptr<ZTProgress>& progress,
-                                   const std::shared_ptr<ZTStringList>& errors, bool notify);
+                                   const std::shared_ptr<ZTStringList>& errors, bool notify, bool mayStop = false);
 
     // Catalog maintenance of the application menu, each after the user agreed, with a progress display,
     // its outcome shown and the material (document) page shown again. The rebuilds write the folders
@@ -503,12 +504,17 @@ public:
     int32_t RelinkDocumentFile(const std::shared_ptr<ZTDocumentModel>& document,
                                const std::shared_ptr<ZTCatalogData>& catalog);
 
+    // The outcomes of a cloud reset's two steps.
+    enum : int32_t { kCloudResetFailed = 0, kCloudResetDone = 1, kCloudResetRefused = 2 };
     // The cloud synchronisation of the whole material (document) library ended: the user's cloud contents
     // of its kinds deleted, then its synchronised packages made local again and its placeholders handed
-    // back. 1 done or nobody signed in; 0 when the catalog could not be used or the service refused a
-    // delete (its message shown, nothing local changed).
+    // back. kCloudResetDone; kCloudResetRefused when the service refused a delete (its reason shown,
+    // nothing local changed); kCloudResetFailed when nobody is signed in or the catalog could not be used.
     int32_t ResetCloudMaterials();
     int32_t ResetCloudDocuments();
+    // Tells the user how a reset ended once its steps ran (documents is not looked at unless the
+    // materials' step was done): done, or could not be done; a refusal was told already.
+    static void TellCloudResetOutcome(int32_t materials, int32_t documents);
     // Asks whether to reset the cloud (No the default), naming what goes and how many items kept only in
     // the cloud are lost; 1 on Yes.
     int32_t ConfirmCloudReset();

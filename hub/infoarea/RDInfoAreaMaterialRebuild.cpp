@@ -194,12 +194,14 @@ private:
 } // namespace
 
 int32_t RDInfoAreaController::RebuildMaterialCatalog(const std::shared_ptr<ZTProgress>& progress,
-                                                     const std::shared_ptr<ZTStringList>& errors, bool notify) {
+                                                     const std::shared_ptr<ZTStringList>& errors, bool notify,
+                                                     bool mayStop) {
     const auto materials = GetMaterialManageModel();
     const auto manager = materials ? materials->GetManager() : nullptr;
     if (!manager) return 0;
     ProgressUpdate(progress);
     SMaterialRebuild rebuild(*manager, errors, GetJobManagementController());
+    bool stopped = false;
     const int32_t result = manager->GetConnections().RebuildBeside([&] {
         // One writable open for the whole walk: every registration runs inside it.
         if (!manager->OpenWritable()) return false;
@@ -217,13 +219,18 @@ int32_t RDInfoAreaController::RebuildMaterialCatalog(const std::shared_ptr<ZTPro
             for (const auto& folder : *folders) {
                 ProgressSetPosition(progress, ++number);
                 ProgressUpdate(progress);
+                if (mayStop && ProgressIsStopRequested(progress)) {
+                    stopped = true;
+                    break;
+                }
                 if (folder) rebuild.Package(*folder);
             }
         } catch (...) {
             manager->CloseWritable();
             throw;
         }
-        return manager->CloseWritable() == 1;
+        const bool closed = manager->CloseWritable() == 1;
+        return closed && !stopped;
     });
     if (result != 1) return 0;
     if (notify) manager->SendMaterialsReloadEvent();

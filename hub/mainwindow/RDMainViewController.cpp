@@ -214,11 +214,18 @@ void RDMainViewController::ResetCloud() {
                                      &RDInfoAreaController::ConfirmCloudReset);
     question.answer = &agreed;
     if (CallInfoAreaHandler(question) != 1 || agreed != 1) return;
-    int32_t materials = 0;
+    int32_t materials = RDInfoAreaController::kCloudResetFailed, documents = RDInfoAreaController::kCloudResetFailed;
     auto call = BindInfoAreaCall(std::weak_ptr<ZTController>(m_infoController),
                                  &RDInfoAreaController::ResetCloudMaterials);
     call.answer = &materials;
-    if (CallInfoAreaHandler(call) == 1 && materials == 1) CallInfoArea(&RDInfoAreaController::ResetCloudDocuments);
+    if (CallInfoAreaHandler(call) != 1) materials = RDInfoAreaController::kCloudResetFailed;
+    if (materials == RDInfoAreaController::kCloudResetDone) {
+        auto second = BindInfoAreaCall(std::weak_ptr<ZTController>(m_infoController),
+                                       &RDInfoAreaController::ResetCloudDocuments);
+        second.answer = &documents;
+        if (CallInfoAreaHandler(second) != 1) documents = RDInfoAreaController::kCloudResetFailed;
+    }
+    RDInfoAreaController::TellCloudResetOutcome(materials, documents);
 }
 
 void RDMainViewController::StartMaterialDownload(const std::vector<std::pair<ZTString, ZTString>>& parts) {

@@ -16,14 +16,32 @@ namespace {
 
 constexpr uint32_t kInstallerLanguageString = 0x200003, kInstallerFolderString = 0x200004;
 
+constexpr const char* kInstallerProgram = "mti";
+
 void MakeFolder(const ZTString& path) {
     if (!PathExists(path)) CreateFolderTree(path);
+}
+
+ZTString InstallerFolder() {
+    ZTString folder;
+    GetSpecialFolderPath(folder, kSpecialFolderProgram);
+    AppendPath(folder, ZTString("MaterialInstaller"));
+    AppendPath(folder, GetInstallerFolderName());
+    return folder;
 }
 
 } // namespace
 
 ZTString GetInstallerLanguageCode() { return GetHubModuleText(kInstallerLanguageString); }
 ZTString GetInstallerFolderName() { return GetHubModuleText(kInstallerFolderString); }
+
+bool IsMaterialInstallerPresent() {
+    if (GetInstallerFolderName().GetLength() == 0) return false;
+    ZTString program = InstallerFolder();
+    AppendPath(program, ZTString(kInstallerProgram));
+    AppendExtension(program, ZTString("exe"));
+    return PathExists(program) && !IsFolder(program);
+}
 
 ZTString FormatInstallerArgument(const ZTString& key, const ZTString& value) {
     ZTString out = key;
@@ -44,11 +62,9 @@ int32_t LaunchMaterialInstaller() {
         name.Clear();
         version.Clear();
     }
-    ZTString executable, folder, install, documents;
+    ZTString executable, install, documents;
     GetSpecialFolderPath(executable, kSpecialFolderProgramFile);
-    GetSpecialFolderPath(folder, kSpecialFolderProgram);
-    AppendPath(folder, ZTString("MaterialInstaller"));
-    AppendPath(folder, GetInstallerFolderName());
+    const ZTString folder = InstallerFolder();
     GetMaterialInstallFolder(install);
     GetSpecialFolderPath(documents, kSpecialFolderDocumentsAlias);
     MakeFolder(install);
@@ -62,7 +78,7 @@ int32_t LaunchMaterialInstaller() {
     std::vector<std::shared_ptr<ZTString>> arguments;
     for (const auto& [key, value] : fields)
         arguments.push_back(std::make_shared<ZTString>(FormatInstallerArgument(ZTString(key), value)));
-    return LaunchApplication(folder, ZTString("mti"), arguments, kRunThroughShell) ? 1 : 0;
+    return LaunchApplication(folder, ZTString(kInstallerProgram), arguments, kRunThroughShell) ? 1 : 0;
 }
 
 } // namespace Zantor::Rhodane

@@ -15,6 +15,7 @@
 #include "hub/app/RDProgramEntry.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/LeakCheck.h"
+#include "win32compat/kernel/ThreadCheckList.h"
 
 namespace {
 
@@ -75,4 +76,10 @@ int main() {
 // programs. Read only in sanitizer builds.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libEGL_mesa.so\nleak:libglapi.so\n";
+}
+
+// The test programs' lists of the libraries and the file chooser (ThreadCheckList.h): the chooser runs in
+// this program. Read only in thread-checker builds.
+extern "C" const char* __tsan_default_suppressions() {
+    return QV_CHOOSER_THREAD_CHECK_LIST QV_LIBRARY_THREAD_CHECK_LIST;
 }

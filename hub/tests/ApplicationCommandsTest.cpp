@@ -2,6 +2,8 @@
 // sibling process holds a family window, the settings they flip and the pages and alerts they lead to.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -109,7 +111,8 @@ protected:
         root_ = testkit::CurrentPrefix();
         auto strings = browsertest::TestHubStrings();
         for (uint32_t id : {0x1009Au, 0x1009Bu, 0x1009Cu, 0x1009Du, 0x1009Eu, 0x1009Fu, 0x100A0u, 0x100A1u, 0x100A2u,
-                            0x100A3u, 0x100A4u, 0x100A5u, 0x100BBu, 0x100BCu, 0x100BDu, 0x100D5u}) {
+                            0x100A3u, 0x100A4u, 0x100A5u, 0x100BBu, 0x100BCu, 0x100BDu, 0x100C0u, 0x100C1u,
+                            0x100D5u}) {
             char text[32];
             std::snprintf(text, sizeof text, "alert %X", id);
             strings[id] = text;
@@ -122,6 +125,8 @@ protected:
         }
         strings[0x220020] = "https://ask.quilvane.invalid/%s/notification";
         strings[0x220021] = "https://ask.quilvane.invalid/%s/message";
+        // The material installer's folder under the program folder's "MaterialInstaller".
+        strings[0x200004] = "QvCommandsInstaller-" + std::to_string(getpid());
         strings_ = strings;
         // The captions the boxes' buttons take.
         for (uint32_t id = 0x60001; id <= 0x6000C; ++id) framework_[id] = "caption " + std::to_string(id - 0x60000);
@@ -342,7 +347,7 @@ TEST_F(ApplicationCommands, ASiblingHoldingAFamilyWindowBlocksTheGuardedCommands
     EXPECT_EQ(Requests().back(), "BackUpMaterials()");
 }
 
-TEST_F(ApplicationCommands, InstallingAtQuitNeedsTheFolderAndTheUsersYes) {
+TEST_F(ApplicationCommands, InstallingAtQuitNeedsTheFolderTheInstallerAndTheUsersYes) {
     testkit::ScriptedModal script;
     std::vector<std::string> alerts;
     // No "Install" folder known (the table outlives each test).
@@ -352,11 +357,33 @@ TEST_F(ApplicationCommands, InstallingAtQuitNeedsTheFolderAndTheUsersYes) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].find("alert 100BB"), std::string::npos) << alerts[0];
     UseUserFolders();
-    // No: nothing changes and the hub keeps running.
-    AnswerAlert(script, alerts, NoCommand);
+    // A build without the installer says so before anything closes.
+    AnswerAlert(script, alerts, OkCommand);
     Execute("filematerialinstall");
     ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_NE(alerts[1].find("alert 100BD"), std::string::npos) << alerts[1];
+    EXPECT_NE(alerts[1].find("alert 100C0"), std::string::npos) << alerts[1];
+    EXPECT_EQ(application_->GetInstallAtQuit(), 0);
+    // The test kit's stand-in as the installer program.
+    ZTString program;
+    GetSpecialFolderPath(program, kSpecialFolderProgram);
+    const std::string installer =
+        w32c::ToUnixPath(program.GetView(), true) + "/MaterialInstaller/" + strings_.at(0x200004);
+    std::filesystem::create_directories(installer);
+    std::filesystem::copy_file(std::string(std::getenv("QV_SOURCE_DIR")) + "/testkit/MaterialInstallerStandIn.sh",
+                               installer + "/mti.exe", std::filesystem::copy_options::overwrite_existing);
+    struct RemoveInstaller {
+        std::string folder;
+        ~RemoveInstaller() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removeInstaller{installer};
+    // No: nothing changes and the hub keeps running.
+    alerts.clear();
+    AnswerAlert(script, alerts, NoCommand);
+    Execute("filematerialinstall");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("alert 100BD"), std::string::npos) << alerts[0];
     EXPECT_EQ(application_->GetInstallAtQuit(), 0);
     MSG message;
     EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
@@ -371,9 +398,22 @@ TEST_F(ApplicationCommands, InstallingAtQuitNeedsTheFolderAndTheUsersYes) {
     ASSERT_NE(install.GetLength(), 0);
     std::filesystem::remove_all(w32c::ToUnixPath(install.GetView(), true));
     ZTEvent quit(QuitEvent);
+    alerts.clear();
     application_->OnApplicationEvent(quit);
     EXPECT_EQ(application_->GetInstallAtQuit(), 0);
     EXPECT_TRUE(PathExists(install));
+    EXPECT_TRUE(alerts.empty()) << "the installer started: nothing to say";
+    // An installer that cannot start at the final quit is said, not swallowed.
+    AnswerAlert(script, alerts, YesCommand);
+    Execute("filematerialinstall");
+    ASSERT_EQ(application_->GetInstallAtQuit(), 1);
+    EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    std::filesystem::remove(installer + "/mti.exe");
+    alerts.clear();
+    AnswerAlert(script, alerts, OkCommand);
+    application_->OnApplicationEvent(quit);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("alert 100C1"), std::string::npos) << alerts[0];
 }
 
 TEST_F(ApplicationCommands, HelpAndInformationEntriesOpenTheirAddresses) {

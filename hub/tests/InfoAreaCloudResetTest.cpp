@@ -36,6 +36,8 @@ protected:
         const char* https = testkit::LoopbackServer::kHttps;
         auto strings = InfoAreaHubStrings(true, "https://127.0.0.1:1");
         strings[0x160074] = "Resetting";
+        strings[0x1600C9] = "reset-done";
+        strings[0x1600CA] = "reset-failed";
         browsertest::InstallPackages({{kTokenAddressId, server_->Url(https, "/token")},
                                       {kWebAPIBaseAddressId, server_->Url(https, "/api/")}},
                                      strings);
@@ -142,7 +144,7 @@ TEST_F(InfoAreaCloudReset, ARefusedDeleteStopsBeforeAnythingLocalChanges) {
         texts_ = hubwebviewtest::AlertBoxes::Text(record);
         Legacy::EndModalLoop(record, 1);
     });
-    EXPECT_EQ(c->ResetCloudDocuments(), 0);
+    EXPECT_EQ(c->ResetCloudDocuments(), RDInfoAreaController::kCloudResetRefused);
     EXPECT_EQ(Deleted(), (std::vector<std::string>{"content", "tamvoro"})) << "no further kind is asked";
     EXPECT_EQ(texts_, "refused by the service");
     EXPECT_EQ(Read(root + "/synced/cloudSyncAlready"), "3");
@@ -189,12 +191,55 @@ TEST_F(InfoAreaCloudReset, ASynchronisedMaterialBecomesLocalAndAnAliasFolderIsNe
     EXPECT_EQ(CloudRecordName(root + "/Alias/aliased"), "On the service/77/1");
 }
 
+// Nothing was reset: no step claims it was.
 TEST_F(InfoAreaCloudReset, NobodySignedInChangesNothing) {
     auto c = ControllerWithModel();
     ResetSignInState();
-    EXPECT_EQ(c->ResetCloudMaterials(), 1);
-    EXPECT_EQ(c->ResetCloudDocuments(), 1);
+    EXPECT_EQ(c->ResetCloudMaterials(), RDInfoAreaController::kCloudResetFailed);
+    EXPECT_EQ(c->ResetCloudDocuments(), RDInfoAreaController::kCloudResetFailed);
     EXPECT_TRUE(Deleted().empty());
+}
+
+// A refusal without a message of the service's still says that the cloud was not reset.
+TEST_F(InfoAreaCloudReset, ARefusalWithoutAMessageIsSaid) {
+    Service({"<response errno='5'/>"});
+    auto c = ControllerWithModel();
+    std::vector<std::string> told;
+    testkit::ScriptedModal script;
+    script.Then([&](Legacy::SPlatformWindow* record) {
+        told.push_back(hubwebviewtest::AlertBoxes::Text(record));
+        Legacy::EndModalLoop(record, 1);
+    });
+    EXPECT_EQ(c->ResetCloudMaterials(), RDInfoAreaController::kCloudResetRefused);
+    EXPECT_EQ(told, std::vector<std::string>{"reset-failed"});
+}
+
+// The reset's outcome once its steps ran: done is confirmed, a failure said, a refusal (told by the step)
+// not told twice.
+TEST_F(InfoAreaCloudReset, TheOutcomeOfTheStepsIsSaidOnce) {
+    using C = RDInfoAreaController;
+    const struct {
+        int32_t materials, documents;
+        std::vector<std::string> told;
+    } cases[] = {
+        {C::kCloudResetDone, C::kCloudResetDone, {"reset-done"}},
+        {C::kCloudResetDone, C::kCloudResetFailed, {"reset-failed"}},
+        {C::kCloudResetDone, C::kCloudResetRefused, {}},
+        {C::kCloudResetFailed, C::kCloudResetFailed, {"reset-failed"}},
+        {C::kCloudResetRefused, C::kCloudResetFailed, {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.materials) + "/" + std::to_string(k.documents));
+        std::vector<std::string> told;
+        testkit::ScriptedModal script;
+        for (size_t i = 0; i < k.told.size(); ++i)
+            script.Then([&](Legacy::SPlatformWindow* record) {
+                told.push_back(hubwebviewtest::AlertBoxes::Text(record));
+                Legacy::EndModalLoop(record, 1);
+            });
+        C::TellCloudResetOutcome(k.materials, k.documents);
+        EXPECT_EQ(told, k.told);
+    }
 }
 
 } // namespace

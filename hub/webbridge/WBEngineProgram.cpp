@@ -27,6 +27,7 @@
 #include "hub/webbridge/WBChannel.h"
 #include "hub/webbridge/WBHelperWindows.h"
 #include "hub/webbridge/WBLeakList.h"
+#include "win32compat/kernel/ThreadCheckList.h"
 
 namespace {
 
@@ -1072,23 +1073,14 @@ gboolean OnSocket(gint, GIOCondition condition, gpointer) {
 extern "C" const char* __lsan_default_suppressions() { return WebBridge::kEngineLeakList; }
 extern "C" const char* __asan_default_options() { return WebBridge::kEngineSanitizerOptions; }
 
-// The web engine, JavaScriptCore and GLib hand work between their threads through the atomics of their
-// own uninstrumented libraries, which the thread checker cannot see: it would report every hand-off as a
-// race. What those libraries do through the checker's interceptors is not watched (called_from_lib, each
-// name matching exactly one library), so a race in this program's own code is still reported, even in a
-// handler that GLib's loop or the engine called, and ends it with the checker's exit code. A lock
-// GdkPixbuf's loader takes inside such an unwatched call is seen released but never taken: that report
-// alone is dropped. Mesa's rasteriser never calls our code; unwatching it hides its lock releases from
-// the checker, so it stays matched by library. The test programs carry the same list. Read only in
+// The web engine and JavaScriptCore hand work between their threads through the atomics of their own
+// uninstrumented libraries, as GLib does: what they do through the checker's interceptors is not watched
+// either, so a race in this program's own code, even in a handler the engine called, is still reported
+// and ends it with the checker's exit code. The libraries' list (ThreadCheckList.h) follows. Read only in
 // thread-checker builds.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libwebkit2gtk-4.1.so\ncalled_from_lib:libjavascriptcoregtk-4.1.so\n"
-           "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgio-2.0.so\ncalled_from_lib:libgobject-2.0.so\n"
-           "called_from_lib:libgtk-3.so\ncalled_from_lib:libgdk-3.so\n"
-           "called_from_lib:libpango-1.0.so\ncalled_from_lib:libpangocairo-1.0.so\ncalled_from_lib:libpangoft2-1.0.so\n"
-           "called_from_lib:libfontconfig.so\n"
-           "mutex:libgdk_pixbuf-2.0.so\n"
-           "race:swrast_dri.so\nrace:libgallium\nrace:libLLVM\nrace:libEGL_mesa.so\nrace:libglapi.so\n";
+        QV_LIBRARY_THREAD_CHECK_LIST;
 }
 
 int main(int argc, char** argv) {

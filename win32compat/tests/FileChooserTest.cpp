@@ -23,6 +23,7 @@
 #include "win32compat/testing/TestSurface.h"
 #include "win32compat/Windows.h"
 // After the stand-in: X11 names clash with its macros.
+#include "testkit/StandardErrorCapture.h"
 #include "testkit/XvfbServer.h"
 
 #include <X11/XKBlib.h>
@@ -211,22 +212,6 @@ std::vector<std::string> ShownWindows() {
     return out;
 }
 
-// What the process wrote to its standard error while run ran.
-template <typename Run>
-std::string StandardErrorOf(const std::string& file, Run run) {
-    fflush(stderr);
-    const int saved = dup(2);
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    dup2(fd, 2);
-    close(fd);
-    run();
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 // Escape and the chooser's own close button cancel it as its Cancel button does: nothing chosen, no
@@ -258,7 +243,8 @@ TEST_F(FileChooser, EscapeAndTheChoosersCloseButtonCancelItCleanly) {
         WCHAR buffer[64] = u"kept";
         OPENFILENAMEW ofn = Record(buffer, 64, 0);
         BOOL chosen = TRUE;
-        const std::string log = StandardErrorOf(home_ + "/stderr.txt", [&] { chosen = GetOpenFileNameW(&ofn); });
+        const std::string log =
+            testkit::StandardErrorOf(home_ + "/stderr.txt", [&] { chosen = GetOpenFileNameW(&ofn); });
         EXPECT_FALSE(chosen);
         EXPECT_EQ(std::u16string(buffer), u"kept");
         EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
@@ -380,7 +366,7 @@ TEST_F(FileChooser, TheChooserStandsCentredOverItsOwnerAndReturnAcceptsIt) {
     const std::u16string title = w32c::Utf8ToUtf16(kProbeTitle);
     ofn.lpstrTitle = title.c_str();
     BOOL chosen = FALSE;
-    const std::string log = StandardErrorOf(home_ + "/stderr.txt", [&] { chosen = GetOpenFileNameW(&ofn); });
+    const std::string log = testkit::StandardErrorOf(home_ + "/stderr.txt", [&] { chosen = GetOpenFileNameW(&ofn); });
     user.join();
     DestroyWindow(owner);
     UnregisterClassW(u"QvChooserOwner", nullptr);

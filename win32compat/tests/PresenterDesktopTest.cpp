@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/StandardErrorCapture.h"
+#include "testkit/TempPrefix.h"
 #include "testkit/XvfbServer.h"
 #include "win32compat/gdi/Gdi.h"
 #include "win32compat/testing/TestSurface.h"
@@ -200,6 +202,43 @@ TEST_F(PresenterDesktopTest, WithoutASettingTheDesktopIsTheServersScreenAndWorkA
     // The setting still decides where it is given.
     ti::SetDesktop("1920x1080@96");
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+}
+
+// A window manager puts each client window into a frame of its own, so that the windows are no siblings
+// any more: an owned window shown over its framed owner is stacked without an X error, the manager asked
+// to put the owner below it.
+TEST_F(PresenterDesktopTest, AWindowInAManagersFrameIsStackedThroughTheManager) {
+    HWND owner = Shown({40, 40, 440, 340});
+    const unsigned long ownerWindow = Present(owner);
+    ASSERT_NE(ownerWindow, 0u);
+    const int screen = DefaultScreen(viewer_);
+    const ::Window root = RootWindow(viewer_, screen);
+    const ::Window frame = XCreateSimpleWindow(viewer_, root, 30, 20, 420, 330, 0, 0, 0);
+    XMapWindow(viewer_, frame);
+    XReparentWindow(viewer_, ownerWindow, frame, 10, 20);
+    XSelectInput(viewer_, root, SubstructureNotifyMask);
+    Deliver();
+    const std::string log = testkit::StandardErrorOf(testkit::CurrentPrefix() + "/presenter-stderr.txt", [&] {
+        HWND owned = Make(WS_POPUP | WS_VISIBLE, {100, 100, 300, 200}, owner);
+        ti::Pump();
+        ASSERT_NE(Present(owned), 0u);
+        Deliver();
+    });
+    EXPECT_EQ(log.find("X error"), std::string::npos) << log;
+    bool asked = false;
+    XSync(viewer_, False);
+    while (XPending(viewer_)) {
+        XEvent e;
+        XNextEvent(viewer_, &e);
+        if (e.type == ConfigureRequest && e.xconfigurerequest.window == ownerWindow &&
+            e.xconfigurerequest.detail == Below && e.xconfigurerequest.send_event)
+            asked = true;
+    }
+    EXPECT_TRUE(asked) << "the manager was not asked to stack the owner below its window";
+    // The manager gives the window back as it ends.
+    XReparentWindow(viewer_, ownerWindow, root, 40, 40);
+    XDestroyWindow(viewer_, frame);
+    XSync(viewer_, False);
 }
 
 } // namespace

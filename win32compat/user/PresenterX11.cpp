@@ -470,7 +470,14 @@ void Stack(State& s, const std::vector<presenter::TopLevelState>& states) {
         if (w.mapped) order.push_back(w.id);
     }
     if (order == s.stacked && !s.restackDue) return;
-    if (!order.empty()) XRestackWindows(s.dpy, order.data(), int(order.size()));
+    // Each window under the one before it. A window manager's frames make the windows no siblings, and a
+    // plain restack of them fails: Xlib then asks the manager instead, as desktops expect of clients.
+    for (size_t i = 1; i < order.size(); ++i) {
+        XWindowChanges below{};
+        below.sibling = order[i - 1];
+        below.stack_mode = Below;
+        XReconfigureWMWindow(s.dpy, order[i], DefaultScreen(s.dpy), CWSibling | CWStackMode, &below);
+    }
     s.stacked = order;
     s.restackDue = false;
 }

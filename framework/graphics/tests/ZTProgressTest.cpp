@@ -32,6 +32,8 @@ private:
 struct Recorded {
     int begins = 0, ends = 0, drains = 0;
     bool escape = false;
+    // The drain's answer: 1 while the operation may go on.
+    int drainAnswer = 1;
 };
 Recorded g_seen;
 
@@ -44,7 +46,7 @@ protected:
         hooks.beginWaitCursor = [] { ++g_seen.begins; };
         hooks.endWaitCursor = [] { ++g_seen.ends; };
         hooks.isEscapeDown = [] { return g_seen.escape; };
-        hooks.drainMessages = [] { return ++g_seen.drains, 1; };
+        hooks.drainMessages = [] { return ++g_seen.drains, g_seen.drainAnswer; };
         SetProgressHooks(hooks);
         registries = std::make_unique<apptest::ProgressWindowScope>();
     }
@@ -194,6 +196,29 @@ TEST_F(Progress, ACancelStaysAndCountsOnlyWhenCancellable) {
     auto escaped = ZTProgress::Create(1, true);
     ProgressUpdate(escaped);
     EXPECT_TRUE(ProgressIsCancelled(escaped));
+}
+
+// The drain's answer that a quit or a close waits (2 or 4) asks the operation to stop: a cancellable one
+// counts it as cancelled, any other learns it from its own question; an error answer (3) does too.
+TEST_F(Progress, ADrainThatMeetsACloseAsksTheOperationToStop) {
+    for (const bool cancellable : {true, false}) {
+        for (const int answer : {2, 3, 4}) {
+            SCOPED_TRACE(std::to_string(answer) + (cancellable ? " cancellable" : " not cancellable"));
+            g_seen.drainAnswer = 1;
+            auto p = ZTProgress::Create(1, cancellable);
+            p->SetState(ZTProgress::kWindow);
+            Advance(60);
+            ProgressUpdate(p);
+            EXPECT_FALSE(ProgressIsStopRequested(p));
+            g_seen.drainAnswer = answer;
+            Advance(60);
+            ProgressUpdate(p);
+            EXPECT_TRUE(ProgressIsStopRequested(p));
+            EXPECT_EQ(ProgressIsCancelled(p), cancellable);
+        }
+    }
+    g_seen.drainAnswer = 1;
+    EXPECT_FALSE(ProgressIsStopRequested(nullptr));
 }
 
 TEST_F(Progress, TheWindowNeedsTheRegistry) {

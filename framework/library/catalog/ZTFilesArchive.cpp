@@ -265,7 +265,8 @@ int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTStrin
                 continue;
             }
             ProgressUpdate(progress);
-            if (ProgressIsCancelled(progress)) return 2;
+            // A stop (the hub closing) ends the unpacking as a cancel does.
+            if (ProgressIsCancelled(progress) || ProgressIsStopRequested(progress)) return 2;
             std::unique_ptr<ZTFileStream> file = CreateTargetFile(*target);
             if (!file) {
                 skip();

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "framework/app/ZTEventPool.h"
@@ -73,6 +74,42 @@ TEST_F(MessageLoopTest, DrainHandlesQueuedMessagesOnly) {
     PostQuitMessage(4);
     EXPECT_EQ(DrainPendingMessages(&app_), 2);
     EXPECT_EQ(Zantor::GetExitCode(), 4);
+    // The quit stays for the outer loop, exit code and all.
+    MSG m{};
+    bool quit = false;
+    while (!quit && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) quit = m.message == WM_QUIT;
+    ASSERT_TRUE(quit) << "the drain swallowed the quit";
+    EXPECT_EQ(m.wParam, 4u);
+}
+
+// A close asked while an operation pumps the queue inside a message of the outer loop: the operation's
+// pump neither delivers the close nor goes on as if nothing were asked, and the outer loop carries the
+// close out once the operation returned.
+TEST_F(MessageLoopTest, ACloseDuringAnOperationIsCarriedOutByTheOuterLoop) {
+    HWND w = Shown({10, 10, 110, 110});
+    SetMainWindowHandle(w);
+    constexpr UINT kOperation = WM_USER + 7;
+    std::vector<std::string> seen;
+    pt::Handler() = [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg == kOperation) {
+            CloseMainWindowAtOuterLoop(GetCurrentThreadId());
+            const int answer = DrainPendingMessages(&app_);
+            seen.push_back("drain " + std::to_string(answer));
+            seen.push_back(answer == 4 ? "stopped" : "went on");
+            return true;
+        }
+        if (msg == WM_CLOSE) {
+            seen.push_back("close");
+            PostQuitMessage(3);
+            return true;
+        }
+        return false;
+    };
+    PostMessageW(w, kOperation, 0, 0);
+    EXPECT_EQ(RunMessageLoop(&app_, &stop_, 0, nullptr, nullptr), 2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"drain 4", "stopped", "close"}));
+    EXPECT_FALSE(AreModalLoopsEnding());
+    SetMainWindowHandle(nullptr);
 }
 
 TEST_F(MessageLoopTest, KeysAndCharactersReachKeyboardCallback) {

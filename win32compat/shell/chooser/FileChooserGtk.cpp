@@ -198,6 +198,16 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
+// A key reaches the dialog's focus widget. Ctrl+L and the path typed after it make a new location entry
+// the focus before GTK has realized it; the keys then go to an unrealized widget (GTK's critical, the key
+// lost). The entry is realized first, so that it takes them.
+gboolean OnKey(GtkWidget* dialog, GdkEvent*, gpointer) {
+    OurHandlerScope ours;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+    if (focus && gtk_widget_get_visible(focus) && !gtk_widget_get_realized(focus)) gtk_widget_realize(focus);
+    return FALSE;
+}
+
 // What the dialog shows, as GTK reports it.
 std::string Describe(GtkFileChooser* chooser, GtkWidget* dialog) {
     std::ostringstream out;
@@ -339,6 +349,8 @@ QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, int (*ser
         gtk_file_chooser_set_current_name(chooser, request->name.c_str());
     g_signal_connect(run.dialog, "response", G_CALLBACK(OnResponse), &run);
     g_signal_connect(run.dialog, "delete-event", G_CALLBACK(OnDelete), &run);
+    g_signal_connect(run.dialog, "key-press-event", G_CALLBACK(OnKey), nullptr);
+    g_signal_connect(run.dialog, "key-release-event", G_CALLBACK(OnKey), nullptr);
     gtk_window_set_modal(GTK_WINDOW(run.dialog), TRUE);
     StandOverOwner(run.dialog, request->ownerWindow);
     gtk_widget_show(run.dialog);
