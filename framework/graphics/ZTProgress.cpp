@@ -13,7 +13,8 @@ SProgressHooks g_hooks;
 constexpr int64_t kCursorDelay = 1000;
 constexpr int64_t kWindowDelay = 3000;
 constexpr int64_t kRefreshGate = 50;
-// The drain hook's answer when the operation may go on.
+// The drain hook's answer when the operation may go on; above it a quit, a failure or a close from
+// outside came while the queue was drained.
 constexpr int kQueueEmpty = 1;
 
 void BeginWait() {
@@ -87,7 +88,7 @@ void ZTProgress::Update() {
         if (m_messageDirty) ZTProgressWindow::SetMessage(m_window, m_message);
         m_kindDirty = m_totalDirty = m_positionDirty = m_messageDirty = 0;
         // The window redraws and its cancel button works while the operation runs on the UI thread.
-        if (g_hooks.drainMessages && g_hooks.drainMessages() != kQueueEmpty) m_stopRequested = 1;
+        if (g_hooks.drainMessages && g_hooks.drainMessages() > kQueueEmpty) m_stopRequested = 1;
     }
     if (m_cancellable && !m_cancelRequested && PollCancel()) m_cancelRequested = 1;
     m_lastRefresh = now;
