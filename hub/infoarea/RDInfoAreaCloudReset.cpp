@@ -33,6 +33,7 @@
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/browser/RDSignIn.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/services/RDCatalogInUse.h"
 #include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
@@ -125,7 +126,8 @@ void ResetMaterialPackage(const std::shared_ptr<ZTMaterialManager>& manager, con
     if (aliasRow) {
         handBack();
     } else {
-        if (model) manager->SetCloudSyncError(*model, 0, 1, 0);
+        // A flag the catalog did not take leaves the package its cloud state.
+        if (model && !manager->SetCloudSyncError(*model, 0, 1, 0)) return;
         ClearPackageCloudState(*catalog, folder);
         if (collection) {
             auto members = std::make_shared<ZTStringList>();
@@ -150,8 +152,8 @@ void ResetDocumentPackage(const std::shared_ptr<ZTDocumentManager>& manager, con
     if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return;
     if (HasCloudHuskMarker(folder)) return UpdateDocumentFolder(manager, folder);
     if (const auto model = manager->FindOrCreateModel(folder, Text(info.uuid), true, false)) {
-        manager->SetCloudSync(*model, 0, true, false);
-        manager->SetCloudSyncError(*model, 0, true, false);
+        if (!manager->SetCloudSync(*model, 0, true, false) || !manager->SetCloudSyncError(*model, 0, true, false))
+            return;
         ClearPackageCloudState(*catalog, folder);
     }
     RemoveFromCatalogCloudUpdateList(Text(info.catalogUuid));
@@ -219,10 +221,12 @@ int32_t RDInfoAreaController::ResetCloudMaterials() {
             if (IsInMaterialAliasFolder(folder)) return;
             ResetMaterialPackage(manager, folder);
         });
-        manager->CloseWritable();
+        const bool stored = manager->CloseWritable() == 1;
         manager->ClearModels();
         manager->SendMaterialsReloadEvent();
-        return 1;
+        if (stored) return 1;
+        TellCatalogInUse();
+        return 0;
     } catch (const ZTException&) {
         return 0;
     }
@@ -246,7 +250,12 @@ int32_t RDInfoAreaController::ResetCloudDocuments() {
             if (manager->OpenWritable() != 1) return 0;
             progress.Range(folders.size());
             ResetEach(folders, progress, [&](const ZTString& folder) { ResetDocumentPackage(manager, folder); });
-            manager->CloseWritable();
+            if (manager->CloseWritable() != 1) {
+                manager->ReleaseAllModels();
+                manager->NotifyCatalogChanged();
+                TellCatalogInUse();
+                return 0;
+            }
         }
         bool removed = false;
         for (;;) {
