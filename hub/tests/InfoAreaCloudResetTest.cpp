@@ -131,6 +131,21 @@ TEST_F(InfoAreaCloudReset, DocumentsBecomeLocalAndPlaceholdersAndAliasRowsAreHan
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM DocumentModifier;"), "2\n") << "the alias row gone, the placeholder handed back";
 }
 
+// A document whose cleared flags the catalog refuses keeps its cloud record and counter: no package
+// becomes local while its catalog row still says it is synchronised.
+TEST_F(InfoAreaCloudReset, ADocumentWhoseFlagsTheCatalogRefusesKeepsItsCloudState) {
+    Service({"<response errno='0'/>"});
+    auto c = ControllerWithModel();
+    const std::string root = ConfiguredDataRoot::Folder(DocumentFolder), synced = root + "/refused";
+    AddDocumentPackage(Documents(), synced, "refused", W(root + "/data1"));
+    Synchronised(synced);
+    Sql("CREATE TRIGGER refuse BEFORE UPDATE OF CloudSync ON CatalogMetaData BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_EQ(c->ResetCloudDocuments(), 1);
+    Sql("DROP TRIGGER refuse;");
+    EXPECT_EQ(CloudRecordName(synced), "On the service/77/1");
+    EXPECT_EQ(Read(synced + "/cloudSyncAlready"), "3");
+}
+
 TEST_F(InfoAreaCloudReset, ARefusedDeleteStopsBeforeAnythingLocalChanges) {
     Service({"<response errno='0'/>", "<response errno='5'><message>refused by the service</message></response>"});
     auto c = ControllerWithModel();
