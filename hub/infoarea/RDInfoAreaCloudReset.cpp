@@ -126,10 +126,9 @@ void ResetMaterialPackage(const std::shared_ptr<ZTMaterialManager>& manager, con
     if (aliasRow) {
         handBack();
     } else {
-        // A flag the catalog did not take leaves the package its cloud state.
-        if (model && !manager->SetCloudSyncError(*model, 0, 1, 0)) return;
-        ClearPackageCloudState(*catalog, folder);
-        if (collection) {
+        // A flag the catalog did not take, the root's or a member's, leaves the package its cloud state.
+        bool stored = !model || manager->SetCloudSyncError(*model, 0, 1, 0);
+        if (stored && collection) {
             auto members = std::make_shared<ZTStringList>();
             if (catalog->ListItemFolders(members, 0))
                 for (const auto& member : *members) {
@@ -139,9 +138,11 @@ void ResetMaterialPackage(const std::shared_ptr<ZTMaterialManager>& manager, con
                     if (!memberCatalog || !InitCatalogInfo(memberInfo) || !memberCatalog->ReadCatalogInfo(memberInfo, ZTString()))
                         continue;
                     if (auto memberModel = manager->FindOrCreateModel(*member, Text(memberInfo.uuid), 1, 0))
-                        manager->SetCloudSyncError(*memberModel, 0, 1, 0);
+                        stored = manager->SetCloudSyncError(*memberModel, 0, 1, 0) && stored;
                 }
         }
+        if (!stored) return;
+        ClearPackageCloudState(*catalog, folder);
     }
     RemoveFromCatalogCloudUpdateList(catalogUuid);
 }
