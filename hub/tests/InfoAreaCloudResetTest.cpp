@@ -146,6 +146,28 @@ TEST_F(InfoAreaCloudReset, ADocumentWhoseFlagsTheCatalogRefusesKeepsItsCloudStat
     EXPECT_EQ(Read(synced + "/cloudSyncAlready"), "3");
 }
 
+// The same for a material whose cleared flag the catalog refuses.
+TEST_F(InfoAreaCloudReset, AMaterialWhoseFlagTheCatalogRefusesKeepsItsCloudState) {
+    Service({"<response errno='0'/>"});
+    auto c = ControllerWithModel();
+    const std::string root = ConfiguredDataRoot::Folder(MaterialFolder), synced = root + "/refused";
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    SPackageSpec spec;
+    spec.uuid = "refused";
+    MakePackage(synced, spec);
+    Synchronised(synced);
+    ASSERT_TRUE(manager->FindOrCreateModel(W(synced), ZTString(), 1, 0));
+    ZTString catalog;
+    manager->GetCatalogPath(catalog);
+    const std::string file = w32c::ToUnixPath(catalog.GetView(), true);
+    testkit::Sqlite3(file, "CREATE TRIGGER refuse BEFORE UPDATE OF CloudSyncError ON CatalogMetaData BEGIN "
+                           "SELECT RAISE(ABORT, 'refused'); END;\n");
+    EXPECT_EQ(c->ResetCloudMaterials(), 1);
+    testkit::Sqlite3(file, "DROP TRIGGER refuse;\n");
+    EXPECT_EQ(CloudRecordName(synced), "On the service/77/1");
+    EXPECT_EQ(Read(synced + "/cloudSyncAlready"), "3");
+}
+
 TEST_F(InfoAreaCloudReset, ARefusedDeleteStopsBeforeAnythingLocalChanges) {
     Service({"<response errno='0'/>", "<response errno='5'><message>refused by the service</message></response>"});
     auto c = ControllerWithModel();
@@ -202,28 +224,6 @@ TEST_F(InfoAreaCloudReset, ASynchronisedMaterialBecomesLocalAndAnAliasFolderIsNe
     }
     EXPECT_EQ(Read(root + "/Alias/aliased/cloudSyncAlready"), "3");
     EXPECT_EQ(CloudRecordName(root + "/Alias/aliased"), "On the service/77/1");
-}
-
-// The same for a material whose cleared flag the catalog refuses.
-TEST_F(InfoAreaCloudReset, AMaterialWhoseFlagTheCatalogRefusesKeepsItsCloudState) {
-    Service({"<response errno='0'/>"});
-    auto c = ControllerWithModel();
-    const std::string root = ConfiguredDataRoot::Folder(MaterialFolder), synced = root + "/refused";
-    const auto manager = c->GetMaterialManageModel()->GetManager();
-    SPackageSpec spec;
-    spec.uuid = "refused";
-    MakePackage(synced, spec);
-    Synchronised(synced);
-    ASSERT_TRUE(manager->FindOrCreateModel(W(synced), ZTString(), 1, 0));
-    ZTString catalog;
-    manager->GetCatalogPath(catalog);
-    const std::string file = w32c::ToUnixPath(catalog.GetView(), true);
-    testkit::Sqlite3(file, "CREATE TRIGGER refuse BEFORE UPDATE OF CloudSyncError ON CatalogMetaData BEGIN "
-                           "SELECT RAISE(ABORT, 'refused'); END;\n");
-    EXPECT_EQ(c->ResetCloudMaterials(), 1);
-    testkit::Sqlite3(file, "DROP TRIGGER refuse;\n");
-    EXPECT_EQ(CloudRecordName(synced), "On the service/77/1");
-    EXPECT_EQ(Read(synced + "/cloudSyncAlready"), "3");
 }
 
 TEST_F(InfoAreaCloudReset, NobodySignedInChangesNothing) {
