@@ -183,7 +183,17 @@ QV_CHILD_MAIN(CatalogMigrator) {
     return 0;
 }
 
-using CatalogMigrationCellsTest = migrationtest::CatalogMigrationTest;
+class CatalogMigrationCellsTest : public migrationtest::CatalogMigrationTest {
+protected:
+    // One document and one material in catalogs of the old layout; the snapshots of both, in that order.
+    std::pair<std::string, std::string> OldCatalogsOfOne() {
+        RegisterDocument("one", false);
+        RegisterMaterial(material + "/one", "one");
+        Sql(documentCatalog, migrationtest::kOldDocumentLayout);
+        Sql(catalog, migrationtest::kOldMaterialLayout);
+        return {Snapshot(documentCatalog, "old-documents.cmdb"), Snapshot(catalog, "old-materials.cmdb")};
+    }
+};
 
 TEST_F(CatalogMigrationCellsTest, AnOldDocumentCatalogKeepsEveryStoredCell) {
     const int32_t fav = RegisterDocument("fav", true);
@@ -358,12 +368,7 @@ TEST_F(CatalogMigrationCellsTest, AMaterialUpgradeKilledInTheMiddleLeavesTheOldC
 // On a full disk the migration's unit is not stored, and with it go the columns it added: the catalog
 // stays due, so that the next start migrates again, which then keeps every stored cell.
 TEST_F(CatalogMigrationCellsTest, AMigrationOnAFullDiskIsDueAgainAtTheNextStart) {
-    RegisterDocument("one", false);
-    RegisterMaterial(material + "/one", "one");
-    Sql(documentCatalog, migrationtest::kOldDocumentLayout);
-    Sql(catalog, migrationtest::kOldMaterialLayout);
-    const std::string oldDocuments = Snapshot(documentCatalog, "old-documents.cmdb");
-    const std::string oldMaterials = Snapshot(catalog, "old-materials.cmdb");
+    const auto [oldDocuments, oldMaterials] = OldCatalogsOfOne();
     for (const rlim_t limit : {rlim_t(0), rlim_t(512)}) {
         SCOPED_TRACE(limit);
         {
@@ -384,12 +389,7 @@ TEST_F(CatalogMigrationCellsTest, AMigrationOnAFullDiskIsDueAgainAtTheNextStart)
 }
 
 TEST_F(CatalogMigrationCellsTest, ASiblingHoldingTheSharedSideChangesNothing) {
-    RegisterDocument("one", false);
-    RegisterMaterial(material + "/one", "one");
-    Sql(documentCatalog, migrationtest::kOldDocumentLayout);
-    Sql(catalog, migrationtest::kOldMaterialLayout);
-    const std::string oldDocuments = Snapshot(documentCatalog, "old-documents.cmdb");
-    const std::string oldMaterials = Snapshot(catalog, "old-materials.cmdb");
+    const auto [oldDocuments, oldMaterials] = OldCatalogsOfOne();
     for (const char* lock : {"ReadDBProcessLockD", "ReadDBProcessLock"}) {
         testkit::ChildProcess sibling("CatalogSideLockHolder", {lock});
         ASSERT_EQ(sibling.Expect(), "ready");
