@@ -169,7 +169,7 @@ public:
             OpenDownloadedCatalog(*f, info);
             auto model = m_materials->FindOrCreateModel(*f, Text(info.uuid), 1, 0);
             Require(model != nullptr);
-            m_materials->SetCloudSyncError(*model, 1, 1, 0);
+            Require(m_materials->SetCloudSyncError(*model, 1, 1, 0));
             m_rec.addedMaterials.push_back(model);
             m_rec.catalogChanged = 1;
         }
@@ -188,7 +188,7 @@ public:
             OpenDownloadedCatalog(*f, info);
             auto model = m_documents->FindOrCreateModel(*f, Text(info.uuid), true, false);
             Require(model != nullptr);
-            m_documents->SetCloudSyncError(*model, 1, true, false);
+            Require(m_documents->SetCloudSyncError(*model, 1, true, false));
             m_rec.addedDocuments.push_back(model);
         }
         for (const auto& f : m_rec.updatedDocumentFolders) {
@@ -200,7 +200,8 @@ public:
             bool created = false;
             RegisterDownloadedDocument(model, created, m_documents, *f, data, info);
             Require(model != nullptr);
-            if (m_rec.noPlaceholder && HasCloudHuskMarker(*f)) m_documents->SetCloudHusk(*model, 0, true, false);
+            if (m_rec.noPlaceholder && HasCloudHuskMarker(*f))
+                Require(m_documents->SetCloudHusk(*model, 0, true, false));
             if (!created) m_rec.changedDocuments.push_back(model);
         }
     }
@@ -235,7 +236,8 @@ private:
     void MarkOwn(ZTMaterialModel& model, const SCatalogInfo& info) {
         const ZTString self = m_job.GetArgumentText();
         if (IsEmpty(self) || info.contentId == 0) return;
-        if (ZTString::IsEqual(ZTString(std::to_string(info.userId).c_str()), self)) m_materials->SetUploaded(model, 1, 1, 0);
+        if (ZTString::IsEqual(ZTString(std::to_string(info.userId).c_str()), self))
+            Require(m_materials->SetUploaded(model, 1, 1, 0));
     }
 
     void OneDocument(const ZTString& folder) {
@@ -247,10 +249,10 @@ private:
         RegisterDownloadedDocument(model, created, m_documents, folder, data, info);
         Require(model != nullptr);
         if (InList(m_rec.documentConflicts, folder)) {
-            m_documents->SetCloudSyncError(*model, 1, true, false);
+            Require(m_documents->SetCloudSyncError(*model, 1, true, false));
         } else {
-            m_documents->SetCloudHusk(*model, 0, true, false);
-            m_documents->SetCloudSyncError(*model, 0, true, false);
+            Require(m_documents->SetCloudHusk(*model, 0, true, false));
+            Require(m_documents->SetCloudSyncError(*model, 0, true, false));
         }
         if (!created) m_rec.addedDocuments.push_back(model);
         ZTString mainData;
@@ -269,10 +271,10 @@ private:
         auto data = OpenMaterialPackage(folder, info, ofCatalogs);
         auto model = RegisterMaterial(data, info, created);
         if (InList(m_rec.materialConflicts, folder)) {
-            m_materials->SetCloudSyncError(*model, 1, 1, 0);
+            Require(m_materials->SetCloudSyncError(*model, 1, 1, 0));
         } else {
-            m_materials->SetCloudHusk(*model, 0, 1, 0);
-            m_materials->SetCloudSyncError(*model, 0, 1, 0);
+            Require(m_materials->SetCloudHusk(*model, 0, 1, 0));
+            Require(m_materials->SetCloudSyncError(*model, 0, 1, 0));
             if (ofCatalogs) Items(*data, folder, false, true);
         }
         if (!created) m_rec.addedMaterials.push_back(model);
@@ -302,8 +304,8 @@ private:
                 Require(model != nullptr);
             }
             if (clearMarks) {
-                m_materials->SetCloudHusk(*model, 0, 1, 0);
-                m_materials->SetCloudSyncError(*model, 0, 1, 0);
+                Require(m_materials->SetCloudHusk(*model, 0, 1, 0));
+                Require(m_materials->SetCloudSyncError(*model, 0, 1, 0));
             }
             m_rec.addedMaterials.push_back(model);
         }
@@ -329,7 +331,8 @@ private:
         auto data = OpenMaterialPackage(folder, info, ofCatalogs);
         auto model = RegisterMaterial(data, info, created);
         m_rec.catalogInfo = SCatalogInfo{};
-        if (m_rec.noPlaceholder && HasCloudHuskMarker(folder)) m_materials->SetCloudHusk(*model, 0, 1, 0);
+        if (m_rec.noPlaceholder && HasCloudHuskMarker(folder))
+            Require(m_materials->SetCloudHusk(*model, 0, 1, 0));
         MarkOwn(*model, info);
         m_rec.changedMaterials.push_back(model);
         m_rec.currentMaterialModel.reset();
@@ -350,7 +353,7 @@ private:
         auto model = m_documents->AddDocument(folder, mainData, info, true, placeholder ? 101 : 1, false, false, true,
                                               false, false);
         Require(model != nullptr);
-        m_documents->SetCloudSync(*model, 1, true, false);
+        Require(m_documents->SetCloudSync(*model, 1, true, false));
         m_rec.addedDocuments.push_back(model);
     }
 

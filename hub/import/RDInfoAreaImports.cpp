@@ -84,7 +84,12 @@ bool PrepareTags(RDInfoAreaController& controller, const std::shared_ptr<ZTMater
         controller.RefreshMaterialLists();
         return false;
     }
-    RefreshMaterialFolderTags(manager, 0, 1);
+    // Tags filed under a branch the store did not take would be deleted by the next sync.
+    if (RefreshMaterialFolderTags(manager, 0, 1) != 1) {
+        Alert(failure);
+        controller.RefreshMaterialLists();
+        return false;
+    }
     LoadMaterialFolderTagTrees(manager);
     return true;
 }

@@ -168,8 +168,8 @@ public:
             m_manager->CloseWritable();
             throw;
         }
-        m_manager->CloseWritable();
-        return done;
+        // A unit the catalog did not commit leaves no marker: the next start repairs again.
+        return m_manager->CloseWritable() == 1 && done;
     }
 
 private:
@@ -231,7 +231,7 @@ private:
         const auto model = m_manager->FindOrCreateModel(package, Text(info.uuid), 1, 0);
         if (!model) return true;
         if (info.elementId != 0 && !HasMarker(package, "downloaded.dat")) {
-            m_manager->SetDownloaded(*model, 1, 1, 0);
+            if (!m_manager->SetDownloaded(*model, 1, 1, 0)) return false;
             const ZTString standard = GetFrameworkModuleText(kStandardFolderTag);
             if (!IsEmpty(standard) && info.folderTags && !info.folderTags->empty() && info.folderTags->front() &&
                 ZTString::IsEqual(*info.folderTags->front(), standard)) {
@@ -244,8 +244,7 @@ private:
                 if (m_manager->UpdateMaterial(model, catalog, info, 0, -1) != 1) return false;
             }
         }
-        if (info.contentId == 0 && !HasMarker(package, "created.dat")) m_manager->SetCreated(*model, 1, 1, 0);
-        return true;
+        return info.contentId != 0 || HasMarker(package, "created.dat") || m_manager->SetCreated(*model, 1, 1, 0);
     }
 
     std::shared_ptr<ZTMaterialManager> m_manager;

@@ -30,6 +30,7 @@
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
 #include "hub/materials/RDMaterialController.h"
+#include "hub/services/RDCatalogInUse.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDServiceState.h"
 
@@ -149,7 +150,8 @@ bool KeepLocalDocumentCopy(ZTDocumentManager& manager, ZTCatalogData& old) {
         copy->GetMainDataPath(dataPath);
         const auto model = manager.AddDocument(folder, dataPath, info, true, 1, false, true, false, false, true);
         if (!model) throw ZTException(2, __FILE__, __LINE__, "copy not registered");
-        manager.SetCloudSync(*model, kCloudSyncOff, true, true);
+        // The copy is kept; a switch the catalog did not take is the user's to hear of.
+        if (!manager.SetCloudSync(*model, kCloudSyncOff, true, true)) TellCatalogInUse();
         return true;
     } catch (...) {
         // Any step that failed: the copy is given up whole.
@@ -242,18 +244,20 @@ int32_t RDInfoAreaController::ResolveMaterialCloudConflict() {
             if (!ClearCloudRecord(catalog) || !catalog.Save()) return 0;
             StampCloudUpdate(path);
             DecrementCloudSyncAlready(path);
-            manager->SetCloudSyncError(*entry, kNoCloudError, 1, 1);
+            bool stored = manager->SetCloudSyncError(*entry, kNoCloudError, 1, 1);
             if (collection) {
                 auto items = std::make_shared<ZTStringList>();
                 catalog.ListItemFolders(items, 0);
                 for (const auto& item : *items) {
                     const auto member = item ? manager->FindOrCreateModel(path, *item, 1, 0) : nullptr;
                     if (!member) break;
-                    manager->SetCloudSyncError(*member, kNoCloudError, 1, 1);
+                    stored = manager->SetCloudSyncError(*member, kNoCloudError, 1, 1) && stored;
                 }
             }
             refreshWindow();
-            if (config->useCloudSyncMaterial) jobs->AddCloudUploadJob(catalogUuid, 0);
+            // A repair the catalog did not take is sent nowhere.
+            if (!stored) TellCatalogInUse();
+            else if (config->useCloudSyncMaterial) jobs->AddCloudUploadJob(catalogUuid, 0);
             return 1;
         }
 
@@ -297,8 +301,8 @@ int32_t RDInfoAreaController::ResolveDocumentCloudConflict(const ZTString& path,
             if (opened->HasCloudInfo() && (!ClearCloudRecord(*opened) || !opened->Save())) return 0;
             StampCloudUpdate(path);
             WriteCloudSyncAlreadyMarker(path);
-            manager->SetCloudSyncError(*entry, kNoCloudError, true, true);
-            manager->SetCloudSync(*entry, kCloudSyncOff, true, true);
+            const bool cleared = manager->SetCloudSyncError(*entry, kNoCloudError, true, true);
+            if (!manager->SetCloudSync(*entry, kCloudSyncOff, true, true) || !cleared) TellCatalogInUse();
             return 1;
         }
         if (!AgreedOk(kCollisionQuestion)) return 1;
@@ -344,7 +348,10 @@ int32_t RDInfoAreaController::ToggleDocumentCloudSync(const ZTString& path, cons
         if (!on) {
             if (HasCloudLostMarker(path)) return 4;
             if (HasCloudCollisionMarker(path)) return 5;
-            manager->SetCloudSync(*entry, kCloudSyncOff, true, true);
+            if (!manager->SetCloudSync(*entry, kCloudSyncOff, true, true)) {
+                TellCatalogInUse();
+                return 1;
+            }
             StampCloudUpdate(path);
             if (HasCloudHuskMarker(path)) {
                 manager->RemoveDocument(path, PageText(info.uuid), true, true, 1, false);
@@ -368,7 +375,11 @@ int32_t RDInfoAreaController::ToggleDocumentCloudSync(const ZTString& path, cons
             }
             return 6;
         }
-        manager->SetCloudSync(*entry, kCloudSyncOn, true, true);
+        if (!manager->SetCloudSync(*entry, kCloudSyncOn, true, true)) {
+            // Nothing switched on: nothing to send either.
+            TellCatalogInUse();
+            return 1;
+        }
         jobs->AddCloudDownloadJob(catalogUuid, ZTString(), ZTString(), 0, 0, 0);
         jobs->AddCloudUploadJob(catalogUuid, 0);
         return 1;

@@ -33,6 +33,7 @@
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/browser/RDSignIn.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/services/RDCatalogInUse.h"
 #include "hub/services/RDHubModule.h"
 
 namespace Zantor::Rhodane {
@@ -138,9 +139,9 @@ void ResetMaterialPackage(const std::shared_ptr<ZTMaterialManager>& manager, con
     if (aliasRow) {
         handBack();
     } else {
-        if (model) manager->SetCloudSyncError(*model, 0, 1, 0);
-        ClearPackageCloudState(*catalog, folder);
-        if (collection) {
+        // A flag the catalog did not take, the root's or a member's, leaves the package its cloud state.
+        bool stored = !model || manager->SetCloudSyncError(*model, 0, 1, 0);
+        if (stored && collection) {
             auto members = std::make_shared<ZTStringList>();
             if (catalog->ListItemFolders(members, 0))
                 for (const auto& member : *members) {
@@ -150,9 +151,11 @@ void ResetMaterialPackage(const std::shared_ptr<ZTMaterialManager>& manager, con
                     if (!memberCatalog || !InitCatalogInfo(memberInfo) || !memberCatalog->ReadCatalogInfo(memberInfo, ZTString()))
                         continue;
                     if (auto memberModel = manager->FindOrCreateModel(*member, Text(memberInfo.uuid), 1, 0))
-                        manager->SetCloudSyncError(*memberModel, 0, 1, 0);
+                        stored = manager->SetCloudSyncError(*memberModel, 0, 1, 0) && stored;
                 }
         }
+        if (!stored) return;
+        ClearPackageCloudState(*catalog, folder);
     }
     RemoveFromCatalogCloudUpdateList(catalogUuid);
 }
@@ -163,8 +166,8 @@ void ResetDocumentPackage(const std::shared_ptr<ZTDocumentManager>& manager, con
     if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return;
     if (HasCloudHuskMarker(folder)) return UpdateDocumentFolder(manager, folder);
     if (const auto model = manager->FindOrCreateModel(folder, Text(info.uuid), true, false)) {
-        manager->SetCloudSync(*model, 0, true, false);
-        manager->SetCloudSyncError(*model, 0, true, false);
+        if (!manager->SetCloudSync(*model, 0, true, false) || !manager->SetCloudSyncError(*model, 0, true, false))
+            return;
         ClearPackageCloudState(*catalog, folder);
     }
     RemoveFromCatalogCloudUpdateList(Text(info.catalogUuid));
@@ -238,10 +241,12 @@ int32_t RDInfoAreaController::ResetCloudMaterials() {
             if (IsInMaterialAliasFolder(folder)) return;
             ResetMaterialPackage(manager, folder);
         });
-        manager->CloseWritable();
+        const bool stored = manager->CloseWritable() == 1;
         manager->ClearModels();
         manager->SendMaterialsReloadEvent();
-        return 1;
+        if (stored) return 1;
+        TellCatalogInUse();
+        return 0;
     } catch (const ZTException&) {
         return 0;
     }
@@ -265,7 +270,12 @@ int32_t RDInfoAreaController::ResetCloudDocuments() {
             if (manager->OpenWritable() != 1) return 0;
             progress.Range(folders.size());
             ResetEach(folders, progress, [&](const ZTString& folder) { ResetDocumentPackage(manager, folder); });
-            manager->CloseWritable();
+            if (manager->CloseWritable() != 1) {
+                manager->ReleaseAllModels();
+                manager->NotifyCatalogChanged();
+                TellCatalogInUse();
+                return 0;
+            }
         }
         bool removed = false;
         for (;;) {

@@ -1,6 +1,7 @@
 // The per-user material catalog made anew from the packages under the material folder. The new catalog is
 // built beside the old one under the exclusive lock and replaces it only when the walk ended, so a failure
 // or a crash leaves the old catalog, and no sibling application ever reads a half-built one.
+#include <functional>
 #include <string>
 
 #include "framework/app/ZTNamedString.h"
@@ -49,20 +50,29 @@ SRootStates ReadMarkers(const ZTPackageFolderNames& names, const SCatalogInfo& i
     return states;
 }
 
-// The package registered with the states its rows hold (downloaded, created, not yet downloaded), the
-// others set after in the table's order (so "cloud_lost.dat" wins over the collision).
+// The states the registration does not write, in the table's order (so "cloud_lost.dat" wins over the
+// collision); a member takes only the cloud ones from its root. False when one was not taken.
+bool SetRootStates(ZTMaterialManager& manager, ZTMaterialModel& model, const SRootStates& states, bool own) {
+    bool stored = true;
+    if (own && states.uploaded) stored = manager.SetUploaded(model, 1, 0, 0) && stored;
+    if (own && states.editing) stored = manager.SetEditing(model, 1, 0, 0) && stored;
+    if (states.husk) stored = manager.SetCloudHusk(model, 1, 0, 0) && stored;
+    if (states.collision) stored = manager.SetCloudSyncError(model, 1, 0, 0) && stored;
+    if (states.lost) stored = manager.SetCloudSyncError(model, 2, 0, 0) && stored;
+    return stored;
+}
+
+// The package registered with the states its rows hold (downloaded, created, not yet downloaded), then
+// the others; a state not taken lists the package as failed.
 std::shared_ptr<ZTMaterialModel> RegisterWithMarkers(ZTMaterialManager& manager, const ZTString& folder,
                                                      const SCatalogInfo& info, int32_t pathType,
                                                      const SRootStates& states, ZTCatalogData* opened,
-                                                     const ZTPackageFolderNames* names) {
+                                                     const ZTPackageFolderNames* names,
+                                                     const std::function<void()>& failed) {
     const auto model = manager.AddMaterial(folder, info, 0, pathType, 0, states.created ? 1 : 0,
                                            states.downloaded ? 1 : 0, states.notYet ? 1 : 0, 0, opened, names);
     if (!model) return nullptr;
-    if (states.uploaded) manager.SetUploaded(*model, 1, 0, 0);
-    if (states.editing) manager.SetEditing(*model, 1, 0, 0);
-    if (states.husk) manager.SetCloudHusk(*model, 1, 0, 0);
-    if (states.collision) manager.SetCloudSyncError(*model, 1, 0, 0);
-    if (states.lost) manager.SetCloudSyncError(*model, 2, 0, 0);
+    if (!SetRootStates(manager, *model, states, true)) failed();
     return model;
 }
 
@@ -109,8 +119,11 @@ public:
     }
 
 private:
+    // Once per folder: a collection's root and members may each fail.
     void Failed(const ZTString& folder) {
-        if (m_errors) m_errors->push_back(std::make_shared<ZTString>(folder));
+        if (!m_errors) return;
+        if (!m_errors->empty() && m_errors->back() && ZTString::IsEqual(*m_errors->back(), folder)) return;
+        m_errors->push_back(std::make_shared<ZTString>(folder));
     }
 
     void Collection(ZTCatalogData& catalog, const ZTString& folder) {
@@ -133,7 +146,8 @@ private:
                 first = false;
                 const ZTPackageFolderNames names(folder);
                 root = ReadMarkers(names, info);
-                const auto model = RegisterWithMarkers(m_manager, folder, info, kCollection, root, nullptr, &names);
+                const auto model = RegisterWithMarkers(m_manager, folder, info, kCollection, root, nullptr, &names,
+                                                       [&] { Failed(folder); });
                 if (!model) {
                     root = SRootStates();  // members of an unregistered root take no states from it
                     continue;
@@ -152,10 +166,7 @@ private:
             // Members get no marker files of their own; they take the root's states.
             const auto model = m_manager.AddMaterial(folder, info, 0, kCollection, 1, root.created ? 1 : 0,
                                                      root.downloaded ? 1 : 0, 0, 0);
-            if (!model) continue;
-            if (root.husk) m_manager.SetCloudHusk(*model, 1, 0, 0);
-            if (root.collision) m_manager.SetCloudSyncError(*model, 1, 0, 0);
-            if (root.lost) m_manager.SetCloudSyncError(*model, 2, 0, 0);
+            if (model && !SetRootStates(m_manager, *model, root, false)) Failed(folder);
         }
     }
 
@@ -181,7 +192,8 @@ private:
             }
         }
         const ZTPackageFolderNames names(folder);
-        RegisterWithMarkers(m_manager, folder, info, pathType, ReadMarkers(names, info), &catalog, &names);
+        RegisterWithMarkers(m_manager, folder, info, pathType, ReadMarkers(names, info), &catalog, &names,
+                            [&] { Failed(folder); });
     }
 
     ZTMaterialManager& m_manager;

@@ -32,6 +32,7 @@
 #include "hub/infoarea/RDInfoAreaPageValues.h"
 #include "hub/materials/RDMaterialController.h"
 #include "hub/materials/RDMaterialDetailPage.h"
+#include "hub/services/RDCatalogInUse.h"
 #include "hub/services/RDServiceState.h"
 
 namespace Zantor::Rhodane {
@@ -337,8 +338,10 @@ int32_t RDInfoAreaController::CommitMaterialEdit(int32_t removeLocalPage, const 
             if (!SaveEdits(*workCatalog, workPath, flags, workUuid)) return 0;
         }
         if (!manager->UpdateMaterial(model, workCatalog, info, 1, 0)) return 0;
-        if (!IsInMaterialInstallFolder(workPath) && !IsInMaterialInstall2Folder(workPath) && !row.IsCatalogMember())
-            manager->SetEditing(*model, 1, 1, 1);
+        // The edit is stored already; an editing flag the catalog did not take is the user's to hear of.
+        if (!IsInMaterialInstallFolder(workPath) && !IsInMaterialInstall2Folder(workPath) && !row.IsCatalogMember() &&
+            !manager->SetEditing(*model, 1, 1, 1))
+            TellCatalogInUse();
         PostRefreshMaterialMessage(model);
         if (workCatalog->IsTypeCatalog() && IsEmpty(workUuid))
             if (const auto feature = GetMaterialFeatureController(materialController)) {
@@ -394,7 +397,7 @@ int32_t RDInfoAreaController::CommitDocumentEdit(int32_t removeLocalPage, int32_
             if (!SaveEdits(*workCatalog, workPath, flags, workUuid)) return 0;
         }
         if (!manager->UpdateDocument(*model, *workCatalog, info, true, 0)) return 0;
-        manager->SetEditing(*model, 1, true, true);
+        if (!manager->SetEditing(*model, 1, true, true)) TellCatalogInUse();
         PostRefreshDocumentMessage();
 
         if (flags.Any() && HasCloudSyncMarker(workPath)) {

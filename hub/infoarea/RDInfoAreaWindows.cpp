@@ -187,7 +187,8 @@ int32_t RDInfoAreaController::ConvertTraditionalChineseFolderTags(const std::sha
     bool all = true;
     for (const auto& [title, path] : tags)
         if (!conversion(manager, title, path)) all = false;
-    SaveMaterialFolderTags(manager);
+    // Trees the store did not take leave no marker: the next start converts again.
+    if (SaveMaterialFolderTags(manager) != 1) all = false;
     progress.reset();
     if (!all) return 0;
     try {

@@ -95,6 +95,8 @@ void PurgeOrphanMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& man
         if (!enumerator.Next(*record, true)) break;
         if (auto model = manager->MakeModel(record, 0)) models.push_back(model);
     }
+    // A material whose unit was not taken still maps an orphan: its tags stay for the next purge.
+    bool moved = true;
     if (!models.empty()) {
         ZTString fallback = GetFrameworkModuleText(kFallbackParentName);
         fallback.Append(ZTString(":"));
@@ -103,7 +105,10 @@ void PurgeOrphanMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& man
             ZTFolderTagItemList before, after;
             model->GetFolderTags(before);
             // Each material is its own unit of work; one that cannot be opened for is skipped.
-            if (!manager->OpenWritable()) continue;
+            if (!manager->OpenWritable()) {
+                moved = false;
+                continue;
+            }
             try {
                 for (const auto& title : orphans) manager->RemoveFolderTag(*model, *title, 0, 0);
                 model->GetFolderTags(after);
@@ -112,11 +117,11 @@ void PurgeOrphanMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& man
                 manager->CloseWritable();
                 throw;
             }
-            manager->CloseWritable();
+            if (manager->CloseWritable() != 1) moved = false;
         }
         manager->ReleaseModels(models);
     }
-    if (!manager->OpenWritable()) return;
+    if (!moved || !manager->OpenWritable()) return;
     try {
         for (const auto& title : orphans) DeleteFolderTag(manager->GetWritableConnection(), *title);
     } catch (...) {

@@ -217,6 +217,21 @@ TEST_F(CloudDownloadHooks, AWholeDownloadLeavesTheCatalogsHoldingWhatTheServiceL
     EXPECT_EQ(Sql(documentCatalog, "SELECT COUNT(*) FROM DocumentModifier;"), "2\n");
 }
 
+// A downloaded document whose sync switch the catalog refuses is not reported as registered: the job
+// ends failed instead of completed, with the switch as the catalog holds it.
+TEST_F(CloudDownloadHooks, ADocumentSwitchTheCatalogRefusesFailsTheDownload) {
+    Seed({Content(3, "content", 0)});
+    ASSERT_EQ(RunAll()->GetState(), kJobCompleted);
+    Seed({Content(6, "content", 0)});
+    Sql(documentCatalog, "CREATE TRIGGER refuse BEFORE UPDATE OF CloudSync ON CatalogMetaData WHEN NEW.CloudSync = 1 BEGIN "
+                         "SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_EQ(RunAll()->GetState(), kJobFailed);
+    Sql(documentCatalog, "DROP TRIGGER refuse;");
+    EXPECT_EQ(Sql(documentCatalog, "SELECT m.CatalogUuid, c.CloudSync FROM DocumentModifier m JOIN CatalogMetaData c "
+                                   "ON c.ModifierID = m._ZT_ID ORDER BY m.CatalogUuid;"),
+              Key(3) + "|1\n" + Key(6) + "|0\n");
+}
+
 // The pre-install revision: what a run reads is kept for the process and answers the installed check;
 // its save writes the preferences and starts the uuid substitution once.
 TEST_F(CloudDownloadHooks, TheRevisionReadIsKeptForTheInstalledCheckAndItsSaveStartsTheSubstitution) {

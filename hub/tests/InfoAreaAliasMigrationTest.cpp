@@ -116,6 +116,34 @@ TEST_F(InfoAreaAliasMigration, AliasesFoldIntoTheirPackagesAndThePackagesAreRepa
     EXPECT_EQ(writes, 0);
 }
 
+// A repaired flag the catalog refuses fails the run: no marker, the flag as it was, and the next start
+// repairs it.
+TEST_F(InfoAreaAliasMigration, ARefusedFlagEndsTheRunWithoutTheMarker) {
+    Package(MaterialRoot() + "/cloud", "cloud", "", [](ZTCatalogData& d, SCatalogInfo& info) {
+        FromTheCloud(d);
+        info.elementId = 77;
+        d.GetCatalogElement()->contentId = Z("5");
+    });
+    Package(MaterialRoot() + "/made", "made", "");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    MaterialSql("UPDATE CatalogMetaData SET Created = 0, Downloaded = 0;");
+    for (const char* dir : {"/made", "/cloud"}) fs::remove(MaterialRoot() + dir + "/created.dat");
+    for (const char* column : {"Downloaded", "Created"}) {
+        SCOPED_TRACE(column);
+        MaterialSql(std::string("CREATE TRIGGER refuse BEFORE UPDATE OF ") + column +
+                    " ON CatalogMetaData BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        main_->MigrateMaterialMarkers();
+        MaterialSql("DROP TRIGGER refuse;");
+        EXPECT_FALSE(fs::exists(Marker()));
+        EXPECT_EQ(MaterialSql(std::string("SELECT max(") + column + ") FROM CatalogMetaData;"), "0\n");
+    }
+    main_->MigrateMaterialMarkers();
+    EXPECT_TRUE(fs::exists(Marker()));
+    EXPECT_EQ(Rows(), ".:cloud|0|1|0\n.:made|0|0|1\n");
+}
+
 // A removal of the alias's row that the catalog refuses fails the run: no marker, the row stays, and the
 // next start folds it again.
 TEST_F(InfoAreaAliasMigration, ARefusedRemovalOfTheAliasEndsTheRunWithoutTheMarker) {

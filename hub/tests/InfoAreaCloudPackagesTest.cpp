@@ -18,6 +18,8 @@
 #include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTJobManagementModel.h"
+#include "framework/library/document/ZTDocumentManageModel.h"
+#include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/lists/ZTMaterialSetModel.h"
@@ -27,6 +29,7 @@
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
 #include "framework/net/tests/NetTestKit.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "hub/materials/RDMaterialCollectionDetailController.h"
 #include "hub/materials/RDMaterialController.h"
 #include "hub/tests/InfoAreaServiceKit.h"
@@ -101,6 +104,7 @@ protected:
                                          s[0x16004b] = "q-expand";
                                          s[0x160012] = "a-update-failed";
                                          s[0x160005] = "a-job";
+                                         s[0x1600D0] = "a-catalog-in-use";
                                          return s;
                                      }());
         ZTString temporary;
@@ -165,6 +169,18 @@ protected:
             });
     }
     static intptr_t Yes() { return intptr_t(YesCommand.Get()); }
+    // A document package with its data file "page.qvd", unregistered.
+    static std::string DocumentPackage(const std::string& name) {
+        const std::string dir = testkit::CurrentPrefix() + "/drive_c/docs/" + name;
+        SPackageSpec spec;
+        spec.uuid = "doc-" + name;
+        spec.typeCode = 2;
+        spec.groupType = "document";
+        spec.itemType = "velmorawork";
+        spec.dataFile = true;
+        MakePackage(dir, spec);
+        return dir;
+    }
     std::string Jobs() {
         std::string out;
         const auto model = c_->GetJobManagementController()->GetTypedModel();
@@ -329,6 +345,34 @@ TEST_F(InfoAreaCloudPackages, ALostMaterialWithSyncOffIsClearedWithoutAJob) {
     ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
     d.TryReadCloudInfo(cloud);
     EXPECT_EQ(U(cloud.contentId), "") << "the cloud record is cleared";
+}
+
+// While another program holds the material catalog's read side the repair of a lost package is not
+// stored: the user hears that the catalog is in use, the lost mark stays and no upload is queued.
+TEST_F(InfoAreaCloudPackages, ALostMaterialRepairTheCatalogRefusesIsToldAndNotSent) {
+    Sync(1);
+    const std::string lost = Cloudy("held", "45", "");
+    browsertest::WriteText(lost + "/cloud_lost.dat", "");
+    Account("900");
+    // The repair finds the registered model; only its writes meet the other program's hold.
+    const auto model = manager_->FindOrCreateModel(Win(lost), ZTString(), 1, 0);
+    ASSERT_TRUE(model);
+    ZTString uuid;
+    model->GetMaterialUuid(uuid);
+    WorkOn(*c_, lost, U(uuid));
+    const std::string row = Row("held", "c.CloudSyncError");
+    ZTInterProcessLock other{ZTString("ReadDBProcessLock")};
+    ASSERT_TRUE(other.TimedLock(true, ZTTimeSecond(0.0)));
+    {
+        testkit::ScriptedModal script;
+        Answer(script, {Yes(), intptr_t(OkCommand.Get())});
+        EXPECT_EQ(c_->ResolveMaterialCloudConflict(), 1);
+    }
+    other.Unlock(true);
+    EXPECT_EQ(texts_, (std::vector<std::string>{"q-lost", "a-catalog-in-use"}));
+    EXPECT_EQ(Jobs(), "") << "no upload for a repair not stored";
+    EXPECT_TRUE(std::filesystem::exists(lost + "/cloud_lost.dat"));
+    EXPECT_EQ(Row("held", "c.CloudSyncError"), row);
 }
 
 TEST_F(InfoAreaCloudPackages, ACollisionLeavesTwoPackagesTheCopyQueuedForUpload) {
@@ -580,6 +624,36 @@ TEST_F(InfoAreaCloudPackages, AWaitingJobRefusesTheUpdateBeforeAnySignIn) {
     EXPECT_TRUE(IsEmpty(c_->workPath));
 }
 
+// While another program holds the document catalog's read side a sync switch, either way, is not stored:
+// the user hears that the catalog is in use, the marker stays as it was and no job is queued.
+TEST_F(InfoAreaCloudPackages, ADocumentSyncSwitchTheCatalogRefusesIsToldAndSendsNothing) {
+    Sync(1);
+    Account("900");
+    const auto documents = c_->GetDocumentManageModel()->GetManager();
+    for (const bool wasOn : {false, true}) {
+        SCOPED_TRACE(wasOn);
+        const std::string dir = DocumentPackage("held" + std::to_string(wasOn));
+        if (wasOn) browsertest::WriteText(dir + "/cloud_sync.dat", "");
+        const ZTString folder = Win(dir);
+        auto catalog = OpenCatalogData(folder, 1, ZTString());
+        SCatalogInfo info;
+        ASSERT_TRUE(catalog && InitCatalogInfo(info) && catalog->ReadCatalogInfo(info, ZTString()));
+        ASSERT_TRUE(documents->FindOrCreateModel(folder, info.uuid ? *info.uuid : ZTString(), true, false));
+        ZTInterProcessLock other{ZTString("ReadDBProcessLockD")};
+        ASSERT_TRUE(other.TimedLock(true, ZTTimeSecond(0.0)));
+        {
+            testkit::ScriptedModal script;
+            Answer(script, {intptr_t(OkCommand.Get())});
+            EXPECT_EQ(c_->ToggleDocumentCloudSync(folder, catalog, c_->GetJobListController()), 1);
+        }
+        other.Unlock(true);
+        EXPECT_EQ(texts_, std::vector<std::string>{"a-catalog-in-use"});
+        EXPECT_EQ(std::filesystem::exists(dir + "/cloud_sync.dat"), wasOn);
+        EXPECT_EQ(Jobs(), "");
+        texts_.clear();
+    }
+}
+
 // A document's main data name and the temporary folder's path within the cloud's limit.
 TEST_F(InfoAreaCloudPackages, ADocumentNameAtTheLimitPassesOneMoreIsRefused) {
     Sync(1);
@@ -589,20 +663,13 @@ TEST_F(InfoAreaCloudPackages, ADocumentNameAtTheLimitPassesOneMoreIsRefused) {
     const int32_t allowed = 229 - temporary.GetLength();
     for (const int32_t extra : {0, 1}) {
         SCOPED_TRACE(extra);
-        const std::string dir = testkit::CurrentPrefix() + "/drive_c/docs/d" + std::to_string(extra);
-        SPackageSpec spec;
-        spec.uuid = "doc-" + std::to_string(extra);
-        spec.typeCode = 2;
-        spec.groupType = "document";
-        spec.itemType = "velmorawork";
-        spec.dataFile = true;
-        MakePackage(dir, spec);
+        const std::string dir = DocumentPackage("d" + std::to_string(extra));
         const std::string name = std::string(size_t(allowed + extra - 4), 'n') + ".qvd";
         std::filesystem::rename(dir + "/page.qvd", dir + "/" + name);
         ZTCatalogData d;
         ZTString folder = Win(dir);
         ASSERT_EQ(d.Open(&folder, 1, ZTString()), 1);
-        auto* item = d.FindElement(nullptr, Z(spec.itemUuid));
+        auto* item = d.FindElement(nullptr, Z(SPackageSpec().itemUuid));
         ASSERT_EQ(d.ReplaceFileRefs(item, 0, std::make_shared<ZTStringList>(Texts({(".\\" + name).c_str()})), 0, 0), 1);
         ASSERT_TRUE(d.Save());
         auto catalog = OpenCatalogData(folder, 1, ZTString());

@@ -133,6 +133,43 @@ TEST_F(InfoAreaCloudReset, DocumentsBecomeLocalAndPlaceholdersAndAliasRowsAreHan
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM DocumentModifier;"), "2\n") << "the alias row gone, the placeholder handed back";
 }
 
+// A document whose cleared flags the catalog refuses keeps its cloud record and counter: no package
+// becomes local while its catalog row still says it is synchronised.
+TEST_F(InfoAreaCloudReset, ADocumentWhoseFlagsTheCatalogRefusesKeepsItsCloudState) {
+    Service({"<response errno='0'/>"});
+    auto c = ControllerWithModel();
+    const std::string root = ConfiguredDataRoot::Folder(DocumentFolder), synced = root + "/refused";
+    AddDocumentPackage(Documents(), synced, "refused", W(root + "/data1"));
+    Synchronised(synced);
+    Sql("CREATE TRIGGER refuse BEFORE UPDATE OF CloudSync ON CatalogMetaData BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_EQ(c->ResetCloudDocuments(), 1);
+    Sql("DROP TRIGGER refuse;");
+    EXPECT_EQ(CloudRecordName(synced), "On the service/77/1");
+    EXPECT_EQ(Read(synced + "/cloudSyncAlready"), "3");
+}
+
+// The same for a material whose cleared flag the catalog refuses.
+TEST_F(InfoAreaCloudReset, AMaterialWhoseFlagTheCatalogRefusesKeepsItsCloudState) {
+    Service({"<response errno='0'/>"});
+    auto c = ControllerWithModel();
+    const std::string root = ConfiguredDataRoot::Folder(MaterialFolder), synced = root + "/refused";
+    const auto manager = c->GetMaterialManageModel()->GetManager();
+    SPackageSpec spec;
+    spec.uuid = "refused";
+    MakePackage(synced, spec);
+    Synchronised(synced);
+    ASSERT_TRUE(manager->FindOrCreateModel(W(synced), ZTString(), 1, 0));
+    ZTString catalog;
+    manager->GetCatalogPath(catalog);
+    const std::string file = w32c::ToUnixPath(catalog.GetView(), true);
+    testkit::Sqlite3(file, "CREATE TRIGGER refuse BEFORE UPDATE OF CloudSyncError ON CatalogMetaData BEGIN "
+                           "SELECT RAISE(ABORT, 'refused'); END;\n");
+    EXPECT_EQ(c->ResetCloudMaterials(), 1);
+    testkit::Sqlite3(file, "DROP TRIGGER refuse;\n");
+    EXPECT_EQ(CloudRecordName(synced), "On the service/77/1");
+    EXPECT_EQ(Read(synced + "/cloudSyncAlready"), "3");
+}
+
 TEST_F(InfoAreaCloudReset, ARefusedDeleteStopsBeforeAnythingLocalChanges) {
     Service({"<response errno='0'/>", "<response errno='5'><message>refused by the service</message></response>"});
     auto c = ControllerWithModel();

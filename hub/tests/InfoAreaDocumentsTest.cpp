@@ -266,6 +266,29 @@ TEST_F(InfoAreaDocuments, ResolvingACollisionKeepsTheLocalVersionAsANewDocument)
     EXPECT_TRUE(fs::exists(lost + "/cloudSyncAlready"));
 }
 
+// A lost document whose cleared flags the catalog refuses: the user hears that the catalog is in use, and
+// the lost mark stays for another try.
+TEST_F(InfoAreaDocuments, ALostRepairTheCatalogRefusesIsTold) {
+    SignedIn();
+    auto c = ControllerWithModel();
+    const std::string lost = AddDocument("refused");
+    CreateMarkerFile(W(lost), ZTString("cloud_lost.dat"));
+    auto catalog = OpenCatalogData(W(lost), 1, ZTString());
+    ASSERT_TRUE(catalog);
+    Rows("CREATE TRIGGER refuse BEFORE UPDATE OF CloudSyncError ON CatalogMetaData WHEN NEW.CloudSyncError = 0 "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    asked_.clear();
+    {
+        testkit::ScriptedModal script;
+        Answer(script, OkCommand, false);
+        Answer(script, OkCommand, false);
+        EXPECT_EQ(c->ResolveDocumentCloudConflict(W(lost), catalog, c->GetJobListController()), 1);
+    }
+    Rows("DROP TRIGGER refuse;\n");
+    EXPECT_EQ(asked_, (std::vector<std::string>{"q-lost", "a-catalog-in-use"}));
+    EXPECT_TRUE(HasCloudLostMarker(W(lost)));
+}
+
 // The favourite mark: the first notification adds the tag, the second removes it; a "tdv" document is
 // not put on the cloud-update list.
 TEST_F(InfoAreaDocuments, TheFavouriteMarkTwiceRestoresTheTags) {

@@ -33,7 +33,7 @@ protected:
         InfoAreaServiceTest::SetUp();
         for (const char* page : {"material_detail.html", "material_edit.html", "material_index.html"})
             browsertest::WriteText(pages_ + "/" + page, "<html></html>");
-        InstallStrings(true, {{0x160008, "a-save-failed"}, {0x160005, "a-job"}});
+        InstallStrings(true, {{0x160008, "a-save-failed"}, {0x160005, "a-job"}, {0x1600D0, "a-catalog-in-use"}});
     }
     std::string Materials() const { return ConfiguredDataRoot::Folder(MaterialFolder); }
     static ZTString Win(const std::string& path) { return browsertest::WinPath(path); }
@@ -317,6 +317,29 @@ TEST_F(InfoAreaPageEdits, TheCatalogRowsTakeTheEdits) {
     EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT m.MaterialName, c.Editing FROM MaterialModifier m JOIN CatalogMetaData c "
                                               "ON c.ModifierID = m._ZT_ID WHERE m.Path LIKE '%rows%';\n"),
               "Renamed|1\n");
+}
+
+// An editing flag the catalog refuses after the edit was saved is the user's to hear of; the edit stays.
+TEST_F(InfoAreaPageEdits, AnEditingFlagTheCatalogRefusesIsTold) {
+    const std::string dir = Package("refused", {}, false);
+    auto c = OnEditPage(dir);
+    PageSays("Renamed", "", "");
+    testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse BEFORE UPDATE OF Editing ON CatalogMetaData WHEN NEW.Editing = 1 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    std::vector<std::string> told;
+    {
+        testkit::ScriptedModal script;
+        script.Then([&](Legacy::SPlatformWindow* record) {
+            told.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            Legacy::EndModalLoop(record, intptr_t(OkCommand.Get()));
+        });
+        EXPECT_EQ(c->CommitMaterialEdit(0, ZTString(), 0), 1);
+    }
+    EXPECT_EQ(told, std::vector<std::string>{"a-catalog-in-use"});
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT m.MaterialName, c.Editing FROM MaterialModifier m JOIN CatalogMetaData c "
+                                              "ON c.ModifierID = m._ZT_ID WHERE m.Path LIKE '%refused%';\n"),
+              "Renamed|0\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/editing.dat"));
 }
 
 // Synchronising at once needs a sign-in: cancelled, the save still answers 1 and nothing is queued; signed

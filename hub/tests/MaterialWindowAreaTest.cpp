@@ -14,6 +14,7 @@
 #include "framework/app/ZTBriefFolder.h"
 #include "framework/app/ZTCursorTable.h"
 #include "framework/app/ZTDescriptionEventParameter.h"
+#include "framework/db/ZTDBSQLite.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/library/catalog/SCatalogInfo.h"
@@ -1136,6 +1137,40 @@ TEST_F(FolderTagConversionArea, AConversionRunsUntilEveryTagConvertedAndThenNeve
     converted_.clear();
     Start();
     EXPECT_TRUE(converted_.empty()) << "with the marker nothing is converted";
+}
+
+// Trees the folder-tag store did not take (another program's reader held it past the busy wait) leave the
+// marker out: the next start converts again.
+TEST_F(FolderTagConversionArea, TreesTheStoreDidNotTakeLeaveTheMarkerOutAndConvertAgain) {
+    hubtest::RegisterFamilyAppEntries({{"quilvane15", "2.0.0", "VANDREL_TC", ""}});
+    Language(5);
+    ZTString common, material, catalog, tags;
+    GetMaterialCatalogPaths(common, material, catalog, tags);
+    const std::string store = w32c::ToUnixPath(tags.GetView(), true);
+    const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+    std::unique_ptr<testkit::Sqlite3Holder> reader;
+    SetFolderTagConversion([&](const std::shared_ptr<ZTMaterialManager>&, const ZTString& title, const ZTString&) {
+        converted_.push_back(U(title));
+        if (!reader) {
+            ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+            reader = std::make_unique<testkit::Sqlite3Holder>(store, true);
+        }
+        return true;
+    });
+    Start();
+    ZTDBSQLite::SetBusyTimeout(busyWait);
+    ASSERT_TRUE(reader && reader->IsHeld());
+    reader.reset();
+    EXPECT_FALSE(converted_.empty());
+    EXPECT_FALSE(fs::exists(Marker())) << "the trees were not stored";
+    converted_.clear();
+    SetFolderTagConversion([this](const std::shared_ptr<ZTMaterialManager>&, const ZTString& title, const ZTString&) {
+        converted_.push_back(U(title));
+        return true;
+    });
+    Start();
+    EXPECT_FALSE(converted_.empty()) << "the next start converts again";
+    EXPECT_TRUE(fs::exists(Marker()));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and alternate paths, a material left without a folder goes to the fallback folder, one with a live
 // folder keeps it, and a catalog without orphans, or a manager without a tree, is not written.
 #include "framework/library/jobs/JobFunctions.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "framework/library/tags/SFolderTagTreeItem.h"
 #include "hub/materials/RDMaterialManagerModel.h"
 #include "hub/materials/RDOrphanFolderTags.h"
@@ -73,6 +74,39 @@ TEST_F(OrphanFolderTags, OrphansGoAndMaterialsLeftWithoutAFolderGoToTheFallback)
                             Fallback() + "\n.:f:second-orphan|" + Fallback() + "\n");
     EXPECT_EQ(MaterialSql("SELECT count(*) FROM FolderTag WHERE Title IN ('Gone', 'Gone Too');"), "0\n");
     EXPECT_EQ(U(main_->GetHandedRequests().back()), "PurgeOrphanMaterialFolderTags()");
+}
+
+// A material whose unit the catalog does not take (another program holds the catalog while it opens) still
+// maps the orphan: the orphan stays for the next purge instead of going under the material.
+TEST_F(OrphanFolderTags, AnOrphanAMaterialStillMapsStaysForTheNextPurge) {
+    Filed("orphan-only", {"Gone"});
+    Area();
+    Rebuild();
+    Tree();
+    const std::string before = Filing();
+    ZTInterProcessLock other{ZTString("ReadDBProcessLock")};
+    int begins = 0;
+    bool held = false;
+    {
+        boost::signals2::scoped_connection hold = Materials()->ConnectEvent(CatalogWriteBeginEvent.Get(), [&](ZTEvent&) {
+            // The material's open waits out the hold; any later open finds the catalog free.
+            if (++begins == 1) {
+                held = other.TimedLock(true, ZTTimeSecond(0.0));
+            } else if (held) {
+                other.Unlock(true);
+                held = false;
+            }
+            return 0u;
+        });
+        main_->PurgeOrphanMaterialFolderTags();
+    }
+    if (held) other.Unlock(true);
+    ASSERT_GE(begins, 1);
+    EXPECT_EQ(Filing(), before);
+    EXPECT_EQ(MaterialSql("SELECT count(*) FROM FolderTag WHERE Title = 'Gone';"), "1\n");
+    main_->PurgeOrphanMaterialFolderTags();
+    EXPECT_EQ(Filing(), ".:f:orphan-only|" + Fallback() + "\n");
+    EXPECT_EQ(MaterialSql("SELECT count(*) FROM FolderTag WHERE Title = 'Gone';"), "0\n");
 }
 
 TEST_F(OrphanFolderTags, TwoRowsOfOneOrphanedTitleAreBothDeleted) {

@@ -418,7 +418,7 @@ namespace {
 void MarkMaterialLost(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& folder, const ZTString& uuid) {
     auto model = manager->FindOrCreateModel(folder, uuid, 1, 0);
     Require(model != nullptr, "the material's model cannot be made");
-    manager->SetCloudSyncError(*model, 2, 1, 1);
+    Require(manager->SetCloudSyncError(*model, 2, 1, 1), "the material's lost state is not stored");
 }
 
 void BringCatalogsInLine(ZTJobManagementController& controller, ZTCloudUploadJobInfo& rec,
@@ -482,10 +482,10 @@ void BringCatalogsInLine(ZTJobManagementController& controller, ZTCloudUploadJob
         Require(model != nullptr, "the document's model cannot be made");
         const ZTString type = TextOf(p.info.type);
         if (type.GetView() == u"tamvoro" || type.GetView() == u"tdv") {
-            documents->SetCloudSync(*model, 0, true, true);
+            Require(documents->SetCloudSync(*model, 0, true, true), "the document's sync switch is not stored");
             StampCloudUpdate(folder);
         } else {
-            documents->SetCloudSyncError(*model, 2, true, true);
+            Require(documents->SetCloudSyncError(*model, 2, true, true), "the document's lost state is not stored");
         }
     }
 }
@@ -525,7 +525,7 @@ int32_t CloudUploadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job
             SOpenedPackage p = OpenPackage(rec.currentFolder);
             auto model = documents->FindOrCreateModel(rec.currentFolder, TextOf(p.info.uuid), true, false);
             Require(model != nullptr, "the refused document's model cannot be made");
-            documents->SetCloudSync(*model, 0, true, true);
+            Require(documents->SetCloudSync(*model, 0, true, true), "the refused document's switch is not stored");
             StampCloudUpdate(rec.currentFolder);
         } catch (const std::exception&) {
             // The document keeps its sync switch; the pass's own result decides the job.
@@ -540,12 +540,13 @@ int32_t CloudUploadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& job
     try {
         BringCatalogsInLine(*controller, rec, materials, documents);
     } catch (const std::exception&) {
-        // A kind-5 job goes on with the next package; the one package of a kind-4 job failed.
+        // A kind-5 job goes on with the next package and ends failed; the one package of a kind-4 job failed.
         if (one) {
             ClearRunningJobMarker(rec.currentFolder);
             FailJob(*controller, *job, event, true);
             return 0;
         }
+        rec.contentFailed = 1;
     }
     try {
         const bool allDone = AllEnumerationsDone(rec);

@@ -160,8 +160,8 @@ void RegisterRoot(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInf
         else
             DeleteMaterialUpdateFiles(uuid);
         Require(manager->UpdateMaterial(m.materialModel, m.catalog, facts, 0, 2) == 1);
-        manager->SetDownloadNotYet(*m.materialModel, m.catalog->HasMissingFile(ZTString()) ? 1 : 0, 0, 0);
-        if (own && facts.contentId) manager->SetUploaded(*m.materialModel, 1, 0, 0);
+        Require(manager->SetDownloadNotYet(*m.materialModel, m.catalog->HasMissingFile(ZTString()) ? 1 : 0, 0, 0));
+        if (own && facts.contentId) Require(manager->SetUploaded(*m.materialModel, 1, 0, 0));
         m.updatedModels.push_back(m.materialModel);
         Require(m.catalog->SavePacked());
         if (ofCatalogs) SendCatalogEvent(c, CatalogOfCatalogsUpdatedEvent, m, facts);
@@ -178,7 +178,7 @@ void RegisterRoot(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInf
     const int32_t missing = m.catalog->HasMissingFile(ZTString()) ? 1 : 0;
     m.materialModel = manager->AddMaterial(m.packageFolder, facts, 0, ofCatalogs ? 1 : 0, 0, own ? 1 : 0, 1, missing, 0);
     Require(m.materialModel != nullptr);
-    if (own && facts.contentId) manager->SetUploaded(*m.materialModel, 1, 0, 0);
+    if (own && facts.contentId) Require(manager->SetUploaded(*m.materialModel, 1, 0, 0));
     m.addedModels.push_back(m.materialModel);
     if (ofCatalogs) SendCatalogEvent(c, CatalogOfCatalogsAddedEvent, m, facts);
 }

@@ -174,8 +174,7 @@ void Register(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInfo& m
         auto model = manager.FindOrCreateModel(m.packageFolder, m.folderName, 0, 0);
         Require(model != nullptr);
         changed.push_back(model);
-        manager.SetUploaded(*model, 1, 0, 0);
-        manager.SetEditing(*model, 0, 0, 0);
+        Require(manager.SetUploaded(*model, 1, 0, 0) && manager.SetEditing(*model, 0, 0, 0));
         Require(manager.UpdateMaterial(model, m.catalog, m.folderFacts, 0, 2) == 1);
         if (!ofCatalogs) return;
         auto items = std::make_shared<ZTStringList>();
@@ -217,8 +216,8 @@ void Register(ZTJobManagementController& c, ZTJobInfo& job, ZTMaterialJobInfo& m
 void EndEditing(ZTMaterialJobInfo& m, ZTMaterialManager& manager) {
     auto model = manager.FindOrCreateModel(m.packageFolder, m.folderName, 1, 0);
     if (!model) return;
-    manager.SetEditing(*model, 0, 1, 0);
-    manager.SendMaterialChangedEvent(*model, kChangedCode);
+    // A state the catalog did not take is not announced.
+    if (manager.SetEditing(*model, 0, 1, 0)) manager.SendMaterialChangedEvent(*model, kChangedCode);
 }
 
 } // namespace

@@ -839,8 +839,8 @@ void RegisterItem(ZTJobInfo& job, ZTCloudDownloadJobInfo& rec, const std::shared
         bool created = false;
         RegisterDownloadedMaterial(model, created, manager, job, data, info);
         Require(model != nullptr);
-        manager->SetCloudHusk(*model, 0, 1, 0);
-        manager->SetCloudSyncError(*model, 0, 1, 0);
+        Require(manager->SetCloudHusk(*model, 0, 1, 0));
+        Require(manager->SetCloudSyncError(*model, 0, 1, 0));
         // A created entry is in the manager's registry already.
         if (!created) rec.addedMaterials.push_back(model);
         rec.catalogChanged = 1;
@@ -877,9 +877,9 @@ void RegisterItem(ZTJobInfo& job, ZTCloudDownloadJobInfo& rec, const std::shared
         Require(model != nullptr);
         Require(manager->UpdateMaterial(model, data, info, 1, 2) == 1);
         rec.catalogInfo = SCatalogInfo{};
-        if (rec.mode1 && HasCloudHuskMarker(*folder)) manager->SetCloudHusk(*model, 0, 1, 0);
+        if (rec.mode1 && HasCloudHuskMarker(*folder)) Require(manager->SetCloudHusk(*model, 0, 1, 0));
         const bool second = i < rec.updatedMaterialFlags.size() && rec.updatedMaterialFlags[i];
-        if (rec.mode3Copy && second && rec.changedOnly) manager->SetCloudHusk(*model, 1, 1, 0);
+        if (rec.mode3Copy && second && rec.changedOnly) Require(manager->SetCloudHusk(*model, 1, 1, 0));
         rec.changedMaterials.push_back(model);
         rec.currentMaterialModel.reset();
         rec.catalogChanged = 1;

@@ -16,6 +16,7 @@
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/tests/CatalogMigrationTestKit.h"
+#include "framework/library/tests/FileSizeLimit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/PythonOracle.h"
@@ -182,7 +183,17 @@ QV_CHILD_MAIN(CatalogMigrator) {
     return 0;
 }
 
-using CatalogMigrationCellsTest = migrationtest::CatalogMigrationTest;
+class CatalogMigrationCellsTest : public migrationtest::CatalogMigrationTest {
+protected:
+    // One document and one material in catalogs of the old layout; the snapshots of both, in that order.
+    std::pair<std::string, std::string> OldCatalogsOfOne() {
+        RegisterDocument("one", false);
+        RegisterMaterial(material + "/one", "one");
+        Sql(documentCatalog, migrationtest::kOldDocumentLayout);
+        Sql(catalog, migrationtest::kOldMaterialLayout);
+        return {Snapshot(documentCatalog, "old-documents.cmdb"), Snapshot(catalog, "old-materials.cmdb")};
+    }
+};
 
 TEST_F(CatalogMigrationCellsTest, AnOldDocumentCatalogKeepsEveryStoredCell) {
     const int32_t fav = RegisterDocument("fav", true);
@@ -354,13 +365,31 @@ TEST_F(CatalogMigrationCellsTest, AMaterialUpgradeKilledInTheMiddleLeavesTheOldC
     EXPECT_EQ(filled, 501);
 }
 
+// On a full disk the migration's unit is not stored, and with it go the columns it added: the catalog
+// stays due, so that the next start migrates again, which then keeps every stored cell.
+TEST_F(CatalogMigrationCellsTest, AMigrationOnAFullDiskIsDueAgainAtTheNextStart) {
+    const auto [oldDocuments, oldMaterials] = OldCatalogsOfOne();
+    for (const rlim_t limit : {rlim_t(0), rlim_t(512)}) {
+        SCOPED_TRACE(limit);
+        {
+            fulldisktest::FileSizeLimit full{limit};
+            documentManager->MigrateCatalog(nullptr);
+            materialManager->UpgradeCatalog(nullptr);
+        }
+        EXPECT_EQ(documentManager->CheckCatalogColumns(), 0);
+        EXPECT_EQ(materialManager->IsCatalogCurrent(), 0);
+    }
+    documentManager->MigrateCatalog(nullptr);
+    materialManager->UpgradeCatalog(nullptr);
+    EXPECT_EQ(documentManager->CheckCatalogColumns(), 1);
+    EXPECT_EQ(materialManager->IsCatalogCurrent(), 1);
+    const auto reports = CompareCells({{oldDocuments, documentCatalog}, {oldMaterials, catalog}});
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& r : reports) EXPECT_EQ(FirstLines(r.faults), "");
+}
+
 TEST_F(CatalogMigrationCellsTest, ASiblingHoldingTheSharedSideChangesNothing) {
-    RegisterDocument("one", false);
-    RegisterMaterial(material + "/one", "one");
-    Sql(documentCatalog, migrationtest::kOldDocumentLayout);
-    Sql(catalog, migrationtest::kOldMaterialLayout);
-    const std::string oldDocuments = Snapshot(documentCatalog, "old-documents.cmdb");
-    const std::string oldMaterials = Snapshot(catalog, "old-materials.cmdb");
+    const auto [oldDocuments, oldMaterials] = OldCatalogsOfOne();
     for (const char* lock : {"ReadDBProcessLockD", "ReadDBProcessLock"}) {
         testkit::ChildProcess sibling("CatalogSideLockHolder", {lock});
         ASSERT_EQ(sibling.Expect(), "ready");

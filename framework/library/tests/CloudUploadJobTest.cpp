@@ -467,6 +467,38 @@ TEST_F(CloudUploadJob, FailingTotalsFailThePreparationAndListingsArePagedToTheir
 }
 
 
+// A synchronised package the service no longer lists is marked lost; while another program holds the
+// catalog's read side the mark is not stored, and the job ends failed instead of completed.
+TEST_F(CloudUploadJob, APackageLostOnTheServiceIsMarkedOrTheJobFails) {
+    const std::string folder = Package(9, {{"data/a.png", "nine"}});
+    ASSERT_EQ(Run(Key(9))->GetState(), kJobCompleted);
+    // The service answers that it holds no content of the package's id, and lists none.
+    const std::string id = U8(Stored(folder).contentId);
+    ASSERT_FALSE(id.empty());
+    const std::string none = R"(<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\"><total>0</total></response>)";
+    const std::string answer = "{\"responses\": [{\"xml\": \"" + none + "\"}]}";
+    Routes("\"/api/content/" + id + "\": " + answer + ", \"/api/content\": " + answer);
+    // The one package's job and the whole job.
+    for (const std::string& key : {Key(9), std::string()}) {
+        SCOPED_TRACE(key);
+        std::shared_ptr<ZTJobInfo> job;
+        {
+            ZTInterProcessLock other{ZTString("ReadDBProcessLock")};
+            ASSERT_TRUE(other.TimedLock(true, ZTTimeSecond(0.0)));
+            // The writes' wait for the lock passes on the test clock.
+            w32c::clock::EnableTestClock();
+            job = Run(key);
+            w32c::clock::DisableTestClock();
+            other.Unlock(true);
+        }
+        EXPECT_EQ(job->GetState(), kJobFailed) << "no success for a mark not stored";
+        EXPECT_FALSE(fs::exists(folder + "/cloud_lost.dat"));
+    }
+    const auto job = Run(Key(9));
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_TRUE(fs::exists(folder + "/cloud_lost.dat"));
+}
+
 // A service that does not page its listing, announces no total or too small a one is not followed for
 // ever: the preparation fails after a bounded number of pages, and the package, its catalog row and its
 // folder are as they were.

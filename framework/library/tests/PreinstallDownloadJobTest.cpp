@@ -420,6 +420,23 @@ TEST_F(PreinstallDownload, AnItemTheCatalogRefusesKeepsTheRevisionFromBeingStore
     EXPECT_EQ(storedRevision, "rev2");
 }
 
+// A placeholder filled by a one-item run whose placeholder mark the catalog refuses to clear ends the run
+// failed instead of completed.
+TEST_F(PreinstallDownload, AFilledPlaceholderTheCatalogRefusesToClearFailsTheRun) {
+    std::vector<SItem> items{Material(30)};
+    items[0].husk = 1;
+    items[0].size = 1LL << 40;
+    Publish("rev1", items);
+    ASSERT_EQ(Run()->GetState(), kJobCompleted);
+    ASSERT_EQ(Rows(), Key(30) + "|403\n");
+    testkit::Sqlite3(catalogPath, "CREATE TRIGGER refuse BEFORE UPDATE OF MaterialAlias ON CatalogMetaData "
+                                  "WHEN OLD.MaterialAlias = 403 AND NEW.MaterialAlias = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    const auto job = Run(Key(30));
+    testkit::Sqlite3(catalogPath, "DROP TRIGGER refuse;\n");
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(Rows(), Key(30) + "|403\n");
+}
+
 TEST_F(PreinstallDownload, ServiceFaultsFailOrSkipAsTheyShould) {
     SItem item = Material(20);
     Publish("rev1", {item});
