@@ -217,7 +217,7 @@ int32_t RDInfoAreaController::ConfirmCloudReset() {
 void RDInfoAreaController::TellCloudResetOutcome(int32_t materials, int32_t documents) {
     const int32_t outcome = materials == kCloudResetDone ? documents : materials;
     if (outcome == kCloudResetDone) Tell(kResetDone, kDoneIcon);
-    else if (outcome != kCloudResetRefused) Tell(kResetFailed, kErrorIcon);
+    else if (outcome != kCloudResetRefused && outcome != kCloudResetToldInUse) Tell(kResetFailed, kErrorIcon);
 }
 
 int32_t RDInfoAreaController::ResetCloudMaterials() {
@@ -246,7 +246,7 @@ int32_t RDInfoAreaController::ResetCloudMaterials() {
         manager->SendMaterialsReloadEvent();
         if (stored) return 1;
         TellCatalogInUse();
-        return 0;
+        return kCloudResetToldInUse;
     } catch (const ZTException&) {
         return 0;
     }
@@ -274,7 +274,7 @@ int32_t RDInfoAreaController::ResetCloudDocuments() {
                 manager->ReleaseAllModels();
                 manager->NotifyCatalogChanged();
                 TellCatalogInUse();
-                return 0;
+                return kCloudResetToldInUse;
             }
         }
         bool removed = false;

@@ -505,11 +505,12 @@ public:
                                const std::shared_ptr<ZTCatalogData>& catalog);
 
     // The outcomes of a cloud reset's two steps.
-    enum : int32_t { kCloudResetFailed = 0, kCloudResetDone = 1, kCloudResetRefused = 2 };
+    enum : int32_t { kCloudResetFailed = 0, kCloudResetDone = 1, kCloudResetRefused = 2, kCloudResetToldInUse = 3 };
     // The cloud synchronisation of the whole material (document) library ended: the user's cloud contents
     // of its kinds deleted, then its synchronised packages made local again and its placeholders handed
     // back. kCloudResetDone; kCloudResetRefused when the service refused a delete (its reason shown,
-    // nothing local changed); kCloudResetFailed when nobody is signed in or the catalog could not be used.
+    // nothing local changed); kCloudResetToldInUse when the catalog did not take the local part (the user
+    // told so); kCloudResetFailed when nobody is signed in or the catalog could not be used.
     int32_t ResetCloudMaterials();
     int32_t ResetCloudDocuments();
     // Tells the user how a reset ended once its steps ran (documents is not looked at unless the

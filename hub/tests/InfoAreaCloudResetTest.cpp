@@ -264,6 +264,8 @@ TEST_F(InfoAreaCloudReset, TheOutcomeOfTheStepsIsSaidOnce) {
         {C::kCloudResetDone, C::kCloudResetRefused, {}},
         {C::kCloudResetFailed, C::kCloudResetFailed, {"reset-failed"}},
         {C::kCloudResetRefused, C::kCloudResetFailed, {}},
+        {C::kCloudResetToldInUse, C::kCloudResetFailed, {}},
+        {C::kCloudResetDone, C::kCloudResetToldInUse, {}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::to_string(k.materials) + "/" + std::to_string(k.documents));
