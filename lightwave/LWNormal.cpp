@@ -1,5 +1,8 @@
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "lightwave/LWInternal.h"
 #include "lightwave/LWMaterial.h"
@@ -51,15 +54,31 @@ int32_t StoreNormal(LWCtx* ctx, uint32_t flags, int32_t point, const double v[3]
     return (flags & 4) ? ctx->ops.NormalFindOrAdd(ctx, point, v) : ctx->ops.NormalAdd(ctx, v);
 }
 
+using FaceNormal = std::array<double, 3>;
+
+// Every polygon's face normal, asked once: a point shared by many polygons compares each of them with
+// every other, and the question would otherwise be asked again per pair.
+bool FaceNormals(LWCtx* ctx, const LWLayer* layer, std::vector<FaceNormal>& normals) {
+    try {
+        normals.assign(size_t(layer->polygonCount), FaceNormal{});
+    } catch (const std::bad_alloc&) {
+        ctx->error = LW_ERROR_MEMORY;
+        return false;
+    }
+    for (int32_t i = 0; i < layer->polygonCount; ++i) ctx->ops.PolygonGetNormal(ctx, i, normals[size_t(i)].data());
+    return true;
+}
+
 int32_t ComputeSmoothed(LWCtx* ctx, LWLayer* layer, uint32_t flags) {
+    std::vector<FaceNormal> normals;
+    if (!FaceNormals(ctx, layer, normals)) return LW_ERROR_MEMORY;
     for (int32_t pi = 0; pi < layer->polygonCount; ++pi) {
         LWPolygon& P = layer->polygons[pi];
         LWSurface* surface = ctx->ops.SurfaceGet(ctx, P.surface);
         if (!surface || (surface->options & 1) || !P.normals || !P.points) continue;
         LWMaterial* M = ctx->ops.SurfaceMaterial(ctx, P.surface);
         if (!M) continue;
-        double face[3];
-        ctx->ops.PolygonGetNormal(ctx, pi, face);
+        const double* face = normals[size_t(pi)].data();
         if (!(M->flags & LW_MATERIAL_SMOOTHING)) {
             const int32_t n = StoreNormal(ctx, flags, P.points[0], face);
             for (int32_t c = 0; c < P.vertexCount; ++c) P.normals[c] = n;
@@ -74,9 +93,8 @@ int32_t ComputeSmoothed(LWCtx* ctx, LWLayer* layer, uint32_t flags) {
             int32_t linkCount = links ? links->count : 0;
             for (int32_t i = 0; i < linkCount; ++i) {
                 const int32_t qi = links->polygons[i];
-                if (qi == pi) continue;
-                double other[3];
-                ctx->ops.PolygonGetNormal(ctx, qi, other);
+                if (qi == pi || qi < 0 || qi >= layer->polygonCount) continue;
+                const double* other = normals[size_t(qi)].data();
                 if ((flags & 1) || double(M->smoothingAngle) > AngleBetween(other, face)) {
                     for (int a = 0; a < 3; ++a) sum[a] += other[a];
                     ++k;
