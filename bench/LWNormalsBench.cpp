@@ -1,8 +1,9 @@
 // Smoothed normals of an object whose polygons share every point: N points on a circle and P polygons
 // that each list all N points, every other one reversed, of one smoothed surface, read triangulated as the
 // 3D core reads it (the 144 KB object at N = P = 256). The work the normals need is the corners times the
-// links of their points; the anchor computes that many angles between face normals, in the same program. Two sizes show the growth; the counters "ratio_*"
-// are the read with normals over the anchor, and "growth" the large size's ratio over the small one's.
+// links of their points; the anchor computes that many angles between face normals, in the same program,
+// and a second anchor one angle per corner. Two sizes show the growth: the counters "ratio_*" are the
+// normals' time over the first anchor (at most about 1), "per_corner_*" over the second.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -64,8 +65,8 @@ const std::string& Folder() {
 }
 
 // The normals of the triangles read, as the 3D core asks for them after the read; pairs receives the
-// corners times the links of their points.
-double ReadWithNormals(const std::string& path, double& pairs) {
+// corners times the links of their points, corners the corners.
+double ReadWithNormals(const std::string& path, double& pairs, double& corners) {
     LWReadSettings s{};
     s.flags = 2;
     LWObjectContext* ctx = LWObjectOpen(path.c_str(), &s);
@@ -80,8 +81,8 @@ double ReadWithNormals(const std::string& path, double& pairs) {
         const LWPolygon* polygon = ctx->ops.PolygonGet(ctx, i);
         for (int32_t c = 0; c < polygon->vertexCount; ++c) links[size_t(polygon->points[c])] += 1;
     }
-    pairs = 0;
-    for (const double n : links) pairs += n * n;
+    pairs = corners = 0;
+    for (const double n : links) pairs += n * n, corners += n;
     LWObjectContextDestroy(&ctx);
     return std::chrono::duration<double>(t1 - t0).count();
 }
@@ -105,20 +106,26 @@ double Anchor(double pairs) {
 void SmoothedNormalsOfSharedPoints(benchmark::State& state) {
     constexpr int kSmall = 128, kLarge = 256;
     const std::string small = Generate(Folder(), kSmall, kSmall), large = Generate(Folder(), kLarge, kLarge);
-    double readSmall = 0, readLarge = 0, anchorSmall = 0, anchorLarge = 0, pairsSmall = 0, pairsLarge = 0;
+    double readSmall = 0, readLarge = 0, anchorSmall = 0, anchorLarge = 0, linearSmall = 0, linearLarge = 0;
+    double pairsSmall = 0, pairsLarge = 0, cornersSmall = 0, cornersLarge = 0;
     for (auto _ : state) {
-        readSmall += ReadWithNormals(small, pairsSmall);
-        readLarge += ReadWithNormals(large, pairsLarge);
+        readSmall += ReadWithNormals(small, pairsSmall, cornersSmall);
+        readLarge += ReadWithNormals(large, pairsLarge, cornersLarge);
         anchorSmall += Anchor(pairsSmall);
         anchorLarge += Anchor(pairsLarge);
+        linearSmall += Anchor(cornersSmall);
+        linearLarge += Anchor(cornersLarge);
     }
-    state.counters["read_small_ms"] = readSmall * 1000;
-    state.counters["read_large_ms"] = readLarge * 1000;
+    state.counters["normals_small_ms"] = readSmall * 1000;
+    state.counters["normals_large_ms"] = readLarge * 1000;
     state.counters["ratio_small"] = readSmall / anchorSmall;
     state.counters["ratio_large"] = readLarge / anchorLarge;
-    state.counters["growth"] = (readLarge / anchorLarge) / (readSmall / anchorSmall);
-    std::printf("smoothed normals: %.1f ms and %.1f ms, %.2fx and %.2fx the corners times the links (%.3g, %.3g)\n",
-                readSmall * 1000, readLarge * 1000, readSmall / anchorSmall, readLarge / anchorLarge, pairsSmall, pairsLarge);
+    state.counters["per_corner_small"] = readSmall / linearSmall;
+    state.counters["per_corner_large"] = readLarge / linearLarge;
+    std::printf("smoothed normals: %.1f ms and %.1f ms; %.4fx and %.4fx the corners times the links (%.3g, %.3g),"
+                " %.1fx and %.1fx one angle per corner\n",
+                readSmall * 1000, readLarge * 1000, readSmall / anchorSmall, readLarge / anchorLarge, pairsSmall,
+                pairsLarge, readSmall / linearSmall, readLarge / linearLarge);
     remove(small.c_str());
     remove(large.c_str());
 }
