@@ -263,9 +263,18 @@ LWColour* LWColourGet(LWCtx* ctx, int32_t index) {
 
 int32_t LWColourCompute(LWCtx* ctx, uint32_t flags) {
     ctx->ops.ColourFreeAll(ctx);
-    if (!ctx->currentLayer) return LW_OK;
+    LWLayer* layer = ctx->currentLayer;
+    if (!layer) return LW_OK;
+    // Sharing looks for an equal colour among the corners at each corner's point: through the point links,
+    // not a scan of every polygon per corner. Without links (no memory for them) the scan still answers.
+    const bool share = (flags & 1) && layer->pointCount > 0 && layer->polygonCount > 0;
+    if (share && ctx->ops.PointLinksBuild(ctx) != LW_OK) {
+        ctx->ops.PointLinksFree(ctx);
+        ctx->error = LW_OK;
+    }
     const bool maps = ctx->ops.VMapCount(ctx, kRGBA) > 0 || ctx->ops.VMapCount(ctx, kRGB) > 0;
     const int32_t r = maps ? LWColourFromVertexMaps(ctx, flags) : LWColourReadSideFile(ctx, flags);
+    if (share) ctx->ops.PointLinksFree(ctx);
     if (r != LW_OK && (flags & 2)) LWColourFromSurfaces(ctx);
     return LW_OK;
 }

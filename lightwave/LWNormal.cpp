@@ -1,5 +1,9 @@
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "lightwave/LWInternal.h"
 #include "lightwave/LWMaterial.h"
@@ -51,15 +55,73 @@ int32_t StoreNormal(LWCtx* ctx, uint32_t flags, int32_t point, const double v[3]
     return (flags & 4) ? ctx->ops.NormalFindOrAdd(ctx, point, v) : ctx->ops.NormalAdd(ctx, v);
 }
 
+using FaceNormal = std::array<double, 3>;
+
+// Every polygon's face normal, asked once: a point shared by many polygons compares each of them with
+// every other, and the question would otherwise be asked again per pair.
+bool FaceNormals(LWCtx* ctx, const LWLayer* layer, std::vector<FaceNormal>& normals) {
+    try {
+        normals.assign(size_t(layer->polygonCount), FaceNormal{});
+    } catch (const std::bad_alloc&) {
+        ctx->error = LW_ERROR_MEMORY;
+        return false;
+    }
+    for (int32_t i = 0; i < layer->polygonCount; ++i) ctx->ops.PolygonGetNormal(ctx, i, normals[size_t(i)].data());
+    return true;
+}
+
+// Above this many links at a point its polygons are taken by face normal, once per distinct normal, instead
+// of pair by pair: a fan or a pile of polygons over one point would otherwise cost the square of its links.
+constexpr int32_t kPairwiseLinks = 64;
+
+struct FaceNormalHash {
+    size_t operator()(const FaceNormal& n) const noexcept {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (const double v : n) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = (h ^ bits) * 0x100000001B3ull;
+        }
+        return size_t(h ^ (h >> 29));
+    }
+};
+
+// The polygons at a point of many links, by distinct face normal (bit for bit), with the normal index made
+// for the corners of each class once it is known.
+struct NormalClasses {
+    std::vector<FaceNormal> normals;
+    std::vector<int32_t> counts;
+    std::vector<int32_t> made;
+    std::unordered_map<FaceNormal, int32_t, FaceNormalHash> classOf;
+};
+
+NormalClasses ClassesAt(const LWElementLinks& links, const LWLayer* layer, const std::vector<FaceNormal>& faces) {
+    NormalClasses classes;
+    for (int32_t i = 0; i < links.count; ++i) {
+        const int32_t q = links.polygons[i];
+        if (q < 0 || q >= layer->polygonCount) continue;
+        const auto [it, added] = classes.classOf.try_emplace(faces[size_t(q)], int32_t(classes.normals.size()));
+        if (added) {
+            classes.normals.push_back(faces[size_t(q)]);
+            classes.counts.push_back(0);
+            classes.made.push_back(-1);
+        }
+        ++classes.counts[size_t(it->second)];
+    }
+    return classes;
+}
+
 int32_t ComputeSmoothed(LWCtx* ctx, LWLayer* layer, uint32_t flags) {
+    std::vector<FaceNormal> normals;
+    if (!FaceNormals(ctx, layer, normals)) return LW_ERROR_MEMORY;
+    std::unordered_map<int32_t, NormalClasses> crowded;
     for (int32_t pi = 0; pi < layer->polygonCount; ++pi) {
         LWPolygon& P = layer->polygons[pi];
         LWSurface* surface = ctx->ops.SurfaceGet(ctx, P.surface);
         if (!surface || (surface->options & 1) || !P.normals || !P.points) continue;
         LWMaterial* M = ctx->ops.SurfaceMaterial(ctx, P.surface);
         if (!M) continue;
-        double face[3];
-        ctx->ops.PolygonGetNormal(ctx, pi, face);
+        const double* face = normals[size_t(pi)].data();
         if (!(M->flags & LW_MATERIAL_SMOOTHING)) {
             const int32_t n = StoreNormal(ctx, flags, P.points[0], face);
             for (int32_t c = 0; c < P.vertexCount; ++c) P.normals[c] = n;
@@ -72,11 +134,32 @@ int32_t ComputeSmoothed(LWCtx* ctx, LWLayer* layer, uint32_t flags) {
             double sum[3] = {face[0], face[1], face[2]};
             int32_t k = 1;
             int32_t linkCount = links ? links->count : 0;
+            NormalClasses* classes = nullptr;
+            int32_t own = -1;
+            if (linkCount > kPairwiseLinks) {
+                auto found = crowded.find(p);
+                if (found == crowded.end()) found = crowded.emplace(p, ClassesAt(*links, layer, normals)).first;
+                classes = &found->second;
+                own = classes->classOf.at(normals[size_t(pi)]);
+                if (classes->made[size_t(own)] >= 0) {
+                    P.normals[c] = classes->made[size_t(own)];
+                    continue;
+                }
+                int32_t ownLinks = 0;  // P's own corners at p are no other polygon's
+                for (int32_t j = 0; j < P.vertexCount; ++j) ownLinks += P.points[j] == p;
+                for (size_t cc = 0; cc < classes->normals.size(); ++cc) {
+                    const double* other = classes->normals[cc].data();
+                    const int32_t count = classes->counts[cc] - (int32_t(cc) == own ? ownLinks : 0);
+                    if (count <= 0 || !((flags & 1) || double(M->smoothingAngle) > AngleBetween(other, face))) continue;
+                    for (int a = 0; a < 3; ++a) sum[a] += double(count) * other[a];
+                    k += count;
+                }
+                linkCount = 0;  // the pairs are done
+            }
             for (int32_t i = 0; i < linkCount; ++i) {
                 const int32_t qi = links->polygons[i];
-                if (qi == pi) continue;
-                double other[3];
-                ctx->ops.PolygonGetNormal(ctx, qi, other);
+                if (qi == pi || qi < 0 || qi >= layer->polygonCount) continue;
+                const double* other = normals[size_t(qi)].data();
                 if ((flags & 1) || double(M->smoothingAngle) > AngleBetween(other, face)) {
                     for (int a = 0; a < 3; ++a) sum[a] += other[a];
                     ++k;
@@ -86,6 +169,10 @@ int32_t ComputeSmoothed(LWCtx* ctx, LWLayer* layer, uint32_t flags) {
             Normalise(sum);
             const int32_t n = StoreNormal(ctx, flags, p, sum);
             P.normals[c] = n;
+            if (classes) {
+                classes->made[size_t(own)] = n;
+                linkCount = links->count;
+            }
             if (k != linkCount) continue;
             for (int32_t i = 0; i < linkCount; ++i) {
                 LWPolygon& Q = layer->polygons[links->polygons[i]];

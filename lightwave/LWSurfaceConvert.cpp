@@ -40,8 +40,9 @@ constexpr uint16_t kWrapToLWO2[] = {0, 3, 1, 2};
 
 uint8_t Byte(double v) {
     const double b = v * 255 + 0.5;
-    // Values outside 0 to 1 would wrap round the byte.
-    return b <= 0 ? 0 : (b >= 255 ? 255 : uint8_t(b));
+    // Values outside 0 to 1 would wrap round the byte; NaN, which no comparison holds for, is 0.
+    if (!(b > 0)) return 0;
+    return b >= 255 ? 255 : uint8_t(b);
 }
 
 template <typename T>

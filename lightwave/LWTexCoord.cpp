@@ -378,12 +378,15 @@ int32_t LWUVComputeAll(LWCtx* ctx, uint16_t channelMask, uint16_t textureCount, 
 int32_t LWUVComputeLayer(LWCtx* ctx, uint16_t channelMask, uint16_t textureCount, uint32_t flags, bool* computed) {
     *computed = false;
     if (const int32_t r = ctx->ops.UVFreeAll(ctx)) return r;
-    if ((flags & LW_UV_SIDE_FILE) && ctx->ops.UVReadSideFile && ctx->ops.UVReadSideFile(ctx, flags) == LW_OK)
-        return LW_OK;
     LWLayer* layer = ctx->currentLayer;
-    // Links cannot be built over no points, and there is nothing to share then.
+    // Links cannot be built over no points, and there is nothing to share then. The side file's
+    // coordinates are shared through them too.
     if ((flags & LW_UV_SHARE) && layer && layer->pointCount > 0 && layer->polygonCount > 0)
         if (const int32_t r = ctx->ops.PointLinksBuild(ctx)) return r;
+    if ((flags & LW_UV_SIDE_FILE) && ctx->ops.UVReadSideFile && ctx->ops.UVReadSideFile(ctx, flags) == LW_OK) {
+        ctx->ops.PointLinksFree(ctx);
+        return LW_OK;
+    }
     for (uint16_t bit = 1; bit != 0 && bit <= 128; bit = uint16_t(bit << 1)) {
         if (!(channelMask & bit)) continue;
         for (uint16_t i = 0; i < textureCount; ++i) {

@@ -19,7 +19,9 @@ size_t LWTextCopyN(char* dst, size_t capacity, const char* src, size_t n) {
     size_t length = 0;
     if (src) {
         while (length < n && src[length]) {
-            size_t step = LWCharLength(src + length);
+            // A lead byte in the last byte of the room is a character cut short; its trail is never read.
+            if (LWIsLeadByte(uint8_t(src[length])) && length + 1 >= n) break;
+            const size_t step = LWCharLength(src + length);
             if (length + step > n || length + step >= capacity) break;
             length += step;
         }

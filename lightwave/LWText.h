@@ -10,7 +10,8 @@ size_t LWCharLength(const char* p);
 // Copies src into dst of capacity bytes (terminator included), cut at a character boundary; returns the
 // bytes copied. A null src copies an empty text; nothing is written when capacity is 0.
 size_t LWTextCopy(char* dst, size_t capacity, const char* src);
-// The same for the first n bytes of src at most.
+// The same for the first n bytes of src at most; no byte past them is read, and a double-byte character
+// whose trail byte would lie past them is left out.
 size_t LWTextCopyN(char* dst, size_t capacity, const char* src, size_t n);
 // Lower-case ASCII letter of a single-byte character.
 inline uint8_t LWFoldByte(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c + 32) : c; }

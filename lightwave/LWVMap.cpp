@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <random>
 #include <unordered_map>
 
 #include "lightwave/LWInternal.h"
@@ -120,8 +124,28 @@ static bool GrowIndexed(LWCtx* ctx, int32_t& capacity, int32_t*& indexByElement,
 constexpr int64_t kDenseShare = 4;
 constexpr int32_t kFirstSlots = 16;
 
+// An odd multiplier drawn once per process. The points range over only a few times the slots, so with
+// any multiplier known in advance a file can pick two points for each of a run of home slots, and every
+// entry then probes past all the entries before it; a drawn one cannot be aimed at. Where the slots lie
+// changes nothing a read answers.
+static uint64_t SlotMultiplier() {
+    static const uint64_t multiplier = [] {
+        constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ull;
+        try {
+            std::random_device device;
+            return ((uint64_t(device()) << 32) ^ uint64_t(device()) ^ kGoldenRatio) | 1u;
+        } catch (const std::exception&) {
+            return kGoldenRatio;  // no entropy source: the slots are still spread, only not hidden
+        }
+    }();
+    return multiplier;
+}
+
+// The top bits of a 64-bit product, which every bit of the point moves (the low bits of a product depend
+// on the point's low bits alone).
 static uint32_t SlotOf(int32_t point, int32_t slotCapacity) {
-    return (uint32_t(point) * 2654435761u) & uint32_t(slotCapacity - 1);
+    const int bits = std::countr_zero(uint32_t(slotCapacity));
+    return bits == 0 ? 0 : uint32_t((uint64_t(uint32_t(point)) * SlotMultiplier()) >> (64 - bits));
 }
 
 static int32_t EntryOfPoint(const int32_t* index, int32_t capacity, const int32_t* slots, int32_t slotCapacity,
@@ -213,10 +237,19 @@ int32_t LWVMapAdd(LWCtx* ctx, uint32_t type, const char* name, int32_t dimension
     return map->index;
 }
 
+// A map's entries grow from a few, doubling up to a whole element step and by the element steps after:
+// a rig's many maps of a point or two are charged to the read's budget for what they hold.
+constexpr int64_t kFirstEntries = 4;
+
+static int64_t GrownEntryCapacity(int64_t capacity) {
+    if (capacity >= LW_ELEMENT_STEP) return LWGrownCapacity(capacity, LW_ELEMENT_STEP);
+    return capacity == 0 ? kFirstEntries : std::min<int64_t>(capacity * 2, LW_ELEMENT_STEP);
+}
+
 // Room for one more entry: the points and values grow with the entries.
 static bool GrowVMap(LWCtx* ctx, LWVMap& map) {
     if (map.count < map.entryCapacity) return true;
-    const int64_t grown = LWGrownCapacity(map.entryCapacity, LW_ELEMENT_STEP);
+    const int64_t grown = GrownEntryCapacity(map.entryCapacity);
     const int64_t d = map.dimension > 0 ? map.dimension : 0;
     if (grown > INT32_MAX || !LWBudgetCharge(ctx, (grown - map.entryCapacity) * int64_t(sizeof(int32_t) + sizeof(float) * size_t(d))))
         return false;
@@ -428,7 +461,7 @@ static LWVMadValue* FindValue(LWVMad& map, int32_t point, int32_t polygon) {
 // Room for one more point's entry.
 static bool GrowVMadEntries(LWCtx* ctx, LWVMad& map) {
     if (map.count < map.entryCapacity) return true;
-    const int64_t grown = LWGrownCapacity(map.entryCapacity, LW_ELEMENT_STEP);
+    const int64_t grown = GrownEntryCapacity(map.entryCapacity);
     if (!LWBudgetCharge(ctx, (grown - map.entryCapacity) * int64_t(sizeof(LWVMadEntry)))) return false;
     return LWResize(map.entries, map.entryCapacity, grown);
 }

@@ -241,6 +241,45 @@ TEST(LWNormal, SmoothingAgreesWithAModelOnRandomSurfaces) {
             }
         run.angle = std::array<float, 3>{0.3f, 0.7f, 1.2f}[size_t(r % 3)];
         run.flags = r == 5 ? 1 : (r == 4 ? 4 : 0);
+        runs.push_back(std::move(run));
+    }
+    // Points of many polygons, taken by face normal: a bumpy fan of 150 triangles about one point; 8
+    // polygons over 12 points on a circle, every other one reversed, each also fanned; a triangle piled 80
+    // times among others.
+    for (int r = 0; r < 4; ++r) {
+        Run run;
+        std::uniform_real_distribution<double> bump(-0.3, 0.3);
+        if (r < 2) {
+            const int n = 150;
+            run.points.insert(run.points.end(), {0, 0, 1});
+            for (int i = 0; i < n; ++i) {
+                const double a = 2 * M_PI * i / n;
+                run.points.insert(run.points.end(), {std::cos(a), std::sin(a), bump(rng)});
+            }
+            for (int i = 0; i < n; ++i) run.polygons.push_back({0, 1 + i, 1 + (i + 1) % n});
+        } else if (r == 2) {
+            const int n = 12;
+            for (int i = 0; i < n; ++i) {
+                const double a = 2 * M_PI * i / n;
+                run.points.insert(run.points.end(), {std::cos(a), std::sin(a), 0});
+            }
+            for (int q = 0; q < 8; ++q) {
+                std::vector<int32_t> ring;
+                for (int i = 0; i < n; ++i) ring.push_back(q % 2 ? n - 1 - i : i);
+                run.polygons.push_back(ring);
+                for (int i = 1; i + 1 < n; ++i) run.polygons.push_back({ring[0], ring[size_t(i)], ring[size_t(i + 1)]});
+            }
+        } else {
+            run.points.insert(run.points.end(), {0, 0, 0, 1, 0, 0, 0, 1, 0});
+            for (int i = 0; i < 40; ++i) run.points.insert(run.points.end(), {bump(rng), bump(rng), 1 + bump(rng)});
+            for (int q = 0; q < 80; ++q) run.polygons.push_back({0, 1, 2});
+            for (int i = 0; i < 40; ++i) run.polygons.push_back({0, 3 + i, 3 + (i + 1) % 40});
+        }
+        run.angle = std::array<float, 4>{0.5f, 1.2f, 1.2f, 0.9f}[size_t(r)];
+        run.flags = r == 1 ? 1 : (r == 3 ? 4 : 0);
+        runs.push_back(std::move(run));
+    }
+    for (const Run& run : runs) {
         std::ostringstream j;
         j << "{\"points\": [";
         for (size_t i = 0; i < run.points.size(); i += 3) {
@@ -258,7 +297,6 @@ TEST(LWNormal, SmoothingAgreesWithAModelOnRandomSurfaces) {
         snprintf(angle, sizeof angle, "%.17g", double(run.angle));
         j << "], \"angle\": " << angle << ", \"flags\": " << run.flags << "}";
         lines.push_back(j.str());
-        runs.push_back(std::move(run));
     }
     const std::vector<std::string> answers = testkit::RunPython(kSmoothingModel, lines);
     ASSERT_EQ(answers.size(), runs.size());

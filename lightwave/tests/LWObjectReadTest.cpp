@@ -191,10 +191,10 @@ Body EmptyPolygons(int n) {
     return b;
 }
 
-Body HostileFile(const char* id, Body (*chunk)(int), int chunks) {
-    const Body points = Chunk("PNTS", Points(20000));
+Body HostileFile(const char* id, Body (*chunk)(int), int chunks, int pointCount = 20000) {
+    const Body points = Chunk("PNTS", Points(pointCount));
     Body b = Body().Id("LWO2");
-    b.Raw(Chunk("TAGS", Body().S0("s")).bytes).Raw(points.bytes).Raw(Chunk("POLS", EmptyPolygons(20000)).bytes);
+    b.Raw(Chunk("TAGS", Body().S0("s")).bytes).Raw(points.bytes).Raw(Chunk("POLS", EmptyPolygons(pointCount)).bytes);
     b.Raw(ManyChunks(id, chunks, chunk).bytes);
     return Body().Id("FORM").U4(uint32_t(b.Size())).Raw(b.bytes);
 }
@@ -211,10 +211,6 @@ TEST(LWO2Read, MapsAndTagsPastTheFilesMemoryBudgetAreRefused) {
         const char* name;
         Body file;
     } cases[] = {
-        // A map's index is sized by its entries, its entries grow by whole steps: it takes many more maps
-        // than tag types to ask past the budget.
-        {"vertex maps", HostileFile("VMAP", OneWeight, 3000)},
-        {"discontinuous maps", HostileFile("VMAD", OneDiscontinuous, 3000)},
         {"tags of many types", HostileFile("PTAG", OneTagOfType, 600)},
     };
     for (const auto& k : cases) {
@@ -226,6 +222,32 @@ TEST(LWO2Read, MapsAndTagsPastTheFilesMemoryBudgetAreRefused) {
         EXPECT_GT(c->budgetUsed, 0);
         EXPECT_LE(c->budgetUsed, LW_READ_MEMORY_PER_BYTE * k.file.Size() + LW_READ_MEMORY_FIXED);
         EXPECT_EQ(c->budgetLimit, 0);  // edits after the read are not limited
+    }
+}
+
+// Maps of one entry each, as many as a rig has bones and more: a map is charged what it holds, so they
+// open within the file's budget, over a small layer and over a large one.
+TEST(LWO2Read, ManyMapsOfOneEntryFitTheBudget) {
+    const struct {
+        const char* name;
+        Body file;
+        uint32_t type;
+        int maps;
+    } cases[] = {
+        {"vertex maps", HostileFile("VMAP", OneWeight, 3000), LWId('W', 'G', 'H', 'T'), 3000},
+        {"discontinuous maps", HostileFile("VMAD", OneDiscontinuous, 3000), LWId('T', 'X', 'U', 'V'), 3000},
+        {"vertex maps over a large layer", HostileFile("VMAP", OneWeight, 16000, 100000), LWId('W', 'G', 'H', 'T'), 16000},
+        {"discontinuous maps over a large layer", HostileFile("VMAD", OneDiscontinuous, 16000, 100000),
+         LWId('T', 'X', 'U', 'V'), 16000},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Context c;
+        std::string log;
+        ASSERT_EQ(Read(c, k.file, 2, &log), LW_OK) << log.substr(0, 300);
+        const bool vertex = std::string(k.name).rfind("vertex", 0) == 0;
+        EXPECT_EQ(vertex ? c.ops().VMapCount(c.get(), k.type) : c.ops().VMadCount(c.get(), k.type), k.maps);
+        EXPECT_LE(c->budgetUsed, LW_READ_MEMORY_PER_BYTE * k.file.Size() + LW_READ_MEMORY_FIXED);
     }
 }
 

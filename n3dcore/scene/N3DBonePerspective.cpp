@@ -1,10 +1,15 @@
 #include "n3dcore/scene/N3DBonePerspective.h"
 
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "n3dcore/scene/N3DCamera.h"
 #include "n3dcore/scene/N3DNode.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
+#include "n3dcore/scene/N3DNodeWalk.h"
 
 namespace N3DCore {
 
@@ -38,11 +43,29 @@ V3f Dehomogenised(const V4f& q) {
 // Records of the tree, parents before children.
 template <class F>
 void Walk(N3DBonePerspectiveRecord* record, F& f) {
-    f(*record);
-    for (auto& child : record->children) Walk(child.get(), f);
+    VisitTreeCarrying(
+        record, true, [](const N3DBonePerspectiveRecord& r) -> const auto& { return r.children; },
+        [&f](N3DBonePerspectiveRecord& r, bool) -> std::optional<bool> {
+            f(r);
+            return true;
+        });
+}
+
+// Frees a tree of records from the leaves' side: a chain of bones deletes as deep as it is, where the
+// records' own destructors would call down one frame per level.
+void ReleaseRecords(std::unique_ptr<N3DBonePerspectiveRecord> top) {
+    std::vector<std::unique_ptr<N3DBonePerspectiveRecord>> pending;
+    if (top) pending.push_back(std::move(top));
+    while (!pending.empty()) {
+        std::unique_ptr<N3DBonePerspectiveRecord> record = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : record->children) pending.push_back(std::move(child));
+    }
 }
 
 } // namespace
+
+N3DBonePerspective::~N3DBonePerspective() { ReleaseRecords(std::move(m_root)); }
 
 M44f RigidInverse(const M44f& m) {
     M44f r(m[0][0], m[1][0], m[2][0], 0.0f, m[0][1], m[1][1], m[2][1], 0.0f, m[0][2], m[1][2], m[2][2], 0.0f, 0.0f,
@@ -218,7 +241,7 @@ N3DBonePerspectiveRecord* N3DBonePerspective::AddRecord(N3DBonePerspectiveRecord
         parentRecord->children.push_back(std::move(record));
     } else {
         m_records.clear();
-        m_root = std::move(record);
+        ReleaseRecords(std::exchange(m_root, std::move(record)));
     }
     if (start) m_records[start] = added;
     return added;

@@ -69,7 +69,7 @@ public:
     N3DBonePerspective() = default;
     N3DBonePerspective(const N3DBonePerspective&) = delete;
     N3DBonePerspective& operator=(const N3DBonePerspective&) = delete;
-    virtual ~N3DBonePerspective() = default;
+    virtual ~N3DBonePerspective();
 
     // A null parent replaces the whole tree. FindRecord answers the record keyed by its start joint.
     N3DBonePerspectiveRecord* AddRecord(N3DBonePerspectiveRecord* parentRecord, N3DNode* start, N3DNode* end);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "framework/app/ZTTemporaryFilePath.h"
+#include "n3dcore/scene/N3DNodeWalk.h"
 
 namespace N3DCore {
 
@@ -107,8 +108,10 @@ void WritePoseElement(DOMElement* root, const N3DPose* pose, bool withDetails) {
     if (!pose->skirtPoints.empty()) WriteSkirtElement(element, pose);
 }
 
-void WritePoseNodeElement(DOMElement* parent, const N3DNode* node, bool withDetails, bool withChildren) {
-    if (!parent || !node) return;
+namespace {
+
+// One node's element under its parent's, without its children.
+DOMElement* AppendPoseNodeElement(DOMElement* parent, const N3DNode* node, bool withDetails) {
     DOMElement* e = Zantor::XmlAppendChild(parent, "node");
     XmlSetStringAttribute(e, "name", node->name);
     Zantor::SetXmlAttributeInt(e, "id", node->id);
@@ -143,9 +146,23 @@ void WritePoseNodeElement(DOMElement* parent, const N3DNode* node, bool withDeta
         XmlSetFloatPairAttribute(e, "anglelimitz", node->anglelimitz);
         Zantor::SetXmlAttributeBool(e, "isanglelimitarearect", node->isanglelimitarearect);
     }
-    if (withChildren) {
-        for (const N3DNode* child : node->GetChildren()) WritePoseNodeElement(e, child, withDetails, withChildren);
+    return e;
+}
+
+} // namespace
+
+void WritePoseNodeElement(DOMElement* parent, const N3DNode* node, bool withDetails, bool withChildren) {
+    if (!parent || !node) return;
+    if (!withChildren) {
+        AppendPoseNodeElement(parent, node, withDetails);
+        return;
     }
+    // Each node's element goes under the element of the node it was reached from.
+    VisitTreeCarrying(
+        node, parent, [](const N3DNode& n) -> const std::vector<N3DNode*>& { return n.GetChildren(); },
+        [withDetails](const N3DNode& n, DOMElement* under) -> std::optional<DOMElement*> {
+            return AppendPoseNodeElement(under, &n, withDetails);
+        });
 }
 
 void WriteSkirtElement(DOMElement* poseElement, const N3DPose* pose) {

@@ -1,3 +1,4 @@
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -7,6 +8,7 @@
 #include "n3dcore/scene/N3DCamera.h"
 #include "n3dcore/scene/N3DNode.h"
 #include "n3dcore/mesh/N3DObjectLayer.h"
+#include "n3dcore/tests/N3DDeepChain.h"
 #include "testkit/PythonOracle.h"
 
 using namespace N3DCore;
@@ -256,4 +258,31 @@ for line in sys.stdin:
             EXPECT_NEAR(got[i][k], want[k], 1e-4 * std::max(1.0, std::fabs(want[k]))) << "case " << i << " value " << k;
     }
     EXPECT_GT(deformed, 40);
+}
+
+// A chain of records as deep as a chain of bones may be: the walks of an update and the tree's deletion,
+// also when a new root replaces it, go through every level.
+TEST(N3DBonePerspective, ARecordChainDeeperThanTheStackUpdatesAndDeletes) {
+    constexpr int kLevels = n3ddeepchain::kDepth;
+    N3DNode top;
+    n3ddeepchain::HangChain(&top, kLevels);
+    N3DCamera camera;
+    auto perspective = std::make_unique<N3DBonePerspective>();
+    N3DBonePerspectiveRecord* record = nullptr;
+    N3DNode* node = &top;
+    for (int i = 0; i < kLevels; ++i) {
+        N3DNode* next = node->GetChildren()[0];
+        record = perspective->AddRecord(record, node, next);
+        node = next;
+    }
+    node->SetTranslation(V3f(1, 2, 3));
+    perspective->SetCamera(&camera);
+    perspective->enabled = true;
+    perspective->Update();
+    EXPECT_EQ(record->endNode, node);
+    EXPECT_EQ(record->endWorld, V3f(1, 2, 3));
+    perspective->AddRecord(nullptr, &top, top.GetChildren()[0]);
+    EXPECT_EQ(perspective->GetRootRecord()->children.size(), 0u);
+    for (int i = 0; i < kLevels; ++i) record = perspective->AddRecord(i ? record : nullptr, &top, &top);
+    perspective.reset();
 }

@@ -120,8 +120,16 @@ def frames(M, O, eye, up, ang, variant):
         c1, s1 = scaled(1 + P[0, 0], P[0, 1]); c2, s2 = scaled(1 + P[0, 0], P[0, 2])
         F[0] = [M[0, :3], c1 * o[1] - s1 * o[0], c2 * o[2] - s2 * o[0]]
     else:
-        f = 1 / (1 + P[0, 0]) if 1 + P[0, 0] > 0.001 else (1 - P[0, 0]) / (P[0, 1] ** 2 + P[0, 2] ** 2)
-        c = f * (P[1, 1] + P[2, 2]); s = f * (P[1, 2] - P[2, 1])
+        across = P[0, 1] ** 2 + P[0, 2] ** 2
+        if 1 + P[0, 0] > 0.001:
+            c, s = (P[1, 1] + P[2, 2]) / (1 + P[0, 0]), (P[1, 2] - P[2, 1]) / (1 + P[0, 0])
+        elif across >= 1e-10:
+            f = (1 - P[0, 0]) / across
+            c, s = f * (P[1, 1] + P[2, 2]), f * (P[1, 2] - P[2, 1])
+            l = np.hypot(c, s)
+            c, s = (c / l, s / l) if l > 0 else (1, 0)
+        else:
+            c, s = 1, 0
         N = np.array([[1, 0, 0], [0, c, s], [0, -s, c]])
         Q = P @ N.T; Rm = N @ o
         c1, s1 = scaled(1 + Q[0, 0], Q[0, 1]); c2, s2 = scaled(1 + Q[0, 0], Q[0, 2])
@@ -305,6 +313,40 @@ TEST(N3DManipulatorDrag, AHalfTurnFromTheParentKeepsFrameZeroOnTheParentsRows) {
             for (int k = 1; k < 3; ++k) {
                 const V3f parentRow(object[k][0], object[k][1], object[k][2]);
                 EXPECT_NEAR((d.frames[0][k] - parentRow).length(), 0.0f, 1e-6f) << k;
+            }
+        }
+    }
+}
+
+// Twist-first frames of joints at or near a half turn from a parent at rest: the twist is a unit pair, so
+// frame 0's rows are unit length; at a half turn about an axis across x (where P01 and P02 are rounding
+// residues) they are the parent's rows, as the other branch gives them.
+TEST(N3DManipulatorDrag, TwistFirstFramesNearAHalfTurnAreUnitRows) {
+    const struct {
+        const char* name;
+        V3f about;
+        float angle;
+        bool parentsRows;
+    } cases[] = {
+        {"a half turn about (0, 1, 1)", V3f(0, 1, 1).normalized(), float(M_PI), true},
+        {"a half turn about (0, 1, -2)", V3f(0, 1, -2).normalized(), float(M_PI), true},
+        {"a half turn about y", V3f(0, 1, 0), float(M_PI), true},
+        {"179.9 degrees about y", V3f(0, 1, 0), float(179.9 * M_PI / 180), false},
+        {"179.9 degrees about (0, 1, 1)", V3f(0, 1, 1).normalized(), float(179.9 * M_PI / 180), false},
+        {"179.9 degrees about (1, 2, 3)", V3f(1, 2, 3).normalized(), float(179.9 * M_PI / 180), false},
+        {"90 degrees about (0, 1, 1)", V3f(0, 1, 1).normalized(), float(M_PI / 2), false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        const M44f object;
+        const M44f manipulator(Imath::Quatf().setAxisAngle(t.about, t.angle).toMatrix44());
+        N3DManipulatorDrag d;
+        ASSERT_TRUE(d.UpdateFrames({manipulator, object, V3f(0, 0, 12), V3f(0, 1, 0), 1.0f, true}));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(d.frames[0][k].length(), 1.0f, 1e-4f) << "row " << k << " " << d.frames[0][k];
+            if (t.parentsRows) {
+                const V3f parentRow(object[k][0], object[k][1], object[k][2]);
+                EXPECT_NEAR((d.frames[0][k] - parentRow).length(), 0.0f, 1e-5f) << "row " << k << " " << d.frames[0][k];
             }
         }
     }

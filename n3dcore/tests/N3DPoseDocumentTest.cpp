@@ -18,6 +18,7 @@
 #include "framework/foundation/ZTXmlParser.h"
 #include "framework/foundation/tests/FileTestKit.h"
 #include "n3dcore/scene/N3DPoseDocument.h"
+#include "n3dcore/tests/N3DDeepChain.h"
 #include "testkit/PythonOracle.h"
 
 using namespace N3DCore;
@@ -441,3 +442,27 @@ TEST_F(N3DPoseDocumentTest, XmllintAcceptsAndPythonReadsBackEqual) {
 }
 
 } // namespace
+
+// The elements of a pose as deep as a chain may be nest level by level, written without a call per
+// level; the file writer itself still refuses such a tree.
+TEST_F(N3DPoseDocumentTest, APoseDeeperThanTheStackIsWrittenAsElements) {
+    N3DNode top;
+    N3DNode* leaf = n3ddeepchain::HangChain(&top);
+    leaf->SetName(N3DString("leaf"));
+    N3DPose pose;
+    ASSERT_NE(pose.AddNode(&top, true), nullptr);
+    DOMElement* root = CreatePoseDocument();
+    ASSERT_NE(root, nullptr);
+    WritePoseElement(root, &pose, false);
+    const auto poses = Children(root, u"pose");
+    ASSERT_EQ(poses.size(), 1u);
+    const DOMElement* e = poses[0];
+    int depth = 0;
+    for (std::vector<const DOMElement*> nodes; !(nodes = Children(e, u"node")).empty(); ++depth) {
+        ASSERT_EQ(nodes.size(), 1u) << depth;
+        e = nodes[0];
+    }
+    EXPECT_EQ(depth, n3ddeepchain::kDepth + 1);
+    EXPECT_EQ(Attr(e, "name"), "leaf");
+    root->getOwnerDocument()->release();
+}

@@ -40,6 +40,11 @@ void Scaled(float& c, float& s) {
     s /= length;
 }
 
+// Below this 1 + P00 the twist is found from P's x row instead (a turn of nearly half a turn).
+constexpr float kTwistFirstTurn = 0.001f;
+// Below this P01^2 + P02^2, with 1 + P00 that small too, the turn is a half turn about an axis across x.
+constexpr float kHalfTurnAcross = 1e-10f;
+
 // The swung axis c * row - s * rowX, the pair divided by its length; a pair shorter than 0.00001 (a half
 // turn, where no swing separates from the twist) leaves the row itself.
 V3f SwungAxis(float c, float s, const V3f& row, const V3f& rowX) {
@@ -169,11 +174,22 @@ bool N3DManipulatorDrag::UpdateFrames(const N3DManipulatorFrameInput& in) {
             frames[0][1] = SwungAxis(1.0f + p[0][0], p[0][1], RowOf(mo, 1), RowOf(mo, 0));
             frames[0][2] = SwungAxis(1.0f + p[0][0], p[0][2], RowOf(mo, 2), RowOf(mo, 0));
         } else {
-            // The twist of P about x; a half turn about an axis across x has none to separate, and is
-            // taken as no twist.
-            const float f = 1.0f + p[0][0] > 0.001f ? 1.0f / (1.0f + p[0][0])
-                                                    : (1.0f - p[0][0]) / (p[0][1] * p[0][1] + p[0][2] * p[0][2]);
-            float c = f * (p[1][1] + p[2][2]), s = f * (p[1][2] - p[2][1]);
+            // The twist of P about x. Past nearly half a turn it is found from P's x row, whose parts across
+            // x are small: their ratio is divided by its length, and at a half turn about an axis across x,
+            // where they are rounding residues, it is taken as no twist.
+            const float across = p[0][1] * p[0][1] + p[0][2] * p[0][2];
+            float c = 1.0f, s = 0.0f;
+            if (1.0f + p[0][0] > kTwistFirstTurn) {
+                c = (p[1][1] + p[2][2]) / (1.0f + p[0][0]);
+                s = (p[1][2] - p[2][1]) / (1.0f + p[0][0]);
+            } else if (across >= kHalfTurnAcross) {
+                const float f = (1.0f - p[0][0]) / across;
+                c = f * (p[1][1] + p[2][2]);
+                s = f * (p[1][2] - p[2][1]);
+                const float length = std::sqrt(c * c + s * s);
+                c = length > 0.0f ? c / length : 1.0f;
+                s = length > 0.0f ? s / length : 0.0f;
+            }
             if (!std::isfinite(c) || !std::isfinite(s) || (c == 0.0f && s == 0.0f)) {
                 c = 1.0f;
                 s = 0.0f;

@@ -26,7 +26,19 @@ bool VKCCatalogBank::Load(VKIImportStream& stream) {
     auto manager = serialize::CreateImporterManager(GetCatalogKindName(kCatalogKindBank));
     auto importer = serialize::GetOrCreateCatalogBankImporter(manager);
     manager->Import(stream);
-    return importer->GetObject(0, *this);
+    const auto characters = m_characters;
+    const auto objects = m_objects;
+    const auto stages = m_stages;
+    importer->GetObject(0, *this);
+    // Links shifted by a damaged count can still name rows of the right tables; what they then leave out
+    // shows as rows the bank's items never asked for.
+    if (!EveryRowAskedFor(*manager)) {
+        m_characters = characters;
+        m_objects = objects;
+        m_stages = stages;
+        RequireEveryRowAskedFor(*manager);
+    }
+    return true;
 }
 
 namespace serialize {
@@ -66,9 +78,9 @@ BankTraits::Row BankTraits::MakeRow(ExportRefs& refs, const VKCCatalogBank& bank
 }
 
 void BankTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKCCatalogBank& out) {
-    const auto characters = ResolveRows(row.lists[0], *refs.characters);
-    const auto objects = ResolveRows(row.lists[1], *refs.objects);
-    const auto stages = ResolveRows(row.lists[2], *refs.stages);
+    const auto characters = ResolveItemRows(row.lists[0], *refs.characters);
+    const auto objects = ResolveItemRows(row.lists[1], *refs.objects);
+    const auto stages = ResolveItemRows(row.lists[2], *refs.stages);
     for (const auto& character : characters) out.AddCharacter(character);
     for (const auto& object : objects) out.Add3DObject(object);
     for (const auto& stage : stages) out.AddStage(stage);

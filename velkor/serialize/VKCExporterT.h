@@ -138,8 +138,31 @@ private:
     std::vector<T> m_held;
 };
 
+// An importer's account of the rows a load asked for. A writer stores a row only for an object that the
+// root or another row refers to, so a row nobody asked for once the root is built means damaged links.
+class VKIRowUse {
+public:
+    virtual ~VKIRowUse() = default;
+    virtual bool EveryRowAskedFor() const = 0;
+};
+
+// Whether the load's root asked for every row of every table read (see VKIRowUse).
+inline bool EveryRowAskedFor(const VKCImporterManager& manager) {
+    for (const auto& table : manager.GetImporters()) {
+        const auto* use = dynamic_cast<const VKIRowUse*>(table.get());
+        if (use && !use->EveryRowAskedFor()) return false;
+    }
+    return true;
+}
+
+// Refuses a load whose root left rows unasked for, with ZTException code 100.
+inline void RequireEveryRowAskedFor(const VKCImporterManager& manager) {
+    if (!EveryRowAskedFor(manager))
+        throw Zantor::ZTException(100, __FILE__, __LINE__, "rows of the file that nothing of the root refers to");
+}
+
 template <class T>
-class VKCImporterT final : public VKIImporterT<T> {
+class VKCImporterT final : public VKIImporterT<T>, public VKIRowUse {
 public:
     using Traits = serialize::serialize_traits<T>;
     using Row = typename Traits::Row;
@@ -160,6 +183,7 @@ public:
                 ReadRowsByLabel(*stream, schema, rowBytes);
             m_rowBytes.swap(rowBytes);
             m_schema = schema;
+            m_asked.assign(m_rows.size(), false);
             if constexpr (Traits::kPointer) m_cache.assign(m_rows.size(), T());
         } catch (const std::bad_alloc&) {
             throw Zantor::ZTAllocException(400, "", 0, "", 0);
@@ -173,6 +197,7 @@ public:
     bool GetObject(int32_t row, T& out) override {
         if (row < 0) return true;
         if (uint32_t(row) >= m_rows.size()) throw Zantor::ZTException(100, "", 0, "");
+        m_asked[size_t(row)] = true;
         try {
             if constexpr (Traits::kPointer) {
                 T& cached = m_cache[size_t(row)];
@@ -216,6 +241,10 @@ public:
         return cells;
     }
 
+    bool EveryRowAskedFor() const override {
+        return std::find(m_asked.begin(), m_asked.end(), false) == m_asked.end();
+    }
+
     typename Traits::ImportRefs& Refs() noexcept { return m_refs; }
     const Rows& GetRows() const noexcept { return m_rows; }
     const VKDChunkSchema& GetSchema() const noexcept { return m_schema; }
@@ -256,6 +285,7 @@ private:
     VKDChunkSchema m_schema;
     Rows m_rows;
     std::vector<uint32_t> m_rowBytes;
+    std::vector<bool> m_asked;
     std::vector<T> m_cache;
     typename Traits::ImportRefs m_refs;
 };
@@ -312,11 +342,32 @@ void AttachImporter(const std::shared_ptr<VKCImporterManager>& manager, std::sha
     slot = GetOrCreateImporter<U>(manager);
 }
 
+// The object of a reference the writer always stores (it never writes -1 there, as for an item's catalog
+// data): a negative row is damage, refused with ZTException code 100.
+template <class T, class Out>
+bool GetStoredObject(VKIImporterT<T>& importer, int32_t row, Out& out) {
+    if (row < 0) throw Zantor::ZTException(100, __FILE__, __LINE__, "a reference the writer always stores is -1");
+    return importer.GetObject(row, out);
+}
+
 // Each row's object, in list order; -1 keeps a default object.
 template <class T>
 std::vector<T> ResolveRows(const std::vector<int32_t>& rows, VKIImporterT<T>& importer) {
     std::vector<T> objects(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) importer.GetObject(rows[i], objects[i]);
+    return objects;
+}
+
+// Each row's object, in list order, for a list of distinct items (a bank's collection): its writer stores
+// each item once and never -1, so a negative row or a row named twice is damage (ZTException code 100).
+template <class T>
+std::vector<T> ResolveItemRows(const std::vector<int32_t>& rows, VKIImporterT<T>& importer) {
+    std::vector<int32_t> sorted(rows);
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        throw Zantor::ZTException(100, __FILE__, __LINE__, "a list of items names one row twice");
+    std::vector<T> objects(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) GetStoredObject(importer, rows[i], objects[i]);
     return objects;
 }
 

@@ -100,7 +100,7 @@ ObjectTraits::Row ObjectTraits::MakeRow(ExportRefs& refs, const VKDCatalog3DObje
 
 void ObjectTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalog3DObjectPtr& out) {
     VKDCatalog3DObjectPtr object = VKCCatalog3DObject::Create();
-    refs.items->GetObject(row.catalog, *object);
+    GetStoredObject(*refs.items, row.catalog, *object);
     const VKDPreset3DItem item = Resolved(*refs.presets, row.item, VKDPreset3DItem());
     const auto forms = ResolveRows(row.groups[0], *refs.forms);
     const auto alignments = ResolveRows(row.groups[1], *refs.alignments);

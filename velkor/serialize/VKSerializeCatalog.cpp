@@ -319,7 +319,7 @@ AngleTraits::Row AngleTraits::MakeRow(ExportRefs& refs, const VKDCatalogAnglePtr
 
 void AngleTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogAnglePtr& out) {
     VKDCatalogAnglePtr angle = VKCCatalogAngle::Create();
-    refs.items->GetObject(row.first, *angle);
+    GetStoredObject(*refs.items, row.first, *angle);
     VKDPresetCamera camera;
     refs.cameras->GetObject(row.second, camera);
     std::vector<VKDName> names(row.list.size());
@@ -369,7 +369,7 @@ AlignmentTraits::Row AlignmentTraits::MakeRow(ExportRefs& refs, const VKDCatalog
 void AlignmentTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row,
                                  VKDCatalogAlignmentPtr& out) {
     VKDCatalogAlignmentPtr alignment = VKCCatalogAlignment::Create();
-    refs.items->GetObject(row.first, *alignment);
+    GetStoredObject(*refs.items, row.first, *alignment);
     VKDLocation location;
     refs.locations->GetObject(row.second, location);
     const VKDNodeLayout layout = ResolveNamedRows<VKDNodeLayout>(row.map, *refs.names, *refs.locations);
@@ -409,7 +409,7 @@ MovableTraits::Row MovableTraits::MakeRow(ExportRefs& refs, const VKDCatalogMova
 
 void MovableTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogMovablePtr& out) {
     VKDCatalogMovablePtr movable = VKCCatalogMovable::Create();
-    refs.items->GetObject(row.location, *movable);
+    GetStoredObject(*refs.items, row.location, *movable);
     const VKDMovableData preset = ResolveNamedRows<VKDMovableData>(row.pose, *refs.names, *refs.nodes);
     movable->SetPreset(preset);
     out = movable;

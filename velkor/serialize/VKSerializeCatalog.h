@@ -119,10 +119,12 @@ std::vector<boost::intrusive_ptr<Item>> GroupItems(const VKDCatalogGroupPtr<Item
     return items;
 }
 
-// A group refuses an empty entry and one it holds already, and the rest go on.
+// A group's writer stores every item it held once, in an order the group takes; an item the group refuses
+// (an empty entry from -1, one it holds already) is damage, refused with ZTException code 100.
 template <class Item>
 void AddToGroup(const VKDCatalogGroupPtr<Item>& group, const std::vector<boost::intrusive_ptr<Item>>& items) {
-    for (const auto& item : items) group->AddItem(item);
+    for (const auto& item : items)
+        if (!group->AddItem(item)) throw Zantor::ZTException(100, __FILE__, __LINE__, "a group entry the group refuses");
 }
 
 // The rows of the item tables under their own names.

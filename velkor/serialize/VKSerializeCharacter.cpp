@@ -188,7 +188,7 @@ CharacterTraits::Row CharacterTraits::MakeRow(ExportRefs& refs, const VKDCatalog
 
 void CharacterTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogCharacterPtr& out) {
     VKDCatalogCharacterPtr character = VKCCatalogCharacter::Create();
-    refs.items->GetObject(row.catalog, *character);
+    GetStoredObject(*refs.items, row.catalog, *character);
     const VKDPresetCharacter preset = Resolved(*refs.presets, row.initPreset, VKDPresetCharacter());
     const auto bodyParts = ResolveRows(row.groups[0], *refs.bodyParts);
     const auto faceParts = ResolveRows(row.groups[1], *refs.faceParts);

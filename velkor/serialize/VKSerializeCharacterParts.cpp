@@ -381,7 +381,7 @@ void ExpressionPartTraits::MakeObject(const VKDImporterContext&, ImportRefs& ref
     const VKDName kind = Resolved(*refs.names, row.refs[2], VKDName());
     const bool mouth = kind.GetUuid().Equals(GetCatalogKindName(kCatalogKindExpressionMouth).GetUuid());
     VKDCatalogExpressionPartPtr part = mouth ? CreateMouthExpressionPart() : CreateEyeExpressionPart();
-    refs.items->GetObject(row.refs[0], *part);
+    GetStoredObject(*refs.items, row.refs[0], *part);
     part->SetTexture(texture);
     out = part;
 }
@@ -441,18 +441,15 @@ ExpressionTraits::Row ExpressionTraits::MakeRow(ExportRefs& refs, const VKDCatal
 void ExpressionTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row,
                                   VKDCatalogExpressionPtr& out) {
     VKDCatalogExpressionPtr expression = CreateCatalogExpression();
-    refs.items->GetObject(row.catalog, *expression);
+    GetStoredObject(*refs.items, row.catalog, *expression);
     const VKDTexturePtr texture = Resolved(*refs.textures, row.baseTexture, VKDTexturePtr());
     const auto parts = ResolveRows(row.parts, *refs.parts);
     expression->SetBaseTexture(texture);
     const auto eyes = expression->GetEyeGroup(), mouths = expression->GetMouthGroup();
+    // The writer stores the eye group's parts, then the mouth group's: each part goes back to its group.
     for (const auto& part : parts) {
-        if (!part) continue;
-        const auto& kind = part->GetKindName().GetUuid();
-        if (kind.Equals(eyes->GetKindName().GetUuid()))
-            eyes->AddItem(part);
-        else if (kind.Equals(mouths->GetKindName().GetUuid()))
-            mouths->AddItem(part);
+        const bool eye = part && part->GetKindName().GetUuid().Equals(eyes->GetKindName().GetUuid());
+        AddToGroup(eye ? eyes : mouths, {part});
     }
     out = expression;
 }
@@ -488,7 +485,7 @@ FeaturePointTraits::Row FeaturePointTraits::MakeRow(ExportRefs& refs, const VKDC
 void FeaturePointTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row,
                                     VKDCatalogFeaturePointPtr& out) {
     VKDCatalogFeaturePointPtr point = CreateCatalogFeaturePoint();
-    refs.items->GetObject(row.first, *point);
+    GetStoredObject(*refs.items, row.first, *point);
     point->SetReferBoneName(Resolved(*refs.names, row.referBoneName, VKDName()));
     point->SetTranslation(row.translation);
     out = point;
@@ -565,7 +562,7 @@ FacePartTraits::Row FacePartTraits::MakeRow(ExportRefs& refs, const VKDCatalogFa
 
 void FacePartTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogFacePartPtr& out) {
     VKDCatalogFacePartPtr part = VKCCatalogFacePart::Create();
-    refs.items->GetObject(row.catalog, *part);
+    GetStoredObject(*refs.items, row.catalog, *part);
     const VKDPreset3DItem item = Resolved(*refs.presets, row.item, VKDPreset3DItem());
     const auto featurePoints = ResolveRows(row.featurePoints, *refs.featurePoints);
     const auto expressions = ResolveRows(row.expressions, *refs.expressions);
@@ -652,7 +649,7 @@ BodyPartTraits::Row BodyPartTraits::MakeRow(ExportRefs& refs, const VKDCatalogBo
 
 void BodyPartTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogBodyPartPtr& out) {
     VKDCatalogBodyPartPtr part = VKCCatalogBodyPart::Create();
-    refs.items->GetObject(row.catalog, *part);
+    GetStoredObject(*refs.items, row.catalog, *part);
     const VKDPreset3DItem item = Resolved(*refs.presets, row.item, VKDPreset3DItem());
     const auto featurePoints = ResolveRows(row.featurePoints, *refs.featurePoints);
     const VKDBoneMappingInfoPtr boneMapping = Resolved(*refs.boneMappings, row.boneMapping, VKDBoneMappingInfoPtr());
@@ -699,7 +696,7 @@ HairPartTraits::Row HairPartTraits::MakeRow(ExportRefs& refs, const VKDCatalogHa
 
 void HairPartTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogHairPartPtr& out) {
     VKDCatalogHairPartPtr part = VKCCatalogHairPart::Create();
-    refs.items->GetObject(row.refs[0], *part);
+    GetStoredObject(*refs.items, row.refs[0], *part);
     const VKDPreset3DItem item = Resolved(*refs.presets, row.refs[1], VKDPreset3DItem());
     const VKDBulletPresetItem bullet = Resolved(*refs.bullets, row.refs[2], VKDBulletPresetItem());
     part->SetItem(item);
@@ -740,7 +737,7 @@ AccessoryTraits::Row AccessoryTraits::MakeRow(ExportRefs& refs, const VKDCatalog
 
 void AccessoryTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogAccessoryPtr& out) {
     VKDCatalogAccessoryPtr accessory = VKCCatalogAccessory::Create();
-    refs.items->GetObject(row.refs[0], *accessory);
+    GetStoredObject(*refs.items, row.refs[0], *accessory);
     const VKDPreset3DItem item = Resolved(*refs.presets, row.refs[1], VKDPreset3DItem());
     const VKDName name = Resolved(*refs.names, row.refs[2], VKDName());
     const VKDBulletPresetItem bullet = Resolved(*refs.bullets, row.refs[3], VKDBulletPresetItem());

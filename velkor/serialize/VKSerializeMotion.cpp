@@ -164,7 +164,7 @@ MotionTraits::Row MotionTraits::MakeRow(ExportRefs& refs, const VKDCatalogMotion
 
 void MotionTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogMotionPtr& out) {
     auto motion = VKCCatalogMotion::Create();
-    refs.items->GetObject(row.first, *motion);
+    GetStoredObject(*refs.items, row.first, *motion);
     VKDDecodedMotion decoded;
     if (DecodeMotionCell(row.data, decoded)) {
         motion->AdoptActionMixer(std::move(decoded.mixer));

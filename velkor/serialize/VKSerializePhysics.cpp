@@ -28,7 +28,8 @@ void ReadCells(VKIImportStream& stream, typename Traits::Row& row) {
 constexpr uint32_t kTargetFlagBits = 0xFFFF;
 
 // A preset from a downloaded file is refused whole when a value it places or sizes by is no finite number
-// (RequireFinite): taken, it would make a net and a skirt of NaN.
+// (RequireFinite): taken, it would make a net and a skirt of NaN. The writers refuse the same values, so
+// that a save never makes a file its reader refuses.
 
 // A skirt's places and sizes stay within this many units: the cloth solver squares distances and sums
 // forces of them, and a finite 1e21 overflows it to NaN within ten steps. No character comes near.
@@ -120,6 +121,8 @@ void RigidBodyTraits::AttachImporters(const std::shared_ptr<VKCImporterManager>&
 }
 
 RigidBodyTraits::Row RigidBodyTraits::MakeRow(ExportRefs& refs, const VKDBulletPresetRigidBody& body) {
+    RequireFinite(body.size);
+    RequireFinite(body.GetLocation());
     Row row;
     row.name = refs.names->Add(body.name);
     row.nodeName = refs.names->Add(body.nodeName);
@@ -222,6 +225,7 @@ void ConstraintTraits::AttachImporters(const std::shared_ptr<VKCImporterManager>
 }
 
 ConstraintTraits::Row ConstraintTraits::MakeRow(ExportRefs& refs, const VKDBulletPresetConstraint& constraint) {
+    RequireFinite(constraint.GetLocation());
     Row row;
     row.name = refs.names->Add(constraint.name);
     row.master = refs.names->Add(constraint.bodyNames[0]);
@@ -328,6 +332,8 @@ void CollisionTraits::AttachImporters(const std::shared_ptr<VKCImporterManager>&
 }
 
 CollisionTraits::Row CollisionTraits::MakeRow(ExportRefs& refs, const VKDSkirtPresetCollision& collision) {
+    RequireWithinSkirtReach(collision.GetLocation());
+    RequireWithinSkirtReach({collision.radius, collision.length});
     return Row{refs.names->Add(collision.boneName), refs.locations->Add(collision.GetLocation()), collision.radius,
                collision.length};
 }
@@ -427,6 +433,8 @@ NetTraits::Row NetTraits::MakeRow(ExportRefs& refs, const VKDSkirtPresetNet& net
     row.coordinates.reserve(VKDSkirtPresetNet::kPointCount);
     for (int32_t column = 0; column < VKDSkirtPresetNet::kColumnCount; ++column)
         for (int32_t r = 0; r < VKDSkirtPresetNet::kRowCount; ++r) row.coordinates.push_back(net.GetPoint(r, column));
+    for (const V3d& point : row.coordinates) RequireWithinSkirtReach(point);
+    RequireWithinSkirtReach(net.GetInitWorldLocation());
     row.initWorldLocation = refs.locations->Add(net.GetInitWorldLocation());
     return row;
 }

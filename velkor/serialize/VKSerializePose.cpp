@@ -104,7 +104,7 @@ PoseTraits::Row PoseTraits::MakeRow(ExportRefs& refs, const VKDCatalogPosePtr& p
 
 void PoseTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogPosePtr& out) {
     VKDCatalogPosePtr pose = VKCCatalogPose::Create();
-    refs.items->GetObject(row.catalog, *pose);
+    GetStoredObject(*refs.items, row.catalog, *pose);
     VKDPoseData data;
     data.SetHandPoseFlag(row.handPose);
     data.SetBoneLayout(ResolveNamedRows<BoneLayout>(row.boneLayout, *refs.names, *refs.locations));

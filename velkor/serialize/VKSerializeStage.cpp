@@ -189,7 +189,7 @@ FormTraits::Row FormTraits::MakeRow(ExportRefs& refs, const VKDCatalogFormPtr& f
 
 void FormTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogFormPtr& out) {
     VKDCatalogFormPtr form = VKCCatalogForm::Create();
-    refs.items->GetObject(row.first, *form);
+    GetStoredObject(*refs.items, row.first, *form);
     form->SetMeshData(ResolveRows(row.list, *refs.meshes));
     out = form;
 }
@@ -274,7 +274,7 @@ SituationTraits::Row SituationTraits::MakeRow(ExportRefs& refs, const VKDCatalog
 void SituationTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row,
                                  VKDCatalogSituationPtr& out) {
     VKDCatalogSituationPtr situation = VKCCatalogSituation::Create();
-    refs.items->GetObject(row.catalog, *situation);
+    GetStoredObject(*refs.items, row.catalog, *situation);
     const std::vector<VKDPresetCharacterAlignment> alignments = ResolveRows(row.characterAlignments, *refs.alignments);
     situation->SetAngleID(row.angleId);
     situation->SetFormID(row.formId);
@@ -356,7 +356,7 @@ LayoutTraits::Row LayoutTraits::MakeRow(ExportRefs& refs, const VKDCatalogLayout
 
 void LayoutTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogLayoutPtr& out) {
     VKDCatalogLayoutPtr layout = VKCCatalogLayout::Create();
-    refs.items->GetObject(row.catalog, *layout);
+    GetStoredObject(*refs.items, row.catalog, *layout);
     const VKDLayoutData data = ResolveLayoutRow(refs, row);
     layout->SetLocationData(data.locations);
     layout->SetScaleData(data.scales);
@@ -449,7 +449,7 @@ StageTraits::Row StageTraits::MakeRow(ExportRefs& refs, const VKDCatalogStagePtr
 
 void StageTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDCatalogStagePtr& out) {
     VKDCatalogStagePtr stage = VKCCatalogStage::Create();
-    refs.items->GetObject(row.catalog, *stage);
+    GetStoredObject(*refs.items, row.catalog, *stage);
     const std::vector<VKDPresetNode> nodes = ResolveRows(row.nodes, *refs.nodes);
     const auto angles = ResolveRows(row.angles, *refs.angles);
     const auto forms = ResolveRows(row.forms, *refs.forms);

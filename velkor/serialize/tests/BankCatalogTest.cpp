@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,8 +99,10 @@ std::string KindHex(VKDCatalogKind kind) { return KindHexOf(kind); }
 const std::string kCharacterCols =
     "[single('catalog_data', REF)] + [array(c, REF) for c in ('body_part', 'face_part', 'hair_part', 'accessory',"
     " 'pose', 'motion')] + [single('init_preset', REF), single('default_light_enable', U32)]";
-// A character row without catalog data, groups or preset.
-const std::string kBareCharacter = "i32s(-1) + u32(0) * 6 + i32s(-1) + u32(5)";
+// A character row with catalog data (a row of CatalogInfoTable) and without groups or preset.
+std::string BareCharacter(int catalogRow) {
+    return "i32s(" + std::to_string(catalogRow) + ") + u32(0) * 6 + i32s(-1) + u32(5)";
+}
 
 } // namespace
 
@@ -149,14 +154,15 @@ TEST_F(VelkorBankCatalog, CharacterRecordsAlone) {
     EXPECT_EQ(CodeOf([&] { importer->GetObject(1, record); }), 100);
 }
 
-// Characters and 3D objects by label: reordered columns, an unknown one, missing ones at their defaults;
-// a list holding -1 or one row twice gives no entry for the -1 and one for the row.
+// Characters and 3D objects by label: reordered columns, an unknown one, missing ones at their defaults.
 TEST_F(VelkorBankCatalog, ItemTablesByLabel) {
     auto manager = velkorfile::Import(velkorfile::Fixture(
-        "[tab('catalog_hair', 1, [single(c, REF) for c in ('catalog_data', 'item', 'bullet')], [i32s(-1, -1, -1)]),"
+        "[" + CatalogInfoTable(3) +
+        ", tab('catalog_hair', 1, [single(c, REF) for c in ('catalog_data', 'item', 'bullet')], [i32s(0, -1, -1)]),"
         " tab('catalog_character', 2, [single('x', STR), array('hair_part', REF), single('catalog_data', REF)],"
-        " [s('skipped') + u32(3) + i32s(-1, 0, 0) + i32s(-1)]),"
-        " tab('catalog_object', 2, [array('layout', REF), single('y', V3D)], [u32(0) + d(1, 2, 3)])]"));
+        " [s('skipped') + u32(1) + i32s(0) + i32s(1)]),"
+        " tab('catalog_object', 2, [array('layout', REF), single('y', V3D), single('catalog_data', REF)],"
+        " [u32(0) + d(1, 2, 3) + i32s(2)])]"));
     VKDCatalogCharacterPtr character;
     ASSERT_TRUE(GetOrCreateCatalogCharacterImporter(manager)->GetObject(0, character));
     EXPECT_EQ(character->GetHairPartGroup()->GetCount(), 1);
@@ -285,11 +291,12 @@ TEST_F(VelkorBankCatalog, AClashingIdentifierKeepsTheBanksItem) {
 TEST_F(VelkorBankCatalog, ABankTableOfAnotherVersionByLabel) {
     VKCCatalogBank bank;
     LoadBank(bank, velkorfile::Fixture(
-                       "[tab('catalog_character', 1, " + kCharacterCols + ", [" + kBareCharacter + ", " + kBareCharacter +
+                       "[" + CatalogInfoTable(2) + ", tab('catalog_character', 1, " + kCharacterCols + ", [" +
+                           BareCharacter(0) + ", " + BareCharacter(1) +
                            "]), tab('catalog_bank', 2, [array('stage', REF), single('x', STR), array('character', REF)],"
-                           " [u32(0) + s('skipped') + u32(2) + i32s(1, -1)])]",
+                           " [u32(0) + s('skipped') + u32(2) + i32s(1, 0)])]",
                        "[]", KindHex(kCatalogKindBank)));
-    ASSERT_EQ(bank.GetCharacters().size(), 1u);
+    ASSERT_EQ(bank.GetCharacters().size(), 2u);
     EXPECT_EQ(bank.GetCharacters()[0]->GetDefaultLightEnable(), 5u);
     EXPECT_TRUE(bank.GetStages().empty());
 }
@@ -301,7 +308,8 @@ TEST_F(VelkorBankCatalog, DamagedFilesLeaveTheBankAsItWas) {
     std::vector<std::pair<std::string, Bytes>> files;
     for (const auto& path : DamagedCopies(SaveBank(shared.bank))) files.emplace_back(path, velkorfile::ReadBytes(path));
     const std::string bank = KindHex(kCatalogKindBank);
-    const std::string character = "tab('catalog_character', 1, " + kCharacterCols + ", [" + kBareCharacter + "])";
+    const std::string character =
+        CatalogInfoTable(1) + ", tab('catalog_character', 1, " + kCharacterCols + ", [" + BareCharacter(0) + "])";
     const std::pair<const char*, std::string> fixtures[] = {
         {"a character row past its table",
          "[" + character + ", tab('catalog_bank', 1, [array(c, REF) for c in ('character', 'object', 'stage')],"
@@ -309,9 +317,9 @@ TEST_F(VelkorBankCatalog, DamagedFilesLeaveTheBankAsItWas) {
         {"a 3D object table missing", "[" + character + ", tab('catalog_bank', 1, [array(c, REF) for c in"
                                                         " ('character', 'object', 'stage')], [u32(1) + i32s(0) + u32(1) + i32s(0) + u32(0)])]"},
         {"a motion row past its table",
-         "[tab('catalog_character', 1, " + kCharacterCols +
-             ", [i32s(-1) + u32(0) * 5 + u32(1) + i32s(4) + i32s(-1) + u32(0)]),"
-             " tab('catalog_motion', 1, [single('catalog_data', REF), single('motion_data', DATA)], [i32s(-1) + u32(0)]),"
+         "[" + CatalogInfoTable(2) + ", tab('catalog_character', 1, " + kCharacterCols +
+             ", [i32s(0) + u32(0) * 5 + u32(1) + i32s(4) + i32s(-1) + u32(0)]),"
+             " tab('catalog_motion', 1, [single('catalog_data', REF), single('motion_data', DATA)], [i32s(1) + u32(0)]),"
              " tab('catalog_bank', 1, [array(c, REF) for c in ('character', 'object', 'stage')], [u32(1) + i32s(0) + u32(0) * 2])]"},
         {"a count beyond the bytes left",
          "[" + character + ", tab('catalog_bank', 1, [array(c, REF) for c in ('character', 'object', 'stage')],"
@@ -409,4 +417,174 @@ TEST_F(VelkorBankCatalog, TheGetOrCreateFunctionsAnswerWhatTheManagerHolds) {
     for (const char* label : {"catalog_bank", "catalog_character", "catalog_info_character", "catalog_object",
                               "catalog_info_3d_object", "catalog_motion", "catalog_info_motion", "preset_character"})
         EXPECT_EQ(labels.count(label), 1u) << label;
+}
+
+namespace {
+
+// The one-cell damages of a saved bank, made by the Python decoder: each link its writer never stores as
+// -1 (a bank's list entry, an item group's entry, an item's catalog data) set to -1 ("L path"), and each
+// list count raised by one ("C path"), each with the table and column damaged; the frame's checksum is
+// made good again.
+std::vector<std::string> OneCellDamages(const Bytes& bytes) {
+    const std::string path = velkorfile::WriteBytes("whole.vkd", bytes);
+    return velkorfile::Run(
+        "import os\n" + std::string(kOpenSavedFrame) +
+        "ITEM_LISTS = {'catalog_bank': (0, 1, 2), 'catalog_character': (1, 2, 3, 4, 5, 6),"
+        " 'catalog_object': (2, 3, 4, 5), 'catalog_stage': (2, 3, 4, 5, 6), 'catalog_face': (2, 3),"
+        " 'catalog_body': (3,), 'catalog_expression': (2,)}\n"
+        "links, counts = [], []\n"
+        "t = Reader(raw)\n"
+        "for _ in range(packed):\n"
+        "    label, version, n = t.string(), t.i32(), t.u32()\n"
+        "    cols = []\n"
+        "    for _ in range(n):\n"
+        "        name, shape = t.string(), t.i32()\n"
+        "        key = t.i32() if shape == 4 else None\n"
+        "        k = t.i32()\n"
+        "        cols.append((shape, k if key is None else key, k))\n"
+        "    assert t.string() == 'table_begin'\n"
+        "    catalog = REFERS.get(label, {}).get(0) == 'catalog_catalog_info'\n"
+        "    for _ in range(t.u32()):\n"
+        "        for column, (shape, key, k) in enumerate(cols):\n"
+        "            if shape == 1:\n"
+        "                if catalog and column == 0: links.append((t.p, label, column))\n"
+        "                value(t, k)\n"
+        "                continue\n"
+        "            counts.append((t.p, label, column))\n"
+        "            for _ in range(t.u32()):\n"
+        "                if shape == 4: value(t, key)\n"
+        "                if column in ITEM_LISTS.get(label, ()): links.append((t.p, label, column))\n"
+        "                value(t, k)\n"
+        "    assert t.string() == 'table_end'\n"
+        "out = []\n"
+        "def write(tag, at, label, column, cell):\n"
+        "    p = os.path.join(os.path.dirname(path), 'damage%d.vkd' % len(out))\n"
+        "    body = raw[:at] + cell + raw[at + 4:]\n"
+        "    open(p, 'wb').write(frame(kind, [body] + [b''] * (packed - 1), [plain], plain_count=plain_count))\n"
+        "    out.append('%s %s %s:%d' % (tag, p, label, column))\n"
+        "for at, label, column in links: write('L', at, label, column, struct.pack('<i', -1))\n"
+        "for at, label, column in counts:\n"
+        "    write('C', at, label, column, struct.pack('<I', struct.unpack('<I', raw[at:at + 4])[0] + 1))\n"
+        "print('\\n'.join(out))\n",
+        {path});
+}
+
+// Rows per table of each file, in one call of the decoder.
+std::vector<std::map<std::string, size_t>> RowCounts(const std::vector<Bytes>& files) {
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < files.size(); ++i)
+        paths.push_back(velkorfile::WriteBytes("saved" + std::to_string(i) + ".vkd", files[i]));
+    const auto lines = velkorfile::Run(
+        "for path in sys.stdin.read().split():\n"
+        "    kind, tables = decode(open(path, 'rb').read())\n"
+        "    print(' '.join('%s=%d' % (t[0], len(t[3])) for t in tables))\n",
+        paths);
+    std::vector<std::map<std::string, size_t>> counts;
+    for (const auto& line : lines) {
+        std::map<std::string, size_t> rows;
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            const size_t equals = word.find('=');
+            rows[word.substr(0, equals)] = std::stoul(word.substr(equals + 1));
+        }
+        counts.push_back(rows);
+    }
+    return counts;
+}
+
+} // namespace
+
+// Loads each one-cell damage of a saved file: a damaged link its writer always stores is refused with code
+// 100, a damaged count with code 1 or 100, and a damage that still loads loses no row at the next save.
+// load answers the loaded target's next save, or throws with the target left as it was (checked by load).
+void ExpectNoOneCellDamageLosesARow(const Bytes& whole, const std::function<Bytes(const Bytes&)>& load) {
+    const auto damages = OneCellDamages(whole);
+    ASSERT_GT(damages.size(), 30u);
+    std::vector<Bytes> resaved{whole};
+    std::vector<std::string> resavedFrom{"whole"};
+    size_t links = 0;
+    for (const auto& line : damages) {
+        SCOPED_TRACE(line);
+        const bool link = line[0] == 'L';
+        links += link;
+        Bytes saved;
+        const int code = CodeOf([&] { saved = load(velkorfile::ReadBytes(line.substr(2, line.rfind(' ') - 2))); });
+        if (code == -1 && !link) {
+            resaved.push_back(saved);
+            resavedFrom.push_back(line);
+        } else if (link) {
+            EXPECT_EQ(code, 100);
+        } else {
+            EXPECT_TRUE(code == 1 || code == 100) << code;
+        }
+    }
+    EXPECT_GT(links, 10u);
+    const auto counts = RowCounts(resaved);
+    ASSERT_EQ(counts.size(), resaved.size());
+    for (size_t i = 1; i < counts.size(); ++i)
+        for (const auto& [label, rows] : counts[0]) {
+            const auto found = counts[i].find(label);
+            EXPECT_GE(found == counts[i].end() ? 0 : found->second, rows) << resavedFrom[i] << " " << label;
+        }
+}
+
+// No one-cell damage of a bank loads with an item fewer: a link its writer always stores set to -1, or a
+// list entry named twice, is refused and the bank left as it was; a list count one too high is refused,
+// or, where the shifted cells still read as a bank, loses no row at the next save.
+TEST_F(VelkorBankCatalog, NoOneCellDamageLoadsWithAnItemFewer) {
+    SharedBank shared(38);
+    ExpectNoOneCellDamageLosesARow(SaveBank(shared.bank), [](const Bytes& bytes) {
+        VKCCatalogBank bank;
+        try {
+            LoadBank(bank, bytes);
+        } catch (const Zantor::ZTException&) {
+            EXPECT_TRUE(Uuids(bank).empty());
+            throw;
+        }
+        return SaveBank(bank);
+    });
+    // An item saved whole is held to the same.
+    Content content(40);
+    const auto character = Character(content, Motion(content, 1));
+    ExpectNoOneCellDamageLosesARow(SaveWhole(*character), [&](const Bytes& bytes) {
+        auto target = VKCCatalogCharacter::Create();
+        const Bytes before = SaveWhole(*target);
+        try {
+            LoadWhole(*target, bytes);
+        } catch (const Zantor::ZTException&) {
+            EXPECT_EQ(SaveWhole(*target), before);
+            throw;
+        }
+        return SaveWhole(*target);
+    });
+}
+
+// The lists and links a writer always stores, refused in files of the library's own layout.
+TEST_F(VelkorBankCatalog, ListsNamingARowTwiceOrNoneAreRefused) {
+    const std::string bankCols = "[array(c, REF) for c in ('character', 'object', 'stage')]";
+    const std::string twoCharacters = CatalogInfoTable(2) + ", tab('catalog_character', 1, " + kCharacterCols + ", [" +
+                                      BareCharacter(0) + ", " + BareCharacter(1) + "])";
+    const std::pair<const char*, std::string> fixtures[] = {
+        {"a bank list naming a row twice",
+         "[" + twoCharacters + ", tab('catalog_bank', 1, " + bankCols + ", [u32(3) + i32s(0, 1, 1) + u32(0) * 2])]"},
+        {"a bank list holding -1",
+         "[" + twoCharacters + ", tab('catalog_bank', 1, " + bankCols + ", [u32(2) + i32s(0, -1) + u32(0) * 2])]"},
+        {"a group naming a row twice",
+         "[" + CatalogInfoTable(2) + ", tab('catalog_motion', 1, SCHEMAS['catalog_motion'], [i32s(1) + u32(0)]),"
+         " tab('catalog_character', 1, " + kCharacterCols + ", [i32s(0) + u32(0) * 5 + u32(2) + i32s(0, 0) +"
+         " i32s(-1) + u32(0)]), tab('catalog_bank', 1, " + bankCols + ", [u32(1) + i32s(0) + u32(0) * 2])]"},
+        {"a group holding -1",
+         "[" + CatalogInfoTable(1) + ", tab('catalog_character', 1, " + kCharacterCols +
+         ", [i32s(0) + u32(0) * 5 + u32(1) + i32s(-1) + i32s(-1) + u32(0)]),"
+         " tab('catalog_bank', 1, " + bankCols + ", [u32(1) + i32s(0) + u32(0) * 2])]"},
+        {"a character without catalog data",
+         "[tab('catalog_character', 1, " + kCharacterCols + ", [i32s(-1) + u32(0) * 6 + i32s(-1) + u32(5)]),"
+         " tab('catalog_bank', 1, " + bankCols + ", [u32(1) + i32s(0) + u32(0) * 2])]"}};
+    SharedBank shared(39);
+    const auto before = Uuids(shared.bank);
+    for (const auto& [name, tables] : fixtures) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CodeOf([&] { LoadBank(shared.bank, velkorfile::Fixture(tables, "[]", KindHex(kCatalogKindBank))); }), 100);
+        EXPECT_EQ(Uuids(shared.bank), before);
+    }
 }

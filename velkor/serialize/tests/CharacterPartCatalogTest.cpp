@@ -407,9 +407,9 @@ TEST(VelkorCharacterPartCatalog, PartsAndTablesByLabel) {
         "[tab('name', 1, NAME_COLS, [name_row('" + mouthKind + "', 'mouth'),"
         " name_row('70000000000000000000000000000007', 'other')]),"
         " tab('catalog_expression_part', 1, SCHEMAS['catalog_expression_part'],"
-        "     [i32s(-1, -1, 0), i32s(-1, -1, 1), i32s(-1, -1, -1)]),"
+        "     [i32s(1, -1, 0), i32s(2, -1, 1), i32s(3, -1, -1)]),"
         " tab('catalog_expression', 2, [array('parts', REF), single('catalog_data', REF)],"
-        "     [u32(5) + i32s(0, 1, 1, 2, -1) + i32s(-1)]),"
+        "     [u32(3) + i32s(1, 2, 0) + i32s(0)]), " + CatalogInfoTable(4) + ","
         // No "translation": (0, 0, 0).
         " tab('catalog_info_feature_point', 2, [single('refer_bone_name', REF), single('common_info', REF)],"
         "     [i32s(1, -1)]),"

@@ -19,13 +19,15 @@ std::string HexOf(const Bytes& bytes) { return testkit::Hex(bytes.data(), bytes.
 
 // A table of motions or motion records of one row each, the given catalog reference and cell.
 Bytes MotionFixture(const char* label, const std::vector<Bytes>& cells) {
+    // A motion refers to catalog data of its own; an information record's common part may be none.
+    const bool motions = std::string(label) == "catalog_motion";
     std::string rows;
-    for (const auto& cell : cells)
-        rows += (rows.empty() ? "" : ", ") + std::string("i32s(-1) + u32(") + std::to_string(cell.size()) +
-                ") + bytes.fromhex('" + HexOf(cell) + "')";
-    const std::string first = std::string(label) == "catalog_motion" ? "catalog_data" : "common_info";
-    return velkorfile::Fixture("[tab('" + std::string(label) + "', 1, [single('" + first +
-                               "', REF), single('motion_data', DATA)], [" + rows + "])]");
+    for (size_t i = 0; i < cells.size(); ++i)
+        rows += (rows.empty() ? "" : ", ") + std::string("i32s(") + (motions ? std::to_string(i) : "-1") + ") + u32(" +
+                std::to_string(cells[i].size()) + ") + bytes.fromhex('" + HexOf(cells[i]) + "')";
+    const std::string first = motions ? "catalog_data" : "common_info";
+    return velkorfile::Fixture("[" + CatalogInfoTable(int(cells.size())) + ", tab('" + std::string(label) + "', 1, [single('" +
+                               first + "', REF), single('motion_data', DATA)], [" + rows + "])]");
 }
 
 void ExpectSameMotion(const VKICatalogMotion& loaded, const VKICatalogMotion& saved, bool whole) {
@@ -130,7 +132,8 @@ TEST_F(VelkorMotionCatalog, AnEmptyCellIsNoDocument) {
     }
     const std::vector<Bytes> motionFiles = {
         MotionFixture("catalog_motion", {Bytes(), Bytes()}),
-        velkorfile::Fixture("[tab('catalog_motion', 2, [single('catalog_data', REF)], [i32s(-1), i32s(-1)])]")};
+        velkorfile::Fixture("[" + CatalogInfoTable(2) +
+                            ", tab('catalog_motion', 2, [single('catalog_data', REF)], [i32s(0), i32s(1)])]")};
     for (const auto& file : motionFiles) {
         auto importer = GetOrCreateCatalogMotionImporter(velkorfile::Import(file));
         for (int32_t row : {0, 1}) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -497,4 +498,73 @@ TEST(VelkorPhysicsPresets, ValuesThatAreNoFiniteNumbersAreABadPreset) {
     EXPECT_EQ(collision.radius, 1.5);
     EXPECT_EQ(collision.length, 1e6);
     EXPECT_EQ(collision.GetLocation().GetPosition(), V3d(0, 0, -1e6));
+}
+
+// The writers refuse what the readers refuse (code 1), so that a save never makes a file that fails to
+// open; values within reach, a million units out included, are written.
+TEST(VelkorPhysicsPresets, WritersRefuseWhatTheReadersRefuse) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        std::function<void(VKDSkirtPreset&, VKDBulletPresetItem&)> change;
+        int code;
+    };
+    auto collision = [](VKDSkirtPreset& s, auto set) {
+        VKDSkirtPresetCollision c = s.GetCollision(1);
+        set(c);
+        s.SetCollision(1, c);
+    };
+    auto net = [](VKDSkirtPreset& s, auto set) {
+        VKDSkirtPresetNet n = s.GetNet();
+        set(n);
+        s.SetNet(n);
+    };
+    const Case cases[] = {
+        {"as built", [](VKDSkirtPreset&, VKDBulletPresetItem&) {}, -1},
+        {"a radius of a million", [&](VKDSkirtPreset& s, VKDBulletPresetItem&) { collision(s, [](auto& c) { c.radius = 1e6; }); }, -1},
+        {"a radius of 2e6", [&](VKDSkirtPreset& s, VKDBulletPresetItem&) { collision(s, [](auto& c) { c.radius = 2e6; }); }, 1},
+        {"a NaN radius", [&](VKDSkirtPreset& s, VKDBulletPresetItem&) { collision(s, [&](auto& c) { c.radius = nan; }); }, 1},
+        {"a length of -2e6", [&](VKDSkirtPreset& s, VKDBulletPresetItem&) { collision(s, [](auto& c) { c.length = -2e6; }); }, 1},
+        {"a collision far out",
+         [&](VKDSkirtPreset& s, VKDBulletPresetItem&) {
+             collision(s, [](auto& c) { c.SetLocation(VKDLocation(V3d(0, 1e7, 0), Quatd(1, 0, 0, 0))); });
+         },
+         1},
+        {"a net point at 1e7", [&](VKDSkirtPreset& s, VKDBulletPresetItem&) { net(s, [](auto& n) { n.SetPoint(3, 2, V3d(1e7, 0, 0)); }); }, 1},
+        {"a net placed far out",
+         [&](VKDSkirtPreset& s, VKDBulletPresetItem&) {
+             net(s, [](auto& n) { n.SetInitWorldLocation(VKDLocation(V3d(0, 0, -1e7), Quatd(1, 0, 0, 0))); });
+         },
+         1},
+        {"a rigid body of NaN size", [&](VKDSkirtPreset&, VKDBulletPresetItem& i) { i.rigidBodies[0].size = V3d(1, nan, 1); }, 1},
+        {"a rigid body placed at infinity",
+         [](VKDSkirtPreset&, VKDBulletPresetItem& i) {
+             i.rigidBodies[1].SetLocation(VKDLocation(V3d(HUGE_VAL, 0, 0), Quatd(1, 0, 0, 0)));
+         },
+         1},
+        {"a constraint placed at NaN",
+         [&](VKDSkirtPreset&, VKDBulletPresetItem& i) {
+             i.constraints[0].SetLocation(VKDLocation(V3d(0, 0, nan), Quatd(1, 0, 0, 0)));
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VKDSkirtPreset skirt = Skirt();
+        VKDBulletPresetItem item = Item();
+        c.change(skirt, item);
+        auto manager = CreateExporterManager();
+        EXPECT_EQ(CodeOf([&] {
+                      GetOrCreateSkirtPresetExporter(manager)->Add(skirt);
+                      GetOrCreateBulletPresetItemExporter(manager)->Add(item);
+                  }),
+                  c.code);
+        if (c.code != -1) continue;
+        // What is written opens again.
+        auto importers = velkorfile::Import(velkorfile::Export(manager));
+        VKDSkirtPreset read;
+        VKDBulletPresetItem readItem;
+        EXPECT_TRUE(GetOrCreateSkirtPresetImporter(importers)->GetObject(0, read));
+        EXPECT_TRUE(GetOrCreateBulletPresetItemImporter(importers)->GetObject(0, readItem));
+    }
 }

@@ -369,7 +369,7 @@ TEST(VelkorStageCatalog, TablesByLabel) {
         " single('x', F64), single('catalog_cata', REF), single('angle_id', UUID)],"
         " [u32(2) + i32s(0, -1) + bytes.fromhex('" + uuidL + "') + d(1) + i32s(0) + bytes.fromhex('" + uuidA +
         "')]),"
-        // The same by "catalog_data", which is no column of this table.
+        // The same by "catalog_data", which is no column of this table: the layout has no catalog data.
         " tab('catalog_layout', 2, [single('catalog_data', REF), ('location_data', 4, REF, REF)], [i32s(0) + u32(0)])]"));
     VKDCatalogSituationPtr situation;
     ASSERT_TRUE(GetOrCreateCatalogSituationImporter(manager)->GetObject(0, situation));
@@ -380,16 +380,15 @@ TEST(VelkorStageCatalog, TablesByLabel) {
     EXPECT_TRUE(situation->GetFormID().IsNil());
     EXPECT_EQ(situation->GetCharacterAlignmentCount(), 2);
     VKDCatalogLayoutPtr layout;
-    ASSERT_TRUE(GetOrCreateCatalogLayoutImporter(manager)->GetObject(0, layout));
-    EXPECT_TRUE(layout->GetUuid().IsNil());
-    EXPECT_TRUE(layout->GetScaleData().empty());
+    EXPECT_EQ(CodeOf([&] { GetOrCreateCatalogLayoutImporter(manager)->GetObject(0, layout); }), 100);
+    EXPECT_FALSE(layout);
 
-    // A stage without "movable": a node entry of -1 is a default node; a situation listed twice is one entry.
+    // A stage without "movable": a node entry of -1 is a default node.
     manager = velkorfile::Import(velkorfile::Fixture(
-        "[tab('node', 1, SCHEMAS['node'], [i32s(-1, -1, -1) + d(2, 2, 2)]),"
-        " tab('catalog_situation', 1, SCHEMAS['catalog_situation'], [i32s(-1) + bytes(48) + u32(0)]),"
+        "[" + CatalogInfoTable(2) + ", tab('node', 1, SCHEMAS['node'], [i32s(-1, -1, -1) + d(2, 2, 2)]),"
+        " tab('catalog_situation', 1, SCHEMAS['catalog_situation'], [i32s(1) + bytes(48) + u32(0)]),"
         " tab('catalog_stage', 2, [single('catalog_data', REF), array('node_data', REF), array('situation', REF),"
-        " array('form', REF)], [i32s(-1) + u32(2) + i32s(-1, 0) + u32(2) + i32s(0, 0) + u32(1) + i32s(-1)])]"));
+        " array('form', REF)], [i32s(0) + u32(2) + i32s(-1, 0) + u32(1) + i32s(0) + u32(0)])]"));
     VKDCatalogStagePtr stage;
     ASSERT_TRUE(GetOrCreateCatalogStageImporter(manager)->GetObject(0, stage));
     const auto nodes = stage->GetNodeData();

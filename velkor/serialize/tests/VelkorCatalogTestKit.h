@@ -190,18 +190,29 @@ void ExpectRoundTrip(VKDCatalogKind kind, Make make, Check check) {
 
 // Damaged copies of a file, made by the decoder's frame writer: the packed tables cut at every table
 // boundary, and the packed part cut at chosen and random bytes with the frame kept whole. Paths, one a line.
+// A "catalog_catalog_info" table of rows 0 to count - 1, each with an identifier of its own, for fixtures
+// whose items refer to their catalog data (a writer always stores that reference).
+inline std::string CatalogInfoTable(int count) {
+    return "tab('catalog_catalog_info', 1, SCHEMAS['catalog_catalog_info'], [i32s(-1) + bytes.fromhex('6%031x' % (i + 1))"
+           " + s('') + i32s(-1) for i in range(" + std::to_string(count) + ")])";
+}
+
+// Python that reads the path on its first input line and opens the file's frame: kind, the packed tables'
+// bytes (raw, packed of them), the plain tables' bytes and count.
+constexpr const char* kOpenSavedFrame =
+    "path = sys.stdin.readline().strip()\n"
+    "data = open(path, 'rb').read()\n"
+    "kind = data[8:24].hex()\n"
+    "r = Reader(data); r.take(36)\n"
+    "b = Reader(r.take(len(data) - 36))\n"
+    "packed, inflated = b.u32(), b.u32()\n"
+    "raw = zlib.decompress(b.take(b.u32()))\n"
+    "plain_count = b.u32(); plain = b.take(len(b.b) - b.p)\n";
+
 inline std::vector<std::string> DamagedCopies(const Bytes& bytes) {
     const std::string path = velkorfile::WriteBytes("whole.vkd", bytes);
     return velkorfile::Run(
-        "import os, random\n"
-        "path = sys.stdin.readline().strip()\n"
-        "data = open(path, 'rb').read()\n"
-        "kind = data[8:24].hex()\n"
-        "r = Reader(data); r.take(36)\n"
-        "b = Reader(r.take(len(data) - 36))\n"
-        "packed, inflated = b.u32(), b.u32()\n"
-        "raw = zlib.decompress(b.take(b.u32()))\n"
-        "plain_count = b.u32(); plain = b.take(len(b.b) - b.p)\n"
+        "import os, random\n" + std::string(kOpenSavedFrame) +
         "t = Reader(raw); bounds = [0]\n"
         "for _ in range(packed):\n"
         "    table(t); bounds.append(t.p)\n"
