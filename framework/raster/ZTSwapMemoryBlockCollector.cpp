@@ -117,7 +117,8 @@ bool ZTSwapMemoryBlockCollector::HasArea() const {
 
 void ZTSwapMemoryBlockCollector::ClearBusy() {
     int32_t count = m_busyCount.load(std::memory_order_relaxed);
-    while (count > 0 && !m_busyCount.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
+    while (count > 0 && !m_busyCount.compare_exchange_weak(count, count - 1, std::memory_order_release,
+                                                           std::memory_order_relaxed)) {
     }
 }
 

@@ -42,7 +42,8 @@ public:
     bool HasFreeSlot() const { return m_freeCount > 0; }
     bool IsLocked() const { return m_lockCount.load(std::memory_order_relaxed) > 0; }
     bool IsEmpty() const { return m_freeCount == m_slotCount; }
-    bool IsBusy() const { return m_busyCount.load(std::memory_order_relaxed) > 0; }
+    // Acquires what the last ClearBusy released: a swap-out's reads of the slots come before a lock's writes.
+    bool IsBusy() const { return m_busyCount.load(std::memory_order_acquire) > 0; }
     int32_t GetSlotBytes() const { return m_slotBytes; }
     int32_t GetSlotCount() const { return m_slotCount; }
     int64_t GetByteSize() const { return int64_t(m_slotBytes) * m_slotCount; }
