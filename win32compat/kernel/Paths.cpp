@@ -820,6 +820,11 @@ bool ResolvePath(std::u16string_view windowsPath, ResolvedPath& out, bool allowW
     case u'Z': base = "/"; break;
     default: SetLastError(ERROR_PATH_NOT_FOUND); return false;
     }
+    // Without a data root of this user's own, drive C: is nowhere, never the host's root.
+    if (base.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
     std::u16string_view rest = std::u16string_view(full).substr(std::min<size_t>(3, full.size()));
     const bool trailing = !rest.empty() && rest.back() == u'\\';
     std::vector<std::string> comps;
@@ -964,10 +969,12 @@ std::u16string ToWindowsPath(const std::string& unixPath) {
         abs = std::string(getcwd(buf, sizeof buf) ? buf : "/") + "/" + abs;
     }
     abs = CleanUnix(abs);
-    const std::string c = CleanUnix(DriveC());
+    const std::string drive = DriveC();
+    const std::string c = drive.empty() ? std::string() : CleanUnix(drive);
     std::string rest;
     std::u16string out;
-    if (abs == c || (abs.size() > c.size() && abs.compare(0, c.size(), c) == 0 && abs[c.size()] == '/')) {
+    if (!c.empty() &&
+        (abs == c || (abs.size() > c.size() && abs.compare(0, c.size(), c) == 0 && abs[c.size()] == '/'))) {
         out = u"C:\\";
         rest = abs.substr(std::min(abs.size(), c.size() + 1));
     } else {

@@ -13,6 +13,7 @@
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Handles.h"
 #include "win32compat/kernel/LockFiles.h"
+#include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
 
 namespace {
@@ -153,7 +154,8 @@ TEST(DataRoot, WithoutAHomeTheSharedFolderIsOursOrRefused) {
             if (setuid(54321) != 0) _exit(77);
             const std::string root = w32c::DataRoot();
             struct stat st{};
-            if (root.empty()) _exit(2);
+            // Without a root, drive C: maps nowhere, never onto the host's own folders.
+            if (root.empty()) _exit(w32c::ToUnixPath(u"C:\\tmp", false).empty() ? 2 : 5);
             if (root != "/tmp/.local/share/quilvane" || lstat(root.c_str(), &st) != 0) _exit(3);
             _exit(st.st_uid == 54321 && (st.st_mode & 0777) == 0700 ? 1 : 4);
         }
