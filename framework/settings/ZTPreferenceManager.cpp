@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/db/ZTDB.h"
+#include "framework/db/ZTDBSQLText.h"
 #include "framework/db/ZTDBSQLite.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -102,12 +103,9 @@ sqlite3* ConnectionOf(ZTDB& db) {
 }
 
 std::string Quoted(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
+    ZTString wide;
+    UTF8ToString(wide, name.data(), int32_t(name.size()));
+    return Utf8Of(QuoteSQLIdentifier(wide));
 }
 
 // One statement on a connection; a failure carries SQLite's reason.
