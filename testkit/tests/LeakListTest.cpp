@@ -1,6 +1,7 @@
 // The leak checker's list of the test programs hides what libraries keep until the process ends, never a
-// leak of our own code that a library's loop or signal called (also the file chooser's), nor a block GLib
-// or fontconfig made for our code; the font engine's use of fontconfig loses nothing.
+// leak of our own code that a library's loop or signal called (also the file chooser's loop, through the
+// chooser's serving call or a source of ours), nor a block GLib or fontconfig made for our code; the font
+// engine's use of fontconfig loses nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +37,7 @@ TEST(LeakCheckerList, LeaksOfOurCodeAndOfWhatGLibAndFontconfigMadeForItAreReport
     const std::pair<std::string, std::string> expected[] = {
         {"3333", "ProbeLeakInPlainCode"},
         {"6666", "ProbeLeakInChooserServe"},
+        {"7777", "ProbeLeakInIdleUnderChooser"},
         {"1111", "ProbeLeakInIdleHandler"},
         {"2222", "ProbeLeakInSignalHandler"},
         {"5555", "g_malloc0"},

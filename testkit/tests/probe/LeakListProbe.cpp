@@ -1,7 +1,7 @@
 // A program of the test programs' main, and so of their leak checker's list, that loses one block in an
 // idle handler GLib's loop runs, one in a signal handler GTK's code emits, one in its own frame, and what
-// GLib and fontconfig made for it in plain code, and one in the serving call a file chooser makes while
-// GTK's loop runs it; it makes GLib grow its quark table, which drops the table's first block on purpose,
+// GLib and fontconfig made for it in plain code, one in the serving call a file chooser makes while GTK's
+// loop runs it, and one in an idle handler of its own that the chooser's loop runs; it makes GLib grow its quark table, which drops the table's first block on purpose,
 // and lists the fonts through the font engine; neither must be reported. The test beside it asks that the
 // checker reports each of the probe's own leaks, and no other.
 #include <dlfcn.h>
@@ -33,6 +33,8 @@ __attribute__((noinline)) void ProbeLeakInSignalHandler() { QV_LOSE_BLOCK(2222);
 __attribute__((noinline)) void ProbeLeakInPlainCode() { QV_LOSE_BLOCK(3333); }
 
 __attribute__((noinline)) void ProbeLeakInChooserServe() { QV_LOSE_BLOCK(6666); }
+
+__attribute__((noinline)) void ProbeLeakInIdleUnderChooser() { QV_LOSE_BLOCK(7777); }
 
 // What the libraries allocate for their caller, lost by it: the caller owns it, so the leak is ours. The
 // only pointer passes through here and is dropped.
@@ -72,6 +74,11 @@ gboolean OnIdle(gpointer loop) {
 
 void OnValueChanged(GtkAdjustment*, gpointer) { ProbeLeakInSignalHandler(); }
 
+gboolean OnIdleUnderChooser(gpointer) {
+    ProbeLeakInIdleUnderChooser();
+    return G_SOURCE_REMOVE;
+}
+
 bool gServed = false;
 
 int ServeOnce() {
@@ -89,6 +96,8 @@ bool RunChooser(const std::string& library, const std::string& folder) {
     auto script = reinterpret_cast<void (*)(const char*)>(dlsym(module, "QvChooserScriptInside"));
     if (!run || !script) return false;
     script("respond cancel\n");
+    // Waiting in the default context: the first pass of the chooser's loop dispatches it.
+    g_idle_add(OnIdleUnderChooser, nullptr);
     w32c::chooser::Request request;
     request.title = "Probe";
     request.folder = folder;

@@ -11,59 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "win32compat/shell/chooser/ChooserLeakScope.h"
 #include "win32compat/shell/chooser/ChooserProtocol.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-// GTK's file chooser leaves small blocks of its own unreachable when a run ends while its folder model
-// is still being filled, at random under load, and the accessibility bridge that GTK starts keeps its
-// names until exit; their reports stop at g_malloc, as the report of a block our code takes from GLib
-// does, so no entry of a leak list can tell them apart. In sanitized builds what this thread allocates
-// while GTK starts and while its loop runs for the chooser is therefore not counted, and our handlers
-// that the loop calls count again.
-thread_local bool tLibraryLoop = false;
-
-void CountLeaks(bool count) {
-#if defined(__SANITIZE_ADDRESS__)
-    if (count)
-        __lsan_enable();
-    else
-        __lsan_disable();
-#else
-    (void)count;
-#endif
-}
-
-// For its life, leaks on this thread are counted (our handlers) or not (the libraries' own work); the
-// state before it comes back after.
-class LeakCountScope {
-public:
-    explicit LeakCountScope(bool counted) : m_libraryBefore(tLibraryLoop) { Set(!counted); }
-    ~LeakCountScope() { Set(m_libraryBefore); }
-
-private:
-    static void Set(bool library) {
-        if (tLibraryLoop == library) return;
-        tLibraryLoop = library;
-        CountLeaks(!library);
-    }
-    bool m_libraryBefore;
-};
-
-struct LibraryScope : LeakCountScope {
-    LibraryScope() : LeakCountScope(false) {}
-};
-
-struct OurHandlerScope : LeakCountScope {
-    OurHandlerScope() : LeakCountScope(true) {}
-};
-
+using w32c::chooser::LibraryScope;
+using w32c::chooser::OurHandlerScope;
 using w32c::chooser::Answer;
 using w32c::chooser::Request;
 
