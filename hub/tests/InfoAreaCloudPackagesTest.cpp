@@ -265,6 +265,28 @@ protected:
                                                "MaterialUuid LIKE 'set-%' ORDER BY MaterialUuid;\n");
     }
 
+    // An owned collection of content 80 with the items box-a and box-b, registered, listed in the window
+    // under an old label, served unchanged by the service and worked on.
+    void UpdatableBox(const std::string& dir) {
+        {
+            ZTCatalogData d;
+            ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-box"), 1, Z("Box"), Z("1.0.0")));
+            auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+            for (const std::string item : {"box-a", "box-b"})
+                AddCollectionItem(d, d.AddGroup(top, Z(""), Z("material"), false), dir, item);
+            SaveOwnedCollection(d, "80");
+        }
+        ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+        for (const char* item : {"box-a", "box-b"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+        SCatalogLocation entry;
+        entry.uuid = Z("cat-box");
+        entry.contentId = 80;
+        entry.label = Z("old");
+        GetMaterialFeatureController(material_)->AddLocation(entry);
+        ServeDocuments(testkit::ReadBytes(dir + "/catalog.xml"), testkit::ReadBytes(dir + "/info.xml"));
+        WorkOn(*c_, dir, "");
+    }
+
     std::shared_ptr<ProbeController> c_;
     std::shared_ptr<ZTMaterialManager> manager_;
     std::shared_ptr<RDMaterialController> material_;
@@ -559,22 +581,8 @@ TEST_F(InfoAreaCloudPackages, AnUpdateReplacesBothDocumentsAndTheOwnerIsMarkedUp
 // each item twice.
 TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
     const std::string dir = Materials() + "/k/box";
-    {
-        ZTCatalogData d;
-        ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-box"), 1, Z("Box"), Z("1.0.0")));
-        auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
-        for (const std::string item : {"box-a", "box-b"}) AddCollectionItem(d, d.AddGroup(top, Z(""), Z("material"), false), dir, item);
-        SaveOwnedCollection(d, "80");
-    }
-    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
-    for (const char* item : {"box-a", "box-b"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+    ASSERT_NO_FATAL_FAILURE(UpdatableBox(dir));
     SCatalogLocation entry;
-    entry.uuid = Z("cat-box");
-    entry.contentId = 80;
-    entry.label = Z("old");
-    GetMaterialFeatureController(material_)->AddLocation(entry);
-    ServeDocuments(testkit::ReadBytes(dir + "/catalog.xml"), testkit::ReadBytes(dir + "/info.xml"));
-    WorkOn(*c_, dir, "");
     {
         ProgressWindowWatch watch(*manager_);
         EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1);
@@ -590,6 +598,21 @@ TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
     EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT MaterialUuid, count(*) FROM MaterialModifier WHERE MaterialUuid "
                                               "LIKE 'box-%' GROUP BY MaterialUuid ORDER BY MaterialUuid;\n"),
               "box-a|1\nbox-b|1\n");
+}
+
+// An item's row the catalog does not take in a collection's update: the update stands, and the user
+// hears once that the catalog is in use.
+TEST_F(InfoAreaCloudPackages, AnItemRowTheCatalogRefusesInAnUpdateIsTold) {
+    const std::string dir = Materials() + "/k/box";
+    ASSERT_NO_FATAL_FAILURE(UpdatableBox(dir));
+    testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse_item BEFORE UPDATE ON MaterialModifier WHEN "
+                                    "OLD.MaterialUuid = 'box-a' BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    {
+        testkit::ScriptedModal script;
+        Answer(script, {intptr_t(OkCommand.Get())});
+        EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1);
+    }
+    EXPECT_EQ(texts_, std::vector<std::string>{"a-catalog-in-use"});
 }
 
 // The user's entry the service has not got yet (no server id) is merged back into the service's catalog
