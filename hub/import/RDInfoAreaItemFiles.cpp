@@ -5,6 +5,7 @@
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/ImportIntoFolder.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/lists/FolderTagOperationSupport.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
@@ -99,7 +100,12 @@ void RDInfoAreaController::ImportIntoMaterialRoot() {
         AppendPath(imported, ZTString(kFolderTagFile));
         if (!PathExists(imported) || IsFolder(imported)) return;
         const auto model = GetMaterialManageModel();
-        if (const auto manager = model ? model->GetManager() : nullptr) MergeImportedMaterialFolderTags(manager, imported);
+        if (const auto manager = model ? model->GetManager() : nullptr)
+            if (!MergeImportedMaterialFolderTags(manager, imported)) {
+                // The brought tags stay in their file rather than go unstored.
+                InformFolderTagsNotStored();
+                return;
+            }
         DeleteFile(imported);
     } catch (...) {
         // What the import finished stays.

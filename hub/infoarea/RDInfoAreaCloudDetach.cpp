@@ -99,11 +99,12 @@ int32_t RDInfoAreaController::DetachFromCloudContent() {
         SCatalogInfo detached;
         if (!InitCatalogInfo(detached) || !catalog.ReadCatalogInfo(detached, workUuid)) return putBack();
         if (!oldRecord || !manager->ReplaceMaterial(entry, workCatalog, detached, oldRecord, 1, 0)) return putBack();
-        // The package is detached already; flags the catalog did not take are the user's to hear of.
+        // The package is detached already; flags and item rows the catalog did not take are the user's to
+        // hear of, once.
         const bool downloaded = manager->SetDownloaded(*entry, 0, 1, 1);
         const bool editing = manager->SetEditing(*entry, 0, 1, 1);
         const bool uploaded = manager->SetUploaded(*entry, 0, 1, 1);
-        if (!downloaded || !editing || !uploaded) TellCatalogInUse();
+        bool stored = downloaded && editing && uploaded;
 
         for (const auto& item : *items) {
             ProgressSetPosition(progress, ++position);
@@ -112,9 +113,11 @@ int32_t RDInfoAreaController::DetachFromCloudContent() {
             SCatalogInfo itemInfo;
             if (found == remembered.end() || !InitCatalogInfo(itemInfo) || !catalog.ReadCatalogInfo(itemInfo, *item))
                 continue;
-            if (found->second.second)
-                manager->ReplaceMaterial(found->second.first, workCatalog, itemInfo, found->second.second, 1, 0);
+            if (found->second.second &&
+                !manager->ReplaceMaterial(found->second.first, workCatalog, itemInfo, found->second.second, 1, 0))
+                stored = false;
         }
+        if (!stored) TellCatalogInUse();
 
         if (collection) {
             SCatalogLocation old;

@@ -136,10 +136,11 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
                                        : manager->UpdateMaterial(entry, workCatalog, named, 1, 0);
         if (!updated) return 0;
         const bool ownAccount = accountUser >= 0 && fresh.userId == accountUser;
-        // The package is updated already; flags the catalog did not take are the user's to hear of.
+        // The package is updated already; flags and item rows the catalog did not take are the user's to
+        // hear of, once.
         const bool uploaded = !ownAccount || manager->SetUploaded(*entry, 1, 1, 1);
         const bool editing = manager->SetEditing(*entry, 0, 1, 1);
-        if (!uploaded || !editing) TellCatalogInUse();
+        bool stored = uploaded && editing;
 
         if (collection) {
             SCatalogLocation entryBefore;
@@ -163,9 +164,11 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
                 if (!item || !InitCatalogInfo(itemInfo) || !workCatalog->ReadCatalogInfo(itemInfo, *item)) continue;
                 RestoreFolderTags(*workCatalog, itemInfo, tags);
                 const auto found = remembered.find(std::u16string(item->GetView()));
-                if (found != remembered.end()) manager->UpdateMaterial(found->second, workCatalog, itemInfo, 1, 0);
+                if (found != remembered.end() && !manager->UpdateMaterial(found->second, workCatalog, itemInfo, 1, 0))
+                    stored = false;
             }
         }
+        if (!stored) TellCatalogInUse();
 
         int32_t reserved = 0;
         if (mode == kReservationMode && ownAccount && ParsePageContentId(reservation, reserved) && reserved != 0) {

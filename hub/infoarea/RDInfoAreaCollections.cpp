@@ -33,6 +33,7 @@
 #include "hub/infoarea/RDInfoAreaController.h"
 #include "hub/infoarea/RDInfoAreaPageValues.h"
 #include "hub/materials/RDMaterialController.h"
+#include "hub/services/RDCatalogInUse.h"
 #include "hub/services/RDHubModule.h"
 #include "hub/services/RDUserFolders.h"
 
@@ -304,7 +305,9 @@ int32_t RDInfoAreaController::AddMaterialToCollection(SCollectionAddition& a) {
             a.manager->AddMaterial(collectionFolder, memberInfo, 1, kCollectionPathType, 1, 0, 0, 0, 1);
         if (!registered) return withdraw();
         if (*a.editingMarked == 0) {
-            a.manager->SetEditing(*a.collectionModel, 1, 1, 1);
+            // The member is stored already; an editing mark the catalog did not take is the user's to hear
+            // of, once a batch.
+            if (!a.manager->SetEditing(*a.collectionModel, 1, 1, 1)) TellCatalogInUse();
             *a.editingMarked = 1;
         }
         DecrementCloudSyncAlready(collectionFolder);

@@ -179,6 +179,8 @@ public:
     // Link commands of the sibling applications.
     void ShowPlugInPage(const ZTString& plugInId);
     void HandlePlugInError(const ZTString& code, const ZTString& plugInId, const ZTString& seriesId);
+    // The service's plug-in store page.
+    void OpenPlugInStore();
 
     // The work context (the package a command works on): 1 when the catalog is open on the entry's folder;
     // a failure clears the whole context.

@@ -10,6 +10,7 @@ namespace Zantor::Rhodane {
 
 namespace {
 
+constexpr uint32_t kPlugInStorePageId = 0x220018;
 constexpr uint32_t kPlugInPageId = 0x220019;
 constexpr uint32_t kPlugInSeriesPageId = 0x22001a;
 constexpr uint32_t kPlugInMissingAlertId = 0x100d0;
@@ -49,6 +50,13 @@ void RDInfoAreaController::ShowHubAlert(uint32_t id) {
 void RDInfoAreaController::ShowPlugInPage(const ZTString& plugInId) {
     ZTString address;
     if (PlugInAddress(address, kPlugInPageId, plugInId)) ShowAddressInPageView(address);
+}
+
+void RDInfoAreaController::OpenPlugInStore() {
+    ZTString address;
+    BuildServiceUrl(address, kPlugInStorePageId);
+    // Without the hub's package there is no address to show.
+    if (address.GetLength() != 0) ShowAddressInPageView(address);
 }
 
 void RDInfoAreaController::HandlePlugInError(const ZTString& code, const ZTString& plugInId, const ZTString& seriesId) {

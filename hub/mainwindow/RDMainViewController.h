@@ -80,7 +80,7 @@ public:
     // member for also call it.
     void ShowKindlePreviewerSettings();
     void OpenMaterialStorePage(const ZTString& text);
-    void OpenPlugInStore() { KeepRequest("OpenPlugInStore", {}); }
+    void OpenPlugInStore();
     void OpenKindleProject(const ZTString& document);
     void OpenFanzineProject(const ZTString& document);
     void OpenEpubProject(const ZTString& document);

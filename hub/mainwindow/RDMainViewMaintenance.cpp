@@ -152,6 +152,11 @@ void RDMainViewController::ShowPlugInNotFound(const ZTString& plugIn) {
     CallInfoAreaMember(m_infoController, &RDInfoAreaController::ShowPlugInPage, plugIn);
 }
 
+void RDMainViewController::OpenPlugInStore() {
+    KeepRequest("OpenPlugInStore", {});
+    CallInfoAreaMember(m_infoController, &RDInfoAreaController::OpenPlugInStore);
+}
+
 void RDMainViewController::ShowPlugInError(const ZTString& plugIn, const ZTString& code, const ZTString& series) {
     KeepRequest("ShowPlugInError", {plugIn, code, series});
     CallInfoAreaMember(m_infoController, &RDInfoAreaController::HandlePlugInError, code, plugIn, series);

@@ -99,6 +99,19 @@ protected:
         return texts;
     }
 
+    // A command file of the family in the command folder, as a sibling application leaves it.
+    ZTString CommandFile(const std::string& text) {
+        SetCommandFolder(ZTString("QuilvaneCommand"), ZTString("VANDREL"));
+        ZTString path;
+        GetNamedString(CommandFolderIdentifier.Get(), path);
+        CreateFolderTree(path);
+        AppendPath(path, Z("c.qvlcommand"));
+        ZTQUILInterProcessDocumentCommandParameter file;
+        file.SetCommandText(Z(text));
+        EXPECT_TRUE(file.WriteFile(path));
+        return path;
+    }
+
     std::unique_ptr<RDApplication> application_;
     std::shared_ptr<RDMainViewController> main_;
 };
@@ -230,6 +243,15 @@ TEST_F(ApplicationInfoAreaCalls, ThePageHandOversOpenTheirPagesAndTheUpdateCheck
     bridge_.ClearRecord();
     EXPECT_EQ(Run([&] { main_->ShowPlugInError(Z("x.y.z"), Z("-205"), ZTString()); }, {1}), "The plug-in is missing.");
     EXPECT_EQ(Jumps(), std::vector<std::string>{"https://127.0.0.1:1/app/en-us/series/x.y"});
+    // The sibling's store command, from its command file to the page the area shows.
+    bridge_.ClearRecord();
+    const ZTString store = CommandFile("PlugInStoreOpen");
+    int32_t taken = 0;
+    EXPECT_EQ(Run([&] { taken = application_->OpenUrlOrCommandFile(store, 0); }), "");
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(Jumps(), std::vector<std::string>{"https://127.0.0.1:1/app/en-us/plugin-store"});
+    ASSERT_TRUE(info->GetPageView());
+    EXPECT_TRUE(info->GetPageView()->IsVisible());
 
     main_->OpenMaterialStorePage(ZTString());
     EXPECT_EQ(U(info->GetOpenedAddress()), base + "/en-us/store");
@@ -381,18 +403,7 @@ TEST_F(ApplicationInfoAreaCalls, ASiblingsSavesReloadTheMaterialAndDocumentLists
 // a command file's address, the print guide) says so when no program on this desktop opens web pages:
 // the user asked for it in that program and would otherwise see nothing happen.
 TEST_F(ApplicationInfoAreaCalls, WithoutADesktopBrowserTheHandedOverPagesSaySo) {
-    SetCommandFolder(ZTString("QuilvaneCommand"), ZTString("VANDREL"));
-    ZTString folder;
-    GetNamedString(CommandFolderIdentifier.Get(), folder);
-    CreateFolderTree(folder);
-    const auto command = [&](const std::string& text) {
-        ZTString path = folder;
-        AppendPath(path, Z("c.qvlcommand"));
-        ZTQUILInterProcessDocumentCommandParameter file;
-        file.SetCommandText(Z(text));
-        EXPECT_TRUE(file.WriteFile(path));
-        return path;
-    };
+    const auto command = [this](const std::string& text) { return CommandFile(text); };
     setenv("QUILVANE_OPENER", (testkit::CurrentPrefix() + "/no-opener").c_str(), 1);
     const struct {
         const char* request;

@@ -228,6 +228,65 @@ protected:
         ResetAuthTokenTime();
     }
 
+    // An uploaded collection of the account 900 with the items set-a, set-b (their files here) and set-c
+    // (its file missing), each of server id 70, registered and worked on.
+    void CloudCollection(const std::string& dir) {
+        std::filesystem::create_directories(dir);
+        {
+            ZTCatalogData d;
+            ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-set"), 1, Z("Set"), Z("1.0.0")));
+            auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+            for (const char* item : {"a", "b", "c"}) {
+                auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
+                auto* entry = d.AddItem(holder, Z(item), Z("image"), true);
+                entry->uuid = Z(std::string("set-") + item);
+                entry->ServerId() = Z("70");
+                const std::string file = std::string("set-") + item + "/data.bin";
+                if (std::string(item) != "c") {
+                    std::filesystem::create_directories(dir + "/set-" + item);
+                    browsertest::WriteText(dir + "/" + file, "x");
+                }
+                std::string ref = ".\\set-" + std::string(item) + "\\data.bin";
+                ASSERT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({ref.c_str()})), 0), 1);
+            }
+            d.GetCatalogElement()->uploadable = 1;
+            d.GetCatalogElement()->contentId = Z("71");
+            d.GetCatalogElement()->userId = Z("900");
+            ASSERT_TRUE(d.SavePacked());
+        }
+        ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+        for (const char* item : {"set-a", "set-b", "set-c"})
+            ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+        Account("900");
+        WorkOn(*c_, dir, "");
+    }
+    std::string ItemContentIds() const {
+        return testkit::Sqlite3(CatalogPath(), "SELECT MaterialUuid, MaterialContentId FROM MaterialModifier WHERE "
+                                               "MaterialUuid LIKE 'set-%' ORDER BY MaterialUuid;\n");
+    }
+
+    // An owned collection of content 80 with the items box-a and box-b, registered, listed in the window
+    // under an old label, served unchanged by the service and worked on.
+    void UpdatableBox(const std::string& dir) {
+        {
+            ZTCatalogData d;
+            ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-box"), 1, Z("Box"), Z("1.0.0")));
+            auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+            for (const std::string item : {"box-a", "box-b"})
+                AddCollectionItem(d, d.AddGroup(top, Z(""), Z("material"), false), dir, item);
+            SaveOwnedCollection(d, "80");
+        }
+        ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+        for (const char* item : {"box-a", "box-b"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+        SCatalogLocation entry;
+        entry.uuid = Z("cat-box");
+        entry.contentId = 80;
+        entry.label = Z("old");
+        GetMaterialFeatureController(material_)->AddLocation(entry);
+        ServeDocuments(testkit::ReadBytes(dir + "/catalog.xml"), testkit::ReadBytes(dir + "/info.xml"));
+        WorkOn(*c_, dir, "");
+    }
+
     std::shared_ptr<ProbeController> c_;
     std::shared_ptr<ZTMaterialManager> manager_;
     std::shared_ptr<RDMaterialController> material_;
@@ -282,33 +341,7 @@ TEST_F(InfoAreaCloudPackages, ADetachWhoseRowsCannotBeRewrittenLeavesThePackageA
 // counts each of the three items twice.
 TEST_F(InfoAreaCloudPackages, ACollectionIsDetachedWithItsItems) {
     const std::string dir = Materials() + "/k/set";
-    std::filesystem::create_directories(dir);
-    {
-        ZTCatalogData d;
-        ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-set"), 1, Z("Set"), Z("1.0.0")));
-        auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
-        for (const char* item : {"a", "b", "c"}) {
-            auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
-            auto* entry = d.AddItem(holder, Z(item), Z("image"), true);
-            entry->uuid = Z(std::string("set-") + item);
-            entry->ServerId() = Z("70");
-            const std::string file = std::string("set-") + item + "/data.bin";
-            if (std::string(item) != "c") {
-                std::filesystem::create_directories(dir + "/set-" + item);
-                browsertest::WriteText(dir + "/" + file, "x");
-            }
-            std::string ref = ".\\set-" + std::string(item) + "\\data.bin";
-            ASSERT_EQ(d.AddFileRefs(entry, 0, std::make_shared<ZTStringList>(Texts({ref.c_str()})), 0), 1);
-        }
-        d.GetCatalogElement()->uploadable = 1;
-        d.GetCatalogElement()->contentId = Z("71");
-        d.GetCatalogElement()->userId = Z("900");
-        ASSERT_TRUE(d.SavePacked());
-    }
-    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
-    for (const char* item : {"set-a", "set-b", "set-c"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
-    Account("900");
-    WorkOn(*c_, dir, "");
+    ASSERT_NO_FATAL_FAILURE(CloudCollection(dir));
     {
         ProgressWindowWatch watch(*manager_);
         EXPECT_EQ(c_->DetachFromCloudContent(), 1);
@@ -323,9 +356,24 @@ TEST_F(InfoAreaCloudPackages, ACollectionIsDetachedWithItsItems) {
     EXPECT_FALSE(d.HasContentId());
     for (const char* item : {"set-a", "set-b", "set-c"})
         EXPECT_EQ(U(AsCatalogEntry(d.FindElement(nullptr, Z(item)))->ServerId()), "") << item;
-    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT MaterialUuid, MaterialContentId FROM MaterialModifier WHERE "
-                                              "MaterialUuid LIKE 'set-%' ORDER BY MaterialUuid;\n"),
-              "set-a|0\nset-b|0\nset-c|70\n");
+    EXPECT_EQ(ItemContentIds(), "set-a|0\nset-b|0\nset-c|70\n");
+}
+
+// An item's rows the catalog does not take after the collection was detached: the others follow, and the
+// user hears once that the catalog is in use.
+TEST_F(InfoAreaCloudPackages, AnItemRowTheCatalogRefusesAfterADetachIsTold) {
+    const std::string dir = Materials() + "/k/set";
+    ASSERT_NO_FATAL_FAILURE(CloudCollection(dir));
+    testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse_item BEFORE UPDATE ON MaterialModifier WHEN "
+                                    "NEW.MaterialUuid = 'set-a' AND NEW.MaterialContentId = 0 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    {
+        testkit::ScriptedModal script;
+        Answer(script, {intptr_t(OkCommand.Get())});
+        EXPECT_EQ(c_->DetachFromCloudContent(), 1) << "the package is detached";
+    }
+    EXPECT_EQ(texts_, std::vector<std::string>{"a-catalog-in-use"});
+    EXPECT_EQ(ItemContentIds(), "set-a|70\nset-b|0\nset-c|70\n");
 }
 
 TEST_F(InfoAreaCloudPackages, ALostMaterialWithSyncOffIsClearedWithoutAJob) {
@@ -533,22 +581,8 @@ TEST_F(InfoAreaCloudPackages, AnUpdateReplacesBothDocumentsAndTheOwnerIsMarkedUp
 // each item twice.
 TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
     const std::string dir = Materials() + "/k/box";
-    {
-        ZTCatalogData d;
-        ASSERT_TRUE(d.CreateCatalog(Win(dir), Z("cat-box"), 1, Z("Box"), Z("1.0.0")));
-        auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
-        for (const std::string item : {"box-a", "box-b"}) AddCollectionItem(d, d.AddGroup(top, Z(""), Z("material"), false), dir, item);
-        SaveOwnedCollection(d, "80");
-    }
-    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
-    for (const char* item : {"box-a", "box-b"}) ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), Z(item), 1, 0));
+    ASSERT_NO_FATAL_FAILURE(UpdatableBox(dir));
     SCatalogLocation entry;
-    entry.uuid = Z("cat-box");
-    entry.contentId = 80;
-    entry.label = Z("old");
-    GetMaterialFeatureController(material_)->AddLocation(entry);
-    ServeDocuments(testkit::ReadBytes(dir + "/catalog.xml"), testkit::ReadBytes(dir + "/info.xml"));
-    WorkOn(*c_, dir, "");
     {
         ProgressWindowWatch watch(*manager_);
         EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1);
@@ -564,6 +598,21 @@ TEST_F(InfoAreaCloudPackages, ACollectionsUpdateRelabelsItsEntry) {
     EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT MaterialUuid, count(*) FROM MaterialModifier WHERE MaterialUuid "
                                               "LIKE 'box-%' GROUP BY MaterialUuid ORDER BY MaterialUuid;\n"),
               "box-a|1\nbox-b|1\n");
+}
+
+// An item's row the catalog does not take in a collection's update: the update stands, and the user
+// hears once that the catalog is in use.
+TEST_F(InfoAreaCloudPackages, AnItemRowTheCatalogRefusesInAnUpdateIsTold) {
+    const std::string dir = Materials() + "/k/box";
+    ASSERT_NO_FATAL_FAILURE(UpdatableBox(dir));
+    testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse_item BEFORE UPDATE ON MaterialModifier WHEN "
+                                    "OLD.MaterialUuid = 'box-a' BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    {
+        testkit::ScriptedModal script;
+        Answer(script, {intptr_t(OkCommand.Get())});
+        EXPECT_EQ(c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1), 1);
+    }
+    EXPECT_EQ(texts_, std::vector<std::string>{"a-catalog-in-use"});
 }
 
 // The user's entry the service has not got yet (no server id) is merged back into the service's catalog

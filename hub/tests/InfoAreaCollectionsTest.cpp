@@ -38,7 +38,8 @@ protected:
         previousVersion_ = GetCurrentCatalogVersion();
         SetCurrentCatalogVersion(Z("2.0.9"));
         InstallStrings(true, {{0x16008A, "D"}, {0x16008B, "Group"}, {0x160071, "adding"}, {0x160030, "a-failed"},
-                              {0x160032, "a-full"}, {0x160033, "a-3d"}, {0x16002f, "a-create"}, {0x160031, "a-held"}});
+                              {0x160032, "a-full"}, {0x160033, "a-3d"}, {0x16002f, "a-create"}, {0x160031, "a-held"},
+                              {0x1600D0, "a-catalog-in-use"}});
         c_ = ControllerWithModel();
         material_ = RDMaterialController::Create();
         feature_ = RDMaterialFeatureController::Create();
@@ -446,6 +447,27 @@ TEST_F(InfoAreaCollections, AMemberThatCannotBeRegisteredIsTakenOutAgain) {
                                               "c.ModifierID = m._ZT_ID WHERE m.Path LIKE '%backout' AND c.Editing = 1;\n"),
               "0\n")
         << "nothing joined: the collection is not marked as edited";
+}
+
+// The collection's editing mark refused by the catalog after its members were stored: they stay, and the
+// user hears once in the batch that the catalog is in use.
+TEST_F(InfoAreaCollections, AnEditingMarkTheCatalogRefusesIsToldOnceAndTheMembersStay) {
+    const std::string a = Material("first"), b = Material("second");
+    const std::string box = Collection("unmarked", "2.0.2", {}, 0);
+    testkit::Sqlite3(CatalogPath(), "CREATE TRIGGER refuse BEFORE UPDATE OF Editing ON CatalogMetaData WHEN NEW.Editing = 1 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;\n");
+    uint32_t added = 0;
+    {
+        testkit::ScriptedModal script;
+        Answer(script, {1});
+        EXPECT_EQ(Drop(box, {{a, "i-first"}, {b, "i-second"}}, &added), 1u);
+    }
+    EXPECT_EQ(added, 1u);
+    EXPECT_EQ(texts_, std::vector<std::string>{"a-catalog-in-use"});
+    EXPECT_EQ(Count(box), 2);
+    EXPECT_EQ(testkit::Sqlite3(CatalogPath(), "SELECT c.Editing FROM MaterialModifier m JOIN CatalogMetaData c ON "
+                                              "c.ModifierID = m._ZT_ID WHERE m.Path LIKE '%unmarked' AND c.InCatalog = 0;\n"),
+              "0\n");
 }
 
 // A batch that stops at a refused material keeps the ones copied before it, and the cloud hears of the

@@ -479,6 +479,11 @@ TEST_F(InfoAreaController, PlugInErrorsShowTheirAlertAndThePluginOrSeriesPage) {
     c->ShowPlugInPage(Z("p.q"));
     Pump();
     EXPECT_EQ(Jumps(), std::vector<std::string>{plugin + "p.q"});
+    bridge_.ClearRecord();
+    c->OpenPlugInStore();
+    Pump();
+    EXPECT_EQ(Jumps(), std::vector<std::string>{std::string(kBase) + "/app/en-us/plugin-store"});
+    EXPECT_TRUE(c->GetPageView()->IsVisible());
     controller_.reset();
     DestroyIconKindTable();
     DeleteFontManager();

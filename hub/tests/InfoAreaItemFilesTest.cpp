@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "framework/db/ZTDBSQLite.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/MaterialFolderTagTrees.h"
 #include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "hub/import/RDInfoAreaInvokers.h"
+#include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/testing/TestDialogs.h"
 
@@ -84,6 +87,20 @@ print('ok')
                                             lines);
         ASSERT_EQ(out, std::vector<std::string>{"ok"});
     }
+    // The live store holding the user's own folder, read into the manager; then an archive of a folder
+    // of the name with one file, the extra entries and a folder-tag store of the rows brought with them.
+    std::string ArchiveOverMine(const std::shared_ptr<ZTMaterialManager>& manager, const std::string& name,
+                                const std::string& rows, std::vector<std::pair<std::string, std::string>> entries = {}) {
+        WriteStore(LiveStore(), "1|0|root|1|1;2|1|Mine|0|0");
+        EXPECT_TRUE(LoadMaterialFolderTagTrees(manager));
+        const std::string brought = testkit::CurrentPrefix() + "/brought.mfta";
+        WriteStore(brought, rows);
+        entries.insert(entries.begin(), {name + "/a.txt", "a"});
+        entries.push_back({"MaterialFolderTag.mfta", brought});
+        const std::string archive = testkit::CurrentPrefix() + "/" + name + ".zip";
+        Zip(archive, entries);
+        return archive;
+    }
     void Choose(const std::string& path) {
         const ZTString win = browsertest::WinPath(path);
         w32c::testdialogs::Choose({std::u16string(win.GetView())});
@@ -93,20 +110,11 @@ print('ok')
 };
 
 TEST_F(InfoAreaItemFiles, AnImportedArchiveStaysInsideTheRootAndBringsItsFolderTags) {
-    // The default tree's titles are the program's own.
-    const char* bin = std::getenv("QV_TEST_BIN_DIR");
-    ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
-    DestroyResourceManager();
-    InstallResourceServices();
-    ZTResourceManager::Create(browsertest::WinPath(std::string(bin) + "/resource"));
+    UseProgramResources();
     auto c = ControllerWithModel();
     const auto manager = c->GetMaterialManageModel()->GetManager();
-    WriteStore(LiveStore(), "1|0|root|1|1;2|1|Mine|0|0");
-    ASSERT_TRUE(LoadMaterialFolderTagTrees(manager));
-    const std::string brought = testkit::CurrentPrefix() + "/brought.mfta";
-    WriteStore(brought, "1|0|root|1|1;2|1|Imported|0|0;3|2|Deeper|0|0");
-    const std::string archive = testkit::CurrentPrefix() + "/pack.zip";
-    Zip(archive, {{"pack/a.txt", "a"}, {"../x.txt", "out"}, {"MaterialFolderTag.mfta", brought}});
+    const std::string archive =
+        ArchiveOverMine(manager, "pack", "1|0|root|1|1;2|1|Imported|0|0;3|2|Deeper|0|0", {{"../x.txt", "out"}});
     Choose(archive);
     c->ImportIntoMaterialRoot();
     EXPECT_EQ(w32c::testdialogs::Remaining(), 0u);
@@ -122,6 +130,43 @@ TEST_F(InfoAreaItemFiles, AnImportedArchiveStaysInsideTheRootAndBringsItsFolderT
     const std::string after = Titles(LiveStore());
     EXPECT_NE(after.find("Imported"), std::string::npos) << after;
     EXPECT_NE(after.find("Mine"), std::string::npos) << after;
+}
+
+// Brought folder tags that the store does not take (another program reads it past the busy wait) are
+// not passed over: the user hears that the change was not stored, and the brought store stays for the
+// next import, which stores them.
+TEST_F(InfoAreaItemFiles, BroughtFolderTagsTheStoreDoesNotTakeAreToldAndKept) {
+    UseProgramResources();
+    hubwebviewtest::AlertBoxes boxes;
+    auto c = ControllerWithModel();
+    const std::string archive =
+        ArchiveOverMine(c->GetMaterialManageModel()->GetManager(), "tags", "1|0|root|1|1;2|1|Imported|0|0");
+    std::vector<std::string> told;
+    {
+        const auto busyWait = ZTDBSQLite::GetBusyTimeout();
+        ZTDBSQLite::SetBusyTimeout(std::chrono::milliseconds(0));
+        testkit::Sqlite3Holder reader(LiveStore(), true);
+        ASSERT_TRUE(reader.IsHeld());
+        testkit::ScriptedModal script;
+        script.Then([&told](Legacy::SPlatformWindow* record) {
+            told.push_back(hubwebviewtest::AlertBoxes::Text(record));
+            Legacy::EndModalLoop(record, 1);
+        });
+        Choose(archive);
+        c->ImportIntoMaterialRoot();
+        ZTDBSQLite::SetBusyTimeout(busyWait);
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("could not be stored"), std::string::npos) << told[0];
+    EXPECT_TRUE(fs::exists(Materials() + "/tags/a.txt")) << "the files are imported";
+    EXPECT_TRUE(fs::exists(Materials() + "/MaterialFolderTag.mfta")) << "the brought store stays";
+    EXPECT_EQ(Titles(LiveStore()).find("Imported"), std::string::npos);
+    // Once the store is free the import again stores them, and the brought store goes.
+    testkit::ScriptedModal noAlert;
+    Choose(archive);
+    c->ImportIntoMaterialRoot();
+    EXPECT_NE(Titles(LiveStore()).find("Imported"), std::string::npos) << Titles(LiveStore());
+    EXPECT_FALSE(fs::exists(Materials() + "/MaterialFolderTag.mfta"));
 }
 
 TEST_F(InfoAreaItemFiles, AnArchiveWithoutFolderTagsLeavesTheStoreAndACancelImportsNothing) {

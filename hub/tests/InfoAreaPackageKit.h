@@ -5,11 +5,13 @@
 // tarfile.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "framework/app/ZTNamedString.h"
+#include "framework/foundation/ZTResourceManager.h"
 #include "framework/graphics/ZTImageFile.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
@@ -35,6 +37,16 @@
 #include "win32compat/kernel/Paths.h"
 
 namespace infoareatest {
+
+// The program's own resource packages in place of the tests' stand-ins: every text, picture and width it
+// ships, and the default folder tree.
+inline void UseProgramResources() {
+    const char* bin = std::getenv("QV_TEST_BIN_DIR");
+    ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
+    DestroyResourceManager();
+    InstallResourceServices();
+    ZTResourceManager::Create(browsertest::WinPath(std::string(bin) + "/resource"));
+}
 
 inline ZTStringList Texts(std::initializer_list<const char*> texts) {
     ZTStringList out;

@@ -208,6 +208,7 @@ inline std::map<uint32_t, std::string> InfoAreaHubStrings(bool moduleSwitch, con
     strings[0x22001B] = base + "/app/%s/p15";
     strings[0x22001E] = base + "/app/%s/p16";
     strings[0x22001F] = base + "/app/%s/p17";
+    strings[0x220018] = base + "/app/%s/plugin-store";
     strings[0x220019] = base + "/app/%s/plugin/";
     strings[0x22001a] = base + "/app/%s/series/";
     strings[0x100d0] = "The plug-in is missing.";

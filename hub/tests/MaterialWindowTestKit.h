@@ -48,14 +48,6 @@ protected:
         SetFolderTagConversion(nullptr);
         InfoAreaServiceTest::TearDown();
     }
-    // The program's resource packages: the window's texts, pictures, widths and the default folder tree.
-    static void UseProgramResources() {
-        const char* bin = std::getenv("QV_TEST_BIN_DIR");
-        ASSERT_TRUE(bin) << "QV_TEST_BIN_DIR is not set";
-        DestroyResourceManager();
-        InstallResourceServices();
-        ZTResourceManager::Create(browsertest::WinPath(std::string(bin) + "/resource"));
-    }
     static void Language(int32_t code) {
         ResetLanguageForTesting();
         SetDefaultLanguage(code);

@@ -72,29 +72,34 @@ int32_t RefreshMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& mana
     return written ? 1 : 0;
 }
 
-void MergeImportedMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& imported) {
-    if (!manager) return;
+bool MergeImportedMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& imported) {
+    if (!manager) return false;
     ZTFolderTagDBTrees brought;
     // The imported file is the import's own: no other process writes it.
     auto lock = MakeFolderTagLock(ZTString("ImportFolderDBProcessLock"));
-    if (LoadFolderTagStore(brought, imported, lock.get()) == 0 || brought.empty()) return;
-    const bool edited = EditMaterialFolderTagTrees(manager, [&brought](ZTFolderTagDBTrees& forest, bool& changed) {
+    if (LoadFolderTagStore(brought, imported, lock.get()) == 0 || brought.empty()) return true;
+    bool added = false;
+    const bool edited = EditMaterialFolderTagTrees(manager, [&](ZTFolderTagDBTrees& forest, bool& changed) {
         if (forest.empty()) {
             forest = brought;
             changed = true;
-            return true;
+        } else {
+            for (size_t i = 0; i < brought.size() && i < forest.size(); ++i)
+                if (forest[i] && brought[i]) changed = MergeMaterialFolderTagDBTree(*forest[i], *brought[i]) || changed;
         }
-        for (size_t i = 0; i < brought.size() && i < forest.size(); ++i)
-            if (forest[i] && brought[i]) changed = MergeMaterialFolderTagDBTree(*forest[i], *brought[i]) || changed;
+        added = changed;
         return true;
     });
-    if (edited) {
-        WriteMaterialFolderTagTrees(manager);
-        return;
-    }
-    // A store without a tree yet takes the brought one whole.
-    if (manager->StoreFirstFolderTags(brought) == ZTMaterialManager::EFirstTree::kWritten)
+    if (!edited) {
+        // A store without a tree yet takes the brought one whole.
+        if (manager->StoreFirstFolderTags(brought) != ZTMaterialManager::EFirstTree::kWritten) return false;
         LoadMaterialFolderTagTrees(manager);
+        return true;
+    }
+    // Written also when the store held all that was brought: the manager may hold them from an import
+    // whose write the store refused. A manager without trees has nothing to write.
+    if (!added && manager->GetFolderTagTrees().empty()) return true;
+    return WriteMaterialFolderTagTrees(manager);
 }
 
 } // namespace Zantor

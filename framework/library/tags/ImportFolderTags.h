@@ -19,7 +19,8 @@ int32_t PrepareImportFolderTags(const std::shared_ptr<ZTMaterialManager>& manage
 int32_t RefreshMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager, int32_t flag, int32_t broadcast);
 // The folder tags of the store file that an import brought into the material root merged into the
 // manager's tree with the store merged in, and written as every write of the tree merges; a store that
-// holds no tree yet takes the brought one, which the manager then reads.
-void MergeImportedMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& imported);
+// holds no tree yet takes the brought one, which the manager then reads. False without a manager and
+// when the store did not take tags that were brought; true also when the file brings none that reads.
+bool MergeImportedMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& imported);
 
 } // namespace Zantor
