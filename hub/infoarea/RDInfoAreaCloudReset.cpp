@@ -100,15 +100,17 @@ bool DeleteCloudKinds(std::span<const char* const> kinds, const ZTString& token)
 }
 
 // The package's cloud record emptied (its file list kept), its update stamp renewed and its
-// synchronisation counter lowered.
-void ClearPackageCloudState(ZTCatalogData& catalog, const ZTString& folder) {
+// synchronisation counter lowered; false, with the stamp and the counter as they were, when the emptied
+// record could not be written.
+bool ClearPackageCloudState(ZTCatalogData& catalog, const ZTString& folder) {
     SCatalogCloudInfo record;
     if (catalog.ReadCloudInfoWithFiles(record) == 1) {
         ClearCloudInfo(record, false);
-        catalog.WriteCloudInfoWithFiles(record);
+        if (catalog.WriteCloudInfoWithFiles(record) != 1) return false;
     }
     StampCloudUpdate(folder);
     DecrementCloudSyncAlready(folder);
+    return true;
 }
 
 bool FindMaterialRow(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& catalogUuid, int32_t alias) {
@@ -122,16 +124,21 @@ bool FindMaterialRow(const std::shared_ptr<ZTMaterialManager>& manager, const ZT
     return enumerator.Next(record, true);
 }
 
-void ResetMaterialPackage(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& folder) {
+// False when the package keeps a cloud state the reset should have cleared; a package that cannot be
+// read is left as it is.
+bool ResetMaterialPackage(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& folder) {
     const std::shared_ptr<ZTCatalogData> catalog = OpenCatalogData(folder, 1, ZTString());
     SCatalogInfo info;
-    if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return;
+    if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return true;
     const bool collection = catalog->IsTypeCatalog();
     const auto handBack = [&] {
         if (collection) RegisterMaterialWithMembers(manager, folder);
         else RegisterMaterialFolder(manager, folder);
     };
-    if (HasCloudHuskMarker(folder)) return handBack();
+    if (HasCloudHuskMarker(folder)) {
+        handBack();
+        return true;
+    }
     const ZTString catalogUuid = Text(info.catalogUuid);
     const bool aliasRow =
         !FindMaterialRow(manager, catalogUuid, collection ? 1 : 0) && FindMaterialRow(manager, catalogUuid, collection ? 201 : 200);
@@ -154,38 +161,45 @@ void ResetMaterialPackage(const std::shared_ptr<ZTMaterialManager>& manager, con
                         stored = manager->SetCloudSyncError(*memberModel, 0, 1, 0) && stored;
                 }
         }
-        if (!stored) return;
-        ClearPackageCloudState(*catalog, folder);
+        if (!stored || !ClearPackageCloudState(*catalog, folder)) return false;
     }
     RemoveFromCatalogCloudUpdateList(catalogUuid);
+    return true;
 }
 
-void ResetDocumentPackage(const std::shared_ptr<ZTDocumentManager>& manager, const ZTString& folder) {
+// As for a material package.
+bool ResetDocumentPackage(const std::shared_ptr<ZTDocumentManager>& manager, const ZTString& folder) {
     const std::shared_ptr<ZTCatalogData> catalog = OpenCatalogData(folder, 1, ZTString());
     SCatalogInfo info;
-    if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return;
-    if (HasCloudHuskMarker(folder)) return UpdateDocumentFolder(manager, folder);
+    if (!catalog || !InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return true;
+    if (HasCloudHuskMarker(folder)) {
+        UpdateDocumentFolder(manager, folder);
+        return true;
+    }
     if (const auto model = manager->FindOrCreateModel(folder, Text(info.uuid), true, false)) {
-        if (!manager->SetCloudSync(*model, 0, true, false) || !manager->SetCloudSyncError(*model, 0, true, false))
-            return;
-        ClearPackageCloudState(*catalog, folder);
+        if (!manager->SetCloudSync(*model, 0, true, false) || !manager->SetCloudSyncError(*model, 0, true, false) ||
+            !ClearPackageCloudState(*catalog, folder))
+            return false;
     }
     RemoveFromCatalogCloudUpdateList(Text(info.catalogUuid));
+    return true;
 }
 
-// One package left as it is when it cannot be read or handed back.
+// Every package, the next one after a package that fails; true when none kept the cloud state it had.
 template <class Reset>
-void ResetEach(const ZTStringList& folders, SResetProgress& progress, Reset reset) {
+bool ResetEach(const ZTStringList& folders, SResetProgress& progress, Reset reset) {
     int64_t number = 0;
+    bool all = true;
     for (const auto& folder : folders) {
         progress.Step(++number);
         if (!folder) continue;
         try {
-            reset(*folder);
+            all = reset(*folder) && all;
         } catch (const ZTException&) {
-            // The next package goes on.
+            all = false;
         }
     }
+    return all;
 }
 
 } // namespace
@@ -237,16 +251,17 @@ int32_t RDInfoAreaController::ResetCloudMaterials() {
         if (folders->empty()) return 1;
         if (manager->OpenWritable() != 1) return 0;
         progress.Range(folders->size());
-        ResetEach(*folders, progress, [&](const ZTString& folder) {
-            if (IsInMaterialAliasFolder(folder)) return;
-            ResetMaterialPackage(manager, folder);
+        const bool all = ResetEach(*folders, progress, [&](const ZTString& folder) {
+            return IsInMaterialAliasFolder(folder) || ResetMaterialPackage(manager, folder);
         });
         const bool stored = manager->CloseWritable() == 1;
         manager->ClearModels();
         manager->SendMaterialsReloadEvent();
-        if (stored) return 1;
-        TellCatalogInUse();
-        return kCloudResetToldInUse;
+        if (!stored) {
+            TellCatalogInUse();
+            return kCloudResetToldInUse;
+        }
+        return all ? kCloudResetDone : kCloudResetFailed;
     } catch (const ZTException&) {
         return 0;
     }
@@ -266,10 +281,11 @@ int32_t RDInfoAreaController::ResetCloudDocuments() {
         ZTStringList folders;
         ZTDocumentManager::CollectDocumentFolders(root, folders, progress.main);
         if (!DeleteCloudKinds(kCloudDocumentContentTypes, token)) return kCloudResetRefused;
+        bool all = true;
         if (!folders.empty()) {
             if (manager->OpenWritable() != 1) return 0;
             progress.Range(folders.size());
-            ResetEach(folders, progress, [&](const ZTString& folder) { ResetDocumentPackage(manager, folder); });
+            all = ResetEach(folders, progress, [&](const ZTString& folder) { return ResetDocumentPackage(manager, folder); });
             if (manager->CloseWritable() != 1) {
                 manager->ReleaseAllModels();
                 manager->NotifyCatalogChanged();
@@ -292,7 +308,7 @@ int32_t RDInfoAreaController::ResetCloudDocuments() {
             manager->ReleaseAllModels();
             manager->NotifyCatalogChanged();
         }
-        return 1;
+        return all ? kCloudResetDone : kCloudResetFailed;
     } catch (const ZTException&) {
         return 0;
     }

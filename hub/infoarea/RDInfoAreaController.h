@@ -512,7 +512,8 @@ public:
     // of its kinds deleted, then its synchronised packages made local again and its placeholders handed
     // back. kCloudResetDone; kCloudResetRefused when the service refused a delete (its reason shown,
     // nothing local changed); kCloudResetToldInUse when the catalog did not take the local part (the user
-    // told so); kCloudResetFailed when nobody is signed in or the catalog could not be used.
+    // told so); kCloudResetFailed when nobody is signed in, the catalog could not be used or a package kept
+    // the cloud state it had (its flag or its emptied record not stored; the other packages are reset).
     int32_t ResetCloudMaterials();
     int32_t ResetCloudDocuments();
     // Tells the user how a reset ended once its steps ran (documents is not looked at unless the

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/material/MaterialFolders.h"
@@ -134,7 +136,7 @@ TEST_F(InfoAreaCloudReset, DocumentsBecomeLocalAndPlaceholdersAndAliasRowsAreHan
 }
 
 // A document whose cleared flags the catalog refuses keeps its cloud record and counter: no package
-// becomes local while its catalog row still says it is synchronised.
+// becomes local while its catalog row still says it is synchronised, and the reset is not said done.
 TEST_F(InfoAreaCloudReset, ADocumentWhoseFlagsTheCatalogRefusesKeepsItsCloudState) {
     Service({"<response errno='0'/>"});
     auto c = ControllerWithModel();
@@ -142,7 +144,7 @@ TEST_F(InfoAreaCloudReset, ADocumentWhoseFlagsTheCatalogRefusesKeepsItsCloudStat
     AddDocumentPackage(Documents(), synced, "refused", W(root + "/data1"));
     Synchronised(synced);
     Sql("CREATE TRIGGER refuse BEFORE UPDATE OF CloudSync ON CatalogMetaData BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    EXPECT_EQ(c->ResetCloudDocuments(), 1);
+    EXPECT_EQ(c->ResetCloudDocuments(), RDInfoAreaController::kCloudResetFailed);
     Sql("DROP TRIGGER refuse;");
     EXPECT_EQ(CloudRecordName(synced), "On the service/77/1");
     EXPECT_EQ(Read(synced + "/cloudSyncAlready"), "3");
@@ -164,10 +166,45 @@ TEST_F(InfoAreaCloudReset, AMaterialWhoseFlagTheCatalogRefusesKeepsItsCloudState
     const std::string file = w32c::ToUnixPath(catalog.GetView(), true);
     testkit::Sqlite3(file, "CREATE TRIGGER refuse BEFORE UPDATE OF CloudSyncError ON CatalogMetaData BEGIN "
                            "SELECT RAISE(ABORT, 'refused'); END;\n");
-    EXPECT_EQ(c->ResetCloudMaterials(), 1);
+    EXPECT_EQ(c->ResetCloudMaterials(), RDInfoAreaController::kCloudResetFailed);
     testkit::Sqlite3(file, "DROP TRIGGER refuse;\n");
     EXPECT_EQ(CloudRecordName(synced), "On the service/77/1");
     EXPECT_EQ(Read(synced + "/cloudSyncAlready"), "3");
+}
+
+// A package whose emptied cloud record cannot be written keeps its stamp and counter, and the step is not
+// said done; for either library.
+TEST_F(InfoAreaCloudReset, APackageWhoseClearedRecordIsNotWrittenKeepsItsStateAndFailsTheStep) {
+    Service({"<response errno='0'/>"});
+    auto c = ControllerWithModel();
+    const auto materials = c->GetMaterialManageModel()->GetManager();
+    for (const bool documents : {false, true}) {
+        SCOPED_TRACE(documents ? "documents" : "materials");
+        const std::string root = ConfiguredDataRoot::Folder(documents ? DocumentFolder : MaterialFolder);
+        const std::string stuck = root + "/stuck";
+        if (documents) {
+            AddDocumentPackage(Documents(), stuck, "stuck", W(root + "/data"));
+        } else {
+            SPackageSpec spec;
+            spec.uuid = "stuck";
+            MakePackage(stuck, spec);
+            ASSERT_TRUE(materials->FindOrCreateModel(W(stuck), ZTString(), 1, 0));
+        }
+        Synchronised(stuck);
+        // The emptied record's write fails once it is complete beside its file, as on a full disk.
+        bool failed = false;
+        SetCatalogSaveStepHook([&](const char* step) {
+            if (failed || std::string(step) != "cloud.xml written") return;
+            failed = true;
+            throw std::runtime_error("no space left");
+        });
+        const int32_t answer = documents ? c->ResetCloudDocuments() : c->ResetCloudMaterials();
+        SetCatalogSaveStepHook(nullptr);
+        EXPECT_TRUE(failed) << "the record's write was never tried";
+        EXPECT_EQ(answer, RDInfoAreaController::kCloudResetFailed);
+        EXPECT_EQ(Read(stuck + "/cloudSyncAlready"), "3");
+        EXPECT_FALSE(fs::exists(stuck + "/cloudUpdate.txt"));
+    }
 }
 
 TEST_F(InfoAreaCloudReset, ARefusedDeleteStopsBeforeAnythingLocalChanges) {
