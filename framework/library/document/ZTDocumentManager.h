@@ -199,7 +199,8 @@ public:
     // case).
     int32_t CheckCatalogColumns();
     // Rewrites every row whose package can still be read through the current row writers, in one unit of
-    // work; rows that fail keep their values. Nothing is reported.
+    // work; rows that fail keep their values. A stop asked through the progress undoes the unit (see
+    // ZTMigrationStop). Nothing is reported.
     void MigrateCatalog(const std::shared_ptr<ZTProgress>& progress);
 
     // On the open connection; null when the row is not found or on any failure.

@@ -119,7 +119,8 @@ public:
     // a table lacks one, -1 when the catalog cannot be read or has neither table (names ignoring case).
     int32_t IsCatalogCurrent();
     // Rewrites the rows whose packages can still be read through the current row writers, in one unit of
-    // work; rows that fail keep their values.
+    // work; rows that fail keep their values. A stop asked through the progress undoes the unit (see
+    // ZTMigrationStop).
     void UpgradeCatalog(const std::shared_ptr<ZTProgress>& progress);
 
     // The package folders below folder (depth first, an outer package before those inside it), passing no
