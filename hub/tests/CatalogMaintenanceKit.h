@@ -17,13 +17,13 @@
 #include "framework/app/ZTProgressWindow.h"
 #include "framework/app/ZTModuleInfo.h"
 #include "framework/foundation/ZTResourceManager.h"
-#include "framework/graphics/ZTProgress.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/document/ZTDocumentManager.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/mainwindow/RDMainViewController.h"
+#include "hub/tests/DrainAnswersKit.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "testkit/ScriptedModal.h"
@@ -38,35 +38,6 @@ namespace fs = std::filesystem;
 struct SShownAlert {
     std::string text;
     bool progressOpen = false;
-};
-
-// The UI thread's drain as the hub's message loop answers it: while answer is 4 a close from outside waits
-// for the outer loop, which tells the running operation to stop. Each turn moves the test clock past the
-// progress window's refresh gate, so that the next step drains again. Installed for its scope.
-class SDrainAnswers {
-public:
-    static constexpr int kQueueEmpty = 1, kCloseWaits = 4;
-    static inline int answer = kQueueEmpty;
-    static inline int turns = 0;
-
-    SDrainAnswers() {
-        answer = kQueueEmpty;
-        turns = 0;
-        SProgressHooks hooks;
-        hooks.drainMessages = &Drain;
-        SetProgressHooks(hooks);
-    }
-    ~SDrainAnswers() { SetProgressHooks(SProgressHooks{}); }
-    SDrainAnswers(const SDrainAnswers&) = delete;
-    SDrainAnswers& operator=(const SDrainAnswers&) = delete;
-
-private:
-    static constexpr uint64_t kTurnMs = 60;
-    static int Drain() {
-        ++turns;
-        w32c::clock::Advance(kTurnMs);
-        return answer;
-    }
 };
 
 class CatalogMaintenanceTest : public InfoAreaTest {
