@@ -620,6 +620,28 @@ TEST_F(InfoAreaCloudPackages, ACloseFromOutsideStopsADetachOrAnUpdateBeforeThePa
         EXPECT_EQ(testkit::Sqlite3(CatalogPath(), owned), rows) << "the cloud identity stays in the rows";
         EXPECT_TRUE(texts_.empty());
     }
+
+    // From the material window the stopped detach tells nothing and opens no edit page of the package.
+    for (const char* page : {"material_index.html", "material_detail.html", "material_edit.html"})
+        browsertest::WriteText(pages_ + "/" + page, "<html></html>");
+    const std::string dir = Materials() + "/k/detach";
+    const std::string catalog = testkit::ReadBytes(dir + "/catalog.xml");
+    Account("900");
+    c_->ResetWorkContext();
+    c_->pageMode = 0;
+    auto view = std::make_shared<ZTView>();
+    c_->GetView()->AddSubview(view);
+    testkit::ScriptedModal script;
+    Answer(script, {Yes()});
+    ZTEvent expand;
+    expand.GetParameters().SetValue(kParamMaterialWindowModel.Get(), manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+    SDrainAnswers::answer = SDrainAnswers::kCloseWaits;
+    view->NotifyWith(kCmdMaterialListE, expand);
+    SDrainAnswers::answer = SDrainAnswers::kQueueEmpty;
+    EXPECT_EQ(texts_, std::vector<std::string>{"q-expand"});
+    EXPECT_NE(c_->pageMode, 3) << "no edit page";
+    EXPECT_EQ(testkit::ReadBytes(dir + "/catalog.xml"), catalog);
+    view->RemoveFromParent();
 }
 
 // The user's entry the service has not got yet (no server id) is merged back into the service's catalog
