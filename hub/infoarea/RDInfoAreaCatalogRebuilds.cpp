@@ -76,10 +76,11 @@ void RunRebuild(RDInfoAreaController& controller, const SRebuildSide& side, bool
         controller.pageMode = 0;
         auto errors = std::make_shared<ZTStringList>();
         const int32_t result = worker(progress, errors);
+        const bool stopped = ProgressIsStopRequested(progress);
         if (side.releaseBeforeOutcome) progress.reset();
         told = true;
         if (result != 1) {
-            ShowMaintenanceAlert(side.failed, kIconFailure);
+            ShowMaintenanceFailure(side.failed, kIconFailure, stopped);
         } else if (errors->empty()) {
             ShowMaintenanceAlert(side.done, kIconDone);
         } else {
@@ -120,6 +121,10 @@ void ShowMaintenanceAlert(uint32_t id, int32_t icon) {
     } catch (...) {
         // Without the hub's package there is nothing to say.
     }
+}
+
+void ShowMaintenanceFailure(uint32_t id, int32_t icon, bool stopped) {
+    if (!stopped) ShowMaintenanceAlert(id, icon);
 }
 
 void ShowMaintenanceAlertNaming(uint32_t id, int32_t icon, const ZTString& path, int64_t count) {
@@ -212,9 +217,10 @@ void RDInfoAreaController::RemakeDocumentFolders() {
         pageMode = 0;
         auto kinds = std::make_shared<ZTStringList>();
         ListSiblingDocumentKinds(*kinds);
-        const bool remade = manager->RemakeFolderTags(manager, kinds, progress) == 1;
-        ShowMaintenanceAlert(remade ? kRemakeDocumentFoldersDone : kRemakeDocumentFoldersFailed,
-                             remade ? kIconDone : kIconFailure);
+        if (manager->RemakeFolderTags(manager, kinds, progress) == 1)
+            ShowMaintenanceAlert(kRemakeDocumentFoldersDone, kIconDone);
+        else
+            ShowMaintenanceFailure(kRemakeDocumentFoldersFailed, kIconFailure, ProgressIsStopRequested(progress));
         pageFlag = 1;
         ShowPageKind(kPageDocuments);
     } catch (...) {

@@ -67,6 +67,9 @@ int32_t RDInfoAreaController::DetachFromCloudContent() {
             ProgressSetRange(progress, int64_t(items->size()) * 2);
             for (const auto& item : *items) {
                 ProgressSetPosition(progress, ++position);
+                // A stop (the hub closing) is taken only here, before the package changes: once its catalog is
+                // saved detached, every member's rows follow it to the end.
+                if (ProgressIsStopRequested(progress)) return kDetachStopped;
                 SCatalogInfo itemInfo;
                 if (!item || !InitCatalogInfo(itemInfo) || !catalog.ReadCatalogInfo(itemInfo, *item)) continue;
                 // An item none of whose files is here keeps its rows as they are.

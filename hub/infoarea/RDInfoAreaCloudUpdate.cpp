@@ -36,6 +36,7 @@ namespace {
 constexpr uint32_t kUpdateProgressMessage = 0x160073;
 constexpr int32_t kReservationMode = 2;
 constexpr int32_t kMaterialEditPage = 3;
+constexpr int32_t kUpdateDone = 1;
 
 bool IsPlainName(const ZTString& name) {
     const std::u16string_view text = name.GetView();
@@ -101,6 +102,9 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
             ProgressSetRange(progress, int64_t(items->size()) * 2);
             for (const auto& item : *items) {
                 ProgressSetPosition(progress, ++position);
+                // A stop (the hub closing) is taken only here, before anything is fetched: once the service's
+                // catalog is in place, every member's rows follow it to the end.
+                if (ProgressIsStopRequested(progress)) return kUpdateStopped;
                 SCatalogInfo itemInfo;
                 if (!item || !InitCatalogInfo(itemInfo) || !workCatalog->ReadCatalogInfo(itemInfo, *item)) continue;
                 if (workCatalog->AreMemberFilesMissing(*item)) continue;
@@ -209,7 +213,7 @@ int32_t RDInfoAreaController::UpdateWorkPackageFromCloud(const ZTString& reserva
         GetSignedInUser(handle, userId, accountUserId);
         result = ApplyCloudCatalogUpdate(info, token, DecimalText(info.contentId, false), PageText(info.uuid),
                                          accountUserId, reservation, mode, updateFlag);
-        if (result != 0 && reopen) {
+        if (result == kUpdateDone && reopen) {
             ReopenWorkCatalog();
             OpenMaterialDetailPage(pageMode == kMaterialEditPage ? 1 : 0);
         }

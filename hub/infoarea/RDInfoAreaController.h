@@ -285,7 +285,8 @@ public:
     void NotifyMaterialRemoved(const ZTString& catalogUuid, int32_t contentId);
 
     // Cloud state. Detaching the work package from its cloud content: 1 done, 0 failure, 2 not allowed,
-    // 3 not signed in, 4 growth entries are being sent.
+    // 3 not signed in, 4 growth entries are being sent, 5 stopped before anything changed (the hub closing).
+    static constexpr int32_t kDetachStopped = 5;
     virtual int32_t DetachFromCloudContent();
     // A lost or colliding package repaired after the user agreed: 1 (also when declined), 0 failure.
     int32_t ResolveMaterialCloudConflict();
@@ -297,12 +298,14 @@ public:
     int32_t ToggleDocumentCloudSync(const ZTString& path, const std::shared_ptr<ZTCatalogData>& catalog,
                                     const std::shared_ptr<ZTJobManagementBaseController>& jobList);
     // The service's newer catalog documents put in place of the work package's, the local entries and
-    // folder tags kept, the rows brought up to date: 1 or 0.
+    // folder tags kept, the rows brought up to date: 1 or 0, 6 when stopped before anything was fetched.
     int32_t ApplyCloudCatalogUpdate(const SCatalogInfo& info, const ZTString& token, const ZTString& contentId,
                                     const ZTString& identifier, const ZTString& accountUserId,
                                     const ZTString& reservation, int32_t mode, uint32_t updateFlag);
     // The update of the work package after its checks and a sign-in: 1 updated, 0 failure, 2 not signed
-    // in, 3 a job concerns it, 4 open in a sibling application, 5 being edited there.
+    // in, 3 a job concerns it, 4 open in a sibling application, 5 being edited there, 6 stopped before
+    // anything changed (the hub closing).
+    static constexpr int32_t kUpdateStopped = 6;
     virtual int32_t UpdateWorkPackageFromCloud(const ZTString& reservation, int32_t mode, bool reopen,
                                                uint32_t updateFlag);
 

@@ -15,6 +15,8 @@ inline constexpr int32_t kWindowProgressMode = 1;
 bool ConfirmMaintenance(uint32_t question, int32_t icon);
 // OK only; nothing without the hub's package.
 void ShowMaintenanceAlert(uint32_t id, int32_t icon);
+// The failure of a command, unless it was stopped because the hub closes: that is no failure to tell.
+void ShowMaintenanceFailure(uint32_t id, int32_t icon, bool stopped);
 // OK only: the hub's text, its one "%d" the count given, then the path on a line of its own.
 void ShowMaintenanceAlertNaming(uint32_t id, int32_t icon, const ZTString& path, int64_t count = 0);
 // The place path leads to (a link at its end followed, as a folder that is copied into or held is the

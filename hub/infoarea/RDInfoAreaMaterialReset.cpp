@@ -57,7 +57,8 @@ void RDInfoAreaController::InitializeMaterials() {
             // A marker that stays only repeats the remake at the next start.
         }
     } else {
-        ShowMaintenanceAlert(kInitializeFailed, kIconFailure);
+        // A stop leaves the marker: the next start remakes the folder tags of what was reinstalled.
+        ShowMaintenanceFailure(kInitializeFailed, kIconFailure, ProgressIsStopRequested(progress));
     }
     ShowMaterialPageAgain();
 }
@@ -76,10 +77,11 @@ void RDInfoAreaController::RemakeMaterialFolders() {
         auto kinds = std::make_shared<ZTStringList>();
         kinds->push_back(std::make_shared<ZTString>(kRemadeKindLeftOut));
         const int32_t remade = manager->RebuildFolderTagTree(manager, kinds, progress);
+        const bool stopped = ProgressIsStopRequested(progress);
         progress.reset();
         watcher.WaitWhileBusy();
         if (remade == 0)
-            ShowMaintenanceAlert(kRemakeFailed, kIconFailure);
+            ShowMaintenanceFailure(kRemakeFailed, kIconFailure, stopped);
         else
             ShowMaintenanceAlert(kRemakeDone, kIconDone);
         catalogRebuilt = 1;

@@ -154,8 +154,9 @@ uint32_t RDInfoAreaController::EditMaterialFromWindow(uint32_t id, ZTEvent& even
             return 1;
         }
         const int32_t expanded = DetachFromCloudContent();
-        if (expanded == 0 || expanded == 2) {
-            Tell(expanded == 0 ? kOpenFailedAlert : kExpandRefusedAlert, 1);
+        if (expanded == 0 || expanded == 2 || expanded == kDetachStopped) {
+            // Stopped as the hub closes, the package stays as it was and nothing is told.
+            if (expanded != kDetachStopped) Tell(expanded == 0 ? kOpenFailedAlert : kExpandRefusedAlert, 1);
             OpenMaterialIndexPage(kIndexPage);
             return 1;
         }

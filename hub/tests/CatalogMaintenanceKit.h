@@ -23,6 +23,7 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/ui/window/ZTWindow.h"
 #include "hub/mainwindow/RDMainViewController.h"
+#include "hub/tests/DrainAnswersKit.h"
 #include "hub/tests/HubWebViewTestKit.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "testkit/ScriptedModal.h"

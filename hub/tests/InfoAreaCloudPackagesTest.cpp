@@ -32,6 +32,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "hub/materials/RDMaterialCollectionDetailController.h"
 #include "hub/materials/RDMaterialController.h"
+#include "hub/tests/DrainAnswersKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
@@ -833,6 +834,83 @@ TEST_F(InfoAreaCloudPackages, SynchronisingOneMaterialFromTheWindow) {
     view->NotifyWith(kCmdMaterialListCloudMark, mark);
     EXPECT_EQ(texts_.size(), 1u) << "no alert for the install folder";
     EXPECT_EQ(Jobs(), "6") << "only the download, no upload";
+    view->RemoveFromParent();
+}
+
+// A close from outside while the members of a collection are looked up before a detach or an update: the
+// command stops before the package changes, its documents and rows stay as they were, and it answers that
+// it stopped, which its callers tell no one of.
+TEST_F(InfoAreaCloudPackages, ACloseFromOutsideStopsADetachOrAnUpdateBeforeThePackageChanges) {
+    SDrainAnswers drain;
+    ProgressWindowWatch watch(*manager_);
+    // Time passes while a member's rows are written.
+    boost::signals2::scoped_connection writes = manager_->ConnectEvent(CatalogWriteBeginEvent.Get(), [](ZTEvent&) {
+        w32c::clock::Advance(4000);
+        return 0u;
+    });
+    const struct {
+        const char* name;
+        int32_t stopped;
+        std::function<int32_t(ProbeController&)> run;
+    } cases[] = {
+        {"detach", RDInfoAreaController::kDetachStopped, [](ProbeController& c) { return c.DetachFromCloudContent(); }},
+        {"update", RDInfoAreaController::kUpdateStopped, [](ProbeController& c) { return c.UpdateWorkPackageFromCloud(ZTString(), 0, true, 1); }},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        const std::string dir = Materials() + "/k/" + t.name;
+        {
+            ZTCatalogData d;
+            ASSERT_TRUE(d.CreateCatalog(Win(dir), Z(std::string("cat-") + t.name), 1, Z(t.name), Z("1.0.0")));
+            auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+            for (int i = 0; i < 4; ++i)
+                AddCollectionItem(d, d.AddGroup(top, Z(""), Z("material"), false), dir, t.name + std::to_string(i));
+            SaveOwnedCollection(d, "80");
+            // The detach reads the owner's rights from the packed documents.
+            ASSERT_TRUE(d.SavePacked());
+        }
+        // The members' rows are made by the walk itself.
+        ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+        const std::string catalog = testkit::ReadBytes(dir + "/catalog.xml");
+        const std::string info = testkit::ReadBytes(dir + "/info.xml");
+        const std::string owned = "SELECT count(*) FROM MaterialModifier WHERE MaterialContentId = 80;\n";
+        const std::string rows = testkit::Sqlite3(CatalogPath(), owned);
+        if (t.stopped == RDInfoAreaController::kDetachStopped)
+            Account("900");
+        else
+            ServeDocuments(catalog, info);
+        WorkOn(*c_, dir, "");
+        SDrainAnswers::answer = SDrainAnswers::kCloseWaits;
+        SDrainAnswers::turns = 0;
+        EXPECT_EQ(t.run(*c_), t.stopped);
+        SDrainAnswers::answer = SDrainAnswers::kQueueEmpty;
+        EXPECT_GT(SDrainAnswers::turns, 0) << "the window never turned the loop";
+        EXPECT_EQ(testkit::ReadBytes(dir + "/catalog.xml"), catalog);
+        EXPECT_EQ(testkit::ReadBytes(dir + "/info.xml"), info);
+        EXPECT_EQ(testkit::Sqlite3(CatalogPath(), owned), rows) << "the cloud identity stays in the rows";
+        EXPECT_TRUE(texts_.empty());
+    }
+
+    // From the material window the stopped detach tells nothing and opens no edit page of the package.
+    for (const char* page : {"material_index.html", "material_detail.html", "material_edit.html"})
+        browsertest::WriteText(pages_ + "/" + page, "<html></html>");
+    const std::string dir = Materials() + "/k/detach";
+    const std::string catalog = testkit::ReadBytes(dir + "/catalog.xml");
+    Account("900");
+    c_->ResetWorkContext();
+    c_->pageMode = 0;
+    auto view = std::make_shared<ZTView>();
+    c_->GetView()->AddSubview(view);
+    testkit::ScriptedModal script;
+    Answer(script, {Yes()});
+    ZTEvent expand;
+    expand.GetParameters().SetValue(kParamMaterialWindowModel.Get(), manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+    SDrainAnswers::answer = SDrainAnswers::kCloseWaits;
+    view->NotifyWith(kCmdMaterialListE, expand);
+    SDrainAnswers::answer = SDrainAnswers::kQueueEmpty;
+    EXPECT_EQ(texts_, std::vector<std::string>{"q-expand"});
+    EXPECT_NE(c_->pageMode, 3) << "no edit page";
+    EXPECT_EQ(testkit::ReadBytes(dir + "/catalog.xml"), catalog);
     view->RemoveFromParent();
 }
 

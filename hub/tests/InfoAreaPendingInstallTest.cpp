@@ -177,6 +177,65 @@ TEST_F(InfoAreaPendingInstall, AfterTheStartCarriedAnOlderFolderOverTheDefaultDa
 }
 
 
+// A close from outside while the waiting packages come in: the run stops between packages, each package it
+// took is whole and registered, the group keeps its pending marker, and the next run brings in the rest.
+TEST_F(InfoAreaPendingInstall, ACloseFromOutsideStopsTheInstallBetweenPackagesAndTheNextRunEndsIt) {
+    SDrainAnswers drain;
+    for (const char* uuid : {"bb01", "bb02", "bb03"}) Shared("Tones", uuid);
+    const auto area = Watched();
+    SDrainAnswers::answer = SDrainAnswers::kCloseWaits;
+    Answer({&OkCommand});
+    EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+    SDrainAnswers::answer = SDrainAnswers::kQueueEmpty;
+    EXPECT_GT(SDrainAnswers::turns, 0) << "the install's window never turned the loop";
+    EXPECT_EQ(Rows(), "bb01|2\n");
+    ZTString install;
+    GetMaterialInstallFolder(install);
+    const std::string group = w32c::ToUnixPath(install.GetView(), true) + "/Tones";
+    EXPECT_TRUE(fs::exists(group + "/GroupInstall.pending"));
+    EXPECT_TRUE(fs::exists(group + "/bb01/data.bin"));
+    EXPECT_FALSE(fs::exists(group + "/bb02"));
+
+    Answer({&OkCommand});
+    EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+    EXPECT_EQ(Rows(), "bb01|2\nbb02|2\nbb03|2\n");
+    EXPECT_FALSE(fs::exists(group + "/GroupInstall.pending"));
+}
+
+// A close from outside during the reset of the materials: it stops before the next package, the installed
+// copies stay as they were, no failure is told, and the folder-tag marker stays for the next start.
+TEST_F(InfoAreaPendingInstall, ACloseFromOutsideStopsTheResetWithTheCopiesAsTheyWere) {
+    SDrainAnswers drain;
+    Shared("Tones", "cc01");
+    Shared("Tones", "cc02");
+    const auto area = Watched();
+    Answer({&OkCommand});
+    EXPECT_EQ(InvokeInstallPendingMaterials(area), 1);
+    ASSERT_EQ(Rows(), "cc01|2\ncc02|2\n");
+    ZTString install;
+    GetMaterialInstallFolder(install);
+    const std::string copy = w32c::ToUnixPath(install.GetView(), true) + "/Tones/cc01/data.bin";
+    browsertest::WriteText(copy, "the user's copy");
+    const std::string marker = MaterialDB() + "/changeFolderTag";
+    browsertest::WriteText(marker, "");
+    shown_.clear();
+    SDrainAnswers::answer = SDrainAnswers::kCloseWaits;
+    SDrainAnswers::turns = 0;
+    Answer({&OkCommand});
+    main_->InitializeMaterials();
+    SDrainAnswers::answer = SDrainAnswers::kQueueEmpty;
+    EXPECT_GT(SDrainAnswers::turns, 0) << "the reset's window never turned the loop";
+    EXPECT_EQ(Shown(), std::vector<std::string>{"q-initialize"}) << "no failure told";
+    EXPECT_EQ(browsertest::ReadText(copy), "the user's copy");
+    EXPECT_EQ(Rows(), "cc01|2\ncc02|2\n");
+    EXPECT_TRUE(fs::exists(marker));
+
+    Answer({&OkCommand});
+    main_->InitializeMaterials();
+    EXPECT_EQ(browsertest::ReadText(copy), "payload cc01") << "without the close the reset runs to its end";
+    EXPECT_FALSE(fs::exists(marker));
+}
+
 // What the material window selects (its kind filter, the free words typed into its search box, the folder
 // of its default tree chosen by its path): the materials' package folders in name order.
 std::vector<std::string> WindowFolders(const std::shared_ptr<ZTMaterialManager>& manager, const char* words,

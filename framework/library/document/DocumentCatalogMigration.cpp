@@ -90,6 +90,7 @@ int32_t ZTDocumentManager::CheckCatalogColumns() {
 void ZTDocumentManager::MigrateCatalog(const std::shared_ptr<ZTProgress>& progress) {
     if (progress) ProgressSetCancellable(progress, false);
     if (!OpenWritable()) return;
+    ZTMigrationStop stop(m_connections, progress);
     {
         ZTAutoCriticalSection guard(m_connections.GetLock());
         try {
@@ -123,9 +124,10 @@ void ZTDocumentManager::MigrateCatalog(const std::shared_ptr<ZTProgress>& progre
                         // The row keeps its old values.
                     }
                     Step(progress, position);
+                    if (stop.Asked()) break;
                 }
             }
-            if (found.MetaDataPassDue()) {
+            if (found.MetaDataPassDue() && !stop.Asked()) {
                 ZTDBTable metaData;
                 db.OpenExistingTable(metaData, kMigrationMetaDataTable);
                 for (int64_t id : rowIds(kMigrationMetaDataTable)) {
@@ -149,12 +151,14 @@ void ZTDocumentManager::MigrateCatalog(const std::shared_ptr<ZTProgress>& progre
                         // The row keeps its old values.
                     }
                     Step(progress, position);
+                    if (stop.Asked()) break;
                 }
             }
         } catch (...) {
             // The rows written so far stay: the close below commits them.
         }
     }
+    stop.MarkUnit();
     CloseWritable();
 }
 

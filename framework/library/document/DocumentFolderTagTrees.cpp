@@ -113,6 +113,11 @@ int32_t ZTDocumentManager::RemakeFolderTags(const std::shared_ptr<ZTDocumentMana
                 ProgressSetPosition(progress, number);
                 ProgressUpdate(progress);
             }
+            // A stop (the hub closing) makes nothing of the walk: the store and the trees stay.
+            if (ProgressIsStopRequested(progress)) {
+                CloseWritable();
+                return 0;
+            }
             if (!folder) continue;
             ZTCatalogData data;
             SCatalogInfo info;

@@ -742,6 +742,8 @@ int32_t ZTDocumentManager::RebuildCatalog(const std::shared_ptr<ZTProgress>& pro
                 ProgressSetPosition(progress, ++number);
                 ProgressUpdate(progress);
             }
+            // A stop (the hub closing) abandons the new file: the old catalog stays.
+            if (ProgressIsStopRequested(progress)) return false;
             // A job still at work registers the package itself when it is done.
             if (CheckRunningJobMarker(folder, jobWorksIn && jobWorksIn(folder))) continue;
             SCatalogInfo info;

@@ -103,7 +103,8 @@ public:
                                   ZTStringList& alternatePaths);
     // The trees made anew from the first folder tag of every package below the documents root: the default
     // trees with those paths added, stored once when complete, set on self and announced. 0 when the
-    // catalog could not be opened or the walk failed; the store and the trees keep what they held.
+    // catalog could not be opened, the walk failed or a stop was asked through the progress; the store and
+    // the trees keep what they held.
     int32_t RemakeFolderTags(const std::shared_ptr<ZTDocumentManager>& self,
                              const std::shared_ptr<ZTStringList>& skipTypes,
                              const std::shared_ptr<ZTProgress>& progress);
@@ -182,7 +183,8 @@ public:
     // The catalog built anew from the package folders below the documents root, in a file beside the old
     // one that replaces it only when the walk ran to the end; the exclusive side of the lock is held
     // throughout. Folders that could not be registered go to errors. 2 when the catalog could not be
-    // opened for writing, 0 when the rebuild failed (the old catalog stays), 1 when it ran to the end.
+    // opened for writing, 0 when the rebuild failed or was asked to stop through the progress (the
+    // old catalog stays), 1 when it ran to the end.
     // jobWorksIn, from the job host, names the folders its running jobs work on: those packages are left
     // to their jobs, and a "runningjob" marker that neither such a job nor another process holds is deleted.
     int32_t RebuildCatalog(const std::shared_ptr<ZTProgress>& progress, const std::shared_ptr<ZTStringList>& errors,
@@ -197,7 +199,8 @@ public:
     // case).
     int32_t CheckCatalogColumns();
     // Rewrites every row whose package can still be read through the current row writers, in one unit of
-    // work; rows that fail keep their values. Nothing is reported.
+    // work; rows that fail keep their values. A stop asked through the progress undoes the unit (see
+    // ZTMigrationStop). Nothing is reported.
     void MigrateCatalog(const std::shared_ptr<ZTProgress>& progress);
 
     // On the open connection; null when the row is not found or on any failure.

@@ -5,6 +5,8 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTDBVariant.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/ZTCatalogConnections.h"
 
 namespace Zantor {
 
@@ -58,6 +60,18 @@ void SetSelectedValue(ZTDBTableRow& row, const std::vector<ZTString>* selection,
         if (!selected) return;
     }
     row.SetValue(column, value);
+}
+
+ZTMigrationStop::ZTMigrationStop(ZTCatalogConnections& connections, std::shared_ptr<ZTProgress> progress)
+    : m_connections(connections), m_progress(std::move(progress)), m_ownUnit(connections.GetWritableCount() == 1) {}
+
+bool ZTMigrationStop::Asked() {
+    if (m_ownUnit && ProgressIsStopRequested(m_progress)) m_stopped = true;
+    return m_stopped;
+}
+
+void ZTMigrationStop::MarkUnit() {
+    if (m_stopped) m_connections.GetWritableConnection().SetRollbackOnClose(true);
 }
 
 } // namespace Zantor

@@ -1,17 +1,21 @@
 #pragma once
 // What the migrations of both catalogs share: which of the current layout's column names a table of an
 // older catalog lacks, the row ids of a table, the package folder of a stored record, and row writes
-// limited to the columns an older layout lacks, so that every stored value stays as it is.
+// limited to the columns an older layout lacks, so that every stored value stays as it is; and a stop
+// when the hub closes.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
 
 namespace Zantor {
 
+class ZTCatalogConnections;
 class ZTDB;
 class ZTDBTableRow;
 class ZTDBVariant;
+class ZTProgress;
 
 // False when the table does not exist. found[i] is set (never cleared) when names[i] is a column of the
 // table, names compared ignoring case; a column name sets the first name it matches.
@@ -26,5 +30,24 @@ std::vector<ZTString> MissingColumnNames(const std::vector<const char*>& names, 
 // Requests the write of column unless selection is given and leaves it out (names compared ignoring case).
 void SetSelectedValue(ZTDBTableRow& row, const std::vector<ZTString>* selection, const ZTString& column,
                       const ZTDBVariant& value);
+
+// A stop asked through a migration's progress (the hub closing), taken only when the migration's writable
+// open is the unit's own: the unit is then rolled back at the close, the columns it added with it, so that
+// the catalog stays due and the next start migrates again. Inside another open the migration runs to its
+// end, as that open's unit would keep a part of it. Made after the migration's writable open.
+class ZTMigrationStop {
+public:
+    ZTMigrationStop(ZTCatalogConnections& connections, std::shared_ptr<ZTProgress> progress);
+    // After each step: true once stopped (the migration writes no more).
+    bool Asked();
+    // Before the close: the unit of a stopped migration is rolled back.
+    void MarkUnit();
+
+private:
+    ZTCatalogConnections& m_connections;
+    std::shared_ptr<ZTProgress> m_progress;
+    bool m_ownUnit;
+    bool m_stopped = false;
+};
 
 } // namespace Zantor

@@ -54,6 +54,7 @@ int32_t ZTMaterialManager::IsCatalogCurrent() {
 void ZTMaterialManager::UpgradeCatalog(const std::shared_ptr<ZTProgress>& progress) {
     if (progress) ProgressSetCancellable(progress, false);
     if (!OpenWritable()) return;
+    ZTMigrationStop stop(m_connections, progress);
     {
         ZTAutoCriticalSection guard(m_connections.GetLock());
         try {
@@ -100,8 +101,9 @@ void ZTMaterialManager::UpgradeCatalog(const std::shared_ptr<ZTProgress>& progre
                     // The row stays as it was.
                 }
                 step();
+                if (stop.Asked()) break;
             }
-            if (!metaRows.empty()) {
+            if (!metaRows.empty() && !stop.Asked()) {
                 ZTDBTable meta;
                 db.OpenExistingTable(meta, kUpgradeMetaTable);
                 for (int64_t id : metaRows) {
@@ -125,12 +127,14 @@ void ZTMaterialManager::UpgradeCatalog(const std::shared_ptr<ZTProgress>& progre
                         // The row stays as it was.
                     }
                     step();
+                    if (stop.Asked()) break;
                 }
             }
         } catch (...) {
             // The rows written so far stay: the close below commits them.
         }
     }
+    stop.MarkUnit();
     CloseWritable();
 }
 

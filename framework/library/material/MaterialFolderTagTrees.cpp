@@ -210,6 +210,11 @@ int32_t ZTMaterialManager::RebuildFolderTagTree(const std::shared_ptr<ZTMaterial
                 ProgressSetPosition(progress, number);
                 ProgressUpdate(progress);
             }
+            // A stop (the hub closing) makes nothing of the walk: the tree stays.
+            if (ProgressIsStopRequested(progress)) {
+                CloseWritable();
+                return 0;
+            }
             if (!package) continue;
             ZTCatalogData data;
             SCatalogInfo info;

@@ -118,14 +118,17 @@ public:
         CollectNames();
         // A close that ended the notice: nothing was copied yet, and the next start installs all of it.
         if (m_args.progress && !Announce()) return;
+        // A stop (the hub closing) ends the run between packages; each step it did not reach is left as
+        // the next run finds it, a group begun keeping its pending marker.
         for (const auto& name : m_selectedCommon)
-            if (!HasName(m_selectedUser, *name)) InstallGroup(*name);
+            if (!Stopped() && !HasName(m_selectedUser, *name)) InstallGroup(*name);
         // A group vanished only from a common folder that stands and was read: a missing one (the program
         // folder moved, a build folder removed) withdraws nothing.
         if (m_commonListed)
             for (const auto& name : m_user)
-                if (!IsDeleteGroup(*name) && !HasName(m_common, *name)) WithdrawGroup(*name);
-        for (const auto& path : m_deleteLists) HandleDeleteList(*path);
+                if (!Stopped() && !IsDeleteGroup(*name) && !HasName(m_common, *name)) WithdrawGroup(*name);
+        for (const auto& path : m_deleteLists)
+            if (!Stopped()) HandleDeleteList(*path);
     }
 
 private:
@@ -186,11 +189,15 @@ private:
         return true;
     }
 
-    void Advance() {
-        if (!m_args.progress) return;
+    // The next step shown; false when a stop was asked: the step is left undone.
+    bool Advance() {
+        if (!m_args.progress) return true;
         ProgressSetPosition(m_args.progress, ++m_position);
         m_args.progress->Update();
+        return !Stopped();
     }
+
+    bool Stopped() const { return ProgressIsStopRequested(m_args.progress); }
 
     void InstallGroup(const ZTString& name) {
         const ZTString target = Child(m_userInstall, name);
@@ -202,7 +209,7 @@ private:
         }
         bool complete = true;
         for (const ZTString& package : SubFolders(Child(m_commonInstall, name))) {
-            Advance();
+            if (!Advance()) return;
             complete = InstallPackage(package, target) && complete;
         }
         if (complete) DeleteFile(marker);
@@ -258,7 +265,7 @@ private:
         const ZTString group = Child(m_userInstall, name);
         try {
             for (const ZTString& package : SubFolders(group)) {
-                Advance();
+                if (!Advance()) return;
                 if (HasCatalogFile(package)) m_args.manager->RemoveMaterial(package, ZTString(), 1, 1, kKeepPlaceholder);
             }
             if (IsGroupPending(group)) DeleteFile(Child(group, ZTString(kGroupPendingName)));
@@ -269,8 +276,7 @@ private:
     }
 
     void HandleDeleteList(const ZTString& path) {
-        Advance();
-        if (!PathExists(path)) return;
+        if (!Advance() || !PathExists(path)) return;
         ZTString text;
         ReadUTF8File(text, path);
         ZTStringList lines;

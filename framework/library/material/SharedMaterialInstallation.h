@@ -26,7 +26,8 @@ struct SSharedInstallArguments {
 };
 
 // The whole run, under the exclusive side of "InstallAliasDBProcessLock" (nothing at all when it is not
-// had within 10 seconds). A package that cannot be read or copied is left out and the run goes on.
+// had within 10 seconds). A package that cannot be read or copied is left out and the run goes on; a stop
+// asked through the progress ends it between packages, the rest left for the next run.
 void InstallSharedMaterials(SSharedInstallArguments arguments);
 
 // The catalog row of a shared package with the alias code, by the package's catalog and material uuids;

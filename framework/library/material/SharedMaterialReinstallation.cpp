@@ -129,6 +129,8 @@ public:
                 ProgressSetPosition(m_progress, ++number);
                 m_progress->Update();
             }
+            // A stop (the hub closing) ends the run between packages, as a failure at the next one would.
+            if (ProgressIsStopRequested(m_progress)) return 0;
             if (package && !Reinstall(*package)) return 0;
         }
         m_manager->SendMaterialsReloadEvent();

@@ -119,7 +119,8 @@ public:
     // a table lacks one, -1 when the catalog cannot be read or has neither table (names ignoring case).
     int32_t IsCatalogCurrent();
     // Rewrites the rows whose packages can still be read through the current row writers, in one unit of
-    // work; rows that fail keep their values.
+    // work; rows that fail keep their values. A stop asked through the progress undoes the unit (see
+    // ZTMigrationStop).
     void UpgradeCatalog(const std::shared_ptr<ZTProgress>& progress);
 
     // The package folders below folder (depth first, an outer package before those inside it), passing no
@@ -131,7 +132,8 @@ public:
                                                   int32_t includeAll, const std::shared_ptr<ZTProgress>& progress);
     // The tree made anew from the first folder tag of every package below the user's material folder:
     // the default tree with those paths added, set on self, then FolderTagsRebuiltEvent. 0 when the catalog
-    // could not be opened or the walk failed (the tree is left as it was).
+    // could not be opened, the walk failed or a stop was asked through the progress (the tree is left as it
+    // was).
     int32_t RebuildFolderTagTree(const std::shared_ptr<ZTMaterialManager>& self,
                                  const std::shared_ptr<ZTStringList>& leaveOut,
                                  const std::shared_ptr<ZTProgress>& progress);
@@ -139,7 +141,8 @@ public:
     // Copies every shared package of the common install folder again into the user's install folder and
     // registers or updates it (alias 2), except the packages the catalog holds with alias 3 or 403; then
     // forgets the handled delete lists. An old copy is replaced only once the new one is whole. 1 done;
-    // 0 stopped at a package (or no manager); 2 the catalog cannot be opened for writing.
+    // 0 stopped at a package, by a failure or a stop asked through the progress (or no manager); 2 the
+    // catalog cannot be opened for writing.
     static int32_t ReinstallSharedMaterials(const std::shared_ptr<ZTMaterialManager>& manager,
                                             const std::shared_ptr<ZTProgress>& progress);
 

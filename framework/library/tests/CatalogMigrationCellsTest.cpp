@@ -193,6 +193,16 @@ protected:
         Sql(catalog, migrationtest::kOldMaterialLayout);
         return {Snapshot(documentCatalog, "old-documents.cmdb"), Snapshot(catalog, "old-materials.cmdb")};
     }
+    // A migration left the catalogs due: the next start migrates them and keeps every stored cell.
+    void MigratesAgainKeepingEveryCell(const std::string& oldDocuments, const std::string& oldMaterials) {
+        documentManager->MigrateCatalog(nullptr);
+        materialManager->UpgradeCatalog(nullptr);
+        EXPECT_EQ(documentManager->CheckCatalogColumns(), 1);
+        EXPECT_EQ(materialManager->IsCatalogCurrent(), 1);
+        const auto reports = CompareCells({{oldDocuments, documentCatalog}, {oldMaterials, catalog}});
+        ASSERT_EQ(reports.size(), 2u);
+        for (const auto& r : reports) EXPECT_EQ(FirstLines(r.faults), "");
+    }
 };
 
 TEST_F(CatalogMigrationCellsTest, AnOldDocumentCatalogKeepsEveryStoredCell) {
@@ -379,13 +389,56 @@ TEST_F(CatalogMigrationCellsTest, AMigrationOnAFullDiskIsDueAgainAtTheNextStart)
         EXPECT_EQ(documentManager->CheckCatalogColumns(), 0);
         EXPECT_EQ(materialManager->IsCatalogCurrent(), 0);
     }
-    documentManager->MigrateCatalog(nullptr);
-    materialManager->UpgradeCatalog(nullptr);
-    EXPECT_EQ(documentManager->CheckCatalogColumns(), 1);
-    EXPECT_EQ(materialManager->IsCatalogCurrent(), 1);
-    const auto reports = CompareCells({{oldDocuments, documentCatalog}, {oldMaterials, catalog}});
-    ASSERT_EQ(reports.size(), 2u);
-    for (const auto& r : reports) EXPECT_EQ(FirstLines(r.faults), "");
+    MigratesAgainKeepingEveryCell(oldDocuments, oldMaterials);
+}
+
+// The drain of the hub's loop while a close from outside waits for the operation to return.
+int CloseWaits() {
+    w32c::clock::Advance(100);
+    constexpr int kCloseWaits = 4;
+    return kCloseWaits;
+}
+
+// A close from outside during the migration, behind its window: the migration stops after its first row,
+// and its unit goes as on a full disk, the columns it added with it; the next start migrates again and
+// keeps every stored cell.
+TEST_F(CatalogMigrationCellsTest, AMigrationStoppedByACloseIsDueAgainAtTheNextStart) {
+    for (const char* name : {"one", "two", "three"}) {
+        RegisterDocument(name, false);
+        RegisterMaterial(material + "/" + name, name);
+    }
+    Sql(documentCatalog, migrationtest::kOldDocumentLayout);
+    Sql(catalog, migrationtest::kOldMaterialLayout);
+    const std::string oldDocuments = Snapshot(documentCatalog, "old-documents.cmdb");
+    const std::string oldMaterials = Snapshot(catalog, "old-materials.cmdb");
+    // The window's requests go through the event pool.
+    CreateEventPool();
+    ZTProgressWindow::Create();
+    SProgressHooks hooks;
+    hooks.drainMessages = &CloseWaits;
+    SetProgressHooks(hooks);
+    for (const bool documents : {true, false}) {
+        SCOPED_TRACE(documents ? "documents" : "materials");
+        const auto progress = ZTProgress::Create(1, false);
+        progress->SetState(ZTProgress::kWindow);
+        if (documents)
+            documentManager->MigrateCatalog(progress);
+        else
+            materialManager->UpgradeCatalog(progress);
+        EXPECT_EQ(ProgressGetPosition(progress), 1) << "stopped after the first row";
+        EXPECT_EQ(documents ? documentManager->CheckCatalogColumns() : materialManager->IsCatalogCurrent(), 0);
+    }
+    SetProgressHooks(SProgressHooks{});
+    ZTProgressWindow::Destroy();
+    DestroyEventPool();
+    EXPECT_EQ(documentManager->IsWritableOpen() + materialManager->IsWritableOpen(), 0);
+    const auto untouched = CompareCells({{oldDocuments, documentCatalog}, {oldMaterials, catalog}});
+    ASSERT_EQ(untouched.size(), 2u);
+    for (const auto& r : untouched) {
+        EXPECT_EQ(FirstLines(r.faults), "");
+        EXPECT_TRUE(r.newCells.empty()) << "no column added";
+    }
+    MigratesAgainKeepingEveryCell(oldDocuments, oldMaterials);
 }
 
 TEST_F(CatalogMigrationCellsTest, ASiblingHoldingTheSharedSideChangesNothing) {
