@@ -1,16 +1,24 @@
 // A signal while a long material operation runs on the hub's UI thread (a rebuild of the material
-// database): the hub ends within seconds, and the next start on the same data root opens its window.
+// database, a backup of the materials, the restore of a backup): the hub ends within seconds, leaves undone
+// what the operation had not finished, and the next start on the same data root opens its window.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/q4t/TarArchive.h"
 #include "hub/tests/BrowserTestKit.h"
 #include "hub/tests/HubDesktopKit.h"
 #include "hub/tests/HubProcess.h"
@@ -26,18 +34,34 @@ constexpr int kPackages = 3000;
 constexpr int kPackagesPerFolder = 100;
 // The login bar's application menu and its entries, counted in Down keys from the top.
 constexpr int kToolMenuFromRight = 8 + 2 + 24;
-constexpr int kRebuildEntry = 3;
+constexpr int kRebuildEntry = 3, kBackUpEntry = 7, kRestoreEntry = 8;
 // A signal ends the hub within this, whatever it was doing.
 constexpr int kEndLimitMs = 8000;
+// The backup's and the restore's progress windows show after three seconds of work, and only a shown one
+// lets a close reach the operation. Both cost little per byte (the backup is a plain tar) and much per
+// folder on each file's path, every one of which they look at for links: files deep in folders keep them
+// working past those seconds at a small cost in files (where this was measured: the backup about 4.5 s
+// walking the library and 0.8 s packing it, the restore about 13 s unpacking it).
+constexpr int kDeepFolders = 80;
+constexpr int kDeepFiles = 20000;
+constexpr int kDeepFilesPerFolder = 1000;
+// The archive's owner name, as the hub's backup writes it.
+constexpr const char* kArchiveUser = "compress";
 
-std::string HubDocuments() { return testkit::CurrentPrefix() + "/drive_c/Users/root/Documents/VANDREL/QUILVANE"; }
+std::string Documents() { return testkit::CurrentPrefix() + "/drive_c/Users/root/Documents"; }
+std::string HubDocuments() { return Documents() + "/VANDREL/QUILVANE"; }
+std::string MaterialFolder() { return HubDocuments() + "/Material"; }
 
-// One package written by the catalog code, copied under numbered folders. The once-per-user update of
-// earlier libraries counts as done.
-void MakeLibrary() {
+// The once-per-user update of earlier libraries counts as done.
+void SkipTheAliasUpdate() {
     fs::create_directories(HubDocuments() + "/MaterialDB");
     std::ofstream(HubDocuments() + "/MaterialDB/runCopyFileUserAlias.dat").close();
-    const std::string root = HubDocuments() + "/Material";
+}
+
+// One package written by the catalog code, copied under numbered folders.
+void MakeLibrary(int packages) {
+    SkipTheAliasUpdate();
+    const std::string root = MaterialFolder();
     const std::string first = root + "/p0/m0";
     fs::create_directories(first);
     {
@@ -48,12 +72,67 @@ void MakeLibrary() {
         d.AddItem(group, Zantor::ZTString("Tone"), Zantor::ZTString("image"), true);
         ASSERT_TRUE(d.Save());
     }
-    for (int i = 1; i < kPackages; ++i) {
+    for (int i = 1; i < packages; ++i) {
         const std::string dir = root + "/p" + std::to_string(i / kPackagesPerFolder) + "/m" + std::to_string(i);
         fs::create_directories(dir);
         for (const auto& entry : fs::directory_iterator(first))
             fs::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
     }
+}
+
+// The folder, inside the material folder, of the deep library's file i.
+std::string DeepFolder(int i) {
+    std::string folder;
+    for (int d = 0; d < kDeepFolders; ++d) folder += "d/";
+    return folder + "p" + std::to_string(i / kDeepFilesPerFolder);
+}
+std::string DeepName(int i) { return DeepFolder(i) + "/f" + std::to_string(i); }
+
+// Empty files made through their folder, so that making them costs the test little, however deep.
+void MakeDeepLibrary() {
+    SkipTheAliasUpdate();
+    int folder = -1;
+    for (int i = 0; i < kDeepFiles; ++i) {
+        if (i % kDeepFilesPerFolder == 0) {
+            if (folder >= 0) close(folder);
+            const std::string path = MaterialFolder() + "/" + DeepFolder(i);
+            fs::create_directories(path);
+            folder = open(path.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(folder, 0) << path;
+        }
+        const int file = openat(folder, ("f" + std::to_string(i)).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0) << DeepName(i);
+        close(file);
+    }
+    close(folder);
+}
+
+// A backup of the deep library, written by the archive code the hub's backup writes with.
+void WriteDeepBackup(const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    Q4T::TarArchive tar;
+    tar.SetNamesUseSlashes(true);
+    for (int i = 0; i < kDeepFiles; ++i) {
+        std::istringstream empty;
+        Q4T::TarArchive::SFile entry;
+        entry.name = DeepName(i);
+        entry.nameIsUtf8 = true;
+        ASSERT_TRUE(tar.AddFile(kArchiveUser, entry, empty, out)) << entry.name;
+    }
+    ASSERT_TRUE(tar.Finish(out) && out.flush());
+}
+
+// What a folder holds, name by name (below it as well when deep), with the size of each file.
+std::map<std::string, uintmax_t> Contents(const std::string& folder, bool deep) {
+    std::map<std::string, uintmax_t> out;
+    const auto add = [&](const fs::directory_entry& e) {
+        out[fs::relative(e.path(), folder).string()] = e.is_regular_file() ? e.file_size() : 0;
+    };
+    if (deep)
+        for (const auto& e : fs::recursive_directory_iterator(folder)) add(e);
+    else
+        for (const auto& e : fs::directory_iterator(folder)) add(e);
+    return out;
 }
 
 class HubOperationSignal : public HubDesktop {
@@ -85,8 +164,22 @@ protected:
         }, limitMs);
         return found;
     }
-    // The signal while the operation's window is up ends the hub in time; a next start opens its window.
-    void SignalEndsTheHub(HubProcess& hub) {
+    // The file chooser the entry opened, once it stands centred over the main window, where it takes the
+    // keys; 0 past the limit.
+    unsigned long WaitForChooser(unsigned long window, const std::vector<unsigned long>& seen) {
+        const unsigned long chooser = WaitForNewWindow(window, seen);
+        if (!chooser) return 0;
+        const auto centre = [&](unsigned long w) {
+            const Geometry g = GeometryOf(w);
+            return std::pair{g.x + g.width / 2, g.y + g.height / 2};
+        };
+        if (!WaitUntil([&] { return centre(chooser) == centre(window); }, 20000)) return 0;
+        XTestFakeMotionEvent(display_, -1, centre(chooser).first, centre(chooser).second, 0);
+        XSync(display_, False);
+        return chooser;
+    }
+    // The signal while the operation's window is up ends the hub in time.
+    void EndBySignal(HubProcess& hub) {
         const auto signalled = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
         EXPECT_EQ(hub.WaitExit(kEndLimitMs), 0) << "the signal did not end the hub: " << hub.DescribeWindows();
@@ -97,6 +190,9 @@ protected:
             kill(hub.Pid(), SIGKILL);
             hub.WaitExit(kEndLimitMs);
         }
+    }
+    // A next start on the same data root opens its window.
+    void NextStartOpensItsWindow() {
         HubProcess next({}, HubEnvironment());
         EXPECT_NE(WaitForMainWindow(next), 0u) << "the next start did not open its window: " << next.Stderr();
         ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
@@ -114,13 +210,63 @@ protected:
 
 TEST_F(HubOperationSignal, ASignalDuringTheRebuildEndsTheHub) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-    MakeLibrary();
+    MakeLibrary(kPackages);
     HubProcess hub({}, HubEnvironment());
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
     ASSERT_NE(ConfirmThenProgress(window, ChooseToolEntry(window, kRebuildEntry)), 0u)
         << "the rebuild's window did not show: " << hub.DescribeWindows() << hub.Stderr();
-    SignalEndsTheHub(hub);
+    EndBySignal(hub);
+    NextStartOpensItsWindow();
+}
+
+// The backup stopped midway leaves neither the backup nor its side file in the chosen folder.
+TEST_F(HubOperationSignal, ASignalDuringTheBackupEndsTheHubWithoutABackup) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    MakeDeepLibrary();
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const auto documents = Contents(Documents(), false);
+    std::vector<unsigned long> seen = ChooseToolEntry(window, kBackUpEntry);
+    const unsigned long chooser = WaitForChooser(window, seen);
+    ASSERT_NE(chooser, 0u) << "the backup's save chooser did not show: " << hub.DescribeWindows();
+    // The suggested name in the documents folder.
+    Key(XK_Return);
+    seen.push_back(chooser);
+    ASSERT_NE(WaitForNewWindow(window, seen), 0u)
+        << "the backup's window did not show: " << hub.DescribeWindows() << hub.Stderr();
+    EndBySignal(hub);
+    EXPECT_EQ(Contents(Documents(), false), documents)
+        << "a backup or its side file was left (a backup that ended before its window showed is written whole: "
+           "the library is too small for this machine)";
+    NextStartOpensItsWindow();
+}
+
+// The restore stopped while it unpacks leaves the library as it was and no unpacked folder beside it.
+TEST_F(HubOperationSignal, ASignalWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    MakeLibrary(1);
+    const std::string backup = Documents() + "/MaterialBackup.zip";
+    WriteDeepBackup(backup);
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    // The library and its neighbours as the started hub keeps them.
+    const auto library = Contents(MaterialFolder(), true), beside = Contents(HubDocuments(), false);
+    std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
+    const unsigned long chooser = WaitForChooser(window, seen);
+    ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show: " << hub.DescribeWindows();
+    // The path's first "/" opens the chooser's location entry.
+    for (char c : backup) xvfb::TypeCharacter(display_, c);
+    Key(XK_Return);
+    seen.push_back(chooser);
+    ASSERT_NE(ConfirmThenProgress(window, seen), 0u)
+        << "the restore's window did not show: " << hub.DescribeWindows() << hub.Stderr();
+    EndBySignal(hub);
+    EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
+    EXPECT_EQ(Contents(HubDocuments(), false), beside) << "the unpacked folder or the former library was left beside it";
+    NextStartOpensItsWindow();
 }
 
 } // namespace

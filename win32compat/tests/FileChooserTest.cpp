@@ -26,7 +26,6 @@
 #include "testkit/StandardErrorCapture.h"
 #include "testkit/XvfbServer.h"
 
-#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -267,20 +266,6 @@ constexpr int kProbeLimitMs = 20000;
 // A hand lets go of Return a moment after the press, when the chooser may have gone.
 constexpr unsigned long kReleaseDelayMs = 150;
 
-// The key of a character, with Shift when the keyboard map puts it on the shifted level.
-void TypeCharacter(Display* display, char c) {
-    const std::string name = c == '/' ? "slash" : c == '.' ? "period" : c == '-' ? "minus" : c == '_' ? "underscore"
-                                                                                                    : std::string(1, c);
-    const KeySym sym = XStringToKeysym(name.c_str());
-    const KeyCode code = XKeysymToKeycode(display, sym);
-    const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != sym;
-    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-    if (shifted) XTestFakeKeyEvent(display, shift, True, 0);
-    XTestFakeKeyEvent(display, code, True, 0);
-    XTestFakeKeyEvent(display, code, False, 0);
-    if (shifted) XTestFakeKeyEvent(display, shift, False, 0);
-}
-
 // Waits, at most the limit, for the chooser to show over the owner; looks at it; then types the path
 // into it and Return, as a user does.
 void ProbeAndType(unsigned long ownerWindow, const std::string& path, OwnerProbe& probe) {
@@ -328,7 +313,7 @@ void ProbeAndType(unsigned long ownerWindow, const std::string& path, OwnerProbe
                             "+" + std::to_string(a->y) + " ";
         // Typed with the pointer over the chooser, which has the keyboard then; "/" opens its location entry.
         XTestFakeMotionEvent(display, -1, asked.x + asked.width / 2, asked.y + asked.height / 2, 0);
-        for (char c : path) TypeCharacter(display, c);
+        for (char c : path) xvfb::TypeCharacter(display, c);
         const KeyCode enter = XKeysymToKeycode(display, XK_Return);
         XTestFakeKeyEvent(display, enter, True, 0);
         XTestFakeKeyEvent(display, enter, False, kReleaseDelayMs);
