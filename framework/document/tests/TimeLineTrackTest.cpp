@@ -5,7 +5,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/document/animation/ZTActionMixer.h"
 #include "framework/document/animation/ZTMotionDocumentHook.h"
@@ -258,6 +261,85 @@ TEST_F(TimeLineTrackTest, ChainsEndAtCyclesAndSkipTracksWithoutTheirLayer) {
     EXPECT_EQ(opened.Tracks(), "") << "a missing first row ends the chain at once";
     Opened none(file, w.timeLine + 100, ZTTimeLine::kLevelWhole);
     EXPECT_FALSE(none.timeLine);
+}
+
+// A track or label link that finds no row (its row's keys or the link damaged with the sqlite3 tool) is kept:
+// the time line, changed and saved, writes it back, and every other row as the save of the undamaged file does.
+TEST_F(TimeLineTrackTest, AChainLinkThatFindsNoRowIsWrittenBackAsItWas) {
+    const auto w = WriteDocument();
+    const DBFile pristine = FileInRoot("timeline-pristine.clip"), undamaged = FileInRoot("timeline-undamaged.clip");
+    std::filesystem::copy_file(file.host, pristine.host);
+    // Opens the time line, marks it changed and saves it; the tracks it read.
+    const auto saveChanged = [&](bool* unread) {
+        Opened opened(file, w.timeLine, ZTTimeLine::kLevelWhole);
+        if (!opened.timeLine) return std::string("not opened");
+        if (unread) *unread = opened.timeLine->HasUnreadLinks();
+        const std::string tracks = opened.Tracks();
+        opened.timeLine->NotifyChanged();
+        EXPECT_TRUE(opened.timeLine->WriteRecord(opened.db, false, 0, 0));
+        return tracks;
+    };
+    saveChanged(nullptr);
+    std::filesystem::copy_file(file.host, undamaged.host);
+    const char* const kAll = "A10:0.000000-10.000000,10.000000-25.000000,;B11:;C12:;";
+    struct Case {
+        const char* table;
+        const char* column;
+        uint32_t mainId;
+        std::vector<const char*> values;
+        const char* tracksRead;
+    };
+    const std::vector<const char*> keys = {"-1", "999999", "'abc'"};
+    const Case cases[] = {
+        {"Track", "MainId", w.tracks[1], keys, "A10:0.000000-10.000000,10.000000-25.000000,;"},
+        {"Track", "MainId", w.tracks[0], keys, ""},
+        {"Track", "ItemId", w.tracks[2], keys, "A10:0.000000-10.000000,10.000000-25.000000,;B11:;"},
+        {"Track", "TrackNextIndex", w.tracks[0], {"999999", "-1"}, "A10:0.000000-10.000000,10.000000-25.000000,;"},
+        {"TimeLine", "FirstTrack", w.timeLine, {"999999", "-1"}, ""},
+        // The labels' chain: all tracks are read.
+        {"TimeLineLabel", "MainId", w.labels[1], keys, kAll},
+        {"TimeLine", "LabelFirstIndex", w.timeLine, {"999999"}, kAll},
+    };
+    const auto rows = [&](const DBFile& db, const std::string& table, const std::string& rowId) {
+        std::set<std::string> out;
+        std::istringstream in(Sqlite3(db.host, ".mode quote\nSELECT 'TimeLine', rowid, * FROM TimeLine;\n"
+                                               "SELECT 'Track', rowid, * FROM Track;\n"
+                                               "SELECT 'TimeLineLabel', rowid, * FROM TimeLineLabel;\n"));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("'" + table + "'," + rowId + ",", 0) != 0) out.insert(line);
+        return out;
+    };
+    for (const auto& c : cases) {
+        for (const char* value : c.values) {
+            SCOPED_TRACE(std::string(c.table) + "." + c.column + " = " + value);
+            std::filesystem::copy_file(pristine.host, file.host, std::filesystem::copy_options::overwrite_existing);
+            std::string rowId = Ask(std::string("SELECT rowid FROM ") + c.table + " WHERE MainId = " + Id(c.mainId) + ";\n");
+            ASSERT_FALSE(rowId.empty());
+            rowId.pop_back();
+            Ask(std::string("UPDATE ") + c.table + " SET " + c.column + " = " + value + " WHERE rowid = " + rowId + ";\n");
+            const std::string kCell = std::string("SELECT quote(") + c.column + ") FROM " + c.table + " WHERE rowid = " + rowId + ";\n";
+            const std::string cell = Ask(kCell);
+            bool unread = false;
+            EXPECT_EQ(saveChanged(&unread), c.tracksRead);
+            EXPECT_TRUE(unread) << "the open says tracks were left out";
+            const std::string after = Ask(kCell);
+            EXPECT_TRUE(after == cell || (cell == "-1\n" && after == "4294967295\n")) << cell << " became " << after;
+            EXPECT_EQ(rows(file, c.table, rowId), rows(undamaged, c.table, rowId));
+            bool again = false;
+            EXPECT_EQ(saveChanged(&again), c.tracksRead) << "the second open reads what the first did";
+        }
+    }
+    // A track the user takes out is saved without it, the kept link after the last one that stays.
+    std::filesystem::copy_file(pristine.host, file.host, std::filesystem::copy_options::overwrite_existing);
+    Ask("UPDATE Track SET MainId = 999999 WHERE MainId = " + Id(w.tracks[2]) + ";\n");
+    {
+        Opened opened(file, w.timeLine, ZTTimeLine::kLevelWhole);
+        ASSERT_EQ(opened.timeLine->GetTracks().size(), 2u);
+        opened.timeLine->GetTracks().pop_back();
+        opened.timeLine->NotifyChanged();
+        EXPECT_TRUE(opened.timeLine->WriteRecord(opened.db, false, 0, 0));
+    }
+    EXPECT_EQ(Ask("SELECT TrackNextIndex FROM Track WHERE MainId = " + Id(w.tracks[0]) + ";\n"), Id(w.tracks[2]) + "\n");
 }
 
 TEST_F(TimeLineTrackTest, VersionsAboveTheNewestMarkTheTrackModified) {
