@@ -9,15 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <future>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/document/tests/CanvasItemTestKit.h"
+#include "framework/document/tests/DamagedLinkTestKit.h"
 
 using namespace itemtest;
 
@@ -30,6 +28,18 @@ std::string Id(const std::shared_ptr<ZTCanvasItemBase>& item) { return std::to_s
 std::string TempPath(const std::shared_ptr<ZTCanvasItemBase>& item) {
     ZTString path;
     return item && item->GetTemporaryFilePath(path) ? Host(path) : std::string();
+}
+
+// A saved bank of three movies in uuid order.
+std::vector<std::shared_ptr<ZTCanvasItemBase>> WriteThreeMovies(const DBFile& file) {
+    std::vector<std::shared_ptr<ZTCanvasItemBase>> items;
+    Document doc(file);
+    for (uint8_t i = 1; i <= 3; ++i) {
+        items.push_back(doc.Add<ZTCanvasItemMovie>(Uuid(i)));
+        items.back()->SetExternalFilePath(S("C:\\m.mov"));
+    }
+    SaveDocument(file, doc);
+    return items;
 }
 
 // Runs f on a thread of its own that has given up the powers to pass over file permissions, so that a
@@ -154,15 +164,7 @@ TEST_F(CanvasItemBankTest, EmptyBanksAndMissingRows) {
 }
 
 TEST_F(CanvasItemBankTest, DamagedChainsEndTheRead) {
-    std::vector<std::shared_ptr<ZTCanvasItemBase>> items;
-    {
-        Document doc(file);
-        for (uint8_t i = 1; i <= 3; ++i) {
-            items.push_back(doc.Add<ZTCanvasItemMovie>(Uuid(i)));
-            items.back()->SetExternalFilePath(S("C:\\m.mov"));
-        }
-        SaveDocument(file, doc);
-    }
+    const auto items = WriteThreeMovies(file);
     const std::string first = Id(items[0]), second = Id(items[1]), third = Id(items[2]);
     // NULL ends the chain after that item.
     Ask("UPDATE CanvasItem SET ItemNextItemMainIndex = NULL WHERE MainId = " + second + ";\n");
@@ -210,70 +212,25 @@ TEST_F(CanvasItemBankTest, DamagedChainsEndTheRead) {
 // An item link that finds no row (its row's keys or the link damaged with the sqlite3 tool) is kept: the bank,
 // changed and saved, writes it back after the items it read, and every other row as the undamaged save does.
 TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
-    std::vector<std::shared_ptr<ZTCanvasItemBase>> items;
-    {
-        Document doc(file);
-        for (uint8_t i = 1; i <= 3; ++i) {
-            items.push_back(doc.Add<ZTCanvasItemMovie>(Uuid(i)));
-            items.back()->SetExternalFilePath(S("C:\\m.mov"));
-        }
-        SaveDocument(file, doc);
-    }
-    const DBFile pristine = FileInRoot("docs/pristine.clip"), undamaged = FileInRoot("docs/undamaged.clip");
-    std::filesystem::copy_file(file.host, pristine.host);
-    // Opens the bank, marks it changed and saves it; the number of items read.
+    const auto items = WriteThreeMovies(file);
     const auto saveChanged = [&](bool* unread) {
         OpenedDocument opened(file);
         if (unread) *unread = opened.Bank().HasUnreadItems();
         const size_t count = opened.Bank().GetItems().size();
         opened.Bank().NotifyChanged();
         opened.Save();
-        return count;
+        return std::to_string(count);
     };
-    saveChanged(nullptr);
-    std::filesystem::copy_file(file.host, undamaged.host);
-    struct Case {
-        const char* table;
-        const char* column;
-        std::string mainId;
-        std::vector<const char*> values;
-        size_t read;
-    };
-    const std::vector<const char*> keys = {"-1", "999999", "'abc'"};
-    const Case cases[] = {
-        {"CanvasItem", "MainId", Id(items[1]), keys, 1},
-        {"CanvasItem", "BankId", Id(items[2]), keys, 2},
-        {"CanvasItem", "MainId", Id(items[0]), keys, 0},
-        {"CanvasItem", "ItemNextItemMainIndex", Id(items[0]), {"999999", "-1"}, 1},
-        {"CanvasItemBank", "BankRootItemMainIndex", "1", {"999999", "-1"}, 0},
-    };
-    const auto rows = [&](const DBFile& db, const std::string& table, const std::string& rowId) {
-        std::set<std::string> out;
-        std::istringstream in(Sqlite3(db.host, ".mode quote\nSELECT 'CanvasItemBank', rowid, * FROM CanvasItemBank;\n"
-                                               "SELECT 'CanvasItem', rowid, * FROM CanvasItem;\n"));
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("'" + table + "'," + rowId + ",", 0) != 0) out.insert(line);
-        return out;
-    };
-    for (const auto& c : cases) {
-        for (const char* value : c.values) {
-            SCOPED_TRACE(std::string(c.table) + "." + c.column + " = " + value);
-            std::filesystem::copy_file(pristine.host, file.host, std::filesystem::copy_options::overwrite_existing);
-            std::string rowId = Ask(std::string("SELECT rowid FROM ") + c.table + " WHERE MainId = " + c.mainId + ";\n");
-            ASSERT_FALSE(rowId.empty());
-            rowId.pop_back();
-            Ask(std::string("UPDATE ") + c.table + " SET " + c.column + " = " + value + " WHERE rowid = " + rowId + ";\n");
-            const std::string kCell = std::string("SELECT quote(") + c.column + ") FROM " + c.table + " WHERE rowid = " + rowId + ";\n";
-            const std::string cell = Ask(kCell);
-            bool unread = false;
-            EXPECT_EQ(saveChanged(&unread), c.read);
-            EXPECT_TRUE(unread) << "the open says items were left out";
-            const std::string after = Ask(kCell);
-            EXPECT_TRUE(after == cell || (cell == "-1\n" && after == "4294967295\n")) << cell << " became " << after;
-            EXPECT_EQ(rows(file, c.table, rowId), rows(undamaged, c.table, rowId));
-            EXPECT_EQ(saveChanged(nullptr), c.read) << "the second open reads what the first did";
-        }
-    }
+    const auto keys = dbtest::DamagedKeys();
+    dbtest::CheckDamagedLinksAreKept(file, {"CanvasItemBank", "CanvasItem"},
+                                     {
+                                         {"CanvasItem", "MainId", Id(items[1]), keys, "1"},
+                                         {"CanvasItem", "BankId", Id(items[2]), keys, "2"},
+                                         {"CanvasItem", "MainId", Id(items[0]), keys, "0"},
+                                         {"CanvasItem", "ItemNextItemMainIndex", Id(items[0]), {"999999", "-1"}, "1"},
+                                         {"CanvasItemBank", "BankRootItemMainIndex", "1", {"999999", "-1"}, "0"},
+                                     },
+                                     saveChanged);
 }
 
 TEST_F(CanvasItemBankTest, TemporaryFilesOfSoundsGoWithTheBankAndOthersStay) {

@@ -5,10 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
-#include <set>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "framework/document/animation/ZTActionMixer.h"
 #include "framework/document/animation/ZTMotionDocumentHook.h"
@@ -17,6 +14,7 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/canvas/ZTLayerObject.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/tests/DamagedLinkTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/SqliteTool.h"
@@ -267,9 +265,6 @@ TEST_F(TimeLineTrackTest, ChainsEndAtCyclesAndSkipTracksWithoutTheirLayer) {
 // the time line, changed and saved, writes it back, and every other row as the save of the undamaged file does.
 TEST_F(TimeLineTrackTest, AChainLinkThatFindsNoRowIsWrittenBackAsItWas) {
     const auto w = WriteDocument();
-    const DBFile pristine = FileInRoot("timeline-pristine.clip"), undamaged = FileInRoot("timeline-undamaged.clip");
-    std::filesystem::copy_file(file.host, pristine.host);
-    // Opens the time line, marks it changed and saves it; the tracks it read.
     const auto saveChanged = [&](bool* unread) {
         Opened opened(file, w.timeLine, ZTTimeLine::kLevelWhole);
         if (!opened.timeLine) return std::string("not opened");
@@ -279,58 +274,21 @@ TEST_F(TimeLineTrackTest, AChainLinkThatFindsNoRowIsWrittenBackAsItWas) {
         EXPECT_TRUE(opened.timeLine->WriteRecord(opened.db, false, 0, 0));
         return tracks;
     };
-    saveChanged(nullptr);
-    std::filesystem::copy_file(file.host, undamaged.host);
-    const char* const kAll = "A10:0.000000-10.000000,10.000000-25.000000,;B11:;C12:;";
-    struct Case {
-        const char* table;
-        const char* column;
-        uint32_t mainId;
-        std::vector<const char*> values;
-        const char* tracksRead;
-    };
-    const std::vector<const char*> keys = {"-1", "999999", "'abc'"};
-    const Case cases[] = {
-        {"Track", "MainId", w.tracks[1], keys, "A10:0.000000-10.000000,10.000000-25.000000,;"},
-        {"Track", "MainId", w.tracks[0], keys, ""},
-        {"Track", "ItemId", w.tracks[2], keys, "A10:0.000000-10.000000,10.000000-25.000000,;B11:;"},
-        {"Track", "TrackNextIndex", w.tracks[0], {"999999", "-1"}, "A10:0.000000-10.000000,10.000000-25.000000,;"},
-        {"TimeLine", "FirstTrack", w.timeLine, {"999999", "-1"}, ""},
-        // The labels' chain: all tracks are read.
-        {"TimeLineLabel", "MainId", w.labels[1], keys, kAll},
-        {"TimeLine", "LabelFirstIndex", w.timeLine, {"999999"}, kAll},
-    };
-    const auto rows = [&](const DBFile& db, const std::string& table, const std::string& rowId) {
-        std::set<std::string> out;
-        std::istringstream in(Sqlite3(db.host, ".mode quote\nSELECT 'TimeLine', rowid, * FROM TimeLine;\n"
-                                               "SELECT 'Track', rowid, * FROM Track;\n"
-                                               "SELECT 'TimeLineLabel', rowid, * FROM TimeLineLabel;\n"));
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("'" + table + "'," + rowId + ",", 0) != 0) out.insert(line);
-        return out;
-    };
-    for (const auto& c : cases) {
-        for (const char* value : c.values) {
-            SCOPED_TRACE(std::string(c.table) + "." + c.column + " = " + value);
-            std::filesystem::copy_file(pristine.host, file.host, std::filesystem::copy_options::overwrite_existing);
-            std::string rowId = Ask(std::string("SELECT rowid FROM ") + c.table + " WHERE MainId = " + Id(c.mainId) + ";\n");
-            ASSERT_FALSE(rowId.empty());
-            rowId.pop_back();
-            Ask(std::string("UPDATE ") + c.table + " SET " + c.column + " = " + value + " WHERE rowid = " + rowId + ";\n");
-            const std::string kCell = std::string("SELECT quote(") + c.column + ") FROM " + c.table + " WHERE rowid = " + rowId + ";\n";
-            const std::string cell = Ask(kCell);
-            bool unread = false;
-            EXPECT_EQ(saveChanged(&unread), c.tracksRead);
-            EXPECT_TRUE(unread) << "the open says tracks were left out";
-            const std::string after = Ask(kCell);
-            EXPECT_TRUE(after == cell || (cell == "-1\n" && after == "4294967295\n")) << cell << " became " << after;
-            EXPECT_EQ(rows(file, c.table, rowId), rows(undamaged, c.table, rowId));
-            bool again = false;
-            EXPECT_EQ(saveChanged(&again), c.tracksRead) << "the second open reads what the first did";
-        }
-    }
+    const std::string a = "A10:0.000000-10.000000,10.000000-25.000000,;", all = a + "B11:;C12:;";
+    const auto keys = dbtest::DamagedKeys();
+    dbtest::CheckDamagedLinksAreKept(file, {"TimeLine", "Track", "TimeLineLabel"},
+                                     {
+                                         {"Track", "MainId", Id(w.tracks[1]), keys, a},
+                                         {"Track", "MainId", Id(w.tracks[0]), keys, ""},
+                                         {"Track", "ItemId", Id(w.tracks[2]), keys, a + "B11:;"},
+                                         {"Track", "TrackNextIndex", Id(w.tracks[0]), {"999999", "-1"}, a},
+                                         {"TimeLine", "FirstTrack", Id(w.timeLine), {"999999", "-1"}, ""},
+                                         // The labels' chain: all tracks are read.
+                                         {"TimeLineLabel", "MainId", Id(w.labels[1]), keys, all},
+                                         {"TimeLine", "LabelFirstIndex", Id(w.timeLine), {"999999"}, all},
+                                     },
+                                     saveChanged);
     // A track the user takes out is saved without it, the kept link after the last one that stays.
-    std::filesystem::copy_file(pristine.host, file.host, std::filesystem::copy_options::overwrite_existing);
     Ask("UPDATE Track SET MainId = 999999 WHERE MainId = " + Id(w.tracks[2]) + ";\n");
     {
         Opened opened(file, w.timeLine, ZTTimeLine::kLevelWhole);
