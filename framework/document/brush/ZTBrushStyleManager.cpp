@@ -274,6 +274,8 @@ bool ZTBrushStyleManager::HasUnreadElements() const {
         return true;
     for (const auto& style : m_brushStyles.loaded)
         if (style->HasUnreadLinks()) return true;
+    for (const auto& pattern : m_patternStyles.loaded)
+        if (pattern->HasUnreadImages()) return true;
     return false;
 }
 

@@ -97,7 +97,7 @@ public:
 
     // Listed pattern styles, or a chain of them left unread.
     bool HasPatternStyles() const;
-    // A chain, or a loaded brush style's link, that the open could not follow to its row.
+    // A chain, or a loaded brush style's or pattern style's link, that the open could not follow to its row.
     bool HasUnreadElements() const;
     void PurgeExpired();
     void ClearModified();
