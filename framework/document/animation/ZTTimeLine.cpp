@@ -178,7 +178,8 @@ bool ZTTimeLine::WriteRecord(ZTDB& db, bool keep, uint32_t nextTimeLine, uint32_
     const bool chains = m_level == kLevelWhole && (added || m_changeCount != 0);
     row.SetValue(kNextTimeLine, ZTDBVariant(nextTimeLine));
     row.SetValue(kNextScenario, ZTDBVariant(nextScenario));
-    if (chains) row.SetValue(kFirstTrack, ZTDBVariant(m_tracks.empty() ? m_unreadTrack : m_tracks.front()->GetMainId()));
+    if (chains)
+        row.SetValue(kFirstTrack, ZTDBVariant(m_tracks.empty() ? m_unreadTrack : m_tracks.front()->GetMainId()));
     if (WriteFields(db, table, row, added, chains)) WriteTimeLineLabels(m_labels, db, keep, m_unreadLabel);
     bool written = true;
     if (chains && !m_tracks.empty()) {

@@ -79,7 +79,8 @@ void WriteTimeLineLabels(const ZTTimeLineLabelList& labels, ZTDB& db, bool keep,
     db.OpenTable(table, kLabelTable);
     if (auto scheme = live.front()->GetScheme()) EnsureDeclaredColumns(db, *scheme);
     WriteElementChain(
-        live, [&](const std::shared_ptr<ZTTimeLineLabel>& label, uint32_t next) { label->WriteRecord(db, table, keep, next); },
+        live,
+        [&](const std::shared_ptr<ZTTimeLineLabel>& label, uint32_t next) { label->WriteRecord(db, table, keep, next); },
         unread);
 }
 

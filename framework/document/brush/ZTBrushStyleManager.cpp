@@ -1,6 +1,5 @@
 #include "framework/document/brush/ZTBrushStyleManager.h"
 
-
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/brush/ZTBrushEffectorGraphData.h"
