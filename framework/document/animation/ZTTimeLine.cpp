@@ -6,6 +6,7 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/animation/ZTScenarioTables.h"
 #include "framework/document/brush/ZTBrushElementFile.h"
+#include "framework/document/vector/ZTElementChain.h"
 
 namespace Zantor {
 
@@ -114,15 +115,19 @@ bool ZTTimeLine::Read(ZTDB& db, int32_t level, const std::shared_ptr<ZTLayer>& r
     ReadFields(db, table, row, level);
 
     m_tracks.clear();
+    m_unreadTrack = 0;
     ZTDBTable tracks;
     auto trackScheme = scheme->GetArray() ? scheme->GetArray()->Find(kTrackTable) : nullptr;
     if (level == kLevelWhole && firstTrack != 0 && trackScheme && db.OpenExistingTable(tracks, kTrackTable)) {
-        // A damaged file's chain may come back to a track already read: reading stops there.
+        // A damaged file's chain may come back to a track already read: reading stops there. A track of a
+        // layer that is gone is left out and the chain goes on; a missing row ends it, its link kept.
         std::set<uint32_t> read;
         for (uint32_t id = firstTrack; id != 0 && read.insert(id).second;) {
             uint32_t next = 0;
-            if (auto track = ZTTrack::Load(db, tracks, GetSelf(), trackScheme, id, root, parameter, next))
+            bool missing = false;
+            if (auto track = ZTTrack::Load(db, tracks, GetSelf(), trackScheme, id, root, parameter, next, &missing))
                 m_tracks.push_back(track);
+            if (missing) m_unreadTrack = id;
             id = next;
         }
     }
@@ -158,7 +163,7 @@ void ZTTimeLine::ReadFields(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32
     if (row.GetReadResult(kUuid) == 1) m_uuid.SetBytes(uuid.GetBytes(), uuid.GetSize());
     if (row.GetReadResult(kLabelFirst) != 1) firstLabel = 0;
     m_labels.clear();
-    if (firstLabel != 0) ReadTimeLineLabels(m_labels, db, GetSelf(), firstLabel);
+    m_unreadLabel = firstLabel != 0 ? ReadTimeLineLabels(m_labels, db, GetSelf(), firstLabel) : 0;
 }
 
 bool ZTTimeLine::WriteRecord(ZTDB& db, bool keep, uint32_t nextTimeLine, uint32_t nextScenario) {
@@ -173,17 +178,20 @@ bool ZTTimeLine::WriteRecord(ZTDB& db, bool keep, uint32_t nextTimeLine, uint32_
     const bool chains = m_level == kLevelWhole && (added || m_changeCount != 0);
     row.SetValue(kNextTimeLine, ZTDBVariant(nextTimeLine));
     row.SetValue(kNextScenario, ZTDBVariant(nextScenario));
-    if (chains) row.SetValue(kFirstTrack, ZTDBVariant(m_tracks.empty() ? 0u : m_tracks.front()->GetMainId()));
-    if (WriteFields(db, table, row, added, chains)) WriteTimeLineLabels(m_labels, db, keep);
+    if (chains)
+        row.SetValue(kFirstTrack, ZTDBVariant(m_tracks.empty() ? m_unreadTrack : m_tracks.front()->GetMainId()));
+    if (WriteFields(db, table, row, added, chains)) WriteTimeLineLabels(m_labels, db, keep, m_unreadLabel);
     bool written = true;
     if (chains && !m_tracks.empty()) {
         ZTDBTable tracks;
         db.OpenTable(tracks, kTrackTable);
         if (auto trackScheme = m_tracks.front()->GetScheme()) EnsureDeclaredColumns(db, *trackScheme);
-        for (size_t i = 0; i < m_tracks.size(); ++i) {
-            const uint32_t next = i + 1 < m_tracks.size() ? m_tracks[i + 1]->GetMainId() : 0;
-            written = m_tracks[i]->WriteRecord(db, tracks, keep, next) && written;
-        }
+        WriteElementChain(
+            m_tracks,
+            [&](const std::shared_ptr<ZTTrack>& track, uint32_t next) {
+                written = track->WriteRecord(db, tracks, keep, next) && written;
+            },
+            m_unreadTrack);
     }
     ResetDirty(keep);
     return written;
@@ -201,7 +209,7 @@ bool ZTTimeLine::WriteFields(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool
     row.SetValue(kStart, ZTDBVariant(frame.GetStartFrame()));
     row.SetValue(kEnd, ZTDBVariant(frame.GetEndFrame()));
     row.SetValue(kGuideline, ZTDBVariant(frame.GetGuidelineFrameRate()));
-    uint32_t firstLabel = 0;
+    uint32_t firstLabel = m_unreadLabel;
     for (const auto& label : m_labels)
         if (label) {
             firstLabel = label->GetMainId();

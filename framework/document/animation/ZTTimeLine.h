@@ -72,6 +72,8 @@ public:
     void MarkModified() noexcept { m_modified = 1; }
 
     ZTTrackList& GetTracks() { return m_tracks; }
+    // The track or label chain found no row where it linked: that link is written after the last one.
+    bool HasUnreadLinks() const noexcept { return m_unreadTrack != 0 || m_unreadLabel != 0; }
     ZTTimeLineLabelList& GetLabels() { return m_labels; }
     const ZTUuid& GetUuid() const { return m_uuid; }
     void SetUuid(const ZTUuid& uuid) { m_uuid = uuid; }
@@ -93,6 +95,8 @@ private:
     bool WriteFields(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool added, bool chains);
 
     ZTTrackList m_tracks;
+    uint32_t m_unreadTrack = 0;
+    uint32_t m_unreadLabel = 0;
     ZTUuid m_uuid;
     ZTString m_name;
     int32_t m_sceneIndex = 0;

@@ -1,10 +1,9 @@
 #include "framework/document/animation/ZTTimeLineLabel.h"
 
-#include <set>
-
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/brush/ZTBrushElementFile.h"
+#include "framework/document/vector/ZTElementChain.h"
 
 namespace Zantor {
 
@@ -60,35 +59,29 @@ void ZTTimeLineLabel::WriteRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_
     ResetDirty(keep);
 }
 
-void ReadTimeLineLabels(ZTTimeLineLabelList& labels, ZTDB& db, const std::shared_ptr<ZTElement>& owner, uint32_t first) {
+uint32_t ReadTimeLineLabels(ZTTimeLineLabelList& labels, ZTDB& db, const std::shared_ptr<ZTElement>& owner,
+                            uint32_t first) {
     labels.clear();
     ZTDBTable table;
-    if (first == 0 || !db.OpenExistingTable(table, kLabelTable)) return;
+    if (first == 0 || !db.OpenExistingTable(table, kLabelTable)) return 0;
     ZTElementRowIndexScope index;
-    // A damaged file's chain may come back to a row already read: reading stops there.
-    std::set<uint32_t> read;
-    for (uint32_t id = first; id != 0 && read.insert(id).second;) {
-        uint32_t next = 0;
-        if (auto label = ZTTimeLineLabel::Load(db, table, owner, id, next)) labels.push_back(label);
-        id = next;
-    }
+    return ReadElementChain(
+        first, [&](uint32_t id, uint32_t& next) { return ZTTimeLineLabel::Load(db, table, owner, id, next); },
+        [&](const std::shared_ptr<ZTTimeLineLabel>& label) { labels.push_back(label); });
 }
 
-void WriteTimeLineLabels(const ZTTimeLineLabelList& labels, ZTDB& db, bool keep) {
-    if (labels.empty()) return;
+void WriteTimeLineLabels(const ZTTimeLineLabelList& labels, ZTDB& db, bool keep, uint32_t unread) {
+    ZTTimeLineLabelList live;
+    for (const auto& label : labels)
+        if (label) live.push_back(label);
+    if (live.empty()) return;
     ZTDBTable table;
     db.OpenTable(table, kLabelTable);
-    std::shared_ptr<ZTTimeLineLabel> previous;
-    for (const auto& label : labels) {
-        if (!label) continue;
-        if (!previous) {
-            if (auto scheme = label->GetScheme()) EnsureDeclaredColumns(db, *scheme);
-        } else {
-            previous->WriteRecord(db, table, keep, label->GetMainId());
-        }
-        previous = label;
-    }
-    if (previous) previous->WriteRecord(db, table, keep, 0);
+    if (auto scheme = live.front()->GetScheme()) EnsureDeclaredColumns(db, *scheme);
+    WriteElementChain(
+        live,
+        [&](const std::shared_ptr<ZTTimeLineLabel>& label, uint32_t next) { label->WriteRecord(db, table, keep, next); },
+        unread);
 }
 
 } // namespace Zantor

@@ -43,9 +43,12 @@ private:
 using ZTTimeLineLabelList = std::vector<std::shared_ptr<ZTTimeLineLabel>>;
 
 // Refills the list from the chain at first. The chain ends at 0, a missing row or an index already read;
-// a document without the table reads as no labels and does not get the table.
-void ReadTimeLineLabels(ZTTimeLineLabelList& labels, ZTDB& db, const std::shared_ptr<ZTElement>& owner, uint32_t first);
-// The labels as a chain in list order, empty entries passed over; nothing for an empty list.
-void WriteTimeLineLabels(const ZTTimeLineLabelList& labels, ZTDB& db, bool keep);
+// a document without the table reads as no labels and does not get the table. Answers the index whose row
+// was missing (0 when there was none), for the owner to write back while it stays unread.
+uint32_t ReadTimeLineLabels(ZTTimeLineLabelList& labels, ZTDB& db, const std::shared_ptr<ZTElement>& owner,
+                            uint32_t first);
+// The labels as a chain in list order, empty entries passed over, the last naming `unread`; nothing for an
+// empty list.
+void WriteTimeLineLabels(const ZTTimeLineLabelList& labels, ZTDB& db, bool keep, uint32_t unread = 0);
 
 } // namespace Zantor

@@ -131,9 +131,11 @@ std::shared_ptr<ZTTrack> ZTTrack::Load(ZTDB& db, ZTDBTable& table, const std::sh
                                        const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId,
                                        const std::shared_ptr<ZTLayer>& root,
                                        const std::shared_ptr<ZTTrackBuildContentParameter>& parameter,
-                                       uint32_t& next) {
+                                       uint32_t& next, bool* rowMissing) {
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, parent)) return nullptr;
+    const bool found = FindElementRow(table, row, scheme, mainId, parent);
+    if (rowMissing) *rowMissing = !found;
+    if (!found) return nullptr;
     auto track = Create(scheme, parent, mainId);
     int32_t mixerSize = 0;
     ZTData mixer, values;

@@ -74,7 +74,7 @@ public:
                                          const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId,
                                          const std::shared_ptr<ZTLayer>& root,
                                          const std::shared_ptr<ZTTrackBuildContentParameter>& parameter,
-                                         uint32_t& next);
+                                         uint32_t& next, bool* rowMissing = nullptr);
     // False, with the stored mixer columns left alone, when the mixer cannot be saved.
     bool WriteRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t next);
 

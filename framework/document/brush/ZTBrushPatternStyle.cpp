@@ -60,7 +60,10 @@ void ZTBrushPatternStyle::WriteRecord(ZTDB& db, ZTDBTable& table, bool keep, uin
     ZTData blob;
     WriteChainedRow(*this, db, table, keep, next, m_changes != 0, [&](ZTDBTableRow& row) {
         ZTBrushBlobWriter writer;
-        for (const auto& image : m_images) writer.Stream().WriteUInt32BE(image ? image->GetMainId() : 0u);
+        for (size_t i = 0; i < m_images.size(); ++i) {
+            const uint32_t unread = i < m_unreadImages.size() ? m_unreadImages[i] : 0u;
+            writer.Stream().WriteUInt32BE(m_images[i] ? m_images[i]->GetMainId() : unread);
+        }
         blob = writer.TakeData();
         row.SetValue(kImageNumber, ZTDBVariant(int32_t(m_images.size())));
         row.SetValue(kImageIndex, ZTDBVariant(blob));
@@ -93,7 +96,10 @@ std::shared_ptr<ZTBrushPatternStyle> ZTBrushPatternStyle::ReadRecord(ZTDB& db, Z
     row.GetValue(kOrderType, &style->m_orderType);
     row.GetValue(kReverse, &style->m_reverse);
     style->ReadUnknownParameters(db, table, row, false);
-    for (uint32_t id : ParseImageIndex(count, blob)) style->m_images.push_back(manager.FindPatternImage(id));
+    for (uint32_t id : ParseImageIndex(count, blob)) {
+        style->m_images.push_back(manager.FindPatternImage(id));
+        style->m_unreadImages.push_back(style->m_images.back() ? 0u : id);
+    }
     return style;
 }
 
@@ -193,8 +199,15 @@ bool ZTBrushPatternStyle::IsAlphaOnly() const {
     return true;
 }
 
+bool ZTBrushPatternStyle::HasUnreadImages() const {
+    for (uint32_t id : m_unreadImages)
+        if (id != 0) return true;
+    return false;
+}
+
 void ZTBrushPatternStyle::SetImages(const std::vector<std::shared_ptr<ZTBrushPatternImage>>& images) {
     m_images = images;
+    m_unreadImages.clear();
     ++m_changes;
 }
 

@@ -50,6 +50,8 @@ public:
 
     void SetImages(const std::vector<std::shared_ptr<ZTBrushPatternImage>>& images);
     const std::vector<std::shared_ptr<ZTBrushPatternImage>>& GetImages() const { return m_images; }
+    // An image link that found no image when the style was read.
+    bool HasUnreadImages() const;
     void SetOrder(int32_t orderType, int32_t reverse);
     int32_t GetOrderType() const { return m_orderType; }
     int32_t GetReverse() const { return m_reverse; }
@@ -66,6 +68,9 @@ private:
 
     std::weak_ptr<ZTBrushPatternStyle> m_self;
     std::vector<std::shared_ptr<ZTBrushPatternImage>> m_images;
+    // Per image, the stored id that found no image (0 for one read): written back in its place until the
+    // images are set again.
+    std::vector<uint32_t> m_unreadImages;
     int32_t m_orderType = 0;
     int32_t m_reverse = 0;
     int32_t m_changes = 0;

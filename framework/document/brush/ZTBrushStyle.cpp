@@ -178,6 +178,8 @@ void ZTBrushStyle::AssignFrom(const ZTBrushStyle& source, ZTBrushStyleManager& m
         fixedSpray = sameFile ? source.fixedSpray : manager.FindOrAddFixedSpray(*source.fixedSpray);
     else
         fixedSpray.reset();
+    // Ids left unread name rows of the source's file only.
+    m_unreadLinks = sameFile ? source.m_unreadLinks : std::array<uint32_t, 3>{};
 }
 
 bool ZTBrushStyle::IsEquivalent(const ZTBrushStyle& o) const {
@@ -344,13 +346,13 @@ void ZTBrushStyle::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bo
             row.SetValue(names[i], ZTDBVariant(blobs.back()));
             break;
         case EColumn::PatternStyle:
-            row.SetValue(names[i], ZTDBVariant(patternStyle ? patternStyle->GetMainId() : 0u));
+            row.SetValue(names[i], ZTDBVariant(patternStyle ? patternStyle->GetMainId() : m_unreadLinks[0]));
             break;
         case EColumn::TexturePattern:
-            row.SetValue(names[i], ZTDBVariant(texture.pattern ? texture.pattern->GetMainId() : 0u));
+            row.SetValue(names[i], ZTDBVariant(texture.pattern ? texture.pattern->GetMainId() : m_unreadLinks[1]));
             break;
         case EColumn::FixedSpray:
-            row.SetValue(names[i], ZTDBVariant(fixedSpray ? fixedSpray->GetMainId() : 0u));
+            row.SetValue(names[i], ZTDBVariant(fixedSpray ? fixedSpray->GetMainId() : m_unreadLinks[2]));
             break;
         }
     }
@@ -391,6 +393,7 @@ void ZTBrushStyle::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, ZTB
     if (links[0]) patternStyle = manager.FindPatternStyle(links[0]);
     if (links[1]) texture.pattern = manager.FindPatternImage(links[1]);
     if (links[2]) fixedSpray = manager.FindFixedSpray(links[2]);
+    m_unreadLinks = {patternStyle ? 0u : links[0], texture.pattern ? 0u : links[1], fixedSpray ? 0u : links[2]};
 }
 
 std::shared_ptr<ZTBrushStyle> ZTBrushStyle::Load(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,

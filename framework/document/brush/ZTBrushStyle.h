@@ -2,6 +2,7 @@
 // Every parameter of a brush a vector stroke is drawn with, stored as one row of "BrushStyle". Styles are
 // shared and de-duplicated through the layer's ZTBrushStyleManager; a listed style stays unchanged, and
 // the parameters go into its row only once, at its creation.
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -109,6 +110,8 @@ public:
                            SBrushRandomState& state) const;
 
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
+    // A pattern, texture or fixed-spray link that found no element when the style was read.
+    bool HasUnreadLinks() const { return m_unreadLinks[0] || m_unreadLinks[1] || m_unreadLinks[2]; }
 
     uint32_t styleFlag = kNewStyleFlags;
     ZTBrushParameterEffector sizeEffector;
@@ -163,6 +166,9 @@ private:
                                               const std::shared_ptr<ZTElement>& owner, uint32_t mainId);
 
     std::weak_ptr<ZTBrushStyle> m_self;
+    // Per link (pattern, texture pattern, fixed spray), the stored id that found no element: written back
+    // while the link stays empty.
+    std::array<uint32_t, 3> m_unreadLinks{};
 };
 
 } // namespace Zantor

@@ -1,7 +1,5 @@
 #include "framework/document/brush/ZTBrushStyleManager.h"
 
-#include <unordered_set>
-
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/brush/ZTBrushEffectorGraphData.h"
@@ -10,6 +8,7 @@
 #include "framework/document/brush/ZTBrushPatternImage.h"
 #include "framework/document/brush/ZTBrushPatternStyle.h"
 #include "framework/document/brush/ZTBrushStyle.h"
+#include "framework/document/vector/ZTElementChain.h"
 #include "framework/document/vector/ZTFillStyle.h"
 
 namespace Zantor {
@@ -31,11 +30,12 @@ const ZTString kFirstFixedSpray("FirstFixedSpray");
 const ZTString kFirstBrushStyle("FirstBrushStyle");
 const ZTString kFirstFillStyle("FirstFillStyle");
 
+// The first live element's MainId, else the stored id its chain did not find.
 template <class T>
-uint32_t FirstId(const std::vector<std::weak_ptr<T>>& list) {
-    for (const auto& slot : list)
+uint32_t FirstId(const ZTBrushStyleManager::SList<T>& list) {
+    for (const auto& slot : list.list)
         if (auto element = slot.lock()) return element->GetMainId();
-    return 0;
+    return list.unread;
 }
 
 template <class T>
@@ -47,39 +47,42 @@ bool PurgeList(ZTBrushStyleManager::SList<T>& list) {
     return true;
 }
 
-// Writes a list's chain: each live element's row with the MainId of the next live one.
+// Writes a list's chain: each live element's row with the MainId of the next live one, the last naming the
+// stored id its chain did not find.
 template <class T, class Write>
 void WriteChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner, const ZTString& tableName,
-                const std::vector<std::weak_ptr<T>>& list, Write write) {
+                const ZTBrushStyleManager::SList<T>& list, Write write) {
     std::vector<std::shared_ptr<T>> live;
-    for (const auto& slot : list)
+    for (const auto& slot : list.list)
         if (auto element = slot.lock()) live.push_back(element);
     if (live.empty()) return;
     ZTDBTable table;
     db.OpenTable(table, tableName);
     if (auto scheme = SchemeInFile(owner, tableName)) EnsureDeclaredColumns(db, *scheme);
-    for (size_t i = 0; i < live.size(); ++i)
-        write(*live[i], table, i + 1 < live.size() ? live[i + 1]->GetMainId() : 0u);
+    WriteElementChain(live, [&](const std::shared_ptr<T>& e, uint32_t next) { write(*e, table, next); }, list.unread);
 }
 
-// Walks a stored chain from `first`, stopping at a missing row or at a MainId the chain already passed.
+// Walks a stored chain from `first`, stopping at a missing row (kept in list.unread) or at a MainId the
+// chain already passed.
 template <class T, class Load>
 void ReadChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner, const ZTString& tableName, uint32_t first,
                ZTBrushStyleManager::SList<T>& list, Load load) {
+    list.unread = 0;
     ZTDBTable table;
-    if (first == 0 || !db.OpenExistingTable(table, tableName)) return;
+    if (first == 0) return;
+    if (!db.OpenExistingTable(table, tableName)) {
+        list.unread = first;
+        return;
+    }
     auto scheme = SchemeInFile(owner, tableName);
     ZTElementRowIndexScope index;
-    std::unordered_set<uint32_t> seen;
-    for (uint32_t id = first; id != 0 && seen.insert(id).second;) {
-        uint32_t next = 0;
-        std::shared_ptr<T> element = load(table, scheme, id, next);
-        if (!element) break;
-        list.list.push_back(element);
-        list.Put(list.list.size() - 1, id);
-        list.loaded.push_back(element);
-        id = next;
-    }
+    list.unread = ReadElementChain(
+        first, [&](uint32_t id, uint32_t& next) { return load(table, scheme, id, next); },
+        [&](const std::shared_ptr<T>& element) {
+            list.list.push_back(element);
+            list.Put(list.list.size() - 1, element->GetMainId());
+            list.loaded.push_back(element);
+        });
 }
 } // namespace
 
@@ -126,30 +129,30 @@ void ZTBrushStyleManager::WriteRecord(ZTDB& db, bool keep) {
     bool added = false;
     if (!GetRow(table, keep, row, added)) return;
     if (m_changes != 0 || added) {
-        row.SetValue(kFirstGraphData, ZTDBVariant(FirstId(m_graphData.list)));
-        row.SetValue(kFirstPatternImage, ZTDBVariant(FirstId(m_patternImages.list)));
-        row.SetValue(kFirstPattern, ZTDBVariant(FirstId(m_patternStyles.list)));
-        row.SetValue(kFirstFixedSpray, ZTDBVariant(FirstId(m_fixedSprays.list)));
-        row.SetValue(kFirstBrushStyle, ZTDBVariant(FirstId(m_brushStyles.list)));
-        row.SetValue(kFirstFillStyle, ZTDBVariant(FirstId(m_fillStyles.list)));
+        row.SetValue(kFirstGraphData, ZTDBVariant(FirstId(m_graphData)));
+        row.SetValue(kFirstPatternImage, ZTDBVariant(FirstId(m_patternImages)));
+        row.SetValue(kFirstPattern, ZTDBVariant(FirstId(m_patternStyles)));
+        row.SetValue(kFirstFixedSpray, ZTDBVariant(FirstId(m_fixedSprays)));
+        row.SetValue(kFirstBrushStyle, ZTDBVariant(FirstId(m_brushStyles)));
+        row.SetValue(kFirstFillStyle, ZTDBVariant(FirstId(m_fillStyles)));
         WriteUnknownParameters(db, table, row, added);
         auto owner = GetFileOwner();
-        WriteChain(db, owner, kGraphDataTable, m_graphData.list, [&](auto& e, ZTDBTable& t, uint32_t next) {
+        WriteChain(db, owner, kGraphDataTable, m_graphData, [&](auto& e, ZTDBTable& t, uint32_t next) {
             e.WriteRecord(db, t, keep, next);
         });
-        WriteChain(db, owner, kPatternImageTable, m_patternImages.list, [&](auto& e, ZTDBTable& t, uint32_t next) {
+        WriteChain(db, owner, kPatternImageTable, m_patternImages, [&](auto& e, ZTDBTable& t, uint32_t next) {
             e.WriteRecord(db, t, keep, next);
         });
-        WriteChain(db, owner, kPatternStyleTable, m_patternStyles.list, [&](auto& e, ZTDBTable& t, uint32_t next) {
+        WriteChain(db, owner, kPatternStyleTable, m_patternStyles, [&](auto& e, ZTDBTable& t, uint32_t next) {
             e.WriteRecord(db, t, keep, next);
         });
-        WriteChain(db, owner, kFixedSprayTable, m_fixedSprays.list, [&](auto& e, ZTDBTable& t, uint32_t next) {
+        WriteChain(db, owner, kFixedSprayTable, m_fixedSprays, [&](auto& e, ZTDBTable& t, uint32_t next) {
             e.WriteRecord(db, t, keep, next);
         });
-        WriteChain(db, owner, kBrushStyleTable, m_brushStyles.list, [&](auto& e, ZTDBTable& t, uint32_t next) {
+        WriteChain(db, owner, kBrushStyleTable, m_brushStyles, [&](auto& e, ZTDBTable& t, uint32_t next) {
             e.WriteRow(db, t, keep, next);
         });
-        WriteChain(db, owner, kFillStyleTable, m_fillStyles.list, [&](auto& e, ZTDBTable& t, uint32_t next) {
+        WriteChain(db, owner, kFillStyleTable, m_fillStyles, [&](auto& e, ZTDBTable& t, uint32_t next) {
             e.WriteRecord(db, t, keep, next);
         });
     }
@@ -264,7 +267,19 @@ std::shared_ptr<ZTFillStyle> ZTBrushStyleManager::FindOrAddFillStyle(const ZTFil
     });
 }
 
+bool ZTBrushStyleManager::HasUnreadElements() const {
+    if (m_graphData.unread || m_patternImages.unread || m_patternStyles.unread || m_fixedSprays.unread ||
+        m_brushStyles.unread || m_fillStyles.unread)
+        return true;
+    for (const auto& style : m_brushStyles.loaded)
+        if (style->HasUnreadLinks()) return true;
+    for (const auto& pattern : m_patternStyles.loaded)
+        if (pattern->HasUnreadImages()) return true;
+    return false;
+}
+
 bool ZTBrushStyleManager::HasPatternStyles() const {
+    if (m_patternStyles.unread != 0) return true;
     for (const auto& slot : m_patternStyles.list)
         if (!slot.expired()) return true;
     return false;

@@ -38,6 +38,8 @@ public:
     struct SList {
         std::vector<std::weak_ptr<T>> list;
         std::vector<std::shared_ptr<T>> loaded;
+        // The stored id where the chain found no row: written back after the last element while unread.
+        uint32_t unread = 0;
         // The lowest position each MainId was put at since the list last moved: a lookup while a document
         // loads then costs one probe, not a walk of the list.
         std::unordered_map<uint32_t, size_t> positions;
@@ -93,7 +95,10 @@ public:
     std::shared_ptr<ZTBrushFixedSpray> FindOrAddFixedSpray(const ZTBrushFixedSpray& source);
     std::shared_ptr<ZTFillStyle> FindOrAddFillStyle(const ZTFillStyle& source);
 
+    // Listed pattern styles, or a chain of them left unread.
     bool HasPatternStyles() const;
+    // A chain, or a loaded brush style's or pattern style's link, that the open could not follow to its row.
+    bool HasUnreadElements() const;
     void PurgeExpired();
     void ClearModified();
     void MarkGraphDataReleased();

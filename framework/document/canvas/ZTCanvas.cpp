@@ -201,7 +201,7 @@ void ZTCanvas::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool a
         // A link that stands for its target saves the target as the current layer.
         if (auto target = GetLinkTargetLayer(GetShared(), current)) current = target;
         row.SetValue(kRoot, ZTDBVariant(root ? root->GetMainId() : 0u));
-        row.SetValue(kCurrent, ZTDBVariant(current ? current->GetMainId() : 0u));
+        row.SetValue(kCurrent, ZTDBVariant(current ? current->GetMainId() : m_layerManager->GetUnreadCurrentId()));
     }
     row.SetValue(kDoSimulate, ZTDBVariant(m_doSimulateColor));
     WriteColorManagement(m_colorManagement, row, kDisplayColumns);
@@ -381,6 +381,10 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
 
 void ZTCanvas::NoteUnreadPart(const std::shared_ptr<ZTElement>& layer, ZTUnreadPart part) {
     if (!layer) return;
+    if (auto canvas = std::dynamic_pointer_cast<ZTCanvas>(layer)) {
+        canvas->m_unreadParts.push_back({0, part});
+        return;
+    }
     if (auto canvas = std::dynamic_pointer_cast<ZTCanvas>(layer->GetParent()))
         canvas->m_unreadParts.push_back({layer->GetMainId(), part});
 }

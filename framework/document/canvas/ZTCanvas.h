@@ -48,6 +48,8 @@ enum class ZTUnreadPart : int32_t {
     kModels3D = 10,
     kSpecialRulers = 11,
     kTextObjects = 12,
+    // The canvas's brush styles and what they link to (told with layer id 0).
+    kBrushStyles = 13,
 };
 struct SUnreadLayerPart {
     uint32_t layerId;
@@ -91,7 +93,8 @@ public:
     void Save(ZTDB& db, bool keep, bool zeroId);
     // What the last load of the layer tree left out, in reading order, for the opener to tell the user.
     const std::vector<SUnreadLayerPart>& GetUnreadParts() const { return m_unreadParts; }
-    // Noted by the kinds while the layer is read; a layer outside a canvas notes nothing.
+    // Noted by the kinds while the layer is read, or for the canvas's own records with the canvas (told with
+    // layer id 0); a layer outside a canvas notes nothing.
     static void NoteUnreadPart(const std::shared_ptr<ZTElement>& layer, ZTUnreadPart part);
     // The pixels a layer shows (or its fill colour) as a new image-material layer of the canvas with the
     // source's look and name; empty for an adjustment layer or a layer with neither pixels nor colour.

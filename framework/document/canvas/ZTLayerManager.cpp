@@ -85,6 +85,7 @@ void ZTLayerManager::SetCurrentLayer(const std::shared_ptr<ZTLayer>& layer, bool
     changed = false;
     if (deselectOthers && DeselectLayerTree(m_root)) changed = true;
     m_current = layer;
+    m_unreadCurrent = 0;
     if (layer && !layer->IsSelected()) {
         layer->SetSelected(true);
         changed = true;
@@ -150,6 +151,7 @@ bool ZTLayerManager::Load(ZTDB& db, uint32_t rootId, uint32_t currentId, int32_t
     // Only a whole tree replaces the one held: a partial tree would lose the unread layers at the next save.
     m_root = root;
     m_current = FindLayer(currentId);
+    m_unreadCurrent = m_current ? 0 : currentId;
     RenewUnreadRootComposite(canvasWidth, canvasHeight, canvas->GetChannelBytes());
     if (m_root && m_root->GetRenderOffscreen()) {
         auto image = m_root->GetRenderOffscreen();

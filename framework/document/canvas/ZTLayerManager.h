@@ -29,6 +29,8 @@ public:
     std::shared_ptr<ZTLayer> GetRoot() const { return m_root; }
     std::shared_ptr<ZTLayer> GetCurrentLayer() const { return m_current; }
     void SetCurrentLayer(const std::shared_ptr<ZTLayer>& layer, bool deselectOthers, bool& changed);
+    // The stored current layer id that named no layer of the tree, saved back until a layer is made current.
+    uint32_t GetUnreadCurrentId() const { return m_unreadCurrent; }
     ZTLayerIterator GetLayerIterator() const { return ZTLayerIterator(m_root); }
     int32_t CountLayers(bool withoutMarked) const;
     std::shared_ptr<ZTLayer> FindLayer(uint32_t mainId) const;
@@ -55,6 +57,7 @@ public:
 private:
     std::shared_ptr<ZTLayer> m_root;
     std::shared_ptr<ZTLayer> m_current;
+    uint32_t m_unreadCurrent = 0;
     std::weak_ptr<ZTCanvas> m_canvas;
 };
 

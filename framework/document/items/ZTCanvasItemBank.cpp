@@ -12,6 +12,7 @@
 #include "framework/document/items/ZTCanvasItemFilePath.h"
 #include "framework/document/items/ZTCanvasItemMotion.h"
 #include "framework/document/items/ZTCanvasItemUnknown.h"
+#include "framework/document/vector/ZTElementChain.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
@@ -133,23 +134,26 @@ bool ZTCanvasItemBank::Write(ZTDB& db, bool copy, const std::shared_ptr<ZTProgre
     bool added = false;
     if (!GetRow(table, copy, row, added)) return false;
     if (added || m_changeCount > 0) {
-        std::vector<std::pair<ZTUuid, std::shared_ptr<ZTCanvasItemBase>>> chain;
+        std::vector<std::shared_ptr<ZTCanvasItemBase>> chain;
+        std::vector<ZTUuid> uuids;
         for (const auto& [uuid, item] : m_items)
-            if (item) chain.emplace_back(uuid, item);
+            if (item) {
+                chain.push_back(item);
+                uuids.push_back(uuid);
+            }
         const uint32_t modelIndex = m_modelBank ? m_modelBank->GetMainId() : m_storedModelBankIndex;
         row.SetValue(kModelBankIndex, ZTDBVariant(modelIndex));
-        row.SetValue(kRootIndex, ZTDBVariant(chain.empty() ? 0u : chain.front().second->GetMainId()));
+        row.SetValue(kRootIndex, ZTDBVariant(chain.empty() ? m_unreadItem : chain.front()->GetMainId()));
         WriteUnknownParameters(db, table, row, added);
         if (m_modelBank) m_modelBank->Write(db, copy, progress);
         int64_t position = progress ? ProgressGetPosition(progress) : 0;
         ZTDBTable items;
         db.OpenTable(items, kCanvasItemTable);
         if (auto scheme = SchemeInFile(GetSelf(), kCanvasItemTable)) EnsureDeclaredColumns(db, *scheme);
-        for (size_t i = 0; i < chain.size(); ++i) {
-            const auto& item = chain[i].second;
+        size_t i = 0;
+        WriteElementChain(chain, [&](const std::shared_ptr<ZTCanvasItemBase>& item, uint32_t next) {
             ZTString uuid;
-            chain[i].first.ToString(uuid);
-            const uint32_t next = i + 1 < chain.size() ? chain[i + 1].second->GetMainId() : 0u;
+            uuids[i++].ToString(uuid);
             ZTDBTableRow itemRow;
             bool itemAdded = false;
             if (item->GetRow(items, copy, itemRow, itemAdded)) {
@@ -161,7 +165,7 @@ bool ZTCanvasItemBank::Write(ZTDB& db, bool copy, const std::shared_ptr<ZTProgre
                 item->ResetDirty(copy);
             }
             if (progress) ProgressSetPosition(progress, ++position);
-        }
+        }, m_unreadItem);
     }
     ResetDirty(copy);
     return true;
@@ -179,6 +183,7 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
     ReadUnknownParameters(db, table, row, false);
     auto self = m_self.lock();
     m_storedModelBankIndex = modelIndex;
+    m_unreadItem = 0;
     if (modelIndex != 0) {
         const auto factory = GetCanvas3DModelBankFactory();
         if (factory.load) m_modelBank = factory.load(db, self, modelIndex, progress);
@@ -195,7 +200,10 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
     for (uint32_t mainId = rootIndex; mainId != 0;) {
         if (!read.insert(mainId).second) return false;
         ZTDBTableRow itemRow;
-        if (!FindElementRow(items, itemRow, itemScheme, mainId, self)) return false;
+        if (!FindElementRow(items, itemRow, itemScheme, mainId, self)) {
+            m_unreadItem = mainId;
+            return false;
+        }
         ZTCanvasItemBase::SCommonColumns common;
         ZTCanvasItemBase::ReadItemRow(itemRow, common);
         itemRow.ClearRequests();

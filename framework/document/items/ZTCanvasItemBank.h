@@ -62,6 +62,8 @@ public:
     bool Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progress);
 
     int32_t GetChangeCount() const { return m_changeCount; }
+    // The item chain found no row where it linked: that link is written after the last item.
+    bool HasUnreadItems() const { return m_unreadItem != 0; }
     const std::vector<std::shared_ptr<ZTString>>& GetTemporaryFiles() const { return m_temporaryFiles; }
 
 private:
@@ -72,6 +74,7 @@ private:
     std::vector<std::shared_ptr<ZTString>> m_temporaryFiles;
     // The model bank the file names, kept when nothing here can load it, so that a save links it still.
     uint32_t m_storedModelBankIndex = 0;
+    uint32_t m_unreadItem = 0;
 };
 
 } // namespace Zantor

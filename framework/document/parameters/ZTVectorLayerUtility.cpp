@@ -1,5 +1,7 @@
 #include "framework/document/parameters/ZTVectorLayerUtility.h"
 
+#include <algorithm>
+
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTElementScheme.h"
@@ -221,7 +223,17 @@ void ZTVectorLayerUtility::SuspendCanvasRuntimeData(std::shared_ptr<ZTCanvas> ca
 void ZTVectorLayerUtility::ResumeCanvasRuntimeData(std::shared_ptr<ZTCanvas> canvas) { ResetBrushStyles(canvas); }
 
 bool ZTVectorLayerUtility::ClearBrushStyleLists(const std::shared_ptr<ZTCanvas>& canvas) {
-    if (auto styles = GetCanvasBrushStyleManager(canvas)) styles->ReleaseLoadedElements();
+    auto styles = GetCanvasBrushStyleManager(canvas);
+    if (!styles) return true;
+    const bool unread = styles->HasUnreadElements();
+    if (unread) ZTCanvas::NoteUnreadPart(canvas, ZTUnreadPart::kBrushStyles);
+    // What the unread rows name stays listed, and so saved, until the canvas closes.
+    const auto& parts = canvas->GetUnreadParts();
+    if (unread || std::any_of(parts.begin(), parts.end(), [](const SUnreadLayerPart& p) {
+            return p.part == ZTUnreadPart::kVectorData || p.part == ZTUnreadPart::kRulerData;
+        }))
+        return true;
+    styles->ReleaseLoadedElements();
     return true;
 }
 

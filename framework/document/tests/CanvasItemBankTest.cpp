@@ -10,9 +10,12 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/document/tests/CanvasItemTestKit.h"
+#include "framework/document/tests/DamagedLinkTestKit.h"
 
 using namespace itemtest;
 
@@ -25,6 +28,18 @@ std::string Id(const std::shared_ptr<ZTCanvasItemBase>& item) { return std::to_s
 std::string TempPath(const std::shared_ptr<ZTCanvasItemBase>& item) {
     ZTString path;
     return item && item->GetTemporaryFilePath(path) ? Host(path) : std::string();
+}
+
+// A saved bank of three movies in uuid order.
+std::vector<std::shared_ptr<ZTCanvasItemBase>> WriteThreeMovies(const DBFile& file) {
+    std::vector<std::shared_ptr<ZTCanvasItemBase>> items;
+    Document doc(file);
+    for (uint8_t i = 1; i <= 3; ++i) {
+        items.push_back(doc.Add<ZTCanvasItemMovie>(Uuid(i)));
+        items.back()->SetExternalFilePath(S("C:\\m.mov"));
+    }
+    SaveDocument(file, doc);
+    return items;
 }
 
 // Runs f on a thread of its own that has given up the powers to pass over file permissions, so that a
@@ -149,15 +164,7 @@ TEST_F(CanvasItemBankTest, EmptyBanksAndMissingRows) {
 }
 
 TEST_F(CanvasItemBankTest, DamagedChainsEndTheRead) {
-    std::vector<std::shared_ptr<ZTCanvasItemBase>> items;
-    {
-        Document doc(file);
-        for (uint8_t i = 1; i <= 3; ++i) {
-            items.push_back(doc.Add<ZTCanvasItemMovie>(Uuid(i)));
-            items.back()->SetExternalFilePath(S("C:\\m.mov"));
-        }
-        SaveDocument(file, doc);
-    }
+    const auto items = WriteThreeMovies(file);
     const std::string first = Id(items[0]), second = Id(items[1]), third = Id(items[2]);
     // NULL ends the chain after that item.
     Ask("UPDATE CanvasItem SET ItemNextItemMainIndex = NULL WHERE MainId = " + second + ";\n");
@@ -200,6 +207,30 @@ TEST_F(CanvasItemBankTest, DamagedChainsEndTheRead) {
     OpenedDocument opened(file);
     EXPECT_FALSE(opened.read);
     EXPECT_TRUE(opened.Bank().GetItems().empty());
+}
+
+// An item link that finds no row (its row's keys or the link damaged with the sqlite3 tool) is kept: the bank,
+// changed and saved, writes it back after the items it read, and every other row as the undamaged save does.
+TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
+    const auto items = WriteThreeMovies(file);
+    const auto saveChanged = [&](bool* unread) {
+        OpenedDocument opened(file);
+        if (unread) *unread = opened.Bank().HasUnreadItems();
+        const size_t count = opened.Bank().GetItems().size();
+        opened.Bank().NotifyChanged();
+        opened.Save();
+        return std::to_string(count);
+    };
+    const auto keys = dbtest::DamagedKeys();
+    dbtest::CheckDamagedLinksAreKept(file, {"CanvasItemBank", "CanvasItem"},
+                                     {
+                                         {"CanvasItem", "MainId", Id(items[1]), keys, "1"},
+                                         {"CanvasItem", "BankId", Id(items[2]), keys, "2"},
+                                         {"CanvasItem", "MainId", Id(items[0]), keys, "0"},
+                                         {"CanvasItem", "ItemNextItemMainIndex", Id(items[0]), {"999999", "-1"}, "1"},
+                                         {"CanvasItemBank", "BankRootItemMainIndex", "1", {"999999", "-1"}, "0"},
+                                     },
+                                     saveChanged);
 }
 
 TEST_F(CanvasItemBankTest, TemporaryFilesOfSoundsGoWithTheBankAndOthersStay) {

@@ -14,6 +14,7 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/canvas/ZTLayerObject.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
+#include "framework/document/tests/DamagedLinkTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/SqliteTool.h"
@@ -258,6 +259,45 @@ TEST_F(TimeLineTrackTest, ChainsEndAtCyclesAndSkipTracksWithoutTheirLayer) {
     EXPECT_EQ(opened.Tracks(), "") << "a missing first row ends the chain at once";
     Opened none(file, w.timeLine + 100, ZTTimeLine::kLevelWhole);
     EXPECT_FALSE(none.timeLine);
+}
+
+// A track or label link that finds no row (its row's keys or the link damaged with the sqlite3 tool) is kept:
+// the time line, changed and saved, writes it back, and every other row as the save of the undamaged file does.
+TEST_F(TimeLineTrackTest, AChainLinkThatFindsNoRowIsWrittenBackAsItWas) {
+    const auto w = WriteDocument();
+    const auto saveChanged = [&](bool* unread) {
+        Opened opened(file, w.timeLine, ZTTimeLine::kLevelWhole);
+        if (!opened.timeLine) return std::string("not opened");
+        if (unread) *unread = opened.timeLine->HasUnreadLinks();
+        const std::string tracks = opened.Tracks();
+        opened.timeLine->NotifyChanged();
+        EXPECT_TRUE(opened.timeLine->WriteRecord(opened.db, false, 0, 0));
+        return tracks;
+    };
+    const std::string a = "A10:0.000000-10.000000,10.000000-25.000000,;", all = a + "B11:;C12:;";
+    const auto keys = dbtest::DamagedKeys();
+    dbtest::CheckDamagedLinksAreKept(file, {"TimeLine", "Track", "TimeLineLabel"},
+                                     {
+                                         {"Track", "MainId", Id(w.tracks[1]), keys, a},
+                                         {"Track", "MainId", Id(w.tracks[0]), keys, ""},
+                                         {"Track", "ItemId", Id(w.tracks[2]), keys, a + "B11:;"},
+                                         {"Track", "TrackNextIndex", Id(w.tracks[0]), {"999999", "-1"}, a},
+                                         {"TimeLine", "FirstTrack", Id(w.timeLine), {"999999", "-1"}, ""},
+                                         // The labels' chain: all tracks are read.
+                                         {"TimeLineLabel", "MainId", Id(w.labels[1]), keys, all},
+                                         {"TimeLine", "LabelFirstIndex", Id(w.timeLine), {"999999"}, all},
+                                     },
+                                     saveChanged);
+    // A track the user takes out is saved without it, the kept link after the last one that stays.
+    Ask("UPDATE Track SET MainId = 999999 WHERE MainId = " + Id(w.tracks[2]) + ";\n");
+    {
+        Opened opened(file, w.timeLine, ZTTimeLine::kLevelWhole);
+        ASSERT_EQ(opened.timeLine->GetTracks().size(), 2u);
+        opened.timeLine->GetTracks().pop_back();
+        opened.timeLine->NotifyChanged();
+        EXPECT_TRUE(opened.timeLine->WriteRecord(opened.db, false, 0, 0));
+    }
+    EXPECT_EQ(Ask("SELECT TrackNextIndex FROM Track WHERE MainId = " + Id(w.tracks[0]) + ";\n"), Id(w.tracks[2]) + "\n");
 }
 
 TEST_F(TimeLineTrackTest, VersionsAboveTheNewestMarkTheTrackModified) {
