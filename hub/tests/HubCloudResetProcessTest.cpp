@@ -3,6 +3,7 @@
 // outcome read from the alert that follows; one hub run for every case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,6 +122,16 @@ protected:
         if (name) XFree(name);
         return title;
     }
+    // The window once the hub drew it (more than one colour), the keys sent after that reaching it; 0 when
+    // it was not drawn within the limit.
+    unsigned long Drawn(unsigned long window) {
+        const auto drawn = [&] {
+            const Geometry g = GeometryOf(window);
+            const auto pixels = xvfb::Screenshot(display_, window, g.width, g.height);
+            return std::any_of(pixels.begin(), pixels.end(), [&](uint32_t p) { return p != pixels.front(); });
+        };
+        return window && WaitUntil(drawn, kWindowLimitMs) ? window : 0;
+    }
     bool WaitUntilOnlyTheMainWindow(unsigned long main) {
         return WaitUntil([&] { return TopWindowOtherThan(main) == 0; }, kWindowLimitMs);
     }
@@ -133,10 +144,10 @@ protected:
             Click(g.x + g.width - kToolMenuFromRight, g.y + kSignInY);
             WaitUntil([&] { return (menu = TopWindowOtherThan(main)) != 0; }, 3000);
         }
-        if (!menu) return 0;
+        if (!Drawn(menu)) return 0;
         for (int i = 0; i < kResetCloudEntry; ++i) Key(XK_Down);
         Key(XK_Return);
-        return WaitForNewWindow(main, {menu});
+        return Drawn(WaitForNewWindow(main, {menu}));
     }
     // The width the hub's alerts give the text: the hub's font and scale calls on the same screen.
     int TextWidth(const std::string& text) {
@@ -218,11 +229,11 @@ TEST_F(HubCloudReset, ChosenFromTheMenuItAsksToSignInConfirmsAndSaysItsOutcome) 
         Key(XK_Tab);
         Type("secret");
         Key(XK_Return);
-        const unsigned long question = WaitForNewWindow(window, {dialog});
+        const unsigned long question = Drawn(WaitForNewWindow(window, {dialog}));
         ASSERT_NE(question, 0u) << "no question after the sign-in: " << hub.DescribeWindows() << hub.Stderr();
         EXPECT_EQ(DeletedKinds(before), std::vector<std::string>{}) << "deleted before the question was answered";
         Key(XK_y);
-        const unsigned long alert = WaitForNewWindow(window, {dialog, question});
+        const unsigned long alert = Drawn(WaitForNewWindow(window, {dialog, question}));
         ASSERT_NE(alert, 0u) << "the reset said nothing: " << hub.DescribeWindows();
         EXPECT_EQ(DeletedKinds(before), (std::vector<std::string>{"material", "content", "tamvoro", "tdv"}));
         NoteMargin(alert, kResetDone);
@@ -249,7 +260,7 @@ TEST_F(HubCloudReset, ChosenFromTheMenuItAsksToSignInConfirmsAndSaysItsOutcome) 
         ASSERT_NE(question, 0u) << "the entry did nothing: " << hub.DescribeWindows();
         ASSERT_NE(Title(question), kSignInTitle) << "signed in, the entry asked to sign in again";
         Key(XK_y);
-        const unsigned long alert = WaitForNewWindow(window, {question});
+        const unsigned long alert = Drawn(WaitForNewWindow(window, {question}));
         ASSERT_NE(alert, 0u) << "the refusal was not said: " << hub.DescribeWindows();
         EXPECT_EQ(DeletedKinds(before), std::vector<std::string>{"material"}) << "no further kind is asked";
         EXPECT_EQ(Title(alert), "Quilvane");
