@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hub/tests/HubProcess.h"
+#include "testkit/LoopbackServer.h"
 #include "testkit/QuietSpawn.h"
 #include "testkit/TempPrefix.h"
 #include "testkit/XvfbServer.h"
@@ -235,6 +236,26 @@ protected:
         }
         if (children) XFree(children);
         return found;
+    }
+    // Waits for a window other than the main one and those listed; 0 past the limit.
+    unsigned long WaitForNewWindow(unsigned long window, const std::vector<unsigned long>& seen, int limitMs = 20000) {
+        unsigned long found = 0;
+        WaitUntil([&] {
+            found = TopWindowOtherThan(window);
+            for (unsigned long s : seen)
+                if (found == s) found = 0;
+            return found != 0;
+        }, limitMs);
+        return found;
+    }
+    // Whether the hub reached the loopback service within the limit: its first request there is for the
+    // software-risk list.
+    bool ServiceReached(const testkit::LoopbackServer& service, int limitMs = 30000) {
+        return WaitUntil([&] {
+            for (const auto& c : service.Captures())
+                if (c.path == "/svc/en-us/risks.xml") return true;
+            return false;
+        }, limitMs);
     }
     // Clicks the search field at the bottom of the menu area; true once its entry window shows.
     bool OpenSearchEntry(unsigned long window) {

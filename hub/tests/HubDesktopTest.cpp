@@ -210,12 +210,7 @@ TEST_F(HubDesktop, OnlineSignInOpensTheSignInDialog) {
     HubProcess hub({}, HubEnvironment({"QUILVANE_RESOURCE_FOLDER=" + packages, "QUILVANE_CA_FILE=" + service.CAFile()}));
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
-    // The service is reached once the software-risk list was asked for.
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const auto& c : service.Captures())
-            if (c.path == "/svc/en-us/risks.xml") return true;
-        return false;
-    }, 30000)) << "the hub never asked the service";
+    ASSERT_TRUE(ServiceReached(service)) << "the hub never asked the service";
     const Geometry g = GeometryOf(window);
     unsigned long dialog = 0;
     for (int attempt = 0; attempt < 10 && !dialog; ++attempt) {

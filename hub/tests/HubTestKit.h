@@ -63,8 +63,10 @@ inline bool PackHubWithRiskAddress(const std::string& address, const std::string
 }
 
 // The program's packages copied, the framework's and the hub's re-packed to name the loopback service
-// (the hub's software-risk list, whose first request tells whether the service is reached).
-inline std::string LoopbackPackages(const testkit::LoopbackServer& server) {
+// (the hub's software-risk list, whose first request tells whether the service is reached); the
+// framework's strings given (service addresses) set too.
+inline std::string LoopbackPackages(const testkit::LoopbackServer& server,
+                                    std::map<uint32_t, std::string> frameworkStrings = {}) {
     namespace fs = std::filesystem;
     const char* bin = std::getenv("QV_TEST_BIN_DIR");
     const char* source = std::getenv("QV_SOURCE_DIR");
@@ -73,8 +75,9 @@ inline std::string LoopbackPackages(const testkit::LoopbackServer& server) {
     fs::copy(std::string(bin) + "/resource", target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy(std::string(source) + "/resources/framework", framework,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    SetSourceStrings(framework + "/common/strings.txt",
-                     {{0x5A0011, server.Url("https", "/base/%s.xml")}, {0x5A0007, server.Url("https", "/config/%s.xml")}});
+    frameworkStrings[0x5A0011] = server.Url("https", "/base/%s.xml");
+    frameworkStrings[0x5A0007] = server.Url("https", "/config/%s.xml");
+    SetSourceStrings(framework + "/common/strings.txt", frameworkStrings);
     if (!testkit::RunProgram({std::string(bin) + "/respack", framework, target})) return {};
     if (!hubtest::PackHubWithRiskAddress(server.Url("https", "/svc/%s/risks.xml"), target)) return {};
     return target;
