@@ -153,17 +153,6 @@ protected:
         Key(XK_Return);
         return {before, menu};
     }
-    // Waits for a window other than the main one and those listed; 0 past the limit.
-    unsigned long WaitForNewWindow(unsigned long window, const std::vector<unsigned long>& seen, int limitMs = 20000) {
-        unsigned long found = 0;
-        WaitUntil([&] {
-            found = TopWindowOtherThan(window);
-            for (unsigned long s : seen)
-                if (found == s) found = 0;
-            return found != 0;
-        }, limitMs);
-        return found;
-    }
     // The file chooser the entry opened, once it stands centred over the main window, where it takes the
     // keys; 0 past the limit.
     unsigned long WaitForChooser(unsigned long window, const std::vector<unsigned long>& seen) {
