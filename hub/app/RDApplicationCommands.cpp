@@ -101,6 +101,8 @@ const SCommandRow* FindRow(uint32_t id) {
 uint32_t Alert(uint32_t id, int32_t type, int32_t icon) { return ShowResourceAlert(id, type, icon, 0, GetHubModule()); }
 
 constexpr uint32_t kGuideUnreachableAlert = 0x100D5;
+constexpr uint32_t kAnswersForgottenAlert = 0x100C2, kAnswersKeptAlert = 0x100C3;
+constexpr int32_t kAlertIconInformation = 2, kAlertIconError = 5;
 
 // A registry that cannot be asked counts as a sibling running: the guarded work must not race one.
 bool IsSiblingRunning() {
@@ -203,8 +205,12 @@ void RDApplication::RunCommand(std::ptrdiff_t index) {
     case Action::ClearAnswers:
         try {
             RemoveAppPreferenceCategory();
-        } catch (...) {
+        } catch (const std::exception&) {
+            // No store to clear (none set up, or it cannot be opened): the answers stay as they were.
+            Alert(kAnswersKeptAlert, kAlertOk, kAlertIconError);
+            return;
         }
+        Alert(kAnswersForgottenAlert, kAlertOk, kAlertIconInformation);
         return;
     case Action::ToggleAggregate:
         if (auto config = LoadConfig()) {

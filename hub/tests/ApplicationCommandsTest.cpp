@@ -112,7 +112,7 @@ protected:
         auto strings = browsertest::TestHubStrings();
         for (uint32_t id : {0x1009Au, 0x1009Bu, 0x1009Cu, 0x1009Du, 0x1009Eu, 0x1009Fu, 0x100A0u, 0x100A1u, 0x100A2u,
                             0x100A3u, 0x100A4u, 0x100A5u, 0x100BBu, 0x100BCu, 0x100BDu, 0x100C0u, 0x100C1u,
-                            0x100D5u}) {
+                            0x100C2u, 0x100C3u, 0x100D5u}) {
             char text[32];
             std::snprintf(text, sizeof text, "alert %X", id);
             strings[id] = text;
@@ -290,9 +290,19 @@ TEST_F(ApplicationCommands, ClearingTheAnswersForgetsEveryDoNotShowAgainChoice) 
     SetAppPreferenceLocation(PreferenceFolder.Get(), ZTString("dontshowmessage.sqlite"), ZTString("Message"));
     WriteAppPreferenceInt(ZTString("0x10090"), 3);
     ASSERT_EQ(ReadAppPreferenceUInt(ZTString("0x10090")), 3u);
+    testkit::ScriptedModal script;
+    std::vector<std::string> alerts;
+    AnswerAlert(script, alerts, OkCommand);
     Execute("fileclearnotshowconfirmation");
     EXPECT_EQ(ReadAppPreferenceUInt(ZTString("0x10090")), 1u) << "the kept answer is gone";
+    ASSERT_EQ(alerts.size(), 1u) << "the entry said nothing";
+    EXPECT_NE(alerts[0].find("alert 100C2"), std::string::npos) << alerts[0];
+    // Without a store to clear the answers stay, and the entry says so.
     ClearAppPreferenceLocation();
+    AnswerAlert(script, alerts, OkCommand);
+    Execute("fileclearnotshowconfirmation");
+    ASSERT_EQ(alerts.size(), 2u) << "the failure was silent";
+    EXPECT_NE(alerts[1].find("alert 100C3"), std::string::npos) << alerts[1];
 }
 
 TEST_F(ApplicationCommands, ControllerCommandsReachTheMainViewAndPagesOpen) {
