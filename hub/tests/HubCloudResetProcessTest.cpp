@@ -36,9 +36,8 @@ using hubtest::HubProcess;
 using namespace hubdesktop;
 namespace fs = std::filesystem;
 
-// The login bar's application menu and its entry Reset the cloud, counted in Down keys from the top
-// (an entry that is not available is counted too).
-constexpr int kToolMenuFromRight = 8 + 2 + 24;
+// The application menu's entry Reset the cloud, counted in Down keys from the top (an entry that is not
+// available is counted too).
 constexpr int kResetCloudEntry = 17;
 constexpr int kWindowLimitMs = 20000;
 constexpr const char* kSignInTitle = "Sign In to Quilvane";
@@ -138,12 +137,7 @@ protected:
     // Reset the cloud chosen from the application menu; the window it brings up, or 0. The button is
     // clicked again until the hub takes the click.
     unsigned long ChooseResetCloud(unsigned long main) {
-        const Geometry g = GeometryOf(main);
-        unsigned long menu = 0;
-        for (int attempt = 0; attempt < 10 && !menu; ++attempt) {
-            Click(g.x + g.width - kToolMenuFromRight, g.y + kSignInY);
-            WaitUntil([&] { return (menu = TopWindowOtherThan(main)) != 0; }, 3000);
-        }
+        const unsigned long menu = OpenMenu(main, kApplicationMenuFromRight);
         if (!Drawn(menu)) return 0;
         for (int i = 0; i < kResetCloudEntry; ++i) Key(XK_Down);
         Key(XK_Return);

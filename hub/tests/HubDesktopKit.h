@@ -54,6 +54,10 @@ constexpr int kMenuX = 62;
 constexpr int kSignInX = 587, kSignInY = 41;
 // The job list button from the window's right edge: the frame, three menu buttons and the gaps between.
 constexpr int kJobListFromRight = 8 + 2 + 3 * (48 + 2) + 24;
+// The login bar's menu buttons from the window's right edge: the application menu, help, information.
+constexpr int kApplicationMenuFromRight = 8 + 2 + 24;
+constexpr int kHelpMenuFromRight = kApplicationMenuFromRight + 50;
+constexpr int kInfoMenuFromRight = kHelpMenuFromRight + 50;
 constexpr int kTryAgainX = 612, kTryAgainY = 443;
 constexpr const char* kCompleted = "bridge delivers didComplete ";
 
@@ -187,6 +191,21 @@ protected:
         XTestFakeButtonEvent(display_, 1, True, kPressDelayMs);
         XTestFakeButtonEvent(display_, 1, False, 0);
         XSync(display_, False);
+    }
+    // Opens the menu of the login bar's button, clicked again while the hub, still starting, has not taken
+    // the click: the menu's window, 0 when it did not open. A window up before it is not taken for it.
+    unsigned long OpenMenu(unsigned long window, int button, unsigned long before = 0) {
+        const Geometry g = GeometryOf(window);
+        unsigned long menu = 0;
+        for (int attempt = 0; attempt < 10 && !menu; ++attempt) {
+            Click(g.x + g.width - button, g.y + kSignInY);
+            WaitUntil([&] {
+                menu = TopWindowOtherThan(window);
+                if (menu == before) menu = 0;
+                return menu != 0;
+            }, 3000);
+        }
+        return menu;
     }
     void Key(KeySym sym, KeySym modifier = 0) {
         const KeyCode code = XKeysymToKeycode(display_, sym), held = modifier ? XKeysymToKeycode(display_, modifier) : 0;

@@ -23,10 +23,6 @@ using hubtest::HubProcess;
 using namespace hubdesktop;
 namespace fs = std::filesystem;
 
-// The login bar's menu buttons from the window's right edge: the application menu, help, information.
-constexpr int kApplicationMenuFromRight = 8 + 2 + 24;
-constexpr int kHelpMenuFromRight = kApplicationMenuFromRight + 50;
-constexpr int kInfoMenuFromRight = kHelpMenuFromRight + 50;
 // An entry that has not answered within this gave nothing.
 constexpr int kAnswerLimitMs = 10000;
 constexpr int kDismissLimitMs = 5000;
@@ -148,17 +144,6 @@ protected:
         int n = 0;
         for (std::string line; std::getline(in, line);) ++n;
         return n;
-    }
-    // Opens the menu of the button (clicked again while the hub, still starting, has not taken the click);
-    // the menu's window, 0 when it did not open.
-    unsigned long OpenMenu(unsigned long window, int button) {
-        const Geometry g = GeometryOf(window);
-        unsigned long menu = 0;
-        for (int attempt = 0; attempt < 10 && !menu; ++attempt) {
-            Click(g.x + g.width - button, g.y + kSignInY);
-            WaitUntil([&] { return (menu = TopWindowOtherThan(window)) != 0; }, 3000);
-        }
-        return menu;
     }
     // The menu's face once drawn (two looks alike), before any entry is selected.
     std::vector<uint32_t> Face(unsigned long menu) {

@@ -32,8 +32,7 @@ namespace fs = std::filesystem;
 // Enough packages that the rebuild runs for seconds behind its progress window.
 constexpr int kPackages = 3000;
 constexpr int kPackagesPerFolder = 100;
-// The login bar's application menu and its entries, counted in Down keys from the top.
-constexpr int kToolMenuFromRight = 8 + 2 + 24;
+// The application menu's entries, counted in Down keys from the top.
 constexpr int kRebuildEntry = 3, kBackUpEntry = 7, kRestoreEntry = 8;
 // A signal ends the hub within this, whatever it was doing.
 constexpr int kEndLimitMs = 8000;
@@ -140,15 +139,9 @@ protected:
     // The application menu's entry chosen with the keys; the button is clicked again until the hub, still
     // starting, takes the click. Answers the windows up before and the menu, which later looks pass over.
     std::vector<unsigned long> ChooseToolEntry(unsigned long window, int downs) {
-        const Geometry g = GeometryOf(window);
         const unsigned long before = TopWindowOtherThan(window);
-        bool shown = false;
-        for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
-            Click(g.x + g.width - kToolMenuFromRight, g.y + kSignInY);
-            shown = WaitUntil([&] { return TopWindowOtherThan(window) != before; }, 3000);
-        }
-        EXPECT_TRUE(shown) << "no application menu";
-        const unsigned long menu = TopWindowOtherThan(window);
+        const unsigned long menu = OpenMenu(window, kApplicationMenuFromRight, before);
+        EXPECT_NE(menu, 0u) << "no application menu";
         for (int i = 0; i < downs; ++i) Key(XK_Down);
         Key(XK_Return);
         return {before, menu};

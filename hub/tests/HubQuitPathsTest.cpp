@@ -25,8 +25,7 @@ constexpr const char* kFirstSample = "brush-soft-round";
 
 class HubQuitPaths : public HubDesktop {};
 
-// The login bar's help menu button from the window's right edge, and its last entry, About.
-constexpr int kHelpMenuFromRight = 8 + 2 + 24 + 50;
+// The help menu's last entry, About.
 constexpr int kAboutEntry = 6;
 
 TEST_F(HubQuitPaths, ACloseFromOutsideWhileTheAboutBoxIsUpIsCarriedOut) {
@@ -191,8 +190,7 @@ TEST_F(HubQuitPaths, ASecondSignalWhileTheLeaveQuestionIsUpEndsTheHub) {
     EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
 }
 
-// The application menu's button, right of the help menu's, and its entry "Back up materials".
-constexpr int kToolMenuFromRight = kHelpMenuFromRight - 50;
+// The application menu's entry "Back up materials".
 constexpr int kBackUpEntry = 7;
 
 TEST_F(HubQuitPaths, ASignalWhileAFileChooserIsUpEndsTheHub) {
@@ -201,7 +199,7 @@ TEST_F(HubQuitPaths, ASignalWhileAFileChooserIsUpEndsTheHub) {
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
     const Geometry g = GeometryOf(window);
-    Click(g.x + g.width - kToolMenuFromRight, g.y + kSignInY);
+    Click(g.x + g.width - kApplicationMenuFromRight, g.y + kSignInY);
     ASSERT_TRUE(WaitUntil([&] { return TopWindowOtherThan(window) != 0; }, 20000)) << "no application menu";
     const unsigned long menu = TopWindowOtherThan(window);
     for (int i = 0; i < kBackUpEntry; ++i) Key(XK_Down);
