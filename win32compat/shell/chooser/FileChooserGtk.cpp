@@ -119,14 +119,15 @@ void StepScript(Run* run) {
         // A message GTK runs over the chooser (an error about what was typed) holds the run inside its own
         // loop until answered.
         GList* windows = gtk_window_list_toplevels();
-        for (GList* w = windows; w; w = w->next)
-            if (w->data != run->dialog && GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
-                gchar* text = nullptr;
-                g_object_get(w->data, "text", &text, nullptr);
-                t.asked += std::string("message over the chooser: ") + (text ? text : "") + "\n";
-                g_free(text);
-                gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
-            }
+        for (GList* w = windows; w; w = w->next) {
+            GtkWidget* shown = GTK_WIDGET(w->data);
+            if (shown == run->dialog || !GTK_IS_MESSAGE_DIALOG(shown) || !gtk_widget_get_visible(shown)) continue;
+            gchar* text = nullptr;
+            g_object_get(shown, "text", &text, nullptr);
+            t.asked += std::string("message over the chooser: ") + (text ? text : "") + "\n";
+            g_free(text);
+            gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);
+        }
         g_list_free(windows);
         return;
     }
@@ -183,6 +184,9 @@ void KeepInlineCompletionOff(GObject* completion, GParamSpec*, gpointer) {
         gtk_entry_completion_set_inline_completion(GTK_ENTRY_COMPLETION(completion), FALSE);
 }
 
+// Set on a completion whose inline completion is kept off.
+constexpr const char* kInlineOffMark = "qv-inline-off";
+
 bool IsEnterKey(const GdkEvent* event) {
     if (event->type != GDK_KEY_PRESS) return false;
     const guint key = event->key.keyval;
@@ -205,8 +209,8 @@ gboolean OnKey(GtkWidget* dialog, GdkEvent* event, gpointer) {
     if (gtk_widget_get_visible(focus) && !gtk_widget_get_realized(focus)) gtk_widget_realize(focus);
     if (!GTK_IS_ENTRY(focus)) return FALSE;
     GtkEntryCompletion* completion = gtk_entry_get_completion(GTK_ENTRY(focus));
-    if (completion && !g_object_get_data(G_OBJECT(completion), "qv-inline-off")) {
-        g_object_set_data(G_OBJECT(completion), "qv-inline-off", completion);
+    if (completion && !g_object_get_data(G_OBJECT(completion), kInlineOffMark)) {
+        g_object_set_data(G_OBJECT(completion), kInlineOffMark, completion);
         g_signal_connect(completion, "notify::inline-completion", G_CALLBACK(KeepInlineCompletionOff), nullptr);
         gtk_entry_completion_set_inline_completion(completion, FALSE);
     }
@@ -397,7 +401,8 @@ QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, int (*ser
 // Lines run one a tick while the next chooser is open: "folder P", "name N", "select P", "all" (selects
 // every file shown), "filter I" (1-based), "expect N" (waits for N selected files), "respond accept|cancel",
 // "escape" (the Esc key), "close" (the dialog's close button).
-// A chooser still open a while after its script ended is closed as cancelled.
+// A chooser still open a while after its script ended is closed as cancelled, with any message GTK shows
+// over it ("message over the chooser: " and its text in what it showed).
 QV_EXPORT void QvChooserScriptInside(const char* script) {
     TestState& t = Test();
     t.script.clear();
