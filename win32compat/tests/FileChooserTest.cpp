@@ -406,7 +406,7 @@ TEST_F(FileChooser, APathTypedAfterCtrlLAndReturnAcceptIt) {
         unsigned long keyDelayMs;
     } cases[] = {
         {unixFolder_ + "/b.png", folder_ + u"\\b.png", false, 0},
-        {unixFolder_ + "/Inks/ink-01.png", folder_ + u"\\Inks\\ink-01.png", false, testkit::kHandKeyDelayMs},
+        {unixFolder_ + "/Inks/ink-01.png", folder_ + u"\\Inks\\ink-01.png", true, testkit::kHandKeyDelayMs},
         {unixFolder_ + "/a.png", folder_ + u"\\a.png", true, testkit::kHandKeyDelayMs},
     };
     for (const auto& c : cases) {
