@@ -24,10 +24,8 @@
 #include "win32compat/Windows.h"
 // After the stand-in: X11 names clash with its macros.
 #include "testkit/StandardErrorCapture.h"
+#include "testkit/XTestTyping.h"
 #include "testkit/XvfbServer.h"
-
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 namespace {
 
@@ -43,6 +41,9 @@ LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == WM_USER + 8 && w32c::dialogs::EndOpenDialogs()) PostMessageW(hwnd, WM_USER + 7, 0, 0);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
+
+struct Typing;
+struct TypedRun;
 
 class FileChooser : public ::testing::Test {
 protected:
@@ -100,6 +101,7 @@ protected:
         ofn.lpstrInitialDir = folder_.c_str();
         return ofn;
     }
+    TypedRun TypeIntoChooser(const std::string& path, const Typing& typing, bool atInitialFolder = true);
 
     std::unique_ptr<ScopedSetting> display_;
     std::vector<std::unique_ptr<ScopedSetting>> settings_;
@@ -266,9 +268,15 @@ constexpr int kProbeLimitMs = 20000;
 // A hand lets go of Return a moment after the press, when the chooser may have gone.
 constexpr unsigned long kReleaseDelayMs = 150;
 
+// How the user types the path into the chooser.
+struct Typing {
+    bool locationKey = false;      // Ctrl+L first; without it the path's "/" opens the location entry
+    unsigned long keyDelayMs = 0;  // from key to key; 0: as fast as the server takes them
+};
+
 // Waits, at most the limit, for the chooser to show over the owner; looks at it; then types the path
 // into it and Return, as a user does.
-void ProbeAndType(unsigned long ownerWindow, const std::string& path, OwnerProbe& probe) {
+void ProbeAndType(unsigned long ownerWindow, const std::string& path, Typing typing, OwnerProbe& probe) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeLimitMs);
@@ -313,20 +321,30 @@ void ProbeAndType(unsigned long ownerWindow, const std::string& path, OwnerProbe
                             "+" + std::to_string(a->y) + " ";
         // Typed with the pointer over the chooser, which has the keyboard then; "/" opens its location entry.
         XTestFakeMotionEvent(display, -1, asked.x + asked.width / 2, asked.y + asked.height / 2, 0);
-        for (char c : path) xvfb::TypeCharacter(display, c);
+        if (typing.locationKey) testkit::PressKey(display, XK_l, XK_Control_L, typing.keyDelayMs);
+        testkit::TypeText(display, path, typing.keyDelayMs);
         const KeyCode enter = XKeysymToKeycode(display, XK_Return);
-        XTestFakeKeyEvent(display, enter, True, 0);
+        XTestFakeKeyEvent(display, enter, True, typing.keyDelayMs);
         XTestFakeKeyEvent(display, enter, False, kReleaseDelayMs);
     }
     XSync(display, False);
     XCloseDisplay(display);
 }
 
+// What one chooser over an owner window gave for a path typed into it.
+struct TypedRun {
+    OwnerProbe probe;
+    unsigned long ownerWindow = 0;
+    BOOL chosen = FALSE;
+    std::u16string answer;
+    std::string log;  // the standard error while the chooser was up
+};
+
 } // namespace
 
-// The chooser stands over the window that opened it: transient for it and centred on it. A path typed
-// into it and Return accept that file, without a toolkit complaint.
-TEST_F(FileChooser, TheChooserStandsCentredOverItsOwnerAndReturnAcceptsIt) {
+// An open chooser over an owner window of its own, with the path typed into it and Return.
+TypedRun FileChooser::TypeIntoChooser(const std::string& path, const Typing& typing, bool atInitialFolder) {
+    TypedRun run;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = DefWindowProcW;
@@ -334,33 +352,72 @@ TEST_F(FileChooser, TheChooserStandsCentredOverItsOwnerAndReturnAcceptsIt) {
     RegisterClassExW(&wc);
     HWND owner = CreateWindowExW(0, wc.lpszClassName, u"Owner", WS_OVERLAPPEDWINDOW, 200, 150, 700, 560, nullptr,
                                  nullptr, nullptr, nullptr);
-    ASSERT_NE(owner, nullptr);
-    ASSERT_TRUE(w32c::testsurface::ConnectDisplay(std::getenv("DISPLAY")));
+    EXPECT_NE(owner, nullptr);
+    EXPECT_TRUE(w32c::testsurface::ConnectDisplay(std::getenv("DISPLAY")));
     struct Disconnect {
         ~Disconnect() { w32c::testsurface::DisconnectDisplay(); }
     } disconnect;
     ShowWindow(owner, SW_SHOW);
-    const unsigned long ownerWindow = w32c::testsurface::PresentFilled(owner, 0xFFFFFF);
-    ASSERT_NE(ownerWindow, 0u) << "the owner is not on the display";
-    script_("");
-    OwnerProbe probe;
-    std::thread user(ProbeAndType, ownerWindow, unixFolder_ + "/a.png", std::ref(probe));
-    WCHAR buffer[256] = {};
-    OPENFILENAMEW ofn = Record(buffer, 256, OFN_EXPLORER | OFN_FILEMUSTEXIST);
-    ofn.hwndOwner = owner;
-    const std::u16string title = w32c::Utf8ToUtf16(kProbeTitle);
-    ofn.lpstrTitle = title.c_str();
-    BOOL chosen = FALSE;
-    const std::string log = testkit::StandardErrorOf(home_ + "/stderr.txt", [&] { chosen = GetOpenFileNameW(&ofn); });
-    user.join();
+    run.ownerWindow = w32c::testsurface::PresentFilled(owner, 0xFFFFFF);
+    if (run.ownerWindow) {
+        script_("");
+        std::thread user(ProbeAndType, run.ownerWindow, path, typing, std::ref(run.probe));
+        WCHAR buffer[256] = {};
+        OPENFILENAMEW ofn = Record(buffer, 256, OFN_EXPLORER | OFN_FILEMUSTEXIST);
+        ofn.hwndOwner = owner;
+        // Without a folder the chooser opens at its list of recent files, as the hub's restore does.
+        if (!atInitialFolder) ofn.lpstrInitialDir = nullptr;
+        const std::u16string title = w32c::Utf8ToUtf16(kProbeTitle);
+        ofn.lpstrTitle = title.c_str();
+        run.log = testkit::StandardErrorOf(home_ + "/stderr.txt", [&] { run.chosen = GetOpenFileNameW(&ofn); });
+        user.join();
+        run.answer = buffer;
+    }
     DestroyWindow(owner);
     UnregisterClassW(u"QvChooserOwner", nullptr);
+    return run;
+}
+
+// The chooser stands over the window that opened it: transient for it and centred on it. A path typed
+// into it and Return accept that file, without a toolkit complaint.
+TEST_F(FileChooser, TheChooserStandsCentredOverItsOwnerAndReturnAcceptsIt) {
+    const TypedRun run = TypeIntoChooser(unixFolder_ + "/a.png", Typing{});
+    ASSERT_NE(run.ownerWindow, 0u) << "the owner is not on the display";
+    const OwnerProbe& probe = run.probe;
     ASSERT_TRUE(probe.found) << "the chooser did not show: " << Asked();
-    EXPECT_EQ(probe.transientFor, ownerWindow) << "the chooser is not transient for its owner";
+    EXPECT_EQ(probe.transientFor, run.ownerWindow) << "the chooser is not transient for its owner";
     EXPECT_LE(std::abs(probe.offsetX), 1) << "the chooser is not centred on its owner: " << probe.places;
     EXPECT_LE(std::abs(probe.offsetY), 1) << "the chooser is not centred on its owner: " << probe.places;
-    EXPECT_TRUE(chosen) << Asked();
-    EXPECT_EQ(std::u16string(buffer), folder_ + u"\\a.png");
-    EXPECT_EQ(log.find("CRITICAL"), std::string::npos) << log;
-    EXPECT_EQ(log.find("WIDGET_REALIZED_FOR_EVENT"), std::string::npos) << log;
+    EXPECT_TRUE(run.chosen) << Asked();
+    EXPECT_EQ(run.answer, folder_ + u"\\a.png");
+    EXPECT_EQ(run.log.find("CRITICAL"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("WIDGET_REALIZED_FOR_EVENT"), std::string::npos) << run.log;
+}
+
+// Ctrl+L opens the location entry; a path typed after it, at once or at a hand's pace, and Return accept
+// that file with no toolkit complaint, whether the chooser opened at a folder or at its recent files.
+TEST_F(FileChooser, APathTypedAfterCtrlLAndReturnAcceptIt) {
+    ASSERT_TRUE(CreateDirectoryW((folder_ + u"\\Inks").c_str(), nullptr));
+    std::ofstream(unixFolder_ + "/Inks/ink-01.png") << "ink";
+    const struct {
+        std::string path;
+        std::u16string answer;
+        bool atInitialFolder;
+        unsigned long keyDelayMs;
+    } cases[] = {
+        {unixFolder_ + "/b.png", folder_ + u"\\b.png", false, 0},
+        {unixFolder_ + "/Inks/ink-01.png", folder_ + u"\\Inks\\ink-01.png", true, testkit::kHandKeyDelayMs},
+        {unixFolder_ + "/a.png", folder_ + u"\\a.png", true, testkit::kHandKeyDelayMs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.atInitialFolder ? " from the folder" : " from the recent files") + ", " +
+                     std::to_string(c.keyDelayMs) + " ms from key to key");
+        const TypedRun run = TypeIntoChooser(c.path, Typing{true, c.keyDelayMs}, c.atInitialFolder);
+        ASSERT_NE(run.ownerWindow, 0u) << "the owner is not on the display";
+        ASSERT_TRUE(run.probe.found) << "the chooser did not show: " << Asked();
+        EXPECT_TRUE(run.chosen) << Asked();
+        EXPECT_EQ(run.answer, c.answer);
+        for (const char* complaint : {"CRITICAL", "WARNING", "Gtk-"})
+            EXPECT_EQ(run.log.find(complaint), std::string::npos) << run.log;
+    }
 }

@@ -116,6 +116,19 @@ void StepScript(Run* run) {
         t.asked += "stuck\n";
         t.script.clear();
         run->done = true;
+        // A message GTK runs over the chooser (an error about what was typed) holds the run inside its own
+        // loop until answered.
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next) {
+            GtkWidget* shown = GTK_WIDGET(w->data);
+            if (shown == run->dialog || !GTK_IS_MESSAGE_DIALOG(shown) || !gtk_widget_get_visible(shown)) continue;
+            gchar* text = nullptr;
+            g_object_get(shown, "text", &text, nullptr);
+            t.asked += std::string("message over the chooser: ") + (text ? text : "") + "\n";
+            g_free(text);
+            gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);
+        }
+        g_list_free(windows);
         return;
     }
     ++t.step;
@@ -154,13 +167,55 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
-// A key reaches the dialog's focus widget. Ctrl+L and the path typed after it make a new location entry
-// the focus before GTK has realized it; the keys then go to an unrealized widget (GTK's critical, the key
-// lost). The entry is realized first, so that it takes them.
-gboolean OnKey(GtkWidget* dialog, GdkEvent*, gpointer) {
+// The chooser's own widget inside the dialog, whose selection the dialog's accept button follows.
+GtkWidget* ChooserWidget(GtkWidget* dialog) {
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))));
+    for (GList* c = children; c && !found; c = c->next)
+        if (GTK_IS_FILE_CHOOSER_WIDGET(c->data)) found = GTK_WIDGET(c->data);
+    g_list_free(children);
+    return found;
+}
+
+// GTK turns the location entry's inline completion on again each time the entry has listed a folder.
+void KeepInlineCompletionOff(GObject* completion, GParamSpec*, gpointer) {
+    OurHandlerScope ours;
+    if (gtk_entry_completion_get_inline_completion(GTK_ENTRY_COMPLETION(completion)))
+        gtk_entry_completion_set_inline_completion(GTK_ENTRY_COMPLETION(completion), FALSE);
+}
+
+// Set on a completion whose inline completion is kept off.
+constexpr const char* kInlineOffMark = "qv-inline-off";
+
+bool IsEnterKey(const GdkEvent* event) {
+    if (event->type != GDK_KEY_PRESS) return false;
+    const guint key = event->key.keyval;
+    return key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter;
+}
+
+// A key reaches the dialog's focus widget, before GTK hands it on.
+// - Ctrl+L and the path typed after it make a new location entry the focus before GTK has realized it;
+//   the keys then go to an unrealized widget (GTK's critical, the key lost). The entry is realized first.
+// - The entry's inline completion, when a folder's listing comes in between two keys, inserts the rest
+//   of the names' common beginning unselected, so the next keys typed are added after it and the path
+//   names a folder that is not there (whose failed listing leaves the completion without a model: GTK's
+//   critical at each key after). The entry keeps its completion list and Tab, without inline insertion.
+// - The dialog enables its accept button a while after the entry's text last changed: Return typed
+//   sooner does nothing. The button is brought up to date for the text before Return reaches the entry.
+gboolean OnKey(GtkWidget* dialog, GdkEvent* event, gpointer) {
     OurHandlerScope ours;
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
-    if (focus && gtk_widget_get_visible(focus) && !gtk_widget_get_realized(focus)) gtk_widget_realize(focus);
+    if (!focus) return FALSE;
+    if (gtk_widget_get_visible(focus) && !gtk_widget_get_realized(focus)) gtk_widget_realize(focus);
+    if (!GTK_IS_ENTRY(focus)) return FALSE;
+    GtkEntryCompletion* completion = gtk_entry_get_completion(GTK_ENTRY(focus));
+    if (completion && !g_object_get_data(G_OBJECT(completion), kInlineOffMark)) {
+        g_object_set_data(G_OBJECT(completion), kInlineOffMark, completion);
+        g_signal_connect(completion, "notify::inline-completion", G_CALLBACK(KeepInlineCompletionOff), nullptr);
+        gtk_entry_completion_set_inline_completion(completion, FALSE);
+    }
+    if (IsEnterKey(event) && gtk_entry_get_text_length(GTK_ENTRY(focus)) > 0)
+        if (GtkWidget* widget = ChooserWidget(dialog)) g_signal_emit_by_name(widget, "selection-changed");
     return FALSE;
 }
 
@@ -346,7 +401,8 @@ QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, int (*ser
 // Lines run one a tick while the next chooser is open: "folder P", "name N", "select P", "all" (selects
 // every file shown), "filter I" (1-based), "expect N" (waits for N selected files), "respond accept|cancel",
 // "escape" (the Esc key), "close" (the dialog's close button).
-// A chooser still open a while after its script ended is closed as cancelled.
+// A chooser still open a while after its script ended is closed as cancelled, with any message GTK shows
+// over it ("message over the chooser: " and its text in what it showed).
 QV_EXPORT void QvChooserScriptInside(const char* script) {
     TestState& t = Test();
     t.script.clear();
