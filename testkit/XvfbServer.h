@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -126,21 +124,6 @@ inline std::vector<uint32_t> Screenshot(Display* display, unsigned long window, 
         for (int x = 0; x < w; ++x) out[size_t(y) * size_t(width) + size_t(x)] = uint32_t(XGetPixel(im, x, y)) & 0xFFFFFF;
     XDestroyImage(im);
     return out;
-}
-
-// One character typed through the server's keyboard: its key, with Shift when the keyboard map puts it on
-// the shifted level. Letters, digits and the signs of a file path.
-inline void TypeCharacter(Display* display, char c) {
-    const std::string name = c == '/' ? "slash" : c == '.' ? "period" : c == '-' ? "minus" : c == '_' ? "underscore"
-                                                                                                    : std::string(1, c);
-    const KeySym sym = XStringToKeysym(name.c_str());
-    const KeyCode code = XKeysymToKeycode(display, sym);
-    const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != sym;
-    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-    if (shifted) XTestFakeKeyEvent(display, shift, True, 0);
-    XTestFakeKeyEvent(display, code, True, 0);
-    XTestFakeKeyEvent(display, code, False, 0);
-    if (shifted) XTestFakeKeyEvent(display, shift, False, 0);
 }
 
 // A window's 32-bit list property (CARDINAL), each item as the server holds it (Xlib hands them in longs,

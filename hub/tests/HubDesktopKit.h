@@ -104,6 +104,10 @@ protected:
 
     std::vector<std::string> HubEnvironment(const std::vector<std::string>& more = {}) const {
         std::vector<std::string> env{"DISPLAY=" + server_.Name(), "QUILVANE_DESKTOP="};
+        // The file chooser's toolkit keeps its settings, recent files and caches in the test's data root.
+        const std::string toolkit = testkit::CurrentPrefix() + "/gtk";
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.push_back(std::string(name) + "=" + toolkit);
         env.insert(env.end(), more.begin(), more.end());
         return env;
     }

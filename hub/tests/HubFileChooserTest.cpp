@@ -17,8 +17,7 @@ namespace {
 using hubtest::HubProcess;
 using namespace hubdesktop;
 
-// The login bar's application menu and its entry "Restore the material backup", in Down keys from the top.
-constexpr int kToolMenuFromRight = 8 + 2 + 24;
+// The application menu's entry "Restore the material backup", in Down keys from the top.
 constexpr int kRestoreEntry = 8;
 constexpr int kWindowLimitMs = 20000;
 
@@ -28,20 +27,12 @@ TEST_F(HubFileChooser, APathTypedAfterCtrlLInTheRestoreChooserIsTakenWithoutAToo
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
     const std::string archive = testkit::CurrentPrefix() + "/typed-backup.zip";
     std::ofstream(archive) << "not read before the question";
-    // The toolkit keeps its settings, recent files and caches in the test's data root.
-    const std::string home = testkit::CurrentPrefix() + "/gtk";
-    std::vector<std::string> toolkit{"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"};
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        toolkit.push_back(std::string(name) + "=" + home);
-    HubProcess hub({}, HubEnvironment(toolkit));
+    // Without a session bus the toolkit's settings would complain on stderr: they stay in memory.
+    HubProcess hub({}, HubEnvironment({"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1",
+                                       "XDG_RUNTIME_DIR=" + testkit::CurrentPrefix() + "/gtk"}));
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
-    const Geometry g = GeometryOf(window);
-    unsigned long menu = 0;
-    for (int attempt = 0; attempt < 10 && !menu; ++attempt) {
-        Click(g.x + g.width - kToolMenuFromRight, g.y + kSignInY);
-        WaitUntil([&] { return (menu = TopWindowOtherThan(window)) != 0; }, 3000);
-    }
+    const unsigned long menu = OpenMenu(window, kApplicationMenuFromRight);
     ASSERT_NE(menu, 0u) << "no application menu";
     for (int i = 0; i < kRestoreEntry; ++i) Key(XK_Down);
     Key(XK_Return);

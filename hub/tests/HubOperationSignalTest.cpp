@@ -22,6 +22,7 @@
 #include "hub/tests/BrowserTestKit.h"
 #include "hub/tests/HubDesktopKit.h"
 #include "hub/tests/HubProcess.h"
+#include "testkit/XTestTyping.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST_F(HubOperationSignal, ASignalWhileTheRestoreUnpacksEndsTheHubWithTheLibrary
     const unsigned long chooser = WaitForChooser(window, seen);
     ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show: " << hub.DescribeWindows();
     // The path's first "/" opens the chooser's location entry.
-    for (char c : backup) xvfb::TypeCharacter(display_, c);
+    testkit::TypeText(display_, backup);
     Key(XK_Return);
     seen.push_back(chooser);
     ASSERT_NE(ConfirmThenProgress(window, seen), 0u)
