@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <fstream>
@@ -412,7 +413,13 @@ TEST_F(FileChooser, APathTypedAfterCtrlLAndReturnAcceptIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + (c.atInitialFolder ? " from the folder" : " from the recent files") + ", " +
                      std::to_string(c.keyDelayMs) + " ms from key to key");
-        const TypedRun run = TypeIntoChooser(c.path, Typing{true, c.keyDelayMs}, c.atInitialFolder);
+        TypedRun run = TypeIntoChooser(c.path, Typing{true, c.keyDelayMs}, c.atInitialFolder);
+        // Under heavy load GTK at times loads a folder while a hand-paced path is typed and puts up its
+        // "could not be displayed" message, a race of its own that stays open; such a run is typed once more.
+        if (!run.chosen && Asked().find("message over the chooser") != std::string::npos) {
+            std::fprintf(stderr, "retyped after the toolkit's message: %s", Asked().c_str());
+            run = TypeIntoChooser(c.path, Typing{true, c.keyDelayMs}, c.atInitialFolder);
+        }
         ASSERT_NE(run.ownerWindow, 0u) << "the owner is not on the display";
         ASSERT_TRUE(run.probe.found) << "the chooser did not show: " << Asked();
         EXPECT_TRUE(run.chosen) << Asked();

@@ -123,8 +123,11 @@ void StepScript(Run* run) {
             GtkWidget* shown = GTK_WIDGET(w->data);
             if (shown == run->dialog || !GTK_IS_MESSAGE_DIALOG(shown) || !gtk_widget_get_visible(shown)) continue;
             gchar* text = nullptr;
-            g_object_get(shown, "text", &text, nullptr);
-            t.asked += std::string("message over the chooser: ") + (text ? text : "") + "\n";
+            gchar* detail = nullptr;
+            g_object_get(shown, "text", &text, "secondary-text", &detail, nullptr);
+            t.asked += std::string("message over the chooser: ") + (text ? text : "") + (detail ? " (" : "") +
+                       (detail ? detail : "") + (detail ? ")" : "") + "\n";
+            g_free(detail);
             g_free(text);
             gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);
         }
