@@ -45,7 +45,9 @@ TEST_F(HubFileChooser, APathTypedAfterCtrlLInTheRestoreChooserIsTakenWithoutAToo
     const Geometry c = GeometryOf(chooser);
     XTestFakeMotionEvent(display_, -1, c.x + c.width / 2, c.y + c.height / 2, 0);
     testkit::PressKey(display_, XK_l, XK_Control_L, kPressDelayMs);
-    testkit::TypeText(display_, archive, testkit::kHandKeyDelayMs);
+    // As fast as the server takes the keys: the keys that follow Ctrl+L reach the new location entry before
+    // the toolkit has realized it. The hand-paced typing is the chooser's own tests'.
+    testkit::TypeText(display_, archive);
     Key(XK_Return);
     // The chooser answered the path: the hub asks whether to replace the materials with the backup's (not
     // a message of the chooser's own about what was typed).

@@ -238,6 +238,18 @@ TEST_F(FileChooser, AnEndAskedWhileItIsOpenCancelsItAndLeavesLaterMessagesToTheO
     EXPECT_EQ(ShownWindows(), std::vector<std::string>{}) << "a window outlived the chooser";
 }
 
+// An end asked while a question of the chooser's own stands over it (whether to replace a file) ends both,
+// without waiting for an answer that would keep the program from closing.
+TEST_F(FileChooser, AnEndAskedWhileTheChoosersOwnQuestionIsUpEndsBoth) {
+    script_("name a.png\nrespond accept\nend\n");
+    WCHAR buffer[256] = u"untitled.png";
+    OPENFILENAMEW ofn = Record(buffer, 256, OFN_OVERWRITEPROMPT | OFN_EXPLORER);
+    EXPECT_FALSE(GetSaveFileNameW(&ofn));
+    EXPECT_NE(Asked().find("message over the chooser"), std::string::npos) << "no question was up: " << Asked();
+    EXPECT_EQ(Asked().find("stuck"), std::string::npos) << "the chooser did not end: " << Asked();
+    EXPECT_EQ(ShownWindows(), std::vector<std::string>{}) << "a window outlived the chooser";
+}
+
 TEST_F(FileChooser, EscapeAndTheChoosersCloseButtonCancelItCleanly) {
     for (const char* how : {"escape", "close"}) {
         SCOPED_TRACE(how);

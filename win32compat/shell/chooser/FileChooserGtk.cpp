@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win32compat/shell/chooser/ChooserLeakScope.h"
@@ -37,6 +38,7 @@ struct TestState {
     size_t step = 0;
     int waited = 0;
     int settled = 0;  // ticks the chooser has shown the folder asked for
+    bool endAsked = false;
     std::string asked;
 };
 
@@ -55,6 +57,34 @@ int SelectedCount(GtkFileChooser* chooser) {
 }
 
 void Respond(Run* run, int response) { gtk_dialog_response(GTK_DIALOG(run->dialog), response); }
+
+// The messages GTK shows over the chooser: an error about what was typed, a question before replacing.
+std::vector<GtkWidget*> MessagesOver(GtkWidget* dialog) {
+    std::vector<GtkWidget*> shown;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (w->data != dialog && GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            shown.push_back(GTK_WIDGET(w->data));
+    g_list_free(windows);
+    return shown;
+}
+
+// Such a message holds the run inside its own loop until answered: each is answered as cancelled. What
+// they said, a line each.
+std::string EndMessagesOver(GtkWidget* dialog) {
+    std::string said;
+    for (GtkWidget* shown : MessagesOver(dialog)) {
+        gchar* text = nullptr;
+        gchar* detail = nullptr;
+        g_object_get(shown, "text", &text, "secondary-text", &detail, nullptr);
+        said += std::string("message over the chooser: ") + (text ? text : "") + (detail ? " (" : "") +
+                (detail ? detail : "") + (detail ? ")" : "") + "\n";
+        g_free(detail);
+        g_free(text);
+        gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);
+    }
+    return said;
+}
 
 // One step of the test's script a tick; "expect" waits (a bounded number of ticks) for the selection.
 void StepScript(Run* run) {
@@ -106,32 +136,30 @@ void StepScript(Run* run) {
     } else if (verb == "all") {
         gtk_file_chooser_select_all(chooser);
     } else if (verb == "respond") {
-        // Accepting goes through the dialog's button, as a click would, so that the chooser's own checks run.
+        // Accepting goes through the dialog's button, as a click would, so that the chooser's own checks run;
+        // from a source of its own, as a click comes, so that a question they ask does not hold the ticks.
         GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(run->dialog), GTK_RESPONSE_ACCEPT);
-        if (arg == "accept" && button) gtk_button_clicked(GTK_BUTTON(button));
+        if (arg == "accept" && button)
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT_IDLE,
+                [](gpointer b) {
+                    gtk_button_clicked(GTK_BUTTON(b));
+                    return G_SOURCE_REMOVE;
+                },
+                g_object_ref(button), g_object_unref);
         else Respond(run, GTK_RESPONSE_CANCEL);
+    } else if (verb == "end") {
+        // Once a message of the chooser's own stands over it (a bounded number of ticks).
+        if (MessagesOver(run->dialog).empty() && ++t.waited < 1000) return;
+        t.waited = 0;
+        t.endAsked = true;
     } else if (verb == "stuck") {
         // After a response was asked for: the dialog did not end in time.
         if (++t.waited < 1000) return;
         t.asked += "stuck\n";
         t.script.clear();
         run->done = true;
-        // A message GTK runs over the chooser (an error about what was typed) holds the run inside its own
-        // loop until answered.
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* w = windows; w; w = w->next) {
-            GtkWidget* shown = GTK_WIDGET(w->data);
-            if (shown == run->dialog || !GTK_IS_MESSAGE_DIALOG(shown) || !gtk_widget_get_visible(shown)) continue;
-            gchar* text = nullptr;
-            gchar* detail = nullptr;
-            g_object_get(shown, "text", &text, "secondary-text", &detail, nullptr);
-            t.asked += std::string("message over the chooser: ") + (text ? text : "") + (detail ? " (" : "") +
-                       (detail ? detail : "") + (detail ? ")" : "") + "\n";
-            g_free(detail);
-            g_free(text);
-            gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);
-        }
-        g_list_free(windows);
+        t.asked += EndMessagesOver(run->dialog);
         return;
     }
     ++t.step;
@@ -141,13 +169,17 @@ gboolean Tick(gpointer data) {
     OurHandlerScope ours;
     auto* run = static_cast<Run*>(data);
     if (run->done) return G_SOURCE_CONTINUE;
-    if (run->serve) {
+    bool end = std::exchange(Test().endAsked, false);
+    if (!end && run->serve) {
         ++run->served;
-        if (run->serve() != 0) {
-            run->response = GTK_RESPONSE_CANCEL;
-            run->done = true;
-            return G_SOURCE_CONTINUE;
-        }
+        end = run->serve() != 0;
+    }
+    if (end) {
+        // An end asked while the chooser is open (the program closing) does not wait on its messages.
+        run->response = GTK_RESPONSE_CANCEL;
+        run->done = true;
+        Test().asked += EndMessagesOver(run->dialog);
+        return G_SOURCE_CONTINUE;
     }
     StepScript(run);
     return G_SOURCE_CONTINUE;
@@ -403,7 +435,8 @@ QV_EXPORT int QvRunFileChooser(const Request* request, Answer* answer, int (*ser
 
 // Lines run one a tick while the next chooser is open: "folder P", "name N", "select P", "all" (selects
 // every file shown), "filter I" (1-based), "expect N" (waits for N selected files), "respond accept|cancel",
-// "escape" (the Esc key), "close" (the dialog's close button).
+// "escape" (the Esc key), "close" (the dialog's close button), "end" (an end asked from outside, as the
+// serving call answers it when the program closes, once a message of the chooser's own is up if one comes).
 // A chooser still open a while after its script ended is closed as cancelled, with any message GTK shows
 // over it ("message over the chooser: " and its text in what it showed).
 QV_EXPORT void QvChooserScriptInside(const char* script) {
@@ -412,6 +445,7 @@ QV_EXPORT void QvChooserScriptInside(const char* script) {
     t.step = 0;
     t.waited = 0;
     t.settled = 0;
+    t.endAsked = false;
     std::stringstream lines(script ? script : "");
     std::string line;
     while (std::getline(lines, line))
