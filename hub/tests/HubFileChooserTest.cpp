@@ -36,11 +36,8 @@ TEST_F(HubFileChooser, APathTypedAfterCtrlLInTheRestoreChooserIsTakenWithoutAToo
     ASSERT_NE(menu, 0u) << "no application menu";
     for (int i = 0; i < kRestoreEntry; ++i) Key(XK_Down);
     Key(XK_Return);
-    unsigned long chooser = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        chooser = TopWindowOtherThan(window);
-        return chooser != 0 && chooser != menu;
-    }, kWindowLimitMs)) << "the restore's open chooser did not show";
+    const unsigned long chooser = WaitForNewWindow(window, {menu}, kWindowLimitMs);
+    ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show";
     const size_t before = hub.Stderr().size();
     const Geometry c = GeometryOf(chooser);
     XTestFakeMotionEvent(display_, -1, c.x + c.width / 2, c.y + c.height / 2, 0);

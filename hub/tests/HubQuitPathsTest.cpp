@@ -198,17 +198,11 @@ TEST_F(HubQuitPaths, ASignalWhileAFileChooserIsUpEndsTheHub) {
     HubProcess hub({}, HubEnvironment());
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
-    const Geometry g = GeometryOf(window);
-    Click(g.x + g.width - kApplicationMenuFromRight, g.y + kSignInY);
-    ASSERT_TRUE(WaitUntil([&] { return TopWindowOtherThan(window) != 0; }, 20000)) << "no application menu";
-    const unsigned long menu = TopWindowOtherThan(window);
+    const unsigned long menu = OpenMenu(window, kApplicationMenuFromRight);
+    ASSERT_NE(menu, 0u) << "no application menu";
     for (int i = 0; i < kBackUpEntry; ++i) Key(XK_Down);
     Key(XK_Return);
-    unsigned long chooser = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        chooser = TopWindowOtherThan(window);
-        return chooser != 0 && chooser != menu;
-    }, 20000)) << "the backup's save chooser did not show";
+    ASSERT_NE(WaitForNewWindow(window, {menu}), 0u) << "the backup's save chooser did not show";
     ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
     EXPECT_EQ(hub.WaitExit(20000), 0) << "the signal was lost under the chooser: " << hub.DescribeWindows() << hub.Stderr();
     EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
