@@ -85,6 +85,18 @@ protected:
             return 0;
         });
     }
+    // The page's script that puts a frame of the address given in a closed shadow tree ("shadow") or in an
+    // empty frame that it writes ("written"), the usual way ad tags are served, as the function named.
+    static std::string HeldFrame(const std::string& how, const std::string& url, const std::string& function) {
+        const std::string frame = "<iframe src='" + url + "' style='border:0;width:200px;height:150px'></iframe>";
+        if (how == "shadow")
+            return "<div id='host'></div><script>function " + function +
+                   "() { host.attachShadow({mode: 'closed'}).innerHTML = `" + frame + "`; }</script>";
+        return "<script>function " + function + "() { var written = document.createElement('iframe');"
+               " document.body.appendChild(written);"
+               " written.contentDocument.write(`<body style='margin:0'>" + frame + "`);"
+               " written.contentDocument.close(); }</script>";
+    }
     bool ConsoleHas(const std::string& part) const {
         for (const auto& line : console_)
             if (line.find(part) != std::string::npos) return true;
@@ -369,7 +381,7 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
     enum class Where { Frame, Page };
     enum class Own { Link, Later, Now, Refused };
     struct Case {
-        const char* what;
+        std::string what;
         // The frame's body and its <iframe>'s attributes ("object" or "embed": the frame is that element
         // instead); the body of a frame of the service's origin or of the ad's that the frame holds, if
         // any: "@" is that frame's address on the service's origin, "&" on the ad's.
@@ -378,6 +390,9 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
         std::vector<Where> clicks;
         Own own;
         int attempts = 1;
+        // The answer of an admitted address the page goes to before it puts the frame in ("shadow" or
+        // "written"), a navigation that does not commit; none when empty.
+        std::string leave = {};
     };
     // Each attempt tells the page, which counts the attempts since the user's last press on it.
     const std::string tried = "top.postMessage('tried', '*');";
@@ -389,7 +404,7 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
                                "</iframe>";
     const std::string adNested = "<iframe src='&'></iframe>";
     const std::string poll = cover + block + "<script>setInterval(function () { " + aim(toCall) + " }, 300);</script>";
-    const std::vector<Case> cases{
+    std::vector<Case> cases{
         {"a frame of the service's origin in an ad, aiming the page at a call as it loads", cover + nested, "",
          "<script>" + aim(toCall) + "</script>", false, {}, Own::Link},
         {"a frame of the service's origin in an ad, through the page's own scripts", cover + nested, "",
@@ -418,6 +433,23 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
         {"an ad in an embed of the page whose own frame polls, clicked and then the page", cover + adNested, "embed",
          poll, false, {Where::Frame, Where::Page}, Own::Refused, 2},
     };
+    // The same ads written after the page went to an address whose navigation never commits.
+    const std::vector<std::pair<const char*, std::string>> leaves{
+        {"answering 204", "{\"status\": 204}"},
+        {"answering an attachment",
+         "{\"body\": \"dropped\", \"headers\": {\"Content-Type\": \"application/octet-stream\","
+         " \"Content-Disposition\": \"attachment; filename=left.bin\"}}"},
+        {"still loading", "{\"delay_ms\": 20000, \"body\": \"late\"}"},
+    };
+    for (const auto& [answer, leave] : leaves) {
+        // While the page's load is pending the web engine hands it no click: the hub calls its function.
+        const bool pending = leave.find("delay_ms") != std::string::npos;
+        const std::vector<Where> clicks = pending ? std::vector<Where>{Where::Frame} : std::vector<Where>{Where::Frame, Where::Page};
+        cases.push_back({std::string("an ad that polls in an empty frame the page writes after it went to an address ") + answer,
+                         poll, "written", "", false, clicks, pending ? Own::Now : Own::Link, 2, leave});
+        cases.push_back({std::string("an ad that polls in a frame of a shadow tree of the page after it went to an address ") +
+                         answer, poll, "shadow", "", false, clicks, Own::Refused, 2, leave});
+    }
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
     std::string routes;
@@ -435,13 +467,10 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
         std::string holder = "<iframe " + c.attributes + " src='" + frameUrl + "'></iframe>";
         if (c.attributes == "object") holder = "<object type='text/html' data='" + frameUrl + "'></object>";
         if (c.attributes == "embed") holder = "<embed type='text/html' src='" + frameUrl + "'>";
-        if (c.attributes == "shadow")
-            holder = "<div id='host'></div><script>host.attachShadow({mode: 'closed'}).innerHTML = `<iframe"
-                     " src='" + frameUrl + "' style='border:0;width:200px;height:150px'></iframe>`;</script>";
-        if (c.attributes == "written")
-            holder = "<iframe id='written'></iframe><script>written.contentDocument.write(`<body style='margin:0'><iframe"
-                     " src='" + frameUrl + "' style='border:0;width:200px;height:150px'></iframe>`);"
-                     " written.contentDocument.close();</script>";
+        if (c.attributes == "shadow" || c.attributes == "written")
+            holder = HeldFrame(c.attributes, frameUrl, "holdFrame") + (c.leave.empty() ? "<script>holdFrame();</script>" : "");
+        const std::string leaveUrl = server_->Url(testkit::LoopbackServer::kHttp, "/plain/leave-" + n);
+        if (!c.leave.empty()) holder += "<script>function leave() { location.href = '" + leaveUrl + "'; return 'left'; }</script>";
         // The page lets its frame navigate the top once the frame is in it, and loads the frame again.
         const std::string allowLater =
             c.attributes.find("id='later'") == std::string::npos
@@ -466,6 +495,7 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
                   "\"" + (c.serviceFrame ? "/app/frame-" : "/ad/frame-") + n + "\": {\"responses\": [" + Html(frame) +
                   "]}," + "\"/app/inner-" + n + "\": {\"responses\": [" + Html(c.inner) + "]}," + "\"/ad/inner-" + n +
                   "\": {\"responses\": [" + Html(c.inner) + "]}";
+        if (!c.leave.empty()) routes += ",\"/plain/leave-" + n + "\": {\"responses\": [" + c.leave + "]}";
     }
     server_->SetRoutes("{" + routes + "}");
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -473,6 +503,18 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
         SCOPED_TRACE(c.what);
         const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host-" + std::to_string(i));
         ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+        if (!c.leave.empty()) {
+            // The page's navigation reached the server (and, for an attachment, ended) before the frame.
+            ASSERT_EQ(Call("leave"), "left");
+            const std::string leaveUrl = server_->Url(testkit::LoopbackServer::kHttp, "/plain/leave-" + std::to_string(i));
+            ASSERT_TRUE(WaitUntil([&] { return !Of("/plain/leave-" + std::to_string(i)).empty(); })) << "the page never left";
+            if (c.leave.find("attachment") != std::string::npos) {
+                ASSERT_TRUE(WaitUntil([&] { return ConsoleHas("download was refused: " + leaveUrl); }))
+                    << "the attachment was never refused";
+            }
+            ASSERT_TRUE(ShowFreshFrame());
+            Call("holdFrame");
+        }
         ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") != "0"; })) << "the frame never loaded";
         for (Where where : c.clicks) ClickInBoard(where == Where::Frame ? POINT{100, 75} : POINT{300, 50});
         if (!c.clicks.empty() && c.clicks.back() == Where::Page) {
