@@ -121,6 +121,40 @@ constexpr const char* kInputScript = R"((function (tell) {
   });
 }))";
 
+// Also installed before a document's own scripts: every move through the history that the document asks
+// for (back, forward, go) first tells the engine whether it is the page's own document during the user's
+// input, and how many steps. A document that calls the web engine's own functions past it tells nothing,
+// which the engine takes for a move nobody asked for.
+constexpr const char* kHistoryScript = R"((function (tell) {
+  var self = window, apply = Reflect.apply, activation = navigator.userActivation;
+  var proto = self.History && self.History.prototype;
+  if (!proto) return;
+  var own = function () {
+    if (!activation || !activation.isActive) return false;
+    if (self === self.top) return true;
+    try { return typeof self.top.location.href === 'string'; } catch (e) { return false; }
+  };
+  // go() is given the steps as told, converted once as the web engine converts them.
+  var wrap = function (name, steps) {
+    var original = proto[name];
+    if (typeof original !== 'function') return;
+    proto[name] = function () {
+      var n = steps(arguments);
+      tell(own(), n);
+      return apply(original, this, name === 'go' ? [n] : []);
+    };
+  };
+  wrap('back', function () { return -1; });
+  wrap('forward', function () { return 1; });
+  wrap('go', function (a) { return a[0] | 0; });
+}))";
+
+void History(gboolean own, gint32 steps, gpointer data) {
+    auto* page = static_cast<WebKitWebPage*>(data);
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new("history", g_variant_new("(bi)", own, steps)),
+                                         nullptr, nullptr, nullptr);
+}
+
 void Input(gboolean foreign, gpointer data) {
     auto* page = static_cast<WebKitWebPage*>(data);
     webkit_web_page_send_message_to_view(page, webkit_user_message_new("input", g_variant_new_boolean(foreign)),
@@ -148,6 +182,10 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
                                              G_TYPE_BOOLEAN);
     Install(context, kInputScript, input);
     g_object_unref(input);
+    JSCValue* history = jsc_value_new_function(context, nullptr, G_CALLBACK(History), page, nullptr, G_TYPE_NONE, 2,
+                                               G_TYPE_BOOLEAN, G_TYPE_INT);
+    Install(context, kHistoryScript, history);
+    g_object_unref(history);
     g_object_unref(context);
 }
 
