@@ -693,6 +693,47 @@ TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser)
         EXPECT_TRUE(Of("/elsewhere/" + name).empty()) << "a refused address was requested: " << name;
 }
 
+// Where the user's last input went stays what the page still shown says until another page commits: after
+// a click in an ad frame that no sandbox holds (in a shadow tree of the page), the hub's jump to an address
+// that never commits (204) leaves the ad's window of a moment later a window of a frame of another origin,
+// refused with a console line, and the system's browser is not opened.
+TEST_F(EngineNetwork, AJumpThatDoesNotCommitKeepsWhereTheUsersInputWent) {
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    // The engine tests share a data root, where another test's opener may have left its log.
+    const std::string log = testkit::CurrentPrefix() + "/opener.log";
+    unlink(log.c_str());
+    hubtest::RecordingOpener opener;
+    const std::string refused = server_->Url(testkit::LoopbackServer::kHttps, "/elsewhere/ad-window");
+    const std::string ad = "<body style='margin:0'><div style='width:200px;height:150px;background:#f00'></div><script>"
+                           "addEventListener('click', function () { top.postMessage('clicked', '*');"
+                           " setTimeout(function () { window.open('" + refused + "'); }, 700); });"
+                           " top.postMessage('ready', '*');</script></body>";
+    const std::string page =
+        "<style>body{margin:0}#host{position:absolute;left:0;top:0}</style>"
+        "<script>var ready = 0, clicked = 0;"
+        " addEventListener('message', function (e) { if (e.data === 'ready') ++ready; if (e.data === 'clicked') ++clicked; });"
+        " function readyCount() { return String(ready); } function clickedCount() { return String(clicked); }</script>" +
+        HeldFrame("shadow", server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/window"), "holdFrame") +
+        "<script>holdFrame();</script>";
+    server_->SetRoutes("{\"/app/host\": {\"responses\": [" + Html(page) + "]}, \"/ad/window\": {\"responses\": [" + Html(ad) +
+                       "]}, \"/plain/nocontent\": {\"responses\": [{\"status\": 204}]}}");
+    const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host");
+    ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+    ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "1"; })) << "the ad frame never loaded";
+    ClickInBoard(POINT{100, 75});
+    ASSERT_TRUE(WaitUntil([&] { return Call("clickedCount") == "1"; })) << "the ad never saw its click";
+    ZTString quoted, ignored;
+    QuoteBridgeArgument(quoted, Z(server_->Url(testkit::LoopbackServer::kHttp, "/plain/nocontent")));
+    browser_->SendBoardCommand(ignored, Z("jump " + U(quoted) + " X-QUIL-AUTH-TOKEN:none 100"));
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("new window from a frame of another origin was refused: " + refused) ||
+                                       access(log.c_str(), F_OK) == 0; }, 10000))
+        << "the ad's window was neither refused nor opened";
+    EXPECT_TRUE(WaitUntil([&] { return !Of("/plain/nocontent").empty(); })) << "the hub's jump never reached the server";
+    EXPECT_NE(access(log.c_str(), F_OK), 0) << "the ad's window opened the system's browser";
+    EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
+}
+
 // The engine traced from its start: the trace shows the jump's header, never the token in it, which
 // still goes to the page's origin.
 class EngineTrace : public EngineNetwork {

@@ -1032,7 +1032,7 @@ void Command(View* v, uint32_t serial, const std::string& line) {
         }
         v->jumpUri = uri;
         v->jumpOpen = true;
-        v->foreignInput = false;
+        // Where the user's input went stays the page's until the jump commits: it may never.
         LoadWithToken(v, uri, !v->tokenOrigin.empty());
         ReleaseWaiting(v, true);
     } else if (name == "relate" && words.size() > 1) {
