@@ -555,7 +555,8 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
 // that walks it back or forward with no input (back, go(-1), forward, go(1)), on the user's click in the
 // ad or on its blur when the user then clicks the page is refused with a console line and the page
 // stays, its load-time call made once; the hub's goback and goforward and the page's own back link still
-// move it, and each page then calls again as it loads.
+// move it, and each page then calls again as it loads. The same when the entry walked to is the answer
+// to a form, which the web engine would send again.
 TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory) {
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
@@ -566,7 +567,7 @@ TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory)
         " addEventListener('message', function (e) { walk(e.data); });"
         " addEventListener('click', function () { walk('back'); }); onblur = function () { walk('-1'); };"
         " top.postMessage('ready', '*');</script></body>";
-    auto page = [&](const std::string& name) {
+    auto page = [&](const std::string& name, const std::string& n) {
         return "<style>body{margin:0}iframe{position:absolute;left:0;top:0;width:200px;height:150px;border:0}"
                "#own{position:absolute;left:250px;top:0;width:100px;height:100px;background:#00f}"
                "#plain{position:absolute;left:250px;top:160px;width:100px;height:100px;background:#0f0}</style>"
@@ -578,12 +579,19 @@ TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory)
                " function where() { return '" + name + "'; }"
                " function fire(how) { frames[0].postMessage(how, '*'); return 'fired'; }</script>"
                "<div id='own' onclick='++backs; history.back()'></div><div id='plain'></div>"
-               "<iframe src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/history") + "'></iframe>";
+               "<iframe src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/history-" + n) + "'></iframe>";
     };
-    server_->SetRoutes("{\"/app/prev\": {\"responses\": [" + Html(page("prev")) + "]}, \"/app/hist\": {\"responses\": [" +
-                       Html(page("hist")) + "]}, \"/ad/history\": {\"responses\": [" + Html(ad) + "]}}");
-    const std::string prev = server_->Url(testkit::LoopbackServer::kHttps, "/app/prev");
-    const std::string hist = server_->Url(testkit::LoopbackServer::kHttps, "/app/hist");
+    // The first page is reached by a link, or as the answer to a form the page before it sends, whose
+    // entry the web engine reaches again by sending the form once more.
+    std::string routes;
+    for (const std::string n : {"0", "1"})
+        routes += std::string(n == "0" ? "" : ",") + "\"/app/prev-" + n + "\": {\"responses\": [" + Html(page("prev", n)) +
+                  "]}, \"/app/hist-" + n + "\": {\"responses\": [" + Html(page("hist", n)) + "]}, \"/ad/history-" + n +
+                  "\": {\"responses\": [" + Html(ad) + "]}";
+    routes += ", \"/app/form\": {\"responses\": [" +
+              Html("<form id='f' method='post' action='/app/prev-1'><input name='typed' value='x'></form>"
+                   "<script>f.submit();</script>") + "]}";
+    server_->SetRoutes("{" + routes + "}");
     auto names = [&] {
         std::vector<std::string> out;
         for (const auto& call : calls_) out.push_back(call.size() > 1 ? call[1] : std::string());
@@ -598,47 +606,61 @@ TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory)
     auto arrived = [&](const std::string& name, size_t calls) {
         return WaitUntil([&] { return Call("where") == name && Call("readyCount") == "1" && calls_.size() == calls; });
     };
-    ASSERT_TRUE(Jump(prev, "X-QUIL-AUTH-TOKEN:none", prev));
-    ASSERT_TRUE(arrived("prev", 1));
-    ASSERT_TRUE(Jump(hist, "X-QUIL-AUTH-TOKEN:none", hist));
-    ASSERT_TRUE(arrived("hist", 2));
-    std::vector<std::string> expected{"prevload", "histload"};
-    // The ad of the page shown walks the page; it is refused, and the page stays.
-    auto walkedByTheAd = [&](const std::string& how, const std::string& name, const std::string& elsewhere,
-                             const std::function<void()>& start = nullptr) {
-        SCOPED_TRACE("the ad's " + how + " on " + name);
-        console_.clear();
-        const size_t before = loaded_.size();
-        const std::string triedBefore = Call("triedCount");
-        if (start) start();
-        else EXPECT_EQ(Call("fire", {how}), "fired");
-        EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("the page's history") || loadedSince(before, elsewhere); }, 10000))
-            << "the ad's walk was neither refused nor taken";
-        EXPECT_TRUE(WaitUntil([&] { return Call("triedCount") != triedBefore; })) << "the ad never tried";
-        EXPECT_FALSE(loadedSince(before, elsewhere)) << "the ad moved the page";
-        EXPECT_EQ(Call("where"), name);
-        EXPECT_EQ(names(), expected) << "a load-time call was made again";
-    };
-    walkedByTheAd("back", "hist", prev);
-    walkedByTheAd("-1", "hist", prev);
-    ZTString ignored;
-    browser_->SendBoardCommand(ignored, Z("goback"));
-    expected.push_back("prevload");
-    ASSERT_TRUE(arrived("prev", 3)) << "the hub's goback did not move the page";
-    walkedByTheAd("forward", "prev", hist);
-    walkedByTheAd("1", "prev", hist);
-    browser_->SendBoardCommand(ignored, Z("goforward"));
-    expected.push_back("histload");
-    ASSERT_TRUE(arrived("hist", 4)) << "the hub's goforward did not move the page";
-    walkedByTheAd("back on a click in it", "hist", prev, [&] { ClickInBoard(POINT{100, 75}); });
-    walkedByTheAd("go(-1) on its blur", "hist", prev, [&] { ClickInBoard(POINT{300, 210}); });
-    // The page's own back link, clicked.
-    ClickInBoard(POINT{300, 50});
-    expected.push_back("prevload");
-    EXPECT_TRUE(arrived("prev", 5)) << "the page's own back link did not move it; the page " << Call("where")
-                                    << " saw its click " << Call("backCount") << " times, the console said "
-                                    << (console_.empty() ? std::string() : console_.back());
-    EXPECT_EQ(names(), expected);
+    for (const bool posted : {false, true}) {
+        SCOPED_TRACE(posted ? "the first page answers a form" : "the first page is reached by a link");
+        calls_.clear();
+        const std::string n = posted ? "1" : "0";
+        const std::string prev = server_->Url(testkit::LoopbackServer::kHttps, "/app/prev-" + n);
+        const std::string hist = server_->Url(testkit::LoopbackServer::kHttps, "/app/hist-" + n);
+        if (posted) {
+            const std::string form = server_->Url(testkit::LoopbackServer::kHttps, "/app/form");
+            ASSERT_TRUE(Jump(form, "X-QUIL-AUTH-TOKEN:none", form));
+            ASSERT_TRUE(WaitUntil([&] { return !Of("/app/prev-1").empty() && Of("/app/prev-1")[0].method == "POST"; }))
+                << "the form was never sent";
+        } else {
+            ASSERT_TRUE(Jump(prev, "X-QUIL-AUTH-TOKEN:none", prev));
+        }
+        ASSERT_TRUE(arrived("prev", 1));
+        ASSERT_TRUE(Jump(hist, "X-QUIL-AUTH-TOKEN:none", hist));
+        ASSERT_TRUE(arrived("hist", 2));
+        std::vector<std::string> expected{"prevload", "histload"};
+        // The ad of the page shown walks the page; it is refused, and the page stays.
+        auto walkedByTheAd = [&](const std::string& how, const std::string& name, const std::string& elsewhere,
+                                 const std::function<void()>& start = nullptr) {
+            SCOPED_TRACE("the ad's " + how + " on " + name);
+            console_.clear();
+            const size_t before = loaded_.size();
+            const std::string triedBefore = Call("triedCount");
+            if (start) start();
+            else EXPECT_EQ(Call("fire", {how}), "fired");
+            EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("the page's history") || loadedSince(before, elsewhere); }, 10000))
+                << "the ad's walk was neither refused nor taken";
+            EXPECT_TRUE(WaitUntil([&] { return Call("triedCount") != triedBefore; })) << "the ad never tried";
+            EXPECT_FALSE(loadedSince(before, elsewhere)) << "the ad moved the page";
+            EXPECT_EQ(Call("where"), name);
+            EXPECT_EQ(names(), expected) << "a load-time call was made again";
+        };
+        walkedByTheAd("back", "hist", prev);
+        walkedByTheAd("-1", "hist", prev);
+        ZTString ignored;
+        browser_->SendBoardCommand(ignored, Z("goback"));
+        expected.push_back("prevload");
+        ASSERT_TRUE(arrived("prev", 3)) << "the hub's goback did not move the page";
+        walkedByTheAd("forward", "prev", hist);
+        walkedByTheAd("1", "prev", hist);
+        browser_->SendBoardCommand(ignored, Z("goforward"));
+        expected.push_back("histload");
+        ASSERT_TRUE(arrived("hist", 4)) << "the hub's goforward did not move the page";
+        walkedByTheAd("back on a click in it", "hist", prev, [&] { ClickInBoard(POINT{100, 75}); });
+        walkedByTheAd("go(-1) on its blur", "hist", prev, [&] { ClickInBoard(POINT{300, 210}); });
+        // The page's own back link, clicked.
+        ClickInBoard(POINT{300, 50});
+        expected.push_back("prevload");
+        EXPECT_TRUE(arrived("prev", 5)) << "the page's own back link did not move it; the page " << Call("where")
+                                        << " saw its click " << Call("backCount") << " times, the console said "
+                                        << (console_.empty() ? std::string() : console_.back());
+        EXPECT_EQ(names(), expected);
+    }
 }
 
 // A refused address opens in the system's browser only for a navigation of the page that the user
