@@ -10,9 +10,10 @@
 #include "testkit/LeakReport.h"
 #include "testkit/TempPrefix.h"
 #include "testkit/XvfbServer.h"
+#include "win32compat/kernel/SanitizerBuild.h"
 
 TEST(EngineLeakList, ALostResultOfTheEnginesIsReportedAndNothingTheWebEngineKeeps) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !QV_ADDRESS_CHECKER
     GTEST_SKIP() << "the probe is built only with the address checker";
 #endif
     if (xvfb::FindProgram().empty()) GTEST_SKIP() << "Xvfb is not installed";

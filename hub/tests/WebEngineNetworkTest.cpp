@@ -85,6 +85,18 @@ protected:
             return 0;
         });
     }
+    // The page's script that puts a frame of the address given in a closed shadow tree ("shadow") or in an
+    // empty frame that it writes ("written"), the usual way ad tags are served, as the function named.
+    static std::string HeldFrame(const std::string& how, const std::string& url, const std::string& function) {
+        const std::string frame = "<iframe src='" + url + "' style='border:0;width:200px;height:150px'></iframe>";
+        if (how == "shadow")
+            return "<div id='host'></div><script>function " + function +
+                   "() { host.attachShadow({mode: 'closed'}).innerHTML = `" + frame + "`; }</script>";
+        return "<script>function " + function + "() { var written = document.createElement('iframe');"
+               " document.body.appendChild(written);"
+               " written.contentDocument.write(`<body style='margin:0'>" + frame + "`);"
+               " written.contentDocument.close(); }</script>";
+    }
     bool ConsoleHas(const std::string& part) const {
         for (const auto& line : console_)
             if (line.find(part) != std::string::npos) return true;
@@ -369,7 +381,7 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
     enum class Where { Frame, Page };
     enum class Own { Link, Later, Now, Refused };
     struct Case {
-        const char* what;
+        std::string what;
         // The frame's body and its <iframe>'s attributes ("object" or "embed": the frame is that element
         // instead); the body of a frame of the service's origin or of the ad's that the frame holds, if
         // any: "@" is that frame's address on the service's origin, "&" on the ad's.
@@ -378,6 +390,9 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
         std::vector<Where> clicks;
         Own own;
         int attempts = 1;
+        // The answer of an admitted address the page goes to before it puts the frame in ("shadow" or
+        // "written"), a navigation that does not commit; none when empty.
+        std::string leave = {};
     };
     // Each attempt tells the page, which counts the attempts since the user's last press on it.
     const std::string tried = "top.postMessage('tried', '*');";
@@ -389,7 +404,7 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
                                "</iframe>";
     const std::string adNested = "<iframe src='&'></iframe>";
     const std::string poll = cover + block + "<script>setInterval(function () { " + aim(toCall) + " }, 300);</script>";
-    const std::vector<Case> cases{
+    std::vector<Case> cases{
         {"a frame of the service's origin in an ad, aiming the page at a call as it loads", cover + nested, "",
          "<script>" + aim(toCall) + "</script>", false, {}, Own::Link},
         {"a frame of the service's origin in an ad, through the page's own scripts", cover + nested, "",
@@ -418,6 +433,23 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
         {"an ad in an embed of the page whose own frame polls, clicked and then the page", cover + adNested, "embed",
          poll, false, {Where::Frame, Where::Page}, Own::Refused, 2},
     };
+    // The same ads written after the page went to an address whose navigation never commits.
+    const std::vector<std::pair<const char*, std::string>> leaves{
+        {"answering 204", "{\"status\": 204}"},
+        {"answering an attachment",
+         "{\"body\": \"dropped\", \"headers\": {\"Content-Type\": \"application/octet-stream\","
+         " \"Content-Disposition\": \"attachment; filename=left.bin\"}}"},
+        {"still loading", "{\"delay_ms\": 20000, \"body\": \"late\"}"},
+    };
+    for (const auto& [answer, leave] : leaves) {
+        // While the page's load is pending the web engine hands it no click: the hub calls its function.
+        const bool pending = leave.find("delay_ms") != std::string::npos;
+        const std::vector<Where> clicks = pending ? std::vector<Where>{Where::Frame} : std::vector<Where>{Where::Frame, Where::Page};
+        cases.push_back({std::string("an ad that polls in an empty frame the page writes after it went to an address ") + answer,
+                         poll, "written", "", false, clicks, pending ? Own::Now : Own::Link, 2, leave});
+        cases.push_back({std::string("an ad that polls in a frame of a shadow tree of the page after it went to an address ") +
+                         answer, poll, "shadow", "", false, clicks, Own::Refused, 2, leave});
+    }
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
     std::string routes;
@@ -435,13 +467,10 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
         std::string holder = "<iframe " + c.attributes + " src='" + frameUrl + "'></iframe>";
         if (c.attributes == "object") holder = "<object type='text/html' data='" + frameUrl + "'></object>";
         if (c.attributes == "embed") holder = "<embed type='text/html' src='" + frameUrl + "'>";
-        if (c.attributes == "shadow")
-            holder = "<div id='host'></div><script>host.attachShadow({mode: 'closed'}).innerHTML = `<iframe"
-                     " src='" + frameUrl + "' style='border:0;width:200px;height:150px'></iframe>`;</script>";
-        if (c.attributes == "written")
-            holder = "<iframe id='written'></iframe><script>written.contentDocument.write(`<body style='margin:0'><iframe"
-                     " src='" + frameUrl + "' style='border:0;width:200px;height:150px'></iframe>`);"
-                     " written.contentDocument.close();</script>";
+        if (c.attributes == "shadow" || c.attributes == "written")
+            holder = HeldFrame(c.attributes, frameUrl, "holdFrame") + (c.leave.empty() ? "<script>holdFrame();</script>" : "");
+        const std::string leaveUrl = server_->Url(testkit::LoopbackServer::kHttp, "/plain/leave-" + n);
+        if (!c.leave.empty()) holder += "<script>function leave() { location.href = '" + leaveUrl + "'; return 'left'; }</script>";
         // The page lets its frame navigate the top once the frame is in it, and loads the frame again.
         const std::string allowLater =
             c.attributes.find("id='later'") == std::string::npos
@@ -466,6 +495,7 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
                   "\"" + (c.serviceFrame ? "/app/frame-" : "/ad/frame-") + n + "\": {\"responses\": [" + Html(frame) +
                   "]}," + "\"/app/inner-" + n + "\": {\"responses\": [" + Html(c.inner) + "]}," + "\"/ad/inner-" + n +
                   "\": {\"responses\": [" + Html(c.inner) + "]}";
+        if (!c.leave.empty()) routes += ",\"/plain/leave-" + n + "\": {\"responses\": [" + c.leave + "]}";
     }
     server_->SetRoutes("{" + routes + "}");
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -473,6 +503,18 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
         SCOPED_TRACE(c.what);
         const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host-" + std::to_string(i));
         ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+        if (!c.leave.empty()) {
+            // The page's navigation reached the server (and, for an attachment, ended) before the frame.
+            ASSERT_EQ(Call("leave"), "left");
+            const std::string leaveUrl = server_->Url(testkit::LoopbackServer::kHttp, "/plain/leave-" + std::to_string(i));
+            ASSERT_TRUE(WaitUntil([&] { return !Of("/plain/leave-" + std::to_string(i)).empty(); })) << "the page never left";
+            if (c.leave.find("attachment") != std::string::npos) {
+                ASSERT_TRUE(WaitUntil([&] { return ConsoleHas("download was refused: " + leaveUrl); }))
+                    << "the attachment was never refused";
+            }
+            ASSERT_TRUE(ShowFreshFrame());
+            Call("holdFrame");
+        }
         ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") != "0"; })) << "the frame never loaded";
         for (Where where : c.clicks) ClickInBoard(where == Where::Frame ? POINT{100, 75} : POINT{300, 50});
         if (!c.clicks.empty() && c.clicks.back() == Where::Page) {
@@ -506,6 +548,118 @@ TEST_F(EngineNetwork, NoFrameAimsThePageAtACall) {
             << "only the page's own call may be dispatched";
         calls_.clear();
         console_.clear();
+    }
+}
+
+// Only the hub's order or the user's click in the page itself moves the page through its history: an ad
+// that walks it back or forward with no input (back, go(-1), forward, go(1)), on the user's click in the
+// ad or on its blur when the user then clicks the page is refused with a console line and the page
+// stays, its load-time call made once; the hub's goback and goforward and the page's own back link still
+// move it, and each page then calls again as it loads. The same when the entry walked to is the answer
+// to a form, which the web engine would send again.
+TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory) {
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    const std::string ad =
+        "<body style='margin:0'><div style='width:200px;height:150px;background:#f00'></div><script>"
+        " var walk = function (how) { try { if (how === 'back') history.back(); else if (how === 'forward') history.forward();"
+        " else history.go(Number(how)); } catch (x) {} top.postMessage('tried', '*'); };"
+        " addEventListener('message', function (e) { walk(e.data); });"
+        " addEventListener('click', function () { walk('back'); }); onblur = function () { walk('-1'); };"
+        " top.postMessage('ready', '*');</script></body>";
+    auto page = [&](const std::string& name, const std::string& n) {
+        return "<style>body{margin:0}iframe{position:absolute;left:0;top:0;width:200px;height:150px;border:0}"
+               "#own{position:absolute;left:250px;top:0;width:100px;height:100px;background:#00f}"
+               "#plain{position:absolute;left:250px;top:160px;width:100px;height:100px;background:#0f0}</style>"
+               "<script>var ready = 0, tried = 0, backs = 0;"
+               " addEventListener('message', function (e) { if (e.data === 'ready') ++ready; if (e.data === 'tried') ++tried; });"
+               " addEventListener('load', function () { location.href = 'callzel://" + name + "load/x/1'; });"
+               " function backCount() { return String(backs); }"
+               " function readyCount() { return String(ready); } function triedCount() { return String(tried); }"
+               " function where() { return '" + name + "'; }"
+               " function fire(how) { frames[0].postMessage(how, '*'); return 'fired'; }</script>"
+               "<div id='own' onclick='++backs; history.back()'></div><div id='plain'></div>"
+               "<iframe src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/history-" + n) + "'></iframe>";
+    };
+    // The first page is reached by a link, or as the answer to a form the page before it sends, whose
+    // entry the web engine reaches again by sending the form once more.
+    std::string routes;
+    for (const std::string n : {"0", "1"})
+        routes += std::string(n == "0" ? "" : ",") + "\"/app/prev-" + n + "\": {\"responses\": [" + Html(page("prev", n)) +
+                  "]}, \"/app/hist-" + n + "\": {\"responses\": [" + Html(page("hist", n)) + "]}, \"/ad/history-" + n +
+                  "\": {\"responses\": [" + Html(ad) + "]}";
+    routes += ", \"/app/form\": {\"responses\": [" +
+              Html("<form id='f' method='post' action='/app/prev-1'><input name='typed' value='x'></form>"
+                   "<script>f.submit();</script>") + "]}";
+    server_->SetRoutes("{" + routes + "}");
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& call : calls_) out.push_back(call.size() > 1 ? call[1] : std::string());
+        return out;
+    };
+    auto loadedSince = [&](size_t before, const std::string& url) {
+        for (size_t i = before; i < loaded_.size(); ++i)
+            if (loaded_[i] == url) return true;
+        return false;
+    };
+    // Shown, its frame ready, and its load-time call made.
+    auto arrived = [&](const std::string& name, size_t calls) {
+        return WaitUntil([&] { return Call("where") == name && Call("readyCount") == "1" && calls_.size() == calls; });
+    };
+    for (const bool posted : {false, true}) {
+        SCOPED_TRACE(posted ? "the first page answers a form" : "the first page is reached by a link");
+        calls_.clear();
+        const std::string n = posted ? "1" : "0";
+        const std::string prev = server_->Url(testkit::LoopbackServer::kHttps, "/app/prev-" + n);
+        const std::string hist = server_->Url(testkit::LoopbackServer::kHttps, "/app/hist-" + n);
+        if (posted) {
+            const std::string form = server_->Url(testkit::LoopbackServer::kHttps, "/app/form");
+            ASSERT_TRUE(Jump(form, "X-QUIL-AUTH-TOKEN:none", form));
+            ASSERT_TRUE(WaitUntil([&] { return !Of("/app/prev-1").empty() && Of("/app/prev-1")[0].method == "POST"; }))
+                << "the form was never sent";
+        } else {
+            ASSERT_TRUE(Jump(prev, "X-QUIL-AUTH-TOKEN:none", prev));
+        }
+        ASSERT_TRUE(arrived("prev", 1));
+        ASSERT_TRUE(Jump(hist, "X-QUIL-AUTH-TOKEN:none", hist));
+        ASSERT_TRUE(arrived("hist", 2));
+        std::vector<std::string> expected{"prevload", "histload"};
+        // The ad of the page shown walks the page; it is refused, and the page stays.
+        auto walkedByTheAd = [&](const std::string& how, const std::string& name, const std::string& elsewhere,
+                                 const std::function<void()>& start = nullptr) {
+            SCOPED_TRACE("the ad's " + how + " on " + name);
+            console_.clear();
+            const size_t before = loaded_.size();
+            const std::string triedBefore = Call("triedCount");
+            if (start) start();
+            else EXPECT_EQ(Call("fire", {how}), "fired");
+            EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("the page's history") || loadedSince(before, elsewhere); }, 10000))
+                << "the ad's walk was neither refused nor taken";
+            EXPECT_TRUE(WaitUntil([&] { return Call("triedCount") != triedBefore; })) << "the ad never tried";
+            EXPECT_FALSE(loadedSince(before, elsewhere)) << "the ad moved the page";
+            EXPECT_EQ(Call("where"), name);
+            EXPECT_EQ(names(), expected) << "a load-time call was made again";
+        };
+        walkedByTheAd("back", "hist", prev);
+        walkedByTheAd("-1", "hist", prev);
+        ZTString ignored;
+        browser_->SendBoardCommand(ignored, Z("goback"));
+        expected.push_back("prevload");
+        ASSERT_TRUE(arrived("prev", 3)) << "the hub's goback did not move the page";
+        walkedByTheAd("forward", "prev", hist);
+        walkedByTheAd("1", "prev", hist);
+        browser_->SendBoardCommand(ignored, Z("goforward"));
+        expected.push_back("histload");
+        ASSERT_TRUE(arrived("hist", 4)) << "the hub's goforward did not move the page";
+        walkedByTheAd("back on a click in it", "hist", prev, [&] { ClickInBoard(POINT{100, 75}); });
+        walkedByTheAd("go(-1) on its blur", "hist", prev, [&] { ClickInBoard(POINT{300, 210}); });
+        // The page's own back link, clicked.
+        ClickInBoard(POINT{300, 50});
+        expected.push_back("prevload");
+        EXPECT_TRUE(arrived("prev", 5)) << "the page's own back link did not move it; the page " << Call("where")
+                                        << " saw its click " << Call("backCount") << " times, the console said "
+                                        << (console_.empty() ? std::string() : console_.back());
+        EXPECT_EQ(names(), expected);
     }
 }
 
@@ -559,6 +713,47 @@ TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser)
     for (const std::string name :
          {"frame-0", "frame-1", "frame-2", "frame-3", "frame-4", "scripted", "frame-link", "ad-blur", "ad-window", "chosen"})
         EXPECT_TRUE(Of("/elsewhere/" + name).empty()) << "a refused address was requested: " << name;
+}
+
+// Where the user's last input went stays what the page still shown says until another page commits: after
+// a click in an ad frame that no sandbox holds (in a shadow tree of the page), the hub's jump to an address
+// that never commits (204) leaves the ad's window of a moment later a window of a frame of another origin,
+// refused with a console line, and the system's browser is not opened.
+TEST_F(EngineNetwork, AJumpThatDoesNotCommitKeepsWhereTheUsersInputWent) {
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    // The engine tests share a data root, where another test's opener may have left its log.
+    const std::string log = testkit::CurrentPrefix() + "/opener.log";
+    unlink(log.c_str());
+    hubtest::RecordingOpener opener;
+    const std::string refused = server_->Url(testkit::LoopbackServer::kHttps, "/elsewhere/ad-window");
+    const std::string ad = "<body style='margin:0'><div style='width:200px;height:150px;background:#f00'></div><script>"
+                           "addEventListener('click', function () { top.postMessage('clicked', '*');"
+                           " setTimeout(function () { window.open('" + refused + "'); }, 700); });"
+                           " top.postMessage('ready', '*');</script></body>";
+    const std::string page =
+        "<style>body{margin:0}#host{position:absolute;left:0;top:0}</style>"
+        "<script>var ready = 0, clicked = 0;"
+        " addEventListener('message', function (e) { if (e.data === 'ready') ++ready; if (e.data === 'clicked') ++clicked; });"
+        " function readyCount() { return String(ready); } function clickedCount() { return String(clicked); }</script>" +
+        HeldFrame("shadow", server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/window"), "holdFrame") +
+        "<script>holdFrame();</script>";
+    server_->SetRoutes("{\"/app/host\": {\"responses\": [" + Html(page) + "]}, \"/ad/window\": {\"responses\": [" + Html(ad) +
+                       "]}, \"/plain/nocontent\": {\"responses\": [{\"status\": 204}]}}");
+    const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host");
+    ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+    ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "1"; })) << "the ad frame never loaded";
+    ClickInBoard(POINT{100, 75});
+    ASSERT_TRUE(WaitUntil([&] { return Call("clickedCount") == "1"; })) << "the ad never saw its click";
+    ZTString quoted, ignored;
+    QuoteBridgeArgument(quoted, Z(server_->Url(testkit::LoopbackServer::kHttp, "/plain/nocontent")));
+    browser_->SendBoardCommand(ignored, Z("jump " + U(quoted) + " X-QUIL-AUTH-TOKEN:none 100"));
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("new window from a frame of another origin was refused: " + refused) ||
+                                       access(log.c_str(), F_OK) == 0; }, 10000))
+        << "the ad's window was neither refused nor opened";
+    EXPECT_TRUE(WaitUntil([&] { return !Of("/plain/nocontent").empty(); })) << "the hub's jump never reached the server";
+    EXPECT_NE(access(log.c_str(), F_OK), 0) << "the ad's window opened the system's browser";
+    EXPECT_EQ(Call("readyCount"), "1") << "the page did not stay";
 }
 
 // The engine traced from its start: the trace shows the jump's header, never the token in it, which

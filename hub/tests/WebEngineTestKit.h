@@ -32,6 +32,7 @@
 #include "hub/tests/BrowserTestKit.h"
 #include "testkit/SessionBus.h"
 #include "testkit/XvfbServer.h"
+#include "win32compat/kernel/SanitizerBuild.h"
 #include "win32compat/testing/TestSurface.h"
 
 namespace enginetest {
@@ -50,7 +51,7 @@ inline bool SandboxWorks() {
 // Whether this program and the engine it drives carry a sanitizer (the address, undefined-behaviour or
 // thread checker): such an engine reports what it found at its end and ends with the checker's code.
 constexpr bool kSanitizedBuild =
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if QV_ADDRESS_CHECKER || QV_THREAD_CHECKER
     true;
 #else
     false;

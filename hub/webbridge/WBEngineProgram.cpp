@@ -97,6 +97,11 @@ struct View {
     bool unguarded = false;
     // A load was asked of the view: the web engine has started its web process.
     bool loadAsked = false;
+    // The address of the history entry that the hub's goback or goforward, or the page's own document
+    // during the user's input, asked for: the next move of the page through the history may go there.
+    // The hub's ask is not replaced by the page's.
+    std::string historyTarget;
+    bool historyFromHub = false;
     // The board whose web process this one joins once that board's first load is asked, and the jump
     // this one was sent meanwhile.
     uint32_t relateTo = 0;
@@ -264,6 +269,52 @@ bool RefusedCall(View* v, WebKitNavigationAction* action, const std::string& uri
     return true;
 }
 
+void ForgetHistoryAsk(View* v) {
+    v->historyTarget.clear();
+    v->historyFromHub = false;
+}
+
+// The address of the history entry steps away from the current one; empty when there is none.
+std::string HistoryEntry(View* v, int steps) {
+    WebKitBackForwardListItem* item = webkit_back_forward_list_get_nth_item(webkit_web_view_get_back_forward_list(v->web), steps);
+    const char* uri = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+    return uri ? uri : "";
+}
+
+bool AtAddress(WebKitBackForwardListItem* item, const std::string& uri) {
+    const char* at = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+    const char* original = item ? webkit_back_forward_list_item_get_original_uri(item) : nullptr;
+    return (at && uri == at) || (original && uri == original);
+}
+
+// Whether an entry of the page's history, the current one included, is at the address: a move of the
+// page goes to one, while the frames of a page that a move brings back load at their own addresses.
+bool IsHistoryEntry(View* v, const std::string& uri) {
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(v->web);
+    bool found = AtAddress(webkit_back_forward_list_get_current_item(list), uri);
+    for (GList* items : {webkit_back_forward_list_get_back_list(list), webkit_back_forward_list_get_forward_list(list)}) {
+        for (GList* i = items; i && !found; i = i->next) found = AtAddress(WEBKIT_BACK_FORWARD_LIST_ITEM(i->data), uri);
+        g_list_free(items);
+    }
+    return found;
+}
+
+// A frame, an ad's included, may walk the page through the history, and the web engine says neither
+// which frame did nor whether the user's input led to it. Only the hub's goback and goforward, or a move
+// that the page's own document asked for during the user's input (the page extension tells), move the
+// page, and only to the entry asked for: any other move to an entry is refused, and the page's console
+// says so.
+bool RefusedHistory(View* v, WebKitNavigationAction* action, const std::string& uri) {
+    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) return false;
+    if (!v->historyTarget.empty() && uri == v->historyTarget) {
+        ForgetHistoryAsk(v);
+        return false;
+    }
+    if (!IsHistoryEntry(v, uri)) return false;
+    Notify(v, "consoleMessage warning a move through the page's history that the hub did not order was refused: " + uri);
+    return true;
+}
+
 // The hub decides where a navigation goes: until its answer the navigation waits.
 void Hold(View* v, const Held& h) {
     const uint32_t serial = E.nextSerial++;
@@ -293,7 +344,8 @@ gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
     h.decision = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     h.uri = webkit_uri_request_get_uri(request);
     h.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if ((h.newWindow && RefusedWindow(v, h.uri)) || RefusedCall(v, action, h.uri, h.newWindow)) {
+    if ((h.newWindow && RefusedWindow(v, h.uri)) || RefusedCall(v, action, h.uri, h.newWindow) ||
+        (!h.newWindow && RefusedHistory(v, action, h.uri))) {
         webkit_policy_decision_ignore(decision);
         g_object_unref(h.decision);
         return TRUE;
@@ -342,6 +394,7 @@ void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
     const char* uri = webkit_web_view_get_uri(web);
     if (event == WEBKIT_LOAD_STARTED) v->committedLoad = false;
     if (event == WEBKIT_LOAD_COMMITTED) {
+        ForgetHistoryAsk(v);
         v->committed = uri ? uri : "";
         v->committedLoad = true;
         v->foreignInput = false;
@@ -434,6 +487,15 @@ gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data
     GVariant* body = webkit_user_message_get_parameters(message);
     if (name && std::strcmp(name, "input") == 0 && body && g_variant_is_of_type(body, G_VARIANT_TYPE_BOOLEAN)) {
         v->foreignInput = g_variant_get_boolean(body);
+        return TRUE;
+    }
+    // A document asked to move through the history: whether it is the page's own during the user's
+    // input, and how many steps. Any other document's ask takes back what the page asked for.
+    if (name && std::strcmp(name, "history") == 0 && body && g_variant_is_of_type(body, G_VARIANT_TYPE("(bi)"))) {
+        gboolean own = FALSE;
+        gint32 steps = 0;
+        g_variant_get(body, "(bi)", &own, &steps);
+        if (!v->historyFromHub) v->historyTarget = own && steps ? HistoryEntry(v, steps) : std::string();
         return TRUE;
     }
     if (name && std::strcmp(name, "gate") == 0 && body && g_variant_is_of_type(body, G_VARIANT_TYPE_STRING)) {
@@ -970,7 +1032,7 @@ void Command(View* v, uint32_t serial, const std::string& line) {
         }
         v->jumpUri = uri;
         v->jumpOpen = true;
-        v->foreignInput = false;
+        // Where the user's input went stays the page's until the jump commits: it may never.
         LoadWithToken(v, uri, !v->tokenOrigin.empty());
         ReleaseWaiting(v, true);
     } else if (name == "relate" && words.size() > 1) {
@@ -989,10 +1051,11 @@ void Command(View* v, uint32_t serial, const std::string& line) {
     } else if (name == "command") {
         if (const char* command = words.size() > 1 ? EditingCommand(words[1]) : nullptr)
             webkit_web_view_execute_editing_command(v->web, command);
-    } else if (name == "goback") {
-        webkit_web_view_go_back(v->web);
-    } else if (name == "goforward") {
-        webkit_web_view_go_forward(v->web);
+    } else if (name == "goback" || name == "goforward") {
+        v->historyTarget = HistoryEntry(v, name == "goback" ? -1 : 1);
+        v->historyFromHub = !v->historyTarget.empty();
+        if (name == "goback") webkit_web_view_go_back(v->web);
+        else webkit_web_view_go_forward(v->web);
     } else if (name == "redraw") {
         webkit_web_view_reload(v->web);
     } else if (name == "origin") {

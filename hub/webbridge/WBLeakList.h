@@ -3,7 +3,9 @@
 // one way the engine makes a web view. Read only in sanitizer builds.
 #include <webkit2/webkit2.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "win32compat/kernel/SanitizerBuild.h"
+
+#if QV_ADDRESS_CHECKER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -28,7 +30,7 @@ constexpr const char* kEngineLeakList =
 // ("related-view"). What the web engine makes as it starts a view (its script engine's parts for it,
 // kept until the process ends) is left out of the leak count; nothing of the caller's is made meanwhile.
 inline WebKitWebView* NewWebView(const char* relation, gpointer to, WebKitUserContentManager* content) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QV_ADDRESS_CHECKER
     __lsan::ScopedDisabler outOfTheCount;
 #endif
     return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, relation, to, "user-content-manager", content, nullptr));

@@ -121,6 +121,40 @@ constexpr const char* kInputScript = R"((function (tell) {
   });
 }))";
 
+// Also installed before a document's own scripts: every move through the history that the document asks
+// for (back, forward, go) first tells the engine whether it is the page's own document during the user's
+// input, and how many steps. A document that calls the web engine's own functions past it tells nothing,
+// which the engine takes for a move nobody asked for.
+constexpr const char* kHistoryScript = R"((function (tell) {
+  var self = window, apply = Reflect.apply, activation = navigator.userActivation;
+  var proto = self.History && self.History.prototype;
+  if (!proto) return;
+  var own = function () {
+    if (!activation || !activation.isActive) return false;
+    if (self === self.top) return true;
+    try { return typeof self.top.location.href === 'string'; } catch (e) { return false; }
+  };
+  // go() is given the steps as told, converted once as the web engine converts them.
+  var wrap = function (name, steps) {
+    var original = proto[name];
+    if (typeof original !== 'function') return;
+    proto[name] = function () {
+      var n = steps(arguments);
+      tell(own(), n);
+      return apply(original, this, name === 'go' ? [n] : []);
+    };
+  };
+  wrap('back', function () { return -1; });
+  wrap('forward', function () { return 1; });
+  wrap('go', function (a) { return a[0] | 0; });
+}))";
+
+void History(gboolean own, gint32 steps, gpointer data) {
+    auto* page = static_cast<WebKitWebPage*>(data);
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new("history", g_variant_new("(bi)", own, steps)),
+                                         nullptr, nullptr, nullptr);
+}
+
 void Input(gboolean foreign, gpointer data) {
     auto* page = static_cast<WebKitWebPage*>(data);
     webkit_web_page_send_message_to_view(page, webkit_user_message_new("input", g_variant_new_boolean(foreign)),
@@ -148,29 +182,36 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
                                              G_TYPE_BOOLEAN);
     Install(context, kInputScript, input);
     g_object_unref(input);
+    JSCValue* history = jsc_value_new_function(context, nullptr, G_CALLBACK(History), page, nullptr, G_TYPE_NONE, 2,
+                                               G_TYPE_BOOLEAN, G_TYPE_INT);
+    Install(context, kHistoryScript, history);
+    g_object_unref(history);
     g_object_unref(context);
 }
 
-// Installed before a document's own scripts, in the extension's world, given the page's address (not
-// what the document's chain says) and whether the document is the page's own. A frame
-// cannot navigate the top page once its sandbox lacks the top-navigation tokens, given before its
-// document commits: a document whose chain is all of the page's origin gives one to each <iframe> as it
-// arrives, or takes those tokens (and the popup ones, so that no frame chooses what opens in the system's
-// browser) out of the one it has. <frame>, <object> and <embed> take no sandbox, nor does a frame in a
-// shadow tree, which no document's observer sees: such a document says so (unguarded), and the engine
-// refuses the page's calls until the next page.
-constexpr const char* kFrameGateScript = R"((function (page, main, tell) {
+// Installed before a document's own scripts, in the extension's world, given the origin of the document
+// that the page's main frame committed last (not the page's address, which already names a load that is
+// pending or never commits) and whether the document is the main frame's, whose gate answers its own
+// origin. A frame cannot navigate the top page once its sandbox lacks the top-navigation tokens, given
+// before its document commits: a document whose chain is all of the page's origin gives one to each
+// <iframe> as it arrives, or takes those tokens (and the popup ones, so that no frame chooses what opens
+// in the system's browser) out of the one it has. <frame>, <object> and <embed> take no sandbox, nor does
+// a frame in a shadow tree, which no document's observer sees: such a document says so (unguarded), and
+// the engine refuses the page's calls until the next page.
+constexpr const char* kFrameGateScript = R"((function (committed, main, tell) {
   var originOf = function (text) { try { return new URL(text).origin; } catch (e) { return 'null'; } };
-  var top = originOf(page);
   var own = originOf(typeof self.origin === 'string' ? self.origin : location.href);
   var ancestors = Array.prototype.map.call(location.ancestorOrigins || [], originOf);
+  // The chain's last entry is the top document as the frame tree holds it now.
+  var last = ancestors.length ? ancestors[ancestors.length - 1] : own;
+  var top = main ? own : committed || last;
+  // A chain that ends in another document than the committed one is one no rule here can judge.
+  if (!main && last !== top) tell('unguarded', 'frame whose top document is not the one the page committed');
   var foreign = ancestors.some(function (o) { return o !== top; });
-  // The chain's last entry as well: the page's address may already be that of the page's next load.
-  var last = ancestors.length ? ancestors[ancestors.length - 1] : top;
   if (!main && (own === top || own === last) && ancestors.some(function (o) { return o !== own; })) {
     window.stop();
     tell('stopped', location.href);
-    return;
+    return own;
   }
   // A frame of another origin right inside a document of the page's is one of that document's frames,
   // which the document has sandboxed, unless it is in a shadow tree, where no document sees its frames.
@@ -179,7 +220,7 @@ constexpr const char* kFrameGateScript = R"((function (page, main, tell) {
     for (var i = 0; i < parent.length && !seen; ++i) seen = parent[i] === window;
     if (!seen) tell('unguarded', 'frame in a shadow tree');
   }
-  if (!main && (own !== top || foreign)) return;
+  if (!main && (own !== top || foreign)) return own;
   var html = 'http://www.w3.org/1999/xhtml';
   var dropped = ['allow-top-navigation', 'allow-top-navigation-by-user-activation',
                  'allow-top-navigation-to-custom-protocols', 'allow-popups', 'allow-popups-to-escape-sandbox'];
@@ -210,6 +251,7 @@ constexpr const char* kFrameGateScript = R"((function (page, main, tell) {
       else Array.prototype.forEach.call(r.addedNodes, arrived);
     });
   }).observe(document, {childList: true, subtree: true, attributes: true, attributeFilter: ['sandbox']});
+  return own;
 }))";
 
 // The world the frame gate runs in, which page scripts cannot reach.
@@ -222,17 +264,25 @@ void Gate(const char* what, const char* detail, gpointer data) {
                                          nullptr, nullptr, nullptr);
 }
 
+// Where a page keeps the origin of its main frame's committed document.
+constexpr const char* kCommittedOrigin = "quilvane-committed-origin";
+
 void OnGateWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     if (!context) return;
-    const char* pageUri = webkit_web_page_get_uri(page);
+    const bool main = webkit_frame_is_main_frame(frame);
+    // A main frame's window object is cleared only for the document it commits.
+    if (main) g_object_set_data(G_OBJECT(page), kCommittedOrigin, nullptr);
+    const auto* committed = static_cast<const char*>(g_object_get_data(G_OBJECT(page), kCommittedOrigin));
     JSCValue* install = jsc_context_evaluate(context, kFrameGateScript, -1);
     JSCValue* tell = jsc_value_new_function(context, nullptr, G_CALLBACK(Gate), page, nullptr, G_TYPE_NONE, 2,
                                             G_TYPE_STRING, G_TYPE_STRING);
     if (install && jsc_value_is_function(install)) {
-        JSCValue* done = jsc_value_function_call(install, G_TYPE_STRING, pageUri ? pageUri : "", G_TYPE_BOOLEAN,
-                                                 webkit_frame_is_main_frame(frame), JSC_TYPE_VALUE, tell, G_TYPE_NONE);
-        if (done) g_object_unref(done);
+        JSCValue* own = jsc_value_function_call(install, G_TYPE_STRING, committed ? committed : "", G_TYPE_BOOLEAN, main,
+                                                JSC_TYPE_VALUE, tell, G_TYPE_NONE);
+        if (main && own && jsc_value_is_string(own))
+            g_object_set_data_full(G_OBJECT(page), kCommittedOrigin, jsc_value_to_string(own), g_free);
+        if (own) g_object_unref(own);
     }
     g_object_unref(tell);
     if (install) g_object_unref(install);

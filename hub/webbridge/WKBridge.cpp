@@ -37,6 +37,7 @@
 #include "hub/webbridge/WBUrlForms.h"
 #include "win32compat/gdi/Gdi.h"
 #include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/SanitizerBuild.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/user/WinUser.h"
 
@@ -59,7 +60,7 @@ constexpr auto kReplyLimit = std::chrono::seconds(10);
 // How long an ending engine may take to close before its group is killed. A sanitized engine writes its
 // reports (a leak check over the whole web engine, a race report) before it exits, which takes far longer
 // on a loaded machine; killing it then would lose both the reports and its exit code.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if QV_ADDRESS_CHECKER || QV_THREAD_CHECKER
 constexpr int kEndLimitMs = 60000;
 #else
 constexpr int kEndLimitMs = 5000;
