@@ -303,9 +303,11 @@ int32_t BuildMaterialFolderTagTree(const ZTMaterialManagerPtr& manager, const st
     BuildDefaultMaterialFolderTagTrees(defaults);
     ZTFolderTagDBTrees stored;
     MaterialFolderTagDBTreesOf(stored, defaults);
-    if (texts && !stored.empty())
+    if (texts && !stored.empty()) {
+        ZTFolderTagPathAdder adder;
         for (const auto& text : *texts)
-            if (text) AddMaterialFolderTagPath(stored.front(), *text, ZTString());
+            if (text) adder.AddMaterialPath(stored.front(), *text, ZTString());
+    }
     ApplyStoredTrees(manager, stored, false);
     return 1;
 }
@@ -332,8 +334,9 @@ bool AddMaterialFolderTagPaths(const ZTMaterialManagerPtr& manager, const ZTStri
         const bool edited = EditStoredTrees(manager, false, &fallback, [&](ZTFolderTagDBTrees& stored, bool& changed) {
             auto root = FirstStoredFolderTagRoot(stored);
             if (!root) return false;
+            ZTFolderTagPathAdder adder;
             for (const auto& path : paths)
-                if (!path || !AddMaterialFolderTagPath(root, *path, ZTString())) return false;
+                if (!path || !adder.AddMaterialPath(root, *path, ZTString())) return false;
             changed = true;
             return true;
         });
