@@ -2,17 +2,22 @@
 // model with one item), each run on a fresh copy of the catalog. The apply must stay linear in the
 // commands: the ratio of the large run over the small one is goal 100x (time per command within 2x, so
 // at most 200x). Beside it the apply of 500 and of 2,000 items that each bring a file, every file checked
-// against the package's files and those taken before it: at most 5x for the 4x.
+// against the package's files and those taken before it: at most 5x for the 4x. And the apply of 500 files
+// standing 3 and 12 folders deep, each beside one lstat of every level of the same files (the checks look
+// at each level a few times: goal, the ratio to the walk alike at both depths).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/BenchRatioReporter.h"
 #include "framework/app/ZTBriefFolder.h"
@@ -77,8 +82,8 @@ struct Fixture {
 
     // The unpacked update of n new items under "old", made once per size; with files, each item brings
     // one ("new\<i>\f<i>.dat", a hundred to a folder).
-    const std::string& UpdateOf(int64_t n, bool withFiles = false) {
-        const int64_t key = withFiles ? -n : n;
+    const std::string& UpdateOf(int64_t n, bool withFiles = false, int depth = 0) {
+        const int64_t key = withFiles ? -(n + 1000000 * depth) : n;
         auto found = updates.find(key);
         if (found != updates.end()) return found->second;
         const std::string folder = prefix + "/drive_c/update" + std::to_string(key);
@@ -95,11 +100,13 @@ struct Fixture {
             item->uuid = ZTString(("n" + id).c_str());
             item->type = ZTString("character_v4");
             if (withFiles) {
-                const std::string sub = "new/" + std::to_string(i / 100);
+                std::string sub = "new/" + std::to_string(i / 100);
+                for (int level = 0; level < depth; ++level) sub += "/d" + std::to_string(level);
                 fs::create_directories(folder + "/" + sub);
                 std::ofstream(folder + "/" + sub + "/f" + id + ".dat") << id;
-                files->entries[ZTString(("f" + id).c_str())].paths.push_back(
-                    ZTString((".\\new\\" + std::to_string(i / 100) + "\\f" + id + ".dat").c_str()));
+                std::string relative = ".\\" + sub + "\\f" + id + ".dat";
+                std::replace(relative.begin(), relative.end(), '/', '\\');
+                files->entries[ZTString(("f" + id).c_str())].paths.push_back(ZTString(relative.c_str()));
                 auto* refs = new Q4TCatalogData;
                 refs->fileRefs.push_back(ZTString(("f" + id).c_str()));
                 item->AddChild(refs);
@@ -123,9 +130,9 @@ Fixture& Shared() {
     return fixture;
 }
 
-void Apply(benchmark::State& state, bool withFiles) {
+void Apply(benchmark::State& state, bool withFiles, int depth = 0) {
     Fixture& f = Shared();
-    const std::string& update = f.UpdateOf(state.range(0), withFiles);
+    const std::string& update = f.UpdateOf(state.range(0), withFiles, depth);
     const std::string copy = f.prefix + "/drive_c/copy";
     for (auto _ : state) {
         state.PauseTiming();
@@ -146,13 +153,39 @@ void Apply(benchmark::State& state, bool withFiles) {
 
 void BM_ApplyCommands(benchmark::State& state) { Apply(state, false); }
 void BM_ApplyFiles(benchmark::State& state) { Apply(state, true); }
+void BM_ApplyDeepFiles(benchmark::State& state) { Apply(state, true, int(state.range(1))); }
+
+// One lstat of every level of each file of the same update, from the update's folder down.
+void BM_LstatEveryLevel(benchmark::State& state) {
+    Fixture& f = Shared();
+    const std::string& update = f.UpdateOf(state.range(0), true, int(state.range(1)));
+    std::vector<std::vector<std::string>> levels;
+    for (const auto& entry : fs::recursive_directory_iterator(update)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".dat") continue;
+        std::vector<std::string> chain;
+        for (fs::path at = entry.path(); at != fs::path(update); at = at.parent_path()) chain.push_back(at.string());
+        levels.push_back(std::move(chain));
+    }
+    for (auto _ : state) {
+        size_t seen = 0;
+        struct stat st;
+        for (const auto& chain : levels)
+            for (const auto& path : chain) seen += lstat(path.c_str(), &st) == 0;
+        benchmark::DoNotOptimize(seen);
+    }
+}
 
 BENCHMARK(BM_ApplyCommands)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ApplyFiles)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ApplyDeepFiles)->Args({500, 3})->Args({500, 12})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LstatEveryLevel)->Args({500, 3})->Args({500, 12})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv, {{"BM_ApplyCommands/100000/iterations:1", "BM_ApplyCommands/1000/iterations:1"},
-                                                {"BM_ApplyFiles/2000/iterations:3", "BM_ApplyFiles/500/iterations:3"}});
+                                                {"BM_ApplyFiles/2000/iterations:3", "BM_ApplyFiles/500/iterations:3"},
+                                                {"BM_ApplyDeepFiles/500/3/iterations:3", "BM_LstatEveryLevel/500/3/iterations:3"},
+                                                {"BM_ApplyDeepFiles/500/12/iterations:3", "BM_LstatEveryLevel/500/12/iterations:3"},
+                                                {"BM_ApplyDeepFiles/500/12/iterations:3", "BM_ApplyDeepFiles/500/3/iterations:3"}});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The one case fold of strings, paths and archive names (ZTString's kStringFoldCase): "A" to "Z" and
 // U+FF21 to U+FF3A to their small letters; every other unit unchanged.
+#include <string>
 #include <string_view>
 
 namespace Zantor {
@@ -15,6 +16,13 @@ constexpr bool IsEqualFolded(std::u16string_view a, std::u16string_view b) noexc
     for (size_t i = 0; i < a.size(); ++i)
         if (FoldCaseChar(a[i]) != FoldCaseChar(b[i])) return false;
     return true;
+}
+
+// The units after FoldCaseChar: texts IsEqualFolded takes as equal have one key.
+inline std::u16string FoldedCopy(std::u16string_view text) {
+    std::u16string folded(text);
+    for (char16_t& unit : folded) unit = FoldCaseChar(unit);
+    return folded;
 }
 
 } // namespace Zantor

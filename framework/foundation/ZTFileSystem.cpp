@@ -226,13 +226,6 @@ bool SameForm(const SRealForm& a, const SRealForm& b) {
     return a.names.size() == b.names.size() && SameHead(a, b, a.names.size());
 }
 
-// The units case folded, so that texts IsSamePathText takes as equal have one key.
-std::u16string FoldedKey(std::u16string_view text) {
-    std::u16string key(text);
-    for (char16_t& unit : key) unit = FoldCaseChar(unit);
-    return key;
-}
-
 } // namespace
 
 bool ResolvesToSamePath(const ZTString& a, const ZTString& b) {
@@ -246,12 +239,12 @@ bool ResolvesToSamePath(const ZTString& a, const ZTString& b) {
 ZTSamePathIndex::SEntry ZTSamePathIndex::Resolve(const ZTString& path) {
     SEntry entry;
     entry.text = path;
-    entry.textKey = FoldedKey(path.GetView());
+    entry.textKey = FoldedCopy(path.GetView());
     entry.form = RealForm(path);
     if (entry.form) {
         for (const std::string& name : entry.form->names) {
             entry.formKey += u'/';
-            entry.formKey += FoldedKey(w32c::HostToWide(name));
+            entry.formKey += FoldedCopy(w32c::HostToWide(name));
         }
     }
     return entry;

@@ -1,9 +1,13 @@
 #include "hub/materials/RDOrphanFolderTags.h"
 
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
+#include "framework/foundation/ZTCaseFold.h"
 #include "framework/library/jobs/JobFunctions.h"
 #include "framework/library/material/ZTMaterialEnumerator.h"
 #include "framework/library/material/ZTMaterialManager.h"
@@ -20,19 +24,19 @@ namespace {
 // The fallback folder: its parent and child names, joined by the folder-tag path separator.
 constexpr uint32_t kFallbackParentName = 0x180059, kFallbackChildName = 0x180062;
 
-std::vector<ZTFolderTagCloudItem> TreeItems(ZTMaterialManager& manager) {
-    std::vector<ZTFolderTagCloudItem> items;
+// Every tree folder's title path and alternate path, case folded; empty when no tree is loaded.
+std::unordered_set<std::u16string> TreeNames(ZTMaterialManager& manager) {
+    std::unordered_set<std::u16string> names;
     for (const auto& root : manager.GetFolderTagTreeRoots()) {
         ZTStringList titles, paths;
         if (!manager.CollectFolderTagPaths(root, titles, paths)) continue;
+        // A folder without a title or a path still stands for the empty text, as a tree item does.
         for (size_t i = 0; i < titles.size(); ++i) {
-            ZTFolderTagCloudItem item;
-            if (titles[i]) item.SetTitle(*titles[i]);
-            if (i < paths.size() && paths[i]) item.SetPath(*paths[i]);
-            items.push_back(item);
+            names.insert(titles[i] ? FoldedCopy(titles[i]->GetView()) : std::u16string());
+            names.insert(i < paths.size() && paths[i] ? FoldedCopy(paths[i]->GetView()) : std::u16string());
         }
     }
-    return items;
+    return names;
 }
 
 ZTStringList StoredTitles(ZTMaterialManager& manager) {
@@ -65,14 +69,10 @@ ZTStringList StoredTitles(ZTMaterialManager& manager) {
 ZTStringList FindOrphanMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& manager) {
     ZTStringList orphans;
     if (!manager) return orphans;
-    const std::vector<ZTFolderTagCloudItem> tree = TreeItems(*manager);
+    const std::unordered_set<std::u16string> tree = TreeNames(*manager);
     if (tree.empty()) return orphans;
-    for (const auto& title : StoredTitles(*manager)) {
-        bool live = false;
-        for (const auto& item : tree)
-            if (item.HasTitleNoCase(*title) || item.HasPathNoCase(*title)) live = true;
-        if (!live) orphans.push_back(title);
-    }
+    for (const auto& title : StoredTitles(*manager))
+        if (!tree.count(FoldedCopy(title->GetView()))) orphans.push_back(title);
     return orphans;
 }
 
@@ -98,6 +98,11 @@ void PurgeOrphanMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& man
     // A material whose unit was not taken still maps an orphan: its tags stay for the next purge.
     bool moved = true;
     if (!models.empty()) {
+        // The orphans by folded title, each text once: a material's tag matches them as the catalog folds.
+        std::unordered_map<std::u16string, std::vector<const ZTString*>> byFolded;
+        std::unordered_set<std::u16string> listed;
+        for (const auto& title : orphans)
+            if (listed.emplace(title->GetView()).second) byFolded[FoldedCopy(title->GetView())].push_back(title.get());
         ZTString fallback = GetFrameworkModuleText(kFallbackParentName);
         fallback.Append(ZTString(":"));
         fallback.Append(GetFrameworkModuleText(kFallbackChildName));
@@ -110,7 +115,15 @@ void PurgeOrphanMaterialFolderTags(const std::shared_ptr<ZTMaterialManager>& man
                 continue;
             }
             try {
-                for (const auto& title : orphans) manager->RemoveFolderTag(*model, *title, 0, 0);
+                // Only the orphans the material carries are taken off it, each once: a look-up per tag it holds.
+                std::unordered_set<const ZTString*> removed;
+                for (const auto& tag : before) {
+                    if (!tag) continue;
+                    const auto same = byFolded.find(FoldedCopy(tag->GetTitle().GetView()));
+                    if (same == byFolded.end()) continue;
+                    for (const ZTString* title : same->second)
+                        if (removed.insert(title).second) manager->RemoveFolderTag(*model, *title, 0, 0);
+                }
                 model->GetFolderTags(after);
                 if (!before.empty() && after.empty()) manager->AddFolderTag(*model, fallback, 0, 0);
             } catch (...) {

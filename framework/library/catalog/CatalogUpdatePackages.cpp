@@ -65,7 +65,8 @@ bool ResolveInside(ZTString& out, const SCatalogFileEntry& entry, const ZTString
 }
 
 // Files of the package folder itself, which an update never writes: its documents and caches, its
-// control files and markers. Caches also stand in member folders.
+// control files and markers. Caches also stand in member folders. path is below packageFolder as text,
+// with no link on the way.
 bool IsPackageOwnFile(const ZTString& path, const ZTString& packageFolder) {
     ZTString name, folder;
     GetFileName(name, path);
@@ -78,7 +79,9 @@ bool IsPackageOwnFile(const ZTString& path, const ZTString& packageFolder) {
         return n.size() >= end.size() && n.substr(n.size() - end.size()) == end;
     };
     if (endsWith(u".cac") || IsSideFileName(name)) return true;
-    if (!ResolvesToSamePath(folder, packageFolder)) return false;
+    // path stands below the package with no link on the way: its folder is the package's own when it is
+    // not itself below it, a question of the text alone.
+    if (IsPathTextInside(folder, packageFolder)) return false;
     for (std::u16string_view stem : {u"catalog.", u"info.", u"update."})
         if (n.substr(0, stem.size()) == stem) return true;
     for (std::u16string_view own : {u"cloud.xml", u"documentfolder.txt", u"content.zip", u"uuid.txt", u"runningedit",
@@ -86,19 +89,6 @@ bool IsPackageOwnFile(const ZTString& path, const ZTString& packageFolder) {
                                     u"cloud_sync.dat", u"created.dat", u"xxx.dat"})
         if (n == own) return true;
     return false;
-}
-
-// No component from below base down to path is a link.
-bool PassesNoLink(const ZTString& path, const ZTString& base) {
-    ZTString at = path;
-    while (IsPathInside(at, base)) {
-        if (IsLinkPath(at)) return false;
-        ZTString parent;
-        GetParentPath(parent, at);
-        if (IsSamePathText(parent, at)) return false;
-        at = parent;
-    }
-    return true;
 }
 
 // The file's link count on disk; 0 when it cannot be read.
@@ -131,11 +121,12 @@ enum class ETake { kSkip, kCopy, kPresent, kMissing };
 ETake TakeUpdateFile(ZTString& source, ZTString& destination, const SCatalogFileEntry& entry,
                      const ZTString& updateFolder, const ZTString& packageFolder) {
     if (!ResolveInside(source, entry, updateFolder) || !ResolveInside(destination, entry, packageFolder)) return ETake::kSkip;
-    if (!IsPathInside(source, updateFolder) || !IsPathInside(destination, packageFolder)) return ETake::kSkip;
-    if (!PassesNoLink(source, updateFolder)) return ETake::kSkip;
+    // Below each folder as text with no link on the way is below it on disk too: each level is looked at
+    // once, where resolving every level to its real place cost the square of the file's depth.
+    if (!PassesNoLinkBelow(source, updateFolder)) return ETake::kSkip;
     if (!PathExists(source)) return ETake::kMissing;
     if (!IsExistingFile(source) || LinkCountOf(source) != 1) return ETake::kSkip;
-    if (!PassesNoLink(destination, packageFolder) || IsLinkPath(destination)) return ETake::kSkip;
+    if (!PassesNoLinkBelow(destination, packageFolder)) return ETake::kSkip;
     if (IsPackageOwnFile(destination, packageFolder)) return ETake::kSkip;
     if (!PathExists(destination)) return ETake::kCopy;
     return IsExistingFile(destination) && SameBytes(source, destination) ? ETake::kPresent : ETake::kSkip;

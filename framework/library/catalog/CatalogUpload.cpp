@@ -1,8 +1,10 @@
 // Measuring and packing a package bound for the web service: the packed catalog documents and every file the
 // catalog references.
 #include <memory>
-#include <vector>
+#include <string>
+#include <unordered_set>
 
+#include "framework/foundation/ZTCaseFold.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -25,18 +27,15 @@ void AddPackedDocuments(const ZTCatalogData& data, const ZTSharedStringList& lis
 // packed has no size); a missing file is skipped, or throws.
 uint64_t SumFileSizes(const ZTCatalogData& data, const ZTStringList& list, bool skipMissing) {
     uint64_t total = 0;
-    std::vector<ZTString> counted;
+    std::unordered_set<std::u16string> counted;  // folded, as IsSamePathText compares
     for (const auto& entry : list) {
         ZTString path;
         ResolveRelativePathInside(path, entry ? *entry : ZTString(), data.packageFolder);
         const bool there = PathExists(path);
         if (there && IsFolder(path)) continue;
         if (!there && skipMissing) continue;
-        bool seen = false;
-        for (const ZTString& c : counted) seen = seen || IsSamePathText(c, path);
-        if (seen) continue;
+        if (!counted.insert(FoldedCopy(path.GetView())).second) continue;
         total += GetFileSizeOfPath(path);
-        counted.push_back(path);
     }
     return total;
 }

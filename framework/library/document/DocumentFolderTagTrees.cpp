@@ -1,5 +1,8 @@
 #include "framework/library/document/DocumentFolderTagTrees.h"
 
+#include <string>
+#include <unordered_set>
+
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTAllocator.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -100,6 +103,7 @@ int32_t ZTDocumentManager::RemakeFolderTags(const std::shared_ptr<ZTDocumentMana
                                             const std::shared_ptr<ZTProgress>& progress) {
     if (!OpenWritable()) return 0;
     ZTStringList paths;
+    std::unordered_set<std::u16string> held;  // the paths listed, each once
     try {
         ZTString root;
         GetNamedString(DocumentFolder.Get(), root);
@@ -131,10 +135,7 @@ int32_t ZTDocumentManager::RemakeFolderTags(const std::shared_ptr<ZTDocumentMana
             if (skipped) continue;
             ZTString candidate;
             if (!RemakeCandidate(info, candidate)) continue;
-            bool held = false;
-            for (const auto& path : paths)
-                if (path && ZTString::IsEqual(*path, candidate)) held = true;
-            if (!held) paths.push_back(std::make_shared<ZTString>(candidate));
+            if (held.emplace(candidate.GetView()).second) paths.push_back(std::make_shared<ZTString>(candidate));
         }
         // A unit that does not end well leaves the walk unvouched for: nothing is made of it.
         if (CloseWritable() != 1) return 0;
@@ -145,8 +146,9 @@ int32_t ZTDocumentManager::RemakeFolderTags(const std::shared_ptr<ZTDocumentMana
         DocumentFolderTagDBTreesOf(stored, defaults);
         auto storedRoot = FirstStoredFolderTagRoot(stored);
         if (!storedRoot) return 0;
+        ZTFolderTagPathAdder adder;
         for (const auto& path : paths)
-            if (path && !AddDocumentFolderTagPath(storedRoot, *path)) return 0;
+            if (path && !adder.AddDocumentPath(storedRoot, *path)) return 0;
         ZTFolderTagTrees trees = MergedDocumentTrees(stored);
         ZTFolderTagDBTrees final;
         DocumentFolderTagDBTreesOf(final, trees);
@@ -215,8 +217,9 @@ bool AddDocumentFolderTagPaths(const ZTDocumentManagerPtr& manager, const ZTStri
             auto root = FirstStoredFolderTagRoot(stored);
             if (!root) return false;
             try {
+                ZTFolderTagPathAdder adder;
                 for (const auto& path : paths)
-                    if (!path || !AddDocumentFolderTagPath(root, *path)) return false;
+                    if (!path || !adder.AddDocumentPath(root, *path)) return false;
             } catch (...) {
                 return false;
             }

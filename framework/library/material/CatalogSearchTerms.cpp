@@ -1,6 +1,8 @@
 #include "framework/library/material/CatalogSearchTerms.h"
 
 #include <cstdlib>
+#include <string_view>
+#include <unordered_set>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBSQLText.h"
@@ -77,13 +79,9 @@ void ValueTest(ZTString& sql, Values& values, const ZTString& tags, const std::v
     Col(sql, tags, kTitle);
     AppendSQLText(sql, " IN(");
     count = 0;
-    std::vector<ZTString> written;
+    std::unordered_set<std::u16string_view> written;
     for (const ZTString& name : names) {
-        if (name.GetLength() == 0) continue;
-        bool seen = false;
-        for (const ZTString& w : written) seen = seen || w.GetView() == name.GetView();
-        if (seen) continue;
-        written.push_back(name);
+        if (name.GetLength() == 0 || !written.insert(name.GetView()).second) continue;
         if (count++) AppendSQLText(sql, ",");
         AppendSQLText(sql, "?");
         values.push_back(Text(name));

@@ -1,5 +1,7 @@
 #include "framework/library/material/MaterialFolderTagTrees.h"
 
+#include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -102,15 +104,16 @@ bool HoldsText(const ZTStringList* list, const ZTString& text) {
     return false;
 }
 
-// The first folder tag of info, normalised, into tags unless empty or already there.
-void TakeFirstFolderTag(const SCatalogInfo& info, ZTStringList& tags) {
+// The first folder tag of info, normalised, into tags unless empty or already there (held: the texts of
+// tags, so that a remake of many packages does not scan the tags taken for each).
+void TakeFirstFolderTag(const SCatalogInfo& info, ZTStringList& tags, std::unordered_set<std::u16string>& held) {
     if (!info.folderTags) return;
     for (const auto& entry : *info.folderTags) {
         if (!entry) continue;
         ZTString normal;
         const int32_t kind = NormalizeFolderTag(normal, *entry);
         const ZTString text = kind == 2 ? normal : (kind == 1 || kind == 3) ? *entry : ZTString();
-        if (text.GetLength() != 0 && !HoldsText(&tags, text)) tags.push_back(std::make_shared<ZTString>(text));
+        if (text.GetLength() != 0 && held.emplace(text.GetView()).second) tags.push_back(std::make_shared<ZTString>(text));
         return;
     }
 }
@@ -194,6 +197,7 @@ int32_t ZTMaterialManager::RebuildFolderTagTree(const std::shared_ptr<ZTMaterial
                                                 const std::shared_ptr<ZTProgress>& progress) {
     if (!OpenWritable()) return 0;
     auto tags = std::make_shared<ZTStringList>();
+    std::unordered_set<std::u16string> held;
     try {
         auto packages = std::make_shared<ZTStringList>();
         ZTString materialFolder, installFolder;
@@ -228,7 +232,7 @@ int32_t ZTMaterialManager::RebuildFolderTagTree(const std::shared_ptr<ZTMaterial
                 else if (StartsWithFolded(*package, installFolder) && HoldsText(types3D, *info.type))
                     ownTag = false;
             }
-            if (ownTag) TakeFirstFolderTag(info, *tags);
+            if (ownTag) TakeFirstFolderTag(info, *tags, held);
             if (!data.IsTypeCatalog()) continue;
             auto members = std::make_shared<ZTStringList>();
             if (!data.ListItemFolders(members, 0)) continue;
@@ -237,7 +241,7 @@ int32_t ZTMaterialManager::RebuildFolderTagTree(const std::shared_ptr<ZTMaterial
                 SCatalogInfo memberInfo;
                 if (InitCatalogInfo(memberInfo) == 0 || data.ReadCatalogInfo(memberInfo, *member) == 0) break;
                 if (memberInfo.type && HoldsText(leaveOut.get(), *memberInfo.type)) continue;
-                TakeFirstFolderTag(memberInfo, *tags);
+                TakeFirstFolderTag(memberInfo, *tags, held);
             }
         }
         // A unit that does not end well leaves the walk unvouched for: nothing is made of it.
@@ -303,9 +307,11 @@ int32_t BuildMaterialFolderTagTree(const ZTMaterialManagerPtr& manager, const st
     BuildDefaultMaterialFolderTagTrees(defaults);
     ZTFolderTagDBTrees stored;
     MaterialFolderTagDBTreesOf(stored, defaults);
-    if (texts && !stored.empty())
+    if (texts && !stored.empty()) {
+        ZTFolderTagPathAdder adder;
         for (const auto& text : *texts)
-            if (text) AddMaterialFolderTagPath(stored.front(), *text, ZTString());
+            if (text) adder.AddMaterialPath(stored.front(), *text, ZTString());
+    }
     ApplyStoredTrees(manager, stored, false);
     return 1;
 }
@@ -332,8 +338,9 @@ bool AddMaterialFolderTagPaths(const ZTMaterialManagerPtr& manager, const ZTStri
         const bool edited = EditStoredTrees(manager, false, &fallback, [&](ZTFolderTagDBTrees& stored, bool& changed) {
             auto root = FirstStoredFolderTagRoot(stored);
             if (!root) return false;
+            ZTFolderTagPathAdder adder;
             for (const auto& path : paths)
-                if (!path || !AddMaterialFolderTagPath(root, *path, ZTString())) return false;
+                if (!path || !adder.AddMaterialPath(root, *path, ZTString())) return false;
             changed = true;
             return true;
         });

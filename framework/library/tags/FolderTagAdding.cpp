@@ -1,6 +1,7 @@
 #include "framework/library/tags/FolderTagAdding.h"
 
 #include "framework/foundation/ZTAllocator.h"
+#include "framework/foundation/ZTCaseFold.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTUuid.h"
 #include "framework/library/catalog/PackagePaths.h"
@@ -12,35 +13,9 @@ namespace {
 
 const ZTString kAddingSeparator(":");
 
-bool AddPathBelow(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path, const ZTString* itemTitle,
-                  int32_t depth) {
-    if (!item || path.GetLength() == 0 || depth > kFolderTagTreeDepthLimit) return false;
-    ZTStringList split, pieces;
-    ZTString::Split(split, path, kAddingSeparator);
-    // An empty piece ("a::b", a leading or trailing ":") names no folder: a folder without a title has no path.
-    for (const auto& piece : split)
-        if (piece && piece->GetLength() != 0) pieces.push_back(piece);
-    if (pieces.empty()) return false;
-    const ZTString first = *pieces.front();
-    ZTStringList rest(pieces.begin() + 1, pieces.end());
-    ZTString restPath;
-    if (!rest.empty()) ZTString::Join(restPath, rest, kAddingSeparator);
-    auto child = FindFolderTagDBChild(*item, first);
-    if (!child && itemTitle) {
-        ZTString title;
-        GetMaterialFolderTitleFromAlternate(title, first, *itemTitle);
-        if (title.GetLength() != 0) child = FindFolderTagDBChild(*item, title);
-    }
-    if (!child) {
-        child = NewUserFolderTagDBItem(first);
-        item->children.push_back(child);
-    }
-    if (restPath.GetLength() == 0) return true;
-    return AddPathBelow(child, restPath, itemTitle ? &first : nullptr, depth + 1);
-}
-
-bool AddDiskFolder(const std::shared_ptr<SFolderTagTreeDBItem>& parent, const ZTString& folder,
-                   const ZTFolderMarkerList* markers, bool matchByName, bool parentIsFolder, int32_t depth) {
+bool AddDiskFolder(ZTFolderTagPathAdder& adder, const std::shared_ptr<SFolderTagTreeDBItem>& parent,
+                   const ZTString& folder, const ZTFolderMarkerList* markers, bool matchByName, bool parentIsFolder,
+                   int32_t depth) {
     if (!parent || !PathExists(folder) || depth > kFolderTagTreeDepthLimit) return false;
     std::vector<ZTString> folders;
     bool leaf = false;
@@ -65,14 +40,10 @@ bool AddDiskFolder(const std::shared_ptr<SFolderTagTreeDBItem>& parent, const ZT
     if (!parentIsFolder) {
         ZTString name;
         GetFileName(name, folder);
-        node = FindFolderTagDBChild(*parent, name);
-        if (!node) {
-            node = NewUserFolderTagDBItem(name);
-            parent->children.push_back(node);
-        }
+        node = adder.FindOrAdd(parent, name);
     }
     for (const auto& sub : folders)
-        if (!AddDiskFolder(node, sub, markers, matchByName, false, depth + 1)) return false;
+        if (!AddDiskFolder(adder, node, sub, markers, matchByName, false, depth + 1)) return false;
     return true;
 }
 
@@ -134,18 +105,81 @@ bool EnsureFolderTagDBPath(const std::shared_ptr<SFolderTagTreeDBItem>& parent, 
 }
 
 bool AddDocumentFolderTagPath(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path) {
-    try {
-        return AddPathBelow(item, path, nullptr, 0);
-    } catch (...) {
-        return false;
-    }
+    return ZTFolderTagPathAdder().AddDocumentPath(item, path);
 }
 
 bool AddMaterialFolderTagPath(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path,
                               const ZTString& itemTitle) {
+    return ZTFolderTagPathAdder().AddMaterialPath(item, path, itemTitle);
+}
+
+ZTFolderTagPathAdder::ChildrenByTitle& ZTFolderTagPathAdder::ChildrenOf(const SFolderTagTreeDBItem& parent) {
+    const auto [at, made] = m_children.try_emplace(&parent);
+    if (made)
+        for (const auto& child : parent.children)
+            if (child && child->Title) at->second.try_emplace(FoldedCopy(child->Title->GetView()), child);
+    return at->second;
+}
+
+std::shared_ptr<SFolderTagTreeDBItem> ZTFolderTagPathAdder::Find(const SFolderTagTreeDBItem& parent,
+                                                                 const ZTString& title) {
+    const ChildrenByTitle& children = ChildrenOf(parent);
+    const auto found = children.find(FoldedCopy(title.GetView()));
+    return found == children.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<SFolderTagTreeDBItem> ZTFolderTagPathAdder::FindOrAdd(const std::shared_ptr<SFolderTagTreeDBItem>& parent,
+                                                                      const ZTString& title) {
+    ChildrenByTitle& children = ChildrenOf(*parent);
+    auto& slot = children[FoldedCopy(title.GetView())];
+    if (!slot) {
+        slot = NewUserFolderTagDBItem(title);
+        parent->children.push_back(slot);
+    }
+    return slot;
+}
+
+bool ZTFolderTagPathAdder::AddBelow(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path,
+                                    const ZTString* itemTitle, int32_t depth) {
+    if (!item || path.GetLength() == 0 || depth > kFolderTagTreeDepthLimit) return false;
+    ZTStringList split, pieces;
+    ZTString::Split(split, path, kAddingSeparator);
+    // An empty piece ("a::b", a leading or trailing ":") names no folder: a folder without a title has no path.
+    for (const auto& piece : split)
+        if (piece && piece->GetLength() != 0) pieces.push_back(piece);
+    if (pieces.empty()) return false;
+    std::shared_ptr<SFolderTagTreeDBItem> node = item;
+    const ZTString* parentTitle = itemTitle;
+    for (const auto& piece : pieces) {
+        if (depth++ > kFolderTagTreeDepthLimit) return false;
+        auto child = Find(*node, *piece);
+        if (!child && parentTitle) {
+            ZTString title;
+            GetMaterialFolderTitleFromAlternate(title, *piece, *parentTitle);
+            if (title.GetLength() != 0) child = Find(*node, title);
+        }
+        if (!child) child = FindOrAdd(node, *piece);
+        node = child;
+        if (parentTitle) parentTitle = piece.get();
+    }
+    return true;
+}
+
+bool ZTFolderTagPathAdder::AddDocumentPath(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path) {
     try {
-        return AddPathBelow(item, path, &itemTitle, 0);
+        return AddBelow(item, path, nullptr, 0);
     } catch (...) {
+        // A path that cannot be split or a folder that cannot be made: the caller's edit is not stored.
+        return false;
+    }
+}
+
+bool ZTFolderTagPathAdder::AddMaterialPath(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path,
+                                           const ZTString& itemTitle) {
+    try {
+        return AddBelow(item, path, &itemTitle, 0);
+    } catch (...) {
+        // As for a document path.
         return false;
     }
 }
@@ -164,7 +198,8 @@ void FindOrAddFolderTagDBChild(const std::shared_ptr<SFolderTagTreeDBItem>& item
 
 bool AddFolderTagsFromDiskFolder(const std::shared_ptr<SFolderTagTreeDBItem>& parent, const ZTString& folder,
                                  const ZTFolderMarkerList* markers, bool matchByName, bool parentIsFolder) {
-    return AddDiskFolder(parent, folder, markers, matchByName, parentIsFolder, 0);
+    ZTFolderTagPathAdder adder;
+    return AddDiskFolder(adder, parent, folder, markers, matchByName, parentIsFolder, 0);
 }
 
 } // namespace Zantor

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
@@ -32,6 +34,29 @@ bool AddDocumentFolderTagPath(const std::shared_ptr<SFolderTagTreeDBItem>& item,
 // before a new folder is made.
 bool AddMaterialFolderTagPath(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path,
                               const ZTString& itemTitle);
+
+// Adds many paths below one tree: each folder's children are indexed by folded title the first time a
+// title is looked up below it, so that a batch costs as its paths' pieces, not as their count times each
+// folder's children. While it lives, the folders it has looked below are changed only through it.
+class ZTFolderTagPathAdder {
+public:
+    bool AddDocumentPath(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path);
+    bool AddMaterialPath(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path,
+                         const ZTString& itemTitle);
+    // The first child of parent titled title (case folded), as FindFolderTagDBChild answers.
+    std::shared_ptr<SFolderTagTreeDBItem> Find(const SFolderTagTreeDBItem& parent, const ZTString& title);
+    // That child, or a new user folder appended to parent's children.
+    std::shared_ptr<SFolderTagTreeDBItem> FindOrAdd(const std::shared_ptr<SFolderTagTreeDBItem>& parent,
+                                                    const ZTString& title);
+
+private:
+    using ChildrenByTitle = std::unordered_map<std::u16string, std::shared_ptr<SFolderTagTreeDBItem>>;
+    ChildrenByTitle& ChildrenOf(const SFolderTagTreeDBItem& parent);
+    bool AddBelow(const std::shared_ptr<SFolderTagTreeDBItem>& item, const ZTString& path, const ZTString* itemTitle,
+                  int32_t depth);
+
+    std::unordered_map<const SFolderTagTreeDBItem*, ChildrenByTitle> m_children;
+};
 
 // A child titled by the module string of titleId, added when missing (built in when system is set).
 void FindOrAddFolderTagDBChild(const std::shared_ptr<SFolderTagTreeDBItem>& item, uint32_t titleId,

@@ -43,13 +43,23 @@ int32_t LookupInsertNextTo(const std::shared_ptr<SFolderTagTreeItem>& parent,
     return AddFolderTagChild(parent, child, false);
 }
 
-void LookupCollectPaths(const ZTFolderTagTrees& trees, const std::shared_ptr<SFolderTagTreeItem>& item,
-                  ZTStringList& titles, ZTStringList& alternates, int32_t depth) {
-    ZTString title, alternate;
-    if (depth > kFolderTagTreeDepthLimit || !GetFolderTagPathsIn(trees, item, title, alternate)) return;
+// The paths below an item follow from its own: a child's is the item's and its title, or its title alone
+// below a root. Carried down the walk, so that collecting a tree's paths does not search the tree for
+// every item's parents.
+void LookupCollectPaths(const std::shared_ptr<SFolderTagTreeItem>& item, const ZTString& title,
+                        const ZTString& alternate, ZTStringList& titles, ZTStringList& alternates, int32_t depth) {
     titles.push_back(std::make_shared<ZTString>(title));
     alternates.push_back(std::make_shared<ZTString>(alternate));
-    for (const auto& child : item->children) LookupCollectPaths(trees, child, titles, alternates, depth + 1);
+    for (const auto& child : item->children) {
+        if (!child || !LookupHasTitle(*child) || depth + 1 > kFolderTagTreeDepthLimit) continue;
+        ZTString childTitle = LookupText(child->title), childAlternate = LookupText(child->alternateTitle);
+        if (!item->IsRoot) {
+            ZTString::Join(childTitle, {std::make_shared<ZTString>(title), child->title}, kLookupSeparator);
+            ZTString::Join(childAlternate, {std::make_shared<ZTString>(alternate), child->alternateTitle},
+                           kLookupSeparator);
+        }
+        LookupCollectPaths(child, childTitle, childAlternate, titles, alternates, depth + 1);
+    }
 }
 
 } // namespace
@@ -208,8 +218,9 @@ int32_t GetFolderTagPathsIn(const ZTFolderTagTrees& trees, const std::shared_ptr
 
 int32_t CollectFolderTagPathsIn(const ZTFolderTagTrees& trees, const std::shared_ptr<SFolderTagTreeItem>& item,
                                 ZTStringList& titlePaths, ZTStringList& alternatePaths) {
-    if (!item || !LookupHasTitle(*item)) return 0;
-    LookupCollectPaths(trees, item, titlePaths, alternatePaths, 0);
+    ZTString title, alternate;
+    if (!item || !GetFolderTagPathsIn(trees, item, title, alternate)) return 0;
+    LookupCollectPaths(item, title, alternate, titlePaths, alternatePaths, 0);
     return 1;
 }
 

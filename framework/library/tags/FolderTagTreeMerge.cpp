@@ -135,11 +135,7 @@ struct SChoice {
 };
 
 // A title as the path lookups match it, case folded: two titles match when their folded forms are equal.
-std::u16string FoldedTitle(const SFolderTagTreeDBItem& node) {
-    std::u16string title = TitleOf(node);
-    for (char16_t& unit : title) unit = FoldCaseChar(unit);
-    return title;
-}
+std::u16string FoldedTitle(const SFolderTagTreeDBItem& node) { return FoldedCopy(TitleOf(node)); }
 
 struct SMerger {
     const SIndex& base;

@@ -185,6 +185,29 @@ TEST_F(FolderTagNamesTest, AnEmptyPieceOfAPathMakesNoFolder) {
     EXPECT_EQ(ShowDB({root}), "Root");
 }
 
+TEST_F(FolderTagNamesTest, PathsAddedTogetherFindTheFoldersMadeBeforeThemInAnyCase) {
+    // One batch: a later path finds the folders an earlier one made, and those the tree held, case folded.
+    EXPECT_FALSE(AddDocumentFolderTagPaths(documents, {})) << "no store yet";
+    ZTFolderTagTrees defaults;
+    BuildDefaultDocumentFolderTagTrees(defaults);
+    documents->SetFolderTagTrees(defaults);
+    SyncDocumentFolderTagTrees(documents, false, true);
+    const char* texts[] = {"Comics:2024", "comics:2025", "COMICS:2024:x", "Other", "other:Y"};
+    ZTStringList paths;
+    for (const char* text : texts) paths.push_back(std::make_shared<ZTString>(text));
+    ASSERT_TRUE(AddDocumentFolderTagPaths(documents, paths));
+    EXPECT_EQ(Stored(documentStore),
+              Module(0x130001) + "*[" + Module(0x130003) + "*,Comics[2024[x],2025],Other[Y]]");
+
+    // A disk folder whose sub-folders differ only in case, below a tree folder of another case.
+    const std::string disk = root + "/Twins";
+    for (const char* d : {"/Set/A/Deep", "/Set/a/Other", "/set/B"}) fs::create_directories(disk + d);
+    auto parent = NewUserFolderTagDBItem(ZTString("Parent"));
+    parent->children.push_back(NewUserFolderTagDBItem(ZTString("SET")));
+    ASSERT_TRUE(AddFolderTagsFromDiskFolder(parent, Win(disk), nullptr, false, true));
+    EXPECT_EQ(ShowDB({parent}), "Parent[SET[A[Deep,Other],B]]");
+}
+
 TEST_F(FolderTagNamesTest, AddingPathsToAStoreAppliesAllOrNothing) {
     // Document side: no store, no adding.
     ZTStringList paths{std::make_shared<ZTString>("Comics:2024"), std::make_shared<ZTString>()};
