@@ -297,7 +297,9 @@ public:
     }
     double GetTsume(int32_t i) const override {
         double percent = 0;
-        return m_rich.GetPercentValue17Run(i, percent) > 0 ? percent / 100.0 : 0.0;
+        if (m_rich.GetPercentValue17Run(i, percent) <= 0 || std::isnan(percent)) return 0.0;
+        // 1 takes away all side space and -1 adds as much: past them a stored value only overflows the advances.
+        return std::clamp(percent / 100.0, -1.0, 1.0);
     }
     SAttributedLineSpacing GetLineSpacing(int32_t i) const override {
         SRichParagraphLineSpacing record;
