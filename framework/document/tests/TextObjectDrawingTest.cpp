@@ -184,6 +184,33 @@ TEST_F(TextObjectDrawingTest, StoredMaximaGiveBoundedContentOnEveryPath) {
     }
 }
 
+// Rubies over a line, horizontal and vertical: their characters' ink is drawn (the line makes room for them).
+TEST_F(TextObjectDrawingTest, RubyCharactersAreDrawn) {
+    for (const int style : {0, ZTFont::kStyleVertical}) {
+        SCOPED_TRACE(testing::Message() << "style " << style);
+        auto draw = [&](bool rubies) {
+            auto object = Object(u"ABCDEFGH", 1, 24, style);
+            if (rubies) {
+                auto rich = std::make_shared<ZTRichString>(*object->GetRichText());
+                EXPECT_TRUE(rich->SetRichRubyRun(SRange{0, 3}, 0, composertest::Ruby(u"ABCDE", 1, 4, 50)));
+                EXPECT_TRUE(rich->SetRichRubyRun(SRange{4, 4}, 0, composertest::Ruby(u"AB", 2, 8, 60)));
+                object->SetRichText(rich);
+            }
+            auto target = ZTVOffscreen::Create();
+            target->InitKind(300, 300, 1, 33);
+            object->DrawInto(target, target->GetBounds(), 10, 10, nullptr);
+            return Read(*target);
+        };
+        const Pixels plain = draw(false), ruby = draw(true);
+        int32_t plainInk = 0, rubyInk = 0;
+        for (size_t k = 0; k < plain.at.size(); ++k) {
+            plainInk += plain.at[k].alpha != 0;
+            rubyInk += ruby.at[k].alpha != 0;
+        }
+        EXPECT_GT(rubyInk, plainInk + 50) << "the ruby's ink";
+    }
+}
+
 // Colour and grey at one and two bytes a channel, and the two-level image.
 struct TargetKind {
     const char* name;
