@@ -1,6 +1,7 @@
 // A text object's drawing: the three layout paths, the engine's margin, the content offsets of a wrapped
 // frame, the background, the cases that draw nothing, text changed since the last drawing, and the
 // manager's drawing with its kept engine.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -128,6 +129,85 @@ TEST_F(TextObjectDrawingTest, LargeTextIsCutAtTheLayoutsExtent) {
             EXPECT_LE(content.width, ZTQVText::kMaxExtent);
             EXPECT_LE(content.height, ZTQVText::kMaxExtent);
         }
+    }
+}
+
+// Stored values at and past their largest: every path's content stays within the cut-off and never goes
+// negative.
+TEST_F(TextObjectDrawingTest, StoredMaximaGiveBoundedContentOnEveryPath) {
+    struct SCase {
+        const char* name;
+        std::function<void(ZTRichString&)> set;
+    };
+    const SCase cases[] = {
+        {"line spacing", [](ZTRichString& rich) {
+             ASSERT_TRUE(rich.SetParagraphLineSpacingRun(SRange{0, rich.GetLength()}, 1, 0, 1e300, 100.0));
+         }},
+        {"line spacing percent", [](ZTRichString& rich) {
+             ASSERT_TRUE(rich.SetParagraphLineSpacingRun(SRange{0, rich.GetLength()}, 1, 1, 0.0, 1e300));
+         }},
+        {"tsume", [](ZTRichString& rich) { ASSERT_TRUE(rich.SetPercentValue17Run(SRange{0, rich.GetLength()}, 1, 1e300)); }},
+        {"negative tsume", [](ZTRichString& rich) { ASSERT_TRUE(rich.SetPercentValue17Run(SRange{0, rich.GetLength()}, 1, -1e300)); }},
+    };
+    for (const int32_t mode : {0, 1, 1000}) {
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", the object's stored line spacing");
+            auto object = Object(u"AB\nCD", mode, 40);
+            auto block = object->WriteAttributes(0);
+            // Chunk 37 holds the spacing in hundredths of a point: its largest word.
+            std::vector<uint8_t> bytes = rendertest::BytesOf(*block);
+            for (size_t at = 0; at + 12 <= bytes.size();) {
+                const uint32_t tag = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8;
+                const uint32_t length = uint32_t(bytes[at + 4]) | uint32_t(bytes[at + 5]) << 8;
+                if (tag == 37) std::fill(bytes.begin() + long(at + 8), bytes.begin() + long(at + 12), 0xFF);
+                at += 8 + length;
+            }
+            object->ReadAttributes(std::make_shared<ZTData>(bytes.data(), int32_t(bytes.size())), 0);
+            const SSize content = object->Measure();
+            EXPECT_GE(content.height, 0);
+            EXPECT_LE(content.height, ZTQVText::kMaxExtent);
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << c.name);
+            std::u16string lines;
+            for (int i = 0; i < 40; ++i) lines += u"AB\n";
+            auto object = Object(lines, mode, 40);
+            auto rich = std::make_shared<ZTRichString>(*object->GetRichText());
+            c.set(*rich);
+            object->SetRichText(rich);
+            const SSize content = object->Measure();
+            EXPECT_GE(content.width, 0);
+            EXPECT_GE(content.height, 0);
+            EXPECT_LE(content.width, ZTQVText::kMaxExtent);
+            EXPECT_LE(content.height, ZTQVText::kMaxExtent);
+        }
+    }
+}
+
+// Rubies over a line, horizontal and vertical: their characters' ink is drawn (the line makes room for them).
+TEST_F(TextObjectDrawingTest, RubyCharactersAreDrawn) {
+    for (const int style : {0, ZTFont::kStyleVertical}) {
+        SCOPED_TRACE(testing::Message() << "style " << style);
+        auto draw = [&](bool rubies) {
+            auto object = Object(u"ABCDEFGH", 1, 24, style);
+            if (rubies) {
+                auto rich = std::make_shared<ZTRichString>(*object->GetRichText());
+                EXPECT_TRUE(rich->SetRichRubyRun(SRange{0, 3}, 0, composertest::Ruby(u"ABCDE", 1, 4, 50)));
+                EXPECT_TRUE(rich->SetRichRubyRun(SRange{4, 4}, 0, composertest::Ruby(u"AB", 2, 8, 60)));
+                object->SetRichText(rich);
+            }
+            auto target = ZTVOffscreen::Create();
+            target->InitKind(300, 300, 1, 33);
+            object->DrawInto(target, target->GetBounds(), 10, 10, nullptr);
+            return Read(*target);
+        };
+        const Pixels plain = draw(false), ruby = draw(true);
+        int32_t plainInk = 0, rubyInk = 0;
+        for (size_t k = 0; k < plain.at.size(); ++k) {
+            plainInk += plain.at[k].alpha != 0;
+            rubyInk += ruby.at[k].alpha != 0;
+        }
+        EXPECT_GT(rubyInk, plainInk + 50) << "the ruby's ink";
     }
 }
 

@@ -341,6 +341,118 @@ TEST(TextObjectStoredForm, RunTablesComeBackThroughBothVariants) {
     EXPECT_EQ(Hex(Of(extra)), "0b00000016000000010000000e000000" "0111" "01000000" "0000000000005440");
 }
 
+namespace {
+
+void Put32LE(std::vector<uint8_t>& out, uint32_t v) {
+    for (int32_t shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(v >> shift));
+}
+
+uint32_t Get32LE(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
+}
+
+// A table chunk of tag whose runs each take payload (a stored run's bytes after its head) over a range.
+std::vector<uint8_t> TableChunk(uint32_t tag, const std::vector<std::pair<int32_t, int32_t>>& ranges,
+                                uint32_t storedSize, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> body;
+    Put32LE(body, uint32_t(ranges.size()));
+    for (const auto& [start, length] : ranges) {
+        Put32LE(body, uint32_t(start));
+        Put32LE(body, uint32_t(length));
+        Put32LE(body, storedSize);
+        body.insert(body.end(), payload.begin(), payload.end());
+    }
+    std::vector<uint8_t> out;
+    Put32LE(out, tag);
+    Put32LE(out, uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+std::string AllRuns(const ZTTextObject& object) {
+    std::string out;
+    for (int32_t kind : kStoredKinds)
+        out += std::to_string(kind) + ":" + Hex(rendertest::BytesOf(object.GetRichText()->GetRunList(kind))) + " ";
+    return out;
+}
+
+// An object of the sample's text, its base block read, edited as a user does and saved; then read back.
+std::string ReadEditSaveRead(const ZTTextObject& source, const std::vector<uint8_t>& block) {
+    ZTTextObject object;
+    object.SetTextBytes(source.GetTextBytes());
+    object.ReadAttributes(Bytes(block), 0);
+    const std::string read = AllRuns(object);
+    EXPECT_TRUE(object.GetRichText()->SetStrikeoutRun(SRange{11, 1}, 1, 1));
+    ZTTextObject again;
+    again.SetTextBytes(object.GetTextBytes());
+    again.ReadAttributes(object.WriteAttributes(0), 0);
+    return read + "| " + AllRuns(again);
+}
+
+} // namespace
+
+TEST(TextObjectStoredForm, AnOverlappingStoredRunCostsOnlyItselfInEveryTable) {
+    ZTTextObject source;
+    source.SetRichText(RichSample());
+    const auto block = source.WriteAttributes(0);
+    int tried = 0;
+    for (uint32_t tag : {11u, 26u, 17u, 12u, 22u, 21u, 15u, 19u, 16u, 20u, 18u, 13u, 14u, 27u, 28u}) {
+        const auto chunk = ZTTextObject::FindChunk(block, tag);
+        ASSERT_TRUE(chunk) << tag;
+        const std::vector<uint8_t> bytes = Of(chunk);
+        if (Get32LE(bytes, 8) == 0) continue;  // the sample holds no run of this kind
+        ++tried;
+        const uint32_t storedSize = Get32LE(bytes, 20);
+        const std::vector<uint8_t> payload(bytes.begin() + 24, bytes.end());
+        // The second run starts inside the first; the third stands apart.
+        const auto damaged = TableChunk(tag, {{0, 2}, {1, 2}, {4, 2}}, storedSize, payload);
+        const auto intact = TableChunk(tag, {{0, 2}, {4, 2}}, storedSize, payload);
+        EXPECT_EQ(ReadEditSaveRead(source, damaged), ReadEditSaveRead(source, intact)) << "table " << tag;
+        ZTTextObject object;
+        object.SetTextBytes(source.GetTextBytes());
+        object.ReadAttributes(Bytes(damaged), 0);
+        EXPECT_NE(AllRuns(object), AllRuns(ZTTextObject())) << "table " << tag << ": its intact runs are kept";
+    }
+    EXPECT_GE(tried, 13);
+}
+
+TEST(TextObjectStoredForm, TheSecondBlocksAttributesReachTheirOwnRunsWhenABaseRunWasLeftOut) {
+    ZTTextObject source;
+    auto rich = std::make_shared<ZTRichString>();
+    rich->SetText(ZTString(u"abcdefgh"));
+    SRichCharacterAttributes attributes;
+    attributes.SetFaceName(ZTString(u"Serif"));
+    for (const auto& [at, scale] : {std::pair{0, 80.0}, std::pair{2, 90.0}, std::pair{4, 110.0}}) {
+        attributes.flags = SRichCharacterAttributes::kScaleApplied | 1;
+        attributes.scale = scale;
+        ASSERT_TRUE(rich->SetCharacterAttributesRun(SRange{at, 1}, 1, attributes));
+    }
+    source.SetRichText(rich);
+    // The base block with its second character run moved past the text.
+    std::vector<uint8_t> base;
+    for (auto [tag, payload] : Chunks(Of(source.WriteAttributes(0)))) {
+        if (tag == 11) {
+            ASSERT_EQ(Get32LE(payload, 0), 3u);
+            const size_t second = 4 + 12 + (Get32LE(payload, 12) - 8);
+            ASSERT_EQ(Get32LE(payload, second), 2u) << "the second run's start";
+            payload[second] = 100;
+        }
+        Put32LE(base, tag);
+        Put32LE(base, uint32_t(payload.size()));
+        base.insert(base.end(), payload.begin(), payload.end());
+    }
+    ZTTextObject read;
+    read.SetTextBytes(source.GetTextBytes());
+    read.ReadAttributes(Bytes(base), 0);
+    read.ReadAttributes(source.WriteAttributes(1), 1);
+    ASSERT_EQ(read.GetRichText()->CountRuns(ZTRichString::kCharacterAttributes), 2);
+    SRichCharacterAttributes back;
+    ASSERT_GT(read.GetRichText()->GetCharacterAttributes(0, back), 0);
+    EXPECT_EQ(back.scale, 80.0);
+    ASSERT_GT(read.GetRichText()->GetCharacterAttributes(4, back), 0);
+    EXPECT_EQ(back.scale, 110.0) << "the third run's own relative size, not the second's";
+}
+
 TEST(TextObjectStoredForm, HostileTablesChangeNothing) {
     auto u32 = [](std::vector<uint8_t>& out, uint32_t v) {
         for (int32_t shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(v >> shift));

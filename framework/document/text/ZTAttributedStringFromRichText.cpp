@@ -82,6 +82,57 @@ SRange SidewaysRun(const char16_t* text, int32_t length, int32_t i) {
     return {first, end - first};
 }
 
+// Runs of a fixed text found in one pass the first time one is asked, so that the per-glyph queries of a
+// layout cost a look-up each instead of a walk of the run around the glyph. Strings are shared between
+// threads: the pass is made once.
+class ZTUnitRunTable {
+public:
+    // The run around unit i as Find makes it: {first, length} inside a run, {0, -1} outside.
+    template <class Find>
+    SRange At(int32_t length, int32_t i, const Find& find) const {
+        std::call_once(m_made, [&] {
+            m_first.assign(size_t(std::max(length, 0)), -1);
+            m_end.assign(m_first.size(), 0);
+            for (int32_t at = 0; at < length;) {
+                const SRange run = find(at);  // a run starting at or after at, or {next, -1}
+                if (run.length < 0) {
+                    at = std::max(run.start, at + 1);
+                    continue;
+                }
+                for (int32_t k = run.start; k < run.start + run.length; ++k) {
+                    m_first[size_t(k)] = run.start;
+                    m_end[size_t(k)] = run.start + run.length;
+                }
+                at = std::max(run.start + run.length, at + 1);
+            }
+        });
+        if (i < 0 || i >= length || m_first[size_t(i)] < 0) return {0, -1};
+        return {m_first[size_t(i)], m_end[size_t(i)] - m_first[size_t(i)]};
+    }
+
+private:
+    mutable std::once_flag m_made;
+    mutable std::vector<int32_t> m_first, m_end;
+};
+
+// The sideways runs of a text, each found once.
+class ZTSidewaysRuns {
+public:
+    SRange At(const char16_t* text, int32_t length, int32_t i) const {
+        if (i < 0 || i >= length) return SidewaysRun(text, length, i);
+        const SRange run = m_table.At(length, i, [&](int32_t at) {
+            const SRange c = CharacterAt(text, length, at);
+            if (GetVerticalOrientation(CodePoint(text, c)) != kVerticalOrientationRotated)
+                return SRange{c.start + c.length, -1};
+            return SidewaysRun(text, length, c.start);
+        });
+        return run.length < 0 ? SRange{i + 1, -1} : run;
+    }
+
+private:
+    ZTUnitRunTable m_table;
+};
+
 // Stored texts bound each size and percentage alone; products of them take the rich engine's bounds, in
 // points: larger text fits no page, smaller shows nothing.
 constexpr double kMinRunSize = 1.0, kMaxRunSize = 4096.0;
@@ -216,9 +267,10 @@ public:
     SAttributedLineSpacing GetLineSpacing(int32_t) const override { return {}; }
     int32_t GetAlignment(int32_t) const override { return m_alignment; }
     int32_t GetRubyJustification(int32_t) const override { return m_justification; }
-    SRange GetSidewaysRange(int32_t i) const override { return SidewaysRun(m_text.GetBuffer(), m_text.GetLength(), i); }
+    SRange GetSidewaysRange(int32_t i) const override { return m_sideways.At(m_text.GetBuffer(), m_text.GetLength(), i); }
 
 private:
+    ZTSidewaysRuns m_sideways;
     ZTString m_face;
     std::shared_ptr<ZTTypeface> m_typeface;
     double m_size = 0;
@@ -297,7 +349,9 @@ public:
     }
     double GetTsume(int32_t i) const override {
         double percent = 0;
-        return m_rich.GetPercentValue17Run(i, percent) > 0 ? percent / 100.0 : 0.0;
+        if (m_rich.GetPercentValue17Run(i, percent) <= 0 || std::isnan(percent)) return 0.0;
+        // 1 takes away all side space and -1 adds as much: past them a stored value only overflows the advances.
+        return std::clamp(percent / 100.0, -1.0, 1.0);
     }
     SAttributedLineSpacing GetLineSpacing(int32_t i) const override {
         SRichParagraphLineSpacing record;
@@ -394,17 +448,20 @@ public:
             const char16_t u = text[k];
             return u > 32 && u != 127 && IsTateChuYokoCharacter(u);
         };
-        if (!passes(i)) return {0, 0};
-        int32_t first = i, end = i + 1;
-        while (first > 0 && passes(first - 1)) --first;
-        while (end < length && passes(end)) ++end;
-        return end - first <= m_limit ? SRange{first, end - first} : SRange{0, 0};
+        if (i < 0 || i >= length || !passes(i)) return {0, 0};
+        const SRange run = m_automatic.At(length, i, [&](int32_t at) {
+            if (!passes(at)) return SRange{at + 1, -1};
+            int32_t end = at + 1;
+            while (end < length && passes(end)) ++end;
+            return SRange{at, end - at};
+        });
+        return run.length >= 0 && run.length <= m_limit ? run : SRange{0, 0};
     }
     SRange GetSidewaysRange(int32_t i) const override {
         if (!m_vertical) return {0, 0};
         const SRange run = GetTateChuYokoRange(i);
         if (RangeContains(i, &run)) return {0, 0};
-        return SidewaysRun(m_text.GetBuffer(), m_text.GetLength(), i);
+        return m_sideways.At(m_text.GetBuffer(), m_text.GetLength(), i);
     }
 
 protected:
@@ -416,6 +473,8 @@ private:
     ZTRGBColor m_color;
     int32_t m_vertical;
     int32_t m_limit;
+    ZTUnitRunTable m_automatic;  // runs of characters that may stand horizontal in vertical text
+    ZTSidewaysRuns m_sideways;
 };
 
 class ZTAttributedStringForCaretFromRichTextInput final : public ZTAttributedStringFixedParts<ZTAttributedStringWithoutRuns> {

@@ -70,6 +70,8 @@ constexpr double kHalfUp = 0.50000001;
 // What the text input takes: run font sizes up to 4096 points, display scales from 0.1; edges past the
 // edged layout's cap would not draw as stored.
 constexpr double kMinFontSize = 1.0, kMaxFontSize = 4096.0, kMinScale = 0.1, kMaxScale = 100.0;
+// Four lines of the largest font: a stored spacing past it only grows the content past what is drawn.
+constexpr double kMaxLineSpacing = 4 * kMaxFontSize;
 bool InRange(double value, double low, double high) { return value >= low && value <= high; }
 
 // Toward zero, held to the 32-bit range of the stored words (not a number gives 0).
@@ -385,7 +387,8 @@ void ZTTextObject::ReadAttributes(const std::shared_ptr<ZTData>& block, int32_t 
         m_color->SetRGB32(v[0], v[1], v[2]);
     }
     if (word(kAlignmentTag, 1, v)) m_alignment = int32_t(v[0]);
-    if (word(kLineSpacingTag, 1, v)) m_lineSpacing = double(v[0]) / kHundred;
+    if (word(kLineSpacingTag, 1, v) && take(InRange(double(v[0]) / kHundred, 0.0, kMaxLineSpacing), kLineSpacingTag))
+        m_lineSpacing = double(v[0]) / kHundred;
     if (word(kScaleTag, 1, v)) {
         const double scale = RoundToNearest(double(v[0]) / kThousand * kPointsPerInch) / kPointsPerInch;
         if (take(IsStorableScale(scale), kScaleTag)) m_scale = scale;

@@ -6,6 +6,7 @@
 // bytes, and chunks of no field are kept as read. The rendered image and the content size are run-time
 // state; the image is drawn anew whenever the content is marked stale.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -252,6 +253,9 @@ private:
     ZTData m_blocks[2];
     // What each block's chunks stood for when it was read: only a value changed since replaces its chunk.
     SWords m_read[2];
+    // Per run kind read from the base block: the stored place of each run taken, so that the second block's
+    // entries, written one per stored run, reach their own runs when the reader left a damaged one out.
+    std::map<int32_t, std::vector<int32_t>> m_storedRunPlaces;
     SFrame m_frame;
     int32_t m_frameLink = -1;
     uint32_t m_textFlags = 0;

@@ -242,7 +242,11 @@ void ZTTextObject::RenderWithEngine(ZTRichTextInput& input) {
     input.GetContentSize(size);
     const int32_t margin = EngineMargin(LargestSize(input));
     const bool vertical = input.IsVertical();
-    (vertical ? size.width : size.height) += margin;
+    int64_t width = size.width, height = size.height;
+    (vertical ? width : height) += margin;
+    // Cut as the other two paths cut their content.
+    size.width = int32_t(std::clamp<int64_t>(width, 0, ZTQVText::kMaxExtent));
+    size.height = int32_t(std::clamp<int64_t>(height, 0, ZTQVText::kMaxExtent));
     m_contentSize = size;
     const SRect view{0, 0, size.width, size.height};
     input.SetFrame(view);

@@ -155,34 +155,48 @@ void ZTTextObject::ReadTable(uint32_t tag, int32_t variant, const uint8_t* p, in
     ZTData& list = m_richText->GetRunList(table->kind);
     if (variant == 1) {
         if (!attributes) return;
-        // Only the existing runs take the flags and relative size the base variant leaves out.
+        // Only the existing runs take the flags and relative size the base variant leaves out; entry i belongs
+        // to the run stored at place i of the base block.
+        const auto places = m_storedRunPlaces.find(table->kind);
         ZTData patched = list;
         uint8_t* bytes = patched.GetWritableBytes();
         int64_t offset = 0;
-        for (const SRun& r : RunsOf(list)) {
+        size_t run = 0;
+        const std::vector<SRun> runs = RunsOf(list);
+        for (int32_t entry = 0; run < runs.size(); ++entry) {
             if (at + 4 + kVariant1AttributesSize > size || Get32(p + at) != kVariant1AttributesSize) break;
-            uint8_t* run = bytes + offset;
-            std::memcpy(run + kRunHead, p + at + 4, 2);
-            if (r.size >= kScaleOffset + 8) std::memcpy(run + kRunHead + kScaleOffset, p + at + 10, 8);
-            const int32_t one = 1;
-            std::memcpy(run + 8, &one, 4);
-            offset += kRunHead + r.size;
+            const uint8_t* stored = p + at + 4;
             at += 4 + kVariant1AttributesSize;
+            const bool byPosition = places == m_storedRunPlaces.end() || run >= places->second.size();
+            if (!byPosition && places->second[run] != entry) {
+                if (places->second[run] < entry) break;  // the places ascend: nothing further matches
+                continue;                                 // the entry of a run that was left out
+            }
+            const SRun& r = runs[run];
+            uint8_t* target = bytes + offset;
+            std::memcpy(target + kRunHead, stored, 2);
+            if (r.size >= kScaleOffset + 8) std::memcpy(target + kRunHead + kScaleOffset, stored + 6, 8);
+            const int32_t one = 1;
+            std::memcpy(target + 8, &one, 4);
+            offset += kRunHead + r.size;
+            ++run;
         }
         list = patched;
         return;
     }
     const int32_t textLength = m_richText->GetLength();
     ZTData built;
+    std::vector<int32_t> places;
+    // A run refused here is left out alone: the runs beside it stay, as they were stored.
+    ZTRichString::RunListCheck check(table->kind, textLength);
     for (int64_t i = 0; i < count && at + 12 <= size; ++i) {
         const int32_t start = Get32(p + at), length = Get32(p + at + 4), stored = Get32(p + at + 8);
         at += 12;
         if (stored < 1) continue;
         const int32_t n = StoredSize(table->layout, p + at, size - at);
-        if (n < 0) return;
+        if (n < 0) break;  // the rest cannot be told apart
         const uint8_t* payload = p + at;
         at += n;
-        if (start < 0 || length < 0 || int64_t(start) + length > textLength) continue;
         std::vector<uint8_t> memory;
         if (attributes) {
             // The relative size is not stored: 0 in memory.
@@ -192,6 +206,7 @@ void ZTTextObject::ReadTable(uint32_t tag, int32_t variant, const uint8_t* p, in
         } else {
             PutRaw(memory, payload, size_t(n));
         }
+        if (!check.Take(start, length, int32_t(memory.size()))) continue;
         std::vector<uint8_t> run;
         Put32(run, start);
         Put32(run, length);
@@ -199,8 +214,10 @@ void ZTTextObject::ReadTable(uint32_t tag, int32_t variant, const uint8_t* p, in
         Put32(run, int32_t(memory.size()));
         run.insert(run.end(), memory.begin(), memory.end());
         built.Append(run.data(), int32_t(run.size()));
+        places.push_back(int32_t(i));
     }
-    if (ZTRichString::CheckRunList(built, table->kind, textLength)) list = built;
+    list = built;
+    m_storedRunPlaces[table->kind] = std::move(places);
 }
 
 } // namespace Zantor

@@ -254,6 +254,20 @@ public:
     // sizes above 0 and within the kind's limit, starts ascending, non-empty runs apart, every run inside
     // a text of textLength units.
     static bool CheckRunList(const ZTData& list, int32_t kind, int32_t textLength) noexcept;
+    // The same test, one run at a time in list order: a reader of stored runs keeps the runs it takes and
+    // leaves out only those it refuses.
+    class RunListCheck {
+    public:
+        RunListCheck(int32_t kind, int32_t textLength) noexcept;
+        // Whether a run of payloadSize bytes over [start, start + length) may follow the runs taken; taken
+        // if so.
+        bool Take(int32_t start, int32_t length, int32_t payloadSize) noexcept;
+
+    private:
+        bool m_kindKnown;
+        int32_t m_limit, m_least, m_textLength;
+        int64_t m_lastStart = 0, m_lastEnd = 0;
+    };
 
 private:
     void Insertion(int32_t at, int32_t count);

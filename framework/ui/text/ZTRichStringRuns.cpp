@@ -358,24 +358,33 @@ void ZTRichString::WidenParagraphRun(ZTData& list, SRange edited, const ZTRichSt
         WriteRange(list.GetWritableBytes() + nextAt, end, n.End() - end);
 }
 
+ZTRichString::RunListCheck::RunListCheck(int32_t kind, int32_t textLength) noexcept
+    : m_kindKnown(kind >= 1 && kind <= kKindCount), m_limit(m_kindKnown ? PayloadLimit(kind) : 0),
+      // A ruby's head holds the lengths its text is read by: a run without one cannot be read.
+      m_least(kind == kRichRuby ? SRichRubyRecord::kHeadSize : 0), m_textLength(textLength) {}
+
+bool ZTRichString::RunListCheck::Take(int32_t start, int32_t length, int32_t payloadSize) noexcept {
+    if (!m_kindKnown) return false;
+    if (m_limit > 0 && payloadSize > m_limit) return false;
+    if (payloadSize < m_least) return false;
+    const int64_t end = int64_t(start) + length;
+    if (start < 0 || length < 0 || end > m_textLength) return false;
+    if (start < m_lastStart) return false;
+    if (length > 0) {
+        if (start < m_lastEnd) return false;
+        m_lastEnd = end;
+    }
+    m_lastStart = start;
+    return true;
+}
+
 bool ZTRichString::CheckRunList(const ZTData& list, int32_t kind, int32_t textLength) noexcept {
+    RunListCheck check(kind, textLength);
     if (kind < 1 || kind > kKindCount) return false;
-    const int32_t limit = PayloadLimit(kind);
-    // A ruby's head holds the lengths its text is read by: a run without one cannot be read.
-    const int32_t least = kind == kRichRuby ? SRichRubyRecord::kHeadSize : 0;
-    int64_t lastStart = 0, lastEnd = 0;
     RunWalk w(list);
     for (; w.Valid(); w.Advance()) {
         const Head& h = w.Run();
-        if (limit > 0 && h.size > limit) return false;
-        if (h.size < least) return false;
-        if (h.start < 0 || h.length < 0 || h.End() > textLength) return false;
-        if (h.start < lastStart) return false;
-        if (h.length > 0) {
-            if (h.start < lastEnd) return false;
-            lastEnd = h.End();
-        }
-        lastStart = h.start;
+        if (!check.Take(h.start, h.length, h.size)) return false;
     }
     return w.Offset() == list.GetSize();
 }

@@ -214,7 +214,10 @@ void ZTQVTextRubi::RenderImage(ZTQVText& composer, bool redraw, SRect& rect, dou
     SRect box{int32_t(rect.left * s), int32_t(rect.top * s), int32_t(rect.right * s), int32_t(rect.bottom * s)};
     const bool computeOnly = true;
     PlaceAndRender(nullptr, composer, box, s, vertical, computeOnly, 0, 0);
-    const int32_t w = std::max(1, box.right - box.left), h = std::max(1, box.bottom - box.top);
+    // The image is cut at the extent the layout keeps: past it nothing is shown.
+    const int64_t kept = std::max<int64_t>(1, int64_t(std::ceil(ZTQVText::kMaxExtent * std::max(s, 1.0))));
+    const int32_t w = int32_t(std::clamp<int64_t>(int64_t(box.right) - box.left, 1, kept));
+    const int32_t h = int32_t(std::clamp<int64_t>(int64_t(box.bottom) - box.top, 1, kept));
     rect = SRect{int32_t(box.left / s), int32_t(box.top / s), int32_t(box.right / s), int32_t(box.bottom / s)};
     if (redraw) {
         ZTBitmap1Bit bitmap;

@@ -1,6 +1,8 @@
 // Rubies: their fonts' thickness across the line, where their characters go beside the base box, and
 // their one-bit rendering.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "framework/document/text/composer/ZTQVText.h"
@@ -22,6 +24,21 @@ std::vector<SRange> RubyCharacters(const ZTString& text) {
         i += take;
     }
     return out;
+}
+
+// The set bits of source into target with source's top-left at (x, y), clipped to target.
+void OrInto(ZTBitmap1Bit& target, const ZTBitmap1Bit& source, int32_t x, int32_t y) {
+    uint8_t* out = target.GetBits();
+    if (!out || !source.GetBits()) return;
+    for (int32_t sy = 0; sy < source.GetHeight(); ++sy) {
+        const int32_t ty = y + sy;
+        if (ty < 0 || ty >= target.GetHeight()) continue;
+        uint8_t* row = out + size_t(ty) * size_t(target.GetRowBytes());
+        for (int32_t sx = 0; sx < source.GetWidth(); ++sx) {
+            const int32_t tx = x + sx;
+            if (tx >= 0 && tx < target.GetWidth() && source.GetPixel(sx, sy)) row[tx >> 3] |= uint8_t(0x80 >> (tx & 7));
+        }
+    }
 }
 
 } // namespace
@@ -109,16 +126,23 @@ void ZTQVTextRubi::PlaceAndRender(ZTBitmap1Bit* target, ZTQVText& composer, SRec
 
     SRect united{0, 0, 0, 0};
     int32_t ox = 0, oy = 0;
-    const int32_t tw = target->GetWidth(), th = target->GetHeight();
-    const size_t bytes = size_t(target->GetRowBytes()) * size_t(th);
+    const SRect bounds{0, 0, target->GetWidth(), target->GetHeight()};
     for (const SMeasured& c : characters) {
-        ZTBitmap1Bit glyph;
         const SPoint at = vertical ? SPoint{originX + ox, originY + oy} : SPoint{originX + ox + lead, originY + oy};
-        c.font->RasterizeGlyph(glyph, u + c.units.start, c.units.length, at, SSize{tw, th});
-        if (glyph.GetBits() && glyph.GetWidth() == tw && glyph.GetHeight() == th && target->GetBits()) {
-            uint8_t* out = target->GetBits();
-            const uint8_t* in = glyph.GetBits();
-            for (size_t k = 0; k < bytes; ++k) out[k] |= in[k];
+        // Each character is drawn into its own neighbourhood (a cell's size on every side holds its ink
+        // whichever way its font aligns it) and set into the ruby's image: drawing each into an image of the
+        // whole ruby cost the ruby's area for every character.
+        const int64_t margin = std::max<int64_t>({c.extent.width, c.extent.height, 1});
+        SRect window{int32_t(std::clamp<int64_t>(at.x - margin, INT32_MIN, INT32_MAX)),
+                     int32_t(std::clamp<int64_t>(at.y - margin, INT32_MIN, INT32_MAX)),
+                     int32_t(std::clamp<int64_t>(int64_t(at.x) + c.extent.width + margin, INT32_MIN, INT32_MAX)),
+                     int32_t(std::clamp<int64_t>(int64_t(at.y) + c.extent.height + margin, INT32_MIN, INT32_MAX))};
+        if (window.Intersect(bounds)) {
+            ZTBitmap1Bit glyph;
+            c.font->RasterizeGlyph(glyph, u + c.units.start, c.units.length, SPoint{at.x - window.left, at.y - window.top},
+                                   SSize{window.right - window.left, window.bottom - window.top});
+            if (glyph.GetWidth() == window.right - window.left && glyph.GetHeight() == window.bottom - window.top)
+                OrInto(*target, glyph, window.left, window.top);
         }
         united.Union(SRect{originX + ox, originY + oy, originX + ox + c.extent.width, originY + oy + c.extent.height});
         if (vertical) oy += c.extent.height + g;
