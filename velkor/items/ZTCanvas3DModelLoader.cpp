@@ -46,6 +46,13 @@ boost::intrusive_ptr<Concrete> LoadModel(const ZTData& data) {
     return item;
 }
 
+// Whether the model was read and taken by the catalog. A second model of an identifier the catalog holds
+// is refused there: its row is kept as read, like a model that cannot be read.
+template <class Ptr, class Add>
+bool Added(const Ptr& item, Add add, Velkor::VKCCatalogBank& catalog) {
+    return item && (catalog.*add)(item);
+}
+
 } // namespace
 
 std::shared_ptr<ZTCanvas3DModelLoader> ZTCanvas3DModelLoader::Make(const std::shared_ptr<ZTElementScheme>& scheme,
@@ -86,16 +93,16 @@ std::shared_ptr<ZTCanvas3DModelLoader> LoadCanvas3DModelLoader(ZTDB& db, ZTDBTab
     if (!catalog) return loader;
     switch (kind) {
     case kCanvas3DModelCharacter:
-        if (auto item = LoadModel<Velkor::VKCCatalogCharacter>(data)) catalog->AddCharacter(item);
-        else loader->m_unreadModel = true;
+        loader->m_unreadModel =
+            !Added(LoadModel<Velkor::VKCCatalogCharacter>(data), &Velkor::VKCCatalogBank::AddCharacter, *catalog);
         break;
     case kCanvas3DModelObject:
-        if (auto item = LoadModel<Velkor::VKCCatalog3DObject>(data)) catalog->Add3DObject(item);
-        else loader->m_unreadModel = true;
+        loader->m_unreadModel =
+            !Added(LoadModel<Velkor::VKCCatalog3DObject>(data), &Velkor::VKCCatalogBank::Add3DObject, *catalog);
         break;
     case kCanvas3DModelStage:
-        if (auto item = LoadModel<Velkor::VKCCatalogStage>(data)) catalog->AddStage(item);
-        else loader->m_unreadModel = true;
+        loader->m_unreadModel =
+            !Added(LoadModel<Velkor::VKCCatalogStage>(data), &Velkor::VKCCatalogBank::AddStage, *catalog);
         break;
     default:
         break;

@@ -1,5 +1,8 @@
 #include "velkor/serialize/VKCCatalogBank.h"
 
+#include <set>
+
+#include "framework/foundation/ZTException.h"
 #include "velkor/core/VKCCatalogItemPool.h"
 
 namespace Velkor {
@@ -77,10 +80,28 @@ BankTraits::Row BankTraits::MakeRow(ExportRefs& refs, const VKCCatalogBank& bank
     return row;
 }
 
+namespace {
+
+// A bank's writer stores each item once: two items of one identifier in one list are damage, and adding
+// both would keep one and drop the other at the next save.
+template <class Ptr>
+void RequireOneItemPerIdentifier(const std::vector<Ptr>& items) {
+    std::set<VKDUuid> seen;
+    for (const auto& item : items)
+        if (item && !seen.insert(item->GetUuid()).second)
+            throw Zantor::ZTException(100, __FILE__, __LINE__, "two items of one identifier");
+}
+
+} // namespace
+
 void BankTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKCCatalogBank& out) {
     const auto characters = ResolveItemRows(row.lists[0], *refs.characters);
     const auto objects = ResolveItemRows(row.lists[1], *refs.objects);
     const auto stages = ResolveItemRows(row.lists[2], *refs.stages);
+    RequireOneItemPerIdentifier(characters);
+    RequireOneItemPerIdentifier(objects);
+    RequireOneItemPerIdentifier(stages);
+    // An identifier the bank held before the load keeps the bank's own item.
     for (const auto& character : characters) out.AddCharacter(character);
     for (const auto& object : objects) out.Add3DObject(object);
     for (const auto& stage : stages) out.AddStage(stage);

@@ -50,7 +50,8 @@ public:
         return true;
     }
 
-    // Fails with ZTException code 100 when the file is of another kind or has no row 0.
+    // Fails with ZTException code 100 when the file is of another kind, has no row 0, or holds rows the
+    // item does not name (links its writer never made).
     bool LoadFromStream(VKIImportStream& stream) {
         auto manager = serialize::CreateImporterManager(GetKindName());
         auto importer = serialize::GetOrCreateImporter<ItemPtr>(manager);
@@ -58,7 +59,9 @@ public:
         ItemPtr loaded;
         importer->GetObject(0, loaded);
         const auto* item = dynamic_cast<const VKCCatalogItemBaseT*>(loaded.get());
-        if (!item) throw Zantor::ZTException(100, "", 0, "");
+        if (!item) throw Zantor::ZTException(100, __FILE__, __LINE__, "no item of the kind in row 0");
+        // A link moved to another row of its table leaves the row it named unasked for, as in a bank.
+        RequireEveryRowAskedFor(*manager);
         m_uuid = item->m_uuid;
         m_info = item->m_info;
         m_thumbnail = item->m_thumbnail;

@@ -422,9 +422,9 @@ TEST_F(VelkorBankCatalog, TheGetOrCreateFunctionsAnswerWhatTheManagerHolds) {
 namespace {
 
 // The one-cell damages of a saved bank, made by the Python decoder: each link its writer never stores as
-// -1 (a bank's list entry, an item group's entry, an item's catalog data) set to -1 ("L path"), and each
-// list count raised by one ("C path"), each with the table and column damaged; the frame's checksum is
-// made good again.
+// -1 (a bank's list entry, an item group's entry, an item's catalog data) set to -1 ("L path") and moved to
+// the next row ("R path"), and each list count raised by one ("C path"), each with the table and column
+// damaged; the frame's checksum is made good again.
 std::vector<std::string> OneCellDamages(const Bytes& bytes) {
     const std::string path = velkorfile::WriteBytes("whole.vkd", bytes);
     return velkorfile::Run(
@@ -463,6 +463,9 @@ std::vector<std::string> OneCellDamages(const Bytes& bytes) {
         "    open(p, 'wb').write(frame(kind, [body] + [b''] * (packed - 1), [plain], plain_count=plain_count))\n"
         "    out.append('%s %s %s:%d' % (tag, p, label, column))\n"
         "for at, label, column in links: write('L', at, label, column, struct.pack('<i', -1))\n"
+        "for at, label, column in links:\n"
+        "    old = struct.unpack('<i', raw[at:at + 4])[0]\n"
+        "    if old >= 0: write('R', at, label, column, struct.pack('<i', old + 1))\n"
         "for at, label, column in counts:\n"
         "    write('C', at, label, column, struct.pack('<I', struct.unpack('<I', raw[at:at + 4])[0] + 1))\n"
         "print('\\n'.join(out))\n",
@@ -497,19 +500,23 @@ std::vector<std::map<std::string, size_t>> RowCounts(const std::vector<Bytes>& f
 // Loads each one-cell damage of a saved file: a damaged link its writer always stores is refused with code
 // 100, a damaged count with code 1 or 100, and a damage that still loads loses no row at the next save.
 // load answers the loaded target's next save, or throws with the target left as it was (checked by load).
-void ExpectNoOneCellDamageLosesARow(const Bytes& whole, const std::function<Bytes(const Bytes&)>& load) {
+void ExpectNoOneCellDamageLosesARow(const Bytes& whole, const std::function<Bytes(const Bytes&)>& load,
+                                    bool movedLinksRefused = false, size_t fewestLinks = 11) {
     const auto damages = OneCellDamages(whole);
     ASSERT_GT(damages.size(), 30u);
     std::vector<Bytes> resaved{whole};
     std::vector<std::string> resavedFrom{"whole"};
-    size_t links = 0;
+    size_t links = 0, moved_ = 0;
     for (const auto& line : damages) {
         SCOPED_TRACE(line);
-        const bool link = line[0] == 'L';
+        const bool link = line[0] == 'L', moved = line[0] == 'R';
         links += link;
+        moved_ += moved;
         Bytes saved;
         const int code = CodeOf([&] { saved = load(velkorfile::ReadBytes(line.substr(2, line.rfind(' ') - 2))); });
-        if (code == -1 && !link) {
+        if (moved && movedLinksRefused) {
+            EXPECT_EQ(code, 100) << "a link moved to another row";
+        } else if (code == -1 && !link) {
             resaved.push_back(saved);
             resavedFrom.push_back(line);
         } else if (link) {
@@ -518,7 +525,8 @@ void ExpectNoOneCellDamageLosesARow(const Bytes& whole, const std::function<Byte
             EXPECT_TRUE(code == 1 || code == 100) << code;
         }
     }
-    EXPECT_GT(links, 10u);
+    EXPECT_GE(links, fewestLinks);
+    EXPECT_GE(moved_, fewestLinks);
     const auto counts = RowCounts(resaved);
     ASSERT_EQ(counts.size(), resaved.size());
     for (size_t i = 1; i < counts.size(); ++i)
@@ -526,6 +534,20 @@ void ExpectNoOneCellDamageLosesARow(const Bytes& whole, const std::function<Byte
             const auto found = counts[i].find(label);
             EXPECT_GE(found == counts[i].end() ? 0 : found->second, rows) << resavedFrom[i] << " " << label;
         }
+}
+
+// A new item of the kind loaded whole from bytes, answering its next save; one that throws is left as new.
+template <class Item>
+Bytes LoadsWholeInto(const Bytes& bytes) {
+    auto target = Item::Create();
+    const Bytes before = SaveWhole(*target);
+    try {
+        LoadWhole(*target, bytes);
+    } catch (const Zantor::ZTException&) {
+        EXPECT_EQ(SaveWhole(*target), before);
+        throw;
+    }
+    return SaveWhole(*target);
 }
 
 // No one-cell damage of a bank loads with an item fewer: a link its writer always stores set to -1, or a
@@ -546,17 +568,30 @@ TEST_F(VelkorBankCatalog, NoOneCellDamageLoadsWithAnItemFewer) {
     // An item saved whole is held to the same.
     Content content(40);
     const auto character = Character(content, Motion(content, 1));
-    ExpectNoOneCellDamageLosesARow(SaveWhole(*character), [&](const Bytes& bytes) {
-        auto target = VKCCatalogCharacter::Create();
-        const Bytes before = SaveWhole(*target);
-        try {
-            LoadWhole(*target, bytes);
-        } catch (const Zantor::ZTException&) {
-            EXPECT_EQ(SaveWhole(*target), before);
-            throw;
-        }
-        return SaveWhole(*target);
-    });
+    // Read through its own stream, as a document reads its models: a link moved to another row of its table
+    // (a part taken for another part, the character for its own part) is refused like a bank's.
+    const bool movedLinksRefused = true;
+    ExpectNoOneCellDamageLosesARow(SaveWhole(*character), LoadsWholeInto<VKCCatalogCharacter>, movedLinksRefused);
+    // An object holds fewer links: its item, its four groups' entries and their parts' data.
+    const auto object = Object3D(content, Motion(content, 1));
+    const size_t objectLinks = 9;
+    ExpectNoOneCellDamageLosesARow(SaveWhole(*object), LoadsWholeInto<VKCCatalog3DObject>, movedLinksRefused,
+                                   objectLinks);
+}
+
+// Two characters of one identifier in one bank: the load is refused and the bank left as it was, where it
+// used to keep one of them and lose the other at the next save.
+TEST_F(VelkorBankCatalog, TwoItemsOfOneIdentifierAreRefused) {
+    const std::string bankCols = "[array(c, REF) for c in ('character', 'object', 'stage')]";
+    const std::string sameInfo = "tab('catalog_catalog_info', 1, SCHEMAS['catalog_catalog_info'], [i32s(-1) + "
+                                 "bytes.fromhex('6%031x' % 7) + s('') + i32s(-1) for i in range(2)])";
+    const std::string tables = "[" + sameInfo + ", tab('catalog_character', 1, " + kCharacterCols + ", [" +
+                               BareCharacter(0) + ", " + BareCharacter(1) + "]), tab('catalog_bank', 1, " + bankCols +
+                               ", [u32(2) + i32s(0, 1) + u32(0) * 2])]";
+    SharedBank shared(41);
+    const auto before = Uuids(shared.bank);
+    EXPECT_EQ(CodeOf([&] { LoadBank(shared.bank, velkorfile::Fixture(tables, "[]", KindHex(kCatalogKindBank))); }), 100);
+    EXPECT_EQ(Uuids(shared.bank), before);
 }
 
 // The lists and links a writer always stores, refused in files of the library's own layout.
