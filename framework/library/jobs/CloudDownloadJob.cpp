@@ -300,13 +300,6 @@ void SPass::NewContent() {
             entry.serverDate = f->serverDate;
             entry.versionId = f->versionId;
         }
-        // The stamps the package brought are the sender's: only what came down here is this machine's.
-        bool came = false;
-        for (const auto& relative : downloaded) came = came || ZTString::IsEqual(relative, entry.path);
-        if (!came) {
-            entry.localDate.Clear();
-            entry.hash.Clear();
-        }
     }
     RecordPassedOver(cloud.files, passedOver);
     for (const auto& relative : downloaded) {

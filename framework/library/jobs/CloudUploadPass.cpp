@@ -114,13 +114,16 @@ bool WasHere(const std::vector<SCloudFileInfo>& known, const ZTString& path) {
     return entry && !IsEmpty(entry->localDate);
 }
 
-// Whether the committed content shows the file as sent: listed, with a version (or, where either side has
-// none, a date) other than the one the file had before.
+// Whether the committed content shows the file as sent: listed and, when the file was on the service
+// before, with a version id or a date other than the ones it had then.
 bool Arrived(const SCloudFileInfo& sent, const std::vector<SCloudFileInfo>& committed) {
     const SCloudFileInfo* now = FindCloudFile(committed, sent.path);
     if (!now) return false;
-    if (!IsEmpty(sent.versionId) && !IsEmpty(now->versionId)) return !ZTString::IsEqual(sent.versionId, now->versionId);
-    return IsEmpty(sent.serverDate) || !ZTString::IsEqual(sent.serverDate, now->serverDate);
+    if (IsEmpty(sent.versionId) && IsEmpty(sent.serverDate)) return true;
+    const auto changed = [](const ZTString& before, const ZTString& after) {
+        return !IsEmpty(after) && !ZTString::IsEqual(before, after);
+    };
+    return changed(sent.versionId, now->versionId) || changed(sent.serverDate, now->serverDate);
 }
 
 struct SUploadPass {

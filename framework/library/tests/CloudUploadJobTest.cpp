@@ -1036,4 +1036,67 @@ TEST_F(CloudUploadJob, AFileTheDownloadPassedOverIsNeverRemovedFromTheService) {
     SetCloudDownloadServices(SCloudDownloadServices{});
 }
 
+// A new content another machine made, with a file this machine cannot name: the download passes the file
+// over and says so, and no upload of this machine removes it.
+TEST_F(CloudUploadJob, AFileOfANewContentThisMachineCannotNameIsNeverRemoved) {
+    InstallCloudDownloadStarters();
+    std::vector<std::string> made;
+    SCloudDownloadServices services;
+    services.findLocalCopy = [](SCloudLocalCopy&, const SCloudContentInfo&, bool) { return false; };
+    services.registerPass = [&](ZTJobInfo& job) {
+        for (const auto& f : job.download->newMaterialFolders) made.push_back(U(*f));
+    };
+    SetCloudDownloadServices(services);
+    // The other machine's package.
+    const std::string theirs = "output/render 12:30.png";
+    const std::string sender = root + "/sender/" + Key(72);
+    fs::create_directories(sender + "/data");
+    std::ofstream(sender + "/data/a.png", std::ios::binary) << "their pixels";
+    {
+        ZTCatalogData data;
+        ASSERT_TRUE(data.CreateCatalog(W(sender), ZTString(Key(72).c_str()), 0, ZTString("pkg72"), ZTString("2.0.2")));
+        Q4TCatalogItem* item = data.AddItem(data.AddGroup(nullptr, ZTString("Group"), ZTString("material"), false),
+                                            ZTString("Item"), ZTString("tone"), false);
+        item->uuid = ZTString(("it-" + Key(72)).c_str());
+        ASSERT_EQ(data.AddFileRefs(item, 0, List({".\\data\\a.png"}), 0), 1);
+        data.GetCatalogElement()->uploadable = 1;
+        ASSERT_TRUE(data.SavePacked());
+    }
+    std::string files;
+    for (const auto& [key, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"catalog.zip", ReadBytes(sender + "/catalog.zip")}, {"info.zip", ReadBytes(sender + "/info.zip")},
+             {"data/a.png", "their pixels"}, {theirs, "their render"}})
+        files += (files.empty() ? "" : ", ") + nettest::Json(key) + ": {\"b64\": \"" + Base64(bytes) +
+                 "\", \"date\": \"2030/01/01 00:00:00\"}";
+    Post("seed", "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [{\"key\": \"" + Key(72) +
+                     "\", \"name\": \"pkg72\", \"content_type\": \"material\", \"revision\": \"3\", \"sub_path\": \"12/34\", "
+                     "\"data_version\": \"2.0.2\", \"files\": {" + files + "}}]}");
+    fs::remove_all(root + "/sender");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = model->GetJobAt(model->GetCount() - 1);
+    window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(U8(job->GetNoticeText()), "Passed over: " + theirs);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string folder = made[0];
+    EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "their pixels");
+    {
+        ZTCatalogData data;
+        ZTString f = W(folder);
+        ASSERT_EQ(data.Open(&f, 1, ZTString()), 1);
+        SCatalogInfo info;
+        InitCatalogInfo(info);
+        ASSERT_EQ(data.ReadCatalogInfo(info, ZTString()), 1);
+        ASSERT_TRUE(controller->GetMaterialManageModel()->GetManager()->AddMaterial(W(folder), info, 1, 0, 0, 1, 0, 0, 0));
+    }
+    Edit(folder, "data/a.png", "my pixels", 2);
+    const size_t mark = server->Captures().size();
+    job = Run(Key(72));
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+    EXPECT_EQ(CountCaptures("/api/upload/removes/", mark), 0u) << "nothing to remove";
+    EXPECT_EQ(ServiceKeys(Key(72)).count(theirs), 1u) << "the other machine's file stays";
+    EXPECT_EQ(ServiceFile(Service(Key(72))[0], "data/a.png"), "my pixels");
+    SetCloudDownloadServices(SCloudDownloadServices{});
+}
+
 } // namespace
