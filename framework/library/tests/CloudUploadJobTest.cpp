@@ -458,6 +458,31 @@ TEST_F(CloudUploadJob, ANewerRevisionOrAFileChangedOnBothSidesRefusesTheUpdate) 
     EXPECT_EQ(CountCaptures("/api/upload/begin/"), 0u) << "neither update began";
 }
 
+// A whole upload that could not send a package, because the service holds a newer revision or its begin
+// was refused as for one, ends failed with the notice as the single upload does, and goes on with the rest.
+TEST_F(CloudUploadJob, AWholeUploadThatCouldNotSendAPackageFails) {
+    const std::string newer = Package(80, {{"data/a.png", "one"}}), refused = Package(81, {{"data/a.png", "two"}});
+    ASSERT_EQ(Run("")->GetState(), kJobCompleted);
+    Post("change", "{\"key\": \"" + Key(80) + "\", \"revision\": \"" +
+                       std::to_string(std::stoi(U8(Stored(newer).revision)) + 5) + "\", \"files\": {}}");
+    for (const auto& folder : {newer, refused}) {
+        Edit(folder, "data/a.png", "edited", 2);
+        std::ofstream(folder + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
+    }
+    auto job = Run("");
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetNoticeText()), "Newer on the service.");
+    EXPECT_EQ(ServiceFile(Service(Key(81))[0], "data/a.png"), "edited") << "the other package is sent";
+    Edit(refused, "data/a.png", "edited again", 3);
+    std::ofstream(refused + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
+    std::ofstream(newer + "/cloud_collision.dat") << "";
+    Routes(R"("/api/upload/begin/*": {"responses": [{"xml": "<?xml version=\"1.0\"?><response errno=\"2002\"/>"}]})");
+    job = Run("");
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetNoticeText()), "Newer on the service.");
+    EXPECT_EQ(ServiceFile(Service(Key(81))[0], "data/a.png"), "edited");
+}
+
 TEST_F(CloudUploadJob, FilesOutsideThePackageAreNeverSent) {
     std::ofstream(root + "/secret.txt", std::ios::binary) << "outside";
     fs::create_directories(root + "/Material/12/34");
