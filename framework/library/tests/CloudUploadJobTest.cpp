@@ -1017,6 +1017,27 @@ TEST_F(CloudUploadCommitPolls, EveryFaultOfANewContentsStepLeavesItToTheNextPass
     }
 }
 
+// Every hostile answer of the test kit to the deletion of a removed package's service copy, for both kinds:
+// the job never ends completed without its notice, and the next healthy pass deletes the copy.
+TEST_F(CloudUploadCommitPolls, EveryFaultOfARemovalsDeleteLeavesItToTheNextPass) {
+    auto manager = controller->GetMaterialManageModel()->GetManager();
+    int k = 500;
+    for (const auto& reply : testkit::HostileServiceReplies()) {
+        for (const bool whole : {true, false}) {
+            const std::string what = std::string("delete, ") + reply.name + (whole ? ", kind 5" : ", kind 4");
+            const std::string folder = Package(++k, {{"data/a.png", "removed"}});
+            ASSERT_EQ(Run(Key(k))->GetState(), kJobCompleted) << what;
+            auto m = manager->FindModel(W(folder), ZTString(("it-" + Key(k)).c_str()));
+            ASSERT_TRUE(m) << what;
+            ASSERT_EQ(manager->SetMaterialAlias(*m, 200, 1, 0), 1) << what;
+            // The look-up of the copy is answered, its deletion is not.
+            FaultThenHeal(what, "/api/content/*", std::string(R"({"service": true}, )") + reply.response,
+                          whole ? std::string() : Key(k), Key(k));
+            EXPECT_TRUE(Service(Key(k)).empty()) << what << ": the service's copy";
+        }
+    }
+}
+
 // A file another machine added that this machine's download cannot place (a name this system refuses) is
 // kept on the service by every later upload of this machine, and the download says it passed it over.
 TEST_F(CloudUploadJob, AFileTheDownloadPassedOverIsNeverRemovedFromTheService) {
