@@ -1,6 +1,6 @@
 // The readers of the web service's XML and JSON replies, the first byte choosing which: the status of an
 // XML reply, content records, and the JSON replies about sign-in, tokens and notifications; content lists and
-// totals; upload, begin and add replies; the print announcement; and the readers of reply files (material,
+// totals; upload, begin, add and storage replies; the print announcement; and the readers of reply files (material,
 // fanzine, content item, downloaded file).
 #include <xercesc/dom/DOM.hpp>
 
@@ -99,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4: {
         ZTStringList names, values;
         ParseUploadAddReply(text, names, values, reply);
+        ParseStorageReply(message, reply);
         break;
     }
     case 5:

@@ -83,6 +83,19 @@ int32_t UploadStatusOfErrno(std::u16string_view e, const ZTString& message, bool
 
 } // namespace
 
+int32_t ParseStorageReply(ZTString& message, const ZTData& reply) {
+    if (reply.GetSize() == 0) return 1;
+    try {
+        SXMLReply document;
+        if (!document.Read(reply) || IsEmpty(document.errorNumber) || document.Succeeded()) return 1;
+        document.Text(message, "message");
+        const std::u16string_view e = document.errorNumber.GetView();
+        return e == u"9000" ? 9000 : e == u"1000" ? -1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 int32_t ParseUploadReply(ZTString& message, SCloudContentInfo& record, const ZTData& reply) {
     return ReadReplyWithMessage(
         message, reply,
@@ -254,14 +267,17 @@ int32_t UploadFilePart(ZTString& message, const ZTString& storageAddress, const 
         const ZTHTTPHeaderList none;
         ZTData reply;
         int32_t code = 0;
-        return SendWithRetryRuleA(
+        const int32_t sent = SendWithRetryRuleA(
             [&](int32_t& result) {
+                reply.Clear();
                 const bool ok = SendHTTPFormWithProgress(storageAddress, ZTNetworkHTTPRequest::kPost, body.names,
                                                          body.values, files, &none, kFileTimeout, reply, result,
                                                          userValue, progress);
                 return ok || result == 204;
             },
             message, code, {502, 504, kAnswerTimedOut});
+        if (sent != 1) return sent;
+        return ParseStorageReply(message, reply);
     } catch (...) {
         return 0;
     }

@@ -40,6 +40,10 @@ int32_t ParseUploadReply(ZTString& message, SCloudContentInfo& record, const ZTD
 int32_t ParseUploadBeginReply(ZTString& message, ZTString& revision, SCloudContentInfo& record, const ZTData& reply);
 int32_t ParseUploadAddReply(ZTString& storageAddress, ZTStringList& fieldNames, ZTStringList& fieldValues,
                             const ZTData& reply);
+// The storage host's answer to a file part: 1 for no body or a document that reports no error; a document
+// whose root carries an "errno" other than "0" refuses the file whatever the status said (9000 and -1 as
+// the web API's, else 0, message from its "message").
+int32_t ParseStorageReply(ZTString& message, const ZTData& reply);
 
 // MIME type announced in the add step, chosen from the extension of fileName compared with its letter
 // case ("jpg", "png", "xml", "zip"); any other extension, or one of those in other case, is

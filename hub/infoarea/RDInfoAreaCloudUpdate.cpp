@@ -113,6 +113,9 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
             }
         }
 
+        // The user's documents stay at hand until the service's hold the entries the service has not got.
+        ZTKeptCatalogDocuments kept(workPath);
+        if (!kept.IsKept()) return 0;
         {
             // The window waits on these: a reply that trickles in is given up at the time-out.
             ZTExchangeDeadlineScope deadline(kWindowRequestDeadline);
@@ -120,11 +123,16 @@ int32_t RDInfoAreaController::ApplyCloudCatalogUpdate(const SCatalogInfo& info, 
         }
         old->DeleteCaches();
 
-        workCatalog = OpenCatalogData(workPath, 0, ZTString());
-        if (!workCatalog) return 0;
         // The user's entries the service has not got yet go back in first, so that no later step that
-        // fails can drop them; a merge that fails fails the update.
-        if (!workCatalog->MergeUnsentEntries(*old)) return 0;
+        // fails can drop them; a reopen or a merge that fails puts the user's documents back and fails the
+        // update.
+        workCatalog = OpenCatalogData(workPath, 0, ZTString());
+        if (!workCatalog || !workCatalog->MergeUnsentEntries(*old)) {
+            kept.PutBack();
+            old->DeleteCaches();
+            workCatalog = OpenCatalogData(workPath, 0, ZTString());
+            return 0;
+        }
         workCatalog->ClearModifyFlags();
         SCatalogInfo fresh;
         if (!InitCatalogInfo(fresh) || !workCatalog->ReadCatalogInfo(fresh, ZTString())) return 0;

@@ -15,6 +15,7 @@
 #include "framework/library/catalog/CatalogCloudInfo.h"
 #include "framework/library/catalog/CatalogLibrarySettings.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
 #include "framework/library/jobs/ZTCloudDownloadJobInfo.h"
 #include "framework/library/jobs/ZTJobInfo.h"
 #include "framework/library/jobs/ZTJobManagementModel.h"
@@ -651,6 +652,49 @@ TEST_F(InfoAreaCloudPackages, AnUpdateThatFailsLaterKeepsTheUnsentEntries) {
     ASSERT_EQ(after.Open(&folder, 0, ZTString()), 1);
     EXPECT_NE(after.FindElement(nullptr, Z("kept-b")), nullptr) << "the unsent entry is kept";
     EXPECT_NE(after.FindElement(nullptr, Z("kept-a")), nullptr);
+}
+
+// The service's catalog that cannot be saved with the user's unsent entry merged in (a full disk at the
+// merge's first write) does not stay: the user's documents are put back, entry and all.
+TEST_F(InfoAreaCloudPackages, AMergeThatCannotBeSavedPutsTheUsersDocumentsBack) {
+    const std::string dir = Materials() + "/k/aside";
+    const auto make = [&](const std::string& folder, bool withUnsent) {
+        ZTCatalogData d;
+        EXPECT_TRUE(d.CreateCatalog(Win(folder), Z("cat-aside"), 1, Z("Aside"), Z("1.0.0")));
+        auto* top = d.AddGroup(nullptr, Z("Group"), Z("group"), false);
+        top->uuid = Z("top-aside");
+        auto* holder = d.AddGroup(top, Z(""), Z("material"), false);
+        holder->uuid = Z("holder-aside");
+        AddCollectionItem(d, holder, folder, "aside-a");
+        if (withUnsent) AddCollectionItem(d, holder, folder, "aside-b");
+        SaveOwnedCollection(d, "82");
+    };
+    const std::string service = Materials() + "/scratch/aside";
+    make(service, false);
+    const std::string catalog = testkit::ReadBytes(service + "/catalog.xml"), info = testkit::ReadBytes(service + "/info.xml");
+    std::filesystem::remove_all(Materials() + "/scratch");
+    make(dir, true);
+    const std::string catalogBefore = testkit::ReadBytes(dir + "/catalog.xml");
+    ASSERT_TRUE(manager_->FindOrCreateModel(Win(dir), ZTString(), 1, 0));
+    ServeDocuments(catalog, info);
+    WorkOn(*c_, dir, "");
+    bool failed = false;
+    SetCatalogSaveStepHook([&](const char* step) {
+        if (failed || std::string(step) != "write catalog.xml") return;
+        failed = true;
+        throw std::runtime_error("no space left");
+    });
+    const int32_t answer = c_->UpdateWorkPackageFromCloud(ZTString(), 0, false, 1);
+    SetCatalogSaveStepHook(nullptr);
+    EXPECT_TRUE(failed) << "the merge's save was never tried";
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(testkit::ReadBytes(dir + "/catalog.xml"), catalogBefore) << "the user's catalog, byte for byte";
+    ZTCatalogData after;
+    ZTString folder = Win(dir);
+    ASSERT_EQ(after.Open(&folder, 0, ZTString()), 1);
+    EXPECT_NE(after.FindElement(nullptr, Z("aside-b")), nullptr) << "the unsent entry is kept";
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().string().find(".saving"), std::string::npos) << "no side file stays: " << e.path();
 }
 
 TEST_F(InfoAreaCloudPackages, AWaitingJobRefusesTheUpdateBeforeAnySignIn) {

@@ -45,6 +45,7 @@ namespace {
 constexpr uint32_t kSignInFailedText = 0x33002D;
 constexpr uint32_t kDocumentOpenText = 0x330030;
 constexpr uint32_t kStageNotRecoveredText = 0x33003C;
+constexpr uint32_t kPassedOverText = 0x33003D;
 constexpr int32_t kPageSize = 100;
 // What ZTPackageUpdateStage::RecoverStage reports for a killed commit whose every file had reached its place.
 constexpr int32_t kStageRolledForward = 2;
@@ -133,6 +134,26 @@ struct SPass {
         if (r != 1 && r != kNotListed && !Stopping(job)) FailFor(r);
         return r == 1;
     }
+    // A service file this package cannot hold: the job names it at its end, and the package's record keeps
+    // it with the service's facts and no local stamp, so that no upload takes it for one the user deleted.
+    void PassOver(const SCloudFileInfo& file, std::vector<SCloudFileInfo>& passedOver) {
+        if (IsEmpty(rec.passedOverFile)) rec.passedOverFile = CloudFileKey(file.path);
+        passedOver.push_back(file);
+    }
+    static void RecordPassedOver(std::vector<SCloudFileInfo>& record, const std::vector<SCloudFileInfo>& passedOver) {
+        for (const auto& file : passedOver) {
+            SCloudFileInfo* entry = FindCloudFile(record, file.path);
+            if (!entry) {
+                record.push_back(SCloudFileInfo());
+                entry = &record.back();
+                entry->path = file.path;
+            }
+            entry->serverDate = file.serverDate;
+            entry->versionId = file.versionId;
+            entry->localDate.Clear();
+            entry->hash.Clear();
+        }
+    }
     void EndOfPass() {
         const int32_t s = job.GetState();
         if (IsStopState(s)) rec.listingFinished = 1;
@@ -206,6 +227,7 @@ void SPass::NewContent() {
     job.SetStepDone(0);
     ZTString dataPath, otherPath;
     std::vector<ZTString> downloaded;
+    std::vector<SCloudFileInfo> passedOver;
     if (!rec.downloadedFiles) rec.downloadedFiles = std::make_shared<ZTJobPathList>();
     // A new content that does not come down whole is never handed over: what came of it goes, so that the
     // next pass takes it as new again.
@@ -223,7 +245,10 @@ void SPass::NewContent() {
         }
         ZTString destination;
         const bool dataFile = document && IsDocumentExtension(file.path);
-        if (!ResolveCloudFilePath(destination, dataFile ? rec.documentDataFolder : folder, file.path)) continue;
+        if (!ResolveCloudFilePath(destination, dataFile ? rec.documentDataFolder : folder, file.path)) {
+            PassOver(file, passedOver);
+            continue;
+        }
         if (document && (rec.contentTypeFlags[1] || rec.contentTypeFlags[2])) {
             if (dataFile) dataPath = destination;
             else otherPath = destination;
@@ -232,7 +257,10 @@ void SPass::NewContent() {
         ZTString parent;
         GetParentPath(parent, destination);
         // A folder the content left behind may hold a link: nothing is written through one.
-        if (!MakeFoldersBelow(parent, dataFile ? rec.documentDataFolder : folder) || IsLinkPath(destination)) continue;
+        if (!MakeFoldersBelow(parent, dataFile ? rec.documentDataFolder : folder) || IsLinkPath(destination)) {
+            PassOver(file, passedOver);
+            continue;
+        }
         if (!SignIn()) return;
         const int32_t r = Download(destination, file);
         if (r == 1 && IsExistingFile(destination)) {
@@ -273,6 +301,7 @@ void SPass::NewContent() {
             entry.versionId = f->versionId;
         }
     }
+    RecordPassedOver(cloud.files, passedOver);
     for (const auto& relative : downloaded) {
         if (Stopping(job)) return;
         SCloudFileInfo* entry = FindCloudFile(cloud.files, relative);
@@ -391,13 +420,17 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     ZTString outputFolder(folder);
     AppendPath(outputFolder, ZTString("output"));
     std::vector<const SCloudFileInfo*> chosen;
+    std::vector<SCloudFileInfo> passedOver;
     for (const auto& file : content.files) {
         if (Stopping(job)) {
             rec.listingFinished = 1;
             return;
         }
         ZTString localPath;
-        if (!ResolveCloudFilePath(localPath, folder, file.path)) continue;
+        if (!ResolveCloudFilePath(localPath, folder, file.path)) {
+            PassOver(file, passedOver);
+            continue;
+        }
         if (whole) {
             chosen.push_back(&file);
             continue;
@@ -457,13 +490,19 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
         }
         ZTString finalPath;
         const bool dataFile = document && IsDocumentExtension(file->path) && !IsEmpty(documentFolder);
-        if (!ResolveCloudFilePath(finalPath, dataFile ? documentFolder : folder, file->path)) continue;
+        if (!ResolveCloudFilePath(finalPath, dataFile ? documentFolder : folder, file->path)) {
+            PassOver(*file, passedOver);
+            continue;
+        }
         ZTString name;
         GetFileName(name, finalPath);
         if (ZTString::IsEqual(name, ZTString("catalog.zip"))) catalogReplaced = true;
         if (ZTString::IsEqual(name, ZTString("info.zip"))) infoReplaced = true;
         ZTString staged;
-        if (!stage.Prepare(staged, finalPath)) continue;
+        if (!stage.Prepare(staged, finalPath)) {
+            PassOver(*file, passedOver);
+            continue;
+        }
         if (!SignIn()) return;
         const int32_t r = Download(staged, *file);
         if (r != 1) {
@@ -534,6 +573,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
         entry->serverDate = cloudEntry->serverDate;
         entry->versionId = cloudEntry->versionId;
     }
+    RecordPassedOver(updated.files, passedOver);
     fresh.WriteCloudInfoWithFiles(updated);
     StampCloudUpdate(folder);
     (document ? rec.updatedDocumentFolders : rec.updatedMaterialFolders).push_back(std::make_shared<ZTString>(folder));
@@ -1006,6 +1046,12 @@ int32_t CloudDownloadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
         }
         const int32_t end = WholeCloudJobEndState(*job, rec.errorFlag != 0);
         if (!job->ChangeState(seen, end)) continue;
+        if (!IsEmpty(rec.passedOverFile) && IsEmpty(job->GetNoticeText())) {
+            ZTString notice = GetFrameworkModuleText(kPassedOverText);
+            notice.Append(ZTString(" "));
+            notice.Append(rec.passedOverFile);
+            job->SetNoticeText(notice);
+        }
         if (ZTString::IsEqual(rec.currentContent.contentType, ZTString("material")) && rec.catalogChanged) {
             rec.catalogChanged = 0;
             if (services.publisher.materialsReloaded) PostRefreshMaterialMessage(nullptr);

@@ -15,6 +15,7 @@
 #include "framework/net/ContentUploads.h"
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
+#include "framework/library/catalog/PackagePaths.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/catalog/ZTCatalogDateTime.h"
@@ -306,13 +307,17 @@ bool CommitOrDrop(ZTTemporaryFilePath& side) {
     }
 }
 
+bool WriteSide(ZTTemporaryFilePath& side, const ZTData& bytes) {
+    if (IsEmpty(side.GetWritePath())) return false;
+    ZTFileHandle out(side.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0);
+    return out.Write(bytes.GetBytes(), bytes.GetSize()) == bytes.GetSize();
+}
+
 // The file's present bytes into the side file, for a Commit that puts them back.
 bool KeepAside(ZTTemporaryFilePath& kept, const ZTString& path) {
-    if (IsEmpty(kept.GetWritePath())) return false;
     ZTData bytes;
     ReadFileContent(bytes, path);
-    ZTFileHandle out(kept.GetWritePath(), ZTFileHandle::kOpenExisting, ZTFileHandle::kWrite, 0);
-    return out.Write(bytes.GetBytes(), bytes.GetSize()) == bytes.GetSize();
+    return WriteSide(kept, bytes);
 }
 
 } // namespace
@@ -345,6 +350,39 @@ bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const 
         // A side file that was not put in place goes with its object; the documents stay as they were.
         return false;
     }
+}
+
+ZTKeptCatalogDocuments::ZTKeptCatalogDocuments(const ZTString& folder) {
+    try {
+        for (const char* name : {"catalog.xml", "info.xml", "catalog.zip", "info.zip"}) {
+            SDocument document;
+            document.path = JoinedPath(folder, {name});
+            document.stood = IsExistingFile(document.path);
+            if (document.stood) ReadFileContent(document.bytes, document.path);
+            m_documents.push_back(std::move(document));
+        }
+        m_kept = true;
+    } catch (...) {
+        m_kept = false;
+    }
+}
+
+bool ZTKeptCatalogDocuments::PutBack() {
+    if (!m_kept) return false;
+    bool whole = true;
+    for (const SDocument& document : m_documents) {
+        try {
+            if (!document.stood) {
+                if (IsExistingFile(document.path)) DeleteFile(document.path);
+                continue;
+            }
+            ZTTemporaryFilePath side(document.path);
+            whole = WriteSide(side, document.bytes) && CommitOrDrop(side) && whole;
+        } catch (...) {
+            whole = false;
+        }
+    }
+    return whole;
 }
 
 bool TakeListingPage(ZTCloudDownloadJobInfo& rec, int64_t total, int32_t pageSize) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/app/ZTIdentifier.h"
+#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/net/CloudContentInfo.h"
 #include "framework/net/ZTNetworkHTTPRequest.h"
@@ -84,6 +85,26 @@ ZTHTTPProgressFunction StopPastListedSize(ZTHTTPProgressFunction progress, int64
 // A content's catalog and information documents of the service, both fetched beside their targets in the
 // folder and put in place together only when both arrived whole; false leaves the folder's documents.
 bool FetchContentDocuments(const ZTString& folder, const ZTString& token, const ZTString& contentId);
+
+// A package's catalog and information documents, packed and unpacked, as they stood: for a step that puts
+// the service's in their place and must give the user's back when it cannot finish.
+class ZTKeptCatalogDocuments {
+public:
+    explicit ZTKeptCatalogDocuments(const ZTString& folder);
+    // Every document that stood there is held.
+    bool IsKept() const noexcept { return m_kept; }
+    // Every document back as it stood, one that did not stand there gone; false when one could not be.
+    bool PutBack();
+
+private:
+    struct SDocument {
+        ZTString path;
+        bool stood = false;
+        ZTData bytes;
+    };
+    std::vector<SDocument> m_documents;
+    bool m_kept = false;
+};
 
 // Counts the page of a paged content listing just fetched into rec.listingPage; false when the listing is
 // to end here: the page names no content an earlier page did not, or the pages run past those the

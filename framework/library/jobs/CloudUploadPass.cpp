@@ -107,6 +107,25 @@ ZTString StorageSubPath(const ZTString& folder) {
     return a;
 }
 
+// A service file this machine held once: its stored entry carries a local stamp. One a download passed
+// over, or one added elsewhere since, is no removal of the user's.
+bool WasHere(const std::vector<SCloudFileInfo>& known, const ZTString& path) {
+    const SCloudFileInfo* entry = FindCloudFile(known, path);
+    return entry && !IsEmpty(entry->localDate);
+}
+
+// Whether the committed content shows the file as sent: listed and, when the file was on the service
+// before, with a version id or a date other than the ones it had then.
+bool Arrived(const SCloudFileInfo& sent, const std::vector<SCloudFileInfo>& committed) {
+    const SCloudFileInfo* now = FindCloudFile(committed, sent.path);
+    if (!now) return false;
+    if (IsEmpty(sent.versionId) && IsEmpty(sent.serverDate)) return true;
+    const auto changed = [](const ZTString& before, const ZTString& after) {
+        return !IsEmpty(after) && !ZTString::IsEqual(before, after);
+    };
+    return changed(sent.versionId, now->versionId) || changed(sent.serverDate, now->serverDate);
+}
+
 struct SUploadPass {
     SUploadPass(ZTEvent& e, ZTJobInfo& j, ZTCloudUploadJobInfo& r, ZTJobManagementController& c, int32_t k,
                 std::weak_ptr<ZTJobInfo> w)
@@ -123,6 +142,8 @@ struct SUploadPass {
     ZTCatalogData catalog;
     SCatalogInfo info;
     SCatalogCloudInfo local;
+    // The stored list as the last synchronisation left it, before the catalog's files are merged in.
+    std::vector<SCloudFileInfo> known;
     int32_t syncedMarker = 0;
     bool isTemplate = false;
     // A document's data folder, only when it lies inside the document root.
@@ -131,12 +152,20 @@ struct SUploadPass {
 
     bool One() const { return kind == kJobCloudUploadOne; }
     void Fail() { ZTJob::SetResultCode(event, 4); }
+    // The package did not reach the service: a kind-4 job fails, a kind-5 job goes on and ends failed.
     void FailOne() {
+        rec.contentFailed = 1;
         if (One()) Fail();
     }
     void FailOne(uint32_t notice) {
-        if (!One()) return;
         job.SetNoticeText(GetFrameworkModuleText(notice));
+        FailOne();
+    }
+    // A package that is not this program's to send: a kind-4 job asked for it and fails, a kind-5 job
+    // passes it over.
+    void Refuse(uint32_t notice = 0) {
+        if (!One()) return;
+        if (notice) job.SetNoticeText(GetFrameworkModuleText(notice));
         Fail();
     }
     // The service's answer decides: a fault of the service ends every job, any other only a kind-4 job.
@@ -145,16 +174,7 @@ struct SUploadPass {
         if (Stopping()) return;
         if (IsRefusedAuthorisation(result)) job.SetNoticeText(GetFrameworkModuleText(kSignInFailedText));
         if (IsFatalServiceResult(result)) return Fail();
-        // The package did not get through: a kind-5 job goes on and ends failed.
-        rec.contentFailed = 1;
         FailOne();
-    }
-    // The package did not reach the service as it should: a kind-4 job fails, a kind-5 job goes on and
-    // ends failed, both with the notice.
-    void ContentFailed(uint32_t notice) {
-        job.SetNoticeText(GetFrameworkModuleText(notice));
-        rec.contentFailed = 1;
-        if (One()) Fail();
     }
     bool Stopping() {
         if (!IsStopState(job.GetState())) return false;
@@ -295,8 +315,9 @@ void SUploadPass::Check() {
         return;
     }
     // A half-made update a killed download left would pass for the user's edit and be sent.
-    if (ZTPackageUpdateStage::RecoverStage(folder) < 0) return ContentFailed(kStageNotRecoveredText);
-    if (catalog.Open(&folder, 1, ZTString()) != 1 || !catalog.IsVersionSupported(ZTString())) return FailOne();
+    if (ZTPackageUpdateStage::RecoverStage(folder) < 0) return FailOne(kStageNotRecoveredText);
+    if (catalog.Open(&folder, 1, ZTString()) != 1) return FailOne();
+    if (!catalog.IsVersionSupported(ZTString())) return Refuse();
     if (InitCatalogInfo(info) != 1 || catalog.ReadCatalogInfo(info, ZTString()) != 1) return FailOne();
     job.SetTitle(TextOf(info.name));
     if (rec.document && !IsUploadedDocumentType(info.type)) return;
@@ -305,7 +326,7 @@ void SUploadPass::Check() {
     if (!catalog.IsWritable() && !isTemplate) return;
     if (rec.templatesOnly == 1 && !isTemplate) return;
     if (rec.templatesOnly == 0 && config[0] == 0 && config[2] != 0 && !isTemplate && !rec.document) return;
-    if (!isTemplate && !catalog.CanUpload(job.GetArgumentText())) return FailOne();
+    if (!isTemplate && !catalog.CanUpload(job.GetArgumentText())) return Refuse();
     if (rec.document) {
         // The data folder a package names counts only inside the document root, and only for a package there.
         ZTString named, root;
@@ -316,9 +337,10 @@ void SUploadPass::Check() {
         ZTString main;
         catalog.GetMainDataPath(main);
         if (IsEmpty(main) || !IsUploadDocumentExtension(main) || HasCollaborationFiles(main) || catalog.CheckFileNames())
-            return FailOne();
+            return Refuse();
     }
     catalog.ReadCloudInfoWithFiles(local);
+    known = local.files;
     syncedMarker = ReadCloudSyncAlreadyCount(folder);
     if (kind == kJobCloudUploadAll && syncedMarker == 1) {
         int32_t listing = kListContent;
@@ -414,7 +436,12 @@ void SUploadPass::Transfer() {
     const ZTString subPath = StorageSubPath(folder);
     SetRunningJobMarker(folder);
     catalog.SyncCloudFileList(local.files);
-    catalog.WriteCloudInfoWithFiles(local);
+    // A file gone from the package keeps its entry, stamp and all, until the service let it go: a pass
+    // that fails before the commit leaves its removal to the next one.
+    SCatalogCloudInfo stored = local;
+    for (const auto& entry : known)
+        if (!IsEmpty(entry.localDate) && !FindCloudFile(local.files, entry.path)) stored.files.push_back(entry);
+    catalog.WriteCloudInfoWithFiles(stored);
     if (!catalog.SavePacked()) return FailOne();
     SCatalogCloudInfo reply;
     ClearCloudInfo(reply, true);
@@ -449,7 +476,7 @@ void SUploadPass::Transfer() {
 void SUploadPass::NewContent(SCatalogCloudInfo& reply, bool& save) {
     if (rec.document && !catalog.CheckDocumentDataKinds()) {
         rec.documentRefused = 1;
-        return FailOne(kDocumentDataText);
+        return Refuse(kDocumentDataText);
     }
     if (catalog.WriteCatalogInfo(info, ZTString()) != 1) return FailOne();
     if (catalog.IsTypeCatalog()) {
@@ -521,15 +548,20 @@ void SUploadPass::NewContent(SCatalogCloudInfo& reply, bool& save) {
             fresh.files.push_back(kept);
         }
         catalog.WriteCloudInfoWithFiles(fresh);
-        return ContentFailed(kUnconfirmedText);
+        return FailOne(kUnconfirmedText);
     }
     for (auto& entry : reply.files) {
         const ZTString path = PartFile(entry.path);
         if (!IsEmpty(path)) Stamp(entry, path);
     }
+    // A file the storage took without keeping is missing from the content: it goes again next time.
+    bool whole = true;
+    for (const auto& entry : local.files)
+        if (!IsEmpty(PartFile(entry.path)) && !Arrived(entry, reply.files)) whole = false;
     save = true;
-    if (ReadCloudSyncAlreadyCount(folder) == syncedMarker) WriteCloudSyncAlreadyMarker(folder);
+    if (whole && ReadCloudSyncAlreadyCount(folder) == syncedMarker) WriteCloudSyncAlreadyMarker(folder);
     Finish(reply, save);
+    if (!whole) FailOne(kUnconfirmedText);
 }
 
 void SUploadPass::UpdateContent(SCatalogCloudInfo& reply, bool& save) {
@@ -599,7 +631,7 @@ void SUploadPass::UpdateContent(SCatalogCloudInfo& reply, bool& save) {
                 const ZTString path = PartFile(r.path);
                 size += int64_t(IsEmpty(path) ? 0 : GetFileSizeOfPath(path)) - file.size;
             }
-        if (rec.placeholderGroup || FindCloudFile(local.files, file.path)) continue;
+        if (rec.placeholderGroup || FindCloudFile(local.files, file.path) || !WasHere(known, file.path)) continue;
         removes.push_back(file);
         size -= file.size;
     }
@@ -643,7 +675,7 @@ void SUploadPass::UpdateContent(SCatalogCloudInfo& reply, bool& save) {
             // and a newer revision from elsewhere meets it as a conflict instead of replacing it.
             rec.acted = 1;
             StampCloudUpdate(folder);
-            return ContentFailed(kUnconfirmedText);
+            return FailOne(kUnconfirmedText);
         }
     } else if (committed == 2) {
         job.SetErrorText(GetFrameworkModuleText(kRefusedText));
@@ -661,15 +693,31 @@ void SUploadPass::UpdateContent(SCatalogCloudInfo& reply, bool& save) {
             entry.localDate = before->localDate;
         }
     }
+    // An add the committed content does not show keeps the stamp of before, so that it is sent again and
+    // meets a newer revision from elsewhere as a conflict.
+    bool whole = true;
     for (const auto& add : adds) {
-        if (SCloudFileInfo* entry = FindCloudFile(reply.files, add.path)) {
-            entry->hash = add.hash;
-            entry->localDate = add.localDate;
+        if (!Arrived(add, reply.files)) {
+            whole = false;
+            continue;
         }
+        SCloudFileInfo* entry = FindCloudFile(reply.files, add.path);
+        entry->hash = add.hash;
+        entry->localDate = add.localDate;
+    }
+    // A removal the committed content does not show keeps its stamp, so that it is asked for again.
+    for (const auto& removed : removes) {
+        SCloudFileInfo* entry = FindCloudFile(reply.files, removed.path);
+        const SCloudFileInfo* before = FindCloudFile(known, removed.path);
+        if (!entry || !before) continue;
+        entry->localDate = before->localDate;
+        entry->hash = before->hash;
+        whole = false;
     }
     save = true;
-    if (ReadCloudSyncAlreadyCount(folder) == syncedMarker) WriteCloudSyncAlreadyMarker(folder);
+    if (whole && ReadCloudSyncAlreadyCount(folder) == syncedMarker) WriteCloudSyncAlreadyMarker(folder);
     Finish(reply, save);
+    if (!whole) FailOne(kUnconfirmedText);
 }
 
 void SUploadPass::Finish(const SCatalogCloudInfo& reply, bool save) {

@@ -49,10 +49,19 @@ ZTIdentifier PreinstallOstraneKey;
 namespace {
 
 constexpr int32_t kPageSize = 100;
+// A whole preinstall check one of whose items did not come (the item's name follows the text).
+constexpr uint32_t kItemsMissingText = 0x33003E;
 
 bool IsStopState(int32_t s) { return s == kJobCancelling || s == kJobStopping; }
 bool IsPauseState(int32_t s) { return s == kJobPausing || s == kJobPausingThenNext; }
 bool Stopping(const ZTJobInfo& job) { return IsStopState(job.GetState()); }
+
+// An item that could not be handled: the list's revision is not kept, and the first such item is named
+// at the job's end.
+void ItemFailed(ZTCloudDownloadJobInfo& rec) {
+    rec.errorFlag = 1;
+    if (IsEmpty(rec.failedItem)) rec.failedItem = rec.currentContent.name;
+}
 
 bool HasSubFolder(const ZTString& folder, const char* name) {
     ZTString path(folder);
@@ -132,7 +141,7 @@ struct SItemRun {
     bool One() const { return kind == kJobPreinstallOne; }
     void Stop() { ZTJob::SetResultCode(event, 4); }
     void ItemError() {
-        rec.errorFlag = 1;
+        ItemFailed(rec);
         if (One()) Stop();
     }
     // A failed web call: the network results stop both kinds, any other an even kind only.
@@ -182,7 +191,7 @@ struct SItemRun {
         if (Stopping(job)) {
             rec.listingFinished = 1;
         } else if (r != 404) {
-            rec.errorFlag = 1;
+            ItemFailed(rec);
             WebFailure(r);
         }
     }
@@ -595,7 +604,7 @@ void RunItem(SItemRun& run) {
     if (!ZTString::IsEqual(item.contentType, ZTString("material"))) return;
     if (!IsDataVersionSupported(item.dataVersion)) return;
     if (item.lock == 1) {
-        rec.errorFlag = 1;
+        ItemFailed(rec);
         return;
     }
     run.Run();
@@ -700,7 +709,7 @@ void PreinstallDownloadJobBody(ZTEvent& event, const std::shared_ptr<ZTJobInfo>&
         RunItem(run);
     } catch (...) {
         if (run.One()) run.Stop();
-        else rec.errorFlag = 1;
+        else ItemFailed(rec);
     }
 }
 
@@ -934,7 +943,7 @@ int32_t ZTJobManagementController::OnPreinstallDownloadJobEnd(ZTEvent& event, co
             } catch (...) {
                 if (one) return fail();
                 // The list's revision is kept only when every item registered, so this one is tried again.
-                rec.errorFlag = 1;
+                ItemFailed(rec);
             }
             // Registered once: a run that ends at its pause test hands the same lists over again.
             rec.newMaterialFolders.clear();
@@ -974,6 +983,15 @@ int32_t ZTJobManagementController::OnPreinstallDownloadJobEnd(ZTEvent& event, co
                 return 0;
             }
             if (!job->ChangeState(seen, kJobCompleted)) continue;
+            // Something of the list did not come: the revision is not kept, and the job says so.
+            if (rec.errorFlag) {
+                ZTString notice = GetFrameworkModuleText(kItemsMissingText);
+                if (!IsEmpty(rec.failedItem)) {
+                    notice.Append(ZTString(" "));
+                    notice.Append(rec.failedItem);
+                }
+                job->SetNoticeText(notice);
+            }
             if (rec.catalogChanged) {
                 PostRefreshMaterialMessage(nullptr);
                 rec.catalogChanged = 0;

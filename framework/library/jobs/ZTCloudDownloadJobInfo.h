@@ -60,6 +60,11 @@ struct ZTCloudDownloadJobInfo {
     int32_t changeFlags[4] = {0, 0, 0, 0};
     int32_t passHandled = 0;
     int32_t errorFlag = 0;
+    // The first service file of the job that could not be placed in its package (its key): the job's end
+    // names it.
+    ZTString passedOverFile;
+    // The first item of a preinstall job that could not be handled (its name).
+    ZTString failedItem;
     int32_t installedFlags[3] = {0, 0, 0};
     ZTString revision;
     int32_t downloadNeeded = 0;

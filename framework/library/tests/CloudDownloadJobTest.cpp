@@ -32,6 +32,7 @@
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/ServiceReplies.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -846,6 +847,62 @@ TEST_F(CloudDownloadJob, AStopActsWhileTheListingTrickles) {
     window->PumpUntil([&] { return job->ended.load() != 0; }, "the stop, well before the listing came", 20000);
     EXPECT_EQ(job->GetState(), kJobCancelled);
     EXPECT_TRUE(registered.empty());
+}
+
+// Every hostile answer of the test kit at every step of a download, for both kinds, of a new content and of
+// an update: the job ends failed, or with its notice, or with the content in place; the next healthy pass
+// leaves the content whole on this machine. Each row's content leaves the service after it, so that the
+// whole downloads do not walk every earlier one.
+TEST_F(CloudDownloadJob, EveryFaultOfADownloadStepLeavesTheContentToTheNextPass) {
+    const struct {
+        const char* step;
+        const char* route;
+    } steps[] = {{"listing", "/api/content"}, {"record", "/api/content/*"}, {"file", "/api/cfile/*"}};
+    // The retries' waits run on the test clock.
+    struct STestClock {
+        STestClock() { w32c::clock::EnableTestClock(); }
+        ~STestClock() { w32c::clock::DisableTestClock(); }
+    } clock;
+    int n = 600;
+    for (const auto& step : steps) {
+        for (const auto& reply : testkit::HostileServiceReplies()) {
+            for (const bool whole : {true, false}) {
+                const std::string what = std::string(step.step) + ", " + reply.name + (whole ? ", kind 7" : ", kind 6");
+                SContent c = Material(++n);
+                Seed({c});
+                const std::string key = Key(n);
+                auto download = [&](bool faulted, const std::string& pixels) {
+                    if (faulted) Routes("\"" + std::string(step.route) + "\": {\"responses\": [" + reply.response + "]}");
+                    const ZTString target = faulted && whole ? ZTString() : ZTString(key.c_str());
+                    EXPECT_TRUE(controller->AddCloudDownloadJob(target, ZTString(), ZTString(), 0, 0, 0)) << what;
+                    auto job = RunToEnd();
+                    Routes("");
+                    if (!job) return;
+                    const bool placed = registered.count(key) && ReadBytes(registered[key] + "/data/a.png") == pixels;
+                    if (faulted) {
+                        EXPECT_TRUE(job->GetState() == kJobFailed || !U8(job->GetNoticeText()).empty() || placed)
+                            << what << ": state " << job->GetState() << ", nothing placed and no notice";
+                    } else {
+                        EXPECT_EQ(job->GetState(), kJobCompleted) << what << ": " << U8(job->GetNoticeText());
+                        EXPECT_TRUE(placed) << what << ": the content whole";
+                    }
+                };
+                download(true, "pixels of " + key);
+                download(false, "pixels of " + key);
+                // The same content, newer on the service.
+                Change(key, "13", {{"data/a.png", "newer " + what, "2017/01/01 00:00:00"}});
+                download(true, "newer " + what);
+                download(false, "newer " + what);
+                ZTString message;
+                std::vector<SCloudContentInfo> found;
+                EXPECT_EQ(FetchContentList(message, found, ZTString(kToken), ZTString(), ZTString(), ZTString(key.c_str()), 0,
+                                           1, 0, true, false),
+                          1);
+                if (found.size() != 1u) continue;
+                EXPECT_EQ(DeleteCloudContent(message, found[0].contentId, ZTString(), ZTString(kToken), false), 1) << what;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
 #include "framework/library/document/ZTDocumentManager.h"
+#include "framework/library/jobs/CloudDownloadJob.h"
 #include "framework/library/jobs/CloudJobHelpers.h"
 #include "framework/library/jobs/CloudUploadJob.h"
 #include "framework/library/material/CatalogCloudUpdateList.h"
@@ -39,6 +40,7 @@
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/ServiceReplies.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Clock.h"
@@ -89,7 +91,8 @@ protected:
                                           {0x330031, "External items."},
                                           {0x330032, "Refused data."},
                                           {0x33003A, "Some contents failed."},
-                                          {0x33003B, "Not confirmed."}});
+                                          {0x33003B, "Not confirmed."},
+                                          {0x33003D, "Passed over:"}});
         SetUILocale(ZTString("ja"));
         SetLanguageCode(ZTString("jpn"));
         Routes("");
@@ -265,12 +268,15 @@ protected:
         return n;
     }
 
-    // A listing answer of one content as the service words it.
+    // A listing answer of one content as the service words it, with the files a package of Package's with
+    // "data/a.png" sends.
     static std::string ListingXml(const std::string& id, const std::string& key, int lock, int enable) {
         return "<?xml version=\\\"1.0\\\" encoding=\\\"UTF-8\\\"?><response errno=\\\"0\\\"><total>1</total><Content><id>" + id +
                "</id><name>n</name><revision>7</revision><key>" + key + "</key><contentType>material</contentType><lock>" +
                std::to_string(lock) + "</lock><enable>" + std::to_string(enable) +
-               "</enable><cfiles><cfile lastModified=\\\"2026/01/01 00:00:00\\\" versionId=\\\"v1\\\" size=\\\"5\\\">data/a.png</cfile></cfiles></Content></response>";
+               "</enable><cfiles><cfile lastModified=\\\"2026/01/01 00:00:00\\\" versionId=\\\"v1\\\" size=\\\"5\\\">data/a.png</cfile>"
+               "<cfile lastModified=\\\"2026/01/01 00:00:00\\\" versionId=\\\"v2\\\" size=\\\"5\\\">catalog.zip</cfile>"
+               "<cfile lastModified=\\\"2026/01/01 00:00:00\\\" versionId=\\\"v3\\\" size=\\\"5\\\">info.zip</cfile></cfiles></Content></response>";
     }
     static std::string Responses(const std::vector<std::string>& xmls) {
         std::string out = "{\"responses\": [";
@@ -286,6 +292,51 @@ protected:
                                          server->Url(testkit::LoopbackServer::kHttp, "/fake/" + what), file}))
             << what;
         return file;
+    }
+
+    // The user edits a file of the package: new bytes, a modification time the given hours ahead.
+    static void Edit(const std::string& folder, const std::string& relative, const std::string& bytes, int hours) {
+        std::ofstream(folder + "/" + relative, std::ios::binary | std::ios::trunc) << bytes;
+        fs::last_write_time(folder + "/" + relative, fs::file_time_type::clock::now() + std::chrono::hours(hours));
+    }
+    // The user takes a file out of the package's catalog and deletes it.
+    static void Drop(const std::string& folder, const std::string& relative) {
+        ZTCatalogData data;
+        ZTString f = W(folder);
+        ASSERT_EQ(data.Open(&f, 0, ZTString()), 1);
+        auto* files = const_cast<Q4TCatalogFiles*>(FindFilesTable(data.documents.GetArchive()));
+        ASSERT_TRUE(files);
+        std::string windows = ".\\" + relative;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        auto ids = std::make_shared<ZTStringList>();
+        for (const auto& [id, entry] : files->entries)
+            if (!entry.paths.empty() && U8(entry.paths.front()) == windows) ids->push_back(std::make_shared<ZTString>(id));
+        ASSERT_EQ(ids->size(), 1u) << relative;
+        ASSERT_TRUE(data.RemoveFileEntries(ids, 1));
+        ASSERT_TRUE(data.SavePacked());
+        fs::remove(folder + "/" + relative);
+    }
+    // One package's upload with the fault scripted on the route, then a healthy one of the package alone:
+    // the first ends failed or with its notice, the second completes.
+    void FaultThenHeal(const std::string& what, const std::string& route, const std::string& response,
+                       const std::string& faultedKey, const std::string& key) {
+        Routes("\"" + route + "\": {\"responses\": [" + response + "]}");
+        auto job = Run(faultedKey, true, 600000);
+        ASSERT_TRUE(job) << what;
+        EXPECT_TRUE(job->GetState() == kJobFailed ||
+                    (job->GetState() == kJobCompleted && !U8(job->GetNoticeText()).empty()))
+            << what << ": state " << job->GetState() << " without its notice";
+        Routes("");
+        job = Run(key);
+        EXPECT_EQ(job->GetState(), kJobCompleted) << what << ": " << U8(job->GetErrorText()) << " / "
+                                                  << U8(job->GetNoticeText());
+    }
+    // The keys of the service's files of a content.
+    std::set<std::string> ServiceKeys(const std::string& key) {
+        std::set<std::string> out;
+        for (const auto& c : Service(key))
+            for (const auto& f : c.files) out.insert(U8(CloudFileKey(f.path)));
+        return out;
     }
 
 public:
@@ -405,6 +456,31 @@ TEST_F(CloudUploadJob, ANewerRevisionOrAFileChangedOnBothSidesRefusesTheUpdate) 
     EXPECT_EQ(job->GetState(), kJobFailed);
     EXPECT_EQ(U8(job->GetNoticeText()), "Newer on the service.");
     EXPECT_EQ(CountCaptures("/api/upload/begin/"), 0u) << "neither update began";
+}
+
+// A whole upload that could not send a package, because the service holds a newer revision or its begin
+// was refused as for one, ends failed with the notice as the single upload does, and goes on with the rest.
+TEST_F(CloudUploadJob, AWholeUploadThatCouldNotSendAPackageFails) {
+    const std::string newer = Package(80, {{"data/a.png", "one"}}), refused = Package(81, {{"data/a.png", "two"}});
+    ASSERT_EQ(Run("")->GetState(), kJobCompleted);
+    Post("change", "{\"key\": \"" + Key(80) + "\", \"revision\": \"" +
+                       std::to_string(std::stoi(U8(Stored(newer).revision)) + 5) + "\", \"files\": {}}");
+    for (const auto& folder : {newer, refused}) {
+        Edit(folder, "data/a.png", "edited", 2);
+        std::ofstream(folder + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
+    }
+    auto job = Run("");
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetNoticeText()), "Newer on the service.");
+    EXPECT_EQ(ServiceFile(Service(Key(81))[0], "data/a.png"), "edited") << "the other package is sent";
+    Edit(refused, "data/a.png", "edited again", 3);
+    std::ofstream(refused + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
+    std::ofstream(newer + "/cloud_collision.dat") << "";
+    Routes(R"("/api/upload/begin/*": {"responses": [{"xml": "<?xml version=\"1.0\"?><response errno=\"2002\"/>"}]})");
+    job = Run("");
+    EXPECT_EQ(job->GetState(), kJobFailed);
+    EXPECT_EQ(U8(job->GetNoticeText()), "Newer on the service.");
+    EXPECT_EQ(ServiceFile(Service(Key(81))[0], "data/a.png"), "edited");
 }
 
 TEST_F(CloudUploadJob, FilesOutsideThePackageAreNeverSent) {
@@ -874,6 +950,199 @@ TEST_F(CloudUploadJob, DocumentsWithExternalItemsOrRefusedDataAreNotSent) {
     EXPECT_EQ(U8(job->GetNoticeText()), "Refused data.");
     EXPECT_TRUE(Service(Key(61)).empty());
     EXPECT_FALSE(HasCloudSyncMarker(W(pages))) << "cloud sync switched off";
+}
+
+// Every hostile answer of the test kit at every step of an update, for both kinds: the edit is not on the
+// service, so the job never ends completed without its notice, and the next healthy pass sends the edit
+// and takes off the service the file the user deleted (the commit polls run on the test clock).
+TEST_F(CloudUploadCommitPolls, EveryFaultOfAnUpdateStepLeavesTheEditToTheNextPass) {
+    const struct {
+        const char* step;
+        const char* route;
+    } steps[] = {{"look-up", "/api/content/*"},        {"begin", "/api/upload/begin/*"}, {"add", "/api/upload/add/*"},
+                 {"storage", "/storage/*"},            {"removes", "/api/upload/removes/*"},
+                 {"commit", "/api/upload/commit/*"}};
+    const auto& replies = testkit::HostileServiceReplies();
+    int n = 0, hours = 0;
+    for (const auto& step : steps) {
+        const int k = 300 + n++;
+        std::vector<std::pair<std::string, std::string>> files = {{"data/a.png", "first"}};
+        for (size_t i = 0; i < 2 * replies.size(); ++i) files.push_back({"data/r" + std::to_string(i) + ".png", "r"});
+        const std::string folder = Package(k, files);
+        ASSERT_EQ(Run(Key(k))->GetState(), kJobCompleted) << step.step;
+        int row = 0;
+        for (const auto& reply : replies) {
+            for (const bool whole : {true, false}) {
+                const std::string what = std::string(step.step) + ", " + reply.name + (whole ? ", kind 5" : ", kind 4");
+                const std::string edit = "edit: " + what;
+                const std::string gone = "data/r" + std::to_string(row++) + ".png";
+                Edit(folder, "data/a.png", edit, ++hours);
+                Drop(folder, gone);
+                // An edit since the last synchronisation, as the applications count it.
+                std::ofstream(folder + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
+                FaultThenHeal(what, step.route, reply.response, whole ? std::string() : Key(k), Key(k));
+                auto found = Service(Key(k));
+                ASSERT_EQ(found.size(), 1u) << what;
+                EXPECT_EQ(ServiceFile(found[0], "data/a.png"), edit) << what << ": the edit was stamped as sent";
+                EXPECT_EQ(ServiceKeys(Key(k)).count(gone), 0u) << what << ": the deleted file";
+            }
+        }
+    }
+}
+
+// Every hostile answer of the test kit at every step of a new content's upload, for both kinds: the job
+// never ends completed without its notice, and the next healthy pass leaves every file on the service.
+TEST_F(CloudUploadCommitPolls, EveryFaultOfANewContentsStepLeavesItToTheNextPass) {
+    const struct {
+        const char* step;
+        const char* route;
+    } steps[] = {{"look-up", "/api/content"}, {"post", "/api/upload/post"}, {"add", "/api/upload/add/*"},
+                 {"storage", "/storage/*"},  {"commit", "/api/upload/commit/*"}};
+    int k = 400;
+    for (const auto& step : steps) {
+        for (const auto& reply : testkit::HostileServiceReplies()) {
+            for (const bool whole : {true, false}) {
+                const std::string what = std::string(step.step) + ", " + reply.name + (whole ? ", kind 5" : ", kind 4");
+                ++k;
+                const std::string folder = Package(k, {{"data/a.png", "new " + what}, {"data/b.png", "b"}});
+                FaultThenHeal(what, step.route, reply.response, whole ? std::string() : Key(k), Key(k));
+                auto found = Service(Key(k));
+                ASSERT_EQ(found.size(), 1u) << what;
+                EXPECT_EQ(ServiceFile(found[0], "data/a.png"), "new " + what) << what;
+                EXPECT_EQ(ServiceFile(found[0], "data/b.png"), "b") << what;
+                // Marked out of the way, so that the later whole uploads do not walk every earlier row.
+                std::ofstream(folder + "/cloud_collision.dat") << "";
+            }
+        }
+    }
+}
+
+// Every hostile answer of the test kit to the deletion of a removed package's service copy, for both kinds:
+// the job never ends completed without its notice, and the next healthy pass deletes the copy.
+TEST_F(CloudUploadCommitPolls, EveryFaultOfARemovalsDeleteLeavesItToTheNextPass) {
+    auto manager = controller->GetMaterialManageModel()->GetManager();
+    int k = 500;
+    for (const auto& reply : testkit::HostileServiceReplies()) {
+        for (const bool whole : {true, false}) {
+            const std::string what = std::string("delete, ") + reply.name + (whole ? ", kind 5" : ", kind 4");
+            const std::string folder = Package(++k, {{"data/a.png", "removed"}});
+            ASSERT_EQ(Run(Key(k))->GetState(), kJobCompleted) << what;
+            auto m = manager->FindModel(W(folder), ZTString(("it-" + Key(k)).c_str()));
+            ASSERT_TRUE(m) << what;
+            ASSERT_EQ(manager->SetMaterialAlias(*m, 200, 1, 0), 1) << what;
+            // The look-up of the copy is answered, its deletion is not.
+            FaultThenHeal(what, "/api/content/*", std::string(R"({"service": true}, )") + reply.response,
+                          whole ? std::string() : Key(k), Key(k));
+            EXPECT_TRUE(Service(Key(k)).empty()) << what << ": the service's copy";
+        }
+    }
+}
+
+// A file another machine added that this machine's download cannot place (a name this system refuses) is
+// kept on the service by every later upload of this machine, and the download says it passed it over.
+TEST_F(CloudUploadJob, AFileTheDownloadPassedOverIsNeverRemovedFromTheService) {
+    InstallCloudDownloadStarters();
+    std::map<std::string, std::string> folders;
+    SCloudDownloadServices services;
+    services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
+        auto it = folders.find(U8(c.key));
+        if (it == folders.end()) return false;
+        out.folder = W(it->second);
+        out.alias = 0;
+        return true;
+    };
+    services.registerPass = [](ZTJobInfo&) {};
+    SetCloudDownloadServices(services);
+    const std::string folder = Package(70, {{"data/a.png", "mine"}});
+    folders[Key(70)] = folder;
+    ASSERT_EQ(Run(Key(70))->GetState(), kJobCompleted);
+    const std::string theirs = "output/render 12:30.png";
+    const std::string revision = std::to_string(std::stoi(U8(Stored(folder).revision)) + 1);
+    Post("change", "{\"key\": \"" + Key(70) + "\", \"revision\": \"" + revision + "\", \"files\": {" + nettest::Json(theirs) +
+                       ": {\"b64\": \"" + Base64("their render") + "\", \"date\": \"2030/01/01 00:00:00\"}}}");
+    for (const bool whole : {true, false}) {
+        ASSERT_TRUE(controller->AddCloudDownloadJob(whole ? ZTString() : ZTString(Key(70).c_str()), ZTString(), ZTString(), 0,
+                                                    0, 0));
+        auto job = model->GetJobAt(model->GetCount() - 1);
+        window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
+        EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+        EXPECT_EQ(U8(job->GetNoticeText()), "Passed over: " + theirs) << "the job says what it passed over";
+        EXPECT_FALSE(fs::exists(folder + "/output"));
+    }
+    for (const bool whole : {false, true}) {
+        Edit(folder, "data/a.png", whole ? "edit two" : "edit one", whole ? 4 : 2);
+        std::ofstream(folder + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
+        const size_t mark = server->Captures().size();
+        auto job = Run(whole ? std::string() : Key(70));
+        EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+        EXPECT_EQ(CountCaptures("/api/upload/removes/", mark), 0u) << "nothing to remove";
+        EXPECT_EQ(ServiceKeys(Key(70)).count(theirs), 1u) << "the other machine's file stays";
+        EXPECT_EQ(ServiceFile(Service(Key(70))[0], "data/a.png"), whole ? "edit two" : "edit one");
+    }
+    SetCloudDownloadServices(SCloudDownloadServices{});
+}
+
+// A new content another machine made, with a file this machine cannot name: the download passes the file
+// over and says so, and no upload of this machine removes it.
+TEST_F(CloudUploadJob, AFileOfANewContentThisMachineCannotNameIsNeverRemoved) {
+    InstallCloudDownloadStarters();
+    std::vector<std::string> made;
+    SCloudDownloadServices services;
+    services.findLocalCopy = [](SCloudLocalCopy&, const SCloudContentInfo&, bool) { return false; };
+    services.registerPass = [&](ZTJobInfo& job) {
+        for (const auto& f : job.download->newMaterialFolders) made.push_back(U(*f));
+    };
+    SetCloudDownloadServices(services);
+    // The other machine's package.
+    const std::string theirs = "output/render 12:30.png";
+    const std::string sender = root + "/sender/" + Key(72);
+    fs::create_directories(sender + "/data");
+    std::ofstream(sender + "/data/a.png", std::ios::binary) << "their pixels";
+    {
+        ZTCatalogData data;
+        ASSERT_TRUE(data.CreateCatalog(W(sender), ZTString(Key(72).c_str()), 0, ZTString("pkg72"), ZTString("2.0.2")));
+        Q4TCatalogItem* item = data.AddItem(data.AddGroup(nullptr, ZTString("Group"), ZTString("material"), false),
+                                            ZTString("Item"), ZTString("tone"), false);
+        item->uuid = ZTString(("it-" + Key(72)).c_str());
+        ASSERT_EQ(data.AddFileRefs(item, 0, List({".\\data\\a.png"}), 0), 1);
+        data.GetCatalogElement()->uploadable = 1;
+        ASSERT_TRUE(data.SavePacked());
+    }
+    std::string files;
+    for (const auto& [key, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"catalog.zip", ReadBytes(sender + "/catalog.zip")}, {"info.zip", ReadBytes(sender + "/info.zip")},
+             {"data/a.png", "their pixels"}, {theirs, "their render"}})
+        files += (files.empty() ? "" : ", ") + nettest::Json(key) + ": {\"b64\": \"" + Base64(bytes) +
+                 "\", \"date\": \"2030/01/01 00:00:00\"}";
+    Post("seed", "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [{\"key\": \"" + Key(72) +
+                     "\", \"name\": \"pkg72\", \"content_type\": \"material\", \"revision\": \"3\", \"sub_path\": \"12/34\", "
+                     "\"data_version\": \"2.0.2\", \"files\": {" + files + "}}]}");
+    fs::remove_all(root + "/sender");
+    ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
+    auto job = model->GetJobAt(model->GetCount() - 1);
+    window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
+    EXPECT_EQ(U8(job->GetNoticeText()), "Passed over: " + theirs);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string folder = made[0];
+    EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "their pixels");
+    {
+        ZTCatalogData data;
+        ZTString f = W(folder);
+        ASSERT_EQ(data.Open(&f, 1, ZTString()), 1);
+        SCatalogInfo info;
+        InitCatalogInfo(info);
+        ASSERT_EQ(data.ReadCatalogInfo(info, ZTString()), 1);
+        ASSERT_TRUE(controller->GetMaterialManageModel()->GetManager()->AddMaterial(W(folder), info, 1, 0, 0, 1, 0, 0, 0));
+    }
+    Edit(folder, "data/a.png", "my pixels", 2);
+    const size_t mark = server->Captures().size();
+    job = Run(Key(72));
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+    EXPECT_EQ(CountCaptures("/api/upload/removes/", mark), 0u) << "nothing to remove";
+    EXPECT_EQ(ServiceKeys(Key(72)).count(theirs), 1u) << "the other machine's file stays";
+    EXPECT_EQ(ServiceFile(Service(Key(72))[0], "data/a.png"), "my pixels");
+    SetCloudDownloadServices(SCloudDownloadServices{});
 }
 
 } // namespace

@@ -103,7 +103,8 @@ protected:
         nettest::InstallFrameworkStrings({{kServerConfigurationAddressId,
                                            server->Url(testkit::LoopbackServer::kHttps, "/config/%s.xml")},
                                           {0x180018, "Materials"},
-                                          {0x180085, "Downloads"}});
+                                          {0x180085, "Downloads"},
+                                          {0x33003E, "Not installed:"}});
         SetUILocale(ZTString("ja"));
         SetLanguageCode(ZTString("jpn"));
         ResetLanguageForTesting();
@@ -461,6 +462,24 @@ TEST_F(PreinstallDownload, ServiceFaultsFailOrSkipAsTheyShould) {
     job = Run();
     EXPECT_EQ(job->GetState(), kJobCompleted);
     EXPECT_EQ(Rows(), Key(20) + "|3\n");
+}
+
+// An item that did not come (its file answered a server error) leaves the list's revision unkept, and the
+// whole check, which goes on with the other items, says which item is missing.
+TEST_F(PreinstallDownload, AWholeCheckWithAMissingItemNamesIt) {
+    SItem missing = Material(21), fine = Material(22);
+    Publish("rev1", {missing, fine});
+    server->SetRoutes("{\"/cfiles/" + Encoded(missing.key) + "/*\": {\"responses\": [{\"status\": 500}]}}");
+    auto job = Run();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    EXPECT_EQ(U8(job->GetNoticeText()), "Not installed: " + missing.name) << "the job says what is missing";
+    EXPECT_EQ(storedRevision, "") << "the revision is not kept";
+    EXPECT_EQ(Rows(), Key(22) + "|3\n");
+    server->SetRoutes("{}");
+    job = Run();
+    EXPECT_EQ(job->GetState(), kJobCompleted);
+    EXPECT_EQ(U8(job->GetNoticeText()), "");
+    EXPECT_EQ(Rows(), Key(21) + "|3\n" + Key(22) + "|3\n");
 }
 
 TEST_F(PreinstallDownload, AStopInsideAFileLeavesTheInstalledPackageAsItWas) {

@@ -293,6 +293,29 @@ TEST_F(CloudUpload, FileTransfersTakeTheirAnswerAndRetryTheirOwnCodes) {
         EXPECT_FALSE(sent[0].HasHeader("X-ZEL-LANG"));
         EXPECT_EQ(nettest::MultipartTextFields(sent[0].Body()), (std::vector<std::pair<std::string, std::string>>{{"k", "v 1"}, {"p", "&="}}));
     }
+    // A storage answer that carries an error document refuses the file whatever its status; a document of
+    // no error, or none, is the host's acknowledgement.
+    const struct {
+        std::string xml;
+        int32_t result;
+        const char* message;
+    } documents[] = {
+        {"<response errno=\\\"2003\\\"><message>not kept</message></response>", 0, "not kept"},
+        {"<Error errno=\\\"9000\\\"><message>maintenance</message></Error>", 9000, "maintenance"},
+        {"<response errno=\\\"1000\\\"/>", -1, ""},
+        {"<response errno=\\\"0\\\"/>", 1, ""},
+        {"<x/>", 1, ""},
+    };
+    for (const auto& d : documents) {
+        const std::string path = "/storage/s" + std::to_string(++n);
+        server_->SetRoutes("{\"" + path + "\": {\"responses\": [{\"xml\": \"" + d.xml + "\"}]}}");
+        ZTString message;
+        EXPECT_EQ(UploadFilePart(message, ZUrl(path), List({"k"}), List({"v"}), WinPath(local), 0, ContinueProgress()),
+                  d.result)
+            << d.xml;
+        EXPECT_EQ(U(message), d.message) << d.xml;
+        EXPECT_EQ(Requests(path).size(), 1u) << "an answer is not tried again: " << d.xml;
+    }
     ZTString message;
     const size_t before = server_->Captures().size();
     EXPECT_EQ(UploadFilePart(message, ZUrl("/storage/x"), {}, {}, WinPath(TestFile("empty.bin")), 0, ContinueProgress()), 0);
