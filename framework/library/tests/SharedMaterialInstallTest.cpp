@@ -70,9 +70,10 @@ void OwnLockFiles() {
     }
 }
 
-// Runs body in a forked child that is killed after delayMs, as a crash or a power cut would end the hub;
-// true when it was killed before it ended.
-bool RunKilledAfter(int delayMs, const std::function<void()>& body) {
+// Runs body in a forked child that is killed, as a crash or a power cut would end the hub, once delayMs
+// have passed or once due() answers true (asked every millisecond), whichever comes first; true when it
+// was killed before it ended.
+bool RunKilled(int delayMs, const std::function<bool()>& due, const std::function<void()>& body) {
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
@@ -84,8 +85,12 @@ bool RunKilledAfter(int delayMs, const std::function<void()>& body) {
         _exit(0);
     }
     const int pidFd = int(syscall(SYS_pidfd_open, child, 0));
-    pollfd ended{pidFd, POLLIN, 0};
-    const bool finished = pidFd >= 0 && poll(&ended, 1, delayMs) == 1;
+    bool finished = false;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+    while (pidFd >= 0 && !finished && std::chrono::steady_clock::now() < limit && !(due && due())) {
+        pollfd ended{pidFd, POLLIN, 0};
+        finished = poll(&ended, 1, 1) == 1;
+    }
     if (pidFd >= 0) close(pidFd);
     if (!finished) kill(child, SIGKILL);
     int status = 0;
@@ -591,9 +596,13 @@ TEST_F(SharedReinstallTest, AKilledRunLeavesNoCopyBesideThePackagesAfterTheNextR
         2, int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
     std::mt19937 random(268);
     int killed = 0;
-    for (int round = 0; round < 10; ++round)
-        killed += RunKilledAfter(int(random() % uint32_t(whole)),
-                                 [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); });
+    // Every other round is killed the moment the group folder holds more than its packages: inside the
+    // replacement of a copy.
+    const auto replacing = [&] { return !fs::exists(userInstall + "/Set") || Names(userInstall + "/Set").size() != uuids.size(); };
+    for (int round = 0; round < 12; ++round)
+        killed += RunKilled(round % 2 ? 2 * whole : int(random() % uint32_t(whole)),
+                            round % 2 ? replacing : std::function<bool()>(),
+                            [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); });
     EXPECT_GT(killed, 0);
     // The next start puts back what the last kill left; a whole run then replaces every copy.
     Install();
