@@ -81,6 +81,13 @@ std::vector<ZTString> SubFolders(const ZTString& folder) {
     return out;
 }
 
+size_t SubEntryCount(const ZTString& folder) {
+    size_t count = 0;
+    ZTFilePathEnumerator entries(folder);
+    for (ZTString path; entries.Next(path);) ++count;
+    return count;
+}
+
 // The names of folder's sub-folders, appended.
 void ListGroupNames(ZTNameList& out, const ZTString& folder) {
     for (const ZTString& path : SubFolders(folder)) {
@@ -225,10 +232,12 @@ private:
         ZTString work(target);
         work.Append(ZTString(u".install-new"));
         const ZTString marker = Child(work, ZTString(kGroupPendingName));
-        // One that holds anything besides the marker is no work folder of a run.
-        if (IsGroupPending(work)) DeleteFile(marker);
-        if (IsExistingFolder(work)) RemoveFolder(work);
-        if (PathExists(work)) return false;
+        // A run's work folder left by a kill holds the marker alone; anything else by that name stays.
+        if (PathExists(work)) {
+            if (!IsGroupPending(work) || SubEntryCount(work) != 1) return false;
+            DeleteFile(marker);
+            RemoveFolder(work);
+        }
         CreateFolder(work);
         try {
             if (MakePendingMarker(marker)) {

@@ -69,7 +69,7 @@ void RemoveEmptyFolder(const ZTString& folder) {
     }
 }
 
-void DeleteWorkFolder(const ZTString& folder) {
+void DeleteFolder(const ZTString& folder) {
     if (IsExistingFolder(folder) && !IsLinkPath(folder)) ZTCatalogData::DeleteFolderTree(folder);
 }
 
@@ -79,6 +79,19 @@ std::vector<ZTString> Entries(const ZTString& folder) {
     ZTFilePathEnumerator entries(folder);
     for (ZTString path; entries.Next(path);) out.push_back(path);
     return out;
+}
+
+// A work folder of a run holds nothing but package copies, each a folder: a package that an installer
+// named like one (its catalog file in it) is no work folder.
+bool IsWorkFolder(const ZTString& folder) {
+    if (!IsExistingFolder(folder) || IsLinkPath(folder)) return false;
+    for (const ZTString& entry : Entries(folder))
+        if (!IsFolder(entry) || IsLinkPath(entry)) return false;
+    return true;
+}
+
+void DeleteWorkFolder(const ZTString& folder) {
+    if (IsWorkFolder(folder)) ZTCatalogData::DeleteFolderTree(folder);
 }
 
 // The catalog facts of a package folder's own catalog; empty when it cannot be read.
@@ -100,6 +113,8 @@ public:
     // when given) parked; any failure leaves the folders as they were.
     void Stage(const ZTCatalogData& source, const ZTString& oldCopy) {
         RecoverSharedReinstallWork(m_target);
+        // Something else of a work folder's name (a package so named) is neither used nor touched.
+        Require(!PathExists(m_staging) && !PathExists(m_parked));
         CreateFolder(m_staging);
         ZTString fresh;
         if (source.CopyPackageTo(fresh, m_staging) != 1) {
@@ -125,7 +140,7 @@ public:
                 RecycleFolder(old);
             } catch (const ZTException&) {
                 // The rows hold the new copy; an old one the recycle bin refuses is deleted.
-                DeleteWorkFolder(old);
+                DeleteFolder(old);
             }
         }
         RemoveEmptyFolder(m_parked);
@@ -137,7 +152,7 @@ public:
             try {
                 RecycleFolder(m_target);
             } catch (const ZTException&) {
-                DeleteWorkFolder(m_target);
+                DeleteFolder(m_target);
             }
         }
         RecoverSharedReinstallWork(m_target);
@@ -158,10 +173,11 @@ void MoveSharedFolder(const ZTString& from, const ZTString& to) {
 
 void RecoverSharedReinstallWork(const ZTString& target) {
     const ZTString parked = WithSuffix(target, kParkedSuffix);
+    if (PathExists(parked) && !IsWorkFolder(parked)) return;
     const std::vector<ZTString> old = Entries(parked);
     if (!old.empty()) {
         // The copy at target is one this run's kill or failure left without rows of its own.
-        DeleteWorkFolder(target);
+        DeleteFolder(target);
         ZTString group;
         GetParentPath(group, target);
         for (const ZTString& each : old) {

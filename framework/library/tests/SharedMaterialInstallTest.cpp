@@ -618,6 +618,28 @@ TEST_F(SharedReinstallTest, AKilledRunLeavesNoCopyBesideThePackagesAfterTheNextR
         EXPECT_EQ(Read(userInstall + "/Set/" + uuid + "/data.bin").size(), size_t(1 << 18)) << uuid;
 }
 
+// Packages and groups an installer named like the runs' work folders are packages and groups like any
+// other: no run takes them for its work, deletes them or empties them into their group.
+TEST_F(SharedReinstallTest, PackagesNamedLikeWorkFoldersAreLeftAlone) {
+    Shared("Tones", "ww01");
+    Shared("Tones", "ww01.reinstall-old");
+    Shared("Tones", "ww01.reinstall-new");
+    Shared("Tones.install-new", "ww02");
+    Install();
+    ASSERT_EQ(Rows(), "ww01|2\nww01.reinstall-new|2\nww01.reinstall-old|2\nww02|2\n");
+    fs::remove(userInstall + "/Tones.install-new/GroupInstall.pending");
+    Write(userInstall + "/Tones/ww01/mine.txt", "the user's own");
+    const auto files = Files();
+    Install();
+    EXPECT_EQ(Files(), files) << "a start changes nothing";
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 0) << "the run stops at the package";
+    EXPECT_EQ(Read(userInstall + "/Tones/ww01/mine.txt"), "the user's own");
+    EXPECT_EQ(Names(userInstall + "/Tones"), (std::vector<std::string>{"ww01", "ww01.reinstall-new", "ww01.reinstall-old"}));
+    for (const char* name : {"ww01.reinstall-new", "ww01.reinstall-old"})
+        EXPECT_TRUE(fs::exists(userInstall + "/Tones/" + name + "/data.bin")) << name;
+    EXPECT_EQ(Rows(), "ww01|2\nww01.reinstall-new|2\nww01.reinstall-old|2\nww02|2\n");
+}
+
 TEST_F(SharedReinstallTest, ACatalogThatCannotBeWrittenAnswersTwo) {
     Shared("Tones", "kk01");
     testkit::ChildProcess sibling("shared_install_lock_holder", {"ReadDBProcessLock", "shared"});
