@@ -123,7 +123,11 @@ public:
         ReadFolders();
         // A forced reinstallation cut short left its work beside the packages: put back before anything
         // counts the groups' folders.
-        if (IsExistingFolder(m_userInstall)) RecoverSharedReinstallWorkIn(m_userInstall);
+        try {
+            if (IsExistingFolder(m_userInstall)) RecoverSharedReinstallWorkIn(m_userInstall);
+        } catch (const ZTException&) {
+            // What cannot be put back stays for the reinstallation, which stops at it; the groups go on.
+        }
         CollectNames();
         // A close that ended the notice: nothing was copied yet, and the next start installs all of it.
         if (m_args.progress && !Announce()) return;

@@ -463,6 +463,28 @@ TEST_F(SharedInstallTest, AGroupWhoseMarkerCannotBeMadeIsInstalledLater) {
     EXPECT_EQ(Names(userInstall), (std::vector<std::string>{"Delete", "Tones"}));
 }
 
+// A killed reinstallation's parked copy that cannot be moved back (here it lies on a volume of its own)
+// stays where it is, and the start still installs the new groups.
+TEST_F(SharedInstallTest, AParkedCopyThatCannotBePutBackHoldsUpNoGroup) {
+    Installed("Tones", "pk01");
+    const std::string parked = userInstall + "/Tones/pk01.reinstall-old";
+    fs::create_directories(parked);
+    if (mount("tmpfs", parked.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{parked};
+    fs::rename(userInstall + "/Tones/pk01", userInstall + "/Tones/pk01.moved");
+    fs::create_directories(parked + "/pk01");
+    Write(parked + "/pk01/mine.txt", "the user's own");
+    fs::create_directories(commonInstall + "/Tones");
+    Shared("Fresh", "pk02");
+    Install();
+    EXPECT_EQ(Read(parked + "/pk01/mine.txt"), "the user's own");
+    EXPECT_TRUE(fs::exists(userInstall + "/Fresh/pk02/data.bin"));
+}
+
 // ---- The forced reinstallation ----
 
 class SharedReinstallTest : public SharedInstallTest {};
