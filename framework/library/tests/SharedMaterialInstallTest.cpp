@@ -54,6 +54,18 @@ QV_CHILD_MAIN(shared_install_lock_holder) {
 // out, a reader every write.
 const char* const kCatalogLockSides[] = {"exclusive", "shared"};
 
+// A tmpfs over a folder (options as mount takes them), unmounted when the guard goes; mounted is false
+// where the machine lets no test mount one.
+struct TmpfsMount {
+    TmpfsMount(const std::string& folder, const char* options)
+        : at(folder), mounted(mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0) {}
+    ~TmpfsMount() {
+        if (mounted) umount2(at.c_str(), MNT_DETACH);
+    }
+    std::string at;
+    bool mounted;
+};
+
 // A forked child shares the parent's open file descriptions, and with them its lock files' locks: each is
 // opened anew at the same descriptor, so that the child's locks die with it as another process's would.
 void OwnLockFiles() {
@@ -437,12 +449,8 @@ TEST_F(SharedInstallTest, AGroupWhoseMarkerCannotBeMadeIsInstalledLater) {
     Shared("Tones", "nm01");
     fs::remove_all(userInstall);
     fs::create_directories(userInstall);
-    if (mount("tmpfs", userInstall.c_str(), "tmpfs", 0, "size=1m,nr_inodes=64") != 0)
-        GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
-    struct Unmount {
-        std::string at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{userInstall};
+    const TmpfsMount volume(userInstall, "size=1m,nr_inodes=64");
+    if (!volume.mounted) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
     fs::create_directories(userDelete);
     // Every inode but one taken: room for a folder, none for the marker in it.
     std::vector<std::string> fill;
@@ -469,12 +477,8 @@ TEST_F(SharedInstallTest, AParkedCopyThatCannotBePutBackHoldsUpNoGroup) {
     Installed("Tones", "pk01");
     const std::string parked = userInstall + "/Tones/pk01.reinstall-old";
     fs::create_directories(parked);
-    if (mount("tmpfs", parked.c_str(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
-    struct Unmount {
-        std::string at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{parked};
+    const TmpfsMount volume(parked, "size=1m");
+    if (!volume.mounted) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
     fs::rename(userInstall + "/Tones/pk01", userInstall + "/Tones/pk01.moved");
     fs::create_directories(parked + "/pk01");
     Write(parked + "/pk01/mine.txt", "the user's own");
