@@ -193,10 +193,13 @@ void RecoverSharedReinstallWorkIn(const ZTString& installFolder) {
     for (const ZTString& group : Entries(installFolder)) {
         if (!IsFolder(group) || IsLinkPath(group)) continue;
         for (const ZTString& entry : Entries(group)) {
-            const std::u16string_view name = entry.GetView();
-            for (std::u16string_view suffix : {kStagingSuffix, kParkedSuffix})
-                if (name.size() > suffix.size() && name.ends_with(suffix) && IsFolder(entry))
-                    RecoverSharedReinstallWork(ZTString(name.substr(0, name.size() - suffix.size())));
+            const ZTString name = NameOf(entry);
+            for (std::u16string_view suffix : {kStagingSuffix, kParkedSuffix}) {
+                const std::u16string_view text = name.GetView();
+                // A name that is the suffix alone names no package place.
+                if (text.size() <= suffix.size() || !text.ends_with(suffix) || !IsFolder(entry)) continue;
+                RecoverSharedReinstallWork(Child(group, ZTString(text.substr(0, text.size() - suffix.size()))));
+            }
         }
     }
 }

@@ -653,6 +653,8 @@ TEST_F(SharedReinstallTest, PackagesNamedLikeWorkFoldersAreLeftAlone) {
     Shared("Tones.install-new", "ww02");
     Install();
     ASSERT_EQ(Rows(), "ww01|2\nww01.reinstall-new|2\nww01.reinstall-old|2\nww02|2\n");
+    // A folder named the suffix alone, holding only folders as a work folder does.
+    fs::create_directories(userInstall + "/Tones/.reinstall-old/inner");
     fs::remove(userInstall + "/Tones.install-new/GroupInstall.pending");
     Write(userInstall + "/Tones/ww01/mine.txt", "the user's own");
     const auto files = Files();
@@ -660,7 +662,8 @@ TEST_F(SharedReinstallTest, PackagesNamedLikeWorkFoldersAreLeftAlone) {
     EXPECT_EQ(Files(), files) << "a start changes nothing";
     EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 0) << "the run stops at the package";
     EXPECT_EQ(Read(userInstall + "/Tones/ww01/mine.txt"), "the user's own");
-    EXPECT_EQ(Names(userInstall + "/Tones"), (std::vector<std::string>{"ww01", "ww01.reinstall-new", "ww01.reinstall-old"}));
+    EXPECT_EQ(Names(userInstall + "/Tones"),
+              (std::vector<std::string>{".reinstall-old", "ww01", "ww01.reinstall-new", "ww01.reinstall-old"}));
     for (const char* name : {"ww01.reinstall-new", "ww01.reinstall-old"})
         EXPECT_TRUE(fs::exists(userInstall + "/Tones/" + name + "/data.bin")) << name;
     EXPECT_EQ(Rows(), "ww01|2\nww01.reinstall-new|2\nww01.reinstall-old|2\nww02|2\n");
