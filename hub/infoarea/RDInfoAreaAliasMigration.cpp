@@ -84,9 +84,11 @@ ZTString RowFolder(const ZTMaterialModifier& record, const ZTString& materials) 
     return folder;
 }
 
-// The first alias row and the first installed row of the catalog uuid.
+// The first alias row and the first installed row of the catalog uuid; read is false when the catalog
+// could not be read (a sibling holding it), which tells nothing of either row.
 struct SUuidRows {
     std::shared_ptr<ZTMaterialModifier> alias, installed;
+    bool read = true;
 };
 
 SUuidRows FindRows(const std::shared_ptr<ZTMaterialManager>& manager, const ZTString& catalogUuid,
@@ -99,7 +101,9 @@ SUuidRows FindRows(const std::shared_ptr<ZTMaterialManager>& manager, const ZTSt
     enumerator.SetAttribute(attribute);
     for (;;) {
         auto record = std::make_shared<ZTMaterialModifier>(1);
-        if (!enumerator.Next(*record, true)) break;
+        const ZTMaterialEnumerator::Lookup found = enumerator.NextOrUnread(*record, true);
+        rows.read = found != ZTMaterialEnumerator::Lookup::kUnread;
+        if (found != ZTMaterialEnumerator::Lookup::kFound) break;
         auto& slot = IsInsideFolder(RowFolder(*record, materials), aliasFolder) ? rows.alias : rows.installed;
         if (!slot) slot = record;
         if (rows.alias && rows.installed) break;
@@ -179,6 +183,7 @@ private:
         if (!ReadRecord(aliasCatalog, aliasInfo, alias)) return false;
         const bool uploaded = HasMarker(alias, "uploaded.dat");
         const SUuidRows rows = FindRows(m_manager, Text(aliasInfo.catalogUuid), m_materials, m_alias);
+        if (!rows.read) return false;
         // An alias whose installed package is gone stays as it is.
         if (!rows.installed) return true;
         const ZTString installed = RowFolder(*rows.installed, m_materials);

@@ -164,6 +164,43 @@ TEST_F(InfoAreaAliasMigration, ARefusedRemovalOfTheAliasEndsTheRunWithoutTheMark
     EXPECT_EQ(Rows().find(".:Alias:set|"), std::string::npos) << Rows();
 }
 
+// A sibling holding the catalog while the alias's installed package is looked for: the alias is not taken
+// for one without a package, the run ends without the marker, and the next start folds it.
+TEST_F(InfoAreaAliasMigration, ABusyCatalogAtTheLookupEndsTheRunWithoutTheMarker) {
+    const std::string installed = MaterialRoot() + "/Install/set", alias = MaterialRoot() + "/Alias/set";
+    Package(installed, "shared", "");
+    Package(alias, "shared", "<p>alias page</p>");
+    browsertest::WriteText(alias + "/thumb.png", "the alias's thumbnail");
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    RegisterAlias(alias);
+    {
+        // Taken once the run's opening probe closed, let go when the run opens the catalog again.
+        ZTInterProcessLock other{ZTString("ReadDBProcessLock")};
+        bool held = false;
+        int ends = 0;
+        boost::signals2::scoped_connection take = Materials()->ConnectEvent(CatalogWriteEndEvent.Get(), [&](ZTEvent&) {
+            if (++ends == 1) held = other.TimedLock(false, ZTTimeSecond(0.0));
+            return 0u;
+        });
+        boost::signals2::scoped_connection free = Materials()->ConnectEvent(CatalogWriteBeginEvent.Get(), [&](ZTEvent&) {
+            if (held) other.Unlock(false);
+            held = false;
+            return 0u;
+        });
+        main_->MigrateMaterialMarkers();
+        if (held) other.Unlock(false);
+        EXPECT_GE(ends, 1);
+    }
+    EXPECT_FALSE(fs::exists(Marker()));
+    EXPECT_NE(Rows().find(".:Alias:set|"), std::string::npos) << Rows();
+    main_->MigrateMaterialMarkers();
+    EXPECT_TRUE(fs::exists(Marker()));
+    EXPECT_EQ(Read(installed + "/thumb.png"), "the alias's thumbnail");
+    EXPECT_EQ(Rows().find(".:Alias:set|"), std::string::npos) << Rows();
+}
+
 TEST_F(InfoAreaAliasMigration, AnUnreadableAliasEndsTheRunWithoutTheMarker) {
     Package(MaterialRoot() + "/Install/set", "shared", "");
     Area();

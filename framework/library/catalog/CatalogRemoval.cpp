@@ -141,24 +141,25 @@ void ZTCatalogData::RemoveElement(const ZTString& uuid, int32_t keepSharedFiles)
         auto paths = std::make_shared<ZTStringList>();
         auto ids = std::make_shared<ZTStringList>();
         if (CollectFileRefsInTree(paths, element, 5) == 0 || CollectFileRefIdsInTree(ids, element, 5) == 0) return;
+        // A file another element names stays, also when a sent element's local files go.
+        if (keepSharedFiles) {
+            auto others = std::make_shared<ZTStringList>();
+            if (CollectFileRefIdsInTreeExcept(others, nullptr, element, 5) == 0) return;
+            ZTStringList keptPaths, keptIds;
+            for (size_t i = 0; i < ids->size(); ++i) {
+                bool shared = false;
+                for (const auto& other : *others)
+                    shared = shared || (other && (*ids)[i] && other->GetView() == (*ids)[i]->GetView());
+                if (shared) continue;
+                keptIds.push_back((*ids)[i]);
+                if (i < paths->size()) keptPaths.push_back((*paths)[i]);
+            }
+            *paths = keptPaths;
+            *ids = keptIds;
+        }
         if (!unsent) {
             ResetElementReservations(element);
         } else {
-            if (keepSharedFiles) {
-                auto others = std::make_shared<ZTStringList>();
-                if (CollectFileRefIdsInTreeExcept(others, nullptr, element, 5) == 0) return;
-                ZTStringList keptPaths, keptIds;
-                for (size_t i = 0; i < ids->size(); ++i) {
-                    bool shared = false;
-                    for (const auto& other : *others)
-                        shared = shared || (other && (*ids)[i] && other->GetView() == (*ids)[i]->GetView());
-                    if (shared) continue;
-                    keptIds.push_back((*ids)[i]);
-                    if (i < paths->size()) keptPaths.push_back((*paths)[i]);
-                }
-                *paths = keptPaths;
-                *ids = keptIds;
-            }
             for (const auto& id : *ids)
                 if (id) files->RemoveFile(*id);
             if (keepSharedFiles) {

@@ -579,7 +579,9 @@ bool ZTDocumentManager::RemoveMemberEntry(ZTDocumentModel& model) {
     if (!data) return false;
     ZTString uuid;
     model.GetDocumentUuid(uuid);
-    data->RemoveElement(uuid, 0);
+    // A file that another member of the catalog names stays.
+    const int32_t keepSharedFiles = 1;
+    data->RemoveElement(uuid, keepSharedFiles);
     data->Save();
     return true;
 }

@@ -63,7 +63,12 @@ int32_t RewriteMaterialFolderTags(int32_t& changed, const std::shared_ptr<ZTMate
         int64_t handled = 0;
         for (;;) {
             auto record = std::make_shared<ZTMaterialModifier>(manager->GetMetadataFlag());
-            if (!enumerator.Next(*record, true)) return 1;
+            // Done only at the end of a catalog that was read: a busy one is no conversion made.
+            switch (enumerator.NextOrUnread(*record, true)) {
+            case ZTMaterialEnumerator::Lookup::kFound: break;
+            case ZTMaterialEnumerator::Lookup::kNone: return 1;
+            case ZTMaterialEnumerator::Lookup::kUnread: return 0;
+            }
             if (progress) {
                 ProgressSetRange(progress, enumerator.GetMatchCount());
                 ProgressSetPosition(progress, ++handled);

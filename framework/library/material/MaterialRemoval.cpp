@@ -22,6 +22,9 @@ namespace Zantor {
 
 namespace {
 
+// A member's files that another member of its catalog names (a shared thumbnail or texture) stay.
+constexpr int32_t kKeepSharedFiles = 1;
+
 struct SSyncSettings {
     bool material = false;
     bool preferenceBackup = false;
@@ -178,7 +181,7 @@ int32_t ZTMaterialManager::RemoveMaterials(std::vector<std::shared_ptr<ZTMateria
         if (plan.outcome == SRemovalPlan::Outcome::Skipped) continue;
         try {
             if (plan.deleted && plan.inCatalog) {
-                plan.data->RemoveElement(plan.materialUuid, 0);
+                plan.data->RemoveElement(plan.materialUuid, kKeepSharedFiles);
                 plan.data->Save();
                 if (sync->material && plan.target) {
                     AddToCatalogCloudUpdateList(CatalogUuidOf(*model), true);
@@ -273,7 +276,7 @@ int32_t ZTMaterialManager::RemoveMaterial(const ZTString& folder, const ZTString
                                }
                                files = [&model, &sync, code, inCatalog, identity, again, path, materialUuid] {
                                    if (again) {
-                                       again->RemoveElement(materialUuid, 0);
+                                       again->RemoveElement(materialUuid, kKeepSharedFiles);
                                        again->Save();
                                    }
                                    if (code == 0 || code == 503 || code == 302) model->RecycleFiles();

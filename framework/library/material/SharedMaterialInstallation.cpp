@@ -33,7 +33,6 @@ namespace {
 
 using ZTNameList = std::vector<std::shared_ptr<ZTString>>;
 
-constexpr double kInstallLockSeconds = 10.0;
 // The alias codes a shared package's copy may already carry: an install with cloud content, its
 // placeholder, an install without cloud content.
 constexpr int32_t kSharedCopyAliases[] = {3, 403, 2};
@@ -82,6 +81,13 @@ std::vector<ZTString> SubFolders(const ZTString& folder) {
     return out;
 }
 
+size_t SubEntryCount(const ZTString& folder) {
+    size_t count = 0;
+    ZTFilePathEnumerator entries(folder);
+    for (ZTString path; entries.Next(path);) ++count;
+    return count;
+}
+
 // The names of folder's sub-folders, appended.
 void ListGroupNames(ZTNameList& out, const ZTString& folder) {
     for (const ZTString& path : SubFolders(folder)) {
@@ -115,6 +121,13 @@ public:
     void Run() {
         if (m_args.progress) ProgressSetCancellable(m_args.progress, false);
         ReadFolders();
+        // A forced reinstallation cut short left its work beside the packages: put back before anything
+        // counts the groups' folders.
+        try {
+            if (IsExistingFolder(m_userInstall)) RecoverSharedReinstallWorkIn(m_userInstall);
+        } catch (const ZTException&) {
+            // What cannot be put back stays for the reinstallation, which stops at it; the groups go on.
+        }
         CollectNames();
         // A close that ended the notice: nothing was copied yet, and the next start installs all of it.
         if (m_args.progress && !Announce()) return;
@@ -202,17 +215,45 @@ private:
     void InstallGroup(const ZTString& name) {
         const ZTString target = Child(m_userInstall, name);
         const ZTString marker = Child(target, ZTString(kGroupPendingName));
-        CreateFolder(target);
-        {
-            ZTFileHandle pending(marker, ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, ZTFileHandle::kFlushOnClose);
-            if (!pending.Close()) return;
-        }
+        if (!IsExistingFolder(target) ? !MakePendingGroup(target) : !MakePendingMarker(marker)) return;
         bool complete = true;
         for (const ZTString& package : SubFolders(Child(m_commonInstall, name))) {
             if (!Advance()) return;
             complete = InstallPackage(package, target) && complete;
         }
         if (complete) DeleteFile(marker);
+    }
+
+    static bool MakePendingMarker(const ZTString& marker) {
+        ZTFileHandle pending(marker, ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, ZTFileHandle::kFlushOnClose);
+        return pending.Close();
+    }
+
+    // A group folder never stands without its marker, which a full disk or a kill could otherwise leave
+    // out: both are made under a work name and renamed into place. A work folder left behind is a vanished
+    // group of the next run, pending, with no package.
+    static bool MakePendingGroup(const ZTString& target) {
+        ZTString work(target);
+        work.Append(ZTString(u".install-new"));
+        const ZTString marker = Child(work, ZTString(kGroupPendingName));
+        // A run's work folder left by a kill holds the marker alone; anything else by that name stays.
+        if (PathExists(work)) {
+            if (!IsGroupPending(work) || SubEntryCount(work) != 1) return false;
+            DeleteFile(marker);
+            RemoveFolder(work);
+        }
+        CreateFolder(work);
+        try {
+            if (MakePendingMarker(marker)) {
+                MoveSharedFolder(work, target);
+                return true;
+            }
+        } catch (const ZTException&) {
+            // Undone below.
+        }
+        if (PathExists(marker)) DeleteFile(marker);
+        RemoveFolder(work);
+        return false;
     }
 
     // A package that cannot be read or copied is left out, to be tried again by the next run: the others of
@@ -239,6 +280,13 @@ private:
         } catch (...) {
             // Handled below like a copy that could not be registered.
         }
+        // A catalog that a sibling keeps from being written refuses every package after this one too: the
+        // run stops and the next start goes on. The copy it just made holds nothing but the shared files.
+        if (m_args.manager->OpenWritableSilently() != 1) {
+            if (IsExistingFolder(copy) && IsPathInside(copy, m_userInstall)) ZTCatalogData::DeleteFolderTree(copy);
+            throw ZTException(1, __FILE__, __LINE__, "the material catalog could not be written");
+        }
+        m_args.manager->CloseWritable();
         if (!data.MoveToRecycleBin(0)) RemovePartialCopy(copy, package);
         return false;
     }
@@ -275,37 +323,44 @@ private:
         }
     }
 
+    // A list is marked done only when each of its lines was withdrawn or found in no row of a catalog that
+    // was read: a busy catalog leaves it for the next run.
     void HandleDeleteList(const ZTString& path) {
         if (!Advance() || !PathExists(path)) return;
         ZTString text;
         ReadUTF8File(text, path);
         ZTStringList lines;
         ZTString::Split(lines, text, ZTString(u"\r\n"));
+        bool settled = true;
         for (const auto& line : lines)
-            if (line && !IsEmpty(*line)) WithdrawCatalog(*line);
-        if (IsEmpty(m_userDelete)) return;
+            if (line && !IsEmpty(*line)) settled = WithdrawCatalog(*line) && settled;
+        if (!settled || IsEmpty(m_userDelete)) return;
         if (!PathExists(m_userDelete)) CreateFolderTree(m_userDelete);
         ZTString name;
         GetFileName(name, path);
         CopyFileByEvent(Child(m_userDelete, name), path);
     }
 
-    void WithdrawCatalog(const ZTString& catalogUuid) {
+    // True when the catalog holds no installed copy of the catalog uuid any more, or one whose folder is
+    // gone (nothing is left on disk to withdraw).
+    bool WithdrawCatalog(const ZTString& catalogUuid) {
         ZTMaterialSetAttribute attribute;
         attribute.SetMaterialAlias(kInstalledCopyAlias);
         attribute.SetCatalogUuid(&catalogUuid);
         ZTMaterialEnumerator enumerator(m_args.manager);
         enumerator.SetAttribute(attribute);
         ZTMaterialModifier record(m_args.manager->GetMetadataFlag());
-        if (!enumerator.Next(record, true)) return;
+        const ZTMaterialEnumerator::Lookup found = enumerator.NextOrUnread(record, true);
+        if (found != ZTMaterialEnumerator::Lookup::kFound) return found == ZTMaterialEnumerator::Lookup::kNone;
         ZTString stored, folder;
-        if (!record.GetPath(stored)) return;
+        if (!record.GetPath(stored)) return false;
         ResolveRelativePath(folder, stored, m_userMaterial);
+        if (!PathExists(folder) || !HasCatalogFile(folder)) return true;
         const std::shared_ptr<ZTCatalogData> data = OpenCatalogData(folder, 1, ZTString());
-        if (!data) return;
+        if (!data) return false;
         SCatalogInfo info;
-        if (InitCatalogInfo(info) != 1 || data->ReadCatalogInfo(info, ZTString()) != 1) return;
-        m_args.manager->RemoveMaterial(folder, info.uuid ? *info.uuid : ZTString(), 1, 1, kKeepPlaceholder);
+        if (InitCatalogInfo(info) != 1 || data->ReadCatalogInfo(info, ZTString()) != 1) return false;
+        return m_args.manager->RemoveMaterial(folder, info.uuid ? *info.uuid : ZTString(), 1, 1, kKeepPlaceholder) == 1;
     }
 
     const SSharedInstallArguments& m_args;
@@ -326,7 +381,12 @@ std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<Z
     ZTMaterialEnumerator enumerator(manager);
     enumerator.SetAttribute(attribute);
     auto record = std::make_shared<ZTMaterialModifier>(manager->GetMetadataFlag());
-    return enumerator.Next(*record, true) ? record : nullptr;
+    switch (enumerator.NextOrUnread(*record, true)) {
+    case ZTMaterialEnumerator::Lookup::kFound: return record;
+    case ZTMaterialEnumerator::Lookup::kNone: return nullptr;
+    case ZTMaterialEnumerator::Lookup::kUnread: break;
+    }
+    throw ZTException(1, __FILE__, __LINE__, "the material catalog could not be read");
 }
 
 void InstallSharedMaterials(SSharedInstallArguments arguments) {
@@ -339,7 +399,7 @@ void InstallSharedMaterials(SSharedInstallArguments arguments) {
         return;
     }
     const bool shared = false;
-    ZTInterProcessLockGuard hold(lock.get(), shared, ZTTimeSecond(kInstallLockSeconds));
+    ZTInterProcessLockGuard hold(lock.get(), shared, ZTTimeSecond(kSharedInstallLockSeconds));
     if (!hold.IsTaken()) return;
     try {
         SharedInstallRun(arguments).Run();

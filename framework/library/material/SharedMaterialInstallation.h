@@ -31,9 +31,21 @@ struct SSharedInstallArguments {
 void InstallSharedMaterials(SSharedInstallArguments arguments);
 
 // The catalog row of a shared package with the alias code, by the package's catalog and material uuids;
-// empty when there is none.
+// empty when the catalog was read and holds none. ZTException when the catalog could not be read (a sibling
+// holding its lock): no caller may take that for a package the user does not have.
 std::shared_ptr<ZTMaterialModifier> FindSharedPackageRow(const std::shared_ptr<ZTMaterialManager>& manager,
                                                          const SCatalogInfo& info, int32_t alias);
+
+// The limit of the wait of both runs for "InstallAliasDBProcessLock".
+inline constexpr double kSharedInstallLockSeconds = 10.0;
+
+// A folder renamed on its volume; ZTException 1 when the system refuses.
+void MoveSharedFolder(const ZTString& from, const ZTString& to);
+// What a forced reinstallation cut short left beside the package folder target: the copies it had parked
+// go back to their places in place of the new copy, and the work folders go.
+void RecoverSharedReinstallWork(const ZTString& target);
+// The same for every package place of every group folder of the install folder.
+void RecoverSharedReinstallWorkIn(const ZTString& installFolder);
 
 // The alert shown before a run that has work to do.
 inline constexpr uint32_t kSharedInstallNoticeText = 0x390001;

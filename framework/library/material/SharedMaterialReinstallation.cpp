@@ -1,10 +1,13 @@
 // The forced shared installation: every package of the common install folder copied again into the user's
-// install folder and registered or updated. An installed copy is replaced in steps that never leave its
-// row without a folder: the new copy is made whole in a sibling folder, the old one is moved aside, the new
-// one takes its place, and only then does the old one go to the recycle bin.
+// install folder and registered or updated. A copy is replaced in steps that never leave its row without a
+// folder: the new copy is made whole in a work folder beside it, the old one is parked in a second work
+// folder, the new one takes its place, the rows are written, and only then does the old one go to the
+// recycle bin. A failure puts the old copy back; so does the next run after a kill, which finds the work
+// folders by their names.
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTTimeSecond.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/SCatalogInfo.h"
@@ -14,6 +17,7 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/material/ZTMaterialModifier.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "win32compat/Windows.h"
 
 namespace Zantor {
@@ -21,6 +25,9 @@ namespace Zantor {
 namespace {
 
 constexpr int32_t kInstalledCopyAlias = 2;
+// Beside a package's place: the new copy being made, and the copy it replaces while the rows are written.
+constexpr std::u16string_view kStagingSuffix = u".reinstall-new";
+constexpr std::u16string_view kParkedSuffix = u".reinstall-old";
 
 struct SReinstallStop {};
 
@@ -46,11 +53,13 @@ ZTString NameOf(const ZTString& path) {
     return out;
 }
 
-// A folder renamed on its volume; ZTException 1 when the system refuses.
-void MoveFolder(const ZTString& from, const ZTString& to) {
-    if (!MoveFileExW(ToSystemPath(from), ToSystemPath(to), MOVEFILE_WRITE_THROUGH))
-        throw ZTException(1, __FILE__, __LINE__, "the folder could not be renamed");
+ZTString WithSuffix(const ZTString& path, std::u16string_view suffix) {
+    std::u16string text(path.GetView());
+    text += suffix;
+    return ZTString(std::u16string_view(text));
 }
+
+bool IsExistingFolder(const ZTString& path) { return PathExists(path) && IsFolder(path); }
 
 void RemoveEmptyFolder(const ZTString& folder) {
     try {
@@ -58,6 +67,31 @@ void RemoveEmptyFolder(const ZTString& folder) {
     } catch (const ZTException&) {
         // A work folder something else put a file into stays; nothing reads it.
     }
+}
+
+void DeleteFolder(const ZTString& folder) {
+    if (IsExistingFolder(folder) && !IsLinkPath(folder)) ZTCatalogData::DeleteFolderTree(folder);
+}
+
+std::vector<ZTString> Entries(const ZTString& folder) {
+    std::vector<ZTString> out;
+    if (!IsExistingFolder(folder)) return out;
+    ZTFilePathEnumerator entries(folder);
+    for (ZTString path; entries.Next(path);) out.push_back(path);
+    return out;
+}
+
+// A work folder of a run holds nothing but package copies, each a folder: a package that an installer
+// named like one (its catalog file in it) is no work folder.
+bool IsWorkFolder(const ZTString& folder) {
+    if (!IsExistingFolder(folder) || IsLinkPath(folder)) return false;
+    for (const ZTString& entry : Entries(folder))
+        if (!IsFolder(entry) || IsLinkPath(entry)) return false;
+    return true;
+}
+
+void DeleteWorkFolder(const ZTString& folder) {
+    if (IsWorkFolder(folder)) ZTCatalogData::DeleteFolderTree(folder);
 }
 
 // The catalog facts of a package folder's own catalog; empty when it cannot be read.
@@ -68,47 +102,109 @@ std::shared_ptr<ZTCatalogData> OpenCopy(const ZTString& folder, SCatalogInfo& in
     return data;
 }
 
-// Copies source into the folder that holds the old copy, in place of the old copy; the answer is the new
-// copy's folder. Any failure before the swap leaves the old copy as it was.
-ZTString ReplaceCopy(const ZTCatalogData& source, const ZTString& oldCopy, const ZTString& group) {
-    const ZTString target = Child(group, NameOf(source.packageFolder));
-    ZTString staging;
-    MakeUniqueSiblingPath(staging, target);
-    CreateFolder(staging);
-    ZTString fresh;
-    if (source.CopyPackageTo(fresh, staging) != 1) {
-        ZTCatalogData::DeleteFolderTree(staging);
-        throw SReinstallStop{};
+// The replacement of the folder at target (and of the row's old copy beside it): made by Stage, then
+// either Commit (the rows hold the new copy) or Undo (the old copies back in place).
+class CopySwap {
+public:
+    CopySwap(const ZTString& target) : m_target(target), m_staging(WithSuffix(target, kStagingSuffix)),
+                                       m_parked(WithSuffix(target, kParkedSuffix)) {}
+
+    // The new copy made whole beside target, then put in its place with what stood there (and at oldCopy,
+    // when given) parked; any failure leaves the folders as they were.
+    void Stage(const ZTCatalogData& source, const ZTString& oldCopy) {
+        RecoverSharedReinstallWork(m_target);
+        // Something else of a work folder's name (a package so named) is neither used nor touched.
+        Require(!PathExists(m_staging) && !PathExists(m_parked));
+        CreateFolder(m_staging);
+        ZTString fresh;
+        if (source.CopyPackageTo(fresh, m_staging) != 1) {
+            DeleteWorkFolder(m_staging);
+            throw SReinstallStop{};
+        }
+        try {
+            CreateFolder(m_parked);
+            // The folder at target first: whenever a copy is parked, what stands at target is the new one.
+            for (const ZTString& old : {m_target, oldCopy})
+                if (!IsEmpty(old) && IsExistingFolder(old)) MoveSharedFolder(old, Child(m_parked, NameOf(old)));
+            MoveSharedFolder(fresh, m_target);
+        } catch (...) {
+            Undo();
+            throw;
+        }
+        RemoveEmptyFolder(m_staging);
     }
-    ZTString aside;
-    try {
-        MakeUniqueSiblingPath(aside, oldCopy);
-        CreateFolder(aside);
-    } catch (...) {
-        ZTCatalogData::DeleteFolderTree(staging);
-        throw;
+
+    void Commit() {
+        for (const ZTString& old : Entries(m_parked)) {
+            try {
+                RecycleFolder(old);
+            } catch (const ZTException&) {
+                // The rows hold the new copy; an old one the recycle bin refuses is deleted.
+                DeleteFolder(old);
+            }
+        }
+        RemoveEmptyFolder(m_parked);
     }
-    const ZTString parked = Child(aside, NameOf(oldCopy));
-    try {
-        MoveFolder(oldCopy, parked);
-    } catch (...) {
-        RemoveEmptyFolder(aside);
-        ZTCatalogData::DeleteFolderTree(staging);
-        throw;
+
+    // The new copy goes to the recycle bin, the parked ones back.
+    void Undo() {
+        if (!Entries(m_parked).empty() && IsExistingFolder(m_target)) {
+            try {
+                RecycleFolder(m_target);
+            } catch (const ZTException&) {
+                DeleteFolder(m_target);
+            }
+        }
+        RecoverSharedReinstallWork(m_target);
     }
-    try {
-        MoveFolder(fresh, target);
-    } catch (...) {
-        MoveFolder(parked, oldCopy);
-        RemoveEmptyFolder(aside);
-        ZTCatalogData::DeleteFolderTree(staging);
-        throw;
-    }
-    RemoveEmptyFolder(staging);
-    RecycleFolder(parked);
-    RemoveEmptyFolder(aside);
-    return target;
+
+    const ZTString& Target() const { return m_target; }
+
+private:
+    ZTString m_target, m_staging, m_parked;
+};
+
+} // namespace
+
+void MoveSharedFolder(const ZTString& from, const ZTString& to) {
+    if (!MoveFileExW(ToSystemPath(from), ToSystemPath(to), MOVEFILE_WRITE_THROUGH))
+        throw ZTException(1, __FILE__, __LINE__, "the folder could not be renamed");
 }
+
+void RecoverSharedReinstallWork(const ZTString& target) {
+    const ZTString parked = WithSuffix(target, kParkedSuffix);
+    if (PathExists(parked) && !IsWorkFolder(parked)) return;
+    const std::vector<ZTString> old = Entries(parked);
+    if (!old.empty()) {
+        // The copy at target is one this run's kill or failure left without rows of its own.
+        DeleteFolder(target);
+        ZTString group;
+        GetParentPath(group, target);
+        for (const ZTString& each : old) {
+            const ZTString place = Child(group, NameOf(each));
+            if (!PathExists(place)) MoveSharedFolder(each, place);
+        }
+    }
+    DeleteWorkFolder(WithSuffix(target, kStagingSuffix));
+    RemoveEmptyFolder(parked);
+}
+
+void RecoverSharedReinstallWorkIn(const ZTString& installFolder) {
+    for (const ZTString& group : Entries(installFolder)) {
+        if (!IsFolder(group) || IsLinkPath(group)) continue;
+        for (const ZTString& entry : Entries(group)) {
+            const ZTString name = NameOf(entry);
+            for (std::u16string_view suffix : {kStagingSuffix, kParkedSuffix}) {
+                const std::u16string_view text = name.GetView();
+                // A name that is the suffix alone names no package place.
+                if (text.size() <= suffix.size() || !text.ends_with(suffix) || !IsFolder(entry)) continue;
+                RecoverSharedReinstallWork(Child(group, ZTString(text.substr(0, text.size() - suffix.size()))));
+            }
+        }
+    }
+}
+
+namespace {
 
 class ReinstallRun {
 public:
@@ -119,6 +215,7 @@ public:
         const ZTString common = Folder(CommonInstallFolder);
         m_install = Folder(MaterialInstallFolder);
         m_material = Folder(MaterialFolder);
+        RecoverSharedReinstallWorkIn(m_install);
         auto packages = std::make_shared<ZTStringList>();
         if (!IsEmpty(common) && PathExists(common) && IsFolder(common))
             ZTMaterialManager::CollectPackageFolders(common, packages, 1);
@@ -176,18 +273,15 @@ private:
             model = ZTMaterialModel::Create(oldCopy, MakeMaterialCatalogIds(old));
             Require(model && model->GetCatalogMaterial());
         }
-        ZTString copy;
-        if (replacing) {
-            copy = ReplaceCopy(*source, oldCopy, group);
-        } else {
-            Require(source->CopyPackageTo(copy, group) == 1);
-        }
+        CopySwap swap(Child(group, NameOf(source->packageFolder)));
+        swap.Stage(*source, row ? oldCopy : ZTString());
         try {
-            Register(copy, row != nullptr, model);
+            Register(swap.Target(), row != nullptr, model);
         } catch (...) {
-            RecycleCopy(copy);
+            swap.Undo();
             throw;
         }
+        swap.Commit();
     }
 
     void Register(const ZTString& copy, bool hasRow, std::shared_ptr<ZTMaterialModel> model) {
@@ -202,14 +296,6 @@ private:
         Require(model != nullptr);
         const int32_t noNotice = -1;
         Require(m_manager->UpdateMaterial(model, data, info, 1, noNotice) == 1);
-    }
-
-    void RecycleCopy(const ZTString& copy) {
-        try {
-            if (PathExists(copy) && IsFolder(copy) && IsPathInside(copy, m_install)) RecycleFolder(copy);
-        } catch (const ZTException&) {
-            // The run reports its stop; a copy the recycle bin refuses stays where it is.
-        }
     }
 
     // The regular run handles every delete list again from now on.
@@ -241,6 +327,10 @@ int32_t ZTMaterialManager::ReinstallSharedMaterials(const std::shared_ptr<ZTMate
     if (manager->OpenWritable() != 1) return 2;
     manager->CloseWritable();
     try {
+        // The regular run works in the same folders, and puts back what a killed reinstall left.
+        ZTInterProcessLock lock(ZTString(u"InstallAliasDBProcessLock"));
+        ZTInterProcessLockGuard hold(&lock, false, ZTTimeSecond(kSharedInstallLockSeconds));
+        if (!hold.IsTaken()) return 0;
         return ReinstallRun(manager, progress).Run();
     } catch (...) {
         // The folders could not be read: nothing was copied.

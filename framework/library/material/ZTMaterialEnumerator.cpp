@@ -267,19 +267,24 @@ bool ZTMaterialEnumerator::ReadMatches(ZTDB& connection, const ZTMaterialModifie
 
 
 bool ZTMaterialEnumerator::Next(ZTMaterialModifier& record, bool openForReading) {
-    return ReadCatalog(m_manager.get(), openForReading, false, [&](ZTDB& db) {
-        // The first call reads the matches with their columns in the match query itself; after a count
-        // or an id list the ids' rows are read one by one.
-        if (m_matchCount == 0 && !m_matchesRead && !ReadMatches(db, record)) return false;
+    return NextOrUnread(record, openForReading) == Lookup::kFound;
+}
+
+ZTMaterialEnumerator::Lookup ZTMaterialEnumerator::NextOrUnread(ZTMaterialModifier& record, bool openForReading) {
+    return ReadCatalog(m_manager.get(), openForReading, Lookup::kUnread, [&](ZTDB& db) {
+        // A catalog without the material table yet holds no match. The first call reads the matches with
+        // their columns in the match query itself; after a count or an id list the ids' rows are read one by
+        // one.
+        if (m_matchCount == 0 && !m_matchesRead && !ReadMatches(db, record)) return Lookup::kNone;
         if (m_matchesRead && m_returnedCount < m_matchCount && !(m_manager->GetConnections().GetReadState(db) == m_matchesState)) m_matchesRead = false;
-        if (!m_matchesRead && !RunQuery(db)) return false;
+        if (!m_matchesRead && !RunQuery(db)) return Lookup::kNone;
         while (m_returnedCount < m_matchCount) {
             const size_t at = size_t(m_returnedCount++);
             if (m_matchesRead ? m_matches[at].Apply(record)
                               : ZTMaterialModifierDB().ReadRecord(db, record, m_matchIds[at]) == 1)
-                return true;
+                return Lookup::kFound;
         }
-        return false;
+        return Lookup::kNone;
     });
 }
 

@@ -225,6 +225,14 @@ TEST_F(RemoveElementTest, AnUnsentItemTakesItsGroupInfoFilesAndMemberDocuments) 
         EXPECT_FALSE(Exists(package + "/unsent/" + f)) << f;
 }
 
+TEST_F(RemoveElementTest, KeepingSharedFilesASentItemsLocalFilesGoButNotTheSharedThumbnail) {
+    data.RemoveElement(U16("sent"), 1);
+    EXPECT_EQ(UuidTree(data.GetCatalogElement()), "tones(sent unsent)");
+    EXPECT_EQ(Records(), "sd th ud");
+    EXPECT_FALSE(Exists(package + "/sent/a.dat"));
+    EXPECT_TRUE(Exists(package + "/thumb.png")) << "still named by the other item";
+}
+
 TEST_F(RemoveElementTest, WithoutKeepingSharedFilesTheSharedThumbnailGoesToo) {
     data.RemoveElement(U16("unsent"), 0);
     EXPECT_EQ(Records(), "sd");

@@ -842,6 +842,41 @@ TEST_F(DocumentManagerTest, RemovalStrikesRowsAndRecyclesFilesNoOtherRowNames) {
     EXPECT_EQ(Sql("SELECT count(*) FROM CatalogMetaData;"), "1\n");
 }
 
+// A member of a catalog of catalogs goes by taking its element out of the catalog: its own file goes, a
+// file that another member names stays.
+TEST_F(DocumentManagerTest, AMembersRemovalKeepsTheFilesAnotherMemberNames) {
+    const std::string dir = documents + "/pair";
+    MakeDocument(dir, "pair", 1);
+    {
+        ZTCatalogData d;
+        const ZTString path = Win(dir);
+        ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);
+        auto* first = d.FindElement(nullptr, U16("it-pair"));
+        ASSERT_TRUE(first);
+        Q4TCatalogGroup* group = d.AddGroup(nullptr, U16("Other"), U16("document"), false);
+        group->uuid = U16("g2-pair");
+        Q4TCatalogItem* second = d.AddItem(group, U16("Second"), U16("page"), false);
+        second->uuid = U16("two-pair");
+        Write(dir + "/own.qvd", "own");
+        ASSERT_EQ(d.AddFileRefs(first, 1, List({".\\own.qvd"}), 0), 1);
+        ASSERT_EQ(d.AddFileRefs(second, 0, List({".\\page.qvd"}), 0), 1);
+        ASSERT_TRUE(d.Save());
+    }
+    auto first = manager->FindOrCreateModel(Win(dir), U16("it-pair"), true, false);
+    auto second = manager->FindOrCreateModel(Win(dir), U16("two-pair"), true, false);
+    ASSERT_TRUE(first && second);
+    ZTDocumentManager::ModelList list{first};
+    first.reset();
+    EXPECT_EQ(manager->RemoveDocuments(list, 0, true, false, false), 1);
+    EXPECT_FALSE(Exists(dir + "/own.qvd"));
+    EXPECT_TRUE(Exists(dir + "/page.qvd")) << "the other member's file stays";
+    ZTCatalogData after;
+    const ZTString path = Win(dir);
+    ASSERT_EQ(after.Open(&path, 1, ZTString()), 1);
+    EXPECT_EQ(after.FindElement(nullptr, U16("it-pair")), nullptr);
+    EXPECT_NE(after.FindElement(nullptr, U16("two-pair")), nullptr);
+}
+
 TEST_F(DocumentManagerTest, RemovalAnnouncesAndReadsUncachedFolders) {
     MakeDocument(documents + "/one", "one");
     auto one = manager->FindOrCreateModel(Win(documents + "/one"), ZTString(), true, false);

@@ -118,13 +118,17 @@ TEST_F(FolderTagTitleRewriteTest, TitlesAreRewrittenOnceEachAndOnlyWhereTheFirst
 TEST_F(FolderTagTitleRewriteTest, MovesTheCatalogDoesNotTakeFailTheRun) {
     Material("q1", {"Tones"});
     const std::string before = Mapped();
-    ZTInterProcessLock other{ZTString("ReadDBProcessLock")};
-    ASSERT_TRUE(other.TimedLock(true, ZTTimeSecond(0.0)));
-    int32_t changed = -1;
-    EXPECT_EQ(RewriteMaterialFolderTags(changed, materials, U16("Tones"), U16("Screens"), false, nullptr), 0);
-    other.Unlock(true);
-    EXPECT_EQ(changed, 0);
-    EXPECT_EQ(Mapped(), before);
+    // A reader keeps the moves out; a writer the search for the materials as well.
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "reader" : "writer");
+        ZTInterProcessLock other{ZTString("ReadDBProcessLock")};
+        ASSERT_TRUE(other.TimedLock(shared, ZTTimeSecond(0.0)));
+        int32_t changed = -1;
+        EXPECT_EQ(RewriteMaterialFolderTags(changed, materials, U16("Tones"), U16("Screens"), false, nullptr), 0);
+        other.Unlock(shared);
+        EXPECT_EQ(changed, 0);
+        EXPECT_EQ(Mapped(), before);
+    }
 }
 
 TEST_F(FolderTagTitleRewriteTest, TheProgressFollowsTheMatchesAndNoManagerGivesZero) {

@@ -606,6 +606,55 @@ TEST_F(MaterialRemovalTest, ARunThatStopsStillReportsWhatItRemoved) {
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM MaterialModifier;"), "0\n");
 }
 
+// A member of a catalog of catalogs is removed by taking its element out of the catalog: its own file goes,
+// a file that another member names stays, whether it goes from a list of models or, kept with a code as
+// an installed one, by its folder.
+TEST_F(MaterialRemovalTest, AMembersRemovalKeepsTheFilesAnotherMemberNames) {
+    Configure(0, 0);
+    for (const bool byFolder : {false, true}) {
+        SCOPED_TRACE(byFolder ? "by folder" : "from a list");
+        const std::string name = byFolder ? "pairb" : "paira";
+        const std::string dir = material + (byFolder ? "/Install/" : "/Plain/") + name;
+        MakePackage(dir, name, 1);
+        {
+            ZTCatalogData d;
+            const ZTString path = Win(dir);
+            ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);
+            auto* first = d.FindElement(nullptr, U16("it-" + name));
+            ASSERT_TRUE(first);
+            Q4TCatalogGroup* group = d.AddGroup(nullptr, U16("Other"), U16("material"), false);
+            group->uuid = U16("g2-" + name);
+            Q4TCatalogItem* second = d.AddItem(group, U16("Second"), U16("tone"), false);
+            second->uuid = U16("two-" + name);
+            Write(dir + "/own.bin", "own");
+            ASSERT_EQ(d.AddFileRefs(first, 1, List({".\\own.bin"}), 0), 1);
+            ASSERT_EQ(d.AddFileRefs(second, 0, List({".\\data.bin"}), 0), 1);
+            ASSERT_TRUE(d.Save());
+        }
+        SCatalogInfo member = FactsOf(dir);
+        member.uuid = std::make_shared<ZTString>(U16("it-" + name));
+        auto model = manager->AddMaterial(Win(dir), member, 1, 0, 1, 0, 0, 0, 0);
+        ASSERT_TRUE(model);
+        if (byFolder) {
+            std::vector<std::shared_ptr<ZTMaterialModel>> drop{model};
+            model.reset();
+            manager->ReleaseModels(drop);
+            EXPECT_EQ(manager->RemoveMaterial(Win(dir), U16("it-" + name), 1, 0, 0), 1);
+        } else {
+            std::vector<std::shared_ptr<ZTMaterialModel>> list{model};
+            model.reset();
+            EXPECT_EQ(manager->RemoveMaterials(list, 1, 0, 0), 1);
+        }
+        EXPECT_FALSE(Exists(dir + "/own.bin"));
+        EXPECT_TRUE(Exists(dir + "/data.bin")) << "the other member's file stays";
+        ZTCatalogData after;
+        const ZTString path = Win(dir);
+        ASSERT_EQ(after.Open(&path, 1, ZTString()), 1);
+        EXPECT_EQ(after.FindElement(nullptr, U16("it-" + name)), nullptr);
+        EXPECT_NE(after.FindElement(nullptr, U16("two-" + name)), nullptr);
+    }
+}
+
 TEST_F(MaterialRemovalTest, OneMaterialByFolderAndAFolderWithoutSpecialCases) {
     Configure(1, 0);
     // Unregistered: read from the folder; an install keeps its rows with 302.

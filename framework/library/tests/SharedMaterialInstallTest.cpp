@@ -4,8 +4,19 @@
 // through the real alert box.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,13 +39,75 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Holds a side ("shared" or "exclusive") of the lock named args[0] until its input ends.
+// Holds a side ("shared" or "exclusive") of the lock named args[0] until its input ends; with a third
+// argument "cue" only once it reads "take".
 QV_CHILD_MAIN(shared_install_lock_holder) {
     RegisterProcessLocks(ZTString("VANDREL"));
     ZTInterProcessLock lock{ZTString(args.at(0).c_str())};
+    if (args.size() > 2 && args[2] == "cue" && testkit::ChildReceive() != "take") return 1;
     testkit::ChildSend(lock.TimedLock(args.at(1) == "shared", ZTTimeSecond(int64_t(1000))) ? "held" : "refused");
     testkit::ChildReceive();
     return 0;
+}
+
+// The sides a sibling application holds the catalog's lock with: a writer keeps every read and write
+// out, a reader every write.
+const char* const kCatalogLockSides[] = {"exclusive", "shared"};
+
+// A tmpfs over a folder (options as mount takes them), unmounted when the guard goes; mounted is false
+// where the machine lets no test mount one.
+struct TmpfsMount {
+    TmpfsMount(const std::string& folder, const char* options)
+        : at(folder), mounted(mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0) {}
+    ~TmpfsMount() {
+        if (mounted) umount2(at.c_str(), MNT_DETACH);
+    }
+    std::string at;
+    bool mounted;
+};
+
+// A forked child shares the parent's open file descriptions, and with them its lock files' locks: each is
+// opened anew at the same descriptor, so that the child's locks die with it as another process's would.
+void OwnLockFiles() {
+    const std::string folder = w32c::ToUnixPath(GetInterProcessFolder().GetView(), false) + "/";
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(e.path(), error).string();
+        if (error || target.rfind(folder, 0) != 0) continue;
+        const int fd = std::stoi(e.path().filename().string());
+        const int fresh = open(target.c_str(), O_RDWR | O_CLOEXEC);
+        if (fresh < 0) _exit(125);
+        dup2(fresh, fd);
+        close(fresh);
+    }
+}
+
+// Runs body in a forked child that is killed, as a crash or a power cut would end the hub, once delayMs
+// have passed or once due() answers true (asked every millisecond), whichever comes first; true when it
+// was killed before it ended.
+bool RunKilled(int delayMs, const std::function<bool()>& due, const std::function<void()>& body) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        OwnLockFiles();
+        try {
+            body();
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    const int pidFd = int(syscall(SYS_pidfd_open, child, 0));
+    bool finished = false;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+    while (pidFd >= 0 && !finished && std::chrono::steady_clock::now() < limit && !(due && due())) {
+        pollfd ended{pidFd, POLLIN, 0};
+        finished = poll(&ended, 1, 1) == 1;
+    }
+    if (pidFd >= 0) close(pidFd);
+    if (!finished) kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return !finished;
 }
 
 class SharedInstallTest : public MaterialSetAlertTest {
@@ -92,6 +165,14 @@ protected:
         for (const auto& e : fs::recursive_directory_iterator(userInstall))
             out[fs::relative(e.path(), userInstall).string()] =
                 e.is_regular_file() ? std::to_string(std::hash<std::string>()(Read(e.path().string()))) : "<dir>";
+        return out;
+    }
+
+    // The entries of a folder, by name.
+    static std::vector<std::string> Names(const std::string& folder) {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
         return out;
     }
 
@@ -302,6 +383,112 @@ TEST_F(SharedInstallTest, WithAProgressTheNoticeIsShownOnlyWhenThereIsWork) {
     EXPECT_EQ(Rows(), "ff01|2\nff02|2\n");
 }
 
+
+// A sibling application on the catalog at a start: no installed copy, no file the user put into one, and
+// no new copy goes anywhere while the catalog cannot be read or written; the rows stay, and the group is
+// finished once the catalog is free.
+TEST_F(SharedInstallTest, ASiblingOnTheCatalogAtAStartRecyclesNoCopy) {
+    for (const char* side : kCatalogLockSides) {
+        SCOPED_TRACE(side);
+        fs::remove_all(commonInstall + "/Tones");
+        fs::remove_all(userInstall + "/Tones");
+        Shared("Tones", std::string("pg01") + side);
+        Shared("Tones", std::string("pg02") + side);
+        fs::create_directories(commonInstall + "/Tones/pg03");
+        Write(commonInstall + "/Tones/pg03/catalog.xml", "<cut short");
+        Install();
+        ASSERT_TRUE(fs::exists(userInstall + "/Tones/GroupInstall.pending")) << "the group stays pending";
+        Write(userInstall + "/Tones/pg01" + side + "/mine.txt", "the user's own");
+        Shared("Tones", std::string("pg04") + side);
+        const std::string rows = Rows();
+        const auto files = Files();
+        {
+            testkit::ChildProcess sibling("shared_install_lock_holder", {"ReadDBProcessLock", side});
+            ASSERT_EQ(sibling.Expect(), "held");
+            Install();
+            sibling.Send("end");
+            EXPECT_EQ(sibling.Wait(), 0);
+        }
+        EXPECT_EQ(Files(), files);
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(Recycled(), "");
+        Install();
+        EXPECT_EQ(Read(userInstall + "/Tones/pg01" + side + "/mine.txt"), "the user's own");
+        EXPECT_TRUE(fs::exists(userInstall + "/Tones/pg04" + side + "/data.bin")) << "the next start goes on";
+        EXPECT_EQ(Recycled(), "");
+    }
+}
+
+// A delete list met by a busy catalog is not marked done: the next start withdraws its packages.
+TEST_F(SharedInstallTest, ADeleteListIsDoneOnlyOnceItsPackagesAreWithdrawn) {
+    fs::create_directories(commonInstall + "/Old");
+    for (const char* side : kCatalogLockSides) {
+        SCOPED_TRACE(side);
+        const std::string uuid = std::string("dl01") + side, list = std::string("Delete_") + side + ".txt";
+        Installed("Old", uuid);
+        Write(commonDelete + "/" + list, uuid + "\r\nnot-installed");
+        {
+            testkit::ChildProcess sibling("shared_install_lock_holder", {"ReadDBProcessLock", side});
+            ASSERT_EQ(sibling.Expect(), "held");
+            Install();
+            sibling.Send("end");
+            EXPECT_EQ(sibling.Wait(), 0);
+        }
+        EXPECT_FALSE(fs::exists(userDelete + "/" + list)) << "not marked done";
+        EXPECT_TRUE(fs::exists(userInstall + "/Old/" + uuid + "/data.bin"));
+        Install();
+        EXPECT_NE(Rows().find(uuid + "|302"), std::string::npos) << Rows();
+        EXPECT_FALSE(fs::exists(userInstall + "/Old/" + uuid));
+        EXPECT_TRUE(fs::exists(userDelete + "/" + list)) << "done now";
+    }
+}
+
+// A group folder stands only with its pending marker: when the disk has no inode left for the marker, the
+// group is not taken for installed, and a later start brings its packages in.
+TEST_F(SharedInstallTest, AGroupWhoseMarkerCannotBeMadeIsInstalledLater) {
+    Shared("Tones", "nm01");
+    fs::remove_all(userInstall);
+    fs::create_directories(userInstall);
+    const TmpfsMount volume(userInstall, "size=1m,nr_inodes=64");
+    if (!volume.mounted) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    fs::create_directories(userDelete);
+    // Every inode but one taken: room for a folder, none for the marker in it.
+    std::vector<std::string> fill;
+    for (int i = 0; i < 100; ++i) {
+        const std::string path = userInstall + "/fill" + std::to_string(i);
+        if (!std::ofstream(path)) break;
+        fill.push_back(path);
+    }
+    ASSERT_FALSE(fill.empty());
+    fs::remove(fill.back());
+    fill.pop_back();
+    Install();
+    EXPECT_EQ(Rows(), "");
+    for (const std::string& path : fill) fs::remove(path);
+    Install();
+    EXPECT_EQ(Rows(), "nm01|2\n");
+    EXPECT_EQ(Names(userInstall + "/Tones"), std::vector<std::string>{"nm01"});
+    EXPECT_EQ(Names(userInstall), (std::vector<std::string>{"Delete", "Tones"}));
+}
+
+// A killed reinstallation's parked copy that cannot be moved back (here it lies on a volume of its own)
+// stays where it is, and the start still installs the new groups.
+TEST_F(SharedInstallTest, AParkedCopyThatCannotBePutBackHoldsUpNoGroup) {
+    Installed("Tones", "pk01");
+    const std::string parked = userInstall + "/Tones/pk01.reinstall-old";
+    fs::create_directories(parked);
+    const TmpfsMount volume(parked, "size=1m");
+    if (!volume.mounted) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    fs::rename(userInstall + "/Tones/pk01", userInstall + "/Tones/pk01.moved");
+    fs::create_directories(parked + "/pk01");
+    Write(parked + "/pk01/mine.txt", "the user's own");
+    fs::create_directories(commonInstall + "/Tones");
+    Shared("Fresh", "pk02");
+    Install();
+    EXPECT_EQ(Read(parked + "/pk01/mine.txt"), "the user's own");
+    EXPECT_TRUE(fs::exists(userInstall + "/Fresh/pk02/data.bin"));
+}
+
 // ---- The forced reinstallation ----
 
 class SharedReinstallTest : public SharedInstallTest {};
@@ -380,6 +567,106 @@ TEST_F(SharedReinstallTest, ACopyThatFailsLeavesTheOldCopyInPlaceAndStopsTheRun)
     EXPECT_EQ(Rows(), "jj01|2\njj02|2\n");
     EXPECT_EQ(Recycled(), "");
     EXPECT_TRUE(fs::exists(userDelete + "/Delete_1.txt")) << "a stopped run forgets no list";
+}
+
+// A sibling that takes the catalog's lock part of the way through: the package whose rows cannot be written
+// keeps its old copy with the user's files in place, no copy is lost, and a later run finishes.
+TEST_F(SharedReinstallTest, ACopyWhoseRowsAreRefusedKeepsTheOldCopy) {
+    for (const char* uuid : {"rr01", "rr02", "rr03", "rr04", "rr05", "rr06"}) Shared("Tones", uuid);
+    Install();
+    Write(userInstall + "/Tones/rr03/mine.txt", "the user's own");
+    for (const char* uuid : {"rr01", "rr02", "rr03", "rr04", "rr05", "rr06"})
+        Write(commonInstall + "/Tones/" + uuid + "/data.bin", "new payload");
+    const std::string rows = Rows();
+    testkit::ChildProcess sibling("shared_install_lock_holder", {"ReadDBProcessLock", "shared", "cue"});
+    int writes = 0;
+    auto cue = manager->ConnectEvent(CatalogWriteBeginEvent.Get(), [&](ZTEvent&) {
+        // The run's opening probe, then one write for each package: rr03's is refused.
+        if (++writes == 4) {
+            sibling.Send("take");
+            EXPECT_EQ(sibling.Expect(), "held");
+        }
+        return 1u;
+    });
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 0);
+    sibling.Send("end");
+    EXPECT_EQ(sibling.Wait(), 0);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(Read(userInstall + "/Tones/rr03/mine.txt"), "the user's own");
+    EXPECT_EQ(Read(userInstall + "/Tones/rr03/data.bin"), "payload") << "the old copy is back in place";
+    EXPECT_EQ(Read(userInstall + "/Tones/rr02/data.bin"), "new payload");
+    for (const auto& e : fs::recursive_directory_iterator(w32c::DataRoot() + "/recycle"))
+        EXPECT_NE(e.path().filename(), "mine.txt") << "the user's file is not in the recycle bin: " << e.path();
+    EXPECT_EQ(Names(userInstall + "/Tones"), (std::vector<std::string>{"rr01", "rr02", "rr03", "rr04", "rr05", "rr06"}));
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    EXPECT_EQ(Read(userInstall + "/Tones/rr06/data.bin"), "new payload");
+}
+
+// Killed at random moments, then run whole: every row has its copy and the package walk finds no copy
+// more, and no work folder stays.
+TEST_F(SharedReinstallTest, AKilledRunLeavesNoCopyBesideThePackagesAfterTheNextRun) {
+    std::vector<std::string> uuids;
+    for (int i = 0; i < 6; ++i) {
+        uuids.push_back("fk10" + std::to_string(i));
+        Shared("Set", uuids.back());
+        // Large enough that a kill often falls into a copy.
+        Write(commonInstall + "/Set/" + uuids.back() + "/data.bin", std::string(1 << 18, char('a' + i)));
+    }
+    Install();
+    for (const std::string& uuid : uuids) Write(userInstall + "/Set/" + uuid + "/mine.txt", "own " + uuid);
+    const std::string rows = Rows();
+    // The kills fall on the real clock, within the length of a whole run (the test clock stands still).
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    const int whole = std::max(
+        2, int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
+    std::mt19937 random(268);
+    int killed = 0;
+    // Every other round is killed the moment the group folder holds more than its packages: inside the
+    // replacement of a copy.
+    const auto replacing = [&] { return !fs::exists(userInstall + "/Set") || Names(userInstall + "/Set").size() != uuids.size(); };
+    for (int round = 0; round < 12; ++round)
+        killed += RunKilled(round % 2 ? 2 * whole : int(random() % uint32_t(whole)),
+                            round % 2 ? replacing : std::function<bool()>(),
+                            [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); });
+    EXPECT_GT(killed, 0);
+    // The next start puts back what the last kill left; a whole run then replaces every copy.
+    Install();
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(Names(userInstall + "/Set"), uuids) << "no copy or work folder beside the packages after a start";
+    ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(Names(userInstall + "/Set"), uuids) << "no copy or work folder beside the packages";
+    auto walked = std::make_shared<ZTStringList>();
+    ZTMaterialManager::CollectPackageFolders(Win(material), walked, 1);
+    EXPECT_EQ(walked->size(), uuids.size());
+    for (const std::string& uuid : uuids)
+        EXPECT_EQ(Read(userInstall + "/Set/" + uuid + "/data.bin").size(), size_t(1 << 18)) << uuid;
+}
+
+// Packages and groups an installer named like the runs' work folders are packages and groups like any
+// other: no run takes them for its work, deletes them or empties them into their group.
+TEST_F(SharedReinstallTest, PackagesNamedLikeWorkFoldersAreLeftAlone) {
+    Shared("Tones", "ww01");
+    Shared("Tones", "ww01.reinstall-old");
+    Shared("Tones", "ww01.reinstall-new");
+    Shared("Tones.install-new", "ww02");
+    Install();
+    ASSERT_EQ(Rows(), "ww01|2\nww01.reinstall-new|2\nww01.reinstall-old|2\nww02|2\n");
+    // A folder named the suffix alone, holding only folders as a work folder does.
+    fs::create_directories(userInstall + "/Tones/.reinstall-old/inner");
+    fs::remove(userInstall + "/Tones.install-new/GroupInstall.pending");
+    Write(userInstall + "/Tones/ww01/mine.txt", "the user's own");
+    const auto files = Files();
+    Install();
+    EXPECT_EQ(Files(), files) << "a start changes nothing";
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 0) << "the run stops at the package";
+    EXPECT_EQ(Read(userInstall + "/Tones/ww01/mine.txt"), "the user's own");
+    EXPECT_EQ(Names(userInstall + "/Tones"),
+              (std::vector<std::string>{".reinstall-old", "ww01", "ww01.reinstall-new", "ww01.reinstall-old"}));
+    for (const char* name : {"ww01.reinstall-new", "ww01.reinstall-old"})
+        EXPECT_TRUE(fs::exists(userInstall + "/Tones/" + name + "/data.bin")) << name;
+    EXPECT_EQ(Rows(), "ww01|2\nww01.reinstall-new|2\nww01.reinstall-old|2\nww02|2\n");
 }
 
 TEST_F(SharedReinstallTest, ACatalogThatCannotBeWrittenAnswersTwo) {
