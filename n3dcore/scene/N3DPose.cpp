@@ -1,9 +1,13 @@
 #include "n3dcore/scene/N3DPose.h"
 
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <Imath/ImathBoxAlgo.h>
+
+#include "n3dcore/scene/N3DNodeWalk.h"
 
 namespace N3DCore {
 
@@ -16,6 +20,29 @@ void SetSelected(N3DNode* target, const N3DNode* from, bool scale, bool rotation
 }
 
 bool IsNamedAndEnabled(const CPoseNode* node) { return node->enabled && !node->name.IsEmpty(); }
+
+// The node FindByName gives for each name below a scene root, the first in its pre-order, from one walk:
+// a lookup per pose node then costs no walk of its own.
+class NameIndex {
+public:
+    explicit NameIndex(N3DNode* root) {
+        VisitSubtree(root, [this](N3DNode& node) {
+            if (!node.name.IsEmpty()) m_first.emplace(node.name.GetString().GetView(), &node);
+        });
+    }
+    N3DNode* Find(const N3DString& name) const {
+        const auto it = m_first.find(name.GetString().GetView());
+        return it == m_first.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::u16string_view, N3DNode*> m_first;
+};
+
+void ApplyByName(const NameIndex& names, CPoseNode* node, bool scale, bool rotation, bool translation) {
+    if (!IsNamedAndEnabled(node)) return;
+    if (N3DNode* target = names.Find(node->name)) SetSelected(target, node, scale, rotation, translation);
+}
 
 } // namespace
 
@@ -104,26 +131,26 @@ void N3DPose::CopyFrom(const N3DPose& other) {
 
 void N3DPose::ApplyToScene(N3DNode* sceneRoot, bool scale, bool rotation, bool translation) {
     if (!sceneRoot) return;
-    ForEachNode([&](CPoseNode* node) {
-        if (!IsNamedAndEnabled(node)) return;
-        if (N3DNode* target = sceneRoot->FindByName(node->name)) SetSelected(target, node, scale, rotation, translation);
-    });
+    const NameIndex names(sceneRoot);
+    ForEachNode([&](CPoseNode* node) { ApplyByName(names, node, scale, rotation, translation); });
 }
 
 void N3DPose::CaptureTranslationsFromScene(N3DNode* sceneRoot) {
     if (!sceneRoot) return;
+    const NameIndex names(sceneRoot);
     ForEachNode([&](CPoseNode* node) {
         if (!IsNamedAndEnabled(node)) return;
-        if (N3DNode* target = sceneRoot->FindByName(node->name)) node->SetTranslation(target->trans);
+        if (N3DNode* target = names.Find(node->name)) node->SetTranslation(target->trans);
     });
 }
 
 void N3DPose::BlendIntoScene(N3DNode* sceneRoot, float weight, bool scale, bool rotation, bool translation) {
     if (weight == 0.0f || !sceneRoot) return;
-    if (weight == 1.0f) ApplyToScene(sceneRoot, scale, rotation, translation);
+    const NameIndex names(sceneRoot);
+    if (weight == 1.0f) ForEachNode([&](CPoseNode* node) { ApplyByName(names, node, scale, rotation, translation); });
     ForEachNode([&](CPoseNode* node) {
         if (!IsNamedAndEnabled(node)) return;
-        BlendNodeTransform(sceneRoot->FindByName(node->name), node, weight, scale, rotation, translation);
+        BlendNodeTransform(names.Find(node->name), node, weight, scale, rotation, translation);
     });
 }
 
