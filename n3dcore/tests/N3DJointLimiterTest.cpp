@@ -568,6 +568,9 @@ const Setting kRegions[] = {
     {"ellipse", 0, 0, false, false, false, {-1, 1}, {-0.8f, 0.6f}, {-0.5f, 1.0f}, false},
     {"ellipse, other way", 0, 0, true, false, false, {0, 0}, {-1.2f, 1.0f}, {-0.3f, 0.4f}, false},
     {"wide ellipse", 0, 0, false, false, false, {2.0f, -2.0f}, {-2.5f, 2.2f}, {-2.0f, 2.6f}, false},
+    // Ranges clamped to the widest swing, whose corners lie 7e-4 rad from the half turn.
+    {"rectangle to the widest swing", 0, 0, false, false, false, {-3, 3}, {-3.2f, 3.2f}, {-3.2f, 3.2f}, true},
+    {"ellipse to the widest swing", 0, 0, true, false, false, {0, 0}, {-3.2f, 3.2f}, {-3.2f, 3.2f}, false},
 };
 
 // Turns of up to a half turn in the joint frame about its y and z axes, about axes between them and about
