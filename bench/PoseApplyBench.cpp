@@ -2,7 +2,8 @@
 // undo and redo of a pose do once per blend step, and its translations captured back. The anchor copies the
 // same transforms between the same nodes through the captured links, with no name to find: the 16,000 runs
 // are printed over their 1,000 runs (linear growth gives about 16, and more where 16,000 nodes no longer
-// fit the caches, as the anchor's own growth shows), and the applies over the anchor at each size.
+// fit the caches, as the anchor's own growth shows), and the applies over the anchor at each size. A pose of
+// one node is printed over the one search from the root it takes.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -60,6 +61,22 @@ void BM_PoseCapture(benchmark::State& state) {
 }
 BENCHMARK(BM_PoseCapture)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
+// A pose of one node, the last of the tree's pre-order, beside the one search from the root it needs.
+void BM_OneNodePoseApply(benchmark::State& state) {
+    Scene scene(int(state.range(0)));
+    N3DPose pose;
+    pose.AddNode(scene.nodes.back().get(), false);
+    for (auto _ : state) pose.ApplyToScene(scene.Root(), true, true, true);
+}
+BENCHMARK(BM_OneNodePoseApply)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void BM_OneSearch(benchmark::State& state) {
+    Scene scene(int(state.range(0)));
+    const N3DString name = scene.nodes.back()->name;
+    for (auto _ : state) benchmark::DoNotOptimize(scene.Root()->FindByName(name));
+}
+BENCHMARK(BM_OneSearch)->Arg(16000)->Unit(benchmark::kMillisecond);
+
 // The anchor: the same transforms copied between the same nodes through the captured links, without names.
 void BM_LinkedApply(benchmark::State& state) {
     Scene scene(int(state.range(0)));
@@ -77,5 +94,6 @@ int main(int argc, char** argv) {
                                                 {"BM_PoseCapture/16000", "BM_PoseCapture/1000"},
                                                 {"BM_LinkedApply/16000", "BM_LinkedApply/1000"},
                                                 {"BM_PoseApply/1000", "BM_LinkedApply/1000"},
-                                                {"BM_PoseApply/16000", "BM_LinkedApply/16000"}});
+                                                {"BM_PoseApply/16000", "BM_LinkedApply/16000"},
+                                                {"BM_OneNodePoseApply/16000", "BM_OneSearch/16000"}});
 }

@@ -21,27 +21,45 @@ void SetSelected(N3DNode* target, const N3DNode* from, bool scale, bool rotation
 
 bool IsNamedAndEnabled(const CPoseNode* node) { return node->enabled && !node->name.IsEmpty(); }
 
-// The node FindByName gives for each name below a scene root, the first in its pre-order, from one walk:
-// a lookup per pose node then costs no walk of its own.
+// Each enabled, named pose node with the node FindByName gives for its name below a scene root (the first
+// of that name in the scene's pre-order), found by one walk that ends once every name has its node: a pose
+// node then costs no walk of its own. forEachPoseNode(visit) calls visit on every pose node in order.
 class NameIndex {
 public:
-    explicit NameIndex(N3DNode* root) {
-        VisitSubtree(root, [this](N3DNode& node) {
-            if (!node.name.IsEmpty()) m_first.emplace(node.name.GetString().GetView(), &node);
+    template <class ForEachPoseNode>
+    NameIndex(N3DNode* root, ForEachPoseNode&& forEachPoseNode) {
+        forEachPoseNode([this](CPoseNode* node) {
+            if (!IsNamedAndEnabled(node)) return;
+            // The map's values stay in place as it grows.
+            N3DNode*& target = m_first.emplace(node->name.GetString().GetView(), nullptr).first->second;
+            m_nodes.emplace_back(node, &target);
+        });
+        size_t left = m_first.size();
+        if (left == 0) return;
+        VisitSubtree(root, [&](N3DNode& node) {
+            const auto it = m_first.find(node.name.GetString().GetView());
+            if (it != m_first.end() && !it->second) {
+                it->second = &node;
+                --left;
+            }
+            return left > 0;
         });
     }
-    N3DNode* Find(const N3DString& name) const {
-        const auto it = m_first.find(name.GetString().GetView());
-        return it == m_first.end() ? nullptr : it->second;
+    // visit(pose node, scene node or null), in the pose's order.
+    template <class Visit>
+    void ForEach(Visit&& visit) const {
+        for (const auto& [node, target] : m_nodes) visit(node, *target);
     }
 
 private:
     std::unordered_map<std::u16string_view, N3DNode*> m_first;
+    std::vector<std::pair<CPoseNode*, N3DNode* const*>> m_nodes;
 };
 
-void ApplyByName(const NameIndex& names, CPoseNode* node, bool scale, bool rotation, bool translation) {
-    if (!IsNamedAndEnabled(node)) return;
-    if (N3DNode* target = names.Find(node->name)) SetSelected(target, node, scale, rotation, translation);
+void ApplyByName(const NameIndex& names, bool scale, bool rotation, bool translation) {
+    names.ForEach([&](CPoseNode* node, N3DNode* target) {
+        if (target) SetSelected(target, node, scale, rotation, translation);
+    });
 }
 
 } // namespace
@@ -131,26 +149,23 @@ void N3DPose::CopyFrom(const N3DPose& other) {
 
 void N3DPose::ApplyToScene(N3DNode* sceneRoot, bool scale, bool rotation, bool translation) {
     if (!sceneRoot) return;
-    const NameIndex names(sceneRoot);
-    ForEachNode([&](CPoseNode* node) { ApplyByName(names, node, scale, rotation, translation); });
+    ApplyByName(NameIndex(sceneRoot, [this](auto&& visit) { ForEachNode(visit); }), scale, rotation, translation);
 }
 
 void N3DPose::CaptureTranslationsFromScene(N3DNode* sceneRoot) {
     if (!sceneRoot) return;
-    const NameIndex names(sceneRoot);
-    ForEachNode([&](CPoseNode* node) {
-        if (!IsNamedAndEnabled(node)) return;
-        if (N3DNode* target = names.Find(node->name)) node->SetTranslation(target->trans);
+    const NameIndex names(sceneRoot, [this](auto&& visit) { ForEachNode(visit); });
+    names.ForEach([](CPoseNode* node, N3DNode* target) {
+        if (target) node->SetTranslation(target->trans);
     });
 }
 
 void N3DPose::BlendIntoScene(N3DNode* sceneRoot, float weight, bool scale, bool rotation, bool translation) {
     if (weight == 0.0f || !sceneRoot) return;
-    const NameIndex names(sceneRoot);
-    if (weight == 1.0f) ForEachNode([&](CPoseNode* node) { ApplyByName(names, node, scale, rotation, translation); });
-    ForEachNode([&](CPoseNode* node) {
-        if (!IsNamedAndEnabled(node)) return;
-        BlendNodeTransform(names.Find(node->name), node, weight, scale, rotation, translation);
+    const NameIndex names(sceneRoot, [this](auto&& visit) { ForEachNode(visit); });
+    if (weight == 1.0f) ApplyByName(names, scale, rotation, translation);
+    names.ForEach([&](CPoseNode* node, N3DNode* target) {
+        BlendNodeTransform(target, node, weight, scale, rotation, translation);
     });
 }
 

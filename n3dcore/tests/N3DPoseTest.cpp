@@ -186,6 +186,8 @@ TEST(N3DPose, NamesFindTheNodeASearchFromTheRootFinds) {
     pose.AddNode(source.Root(), true);
     std::vector<CPoseNode*> poseNodes = PoseNodes(pose);
     for (size_t i = 0; i < poseNodes.size(); i += 7) poseNodes[i]->enabled = 0;
+    poseNodes[10]->SetName(N3DString("absent"));
+    poseNodes[11]->SetName(N3DString());
     struct Step {
         const char* what;
         float weight;
@@ -205,7 +207,7 @@ TEST(N3DPose, NamesFindTheNodeASearchFromTheRootFinds) {
         for (CPoseNode* p : poseNodes) {
             if (!p->enabled || p->name.IsEmpty()) continue;
             N3DNode* target = expected.Root()->FindByName(p->name);
-            ASSERT_NE(target, nullptr);
+            if (!target) continue;
             if (s.weight == -2) {
                 EXPECT_EQ(p->trans, target->trans) << s.what;
             } else if (s.weight == -1 || s.weight == 1.0f) {
