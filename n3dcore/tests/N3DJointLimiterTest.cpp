@@ -597,6 +597,16 @@ std::vector<M33f> JointFrameTurns() {
             turns.push_back(half);
         }
     }
+    // Within 1e-2 .. 1e-7 rad of a half turn, on either side of the limiter's threshold, with a twist.
+    std::mt19937 gen(1044);
+    std::normal_distribution<float> g;
+    for (int i = 0; i < 36; ++i) {
+        Quatf half, near, twist;
+        half.setAxisAngle(V3f(0, float(std::cos(i * 0.7)), float(std::sin(i * 0.7))), float(kPi));
+        near.setAxisAngle(V3f(g(gen), g(gen), g(gen)).normalized(), std::pow(10.0f, -2.0f - float(i % 6)));
+        twist.setAxisAngle(V3f(1, 0, 0), g(gen));
+        turns.push_back((i % 2 ? twist * half * near : near * half * twist).toMatrix33());
+    }
     return turns;
 }
 
