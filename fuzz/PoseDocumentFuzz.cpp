@@ -1,6 +1,7 @@
 // Pose documents leave the program: a pose built from the input (names of any UTF-16 units, identifiers,
 // float bit patterns, tree shapes, skirt lists) is written over an existing file. A save that answers true
-// must read back equal; one that answers false must leave the earlier file as it was.
+// must read back equal and hold no number that is not finite; one that answers false must leave the
+// earlier file as it was.
 #include <xercesc/dom/DOM.hpp>
 
 #include <cmath>
@@ -68,8 +69,7 @@ std::string Read(const std::string& path) {
 bool SameFloat(const std::string& text, float want) {
     char* end = nullptr;
     const float got = std::strtof(text.c_str(), &end);
-    if (end == text.c_str()) return false;
-    if (std::isnan(want)) return std::isnan(got);
+    if (end == text.c_str() || !std::isfinite(want)) return false;
     return std::memcmp(&got, &want, 4) == 0;
 }
 

@@ -221,15 +221,45 @@ void ClampHinge(const N3DNode::LimitCache& limits, float& hs, float& hc) {
     }
 }
 
-// The twist-axis direction and the twist pair of a re-oriented rotation.
+// Below this squared length across x a direction is taken as -x, the twist axis turned around (within
+// 1e-4 rad): every edge plane of the half-angle form passes through -x, so it lies on each of them, and
+// neither a swing axis nor a twist can be read there.
+constexpr float kHalfTurnAcross = 1e-8f;
+
+bool IsHalfTurn(const V3f& d) { return d.x < 0.0f && d.y * d.y + d.z * d.z < kHalfTurnAcross; }
+
+// A (sine, cosine) pair divided by its length; a pair of no length or not finite is no turn.
+void Normalize(float& s, float& c) {
+    const float length = std::sqrt(s * s + c * c);
+    if (length > 0.0f && std::isfinite(length)) {
+        s /= length;
+        c /= length;
+    } else {
+        s = 0.0f;
+        c = 1.0f;
+    }
+}
+
+// The twist-axis direction and the twist pair of a re-oriented rotation. Past nearly a half turn the pair
+// comes from small parts across x and is divided by its length; at a half turn it is no twist.
 void ReadTwist(const M33f& m, int32_t rotationType, V3f& axis, float& ts, float& tc) {
     const float u = m[0][0];
     const float vy = rotationType == 3 ? -m[1][0] : m[0][1];
     const float vz = rotationType == 3 ? -m[2][0] : m[0][2];
-    const float g = u < -0.9f ? (1.0f - u) / (vy * vy + vz * vz) : 1.0f / (u + 1.0f);
+    axis = V3f(u, vy, vz);
+    if (u >= -0.9f) {
+        const float g = 1.0f / (u + 1.0f);
+        ts = (m[1][2] - m[2][1]) * g;
+        tc = (m[2][2] + m[1][1]) * g;
+        return;
+    }
+    ts = 0.0f;
+    tc = 1.0f;
+    if (IsHalfTurn(axis)) return;
+    const float g = (1.0f - u) / (vy * vy + vz * vz);
     ts = (m[1][2] - m[2][1]) * g;
     tc = (m[2][2] + m[1][1]) * g;
-    axis = V3f(u, vy, vz);
+    Normalize(ts, tc);
 }
 
 M33f TwistMatrix(float ts, float tc) { return M33f(1.0f, 0.0f, 0.0f, 0.0f, tc, ts, 0.0f, -ts, tc); }
@@ -245,8 +275,8 @@ M33f Compose(const M33f& swing, const M33f& twist, int32_t rotationType) {
     return rotationType == 3 ? swing * twist : twist * swing;
 }
 
-// The point of the rectangle's edge plane p nearest v, when it lies between the two planes across; for
-// an edge plane of zero width, or a direction nearly on its normal, the corner.
+// The point of the rectangle's edge plane p nearest v, when it lies between the two planes across and is
+// not the half turn; for an edge plane of zero width, or a direction nearly on its normal, the corner.
 bool ProjectOntoEdge(const V3f& v, V3f& out, const N3DLimitPlane& p, bool planeOfY, const N3DLimitPlane& across0,
                      const N3DLimitPlane& across1, const V3f& corner) {
     const float f = planeOfY ? v.x * p.a + v.z * p.c : v.x * p.a + v.y * p.b;
@@ -258,7 +288,8 @@ bool ProjectOntoEdge(const V3f& v, V3f& out, const N3DLimitPlane& p, bool planeO
     const float g = f - std::sqrt((1.0f - f * f) / dd) * p.d;
     V3f q = planeOfY ? V3f(v.x - p.a * g, v.y, v.z - p.c * g) : V3f(v.x - p.a * g, v.y - p.b * g, v.z);
     q.normalize();
-    if (Side(across0, q) < 0.0f || Side(across1, q) < 0.0f) return false;
+    // -x lies on every plane but in no region: a bend past the edge that projects there takes a corner.
+    if (IsHalfTurn(q) || Side(across0, q) < 0.0f || Side(across1, q) < 0.0f) return false;
     out = q;
     return true;
 }
@@ -304,11 +335,11 @@ int LimitInJointFrame(N3DNode& node, M33f& m) {
             return 0;
         }
         if (node.anglelimity.first != 0.0f) return 0;
-        // Hinge about z. With the twist axis on the hinge axis there is no hinge angle: left as it is.
-        const float rest = 1.0f - m[0][2] * m[0][2];
-        if (!(rest > 0.0f)) return 0;
-        const float c = 1.0f / std::sqrt(rest);
-        float hs = c * m[0][1], hc = c * m[0][0], ts = c * m[1][2], tc = c * m[2][2];
+        // Hinge about z. Each pair is divided by its own length, which 1 - m02² rounds away near the hinge
+        // axis; on it, where neither angle can be read, both are taken as no turn.
+        float hs = m[0][1], hc = m[0][0], ts = m[1][2], tc = m[2][2];
+        Normalize(hs, hc);
+        Normalize(ts, tc);
         ClampTwist(node, ts, tc);
         ClampHinge(L, hs, hc);
         m = M33f(hc, hs, 0.0f, -hs * tc, hc * tc, ts, hs * ts, -hc * ts, tc);
@@ -317,10 +348,10 @@ int LimitInJointFrame(N3DNode& node, M33f& m) {
     if (freeZ) return 0;
     if (fixedZ) {
         if (node.anglelimitz.first != 0.0f) return 0;
-        const float rest = 1.0f - m[0][1] * m[0][1];
-        if (!(rest > 0.0f)) return 0;
-        const float c = 1.0f / std::sqrt(rest);
-        float hs = -c * m[0][2], hc = c * m[0][0], ts = -c * m[2][1], tc = c * m[1][1];
+        // Hinge about y, the same way.
+        float hs = -m[0][2], hc = m[0][0], ts = -m[2][1], tc = m[1][1];
+        Normalize(hs, hc);
+        Normalize(ts, tc);
         ClampTwist(node, ts, tc);
         ClampHinge(L, hs, hc);
         m = M33f(hc, 0.0f, -hs, hs * ts, tc, hc * ts, hs * tc, -ts, hc * tc);
@@ -370,7 +401,7 @@ int ClassifyRange(const N3DAngleRange& r, float d, float* clamped) {
 int ClampToRectCone(const V3f& v, V3f& out, const N3DNode::LimitCache& c) {
     int a, b;
     RectSides(v, c, a, b);
-    if (a == 0 && b == 0) {
+    if (a == 0 && b == 0 && !IsHalfTurn(v)) {
         out = v;
         return 0;
     }
@@ -391,7 +422,7 @@ int ClampToRectCone(const V3f& v, V3f& out, const N3DNode::LimitCache& c) {
 int ClampToEllipticCone(const V3f& v, V3f& out, const N3DNode::LimitCache& c, bool selector) {
     int a, b;
     RectSides(v, c, a, b);
-    if ((a == 0 && b == 0) || Side(c.boundary[0], v) >= 0.0f || Side(c.boundary[1], v) >= 0.0f) {
+    if (!IsHalfTurn(v) && ((a == 0 && b == 0) || Side(c.boundary[0], v) >= 0.0f || Side(c.boundary[1], v) >= 0.0f)) {
         out = v;
         return 0;
     }

@@ -1,9 +1,13 @@
 #include "n3dcore/scene/N3DPose.h"
 
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <Imath/ImathBoxAlgo.h>
+
+#include "n3dcore/scene/N3DNodeWalk.h"
 
 namespace N3DCore {
 
@@ -16,6 +20,47 @@ void SetSelected(N3DNode* target, const N3DNode* from, bool scale, bool rotation
 }
 
 bool IsNamedAndEnabled(const CPoseNode* node) { return node->enabled && !node->name.IsEmpty(); }
+
+// Each enabled, named pose node with the node FindByName gives for its name below a scene root (the first
+// of that name in the scene's pre-order), found by one walk that ends once every name has its node: a pose
+// node then costs no walk of its own. forEachPoseNode(visit) calls visit on every pose node in order.
+class NameIndex {
+public:
+    template <class ForEachPoseNode>
+    NameIndex(N3DNode* root, ForEachPoseNode&& forEachPoseNode) {
+        forEachPoseNode([this](CPoseNode* node) {
+            if (!IsNamedAndEnabled(node)) return;
+            // The map's values stay in place as it grows.
+            N3DNode*& target = m_first.emplace(node->name.GetString().GetView(), nullptr).first->second;
+            m_nodes.emplace_back(node, &target);
+        });
+        size_t left = m_first.size();
+        if (left == 0) return;
+        VisitSubtree(root, [&](N3DNode& node) {
+            const auto it = m_first.find(node.name.GetString().GetView());
+            if (it != m_first.end() && !it->second) {
+                it->second = &node;
+                --left;
+            }
+            return left > 0;
+        });
+    }
+    // visit(pose node, scene node or null), in the pose's order.
+    template <class Visit>
+    void ForEach(Visit&& visit) const {
+        for (const auto& [node, target] : m_nodes) visit(node, *target);
+    }
+
+private:
+    std::unordered_map<std::u16string_view, N3DNode*> m_first;
+    std::vector<std::pair<CPoseNode*, N3DNode* const*>> m_nodes;
+};
+
+void ApplyByName(const NameIndex& names, bool scale, bool rotation, bool translation) {
+    names.ForEach([&](CPoseNode* node, N3DNode* target) {
+        if (target) SetSelected(target, node, scale, rotation, translation);
+    });
+}
 
 } // namespace
 
@@ -104,26 +149,23 @@ void N3DPose::CopyFrom(const N3DPose& other) {
 
 void N3DPose::ApplyToScene(N3DNode* sceneRoot, bool scale, bool rotation, bool translation) {
     if (!sceneRoot) return;
-    ForEachNode([&](CPoseNode* node) {
-        if (!IsNamedAndEnabled(node)) return;
-        if (N3DNode* target = sceneRoot->FindByName(node->name)) SetSelected(target, node, scale, rotation, translation);
-    });
+    ApplyByName(NameIndex(sceneRoot, [this](auto&& visit) { ForEachNode(visit); }), scale, rotation, translation);
 }
 
 void N3DPose::CaptureTranslationsFromScene(N3DNode* sceneRoot) {
     if (!sceneRoot) return;
-    ForEachNode([&](CPoseNode* node) {
-        if (!IsNamedAndEnabled(node)) return;
-        if (N3DNode* target = sceneRoot->FindByName(node->name)) node->SetTranslation(target->trans);
+    const NameIndex names(sceneRoot, [this](auto&& visit) { ForEachNode(visit); });
+    names.ForEach([](CPoseNode* node, N3DNode* target) {
+        if (target) node->SetTranslation(target->trans);
     });
 }
 
 void N3DPose::BlendIntoScene(N3DNode* sceneRoot, float weight, bool scale, bool rotation, bool translation) {
     if (weight == 0.0f || !sceneRoot) return;
-    if (weight == 1.0f) ApplyToScene(sceneRoot, scale, rotation, translation);
-    ForEachNode([&](CPoseNode* node) {
-        if (!IsNamedAndEnabled(node)) return;
-        BlendNodeTransform(sceneRoot->FindByName(node->name), node, weight, scale, rotation, translation);
+    const NameIndex names(sceneRoot, [this](auto&& visit) { ForEachNode(visit); });
+    if (weight == 1.0f) ApplyByName(names, scale, rotation, translation);
+    names.ForEach([&](CPoseNode* node, N3DNode* target) {
+        BlendNodeTransform(target, node, weight, scale, rotation, translation);
     });
 }
 

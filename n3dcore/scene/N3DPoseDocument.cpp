@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <locale>
 #include <utility>
@@ -110,43 +111,71 @@ void WritePoseElement(DOMElement* root, const N3DPose* pose, bool withDetails) {
 
 namespace {
 
+// Every attribute of a node's element, in the order it is set. The writer sets them and the check before
+// writing reads them, so that what is checked is what would be written.
+template <class Sink>
+void NodeAttributes(const N3DNode& n, bool withDetails, Sink& sink) {
+    sink.Text("name", n.name);
+    sink.Int("id", n.id);
+    sink.Floats("trans", {n.trans.x, n.trans.y, n.trans.z});
+    sink.Floats("rotquat", {n.rotquat.r, n.rotquat.v.x, n.rotquat.v.y, n.rotquat.v.z});
+    sink.Floats("scale", {n.scale.x, n.scale.y, n.scale.z});
+    if (!withDetails) return;
+    sink.Bool("isskeleton", n.isskeleton);
+    sink.Bool("isik", n.isik);
+    sink.Bool("isbbone", n.isbbone);
+    sink.Bool("isdraw", n.isdraw);
+    sink.Bool("isselect", n.isselect);
+    sink.Floats("initialtrans", {n.initialtrans.x, n.initialtrans.y, n.initialtrans.z});
+    sink.Floats("initialrotquat", {n.initialrotquat.r, n.initialrotquat.v.x, n.initialrotquat.v.y, n.initialrotquat.v.z});
+    sink.Floats("initialscale", {n.initialscale.x, n.initialscale.y, n.initialscale.z});
+    sink.Floats("rotstiffness", {n.rotstiffness});
+    sink.Floats("decminratio", {n.decminratio.x, n.decminratio.y, n.decminratio.z});
+    sink.Floats("decmaxratio", {n.decmaxratio.x, n.decmaxratio.y, n.decmaxratio.z});
+    const std::pair<const char*, const N3DFloatPair*> zones[] = {
+        {"angledecminx", &n.angledecminx}, {"angledecminy", &n.angledecminy}, {"angledecminz", &n.angledecminz},
+        {"angledecmaxx", &n.angledecmaxx}, {"angledecmaxy", &n.angledecmaxy}, {"angledecmaxz", &n.angledecmaxz}};
+    for (const auto& [name, pair] : zones) sink.Floats(name, {pair->first, pair->second});
+    sink.Int("anglereferencetype", n.anglereferencetype);
+    sink.Int("anglelimitrottype", n.anglelimitrottype);
+    sink.Bool("isanglelimitfreex", n.isanglelimitfreex);
+    sink.Bool("isanglelimitfreey", n.isanglelimitfreey);
+    sink.Bool("isanglelimitfreez", n.isanglelimitfreez);
+    const std::pair<const char*, const N3DFloatPair*> limits[] = {
+        {"anglelimitx", &n.anglelimitx}, {"anglelimity", &n.anglelimity}, {"anglelimitz", &n.anglelimitz}};
+    for (const auto& [name, pair] : limits) sink.Floats(name, {pair->first, pair->second});
+    sink.Bool("isanglelimitarearect", n.isanglelimitarearect);
+}
+
+struct AttributeWriter {
+    DOMElement* element;
+    void Text(const char* name, const N3DString& value) { XmlSetStringAttribute(element, name, value); }
+    void Int(const char* name, int32_t value) { Zantor::SetXmlAttributeInt(element, name, value); }
+    void Bool(const char* name, bool value) { Zantor::SetXmlAttributeBool(element, name, value); }
+    void Floats(const char* name, std::initializer_list<float> values) { SetFloats(element, name, values); }
+};
+
+// XML cannot hold every text, and a number written as "nan" or "inf" is no number a reader takes.
+struct AttributeCheck {
+    bool writable = true;
+    void Text(const char*, const N3DString& value) {
+        writable = writable && Zantor::IsXmlText(value.GetString().GetView());
+    }
+    void Int(const char*, int32_t) {}
+    void Bool(const char*, bool) {}
+    void Floats(const char*, std::initializer_list<float> values) {
+        for (float v : values) writable = writable && std::isfinite(v);
+    }
+};
+
+// The skirt lines written: one per point that has a vector.
+size_t SkirtLines(const N3DPose& pose) { return std::min(pose.skirtPoints.size(), pose.skirtVectors.size()); }
+
 // One node's element under its parent's, without its children.
 DOMElement* AppendPoseNodeElement(DOMElement* parent, const N3DNode* node, bool withDetails) {
-    DOMElement* e = Zantor::XmlAppendChild(parent, "node");
-    XmlSetStringAttribute(e, "name", node->name);
-    Zantor::SetXmlAttributeInt(e, "id", node->id);
-    XmlSetVec3Attribute(e, "trans", node->trans);
-    XmlSetQuatAttribute(e, "rotquat", node->rotquat);
-    XmlSetVec3Attribute(e, "scale", node->scale);
-    if (withDetails) {
-        Zantor::SetXmlAttributeBool(e, "isskeleton", node->isskeleton);
-        Zantor::SetXmlAttributeBool(e, "isik", node->isik);
-        Zantor::SetXmlAttributeBool(e, "isbbone", node->isbbone);
-        Zantor::SetXmlAttributeBool(e, "isdraw", node->isdraw);
-        Zantor::SetXmlAttributeBool(e, "isselect", node->isselect);
-        XmlSetVec3Attribute(e, "initialtrans", node->initialtrans);
-        XmlSetQuatAttribute(e, "initialrotquat", node->initialrotquat);
-        XmlSetVec3Attribute(e, "initialscale", node->initialscale);
-        XmlSetFloatAttribute(e, "rotstiffness", node->rotstiffness);
-        XmlSetVec3Attribute(e, "decminratio", node->decminratio);
-        XmlSetVec3Attribute(e, "decmaxratio", node->decmaxratio);
-        XmlSetFloatPairAttribute(e, "angledecminx", node->angledecminx);
-        XmlSetFloatPairAttribute(e, "angledecminy", node->angledecminy);
-        XmlSetFloatPairAttribute(e, "angledecminz", node->angledecminz);
-        XmlSetFloatPairAttribute(e, "angledecmaxx", node->angledecmaxx);
-        XmlSetFloatPairAttribute(e, "angledecmaxy", node->angledecmaxy);
-        XmlSetFloatPairAttribute(e, "angledecmaxz", node->angledecmaxz);
-        Zantor::SetXmlAttributeInt(e, "anglereferencetype", node->anglereferencetype);
-        Zantor::SetXmlAttributeInt(e, "anglelimitrottype", node->anglelimitrottype);
-        Zantor::SetXmlAttributeBool(e, "isanglelimitfreex", node->isanglelimitfreex);
-        Zantor::SetXmlAttributeBool(e, "isanglelimitfreey", node->isanglelimitfreey);
-        Zantor::SetXmlAttributeBool(e, "isanglelimitfreez", node->isanglelimitfreez);
-        XmlSetFloatPairAttribute(e, "anglelimitx", node->anglelimitx);
-        XmlSetFloatPairAttribute(e, "anglelimity", node->anglelimity);
-        XmlSetFloatPairAttribute(e, "anglelimitz", node->anglelimitz);
-        Zantor::SetXmlAttributeBool(e, "isanglelimitarearect", node->isanglelimitarearect);
-    }
-    return e;
+    AttributeWriter writer{Zantor::XmlAppendChild(parent, "node")};
+    NodeAttributes(*node, withDetails, writer);
+    return writer.element;
 }
 
 } // namespace
@@ -169,7 +198,7 @@ void WriteSkirtElement(DOMElement* poseElement, const N3DPose* pose) {
     if (!poseElement || !pose || pose->skirtPoints.empty()) return;
     DOMElement* skirt = Zantor::XmlAppendChild(poseElement, "Skirt");
     std::string text;
-    const size_t count = std::min(pose->skirtPoints.size(), pose->skirtVectors.size());
+    const size_t count = SkirtLines(*pose);
     for (size_t i = 0; i < count; ++i) {
         for (const Imath::V3f* v : {&pose->skirtPoints[i], &pose->skirtVectors[i]}) {
             for (int k = 0; k < 3; ++k) {
@@ -209,29 +238,34 @@ bool XmlSaveDocument(DOMDocument* document, const ZTString& path) {
     return saved;
 }
 
-bool CanWritePoseDocument(const N3DPose* pose) {
+bool CanWritePoseDocument(const N3DPose* pose, bool withDetails) {
     if (!pose) return true;
     if (!Zantor::IsXmlText(pose->aliasName.GetView())) return false;
     for (const ZTString& tag : pose->searchTags) {
         if (!Zantor::IsXmlText(tag.GetView())) return false;
     }
+    AttributeCheck check;
+    for (size_t i = 0; i < SkirtLines(*pose) && check.writable; ++i) {
+        for (const Imath::V3f* v : {&pose->skirtPoints[i], &pose->skirtVectors[i]}) check.Floats("Skirt", {v->x, v->y, v->z});
+    }
     std::vector<std::pair<const N3DNode*, int>> stack;
     for (const CPoseNode* node : pose->GetRoots()) {
         if (node) stack.emplace_back(node, 1);
     }
-    while (!stack.empty()) {
+    while (!stack.empty() && check.writable) {
         const auto [node, depth] = stack.back();
         stack.pop_back();
-        if (depth > kMaxPoseDocumentDepth || !Zantor::IsXmlText(node->name.GetString().GetView())) return false;
+        if (depth > kMaxPoseDocumentDepth) return false;
+        NodeAttributes(*node, withDetails, check);
         for (const N3DNode* child : node->GetChildren()) {
             if (child) stack.emplace_back(child, depth + 1);
         }
     }
-    return true;
+    return check.writable;
 }
 
 bool WritePoseFile(const N3DPose* pose, const ZTString& path) {
-    if (!CanWritePoseDocument(pose)) return false;
+    if (!CanWritePoseDocument(pose, false)) return false;
     DOMElement* root = nullptr;
     try {
         root = CreatePoseDocument();

@@ -18,9 +18,9 @@ namespace N3DCore {
 // Deeper node trees are refused: the library's writer recurses once per level.
 constexpr int kMaxPoseDocumentDepth = 1024;
 
-// True when the file now holds the whole document. Texts XML cannot hold and trees deeper than
-// kMaxPoseDocumentDepth give false before anything is written; a file already at the path is replaced
-// only by a complete document and is left as it was on every failure.
+// True when the file now holds the whole document. Texts XML cannot hold, numbers that are not finite and
+// trees deeper than kMaxPoseDocumentDepth give false before anything is written; a file already at the
+// path is replaced only by a complete document and is left as it was on every failure.
 bool WritePoseFile(const N3DPose* pose, const Zantor::ZTString& path);
 // The document element of a new pose document with its "info" child; null when the library is not
 // available.
@@ -30,8 +30,9 @@ void WritePoseNodeElement(xercesc::DOMElement* parent, const N3DNode* node, bool
 void WriteSkirtElement(xercesc::DOMElement* poseElement, const N3DPose* pose);
 // Writes the document through a side file committed in one step, then releases the document.
 bool XmlSaveDocument(xercesc::DOMDocument* document, const Zantor::ZTString& path);
-// True when every text the pose document would hold is XML text and the tree is not too deep.
-bool CanWritePoseDocument(const N3DPose* pose);
+// True when every text the pose document would hold (with or without the joint details) is XML text,
+// every number it would hold is finite and the tree is not too deep.
+bool CanWritePoseDocument(const N3DPose* pose, bool withDetails);
 
 void SetStreamPrecision9(std::ostream& stream);
 // Nine significant digits in general notation, as a classic-locale stream of that precision writes them.

@@ -12,6 +12,7 @@
 #include "n3dcore/scene/N3DJointFrame.h"
 #include "n3dcore/scene/N3DJointLimits.h"
 #include "n3dcore/scene/N3DNode.h"
+#include "n3dcore/tests/N3DLimitReadBack.h"
 #include "testkit/PythonOracle.h"
 
 using namespace N3DCore;
@@ -124,11 +125,19 @@ def swing_matrix(sy, sz):
 def swing_to(w, h, o):
     g = (1 - w) / (h * h + o * o) if w < -0.9 else 1 / (w + 1)
     return [[w, h, o], [-h, w + o * o * g, -h * o * g], [-o, -h * o * g, w + h * h * g]]
+def half_turn(v): return v[0] < 0 and v[1] * v[1] + v[2] * v[2] < 1e-8
+def unit_pair(s, c):
+    n = math.hypot(s, c)
+    return (s / n, c / n) if n > 0 else (0.0, 1.0)
 def read_twist(m, rt):
     u = m[0][0]
     vy, vz = (-m[1][0], -m[2][0]) if rt == 3 else (m[0][1], m[0][2])
-    g = (1 - u) / (vy * vy + vz * vz) if u < -0.9 else 1 / (u + 1)
-    return [u, vy, vz], (m[1][2] - m[2][1]) * g, (m[2][2] + m[1][1]) * g
+    if u >= -0.9:
+        g = 1 / (u + 1)
+        return [u, vy, vz], (m[1][2] - m[2][1]) * g, (m[2][2] + m[1][1]) * g
+    if half_turn([u, vy, vz]): return [u, vy, vz], 0.0, 1.0
+    g = (1 - u) / (vy * vy + vz * vz)
+    return ([u, vy, vz],) + unit_pair((m[1][2] - m[2][1]) * g, (m[2][2] + m[1][1]) * g)
 def edge(v, p, of_y, a0, a1, corner):
     f = v[0] * p[0] + v[2] * p[2] if of_y else v[0] * p[0] + v[1] * p[1]
     dd = 1 - p[3] * p[3]
@@ -137,7 +146,7 @@ def edge(v, p, of_y, a0, a1, corner):
     margins.append((1 - f * f) * 1e-2)
     g = f - math.sqrt((1 - f * f) / dd) * p[3]
     q = unit([v[0] - p[0] * g, v[1], v[2] - p[2] * g] if of_y else [v[0] - p[0] * g, v[1] - p[1] * g, v[2]])
-    return q if allowed(a0, q) and allowed(a1, q) else None
+    return q if not half_turn(q) and allowed(a0, q) and allowed(a1, q) else None
 def sides(v, P):
     a = -1 if less(side(P[0], v), 0) else 1 if less(side(P[1], v), 0) else 0
     b = -1 if less(side(P[2], v), 0) else 1 if less(side(P[3], v), 0) else 0
@@ -146,7 +155,7 @@ def yedge(v, P, C, a): return None if a == 0 else edge(v, P[0] if a < 0 else P[1
 def zedge(v, P, C, b): return None if b == 0 else edge(v, P[2] if b < 0 else P[3], False, P[0], P[1], C[3] if b < 0 else C[1])
 def rect(v, P, C):
     a, b = sides(v, P)
-    if a == 0 and b == 0: return v
+    if a == 0 and b == 0 and not half_turn(v): return v
     r = yedge(v, P, C, a)
     if r is None: r = zedge(v, P, C, b)
     if r is not None: return r
@@ -156,7 +165,7 @@ def rect(v, P, C):
     return C[best]
 def ellipse(v, P, C, sel):
     a, b = sides(v, P)
-    if (a == 0 and b == 0) or allowed(P[4], v) or allowed(P[5], v): return v
+    if not half_turn(v) and ((a == 0 and b == 0) or allowed(P[4], v) or allowed(P[5], v)): return v
     r = zedge(v, P, C, b) if sel else yedge(v, P, C, a)
     if r is not None: return r
     best, chosen, mm_ = -2.0, 0, 0
@@ -203,20 +212,19 @@ def limit(S, m):
             out = mm(S_, Tm) if rt == 3 else mm(Tm, S_)
         elif y[0] != 0: out = m
         else:
-            rest = 1 - m[0][2] ** 2
-            margins.append(rest * 1e-3)
-            c = 1 / math.sqrt(rest)
-            hs, hc, ts, tc = c * m[0][1], c * m[0][0], c * m[1][2], c * m[2][2]
+            # Near the hinge axis the angles hang on the last digits of the parts across it.
+            margins.append((1 - m[0][2] ** 2) * 1e-3)
+            hs, hc = unit_pair(m[0][1], m[0][0])
+            ts, tc = unit_pair(m[1][2], m[2][2])
             ts, tc = clamp_twist(fx, T, ts, tc); hs, hc = clamp_hinge(H, hs, hc)
             out = [[hc, hs, 0], [-hs * tc, hc * tc, ts], [hs * ts, -hc * ts, tc]]
     elif fz: out = m
     elif fixz:
         if z[0] != 0: out = m
         else:
-            rest = 1 - m[0][1] ** 2
-            margins.append(rest * 1e-3)
-            c = 1 / math.sqrt(rest)
-            hs, hc, ts, tc = -c * m[0][2], c * m[0][0], -c * m[2][1], c * m[1][1]
+            margins.append((1 - m[0][1] ** 2) * 1e-3)
+            hs, hc = unit_pair(-m[0][2], m[0][0])
+            ts, tc = unit_pair(-m[2][1], m[1][1])
             ts, tc = clamp_twist(fx, T, ts, tc); hs, hc = clamp_hinge(H, hs, hc)
             out = [[hc, 0, -hs], [hs * ts, tc, hc * ts], [hs * tc, -ts, hc * tc]]
     else:
@@ -399,22 +407,23 @@ TEST(N3DJointLimiters, TheEdgeCases) {
 }
 
 TEST(N3DJointLimiters, DegenerateHingesAndPlanesStaySafe) {
-    // Twist axis on the hinge axis: no hinge angle, the rotation is left as it is.
+    // Twist axis on the hinge axis: neither the hinge angle nor the twist can be read, so each is taken as
+    // no turn and then limited, and the rotation ends in the hinge's plane.
     N3DNode hz;
     Configure(hz, kSettings[5]);
     const M33f onZ(0, 0, 1, 0, 1, 0, -1, 0, 0);
     M33f m = onZ;
     LimitJointRotation33(&hz, m);
-    EXPECT_EQ(m, onZ);
+    EXPECT_EQ(m, M33f()) << "no hinge turn and no twist, both inside the ranges";
     N3DNode hy;
     Configure(hy, kSettings[7]);
     hy.anglereferencetype = 0;
     const M33f onY(0, 1, 0, -1, 0, 0, 0, 0, 1);
     m = onY;
     LimitJointRotation33(&hy, m);
-    EXPECT_EQ(m, onY);
-    for (const M33f& r : {onZ, onY})
-        for (int e = 0; e < 9; ++e) EXPECT_TRUE(std::isfinite(r[e / 3][e % 3]));
+    M33f twist;
+    SwingTwistToMatrix33(V3f(2.5f, 0, 0), twist, 0, 0);
+    EXPECT_TRUE(m.equalWithAbsError(twist, 1e-6f)) << "no twist lies outside 2.5 .. -2.5: the nearer end";
 
     // A plane of zero width (|d| = 1) gives its corner instead of dividing by zero.
     N3DNode::LimitCache c;
@@ -543,4 +552,116 @@ TEST(N3DJointLimiters, ADeepChainIsLimitedWithoutExhaustingTheStack) {
         delete chain[size_t(i)];
     }
     delete chain[0];
+}
+
+namespace {
+
+// Every limiter kind, with and without a twist range.
+const Setting kRegions[] = {
+    {"fixed swing", 0, 0, false, false, false, {-0.5f, 0.8f}, {0.3f, 0.3f}, {-0.2f, -0.2f}, true},
+    {"fixed swing, free twist", 0, 0, true, false, false, {0, 0}, {-0.6f, -0.6f}, {0.1f, 0.1f}, true},
+    {"hinge z", 0, 0, false, false, false, {-0.3f, 0.3f}, {0, 0}, {-1, 0.7f}, true},
+    {"hinge y", 0, 0, false, false, false, {2.5f, -2.5f}, {-0.6f, 1.2f}, {0, 0}, true},
+    {"rectangle of one radian", 0, 0, false, false, false, {-1, 1}, {-1, 1}, {-1, 1}, true},
+    {"rectangle, free twist", 0, 0, true, false, false, {0, 0}, {-0.8f, 0.6f}, {-0.5f, 1.0f}, true},
+    {"wide rectangle", 0, 0, false, false, false, {-2, 2}, {-2.8f, 2.6f}, {-2.5f, 2.9f}, true},
+    {"ellipse", 0, 0, false, false, false, {-1, 1}, {-0.8f, 0.6f}, {-0.5f, 1.0f}, false},
+    {"ellipse, other way", 0, 0, true, false, false, {0, 0}, {-1.2f, 1.0f}, {-0.3f, 0.4f}, false},
+    {"wide ellipse", 0, 0, false, false, false, {2.0f, -2.0f}, {-2.5f, 2.2f}, {-2.0f, 2.6f}, false},
+    // Ranges clamped to the widest swing, whose corners lie 7e-4 rad from the half turn.
+    {"rectangle to the widest swing", 0, 0, false, false, false, {-3, 3}, {-3.2f, 3.2f}, {-3.2f, 3.2f}, true},
+    {"ellipse to the widest swing", 0, 0, true, false, false, {0, 0}, {-3.2f, 3.2f}, {-3.2f, 3.2f}, false},
+};
+
+// Turns of up to a half turn in the joint frame about its y and z axes, about axes between them and about
+// axes with a share of x; the half turns about axes across x also as exact matrices.
+std::vector<M33f> JointFrameTurns() {
+    std::vector<M33f> turns;
+    constexpr double kPi = 3.14159265358979323846;
+    std::vector<V3f> axes;
+    for (int k = 0; k < 12; ++k) {
+        const double a = kPi * k / 6;
+        axes.emplace_back(0.0f, float(std::cos(a)), float(std::sin(a)));
+        axes.push_back(V3f(0.4f, float(std::cos(a)), float(std::sin(a))).normalized());
+    }
+    for (const V3f& axis : axes) {
+        for (int i = 1; i <= 32; ++i) {
+            Quatf q;
+            q.setAxisAngle(axis, float(kPi * i / 32));
+            turns.push_back(q.toMatrix33());
+        }
+        if (axis.x == 0.0f) {
+            M33f half;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) half[r][c] = 2.0f * axis[r] * axis[c] - (r == c ? 1.0f : 0.0f);
+            turns.push_back(half);
+        }
+    }
+    // Within 1e-2 .. 1e-7 rad of a half turn, on either side of the limiter's threshold, with a twist.
+    std::mt19937 gen(1044);
+    std::normal_distribution<float> g;
+    for (int i = 0; i < 36; ++i) {
+        Quatf half, near, twist;
+        half.setAxisAngle(V3f(0, float(std::cos(i * 0.7)), float(std::sin(i * 0.7))), float(kPi));
+        near.setAxisAngle(V3f(g(gen), g(gen), g(gen)).normalized(), std::pow(10.0f, -2.0f - float(i % 6)));
+        twist.setAxisAngle(V3f(1, 0, 0), g(gen));
+        turns.push_back((i % 2 ? twist * half * near : near * half * twist).toMatrix33());
+    }
+    return turns;
+}
+
+} // namespace
+
+TEST(N3DJointLimiters, NoBendUpToAHalfTurnLeavesTheLimits) {
+    const std::vector<M33f> turns = JointFrameTurns();
+    std::vector<std::string> lines, what;
+    for (size_t k = 0; k < std::size(kRegions); ++k) {
+        const Setting& s = kRegions[k];
+        // Every other setting in a joint frame of its own.
+        const int32_t code = k % 2 ? -1312 : 0;
+        for (int32_t type : {0, 3}) {
+            N3DNode n;
+            Configure(n, s);
+            n.anglelimitrottype = type;
+            n.anglereferencetype = code;
+            for (size_t i = 0; i < turns.size(); ++i) {
+                M33f m = turns[i];
+                ReorientMatrix33(m, -code);
+                LimitJointRotation33(&n, m);
+                lines.push_back(n3dtest::LimitReadBackLine(n, m));
+                what.push_back(std::string(s.what) + ", type " + std::to_string(type) + ", turn " + std::to_string(i));
+            }
+        }
+    }
+    const auto answers = n3dtest::ReadBackAgainstLimits(lines);
+    ASSERT_EQ(answers.size(), lines.size());
+    int wrong = 0;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        if (answers[i] == "ok") continue;
+        if (++wrong <= 20) ADD_FAILURE() << what[i] << ": " << answers[i];
+    }
+    EXPECT_EQ(wrong, 0) << "of " << answers.size();
+}
+
+TEST(N3DJointLimiters, AHingeIsComposedTwistThenHingeWhateverTheRotationType) {
+    // The hinge limiters read and write (hinge, twist) in one order: a twist-first node's hinge gives the
+    // same rotation as a swing-first one's, whose swing about the other axis reads back as 0.
+    std::mt19937 gen(1043);
+    for (const Setting& s : {kRegions[2], kRegions[3]}) {
+        N3DNode first, second;
+        Configure(first, s);
+        Configure(second, s);
+        first.anglelimitrottype = 0;
+        second.anglelimitrottype = 3;
+        for (int i = 0; i < 200; ++i) {
+            const M33f m = RandomRotation(gen).toMatrix33();
+            M33f a = m, b = m;
+            LimitJointRotation33(&first, a);
+            LimitJointRotation33(&second, b);
+            ASSERT_EQ(a, b) << s.what << " rotation " << i;
+            V3f angles;
+            QuatToSwingTwist(RotationQuat(a), angles, 0, 0);
+            ASSERT_NEAR(s.z.first == 0.0f ? angles.z : angles.y, 0.0f, 1e-5f) << s.what << " rotation " << i;
+        }
+    }
 }

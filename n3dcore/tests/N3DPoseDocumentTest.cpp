@@ -19,6 +19,7 @@
 #include "framework/foundation/tests/FileTestKit.h"
 #include "n3dcore/scene/N3DPoseDocument.h"
 #include "n3dcore/tests/N3DDeepChain.h"
+#include "testkit/NonFiniteFloats.h"
 #include "testkit/PythonOracle.h"
 
 using namespace N3DCore;
@@ -85,6 +86,11 @@ protected:
         Zantor::CreateFolderTree(P(R"(C:\poses)"));
     }
     DOMDocument* Parse(const ZTString& path) { return parser.ParseFile(path); }
+    // An earlier file at the path a failed save must leave alone; the folder's names with it.
+    std::vector<std::string> PutEarlierFile(const ZTString& path) {
+        Put(path, "earlier pose\n");
+        return Listing(P(R"(C:\poses)"));
+    }
     Zantor::ZTXmlParser parser;
 };
 
@@ -219,8 +225,7 @@ TEST(N3DPoseDocument, FloatsAsANineDigitStreamWritesThem) {
 TEST_F(N3DPoseDocumentTest, AFailedSaveLeavesTheEarlierFile) {
     const ZTString folder = P(R"(C:\poses)");
     const ZTString path = P(R"(C:\poses\keep.xml)");
-    Put(path, "earlier pose\n");
-    const auto before = Listing(folder);
+    const auto before = PutEarlierFile(path);
     Scene scene;
     N3DNode* top = scene.Add(nullptr, P("top"), 1);
     N3DNode* deep = top;
@@ -382,7 +387,7 @@ TEST_F(N3DPoseDocumentTest, XmllintAcceptsAndPythonReadsBackEqual) {
             const uint32_t bits = random();
             float f;
             std::memcpy(&f, &bits, 4);
-            if (!std::isnan(f)) return (random() % 3 == 0) ? f : float(int(random() % 2001) - 1000) / 64.0f;
+            if (std::isfinite(f)) return (random() % 3 == 0) ? f : float(int(random() % 2001) - 1000) / 64.0f;
         }
     };
     std::vector<std::string> lines;
@@ -439,6 +444,104 @@ TEST_F(N3DPoseDocumentTest, XmllintAcceptsAndPythonReadsBackEqual) {
     }
     EXPECT_EQ(nodes, expectedNodes);
     EXPECT_EQ(aliases, 8);
+}
+
+TEST_F(N3DPoseDocumentTest, ANumberThatIsNotFiniteIsRefusedAndTheEarlierFileKept) {
+    const ZTString folder = P(R"(C:\poses)");
+    const ZTString path = P(R"(C:\poses\keep.xml)");
+    const auto before = PutEarlierFile(path);
+    Scene scene;
+    N3DNode* hip = scene.Add(nullptr, P("hip"), 1);
+    scene.Add(hip, P("knee"), 2);
+    // Each written number in turn: the nine of the knee's transform, then one of a skirt point and of its
+    // vector.
+    for (const testkit::NonFiniteFloat& bad : testkit::NonFiniteFloats()) {
+        for (int place = 0; place < 12; ++place) {
+            N3DPose pose;
+            pose.AddNode(hip, true);
+            pose.skirtPoints = {V3f(1, 2, 3)};
+            pose.skirtVectors = {V3f(0, 1, 0)};
+            N3DNode* knee = pose.GetRoots()[0]->GetChildren()[0];
+            float* numbers[12] = {&knee->trans.x, &knee->trans.y, &knee->trans.z, &knee->rotquat.r,
+                                  &knee->rotquat.v.x, &knee->rotquat.v.y, &knee->rotquat.v.z, &knee->scale.x,
+                                  &knee->scale.y, &knee->scale.z, &pose.skirtPoints[0].y, &pose.skirtVectors[0].z};
+            *numbers[place] = bad.value;
+            EXPECT_FALSE(CanWritePoseDocument(&pose, false)) << bad.what << " at " << place;
+            EXPECT_FALSE(WritePoseFile(&pose, path)) << bad.what << " at " << place;
+            EXPECT_TRUE(Content(path) == "earlier pose\n") << bad.what << " at " << place;
+            EXPECT_EQ(Listing(folder), before) << bad.what << " at " << place;
+        }
+    }
+    // The joint details are checked when they are to be written, and only then.
+    for (const testkit::NonFiniteFloat& bad : testkit::NonFiniteFloats()) {
+        N3DPose pose;
+        pose.AddNode(hip, true);
+        N3DNode* knee = pose.GetRoots()[0]->GetChildren()[0];
+        float* details[] = {&knee->initialrotquat.v.y, &knee->rotstiffness, &knee->decmaxratio.z,
+                            &knee->angledecminy.second, &knee->anglelimitz.first};
+        for (float* d : details) {
+            const float kept = *d;
+            *d = bad.value;
+            EXPECT_TRUE(CanWritePoseDocument(&pose, false)) << bad.what;
+            EXPECT_FALSE(CanWritePoseDocument(&pose, true)) << bad.what;
+            *d = kept;
+        }
+        EXPECT_TRUE(CanWritePoseDocument(&pose, true));
+    }
+    // The pose saved once its numbers are finite again.
+    N3DPose good;
+    good.AddNode(hip, true);
+    ASSERT_TRUE(WritePoseFile(&good, path));
+    EXPECT_FALSE(Content(path) == "earlier pose\n");
+}
+
+// The numbers at the ends of the single-precision range, as Python's float32 gives them, are finite and
+// written as they are.
+TEST_F(N3DPoseDocumentTest, TheEdgesOfTheFloatRangeAreWrittenAndReadBack) {
+    const auto edges = testkit::RunPython(R"PY(
+import struct
+import numpy as np
+f = np.finfo(np.float32)
+for v in (f.max, -f.max, f.tiny, -f.tiny, np.nextafter(np.float32(0), np.float32(1)), np.float32(-0.0),
+          np.nextafter(f.max, np.float32(0)), np.float32(1) + f.eps, np.float32(1e-40)):
+    print(struct.pack('<f', np.float32(v)).hex())
+)PY",
+                                          {});
+    ASSERT_EQ(edges.size(), 9u);
+    std::vector<float> values;
+    for (const std::string& h : edges) {
+        const auto b = testkit::FromHex(h);
+        ASSERT_EQ(b.size(), 4u);
+        float f;
+        std::memcpy(&f, b.data(), 4);
+        values.push_back(f);
+    }
+    Scene scene;
+    std::vector<N3DNode*> nodes;
+    for (int i = 0; i < 3; ++i) {
+        nodes.push_back(scene.Add(i ? nodes.back() : nullptr, P("n" + std::to_string(i)), i));
+        float fl[10];
+        for (int k = 0; k < 10; ++k) fl[k] = values[size_t(i * 10 + k) % values.size()];
+        nodes.back()->trans = V3f(fl[0], fl[1], fl[2]);
+        nodes.back()->rotquat = Quatf(fl[3], fl[4], fl[5], fl[6]);
+        nodes.back()->scale = V3f(fl[7], fl[8], fl[9]);
+    }
+    N3DPose pose;
+    pose.AddNode(nodes[0], true);
+    const ZTString path = P(R"(C:\poses\edges.xml)");
+    ASSERT_TRUE(WritePoseFile(&pose, path));
+    std::vector<std::string> lines{"file\t" + Unix(path) + "\t"};
+    for (const N3DNode* n = pose.GetRoots()[0]; n; n = n->GetChildren().empty() ? nullptr : n->GetChildren()[0]) {
+        const float fl[10] = {n->trans.x, n->trans.y, n->trans.z, n->rotquat.r, n->rotquat.v.x,
+                              n->rotquat.v.y, n->rotquat.v.z, n->scale.x, n->scale.y, n->scale.z};
+        std::string floats;
+        for (int k = 0; k < 10; ++k) floats += (k ? "," : "") + FloatHex(fl[k]);
+        lines.push_back(Hex(U8(n->name.GetString())) + "\t" + std::to_string(n->id) + "\t" + floats);
+    }
+    const auto answer = testkit::RunPython(kReadBack, lines);
+    ASSERT_EQ(answer.size(), 5u);
+    EXPECT_EQ(answer[0].rfind("lint 0", 0), 0u) << answer[0];
+    for (size_t i = 1; i < answer.size(); ++i) EXPECT_TRUE(answer[i] == "node ok" || answer[i] == "alias ok") << answer[i];
 }
 
 } // namespace

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "n3dcore/scene/N3DPose.h"
 
 using namespace N3DCore;
@@ -117,4 +123,105 @@ TEST(N3DPose, BoundsOfTheSources) {
     EXPECT_EQ(box.min, V3f(1, 0, 0)) << "the parent's position joins";
     pose.Clear();
     EXPECT_TRUE(pose.GetRoots().empty());
+}
+
+namespace {
+
+// A tree of n nodes whose few names repeat at every depth, each node with a transform of its own.
+struct NamedTree {
+    std::vector<std::unique_ptr<N3DNode>> nodes;
+    NamedTree(int n, unsigned seed, float shift) {
+        std::mt19937 random(seed);
+        for (int i = 0; i < n; ++i) {
+            nodes.push_back(std::make_unique<N3DNode>());
+            N3DNode* node = nodes.back().get();
+            // The same shape and names for every seed; the transforms differ by the shift.
+            node->SetName(N3DString(std::string(1, char('a' + (i * 7) % 5)) + (i % 3 ? "" : "x")));
+            if (i) nodes[size_t((i * 2654435761u) % unsigned(i))]->AddChild(node);
+            const float v = float(random() % 1000) / 100.0f + shift;
+            node->SetTranslation(V3f(v, -v, 2 * v));
+            node->SetRotation(Quatf().setAxisAngle(V3f(0.2f, 1, v).normalized(), v));
+            node->SetScale(V3f(1 + v / 10, 1, 1));
+        }
+    }
+    ~NamedTree() {
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+            if (N3DNode* parent = (*it)->GetParent()) parent->RemoveChild(it->get());
+    }
+    N3DNode* Root() { return nodes[0].get(); }
+};
+
+bool SameTransforms(const NamedTree& a, const NamedTree& b) {
+    for (size_t i = 0; i < a.nodes.size(); ++i) {
+        const N3DNode &x = *a.nodes[i], &y = *b.nodes[i];
+        if (std::memcmp(&x.trans, &y.trans, sizeof x.trans) || std::memcmp(&x.rotquat, &y.rotquat, sizeof x.rotquat) ||
+            std::memcmp(&x.scalematrix, &y.scalematrix, sizeof x.scalematrix))
+            return false;
+    }
+    return true;
+}
+
+// Every pose node of a tree, parent first.
+std::vector<CPoseNode*> PoseNodes(const N3DPose& pose) {
+    std::vector<CPoseNode*> out;
+    for (CPoseNode* root : pose.GetRoots()) {
+        std::vector<N3DNode*> stack{root};
+        while (!stack.empty()) {
+            N3DNode* n = stack.back();
+            stack.pop_back();
+            out.push_back(static_cast<CPoseNode*>(n));
+            for (auto it = n->GetChildren().rbegin(); it != n->GetChildren().rend(); ++it) stack.push_back(*it);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(N3DPose, NamesFindTheNodeASearchFromTheRootFinds) {
+    // A pose of repeated names over a scene of repeated names: each pose node reaches the node that
+    // FindByName gives, the first of its name in the scene's pre-order, by apply, blend and capture alike.
+    NamedTree source(300, 1, 5.0f);
+    N3DPose pose;
+    pose.AddNode(source.Root(), true);
+    std::vector<CPoseNode*> poseNodes = PoseNodes(pose);
+    for (size_t i = 0; i < poseNodes.size(); i += 7) poseNodes[i]->enabled = 0;
+    poseNodes[10]->SetName(N3DString("absent"));
+    poseNodes[11]->SetName(N3DString());
+    struct Step {
+        const char* what;
+        float weight;
+        bool scale, rotation, translation;
+    } steps[] = {{"apply", -1, true, true, true}, {"blend halfway", 0.5f, true, true, true},
+                 {"blend fully", 1.0f, false, true, true}, {"capture", -2, false, false, false}};
+    NamedTree scene(300, 2, 0.0f), expected(300, 2, 0.0f);
+    for (const Step& s : steps) {
+        if (s.weight == -1) {
+            pose.ApplyToScene(scene.Root(), s.scale, s.rotation, s.translation);
+        } else if (s.weight == -2) {
+            pose.CaptureTranslationsFromScene(scene.Root());
+        } else {
+            pose.BlendIntoScene(scene.Root(), s.weight, s.scale, s.rotation, s.translation);
+        }
+        std::vector<V3f> captured;
+        for (CPoseNode* p : poseNodes) {
+            if (!p->enabled || p->name.IsEmpty()) continue;
+            N3DNode* target = expected.Root()->FindByName(p->name);
+            if (!target) continue;
+            if (s.weight == -2) {
+                EXPECT_EQ(p->trans, target->trans) << s.what;
+            } else if (s.weight == -1 || s.weight == 1.0f) {
+                if (s.rotation) target->SetRotation(p->rotquat);
+                if (s.translation) target->SetTranslation(p->trans);
+                if (s.scale) target->SetScaleMatrix(p->scalematrix);
+            }
+        }
+        if (s.weight != -1 && s.weight != -2) {
+            for (CPoseNode* p : poseNodes) {
+                if (p->enabled && !p->name.IsEmpty())
+                    BlendNodeTransform(expected.Root()->FindByName(p->name), p, s.weight, s.scale, s.rotation, s.translation);
+            }
+        }
+        EXPECT_TRUE(SameTransforms(scene, expected)) << s.what;
+    }
 }

@@ -1,0 +1,33 @@
+#pragma once
+// Single-precision values that are no number: both infinities and NaNs of either sign, quiet and
+// signalling, with and without a payload. A value a file, a peer or a computation may hand over where a
+// number is wanted.
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace testkit {
+
+struct NonFiniteFloat {
+    const char* what;
+    float value;
+};
+
+inline std::vector<NonFiniteFloat> NonFiniteFloats() {
+    auto bits = [](uint32_t b) {
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        return f;
+    };
+    return {
+        {"+inf", std::numeric_limits<float>::infinity()},
+        {"-inf", -std::numeric_limits<float>::infinity()},
+        {"quiet NaN", std::numeric_limits<float>::quiet_NaN()},
+        {"negative NaN", bits(0xffc00000u)},
+        {"NaN with a payload", bits(0x7fc12345u)},
+        {"signalling NaN", bits(0x7fa00001u)},
+    };
+}
+
+} // namespace testkit
