@@ -355,9 +355,9 @@ int32_t ComputeSmoothed(LWCtx* ctx, LWLayer* layer, uint32_t flags) {
                     if (found == crowded.end()) found = crowded.try_emplace(p, *links, layer, normals).first;
                     many = &found->second;
                     const QuerySum all = many->Ask(face, rule.angle, flags);
-                    // The sum counts P's own entries at p, which are no other polygon's.
+                    // The sum counts P's own entries at p (one per corner of P there), which are no other polygon's.
                     int32_t own = 0;
-                    for (int32_t i = 0; i < linkCount; ++i) own += links->polygons[i] == pi;
+                    for (int32_t j = 0; j < P.vertexCount; ++j) own += P.points[j] == p;
                     const bool ownSmooths = Smooths(flags, rule.angle, face, face);
                     for (int a = 0; a < 3; ++a) sum[a] += all.sum[a] - (ownSmooths ? double(own) * face[a] : 0.0);
                     k += int32_t(all.count) - (ownSmooths ? own : 0);

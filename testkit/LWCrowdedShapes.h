@@ -178,33 +178,28 @@ inline uint64_t IdentityBuckets(int n) {
     return table.bucket_count();
 }
 
-// A grid of quads whose surface maps "uv", and n discontinuous values in lists of 16 per point whose keys
-// point << 32 | polygon are all congruent modulo that bucket count (the polygon numbers lie beyond the
-// layer's polygons, as a file may write them).
+// n discontinuous values in lists of nine per point (past the short lists a walk serves) whose keys
+// point << 32 | polygon are all congruent modulo the bucket count of an identity-hashed table of n keys,
+// over enough triangles for such polygon numbers, whose surface maps "uv".
 inline std::vector<uint8_t> CraftedPairKeys(int n) {
-    constexpr int kPerPoint = 16;
-    const int width = 64, rows = (n / kPerPoint) / width + 1;
+    constexpr int kPerPoint = 9;
+    const uint64_t buckets = IdentityBuckets(n);
+    const int points = n / kPerPoint + 1;
+    const int polygons = int((kPerPoint + 1) * buckets);
     Object o;
     o.surfaces = {{"s", 1.2f, true}};
-    for (int y = 0; y <= rows; ++y)
-        for (int x = 0; x <= width; ++x) o.Point(x, y, 0);
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int a = y * (width + 1) + x;
-            o.Polygon({a, a + 1, a + width + 2, a + width + 1}, 0);
-        }
-    const uint64_t buckets = IdentityBuckets(n);
+    for (int p = 0; p < points; ++p) o.Point(p % 100, p / 100, 0);
+    for (int q = 0; q < polygons; ++q) o.Polygon({q % points, (q + 1) % points, (q + 100) % points}, 0);
     Body vmap, vmad;
     vmap.Id("TXUV").U2(2).S0("uv");
     for (int p = 0; p < o.pointCount; ++p) vmap.Raw(VarIndex(uint32_t(p)).bytes).F4(0.5f).F4(0.5f);
     vmad.Id("TXUV").U2(2).S0("uv");
     for (int k = 0; k < n; ++k) {
         const uint32_t point = uint32_t(k / kPerPoint);
-        // (point << 32 | polygon) % buckets == 0, the polygon numbers above the layer's and below 2^24.
-        const uint64_t shifted = (uint64_t(point) << 32) % buckets;
-        const uint64_t base = (buckets - shifted) % buckets;
-        const uint64_t polygon = base + uint64_t(k % kPerPoint + 1) * buckets;
-        vmad.Raw(VarIndex(point).bytes).Raw(VarIndex(uint32_t(polygon & 0xFFFFFF)).bytes).F4(0.1f).F4(0.2f);
+        // (point << 32 | polygon) % buckets == 0.
+        const uint64_t base = (buckets - (uint64_t(point) << 32) % buckets) % buckets;
+        const uint64_t polygon = base + uint64_t(k % kPerPoint) * buckets;
+        vmad.Raw(VarIndex(point).bytes).Raw(VarIndex(uint32_t(polygon)).bytes).F4(0.1f).F4(0.2f);
     }
     o.extra.Raw(PaddedChunk("VMAP", vmap).bytes).Raw(PaddedChunk("VMAD", vmad).bytes);
     return o.File();
