@@ -94,7 +94,10 @@ public:
             const LWColour& k = layer->colours[i];
             const Rgba c{k.r, k.g, k.b, k.a};
             const double key[4] = {c.r, c.g, c.b, c.a};
-            kept_.Share(points[j], i, key, EqualTo(c));
+            kept_.Share(points[j], i, key, EqualTo(c), [layer](int32_t k, double* out) {
+                const LWColour& w = layer->colours[k];
+                out[0] = w.r, out[1] = w.g, out[2] = w.b, out[3] = w.a;
+            });
         }
     }
 

@@ -111,7 +111,9 @@ public:
         if (!own_ || n < 0 || n >= layer_->normalCount) return;
         const double* w = layer_->normals[n].vector;
         const double key[3] = {w[0], w[1], w[2]};
-        shared_.Share(point, n, key, Equal(w));
+        shared_.Share(point, n, key, Equal(w), [this](int32_t i, double* out) {
+            for (int a = 0; a < 3; ++a) out[a] = layer_->normals[i].vector[a];
+        });
     }
 
 private:

@@ -1,11 +1,11 @@
 #pragma once
 // The values made at each point during one computation of shared normals, coordinates or colours, found
 // again by value. Walking every corner of the point for each corner costs the square of a crowded point's
-// corners; here the first value of a point is kept apart and the others in a hash of cells 2^-22 wide per
-// component, so that a value within 2^-23 of another lies in one of a few neighbouring cells. Of several
-// equal values at a point the one made first (the lowest index) is given back, as the corner walk in
-// polygon order finds it where values are made in polygon order. Values that are not finite equal nothing
-// and are not kept. Not part of the library's interface.
+// corners; here a point's first few values are kept in a short list and the others in a hash of cells
+// 2^-22 wide per component, so that a value within 2^-23 of another lies in one of a few neighbouring
+// cells. Of several equal values at a point the one made first (the lowest index) is given back, as the
+// corner walk in polygon order finds it where values are made in polygon order. Values that are not
+// finite equal nothing and are not kept. Not part of the library's interface.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,17 +19,22 @@ class LWSharedValues {
 public:
     // Throws std::bad_alloc.
     explicit LWSharedValues(int32_t pointCount)
-        : first_(size_t(pointCount > 0 ? pointCount : 0), -1), state_(first_.size(), 0) {}
+        : head_(size_t(pointCount > 0 ? pointCount : 0), -1), count_(head_.size(), 0) {}
 
-    // The lowest index recorded at the point whose value equal() accepts, else -1. equal(index) is the
-    // kind's own comparison; it must accept only values within 2^-23 of v in every component.
+    // The lowest index kept at the point whose value equal() accepts, else -1. equal(index) is the kind's
+    // own comparison; it must accept only values within 2^-23 of v in every component.
     template <typename Equal>
     int32_t Find(int32_t point, const double* v, Equal equal) const {
-        if (point < 0 || size_t(point) >= first_.size() || first_[size_t(point)] < 0) return -1;
-        const int32_t first = first_[size_t(point)];
-        const uint8_t state = state_[size_t(point)];
-        int32_t best = equal(first) ? first : -1;
-        if (!(state & kMore) || (best >= 0 && !(state & kLower)) || !Finite(v)) return best;
+        if (point < 0 || size_t(point) >= head_.size()) return -1;
+        int32_t best = -1;
+        if (count_[size_t(point)] <= kFew) {
+            for (int32_t e = head_[size_t(point)]; e >= 0; e = chain_[size_t(e)].next) {
+                const int32_t index = chain_[size_t(e)].index;
+                if ((best < 0 || index < best) && equal(index)) best = index;
+            }
+            return best;
+        }
+        if (!Finite(v)) return -1;
         int64_t near[D][3];
         int counts[D];
         for (int a = 0; a < D; ++a) counts[a] = CellsNear(v[a], near[a]);
@@ -53,29 +58,37 @@ public:
 
     // Records that a corner at the point now holds the value of that index, unless an equal value is kept
     // there already: every value kept at a point then differs from the others, so a cell holds only a few.
-    // Throws std::bad_alloc.
-    template <typename Equal>
-    void Share(int32_t point, int32_t index, const double* v, Equal equal) {
-        if (point < 0 || size_t(point) >= first_.size() || index < 0 || !Finite(v)) return;
-        int32_t& first = first_[size_t(point)];
-        if (first < 0) {
-            first = index;
+    // value(index, out) gives a kept value back, for a point that outgrows its short list. Throws
+    // std::bad_alloc.
+    template <typename Equal, typename Value>
+    void Share(int32_t point, int32_t index, const double* v, Equal equal, Value value) {
+        if (point < 0 || size_t(point) >= head_.size() || index < 0 || !Finite(v)) return;
+        if (Find(point, v, equal) >= 0) return;
+        uint8_t& count = count_[size_t(point)];
+        if (count < kFew) {
+            chain_.push_back(Link{index, head_[size_t(point)]});
+            head_[size_t(point)] = int32_t(chain_.size() - 1);
+            ++count;
             return;
         }
-        if (Find(point, v, equal) >= 0) return;
-        uint8_t& state = state_[size_t(point)];
-        state |= kMore | (index < first ? kLower : 0);
-        Key key{};
-        key.point = point;
-        for (int a = 0; a < D; ++a) key.cell[a] = CellOf(v[a]);
-        auto [it, added] = cells_.try_emplace(key, -1);
-        chain_.push_back(Link{index, it->second});
-        it->second = int32_t(chain_.size() - 1);
+        if (count == kFew) {
+            // The short list moves into the cells.
+            std::vector<int32_t> held;
+            for (int32_t e = head_[size_t(point)]; e >= 0; e = chain_[size_t(e)].next) held.push_back(chain_[size_t(e)].index);
+            head_[size_t(point)] = -1;
+            count = kFew + 1;
+            for (const int32_t i : held) {
+                double w[D];
+                value(i, w);
+                Put(point, i, w);
+            }
+        }
+        Put(point, index, v);
     }
 
 private:
-    static constexpr uint8_t kMore = 1;   // values beside the first
-    static constexpr uint8_t kLower = 2;  // one of them with a lower index than the first
+    // A point's first few values are walked; past them they go to the cells.
+    static constexpr uint8_t kFew = 8;
 
     struct Key {
         int32_t point;
@@ -93,6 +106,15 @@ private:
         int32_t index;
         int32_t next;
     };
+
+    void Put(int32_t point, int32_t index, const double* v) {
+        Key key{};
+        key.point = point;
+        for (int a = 0; a < D; ++a) key.cell[a] = CellOf(v[a]);
+        auto [it, added] = cells_.try_emplace(key, -1);
+        chain_.push_back(Link{index, it->second});
+        it->second = int32_t(chain_.size() - 1);
+    }
 
     // Below 2^30 in size doubles lie at most 2^-23 apart, and the equals of x fill the cells of x - 2^-23,
     // x and x + 2^-23; from 2^30 on they lie 2^-22 apart or more, so x equals only itself and its cell is
@@ -127,8 +149,8 @@ private:
         return true;
     }
 
-    std::vector<int32_t> first_;
-    std::vector<uint8_t> state_;
+    std::vector<int32_t> head_;   // per point, its short list in the chain
+    std::vector<uint8_t> count_;  // per point, the values kept; past kFew they are in the cells
     std::unordered_map<Key, int32_t, KeyHash> cells_;
     std::vector<Link> chain_;
 };

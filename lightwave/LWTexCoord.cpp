@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "lightwave/LWInternal.h"
@@ -255,9 +256,12 @@ void LWUVSharing::Kept(const int32_t* points, const int32_t* indices, int32_t n)
         if (i < 0 || i >= layer->texCoordCount) continue;
         const LWTexCoord t = layer->texCoords[i];
         const double key[3] = {t.u, t.v, t.w};
-        kept_->values.Share(points[j], i, key, [&](int32_t k) {
-            return k < layer->texCoordCount && EqualUV(layer->texCoords[k], t.u, t.v, t.w);
-        });
+        kept_->values.Share(
+            points[j], i, key,
+            [&](int32_t k) { return k < layer->texCoordCount && EqualUV(layer->texCoords[k], t.u, t.v, t.w); },
+            [&](int32_t k, double* out) {
+                out[0] = layer->texCoords[k].u, out[1] = layer->texCoords[k].v, out[2] = layer->texCoords[k].w;
+            });
     }
 }
 
@@ -391,10 +395,17 @@ int32_t LWUVComputeTexture(LWCtx* ctx, uint16_t channel, uint16_t textureIndex, 
     }
     try {
         LWUVSharing sharing(ctx, flags);
+        // Each surface's texture layer, found once: a surface may hold many layers, and every polygon asks.
+        std::unordered_map<const LWMaterial*, LWTextureLayer*> layerOf;
         for (int32_t i = 0; i < layer->polygonCount; ++i) {
             const LWPolygon& polygon = layer->polygons[i];
             LWMaterial* m = ctx->ops.SurfaceMaterial(ctx, polygon.surface);
-            LWTextureLayer* t = m ? ctx->ops.TextureFind(ctx, m, channel, textureIndex) : nullptr;
+            LWTextureLayer* t = nullptr;
+            if (m) {
+                const auto [it, added] = layerOf.try_emplace(m, nullptr);
+                if (added) it->second = ctx->ops.TextureFind(ctx, m, channel, textureIndex);
+                t = it->second;
+            }
             if (!t || ctx->ops.UVProjectPolygon(ctx, t, flags, i, result) != LW_OK) continue;
             const int32_t n = layer->polygons[i].vertexCount;
             for (int32_t j = 0; j < n; ++j)
