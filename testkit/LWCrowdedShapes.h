@@ -5,7 +5,8 @@
 // tight and a loose surface and by others in a plane at an angle to theirs, n triangles round one point each with its own
 // texture coordinate there and the same with one shared coordinate, discontinuous values whose (point,
 // polygon) keys are congruent modulo the bucket count of an identity-hashed table, and n one-entry maps
-// beside n polygons that each look their surface's map up by name. Tests read them through the library and
+// beside n polygons that each look their surface's map up by name, and n polygons of a surface of n
+// texture layers that each look their layer up. Tests read them through the library and
 // through the 3D core and compare small ones with the pairwise path; the benchmark reads each at n and 4n
 // with the flat fan as its anchor. Beside the table, the cone as an OBJ file.
 #include <cmath>
@@ -56,6 +57,7 @@ inline Body SurfaceChunk(const Surface& s) {
 struct Object {
     std::vector<Surface> surfaces;
     Body points, polygons, tags, extra;
+    std::vector<Body> ownSurfaceChunks;  // written instead of the surfaces' own
     int pointCount = 0;
     int polygonCount = 0;
 
@@ -82,7 +84,9 @@ struct Object {
             .Raw(PaddedChunk("POLS", Body().Id("FACE").Raw(polygons.bytes)).bytes)
             .Raw(PaddedChunk("PTAG", Body().Id("SURF").Raw(tags.bytes)).bytes)
             .Raw(extra.bytes);
-        for (const Surface& s : surfaces) form.Raw(SurfaceChunk(s).bytes);
+        for (const Surface& s : surfaces)
+            if (ownSurfaceChunks.empty()) form.Raw(SurfaceChunk(s).bytes);
+        for (const Body& chunk : ownSurfaceChunks) form.Raw(chunk.bytes);
         return PaddedChunk("FORM", form).bytes;
     }
 };
@@ -225,6 +229,39 @@ inline std::vector<uint8_t> ManyMaps(int n) {
     return o.File();
 }
 
+// n quads of one surface of n diffuse image layers and, after them, a colour layer over the "uv"
+// coordinates, which every polygon's colour coordinates are computed from.
+inline std::vector<uint8_t> ManyTextureLayers(int n) {
+    Object o;
+    o.surfaces = {{"s", 1.2f, false}};
+    const int width = 100, rows = n / width + 1;
+    for (int y = 0; y <= rows; ++y)
+        for (int x = 0; x <= width; ++x) o.Point(x, y, 0);
+    for (int q = 0; q < n; ++q) {
+        const int a = (q / width) * (width + 1) + q % width;
+        o.Polygon({a, a + 1, a + width + 2, a + width + 1}, 0);
+    }
+    Body uv;
+    uv.Id("TXUV").U2(2).S0("uv");
+    for (int p = 0; p < o.pointCount; ++p) uv.Raw(VarIndex(uint32_t(p)).bytes).F4(float(p % 3)).F4(0.5f);
+    o.extra.Raw(PaddedChunk("VMAP", uv).bytes);
+    const auto block = [](const char* channel, int projection) {
+        return Body()
+            .Sub("IMAP", Body().S0("\x80").Sub("CHAN", Body().Id(channel)).Sub("ENAB", Body().U2(1)))
+            .Sub("PROJ", Body().U2(uint16_t(projection)))
+            .Sub("AXIS", Body().U2(2))
+            .Sub("IMAG", Body().U2(1))
+            .Sub("VMAP", Body().S0("uv"));
+    };
+    Body surface;
+    surface.S0("s").S0("");
+    for (int i = 0; i < n; ++i) surface.Sub("BLOK", block("DIFF", 0));
+    surface.Sub("BLOK", block("COLR", 5));
+    o.extra.Raw(PaddedChunk("CLIP", Body().U4(1).Sub("STIL", Body().S0("tex.png"))).bytes);
+    o.ownSurfaceChunks.push_back(PaddedChunk("SURF", surface));
+    return o.File();
+}
+
 } // namespace lwshapes
 
 // The cone as an OBJ file without "vn" lines, which the 3D core gives crease normals.
@@ -249,6 +286,7 @@ inline const std::vector<LWCrowdedShape>& LWCrowdedShapes() {
         {"equal UVs at one point", lwshapes::EqualUVs, false, true},
         {"crafted pair keys", lwshapes::CraftedPairKeys, false, true},
         {"many maps with many polygons", lwshapes::ManyMaps, false, true},
+        {"many texture layers with many polygons", lwshapes::ManyTextureLayers, false, true},
     };
     return shapes;
 }
