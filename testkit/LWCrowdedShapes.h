@@ -1,14 +1,16 @@
 #pragma once
 // LightWave objects whose cost once grew with the square of one crowded point or of two of their tables:
 // the shapes of the readers' cost table, each made at any size n (about n polygons or values). A flat fan
-// and a cone of n triangles round one point, a sphere's pole, one point shared by coplanar triangles of a
-// tight and a loose surface and by others in a plane at an angle to theirs, n triangles round one point each with its own
-// texture coordinate there and the same with one shared coordinate, discontinuous values whose (point,
-// polygon) keys are congruent modulo the bucket count of an identity-hashed table, and n one-entry maps
-// beside n polygons that each look their surface's map up by name, and n polygons of a surface of n
-// texture layers that each look their layer up. Tests read them through the library and
-// through the 3D core and compare small ones with the pairwise path; the benchmark reads each at n and 4n
-// with the flat fan as its anchor. Beside the table, the cone as an OBJ file.
+// and a cone of n triangles round one point, a sphere's pole, a crumpled point whose faces spread over a
+// patch of directions, one point shared by coplanar triangles of a tight and a loose surface and by
+// others in a plane at an angle to theirs, n triangles round one point each with its own texture
+// coordinate there and the same with one shared coordinate, discontinuous values whose (point, polygon)
+// keys are congruent modulo the bucket count of an identity-hashed table, n one-entry maps beside n
+// polygons that each look their surface's map up by name, and n polygons of a surface of n texture
+// layers that each look their layer up. Tests read them through the library and through the 3D core and
+// compare small ones with the pairwise path; the benchmark reads each at n and 4n with the flat fan as
+// its anchor. Beside the table, the cone as an OBJ file.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -158,6 +160,36 @@ inline std::vector<uint8_t> MixedSurfaces(int n) {
     return o.File();
 }
 
+// A crumpled point: n triangles round it on a ring of pseudo-random heights, so that their face normals
+// spread over a patch of directions, and a smoothing angle that one pair of them meets to the float: its
+// corners lie on the angle's edge.
+inline std::vector<uint8_t> CrumpledPoint(int n) {
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1 << 24);
+    };
+    std::vector<double> heights(static_cast<size_t>(n));
+    for (double& h : heights) h = next() - 0.5;
+    const auto point = [&](int i) {
+        const double a = 2 * M_PI * i / n;
+        return std::array<double, 3>{std::cos(a), std::sin(a), heights[size_t(i % n)]};
+    };
+    // The angle between the faces of triangles 0 and 1, as the library measures it, from float points.
+    const auto face = [&](int i) {
+        const auto f = [](double v) { return double(float(v)); };
+        const std::array<double, 3> p = point(i), q = point(i + 1);
+        const double A[3] = {f(p[0]), f(p[1]), f(p[2])}, B[3] = {f(q[0]), f(q[1]), f(q[2])};
+        const double n3[3] = {A[1] * B[2] - A[2] * B[1], A[2] * B[0] - A[0] * B[2], A[0] * B[1] - A[1] * B[0]};
+        const double l = std::sqrt(n3[0] * n3[0] + n3[1] * n3[1] + n3[2] * n3[2]);
+        return std::array<double, 3>{n3[0] / l, n3[1] / l, n3[2] / l};
+    };
+    const std::array<double, 3> f0 = face(0), f1 = face(n / 2);
+    const float edge = float(std::acos(f0[0] * f1[0] + f0[1] * f1[1] + f0[2] * f1[2]));
+    Object o = Fan(n, {{"s", edge, false}}, [&](int i) { return heights[size_t(i)]; });
+    return o.File();
+}
+
 // A flat fan whose surface maps the "uv" coordinates: every point has one in the map, and point 0 has a
 // discontinuous one per triangle, distinct or all the same.
 inline std::vector<uint8_t> UVFan(int n, bool distinct) {
@@ -282,6 +314,7 @@ inline const std::vector<LWCrowdedShape>& LWCrowdedShapes() {
         {"cone", lwshapes::Cone, true, false},
         {"sphere's pole", lwshapes::SpherePole, true, false},
         {"mixed surfaces at one point", lwshapes::MixedSurfaces, true, false},
+        {"crumpled point", lwshapes::CrumpledPoint, true, false},
         {"distinct UVs at one point", lwshapes::DistinctUVs, false, true},
         {"equal UVs at one point", lwshapes::EqualUVs, false, true},
         {"crafted pair keys", lwshapes::CraftedPairKeys, false, true},

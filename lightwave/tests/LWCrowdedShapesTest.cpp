@@ -187,3 +187,37 @@ TEST(LWCrowdedShapes, APointOfTwoSurfacesKeepsEachSurfacesSmoothingAtEveryLinkCo
         EXPECT_EQ(wrong, 0) << label << ": corners at the shared point not smoothed by their own surface";
     }
 }
+
+// Coordinates at one point that lie within the tolerance of some and not of others (steps of a quarter
+// of it, either side of a cell's edge, about 0 and 1), beside values where floats lie far apart and values
+// that are not finite, in a shuffled order: sharing them through the values kept per point gives the
+// indices the corner walk gives.
+TEST(LWCrowdedShapes, CoordinatesNearTheToleranceAreSharedAsTheCornerWalkSharesThem) {
+    const float eps = 1.1920928955078125e-07f;
+    std::vector<float> us;
+    for (int k = -12; k <= 12; ++k) {
+        us.push_back(0.5f + float(k) * eps / 4);
+        us.push_back(1.0f + float(k) * eps / 2);
+        us.push_back(float(k) * eps / 3);
+    }
+    for (const float v : {-0.0f, 1073741824.0f, 1073741952.0f, 2147483648.0f, 3.0e38f, -3.0e38f, INFINITY, -INFINITY, NAN})
+        us.push_back(v);
+    std::vector<float> order;
+    for (size_t i = 0; i < us.size(); ++i) order.push_back(us[(i * 37) % us.size()]);
+    for (const float u : us) order.push_back(u);  // each again, to be found
+    const int n = int(order.size());
+    testkit::lwshapes::Object o = testkit::lwshapes::Fan(n, {{"s", 1.2f, true}}, [](int) { return 0.0; });
+    lwtest::Body vmap, vmad;
+    vmap.Id("TXUV").U2(2).S0("uv");
+    for (int p = 0; p < o.pointCount; ++p) vmap.Raw(lwtest::VarIndex(uint32_t(p)).bytes).F4(0.5f).F4(0.5f);
+    vmad.Id("TXUV").U2(2).S0("uv");
+    for (int q = 0; q < n; ++q)
+        vmad.Raw(lwtest::VarIndex(0).bytes).Raw(lwtest::VarIndex(uint32_t(q)).bytes).F4(order[size_t(q)]).F4(order[size_t(n - 1 - q)]);
+    o.extra.Raw(lwtest::PaddedChunk("VMAP", vmap).bytes).Raw(lwtest::PaddedChunk("VMAD", vmad).bytes);
+    const std::vector<uint8_t> file = o.File();
+    Context own, walked;
+    ASSERT_TRUE(Load(own, file, false) && Load(walked, file, true));
+    for (Context* c : {&own, &walked}) ASSERT_EQ(c->ctx->ops.UVComputeAll(c->ctx, LW_CHANNEL_COLOUR, 1, LW_UV_SHARE), LW_OK);
+    EXPECT_GT(own.ctx->currentLayer->texCoordCount, n / 2);
+    EXPECT_EQ(Indices(own.ctx), Indices(walked.ctx));
+}
