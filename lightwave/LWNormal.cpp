@@ -236,11 +236,13 @@ public:
                 r.count += o.sum.count;
             }
             // A face that is not finite meets every finite one at no angle (acos of NaN). The bounds lie
-            // either side of the threshold by far more than the rounding of a dot product and of acos.
+            // either side of the threshold by far more than the rounding of a dot product and of acos;
+            // past the largest angle measured every face is in (the cosine would turn back).
             const double t = std::cos(angle);
+            const double inside = angle > kPi ? -HUGE_VAL : t + kMargin, outside = angle > kPi ? -HUGE_VAL : t - kMargin;
             if (IsFinite(face))
-                tree_.Sum(face, t + kMargin, t - kMargin,
-                          [&](const double d[3]) { return angle > AngleBetween(d, face); }, r.sum, r.count);
+                tree_.Sum(face, inside, outside, [&](const double d[3]) { return angle > AngleBetween(d, face); }, r.sum,
+                          r.count);
         }
         asked_.emplace(key, r);
         return r;

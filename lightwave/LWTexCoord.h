@@ -43,6 +43,8 @@ int32_t LWUVReadSideFile(LWCtx* ctx, uint32_t flags);
 // among those its point's corners hold, through the coordinates kept per point while the library's own
 // find-or-add is installed (an installed replacement is asked instead); a polygon's corners are kept once
 // its indices are set, as they become visible to the corner walk then. Throws std::bad_alloc.
+struct LWUVKept;
+
 class LWUVSharing {
 public:
     LWUVSharing(LWCtx* ctx, uint32_t flags);
@@ -53,7 +55,7 @@ public:
 private:
     LWCtx* ctx_;
     uint32_t flags_;
-    std::unique_ptr<struct LWUVKept> kept_;
+    std::unique_ptr<LWUVKept> kept_;
 };
 
 // The steps of a projection, for their tests.

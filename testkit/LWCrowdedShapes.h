@@ -37,14 +37,14 @@ using lwtest::VarIndex;
 
 struct Surface {
     std::string name;
-    float smoothing;  // radians; 0: no smoothing
+    float smoothing;  // radians; 0: no smoothing (any other value, NaN too, is written)
     bool uvTexture;   // a colour image block over the "uv" coordinates
 };
 
 inline Body SurfaceChunk(const Surface& s) {
     Body body;
     body.S0(s.name).S0("").Sub("COLR", Body().F4(0.8f).F4(0.8f).F4(0.8f).U2(0));
-    if (s.smoothing > 0) body.Sub("SMAN", Body().F4(s.smoothing));
+    if (s.smoothing != 0) body.Sub("SMAN", Body().F4(s.smoothing));  // NaN too
     if (s.uvTexture)
         body.Sub("BLOK", Body()
                              .Sub("IMAP", Body().S0("\x80").Sub("CHAN", Body().Id("COLR")).Sub("ENAB", Body().U2(1)))
@@ -113,9 +113,9 @@ inline std::vector<uint8_t> FlatFan(int n) {
 
 // The apex at height 1 over a ring of radius 1: neighbouring faces within the smoothing angle of each
 // other, opposite ones at a right angle, outside it.
-inline std::vector<uint8_t> Cone(int n) {
+inline std::vector<uint8_t> ConeSmoothedBy(int n, float angle) {
     Object o;
-    o.surfaces = {{"s", 1.0f, false}};
+    o.surfaces = {{"s", angle, false}};
     o.Point(0, 0, 1);
     for (int i = 0; i < n; ++i) {
         const double a = 2 * M_PI * i / n;
@@ -124,6 +124,8 @@ inline std::vector<uint8_t> Cone(int n) {
     for (int i = 0; i < n; ++i) o.Polygon({0, 1 + i, 1 + (i + 1) % n}, 0);
     return o.File();
 }
+
+inline std::vector<uint8_t> Cone(int n) { return ConeSmoothedBy(n, 1.0f); }
 
 // The pole of a sphere: n triangles to the first ring, n quads to the second.
 inline std::vector<uint8_t> SpherePole(int n) {

@@ -221,3 +221,16 @@ TEST(LWCrowdedShapes, CoordinatesNearTheToleranceAreSharedAsTheCornerWalkSharesT
     EXPECT_GT(own.ctx->currentLayer->texCoordCount, n / 2);
     EXPECT_EQ(Indices(own.ctx), Indices(walked.ctx));
 }
+
+// Smoothing angles past a half turn take every polygon in, and angles of 0 or less, or NaN, none, at a
+// point of many links as at a point of few: the cone's faces by the rule worked pair by pair.
+TEST(LWCrowdedShapes, AnglesPastAHalfTurnOrBelowNothingAreTakenAsThePairwiseRuleTakesThem) {
+    for (const float angle : {3.1415925f, 3.1415927f, 3.5f, 7.0f, 100.0f, -1.0f, NAN, INFINITY, 1e-9f}) {
+        for (const int n : {40, 160}) {
+            Context c;
+            if (!Load(c, testkit::lwshapes::ConeSmoothedBy(n, angle), false)) continue;
+            ASSERT_EQ(c.ctx->ops.NormalCompute(c.ctx, 0), LW_OK);
+            ExpectNormalsByTheRule(c.ctx, "angle " + std::to_string(angle) + " at " + std::to_string(n));
+        }
+    }
+}

@@ -206,7 +206,7 @@ public:
         if (fj == V3f(0.0f)) {
             // Every finite normal meets a zero one at a dot product of 0.
             if (0.0f >= threshold_) std::copy(finite_, finite_ + 3, sum);
-        } else if (IsFinite(fj)) {
+        } else if (IsFinite(fj) && !std::isnan(threshold_)) {
             const double q[3] = {fj.x, fj.y, fj.z};
             // Either side of the threshold by far more than a float dot product's rounding.
             tree_.Sum(q, double(threshold_) + kMargin, double(threshold_) - kMargin,
