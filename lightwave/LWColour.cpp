@@ -1,12 +1,15 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "lightwave/LWColour.h"
 
 #include "lightwave/LWInternal.h"
 #include "lightwave/LWMaterial.h"
+#include "lightwave/LWSharedValues.h"
 #include "lightwave/LWSideFile.h"
 #include "lightwave/LWText.h"
 
@@ -55,9 +58,55 @@ bool FromTaggedMap(LWCtx* ctx, int32_t index, const LWPolygon& polygon, uint32_t
     return given == polygon.vertexCount;
 }
 
-int32_t Store(LWCtx* ctx, uint32_t flags, int32_t point, const Rgba& c) {
-    return (flags & 1) ? ctx->ops.ColourFindOrAdd(ctx, point, c.r, c.g, c.b, c.a) : ctx->ops.ColourAdd(ctx, c.r, c.g, c.b, c.a);
+bool EqualColour(const LWColour& k, const Rgba& c) {
+    return fabsf(k.r - c.r) < kEps && fabsf(k.g - c.g) < kEps && fabsf(k.b - c.b) < kEps && fabsf(k.a - c.a) < kEps;
 }
+
+// The colours of one computation shared per point (flag 1): a corner asks for an equal colour among those
+// its point's corners hold, through the colours kept per point while the library's own find-or-add is
+// installed; a polygon's corners are kept once its indices are set. Throws std::bad_alloc.
+class ColourSharing {
+    auto EqualTo(const Rgba& c) const {
+        return [this, c](int32_t i) {
+            return i < ctx_->currentLayer->colourCount && EqualColour(ctx_->currentLayer->colours[i], c);
+        };
+    }
+
+public:
+    ColourSharing(LWCtx* ctx, uint32_t flags)
+        : ctx_(ctx), flags_(flags), own_((flags & 1) && ctx->ops.ColourFindOrAdd == LWColourFindOrAdd),
+          kept_(own_ ? ctx->currentLayer->pointCount : 0) {}
+
+    int32_t Store(int32_t point, const Rgba& c) {
+        if (!(flags_ & 1)) return ctx_->ops.ColourAdd(ctx_, c.r, c.g, c.b, c.a);
+        if (!own_) return ctx_->ops.ColourFindOrAdd(ctx_, point, c.r, c.g, c.b, c.a);
+        const double key[4] = {c.r, c.g, c.b, c.a};
+        const int32_t found = kept_.Find(point, key, EqualTo(c));
+        return found >= 0 ? found : ctx_->ops.ColourAdd(ctx_, c.r, c.g, c.b, c.a);
+    }
+
+    void Kept(const int32_t* points, const int32_t* indices, int32_t n) {
+        if (!own_) return;
+        const LWLayer* layer = ctx_->currentLayer;
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t i = indices[j];
+            if (i < 0 || i >= layer->colourCount) continue;
+            const LWColour& k = layer->colours[i];
+            const Rgba c{k.r, k.g, k.b, k.a};
+            const double key[4] = {c.r, c.g, c.b, c.a};
+            kept_.Share(points[j], i, key, EqualTo(c), [layer](int32_t k, double* out) {
+                const LWColour& w = layer->colours[k];
+                out[0] = w.r, out[1] = w.g, out[2] = w.b, out[3] = w.a;
+            });
+        }
+    }
+
+private:
+    LWCtx* ctx_;
+    uint32_t flags_;
+    bool own_;
+    LWSharedValues<4> kept_;
+};
 
 } // namespace
 
@@ -97,14 +146,20 @@ int32_t LWPolygonVertexColours(LWCtx* ctx, int32_t index, uint32_t flags, Rgba* 
 int32_t LWColourFromVertexMaps(LWCtx* ctx, uint32_t flags) {
     LWLayer* layer = ctx->currentLayer;
     const int32_t largest = LargestPolygon(layer);
-    std::vector<Rgba> colours(static_cast<size_t>(largest));
-    std::vector<int32_t> indices(static_cast<size_t>(largest));
-    for (int32_t i = 0; i < layer->polygonCount; ++i) {
-        if (!LWPolygonPointsValid(layer, &layer->polygons[i])) continue;
-        if (LWPolygonVertexColours(ctx, i, flags, colours.data()) == 0) continue;
-        const int32_t n = layer->polygons[i].vertexCount;
-        for (int32_t j = 0; j < n; ++j) indices[size_t(j)] = Store(ctx, flags, layer->polygons[i].points[j], colours[size_t(j)]);
-        ctx->ops.PolygonSetColourIndices(ctx, i, n, indices.data());
+    try {
+        std::vector<Rgba> colours(static_cast<size_t>(largest));
+        std::vector<int32_t> indices(static_cast<size_t>(largest));
+        ColourSharing sharing(ctx, flags);
+        for (int32_t i = 0; i < layer->polygonCount; ++i) {
+            if (!LWPolygonPointsValid(layer, &layer->polygons[i])) continue;
+            if (LWPolygonVertexColours(ctx, i, flags, colours.data()) == 0) continue;
+            const int32_t n = layer->polygons[i].vertexCount;
+            for (int32_t j = 0; j < n; ++j) indices[size_t(j)] = sharing.Store(layer->polygons[i].points[j], colours[size_t(j)]);
+            if (ctx->ops.PolygonSetColourIndices(ctx, i, n, indices.data()) == LW_OK)
+                sharing.Kept(layer->polygons[i].points, indices.data(), n);
+        }
+    } catch (const std::bad_alloc&) {
+        ctx->error = LW_ERROR_MEMORY;
     }
     return ctx->error;
 }
@@ -177,13 +232,27 @@ int32_t LWVclRead(LWCtx* ctx, LWSideFileReader* r, LWVclTables& t) {
 
 namespace {
 
-const LWVclEntry* VclFind(const LWVclTables& t, int32_t point, int32_t polygon) {
-    if (point < 0 || size_t(point) >= t.first.size()) return nullptr;
-    for (int32_t k = 0; k < t.count[size_t(point)]; ++k) {
-        const LWVclEntry& e = t.entries[size_t(t.first[size_t(point)] + k)];
-        if (e.polygon == polygon) return &e;
+// Each point's entries in polygon order, the file's order kept among entries of one polygon: a point that
+// many polygons share is searched in the log of its entries rather than walked per corner.
+std::vector<int32_t> EntriesByPolygon(const LWVclTables& t) {
+    std::vector<int32_t> order(t.entries.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = int32_t(k);
+    for (size_t p = 0; p < t.first.size(); ++p) {
+        if (t.count[p] <= 0) continue;
+        const auto from = order.begin() + t.first[p];
+        std::stable_sort(from, from + t.count[p],
+                         [&t](int32_t x, int32_t y) { return t.entries[size_t(x)].polygon < t.entries[size_t(y)].polygon; });
     }
-    return nullptr;
+    return order;
+}
+
+// The point's first entry for the polygon.
+const LWVclEntry* VclFind(const LWVclTables& t, const std::vector<int32_t>& order, int32_t point, int32_t polygon) {
+    if (point < 0 || size_t(point) >= t.first.size() || t.count[size_t(point)] <= 0) return nullptr;
+    const auto from = order.begin() + t.first[size_t(point)], to = from + t.count[size_t(point)];
+    const auto at = std::lower_bound(from, to, polygon,
+                                     [&t](int32_t k, int32_t wanted) { return t.entries[size_t(k)].polygon < wanted; });
+    return at != to && t.entries[size_t(*at)].polygon == polygon ? &t.entries[size_t(*at)] : nullptr;
 }
 
 } // namespace
@@ -191,21 +260,28 @@ const LWVclEntry* VclFind(const LWVclTables& t, int32_t point, int32_t polygon) 
 int32_t LWVclApply(LWCtx* ctx, const LWVclTables& t, uint32_t flags) {
     ctx->ops.ColourFreeAll(ctx);
     LWLayer* layer = ctx->currentLayer;
-    std::vector<int32_t> indices(size_t(LargestPolygon(layer)));
-    std::vector<const LWVclEntry*> found(indices.size());
-    for (int32_t i = 0; i < layer->polygonCount; ++i) {
-        const LWPolygon& polygon = layer->polygons[i];
-        // A polygon with a corner the file gives no colour stays without colours.
-        bool complete = polygon.points != nullptr;
-        for (int32_t j = 0; complete && j < polygon.vertexCount; ++j)
-            complete = (found[size_t(j)] = VclFind(t, polygon.points[j], i)) != nullptr;
-        if (!complete) continue;
-        for (int32_t j = 0; j < polygon.vertexCount; ++j) {
-            const LWVclEntry& e = *found[size_t(j)];
-            const Rgba c{e.r / 255.0f, e.g / 255.0f, e.b / 255.0f, e.a / 255.0f};
-            indices[size_t(j)] = Store(ctx, flags, polygon.points[j], c);
+    try {
+        std::vector<int32_t> indices(size_t(LargestPolygon(layer)));
+        std::vector<const LWVclEntry*> found(indices.size());
+        const std::vector<int32_t> order = EntriesByPolygon(t);
+        ColourSharing sharing(ctx, flags);
+        for (int32_t i = 0; i < layer->polygonCount; ++i) {
+            const LWPolygon& polygon = layer->polygons[i];
+            // A polygon with a corner the file gives no colour stays without colours.
+            bool complete = polygon.points != nullptr;
+            for (int32_t j = 0; complete && j < polygon.vertexCount; ++j)
+                complete = (found[size_t(j)] = VclFind(t, order, polygon.points[j], i)) != nullptr;
+            if (!complete) continue;
+            for (int32_t j = 0; j < polygon.vertexCount; ++j) {
+                const LWVclEntry& e = *found[size_t(j)];
+                const Rgba c{e.r / 255.0f, e.g / 255.0f, e.b / 255.0f, e.a / 255.0f};
+                indices[size_t(j)] = sharing.Store(polygon.points[j], c);
+            }
+            if (ctx->ops.PolygonSetColourIndices(ctx, i, polygon.vertexCount, indices.data()) == LW_OK)
+                sharing.Kept(polygon.points, indices.data(), polygon.vertexCount);
         }
-        ctx->ops.PolygonSetColourIndices(ctx, i, polygon.vertexCount, indices.data());
+    } catch (const std::bad_alloc&) {
+        return LW_ERROR_MEMORY;
     }
     return LW_OK;
 }
@@ -246,9 +322,7 @@ int32_t LWColourFindOrAdd(LWCtx* ctx, int32_t point, float r, float g, float b, 
         if (!polygon.colours) return false;
         const int32_t i = polygon.colours[c];
         if (i < 0 || i >= layer->colourCount) return false;
-        const LWColour& k = layer->colours[i];
-        if (!(fabsf(k.r - r) < kEps && fabsf(k.g - g) < kEps && fabsf(k.b - b) < kEps && fabsf(k.a - a) < kEps))
-            return false;
+        if (!EqualColour(layer->colours[i], Rgba{r, g, b, a})) return false;
         found = i;
         return true;
     });

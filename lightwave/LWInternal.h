@@ -23,6 +23,9 @@ inline int32_t LWAllocationError(LWObjectContext* ctx) {
     return ctx->error = ctx->budgetRefused ? LW_ERROR_BAD_FORMAT : LW_ERROR_MEMORY;
 }
 
+// Drops the index of a layer's maps by type and name (made again on the next lookup).
+void LWForgetMapNames(LWLayer* layer);
+
 // Grows a realloc'd array to newCapacity entries, zero-filling the new ones; false (array unchanged)
 // when memory runs out or the size does not fit.
 template <typename T>

@@ -200,6 +200,7 @@ int32_t LWLayerFreeAll(LWCtx* ctx) {
             ctx->ops.PTagFree(ctx, 0);
             ctx->ops.PolygonFreeAll(ctx);
         }
+        LWForgetMapNames(layer);
         free(layer);
         layer = next;
     }

@@ -199,6 +199,7 @@ struct LWLayer {
     LWPTag* ptags;
     LWVMap* vmaps;
     LWVMad* vmads;
+    struct LWMapNames* mapNames;  // the maps by type and name, made on the first lookup; owned
     LWPolygonList polygonLists[LW_POLYGON_KINDS];
     LWLayer* next;
     // Whether the point and normal user blocks hold element links, whose arrays go with them.

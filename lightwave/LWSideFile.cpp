@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "lightwave/LWClip.h"
@@ -207,6 +209,7 @@ struct KeywordState {
     int32_t vertexCount = -1;  // of the current polygon once checked, else -1
     int32_t vertex = -1;
     std::vector<int32_t> uv, colours, normals;
+    std::unique_ptr<LWUVSharing> sharing;  // of the coordinates since the polygon count
 };
 
 int32_t ReadKeywords(LWCtx* ctx, LWSideFileReader* r, char* line) {
@@ -260,6 +263,7 @@ int32_t ReadKeywords(LWCtx* ctx, LWSideFileReader* r, char* line) {
         } else if (strcmp(key, "POLY_COUNT") == 0) {
             if (!layer || LWParseInt(value) != layer->polygonCount) return LWSideFileBad(ctx, r, "BAD_NUMOFPOLY {%s} ", key);
             ctx->ops.UVFreeAll(ctx);
+            s.sharing = std::make_unique<LWUVSharing>(ctx, flags);
             if (flags & LW_UV_SIDE_COLOURS) ctx->ops.ColourFreeAll(ctx);
             if (flags & LW_UV_SIDE_NORMALS) ctx->ops.NormalFreeAll(ctx);
         } else if (strcmp(key, "POLY") == 0) {
@@ -293,11 +297,12 @@ int32_t ReadKeywords(LWCtx* ctx, LWSideFileReader* r, char* line) {
                 const bool image = s.polygonSurface >= 0 && s.polygonSurface < int32_t(s.table.size()) &&
                                    s.table[size_t(s.polygonSurface)].image;
                 if (!image) continue;
-                const int32_t point = ctx->ops.PolygonGet(ctx, s.polygon)->points[j];
-                s.uv[j] = (flags & LW_UV_SHARE) ? ctx->ops.UVFindOrAdd(ctx, point, x[0], 1 - x[1], 1)
-                                                : ctx->ops.UVAdd(ctx, x[0], 1 - x[1], 1);
-                if (last && ctx->ops.PolygonSelectTextureNode(ctx, s.polygon, LW_CHANNEL_COLOUR, 0))
-                    ctx->ops.PolygonSetUVIndices(ctx, s.polygon, s.vertexCount, s.uv.data());
+                if (!s.sharing) s.sharing = std::make_unique<LWUVSharing>(ctx, flags);
+                const int32_t* points = ctx->ops.PolygonGet(ctx, s.polygon)->points;
+                s.uv[j] = s.sharing->Store(points[j], x[0], 1 - x[1], 1);
+                if (last && ctx->ops.PolygonSelectTextureNode(ctx, s.polygon, LW_CHANNEL_COLOUR, 0) &&
+                    ctx->ops.PolygonSetUVIndices(ctx, s.polygon, s.vertexCount, s.uv.data()) == LW_OK)
+                    s.sharing->Kept(points, s.uv.data(), s.vertexCount);
             } else if (key[5] == 'R') {
                 if (!(flags & LW_UV_SIDE_COLOURS)) continue;
                 s.colours[j] = ctx->ops.ColourAdd(ctx, float(x[0]), float(x[1]), float(x[2]), 1.0f);
@@ -325,8 +330,13 @@ int32_t LWUVReadSideFile(LWCtx* ctx, uint32_t flags) {
         result = LWSideFileBad(ctx, &reader, "LINE_TOO_LONG ");
     else if (reader.version == 1 || reader.version == 2)
         result = ReadOld(ctx, &reader, line.data());
-    else if (reader.version == 4)
-        result = ReadKeywords(ctx, &reader, line.data());
+    else if (reader.version == 4) {
+        try {
+            result = ReadKeywords(ctx, &reader, line.data());
+        } catch (const std::bad_alloc&) {
+            result = LW_OK;  // no memory for the shared coordinates: reading stops, keeping what was read
+        }
+    }
     else {
         LWFormat(ctx->errorDetail, sizeof ctx->errorDetail, "BAD_VERSION {%s} ", first > 0 ? line.data() : "");
         result = LW_ERROR_BAD_FORMAT;

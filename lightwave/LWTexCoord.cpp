@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "lightwave/LWInternal.h"
 #include "lightwave/LWMaterial.h"
 #include "lightwave/LWMatrix4.h"
+#include "lightwave/LWSharedValues.h"
 #include "lightwave/LWText.h"
 
 namespace {
@@ -216,7 +219,51 @@ bool AnyTexture(LWCtx* ctx, uint16_t channel, uint16_t index) {
     return false;
 }
 
+bool EqualUV(const LWTexCoord& t, double u, double v, double w) {
+    return fabs(t.u - u) < kEps && fabs(t.v - v) < kEps && fabs(t.w - w) < kEps;
+}
+
 } // namespace
+
+struct LWUVKept {
+    explicit LWUVKept(int32_t pointCount) : values(pointCount) {}
+    LWSharedValues<3> values;
+};
+
+LWUVSharing::LWUVSharing(LWCtx* ctx, uint32_t flags) : ctx_(ctx), flags_(flags) {
+    if ((flags & LW_UV_SHARE) && ctx->ops.UVFindOrAdd == LWUVFindOrAdd && ctx->currentLayer)
+        kept_ = std::make_unique<LWUVKept>(ctx->currentLayer->pointCount);
+}
+
+LWUVSharing::~LWUVSharing() = default;
+
+int32_t LWUVSharing::Store(int32_t point, double u, double v, double w) {
+    if (!(flags_ & LW_UV_SHARE)) return ctx_->ops.UVAdd(ctx_, u, v, w);
+    if (!kept_) return ctx_->ops.UVFindOrAdd(ctx_, point, u, v, w);
+    const LWLayer* layer = ctx_->currentLayer;
+    const double key[3] = {u, v, w};
+    const int32_t found = kept_->values.Find(point, key, [&](int32_t i) {
+        return i < layer->texCoordCount && EqualUV(layer->texCoords[i], u, v, w);
+    });
+    return found >= 0 ? found : ctx_->ops.UVAdd(ctx_, u, v, w);
+}
+
+void LWUVSharing::Kept(const int32_t* points, const int32_t* indices, int32_t n) {
+    if (!kept_) return;
+    const LWLayer* layer = ctx_->currentLayer;
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t i = indices[j];
+        if (i < 0 || i >= layer->texCoordCount) continue;
+        const LWTexCoord t = layer->texCoords[i];
+        const double key[3] = {t.u, t.v, t.w};
+        kept_->values.Share(
+            points[j], i, key,
+            [&](int32_t k) { return k < layer->texCoordCount && EqualUV(layer->texCoords[k], t.u, t.v, t.w); },
+            [&](int32_t k, double* out) {
+                out[0] = layer->texCoords[k].u, out[1] = layer->texCoords[k].v, out[2] = layer->texCoords[k].w;
+            });
+    }
+}
 
 double LWUVSnap(double value) {
     // Past the 16-bit range the whole part cannot be within 2^-23 of the value anyway.
@@ -287,8 +334,7 @@ int32_t LWUVFindOrAdd(LWCtx* ctx, int32_t point, double u, double v, double w) {
         if (!polygon.selectedTexCoords) return false;
         const int32_t i = polygon.selectedTexCoords[c];
         if (i < 0 || i >= layer->texCoordCount) return false;
-        const LWTexCoord& t = layer->texCoords[i];
-        if (!(fabs(t.u - u) < kEps && fabs(t.v - v) < kEps && fabs(t.w - w) < kEps)) return false;
+        if (!EqualUV(layer->texCoords[i], u, v, w)) return false;
         found = i;
         return true;
     });
@@ -347,19 +393,29 @@ int32_t LWUVComputeTexture(LWCtx* ctx, uint16_t channel, uint16_t textureIndex, 
         ctx->error = LW_ERROR_MEMORY;
         return LW_ERROR_MEMORY;
     }
-    for (int32_t i = 0; i < layer->polygonCount; ++i) {
-        const LWPolygon& polygon = layer->polygons[i];
-        LWMaterial* m = ctx->ops.SurfaceMaterial(ctx, polygon.surface);
-        LWTextureLayer* t = m ? ctx->ops.TextureFind(ctx, m, channel, textureIndex) : nullptr;
-        if (!t || ctx->ops.UVProjectPolygon(ctx, t, flags, i, result) != LW_OK) continue;
-        const int32_t n = layer->polygons[i].vertexCount;
-        for (int32_t j = 0; j < n; ++j) {
-            const LWUVVertex& r = result[j];
-            indices[j] = (flags & LW_UV_SHARE) ? ctx->ops.UVFindOrAdd(ctx, layer->polygons[i].points[j], r.u, r.v, r.w)
-                                               : ctx->ops.UVAdd(ctx, r.u, r.v, r.w);
+    try {
+        LWUVSharing sharing(ctx, flags);
+        // Each surface's texture layer, found once: a surface may hold many layers, and every polygon asks.
+        std::unordered_map<const LWMaterial*, LWTextureLayer*> layerOf;
+        for (int32_t i = 0; i < layer->polygonCount; ++i) {
+            const LWPolygon& polygon = layer->polygons[i];
+            LWMaterial* m = ctx->ops.SurfaceMaterial(ctx, polygon.surface);
+            LWTextureLayer* t = nullptr;
+            if (m) {
+                const auto [it, added] = layerOf.try_emplace(m, nullptr);
+                if (added) it->second = ctx->ops.TextureFind(ctx, m, channel, textureIndex);
+                t = it->second;
+            }
+            if (!t || ctx->ops.UVProjectPolygon(ctx, t, flags, i, result) != LW_OK) continue;
+            const int32_t n = layer->polygons[i].vertexCount;
+            for (int32_t j = 0; j < n; ++j)
+                indices[j] = sharing.Store(layer->polygons[i].points[j], result[j].u, result[j].v, result[j].w);
+            if (ctx->ops.PolygonSelectTextureNode(ctx, i, channel, textureIndex) &&
+                ctx->ops.PolygonSetUVIndices(ctx, i, n, indices) == LW_OK)
+                sharing.Kept(layer->polygons[i].points, indices, n);
         }
-        if (ctx->ops.PolygonSelectTextureNode(ctx, i, channel, textureIndex))
-            ctx->ops.PolygonSetUVIndices(ctx, i, n, indices);
+    } catch (const std::bad_alloc&) {
+        ctx->error = LW_ERROR_MEMORY;
     }
     free(result);
     free(indices);

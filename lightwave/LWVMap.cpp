@@ -2,11 +2,12 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <new>
-#include <random>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
+#include "framework/foundation/ZTHashMix.h"
 #include "lightwave/LWInternal.h"
 #include "lightwave/LWText.h"
 
@@ -74,9 +75,63 @@ static T* AppendTable(LWCtx* ctx, T*& tables, int32_t& count, int32_t& capacity,
     return &table;
 }
 
+// The first map of each (type, name) of a layer, by position: looking a map up per polygon walked every
+// map of the layer, and a file can hold many. Made on the first lookup, added to by appends and forgotten
+// by every other change of the maps.
+struct LWMapNames {
+    struct KeyHash {
+        size_t operator()(const std::string& key) const noexcept { return size_t(Zantor::HashBytes(key.data(), key.size())); }
+    };
+    using Index = std::unordered_map<std::string, int32_t, KeyHash>;
+    std::optional<Index> maps, mads;
+};
+
+static std::string NameKey(uint32_t type, const char* name) {
+    std::string key(reinterpret_cast<const char*>(&type), sizeof type);
+    key += name;
+    return key;
+}
+
+void LWForgetMapNames(LWLayer* layer) {
+    delete layer->mapNames;
+    layer->mapNames = nullptr;
+}
+
+static std::optional<LWMapNames::Index>& NamesOf(LWMapNames& names, const LWVMap*) { return names.maps; }
+static std::optional<LWMapNames::Index>& NamesOf(LWMapNames& names, const LWVMad*) { return names.mads; }
+
+// A table appended at the end: the index, when made, takes it unless an earlier one has its name.
 template <typename T>
-static T* FindNamed(T* tables, int32_t count, uint32_t type, const char* name) {
+static void NameAppended(LWLayer* layer, const T& table) {
+    if (!layer->mapNames) return;
+    auto& index = NamesOf(*layer->mapNames, &table);
+    if (!index) return;
+    try {
+        index->emplace(NameKey(table.type, table.name), table.index);
+    } catch (const std::bad_alloc&) {
+        index.reset();
+    }
+}
+
+template <typename T>
+static T* FindNamed(LWLayer* layer, T* tables, int32_t count, uint32_t type, const char* name) {
     if (!name) return nullptr;
+    try {
+        if (!layer->mapNames) layer->mapNames = new LWMapNames;
+        auto& index = NamesOf(*layer->mapNames, tables);
+        if (!index) {
+            index.emplace();
+            for (int32_t i = 0; i < count; ++i) index->emplace(NameKey(tables[i].type, tables[i].name), i);
+        }
+        const auto found = index->find(NameKey(type, name));
+        if (found == index->end()) return nullptr;
+        // A host may rename a table in place; the walk answers then.
+        if (found->second < count && tables[found->second].type == type && strcmp(tables[found->second].name, name) == 0)
+            return &tables[found->second];
+        LWForgetMapNames(layer);
+    } catch (const std::bad_alloc&) {
+        LWForgetMapNames(layer);
+    }
     for (int32_t i = 0; i < count; ++i)
         if (tables[i].type == type && strcmp(tables[i].name, name) == 0) return &tables[i];
     return nullptr;
@@ -95,12 +150,12 @@ static void FreeOfType(T*& tables, int32_t& count, int32_t& capacity, uint32_t t
     count = capacity = 0;
 }
 
-// Grows the by-element index of a table (and its parallel arrays) past elementCount when elementCount has
-// reached its capacity, counting the growth against a read's budget; new index entries are -1.
+// Grows the by-element index of a table (and its parallel arrays) to `grown` entries when it holds fewer
+// than `needed`, counting the growth against a read's budget; new index entries are -1.
 template <typename... Arrays>
-static bool GrowIndexed(LWCtx* ctx, int32_t& capacity, int32_t*& indexByElement, int32_t elementCount, Arrays*&... arrays) {
-    if (elementCount < capacity) return true;
-    const int64_t grown = LWGrownCapacity(elementCount, LW_ELEMENT_STEP);
+static bool GrowIndexed(LWCtx* ctx, int32_t& capacity, int32_t*& indexByElement, int64_t needed, int64_t grown,
+                        Arrays*&... arrays) {
+    if (needed <= capacity) return true;
     if (!LWBudgetCharge(ctx, (grown - capacity) * int64_t(sizeof(int32_t) + (0 + ... + sizeof(*arrays))))) return false;
     int32_t c = capacity;
     if (!LWResize(indexByElement, c, grown)) return false;
@@ -124,28 +179,11 @@ static bool GrowIndexed(LWCtx* ctx, int32_t& capacity, int32_t*& indexByElement,
 constexpr int64_t kDenseShare = 4;
 constexpr int32_t kFirstSlots = 16;
 
-// An odd multiplier drawn once per process. The points range over only a few times the slots, so with
-// any multiplier known in advance a file can pick two points for each of a run of home slots, and every
-// entry then probes past all the entries before it; a drawn one cannot be aimed at. Where the slots lie
-// changes nothing a read answers.
-static uint64_t SlotMultiplier() {
-    static const uint64_t multiplier = [] {
-        constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ull;
-        try {
-            std::random_device device;
-            return ((uint64_t(device()) << 32) ^ uint64_t(device()) ^ kGoldenRatio) | 1u;
-        } catch (const std::exception&) {
-            return kGoldenRatio;  // no entropy source: the slots are still spread, only not hidden
-        }
-    }();
-    return multiplier;
-}
-
 // The top bits of a 64-bit product, which every bit of the point moves (the low bits of a product depend
 // on the point's low bits alone).
 static uint32_t SlotOf(int32_t point, int32_t slotCapacity) {
     const int bits = std::countr_zero(uint32_t(slotCapacity));
-    return bits == 0 ? 0 : uint32_t((uint64_t(uint32_t(point)) * SlotMultiplier()) >> (64 - bits));
+    return bits == 0 ? 0 : uint32_t((uint64_t(uint32_t(point)) * Zantor::HashMultiplier()) >> (64 - bits));
 }
 
 static int32_t EntryOfPoint(const int32_t* index, int32_t capacity, const int32_t* slots, int32_t slotCapacity,
@@ -166,20 +204,27 @@ static void PutSlot(int32_t* slots, int32_t slotCapacity, int32_t point, int32_t
     slots[2 * s + 1] = entry;
 }
 
+// A map's index by point covers the layer's points: made at their count, so that a map of a few points
+// over a small layer is charged for that layer, and grown by steps when points are added after it.
+static bool GrowByPoint(LWCtx* ctx, int32_t& capacity, int32_t*& index, int32_t pointCount) {
+    return GrowIndexed(ctx, capacity, index, pointCount,
+                       capacity == 0 ? int64_t(pointCount) : LWGrownCapacity(pointCount, LW_ELEMENT_STEP));
+}
+
 // Records the entry of a point the map does not hold yet; count is the number of entries before it and
 // pointOf(e) the point of entry e. False when the read's budget or memory runs out.
 template <typename PointOf>
 static bool IndexEntry(LWCtx* ctx, int32_t& capacity, int32_t*& index, int32_t*& slots, int32_t& slotCapacity,
                        int32_t count, int32_t pointCount, int32_t point, int32_t entry, PointOf pointOf) {
     if (!index && (int64_t(count) + 1) * kDenseShare >= pointCount) {
-        if (!GrowIndexed(ctx, capacity, index, pointCount)) return false;
+        if (!GrowByPoint(ctx, capacity, index, pointCount)) return false;
         for (int32_t e = 0; e < count; ++e) index[pointOf(e)] = e;
         free(slots);
         slots = nullptr;
         slotCapacity = 0;
     }
     if (index) {
-        if (!GrowIndexed(ctx, capacity, index, pointCount)) return false;
+        if (!GrowByPoint(ctx, capacity, index, pointCount)) return false;
         index[point] = entry;
         return true;
     }
@@ -234,6 +279,7 @@ int32_t LWVMapAdd(LWCtx* ctx, uint32_t type, const char* name, int32_t dimension
     if (!map) return -1;
     LWTextCopy(map->name, sizeof map->name, name);
     map->dimension = dimension;
+    NameAppended(layer, *map);
     return map->index;
 }
 
@@ -290,7 +336,7 @@ int32_t LWVMapSet(LWCtx* ctx, int32_t index, int32_t point, const float* values)
 
 LWVMap* LWVMapFind(LWCtx* ctx, uint32_t type, const char* name) {
     LWLayer* layer = ctx->currentLayer;
-    return layer ? FindNamed(layer->vmaps, layer->vmapCount, type, name) : nullptr;
+    return layer ? FindNamed(layer, layer->vmaps, layer->vmapCount, type, name) : nullptr;
 }
 
 float* LWVMapGet(LWCtx*, LWVMap* map, int32_t point) {
@@ -302,6 +348,7 @@ float* LWVMapGet(LWCtx*, LWVMap* map, int32_t point) {
 int32_t LWVMapFree(LWCtx* ctx, uint32_t type) {
     ctx->ops.VMadFree(ctx, type);
     LWLayer* layer = ctx->currentLayer;
+    if (layer) LWForgetMapNames(layer);
     if (layer) FreeOfType(layer->vmaps, layer->vmapCount, layer->vmapCapacity, type, ReleaseVMap);
     return LW_OK;
 }
@@ -311,6 +358,7 @@ int32_t LWVMapDelete(LWCtx* ctx, int32_t position) {
     if (!layer || position < 0 || position >= layer->vmapCount) return LW_ERROR_PARAM;
     const LWVMap& map = layer->vmaps[position];
     if (LWVMad* mad = ctx->ops.VMadFind(ctx, map.type, map.name)) ctx->ops.VMadDelete(ctx, mad->index);
+    LWForgetMapNames(layer);
     RemoveTables(layer->vmaps, layer->vmapCount, layer->vmapCapacity,
                  [position](const LWVMap&, int32_t i) { return i == position; }, ReleaseVMap);
     return LW_OK;
@@ -331,6 +379,7 @@ int32_t LWVMapRename(LWCtx* ctx, int32_t position, const char* name) {
     LWVMap& map = layer->vmaps[position];
     if (LWVMad* mad = ctx->ops.VMadFind(ctx, map.type, map.name)) LWTextCopy(mad->name, sizeof mad->name, name);
     LWTextCopy(map.name, sizeof map.name, name);
+    LWForgetMapNames(layer);
     return LW_OK;
 }
 
@@ -338,8 +387,10 @@ int32_t LWVMapRename(LWCtx* ctx, int32_t position, const char* name) {
 
 // The values by (point, polygon) of the points whose lists are long: walking such a list for each value of
 // the point made the values' reads cost the square of their count. Short lists are walked.
+// The file chooses the polygon numbers of the keys: with the identity hash, numbers congruent modulo the
+// bucket count would all land in one bucket.
 struct LWVMadPairs {
-    std::unordered_map<uint64_t, LWVMadValue*> byKey;
+    std::unordered_map<uint64_t, LWVMadValue*, Zantor::ZTMixedHash> byKey;
 };
 
 constexpr int32_t kShortList = 8;
@@ -442,6 +493,7 @@ int32_t LWVMadAdd(LWCtx* ctx, uint32_t type, const char* name, int32_t dimension
     map->polygonKind = layer->polygonKind;
     LWTextCopy(map->name, sizeof map->name, name);
     map->dimension = dimension;
+    NameAppended(layer, *map);
     return map->index;
 }
 
@@ -539,7 +591,7 @@ int32_t LWVMadSet(LWCtx* ctx, int32_t index, int32_t point, int32_t polygon, con
 
 LWVMad* LWVMadFind(LWCtx* ctx, uint32_t type, const char* name) {
     LWLayer* layer = ctx->currentLayer;
-    return layer ? FindNamed(layer->vmads, layer->vmadCount, type, name) : nullptr;
+    return layer ? FindNamed(layer, layer->vmads, layer->vmadCount, type, name) : nullptr;
 }
 
 float* LWVMadGet(LWCtx*, LWVMad* map, int32_t point, int32_t polygon) {
@@ -550,6 +602,7 @@ float* LWVMadGet(LWCtx*, LWVMad* map, int32_t point, int32_t polygon) {
 
 int32_t LWVMadFree(LWCtx* ctx, uint32_t type) {
     LWLayer* layer = ctx->currentLayer;
+    if (layer) LWForgetMapNames(layer);
     if (layer) FreeOfType(layer->vmads, layer->vmadCount, layer->vmadCapacity, type, ReleaseVMad);
     return LW_OK;
 }
@@ -557,6 +610,7 @@ int32_t LWVMadFree(LWCtx* ctx, uint32_t type) {
 int32_t LWVMadDelete(LWCtx* ctx, int32_t position) {
     LWLayer* layer = ctx->currentLayer;
     if (!layer || position < 0 || position >= layer->vmadCount) return LW_ERROR_PARAM;
+    LWForgetMapNames(layer);
     RemoveTables(layer->vmads, layer->vmadCount, layer->vmadCapacity,
                  [position](const LWVMad&, int32_t i) { return i == position; }, ReleaseVMad);
     return LW_OK;
@@ -617,7 +671,8 @@ const char* LWPTagSetPolygon(LWCtx* ctx, int32_t polygon, uint32_t type, const c
         table->tags[entry] = id;
         return tag->name;
     }
-    if (!GrowIndexed(ctx, table->capacity, table->indexByPolygon, layer->polygonCount, table->polygons, table->tags)) {
+    if (!GrowIndexed(ctx, table->capacity, table->indexByPolygon, int64_t(layer->polygonCount) + 1,
+                     LWGrownCapacity(layer->polygonCount, LW_ELEMENT_STEP), table->polygons, table->tags)) {
         LWAllocationError(ctx);
         return nullptr;
     }

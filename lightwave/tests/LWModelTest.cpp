@@ -453,6 +453,63 @@ TEST(LWVMaps, DeletingAndRenamingAVertexMapCarryTheDiscontinuousOne) {
     EXPECT_EQ(c.ops().VMapNext(c.get(), nullptr, 0)->index, 0);
 }
 
+// A map is found by type and name as the walk of the maps in order finds it, through every change of the
+// maps: the first of two of a name, another type's of that name apart, after renaming, deleting, freeing
+// by type and adding again, for vertex and discontinuous maps alike.
+TEST(LWVMaps, FindGivesTheFirstMapOfTheTypeAndNameThroughEveryChange) {
+    Context c;
+    c.ops().LayerAdd(c.get(), "");
+    for (int i = 0; i < 3; ++i) c.Point(i, 0, 0);
+    const auto index = [&](bool mad, uint32_t type, const char* name) {
+        if (mad) {
+            LWVMad* m = c.ops().VMadFind(c.get(), type, name);
+            return m ? m->index : -1;
+        }
+        LWVMap* m = c.ops().VMapFind(c.get(), type, name);
+        return m ? m->index : -1;
+    };
+    for (const bool mad : {false, true}) {
+        SCOPED_TRACE(mad ? "discontinuous" : "vertex");
+        const auto add = [&](uint32_t type, const char* name) {
+            return mad ? c.ops().VMadAdd(c.get(), type, name, 2) : c.ops().VMapAdd(c.get(), type, name, 2);
+        };
+        EXPECT_EQ(index(mad, TXUV, "a"), -1);
+        add(TXUV, "a");
+        add(WGHT, "a");
+        add(TXUV, "a");
+        add(TXUV, "b");
+        EXPECT_EQ(index(mad, TXUV, "a"), 0);
+        EXPECT_EQ(index(mad, WGHT, "a"), 1);
+        EXPECT_EQ(index(mad, TXUV, "b"), 3);
+        EXPECT_EQ(index(mad, TXUV, "c"), -1);
+        add(TXUV, "c");
+        EXPECT_EQ(index(mad, TXUV, "c"), 4);
+        if (!mad) {
+            ASSERT_EQ(c.ops().VMapRename(c.get(), 0, "z"), LW_OK);
+            EXPECT_EQ(index(mad, TXUV, "a"), 2);
+            EXPECT_EQ(index(mad, TXUV, "z"), 0);
+            ASSERT_EQ(c.ops().VMapDelete(c.get(), 0), LW_OK);
+        } else {
+            ASSERT_EQ(c.ops().VMadDelete(c.get(), 0), LW_OK);
+        }
+        EXPECT_EQ(index(mad, TXUV, "a"), 1);
+        EXPECT_EQ(index(mad, TXUV, "b"), 2);
+        // A name changed in place by a host is found as the walk finds it.
+        LWVMap* first = c.ops().VMapNext(c.get(), nullptr, 0);
+        LWVMad* firstMad = c.ops().VMadNext(c.get(), nullptr, 0);
+        std::strcpy(mad ? firstMad->name : first->name, "w");
+        EXPECT_EQ(index(mad, WGHT, "a"), -1);
+        EXPECT_EQ(index(mad, WGHT, "w"), 0);
+        mad ? c.ops().VMadFree(c.get(), TXUV) : c.ops().VMapFree(c.get(), TXUV);
+        EXPECT_EQ(index(mad, TXUV, "b"), -1);
+        EXPECT_EQ(index(mad, WGHT, "w"), 0);
+        add(TXUV, "b");
+        EXPECT_EQ(index(mad, TXUV, "b"), 1);
+        mad ? c.ops().VMadFree(c.get(), 0) : c.ops().VMapFree(c.get(), 0);
+        EXPECT_EQ(index(mad, WGHT, "w"), -1);
+    }
+}
+
 TEST(LWVMaps, DiscontinuousValuesOfManyPolygonsAtOnePoint) {
     Context c;
     c.ops().LayerAdd(c.get(), "");

@@ -225,8 +225,9 @@ TEST(LWO2Read, MapsAndTagsPastTheFilesMemoryBudgetAreRefused) {
     }
 }
 
-// Maps of one entry each, as many as a rig has bones and more: a map is charged what it holds, so they
-// open within the file's budget, over a small layer and over a large one.
+// Maps of one entry each, as many as a rig has bones and more: a map is charged what it holds (its index
+// by point no more than the layer's points), so they open within the file's budget, over a small layer
+// and over a large one.
 TEST(LWO2Read, ManyMapsOfOneEntryFitTheBudget) {
     const struct {
         const char* name;
@@ -236,6 +237,9 @@ TEST(LWO2Read, ManyMapsOfOneEntryFitTheBudget) {
     } cases[] = {
         {"vertex maps", HostileFile("VMAP", OneWeight, 3000), LWId('W', 'G', 'H', 'T'), 3000},
         {"discontinuous maps", HostileFile("VMAD", OneDiscontinuous, 3000), LWId('T', 'X', 'U', 'V'), 3000},
+        {"vertex maps over three points", HostileFile("VMAP", OneWeight, 6000, 3), LWId('W', 'G', 'H', 'T'), 6000},
+        {"discontinuous maps over three points", HostileFile("VMAD", OneDiscontinuous, 6000, 3), LWId('T', 'X', 'U', 'V'),
+         6000},
         {"vertex maps over a large layer", HostileFile("VMAP", OneWeight, 16000, 100000), LWId('W', 'G', 'H', 'T'), 16000},
         {"discontinuous maps over a large layer", HostileFile("VMAD", OneDiscontinuous, 16000, 100000),
          LWId('T', 'X', 'U', 'V'), 16000},

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "framework/foundation/ZTDirectionSums.h"
+#include "framework/foundation/ZTHashMix.h"
 #include "n3dcore/mesh/N3DMaterial.h"
 #include "n3dcore/scene/N3DNode.h"
 #include "n3dcore/mesh/N3DTexture.h"
@@ -143,8 +145,9 @@ void N3DMesh::BuildNormals(bool force, float angleDegrees) {
 
 namespace {
 
-// Above this many corners at one vertex the corners are summed by face normal, once per distinct normal,
-// instead of pair by pair: a fan or a pile of copies would otherwise cost the square of its size.
+// Above this many corners at one vertex the corners are summed through a tree of their face normals
+// instead of pair by pair: a fan, a cone's apex or a sphere's pole would otherwise cost the square of its
+// corners.
 constexpr size_t kPairwiseCorners = 64;
 
 struct SNormalKey {
@@ -153,9 +156,9 @@ struct SNormalKey {
 };
 struct SNormalKeyHash {
     size_t operator()(const SNormalKey& k) const noexcept {
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (uint32_t b : k.bits) h = (h ^ b) * 0x100000001B3ull;
-        return size_t(h ^ (h >> 29));
+        uint64_t h = 0;
+        for (uint32_t b : k.bits) h = Zantor::HashMix(h, b);
+        return size_t(h);
     }
 };
 
@@ -164,6 +167,72 @@ SNormalKey KeyOf(const V3f& n) {
     std::memcpy(k.bits, &n.x, sizeof k.bits);
     return k;
 }
+
+bool IsFinite(const V3f& n) { return std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z); }
+
+// The corners of one crowded vertex: the contributions of those with a finite face normal in a tree of
+// their normals, the others by distinct normal; each distinct face normal asks once for the sum of the
+// contributions whose face normal is within the crease angle of it (its own corner's included).
+class CCrowdedVertex {
+public:
+    // Throws std::bad_alloc.
+    CCrowdedVertex(const int32_t* list, size_t count, const std::vector<V3f>& faceNormal,
+                   const std::vector<V3f>& contribution, float threshold)
+        : threshold_(threshold) {
+        std::vector<Zantor::ZTDirectionSums::Member> members;
+        members.reserve(count);
+        std::unordered_map<SNormalKey, size_t, SNormalKeyHash> oddOf;
+        for (size_t p = 0; p < count; ++p) {
+            const size_t i = size_t(list[p]);
+            const V3f n = faceNormal[i / 3], w = contribution[i];
+            if (IsFinite(n)) {
+                members.push_back({{n.x, n.y, n.z}, {w.x, w.y, w.z}});
+                for (int a = 0; a < 3; ++a) finite_[a] += double(w[a]);
+                continue;
+            }
+            const auto [it, added] = oddOf.try_emplace(KeyOf(n), odd_.size());
+            if (added) odd_.push_back(SOdd{n, V3f(0.0f)});
+            odd_[it->second].sum += w;
+        }
+        tree_.Build(std::move(members));
+    }
+
+    V3f Sum(const V3f& fj) {
+        const auto found = asked_.find(KeyOf(fj));
+        if (found != asked_.end()) return found->second;
+        const auto smooths = [&](const V3f& other) { return (other ^ fj) >= threshold_; };
+        double sum[3] = {0, 0, 0};
+        int64_t count = 0;
+        if (fj == V3f(0.0f)) {
+            // Every finite normal meets a zero one at a dot product of 0.
+            if (0.0f >= threshold_) std::copy(finite_, finite_ + 3, sum);
+        } else if (IsFinite(fj) && !std::isnan(threshold_)) {
+            const double q[3] = {fj.x, fj.y, fj.z};
+            // Either side of the threshold by far more than a float dot product's rounding.
+            tree_.Sum(q, double(threshold_) + kMargin, double(threshold_) - kMargin,
+                      [&](const double d[3]) { return smooths(V3f(float(d[0]), float(d[1]), float(d[2]))); }, sum, count);
+        }
+        V3f total{float(sum[0]), float(sum[1]), float(sum[2])};
+        for (const SOdd& o : odd_)
+            if (smooths(o.normal)) total += o.sum;
+        asked_.emplace(KeyOf(fj), total);
+        return total;
+    }
+
+private:
+    static constexpr double kMargin = 1e-5;
+
+    struct SOdd {
+        V3f normal;
+        V3f sum;
+    };
+
+    float threshold_;
+    Zantor::ZTDirectionSums tree_;
+    double finite_[3] = {0, 0, 0};
+    std::vector<SOdd> odd_;
+    std::unordered_map<SNormalKey, V3f, SNormalKeyHash> asked_;
+};
 
 } // namespace
 
@@ -226,55 +295,13 @@ void N3DMesh::ComputeCornerNormals(std::vector<V3f>& out, const std::vector<V3f>
             }
             continue;
         }
-        // One entry per distinct face normal: the sum of its corners' contributions.
-        struct SClass {
-            V3f normal;
-            V3f sum;
-            V3f blended;
-        };
-        std::vector<SClass> classes;
-        std::vector<uint32_t> classOf(count);
-        std::unordered_map<SNormalKey, uint32_t, SNormalKeyHash> index;
+        CCrowdedVertex crowded(list, count, faceNormal, contribution, threshold);
         for (size_t p = 0; p < count; ++p) {
             const size_t i = size_t(list[p]);
-            const V3f n = faceNormal[i / 3];
-            const auto [it, added] = index.try_emplace(KeyOf(n), uint32_t(classes.size()));
-            if (added) classes.push_back(SClass{n, V3f(0.0f), V3f(0.0f)});
-            classOf[p] = it->second;
-            classes[it->second].sum += contribution[i];
-        }
-        const size_t k = classes.size();
-        bool allTogether = false;
-        if (k > kPairwiseCorners && threshold < 0.999f) {
-            // Normals within half the crease angle of one axis (with room for rounding) are all within
-            // the crease angle of each other.
-            V3f axis(0.0f);
-            for (const SClass& c : classes) axis += c.normal;
-            axis = axis.normalized();
-            const double half = std::acos(std::clamp(double(threshold), -1.0, 1.0)) / 2.0 - 1e-4;
-            allTogether = half > 0.0;
-            for (const SClass& c : classes) {
-                const bool zero = c.normal == V3f(0.0f);
-                if (zero ? threshold > 0.0f : std::acos(std::clamp(double(c.normal ^ axis), -1.0, 1.0)) > half) {
-                    allTogether = false;
-                    break;
-                }
-            }
-        }
-        if (allTogether) {
-            V3f total(0.0f);
-            for (const SClass& c : classes) total += c.sum;
-            for (SClass& c : classes) c.blended = total;
-        } else {
-            for (SClass& a : classes)
-                for (const SClass& b : classes)
-                    if ((b.normal ^ a.normal) >= threshold) a.blended += b.sum;
-        }
-        for (size_t p = 0; p < count; ++p) {
-            const size_t i = size_t(list[p]);
-            const SClass& c = classes[classOf[p]];
+            const V3f fj = faceNormal[i / 3];
             // A face outside its own crease angle (a zero normal) still takes its own corner.
-            finish(i, (c.normal ^ c.normal) >= threshold ? c.blended : c.blended + contribution[i]);
+            const V3f sum = crowded.Sum(fj);
+            finish(i, (fj ^ fj) >= threshold ? sum : sum + contribution[i]);
         }
     }
 }

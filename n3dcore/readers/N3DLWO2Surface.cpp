@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "framework/foundation/ZTHashMix.h"
 #include "n3dcore/readers/N3DLWO2Reader.h"
 #include "n3dcore/mesh/N3DMaterial.h"
 #include "n3dcore/mesh/N3DMesh.h"
@@ -231,7 +232,7 @@ void N3DLWO2Reader::ApplyUVMaps(N3DMesh* mesh) {
             if (!HasImage(material)) continue;
             for (const N3DLWO2UVMap& map : data.vmaps) {
                 if (!ZTString::IsEqual(map.name, uvName, 0)) continue;
-                std::unordered_map<uint32_t, size_t> firstHit;
+                std::unordered_map<uint32_t, size_t, Zantor::ZTMixedHash> firstHit;  // points the file chose
                 for (size_t i = 0; i < map.points.size(); ++i) firstHit.emplace(map.points[i], i);
                 for (const int32_t t : material->triangles) {
                     const size_t c = TriangleStart(mesh, t);
