@@ -23,6 +23,7 @@
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 using namespace Zantor;
 using namespace xercesc;
@@ -37,33 +38,7 @@ std::string Folder() {
 
 ZTString Win(const std::string& unixPath) { return ZTString(std::u16string_view(w32c::ToWindowsPath(unixPath))); }
 
-std::string Utf8(const XMLCh* text) {
-    std::string out;
-    if (!text) return out;
-    for (std::u16string_view s(text); !s.empty(); s.remove_prefix(1)) {
-        char32_t c = s.front();
-        if (c >= 0xD800 && c < 0xDC00 && s.size() > 1) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[1] - 0xDC00);
-            s.remove_prefix(1);
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string Utf8(const XMLCh* text) { return text ? w32c::Utf16ToUtf8(text) : std::string(); }
 
 // What a reading saw: the elements, and the root's text and attribute "v".
 struct SSeen {
