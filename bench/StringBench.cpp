@@ -184,7 +184,7 @@ void BM_ReplaceAllU16String(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceAllU16String)->Arg(50000)->Arg(200000);
 
-// A format of range(0) marks that no conversion letter follows ("% 1 " repeated), then one that does.
+// A format of range(0) marks that no conversion letter follows ("% 1 " repeated).
 std::u16string MarksWithoutConversion(size_t marks) {
     std::u16string text;
     for (size_t i = 0; i < marks; ++i) text += u"% 1 ";
