@@ -83,7 +83,9 @@ class WatchedDomParser : public XercesDOMParser {
 public:
     explicit WatchedDomParser(SGrowthWatch& watch) : m_watch(watch) {}
     void entityDecl(const DTDEntityDecl& entity, bool isParameter, bool isIgnored) override {
-        m_watch.Entity();
+        // An ignored one (a predefined entity declared again) defines nothing; the event reading does not
+        // tell of it either.
+        if (!isIgnored) m_watch.Entity();
         XercesDOMParser::entityDecl(entity, isParameter, isIgnored);
     }
     void attDef(const DTDElementDecl& element, const DTDAttDef& attribute, bool ignoring) override {

@@ -153,6 +153,19 @@ TEST_F(XmlGrowth, EveryHostileDocumentTypeIsRefusedByEveryReading) {
     for (const SReading& r : Readings()) EXPECT_EQ(r.read(parser, "<r v='1'>t<c/></r>").elements, 2) << r.name;
 }
 
+// A predefined entity declared again, as XML allows, defines nothing new: every reading reads the document.
+TEST_F(XmlGrowth, APredefinedEntityDeclaredAgainIsReadByEveryReading) {
+    ZTXmlParser parser;
+    const std::string text = "<!DOCTYPE r [<!ENTITY lt \"&#38;#60;\">]><r v='&lt;'>&lt;</r>";
+    for (const SReading& r : Readings()) {
+        SCOPED_TRACE(r.name);
+        SSeen seen;
+        ASSERT_NO_THROW(seen = r.read(parser, text));
+        EXPECT_EQ(seen.text, "<");
+        EXPECT_EQ(seen.value, "<");
+    }
+}
+
 // Documents written by Debian's python3 (its DOM writer and its tree writer), with document types that
 // declare elements, attribute lists without defaults and outside definitions, comments, processing
 // instructions, character data sections, escaped and non-ASCII text, in UTF-8 and UTF-16; python3 reads
