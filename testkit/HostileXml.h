@@ -40,9 +40,11 @@ inline std::string Repeated(const std::string& text, int times) {
 } // namespace hostilexml
 
 // root: the reader's root element name; content: what the reader expects inside it (ASCII); outsideFile:
-// an absolute host path that no document may read.
+// an absolute host path that no document may read; rootAttributes: the reader's own attributes of the root,
+// written as in a start tag after a blank (ASCII; never "a", which the table uses).
 inline std::vector<SHostileXml> HostileXmlDocuments(const std::string& root, const std::string& content,
-                                                    const std::string& outsideFile) {
+                                                    const std::string& outsideFile,
+                                                    const std::string& rootAttributes = "") {
     using hostilexml::Repeated;
     struct SForm {
         const char* what;
@@ -84,8 +86,8 @@ inline std::vector<SHostileXml> HostileXmlDocuments(const std::string& root, con
     };
     std::vector<SHostileXml> table;
     for (const SForm& f : forms) {
-        const std::string body = "<!DOCTYPE " + root + " [" + f.declarations + "]>\n<" + root + f.attributes + ">" +
-                                 f.use + content + "</" + root + ">\n";
+        const std::string body = "<!DOCTYPE " + root + " [" + f.declarations + "]>\n<" + root + rootAttributes +
+                                 f.attributes + ">" + f.use + content + "</" + root + ">\n";
         table.push_back({std::string(f.what) + ", UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body});
         const std::string wide = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + body;
         table.push_back({std::string(f.what) + ", UTF-16LE", hostilexml::Utf16(wide, true)});
@@ -93,8 +95,8 @@ inline std::vector<SHostileXml> HostileXmlDocuments(const std::string& root, con
     }
     // The document type beside an outside definition, which is never read.
     table.push_back({"an entity beside an outside definition",
-                     "<!DOCTYPE " + root + " SYSTEM \"" + file + "\" [<!ENTITY e \"e\">]><" + root + ">&e;" + content +
-                         "</" + root + ">"});
+                     "<!DOCTYPE " + root + " SYSTEM \"" + file + "\" [<!ENTITY e \"e\">]><" + root + rootAttributes +
+                         ">&e;" + content + "</" + root + ">"});
     return table;
 }
 
