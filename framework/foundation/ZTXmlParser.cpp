@@ -82,14 +82,14 @@ struct SGrowthWatch {
 class WatchedDomParser : public XercesDOMParser {
 public:
     explicit WatchedDomParser(SGrowthWatch& watch) : m_watch(watch) {}
+    // An ignored declaration (a predefined entity or an attribute declared again) defines nothing; the
+    // event reading does not tell of it either.
     void entityDecl(const DTDEntityDecl& entity, bool isParameter, bool isIgnored) override {
-        // An ignored one (a predefined entity declared again) defines nothing; the event reading does not
-        // tell of it either.
         if (!isIgnored) m_watch.Entity();
         XercesDOMParser::entityDecl(entity, isParameter, isIgnored);
     }
     void attDef(const DTDElementDecl& element, const DTDAttDef& attribute, bool ignoring) override {
-        m_watch.AttributeDefault(attribute.getValue());
+        if (!ignoring) m_watch.AttributeDefault(attribute.getValue());
         XercesDOMParser::attDef(element, attribute, ignoring);
     }
 

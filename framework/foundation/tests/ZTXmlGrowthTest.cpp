@@ -153,16 +153,19 @@ TEST_F(XmlGrowth, EveryHostileDocumentTypeIsRefusedByEveryReading) {
     for (const SReading& r : Readings()) EXPECT_EQ(r.read(parser, "<r v='1'>t<c/></r>").elements, 2) << r.name;
 }
 
-// A predefined entity declared again, as XML allows, defines nothing new: every reading reads the document.
-TEST_F(XmlGrowth, APredefinedEntityDeclaredAgainIsReadByEveryReading) {
+// Declarations that XML lets a document make again, and that then define nothing (a predefined entity, an
+// attribute declared once before): every reading reads the document.
+TEST_F(XmlGrowth, DeclarationsMadeAgainAreReadByEveryReading) {
     ZTXmlParser parser;
-    const std::string text = "<!DOCTYPE r [<!ENTITY lt \"&#38;#60;\">]><r v='&lt;'>&lt;</r>";
-    for (const SReading& r : Readings()) {
-        SCOPED_TRACE(r.name);
-        SSeen seen;
-        ASSERT_NO_THROW(seen = r.read(parser, text));
-        EXPECT_EQ(seen.text, "<");
-        EXPECT_EQ(seen.value, "<");
+    for (const std::string text : {"<!DOCTYPE r [<!ENTITY lt \"&#38;#60;\">]><r v='&lt;'>&lt;</r>",
+                                   "<!DOCTYPE r [<!ATTLIST r v CDATA #IMPLIED><!ATTLIST r v CDATA \"d\">]><r>&lt;</r>"}) {
+        for (const SReading& r : Readings()) {
+            SCOPED_TRACE(text + " / " + r.name);
+            SSeen seen;
+            ASSERT_NO_THROW(seen = r.read(parser, text));
+            EXPECT_EQ(seen.text, "<");
+            EXPECT_EQ(seen.value, text.find("ENTITY") != std::string::npos ? "<" : "");
+        }
     }
 }
 
