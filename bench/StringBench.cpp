@@ -1,5 +1,7 @@
 // ZTString beside std::u16string on the operations the framework leans on: copies (shared arrays
-// against deep copies), appends, searches, hashing and UTF-8 conversion (also against raw iconv).
+// against deep copies), appends, searches, hashing, UTF-8 conversion (also against raw iconv), and the
+// replacement of every hit and formatting, each at two sizes four times apart, which a linear cost keeps
+// at one ratio to its anchor.
 #include "BenchRatioReporter.h"
 
 #include <functional>
@@ -8,6 +10,7 @@
 
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/foundation/ZTStringFormatParameter.h"
 
 using namespace Zantor;
 
@@ -150,6 +153,65 @@ void BM_FromUTF8Iconv(benchmark::State& state) {
 }
 BENCHMARK(BM_FromUTF8Iconv)->Arg(64)->Arg(4096);
 
+// units/2 hits of "a" in "ab ab ...", each replaced by a longer text.
+void BM_ReplaceAllZTString(benchmark::State& state) {
+    std::u16string text;
+    while (text.size() < size_t(state.range(0))) text += u"ab";
+    const ZTString original(text), pattern(u"a"), replacement(u"xy");
+    for (auto _ : state) {
+        ZTString s(original);
+        ZTString::ReplaceAll(s, pattern, replacement);
+        benchmark::DoNotOptimize(s.GetBuffer());
+    }
+}
+BENCHMARK(BM_ReplaceAllZTString)->Arg(50000)->Arg(200000);
+
+// The same result built once with the standard string's search and appends.
+void BM_ReplaceAllU16String(benchmark::State& state) {
+    std::u16string text;
+    while (text.size() < size_t(state.range(0))) text += u"ab";
+    const std::u16string pattern(u"a"), replacement(u"xy");
+    for (auto _ : state) {
+        std::u16string s;
+        size_t copied = 0;
+        for (size_t at; (at = text.find(pattern, copied)) != std::u16string::npos; copied = at + pattern.size()) {
+            s.append(text, copied, at - copied);
+            s.append(replacement);
+        }
+        s.append(text, copied);
+        benchmark::DoNotOptimize(s.data());
+    }
+}
+BENCHMARK(BM_ReplaceAllU16String)->Arg(50000)->Arg(200000);
+
+// A format of range(0) marks that no conversion letter follows ("% 1 " repeated).
+std::u16string MarksWithoutConversion(size_t marks) {
+    std::u16string text;
+    for (size_t i = 0; i < marks; ++i) text += u"% 1 ";
+    return text;
+}
+
+void BM_FormatMarksZTString(benchmark::State& state) {
+    const ZTString format(MarksWithoutConversion(size_t(state.range(0))));
+    for (auto _ : state) {
+        ZTString out;
+        ZTString::Format(out, format, int32_t(7));
+        benchmark::DoNotOptimize(out.GetBuffer());
+    }
+}
+BENCHMARK(BM_FormatMarksZTString)->Arg(20000)->Arg(80000);
+
+// The anchor: one pass over the same text, unit by unit, into a standard string.
+void BM_FormatMarksU16String(benchmark::State& state) {
+    const std::u16string format = MarksWithoutConversion(size_t(state.range(0)));
+    for (auto _ : state) {
+        std::u16string out;
+        for (char16_t c : format) out += c;
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_FormatMarksU16String)->Arg(20000)->Arg(80000);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -162,5 +224,11 @@ int main(int argc, char** argv) {
                                     {"BM_HashZTString/16", "BM_HashU16String/16"},
                                     {"BM_HashZTString/4096", "BM_HashU16String/4096"},
                                     {"BM_ToUTF8ZTString/4096", "BM_ToUTF8Iconv/4096"},
-                                    {"BM_FromUTF8ZTString/4096", "BM_FromUTF8Iconv/4096"}});
+                                    {"BM_FromUTF8ZTString/4096", "BM_FromUTF8Iconv/4096"},
+                                    {"BM_ReplaceAllZTString/50000", "BM_ReplaceAllU16String/50000"},
+                                    {"BM_ReplaceAllZTString/200000", "BM_ReplaceAllU16String/200000"},
+                                    {"BM_ReplaceAllZTString/200000", "BM_ReplaceAllZTString/50000"},
+                                    {"BM_FormatMarksZTString/20000", "BM_FormatMarksU16String/20000"},
+                                    {"BM_FormatMarksZTString/80000", "BM_FormatMarksU16String/80000"},
+                                    {"BM_FormatMarksZTString/80000", "BM_FormatMarksZTString/20000"}});
 }

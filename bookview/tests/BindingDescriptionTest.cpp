@@ -11,6 +11,7 @@
 
 #include "bookview/SBookViewerBindingDescription.h"
 #include "bookview/tests/BookTestFiles.h"
+#include "testkit/HostileXml.h"
 #include "testkit/ImageTools.h"
 #include "testkit/LoopbackServer.h"
 
@@ -216,6 +217,19 @@ TEST(BookBindingReader, KeepsTheFirstThousandPagesOfMore) {
     EXPECT_EQ(d->LastPageIndex, 999);
     EXPECT_EQ(d->Pages[0].Number, 1);
     EXPECT_EQ(d->Pages[999].Number, 1000);
+}
+
+TEST(BookBindingReader, EveryHostileDocumentTypeReadsAsFalse) {
+    const std::string outside = booktest::Write("outside.txt", "<Bind>0</Bind>");
+    const std::string content = "<Story><ContentsName>c</ContentsName></Story>";
+    auto plain = std::make_unique<SBookViewerBindingDescription>();
+    ASSERT_TRUE(plain->ReadBindingXML(Win(booktest::Write("plain.xml", "<B>" + content + "</B>"))));
+    for (const testkit::SHostileXml& h : testkit::HostileXmlDocuments("B", content, outside)) {
+        SCOPED_TRACE(h.what);
+        auto d = std::make_unique<SBookViewerBindingDescription>();
+        EXPECT_FALSE(d->ReadBindingXML(Win(booktest::Write("hostile.xml", h.bytes))));
+        EXPECT_EQ(d->ContentsName.GetLength(), 0);
+    }
 }
 
 TEST(BookBindingReader, DocumentsThatReachOutsideReadAsFalseAndFetchNothing) {

@@ -10,10 +10,13 @@
 
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTEventSignal.h"
+#include "framework/app/ZTIdentifier.h"
 
 namespace Zantor {
 
 namespace {
+
+ZTIdentifier BackgroundTaskFailedKey;
 
 struct STask {
     BackgroundWork work;
@@ -55,6 +58,7 @@ void WorkerLoop(std::shared_ptr<SService> s) {
         try {
             if (task.work) task.work(task.event);
         } catch (...) {
+            task.event.SetUnsignedParameter(BackgroundTaskFailedKey, 1);
         }
         boost::signals2::connection delivery;
         if (task.completion) {
@@ -117,6 +121,11 @@ int32_t GetBackgroundTaskLimit() {
     if (!s) return 0;
     std::lock_guard<std::mutex> hold(s->lock);
     return s->limit;
+}
+
+bool IsBackgroundTaskFailed(const ZTEvent& event) {
+    uint32_t failed = 0;
+    return event.FindUnsignedParameter(BackgroundTaskFailedKey, failed) && failed != 0;
 }
 
 int32_t PostBackgroundCall(BackgroundWork work, BackgroundCompletion completion, const ZTEvent& event) {

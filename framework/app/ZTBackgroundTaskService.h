@@ -20,7 +20,10 @@ bool HasBackgroundTaskService() noexcept;
 // At least 1; a lower limit lets running works finish.
 void SetBackgroundTaskLimit(int32_t count);
 int32_t GetBackgroundTaskLimit();
-// Any thread. 1 when queued; 0 without a service. A work that throws still has its completion run.
+// Any thread. 1 when queued; 0 without a service. A work that throws still has its completion run, with
+// the event marked failed.
 int32_t PostBackgroundCall(BackgroundWork work, BackgroundCompletion completion, const ZTEvent& event);
+// In a completion: true when its work threw.
+bool IsBackgroundTaskFailed(const ZTEvent& event);
 
 } // namespace Zantor

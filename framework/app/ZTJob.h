@@ -30,6 +30,8 @@ public:
     static constexpr int32_t kResultFinished = 1;
     static constexpr int32_t kResultProgress = 2;
     static constexpr int32_t kResultCancelled = 3;
+    // A job function that threw and stored no code, or the finished code.
+    static constexpr int32_t kResultFailed = 4;
 
     ZTJob();
     ~ZTJob() override;

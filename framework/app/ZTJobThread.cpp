@@ -274,6 +274,7 @@ void ZTJobThread::RunJob(ZTEvent& event) {
     const uint64_t id = ZTJob::GetJobId(event);
     const std::shared_ptr<ReplySignal> reply = ReadReplySignal(event);
     JobFunction function;
+    bool threw = false;
     if (event.GetParameters().GetValue(JobFunctionKey, function)) {
         event.EraseParameter(JobControlKey);
         event.EraseParameter(JobRunClassKey);
@@ -281,12 +282,14 @@ void ZTJobThread::RunJob(ZTEvent& event) {
         try {
             function(event);
         } catch (...) {
-            // The job still reports, with what it stored.
+            // The job still reports, with what it stored, but never as finished.
+            threw = true;
         }
     }
     if (id != 0) ZTJob::SetJobId(event, id);
     if (reply) event.GetParameters().SetValue(JobReplySignalKey, reply);
-    const int64_t result = ReadInt(event, JobResultKey, ZTJob::kResultFinished);
+    int64_t result = ReadInt(event, JobResultKey, threw ? ZTJob::kResultFailed : ZTJob::kResultFinished);
+    if (threw && result == ZTJob::kResultFinished) result = ZTJob::kResultFailed;
     // Waits until the UI thread has handled the final report.
     Report(event, result, 1);
     ZTJob::SetControlCode(event, 2);

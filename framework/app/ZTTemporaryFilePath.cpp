@@ -154,9 +154,12 @@ void ZTTemporaryFilePath::Commit() {
         const ZTString& side;
         ~HoldUntilReturn() { Release(fd, side); }
     } hold{m_holdFd, m_alternativePath};
-    if (!IsExistingFile(m_alternativePath)) return;
-    if (m_alternative) {
-        if (!IsExistingFile(m_targetPath)) return;
+    // No folder for a side file: nothing was written, and the writer's own open has failed already.
+    if (m_alternativePath.GetLength() == 0) return;
+    if (!IsExistingFile(m_alternativePath)) throw ZTFileException(303, "", 0, "", m_alternativePath);
+    // A target that went away meanwhile (a sync client's or a delete-then-rename saver's doing) leaves a
+    // free place, taken as a new file's: a side file left behind would be swept by the next save.
+    if (m_alternative && IsExistingFile(m_targetPath)) {
         KeepMode(m_alternativePath, m_targetPath);
         try {
             ReplaceFile(m_targetPath, m_alternativePath);

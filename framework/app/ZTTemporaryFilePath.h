@@ -29,12 +29,13 @@ public:
     const ZTString& GetTargetPath() const noexcept { return m_targetPath; }
     // The side file (empty when there is no folder for it).
     const ZTString& GetWritePath() const noexcept { return m_alternativePath; }
-    // Effective once; nothing is moved when the side file is gone, or when the target stood there at
-    // construction and has gone since. A target that stood there is replaced, and the new file keeps its
-    // mode; a refused replacement (a target held open) throws ZTException 2 and leaves the new content at
-    // the side file. A target that did not stand there is never replaced: when one appeared meanwhile
-    // (another writer's), ZTException 2, and the side file is deleted. A new file has the mode a plain
-    // create gives.
+    // Effective once; returns only with the new content at the target (or, with an empty write path, when
+    // nothing was written). A side file that is gone throws ZTFileException 303. A target that stands there
+    // is replaced, and the new file keeps its mode; a refused replacement (a target held open) throws
+    // ZTException 2 and leaves the new content at the side file. A free target place, also one that a
+    // target standing at construction has left since, is taken without replacing: when a file appeared
+    // there meanwhile (another writer's), ZTException 2, and the side file is deleted. A new file has the
+    // mode a plain create gives; one whose target went away keeps the side file's (the user's alone).
     void Commit();
 
 private:

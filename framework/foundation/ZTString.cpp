@@ -371,13 +371,18 @@ void ZTString::ReplaceAll(ZTString& string, const ZTString& pattern, const ZTStr
     // Own copies: pattern or replacement may be the string itself.
     const ZTString what(pattern);
     const ZTString with(replacement);
-    SRange range{0, string.m_length};
     SRange hit;
-    while (Find(hit, string, range, what, 0)) {
-        string.Replace(hit, with);
-        const int32_t next = hit.start + with.m_length;
-        range = SRange{next, string.m_length - next};
-    }
+    if (!Find(hit, string, SRange{0, string.m_length}, what, 0)) return;
+    // Built once, piece by piece: moving the tail at every hit would cost the length for each hit.
+    ZTString result;
+    int32_t copied = 0;
+    do {
+        result.AppendUnits(string.GetBuffer() + copied, hit.start - copied);
+        result.Append(with);
+        copied = hit.start + hit.length;
+    } while (Find(hit, string, SRange{copied, string.m_length - copied}, what, 0));
+    result.AppendUnits(string.GetBuffer() + copied, string.m_length - copied);
+    string = std::move(result);
 }
 
 // ---- comparison and search ----

@@ -30,6 +30,8 @@ void Run(ZTString& out, const ZTString& format, const ZTStringFormatParameter* c
     const int32_t n = f.GetLength();
     int32_t counter = 0;
     int32_t literal = 0; // start of the text not yet copied
+    // No conversion letter stands at or after this place: each mark there is text without a new scan.
+    int32_t noLetterFrom = n;
     ZTString piece;
     int32_t j = 0;
     while (j < n) {
@@ -54,8 +56,11 @@ void Run(ZTString& out, const ZTString& format, const ZTStringFormatParameter* c
             continue;
         }
         int32_t k = specStart + 1;
-        while (k < n && !IsConversionLetter(u[k])) ++k;
-        if (k == n) {
+        if (k < noLetterFrom) {
+            while (k < n && !IsConversionLetter(u[k])) ++k;
+            if (k == n) noLetterFrom = specStart + 1;
+        }
+        if (k >= noLetterFrom) {
             // Not a conversion after all: the mark stays text, and what follows is read again.
             ++j;
             continue;

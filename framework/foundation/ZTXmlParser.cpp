@@ -9,13 +9,18 @@
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax/DTDHandler.hpp>
 #include <xercesc/sax2/ContentHandler.hpp>
+#include <xercesc/sax2/DeclHandler.hpp>
 #include <xercesc/sax2/LexicalHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
 #include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/DTD/DTDAttDef.hpp>
+#include <xercesc/validators/DTD/DTDElementDecl.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include <vector>
 
@@ -62,13 +67,63 @@ public:
     ErrorHandler* forward = nullptr;
 };
 
+// A document type that makes a document grow past its own size as it is read: an entity declaration
+// (each reference repeats the entity, nested ones multiply) or an attribute default (given to every
+// element without the attribute). No format the system reads declares one, so such a document is refused
+// once its document type is read, before any of its content.
+struct SGrowthWatch {
+    void Entity() { declared = true; }
+    void AttributeDefault(const XMLCh* value) {
+        if (value) declared = true;
+    }
+    bool declared = false;
+};
+
+class WatchedDomParser : public XercesDOMParser {
+public:
+    explicit WatchedDomParser(SGrowthWatch& watch) : m_watch(watch) {}
+    // An ignored declaration (a predefined entity or an attribute declared again) defines nothing; the
+    // event reading does not tell of it either.
+    void entityDecl(const DTDEntityDecl& entity, bool isParameter, bool isIgnored) override {
+        if (!isIgnored) m_watch.Entity();
+        XercesDOMParser::entityDecl(entity, isParameter, isIgnored);
+    }
+    void attDef(const DTDElementDecl& element, const DTDAttDef& attribute, bool ignoring) override {
+        if (!ignoring) m_watch.AttributeDefault(attribute.getValue());
+        XercesDOMParser::attDef(element, attribute, ignoring);
+    }
+
+private:
+    SGrowthWatch& m_watch;
+};
+
+class WatchedDeclarations : public DeclHandler, public DTDHandler {
+public:
+    explicit WatchedDeclarations(SGrowthWatch& watch) : m_watch(watch) {}
+    void elementDecl(const XMLCh* const, const XMLCh* const) override {}
+    void attributeDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const,
+                       const XMLCh* const value) override {
+        m_watch.AttributeDefault(value);
+    }
+    void internalEntityDecl(const XMLCh* const, const XMLCh* const) override { m_watch.Entity(); }
+    void externalEntityDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const) override { m_watch.Entity(); }
+    void notationDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
+    void unparsedEntityDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+        m_watch.Entity();
+    }
+    void resetDocType() override {}
+
+private:
+    SGrowthWatch& m_watch;
+};
+
 [[noreturn]] void Fail() { throw ZTException(1, "", 0, ""); }
 
 } // namespace
 
 class ZTXmlParser::Private {
 public:
-    Private() {
+    Private() : dom(watch), declarations(watch) {
         security.setEntityExpansionLimit(kEntityExpansionLimit);
         dom.setValidationScheme(XercesDOMParser::Val_Never);
         dom.setDoSchema(false);
@@ -96,6 +151,7 @@ public:
             sax->setProperty(XMLUni::fgXercesSecurityManager, &security);
             sax->setEntityResolver(&resolver);
             sax->setErrorHandler(&errors);
+            sax->setDTDHandler(&declarations);
         }
         return *sax;
     }
@@ -103,13 +159,36 @@ public:
     void Begin() {
         errors.resetErrors();
         resolver.requests = 0;
+        watch.declared = false;
     }
-    bool Refused() const { return errors.fatal > 0 || resolver.requests > 0; }
+    bool Refused() const { return errors.fatal > 0 || resolver.requests > 0 || watch.declared; }
 
+    // Token by token, so that a refusal ends the reading at once: the document type is the first token.
+    void ParseDom(const InputSource& source) {
+        XMLPScanToken token;
+        bool more = dom.parseFirst(source, token);
+        while (more && !Refused()) more = dom.parseNext(token);
+        if (more) dom.parseReset(token);
+    }
+    // The same for events; true when stop ended the reading.
+    bool ParseSax(const InputSource& source, const bool& stop) {
+        SAX2XMLReader& reader = Sax();
+        // Given again each time: the reader stops telling of declarations when the lexical handler goes.
+        reader.setDeclarationHandler(&declarations);
+        XMLPScanToken token;
+        bool more = reader.parseFirst(source, token);
+        while (more && !stop && !Refused()) more = reader.parseNext(token);
+        // A reading left midway must be reset, or the next one on this reader fails.
+        if (more) reader.parseReset(token);
+        return stop;
+    }
+
+    SGrowthWatch watch;
     SecurityManager security;
     RefusingResolver resolver;
     RecordingErrors errors;
-    XercesDOMParser dom;
+    WatchedDomParser dom;
+    WatchedDeclarations declarations;
     SAX2XMLReader* sax = nullptr;
 };
 
@@ -123,7 +202,7 @@ DOMDocument* ZTXmlParser::ParseMemory(const void* bytes, size_t count) {
     bool thrown = false;
     try {
         MemBufInputSource source(static_cast<const XMLByte*>(bytes), XMLSize_t(count), "memory", false);
-        p.dom.parse(source);
+        p.ParseDom(source);
     } catch (...) {
         thrown = true;
     }
@@ -142,7 +221,7 @@ DOMDocument* ZTXmlParser::ParseSource(const InputSource& source, ErrorHandler& r
     p.errors.forward = &reporter;
     bool thrown = false;
     try {
-        p.dom.parse(source);
+        p.ParseDom(source);
     } catch (...) {
         // The library's own exceptions; the refusal below reports them as one.
         thrown = true;
@@ -171,7 +250,8 @@ void ZTXmlParser::ParseMemoryWithHandler(const void* bytes, size_t count, Conten
     try {
         reader.setContentHandler(&handler);
         MemBufInputSource source(static_cast<const XMLByte*>(bytes), XMLSize_t(count), "memory", false);
-        reader.parse(source);
+        static const bool kNever = false;
+        p.ParseSax(source, kNever);
     } catch (...) {
         thrown = true;
     }
@@ -191,12 +271,7 @@ bool ZTXmlParser::ParseMemoryUntilStopped(const void* bytes, size_t count, Conte
         // A handler that also takes the document type sees it, and may stop there.
         reader.setLexicalHandler(dynamic_cast<LexicalHandler*>(&handler));
         MemBufInputSource source(static_cast<const XMLByte*>(bytes), XMLSize_t(count), "memory", false);
-        XMLPScanToken token;
-        bool more = reader.parseFirst(source, token);
-        while (more && !stop && !p.Refused()) more = reader.parseNext(token);
-        stopped = stop;
-        // A reading left midway must be reset, or the next one on this reader fails.
-        if (more) reader.parseReset(token);
+        stopped = p.ParseSax(source, stop);
     } catch (...) {
         thrown = true;
     }

@@ -14,6 +14,7 @@
 #include "hub/browser/RDPageServices.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/tests/BrowserTestKit.h"
+#include "testkit/HostileXml.h"
 #include "win32compat/kernel/Clock.h"
 
 using namespace Zantor;
@@ -181,6 +182,32 @@ TEST(WhiteListVersion, ThePackedListsRootVersionOrZero) {
         ReadWebWhiteListVersion(version, WinPath(path));
         EXPECT_EQ(U(version), r.version) << r.name;
         EXPECT_FALSE(PathExists(WinPath(path + ".unpacked"))) << "the unpacked copy is gone";
+    }
+}
+
+// A packed list whose document type would make it grow as it is read gives no version and no server.
+TEST(WhiteListEntries, AListOfAHostileDocumentTypeGivesNothing) {
+    ZTIdentifierRegistry::Create();
+    const std::string dir = testkit::CurrentPrefix() + "/drive_c";
+    mkdir(dir.c_str(), 0700);
+    WriteText(dir + "/outside.txt", "OUTSIDE");
+    const std::string path = dir + "/webWhiteList.xml";
+    const std::string content = "<server showbar=\"1\" ver=\"1.0.0\">https://a\\.invalid/.*</server>";
+    WriteText(path, "<?xml version=\"1.0\"?><list version=\"8\">" + content + "</list>");
+    ASSERT_TRUE(PackFileInPlace(WinPath(path)));
+    RDWebViewFilterList entries;
+    LoadWebWhiteList(entries, WinPath(path));
+    ASSERT_EQ(entries.size(), 1u);
+    for (const testkit::SHostileXml& h :
+         testkit::HostileXmlDocuments("list", content, dir + "/outside.txt", " version=\"8\"")) {
+        SCOPED_TRACE(h.what);
+        WriteText(path, h.bytes);
+        ASSERT_TRUE(PackFileInPlace(WinPath(path)));
+        ZTString version("junk");
+        ReadWebWhiteListVersion(version, WinPath(path));
+        EXPECT_EQ(U(version), "0");
+        LoadWebWhiteList(entries, WinPath(path));
+        EXPECT_TRUE(entries.empty());
     }
 }
 

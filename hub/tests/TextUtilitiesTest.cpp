@@ -15,6 +15,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "hub/services/RDTemporaryFilePath.h"
 #include "hub/services/RDTextUtilities.h"
+#include "testkit/HostileXml.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
@@ -157,6 +158,23 @@ TEST(TextUtilities, XmlVersionIsTheRootsAttributeOrOneHundred) {
         ZTString out("junk");
         ReadXmlDocumentVersion(out, Windows(dir + "/" + r.file));
         EXPECT_EQ(std::u16string(out.GetView()), r.version) << r.file;
+    }
+}
+
+// The downloaded print-service document whose document type would make it grow as it is read is not read.
+TEST(TextUtilities, XmlVersionOfAHostileDocumentTypeIsOneHundred) {
+    const std::string dir = testkit::CurrentPrefix();
+    std::ofstream(dir + "/outside.txt") << "OUTSIDE";
+    std::ofstream(dir + "/plain.xml") << "<?xml version=\"1.0\"?><info version=\"105\"><a/></info>";
+    ZTString out;
+    ReadXmlDocumentVersion(out, Windows(dir + "/plain.xml"));
+    ASSERT_EQ(std::u16string(out.GetView()), u"105");
+    for (const testkit::SHostileXml& h :
+         testkit::HostileXmlDocuments("info", "<a/>", dir + "/outside.txt", " version=\"105\"")) {
+        std::ofstream(dir + "/hostile.xml", std::ios::binary | std::ios::trunc) << h.bytes;
+        out = ZTString("junk");
+        ReadXmlDocumentVersion(out, Windows(dir + "/hostile.xml"));
+        EXPECT_EQ(std::u16string(out.GetView()), u"100") << h.what;
     }
 }
 

@@ -1,5 +1,6 @@
 // The background task service: works on worker threads within the limit, completions on the UI thread
-// with the event the work filled, a throwing work still completed, and the end of the service.
+// with the event the work filled, a throwing work still completed but marked failed, and the end of the
+// service.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -74,7 +75,7 @@ TEST_F(BackgroundTasks, WorksRunWithinTheLimitAndCompleteOnTheUIThreadInOrder) {
     const std::thread::id ui = std::this_thread::get_id();
     std::atomic<int> running{0}, most{0};
     std::vector<uint32_t> completed;
-    std::vector<bool> onUI;
+    std::vector<bool> onUI, failed;
     for (uint32_t i = 1; i <= 4; ++i) {
         ZTEvent event(TaskKind);
         auto work = [&, i](ZTEvent& e) {
@@ -95,6 +96,7 @@ TEST_F(BackgroundTasks, WorksRunWithinTheLimitAndCompleteOnTheUIThreadInOrder) {
             e.FindUnsignedParameter(TaskValueKey, v);
             completed.push_back(v);
             onUI.push_back(std::this_thread::get_id() == ui);
+            failed.push_back(IsBackgroundTaskFailed(e));
             return 1;
         };
         EXPECT_EQ(PostBackgroundCall(work, completion, event), 1);
@@ -102,6 +104,7 @@ TEST_F(BackgroundTasks, WorksRunWithinTheLimitAndCompleteOnTheUIThreadInOrder) {
     ASSERT_TRUE(PumpUntil([&] { return completed.size() == 4; }));
     EXPECT_EQ(completed, std::vector<uint32_t>({10, 20, 30, 40}));
     EXPECT_EQ(onUI, std::vector<bool>(4, true));
+    EXPECT_EQ(failed, std::vector<bool>({false, false, true, false}));
     EXPECT_EQ(most.load(), 1);
 }
 

@@ -304,8 +304,16 @@ TEST_F(JobThreadTest, ResultCodes) {
              throw std::runtime_error("job failed");
          },
          5},
-        {4, [](ZTEvent&) { throw ZTException(1, "", 0, ""); }, 1},
+        // A job that threw is never reported finished.
+        {4, [](ZTEvent&) { throw ZTException(1, "", 0, ""); }, 4},
         {5, [](ZTEvent& event) { event.EraseParameter(JobIdKey); }, 1},
+        {6,
+         [](ZTEvent& event) {
+             ZTJob::SetResultCode(event, 1);
+             throw std::runtime_error("failed after storing finished");
+         },
+         4},
+        {7, [](ZTEvent&) { throw 7; }, 4},
     };
     std::map<int64_t, uint64_t> ids;
     for (const auto& c : cases) ids[c.tag] = Add(c.function, c.tag);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <set>
@@ -160,19 +161,65 @@ TEST_F(ZTTemporaryFilePathTest, AnExistingFileIsReplacedOnCommitOnly) {
     EXPECT_FALSE(PathExists(P(R"(C:\d\a.txt.0.saving)")));
 }
 
-TEST_F(ZTTemporaryFilePathTest, ATargetGoneBeforeTheCommitKeepsTheNewContentAside) {
+// What other programs do to the target or the side file between the writing and the commit: the commit
+// either returns with the new content at the target or throws, and never leaves the content in a side file
+// that the next save of the target sweeps away.
+TEST_F(ZTTemporaryFilePathTest, ACommitEndsWithTheContentAtTheTargetOrThrows) {
     const ZTString target = P(R"(C:\d\g.txt)");
-    Put(target, "old");
-    ZTString written;
-    {
-        ZTTemporaryFilePath t(target);
-        written = t.GetWritePath();
-        Put(written, "new");
-        DeleteFile(target);
-        t.Commit();
+    const struct {
+        const char* what;
+        std::function<void(const ZTString& side)> meanwhile;
+        bool written;  // else the commit throws
+        const char* at;  // the target's content afterwards; null for no file
+    } cases[] = {
+        {"target removed", [&](const ZTString&) { DeleteFile(target); }, true, "new"},
+        {"target removed and another program's file put there",
+         [&](const ZTString&) {
+             DeleteFile(target);
+             Put(target, "theirs");
+         },
+         true, "new"},
+        {"target moved away", [&](const ZTString&) { RenameFile(P(R"(C:\d\moved.txt)"), target); }, true, "new"},
+        {"side file removed", [&](const ZTString& side) { DeleteFile(side); }, false, "old"},
+        {"side file and target removed",
+         [&](const ZTString& side) {
+             DeleteFile(side);
+             DeleteFile(target);
+         },
+         false, nullptr},
+        {"target removed and a folder made there",
+         [&](const ZTString&) {
+             DeleteFile(target);
+             CreateFolder(target);
+         },
+         false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (PathExists(target) && IsFolder(target)) RemoveFolder(target);
+        if (PathExists(target)) DeleteFile(target);
+        Put(target, "old");
+        bool threw = false;
+        {
+            ZTTemporaryFilePath t(target);
+            Put(t.GetWritePath(), "new");
+            c.meanwhile(t.GetWritePath());
+            try {
+                t.Commit();
+            } catch (const ZTException&) {
+                threw = true;
+            }
+        }
+        EXPECT_EQ(threw, !c.written);
+        // The next save of the target starts by sweeping the side files no writer holds.
+        if (!PathExists(target) || !IsFolder(target)) ZTTemporaryFilePath next(target);
+        if (c.at) {
+            EXPECT_EQ(Content(target), c.at);
+        } else {
+            EXPECT_TRUE(!PathExists(target) || IsFolder(target));
+        }
+        EXPECT_FALSE(PathExists(P(R"(C:\d\g.txt.0.saving)")));
     }
-    EXPECT_FALSE(PathExists(target));
-    EXPECT_EQ(Content(written), "new");
 }
 
 TEST_F(ZTTemporaryFilePathTest, AFolderAtTheTargetIsRefused) {

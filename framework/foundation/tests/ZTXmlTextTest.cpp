@@ -327,8 +327,8 @@ TEST_F(Xml, EntityExpansionIsCapped) {
     } catch (const ZTException& e) {
         EXPECT_EQ(e.GetCode(), 1);
     }
-    // Internal entities and many character references within the cap read normally.
-    std::string text = "<!DOCTYPE r [<!ENTITY who \"world\">]><r>hello &who; ";
+    // Many references of the predefined entities read normally: only declared entities are refused.
+    std::string text = "<r>hello world ";
     for (int i = 0; i < 50000; ++i) text += "&amp;&lt;";
     text += "</r>";
     DOMElement* root = Parse(text);

@@ -686,8 +686,9 @@ bool ZTJobManagementController::StartPhase(const std::shared_ptr<ZTJobInfo>& job
         SLaunchJobArgs args;
         args.body = body;
         // A stop of a cloud synchronisation reaches every request of its phases within one step of the
-        // transfer; the other kinds keep their own stop points.
-        if (IsCloudSyncKind(job->GetKind())) {
+        // transfer; the other kinds keep their own stop points. A phase without a body stays one (calling
+        // none would throw, and a job that throws has failed).
+        if (body && IsCloudSyncKind(job->GetKind())) {
             args.body = [body](ZTEvent& event, const std::shared_ptr<ZTJobInfo>& record) {
                 const ZTTransferCallbackScope stopTest(JobStopCallback(record));
                 body(event, record);

@@ -15,6 +15,7 @@
 #include "framework/library/catalog/model/Q4TCatalogLoadImpl.h"
 #include "framework/library/tests/CatalogTestKit.h"
 #include "testkit/FileSizeLimit.h"
+#include "testkit/HostileXml.h"
 #include "testkit/Q4TOracle.h"
 
 using namespace Zantor;
@@ -271,6 +272,46 @@ TEST_F(CatalogFileTest, HostileDocumentsReadNothingFromOutside) {
                 EXPECT_LT(catalog->name.GetLength(), 100000) << "entity expansion is capped";
             }
         }
+    }
+}
+
+// A package's catalog whose document type declares an entity or an attribute default, by which it would
+// grow past its own size as it is read, is refused by the catalog load, plain and zipped; the same
+// catalog without its document type loads.
+TEST_F(CatalogFileTest, ACatalogThatWouldGrowAsItIsReadIsRefusedByTheLoad) {
+    const std::string secret = ziptest::Root() + "/secret.txt";
+    ziptest::WriteFile(secret, "TOP-SECRET");
+    const std::string content = "<catalog><name>ours</name></catalog>";
+    ziptest::WriteFile(At("catalog.xml"), "<?xml version=\"1.0\"?><archive>" + content + "</archive>");
+    {
+        Q4TCatalogFile file;
+        ASSERT_TRUE(file.Load(Q4TCatalogFile::kArchive, WinAt("catalog.xml"), ZTString(), false));
+        EXPECT_EQ(CatalogName(file), "ours");
+    }
+    const std::vector<testkit::SHostileXml> table = testkit::HostileXmlDocuments("archive", content, secret);
+    // Every zipped package in one call of python3's zip writer.
+    fs::create_directories(At("hostile"));
+    std::vector<std::string> args;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const std::string plain = At("hostile/" + std::to_string(i) + ".xml");
+        ziptest::WriteFile(plain, table[i].bytes);
+        args.push_back(plain);
+    }
+    const char* const zipEach = R"PY(
+import sys, zipfile
+for path in sys.argv[1:]:
+    with zipfile.ZipFile(path[:-4] + '.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+        z.write(path, 'catalog.xml')
+)PY";
+    std::string out;
+    ASSERT_EQ(ziptest::Python(zipEach, args, out), 0) << out;
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(table[i].what);
+        const std::string stem = "hostile/" + std::to_string(i);
+        Q4TCatalogFile file;
+        EXPECT_FALSE(file.Load(Q4TCatalogFile::kArchive, WinAt(stem + ".xml"), ZTString(), false));
+        EXPECT_FALSE(file.Load(Q4TCatalogFile::kArchive, WinAt(stem + ".zip"), ZTString(), true));
+        EXPECT_EQ(CatalogName(file), "<none>");
     }
 }
 

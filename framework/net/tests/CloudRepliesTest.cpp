@@ -9,7 +9,9 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTJSONValue.h"
 #include "framework/net/CloudContentInfo.h"
+#include "framework/net/CloudRequestSupport.h"
 #include "framework/net/tests/NetTestKit.h"
+#include "testkit/HostileXml.h"
 
 using namespace Zantor;
 using namespace nettest;
@@ -78,6 +80,21 @@ TEST(XMLReplyStatus, HostileDocumentsAreRefusedByTheGuardedParser) {
         EXPECT_EQ(ParseXMLReplyStatus(message, Bytes(reply)), 0);
         EXPECT_EQ(U(message).find("SECRET"), std::string::npos);
         EXPECT_LT(message.GetLength(), 1000);
+    }
+}
+
+TEST(XMLReplyStatus, EveryHostileDocumentTypeIsRefusedByTheReplyReaders) {
+    WriteFile(TestFile("outside.txt"), "OUTSIDE");
+    const std::string content = "<message>m</message>";
+    ASSERT_NE(Parse("<r>" + content + "</r>").get(), nullptr);
+    for (const testkit::SHostileXml& h : testkit::HostileXmlDocuments("r", content, TestFile("outside.txt"))) {
+        SCOPED_TRACE(h.what);
+        EXPECT_EQ(Parse(h.bytes).get(), nullptr);
+        SXMLReply read;
+        EXPECT_FALSE(read.Read(Bytes(h.bytes)));
+        WriteFile(TestFile("reply.xml"), h.bytes);
+        SXMLReply fromFile;
+        EXPECT_FALSE(fromFile.ReadFile(WinPath(TestFile("reply.xml"))));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "framework/document/animation/ZTActionMixer.h"
 #include "framework/document/animation/ZTMotionClip.h"
 #include "framework/foundation/ZTException.h"
+#include "testkit/HostileXml.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/TempPrefix.h"
 #include "velkor/core/VKDHumanoidNames.h"
@@ -352,6 +353,19 @@ TEST(MotionXmlReader, HostileDocumentsAreRefusedWithoutReachingOut) {
         EXPECT_EQ(version.find("lol"), std::string::npos);
     }
     EXPECT_TRUE(server.Captures().empty());
+}
+
+TEST(MotionXmlReader, EveryHostileDocumentTypeIsRefused) {
+    const std::string outside = testkit::CurrentPrefix() + "/outside.txt";
+    std::ofstream(outside) << "OUTSIDE";
+    const std::string content = "<Version-Information><Version>7.0.0</Version></Version-Information>";
+    for (const testkit::SHostileXml& h : testkit::HostileXmlDocuments("dorudidurizidaz", content, outside)) {
+        SCOPED_TRACE(h.what);
+        N3DMotionData::SetDocumentVersion(ZTString("1.0.0"));
+        Loaded loaded;
+        EXPECT_FALSE(loaded.From(h.bytes));
+        EXPECT_EQ(Utf8(N3DMotionData::GetDocumentVersion()), "1.0.0");
+    }
 }
 
 TEST(MotionXmlReader, AttributeTexts) {
