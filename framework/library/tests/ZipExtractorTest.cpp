@@ -10,6 +10,7 @@
 #include "win32compat/kernel/Utf.h"
 #include "framework/library/ZipWriter.h"
 #include "framework/library/tests/ZipTestKit.h"
+#include "testkit/ChildProcess.h"
 
 using namespace Zantor;
 using namespace ziptest;
@@ -576,6 +577,45 @@ TEST_F(ZipExtractor, SideFilesLeftByAKilledExtractionAreSwept) {
     ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
     EXPECT_EQ(ReadFile(dest + "/doc.txt"), "whole");
     EXPECT_EQ(Tree(dest), std::vector<std::string>{"doc.txt"});
+}
+
+// An extraction in a process of its own that says when it has done the given number of entries and then
+// waits to be killed.
+QV_CHILD_MAIN(PausedExtraction) {
+    const uint64_t pauseAt = std::stoull(args.at(2));
+    ExtractZipStepwise(Win(args.at(0)), Win(args.at(1)), [&](uint64_t done, uint64_t) {
+        if (done == pauseAt) {
+            testkit::ChildSend("paused");
+            testkit::ChildReceive();
+        }
+        return true;
+    });
+    return 0;
+}
+
+// An extraction over existing files killed halfway leaves the old contents it kept for its undo beside
+// them; the next extraction puts each back and goes on, so that nothing of the killed one stays.
+TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(100 + i) + ".txt";
+        WriteFile(dest + "/" + name, "old " + name);
+        entries.emplace_back(name, "new " + name);
+    }
+    const auto before = Tree(dest);
+    const std::string archive = MakeRawZip(entries, "replace.zip");
+    {
+        testkit::ChildProcess child("PausedExtraction", {dest, archive, "20"});
+        ASSERT_EQ(child.Expect(), "paused");
+        child.Kill();
+        child.Wait();
+    }
+    size_t kept = 0;
+    for (const auto& e : fs::directory_iterator(dest)) kept += e.path().extension() != ".txt";
+    EXPECT_GT(kept, 0u) << "the killed extraction kept old contents for its undo";
+    ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+    EXPECT_EQ(Tree(dest), before) << "nothing of the killed extraction stays";
+    for (const auto& e : entries) EXPECT_EQ(ReadFile(dest + "/" + e.name), e.data);
 }
 
 // An end record whose counts were made smaller than the central directory holds fails the archive.
