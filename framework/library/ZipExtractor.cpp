@@ -606,7 +606,13 @@ std::string ProcessIdentity(pid_t pid) {
 // Old contents that extractions killed meanwhile kept beside the name (their process gone, their lock
 // free) put back over it, the latest first, so that the file is as it was before them.
 void RollBackKeptFiles(int folder, const std::string& name, uint32_t count) {
-    for (uint32_t n = count; n-- > 0;) {
+    // Kept names are taken lowest first: the first that is missing ends them (one look for most names).
+    uint32_t present = 0;
+    for (struct stat st; present < count; ++present) {
+        const std::string kept = KeptName(name, present);
+        if (kept.empty() || fstatat(folder, kept.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+    }
+    for (uint32_t n = present; n-- > 0;) {
         const std::string kept = KeptName(name, n);
         if (kept.empty()) return;
         const int fd = openat(folder, kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
