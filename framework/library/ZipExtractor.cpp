@@ -4,6 +4,7 @@
 #include <minizip/unzip.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -119,6 +120,17 @@ bool DecodeSegment(ZTString& out, const std::string& bytes) {
     return true;
 }
 
+// The locks an extraction holds on kept contents at most: a quarter of the descriptors the process may
+// open, between 64 and 4096.
+uint32_t KeptLocks() {
+    static const uint32_t locks = [] {
+        struct rlimit limit {};
+        const rlim_t open = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+        return uint32_t(std::clamp<rlim_t>(open / 4, 64, 4096));
+    }();
+    return locks;
+}
+
 // Who keeps a file's old content: an extended attribute of the kept file naming its extraction's process.
 constexpr const char* kKeeperAttribute = "user.qvkeeper";
 
@@ -195,8 +207,6 @@ constexpr size_t kMaxPathBytes = 4096;
 constexpr size_t kMaxEntryDepth = 128;
 // Kept old contents beside one name at most (each killed extraction may leave one).
 constexpr uint32_t kKeptFiles = 16;
-// Locks an extraction holds on kept contents where the disk keeps no mark of their keeper, at most.
-constexpr uint32_t kKeptLocks = 256;
 
 constexpr uint32_t kUnixHost = 3;
 constexpr uint32_t kUnixTypeMask = 0170000;
@@ -1118,17 +1128,19 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             if (kept.empty()) break;
             if (fstatat(folders->Fd(), kept.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) kept.clear();
         }
-        // The old content is marked with this process before it leaves its name; where the disk keeps no
-        // such mark, a lock held until the extraction ends does (a bounded number of them).
+        // The old content is locked before it leaves its name, the lock held until the extraction ends;
+        // past the locks a process may well hold, it is marked with this process instead.
         bool attributed = false;
         if (!kept.empty()) {
             static const std::string self = ProcessIdentity(getpid());
             const int fd = openat(folders->Fd(), onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            attributed = fd >= 0 && !self.empty() && fsetxattr(fd, kKeeperAttribute, self.data(), self.size(), 0) == 0;
-            if (!attributed && fd >= 0 && made.locks < kKeptLocks && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (fd >= 0 && made.locks < (limits.keptLocks ? limits.keptLocks : KeptLocks()) &&
+                flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 lock.fd = fd;
                 ++made.locks;
             } else {
+                attributed = fd >= 0 && !self.empty() &&
+                             fsetxattr(fd, kKeeperAttribute, self.data(), self.size(), 0) == 0;
                 if (fd >= 0) close(fd);
                 if (!attributed) kept.clear();
             }

@@ -583,6 +583,9 @@ TEST_F(ZipExtractor, SideFilesLeftByAKilledExtractionAreSwept) {
 // waits to be killed.
 QV_CHILD_MAIN(PausedExtraction) {
     const uint64_t pauseAt = std::stoull(args.at(2));
+    SZipExtractLimits limits = GetZipExtractLimits();
+    limits.keptLocks = uint32_t(std::stoul(args.at(3)));
+    SetZipExtractLimits(limits);
     ExtractZipStepwise(Win(args.at(0)), Win(args.at(1)), [&](uint64_t done, uint64_t) {
         if (done == pauseAt) {
             testkit::ChildSend("paused");
@@ -594,7 +597,8 @@ QV_CHILD_MAIN(PausedExtraction) {
 }
 
 // An extraction over existing files killed halfway leaves the old contents it kept for its undo beside
-// them; the next extraction puts each back and goes on, so that nothing of the killed one stays.
+// them (the first few locked, the rest marked with its process); the next extraction puts each back and
+// goes on, so that nothing of the killed one stays.
 TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
     std::vector<RawEntry> entries;
     for (int i = 0; i < 40; ++i) {
@@ -604,15 +608,24 @@ TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
     }
     const auto before = Tree(dest);
     const std::string archive = MakeRawZip(entries, "replace.zip");
+    const auto keptNow = [&] {
+        std::vector<std::string> kept;
+        for (const auto& e : fs::directory_iterator(dest))
+            if (e.path().extension() != ".txt") kept.push_back(e.path().filename().string());
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    };
     {
-        testkit::ChildProcess child("PausedExtraction", {dest, archive, "20"});
+        testkit::ChildProcess child("PausedExtraction", {dest, archive, "20", "5"});
         ASSERT_EQ(child.Expect(), "paused");
+        const auto kept = keptNow();
+        EXPECT_EQ(kept.size(), 20u) << "the extraction keeps the old contents it replaced for its undo";
+        // While it lives, another extraction leaves what it keeps alone.
+        ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+        EXPECT_EQ(keptNow(), kept);
         child.Kill();
         child.Wait();
     }
-    size_t kept = 0;
-    for (const auto& e : fs::directory_iterator(dest)) kept += e.path().extension() != ".txt";
-    EXPECT_GT(kept, 0u) << "the killed extraction kept old contents for its undo";
     ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
     EXPECT_EQ(Tree(dest), before) << "nothing of the killed extraction stays";
     for (const auto& e : entries) EXPECT_EQ(ReadFile(dest + "/" + e.name), e.data);
