@@ -141,6 +141,12 @@ struct MadePaths {
     struct SKept {
         std::string kept, target;  // Unix paths in one folder
         int lock = -1;             // the kept content's lock, held until the extraction ends
+        ino_t content = 0;         // the kept content's file, so that nothing else under its name is taken
+
+        bool StillKept() const {
+            struct stat st;
+            return lstat(kept.c_str(), &st) == 0 && st.st_ino == content;
+        }
     };
     std::vector<ZTString> files;
     std::vector<ZTString> folders;
@@ -149,7 +155,8 @@ struct MadePaths {
 
     void Undo() noexcept {
         for (auto r = replaced.rbegin(); r != replaced.rend(); ++r) {
-            if (rename(r->kept.c_str(), r->target.c_str()) == 0) lremovexattr(r->target.c_str(), kKeeperAttribute);
+            if (r->StillKept() && rename(r->kept.c_str(), r->target.c_str()) == 0)
+                lremovexattr(r->target.c_str(), kKeeperAttribute);
             if (r->lock >= 0) close(r->lock);
         }
         replaced.clear();
@@ -169,7 +176,7 @@ struct MadePaths {
     // The extraction stands: the old contents kept for the undo go.
     void Commit() noexcept {
         for (const SKept& r : replaced) {
-            unlink(r.kept.c_str());
+            if (r.StillKept()) unlink(r.kept.c_str());
             if (r.lock >= 0) close(r.lock);
         }
         replaced.clear();
@@ -1169,9 +1176,9 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         }
         out.Placed();
         if (keeping) {
-            const std::string standing = UnixPathOf(path);
-            const std::string folder = standing.substr(0, standing.rfind('/') + 1);
-            made.replaced.push_back({folder + kept, folder + onDisk, lock.fd});
+            const std::string target = UnixPathOf(path);
+            const std::string folder = target.substr(0, target.rfind('/') + 1);
+            made.replaced.push_back({folder + kept, folder + onDisk, lock.fd, standing.st_ino});
             lock.fd = -1;
         }
     }

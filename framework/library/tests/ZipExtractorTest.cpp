@@ -631,6 +631,17 @@ TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
     for (const auto& e : entries) EXPECT_EQ(ReadFile(dest + "/" + e.name), e.data);
 }
 
+// An entry of the archive that bears the name an old content is kept under is extracted as any other:
+// the extraction's end takes away only what it kept.
+TEST_F(ZipExtractor, AnEntryNamedLikeAKeptContentIsExtractedWhole) {
+    WriteFile(dest + "/a.txt", "old");
+    const std::string archive = MakeRawZip({{"a.txt", "new"}, {"a.txt.0.kept", "entry"}}, "kept.zip");
+    ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a.txt", "a.txt.0.kept"}));
+    EXPECT_EQ(ReadFile(dest + "/a.txt"), "new");
+    EXPECT_EQ(ReadFile(dest + "/a.txt.0.kept"), "entry");
+}
+
 // An end record whose counts were made smaller than the central directory holds fails the archive.
 TEST_F(ZipExtractor, AnEndRecordCountingFewerEntriesThanItsDirectoryFails) {
     std::vector<RawEntry> entries;
