@@ -17,7 +17,7 @@ enum CarryCheck : unsigned {
     kCarryListed = 1u << 0,       // a name the folder listings cannot show, or a folder that cannot be read
     kCarryFoldedTwins = 1u << 1,  // a second name of one folder that folds like an earlier one (CarriedNameKey)
     kCarryLinks = 1u << 2,        // a link to a file or a folder: it is never walked through
-    kCarryArrived = 1u << 3,      // an entry missing at the counterpart, or not there as it is here (HasArrived)
+    kCarryArrived = 1u << 3,      // an entry the walk's ArrivalTest does not find arrived (missing or changed)
     kCarryRemovable = 1u << 4,    // an entry its folder does not let go (rights, immutable or append-only)
 };
 // What a library tree must be for a walk over its listings to carry it whole into a place that resolves
