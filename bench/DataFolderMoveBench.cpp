@@ -91,20 +91,34 @@ void BM_CopyFolderTree(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFolderTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The move's check for entries the listings cannot show, over the same tree: beside the listing walk that
+// The move's check for entries the copy cannot carry, over the same tree: beside the listing walk that
 // collects the copy's entries and beside the copy itself.
 void BM_CountUncarriedEntries(benchmark::State& state) {
     STree& tree = Tree();
     const ZTString source = tree.Win(tree.source);
     for (auto _ : state) {
-        ZTString first;
-        if (CountUncarriedEntries(source, first) != 0) {
+        if (w32c::FindUncarriedEntries(source.GetView(), w32c::kCarryWhole).count != 0) {
             state.SkipWithError("the tree holds no such entry");
             break;
         }
     }
 }
 BENCHMARK(BM_CountUncarriedEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The record of the tree the move takes before its copy, so that the quit gives up only what was carried.
+void BM_RecordTree(benchmark::State& state) {
+    STree& tree = Tree();
+    const ZTString source = tree.Win(tree.source);
+    for (auto _ : state) {
+        const w32c::TreeRecord record = w32c::RecordTree(source.GetView());
+        if (record.empty()) {
+            state.SkipWithError("the tree was not recorded");
+            break;
+        }
+        benchmark::DoNotOptimize(record.size());
+    }
+}
+BENCHMARK(BM_RecordTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CollectCopyEntries(benchmark::State& state) {
     STree& tree = Tree();
@@ -143,5 +157,6 @@ int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{copy, "BM_CpArchive/iterations:3/real_time"},
                                     {check, "BM_CollectCopyEntries/real_time"},
-                                    {check, copy}});
+                                    {check, copy},
+                                    {"BM_RecordTree/real_time", copy}});
 }

@@ -4,13 +4,16 @@
 #include <minizip/unzip.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -117,18 +120,45 @@ bool DecodeSegment(ZTString& out, const std::string& bytes) {
     return true;
 }
 
+// The locks an extraction holds on kept contents at most: a quarter of the descriptors the process may
+// open, between 64 and 4096.
+uint32_t KeptLocks() {
+    static const uint32_t locks = [] {
+        struct rlimit limit {};
+        const rlim_t open = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+        return uint32_t(std::clamp<rlim_t>(open / 4, 64, 4096));
+    }();
+    return locks;
+}
+
+// Who keeps a file's old content: an extended attribute of the kept file naming its extraction's process.
+constexpr const char* kKeeperAttribute = "user.qvkeeper";
+
 // What one extraction made, undone in reverse order when it fails: a file it replaced keeps its old
-// content under a kept name beside it until the extraction ends, and is put back by the undo.
+// content under a kept name beside it (locked while the extraction lives) until the extraction ends, and
+// is put back by the undo.
 struct MadePaths {
     struct SKept {
         std::string kept, target;  // Unix paths in one folder
+        int lock = -1;             // the kept content's lock, held until the extraction ends
+        ino_t content = 0;         // the kept content's file, so that nothing else under its name is taken
+
+        bool StillKept() const {
+            struct stat st;
+            return lstat(kept.c_str(), &st) == 0 && st.st_ino == content;
+        }
     };
     std::vector<ZTString> files;
     std::vector<ZTString> folders;
     std::vector<SKept> replaced;
+    uint32_t locks = 0;  // of the replaced ones
 
     void Undo() noexcept {
-        for (auto r = replaced.rbegin(); r != replaced.rend(); ++r) rename(r->kept.c_str(), r->target.c_str());
+        for (auto r = replaced.rbegin(); r != replaced.rend(); ++r) {
+            if (r->StillKept() && rename(r->kept.c_str(), r->target.c_str()) == 0)
+                lremovexattr(r->target.c_str(), kKeeperAttribute);
+            if (r->lock >= 0) close(r->lock);
+        }
         replaced.clear();
         for (auto f = files.rbegin(); f != files.rend(); ++f) {
             try {
@@ -145,7 +175,10 @@ struct MadePaths {
     }
     // The extraction stands: the old contents kept for the undo go.
     void Commit() noexcept {
-        for (const SKept& r : replaced) unlink(r.kept.c_str());
+        for (const SKept& r : replaced) {
+            if (r.StillKept()) unlink(r.kept.c_str());
+            if (r.lock >= 0) close(r.lock);
+        }
         replaced.clear();
     }
 };
@@ -179,6 +212,8 @@ bool SplitEntryName(std::string_view name, std::vector<ZTString>& segments);
 constexpr size_t kMaxNameBytes = 255;
 constexpr size_t kMaxPathBytes = 4096;
 constexpr size_t kMaxEntryDepth = 128;
+// Kept old contents beside one name at most (each killed extraction may leave one).
+constexpr uint32_t kKeptFiles = 16;
 
 constexpr uint32_t kUnixHost = 3;
 constexpr uint32_t kUnixTypeMask = 0170000;
@@ -560,11 +595,57 @@ bool SweepSideFile(int folder, const std::string& side) {
     return swept;
 }
 
-// A name for a replaced file's old content, unlike any an archive's entry would take and unlike those
-// other extractions use meanwhile.
-std::string KeptName() {
-    static std::atomic<uint64_t> counter{0};
-    return ".qvkept-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+// The name a replaced file's old content keeps beside it until its extraction ends: "<name>.<n>.kept";
+// empty where that would pass the longest name the disk holds (such a file keeps no old content).
+std::string KeptName(const std::string& name, uint32_t n) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%x.kept", unsigned(n));
+    return name.size() + std::strlen(suffix) <= kMaxNameBytes ? name + suffix : std::string();
+}
+
+// A process as "<pid>:<start time>", so that a later one with the same number is not taken for it; empty
+// when there is none of that number.
+std::string ProcessIdentity(pid_t pid) {
+    const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    char text[1024];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return std::string();
+    const std::string stat(text, size_t(n));
+    // The start time is the 20th field after the name, which ends at the last ")".
+    size_t at = stat.rfind(')');
+    for (int field = 0; field < 20 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+    if (at == std::string::npos) return std::string();
+    return std::to_string(pid) + ":" + stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
+}
+
+// Old contents that extractions killed meanwhile kept beside the name (their process gone, their lock
+// free) put back over it, the latest first, so that the file is as it was before them.
+void RollBackKeptFiles(int folder, const std::string& name, uint32_t count) {
+    // Kept names are taken lowest first: the first that is missing ends them (one look for most names).
+    uint32_t present = 0;
+    for (struct stat st; present < count; ++present) {
+        const std::string kept = KeptName(name, present);
+        if (kept.empty() || fstatat(folder, kept.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+    }
+    for (uint32_t n = present; n-- > 0;) {
+        const std::string kept = KeptName(name, n);
+        if (kept.empty()) return;
+        const int fd = openat(folder, kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        char keeper[64];
+        const ssize_t length = fgetxattr(fd, kKeeperAttribute, keeper, sizeof keeper - 1);
+        if (stale && length > 0) {
+            const std::string identity(keeper, size_t(length));
+            stale = ProcessIdentity(pid_t(std::atoi(identity.c_str()))) != identity;
+        }
+        if (stale && renameat(folder, kept.c_str(), folder, name.c_str()) == 0 && length > 0)
+            fremovexattr(fd, kKeeperAttribute);
+        close(fd);
+    }
 }
 
 // A new entry's content, written where no one sees it until it is whole: a file without a name in its
@@ -919,11 +1000,13 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         struct stat standing {};
         bool stands = false;
         if (!endsAsFolder && reached == EntryFolders::Step::Open) {
+            RollBackKeptFiles(folders->Fd(), onDisk, kKeptFiles);
             stands = fstatat(folders->Fd(), onDisk.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
             if (!stands && errno == ENOENT) {
                 std::string found;
                 if (w32c::FindOnDiskName(folders->Unix(), onDisk, found) && found != onDisk) {
                     onDisk = found;
+                    RollBackKeptFiles(folders->Fd(), onDisk, kKeptFiles);
                     stands = fstatat(folders->Fd(), onDisk.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
                 }
             }
@@ -1035,29 +1118,68 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             !whole || !out.Close())
             Fail();
         // The old content stays under a kept name until the extraction ends, for its undo: the side name
-        // that the exchange leaves holding it, else a second link to it. A file system with neither keeps
-        // the new content when a later entry fails.
-        const std::string kept = KeptName();
+        // that the exchange leaves holding it, else a second link to it. It is locked before it leaves its
+        // name, so that it is never free under a name the next extraction rolls back. A file system with
+        // neither, a name too long for a kept one or a lock refused keeps the new content when a later
+        // entry fails.
+        struct SLock {
+            int fd = -1;
+            ~SLock() {
+                if (fd >= 0) close(fd);
+            }
+        } lock;
+        std::string kept;
+        for (uint32_t n = 0; n < kKeptFiles && kept.empty(); ++n) {
+            kept = KeptName(onDisk, n);
+            struct stat taken;
+            if (kept.empty()) break;
+            if (fstatat(folders->Fd(), kept.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) kept.clear();
+        }
+        // The old content is locked before it leaves its name, the lock held until the extraction ends;
+        // past the locks a process may well hold, it is marked with this process instead.
+        bool attributed = false;
+        if (!kept.empty()) {
+            static const std::string self = ProcessIdentity(getpid());
+            const int fd = openat(folders->Fd(), onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0 && made.locks < (limits.keptLocks ? limits.keptLocks : KeptLocks()) &&
+                flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                lock.fd = fd;
+                ++made.locks;
+            } else {
+                attributed = fd >= 0 && !self.empty() &&
+                             fsetxattr(fd, kKeeperAttribute, self.data(), self.size(), 0) == 0;
+                if (fd >= 0) close(fd);
+                if (!attributed) kept.clear();
+            }
+        }
+        // A content that is not kept after all loses its mark again.
+        const auto unmark = [&](const std::string& at) {
+            if (attributed) lremovexattr((folders->Unix() + "/" + at).c_str(), kKeeperAttribute);
+        };
         bool keeping = false;
         // Exchanged rather than renamed over: a rename over a file makes some file systems write the new
         // data out at once, which costs a disk flush per entry. The side name then holds the old content.
         if (renameat2(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str(), RENAME_EXCHANGE) == 0) {
-            keeping = renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), kept.c_str()) == 0;
+            keeping = !kept.empty() && renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), kept.c_str()) == 0;
             if (!keeping) unlinkat(folders->Fd(), out.Side().c_str(), 0);
         } else if (errno == EINVAL) {
-            keeping = linkat(folders->Fd(), onDisk.c_str(), folders->Fd(), kept.c_str(), 0) == 0;
+            keeping = !kept.empty() && linkat(folders->Fd(), onDisk.c_str(), folders->Fd(), kept.c_str(), 0) == 0;
             if (renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str()) != 0) {
                 if (keeping) unlinkat(folders->Fd(), kept.c_str(), 0);
+                unmark(onDisk);
                 Fail();
             }
+            if (!keeping) unmark(onDisk);
         } else {
+            unmark(onDisk);
             Fail();
         }
         out.Placed();
         if (keeping) {
-            const std::string standing = UnixPathOf(path);
-            const std::string folder = standing.substr(0, standing.rfind('/') + 1);
-            made.replaced.push_back({folder + kept, folder + onDisk});
+            const std::string target = UnixPathOf(path);
+            const std::string folder = target.substr(0, target.rfind('/') + 1);
+            made.replaced.push_back({folder + kept, folder + onDisk, lock.fd, standing.st_ino});
+            lock.fd = -1;
         }
     }
     if (!WholeDirectoryWalked(Own(own, archivePath), walked)) Fail();

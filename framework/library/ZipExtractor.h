@@ -39,6 +39,9 @@ struct SZipExtractLimits {
     // Uncompressed bytes per compressed byte, checked once an entry passes ratioFloor bytes.
     int64_t maxRatio = 1000;
     int64_t ratioFloor = int64_t(1) << 20;
+    // Replaced files whose old content is kept under a held lock, at most (0: a quarter of the descriptors
+    // the process may open); the others' old contents carry a mark of their extraction's process instead.
+    uint32_t keptLocks = 0;
 };
 SZipExtractLimits GetZipExtractLimits();
 void SetZipExtractLimits(const SZipExtractLimits& limits);

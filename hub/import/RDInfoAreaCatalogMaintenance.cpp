@@ -55,12 +55,13 @@ bool IsStandardDataFolder(const ZTString& path) {
            ZTString::IsEqual(name, ZTString("QuilvaneCommon"), kStringFoldCase);
 }
 
-// A folder of the old place goes only when everything in it could have been carried to the new place,
-// and when it does not hold the data folder in use.
-bool MayRecycleOldFolder(const ZTString& folder, const ZTString& live) {
-    if (LeadsInto(live, folder)) return false;
-    ZTString uncarried;
-    return CountUncarriedEntries(folder, uncarried) == 0;
+// A folder of the old place goes only when the move carried all of it (each entry as it stood before the
+// copy: nothing written or changed at the old place since), and when it does not hold the data folder in use.
+bool MayRecycleOldFolder(const ZTString& folder, const w32c::TreeRecord* carried, const ZTString& live) {
+    if (!carried || LeadsInto(live, folder)) return false;
+    return w32c::FindUncarriedEntries(folder.GetView(), w32c::kCarryWhole | w32c::kCarryArrived, true,
+                                      w32c::ArrivedAsRecorded(*carried))
+               .count == 0;
 }
 
 bool Recycled(const ZTString& folder) {
@@ -149,12 +150,15 @@ int32_t RDInfoAreaController::RemoveOldCommonDataFolders(int32_t) {
         for (const char* part : {"Material", "Document"}) {
             ZTString folder = config->oldDataFolderPath;
             AppendPath(folder, ZTString(part));
+            const w32c::TreeRecord* carried = nullptr;
+            for (const auto& [root, record] : carriedTrees)
+                if (LeadsInto(root, folder) && LeadsInto(folder, root)) carried = record.get();
             try {
                 if (!PathExists(folder) || !IsFolder(folder)) continue;
             } catch (const ZTException&) {
                 continue;  // gone meanwhile
             }
-            (standard && MayRecycleOldFolder(folder, config->dataFolderPath) && Recycled(folder) ? recycled : kept)
+            (standard && MayRecycleOldFolder(folder, carried, config->dataFolderPath) && Recycled(folder) ? recycled : kept)
                 .push_back(std::make_shared<ZTString>(folder));
         }
     }

@@ -141,11 +141,16 @@ bool DownloadFileName(ZTString& out, const ZTString& url) {
         out = ZTString("download");
         return true;
     }
-    if (units.size() > kDownloadNameCap) {
-        // The extension stays when it is short; the title is cut.
+    if (units.size() > kDownloadNameCap || w32c::UnitsWithinHostBytes(units, w32c::kHostNameBytes) < units.size()) {
+        // The extension stays when it is short; the title is cut, also so that the host's disks hold the
+        // whole name, which they count in bytes.
         const size_t dot = units.rfind(u'.');
         const size_t keep = dot != std::u16string_view::npos && units.size() - dot <= 16 ? units.size() - dot : 0;
-        size_t titleLength = kDownloadNameCap - keep;
+        ZTData extension;
+        StringToUTF8(extension, ZTString(units.substr(units.size() - keep)));
+        size_t titleLength = std::min(units.size() - keep, kDownloadNameCap - keep);
+        titleLength = w32c::UnitsWithinHostBytes(units.substr(0, titleLength),
+                                                 w32c::kHostNameBytes - size_t(extension.GetSize()));
         if (titleLength > 0 && IsHighSurrogate(units[titleLength - 1])) --titleLength;
         out = ZTString(std::u16string(units.substr(0, titleLength)) + std::u16string(units.substr(units.size() - keep)));
         return true;

@@ -233,10 +233,11 @@ void RDInfoAreaController::BackUpMaterials() {
         // An archive in the library would be packed into the next backup and restored as library content.
         if (IsPathInside(archive, materials) || IsPathInside(archive, database))
             throw ZTFileException(1, __FILE__, __LINE__, "the backup target is inside the library", archive);
-        // A backup without them would restore a library that lost them.
-        ZTString uncarried;
-        if (const int64_t count = CountUncarriedEntries(materials, uncarried); count > 0)
-            return ShowMaintenanceAlertNaming(kBackupUncarried, kIconError, uncarried, count);
+        // A backup without them would restore a library that lost them, and one holding two names that
+        // fold alike could never be restored.
+        if (const auto uncarried = w32c::FindUncarriedEntries(materials.GetView(), w32c::kCarryWhole);
+            uncarried.count > 0)
+            return ShowUncarriedAlert(kBackupUncarried, kIconError, uncarried);
         auto pack = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(pack, GetHubModuleText(kPackMessage));
         // The store is copied under its hold and the copy packed, so that the family's writers wait for

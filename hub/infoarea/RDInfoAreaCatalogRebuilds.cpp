@@ -141,18 +141,17 @@ void ShowMaintenanceAlertNaming(uint32_t id, int32_t icon, const ZTString& path,
     }
 }
 
+void ShowUncarriedAlert(uint32_t id, int32_t icon, const w32c::UncarriedEntries& uncarried) {
+    ShowMaintenanceAlertNaming(id, icon, ZTString(std::u16string_view(uncarried.first)),
+                               int64_t(std::min<uint64_t>(uncarried.count, INT64_MAX)));
+}
+
 bool LeadsInto(const ZTString& path, const ZTString& folder) {
     if (IsEmpty(path) || IsEmpty(folder)) return false;
     // A name below the path stands inside exactly the place the path leads to.
     ZTString below = path;
     AppendPath(below, ZTString("x"));
     return IsPathInside(below, folder);
-}
-
-int64_t CountUncarriedEntries(const ZTString& folder, ZTString& first) {
-    const w32c::UnlistedEntries unlisted = w32c::FindUnlistedEntries(folder.GetView(), true);
-    first = ZTString(std::u16string_view(unlisted.first));
-    return int64_t(unlisted.count);
 }
 
 void WriteRebuildErrorFile(const ZTString& name, const ZTStringList& errors) {

@@ -21,6 +21,7 @@
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "hub/infoarea/RDInfoAreaModel.h"
 #include "hub/materials/RDMaterialFeatureController.h"
+#include "win32compat/kernel/TreeCarriage.h"
 
 namespace Zantor {
 class ZTCatalogData;
@@ -702,6 +703,9 @@ public:
     std::shared_ptr<ZTProgress> copyProgress;
     // The link that refused the last tree copy; empty when none did.
     ZTString copyRefusedLink;
+    // The trees the completed move carried: each old root with its entries as they stood before the copy,
+    // so that the quit gives up only what was carried.
+    std::vector<std::pair<ZTString, std::shared_ptr<const w32c::TreeRecord>>> carriedTrees;
 
 private:
     // A hub alert with OK only; nothing without the hub's package.

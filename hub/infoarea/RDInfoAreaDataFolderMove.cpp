@@ -431,12 +431,11 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         Alert(kJobAlert, kWarningIcon);
         return SaveOtherSettings(current, edited);
     }
-    // Entries the listings cannot show would stay behind, and go to the recycle bin with the old place
-    // at the quit: the move is refused before anything is made.
+    // Entries the copy cannot carry (names the listings cannot show, a second name folding like another,
+    // links) would stay behind or be overwritten by their twin: the move is refused before anything is made.
     for (const ZTString& root : {materialRoot, documentRoot}) {
-        ZTString uncarried;
-        if (const int64_t count = CountUncarriedEntries(root, uncarried); count > 0) {
-            ShowMaintenanceAlertNaming(kUncarriedAlert, kWarningIcon, uncarried, count);
+        if (const auto uncarried = w32c::FindUncarriedEntries(root.GetView(), w32c::kCarryWhole); uncarried.count > 0) {
+            ShowUncarriedAlert(kUncarriedAlert, kWarningIcon, uncarried);
             return SaveOtherSettings(current, edited);
         }
     }
@@ -485,6 +484,10 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         Alert(kFailedAlert, kErrorIcon);
         return SaveOtherSettings(current, edited);
     }
+    // What the copy is about to carry, as it stands: the quit gives up nothing written or changed since.
+    std::vector<std::pair<ZTString, std::shared_ptr<const w32c::TreeRecord>>> carried;
+    for (const ZTString& root : {materialRoot, documentRoot})
+        carried.emplace_back(root, std::make_shared<const w32c::TreeRecord>(w32c::RecordTree(root.GetView())));
     int32_t copied = CopyFolderTree(newMaterialRoot, materialRoot);
     if (copied == 1) copied = CopyFolderTree(newDocumentRoot, documentRoot);
     if (copied != 1) {
@@ -536,6 +539,7 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
         return SaveOtherSettings(current, edited);
     }
     ++dataFolderMoveCount;
+    carriedTrees = std::move(carried);
     WriteAppConfig(edited);
     RemoveMadeTree(MoveMarkerOf(target));
     currentConfig.reset();

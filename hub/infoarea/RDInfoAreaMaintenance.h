@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/foundation/ZTString.h"
+#include "win32compat/kernel/TreeCarriage.h"
 
 namespace Zantor::Rhodane {
 
@@ -19,12 +20,11 @@ void ShowMaintenanceAlert(uint32_t id, int32_t icon);
 void ShowMaintenanceFailure(uint32_t id, int32_t icon, bool stopped);
 // OK only: the hub's text, its one "%d" the count given, then the path on a line of its own.
 void ShowMaintenanceAlertNaming(uint32_t id, int32_t icon, const ZTString& path, int64_t count = 0);
+// The same naming the first of entries a tree cannot carry, and counting them.
+void ShowUncarriedAlert(uint32_t id, int32_t icon, const w32c::UncarriedEntries& uncarried);
 // The place path leads to (a link at its end followed, as a folder that is copied into or held is the
 // place, not the link) is folder or lies inside it.
 bool LeadsInto(const ZTString& path, const ZTString& folder);
-// The entries below folder (the whole tree, never through a link) that a walk over the folder listings
-// cannot see, and so could not carry: 0, else how many, with the first's path in first.
-int64_t CountUncarriedEntries(const ZTString& folder, ZTString& first);
 // The texts, each ending in CR LF, as UTF-8 without a byte-order mark in the named file of the
 // documents folder (a file there is replaced; a folder there stays and the write throws).
 void WriteRebuildErrorFile(const ZTString& name, const ZTStringList& errors);

@@ -39,9 +39,6 @@ constexpr int32_t kDocumentWindowPage = 4, kFanzineWebKind = 9, kSchemeFailurePa
 
 ZTString Text(const ZTSharedText& text) { return text ? *text : ZTString(); }
 
-// The longest name a file can have, in UTF-16 units.
-constexpr size_t kFileNameLimit = 255;
-
 // Blanks and dots at the end are dropped by the family's system: "a. " names the file "a".
 void DropTrailingBlanksAndDots(std::u16string& name) {
     while (!name.empty() && (name.back() == u' ' || name.back() == u'.')) name.pop_back();
@@ -51,7 +48,7 @@ void DropTrailingBlanksAndDots(std::u16string& name) {
 
 // Separators, ":", control and the other characters a file name cannot hold become "_"; blanks and dots
 // at the end go; a device name ("CON", "com1.draft") takes a leading "_"; the name is cut so that the
-// file name holds; an empty name becomes "print". False for "." or "..".
+// host's disks hold the file name (255 bytes); an empty name becomes "print". False for "." or "..".
 bool RDInfoAreaController::MakePrintFileName(ZTString& out, const ZTString& name) {
     static const std::u16string_view kExtension = u".cwp";
     std::u16string safe;
@@ -63,12 +60,10 @@ bool RDInfoAreaController::MakePrintFileName(ZTString& out, const ZTString& name
     if (safe == u"." || safe == u"..") return false;
     DropTrailingBlanksAndDots(safe);
     if (!safe.empty() && w32c::IsDeviceName(safe)) safe.insert(0, u"_");
-    const size_t limit = kFileNameLimit - kExtension.size();
-    if (safe.size() > limit) {
-        // Never between the two halves of a surrogate pair.
-        size_t cut = limit;
-        if (cut > 0 && safe[cut - 1] >= 0xD800 && safe[cut - 1] <= 0xDBFF) --cut;
-        safe.resize(cut);
+    // The host counts a name in bytes: the whole name, extension included, is cut to fit at a character.
+    const size_t fits = w32c::UnitsWithinHostBytes(safe, w32c::kHostNameBytes - kExtension.size());
+    if (fits < safe.size()) {
+        safe.resize(fits);
         DropTrailingBlanksAndDots(safe);
     }
     if (safe.empty()) safe = u"print";

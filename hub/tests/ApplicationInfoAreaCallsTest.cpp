@@ -292,6 +292,11 @@ TEST_F(ApplicationInfoAreaCalls, TheStartsCatalogStepsAndTheQuitsCleanUpRunTheir
     EXPECT_TRUE(main_->CleanUpBeforeQuit()) << "no move in this run: nothing asked";
     EXPECT_TRUE(std::filesystem::exists(old + "/Material"));
     info->dataFolderMoveCount = 1;
+    // What the move carried: the old folders as they stand.
+    for (const char* sub : {"/Material", "/Document"}) {
+        const ZTString root(std::u16string_view(w32c::ToWindowsPath(old + sub)));
+        info->carriedTrees.emplace_back(root, std::make_shared<const w32c::TreeRecord>(w32c::RecordTree(root.GetView())));
+    }
     bool allowed = false;
     // The notice, once the folders went, names them.
     const std::string shown = U(ZTString(std::u16string_view(w32c::ToWindowsPath(old))));

@@ -95,6 +95,15 @@ TEST_F(InfoAreaCatalogMaintenance, TheOldCommonFoldersAreRecycledOnlyUnderTheirO
     EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
     EXPECT_TRUE(fs::exists(base + "/quilvanecommon/Material"));
     c->dataFolderMoveCount = 1;
+    // What a move carried: the old place's folders as they stand.
+    const auto carried = [&](const char* name) {
+        c->carriedTrees.clear();
+        for (const char* part : {"Material", "Document"}) {
+            const ZTString root = browsertest::WinPath(base + "/" + name + "/" + part);
+            c->carriedTrees.emplace_back(root, std::make_shared<const w32c::TreeRecord>(w32c::RecordTree(root.GetView())));
+        }
+    };
+    carried("quilvanecommon");
     Notice(script);
     EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
     EXPECT_FALSE(fs::exists(base + "/quilvanecommon/Material"));
@@ -104,6 +113,7 @@ TEST_F(InfoAreaCatalogMaintenance, TheOldCommonFoldersAreRecycledOnlyUnderTheirO
     EXPECT_EQ(U(c->currentConfig->oldDataFolderPath), U(browsertest::WinPath(base + "/quilvanecommon")));
     // Another name: nothing recycled, and the notice says they stay.
     StoreConfig([&](SAppConfig& config) { config.oldDataFolderPath = browsertest::WinPath(base + "/OtherCommon"); });
+    carried("OtherCommon");
     Notice(script);
     EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
     for (const char* part : {"Material", "Document", "Kept"}) EXPECT_TRUE(fs::exists(base + "/OtherCommon/" + part)) << part;
@@ -119,6 +129,7 @@ TEST_F(InfoAreaCatalogMaintenance, TheOldCommonFoldersAreRecycledOnlyUnderTheirO
         config.oldDataFolderPath = browsertest::WinPath(base + "/quilvanecommon");
         config.dataFolderPath = browsertest::WinPath(base + "/quilvanecommon/Material/QuilvaneData");
     });
+    carried("quilvanecommon");
     Notice(script);
     EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
     EXPECT_TRUE(fs::exists(base + "/quilvanecommon/Material/QuilvaneData/Material"));
@@ -133,6 +144,7 @@ TEST_F(InfoAreaCatalogMaintenance, TheOldCommonFoldersAreRecycledOnlyUnderTheirO
     StoreConfig([&](SAppConfig& config) {
         config.dataFolderPath = browsertest::WinPath(base + "/elsewhere/QuilvaneData");
     });
+    carried("quilvanecommon");
     Notice(script);
     EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
     EXPECT_TRUE(fs::is_directory(base + "/quilvanecommon/Document"));

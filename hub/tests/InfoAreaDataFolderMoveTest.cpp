@@ -31,6 +31,7 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
+#include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
@@ -355,7 +356,7 @@ TEST_F(InfoAreaDataFolderMove, ALinkInTheTreeRefusesTheMoveNamingIt) {
         testkit::ScriptedModal script;
         Answer(script, 1);
         c->ChangeDataFolderPath(W(chosen_));
-        EXPECT_EQ(texts_, "a-failed\n" + U(W(old_ + k.link)));
+        EXPECT_EQ(texts_, "a-uncarried 1\n" + U(W(old_ + k.link)));
         EXPECT_EQ(Listing(chosen_), std::vector<std::string>{});
         EXPECT_EQ(U(Stored().dataFolderPath), U(oldRoot_));
         EXPECT_EQ(c->dataFolderMoveCount, 0);
@@ -567,6 +568,70 @@ TEST_F(InfoAreaDataFolderMove, TheQuitRecyclesTheOldFoldersAndSaysWhatItDid) {
     for (const auto& e : fs::recursive_directory_iterator(testkit::CurrentPrefix() + "/recycle"))
         binHoldsIt = binHoldsIt || e.path().filename() == "exact.bin";
     EXPECT_TRUE(binHoldsIt) << "the old Material folder is in the recycle bin";
+}
+
+// The table of trees host tools leave: a tree the copy cannot carry whole (names that fold alike in one
+// folder, links) refuses the move naming its first such entry, with the old place, the stored location and
+// the recycle bin untouched; the trees it can carry all arrive byte for byte. A file written into the old
+// place after the move keeps its folder there at the quit; the folder that arrived whole goes.
+TEST_F(InfoAreaDataFolderMove, EveryTreeOfTheTableIsCarriedWholeOrRefusedUntouched) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    const testkit::SLibraryRoots roots{old_ + "/Material", old_ + "/Document"};
+    const std::string outside = testkit::CurrentPrefix() + "/drive_c/Outside";
+    const auto recycleBin = [] {
+        const std::string bin = testkit::CurrentPrefix() + "/recycle";
+        return fs::exists(bin) ? Listing(bin) : std::vector<std::string>{};
+    };
+    std::vector<const testkit::SCarriedTree*> carried;
+    for (const auto& tree : testkit::CarriedTrees()) {
+        if (tree.refused.empty()) {
+            carried.push_back(&tree);
+            continue;
+        }
+        SCOPED_TRACE(tree.what);
+        testkit::MakeCarriedTree(tree, roots, outside);
+        const auto oldPlace = Listing(old_);
+        texts_.clear();
+        LoadRecords(*c);
+        testkit::ScriptedModal script;
+        Answer(script, 1);
+        c->ChangeDataFolderPath(W(chosen_));
+        std::string first = tree.refused;
+        std::replace(first.begin(), first.end(), '/', '\\');
+        EXPECT_EQ(texts_, "a-uncarried 1\n" + U(oldRoot_) + "\\" + first);
+        EXPECT_EQ(c->dataFolderMoveCount, 0);
+        EXPECT_EQ(Listing(chosen_), std::vector<std::string>{});
+        EXPECT_EQ(U(Stored().dataFolderPath), U(oldRoot_));
+        EXPECT_EQ(Listing(old_), oldPlace);
+        for (const auto& [path, bytes] : tree.files) EXPECT_EQ(ReadBytes(roots.Place(path)), bytes) << path;
+        EXPECT_EQ(recycleBin(), std::vector<std::string>{});
+        testkit::RemoveCarriedTree(tree, roots);
+    }
+    for (const auto* tree : carried) testkit::MakeCarriedTree(*tree, roots, outside);
+    texts_.clear();
+    LoadRecords(*c);
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    ASSERT_EQ(texts_, "a-moved");
+    const testkit::SLibraryRoots arrived{moved_ + "/Material", moved_ + "/Document"};
+    for (const auto* tree : carried)
+        for (const auto& [path, bytes] : tree->files) EXPECT_EQ(ReadBytes(arrived.Place(path)), bytes) << path;
+
+    WriteBytes(old_ + "/Material/after-move.png", 4);
+    const std::string added = ReadBytes(old_ + "/Material/after-move.png");
+    texts_.clear();
+    Answer(script, 1);
+    EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
+    EXPECT_EQ(texts_, "a-recycled\n" + U(oldRoot_) + "\\Document\n\na-kept\n" + U(oldRoot_) + "\\Material");
+    EXPECT_EQ(ReadBytes(old_ + "/Material/after-move.png"), added) << "what never reached the new place stays";
+    for (const auto* tree : carried)
+        for (const auto& [path, bytes] : tree->files)
+            if (path.rfind("Material/", 0) == 0) {
+                EXPECT_EQ(ReadBytes(roots.Place(path)), bytes) << path;
+            }
+    EXPECT_FALSE(fs::exists(old_ + "/Document"));
 }
 
 TEST_F(InfoAreaDataFolderMove, TheMoveLockHeldElsewhereIsToldAndNothingIsCopied) {

@@ -56,6 +56,8 @@ protected:
 
 TEST_F(InfoAreaLeavePage, TheDownloadNameTable) {
     const std::string longTitle(300, 'a');
+    std::string kana;
+    for (int i = 0; i < 100; ++i) kana += "%E3%82%A2";
     struct Case {
         std::string url;
         const char* name;  // nullptr: refused
@@ -100,6 +102,7 @@ TEST_F(InfoAreaLeavePage, TheDownloadNameTable) {
         {"https://host/dl/com10.txt", "com10.txt"},
         {"https://host/dl/.hidden", ".hidden"},
         {"https://host/" + longTitle + ".zip", nullptr},  // checked below
+        {"https://host/" + kana + ".zip", nullptr},       // checked below
     };
     for (const Case& k : cases) {
         ZTString name;
@@ -107,6 +110,14 @@ TEST_F(InfoAreaLeavePage, TheDownloadNameTable) {
         if (k.url.find(longTitle) != std::string::npos) {
             ASSERT_TRUE(taken);
             EXPECT_EQ(U(name), std::string(196, 'a') + ".zip") << "the title is cut, the extension kept";
+            continue;
+        }
+        if (k.url.find(kana) != std::string::npos) {
+            // 100 kana are 300 bytes on the host, whose names hold 255: the title is cut at a character.
+            ASSERT_TRUE(taken);
+            std::string cut;
+            for (int i = 0; i < 83; ++i) cut += "\xe3\x82\xa2";
+            EXPECT_EQ(U(name), cut + ".zip");
             continue;
         }
         EXPECT_EQ(taken, k.name != nullptr) << k.url;

@@ -15,6 +15,7 @@
 #include "hub/infoarea/RDProgressWatcher.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "hub/tests/CatalogMaintenanceKit.h"
+#include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
 #include "win32compat/testing/TestDialogs.h"
 
@@ -91,6 +92,15 @@ protected:
         return out;
     }
     static void Choose(const std::string& path) { td::Choose({w32c::ToWindowsPath(path)}); }
+    // The library emptied and the archive restored into it.
+    void RestoreIntoEmptiedLibrary(const std::string& archive) {
+        fs::remove_all(MaterialRoot());
+        fs::create_directories(MaterialRoot());
+        shown_.clear();
+        Choose(archive);
+        Answer({&YesCommand});
+        main_->RestoreMaterialBackup();
+    }
     static std::vector<std::string> Recycled(const std::string& name) {
         std::vector<std::string> out;
         const std::string bin = testkit::CurrentPrefix() + "/recycle";
@@ -314,7 +324,7 @@ TEST_F(InfoAreaMaterialReset, CancelOrNoAtTheRestoreChangesNothing) {
 }
 
 // A backup written by the command, restored into an emptied library: every file back byte for byte, the
-// store's folder tags as they were, and nothing of a link inside the library packed.
+// store's folder tags as they were; a link inside the library refuses the backup, naming it.
 TEST_F(InfoAreaMaterialReset, AWrittenBackupIsRestoredWhole) {
     Material("a/one", "one");
     Material("b/two", "two");
@@ -343,9 +353,17 @@ TEST_F(InfoAreaMaterialReset, AWrittenBackupIsRestoredWhole) {
     Choose(archive);
     Answer({&OkCommand});
     main_->BackUpMaterials();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + U(browsertest::WinPath(root)) + "\\a\\up"})
+        << "a link is refused, not left out unsaid";
+    EXPECT_TRUE(fs::is_empty(saved));
+    fs::remove(root + "/a/up");
+    shown_.clear();
+    Choose(archive);
+    Answer({&OkCommand});
+    main_->BackUpMaterials();
     EXPECT_EQ(Shown(), std::vector<std::string>{"backup-written"});
     EXPECT_EQ(Listing(saved), std::vector<std::string>{"materials.zip"}) << "no side file left";
-    ASSERT_EQ(td::Requests().size(), 1u);
+    ASSERT_EQ(td::Requests().size(), 2u);
 
     fs::remove_all(root);
     fs::create_directories(root);
@@ -405,12 +423,7 @@ with tarfile.open(sys.stdin.readline().strip()) as t:
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(sortedListed, expected);
 
-    fs::remove_all(root);
-    fs::create_directories(root);
-    shown_.clear();
-    Choose(archive);
-    Answer({&YesCommand});
-    main_->RestoreMaterialBackup();
+    RestoreIntoEmptiedLibrary(archive);
     EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"});
     std::vector<std::string> restored = Listing(root);
     restored.erase(std::remove_if(restored.begin(), restored.end(),
@@ -421,6 +434,93 @@ with tarfile.open(sys.stdin.readline().strip()) as t:
                  before.end());
     EXPECT_EQ(restored, before);
     for (const auto& n : names) EXPECT_EQ(Read(root + "/odd/" + n), "content " + n) << n;
+}
+
+// The table of trees host tools leave, through the backup and its restore: a library the backup cannot
+// carry whole (names that fold alike in one folder, links) is refused naming the first such entry, with no
+// archive written and the library as it was; an archive holding such twins, made by Python, fails its
+// restore with the library untouched; the trees it can carry are written, and that backup restores every
+// byte into an emptied library.
+TEST_F(InfoAreaMaterialReset, EveryTreeOfTheTableIsBackedUpWholeOrRefused) {
+    Material("base", "base");
+    Area();
+    const std::string root = MaterialRoot();
+    const testkit::SLibraryRoots roots{root, testkit::CurrentPrefix() + "/drive_c/NoDocuments"};
+    const std::string outside = testkit::CurrentPrefix() + "/drive_c/Outside";
+    const std::string saved = testkit::CurrentPrefix() + "/drive_c/saved", archive = saved + "/materials.tar";
+    fs::create_directories(saved);
+    std::vector<const testkit::SCarriedTree*> carried;
+    for (const auto& tree : testkit::CarriedTrees()) {
+        if (tree.files.front().first.rfind("Material/", 0) != 0) continue;
+        if (tree.refused.empty()) {
+            carried.push_back(&tree);
+            continue;
+        }
+        SCOPED_TRACE(tree.what);
+        testkit::MakeCarriedTree(tree, roots, outside);
+        const auto before = Listing(root);
+        shown_.clear();
+        Choose(archive);
+        Answer({&OkCommand});
+        main_->BackUpMaterials();
+        std::string first = tree.refused.substr(std::string("Material/").size());
+        std::replace(first.begin(), first.end(), '/', '\\');
+        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + U(browsertest::WinPath(root)) + "\\" + first});
+        EXPECT_TRUE(fs::is_empty(saved)) << "no archive, no side file";
+        EXPECT_EQ(Listing(root), before);
+        const bool ascii = std::all_of(tree.files.begin(), tree.files.end(), [](const auto& f) {
+            return std::all_of(f.first.begin(), f.first.end(), [](char ch) { return (ch & 0x80) == 0; });
+        });
+        if (tree.links.empty() && ascii) {
+            // The same twins packed by another program (names in ASCII, which every code page reads alike):
+            // the restore refuses them before the library changes.
+            std::vector<std::string> args = {archive};
+            for (const auto& [path, bytes] : tree.files) {
+                args.push_back(testkit::Hex(path.data(), path.size()));
+                args.push_back(bytes);
+            }
+            const auto made = testkit::RunPython(
+                "import io, os, sys, tarfile\n"
+                "lines = [l.rstrip('\\n') for l in sys.stdin]\n"
+                "with tarfile.open(lines[0], 'w', format=tarfile.GNU_FORMAT, encoding='utf-8') as t:\n"
+                "    for name, data in zip(lines[1::2], lines[2::2]):\n"
+                "        i = tarfile.TarInfo(bytes.fromhex(name).decode('utf-8')[len('Material/'):])\n"
+                "        i.size = len(data); t.addfile(i, io.BytesIO(data.encode()))\n"
+                "print('ok')\n",
+                args);
+            ASSERT_EQ(made, std::vector<std::string>{"ok"});
+            shown_.clear();
+            Choose(archive);
+            Answer({&YesCommand, &OkCommand});
+            main_->RestoreMaterialBackup();
+            EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
+            EXPECT_EQ(Listing(root), before);
+            EXPECT_TRUE(Recycled("Material").empty());
+            fs::remove(archive);
+        }
+        for (const auto& [path, bytes] : tree.files) EXPECT_EQ(Read(roots.Place(path)), bytes) << path;
+        testkit::RemoveCarriedTree(tree, roots);
+    }
+    for (const auto* tree : carried) testkit::MakeCarriedTree(*tree, roots, outside);
+    shown_.clear();
+    Choose(archive);
+    Answer({&OkCommand});
+    main_->BackUpMaterials();
+    ASSERT_EQ(Shown(), std::vector<std::string>{"backup-written"});
+    // Only files cross: the archive holds no empty folder.
+    const auto files = [&] {
+        auto out = Listing(root);
+        out.erase(std::remove_if(out.begin(), out.end(), [](const std::string& n) { return n.back() == '/'; }), out.end());
+        return out;
+    };
+    const auto library = files();
+    RestoreIntoEmptiedLibrary(archive);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"});
+    // Every file is back (the catalog rebuild may add its own marks to the packages).
+    const auto restored = files();
+    EXPECT_TRUE(std::includes(restored.begin(), restored.end(), library.begin(), library.end()));
+    for (const auto* tree : carried)
+        for (const auto& [path, bytes] : tree->files) EXPECT_EQ(Read(roots.Place(path)), bytes) << path;
 }
 
 // Names no Windows path holds, as host tools and cameras make them (code-page bytes, reserved characters,

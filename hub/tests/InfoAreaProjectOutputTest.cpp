@@ -12,6 +12,7 @@
 #include "hub/tests/FamilyAppsKit.h"
 #include "hub/tests/RecordingOpener.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace {
 
@@ -116,7 +117,8 @@ TEST_F(InfoAreaProjectOutput, AFailedSendIsNoSuccess) {
 }
 
 // A print name is one the family's system holds as a file of its own: no device, nothing at the end that
-// the system drops, and no longer than a file name can be; the project's own name check agrees.
+// the system drops, and no longer than the host's disks hold (255 bytes); the project's own name check
+// agrees.
 TEST_F(InfoAreaProjectOutput, PrintNamesAreFilesOfTheirOwn) {
     const std::u16string longName(300, u'x'), pairs = [] {
         std::u16string s;
@@ -129,14 +131,19 @@ TEST_F(InfoAreaProjectOutput, PrintNamesAreFilesOfTheirOwn) {
         {u"Con ", u"_Con.cwp"},         {u"Con .v2", u"_Con .v2.cwp"}, {u"Book. . ", u"Book.cwp"},
         {u"COM10", u"COM10.cwp"},       {u"Console", u"Console.cwp"}, {u" . ", u"print.cwp"},
         {longName, std::u16string(251, u'x') + u".cwp"},
-        {pairs, pairs.substr(0, 250) + u".cwp"},
+        // The host counts bytes of UTF-8: four a pair, three a kana, two an accented letter.
+        {pairs, pairs.substr(0, 124) + u".cwp"},
+        {std::u16string(84, u'\u30A2'), std::u16string(83, u'\u30A2') + u".cwp"},
+        {std::u16string(83, u'\u30A2'), std::u16string(83, u'\u30A2') + u".cwp"},
+        {std::u16string(300, u'\u00E9'), std::u16string(125, u'\u00E9') + u".cwp"},
+        {std::u16string(250, u'x') + u"\u00E9", std::u16string(250, u'x') + u".cwp"},
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(U(ZTString(name)));
         ZTString file;
         ASSERT_TRUE(RDInfoAreaController::MakePrintFileName(file, ZTString(name)));
         EXPECT_EQ(U(file), U(ZTString(expected)));
-        EXPECT_LE(file.GetLength(), 255u);
+        EXPECT_LE(w32c::Utf16ToUtf8(file.GetView()).size(), 255u) << "bytes of the host's name";
         EXPECT_TRUE(w32c::IsHoldableName(file.GetView()));
     }
 }

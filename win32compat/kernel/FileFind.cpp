@@ -130,78 +130,10 @@ bool HandOut(FindObject& f, WIN32_FIND_DATAW* data) {
     return false;
 }
 
-// The names of a Unix folder, in byte order, "." and ".." left out; false when it cannot be read.
-bool ReadNames(const std::string& folder, std::vector<std::string>& names, std::vector<bool>& folders) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!d) {
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    std::vector<std::pair<std::string, bool>> found;
-    while (dirent* e = readdir(d)) {
-        const std::string_view n(e->d_name);
-        if (n == "." || n == "..") continue;
-        bool isFolder = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN) {
-            struct stat st;
-            isFolder = fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        found.emplace_back(std::string(n), isFolder);
-    }
-    closedir(d);
-    std::sort(found.begin(), found.end());
-    names.clear();
-    folders.clear();
-    for (auto& [name, isFolder] : found) {
-        names.push_back(std::move(name));
-        folders.push_back(isFolder);
-    }
-    return true;
-}
-
-// Below a Unix folder whose Windows path is shown: what its listings leave out is added to out.
-void AddUnlisted(const std::string& folder, const std::u16string& shown, bool wholeTree, UnlistedEntries& out) {
-    std::vector<std::string> names;
-    std::vector<bool> folders;
-    if (!ReadNames(folder, names, folders)) {
-        if (out.count++ == 0) out.first = shown;
-        return;
-    }
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::u16string path = shown + u"\\" + Utf8ToUtf16(names[i]);
-        if (!IsListedName(names[i])) {
-            if (out.count++ == 0) out.first = path;
-        } else if (wholeTree && folders[i]) {
-            AddUnlisted(folder + "/" + names[i], path, wholeTree, out);
-        }
-    }
-}
-
 } // namespace
 
 bool IsListedName(std::string_view hostName) {
     return IsHoldableName(hostName) && Utf8ToUtf16(hostName).size() < MAX_PATH;
-}
-
-UnlistedEntries FindUnlistedEntries(std::u16string_view windowsFolder, bool wholeTree) {
-    UnlistedEntries out;
-    ResolvedPath rp;
-    if (!ResolvePath(windowsFolder, rp) || !rp.exists) return out;
-    struct stat st;
-    if (stat(rp.unixPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
-    std::u16string shown(windowsFolder);
-    while (!shown.empty() && (shown.back() == u'\\' || shown.back() == u'/')) shown.pop_back();
-    // The folder itself may be reached through a link; below it none is followed.
-    std::string folder = rp.unixPath;
-    if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = realpath(folder.c_str(), nullptr);
-        if (!real) return out;
-        folder = real;
-        std::free(real);
-    }
-    AddUnlisted(folder, shown, wholeTree, out);
-    return out;
 }
 
 } // namespace w32c

@@ -193,16 +193,6 @@ void IgnoreBirthTimes(bool on);
 // (IsHoldableName) of fewer than MAX_PATH units.
 bool IsListedName(std::string_view hostName);
 
-// The entries of a folder that its listings leave out, so that a walk over the listings never sees
-// them: how many, and the Windows path of the first in name order (its bytes read as UTF-8, U+FFFD for
-// what is not). With wholeTree the listed sub-folders count too, never through a link, and one that
-// cannot be read counts as an entry left out. A path that is missing or no folder holds none.
-struct UnlistedEntries {
-    uint64_t count = 0;
-    std::u16string first;
-};
-UnlistedEntries FindUnlistedEntries(std::u16string_view windowsFolder, bool wholeTree);
-
 } // namespace w32c
 
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,

@@ -67,8 +67,19 @@ bool CopyAcross(const std::string& from, const std::string& to, bool replace) {
     struct stat replaced;
     const bool replacing = replace && lstat(to.c_str(), &replaced) == 0;
     if (ok) {
-        const int r = replace ? rename(side.c_str(), to.c_str())
-                              : renameat2(AT_FDCWD, side.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        int r = replace ? rename(side.c_str(), to.c_str())
+                        : renameat2(AT_FDCWD, side.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        if (r != 0 && !replace && errno == EINVAL) {
+            // A file system without the exclusive rename: a second name made exclusively, the side one
+            // dropped; where it has no second names either, a look before the rename.
+            r = linkat(AT_FDCWD, side.c_str(), AT_FDCWD, to.c_str(), 0);
+            if (r == 0) {
+                unlink(side.c_str());
+            } else if (errno != EEXIST) {
+                struct stat probe;
+                r = lstat(to.c_str(), &probe) == 0 ? (errno = EEXIST, -1) : rename(side.c_str(), to.c_str());
+            }
+        }
         if (r != 0) ok = errno == EEXIST ? FailWith(ERROR_ALREADY_EXISTS) : FailWithErrno();
     }
     DWORD err = GetLastError();

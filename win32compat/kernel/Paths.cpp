@@ -246,6 +246,21 @@ bool IsHoldableName(std::string_view name) { return IsHoldableNameOf(name); }
 
 bool IsHoldableName(std::u16string_view name) { return IsHoldableNameOf(name); }
 
+size_t UnitsWithinHostBytes(std::u16string_view name, size_t maxBytes) {
+    size_t bytes = 0, units = 0;
+    while (units < name.size()) {
+        const char16_t c = name[units];
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && units + 1 < name.size() && name[units + 1] >= 0xDC00 &&
+                          name[units + 1] <= 0xDFFF;
+        // A lone half becomes U+FFFD, three bytes.
+        const size_t size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + size > maxBytes) break;
+        bytes += size;
+        units += pair ? 2 : 1;
+    }
+    return units;
+}
+
 namespace {
 
 bool AsciiEqualNoCase(std::string_view a, std::string_view b) {

@@ -73,6 +73,12 @@ bool IsDeviceName(std::u16string_view name, DeviceNameRule rule = {});
 bool IsHoldableName(std::string_view utf8Name);
 bool IsHoldableName(std::u16string_view name);
 
+// The longest name the host's disks hold, in bytes of its UTF-8 form.
+inline constexpr size_t kHostNameBytes = 255;
+// How many units of name, from its start, make at most maxBytes bytes of UTF-8, never ending between the
+// two halves of a surrogate pair.
+size_t UnitsWithinHostBytes(std::u16string_view name, size_t maxBytes);
+
 // Finds the entry of a folder whose name equals name exactly, else case-blind; false when none.
 bool FindOnDiskName(const std::string& unixFolder, std::string_view name, std::string& found);
 

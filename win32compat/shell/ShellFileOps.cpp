@@ -1,5 +1,6 @@
 #include "win32compat/shell/ShellFileOps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -11,6 +12,7 @@
 
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/FilesInternal.h"
+#include "win32compat/kernel/TreeCarriage.h"
 #include "win32compat/kernel/Utf.h"
 
 using namespace w32c;
@@ -143,6 +145,66 @@ DWORD CopyItem(const std::string& from, const std::string& to, const struct stat
     return 0;
 }
 
+// Whether the item itself may leave the folder that holds it.
+bool TopRemovable(const std::string& path, const struct stat& top) {
+    const std::string parent = path.substr(0, std::max<size_t>(1, path.find_last_of('/')));
+    const int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat folder;
+    const bool ok = fstat(fd, &folder) == 0 &&
+                    IsRemovableEntry(fd, folder, path.substr(path.find_last_of('/') + 1).c_str(), top);
+    close(fd);
+    return ok;
+}
+
+// After its copy into the bin, what of an entry of the folder arrived there unchanged is removed, children
+// before their folder, never through a link; an entry that is not in the copy as it is here (written or
+// changed since) stays, and so does every folder above it. 0 when the entry is gone whole, else the first
+// failure.
+DWORD RemoveArrivedIn(int folderFd, const std::string& name, const std::string& copy) {
+    struct stat here, there;
+    if (fstatat(folderFd, name.c_str(), &here, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : ErrorFromErrno(errno);
+    // Sockets, pipes and devices are not carried into the bin: they go as they are.
+    const bool carried = S_ISREG(here.st_mode) || S_ISDIR(here.st_mode) || S_ISLNK(here.st_mode);
+    if (carried && (lstat(copy.c_str(), &there) != 0 || !HasArrived(here, there))) return ERROR_DIR_NOT_EMPTY;
+    if (S_ISDIR(here.st_mode)) {
+        const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return ErrorFromErrno(errno);
+        const int listed = dup(fd);
+        DIR* d = listed >= 0 ? fdopendir(listed) : nullptr;
+        if (!d) {
+            const DWORD err = ErrorFromErrno(errno);
+            if (listed >= 0) close(listed);
+            close(fd);
+            return err;
+        }
+        std::vector<std::string> names;
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(std::move(n));
+        }
+        closedir(d);
+        DWORD first = 0;
+        for (const auto& n : names)
+            if (const DWORD err = RemoveArrivedIn(fd, n, copy + "/" + n); err && !first) first = err;
+        close(fd);
+        if (first) return first;
+    }
+    if (unlinkat(folderFd, name.c_str(), S_ISDIR(here.st_mode) ? AT_REMOVEDIR : 0) != 0) return ErrorFromErrno(errno);
+    ForgetStoredInfo(here);
+    return 0;
+}
+
+DWORD RemoveArrived(const std::string& path, const std::string& copy) {
+    const size_t slash = path.find_last_of('/');
+    const std::string parent = path.substr(0, std::max<size_t>(1, slash));
+    const int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ErrorFromErrno(errno);
+    const DWORD err = RemoveArrivedIn(fd, path.substr(slash + 1), copy);
+    close(fd);
+    return err;
+}
+
 DWORD RecycleItem(const std::string& path, const struct stat& top) {
     if (AnyDeleteDenied(path, top)) return ERROR_SHARING_VIOLATION;
     std::string bin = PrivateFolder("recycle");
@@ -154,9 +216,15 @@ DWORD RecycleItem(const std::string& path, const struct stat& top) {
     if (rename(path.c_str(), dest.c_str()) == 0) return 0;
     DWORD err = ErrorFromErrno(errno);
     if (errno == EXDEV) {
+        // Across disks the item is copied and then removed: what cannot be removed is known first, so that
+        // nothing is half recycled; once the copy is whole it stays in the bin, whatever the removal leaves.
+        if (!TopRemovable(path, top) ||
+            (S_ISDIR(top.st_mode) && FindUncarriedHostEntries(path, kCarryRemovable).count > 0)) {
+            rmdir(slot.c_str());
+            return ERROR_ACCESS_DENIED;
+        }
         err = CopyItem(path, dest, top);
-        if (!err) err = DeleteItem(path, top);
-        if (!err) return 0;
+        if (!err) return RemoveArrived(path, dest);
         struct stat copied;
         if (lstat(dest.c_str(), &copied) == 0) DeleteItem(dest, copied);
     }

@@ -4,7 +4,10 @@
 
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 #include <vector>
 
@@ -525,6 +528,47 @@ TEST(Files, AMoveAcrossDevicesNeverLosesTheTarget) {
                              MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetFile(OnC("dest.txt")), "source on a disk that turns read-only");
     EXPECT_EQ(GetFile(mnt.Path() + "/kept.txt"), "source on a disk that turns read-only");
+}
+
+namespace {
+
+// While set, the exclusive rename answers EINVAL, as on file systems without it (network and some user-space
+// ones).
+bool gNoExclusiveRename = false;
+
+} // namespace
+
+extern "C" int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath, unsigned flags) {
+    if (gNoExclusiveRename && (flags & RENAME_NOREPLACE)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return int(syscall(SYS_renameat2, oldFolder, oldPath, newFolder, newPath, flags));
+}
+
+// A move to another device whose file system lacks the exclusive rename still arrives, and still never
+// replaces a file that is there.
+TEST(Files, AMoveAcrossDevicesWorksWithoutTheExclusiveRename) {
+    SmallMount mnt("1m");
+    if (!mnt.Ok()) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    gNoExclusiveRename = true;
+    PutFile(OnC("doc.txt"), "travels");
+    PutFile(OnC("other.txt"), "stays");
+    PutFile(mnt.Path() + "/taken.txt", "was there");
+    const bool moved = MoveFileExW(u"C:\\doc.txt", mnt.WindowsPath("doc.txt").c_str(), MOVEFILE_COPY_ALLOWED);
+    const DWORD error = GetLastError();
+    const bool refused = !MoveFileExW(u"C:\\other.txt", mnt.WindowsPath("taken.txt").c_str(), MOVEFILE_COPY_ALLOWED);
+    const DWORD refusal = GetLastError();
+    gNoExclusiveRename = false;
+    EXPECT_TRUE(moved) << "error " << error;
+    EXPECT_EQ(GetFile(mnt.Path() + "/doc.txt"), "travels");
+    EXPECT_FALSE(Exists(OnC("doc.txt")));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(refusal, DWORD(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(GetFile(mnt.Path() + "/taken.txt"), "was there");
+    EXPECT_EQ(GetFile(OnC("other.txt")), "stays");
+    const auto entries = std::distance(std::filesystem::directory_iterator(mnt.Path()), {});
+    EXPECT_EQ(entries, 2) << "no side file left";
 }
 
 TEST(Files, SecurityListsCarryPermissionBits) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/TreeCarriage.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/tests/FilesTestHelpers.h"
 
@@ -60,19 +61,19 @@ TEST(Find, TheEntriesListingsLeaveOutAreCountedAndTheFirstNamed) {
     for (const auto& n : hidden) PutFile(OnC("tree/sub/deeper/" + n), "");
     PutFile(OnC("outside/12:30.png"), "");
     ASSERT_EQ(symlink(OnC("outside").c_str(), OnC("tree/link").c_str()), 0);
-    const auto none = w32c::FindUnlistedEntries(u"C:\\tree", false);
+    const auto none = w32c::FindUncarriedEntries(u"C:\\tree", w32c::kCarryListed, false);
     EXPECT_EQ(none.count, 0u);
     EXPECT_EQ(none.first, u"");
-    const auto all = w32c::FindUnlistedEntries(u"C:\\tree\\", true);
+    const auto all = w32c::FindUncarriedEntries(u"C:\\tree\\", w32c::kCarryListed, true);
     EXPECT_EQ(all.count, hidden.size()) << "the link is not followed";
     // Byte order puts "NUL" (0x4E) first.
     EXPECT_EQ(w32c::Narrow(all.first.c_str()), "C:\\tree\\sub\\deeper\\NUL");
-    const auto here = w32c::FindUnlistedEntries(u"C:\\tree\\sub\\deeper", false);
+    const auto here = w32c::FindUncarriedEntries(u"C:\\tree\\sub\\deeper", w32c::kCarryListed, false);
     EXPECT_EQ(here.count, hidden.size());
-    EXPECT_EQ(w32c::FindUnlistedEntries(u"C:\\outside", true).count, 1u);
-    EXPECT_EQ(w32c::FindUnlistedEntries(u"C:\\tree\\link", true).count, 1u) << "the folder given may be a link";
-    EXPECT_EQ(w32c::FindUnlistedEntries(u"C:\\missing", true).count, 0u);
-    EXPECT_EQ(w32c::FindUnlistedEntries(u"C:\\tree\\ok.png", true).count, 0u);
+    EXPECT_EQ(w32c::FindUncarriedEntries(u"C:\\outside", w32c::kCarryListed, true).count, 1u);
+    EXPECT_EQ(w32c::FindUncarriedEntries(u"C:\\tree\\link", w32c::kCarryListed, true).count, 1u) << "the folder given may be a link";
+    EXPECT_EQ(w32c::FindUncarriedEntries(u"C:\\missing", w32c::kCarryListed, true).count, 0u);
+    EXPECT_EQ(w32c::FindUncarriedEntries(u"C:\\tree\\ok.png", w32c::kCarryListed, true).count, 0u);
     // The listing and the count agree name for name.
     EXPECT_EQ(List(u"C:\\tree\\sub\\deeper\\*"), (Names{".", ".."}));
     for (const auto& n : hidden) EXPECT_FALSE(w32c::IsListedName(n)) << n;
@@ -82,7 +83,7 @@ TEST(Find, TheEntriesListingsLeaveOutAreCountedAndTheFirstNamed) {
     // An unreadable sub-folder is one entry that cannot be walked.
     ASSERT_EQ(chmod(OnC("tree/sub/deeper").c_str(), 0), 0);
     if (access(OnC("tree/sub/deeper").c_str(), R_OK) != 0) {
-        const auto shut = w32c::FindUnlistedEntries(u"C:\\tree", true);
+        const auto shut = w32c::FindUncarriedEntries(u"C:\\tree", w32c::kCarryListed, true);
         EXPECT_EQ(shut.count, 1u);
         EXPECT_EQ(w32c::Narrow(shut.first.c_str()), "C:\\tree\\sub\\deeper");
     }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/Paths.h"
 #include "win32compat/shell/ShellFileOps.h"
 #include "win32compat/tests/FilesTestHelpers.h"
 
@@ -139,4 +143,58 @@ TEST(ShellFileOps, RecyclingFromAnotherDeviceCopiesTheTree) {
     struct stat st;
     ASSERT_EQ(lstat((bin[0].second + "/link").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+namespace {
+
+// Marks a folder immutable (or takes the mark away): no entry of it can be removed, even by the superuser.
+bool SetImmutable(const std::string& folder, bool on) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+// A folder on another disk whose sub-folder does not let its file go, recycled: the recycle fails, and
+// every file stays whole in the folder or in the bin; once the file may go, the same recycle carries all.
+TEST(ShellFileOps, ARecycleFromAnotherDeviceThatCannotRemoveEverythingLosesNothing) {
+    SmallMount mnt("4m");
+    if (!mnt.Ok()) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    const std::string top = mnt.Path() + "/tree";
+    std::vector<std::string> files;
+    mkdir(top.c_str(), 0755);
+    // The fixed folder between the others, so that a walk in either order meets a free one first.
+    for (const char* folder : {"a1", "m5", "z9"}) {
+        mkdir((top + "/" + folder).c_str(), 0755);
+        for (const char* name : {"f1.png", "f2.png", "f3.png"}) {
+            if (std::string(folder) == "m5" && std::string(name) != "f1.png") continue;
+            files.push_back(std::string(folder) + "/" + name);
+            PutFile(top + "/" + files.back(), files.back());
+        }
+    }
+    const std::string fixed = top + "/m5";
+    if (getuid() == 0 ? !SetImmutable(fixed, true) : chmod(fixed.c_str(), 0555) != 0)
+        GTEST_SKIP() << "no folder here can be made to keep its files";
+    EXPECT_NE(Delete(mnt.WindowsPath("tree"), kRecycle), 0) << "a recycle that left files behind is no success";
+    const auto bin = Recycled();
+    for (const auto& f : files) {
+        const bool here = Exists(top + "/" + f) && GetFile(top + "/" + f) == f;
+        const bool recycled = !bin.empty() && Exists(bin[0].second + "/" + f) && GetFile(bin[0].second + "/" + f) == f;
+        EXPECT_TRUE(here || recycled) << f << " is in neither place";
+    }
+    EXPECT_TRUE(Exists(fixed + "/f1.png"));
+    if (getuid() == 0) SetImmutable(fixed, false);
+    else chmod(fixed.c_str(), 0755);
+    for (const auto& [name, slot] : bin) Delete(w32c::ToWindowsPath(slot), kDelete);
+    ASSERT_EQ(Delete(mnt.WindowsPath("tree"), kRecycle), 0);
+    EXPECT_FALSE(Exists(top));
+    const auto again = Recycled();
+    ASSERT_EQ(again.size(), 1u);
+    for (const auto& f : files) EXPECT_EQ(GetFile(again[0].second + "/" + f), f);
 }

@@ -10,6 +10,7 @@
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/ui/view/ZTFileCopy.h"
 #include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/TreeCarriage.h"
 
 namespace Zantor {
 
@@ -62,7 +63,7 @@ bool CopyReferencedFiles(const ZTCatalogData& destination, const ZTCatalogData& 
 bool ZTCatalogData::HasUnlistedFile(const ZTString& folder, const ZTSharedStringList& list) const try {
     if (!PathExists(folder) || !IsFolder(folder)) return false;
     // An entry the listing cannot show is listed nowhere either.
-    if (w32c::FindUnlistedEntries(folder.GetView(), false).count > 0) return true;
+    if (w32c::FindUncarriedEntries(folder.GetView(), w32c::kCarryListed, false).count > 0) return true;
     ZTString entry;
     ZTFilePathEnumerator entries(folder);
     while (entries.Next(entry)) {

@@ -21,6 +21,7 @@
 #include "framework/library/q4t/TarArchive.h"
 #include "win32compat/Windows.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/TreeCarriage.h"
 
 namespace Zantor {
 
@@ -247,8 +248,8 @@ int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTStrin
         ZTFileStreamBuffer archiveBuffer(archiveFile);
         std::istream archive(&archiveBuffer);
         Q4T::TarArchive tar;
-        // The files written, by their folded paths: two names the code page reads alike, or that differ in
-        // case only, would have the later replace the earlier unseen.
+        // The files written, by the key a case-blind place files them under: two names the code page reads
+        // alike, or that fold alike, would have the later replace the earlier unseen.
         std::set<std::u16string> landed;
         for (;;) {
             std::string name;
@@ -258,7 +259,7 @@ int32_t ExtractFilesArchive(std::shared_ptr<ZTStringList> written, const ZTStrin
             if (kind == 0) return 1;
             if (kind != 1) return 0;
             std::optional<ZTString> target = PrepareTarget(destinationFolder, name, tar.NameIsUtf8());
-            if (target && !landed.insert(w32c::FoldCase(target->GetView())).second) target.reset();
+            if (target && !landed.insert(w32c::CarriedNameKey(target->GetView())).second) target.reset();
             if (!target) {
                 skip();
                 tar.SkipEntry(archive, size);

@@ -10,6 +10,7 @@
 #include "win32compat/kernel/Utf.h"
 #include "framework/library/ZipWriter.h"
 #include "framework/library/tests/ZipTestKit.h"
+#include "testkit/ChildProcess.h"
 
 using namespace Zantor;
 using namespace ziptest;
@@ -576,6 +577,69 @@ TEST_F(ZipExtractor, SideFilesLeftByAKilledExtractionAreSwept) {
     ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
     EXPECT_EQ(ReadFile(dest + "/doc.txt"), "whole");
     EXPECT_EQ(Tree(dest), std::vector<std::string>{"doc.txt"});
+}
+
+// An extraction in a process of its own that says when it has done the given number of entries and then
+// waits to be killed.
+QV_CHILD_MAIN(PausedExtraction) {
+    const uint64_t pauseAt = std::stoull(args.at(2));
+    SZipExtractLimits limits = GetZipExtractLimits();
+    limits.keptLocks = uint32_t(std::stoul(args.at(3)));
+    SetZipExtractLimits(limits);
+    ExtractZipStepwise(Win(args.at(0)), Win(args.at(1)), [&](uint64_t done, uint64_t) {
+        if (done == pauseAt) {
+            testkit::ChildSend("paused");
+            testkit::ChildReceive();
+        }
+        return true;
+    });
+    return 0;
+}
+
+// An extraction over existing files killed halfway leaves the old contents it kept for its undo beside
+// them (the first few locked, the rest marked with its process); the next extraction puts each back and
+// goes on, so that nothing of the killed one stays.
+TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(100 + i) + ".txt";
+        WriteFile(dest + "/" + name, "old " + name);
+        entries.emplace_back(name, "new " + name);
+    }
+    const auto before = Tree(dest);
+    const std::string archive = MakeRawZip(entries, "replace.zip");
+    const auto keptNow = [&] {
+        std::vector<std::string> kept;
+        for (const auto& e : fs::directory_iterator(dest))
+            if (e.path().extension() != ".txt") kept.push_back(e.path().filename().string());
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    };
+    {
+        testkit::ChildProcess child("PausedExtraction", {dest, archive, "20", "5"});
+        ASSERT_EQ(child.Expect(), "paused");
+        const auto kept = keptNow();
+        EXPECT_EQ(kept.size(), 20u) << "the extraction keeps the old contents it replaced for its undo";
+        // While it lives, another extraction leaves what it keeps alone.
+        ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+        EXPECT_EQ(keptNow(), kept);
+        child.Kill();
+        child.Wait();
+    }
+    ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+    EXPECT_EQ(Tree(dest), before) << "nothing of the killed extraction stays";
+    for (const auto& e : entries) EXPECT_EQ(ReadFile(dest + "/" + e.name), e.data);
+}
+
+// An entry of the archive that bears the name an old content is kept under is extracted as any other:
+// the extraction's end takes away only what it kept.
+TEST_F(ZipExtractor, AnEntryNamedLikeAKeptContentIsExtractedWhole) {
+    WriteFile(dest + "/a.txt", "old");
+    const std::string archive = MakeRawZip({{"a.txt", "new"}, {"a.txt.0.kept", "entry"}}, "kept.zip");
+    ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"a.txt", "a.txt.0.kept"}));
+    EXPECT_EQ(ReadFile(dest + "/a.txt"), "new");
+    EXPECT_EQ(ReadFile(dest + "/a.txt.0.kept"), "entry");
 }
 
 // An end record whose counts were made smaller than the central directory holds fails the archive.
