@@ -253,9 +253,19 @@ int Connect(DWORD pid) {
     if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Connected without blocking: a listener that does not accept (a stopped process) fills its backlog, and a
+    // blocking connect would then wait until it runs again. A full backlog answers EAGAIN at once: not answering.
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || !PeerIsUs(fd)) {
+    int connected;
+    do connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    while (connected != 0 && errno == EINTR);
+    if (connected != 0 || !PeerIsUs(fd)) {
+        close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return -1;
     }
