@@ -262,6 +262,13 @@ bool ZTProcessWindowRegistry::TakeArrivedText(const ZTString& text) {
     return take;
 }
 
+void ZTProcessWindowRegistry::ForgetArrivedText(const ZTString& text) {
+    while (m_handlersLock.test_and_set(std::memory_order_acquire)) {
+    }
+    m_pending.erase(text);
+    m_handlersLock.clear(std::memory_order_release);
+}
+
 void CreateProcessWindowRegistry(const ZTString& ownClassName) noexcept {
     try {
         if (g_registry) return;
@@ -310,7 +317,8 @@ void OnCopyDataText(const ZTString& text) {
     if (text.GetLength() == 0 || !g_registry || !g_registry->TakeArrivedText(text)) return;
     ZTEvent event(FamilyMessageKind.Get());
     event.GetParameters().SetStringValue(FamilyMessageTextKey, text);
-    PostEventToHandler(event, OnFamilyMessageEvent);
+    // A name stays pending only while its event waits in the queue: one the queue refused is heard again.
+    if (!PostEventToHandler(event, OnFamilyMessageEvent)) g_registry->ForgetArrivedText(text);
 }
 
 uint32_t OnFamilyMessageEvent(ZTEvent& event) { return g_registry ? g_registry->DispatchMessageEvent(event) : 0; }
