@@ -163,8 +163,11 @@ void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
             const ZTString name = EntryName(old, entry);
             if (ZTString::IsEqual(name, ownClassName)) continue;
             // Each process's listener tells its windows, whatever its UI thread is doing: a program that is
-            // busy, or waits for this lock, stays listed.
-            if (FindWindowW(name.GetBuffer(), nullptr)) fresh.append(old, entry.offset, entry.length);
+            // busy, or waits for this lock, stays listed. One whose process lives but does not answer (stopped,
+            // or starved) stays too: an entry goes only when no live process holds the window.
+            SetLastError(ERROR_SUCCESS);
+            if (FindWindowW(name.GetBuffer(), nullptr) || GetLastError() == ERROR_TIMEOUT)
+                fresh.append(old, entry.offset, entry.length);
         } catch (const std::exception&) {
             // A name that cannot be decoded names no window: left out.
         }

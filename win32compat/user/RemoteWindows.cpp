@@ -786,13 +786,17 @@ HWND RemoteFindWindow(HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
     const bool classIsAtom = className && reinterpret_cast<uintptr_t>(className) <= 0xFFFF;
     // Processes in the order of their ids; a remote childAfter resumes inside its own process.
     const DWORD afterPid = childAfter ? RemoteProcessOf(childAfter) : 0;
+    bool unanswered = false;
     for (DWORD pid : LiveProcesses()) {
         if (pid < afterPid) continue;
         bool skipping = pid == afterPid;
         Request req = NewRequest(OpList);
         Reply reply{};
         std::vector<char> data;
-        if (!Call(pid, req, nullptr, reply, &data)) continue;
+        if (!Call(pid, req, nullptr, reply, &data)) {
+            unanswered = true;
+            continue;
+        }
         const char* p = data.data();
         const char* end = p + data.size();
         while (size_t(end - p) >= sizeof(Record)) {
@@ -809,7 +813,9 @@ HWND RemoteFindWindow(HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
             if (!classIsAtom && NameMatches(cls, className) && NameMatches(title, windowName)) return h;
         }
     }
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    // A live process that did not answer (stopped, or starved) may hold the window: not found, but not
+    // known to be absent either.
+    SetLastError(unanswered ? ERROR_TIMEOUT : ERROR_FILE_NOT_FOUND);
     return nullptr;
 }
 

@@ -366,6 +366,25 @@ TEST_F(ProcessWindowRegistryTest, AMemberBusyWhileAnotherRegistersStaysListed) {
     EXPECT_EQ(b->Wait(), 0);
 }
 
+// A member that does not answer while another registers (stopped by a terminal or a debugger, or starved)
+// keeps its entry and hears later messages once it runs again; only a member whose process is gone is
+// dropped.
+TEST_F(ProcessWindowRegistryTest, AStoppedMemberStaysListedWhileAnotherRegisters) {
+    auto a = Member("QvMemberA");
+    auto b = Member("QvMemberB");
+    ASSERT_EQ(kill(b->Pid(), SIGSTOP), 0);
+    auto c = Member("QvMemberC");
+    kill(b->Pid(), SIGCONT);
+    EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB,QvMemberC");
+    c->Send("send");
+    EXPECT_EQ(c->Expect(), "sent");
+    EXPECT_EQ(b->Expect(), "got Hello QvMemberB ui");
+    for (auto* m : {a.get(), b.get(), c.get()}) {
+        m->Send("quit");
+        EXPECT_EQ(m->Wait(), 0);
+    }
+}
+
 // A name that arrives while the main window's queue is at its quota cannot be posted; it is not left
 // pending, so that the next arrival of it, once the queue drained, is heard.
 TEST_F(ProcessWindowRegistryTest, ANameThatMetAFullQueueIsHeardWhenItComesAgain) {
