@@ -54,13 +54,27 @@ void ZTEventSender::PostEvent(const ZTEvent& event) {
     PostEventWithHandler(event, boost::bind(&ZTEventSender::Send, this, boost::placeholders::_1));
 }
 
-boost::signals2::connection PostEventWithHandler(const ZTEvent& event, const ZTEventSlot& handler) {
+namespace {
+
+bool PostWithReply(const ZTEvent& event, const ZTEventSlot& handler, boost::signals2::connection& connection) {
     auto reply = std::make_shared<ZTEventSignal>();
-    boost::signals2::connection connection = reply->connect(handler);
+    connection = reply->connect(handler);
     ZTEvent copy(event);
     copy.GetParameters().SetValue(PostedReplyKey, reply);
-    PostEventToApplication(copy, 0);
+    return PostEventToApplication(copy, 0) == 1;
+}
+
+} // namespace
+
+boost::signals2::connection PostEventWithHandler(const ZTEvent& event, const ZTEventSlot& handler) {
+    boost::signals2::connection connection;
+    PostWithReply(event, handler, connection);
     return connection;
+}
+
+bool TryPostEventWithHandler(const ZTEvent& event, const ZTEventSlot& handler) {
+    boost::signals2::connection connection;
+    return PostWithReply(event, handler, connection);
 }
 
 uint32_t InvokePostedHandler(ZTEvent& event) {

@@ -64,5 +64,8 @@ uint32_t InvokePostedHandler(ZTEvent& event);
 // window takes it out of the pool (ZTException code 1 without pool; nothing runs when it cannot be
 // posted). Disconnecting the returned connection before then cancels the call.
 boost::signals2::connection PostEventWithHandler(const ZTEvent& event, const ZTEventSlot& handler);
+// The same, answering whether the event was posted: false, the handler never called, without a message
+// window or when its queue refused the event (a full queue).
+bool TryPostEventWithHandler(const ZTEvent& event, const ZTEventSlot& handler);
 
 } // namespace Zantor

@@ -24,6 +24,15 @@ namespace {
 // An atom's name holds a whole path.
 constexpr DWORD kNameUnits = 65536;
 
+// The argument as the receiver takes a path: full (a name relative to this process's current folder made
+// whole) and in its long form.
+bool LongFullForm(ZTString& out, const ZTString& argument) {
+    std::vector<WCHAR> buffer(kNameUnits);
+    const DWORD n = GetFullPathNameW(argument.GetBuffer(), kNameUnits, buffer.data(), nullptr);
+    if (n == 0 || n >= kNameUnits) return false;
+    return GetLongPathForm(out, ZTString(buffer.data(), int32_t(n)));
+}
+
 void SendAsAtoms(HWND window, const std::vector<ZTString>& arguments) {
     for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
         const ATOM atom = GlobalAddAtomW(it->GetBuffer());
@@ -163,16 +172,20 @@ void HandOverArguments(HWND window) {
     std::vector<ZTString> arguments;
     GetCommandArguments(arguments);
     if (!arguments.empty() && ZTString::IsEqual(arguments[0], ZTString(kRestartMarker))) return;
+    // The receiver takes a path in its long form only ("X:\\..."): a host path, one with forward slashes or
+    // a relative name crosses as the long form worked out here, not as given.
+    std::vector<ZTString> longForms;
     try {
         bool allPaths = true;
         for (const ZTString& argument : arguments) {
             ZTString longForm;
             // A path no atom can hold would arrive as atom 0, which the receiver ignores.
-            if (size_t(argument.GetLength()) > w32c::kMaxAtomName || !GetLongPathForm(longForm, argument) ||
-                !PathExists(longForm)) {
+            if (size_t(argument.GetLength()) > w32c::kMaxAtomName || !LongFullForm(longForm, argument) ||
+                !PathExists(longForm) || size_t(longForm.GetLength()) > w32c::kMaxAtomName) {
                 allPaths = false;
                 break;
             }
+            longForms.push_back(longForm);
         }
         if (!allPaths) {
             const ZTString name = WriteHandOverFile(arguments);
@@ -187,10 +200,22 @@ void HandOverArguments(HWND window) {
             }
             return;
         }
+        SendAsAtoms(window, longForms);
+        return;
     } catch (...) {
-        // The arguments still go, as atoms; the receiver keeps those that are existing paths.
+        // No hand-over file could be written: the arguments that are paths still go, as atoms.
     }
-    SendAsAtoms(window, arguments);
+    std::vector<ZTString> paths;
+    for (const ZTString& argument : arguments) {
+        ZTString longForm;
+        try {
+            if (LongFullForm(longForm, argument) && size_t(longForm.GetLength()) <= w32c::kMaxAtomName)
+                paths.push_back(longForm);
+        } catch (...) {
+            // Not a path this process can name: the receiver would only leave its atom in the table.
+        }
+    }
+    SendAsAtoms(window, paths);
 }
 
 namespace {

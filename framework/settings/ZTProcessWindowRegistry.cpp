@@ -163,8 +163,11 @@ void ZTProcessWindowRegistry::Register(const ZTString& ownClassName) {
             const ZTString name = EntryName(old, entry);
             if (ZTString::IsEqual(name, ownClassName)) continue;
             // Each process's listener tells its windows, whatever its UI thread is doing: a program that is
-            // busy, or waits for this lock, stays listed.
-            if (FindWindowW(name.GetBuffer(), nullptr)) fresh.append(old, entry.offset, entry.length);
+            // busy, or waits for this lock, stays listed. One whose process lives but does not answer (stopped,
+            // or starved) stays too: an entry goes only when no live process holds the window.
+            SetLastError(ERROR_SUCCESS);
+            if (FindWindowW(name.GetBuffer(), nullptr) || GetLastError() == ERROR_TIMEOUT)
+                fresh.append(old, entry.offset, entry.length);
         } catch (const std::exception&) {
             // A name that cannot be decoded names no window: left out.
         }
@@ -262,6 +265,13 @@ bool ZTProcessWindowRegistry::TakeArrivedText(const ZTString& text) {
     return take;
 }
 
+void ZTProcessWindowRegistry::ForgetArrivedText(const ZTString& text) {
+    while (m_handlersLock.test_and_set(std::memory_order_acquire)) {
+    }
+    m_pending.erase(text);
+    m_handlersLock.clear(std::memory_order_release);
+}
+
 void CreateProcessWindowRegistry(const ZTString& ownClassName) noexcept {
     try {
         if (g_registry) return;
@@ -310,7 +320,8 @@ void OnCopyDataText(const ZTString& text) {
     if (text.GetLength() == 0 || !g_registry || !g_registry->TakeArrivedText(text)) return;
     ZTEvent event(FamilyMessageKind.Get());
     event.GetParameters().SetStringValue(FamilyMessageTextKey, text);
-    PostEventToHandler(event, OnFamilyMessageEvent);
+    // A name stays pending only while its event waits in the queue: one the queue refused is heard again.
+    if (!PostEventToHandler(event, OnFamilyMessageEvent)) g_registry->ForgetArrivedText(text);
 }
 
 uint32_t OnFamilyMessageEvent(ZTEvent& event) { return g_registry ? g_registry->DispatchMessageEvent(event) : 0; }

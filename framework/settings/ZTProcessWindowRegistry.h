@@ -39,6 +39,8 @@ public:
     uint32_t DispatchMessageEvent(ZTEvent& event);
     // Whether a text that came is to be posted: a name a handler is connected to, not posted already.
     bool TakeArrivedText(const ZTString& text);
+    // A taken text whose event could not be posted: it is no longer pending.
+    void ForgetArrivedText(const ZTString& text);
 
 private:
     using Signal = boost::signals2::signal<void(const ZTString&)>;

@@ -5,9 +5,8 @@
 
 namespace Zantor {
 
-void PostEventWithHandler(const ZTEvent& event, PostedEventHandler handler) {
-    if (!handler) return;
-    PostEventWithHandler(event, ZTEventSlot(handler));
+bool PostEventWithHandler(const ZTEvent& event, PostedEventHandler handler) {
+    return handler && TryPostEventWithHandler(event, ZTEventSlot(handler));
 }
 
 } // namespace Zantor

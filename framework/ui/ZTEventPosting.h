@@ -9,8 +9,11 @@ namespace Zantor {
 using PostedEventHandler = uint32_t (*)(ZTEvent& event);
 
 // Any thread: the handler is called with a copy of the event on the UI thread, when the application's
-// message window takes it out of the pool. Without a message window nothing is called.
-void PostEventWithHandler(const ZTEvent& event, PostedEventHandler handler);
-inline void PostEventToHandler(const ZTEvent& event, PostedEventHandler handler) { PostEventWithHandler(event, handler); }
+// message window takes it out of the pool. Without a message window, or when its queue refuses the event,
+// nothing is called and the answer is false.
+bool PostEventWithHandler(const ZTEvent& event, PostedEventHandler handler);
+inline bool PostEventToHandler(const ZTEvent& event, PostedEventHandler handler) {
+    return PostEventWithHandler(event, handler);
+}
 
 } // namespace Zantor

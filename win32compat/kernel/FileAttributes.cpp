@@ -55,7 +55,7 @@ uint64_t HashBytes(const unsigned char* p, size_t n) {
 }
 
 // What tells this file from an earlier one on the same inode: the birth time, else the file handle's
-// bytes (inode and generation), else the inode's version.
+// bytes (inode and generation), else the inode's version. A final link is followed, as for the inode.
 std::atomic<bool> gNoBirthTimes{false};
 
 uint64_t StampOf(const std::string& path, int fd, const struct statx& sx) {
@@ -68,7 +68,7 @@ uint64_t StampOf(const std::string& path, int fd, const struct statx& sx) {
     handle.head.handle_bytes = MAX_HANDLE_SZ;
     int mount = 0;
     const int r = fd >= 0 ? name_to_handle_at(fd, "", &handle.head, &mount, AT_EMPTY_PATH)
-                          : name_to_handle_at(AT_FDCWD, path.c_str(), &handle.head, &mount, 0);
+                          : name_to_handle_at(AT_FDCWD, path.c_str(), &handle.head, &mount, AT_SYMLINK_FOLLOW);
     if (r == 0) return HashBytes(handle.head.f_handle, handle.head.handle_bytes);
     int version = 0;
     const int vfd = fd >= 0 ? fd : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -374,6 +374,8 @@ bool WriteStoredCreation(const std::string& path, int fd, uint64_t creation) {
 }
 
 void ForgetStoredInfo(const struct stat& st) {
+    // A file's other names keep its marks: only its last name takes them along.
+    if (!S_ISDIR(st.st_mode) && st.st_nlink > 1) return;
     MoveLegacyRecord();
     if (access(SideFolder().c_str(), F_OK) != 0) return;  // no side record was ever written
     SideLock lock(true);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -386,6 +387,45 @@ TEST_F(CrossProcessTest, SendTimesOutOnTheCallersClock) {
     EXPECT_EQ(error, DWORD(ERROR_TIMEOUT));
     child.Send("go");
     EXPECT_EQ(child.Expect(), "copydata 99 slow anon main");
+}
+
+// A stopped process (a terminal's Ctrl+Z, a debugger) accepts nothing: once the connections of earlier
+// callers fill its backlog, a caller is told at once that it does not answer, where a blocking connect
+// held every caller of the family until the process ran again.
+TEST_F(CrossProcessTest, AStoppedProcessWithAFullBacklogHoldsNoCaller) {
+    ASSERT_EQ(kill(child.Pid(), SIGSTOP), 0);
+    const std::string path = w32c::ProcessSocketPath(DWORD(child.Pid()));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    std::vector<int> waiting;
+    bool full = false;
+    for (int i = 0; i < 256 && !full; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            waiting.push_back(fd);
+            continue;
+        }
+        full = errno == EAGAIN;
+        close(fd);
+    }
+    ASSERT_TRUE(full) << "the backlog took " << waiting.size() << " connections";
+    std::atomic<bool> done{false};
+    HWND found = hwnd;
+    std::thread caller([&] {
+        found = FindWindowW(kClass, kTitle);
+        done = true;
+    });
+    for (int i = 0; i < 1000 && !done; ++i) usleep(10000);
+    const bool answered = done;
+    // The old connect waits for the process: letting it run ends the caller in any case.
+    kill(child.Pid(), SIGCONT);
+    caller.join();
+    for (int fd : waiting) close(fd);
+    EXPECT_TRUE(answered) << "the caller waited on the stopped process for 10 s";
+    EXPECT_EQ(found, nullptr) << "a process that does not answer is not found";
 }
 
 TEST_F(CrossProcessTest, KilledProcessLeavesNothingBehind) {

@@ -348,6 +348,31 @@ TEST_P(FilesStore, ANewFileOnADeletedFilesInodeHasNoMarks) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
 
+// A file's marks are the file's, whichever name reaches it: set through a link they show under the file's
+// own name and back, and deleting one name of a hard-linked file leaves them with the other.
+TEST_P(FilesStore, MarksFollowTheFileThroughLinksAndStayWithItsOtherNames) {
+    // Without birth times the store tells files apart by their handles, which must follow the link too.
+    w32c::IgnoreBirthTimes(true);
+    struct Restore {
+        ~Restore() { w32c::IgnoreBirthTimes(false); }
+    } restore;
+    const DWORD marks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\links", nullptr));
+    PutFile(OnC("links/real.txt"), "x");
+    ASSERT_EQ(symlink(OnC("links/real.txt").c_str(), OnC("links/link.txt").c_str()), 0);
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\links\\link.txt", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\links\\real.txt") & marks, DWORD(FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(Open(u"C:\\links\\real.txt", GENERIC_WRITE, 0), INVALID_HANDLE_VALUE) << "read-only under its own name";
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\links\\real.txt", FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\links\\link.txt") & marks, DWORD(FILE_ATTRIBUTE_HIDDEN));
+
+    PutFile(OnC("links/one.txt"), "y");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\links\\one.txt", FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_EQ(link(OnC("links/one.txt").c_str(), OnC("links/two.txt").c_str()), 0);
+    ASSERT_TRUE(DeleteFileW(u"C:\\links\\two.txt"));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\links\\one.txt") & marks, DWORD(FILE_ATTRIBUTE_HIDDEN));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, FilesStore, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "SideRecord" : "ExtendedAttributes"; });
 

@@ -253,9 +253,19 @@ int Connect(DWORD pid) {
     if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Connected without blocking: a listener that does not accept (a stopped process) fills its backlog, and a
+    // blocking connect would then wait until it runs again. A full backlog answers EAGAIN at once: not answering.
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || !PeerIsUs(fd)) {
+    int connected;
+    do connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    while (connected != 0 && errno == EINTR);
+    if (connected != 0 || !PeerIsUs(fd)) {
+        close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return -1;
     }
@@ -776,13 +786,17 @@ HWND RemoteFindWindow(HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
     const bool classIsAtom = className && reinterpret_cast<uintptr_t>(className) <= 0xFFFF;
     // Processes in the order of their ids; a remote childAfter resumes inside its own process.
     const DWORD afterPid = childAfter ? RemoteProcessOf(childAfter) : 0;
+    bool unanswered = false;
     for (DWORD pid : LiveProcesses()) {
         if (pid < afterPid) continue;
         bool skipping = pid == afterPid;
         Request req = NewRequest(OpList);
         Reply reply{};
         std::vector<char> data;
-        if (!Call(pid, req, nullptr, reply, &data)) continue;
+        if (!Call(pid, req, nullptr, reply, &data)) {
+            unanswered = true;
+            continue;
+        }
         const char* p = data.data();
         const char* end = p + data.size();
         while (size_t(end - p) >= sizeof(Record)) {
@@ -799,7 +813,9 @@ HWND RemoteFindWindow(HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
             if (!classIsAtom && NameMatches(cls, className) && NameMatches(title, windowName)) return h;
         }
     }
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    // A live process that did not answer (stopped, or starved) may hold the window: not found, but not
+    // known to be absent either.
+    SetLastError(unanswered ? ERROR_TIMEOUT : ERROR_FILE_NOT_FOUND);
     return nullptr;
 }
 

@@ -19,6 +19,7 @@ DWORD RemoteProcessOf(HWND hwnd);
 void StartProcessListener();
 
 // Top-level windows of the other live processes after childAfter (null: from the first); lock not held.
+// Null with ERROR_TIMEOUT when a live process that did not answer may hold such a window.
 HWND RemoteFindWindow(HWND childAfter, LPCWSTR className, LPCWSTR windowName);
 
 // Counterparts of the Windows calls for a remote handle (IsRemoteHandle is true).

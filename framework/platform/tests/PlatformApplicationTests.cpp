@@ -513,6 +513,40 @@ TEST_F(PlatformApplicationTest, HandOverLeavesNothingBehindWhenNoOneReceivesIt) 
     EXPECT_EQ(HandOverEntries(), 0);
 }
 
+// A second start's paths in the forms shells pass them (forward slashes, a name relative to the current
+// folder) are opened, and no atom of theirs stays in the shared table.
+TEST_F(PlatformApplicationTest, PathsInEveryFormAreOpenedAndLeaveNoAtom) {
+    HWND main = HandOverMainWindow();
+    ASSERT_TRUE(handOverClass_ && main);
+    const ZTString file = MakeFile("launched.txt");
+    const std::string host = w32c::ToUnixPath(file.GetView(), false);
+    ASSERT_FALSE(host.empty());
+    const std::string slashed = "z:" + host;
+    ZTString folder;
+    GetParentPath(folder, file);
+    std::vector<WCHAR> was(4096);
+    ASSERT_GT(GetCurrentDirectoryW(DWORD(was.size()), was.data()), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.GetBuffer()));
+    struct Back {
+        const WCHAR* folder;
+        ~Back() { SetCurrentDirectoryW(folder); }
+    } back{was.data()};
+    // A host path reads as a folder of the current drive: it goes in the list, which names it as given.
+    for (const std::string& given : {slashed, std::string("launched.txt")}) {
+        SCOPED_TRACE(given);
+        Log().clear();
+        const ZTString argument(given.c_str());
+        Arguments({argument});
+        HandOverArguments(main);
+        ASSERT_EQ(Log().size(), 1u);
+        EXPECT_EQ(Log()[0].rfind("open ", 0), 0u) << Log()[0];
+        EXPECT_EQ(GlobalFindAtomW(argument.GetBuffer()), 0) << "the argument's atom stays in the table";
+        const ZTString opened(Log()[0].substr(5).c_str());
+        EXPECT_EQ(GlobalFindAtomW(opened.GetBuffer()), 0);
+    }
+    DestroyWindow(main);
+}
+
 // A path longer than an atom can hold sends the whole list as a file, read and deleted by the receiver.
 TEST_F(PlatformApplicationTest, APathTooLongForAnAtomArrivesWholeThroughTheHandOverFile) {
     HWND main = HandOverMainWindow();

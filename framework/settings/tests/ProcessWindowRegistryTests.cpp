@@ -366,6 +366,64 @@ TEST_F(ProcessWindowRegistryTest, AMemberBusyWhileAnotherRegistersStaysListed) {
     EXPECT_EQ(b->Wait(), 0);
 }
 
+// A member that does not answer while another registers (stopped by a terminal or a debugger, or starved)
+// keeps its entry and hears later messages once it runs again; only a member whose process is gone is
+// dropped.
+TEST_F(ProcessWindowRegistryTest, AStoppedMemberStaysListedWhileAnotherRegisters) {
+    auto a = Member("QvMemberA");
+    auto b = Member("QvMemberB");
+    ASSERT_EQ(kill(b->Pid(), SIGSTOP), 0);
+    auto c = Member("QvMemberC");
+    kill(b->Pid(), SIGCONT);
+    EXPECT_EQ(Entries(RegistryBytes()), "QvMemberA,QvMemberB,QvMemberC");
+    c->Send("send");
+    EXPECT_EQ(c->Expect(), "sent");
+    EXPECT_EQ(b->Expect(), "got Hello QvMemberB ui");
+    for (auto* m : {a.get(), b.get(), c.get()}) {
+        m->Send("quit");
+        EXPECT_EQ(m->Wait(), 0);
+    }
+}
+
+// A name that arrives while the main window's queue is at its quota cannot be posted; it is not left
+// pending, so that the next arrival of it, once the queue drained, is heard.
+TEST_F(ProcessWindowRegistryTest, ANameThatMetAFullQueueIsHeardWhenItComesAgain) {
+    ZTIdentifierRegistry::Create();
+    CreateEventPool();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = MemberProc;
+    wc.lpszClassName = u"QvFullQueueTarget";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND main = CreateWindowExW(0, u"QvFullQueueTarget", u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    Legacy::SetMainWindowHandle(main);
+    SetApplicationMessageWindow(main);
+    CreateProcessWindowRegistry(ZTString(u"QvFullQueueTarget"));
+    int heard = 0;
+    boost::signals2::connection c;
+    ConnectFamilyMessage(c, [&](const ZTString&) { ++heard; }, ZTString("Hello"));
+    auto deliver = [&](const std::string& text) {
+        COPYDATASTRUCT cds{0, DWORD(text.size()), const_cast<char*>(text.data())};
+        return Legacy::HandleCopyDataMessage(main, 0, reinterpret_cast<LPARAM>(&cds));
+    };
+    // Another program's flood fills the queue to its quota.
+    int posted = 0;
+    while (posted < 20000 && PostMessageW(main, WM_NULL, 0, 0)) ++posted;
+    ASSERT_LT(posted, 20000) << "the queue has no quota";
+    deliver("Hello");
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(heard, 0) << "the refused post was not heard";
+    EXPECT_EQ(deliver("Hello"), 1);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(heard, 1) << "the name came again after the queue drained";
+    c.disconnect();
+    DestroyProcessWindowRegistry();
+    DestroyWindow(main);
+    UnregisterClassW(u"QvFullQueueTarget", nullptr);
+}
+
 // Texts any program of the user may send: those no handler knows, and those longer than every name, post
 // nothing, and a name that comes again before its event ran posts no second one.
 TEST_F(ProcessWindowRegistryTest, AFloodOfTextsPostsOneEventPerKnownName) {
