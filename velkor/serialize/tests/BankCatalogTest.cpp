@@ -577,6 +577,12 @@ TEST_F(VelkorBankCatalog, NoOneCellDamageLoadsWithAnItemFewer) {
     const size_t objectLinks = 9;
     ExpectNoOneCellDamageLosesARow(SaveWhole(*object), LoadsWholeInto<VKCCatalog3DObject>, movedLinksRefused,
                                    objectLinks);
+    // A stage: its item, its angle and form groups' entries and their parts' data.
+    const auto stage = Stage(content, object->GetForms()->GetItem(0));
+    auto& concreteStage = dynamic_cast<VKCCatalogStage&>(*stage);
+    const size_t stageLinks = 4;
+    ExpectNoOneCellDamageLosesARow(SaveWhole(concreteStage), LoadsWholeInto<VKCCatalogStage>, movedLinksRefused,
+                                   stageLinks);
 }
 
 // Two characters of one identifier in one bank: the load is refused and the bank left as it was, where it
