@@ -50,6 +50,23 @@ inline std::vector<const char*> StoredValueLiterals() {
     return out;
 }
 
+// The stored values that cannot be the id of a row of a small file, for a link cell: all but 0 (none) and the
+// first ids a writer hands out.
+inline std::vector<const char*> StoredLinkDamages() {
+    std::vector<const char*> out;
+    for (const auto& v : StoredValues())
+        if (!v.integer || *v.integer < 0 || *v.integer > 2) out.push_back(v.sql);
+    return out;
+}
+
+// The stored values that hold no integer: for a cell that any integer may fill.
+inline std::vector<const char*> StoredNonIntegers() {
+    std::vector<const char*> out;
+    for (const auto& v : StoredValues())
+        if (!v.integer) out.push_back(v.sql);
+    return out;
+}
+
 // Damages of a blob cell, with %s for the column: cut, emptied, random bytes.
 inline std::vector<const char*> StoredBlobDamages() {
     return {"substr(%s, 1, length(%s) - 3)", "x''", "randomblob(40)"};

@@ -55,7 +55,7 @@ std::shared_ptr<ZTBrushFixedSpray> ZTBrushFixedSpray::ReadRecord(ZTDB& db, ZTDBT
     spray->m_self = spray;
     int64_t count = 0, size = 0;
     ZTData blob;
-    row.GetValue(kBrushNextIndex, &next);
+    row.GetValue(kBrushNextIndex, ZTDBRecvVariant::Link(&next));
     row.GetValue(kPlotNumber, &count);
     row.GetValue(kPlotDataSize, &size);
     row.GetValue(kPlotPoints, &blob);

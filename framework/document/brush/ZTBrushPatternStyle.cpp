@@ -90,7 +90,7 @@ std::shared_ptr<ZTBrushPatternStyle> ZTBrushPatternStyle::ReadRecord(ZTDB& db, Z
     auto style = Make(scheme, owner, mainId);
     int64_t count = 0;
     ZTData blob;
-    row.GetValue(kBrushNextIndex, &next);
+    row.GetValue(kBrushNextIndex, ZTDBRecvVariant::Link(&next));
     row.GetValue(kImageNumber, &count);
     row.GetValue(kImageIndex, &blob);
     row.GetValue(kOrderType, &style->m_orderType);

@@ -168,12 +168,12 @@ std::shared_ptr<ZTBrushStyleManager> ZTBrushStyleManager::ReadRecord(ZTDB& db, c
     std::shared_ptr<ZTBrushStyleManager> manager(new ZTBrushStyleManager(ZTElementConstruction{scheme, owner, mainId}));
     manager->m_self = manager;
     uint32_t first[6] = {0, 0, 0, 0, 0, 0};
-    row.GetValue(kFirstGraphData, &first[0]);
-    row.GetValue(kFirstPatternImage, &first[1]);
-    row.GetValue(kFirstPattern, &first[2]);
-    row.GetValue(kFirstFixedSpray, &first[3]);
-    row.GetValue(kFirstBrushStyle, &first[4]);
-    row.GetValue(kFirstFillStyle, &first[5]);
+    row.GetValue(kFirstGraphData, ZTDBRecvVariant::Link(&first[0]));
+    row.GetValue(kFirstPatternImage, ZTDBRecvVariant::Link(&first[1]));
+    row.GetValue(kFirstPattern, ZTDBRecvVariant::Link(&first[2]));
+    row.GetValue(kFirstFixedSpray, ZTDBRecvVariant::Link(&first[3]));
+    row.GetValue(kFirstBrushStyle, ZTDBRecvVariant::Link(&first[4]));
+    row.GetValue(kFirstFillStyle, ZTDBRecvVariant::Link(&first[5]));
     manager->ReadUnknownParameters(db, table, row, false);
     ZTBrushStyleManager& m = *manager;
     ReadChain(db, owner, kGraphDataTable, first[0], m.m_graphData, [&](ZTDBTable& t, auto& s, uint32_t id, uint32_t& next) {

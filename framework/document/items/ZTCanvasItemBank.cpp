@@ -178,8 +178,8 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
     ZTDBTableRow row;
     if (!FindElementRow(table, row, GetScheme(), GetMainId(), GetParent())) return false;
     uint32_t modelIndex = 0, rootIndex = 0;
-    row.GetValue(kModelBankIndex, &modelIndex);
-    row.GetValue(kRootIndex, &rootIndex);
+    row.GetValue(kModelBankIndex, ZTDBRecvVariant::Link(&modelIndex));
+    row.GetValue(kRootIndex, ZTDBRecvVariant::Link(&rootIndex));
     ReadUnknownParameters(db, table, row, false);
     auto self = m_self.lock();
     m_storedModelBankIndex = modelIndex;

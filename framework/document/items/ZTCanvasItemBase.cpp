@@ -278,7 +278,7 @@ void ZTCanvasItemBase::ReadItemRow(ZTDBTableRow& row, SCommonColumns& out) {
     row.GetValue(kThumbnail, &thumbnail);
     row.GetValue(kHoldMethod, &out.holdMethod);
     row.GetValue(kRegisteredDirect, &out.registeredDirect);
-    row.GetValue(kNext, &out.next);
+    row.GetValue(kNext, ZTDBRecvVariant::Link(&out.next));
     row.ReadValues();
     if (row.GetReadResult(kThumbnail) != 1) return;
     try {

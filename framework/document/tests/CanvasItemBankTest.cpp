@@ -166,11 +166,11 @@ TEST_F(CanvasItemBankTest, EmptyBanksAndMissingRows) {
 TEST_F(CanvasItemBankTest, DamagedChainsEndTheRead) {
     const auto items = WriteThreeMovies(file);
     const std::string first = Id(items[0]), second = Id(items[1]), third = Id(items[2]);
-    // NULL ends the chain after that item.
+    // NULL is no link: the read fails after that item, whose link is kept.
     Ask("UPDATE CanvasItem SET ItemNextItemMainIndex = NULL WHERE MainId = " + second + ";\n");
     {
         OpenedDocument opened(file);
-        EXPECT_TRUE(opened.read);
+        EXPECT_FALSE(opened.read);
         EXPECT_EQ(opened.Bank().GetItems().size(), 2u);
     }
     // A chain that comes back to a row already read stops there, keeping what it read.
@@ -227,8 +227,8 @@ TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
                                          {"CanvasItem", "MainId", Id(items[1]), keys, "1"},
                                          {"CanvasItem", "BankId", Id(items[2]), keys, "2"},
                                          {"CanvasItem", "MainId", Id(items[0]), keys, "0"},
-                                         {"CanvasItem", "ItemNextItemMainIndex", Id(items[0]), {"999999", "-1"}, "1"},
-                                         {"CanvasItemBank", "BankRootItemMainIndex", "1", {"999999", "-1"}, "0"},
+                                         {"CanvasItem", "ItemNextItemMainIndex", Id(items[0]), keys, "1", true},
+                                         {"CanvasItemBank", "BankRootItemMainIndex", "1", keys, "0", true},
                                      },
                                      saveChanged);
 }
