@@ -184,6 +184,7 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
     auto self = m_self.lock();
     m_storedModelBankIndex = modelIndex;
     m_unreadItem = 0;
+    m_unusableItems = false;
     if (modelIndex != 0) {
         const auto factory = GetCanvas3DModelBankFactory();
         if (factory.load) m_modelBank = factory.load(db, self, modelIndex, progress);
@@ -222,7 +223,7 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
         if (progress) ProgressSetPosition(progress, ++position);
         mainId = common.next;
     }
-    return true;
+    return !m_unusableItems;
 }
 
 } // namespace Zantor

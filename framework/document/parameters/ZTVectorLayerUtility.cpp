@@ -121,7 +121,8 @@ void ZTVectorLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, Z
     std::shared_ptr<ZTData> streams[ZTVectorManager::kListCount];
     row->GetValue(kOffscreenType, &code);
     row->GetValue(kType, &kind);
-    for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i) row->GetValue(kIndexColumns[i], ZTDBRecvVariant::Link(&ids[i], true));
+    for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i)
+        row->GetValue(kIndexColumns[i], ZTDBRecvVariant::Link(&ids[i], true));
     for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i) {
         streams[i] = std::make_shared<ZTData>();
         row->GetValue(kStreamColumns[i], streams[i]);
