@@ -438,8 +438,8 @@ void ZTDBSQLite::WriteLargeBlob(ZTDBBindEntry& entry, ZTDBStatementContext& cont
     entry.result = written == size ? 1 : -1;
 }
 
-// An integer receiver takes an integer in its range, or a whole real in it; text, bytes and anything past
-// the range are told apart from a value.
+// An integer receiver takes an integer in its range, or a real in it (toward zero; a link only a whole one);
+// text, bytes and anything past the range are told apart from a value.
 int32_t ZTDBSQLite::DeliverInteger(const SCell& cell, ZTDBRecvVariant& receiver) {
     if (cell.type == SQLITE_NULL) {
         receiver.SetNotHeld(true);
@@ -453,8 +453,8 @@ int32_t ZTDBSQLite::DeliverInteger(const SCell& cell, ZTDBRecvVariant& receiver)
         value = cell.integer;
         whole = true;
     } else if (cell.type == SQLITE_FLOAT && cell.real > -kPastInt64 - 1 && cell.real < kPastInt64) {
-        // Reals arrive toward zero, as they always did; a link must be whole.
         value = int64_t(cell.real);
+        // Kinds from 17 on are the link receivers.
         whole = receiver.GetKind() < 17 || double(value) == cell.real;
     }
     if (!whole || !receiver.TakesInteger(value)) {
