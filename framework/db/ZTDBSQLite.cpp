@@ -438,14 +438,44 @@ void ZTDBSQLite::WriteLargeBlob(ZTDBBindEntry& entry, ZTDBStatementContext& cont
     entry.result = written == size ? 1 : -1;
 }
 
+// An integer receiver takes an integer in its range, or a real in it (toward zero; a link only a whole one);
+// text, bytes and anything past the range are told apart from a value.
+int32_t ZTDBSQLite::DeliverInteger(const SCell& cell, ZTDBRecvVariant& receiver) {
+    if (cell.type == SQLITE_NULL) {
+        receiver.SetNotHeld(true);
+        return -11;
+    }
+    // 2^63 as a double: the first real past int64.
+    constexpr double kPastInt64 = 9223372036854775808.0;
+    int64_t value = 0;
+    bool whole = false;
+    if (cell.type == SQLITE_INTEGER) {
+        value = cell.integer;
+        whole = true;
+    } else if (cell.type == SQLITE_FLOAT && cell.real > -kPastInt64 - 1 && cell.real < kPastInt64) {
+        value = int64_t(cell.real);
+        // Kinds from 17 on are the link receivers.
+        whole = receiver.GetKind() < 17 || double(value) == cell.real;
+    }
+    if (!whole || !receiver.TakesInteger(value)) {
+        receiver.SetNotHeld(false);
+        return kDBReadNotHeld;
+    }
+    receiver.SetInt64(value);
+    return 1;
+}
+
 int32_t ZTDBSQLite::ReadColumn(const ZTString* column, ZTDBStatementContext& context, int32_t index,
                                ZTDBRecvVariant& receiver, const ZTString* table) {
     sqlite3_stmt* s = context.statement;
     SCell cell;
     cell.type = sqlite3_column_type(s, index);
-    if (cell.type == SQLITE_NULL) return -11;
+    if (cell.type == SQLITE_NULL) return DeliverCell(cell, receiver, table, column);
     switch (receiver.GetValueClass()) {
-    case 1: cell.integer = sqlite3_column_int64(s, index); break;
+    case 1:
+        if (cell.type == SQLITE_INTEGER) cell.integer = sqlite3_column_int64(s, index);
+        else if (cell.type == SQLITE_FLOAT) cell.real = sqlite3_column_double(s, index);
+        break;
     case 2: cell.real = sqlite3_column_double(s, index); break;
     case 3:
         cell.bytes = sqlite3_column_text16(s, index);
@@ -462,9 +492,9 @@ int32_t ZTDBSQLite::ReadColumn(const ZTString* column, ZTDBStatementContext& con
 
 int32_t ZTDBSQLite::DeliverCell(const SCell& cell, ZTDBRecvVariant& receiver, const ZTString* table,
                                 const ZTString* column) {
+    if (receiver.GetValueClass() == 1) return DeliverInteger(cell, receiver);
     if (cell.type == SQLITE_NULL) return -11;
     switch (receiver.GetValueClass()) {
-    case 1: receiver.SetInt64(cell.integer); return 1;
     case 2: receiver.SetDouble(cell.real); return 1;
     case 3:
         if (!cell.bytes) return -1;

@@ -122,6 +122,7 @@ private:
         int32_t size = 0;
     };
     int32_t DeliverCell(const SCell& cell, ZTDBRecvVariant& receiver, const ZTString* table, const ZTString* column);
+    static int32_t DeliverInteger(const SCell& cell, ZTDBRecvVariant& receiver);
     struct TableSnapshot;
     // The table's pass, made now when there is none or the file changed since; null when the table is not
     // read by passes in the open scope.

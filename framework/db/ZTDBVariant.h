@@ -63,6 +63,10 @@ private:
     std::any m_value;
 };
 
+// What a link's receiver holds for a cell that is no id (text, bytes, a fraction, a number past 32 bits): a
+// link to no row, as a stored -1 reads, never "no link".
+constexpr uint32_t kDBDamagedLink = 0xFFFFFFFFu;
+
 // Where a column's value is delivered: a kind code and the caller's storage.
 class ZTDBRecvVariant {
 public:
@@ -90,13 +94,27 @@ public:
     ZTDBRecvVariant(const std::shared_ptr<ZTData>& v) : m_kind(14), m_value(v) {}
     ZTDBRecvVariant(ZTStream* v) : m_kind(15), m_value(v) {}
     ZTDBRecvVariant(const std::shared_ptr<ZTStream>& v) : m_kind(16), m_value(v) {}
+    // A link: 0 none, an id of 1 .. 2^32-1, kDBDamagedLink for any other cell. NULL is damage too, unless
+    // the column is one that older writers did not have (nullIsNone), whose rows hold NULL for none.
+    static ZTDBRecvVariant Link(uint32_t* id, bool nullIsNone = false) {
+        ZTDBRecvVariant r;
+        r.m_kind = nullIsNone ? 18 : 17;
+        r.m_value = id;
+        return r;
+    }
 
     int32_t GetKind() const noexcept { return m_kind; }
     int32_t GetValueClass() const noexcept;
     // The received byte count of a buffer receiver (kind 12), else 0.
     int32_t GetReceivedSize() const;
 
+    // Whether an integer cell is one the receiver holds: a 8-, 16- or 32-bit word takes either reading of
+    // its bits (a DWORD stored signed still arrives), a link 0 .. 2^32-1, a 64-bit word any.
+    bool TakesInteger(int64_t value) const noexcept;
     void SetInt64(int64_t value);
+    // A cell the receiver cannot hold (text or bytes for a number, a number past its range) or NULL: a link
+    // receiver is told, as its constructor says; any other is left as it was.
+    void SetNotHeld(bool null);
     void SetDouble(double value);
     void SetText(const char16_t* units, int32_t count);
     // False when the value was not taken: a buffer receiver too small for it.

@@ -153,9 +153,16 @@ void ZTElementScheme::SetOwnerKeys(uint32_t bits) {
         }
 }
 
+namespace {
+// The ids the counter hands out: 0 is no link, and 2^32-1 the link to no row that a damaged link reads as.
+constexpr int64_t kLargestElementId = int64_t(kDBDamagedLink) - 1;
+bool IsElementId(int64_t id) { return id >= 1 && id <= kLargestElementId; }
+} // namespace
+
 std::shared_ptr<ZTElementScheme> ZTElementScheme::Read(ZTDBTableRow& row, ZTElementSchemeArray& array) {
     ZTString name;
-    uint32_t type = 0, maxIndex = 0;
+    uint32_t type = 0;
+    int64_t maxIndex = 0;
     row.ClearRequests();
     row.GetValue(kTableName, &name);
     row.GetValue(kElemType, &type);
@@ -164,14 +171,15 @@ std::shared_ptr<ZTElementScheme> ZTElementScheme::Read(ZTDBTableRow& row, ZTElem
     // A row that names no table describes nothing that could be read or written.
     if (row.GetReadResult(kTableName) != 1 || name.GetLength() == 0) return nullptr;
     auto scheme = array.FindOrAdd(name, type);
-    scheme->m_maxIndex = maxIndex;
+    // A stored count no id could have ended at takes no part: the table's own ids still do.
+    scheme->m_maxIndex = row.GetReadResult(kMaxIndex) == 1 && IsElementId(maxIndex) ? uint32_t(maxIndex) : 0;
     return scheme;
 }
 
 uint32_t ZTElementScheme::NextIndex() {
     m_maxIndex = std::max(m_maxIndex, m_largestRowId);
     // A wrapped counter would hand out the ids of the first elements again.
-    if (m_maxIndex == UINT32_MAX) throw ZTException(2, __FILE__, __LINE__, "no element id left");
+    if (m_maxIndex >= kLargestElementId) throw ZTException(2, __FILE__, __LINE__, "no element id left");
     return ++m_maxIndex;
 }
 
@@ -183,17 +191,19 @@ void ZTElementScheme::ReadLargestRowId(ZTDB& db) {
     const bool hasMainId = std::any_of(columns.begin(), columns.end(),
                                        [](const ZTDBColumnInfo& c) { return c.name && ZTString::IsEqual(*c.name, kMainId); });
     if (!hasMainId) return;
-    // A damaged id past the 32-bit ids (or a text or blob, which sort after every number) would end the
-    // counter at once: only the ids the counter can hand out take part.
-    table.SetCondition(ZTDBConditional(kMainId, kAtMost, ZTDBVariant(int64_t(UINT32_MAX))));
+    // A damaged id past the ids the counter hands out (or a text or blob, which sort after every number)
+    // would end the counter at once: only the ids it can hand out take part.
+    table.SetCondition(ZTDBConditional(kMainId, kAtMost, ZTDBVariant(kLargestElementId)));
     table.AddOrder(kMainId, 1);
     ZTDBTableRow row;
     if (!table.FindFirstRow(row)) return;
-    uint32_t largest = 0;
+    int64_t largest = 0;
     row.ClearRequests();
     row.GetValue(kMainId, &largest);
     row.ReadValues();
-    if (row.GetReadResult(kMainId) == 1) m_largestRowId = std::max(m_largestRowId, largest);
+    // The largest id at most the bound is negative only when no id of the table is one the counter gave.
+    if (row.GetReadResult(kMainId) == 1 && IsElementId(largest))
+        m_largestRowId = std::max(m_largestRowId, uint32_t(largest));
 }
 
 void ZTElementScheme::ReadParameters(ZTDBTable& paramTable) {

@@ -41,7 +41,7 @@ std::shared_ptr<VKCCanvas3DModelBank> LoadCanvas3DModelBank(ZTDB& db, const std:
     if (!FindElementRow(table, row, SchemeInFile(bank, kBankTable), mainId, bank)) return nullptr;
     auto model = VKCCanvas3DModelBank::Make(bank, mainId);
     uint32_t first = 0;
-    row.GetValue(kFirstLoaderIndex, &first);
+    row.GetValue(kFirstLoaderIndex, ZTDBRecvVariant::Link(&first));
     model->ReadUnknownParameters(db, table, row, false);
     int64_t position = start + 1;
     if (progress) ProgressSetPosition(progress, position);

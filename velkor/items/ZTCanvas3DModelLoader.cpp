@@ -83,7 +83,7 @@ std::shared_ptr<ZTCanvas3DModelLoader> LoadCanvas3DModelLoader(ZTDB& db, ZTDBTab
     ZTString uuidText;
     int32_t kind = 0;
     ZTData data;
-    row.GetValue(kNextIndex, &next);
+    row.GetValue(kNextIndex, ZTDBRecvVariant::Link(&next));
     row.GetValue(kModelUuid, &uuidText);
     row.GetValue(kModelType, &kind);
     row.GetValue(kModelData, &data);

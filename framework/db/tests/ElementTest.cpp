@@ -12,6 +12,7 @@
 #include "framework/db/ZTElement.h"
 #include "framework/db/ZTElementLinkEntry.h"
 #include "framework/db/tests/DBTestKit.h"
+#include "testkit/StoredValues.h"
 
 using namespace dbtest;
 
@@ -292,7 +293,12 @@ TEST_F(ElementTest, StoredCountersBehindTheRowsNeverGiveAnIdTwice) {
         bool adds;
     } cases[] = {{"MaxIndex 0", "UPDATE ElemScheme SET MaxIndex = 0;\n", true},
                  {"no ElemScheme table", "DROP TABLE ElemScheme;\n", true},
-                 {"MaxIndex at its end", "UPDATE ElemScheme SET MaxIndex = 4294967295 WHERE TableName = 'Layer';\n", false}};
+                 // No id the counter hands out: it takes no part.
+                 {"MaxIndex past the ids", "UPDATE ElemScheme SET MaxIndex = 4294967295 WHERE TableName = 'Layer';\n", true},
+                 {"MaxIndex -1", "UPDATE ElemScheme SET MaxIndex = -1 WHERE TableName = 'Layer';\n", true},
+                 {"MaxIndex 'abc'", "UPDATE ElemScheme SET MaxIndex = 'abc' WHERE TableName = 'Layer';\n", true},
+                 // 4294967295 reads as the link to no row: the last id handed out is the one before.
+                 {"MaxIndex at its end", "UPDATE ElemScheme SET MaxIndex = 4294967294 WHERE TableName = 'Layer';\n", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const DBFile file = FileInRoot("counters.mat");
@@ -342,11 +348,13 @@ TEST_F(ElementTest, StoredCountersBehindTheRowsNeverGiveAnIdTwice) {
     }
 }
 
-// A damaged row whose id no 32-bit id holds takes no part in the largest id: the counter goes on from the
-// largest id it can hand out.
+// A damaged row whose id is none the counter hands out (1 .. 2^32-2) takes no part in the largest id: the
+// counter goes on from the largest id it can hand out. Every stored value that is no such id is tried.
 TEST_F(ElementTest, ADamagedIdPastTheIdRangeLeavesTheCounterGoingOn) {
     const DBFile file = FileInRoot("large.mat");
-    for (const char* value : {"9223372036854775807", "1e308", "4294967296", "'abc'", "x'00'", "-1"}) {
+    for (const auto& stored : testkit::StoredValues()) {
+        if (stored.integer && *stored.integer >= 1 && *stored.integer <= 4294967294) continue;
+        const char* value = stored.sql;
         SCOPED_TRACE(value);
         std::remove(file.host.c_str());
         WriteRootCanvasLayer(file);

@@ -9,6 +9,7 @@
 #include "framework/db/ZTDBBlobSQLite.h"
 #include "framework/db/tests/DBTestKit.h"
 #include "framework/foundation/ZTDataStream.h"
+#include "testkit/StoredValues.h"
 
 using namespace dbtest;
 
@@ -609,4 +610,63 @@ TEST_F(TablesTest, TextsOfEveryKindAreKeptAsTheirUTF8Bytes) {
     std::string expected;
     for (const Case& c : cases) expected += c.hex + "|text\n";
     EXPECT_EQ(testkit::Sqlite3(file.host, "SELECT hex(Text), typeof(Text) FROM Texts ORDER BY rowid;\n"), expected);
+}
+
+// Every stored value through every integer receiver: a value the receiver holds arrives, anything else
+// (text, bytes, a real past the range, an integer past it) is told apart from a number and leaves the
+// receiver as it was; a link reads 0 only for 0 and a cell no id can be read from as a link to no row.
+TEST_F(TablesTest, IntegerReceiversTellEveryStoredValueTheyCannotHoldFromANumber) {
+    ZTDBTable t;
+    db.OpenTable(t, S("T"));
+    ZTDBTableRow row;
+    ASSERT_TRUE(t.AddRow(row));
+    row.SetValue(S("V"), ZTDBVariant(int64_t(1)));
+    ASSERT_TRUE(row.WriteValues());
+    const int64_t rowId = row.GetRowId();
+    ASSERT_TRUE(db.Close());
+    for (const auto& value : testkit::StoredValues()) {
+        SCOPED_TRACE(value.sql);
+        testkit::Sqlite3(file.host, std::string("UPDATE T SET V = ") + value.sql + ";\n");
+        db.Open(kDBKindSQLite, file.path, 1);
+        ZTDBTable again;
+        ASSERT_TRUE(db.OpenExistingTable(again, S("T")));
+        ZTDBTableRow r;
+        ASSERT_TRUE(again.FindFirstRow(r));
+        ASSERT_EQ(r.GetRowId(), rowId);
+        constexpr int8_t k8 = 77;
+        int8_t i8 = k8;
+        uint16_t u16 = 77;
+        int32_t i32 = 77;
+        uint32_t u32 = 77, link = 77, optional = 77;
+        int64_t i64 = 77;
+        r.GetValue(S("V"), ZTDBRecvVariant(&i8));
+        r.GetValue(S("V"), ZTDBRecvVariant(&u16));
+        r.GetValue(S("V"), &i32);
+        r.GetValue(S("V"), &u32);
+        r.GetValue(S("V"), &i64);
+        r.GetValue(S("V"), ZTDBRecvVariant::Link(&link));
+        r.GetValue(S("V"), ZTDBRecvVariant::Link(&optional, true));
+        r.ReadValues();
+        const bool null = std::string(value.sql) == "NULL";
+        const auto expect = [&](auto got, int64_t lo, int64_t hi) {
+            const bool held = value.integer && *value.integer >= lo && *value.integer <= hi;
+            using T = decltype(got);
+            EXPECT_EQ(got, held ? T(*value.integer) : T(77)) << "range " << lo << " .. " << hi;
+        };
+        expect(i8, INT8_MIN, UINT8_MAX);
+        expect(u16, INT16_MIN, UINT16_MAX);
+        expect(i32, INT32_MIN, UINT32_MAX);
+        expect(u32, INT32_MIN, UINT32_MAX);
+        expect(i64, INT64_MIN, INT64_MAX);
+        EXPECT_EQ(link, value.link);
+        EXPECT_EQ(optional, null ? 0u : value.link);
+        // The 64-bit receiver's answer: held, NULL, or not held.
+        ZTDBTableRow alone;
+        ASSERT_TRUE(again.FindFirstRow(alone));
+        int64_t wide = 0;
+        alone.GetValue(S("V"), &wide);
+        alone.ReadValues();
+        EXPECT_EQ(alone.GetReadResult(S("V")), value.integer ? 1 : null ? -11 : kDBReadNotHeld);
+        ASSERT_TRUE(db.Close());
+    }
 }

@@ -115,9 +115,10 @@ void ZT3DManager::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, cons
     int32_t count = 0;
     uint32_t first = 0;
     row.GetValue(kCount, &count);
-    row.GetValue(kFirst, &first);
+    row.GetValue(kFirst, ZTDBRecvVariant::Link(&first));
     m_kind = kind;
     ReadUnknownParameters(db, table, row, false);
+    const int32_t countResult = row.GetReadResult(kCount);
 
     row.ClearRequests();
     row.GetValue(kAxisX, &axisPoint[0]);
@@ -138,14 +139,18 @@ void ZT3DManager::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, cons
 
     models.clear();
     m_unreadModels.clear();
-    m_storedCount = count;
+    m_readChain.clear();
+    m_storedCount = countResult == 1 ? count : 0;
     ZTDBTable modelTable;
-    if (count > 0 && db.OpenExistingTable(modelTable, ModelInfoTableName(kind))) {
+    if (first != 0 && db.OpenExistingTable(modelTable, ModelInfoTableName(kind))) {
         auto scheme = SchemeInFile(owner, ModelInfoTableName(kind));
-        // A damaged count or a chain that comes back on itself ends at the first row not there or read.
+        // The chain is walked by its links, never further than the table has rows: a chain that comes back
+        // on itself ends at its first repeat, and at the first row not there.
         std::set<uint32_t> seen;
         uint32_t current = first;
-        for (int32_t i = 0; i < count && current != 0 && seen.insert(current).second; ++i) {
+        const int32_t rows = modelTable.CountRows();
+        for (int32_t i = 0; i < rows && current != 0 && seen.insert(current).second; ++i) {
+            m_readChain.push_back(current);
             uint32_t next = 0;
             auto model = ZT3DModelInfo::ReadRecord(db, modelTable, owner, scheme, current, next, kind);
             if (model) {
@@ -159,6 +164,8 @@ void ZT3DManager::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, cons
             current = next;
         }
     }
+    // A count that is not the chain's length is damage: the chain is kept as linked, the count as stored.
+    m_countDamaged = countResult != -10 && (countResult != 1 || count != int32_t(m_readChain.size()));
     currentModel = 0;
 }
 
@@ -201,8 +208,14 @@ void ZT3DManager::WriteRecord(ZTDB& db) {
         ++read;
     }
     for (; unread != m_unreadModels.end(); ++unread) chain.push_back({nullptr, unread->id});
-    const int32_t count = m_unreadModels.empty() ? int32_t(chain.size()) : std::max(m_storedCount, int32_t(chain.size()));
-    row.SetValue(kCount, ZTDBVariant(count));
+    std::vector<uint32_t> ids;
+    for (const auto& link : chain) ids.push_back(link.second);
+    // A damaged count stays as stored while the chain is the one read.
+    if (!m_countDamaged || added || ids != m_readChain) {
+        const int32_t count =
+            m_unreadModels.empty() ? int32_t(chain.size()) : std::max(m_storedCount, int32_t(chain.size()));
+        row.SetValue(kCount, ZTDBVariant(count));
+    }
     row.SetValue(kFirst, ZTDBVariant(chain.empty() ? 0u : chain.front().second));
     WriteUnknownParameters(db, table, row, added);
     if (chain.empty()) return;

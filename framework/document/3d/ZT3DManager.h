@@ -108,7 +108,7 @@ public:
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }
     int32_t GetTableKind() const { return m_kind; }
     // Models of the stored chain that the open could not read; their rows stay linked where they were.
-    bool HasUnreadModels() const { return !m_unreadModels.empty(); }
+    bool HasUnreadModels() const { return !m_unreadModels.empty() || m_countDamaged; }
     const std::shared_ptr<ZTVOffscreen>& GetViewImage() const { return m_viewImage; }
 
     // The stored and the working frustum by name, over the arrays.
@@ -167,6 +167,9 @@ private:
     std::vector<SUnreadModel> m_unreadModels;
     // The stored model count, kept while a model is unread: the rows after an unread one may still count.
     int32_t m_storedCount = 0;
+    // The ids of the chain as read, and whether the stored count disagreed with it.
+    std::vector<uint32_t> m_readChain;
+    bool m_countDamaged = false;
 };
 
 const ZTString& ManagerTableName(int32_t kind);

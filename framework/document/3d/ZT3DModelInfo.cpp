@@ -274,7 +274,7 @@ std::shared_ptr<ZT3DModelInfo> ZT3DModelInfo::ReadRecord(ZTDB& db, ZTDBTable& ta
     ZTData rootTr, skelTr, rotation, legacyNodes, box, ac, movable, skirt, shape, bone;
     int32_t nodeCount = 0, nnbCount = 0;
     uint32_t nodeFirst = 0, nnbFirst = 0;
-    row.GetValue(kNext, &next);
+    row.GetValue(kNext, ZTDBRecvVariant::Link(&next));
     row.GetValue(kModelNo, &m.ModelNo);
     row.GetValue(kModelType, &m.ModelType);
     row.GetValue(kScale, &m.Scale);
@@ -314,9 +314,10 @@ std::shared_ptr<ZT3DModelInfo> ZT3DModelInfo::ReadRecord(ZTDB& db, ZTDBTable& ta
     row.GetValue(kMouth, &m.FacialDetailMouth);
     row.GetValue(kDocVer, &m.ModelDocVer);
     row.GetValue(kNodeCount, &nodeCount);
-    row.GetValue(kNodeFirst, &nodeFirst);
+    // Older files hold NULL, or no such column, for no node chain.
+    row.GetValue(kNodeFirst, ZTDBRecvVariant::Link(&nodeFirst, true));
     row.GetValue(kNnbCount, &nnbCount);
-    row.GetValue(kNnbFirst, &nnbFirst);
+    row.GetValue(kNnbFirst, ZTDBRecvVariant::Link(&nnbFirst, true));
     m.m_kind = kind;
     m.ReadUnknownParameters(db, table, row, false);
     auto delivered = [&row](const ZTString& column) { return row.GetReadResult(column) == 1; };
@@ -332,8 +333,16 @@ std::shared_ptr<ZT3DModelInfo> ZT3DModelInfo::ReadRecord(ZTDB& db, ZTDBTable& ta
     try {
         auto schemes = FileOfElement(owner);
         std::vector<std::shared_ptr<ZT3DModelNodeInfo>> nodes, nnb;
-        ReadNodeInfoChain(NodeInfoTableName(kind), nodeCount, db, owner, schemes, nodeFirst, nodes);
-        ReadNodeInfoChain(NnbNodeInfoTableName(kind), nnbCount, db, owner, schemes, nnbFirst, nnb);
+        // A chain is walked by its links; a stored count that is not its length is a damaged record.
+        const auto chain = [&](const ZTString& name, const ZTString& countColumn, int32_t stored, uint32_t first,
+                               std::vector<std::shared_ptr<ZT3DModelNodeInfo>>& out) {
+            ReadNodeInfoChain(name, INT32_MAX, db, owner, schemes, first, out);
+            const int32_t result = row.GetReadResult(countColumn);
+            if (result != -10 && result != -11 && (result != 1 || stored != int32_t(out.size())))
+                throw ZTException(1, __FILE__, __LINE__, "a node count is not its chain's length");
+        };
+        chain(NodeInfoTableName(kind), kNodeCount, nodeCount, nodeFirst, nodes);
+        chain(NnbNodeInfoTableName(kind), kNnbCount, nnbCount, nnbFirst, nnb);
         for (const auto& n : nodes) m.nodeInfos[n->NodeName] = n;
         for (const auto& n : nnb) m.nnbNodeInfos[n->NodeName] = n;
         if (delivered(kNnbFirst))

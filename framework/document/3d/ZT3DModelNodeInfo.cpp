@@ -72,7 +72,7 @@ std::shared_ptr<ZT3DModelNodeInfo> ZT3DModelNodeInfo::ReadRecord(ZTDB& db, ZTDBT
     if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
     std::shared_ptr<ZT3DModelNodeInfo> info(new ZT3DModelNodeInfo(ZTElementConstruction{scheme, owner, mainId}));
     info->m_self = info;
-    row.GetValue(kNext, &next);
+    row.GetValue(kNext, ZTDBRecvVariant::Link(&next));
     row.GetValue(kNodeName, &info->NodeName);
     for (int i = 0; i < 10; ++i) row.GetValue(*kFloatColumns[i], FloatField(info->transform, i));
     row.GetValue(kOpened, &info->transform.treeOpened);

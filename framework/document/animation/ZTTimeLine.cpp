@@ -109,9 +109,9 @@ bool ZTTimeLine::Read(ZTDB& db, int32_t level, const std::shared_ptr<ZTLayer>& r
         !FindElementRow(table, row, scheme, GetMainId(), GetParent()))
         return false;
     uint32_t firstTrack = 0;
-    row.GetValue(kNextTimeLine, &nextTimeLine);
-    row.GetValue(kNextScenario, &nextScenario);
-    if (level == kLevelWhole) row.GetValue(kFirstTrack, &firstTrack);
+    row.GetValue(kNextTimeLine, ZTDBRecvVariant::Link(&nextTimeLine));
+    row.GetValue(kNextScenario, ZTDBRecvVariant::Link(&nextScenario));
+    if (level == kLevelWhole) row.GetValue(kFirstTrack, ZTDBRecvVariant::Link(&firstTrack));
     ReadFields(db, table, row, level);
 
     m_tracks.clear();
@@ -150,7 +150,8 @@ void ZTTimeLine::ReadFields(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32
     row.GetValue(kStart, &start);
     row.GetValue(kEnd, &end);
     row.GetValue(kGuideline, &guideline);
-    if (level == kLevelWhole) row.GetValue(kLabelFirst, &firstLabel);
+    // Time lines of writers before the labels hold NULL for none.
+    if (level == kLevelWhole) row.GetValue(kLabelFirst, ZTDBRecvVariant::Link(&firstLabel, true));
     ReadUnknownParameters(db, table, row, false);
     if (row.GetReadResult(kCurrent) == 1) {
         if (!m_frame) m_frame = std::make_shared<ZTTimeLineFrame>();
@@ -161,7 +162,6 @@ void ZTTimeLine::ReadFields(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32
         m_frame->SetGuidelineFrameRate(guideline);
     }
     if (row.GetReadResult(kUuid) == 1) m_uuid.SetBytes(uuid.GetBytes(), uuid.GetSize());
-    if (row.GetReadResult(kLabelFirst) != 1) firstLabel = 0;
     m_labels.clear();
     m_unreadLabel = firstLabel != 0 ? ReadTimeLineLabels(m_labels, db, GetSelf(), firstLabel) : 0;
 }

@@ -39,7 +39,7 @@ std::shared_ptr<ZTTimeLineLabel> ZTTimeLineLabel::Load(ZTDB& db, ZTDBTable& tabl
     ZTDBTableRow row;
     if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto label = Create(owner, mainId);
-    row.GetValue(kNext, &next);
+    row.GetValue(kNext, ZTDBRecvVariant::Link(&next));
     row.GetValue(kName, &label->m_name);
     row.GetValue(kFrame, &label->m_frame);
     row.GetValue(kType, &label->m_type);

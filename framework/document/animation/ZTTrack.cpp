@@ -139,7 +139,7 @@ std::shared_ptr<ZTTrack> ZTTrack::Load(ZTDB& db, ZTDBTable& table, const std::sh
     auto track = Create(scheme, parent, mainId);
     int32_t mixerSize = 0;
     ZTData mixer, values;
-    row.GetValue(kNext, &next);
+    row.GetValue(kNext, ZTDBRecvVariant::Link(&next));
     row.GetValue(kMixerSize, &mixerSize);
     row.GetValue(kMixer, &mixer);
     row.GetValue(kValueMap, &values);

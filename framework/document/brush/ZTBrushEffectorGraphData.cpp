@@ -60,7 +60,7 @@ std::shared_ptr<ZTBrushEffectorGraphData> ZTBrushEffectorGraphData::ReadRecord(
     auto graph = Make(scheme, owner, mainId);
     int64_t count = 0, size = 0;
     ZTData blob;
-    row.GetValue(kBrushNextIndex, &next);
+    row.GetValue(kBrushNextIndex, ZTDBRecvVariant::Link(&next));
     row.GetValue(kControlNumber, &count);
     row.GetValue(kControlDataSize, &size);
     row.GetValue(kControlPoints, &blob);

@@ -55,12 +55,14 @@ std::shared_ptr<ZTBrushFixedSpray> ZTBrushFixedSpray::ReadRecord(ZTDB& db, ZTDBT
     spray->m_self = spray;
     int64_t count = 0, size = 0;
     ZTData blob;
-    row.GetValue(kBrushNextIndex, &next);
+    row.GetValue(kBrushNextIndex, ZTDBRecvVariant::Link(&next));
     row.GetValue(kPlotNumber, &count);
     row.GetValue(kPlotDataSize, &size);
     row.GetValue(kPlotPoints, &blob);
     spray->ReadUnknownParameters(db, table, row, false);
     spray->m_points = ReadPointRecords(count, size, blob);
+    // The writer stores every plot of the spray: a count short of the blob is a damaged record, not fewer plots.
+    if (int64_t(spray->m_points.size()) * size != blob.GetSize()) throw ZTException(1, __FILE__, __LINE__, "");
     return spray;
 }
 

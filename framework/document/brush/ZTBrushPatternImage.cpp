@@ -64,7 +64,7 @@ std::shared_ptr<ZTBrushPatternImage> ZTBrushPatternImage::ReadRecord(ZTDB& db, Z
     if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto image = Make(scheme, owner, mainId);
     ZTData uuid;
-    row.GetValue(kBrushNextIndex, &next);
+    row.GetValue(kBrushNextIndex, ZTDBRecvVariant::Link(&next));
     row.GetValue(kUuid, &uuid);
     row.GetValue(kName, &image->m_name);
     row.GetValue(kMipmap, &image->m_mipmapId);

@@ -8,6 +8,7 @@
 #include "framework/document/brush/ZTBrushElementFile.h"
 #include "framework/document/brush/ZTBrushPatternImage.h"
 #include "framework/document/brush/ZTBrushStyleManager.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -74,6 +75,8 @@ void ZTBrushPatternStyle::WriteRecord(ZTDB& db, ZTDBTable& table, bool keep, uin
 
 std::vector<uint32_t> ZTBrushPatternStyle::ParseImageIndex(int64_t count, const ZTData& blob) {
     const int32_t n = CheckedRecordCount(count, 4, 4, blob.GetSize());
+    // The writer stores every id of the style: a count short of the blob would drop images at the next save.
+    if (int64_t(n) * 4 != blob.GetSize()) throw ZTException(1, __FILE__, __LINE__, "");
     ZTBrushBlobReader reader(blob);
     std::vector<uint32_t> ids(static_cast<size_t>(n));
     for (auto& id : ids) id = reader.ReadUInt32BE();
@@ -90,7 +93,7 @@ std::shared_ptr<ZTBrushPatternStyle> ZTBrushPatternStyle::ReadRecord(ZTDB& db, Z
     auto style = Make(scheme, owner, mainId);
     int64_t count = 0;
     ZTData blob;
-    row.GetValue(kBrushNextIndex, &next);
+    row.GetValue(kBrushNextIndex, ZTDBRecvVariant::Link(&next));
     row.GetValue(kImageNumber, &count);
     row.GetValue(kImageIndex, &blob);
     row.GetValue(kOrderType, &style->m_orderType);

@@ -381,9 +381,9 @@ void ZTBrushStyle::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, ZTB
         case EColumn::I32: row.GetValue(names[i], &At<int32_t>(*this, c)); break;
         case EColumn::Real: row.GetValue(names[i], &At<double>(*this, c)); break;
         case EColumn::Effector: row.GetValue(names[i], &blobs[effector++]); break;
-        case EColumn::PatternStyle: row.GetValue(names[i], &links[0]); break;
-        case EColumn::TexturePattern: row.GetValue(names[i], &links[1]); break;
-        case EColumn::FixedSpray: row.GetValue(names[i], &links[2]); break;
+        case EColumn::PatternStyle: row.GetValue(names[i], ZTDBRecvVariant::Link(&links[0])); break;
+        case EColumn::TexturePattern: row.GetValue(names[i], ZTDBRecvVariant::Link(&links[1])); break;
+        case EColumn::FixedSpray: row.GetValue(names[i], ZTDBRecvVariant::Link(&links[2])); break;
         }
     }
     ReadUnknownParameters(db, table, row, false);
@@ -402,7 +402,7 @@ std::shared_ptr<ZTBrushStyle> ZTBrushStyle::Load(ZTDB& db, ZTDBTable& table, con
     ZTDBTableRow row;
     if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto style = Make(scheme, owner, mainId);
-    row.GetValue(kBrushNextIndex, &next);
+    row.GetValue(kBrushNextIndex, ZTDBRecvVariant::Link(&next));
     style->ReadRecord(db, table, row, manager);
     return style;
 }

@@ -10,6 +10,7 @@
 #include "framework/document/brush/ZTBrushStyle.h"
 #include "framework/document/vector/ZTElementChain.h"
 #include "framework/document/vector/ZTFillStyle.h"
+#include "framework/foundation/ZTException.h"
 
 namespace Zantor {
 
@@ -62,8 +63,8 @@ void WriteChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner, const ZTStrin
     WriteElementChain(live, [&](const std::shared_ptr<T>& e, uint32_t next) { write(*e, table, next); }, list.unread);
 }
 
-// Walks a stored chain from `first`, stopping at a missing row (kept in list.unread) or at a MainId the
-// chain already passed.
+// Walks a stored chain from `first`, stopping at a missing row or a record that fails to read (kept in
+// list.unread, its row and what it links to left as stored) or at a MainId the chain already passed.
 template <class T, class Load>
 void ReadChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner, const ZTString& tableName, uint32_t first,
                ZTBrushStyleManager::SList<T>& list, Load load) {
@@ -77,7 +78,16 @@ void ReadChain(ZTDB& db, const std::shared_ptr<ZTElement>& owner, const ZTString
     auto scheme = SchemeInFile(owner, tableName);
     ZTElementRowIndexScope index;
     list.unread = ReadElementChain(
-        first, [&](uint32_t id, uint32_t& next) { return load(table, scheme, id, next); },
+        first,
+        [&](uint32_t id, uint32_t& next) -> decltype(load(table, scheme, id, next)) {
+            try {
+                return load(table, scheme, id, next);
+            } catch (const ZTException& e) {
+                // A damaged record (code 1) costs that record only: the project still opens.
+                if (e.GetCode() != 1) throw;
+                return nullptr;
+            }
+        },
         [&](const std::shared_ptr<T>& element) {
             list.list.push_back(element);
             list.Put(list.list.size() - 1, element->GetMainId());
@@ -168,12 +178,12 @@ std::shared_ptr<ZTBrushStyleManager> ZTBrushStyleManager::ReadRecord(ZTDB& db, c
     std::shared_ptr<ZTBrushStyleManager> manager(new ZTBrushStyleManager(ZTElementConstruction{scheme, owner, mainId}));
     manager->m_self = manager;
     uint32_t first[6] = {0, 0, 0, 0, 0, 0};
-    row.GetValue(kFirstGraphData, &first[0]);
-    row.GetValue(kFirstPatternImage, &first[1]);
-    row.GetValue(kFirstPattern, &first[2]);
-    row.GetValue(kFirstFixedSpray, &first[3]);
-    row.GetValue(kFirstBrushStyle, &first[4]);
-    row.GetValue(kFirstFillStyle, &first[5]);
+    row.GetValue(kFirstGraphData, ZTDBRecvVariant::Link(&first[0]));
+    row.GetValue(kFirstPatternImage, ZTDBRecvVariant::Link(&first[1]));
+    row.GetValue(kFirstPattern, ZTDBRecvVariant::Link(&first[2]));
+    row.GetValue(kFirstFixedSpray, ZTDBRecvVariant::Link(&first[3]));
+    row.GetValue(kFirstBrushStyle, ZTDBRecvVariant::Link(&first[4]));
+    row.GetValue(kFirstFillStyle, ZTDBRecvVariant::Link(&first[5]));
     manager->ReadUnknownParameters(db, table, row, false);
     ZTBrushStyleManager& m = *manager;
     ReadChain(db, owner, kGraphDataTable, first[0], m.m_graphData, [&](ZTDBTable& t, auto& s, uint32_t id, uint32_t& next) {

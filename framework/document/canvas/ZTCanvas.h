@@ -50,6 +50,8 @@ enum class ZTUnreadPart : int32_t {
     kTextObjects = 12,
     // The canvas's brush styles and what they link to (told with layer id 0).
     kBrushStyles = 13,
+    // The canvas items' bank: an item link that finds no row, or an item kept unread (told with layer id 0).
+    kCanvasItems = 14,
 };
 struct SUnreadLayerPart {
     uint32_t layerId;

@@ -332,25 +332,27 @@ bool ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t
     row.GetValue(C(17), &red);
     row.GetValue(C(18), &green);
     row.GetValue(C(19), &blue);
-    int64_t treeLinks[2] = {}, imageLinks[4] = {};
-    row.GetValue(kNext, &treeLinks[0]);
-    row.GetValue(kFirstChild, &treeLinks[1]);
-    row.GetValue(kRenderMipmap, &imageLinks[0]);
-    row.GetValue(kMaskMipmap, &imageLinks[1]);
-    row.GetValue(kRenderThumbnail, &imageLinks[2]);
-    row.GetValue(kMaskThumbnail, &imageLinks[3]);
+    uint32_t treeLinks[2] = {}, imageLinks[4] = {};
+    row.GetValue(kNext, ZTDBRecvVariant::Link(&treeLinks[0]));
+    row.GetValue(kFirstChild, ZTDBRecvVariant::Link(&treeLinks[1]));
+    row.GetValue(kRenderMipmap, ZTDBRecvVariant::Link(&imageLinks[0]));
+    row.GetValue(kMaskMipmap, ZTDBRecvVariant::Link(&imageLinks[1]));
+    row.GetValue(kRenderThumbnail, ZTDBRecvVariant::Link(&imageLinks[2]));
+    row.GetValue(kMaskThumbnail, ZTDBRecvVariant::Link(&imageLinks[3]));
     if (factoryQueue) ZTProjectParameterManager::BroadcastQueueLayerRecordReads(GetShared(), &row, *factoryQueue);
     ReadUnknownParameters(db, table, row, false);
     if (!IsPlacementOnCanvasPlane(offsets)) return false;
+    // Whether the layer holds others is part of the tree: a folder cell that holds no number cannot be told.
+    if (const int32_t folder = row.GetReadResult(C(20)); folder == kDBReadNotHeld || folder == -11) return false;
     int32_t* placed[8] = {&m_offset.x,     &m_offset.y,     &m_renderOffset.x,        &m_renderOffset.y,
                           &m_maskOffset.x, &m_maskOffset.y, &m_maskOffscreenOffset.x, &m_maskOffscreenOffset.y};
     for (int32_t i = 0; i < 8; ++i) *placed[i] = int32_t(offsets[i]);
     // Taken as the narrower fields take them; the row is known to hold what it delivered whole.
     m_select = uint32_t(select);
     m_visibility = uint32_t(visibility);
-    next = uint32_t(treeLinks[0]);
-    firstChild = uint32_t(treeLinks[1]);
-    for (int32_t k = 0; k < 4; ++k) links[k] = uint32_t(imageLinks[k]);
+    next = treeLinks[0];
+    firstChild = treeLinks[1];
+    for (int32_t k = 0; k < 4; ++k) links[k] = imageLinks[k];
     m_stored.Forget();
     const std::pair<const ZTString*, int64_t> held[] = {
         {&kVisibility, visibility},      {&kSelect, select},         {&kNext, treeLinks[0]},

@@ -128,14 +128,15 @@ void ZTLayerObject::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, ui
     row.GetValue(kObjectUuid, &objectUuid);
     row.GetValue(kBankItemUuid, &bankItemUuid);
     int64_t held[3] = {};
-    row.GetValue(kObjectNext, &held[0]);
+    uint32_t link = 0;
+    row.GetValue(kObjectNext, ZTDBRecvVariant::Link(&link));
     row.GetValue(kObjectName, &m_name);
     row.GetValue(kObjectLock, &m_lock);
     row.GetValue(kObjectVisibility, &held[1]);
     row.GetValue(kObjectSelect, &held[2]);
     ReadUnknownParameters(db, table, row, false);
     // Taken as the narrower fields take them; the row is known to hold what it delivered whole.
-    next = uint32_t(held[0]);
+    next = held[0] = link;
     m_visibility = uint32_t(held[1]);
     m_select = uint32_t(held[2]);
     m_stored.Forget();

@@ -2,6 +2,7 @@
 
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/items/ZTCanvasItemBinary.h"
+#include "framework/document/items/ZTCanvasItemUnknown.h"
 #include "framework/foundation/ZTFilePath.h"
 
 namespace Zantor {
@@ -55,17 +56,22 @@ bool LoadAudioItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDB
     ZTData path;
     int32_t pathType = 0;
     const bool internal = ZTString::IsEqual(holdMethod, kInternalFilePathName);
+    // A sound is held inside, outside or not yet; a row that says none of these holds nothing a sound can use.
+    if (!internal && !ZTString::IsEqual(holdMethod, kExternalFilePathName) &&
+        !ZTString::IsEqual(holdMethod, kHoldNoneName))
+        return KeepUnusableItem(bank, db, table, row, mainId, kind, holdMethod, out);
     row.GetValue(kItemFileExtensionColumn, &extension);
     if (internal) {
-        row.GetValue(kItemBinaryIndexColumn, &binaryIndex);
+        row.GetValue(kItemBinaryIndexColumn, ZTDBRecvVariant::Link(&binaryIndex));
     } else {
         row.GetValue(kItemExternalPathColumn, &path);
         row.GetValue(kItemExternalPathTypeColumn, &pathType);
     }
     item->ReadUnknownParameters(db, table, row, false);
-    if (internal)
-        item->LoadBinaryData(db, binaryIndex, StoredItemExtension(extension, ZTCanvasItemAudio::kExtensions));
-    else
+    if (internal) {
+        if (!item->LoadBinaryData(db, binaryIndex, StoredItemExtension(extension, ZTCanvasItemAudio::kExtensions)))
+            return KeepUnusableItem(bank, db, table, row, mainId, kind, holdMethod, out);
+    } else
         item->SetExternalFilePath(item->ResolveStoredPath(path, pathType));
     out.push_back(item);
     return true;

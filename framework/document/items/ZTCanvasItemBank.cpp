@@ -178,12 +178,13 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
     ZTDBTableRow row;
     if (!FindElementRow(table, row, GetScheme(), GetMainId(), GetParent())) return false;
     uint32_t modelIndex = 0, rootIndex = 0;
-    row.GetValue(kModelBankIndex, &modelIndex);
-    row.GetValue(kRootIndex, &rootIndex);
+    row.GetValue(kModelBankIndex, ZTDBRecvVariant::Link(&modelIndex));
+    row.GetValue(kRootIndex, ZTDBRecvVariant::Link(&rootIndex));
     ReadUnknownParameters(db, table, row, false);
     auto self = m_self.lock();
     m_storedModelBankIndex = modelIndex;
     m_unreadItem = 0;
+    m_unusableItems = false;
     if (modelIndex != 0) {
         const auto factory = GetCanvas3DModelBankFactory();
         if (factory.load) m_modelBank = factory.load(db, self, modelIndex, progress);
@@ -222,7 +223,7 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
         if (progress) ProgressSetPosition(progress, ++position);
         mainId = common.next;
     }
-    return true;
+    return !m_unusableItems;
 }
 
 } // namespace Zantor

@@ -63,7 +63,10 @@ public:
 
     int32_t GetChangeCount() const { return m_changeCount; }
     // The item chain found no row where it linked: that link is written after the last item.
-    bool HasUnreadItems() const { return m_unreadItem != 0; }
+    bool HasUnreadItems() const { return m_unreadItem != 0 || m_unusableItems; }
+    // A loader found an item of a known kind whose stored data it cannot use: the row is kept as stored, and
+    // the read fails.
+    void NoteUnusableItem() { m_unusableItems = true; }
     const std::vector<std::shared_ptr<ZTString>>& GetTemporaryFiles() const { return m_temporaryFiles; }
 
 private:
@@ -75,6 +78,7 @@ private:
     // The model bank the file names, kept when nothing here can load it, so that a save links it still.
     uint32_t m_storedModelBankIndex = 0;
     uint32_t m_unreadItem = 0;
+    bool m_unusableItems = false;
 };
 
 } // namespace Zantor

@@ -24,7 +24,7 @@ namespace Zantor {
 const ZTString kCanvasItemTable("CanvasItem");
 const ZTString kItemFileExtensionColumn("ItemFileExtension"), kItemBinaryIndexColumn("ItemBinaryMainIndex"),
     kItemExternalPathColumn("ItemExternalFilePath"), kItemExternalPathTypeColumn("ItemExternalFilePathType"),
-    kInternalFilePathName("InternalFilePath");
+    kInternalFilePathName("InternalFilePath"), kExternalFilePathName("ExternalFilePath"), kHoldNoneName("None");
 
 namespace {
 
@@ -216,11 +216,13 @@ bool ZTCanvasItemBase::WriteBinaryData(ZTDB& db, bool copy) {
     return binary->WriteData(db, copy, bytes);
 }
 
-void ZTCanvasItemBase::LoadBinaryData(ZTDB& db, uint32_t binaryMainId, const ZTString& ext) {
+bool ZTCanvasItemBase::LoadBinaryData(ZTDB& db, uint32_t binaryMainId, const ZTString& ext) {
     auto self = GetSelf();
-    if (!self) return;
+    if (!self) return false;
     ZTData bytes;
-    if (LoadCanvasItemBinary(db, binaryMainId, bytes, self, m_binary)) SetInternalFileFromData(bytes, ext);
+    if (!LoadCanvasItemBinary(db, binaryMainId, bytes, self, m_binary)) return false;
+    SetInternalFileFromData(bytes, ext);
+    return true;
 }
 
 void ZTCanvasItemBase::CopyTo(const std::shared_ptr<ZTCanvasItemBase>& target) {
@@ -263,7 +265,8 @@ void ZTCanvasItemBase::WriteItemRow(ZTDB& db, ZTDBTable& table, ZTDBTableRow& ro
         memory->SwapData(*bytes);
         row.SetValue(kThumbnail, ZTDBVariant(bytes));
     }
-    row.SetValue(kHoldMethod, ZTDBVariant(std::make_shared<ZTString>(GetHoldMethodName())));
+    if (added || !m_keepStoredHoldMethod)
+        row.SetValue(kHoldMethod, ZTDBVariant(std::make_shared<ZTString>(GetHoldMethodName())));
     row.SetValue(kNext, ZTDBVariant(next));
     row.SetValue(kRegisteredDirect, ZTDBVariant(m_registeredDirect));
     WriteUnknownParameters(db, table, row, added);
@@ -278,7 +281,7 @@ void ZTCanvasItemBase::ReadItemRow(ZTDBTableRow& row, SCommonColumns& out) {
     row.GetValue(kThumbnail, &thumbnail);
     row.GetValue(kHoldMethod, &out.holdMethod);
     row.GetValue(kRegisteredDirect, &out.registeredDirect);
-    row.GetValue(kNext, &out.next);
+    row.GetValue(kNext, ZTDBRecvVariant::Link(&out.next));
     row.ReadValues();
     if (row.GetReadResult(kThumbnail) != 1) return;
     try {

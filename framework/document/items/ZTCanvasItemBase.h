@@ -56,7 +56,7 @@ constexpr uint16_t kItemPathMask = 0x5A3C;
 extern const ZTString kCanvasItemTable;  // "CanvasItem"
 // Kind columns several kinds write, and the hold-method name of internally held items.
 extern const ZTString kItemFileExtensionColumn, kItemBinaryIndexColumn, kItemExternalPathColumn,
-    kItemExternalPathTypeColumn, kInternalFilePathName;
+    kItemExternalPathTypeColumn, kInternalFilePathName, kExternalFilePathName, kHoldNoneName;
 
 // A live object an item can hold; Copy gives a new one of its own.
 class ZTCanvasItemInstance {
@@ -120,6 +120,8 @@ public:
     int32_t GetChangeCount() const { return m_changeCount; }
     const ZTString& GetHoldMethodOverride() const { return m_holdMethodOverride; }
     void SetHoldMethodOverride(const ZTString& text) { m_holdMethodOverride = text; }
+    // The row read holds the hold-method cell as it is (whatever its value): its own row is saved without it.
+    void KeepStoredHoldMethod() { m_keepStoredHoldMethod = true; }
     const SCanvasItemDataHolder& GetDataHolder() const { return m_holder; }
 
     void SetExternalFilePath(const ZTString& path) { m_holder.SetExternalFilePath(path); }
@@ -143,7 +145,8 @@ public:
 
     std::shared_ptr<ZTCanvasItemBinary> GetBinaryElement();
     bool WriteBinaryData(ZTDB& db, bool copy);
-    void LoadBinaryData(ZTDB& db, uint32_t binaryMainId, const ZTString& ext);
+    // False when the stored bytes are not found: the item then holds nothing.
+    bool LoadBinaryData(ZTDB& db, uint32_t binaryMainId, const ZTString& ext);
 
     // Caption, thumbnail, flag and held medium onto a new item (an internal file gets a copy of its own).
     void CopyTo(const std::shared_ptr<ZTCanvasItemBase>& target);
@@ -178,6 +181,7 @@ private:
     std::shared_ptr<ZTCanvasItemBinary> m_binary;
     ZTString m_relativePath;
     ZTString m_holdMethodOverride;
+    bool m_keepStoredHoldMethod = false;
 };
 
 std::shared_ptr<ZTElementScheme> DeclareCanvasItemScheme(ZTElementSchemeArray& schemes);

@@ -2,6 +2,7 @@
 
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/items/ZTCanvasItemBinary.h"
+#include "framework/document/items/ZTCanvasItemUnknown.h"
 
 namespace Zantor {
 
@@ -16,14 +17,20 @@ bool LoadInternalFileItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& d
     if (!item) return false;
     ZTString extension;
     row.GetValue(kItemFileExtensionColumn, &extension);
-    if (ZTString::IsEqual(holdMethod, kInternalFilePathName)) {
-        uint32_t binaryIndex = 0;
-        row.GetValue(kItemBinaryIndexColumn, &binaryIndex);
+    uint32_t binaryIndex = 0;
+    const bool internal = ZTString::IsEqual(holdMethod, kInternalFilePathName);
+    if (internal) {
+        row.GetValue(kItemBinaryIndexColumn, ZTDBRecvVariant::Link(&binaryIndex));
         item->ReadUnknownParameters(db, table, row, false);
-        item->LoadBinaryData(db, binaryIndex, StoredItemExtension(extension, T::kExtensions));
-        out.push_back(item);
     }
-    return true;
+    if (internal && item->LoadBinaryData(db, binaryIndex, StoredItemExtension(extension, T::kExtensions))) {
+        out.push_back(item);
+        return true;
+    }
+    // An item given no data holds nothing to keep.
+    if (ZTString::IsEqual(holdMethod, kHoldNoneName)) return true;
+    // Held any other way, or its bytes not found: nothing such an item can use, so its row is kept as stored.
+    return KeepUnusableItem(bank, db, table, row, mainId, kind, holdMethod, out);
 }
 
 } // namespace

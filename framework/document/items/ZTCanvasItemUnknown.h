@@ -21,6 +21,11 @@ public:
     bool WriteKindData(ZTDB& db, ZTDBTableRow& row, bool copy) override;
 };
 
+// An item of a known kind whose stored data cannot be used (its bytes not found, or held in a way the kind
+// cannot hold): kept as an unknown item, its row as stored, and told to the bank.
+bool KeepUnusableItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table, ZTDBTableRow& row,
+                      uint32_t mainId, const ZTString& kind, const ZTString& holdMethod, ZTCanvasItemList& out);
+
 // Takes every row.
 bool LoadUnknownItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table, ZTDBTableRow& row,
                      uint32_t mainId, const ZTString& kind, const ZTString& holdMethod, ZTCanvasItemList& out);

@@ -23,13 +23,14 @@ const ZTString kRemoveRootColumn("MaterialRemoveRootFolder");
 const ZTString kCanvasTable("Canvas");
 const ZTString kItemBankTable("CanvasItemBank");
 
-// Made for the material and read from the file; empty when the file has no such bank.
-std::shared_ptr<ZTCanvasItemBank> ReadItemBank(const std::shared_ptr<ZTMaterial>& material, ZTDB& db, uint32_t id) {
+// Made for the material and read from the file; false when the bank read only in part (what it read and the
+// links it could not follow are kept).
+bool ReadItemBank(const std::shared_ptr<ZTMaterial>& material, ZTDB& db, uint32_t id) {
     auto bank = ZTCanvasItemBank::Create(material, id);
-    if (!bank) return nullptr;
-    bank->Read(db, nullptr);
+    if (!bank) return true;
+    const bool read = bank->Read(db, nullptr);
     material->SetCanvasItemBankParameter(kLayerMaterialItemBank, bank);
-    return bank;
+    return read;
 }
 
 // The time line with its tracks bound to the canvas's layer tree, kept as the material's parameter.
@@ -153,20 +154,27 @@ void ZTLayerMaterialUtility::ReadParameters(std::shared_ptr<ZTMaterial> material
     if (row.GetReadResult(kFitColumn) != 1) fit = 0;
     if (row.GetReadResult(kRemoveRootColumn) != 1) removeRoot = 0;
     const bool canvasDelivered = row.GetReadResult(kCanvasColumn) == 1;
+    // A bank link that holds no id leaves the bank unread, its cell kept.
+    bool bankRead = row.GetReadResult(kItemBankColumn) != kDBReadNotHeld;
+    std::shared_ptr<ZTCanvas> opened;
     if (auto canvas = GetLayerMaterialCanvas(material)) {
         if (partial == 0) {
-            if (bankId != 0) ReadItemBank(material, db, bankId);
+            if (bankId != 0) bankRead = ReadItemBank(material, db, bankId);
             canvas->Load(db, 3, false);
+            opened = canvas;
             if (timeLineId != 0) ReadMaterialTimeLine(material, db, canvas, timeLineId);
         }
     } else if (db.HasTable(kCanvasTable) && canvasDelivered) {
         auto schemes = material->GetSchemes();
         auto scheme = schemes ? schemes->Find(kCanvasTable) : nullptr;
-        if (partial == 0 && bankId != 0) ReadItemBank(material, db, bankId);
+        if (partial == 0 && bankId != 0) bankRead = ReadItemBank(material, db, bankId);
         auto read = ZTCanvas::Open(db, material, scheme, canvasId, partial != 0 ? 1 : 3, false);
         if (read) material->SetCanvasParameter(kLayerMaterialCanvas, read);
+        opened = read;
         if (timeLineId != 0) ReadMaterialTimeLine(material, db, read, timeLineId);
     }
+    // The open tells of a bank read in part, as of any record left unread.
+    if (!bankRead && opened) ZTCanvas::NoteUnreadPart(opened, ZTUnreadPart::kCanvasItems);
     material->SetIntParameter(kLayerMaterialFit, fit);
     material->SetUIntParameter(kLayerMaterialRemoveRootFolder, removeRoot);
     row.ClearRequests();

@@ -191,6 +191,10 @@ void ZT3DLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZTDB*
             if (manager->HasUnreadModels()) ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kModels3D);
         }
     }
+    // A link to no manager that can be read: the layer keeps the stored cell, and the open tells of it.
+    const int32_t linked = row->GetReadResult(kManagerColumn);
+    if (!loaded && (linked == kDBReadNotHeld || (linked == 1 && managerId != 0)))
+        ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kModels3D);
     if (is(0, kOffscreenCode)) SetLayerDrawToRenderOffscreen(layer, &Layer3DDrawToRenderOffscreen, kOffscreenCode);
     if (is(1, kMipmapCode) && loaded) SetLayerDrawToRenderMipmap(layer, &Layer3DDrawToRenderMipmap, kMipmapCode);
     if (is(2, kMoveCode)) SetLayerMoveOffsetAndExpand(layer, &Layer3DMoveOffsetAndExpand, kMoveCode);

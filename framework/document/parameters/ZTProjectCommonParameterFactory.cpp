@@ -435,7 +435,8 @@ void QueueCommonLayerReads(ZTDBTableRow& row, SCommonLayerRead& r) {
     row.GetValue(C("EffectRangeType"), &r.range);
     for (int32_t k = 0; k < 3; ++k) row.GetValue(C(kShowImageAreaColumns[k]), &r.areaColor[k]);
     row.GetValue(C("BankItemUuid"), &r.bank);
-    row.GetValue(C("FirstLayerObject"), &r.first);
+    // Only layers that have held objects have the cell: NULL is none.
+    row.GetValue(C("FirstLayerObject"), ZTDBRecvVariant::Link(&r.first, true));
     row.GetValue(C("EnableSelectLayerObject"), &r.selectable);
     row.GetValue(C("CurrentLayerObjectUUID"), &r.current);
     row.GetValue(C("OutputAttribute"), &r.output);
@@ -495,7 +496,7 @@ void TakeCommonLayerReads(const std::shared_ptr<ZTLayer>& layer, ZTDB* db, const
         uuid.FromString(r.current);
         layer->SetParameter(kCurrentLayerObjectUUID, std::optional<ZTUuid>(uuid));
     }
-    if (got("FirstLayerObject")) {
+    if (got("FirstLayerObject") || row.GetReadResult(C("FirstLayerObject")) == kDBReadNotHeld) {
         auto list = std::make_shared<ZTLayerObjectList>();
         uint32_t unread = 0;
         if (r.first != 0 && db) *list = OpenLayerObjectChain(*db, layer, r.first, &unread);

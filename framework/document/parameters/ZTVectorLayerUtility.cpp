@@ -121,7 +121,8 @@ void ZTVectorLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, Z
     std::shared_ptr<ZTData> streams[ZTVectorManager::kListCount];
     row->GetValue(kOffscreenType, &code);
     row->GetValue(kType, &kind);
-    for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i) row->GetValue(kIndexColumns[i], &ids[i]);
+    for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i)
+        row->GetValue(kIndexColumns[i], ZTDBRecvVariant::Link(&ids[i], true));
     for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i) {
         streams[i] = std::make_shared<ZTData>();
         row->GetValue(kStreamColumns[i], streams[i]);
@@ -132,7 +133,10 @@ void ZTVectorLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, Z
     if (!delivered(kType)) return;
     bool byIndex = false, byStream = false;
     for (int32_t i = 0; i < ZTVectorManager::kListCount; ++i) {
-        if (delivered(kIndexColumns[i])) byIndex = true;
+        // A list's link that holds no id is a list left unread; NULL is none (rows of layers without lists and
+        // files of the earlier stream form).
+        const int32_t result = row->GetReadResult(kIndexColumns[i]);
+        if (result == 1 || result == kDBReadNotHeld) byIndex = true;
         else ids[i] = 0;
         if (delivered(kStreamColumns[i])) byStream = true;
         else streams[i].reset();
@@ -207,11 +211,14 @@ bool ZTVectorLayerUtility::ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas
                                                 int32_t value, std::shared_ptr<void>, std::shared_ptr<void>) {
     if (!canvas || !row || !db || value != 0) return true;
     uint32_t id = 0;
-    row->GetValue(kBrushStyles, &id);
+    row->GetValue(kBrushStyles, ZTDBRecvVariant::Link(&id));
     row->ReadValues();
-    if (row->GetReadResult(kBrushStyles) != 1) return true;
+    const int32_t result = row->GetReadResult(kBrushStyles);
+    if (result == kDBReadNotHeld) ZTCanvas::NoteUnreadPart(canvas, ZTUnreadPart::kBrushStyles);
+    if (result != 1) return true;
     if (auto styles = ZTBrushStyleManager::ReadRecord(*db, canvas, id))
         canvas->SetParameter(CanvasParam::kBrushStyleManager, styles);
+    else if (id != 0) ZTCanvas::NoteUnreadPart(canvas, ZTUnreadPart::kBrushStyles);
     return true;
 }
 

@@ -73,7 +73,7 @@ std::shared_ptr<ZTMipmap> ZTMipmap::ReadRecord(ZTDB& db, const std::shared_ptr<Z
     int32_t count = 0;
     uint32_t index = 0;
     row.GetValue(kMipmapCount, &count);
-    row.GetValue(kBaseMipmapInfo, &index);
+    row.GetValue(kBaseMipmapInfo, ZTDBRecvVariant::Link(&index));
     mipmap->ReadUnknownParameters(db, table, row, false);
     ZTDBTable infoTable;
     if (!db.OpenExistingTable(infoTable, kMipmapInfo)) return mipmap;

@@ -54,8 +54,8 @@ std::shared_ptr<ZTMipmapInfo> ZTMipmapInfo::ReadRecord(ZTDB& db, ZTDBTable& tabl
     info->m_self = info;
     uint32_t offscreenId = 0, nextIndex = next;
     row.GetValue(kThisScale, &info->m_scale);
-    row.GetValue(kOffscreen, &offscreenId);
-    row.GetValue(kNextIndex, &nextIndex);
+    row.GetValue(kOffscreen, ZTDBRecvVariant::Link(&offscreenId));
+    row.GetValue(kNextIndex, ZTDBRecvVariant::Link(&nextIndex));
     info->ReadUnknownParameters(db, table, row, false);
     next = nextIndex;
     if (offscreenId) info->m_offscreen = ZTVOffscreen::LoadElement(db, info, offscreenId, imageStatus);

@@ -344,7 +344,8 @@ TEST_F(BrushTablesTest, RowsOfAnotherCanvasAreNotTaken) {
     EXPECT_EQ(0.125, back.manager->BrushStyles().list[0].lock()->hardness);
 }
 
-TEST_F(BrushTablesTest, HostileStoredCountsRefuseTheLoad) {
+// A hostile stored count costs its record only: the manager reads, the spray is left unread and its row kept.
+TEST_F(BrushTablesTest, HostileStoredCountsLeaveTheirRecordUnread) {
     BrushFile file;
     auto manager = ZTBrushStyleManager::Create(file.owner);
     auto spray = ZTBrushFixedSpray::Create(nullptr);
@@ -356,7 +357,14 @@ TEST_F(BrushTablesTest, HostileStoredCountsRefuseTheLoad) {
                                "PlotDataSize = 8", "PlotPoints = NULL"}) {
         Sql(f, std::string("UPDATE BrushFixedSpray SET PlotNumber = 2, PlotDataSize = 16; UPDATE BrushFixedSpray SET ") +
                    change + ";\n");
-        EXPECT_EQ(1, ExceptionCode([&] { Reopened back(f, manager->GetMainId()); })) << change;
+        const std::string stored = Sql(f, "SELECT quote(PlotNumber), quote(PlotDataSize), quote(PlotPoints) FROM BrushFixedSpray;\n");
+        EXPECT_EQ(-1, ExceptionCode([&] {
+            Reopened back(f, manager->GetMainId());
+            ASSERT_TRUE(back.manager) << change;
+            EXPECT_TRUE(back.manager->FixedSprays().list.empty()) << change;
+            EXPECT_TRUE(back.manager->HasUnreadElements()) << change;
+        })) << change;
+        EXPECT_EQ(stored, Sql(f, "SELECT quote(PlotNumber), quote(PlotDataSize), quote(PlotPoints) FROM BrushFixedSpray;\n"));
     }
 }
 

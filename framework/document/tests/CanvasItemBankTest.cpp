@@ -166,11 +166,11 @@ TEST_F(CanvasItemBankTest, EmptyBanksAndMissingRows) {
 TEST_F(CanvasItemBankTest, DamagedChainsEndTheRead) {
     const auto items = WriteThreeMovies(file);
     const std::string first = Id(items[0]), second = Id(items[1]), third = Id(items[2]);
-    // NULL ends the chain after that item.
+    // NULL is no link: the read fails after that item, whose link is kept.
     Ask("UPDATE CanvasItem SET ItemNextItemMainIndex = NULL WHERE MainId = " + second + ";\n");
     {
         OpenedDocument opened(file);
-        EXPECT_TRUE(opened.read);
+        EXPECT_FALSE(opened.read);
         EXPECT_EQ(opened.Bank().GetItems().size(), 2u);
     }
     // A chain that comes back to a row already read stops there, keeping what it read.
@@ -227,10 +227,48 @@ TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
                                          {"CanvasItem", "MainId", Id(items[1]), keys, "1"},
                                          {"CanvasItem", "BankId", Id(items[2]), keys, "2"},
                                          {"CanvasItem", "MainId", Id(items[0]), keys, "0"},
-                                         {"CanvasItem", "ItemNextItemMainIndex", Id(items[0]), {"999999", "-1"}, "1"},
-                                         {"CanvasItemBank", "BankRootItemMainIndex", "1", {"999999", "-1"}, "0"},
+                                         {"CanvasItem", "ItemNextItemMainIndex", Id(items[0]), keys, "1", true},
+                                         {"CanvasItemBank", "BankRootItemMainIndex", "1", keys, "0", true},
                                      },
                                      saveChanged);
+}
+
+// A sound, a pose or a motion held inside whose stored bytes are not found (its binary link, its binary row's
+// keys damaged) or that is held in a way its kind cannot hold is kept as stored: the read fails and tells,
+// the item stays in the bank, and a save writes its row and its bytes back as they were.
+TEST_F(CanvasItemBankTest, AnItemWhoseStoredBytesAreNotFoundIsKeptAsStored) {
+    std::vector<std::shared_ptr<ZTCanvasItemBase>> items;
+    {
+        Document doc(file);
+        const char* names[] = {"loud.wav", "stand.pose", "walk.bvh"};
+        items = {doc.Add<ZTCanvasItemAudio>(Uuid(1)), doc.Add<ZTCanvasItemPose>(Uuid(2)),
+                 doc.Add<ZTCanvasItemMotion>(Uuid(3))};
+        for (size_t i = 0; i < items.size(); ++i) {
+            WriteHost(root + "/" + names[i], std::string("bytes of ") + names[i]);
+            ASSERT_TRUE(items[i]->SetInternalFileByCopy(Win(root + "/" + names[i]), ZTString()));
+        }
+        SaveDocument(file, doc);
+    }
+    const auto saveChanged = [&](bool* unread) {
+        OpenedDocument opened(file);
+        if (unread) *unread = opened.Bank().HasUnreadItems() && !opened.read;
+        const size_t count = opened.Bank().GetItems().size();
+        opened.Bank().NotifyChanged();
+        opened.Save();
+        return std::to_string(count);
+    };
+    const auto keys = dbtest::DamagedKeys();
+    const auto binaryOf = [&](size_t i) {
+        return "(SELECT ItemBinaryMainIndex FROM CanvasItem WHERE MainId = " + Id(items[i]) + ")";
+    };
+    std::vector<dbtest::DamagedLinkCase> cases;
+    for (size_t i = 0; i < items.size(); ++i) {
+        cases.push_back({"CanvasItem", "ItemBinaryMainIndex", Id(items[i]), keys, "3", true});
+        cases.push_back({"CanvasItemBinary", "MainId", binaryOf(i), keys, "3"});
+        cases.push_back({"CanvasItem", "ItemDataHoldMethod", Id(items[i]),
+                         {"'MemoryData'", "'Instance'", "'abc'", "NULL", "x'00'"}, "3"});
+    }
+    dbtest::CheckDamagedLinksAreKept(file, {"CanvasItemBank", "CanvasItem", "CanvasItemBinary"}, cases, saveChanged);
 }
 
 TEST_F(CanvasItemBankTest, TemporaryFilesOfSoundsGoWithTheBankAndOthersStay) {

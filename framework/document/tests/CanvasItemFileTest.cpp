@@ -285,11 +285,12 @@ TEST_F(CanvasItemFileTest, PosesAndMotionsKeepTheirBytesInTheBinaryTable) {
         opened.Save();
     }
     EXPECT_EQ(Ask("SELECT count(*), sum(ItemId = " + std::to_string(poseId) + ") FROM CanvasItemBinary;\n"), "2|1\n");
-    // A pose held by outside path is taken by its loader and gives no item; an unknown one does not appear.
+    // A pose held by outside path holds nothing a pose can use: kept as stored, and the read tells of it.
     Ask("UPDATE CanvasItem SET ItemDataHoldMethod = 'ExternalFilePath' WHERE ItemType = 'Pose';\n");
     OpenedDocument opened(file);
-    ASSERT_TRUE(opened.read);
-    ASSERT_EQ(opened.Bank().GetItems().size(), 1u);
+    EXPECT_FALSE(opened.read);
+    EXPECT_TRUE(opened.Bank().HasUnreadItems());
+    ASSERT_EQ(opened.Bank().GetItems().size(), 2u);
     auto m = opened.Bank().FindItem(Uuid(2));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->GetKindCode(), kCanvasItemMotion);

@@ -1,7 +1,7 @@
 #pragma once
 // One stored link damaged per case with the sqlite3 tool (a row's keys or the link itself), in a file the engine
 // wrote: the owner is opened, marked changed and saved twice. The damaged cell must come back as it was (a -1
-// link as the 32-bit id it reads as) and every other row of the tables listed as the save of the undamaged file
+// link, or any link cell, as the 32-bit link to no row it reads as) and every other row of the tables listed as the save of the undamaged file
 // left them.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 #include "framework/db/tests/DBTestKit.h"
 #include "testkit/SqliteTool.h"
+#include "testkit/StoredValues.h"
 
 namespace dbtest {
 
@@ -24,10 +25,16 @@ struct DamagedLinkCase {
     std::vector<const char*> values;
     // What the open reads of the owner with that cell damaged.
     std::string read;
+    // A link cell: it may come back as the link to no row that it reads as.
+    bool link = false;
 };
 
-// The damaged keys of a row of a chain.
-inline std::vector<const char*> DamagedKeys() { return {"-1", "999999", "'abc'"}; }
+// The damaged keys of a row of a chain, and the damaged values of a link: every stored value that names no row.
+inline std::vector<const char*> DamagedKeys() {
+    auto values = testkit::StoredLinkDamages();
+    values.push_back("999999");
+    return values;
+}
 
 // saveChanged(unread) opens `file`, says in *unread (when given) whether the open told of a link left unread,
 // marks the owner changed, saves and answers what it read. It is run once on `file` as it is to make the
@@ -65,7 +72,8 @@ inline void CheckDamagedLinksAreKept(const DBFile& file, const std::vector<std::
             EXPECT_EQ(saveChanged(&unread), c.read);
             EXPECT_TRUE(unread) << "the open tells of the link left unread";
             const std::string after = ask(kCell);
-            EXPECT_TRUE(after == cell || (cell == "-1\n" && after == "4294967295\n")) << cell << " became " << after;
+            EXPECT_TRUE(after == cell || ((cell == "-1\n" || c.link) && after == "4294967295\n"))
+                << cell << " became " << after;
             EXPECT_EQ(rows(file.host, c.table, rowId), rows(undamaged, c.table, rowId));
             EXPECT_EQ(saveChanged(nullptr), c.read) << "the second open reads what the first did";
         }

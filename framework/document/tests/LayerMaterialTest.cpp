@@ -26,6 +26,7 @@
 #include "framework/library/material/ZTMaterialParameterFactory.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/StoredValues.h"
 
 using namespace projecttest;
 using testkit::Sqlite3;
@@ -140,6 +141,38 @@ TEST_F(LayerMaterialTest, AMaterialMadeFromACanvasIsStoredAndReadBack) {
     EXPECT_FALSE(GetLayerMaterialItemBank(partial));
     EXPECT_TRUE(partial->IsParameterReset(kLayerMaterialItemBank));
     EXPECT_EQ(GetLayerMaterialCanvas(partial), light);
+}
+
+// An item bank read in part, by a link of its chain or the material's link to it that names no row, reaches
+// the open: the canvas tells of it. The undamaged material tells nothing.
+TEST_F(LayerMaterialTest, AnItemBankReadInPartIsToldByTheOpenedCanvas) {
+    MakeMaterial()->Save();
+    const std::string pristine = file.host + ".pristine";
+    std::filesystem::copy_file(file.host, pristine);
+    const auto told = [&] {
+        auto full = OpenMaterial(file.path, 3);
+        auto canvas = GetLayerMaterialCanvas(full);
+        if (!canvas) return std::string("no canvas");
+        std::string parts;
+        for (const auto& p : canvas->GetUnreadParts())
+            parts += std::to_string(p.layerId) + ":" + std::to_string(int32_t(p.part)) + ";";
+        return parts;
+    };
+    EXPECT_EQ(told(), "");
+    const std::string kItems = "0:" + std::to_string(int32_t(ZTUnreadPart::kCanvasItems)) + ";";
+    for (const char* value : testkit::StoredLinkDamages()) {
+        SCOPED_TRACE(value);
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        Ask(std::string("UPDATE CanvasItemBank SET BankRootItemMainIndex = ") + value + ";\n");
+        EXPECT_EQ(told(), kItems) << "the bank's first item link";
+    }
+    for (const char* value : testkit::StoredNonIntegers()) {
+        if (std::string(value) == "NULL") continue;  // a material without a bank
+        SCOPED_TRACE(value);
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        Ask(std::string("UPDATE Material SET ItemBank = ") + value + ";\n");
+        EXPECT_EQ(told(), kItems) << "the material's link to its bank";
+    }
 }
 
 TEST_F(LayerMaterialTest, TheTimeLineTravelsWithTheCanvas) {

@@ -276,16 +276,20 @@ TEST_F(TimeLineTrackTest, AChainLinkThatFindsNoRowIsWrittenBackAsItWas) {
     };
     const std::string a = "A10:0.000000-10.000000,10.000000-25.000000,;", all = a + "B11:;C12:;";
     const auto keys = dbtest::DamagedKeys();
+    // Time lines of writers before the labels hold NULL for no label.
+    std::vector<const char*> labelLinks;
+    for (const char* v : keys)
+        if (std::string(v) != "NULL") labelLinks.push_back(v);
     dbtest::CheckDamagedLinksAreKept(file, {"TimeLine", "Track", "TimeLineLabel"},
                                      {
                                          {"Track", "MainId", Id(w.tracks[1]), keys, a},
                                          {"Track", "MainId", Id(w.tracks[0]), keys, ""},
                                          {"Track", "ItemId", Id(w.tracks[2]), keys, a + "B11:;"},
-                                         {"Track", "TrackNextIndex", Id(w.tracks[0]), {"999999", "-1"}, a},
-                                         {"TimeLine", "FirstTrack", Id(w.timeLine), {"999999", "-1"}, ""},
+                                         {"Track", "TrackNextIndex", Id(w.tracks[0]), keys, a, true},
+                                         {"TimeLine", "FirstTrack", Id(w.timeLine), keys, "", true},
                                          // The labels' chain: all tracks are read.
                                          {"TimeLineLabel", "MainId", Id(w.labels[1]), keys, all},
-                                         {"TimeLine", "LabelFirstIndex", Id(w.timeLine), {"999999"}, all},
+                                         {"TimeLine", "LabelFirstIndex", Id(w.timeLine), labelLinks, all, true},
                                      },
                                      saveChanged);
     // A track the user takes out is saved without it, the kept link after the last one that stays.

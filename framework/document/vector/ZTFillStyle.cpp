@@ -67,7 +67,7 @@ std::shared_ptr<ZTFillStyle> ZTFillStyle::ReadRecord(ZTDB& db, ZTDBTable& table,
     ZTDBTableRow row;
     if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto style = Make(scheme, owner, mainId);
-    row.GetValue(kBrushNextIndex, &next);
+    row.GetValue(kBrushNextIndex, ZTDBRecvVariant::Link(&next));
     row.GetValue(kStyleFlag, &style->m_styleFlag);
     row.GetValue(kAntiAlias, &style->m_antiAlias);
     row.GetValue(kCompositeMode, &style->m_compositeMode);

@@ -123,7 +123,7 @@ void ZTRulerPerspective::QueueReads(ZTDBTableRow& row) {
     row.GetValue(kGridFlag, &gridFlag);
     row.GetValue(kGridSize, &gridSize);
     row.GetValue(kCameraNear, &cameraNear);
-    row.GetValue(kFirstVanishIndex, &m_readFirstVanish);
+    row.GetValue(kFirstVanishIndex, ZTDBRecvVariant::Link(&m_readFirstVanish));
 }
 
 void ZTRulerPerspective::FinishRead(ZTDB& db, ZTDBTableRow& row) {

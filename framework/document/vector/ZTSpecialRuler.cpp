@@ -45,7 +45,7 @@ void ZTSpecialRuler::ReadRow(
     if (!FindElementRow(table, row, scheme, index, owner)) return;
     auto ruler = make(ZTElementConstruction{scheme, owner, index});
     uint32_t stored = 0;
-    row.GetValue(kRulerNextIndex, &stored);
+    row.GetValue(kRulerNextIndex, ZTDBRecvVariant::Link(&stored));
     ruler->QueueReads(row);
     ruler->ReadUnknownParameters(db, table, row, false);
     ruler->FinishRead(db, row);

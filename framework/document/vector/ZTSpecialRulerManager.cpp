@@ -239,7 +239,9 @@ std::shared_ptr<ZTSpecialRulerManager> ZTSpecialRulerManager::ReadRecord(ZTDB& d
         return nullptr;
     auto manager = Make(scheme, owner, index);
     std::array<uint32_t, kListCount> heads{};
-    for (size_t i = 0; i < kListCount; ++i) row.GetValue(ZTString(Kinds()[i].column), &heads[i]);
+    // A kind written as NULL when empty reads NULL as none.
+    for (size_t i = 0; i < kListCount; ++i)
+        row.GetValue(ZTString(Kinds()[i].column), ZTDBRecvVariant::Link(&heads[i], Kinds()[i].nullWhenEmpty));
     manager->ReadUnknownParameters(db, table, row, false);
     for (size_t i = 0; i < kListCount; ++i) {
         ZTDBTable rulers;
