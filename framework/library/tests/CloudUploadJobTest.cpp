@@ -5,9 +5,10 @@
 // package is ever sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "framework/app/ZTNamedString.h"
@@ -952,70 +953,99 @@ TEST_F(CloudUploadJob, DocumentsWithExternalItemsOrRefusedDataAreNotSent) {
     EXPECT_FALSE(HasCloudSyncMarker(W(pages))) << "cloud sync switched off";
 }
 
-// Every hostile answer of the test kit at every step of an update, for both kinds: the edit is not on the
-// service, so the job never ends completed without its notice, and the next healthy pass sends the edit
-// and takes off the service the file the user deleted (the commit polls run on the test clock).
-TEST_F(CloudUploadCommitPolls, EveryFaultOfAnUpdateStepLeavesTheEditToTheNextPass) {
-    const struct {
-        const char* step;
-        const char* route;
-    } steps[] = {{"look-up", "/api/content/*"},        {"begin", "/api/upload/begin/*"}, {"add", "/api/upload/add/*"},
-                 {"storage", "/storage/*"},            {"removes", "/api/upload/removes/*"},
-                 {"commit", "/api/upload/commit/*"}};
-    const auto& replies = testkit::HostileServiceReplies();
-    int n = 0, hours = 0;
-    for (const auto& step : steps) {
-        const int k = 300 + n++;
-        std::vector<std::pair<std::string, std::string>> files = {{"data/a.png", "first"}};
-        for (size_t i = 0; i < 2 * replies.size(); ++i) files.push_back({"data/r" + std::to_string(i) + ".png", "r"});
-        const std::string folder = Package(k, files);
-        ASSERT_EQ(Run(Key(k))->GetState(), kJobCompleted) << step.step;
-        int row = 0;
-        for (const auto& reply : replies) {
-            for (const bool whole : {true, false}) {
-                const std::string what = std::string(step.step) + ", " + reply.name + (whole ? ", kind 5" : ", kind 4");
-                const std::string edit = "edit: " + what;
-                const std::string gone = "data/r" + std::to_string(row++) + ".png";
-                Edit(folder, "data/a.png", edit, ++hours);
-                Drop(folder, gone);
-                // An edit since the last synchronisation, as the applications count it.
-                std::ofstream(folder + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
-                FaultThenHeal(what, step.route, reply.response, whole ? std::string() : Key(k), Key(k));
-                auto found = Service(Key(k));
-                ASSERT_EQ(found.size(), 1u) << what;
-                EXPECT_EQ(ServiceFile(found[0], "data/a.png"), edit) << what << ": the edit was stamped as sent";
-                EXPECT_EQ(ServiceKeys(Key(k)).count(gone), 0u) << what << ": the deleted file";
-            }
-        }
-    }
-}
+struct SFaultStep {
+    const char* step;
+    const char* route;
+};
 
-// Every hostile answer of the test kit at every step of a new content's upload, for both kinds: the job
-// never ends completed without its notice, and the next healthy pass leaves every file on the service.
-TEST_F(CloudUploadCommitPolls, EveryFaultOfANewContentsStepLeavesItToTheNextPass) {
-    const struct {
-        const char* step;
-        const char* route;
-    } steps[] = {{"look-up", "/api/content"}, {"post", "/api/upload/post"}, {"add", "/api/upload/add/*"},
-                 {"storage", "/storage/*"},  {"commit", "/api/upload/commit/*"}};
-    int k = 400;
-    for (const auto& step : steps) {
-        for (const auto& reply : testkit::HostileServiceReplies()) {
-            for (const bool whole : {true, false}) {
-                const std::string what = std::string(step.step) + ", " + reply.name + (whole ? ", kind 5" : ", kind 4");
-                ++k;
-                const std::string folder = Package(k, {{"data/a.png", "new " + what}, {"data/b.png", "b"}});
-                FaultThenHeal(what, step.route, reply.response, whole ? std::string() : Key(k), Key(k));
-                auto found = Service(Key(k));
-                ASSERT_EQ(found.size(), 1u) << what;
-                EXPECT_EQ(ServiceFile(found[0], "data/a.png"), "new " + what) << what;
-                EXPECT_EQ(ServiceFile(found[0], "data/b.png"), "b") << what;
-                // Marked out of the way, so that the later whole uploads do not walk every earlier row.
-                std::ofstream(folder + "/cloud_collision.dat") << "";
+// The update's steps and the new content's, each table run in suites of a few steps: the rows stay whole,
+// and no suite runs long enough to meet the test's time limit on a small machine.
+const SFaultStep kUpdateSteps[] = {{"look-up", "/api/content/*"},     {"begin", "/api/upload/begin/*"},
+                                   {"add", "/api/upload/add/*"},      {"storage", "/storage/*"},
+                                   {"removes", "/api/upload/removes/*"}, {"commit", "/api/upload/commit/*"}};
+const SFaultStep kNewContentSteps[] = {{"look-up", "/api/content"}, {"post", "/api/upload/post"},
+                                       {"add", "/api/upload/add/*"}, {"storage", "/storage/*"},
+                                       {"commit", "/api/upload/commit/*"}};
+
+// The suites below run the steps in these counts: a step added here must be given to one of them.
+static_assert(std::size(kUpdateSteps) == 6 && std::size(kNewContentSteps) == 5);
+
+class CloudUploadFaultTable : public CloudUploadCommitPolls {
+protected:
+    // Every hostile answer of the test kit at the update's steps [first, first + count), for both kinds: the
+    // edit is not on the service, so the job never ends completed without its notice, and the next healthy
+    // pass sends the edit and takes off the service the file the user deleted (the commit polls run on the
+    // test clock).
+    void UpdateSteps(size_t first, size_t count) {
+        const auto& replies = testkit::HostileServiceReplies();
+        int hours = 0;
+        for (size_t n = first; n < first + count; ++n) {
+            const SFaultStep& step = kUpdateSteps[n];
+            const int k = 300 + int(n);
+            std::vector<std::pair<std::string, std::string>> files = {{"data/a.png", "first"}};
+            for (size_t i = 0; i < 2 * replies.size(); ++i) files.push_back({"data/r" + std::to_string(i) + ".png", "r"});
+            const std::string folder = Package(k, files);
+            ASSERT_EQ(Run(Key(k))->GetState(), kJobCompleted) << step.step;
+            int row = 0;
+            for (const auto& reply : replies) {
+                for (const bool whole : {true, false}) {
+                    const std::string what =
+                        std::string(step.step) + ", " + reply.name + (whole ? ", kind 5" : ", kind 4");
+                    const std::string edit = "edit: " + what;
+                    const std::string gone = "data/r" + std::to_string(row++) + ".png";
+                    Edit(folder, "data/a.png", edit, ++hours);
+                    Drop(folder, gone);
+                    // An edit since the last synchronisation, as the applications count it.
+                    std::ofstream(folder + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
+                    FaultThenHeal(what, step.route, reply.response, whole ? std::string() : Key(k), Key(k));
+                    auto found = Service(Key(k));
+                    ASSERT_EQ(found.size(), 1u) << what;
+                    EXPECT_EQ(ServiceFile(found[0], "data/a.png"), edit) << what << ": the edit was stamped as sent";
+                    EXPECT_EQ(ServiceKeys(Key(k)).count(gone), 0u) << what << ": the deleted file";
+                }
             }
         }
     }
-}
+
+    // Every hostile answer of the test kit at the new content's steps [first, first + count), for both kinds:
+    // the job never ends completed without its notice, and the next healthy pass leaves every file on the
+    // service.
+    void NewContentSteps(size_t first, size_t count) {
+        int k = 400 + 100 * int(first);
+        for (size_t n = first; n < first + count; ++n) {
+            const SFaultStep& step = kNewContentSteps[n];
+            for (const auto& reply : testkit::HostileServiceReplies()) {
+                for (const bool whole : {true, false}) {
+                    const std::string what =
+                        std::string(step.step) + ", " + reply.name + (whole ? ", kind 5" : ", kind 4");
+                    ++k;
+                    const std::string folder = Package(k, {{"data/a.png", "new " + what}, {"data/b.png", "b"}});
+                    FaultThenHeal(what, step.route, reply.response, whole ? std::string() : Key(k), Key(k));
+                    auto found = Service(Key(k));
+                    ASSERT_EQ(found.size(), 1u) << what;
+                    EXPECT_EQ(ServiceFile(found[0], "data/a.png"), "new " + what) << what;
+                    EXPECT_EQ(ServiceFile(found[0], "data/b.png"), "b") << what;
+                    // Marked out of the way, so that the later whole uploads do not walk every earlier row.
+                    std::ofstream(folder + "/cloud_collision.dat") << "";
+                }
+            }
+        }
+    }
+};
+
+class CloudUploadUpdateFaultsBeforeTheFiles : public CloudUploadFaultTable {};
+class CloudUploadUpdateFaultsOfTheFiles : public CloudUploadFaultTable {};
+class CloudUploadUpdateFaultsAfterTheFiles : public CloudUploadFaultTable {};
+class CloudUploadNewContentFaultsBeforeTheFiles : public CloudUploadFaultTable {};
+class CloudUploadNewContentFaultsOfTheFiles : public CloudUploadFaultTable {};
+class CloudUploadNewContentFaultsAtTheCommit : public CloudUploadFaultTable {};
+
+TEST_F(CloudUploadUpdateFaultsBeforeTheFiles, EveryFaultLeavesTheEditToTheNextPass) { UpdateSteps(0, 2); }
+TEST_F(CloudUploadUpdateFaultsOfTheFiles, EveryFaultLeavesTheEditToTheNextPass) { UpdateSteps(2, 2); }
+TEST_F(CloudUploadUpdateFaultsAfterTheFiles, EveryFaultLeavesTheEditToTheNextPass) { UpdateSteps(4, 2); }
+TEST_F(CloudUploadNewContentFaultsBeforeTheFiles, EveryFaultLeavesItToTheNextPass) { NewContentSteps(0, 2); }
+TEST_F(CloudUploadNewContentFaultsOfTheFiles, EveryFaultLeavesItToTheNextPass) { NewContentSteps(2, 2); }
+TEST_F(CloudUploadNewContentFaultsAtTheCommit, EveryFaultLeavesItToTheNextPass) { NewContentSteps(4, 1); }
 
 // Every hostile answer of the test kit to the deletion of a removed package's service copy, for both kinds:
 // the job never ends completed without its notice, and the next healthy pass deletes the copy.
