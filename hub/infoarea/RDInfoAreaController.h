@@ -755,6 +755,10 @@ private:
     void ShowMaterialPageAlert(uint32_t id);
     // PublishMaterial's checks and steps; the notice window stays open through them.
     int32_t RunPublishMaterial(const ZTString& member);
+    // The text of the step at which the last PublishMaterial failed or was refused without a word of its
+    // own, 0 when none is known; ShowPublishFailure tells the user of that answer.
+    uint32_t m_publishFailedStep = 0;
+    void ShowPublishFailure(int32_t code);
 
     // The steps of the back navigation.
     void OpenProjectPageOrAlert(int32_t kind);
