@@ -178,7 +178,10 @@ TEST_F(InfoAreaAdminDownload, AFolderOfTheUsersAtTheDrawnPlaceIsKept) {
         const char* name;
         bool archive;
         int32_t result;
-    } cases[] = {{"a body that is no archive", false, 0}, {"a good archive", true, 1}};
+        const char* folder;  // the user's folder: the catalog's name or its case twin
+    } cases[] = {{"a body that is no archive", false, 0, "cat-coll"},
+                 {"a body that is no archive over a case twin", false, 0, "CAT-Coll"},
+                 {"a good archive", true, 1, "cat-coll"}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         if (k.archive)
@@ -191,7 +194,7 @@ TEST_F(InfoAreaAdminDownload, AFolderOfTheUsersAtTheDrawnPlaceIsKept) {
         for (int draw = 0; draw < 40; ++draw) {
             ZTString place;
             PickMaterialFolder(place, ZTString());
-            AppendPath(place, Z("cat-coll"));
+            AppendPath(place, Z(k.folder));
             CreateFolderTree(place);
             const std::string dir = w32c::ToUnixPath(place.GetView(), false);
             ASSERT_FALSE(dir.empty());
@@ -210,13 +213,14 @@ TEST_F(InfoAreaAdminDownload, AFolderOfTheUsersAtTheDrawnPlaceIsKept) {
         // The package's own folder: one when it installed, none left after the failure.
         size_t made = 0;
         for (const auto& e : std::filesystem::recursive_directory_iterator(ConfiguredDataRoot::Folder(MaterialFolder)))
-            if (e.is_directory() && e.path().filename() == "cat-coll" &&
+            if (e.is_directory() && (e.path().filename() == "cat-coll" || e.path().filename() == k.folder) &&
                 std::find(users.begin(), users.end(), std::filesystem::weakly_canonical(e.path()).string()) == users.end())
                 ++made;
         EXPECT_EQ(made, k.archive ? 1u : 0u);
         if (k.archive) {
             EXPECT_EQ(Rows(), 1);
         }
+        for (const auto& dir : users) std::filesystem::remove_all(dir);
     }
 }
 
