@@ -27,12 +27,15 @@ ZTIdentifier NotifyCloudSyncOn;
 
 namespace {
 
-// The integer part of a decimal text; anything else counts 0.
+// On (1) when the integer part of a decimal text is not 0; anything else counts off. The store keeps
+// on/off only, whatever number the page sends.
 int64_t Switch(const ZTString& text) {
     ZTRational value(0);
     if (!ParseDecimal(value, text)) return 0;
-    return value.numerator() / value.denominator();
+    return value.numerator() / value.denominator() != 0 ? 1 : 0;
 }
+
+int64_t Stored(uint32_t value) { return value != 0 ? 1 : 0; }
 
 void Notify(const std::shared_ptr<ZTView>& container, const ZTIdentifier& sender) {
     ZTEvent event;
@@ -64,9 +67,9 @@ int32_t ApplyCloudSetting(const std::shared_ptr<ZTView>& container, const ZTStri
         SendCloudSetting(container, true);
         return 0;
     }
-    const bool syncOn = g != 0 && g != int64_t(config->useCloudSync);
-    const bool backupOn = e != 0 && g != 0 && e != int64_t(config->useCloudSyncPrefBackup);
-    const bool materialOn = m != 0 && g != 0 && m != int64_t(config->useCloudSyncMaterial);
+    const bool syncOn = g != 0 && g != Stored(config->useCloudSync);
+    const bool backupOn = e != 0 && g != 0 && e != Stored(config->useCloudSyncPrefBackup);
+    const bool materialOn = m != 0 && g != 0 && m != Stored(config->useCloudSyncMaterial);
     const bool turningOn = syncOn || backupOn || materialOn;
     if (turningOn) {
         // Offline the sign-in could only fail: the switch goes back with the reason.
@@ -82,8 +85,8 @@ int32_t ApplyCloudSetting(const std::shared_ptr<ZTView>& container, const ZTStri
             return 1;
         }
     }
-    const bool changed = g != int64_t(config->useCloudSync) || e != int64_t(config->useCloudSyncPrefBackup) ||
-                         m != int64_t(config->useCloudSyncMaterial);
+    const bool changed = g != Stored(config->useCloudSync) || e != Stored(config->useCloudSyncPrefBackup) ||
+                         m != Stored(config->useCloudSyncMaterial);
     if (turningOn && container) {
         ZTEvent question;
         container->NotifyWith(NotifyConfirmCloudSync.Get(), question);

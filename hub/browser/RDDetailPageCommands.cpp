@@ -110,6 +110,8 @@ uint32_t HandleInitializeFaceDetail(const std::shared_ptr<ZTView>& view, const P
     if (!GetPageCommandName(name, parameters) || !view) return 0;
     FindPageParameter(materialUuid, parameters, ZTString("materialUuid"));
     FindPageParameter(uuid, parameters, ZTString("uuid"));
+    // A notification nobody answers gives no face, not the last query's.
+    ClearPageAnswers();
     Post(view, NotifyInitializeFaceDetail, {{&ParamFaceMaterialUuid, materialUuid}, {&ParamFaceUuid, uuid}});
     ZTString title, ignored;
     GetFaceTitle(title);

@@ -170,6 +170,8 @@ uint32_t OnGetLocalItem(const std::shared_ptr<ZTView>& container, const PageCall
         !Read(materialUuid, parameters, "materialUuid") || !container)
         return 0;
     if (!GetPageCallbackName(callback, parameters)) return 0;
+    // A notification nobody answers (a page outside the area) gives an empty answer, not the last query's.
+    ClearPageAnswers();
     Send(container, NotifyGetLocalItem, {{&ParamContentId, contentId}, {&ParamUuid, uuid}, {&ParamMaterialUuid, materialUuid}});
     ZTString answer, ignored;
     GetPageAnswerText(answer);

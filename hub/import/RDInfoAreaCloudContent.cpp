@@ -123,13 +123,15 @@ int32_t RDInfoAreaController::AddCloudContentMaterial(const ZTString& contentId,
         }
         manager->CloseWritable();
 
-        SCatalogInfo info;
-        if (!InitCatalogInfo(info)) return kNotRun;
-        if (workCatalog && !workCatalog->ReadCatalogInfo(info, ZTString())) return kNotRun;
-        ZTString uuid = catalogUuid;
-        if (uuid.GetLength() == 0 && workCatalog) uuid = PageText(info.catalogUuid);
         int32_t id = 0;
         if (!ParsePageContentId(contentId, id)) return kNotRun;
+        // The held catalog speaks for the content only when it is that content.
+        const auto held = HeldCatalogOfContent(id, false);
+        SCatalogInfo info;
+        if (!InitCatalogInfo(info)) return kNotRun;
+        if (held && !held->ReadCatalogInfo(info, ZTString())) return kNotRun;
+        ZTString uuid = catalogUuid;
+        if (uuid.GetLength() == 0 && held) uuid = PageText(info.catalogUuid);
 
         using R = SRegistrations;
         const SRegistrations found = SearchRegistrations(manager, uuid, id);
@@ -178,7 +180,7 @@ int32_t RDInfoAreaController::AddCloudContentMaterial(const ZTString& contentId,
         }
         wait.Close();
         int32_t catalogFlag = ownList;
-        if (items.GetLength() != 0) catalogFlag = workCatalog && info.readOnly == 0 ? 1 : 0;
+        if (items.GetLength() != 0) catalogFlag = held && info.readOnly == 0 ? 1 : 0;
         const int32_t updateMarker = registered ? 1 : 0;
         return jobs->AddMaterialDownloadJob(packagePath, updateMarker, token, accountUserId, contentId, ptype, uuid,
                                             items, ZTString(), catalogFlag, character, 0, 0)

@@ -41,17 +41,6 @@ bool HasCatalogRow(const std::shared_ptr<ZTMaterialManager>& manager, const ZTSt
     return rows.Next(record, true);
 }
 
-// A uuid the page gives names the package folder: one plain name, never a way out of the material folder.
-bool IsPlainFolderName(const ZTString& name) {
-    const std::u16string_view text = name.GetView();
-    if (text.empty() || text == u"." || text == u"..") return false;
-    for (char16_t c : text)
-        if (c < 0x20 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
-            c == u'>' || c == u'|')
-            return false;
-    return true;
-}
-
 ZTSharedTextList OneTag(const ZTString& tag) {
     auto list = std::make_shared<ZTStringList>();
     list->push_back(std::make_shared<ZTString>(tag));
@@ -103,11 +92,12 @@ bool FileAndRegister(ZTCatalogData& catalog, const std::shared_ptr<ZTMaterialMan
 } // namespace
 
 int32_t RDInfoAreaController::AdminDownload(const ZTString& catalogUuid, const ZTString& url) {
+    // The package folder, once this call made it: only that is recycled on a failure.
     ZTString target;
     try {
         const auto materials = GetMaterialManageModel();
         const auto manager = materials ? materials->GetManager() : nullptr;
-        if (!manager || !IsPlainFolderName(catalogUuid)) return 0;
+        if (!manager || !IsPlainPackageFolderName(catalogUuid)) return 0;
         if (HasCatalogRow(manager, catalogUuid, false) || HasCatalogRow(manager, catalogUuid, true)) return 2;
 
         // A file left by an earlier run does not block this one: the path stands for a free name beside it.
@@ -128,9 +118,9 @@ int32_t RDInfoAreaController::AdminDownload(const ZTString& catalogUuid, const Z
             if (!fetched) return cancelled ? 2 : 0;
         }
 
-        PickMaterialFolder(target, ZTString());
-        AppendPath(target, catalogUuid);
-        if (!PathExists(target)) CreateFolderTree(target);
+        // A folder of the catalog's name that stands at a drawn place (the user's, another package's) is
+        // never filled or recycled: the package goes to a free place.
+        if (!MakeFreeMaterialPackageFolder(target, catalogUuid)) return 0;
         auto catalog = std::make_shared<ZTCatalogData>();
         int32_t extracted = 0;
         {

@@ -759,6 +759,10 @@ private:
     void ShowMaterialPageAlert(uint32_t id);
     // PublishMaterial's checks and steps; the notice window stays open through them.
     int32_t RunPublishMaterial(const ZTString& member);
+    // The text of the step at which the last PublishMaterial failed or was refused without a word of its
+    // own, 0 when none is known; ShowPublishFailure tells the user of that answer.
+    uint32_t m_publishFailedStep = 0;
+    void ShowPublishFailure(int32_t code);
 
     // The steps of the back navigation.
     void OpenProjectPageOrAlert(int32_t kind);
@@ -785,6 +789,12 @@ private:
     bool HandleSiblingCloudCommand(uint32_t id, ZTEvent& event, uint32_t& result);
     // Shows the address in a fresh page view.
     void ShowAddressInPageView(const ZTString& address);
+    // A page that replaces the area's local page ends that page's work, as a menu's page change does: the
+    // leave question of its kind first, then no page kind and no work context. False when the user stays.
+    bool EndPageWorkForAddress();
+    // The catalog of the work context (its newest version first, when newest) when it is the content the
+    // command names, else none: a page shown after the context's page never acts on that package.
+    std::shared_ptr<ZTCatalogData> HeldCatalogOfContent(int32_t contentId, bool newest) const;
     // The page that sent a command is one of the hub's own pages or a service page on the token list.
     bool IsCallingPageTrusted(const ZTEvent& event) const;
     void RunLogin(int32_t pageCode);

@@ -1,6 +1,7 @@
 // The information area's command dispatcher and its navigation, sign-in and page-address branches.
 #include "framework/app/ZTEvent.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/ui/view/ZTView.h"
 #include "framework/ui/view/ZTViewProperties.h"
@@ -13,6 +14,7 @@
 #include "hub/browser/RDWebDialog.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/infoarea/RDInfoAreaPageValues.h"
 #include "hub/infoarea/RDInfoAreaView.h"
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDTimeoutNotice.h"
@@ -81,6 +83,25 @@ void RDInfoAreaController::ShowAddressInPageView(const ZTString& address) {
     ShowOnlyView(pageView, true);
 }
 
+bool RDInfoAreaController::EndPageWorkForAddress() {
+    if (pageMode == 0 && !workCatalog && !workItem && IsEmpty(workPath)) return true;
+    if (ConfirmLeavePage(0) == 0) return false;
+    pageMode = 0;
+    detailEntryFlag = 0;
+    ResetWorkContext();
+    ClearPageWorkFolder();
+    return true;
+}
+
+std::shared_ptr<ZTCatalogData> RDInfoAreaController::HeldCatalogOfContent(int32_t contentId, bool newest) const {
+    const auto& held = newest && workItem ? workItem : workCatalog;
+    if (!held || contentId == 0) return nullptr;
+    const auto* element = held->GetCatalogElement();
+    int32_t own = 0;
+    if (!element || !ParsePageContentId(element->contentId, own) || own != contentId) return nullptr;
+    return held;
+}
+
 bool RDInfoAreaController::IsCallingPageTrusted(const ZTEvent& event) const {
     ZTString origin;
     if (auto sender = GetSenderView(event)) {
@@ -101,7 +122,7 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
             result = 1;
             return true;
         }
-        if (IsNavigationAllowed(text)) ShowAddressInPageView(text);
+        if (IsNavigationAllowed(text) && EndPageWorkForAddress()) ShowAddressInPageView(text);
         return true;
     }
     if (id == kCmdLoginCompleted) {
@@ -120,7 +141,7 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
             OpenMaterialUploadSettingPage();
             return true;
         }
-        if (IsNavigationAllowed(text)) ShowAddressInPageView(text);
+        if (IsNavigationAllowed(text) && EndPageWorkForAddress()) ShowAddressInPageView(text);
         return true;
     }
     if (id == kCmdSetActiveMenu || id == kCmdGoStartPage) {
@@ -135,7 +156,8 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
     }
     if (id == kCmdGoCloudEnv) {
         // The cloud settings page goes back to the local cloud page, which no service list names.
-        if (GetOpenUrlParameter(text, event) && (IsNavigationAllowed(text) || IsPageFolderFileUrl(text)))
+        if (GetOpenUrlParameter(text, event) && (IsNavigationAllowed(text) || IsPageFolderFileUrl(text)) &&
+            EndPageWorkForAddress())
             ShowAddressInPageView(text);
         result = 1;
         return true;
@@ -196,7 +218,7 @@ bool RDInfoAreaController::HandleNavigationCommand(uint32_t id, ZTEvent& event, 
             if (trusted && IsParsedWebAddress(address) && IsNavigationAllowed(address)) OpenWebPage(address);
             return true;
         }
-        if (IsNavigationAllowed(address)) {
+        if (IsNavigationAllowed(address) && EndPageWorkForAddress()) {
             if (!pageView) ReplacePageView(GetView());
             if (pageView) {
                 OpenUrlInWebView(pageView, address);

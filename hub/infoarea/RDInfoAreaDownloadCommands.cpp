@@ -48,7 +48,8 @@ bool RDInfoAreaController::HandleContentDownloadCommand(uint32_t id, ZTEvent& ev
     std::shared_ptr<ZTProgress> progress;
     if (catalogItems) {
         progress = ZTProgress::Create(3, false);
-        if (const auto& catalog = workItem ? workItem : workCatalog) {
+        // Rows are the held catalog's only when it is the content asked; another content's are the service's.
+        if (const auto catalog = HeldCatalogOfContent(number, true)) {
             const ZTString asked = list;
             catalog->MapUuidList(list, asked);
             // Identifiers the catalog does not know are left out; when none remains nothing is asked.

@@ -85,7 +85,7 @@ void RDInfoAreaController::RunLogin(int32_t pageCode) {
     int32_t jump = 0;
     const int32_t result = Rhodane::RunLogin(jump, address, token, ZTString(), ZTString());
     if (jump != 0) {
-        if (IsNavigationAllowed(address)) ShowAddressInPageView(address);
+        if (IsNavigationAllowed(address) && EndPageWorkForAddress()) ShowAddressInPageView(address);
         return;
     }
     if (result == 0) return;

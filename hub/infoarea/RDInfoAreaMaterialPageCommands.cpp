@@ -203,6 +203,7 @@ bool RDInfoAreaController::HandleMaterialPageCommand(uint32_t id, ZTEvent& event
         const int32_t code = PublishMaterial(ZTString());
         if (code != 1) {
             ShowMaterialPageAlert(PublishRefusalAlert(code, false));
+            ShowPublishFailure(code);
             return true;
         }
         const int32_t contentId = editContentId;
@@ -223,6 +224,7 @@ bool RDInfoAreaController::HandleMaterialPageCommand(uint32_t id, ZTEvent& event
         const int32_t code = PublishMaterial(workUuid);
         if (code != 1) {
             ShowMaterialPageAlert(PublishRefusalAlert(code, true));
+            ShowPublishFailure(code);
             return true;
         }
         if (materialController) {

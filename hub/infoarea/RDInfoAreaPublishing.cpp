@@ -46,6 +46,20 @@ constexpr const char* kPreparedVersion = "2.0.8";
 enum : int32_t { kMetadataFailed = 0, kMetadataVersionUp = 2, kMetadataJudging = 3, kMetadataOther = 4,
                  kMetadataNotMaterial = 5 };
 
+// The step texts of a failed upload.
+enum : uint32_t {
+    kStepPackage = 0x160142,
+    kStepSignIn = 0x160143,
+    kStepNotPermitted = 0x160144,
+    kStepCatalogWrite = 0x160145,
+    kStepPackedSave = 0x160146,
+    kStepMetadata = 0x160147,
+    kStepDetach = 0x160148,
+    kStepThumbnail = 0x160149,
+    kStepJob = 0x16014A,
+};
+constexpr uint32_t kPublishFailedAlert = 0x160140, kPublishFailedAtAlert = 0x160141;
+
 enum : int32_t {
     kPublishNotDone = 0,
     kPublishQueued = 1,
@@ -99,6 +113,7 @@ struct SPublishFields {
 } // namespace
 
 int32_t RDInfoAreaController::PublishMaterial(const ZTString& member) {
+    m_publishFailedStep = 0;
     try {
         return RunPublishMaterial(member);
     } catch (...) {
@@ -106,8 +121,29 @@ int32_t RDInfoAreaController::PublishMaterial(const ZTString& member) {
     }
 }
 
+void RDInfoAreaController::ShowPublishFailure(int32_t code) {
+    // A refusal says why itself, or was the user's own answer, unless a step of its own is known.
+    if (code != kPublishNotDone && !(code == kPublishRefused && m_publishFailedStep != 0)) return;
+    try {
+        ZTString message;
+        if (m_publishFailedStep != 0) {
+            ZTString::Format(message, GetHubModuleText(kPublishFailedAtAlert), GetHubModuleText(m_publishFailedStep));
+            ShowAlert(message, ZTString(), kAlertOk, 4, 0);
+        } else {
+            ShowHubAlert(kPublishFailedAlert);
+        }
+    } catch (...) {
+        // Without the hub's package there is nothing to say.
+    }
+}
+
 int32_t RDInfoAreaController::RunPublishMaterial(const ZTString& member) {
     const ZTExchangeDeadlineScope deadline(kWindowRequestDeadline);
+    // A failed step: its text kept for the alert.
+    const auto failed = [this](uint32_t step, int32_t code = kPublishNotDone) {
+        m_publishFailedStep = step;
+        return code;
+    };
     RDWaitNotice wait;
     wait.Open();
     const auto progress = ZTProgress::Create(3, false);
@@ -136,17 +172,17 @@ int32_t RDInfoAreaController::RunPublishMaterial(const ZTString& member) {
     const bool members = catalog.IsTypeCatalog();
 
     // 3-8: checks that write nothing.
-    if (IsEmpty(path) || !PathExists(path)) return kPublishNotDone;
-    if (!catalog.IsVersionSupported(ZTString())) return kPublishNotDone;
+    if (IsEmpty(path) || !PathExists(path)) return failed(kStepPackage);
+    if (!catalog.IsVersionSupported(ZTString())) return failed(kStepPackage);
     if (HasCloudHuskMarker(path)) return kPublishPlaceholder;
     if (HasCloudCollisionMarker(path)) return kPublishCollision;
     if (HasCloudLostMarker(path)) return kPublishLost;
     const auto model = manager->FindOrCreateModel(path, uuid, 1, 0);
-    if (!model) return kPublishNotDone;
+    if (!model) return failed(kStepPackage);
     std::shared_ptr<ZTMaterialModel> rootModel = model;
     if (members) {
         rootModel = manager->FindOrCreateModel(path, ZTString(), 1, 0);
-        if (!rootModel) return kPublishNotDone;
+        if (!rootModel) return failed(kStepPackage);
     }
     if (catalog.GetTotalFileSize() > kPublishSizeLimit) return kPublishTooLarge;
     if (!jobs->CanAddJobFor(path, ZTString())) return kPublishJobActive;
@@ -156,20 +192,24 @@ int32_t RDInfoAreaController::RunPublishMaterial(const ZTString& member) {
     // 9: the signed-in user may publish it.
     ZTString token, shownPage;
     int32_t pageShown = 0;
-    if (EnsureLoggedIn(token, shownPage, pageShown) == 0 || pageShown != 0 || IsEmpty(token)) return kPublishNotDone;
-    if (RefreshAuthToken(token) != 1) return kPublishNotDone;
+    if (EnsureLoggedIn(token, shownPage, pageShown) == 0) return failed(kStepSignIn);
+    // A sign-in that showed a page of its own went there: nothing more is known.
+    if (pageShown != 0) return kPublishNotDone;
+    if (IsEmpty(token)) return failed(kStepSignIn);
+    if (RefreshAuthToken(token) != 1) return failed(kStepSignIn);
     ZTString handle, userId, accountUserId;
     GetSignedInUser(handle, userId, accountUserId);
-    if (!catalog.CanUpload(accountUserId)) return kPublishRefused;
+    if (!catalog.CanUpload(accountUserId)) return failed(kStepNotPermitted, kPublishRefused);
 
     // 10: the package's information, owned by nobody or by the user, with an identifier.
     SCatalogInfo info;
-    if (!InitCatalogInfo(info) || !catalog.ReadCatalogInfo(info, uuid)) return kPublishNotDone;
+    if (!InitCatalogInfo(info) || !catalog.ReadCatalogInfo(info, uuid)) return failed(kStepPackage);
     int32_t user = 0;
-    if (info.userId != 0 && (!ParsePageContentId(accountUserId, user) || user != info.userId)) return kPublishNotDone;
+    if (info.userId != 0 && (!ParsePageContentId(accountUserId, user) || user != info.userId))
+        return failed(kStepNotPermitted);
     if (IsEmpty(PageText(info.catalogUuid))) {
         info.catalogUuid = std::make_shared<ZTString>(FreshUuidText());
-        if (!catalog.WriteCatalogInfo(info, uuid)) return kPublishNotDone;
+        if (!catalog.WriteCatalogInfo(info, uuid)) return failed(kStepCatalogWrite);
     }
 
     // 11: the cloud must hold the revision this package has.
@@ -193,27 +233,27 @@ int32_t RDInfoAreaController::RunPublishMaterial(const ZTString& member) {
         if (info.contentId == 0 && Is3DKind(catalog, uuid) && info.exportable == 0) {
             info.exportable = 1;
             info.version = std::make_shared<ZTString>(ZTString(kPreparedVersion));
-            if (!catalog.WriteCatalogInfo(info, uuid)) return kPublishNotDone;
+            if (!catalog.WriteCatalogInfo(info, uuid)) return failed(kStepCatalogWrite);
         }
     } else {
         auto listed = std::make_shared<ZTStringList>();
-        if (!catalog.ListItemFolders(listed, 0)) return kPublishNotDone;
+        if (!catalog.ListItemFolders(listed, 0)) return failed(kStepPackage);
         for (const auto& entry : *listed) {
             if (!entry || !Is3DKind(catalog, *entry)) continue;
             SCatalogInfo memberInfo;
-            if (!InitCatalogInfo(memberInfo) || !catalog.ReadCatalogInfo(memberInfo, *entry)) return kPublishNotDone;
+            if (!InitCatalogInfo(memberInfo) || !catalog.ReadCatalogInfo(memberInfo, *entry)) return failed(kStepPackage);
             if (memberInfo.userId != 0) continue;
             if (catalog.IsKnownArchiveVersion()) {
                 memberInfo.version = std::make_shared<ZTString>(ZTString(kPreparedVersion));
                 versionText = ZTString(kPreparedVersion);
             }
             memberInfo.exportable = 1;
-            if (!catalog.WriteCatalogInfo(memberInfo, *entry)) return kPublishNotDone;
+            if (!catalog.WriteCatalogInfo(memberInfo, *entry)) return failed(kStepCatalogWrite);
         }
     }
 
     // 13: the packed catalog; a catalog of catalogs must still list a member.
-    if (!catalog.SavePacked()) return kPublishNotDone;
+    if (!catalog.SavePacked()) return failed(kStepPackedSave);
     if (members) {
         auto listed = std::make_shared<ZTStringList>();
         if (!catalog.ListItemFolders(listed, 0) || listed->empty()) return kPublishNoMembers;
@@ -226,7 +266,8 @@ int32_t RDInfoAreaController::RunPublishMaterial(const ZTString& member) {
         model->GetSystemTags(attributes);
         if (GetMaterialKindName(word, attributes) && word.GetView() == std::u16string_view(u"balloon")) {
             info.type = std::make_shared<ZTString>(word);
-            if (!catalog.WriteCatalogInfo(info, uuid) || !catalog.SavePacked()) return kPublishNotDone;
+            if (!catalog.WriteCatalogInfo(info, uuid)) return failed(kStepCatalogWrite);
+            if (!catalog.SavePacked()) return failed(kStepPackedSave);
         }
     }
 
@@ -236,7 +277,7 @@ int32_t RDInfoAreaController::RunPublishMaterial(const ZTString& member) {
     if (info.contentId != 0) {
         fields.Add("contentid", contentId);
         const int32_t state = RequestContentMetadata(contentId);
-        if (state == kMetadataFailed) return kPublishNotDone;
+        if (state == kMetadataFailed) return failed(kStepMetadata);
         if (state == kMetadataJudging) return kPublishJudging;
         if (state == kMetadataVersionUp || state == kMetadataOther || state == kMetadataNotMaterial) {
             wait.Close();
@@ -251,14 +292,14 @@ int32_t RDInfoAreaController::RunPublishMaterial(const ZTString& member) {
             if ((answer & 0xFF) != kAlertResultYes) return kPublishRefused;
             const int32_t detached = DetachFromCloudContent();
             if (detached == 1) return RunPublishMaterial(member);
-            return detached == 4 ? kPublishDetachWaits : kPublishNotDone;
+            return detached == 4 ? kPublishDetachWaits : failed(kStepDetach);
         }
     }
 
     // 16: the listing, the catalog of catalogs' own values for its members.
     SCatalogInfo listing = info;
     if (members && !IsEmpty(uuid)) {
-        if (!InitCatalogInfo(listing) || !catalog.ReadCatalogInfo(listing, ZTString())) return kPublishNotDone;
+        if (!InitCatalogInfo(listing) || !catalog.ReadCatalogInfo(listing, ZTString())) return failed(kStepPackage);
     }
     fields.Add("name", PageText(listing.name));
     fields.Add("lead", PageText(listing.lead));
@@ -299,7 +340,7 @@ int32_t RDInfoAreaController::RunPublishMaterial(const ZTString& member) {
     ZTString source;
     if (thumbnails.empty() || !thumbnails.front() || !ResolveItemFile(source, *thumbnails.front(), path) ||
         !WriteItemThumbnail(thumbnail, source, ToneOf(info), ThumbnailKindOf(model)))
-        return kPublishNotDone;
+        return failed(kStepThumbnail);
     ZTHTTPFilePartMap files;
     files[ZTString("thumbnail")] = thumbnail;
 
@@ -309,7 +350,7 @@ int32_t RDInfoAreaController::RunPublishMaterial(const ZTString& member) {
                                                      members ? member : ZTString(), versionText, fields.names,
                                                      fields.values, files)
                               ? kPublishQueued
-                              : kPublishNotDone;
+                              : failed(kStepJob);
     if (auto feature = GetMaterialFeatureController(materialController)) feature->UpdateControlStates();
     if (IsModuleSwitchOn() && synchronised) {
         ZTString name;

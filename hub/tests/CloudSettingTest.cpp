@@ -142,6 +142,10 @@ TEST_F(CloudSetting, TheSwitchTableSignsInConfirmsStoresAndAnnounces) {
          "ConfirmCloudSync|CloudMaterialSyncOn|CloudSyncOn", "alert-changed"},
         {"nothing changed", {1, 0, 1}, "1.9/0/1", false, "101", "", ""},
         {"words count as zero", {0, 0, 0}, "on/x/", false, "000", "", ""},
+        // The store keeps on or off, whatever number the page sends.
+        {"a switch of 2 is stored on", {0, 0, 0}, "2/7/0", true, "110", "ConfirmCloudSync|CloudPrefBackupOn|CloudSyncOn",
+         "alert-changed"},
+        {"a negative switch is on, as stored", {1, 0, 0}, "-1/0/0", false, "100", "", ""},
     };
     testkit::ScriptedModal script;
     for (const SwitchCase& c : cases) {

@@ -53,7 +53,10 @@ protected:
                 ClearPageAnswers();
                 SetFaceTitle(Z("Title"));
                 SetFaceGroupFirstValues({std::make_shared<ZTString>(Z("g1")), std::make_shared<ZTString>(Z("g2"))});
-                SetFaceGroupSecondValues({std::make_shared<ZTString>(Z("v1")), std::make_shared<ZTString>(Z("v2"))});
+                if (shortSecond_)
+                    SetFaceGroupSecondValues({std::make_shared<ZTString>(Z("only"))});
+                else
+                    SetFaceGroupSecondValues({std::make_shared<ZTString>(Z("v1")), std::make_shared<ZTString>(Z("v2"))});
             }
             return 1;
         });
@@ -78,6 +81,7 @@ protected:
     std::string board_;
     std::vector<std::string> notified_;
     bool fillFace_ = false;
+    bool shortSecond_ = false;
 };
 
 TEST_F(DetailPageCommands, ACatalogItemPullsTheSelectionAndTheDecodedCatalogList) {
@@ -144,10 +148,18 @@ TEST_F(DetailPageCommands, TheFaceDetailIsFilledFromTheAnswerOfItsOwnNotificatio
                                                  "\"setFaceGroup\" \"g2\" \"v2\""}));
     // A shorter second list ends the calls.
     bridge_.ClearRecord();
-    fillFace_ = false;
-    SetFaceGroupSecondValues({std::make_shared<ZTString>(Z("only"))});
+    shortSecond_ = true;
     EXPECT_EQ(HandleInitializeFaceDetail(container_, Call({"initializeFaceDetail"})), 1u);
     EXPECT_EQ(Calls().size(), 2u);
+    // A notification nobody answers gives the page no face of an earlier query.
+    bridge_.ClearRecord();
+    fillFace_ = false;
+    shortSecond_ = false;
+    SetFaceTitle(Z("Earlier"));
+    SetFaceGroupFirstValues({std::make_shared<ZTString>(Z("g1"))});
+    SetFaceGroupSecondValues({std::make_shared<ZTString>(Z("v1"))});
+    EXPECT_EQ(HandleInitializeFaceDetail(container_, Call({"initializeFaceDetail", "materialUuid", "M", "uuid", "F"})), 1u);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"\"setFaceTitle\" \"\""});
     EXPECT_EQ(HandleInitializeFaceDetail(nullptr, Call({"initializeFaceDetail"})), 0u);
 }
 

@@ -3,18 +3,24 @@
 // plain http addresses before any request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "framework/app/ZTBriefFolder.h"
+#include "framework/foundation/ZTMath.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "framework/library/tags/FolderTagAdding.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/StorageFolders.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "hub/browser/RDWebViewFilter.h"
 #include "hub/tests/FamilyAppsKit.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/SqliteTool.h"
+#include "win32compat/kernel/Clock.h"
 
 namespace {
 
@@ -157,6 +163,65 @@ TEST_F(InfoAreaAdminDownload, FailuresLeaveNothingBehind) {
     EXPECT_TRUE(Installed().empty());
     EXPECT_EQ(c_->AdminDownload(Z("..\\..\\x"), Url("/pkg.tar")), 0);
     EXPECT_EQ(Requests(), 1u);
+}
+
+// A folder of the catalog's name that the user keeps at the places the download draws is neither filled
+// nor recycled: a body that is no archive leaves the user's note, and a good archive lands at a free place.
+TEST_F(InfoAreaAdminDownload, AFolderOfTheUsersAtTheDrawnPlaceIsKept) {
+    testkit::ScriptedModal noAlerts;
+    const auto fixSeed = [] {
+        w32c::clock::EnableTestClock(424242);
+        SeedGlobalRandom();
+        w32c::clock::DisableTestClock();
+    };
+    const struct {
+        const char* name;
+        bool archive;
+        int32_t result;
+        const char* folder;  // the user's folder: the catalog's name or its case twin
+    } cases[] = {{"a body that is no archive", false, 0, "cat-coll"},
+                 {"a body that is no archive over a case twin", false, 0, "CAT-Coll"},
+                 {"a good archive", true, 1, "cat-coll"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.archive)
+            ServePackage();
+        else
+            server_->SetRoutes(R"({"/pkg.tar": {"responses": [{"body": "no archive at all"}]}})");
+        // The next draws all hold the user's folder, whatever the download draws before it.
+        fixSeed();
+        std::vector<std::string> users;
+        for (int draw = 0; draw < 40; ++draw) {
+            ZTString place;
+            PickMaterialFolder(place, ZTString());
+            AppendPath(place, Z(k.folder));
+            CreateFolderTree(place);
+            const std::string dir = w32c::ToUnixPath(place.GetView(), false);
+            ASSERT_FALSE(dir.empty());
+            browsertest::WriteText(dir + "/user-note.txt", "the user's own");
+            users.push_back(std::filesystem::weakly_canonical(dir).string());
+        }
+        fixSeed();
+        EXPECT_EQ(c_->AdminDownload(Z("cat-coll"), Url("/pkg.tar")), k.result);
+        for (const auto& dir : users) {
+            ASSERT_TRUE(std::filesystem::exists(dir + "/user-note.txt")) << dir;
+            EXPECT_EQ(browsertest::ReadText(dir + "/user-note.txt"), "the user's own");
+            size_t entries = 0;
+            for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+            EXPECT_EQ(entries, 1u) << "nothing of the package lands in " << dir;
+        }
+        // The package's own folder: one when it installed, none left after the failure.
+        size_t made = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(ConfiguredDataRoot::Folder(MaterialFolder)))
+            if (e.is_directory() && (e.path().filename() == "cat-coll" || e.path().filename() == k.folder) &&
+                std::find(users.begin(), users.end(), std::filesystem::weakly_canonical(e.path()).string()) == users.end())
+                ++made;
+        EXPECT_EQ(made, k.archive ? 1u : 0u);
+        if (k.archive) {
+            EXPECT_EQ(Rows(), 1);
+        }
+        for (const auto& dir : users) std::filesystem::remove_all(dir);
+    }
 }
 
 // The page command: from a page that is not trusted, or for a plain http address, alert 0x160018 and no

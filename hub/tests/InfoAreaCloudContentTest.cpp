@@ -77,7 +77,8 @@ protected:
     std::shared_ptr<ZTMaterialManager> Manager() { return controller_->GetMaterialManageModel()->GetManager(); }
 
     // A package of the catalog uuid registered with the entry kind; its catalog names the content id.
-    void Register(const std::string& folder, const std::string& catalogUuid, int32_t alias, const std::string& contentId) {
+    void Register(const std::string& folder, const std::string& catalogUuid, int32_t alias, const std::string& contentId,
+                  bool inCatalog = true) {
         const std::string dir = Materials() + "/" + folder;
         SPackageSpec spec;
         spec.uuid = catalogUuid;
@@ -92,7 +93,9 @@ protected:
         ASSERT_TRUE(d.Save());
         SCatalogInfo info;
         ASSERT_TRUE(InitCatalogInfo(info) && d.ReadCatalogInfo(info, ZTString()));
-        ASSERT_TRUE(Manager()->AddMaterial(path, info, 1, alias, 0, 0, 1, 0, 0)) << folder;
+        if (inCatalog) {
+            ASSERT_TRUE(Manager()->AddMaterial(path, info, 1, alias, 0, 0, 1, 0, 0)) << folder;
+        }
     }
 
     // Alerts answered in turn, their texts kept.
@@ -153,6 +156,8 @@ TEST_F(InfoAreaCloudContent, TheEightSearchesDecideInTheirOrder) {
         {"b-other", "cat-b", 1, "30"},      {"ph", "cat-ph", 100, "40"},       {"ph-members", "cat-ph2", 101, "41"},
     };
     for (const SRow& r : rows) Register(r.folder, r.uuid, r.alias, r.contentId);
+    // The catalog a page of content 502 holds open, on disk only.
+    Register("open-502", "cat-new3", 0, "502", false);
     const struct {
         const char* name;
         const char* contentId;
@@ -200,7 +205,7 @@ TEST_F(InfoAreaCloudContent, TheEightSearchesDecideInTheirOrder) {
         alertTexts_.clear();
         SignedIn(k.metadata);
         const size_t metadataBefore = MetadataRequests();
-        if (std::string(k.name) == "items of a writable open catalog") WorkOn(*c, Materials() + "/a1", "");
+        if (std::string(k.name) == "items of a writable open catalog") WorkOn(*c, Materials() + "/open-502", "");
         EXPECT_EQ(c->AddCloudContentMaterial(Z(k.contentId), Z("pt"), Z(k.uuid), Z(k.items), 0, k.ownList), k.result);
         c->ResetWorkContext();
         std::string alerts;
@@ -212,6 +217,37 @@ TEST_F(InfoAreaCloudContent, TheEightSearchesDecideInTheirOrder) {
     }
     EXPECT_EQ(testkit::Sqlite3(catalog, "SELECT count(*) FROM CatalogMetaData;\n"), before)
         << "the searches change no row";
+}
+
+// A catalog held by the page the user left speaks for no other content: a material of content 5 without
+// a uuid is looked up and queued as with no catalog held, and a catalog download of it takes no flag from
+// the held one.
+TEST_F(InfoAreaCloudContent, AHeldCatalogOfAnotherContentIsNotTheContents) {
+    auto c = ControllerWithModel();
+    Register("x", "cat-x", 0, "17");
+    const struct {
+        const char* name;
+        const char* uuid;
+        const char* items;
+        const char* job;
+    } cases[] = {{"a material without a uuid", "", "", "|0|5|pt|||0|0|7"},
+                 {"a catalog download without a uuid", "", "i1", "|0|5|pt||i1|0|0|7"},
+                 {"a catalog download", "cat-5", "i1", "|0|5|pt|cat-5|i1|0|0|7"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(held ? "material X held" : "no context held");
+            testkit::ScriptedModal script;
+            Answer(script, {});
+            alertTexts_.clear();
+            SignedIn("ok");
+            if (held) WorkOn(*c, Materials() + "/x", "");
+            EXPECT_EQ(c->AddCloudContentMaterial(Z("5"), Z("pt"), Z(k.uuid), Z(k.items), 0, 0), 1);
+            c->ResetWorkContext();
+            EXPECT_TRUE(alertTexts_.empty());
+            EXPECT_EQ(TakeJobs(), std::vector<std::string>{k.job});
+        }
+    }
 }
 
 // The markers count while a window of the family lives in another process; without one they are stale

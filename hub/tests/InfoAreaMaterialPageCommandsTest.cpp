@@ -205,6 +205,15 @@ protected:
         return out;
     }
 
+    // The package's catalog names the cloud content.
+    static void SetContentId(const std::string& dir, const std::string& id) {
+        ZTCatalogData d;
+        ZTString path = browsertest::WinPath(dir);
+        ASSERT_EQ(d.Open(&path, 1, ZTString()), 1);
+        d.GetCatalogElement()->contentId = Z(id);
+        ASSERT_TRUE(d.Save());
+    }
+
     std::shared_ptr<ScriptedPagesController> c_;
     std::string plain_, collection_;
 };
@@ -540,6 +549,7 @@ TEST_F(InfoAreaMaterialPageCommands, TheDownloadButtonsCheckTheirParametersAndAn
 }
 
 TEST_F(InfoAreaMaterialPageCommands, CatalogItemsAreMappedOnTheCatalogOrFetchedWithTheToken) {
+    SetContentId(collection_, "5");
     WorkOn(*c_, collection_, "");
     ASSERT_TRUE(c_->workCatalog->NumberElements());
     const std::string group = U(c_->workCatalog->FindElement(nullptr, Z("g-cc"))->serial);
@@ -583,6 +593,96 @@ TEST_F(InfoAreaMaterialPageCommands, CatalogItemsAreMappedOnTheCatalogOrFetchedW
                 tokenSent = tokenSent || value.find("tok-7") != std::string::npos;
     EXPECT_TRUE(tokenSent) << "the items are asked with the session token";
     EXPECT_EQ(fetched, "download(5,p,u,\"a\",\"b\",0,0)");
+}
+
+// A detail page's link to a service page ends the page's work, whichever way the link goes: the leave
+// question first, then no page kind and no work context, so that the service page's catalog download asks
+// the service for its own items and its sign-in opens the address it names. Staying keeps the page.
+TEST_F(InfoAreaMaterialPageCommands, AServicePageReachedFromADetailPageActsOnTheContentItNames) {
+    auto strings = AlertStrings();
+    strings[0x220005] = "https://ask.quilvane.invalid/upload";
+    strings[0x220006] = "https://ask.quilvane.invalid/upload/second";
+    strings[0x220009] = server_->Url(testkit::LoopbackServer::kHttps, "/svc/items.xml");
+    InstallStrings(true, strings);
+    SetAuthToken(Z("tok-7"));
+    SetContentId(collection_, "17");
+    const std::string service = "https://ask.quilvane.invalid/catalog/5";
+    const struct {
+        const char* name;
+        const ZTIdentifier* id;
+        const ZTIdentifier* key;
+    } links[] = {{"openUrl in the page view", &kCmdOpenUrl, &ParamPageUrl},
+                 {"jumpToUrl", &kCmdJumpToUrl, &ParamJumpUrl},
+                 {"goCloudEnv", &kCmdGoCloudEnv, &ParamOpenUrl},
+                 {"the cloud-setting sign-in's address", &kCmdCloudSettingLogin, &ParamLoginUrl}};
+    const auto detailPage = [&] {
+        WorkOn(*c_, collection_, "");
+        c_->pageMode = 1;
+        c_->log.clear();
+    };
+    const auto follow = [&](const ZTIdentifier& id, const ZTIdentifier& key) {
+        ZTEvent event(ControlNotificationEvent);
+        SetSenderId(event, id.Get());
+        event.GetParameters().SetStringValue(key.Get(), Z(service));
+        event.GetParameters().SetIntValue(ParamInPageView, 1);
+        c_->HandleCommand(event);
+    };
+    for (const auto& k : links) {
+        SCOPED_TRACE(k.name);
+        // Staying on the page keeps it and its work.
+        detailPage();
+        EXPECT_EQ(Alerts({No()}, [&] { follow(*k.id, *k.key); }),
+                  "a16004f");
+        EXPECT_EQ(c_->pageMode, 1);
+        EXPECT_TRUE(c_->workCatalog);
+
+        detailPage();
+        EXPECT_EQ(Alerts({Yes()}, [&] { follow(*k.id, *k.key); }),
+                  "a16004f");
+        EXPECT_EQ(c_->pageMode, 0);
+        EXPECT_FALSE(c_->workCatalog);
+        EXPECT_FALSE(c_->workItem);
+        EXPECT_TRUE(IsEmpty(c_->workPath));
+
+        // The service page's rows 1 and 2 are its own content's, asked of the service.
+        server_->SetRoutes(R"({"/svc/items.xml": {"responses": [
+            {"xml": "<?xml version=\"1.0\"?><r errno=\"0\"><contentId>5</contentId><uuids>\"a\",\"b\"</uuids></r>"}]}})");
+        c_->answers = {{"download", 2}};
+        EXPECT_EQ(Send(kCmdDownloadCatalogItem,
+                       {{&ParamContentId, "5"}, {&ParamPType, "p"}, {&ParamUuid, "u"}, {&ParamUuidList, "\"1\",\"2\""}}),
+                  1u);
+        EXPECT_EQ(Log(), "download(5,p,u,\"a\",\"b\",0,0)");
+        // Its sign-in to the upload page opens that page, not the left material's upload setting.
+        EXPECT_EQ(Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=5"}}), 0u);
+        EXPECT_EQ(Log(), "");
+    }
+    // On the page itself, the sign-in to the upload page still opens the material's upload setting.
+    detailPage();
+    EXPECT_EQ(Send(kCmdJumpToUrl, {{&ParamJumpUrl, "https://ask.quilvane.invalid/upload?c=17"}}), 0u);
+    EXPECT_EQ(Log(), "upload-setting");
+}
+
+// The held catalog maps a catalog download's rows only for its own content; for another content the
+// service names the items.
+TEST_F(InfoAreaMaterialPageCommands, AHeldCatalogMapsRowsOnlyForItsOwnContent) {
+    auto strings = AlertStrings();
+    strings[0x220009] = server_->Url(testkit::LoopbackServer::kHttps, "/svc/items.xml");
+    InstallStrings(true, strings);
+    SetAuthToken(Z("tok-7"));
+    SetContentId(collection_, "17");
+    WorkOn(*c_, collection_, "");
+    const std::string group = U(c_->workCatalog->FindElement(nullptr, Z("g-cc"))->serial);
+    server_->SetRoutes(R"({"/svc/items.xml": {"responses": [
+        {"xml": "<?xml version=\"1.0\"?><r errno=\"0\"><contentId>5</contentId><uuids>\"a\"</uuids></r>"}]}})");
+    c_->answers = {{"download", 2}};
+    const auto send = [&](const char* content) {
+        return Send(kCmdDownloadCatalogItem, {{&ParamContentId, content}, {&ParamPType, "p"}, {&ParamUuid, "u"},
+                                              {&ParamUuidList, "\"" + group + "\""}});
+    };
+    EXPECT_EQ(send("5"), 1u);
+    EXPECT_EQ(Log(), "download(5,p,u,\"a\",0,0)");
+    EXPECT_EQ(send("17"), 1u);
+    EXPECT_EQ(Log(), "download(17,p,u,\"g-cc\",0,0)");
 }
 
 TEST_F(InfoAreaMaterialPageCommands, ThePageQueriesAnswerThroughTheReplyAreaAndLeaveNoCurrentItem) {

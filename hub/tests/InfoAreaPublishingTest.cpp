@@ -72,7 +72,18 @@ protected:
         for (const auto& [id, text] : std::map<uint32_t, std::string>{{0x160042, "alert-busy"},
                                                                      {0x160043, "wait"},
                                                                      {0x16001f, "question-versionup"},
-                                                                     {0x160023, "question-other"}})
+                                                                     {0x160023, "question-other"},
+                                                                     {0x160140, "upload-failed"},
+                                                                     {0x160141, "upload-failed-at %s"},
+                                                                     {0x160142, "step-package"},
+                                                                     {0x160143, "step-sign-in"},
+                                                                     {0x160144, "step-not-permitted"},
+                                                                     {0x160145, "step-catalog"},
+                                                                     {0x160146, "step-packed"},
+                                                                     {0x160147, "step-metadata"},
+                                                                     {0x160148, "step-detach"},
+                                                                     {0x160149, "step-thumbnail"},
+                                                                     {0x16014A, "step-job"}})
             strings[id] = text;
         strings[0x220008] = server_->Url(https, "/svc/getmetadata.xml");
         browsertest::InstallPackages({{kTokenAddressId, server_->Url(https, "/token")},
@@ -177,6 +188,66 @@ protected:
 
 intptr_t Yes() { return intptr_t(YesCommand.Get()); }
 intptr_t No() { return intptr_t(NoCommand.Get()); }
+intptr_t Ok() { return intptr_t(OkCommand.Get()); }
+
+// Every failed upload from the pages is told, naming its step, and leaves the page and its work as they
+// were: no job is queued.
+TEST_F(InfoAreaPublishing, EveryFailedUploadFromThePagesIsTold) {
+    const struct {
+        const char* name;
+        const ZTIdentifier* command;
+        const char* contentId;
+        bool uploadable;
+        bool thumbnail;
+        std::string metadata;  // the service's answer about the content; "" for none asked
+        int32_t detach;
+        std::vector<intptr_t> answers;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"uploadMaterial with the thumbnail gone", &kCmdUploadMaterial, "", true, false, "", 1, {Ok()},
+         {"upload-failed-at step-thumbnail"}},
+        {"updateMaterial with the metadata answered 500", &kCmdUpdateMaterial, "321", true, true,
+         R"({"status": 500, "body": "no"})", 1, {Ok()}, {"upload-failed-at step-metadata"}},
+        {"a detach the user agreed to that fails", &kCmdUpdateMaterial, "321", true, true, PublishMetadata("versionup"),
+         0, {Yes(), Ok()}, {"question-versionup", "upload-failed-at step-detach"}},
+        {"uploadGrowth without a thumbnail", &kCmdUploadGrowth, "", true, false, "", 1, {Ok()},
+         {"upload-failed-at step-thumbnail"}},
+        {"a catalog not uploadable", &kCmdUploadMaterial, "", false, true, "", 1, {Ok()},
+         {"upload-failed-at step-not-permitted"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string dir = Package("told", [&](ZTCatalogData& d) {
+            d.GetCatalogElement()->contentId = Z(k.contentId);
+            d.GetCatalogElement()->uploadable = k.uploadable ? 1 : 0;
+        });
+        if (!k.thumbnail) std::filesystem::remove(dir + "/thumb.png");
+        std::string routes = std::string(R"({"/token": {"responses": [{"json": )") + nettest::Json(kPublishTokenReply) + "}]}";
+        if (!k.metadata.empty()) routes += R"(, "/svc/getmetadata.xml": {"responses": [)" + k.metadata + "]}";
+        server_->SetRoutes(routes + "}");
+        SetAuthToken(Z("tok-1"));
+        c_->detachAnswer = k.detach;
+        c_->onDetach = nullptr;
+        c_->pageMode = 4;
+        std::vector<std::string> texts;
+        {
+            testkit::ScriptedModal script;
+            for (intptr_t answer : k.answers)
+                script.Then([&texts, answer](Legacy::SPlatformWindow* record) {
+                    texts.push_back(hubwebviewtest::AlertBoxes::Text(record));
+                    Legacy::EndModalLoop(record, answer);
+                });
+            ZTEvent event(ControlNotificationEvent);
+            SetSenderId(event, k.command->Get());
+            c_->HandleCommand(event);
+        }
+        EXPECT_EQ(texts, k.alerts);
+        EXPECT_TRUE(TakeUploadJobs().empty());
+        EXPECT_EQ(c_->pageMode, 4);
+        EXPECT_TRUE(c_->workCatalog) << "the page keeps its work";
+        std::filesystem::remove_all(dir);
+    }
+}
 
 TEST_F(InfoAreaPublishing, AMaterialPublishedFromThePageReachesTheJobListWithItsFormFields) {
     const std::string dir = Package("listed", [](ZTCatalogData& d) {

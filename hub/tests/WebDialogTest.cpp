@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/ui/window/ZTWindow.h"
+#include "hub/browser/RDPageCommandParameters.h"
 #include "hub/browser/RDWebDialog.h"
 #include "hub/services/RDApplicationGrayout.h"
 #include "hub/tests/HubWebViewTestKit.h"
@@ -73,6 +74,26 @@ TEST_F(WebDialog, CloseAndJumpHandsThePageToTheOwnerAndUpdatesGoUpWhileItStaysOp
     script.Then([&](Legacy::SPlatformWindow*) { FromDialog("closeModalView"); });
     ShowWebDialog(Z("https://ask.quilvane.invalid/app/again"), hub_);
     EXPECT_FALSE(GetWebDialogView());
+}
+
+// A query from the dialog's page, which the area never hears, is answered nothing, not the area's last
+// answer for another content.
+TEST_F(WebDialog, AQueryFromItsPageGetsNoAnswerOfAnotherQuery) {
+    testkit::ScriptedModal script;
+    std::string record;
+    int32_t board = 0;
+    script.Then([&](Legacy::SPlatformWindow*) {
+        board = DialogBoard();
+        SetPageAnswerText(Z("it-cc"));
+        bridge_.ClearRecord();
+        EXPECT_EQ(FromDialog("getLocalItem/contentId/5/uuid/U/materialUuid/M/callback/cb"), "cancel");
+        record = bridge_.Record();
+        FromDialog("closeModalView");
+    });
+    ShowWebDialog(Z("https://ask.quilvane.invalid/app/modal"), hub_);
+    ASSERT_GT(board, 0);
+    EXPECT_NE(record.find(std::to_string(board) + " call \"cb\" \"\""), std::string::npos) << record;
+    EXPECT_EQ(record.find("it-cc"), std::string::npos) << record;
 }
 
 TEST_F(WebDialog, ASignInFromInsideShowsTheNextPageInAFreshWebView) {

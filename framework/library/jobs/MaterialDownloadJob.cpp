@@ -30,7 +30,6 @@ using namespace materialjobs;
 
 namespace {
 
-constexpr int32_t kFolderDraws = 10000;
 constexpr int32_t kAllFileKinds = 5;
 
 ZTString Joined(const ZTString& folder, const char16_t* name) {
@@ -45,16 +44,6 @@ bool IsFile(const ZTString& path) {
     } catch (...) {
         return false;
     }
-}
-
-// One plain folder name: no separator, drive or stream mark, nothing that climbs.
-bool IsPlainFolderName(const ZTString& name) {
-    if (IsEmpty(name)) return false;
-    for (char16_t unit : name.GetView())
-        if (unit == u'\\' || unit == u'/' || unit == u':' || unit < 0x20) return false;
-    ZTString probe(u"C:\\root");
-    AppendPath(probe, name);
-    return IsPathTextInside(probe, ZTString(u"C:\\root"));
 }
 
 // A selection's files as its elements give them, path and id side by side; merged once, each path once,
@@ -167,18 +156,10 @@ bool Prepare(ZTJobInfo& job, ZTMaterialJobInfo& m) {
         catalogFolder = StagedCatalogFolder(*m.stage);
         CreateFolder(catalogFolder);
     } else {
-        // The page names the folder: one plain name under the material root, never a path.
-        if (!IsPlainFolderName(m.folderName)) return false;
+        // The page names the folder: one plain name under the material root, never a path, and never a
+        // folder of another package.
         ZTString target;
-        bool free = false;
-        for (int32_t draw = 0; draw < kFolderDraws && !free; ++draw) {
-            PickMaterialFolder(target, ZTString());
-            AppendPath(target, m.folderName);
-            free = !PathExists(target);
-        }
-        // Every draw taken: no folder of another package is filled.
-        if (!free) return false;
-        CreateFolderTree(target);
+        if (!MakeFreeMaterialPackageFolder(target, m.folderName)) return false;
         m.packageFolder = target;
         SetRunningJobMarker(target);
         catalogFolder = target;

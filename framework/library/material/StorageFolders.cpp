@@ -12,6 +12,7 @@
 #include "framework/foundation/ZTMath.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "win32compat/Windows.h"
 
 namespace Zantor {
 
@@ -108,6 +109,37 @@ void PickMaterialFolder(ZTString& out, const ZTString& location) {
         }
     }
     AppendDrawnLocation(out);
+}
+
+bool IsPlainPackageFolderName(const ZTString& name) {
+    if (IsEmpty(name)) return false;
+    for (char16_t unit : name.GetView())
+        if (unit < 0x20 || unit == u'\\' || unit == u'/' || unit == u':' || unit == u'*' || unit == u'?' ||
+            unit == u'"' || unit == u'<' || unit == u'>' || unit == u'|')
+            return false;
+    ZTString probe(u"C:\\root");
+    AppendPath(probe, name);
+    return IsPathTextInside(probe, ZTString(u"C:\\root"));
+}
+
+bool MakeFreeMaterialPackageFolder(ZTString& out, const ZTString& name) {
+    if (!IsPlainPackageFolderName(name)) return false;
+    constexpr int32_t kDraws = 10000;
+    for (int32_t draw = 0; draw < kDraws; ++draw) {
+        ZTString target, parent;
+        PickMaterialFolder(target, ZTString());
+        AppendPath(target, name);
+        if (PathExists(target)) continue;
+        GetParentPath(parent, target);
+        CreateFolderTree(parent);
+        // Made only where nothing stood, even when another thread or process made it meanwhile.
+        if (CreateDirectoryW(ToSystemPath(target), nullptr)) {
+            out = std::move(target);
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
 }
 
 void PickDocumentFolder(ZTString& out) {

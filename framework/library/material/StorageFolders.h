@@ -10,6 +10,13 @@ namespace Zantor {
 // The material folder + the cloud's location when it is two plain folder names joined by "/", else + a
 // drawn location. Nothing is created or tested.
 void PickMaterialFolder(ZTString& out, const ZTString& location);
+// One plain folder name: no separator, drive or stream mark, no character a folder name cannot hold, nothing
+// that climbs.
+bool IsPlainPackageFolderName(const ZTString& name);
+// A folder named name made by this call at a drawn place of the material folder where nothing of that name
+// stood (the drawn levels made as needed), so that a failure may recycle it whole; false when name is not
+// one plain folder name or every draw was taken. Failures to make the drawn levels propagate.
+bool MakeFreeMaterialPackageFolder(ZTString& out, const ZTString& name);
 void PickDocumentFolder(ZTString& out);
 void PickDocumentDownloadPath(ZTString& out, const ZTString& name);
 // The update files of one package name (the file, "<name>_catalog.xml", "<name>_info.xml"), or every file
