@@ -1,6 +1,7 @@
 #include "framework/document/render/ZTLayerEffectComposite.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -110,8 +111,47 @@ void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffsc
     render.SelectKernel();
 }
 
-// Calls piece(destination piece) for every destination piece under a source block that holds data, the
-// source accessor addressed at the matching pixel.
+// A source's absent blocks read as its initial colour where that colour is not transparent (a fill keeps
+// its colour there only): one block of that colour, shared by every absent index.
+class SolidBlocks {
+public:
+    explicit SolidBlocks(ZTVOffscreen* source)
+        : m_source(source),
+          m_shown(source && source->GetInitColor().DoInitialize && source->GetInitColor().AlphaValue != 0) {}
+    bool Shown() const { return m_shown; }
+    // The accessor over a copy of the initial colour at the source block holding (x, y), locked on rect.
+    ZTVOffscreenAccessor* At(int32_t x, int32_t y, const SRect& rect) {
+        if (!m_shown) return nullptr;
+        const int32_t index = m_source->BlockIndexAt(x, y);
+        if (!m_image) {
+            m_image = ZTVOffscreen::Create();
+            m_image->InitKind(m_source->GetWidth(), m_source->GetHeight(), m_source->GetChannelDepth(),
+                              m_source->GetChannelOrder());
+            m_image->CopyInitColor(*m_source);
+            {
+                ZTVOffscreenAccessor fill(m_image.get());
+                if (fill.Lock(1, m_image->BlockRect(index)) != 1 || !fill.PixelAddress(x, y)) return nullptr;
+            }
+            m_first = index;
+            m_open = std::make_unique<ZTVOffscreenAccessor>(m_image.get());
+            if (m_open->Lock(0, rect) != 1) return nullptr;
+        } else if (!m_image->IsBlockAllocated(index)) {
+            ZTVOffscreen::ShareBlock(m_image.get(), index, m_image.get(), m_first);
+        }
+        return m_open.get();
+    }
+
+private:
+    ZTVOffscreen* m_source;
+    bool m_shown;
+    std::shared_ptr<ZTVOffscreen> m_image;
+    std::unique_ptr<ZTVOffscreenAccessor> m_open;
+    int32_t m_first = -1;
+};
+
+// Calls piece(destination piece, source accessor) for every destination piece under a source block that
+// holds data, or under an absent block of a source whose initial colour shows, the accessor addressed at
+// the matching source pixel.
 template <class Piece>
 void WalkSourceBlocks(ZTVOffscreenAccessor& destination, const SCompositeSource& source, ZTVOffscreenAccessor& open,
                       Piece piece) {
@@ -126,18 +166,23 @@ void WalkSourceBlocks(ZTVOffscreenAccessor& destination, const SCompositeSource&
     s = d;
     s.Offset(-source.offset.x, -source.offset.y);
     if (open.Lock(0, s) != 1) return;
+    SolidBlocks solid(source.image);
     ZTVBlockGetter blocks(open, 1);
     SRect p;
     while (blocks.NextBlock(p)) {
-        if (!source.image->IsBlockAllocatedAt(p.left, p.top)) continue;
+        ZTVOffscreenAccessor* from = &open;
+        if (!source.image->IsBlockAllocatedAt(p.left, p.top)) {
+            from = solid.At(p.left, p.top, s);
+            if (!from) continue;
+        }
         SRect moved = p;
         moved.Offset(source.offset.x, source.offset.y);
         ZTVBlockGetter pieces(target, moved, 1);
         SRect q;
         while (pieces.NextBlock(q)) {
             if (!destination.PixelAddress(q.left, q.top) || !destination.AlphaAddress()) continue;
-            if (!open.PixelAddress(q.left - source.offset.x, q.top - source.offset.y) || !open.AlphaAddress()) continue;
-            piece(q);
+            if (!from->PixelAddress(q.left - source.offset.x, q.top - source.offset.y) || !from->AlphaAddress()) continue;
+            piece(q, *from);
         }
     }
 }
@@ -168,14 +213,18 @@ void CompositeOffscreenRect(ZTVOffscreenAccessor& destination, ZTBlockRender& re
     if (IsColor16(destination.GetImage()) && IsColor16(source.image)) {
         ZTVOffscreenAccessor open(source.image);
         WalkSourceBlocks(destination, source, open,
-                         [&](const SRect& q) { RunPiece16(destination, open, q, opacity, mode, word); });
+                         [&](const SRect& q, ZTVOffscreenAccessor& from) {
+                             RunPiece16(destination, from, q, opacity, mode, word);
+                         });
         return;
     }
     if (!CanComposite(destination.GetImage(), source.image, mode, colors.useFirst)) return;
     ZTVOffscreenAccessor open(source.image);
     const SPieceSettings settings{opacity, mode, word, aligned, &colors};
     WalkSourceBlocks(destination, source, open,
-                     [&](const SRect& q) { RunPiece(render, destination, open, nullptr, q, settings); });
+                     [&](const SRect& q, ZTVOffscreenAccessor& from) {
+                         RunPiece(render, destination, from, nullptr, q, settings);
+                     });
 }
 
 void CompositeOffscreenRectMasked(ZTVOffscreenAccessor& destination, ZTBlockRender& render,
@@ -197,11 +246,11 @@ void CompositeOffscreenRectMasked(ZTVOffscreenAccessor& destination, ZTBlockRend
     maskArea.Intersect(mask.image->GetBounds());
     if (maskArea.IsNotEmpty()) maskOpen.Lock(0, maskArea);
     const SPieceSettings settings{opacity, mode, word, aligned, &colors};
-    const auto plain = [&](const SRect& part) {
-        ReaddressAt(destination, open, source.offset, part);
-        RunPiece(render, destination, open, nullptr, part, settings);
-    };
-    WalkSourceBlocks(destination, source, open, [&](const SRect& q) {
+    WalkSourceBlocks(destination, source, open, [&](const SRect& q, ZTVOffscreenAccessor& from) {
+        const auto plain = [&](const SRect& part) {
+            ReaddressAt(destination, from, source.offset, part);
+            RunPiece(render, destination, from, nullptr, part, settings);
+        };
         SRect inside = q;
         if (!inside.Intersect(extent)) {
             if (outside) plain(q);
@@ -227,8 +276,8 @@ void CompositeOffscreenRectMasked(ZTVOffscreenAccessor& destination, ZTBlockRend
             part.Offset(maskToDestination.x, maskToDestination.y);
             if (mask.image->IsBlockAllocatedAt(m.left, m.top) && maskOpen.PixelAddress(m.left, m.top) &&
                 maskOpen.AlphaAddress()) {
-                ReaddressAt(destination, open, source.offset, part);
-                RunPiece(render, destination, open, &maskOpen, part, settings);
+                ReaddressAt(destination, from, source.offset, part);
+                RunPiece(render, destination, from, &maskOpen, part, settings);
             } else if (outside) {
                 plain(part);
             }
