@@ -60,11 +60,9 @@ std::shared_ptr<ZTVOffscreen> LineArtImage() {
     return image;
 }
 
-// Every block of the image's solid edge redrawn each iteration.
-void RunSolidEdge(benchmark::State& state, const std::shared_ptr<ZTVOffscreen>& image) {
-    ZTLayerEffectInfo info;
+// Every block of the image's edge of these settings redrawn each iteration.
+void RunEdge(benchmark::State& state, ZTLayerEffectInfo& info, const std::shared_ptr<ZTVOffscreen>& image) {
     info.edgeEnabled = 1;
-    info.edgeWidth = double(state.range(0));
     auto level = ZTVOffscreen::Create();
     level->InitAlpha(image->GetWidth(), image->GetHeight(), 1);
     info.edgeCache = ZTMipmap::Create(nullptr);
@@ -79,6 +77,12 @@ void RunSolidEdge(benchmark::State& state, const std::shared_ptr<ZTVOffscreen>& 
         info.RenderEdgeEffect(request, SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
         benchmark::ClobberMemory();
     }
+}
+
+void RunSolidEdge(benchmark::State& state, const std::shared_ptr<ZTVOffscreen>& image) {
+    ZTLayerEffectInfo info;
+    info.edgeWidth = double(state.range(0));
+    RunEdge(state, info, image);
 }
 
 void BM_SolidEdge(benchmark::State& state) { RunSolidEdge(state, LineArtImage()); }
@@ -146,24 +150,10 @@ void BM_WaterEdge(benchmark::State& state) {
     part->InitAlpha(side, side, 1);
     ZTVOffscreen::CopyRect(part.get(), 0, 0, side, side, image.get(), 0, 0, 0);
     ZTLayerEffectInfo info;
-    info.edgeEnabled = 1;
     info.waterEdge = 1;
     info.waterEdgeRadius = double(state.range(1));
     if (state.range(1) != 5) info.waterEdgeBlur = ZTLayerEffectInfo::kMostWaterEdgeBlur;
-    auto level = ZTVOffscreen::Create();
-    level->InitAlpha(side, side, 1);
-    info.edgeCache = ZTMipmap::Create(nullptr);
-    info.edgeCache->ResetToBase(level);
-    SLayerEffectRenderRequest request;
-    request.levelImage = part;
-    request.rect = part->GetBounds();
-    for (auto _ : state) {
-        state.PauseTiming();
-        info.edgeCache->InvalidateLevels(false);
-        state.ResumeTiming();
-        info.RenderEdgeEffect(request, SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
-        benchmark::ClobberMemory();
-    }
+    RunEdge(state, info, part);
 }
 BENCHMARK(BM_WaterEdge)
     ->Args({512, 5})
