@@ -453,15 +453,7 @@ TEST_F(FillAndSelectionLayersTest, FillsTintWhatLiesBeneathThroughTheRenderer) {
                                         std::to_string(masked) + " " + std::to_string(clip) + " drawColor=" +
                                         std::to_string(drawColor));
                     }
-    for (auto& line : lines) line = line.substr(0, line.find(" drawColor"));
-    const auto answers = testkit::RunPythonWithPlanes(kFillModel, lines);
-    ASSERT_EQ(answers.size(), lines.size());
-    for (size_t i = 0; i < answers.size(); ++i) {
-        std::istringstream in(answers[i]);
-        std::string name;
-        int32_t alpha = -1, color = -1;
-        in >> name >> alpha >> color;
-        EXPECT_LE(alpha, 2) << lines[i] << (i < 16 ? " (draw colour)" : " (own colour)") << ": " << answers[i];
-        EXPECT_LE(color, 2) << lines[i] << (i < 16 ? " (draw colour)" : " (own colour)") << ": " << answers[i];
-    }
+    std::vector<std::string> asked = lines;
+    for (auto& line : asked) line = line.substr(0, line.find(" drawColor"));
+    rendertest::ExpectAnswersWithin(testkit::RunPythonWithPlanes(kFillModel, asked), lines, 2);
 }
