@@ -350,7 +350,10 @@ void ZTLayerRender::EnsureRenderLevel(const std::shared_ptr<ZTLayer>& layer, con
                                       int32_t level, const SRect& rect) {
     const auto listener = precompositeListener.lock();
     const bool claimed = listener && listener->IsActive() && listener->ClaimsLayerImage(layer);
-    if (!claimed && !layer->TestTypeFlags(LayerBits::kTypeRenderOwn)) {
+    // A layer with its own content and draw operations (a gradation fill, an image material) has its stale
+    // blocks drawn like any drawn kind's.
+    const bool drawn = GetLayerDrawToRenderOffscreen(layer) || GetLayerDrawToRenderMipmap(layer);
+    if (!claimed && (!layer->TestTypeFlags(LayerBits::kTypeRenderOwn) || drawn)) {
         RenderLayerRectAtLevel(layer, rect, level, 0);
         return;
     }
