@@ -40,8 +40,28 @@ bool IsColor16(const ZTVOffscreen* image) {
     return image && image->GetChannelDepth() == 2 && (image->GetChannelOrder() & 0x20);
 }
 
-// The normal blend of one piece of two-byte colour images, which the block compositor's kernels (one byte
-// a channel) do not take; pass-through blends by the opacity alone.
+constexpr int32_t kModeScreen = 8;
+constexpr int32_t kModeErase = 27;
+constexpr int32_t kModeNone = 28;
+constexpr int32_t kModeBehind = 29;
+
+// The modes the two-byte blend draws as the block compositor does; a layer of any other mode is not drawn
+// on a two-byte canvas rather than drawn as another picture.
+bool IsBuiltAt16(int32_t mode) {
+    return mode == 0 || mode == kModeMultiply || mode == kModeScreen || mode == kModeErase || mode == kModeNone ||
+           mode == kModeBehind || mode == kModeThrough;
+}
+
+// One channel of a separable mode over the destination's, full scale.
+uint64_t Mix16(int32_t mode, uint64_t d, uint64_t s) {
+    if (mode == kModeMultiply) return d * s / kFull16;
+    if (mode == kModeScreen) return d + s - d * s / kFull16;
+    return s;
+}
+
+// One piece of two-byte colour images by the mode: the source's alpha times the opacity over the
+// destination (kept to its alpha when locked), the colour mixed by the mode where the destination shows;
+// erase takes alpha away, behind draws beneath, pass-through blends by the opacity alone.
 void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SRect& piece,
                 int32_t opacity, int32_t mode, int32_t lockAlpha) {
     const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
@@ -49,7 +69,7 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
     uint8_t* dc = destination.ColorAddress();
     const uint8_t* sa = source.AlphaAddress();
     const uint8_t* sc = source.ColorAddress();
-    if (!da || !dc || !sa || !sc) return;
+    if (!da || !dc || !sa || !sc || mode == kModeNone || !IsBuiltAt16(mode)) return;
     const uint32_t o = uint32_t(std::clamp(opacity, 0, 256));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
@@ -62,17 +82,38 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
             const uint32_t a = mode == kModeThrough ? kFull16 * o / 256 : uint32_t(sAlpha) * o / 256;
             const uint32_t d = *dAlpha;
             if (a == 0) continue;
-            if (mode == kModeThrough || lockAlpha || d == 0) {
+            if (mode == kModeErase) {
+                *dAlpha = uint16_t((uint64_t(kFull16 - a) * d + kFull16 / 2) / kFull16);
+                continue;
+            }
+            if (mode == kModeBehind) {
+                if (d == kFull16) continue;
+                const uint64_t out = lockAlpha ? d : d + uint64_t(kFull16 - d) * a / kFull16;
+                if (out == 0) continue;
+                // The destination's share of the result: its alpha over the result's.
+                const uint64_t share = lockAlpha ? d : d * kFull16 / out;
                 for (int32_t k = 0; k < 3; ++k)
-                    dColor[k] = uint16_t(int64_t(dColor[k]) + (int64_t(sColor[k]) - dColor[k]) * a / kFull16);
+                    dColor[k] = uint16_t((uint64_t(sColor[k]) * (kFull16 - share) + uint64_t(dColor[k]) * share) / kFull16);
+                *dAlpha = uint16_t(out);
+                continue;
+            }
+            if (mode == kModeThrough || lockAlpha || d == 0) {
+                for (int32_t k = 0; k < 3; ++k) {
+                    const uint64_t mix = mode == kModeThrough || d == 0 ? sColor[k] : Mix16(mode, dColor[k], sColor[k]);
+                    dColor[k] = uint16_t(int64_t(dColor[k]) + (int64_t(mix) - dColor[k]) * a / kFull16);
+                }
                 if (mode == kModeThrough) *dAlpha = uint16_t(d + (int64_t(sAlpha) - d) * int64_t(a) / kFull16);
                 else if (!lockAlpha) *dAlpha = uint16_t(a);
                 continue;
             }
             const uint64_t under = uint64_t(d) * (kFull16 - a) / kFull16;
             const uint64_t out = a + under;
-            for (int32_t k = 0; k < 3; ++k)
-                dColor[k] = uint16_t((uint64_t(sColor[k]) * a + uint64_t(dColor[k]) * under) / out);
+            for (int32_t k = 0; k < 3; ++k) {
+                // Where the destination shows, the source's colour mixed with it by the mode.
+                const uint64_t s = sColor[k];
+                const uint64_t blended = (s * (kFull16 - d) + Mix16(mode, dColor[k], s) * d) / kFull16;
+                dColor[k] = uint16_t((blended * a + uint64_t(dColor[k]) * under) / out);
+            }
             *dAlpha = uint16_t(out);
         }
 }
@@ -211,6 +252,8 @@ void CompositeOffscreenRect(ZTVOffscreenAccessor& destination, ZTBlockRender& re
                             int32_t opacity, int32_t mode, int32_t word, uint32_t aligned,
                             const SCompositeColors& colors) {
     if (IsColor16(destination.GetImage()) && IsColor16(source.image)) {
+        // Draw colours and output colour types have no two-byte form: such a layer is not drawn.
+        if (colors.useFirst || colors.useSecond || colors.useRecord) return;
         ZTVOffscreenAccessor open(source.image);
         WalkSourceBlocks(destination, source, open,
                          [&](const SRect& q, ZTVOffscreenAccessor& from) {
