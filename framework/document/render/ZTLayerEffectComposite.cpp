@@ -228,6 +228,24 @@ void WalkSourceBlocks(ZTVOffscreenAccessor& destination, const SCompositeSource&
     }
 }
 
+// A one-byte colour source that holds no block under its rectangle is its initial colour alone: the same
+// colour as a two-byte source of no blocks, which the two-byte blend draws (a fill on a two-byte canvas).
+std::shared_ptr<ZTVOffscreen> SolidTwoByteSource(const ZTVOffscreen* destination, const SCompositeSource& source) {
+    if (!IsColor16(destination) || !source.image || source.image->GetChannelDepth() != 1 ||
+        !(source.image->GetChannelOrder() & 0x20) || !SolidBlocks(source.image).Shown())
+        return nullptr;
+    SRect area = source.rect;
+    if (!area.Intersect(source.image->GetBounds())) return nullptr;
+    ZTVBlockGetter blocks(source.image, area, 1);
+    SRect p;
+    while (blocks.NextBlock(p))
+        if (source.image->IsBlockAllocatedAt(p.left, p.top)) return nullptr;
+    auto solid = ZTVOffscreen::Create();
+    solid->InitKind(source.image->GetWidth(), source.image->GetHeight(), 2, source.image->GetChannelOrder());
+    solid->CopyInitColor(*source.image);
+    return solid;
+}
+
 void ReaddressAt(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SPoint& offset,
                  const SRect& piece) {
     destination.PixelAddress(piece.left, piece.top);
@@ -251,6 +269,11 @@ void CompositeBlockRect(ZTVOffscreen* source, ZTVOffscreenAccessor& destination,
 void CompositeOffscreenRect(ZTVOffscreenAccessor& destination, ZTBlockRender& render, const SCompositeSource& source,
                             int32_t opacity, int32_t mode, int32_t word, uint32_t aligned,
                             const SCompositeColors& colors) {
+    if (const auto solid = SolidTwoByteSource(destination.GetImage(), source)) {
+        CompositeOffscreenRect(destination, render, SCompositeSource{solid.get(), source.rect, source.offset}, opacity,
+                               mode, word, aligned, colors);
+        return;
+    }
     if (IsColor16(destination.GetImage()) && IsColor16(source.image)) {
         // Draw colours and output colour types have no two-byte form: such a layer is not drawn.
         if (colors.useFirst || colors.useSecond || colors.useRecord) return;

@@ -320,6 +320,31 @@ TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfOneTreeAgree) {
         for (size_t i = 0; i < a.bytes.size(); ++i) w = std::max(w, std::abs(int32_t(a.bytes[i]) - b.bytes[i]));
         return w;
     };
+    // A fill of its own colour (no blocks: its initial colour alone) over the base, at both depths.
+    for (int32_t mode : {0, 2}) {
+        SCOPED_TRACE("fill of mode " + std::to_string(mode));
+        testkit::Plane views[2];
+        for (int32_t bytes : {1, 2}) {
+            auto canvas = PatternCanvas(bytes, true);
+            auto fill = ZTLayer::CreateWithColorType(canvas, kW, kH, SLayerColorType{}, 1, kW, kH);
+            ZTVInitColorData red;
+            red.DoInitialize = 1;
+            red.AlphaValue = 0xFFFFFFFFu;
+            red.ImageValues = {0, 0, 0xFFFFFFFFu, 0};
+            for (int32_t level = 0; level < fill->GetRenderMipmap()->GetLevelCount(); ++level)
+                fill->GetRenderMipmap()->GetLevel(level)->SetInitColor(red);
+            fill->SetOpacity(128);
+            fill->SetComposite(mode);
+            EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(fill));
+            ZTRender render;
+            render.SetShowBackground(0);
+            render.SetCanvas(canvas);
+            render.SetViewTransform(100, 0, 0, 0);
+            views[bytes - 1] = DrawView(render);
+        }
+        EXPECT_LE(worst(views[0], views[1]), 2);
+        EXPECT_NE(views[0].At(10, 10)[1], LayerPlane(PatternCanvas(1, true)).At(10, 10)[1]) << "the fill is drawn";
+    }
     const auto base16 = build(2, 0, 256, false);
     for (int32_t mode : {0, 2, 8, 27, 28, 29, 3, 25})
         for (int32_t opacity : {256, 160}) {
