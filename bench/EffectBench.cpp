@@ -1,6 +1,7 @@
 // The solid edge of a layer effect, widths 3 and 20, over 2048 x 2048 opaque line art (every block stale),
 // beside a plain square maximum filter of the same radius (rows, then columns) over the same plane; and
-// the solid edge of anti-aliased rings on 512 x 512 at widths 64 and 256.
+// the solid edge of anti-aliased rings on 512 x 512 at widths 64 and 256; the watercolour edge of the line
+// art on 512 x 512 and 1024 x 1024 at its default radius and blur and at the largest that are kept.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,11 +60,9 @@ std::shared_ptr<ZTVOffscreen> LineArtImage() {
     return image;
 }
 
-// Every block of the image's solid edge redrawn each iteration.
-void RunSolidEdge(benchmark::State& state, const std::shared_ptr<ZTVOffscreen>& image) {
-    ZTLayerEffectInfo info;
+// Every block of the image's edge of these settings redrawn each iteration.
+void RunEdge(benchmark::State& state, ZTLayerEffectInfo& info, const std::shared_ptr<ZTVOffscreen>& image) {
     info.edgeEnabled = 1;
-    info.edgeWidth = double(state.range(0));
     auto level = ZTVOffscreen::Create();
     level->InitAlpha(image->GetWidth(), image->GetHeight(), 1);
     info.edgeCache = ZTMipmap::Create(nullptr);
@@ -78,6 +77,12 @@ void RunSolidEdge(benchmark::State& state, const std::shared_ptr<ZTVOffscreen>& 
         info.RenderEdgeEffect(request, SEffectRenderMipmapSet{}, {}, SRect{0, 0, 0, 0});
         benchmark::ClobberMemory();
     }
+}
+
+void RunSolidEdge(benchmark::State& state, const std::shared_ptr<ZTVOffscreen>& image) {
+    ZTLayerEffectInfo info;
+    info.edgeWidth = double(state.range(0));
+    RunEdge(state, info, image);
 }
 
 void BM_SolidEdge(benchmark::State& state) { RunSolidEdge(state, LineArtImage()); }
@@ -136,11 +141,37 @@ std::shared_ptr<ZTVOffscreen> SoftRingsImage() {
 void BM_SoftEdge(benchmark::State& state) { RunSolidEdge(state, SoftRingsImage()); }
 BENCHMARK(BM_SoftEdge)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
+// The watercolour edge of the line art's upper-left side x side, every block redrawn each iteration; range
+// 1 is the radius (5 the default with the default blur, else that radius with the largest blur).
+void BM_WaterEdge(benchmark::State& state) {
+    const int32_t side = int32_t(state.range(0));
+    auto image = LineArtImage();
+    auto part = ZTVOffscreen::Create();
+    part->InitAlpha(side, side, 1);
+    ZTVOffscreen::CopyRect(part.get(), 0, 0, side, side, image.get(), 0, 0, 0);
+    ZTLayerEffectInfo info;
+    info.waterEdge = 1;
+    info.waterEdgeRadius = double(state.range(1));
+    if (state.range(1) != 5) info.waterEdgeBlur = ZTLayerEffectInfo::kMostWaterEdgeBlur;
+    RunEdge(state, info, part);
+}
+BENCHMARK(BM_WaterEdge)
+    ->Args({512, 5})
+    ->Args({1024, 5})
+    ->Args({512, int64_t(ZTLayerEffectInfo::kMostWaterEdgeRadius)})
+    ->Args({1024, int64_t(ZTLayerEffectInfo::kMostWaterEdgeRadius)})
+    ->Args({1024, 1000000})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_SolidEdge/3", "BM_SquareMaximum/3"},
                                     {"BM_SolidEdge/20", "BM_SquareMaximum/20"},
-                                    {"BM_SoftEdge/256", "BM_SoftEdge/64"}});
+                                    {"BM_SoftEdge/256", "BM_SoftEdge/64"},
+                                    {"BM_WaterEdge/1024/5", "BM_WaterEdge/512/5"},
+                                    {"BM_WaterEdge/1024/20", "BM_WaterEdge/512/20"},
+                                    {"BM_WaterEdge/1024/20", "BM_WaterEdge/1024/5"},
+                                    {"BM_WaterEdge/1024/1000000", "BM_WaterEdge/1024/5"}});
 }

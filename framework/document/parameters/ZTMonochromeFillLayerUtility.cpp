@@ -13,8 +13,11 @@
 #include "framework/document/parameters/ZTLayerRecordRead.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/parameters/ZTSelectAreaLayerUtility.h"
+#include "framework/document/render/LayerLockHold.h"
+#include "framework/document/render/ZTLayerEffectComposite.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/render/ZTMonochromeFillInfo.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -273,37 +276,21 @@ void MonochromeFillDrawToRenderMipmap(std::shared_ptr<ZTLayer> layer, SRect rect
     layer->UpdateMipmapRect(changed, rect, offscreen);
 }
 
+// The fill's colour blended over what lies beneath by the mode and opacity (clipped when asked); the
+// renderer draws a fill through its ordinary composite, with the mask and effects.
 void MonochromeFillSpecialRender(std::shared_ptr<ZTLayer> layer, SRect rect, int32_t opacity, ZTVOffscreenAccessor& target,
-                                 ZTBlockRender&, double scale, int32_t, uint32_t, uint32_t, std::shared_ptr<ZTMipmap> mipmap) {
-    ZTRGBColor color(uint8_t(0), uint8_t(0), uint8_t(0));
-    GetLayerDrawColor(layer, color);
-    const uint8_t r = uint8_t(color.GetRed8()), g = uint8_t(color.GetGreen8()), b = uint8_t(color.GetBlue8());
-    const uint8_t alpha = uint8_t(std::clamp(opacity, 0, 256) * 255 / 256);
-    const bool white = r == 255 && g == 255 && b == 255;
-    ZTVBlockGetter getter(target, rect, 1);
-    SRect piece;
-    while (getter.NextBlock(piece)) {
-        if (!target.PixelAddress(piece.left, piece.top)) continue;
-        uint8_t* a = target.AlphaAddress();
-        uint8_t* c = target.ColorAddress();
-        const int32_t alphaRow = target.GetAlphaRowBytes(), colorRow = target.GetImageRowBytes();
-        const int32_t alphaPixel = target.GetAlphaPixelBytes(), colorPixel = target.GetImagePixelBytes();
-        for (int32_t y = piece.top; y < piece.bottom; ++y, a += alphaRow, c += c ? colorRow : 0) {
-            for (int32_t x = 0; x < piece.right - piece.left; ++x) {
-                a[x * alphaPixel] = alpha;
-                if (!c) continue;
-                uint8_t* p = c + x * colorPixel;
-                if (white) {
-                    p[0] = p[1] = p[2] = p[3] = 0xFF;
-                } else {
-                    p[0] = b, p[1] = g, p[2] = r;
-                }
-            }
-        }
-    }
-    if (!mipmap || mipmap->GetLevelCount() == 0) return;
-    if (auto level = mipmap->GetLevel(mipmap->FindLevelForScale(scale)))
-        level->MarkRectClean(rect.left, rect.top, rect.right, rect.bottom);
+                                 ZTBlockRender& render, double scale, int32_t mode, uint32_t inClip, uint32_t,
+                                 std::shared_ptr<ZTMipmap> mipmap) {
+    if (!layer || !mipmap || mipmap->GetLevelCount() == 0) return;
+    const int32_t level = mipmap->FindLevelForScale(scale);
+    const auto image = mipmap->GetLevel(level);
+    if (!image) return;
+    SCompositeColors colors;
+    colors.useFirst = GetLayerDrawColor(layer, colors.first) ? 1u : 0u;
+    const SPoint origin = ScaledOrigin(layer->GetRenderOffscreenOrigin(), scale);
+    CompositeOffscreenRect(target, render, SCompositeSource{image.get(), MovedHeld(rect, origin, -1), origin}, opacity,
+                           mode, int32_t(inClip), 0, colors);
+    image->MarkRectClean(rect.left - origin.x, rect.top - origin.y, rect.right - origin.x, rect.bottom - origin.y);
 }
 
 uint32_t MonochromeFillDrawRenderThumbnail(std::shared_ptr<ZTLayer> layer, std::shared_ptr<ZTVOffscreen> offscreen,

@@ -7,6 +7,7 @@
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/canvas/ZTPrecompositeListener.h"
 #include "framework/document/parameters/ZTLayerEffectAccessors.h"
+#include "framework/document/parameters/ZTMonochromeFillLayerUtility.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/parameters/ZTResizableLayerUtility.h"
 #include "framework/document/render/LayerLockHold.h"
@@ -171,7 +172,8 @@ void ZTLayerRender::CompositeLayer(const std::shared_ptr<ZTLayer>& layer, const 
     if (layer->IsFolder() && image)
         RefreshFolderCache(layer, mipmap, rect, target.GetImage(), render, scale, inClip, mode, ownVisibility);
     if (composite == kPassThrough && (inClip || colorOutput)) composite = 0;
-    if (layer->TestAttributeFlags(LayerBits::kAttrSpecialRender))
+    // A fill is drawn by the ordinary composite below: its mode, opacity, mask and clip over what lies beneath.
+    if (layer->TestAttributeFlags(LayerBits::kAttrSpecialRender) && !GetMonochromeFillInfo(layer))
         if (const auto special = GetLayerSpecialRender(layer)) {
             {
                 LayerLockHold hold(layer->GetLock());
@@ -348,7 +350,10 @@ void ZTLayerRender::EnsureRenderLevel(const std::shared_ptr<ZTLayer>& layer, con
                                       int32_t level, const SRect& rect) {
     const auto listener = precompositeListener.lock();
     const bool claimed = listener && listener->IsActive() && listener->ClaimsLayerImage(layer);
-    if (!claimed && !layer->TestTypeFlags(LayerBits::kTypeRenderOwn)) {
+    // A layer with its own content and draw operations (a gradation fill, an image material) has its stale
+    // blocks drawn like any drawn kind's.
+    const bool drawn = GetLayerDrawToRenderOffscreen(layer) || GetLayerDrawToRenderMipmap(layer);
+    if (!claimed && (!layer->TestTypeFlags(LayerBits::kTypeRenderOwn) || drawn)) {
         RenderLayerRectAtLevel(layer, rect, level, 0);
         return;
     }

@@ -1,6 +1,7 @@
 #include "framework/document/render/ZTLayerEffectComposite.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -39,8 +40,28 @@ bool IsColor16(const ZTVOffscreen* image) {
     return image && image->GetChannelDepth() == 2 && (image->GetChannelOrder() & 0x20);
 }
 
-// The normal blend of one piece of two-byte colour images, which the block compositor's kernels (one byte
-// a channel) do not take; pass-through blends by the opacity alone.
+constexpr int32_t kModeScreen = 8;
+constexpr int32_t kModeErase = 27;
+constexpr int32_t kModeNone = 28;
+constexpr int32_t kModeBehind = 29;
+
+// The modes the two-byte blend draws as the block compositor does; a layer of any other mode is not drawn
+// on a two-byte canvas rather than drawn as another picture.
+bool IsBuiltAt16(int32_t mode) {
+    return mode == 0 || mode == kModeMultiply || mode == kModeScreen || mode == kModeErase || mode == kModeNone ||
+           mode == kModeBehind || mode == kModeThrough;
+}
+
+// One channel of a separable mode over the destination's, full scale.
+uint64_t Mix16(int32_t mode, uint64_t d, uint64_t s) {
+    if (mode == kModeMultiply) return d * s / kFull16;
+    if (mode == kModeScreen) return d + s - d * s / kFull16;
+    return s;
+}
+
+// One piece of two-byte colour images by the mode: the source's alpha times the opacity over the
+// destination (kept to its alpha when locked), the colour mixed by the mode where the destination shows;
+// erase takes alpha away, behind draws beneath, pass-through blends by the opacity alone.
 void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SRect& piece,
                 int32_t opacity, int32_t mode, int32_t lockAlpha) {
     const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
@@ -48,7 +69,7 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
     uint8_t* dc = destination.ColorAddress();
     const uint8_t* sa = source.AlphaAddress();
     const uint8_t* sc = source.ColorAddress();
-    if (!da || !dc || !sa || !sc) return;
+    if (!da || !dc || !sa || !sc || mode == kModeNone || !IsBuiltAt16(mode)) return;
     const uint32_t o = uint32_t(std::clamp(opacity, 0, 256));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
@@ -61,17 +82,38 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
             const uint32_t a = mode == kModeThrough ? kFull16 * o / 256 : uint32_t(sAlpha) * o / 256;
             const uint32_t d = *dAlpha;
             if (a == 0) continue;
-            if (mode == kModeThrough || lockAlpha || d == 0) {
+            if (mode == kModeErase) {
+                *dAlpha = uint16_t((uint64_t(kFull16 - a) * d + kFull16 / 2) / kFull16);
+                continue;
+            }
+            if (mode == kModeBehind) {
+                if (d == kFull16) continue;
+                const uint64_t out = lockAlpha ? d : d + uint64_t(kFull16 - d) * a / kFull16;
+                if (out == 0) continue;
+                // The destination's share of the result: its alpha over the result's.
+                const uint64_t share = lockAlpha ? d : d * kFull16 / out;
                 for (int32_t k = 0; k < 3; ++k)
-                    dColor[k] = uint16_t(int64_t(dColor[k]) + (int64_t(sColor[k]) - dColor[k]) * a / kFull16);
+                    dColor[k] = uint16_t((uint64_t(sColor[k]) * (kFull16 - share) + uint64_t(dColor[k]) * share) / kFull16);
+                *dAlpha = uint16_t(out);
+                continue;
+            }
+            if (mode == kModeThrough || lockAlpha || d == 0) {
+                for (int32_t k = 0; k < 3; ++k) {
+                    const uint64_t mix = mode == kModeThrough || d == 0 ? sColor[k] : Mix16(mode, dColor[k], sColor[k]);
+                    dColor[k] = uint16_t(int64_t(dColor[k]) + (int64_t(mix) - dColor[k]) * a / kFull16);
+                }
                 if (mode == kModeThrough) *dAlpha = uint16_t(d + (int64_t(sAlpha) - d) * int64_t(a) / kFull16);
                 else if (!lockAlpha) *dAlpha = uint16_t(a);
                 continue;
             }
             const uint64_t under = uint64_t(d) * (kFull16 - a) / kFull16;
             const uint64_t out = a + under;
-            for (int32_t k = 0; k < 3; ++k)
-                dColor[k] = uint16_t((uint64_t(sColor[k]) * a + uint64_t(dColor[k]) * under) / out);
+            for (int32_t k = 0; k < 3; ++k) {
+                // Where the destination shows, the source's colour mixed with it by the mode.
+                const uint64_t s = sColor[k];
+                const uint64_t blended = (s * (kFull16 - d) + Mix16(mode, dColor[k], s) * d) / kFull16;
+                dColor[k] = uint16_t((blended * a + uint64_t(dColor[k]) * under) / out);
+            }
             *dAlpha = uint16_t(out);
         }
 }
@@ -110,8 +152,47 @@ void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffsc
     render.SelectKernel();
 }
 
-// Calls piece(destination piece) for every destination piece under a source block that holds data, the
-// source accessor addressed at the matching pixel.
+// A source's absent blocks read as its initial colour where that colour is not transparent (a fill keeps
+// its colour there only): one block of that colour, shared by every absent index.
+class SolidBlocks {
+public:
+    explicit SolidBlocks(ZTVOffscreen* source)
+        : m_source(source),
+          m_shown(source && source->GetInitColor().DoInitialize && source->GetInitColor().AlphaValue != 0) {}
+    bool Shown() const { return m_shown; }
+    // The accessor over a copy of the initial colour at the source block holding (x, y), locked on rect.
+    ZTVOffscreenAccessor* At(int32_t x, int32_t y, const SRect& rect) {
+        if (!m_shown) return nullptr;
+        const int32_t index = m_source->BlockIndexAt(x, y);
+        if (!m_image) {
+            m_image = ZTVOffscreen::Create();
+            m_image->InitKind(m_source->GetWidth(), m_source->GetHeight(), m_source->GetChannelDepth(),
+                              m_source->GetChannelOrder());
+            m_image->CopyInitColor(*m_source);
+            {
+                ZTVOffscreenAccessor fill(m_image.get());
+                if (fill.Lock(1, m_image->BlockRect(index)) != 1 || !fill.PixelAddress(x, y)) return nullptr;
+            }
+            m_first = index;
+            m_open = std::make_unique<ZTVOffscreenAccessor>(m_image.get());
+            if (m_open->Lock(0, rect) != 1) return nullptr;
+        } else if (!m_image->IsBlockAllocated(index)) {
+            ZTVOffscreen::ShareBlock(m_image.get(), index, m_image.get(), m_first);
+        }
+        return m_open.get();
+    }
+
+private:
+    ZTVOffscreen* m_source;
+    bool m_shown;
+    std::shared_ptr<ZTVOffscreen> m_image;
+    std::unique_ptr<ZTVOffscreenAccessor> m_open;
+    int32_t m_first = -1;
+};
+
+// Calls piece(destination piece, source accessor) for every destination piece under a source block that
+// holds data, or under an absent block of a source whose initial colour shows, the accessor addressed at
+// the matching source pixel.
 template <class Piece>
 void WalkSourceBlocks(ZTVOffscreenAccessor& destination, const SCompositeSource& source, ZTVOffscreenAccessor& open,
                       Piece piece) {
@@ -126,20 +207,43 @@ void WalkSourceBlocks(ZTVOffscreenAccessor& destination, const SCompositeSource&
     s = d;
     s.Offset(-source.offset.x, -source.offset.y);
     if (open.Lock(0, s) != 1) return;
+    SolidBlocks solid(source.image);
     ZTVBlockGetter blocks(open, 1);
     SRect p;
     while (blocks.NextBlock(p)) {
-        if (!source.image->IsBlockAllocatedAt(p.left, p.top)) continue;
+        ZTVOffscreenAccessor* from = &open;
+        if (!source.image->IsBlockAllocatedAt(p.left, p.top)) {
+            from = solid.At(p.left, p.top, s);
+            if (!from) continue;
+        }
         SRect moved = p;
         moved.Offset(source.offset.x, source.offset.y);
         ZTVBlockGetter pieces(target, moved, 1);
         SRect q;
         while (pieces.NextBlock(q)) {
             if (!destination.PixelAddress(q.left, q.top) || !destination.AlphaAddress()) continue;
-            if (!open.PixelAddress(q.left - source.offset.x, q.top - source.offset.y) || !open.AlphaAddress()) continue;
-            piece(q);
+            if (!from->PixelAddress(q.left - source.offset.x, q.top - source.offset.y) || !from->AlphaAddress()) continue;
+            piece(q, *from);
         }
     }
+}
+
+// A one-byte colour source that holds no block under its rectangle is its initial colour alone: the same
+// colour as a two-byte source of no blocks, which the two-byte blend draws (a fill on a two-byte canvas).
+std::shared_ptr<ZTVOffscreen> SolidTwoByteSource(const ZTVOffscreen* destination, const SCompositeSource& source) {
+    if (!IsColor16(destination) || !source.image || source.image->GetChannelDepth() != 1 ||
+        !(source.image->GetChannelOrder() & 0x20) || !SolidBlocks(source.image).Shown())
+        return nullptr;
+    SRect area = source.rect;
+    if (!area.Intersect(source.image->GetBounds())) return nullptr;
+    ZTVBlockGetter blocks(source.image, area, 1);
+    SRect p;
+    while (blocks.NextBlock(p))
+        if (source.image->IsBlockAllocatedAt(p.left, p.top)) return nullptr;
+    auto solid = ZTVOffscreen::Create();
+    solid->InitKind(source.image->GetWidth(), source.image->GetHeight(), 2, source.image->GetChannelOrder());
+    solid->CopyInitColor(*source.image);
+    return solid;
 }
 
 void ReaddressAt(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SPoint& offset,
@@ -165,17 +269,28 @@ void CompositeBlockRect(ZTVOffscreen* source, ZTVOffscreenAccessor& destination,
 void CompositeOffscreenRect(ZTVOffscreenAccessor& destination, ZTBlockRender& render, const SCompositeSource& source,
                             int32_t opacity, int32_t mode, int32_t word, uint32_t aligned,
                             const SCompositeColors& colors) {
+    if (const auto solid = SolidTwoByteSource(destination.GetImage(), source)) {
+        CompositeOffscreenRect(destination, render, SCompositeSource{solid.get(), source.rect, source.offset}, opacity,
+                               mode, word, aligned, colors);
+        return;
+    }
     if (IsColor16(destination.GetImage()) && IsColor16(source.image)) {
+        // Draw colours and output colour types have no two-byte form: such a layer is not drawn.
+        if (colors.useFirst || colors.useSecond || colors.useRecord) return;
         ZTVOffscreenAccessor open(source.image);
         WalkSourceBlocks(destination, source, open,
-                         [&](const SRect& q) { RunPiece16(destination, open, q, opacity, mode, word); });
+                         [&](const SRect& q, ZTVOffscreenAccessor& from) {
+                             RunPiece16(destination, from, q, opacity, mode, word);
+                         });
         return;
     }
     if (!CanComposite(destination.GetImage(), source.image, mode, colors.useFirst)) return;
     ZTVOffscreenAccessor open(source.image);
     const SPieceSettings settings{opacity, mode, word, aligned, &colors};
     WalkSourceBlocks(destination, source, open,
-                     [&](const SRect& q) { RunPiece(render, destination, open, nullptr, q, settings); });
+                     [&](const SRect& q, ZTVOffscreenAccessor& from) {
+                         RunPiece(render, destination, from, nullptr, q, settings);
+                     });
 }
 
 void CompositeOffscreenRectMasked(ZTVOffscreenAccessor& destination, ZTBlockRender& render,
@@ -197,11 +312,11 @@ void CompositeOffscreenRectMasked(ZTVOffscreenAccessor& destination, ZTBlockRend
     maskArea.Intersect(mask.image->GetBounds());
     if (maskArea.IsNotEmpty()) maskOpen.Lock(0, maskArea);
     const SPieceSettings settings{opacity, mode, word, aligned, &colors};
-    const auto plain = [&](const SRect& part) {
-        ReaddressAt(destination, open, source.offset, part);
-        RunPiece(render, destination, open, nullptr, part, settings);
-    };
-    WalkSourceBlocks(destination, source, open, [&](const SRect& q) {
+    WalkSourceBlocks(destination, source, open, [&](const SRect& q, ZTVOffscreenAccessor& from) {
+        const auto plain = [&](const SRect& part) {
+            ReaddressAt(destination, from, source.offset, part);
+            RunPiece(render, destination, from, nullptr, part, settings);
+        };
         SRect inside = q;
         if (!inside.Intersect(extent)) {
             if (outside) plain(q);
@@ -227,8 +342,8 @@ void CompositeOffscreenRectMasked(ZTVOffscreenAccessor& destination, ZTBlockRend
             part.Offset(maskToDestination.x, maskToDestination.y);
             if (mask.image->IsBlockAllocatedAt(m.left, m.top) && maskOpen.PixelAddress(m.left, m.top) &&
                 maskOpen.AlphaAddress()) {
-                ReaddressAt(destination, open, source.offset, part);
-                RunPiece(render, destination, open, &maskOpen, part, settings);
+                ReaddressAt(destination, from, source.offset, part);
+                RunPiece(render, destination, from, &maskOpen, part, settings);
             } else if (outside) {
                 plain(part);
             }

@@ -28,6 +28,8 @@ const char* const kPosterize = "EffectTonePosterize";
 const char* const kWaterEdge = "EffectWaterEdge";
 const char* const kLine = "EffectLine";
 
+double Bounded(double value, double most) { return std::isfinite(value) ? std::clamp(value, 0.0, most) : 0.0; }
+
 void Stale(const std::shared_ptr<ZTMipmap>& cache) {
     if (cache) cache->InvalidateLevels(false);
 }
@@ -106,6 +108,12 @@ private:
 };
 
 } // namespace
+
+double ZTLayerEffectInfo::BoundedWaterEdgeRadius(double radius) { return Bounded(radius, kMostWaterEdgeRadius); }
+double ZTLayerEffectInfo::BoundedWaterEdgeBlur(double blur) { return Bounded(blur, kMostWaterEdgeBlur); }
+int32_t ZTLayerEffectInfo::BoundedLineThickness(int64_t thickness) {
+    return int32_t(std::clamp<int64_t>(thickness, -kMostLineThickness, kMostLineThickness));
+}
 
 ZTLayerEffectInfo::ZTLayerEffectInfo() : toneRenderer(std::make_unique<ZTToneRenderer>()) {
     BuildLineLevelTable();
@@ -313,10 +321,10 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
             });
             section(kWaterEdge, 40, [&] {
                 info->waterEdge = r.Int();
-                info->waterEdgeRadius = r.Double(defaults.waterEdgeRadius);
+                info->waterEdgeRadius = BoundedWaterEdgeRadius(r.Double(defaults.waterEdgeRadius));
                 info->waterEdgeAlphaPower = r.Double(defaults.waterEdgeAlphaPower);
                 info->waterEdgeValuePower = r.Double(defaults.waterEdgeValuePower);
-                info->waterEdgeBlur = r.Double(defaults.waterEdgeBlur);
+                info->waterEdgeBlur = BoundedWaterEdgeBlur(r.Double(defaults.waterEdgeBlur));
                 return waterRead = true;
             });
             section(kLine, 56, [&] {
@@ -324,7 +332,7 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
                 info->lineMode = r.Int();
                 info->lineBaseLevel = r.UInt();
                 info->lineUseLevelTable = r.Int();
-                info->lineFlag = r.Int();
+                info->lineFlag = BoundedLineThickness(r.Int());
                 info->lineWideMargin = r.Int();
                 info->lineUseImageTable = r.Int();
                 info->lineThreshold = r.Int();

@@ -161,6 +161,14 @@ public:
     int32_t edgePreviewColor = 0;
     double edgeWidth = 3.0;
     ZTRGBColor edgeColor{uint8_t(255), uint8_t(255), uint8_t(255)};
+    // The largest watercolour radius and blur, and line thickness, that the effect's settings offer: each
+    // sizes a render's work (the edge's margin around every block, the thickness's passes over the layer).
+    static constexpr double kMostWaterEdgeRadius = 20.0;
+    static constexpr double kMostWaterEdgeBlur = 40.0;
+    static constexpr int32_t kMostLineThickness = 8;
+    static double BoundedWaterEdgeRadius(double radius);
+    static double BoundedWaterEdgeBlur(double blur);
+    static int32_t BoundedLineThickness(int64_t thickness);
     double waterEdgeRadius = 5.0;
     double waterEdgeAlphaPower = 50.0;
     double waterEdgeValuePower = 20.0;

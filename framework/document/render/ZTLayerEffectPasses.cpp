@@ -684,9 +684,9 @@ void EffectApplyWaterEdge(ZTVOffscreen& destination, const std::shared_ptr<ZTVOf
 
 void ZTLayerEffectInfo::RenderWaterEdgeBlock(const SLayerEffectRenderRequest& copy, const SRect& limit) {
     if (!copy.source || !copy.destination) return;
-    const double radius = waterEdgeRadius * copy.scale;
+    const double radius = BoundedWaterEdgeRadius(waterEdgeRadius) * copy.scale;
     const double alphaPower = waterEdgeAlphaPower / 100.0, valuePower = waterEdgeValuePower / 100.0;
-    const double blur = waterEdgeBlur * copy.scale;
+    const double blur = BoundedWaterEdgeBlur(waterEdgeBlur) * copy.scale;
     const int32_t margin = int32_t(std::ceil(std::max(blur, 2.0 * radius))) + 1;
     const SRect work = EffectGrow(copy.rect, margin);
     SRect data;
@@ -820,7 +820,7 @@ void ZTLayerEffectInfo::RenderLineBlock(const SLayerEffectRenderRequest& copy) {
     if (!alphaOnly) output = EffectNewLike(*copy.source, 1);
     if (lineUseImageTable) {
         ImageTableLine(*lineImageTable, output, source, copy.rect, copy.passLevel, lineTableWeightB / 10.0,
-                       lineTableWeightA / 10.0, 0, lineMode, lineBaseLevel, lineFlag, lineWideMargin);
+                       lineTableWeightA / 10.0, 0, lineMode, lineBaseLevel, BoundedLineThickness(lineFlag), lineWideMargin);
     } else {
         int32_t switches[4];
         for (int32_t key = 0; key < 4; ++key) {
@@ -828,7 +828,7 @@ void ZTLayerEffectInfo::RenderLineBlock(const SLayerEffectRenderRequest& copy) {
             switches[key] = it != lineLevelSwitches.end() && it->second == 0 ? 0 : 1;
         }
         LevelSwitchLine(*lineImageTable, output, source, copy.rect, copy.passLevel, switches, lineThreshold, lineMode,
-                        lineBaseLevel, lineFlag, lineWideMargin);
+                        lineBaseLevel, BoundedLineThickness(lineFlag), lineWideMargin);
     }
     if (output != copy.destination) MergeLine(copy.destination, output, copy.rect);
     if (copy.previewColorTypeInForce || monochrome) {

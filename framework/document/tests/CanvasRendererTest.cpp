@@ -290,6 +290,71 @@ TEST_F(CanvasRendererTest, TwoByteCanvasIsDrawnAtEveryZoom) {
     }
 }
 
+// One tree at one and two bytes a channel: an opaque base and a half-covered layer over it by each mode,
+// at full and partial opacity. The two views agree within 2 for every mode the two-byte
+// blend draws; a layer of another mode is left out of the two-byte view rather than drawn otherwise.
+TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfOneTreeAgree) {
+    const auto build = [&](int32_t bytes, int32_t mode, int32_t opacity, bool top) {
+        auto canvas = PatternCanvas(bytes, true);
+        auto root = canvas->GetLayerManager()->GetRoot();
+        if (top) {
+            auto layer = ZTLayer::CreateWithColorType(canvas, kW, kH, SLayerColorType{}, bytes, kW, kH);
+            EXPECT_TRUE(root->AppendChild(layer));
+            rendertest::Paint(*layer->GetRenderOffscreen(), [](int32_t x, int32_t y, int32_t c) {
+                if (c == 0) return uint32_t((x / 30 + y / 20) % 4) * 85u;
+                return rendertest::PatternValue(11, x, y, c, false);
+            });
+            layer->SetComposite(mode);
+            layer->SetOpacity(opacity);
+            root->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+            root->GetRenderMipmap()->InvalidateLevels(false);
+        }
+        ZTRender render;
+        render.SetShowBackground(0);
+        render.SetCanvas(canvas);
+        render.SetViewTransform(100, 0, 0, 0);
+        return DrawView(render);
+    };
+    const auto worst = [](const testkit::Plane& a, const testkit::Plane& b) {
+        int32_t w = 0;
+        for (size_t i = 0; i < a.bytes.size(); ++i) w = std::max(w, std::abs(int32_t(a.bytes[i]) - b.bytes[i]));
+        return w;
+    };
+    // A fill of its own colour (no blocks: its initial colour alone) over the base, at both depths.
+    for (int32_t mode : {0, 2}) {
+        SCOPED_TRACE("fill of mode " + std::to_string(mode));
+        testkit::Plane views[2];
+        for (int32_t bytes : {1, 2}) {
+            auto canvas = PatternCanvas(bytes, true);
+            auto fill = ZTLayer::CreateWithColorType(canvas, kW, kH, SLayerColorType{}, 1, kW, kH);
+            ZTVInitColorData red;
+            red.DoInitialize = 1;
+            red.AlphaValue = 0xFFFFFFFFu;
+            red.ImageValues = {0, 0, 0xFFFFFFFFu, 0};
+            for (int32_t level = 0; level < fill->GetRenderMipmap()->GetLevelCount(); ++level)
+                fill->GetRenderMipmap()->GetLevel(level)->SetInitColor(red);
+            fill->SetOpacity(128);
+            fill->SetComposite(mode);
+            EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(fill));
+            ZTRender render;
+            render.SetShowBackground(0);
+            render.SetCanvas(canvas);
+            render.SetViewTransform(100, 0, 0, 0);
+            views[bytes - 1] = DrawView(render);
+        }
+        EXPECT_LE(worst(views[0], views[1]), 2);
+        EXPECT_NE(views[0].At(10, 10)[1], LayerPlane(PatternCanvas(1, true)).At(10, 10)[1]) << "the fill is drawn";
+    }
+    const auto base16 = build(2, 0, 256, false);
+    for (int32_t mode : {0, 2, 8, 27, 28, 29, 3, 25})
+        for (int32_t opacity : {256, 160}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " opacity " + std::to_string(opacity));
+            const auto wide = build(2, mode, opacity, true);
+            const bool built = mode != 3 && mode != 25;
+            EXPECT_LE(worst(wide, built ? build(1, mode, opacity, true) : base16), built ? 2 : 0);
+        }
+}
+
 namespace {
 
 void FailingDraw(std::shared_ptr<ZTLayer>, SRect, std::shared_ptr<ZTProgress>) {

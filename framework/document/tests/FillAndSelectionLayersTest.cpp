@@ -3,6 +3,7 @@
 // stored codes.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "framework/document/canvas/ZTLayerCopyParameterInfo.h"
@@ -21,6 +22,7 @@
 #include "framework/raster/ZTBlockRender.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "testkit/ImagePlanes.h"
 #include "testkit/PythonOracle.h"
 
 using namespace projecttest;
@@ -82,6 +84,8 @@ std::shared_ptr<ZTVOffscreen> Target(int32_t width, int32_t height) {
 
 } // namespace
 
+// The fill's own render blends the colour over the target at the opacity (here over a clear target, so
+// the colour where anything is drawn); the target's fourth byte is left as it is.
 TEST_F(FillAndSelectionLayersTest, DrawColorFillWritesTheColourAtTheLayersOpacity) {
     auto layer = NewMonochromeFillLayer(canvas, 600, 300, 600, 300);
     SetMonochromeFillColor(layer, ZTRGBColor(uint8_t(10), uint8_t(20), uint8_t(30)));
@@ -100,8 +104,8 @@ TEST_F(FillAndSelectionLayersTest, DrawColorFillWritesTheColourAtTheLayersOpacit
         uint32_t fourth;
     } cases[] = {{256, 255, ZTRGBColor(uint8_t(10), uint8_t(20), uint8_t(30)), 7},
                  {128, 127, ZTRGBColor(uint8_t(10), uint8_t(20), uint8_t(30)), 7},
-                 {0, 0, ZTRGBColor(uint8_t(10), uint8_t(20), uint8_t(30)), 7},
-                 {256, 255, ZTRGBColor(uint8_t(255), uint8_t(255), uint8_t(255)), 255}};
+                 {0, 0, ZTRGBColor(uint8_t(0), uint8_t(0), uint8_t(0)), 7},
+                 {256, 255, ZTRGBColor(uint8_t(255), uint8_t(255), uint8_t(255)), 7}};
     for (const auto& c : cases) {
         SetLayerDrawColor(layer, c.color);
         auto target = Target(300, 40);
@@ -357,4 +361,99 @@ TEST_F(FillAndSelectionLayersTest, SavedReopenedAndDrawnWithTheirOperations) {
     EXPECT_FALSE(GetLayerSpecialRender(r->GetChildAt(1)));
     EXPECT_FALSE(GetLayerDrawToRenderMipmap(r->GetChildAt(0))) << "another code installs nothing";
     EXPECT_EQ(Ask("PRAGMA integrity_check;\n"), "ok\n");
+}
+
+namespace {
+
+// The fill over the base by the rules of the ordinary composite: its colour at full coverage, times the
+// mask and the opacity, blended by its mode (0 normal, 2 multiply) and kept to the base's alpha when clipped.
+const char* const kFillModel = R"PY(
+import sys
+import numpy as np
+
+def over(drgb, da, rgb, a, mode, lock):
+    a = a[..., None]
+    dA = da[..., None]
+    mix = drgb * rgb if mode == 2 else rgb + 0 * drgb
+    if lock:
+        return drgb + (mix - drgb) * a, da
+    blended = (1 - dA) * rgb + dA * mix
+    out = a + dA * (1 - a)
+    safe = np.where(out > 0, out, 1)
+    col = np.where(out > 0, (a * blended + dA * (1 - a) * drgb) / safe, drgb)
+    return col, out[..., 0]
+
+for line in sys.stdin:
+    name, r, g, b, op, mode, mask, clip = line.split()
+    base = load_plane('fillbase').astype(float) / 255.0
+    H, W = base.shape[:2]
+    a = np.full((H, W), int(op) / 256.0)
+    if int(mask):
+        a[H // 2:, :] = 0
+    rgb = np.array([int(r), int(g), int(b)]) / 255.0
+    col, al = over(base[..., :3], base[..., 3], rgb, a, int(mode), bool(int(clip)))
+    got = load_plane(name).astype(int)
+    want = np.dstack([np.round(col * 255), np.round(al * 255)]).astype(int)
+    seen = want[..., 3] > 0
+    da = np.abs(got[..., 3] - want[..., 3]).max()
+    dc = np.abs(got[..., :3] - want[..., :3])[seen].max() if seen.any() else 0
+    print(name, int(da), int(dc))
+)PY";
+
+} // namespace
+
+// Both fill kinds (the draw colour and the own colour) at full and partial opacity, normal and multiply,
+// with a mask showing the upper half and clipped to the base, rendered through the renderer over a base with
+// opaque, half-covered and clear parts: the fill tints what lies beneath and never erases it.
+TEST_F(FillAndSelectionLayersTest, FillsTintWhatLiesBeneathThroughTheRenderer) {
+    constexpr int32_t kW = 300, kH = 200;
+    const ZTRGBColor red(uint8_t(255), uint8_t(0), uint8_t(0));
+    std::vector<std::string> lines;
+    bool basePlaneWritten = false;
+    int32_t n = 0;
+    for (int32_t drawColor : {1, 0})
+        for (int32_t opacity : {256, 128})
+            for (int32_t mode : {0, 2})
+                for (int32_t masked : {0, 1})
+                    for (int32_t clip : {0, 1}) {
+                        auto c = NewCanvas(*project, kW, kH);
+                        auto top = c->GetLayerManager()->GetRoot();
+                        auto base = ZTLayer::CreateWithColorType(c, kW, kH, SLayerColorType{}, 1, kW, kH);
+                        ASSERT_TRUE(top->AppendChild(base));
+                        rendertest::Paint(*base->GetRenderOffscreen(), [](int32_t x, int32_t y, int32_t ch) -> uint32_t {
+                            if (ch == 0) return x < 100 ? 255u : x < 200 ? 128u : 0u;
+                            return ch == 1 ? uint32_t(90 + y % 50) : ch == 2 ? 90u : uint32_t(x % 200);
+                        });
+                        if (!basePlaneWritten) {
+                            testkit::WritePlane("fillbase", rendertest::PlaneOf(*base->GetRenderOffscreen(),
+                                                                                base->GetRenderOffscreen()->GetBounds()));
+                            basePlaneWritten = true;
+                        }
+                        auto fill = drawColor ? NewMonochromeFillLayer(c, kW, kH, kW, kH)
+                                              : BuildMonochromeFillLayer(c, kW, kH, 0);
+                        ASSERT_TRUE(fill);
+                        SetMonochromeFillColor(fill, red);
+                        fill->SetOpacity(opacity);
+                        fill->SetComposite(mode);
+                        fill->SetClipping(clip != 0);
+                        if (masked) {
+                            auto mask = ZTVOffscreen::CreateElement(fill);
+                            mask->InitAlpha(kW, kH, 1);
+                            rendertest::Paint(*mask, [kH](int32_t, int32_t y, int32_t) { return y < kH / 2 ? 255u : 0u; });
+                            fill->SetMaskOffscreen(mask, true);
+                        }
+                        ASSERT_TRUE(top->AppendChild(fill));
+                        c->GetLayerManager()->UpdateClipComposites(kW, kH, 1);
+                        bool drawn = false;
+                        const auto view = rendertest::DrawCanvas(c, &drawn);
+                        EXPECT_TRUE(drawn);
+                        const std::string name = "fill" + std::to_string(n++);
+                        testkit::WritePlane(name, view);
+                        lines.push_back(name + " 255 0 0 " + std::to_string(opacity) + " " + std::to_string(mode) + " " +
+                                        std::to_string(masked) + " " + std::to_string(clip) + " drawColor=" +
+                                        std::to_string(drawColor));
+                    }
+    std::vector<std::string> asked = lines;
+    for (auto& line : asked) line = line.substr(0, line.find(" drawColor"));
+    rendertest::ExpectAnswersWithin(testkit::RunPythonWithPlanes(kFillModel, asked), lines, 2);
 }

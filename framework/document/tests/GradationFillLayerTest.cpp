@@ -195,3 +195,36 @@ TEST_F(GradationFillLayerTest, StoredCodesInstallTheOperationsAgain) {
         EXPECT_EQ(Differences(*base, *direct, base->GetBounds()), 0);
     }
 }
+
+// A new gradation fill shows through the renderer without being drawn by hand, in both colour modes, and
+// again after a move has ended.
+TEST_F(GradationFillLayerTest, ANewFillShowsThroughTheRendererAndAfterAMove) {
+    ASSERT_TRUE(root->AppendChild(layer));
+    const auto expectView = [&](const char* what) {
+        bool drawn = false;
+        const auto view = rendertest::DrawCanvas(canvas, &drawn);
+        EXPECT_TRUE(drawn) << what;
+        const auto direct = rendertest::PlaneOf(*Direct(600, 300, 1.0), SRect{0, 0, 600, 300});
+        int32_t differ = 0;
+        for (size_t i = 0; i < view.bytes.size(); ++i) differ += std::abs(int32_t(view.bytes[i]) - direct.bytes[i]) > 1;
+        EXPECT_EQ(differ, 0) << what << ": of " << view.bytes.size() << " bytes";
+    };
+    expectView("just made");
+    uint32_t changed = 0;
+    layer->SetSelected(true);
+    GradationFillMoveOffsetAndExpand(layer, 600, 300, 0, changed);
+    GradationFillMoveOffsetAndExpand(layer, 600, 300, 1, changed);
+    bool grew = false;
+    layer->FixOffsetAndExpand(600, 300, grew, nullptr);
+    expectView("after a move");
+    info->SetColorMode(1);
+    info->SetColor(ZTRGBColor(uint8_t(10), uint8_t(200), uint8_t(30)));
+    UpdateGradationFillLayer(layer);
+    bool drawn = false;
+    const auto view = rendertest::DrawCanvas(canvas, &drawn);
+    const uint8_t* p = view.At(150, 300);
+    EXPECT_EQ(int32_t(p[0]), 10);
+    EXPECT_EQ(int32_t(p[1]), 200);
+    EXPECT_EQ(int32_t(p[2]), 30);
+    EXPECT_EQ(int32_t(p[3]), 255) << "one colour";
+}

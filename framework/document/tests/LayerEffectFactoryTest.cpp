@@ -426,3 +426,21 @@ TEST_F(LayerEffectFactoryTest, MaterialLineEffectStaysInsideItsOutline) {
         EXPECT_GT(inside, 0) << "lines drawn inside";
     }
 }
+
+// A new image material shows through the renderer without being drawn by hand, in the image's colours.
+TEST_F(LayerEffectFactoryTest, ANewImageMaterialShowsThroughTheRenderer) {
+    auto image = rendertest::MakeImage(100, 60, 1, 33);
+    rendertest::Paint(*image, [](int32_t x, int32_t y, int32_t c) -> uint32_t { return c == 0 ? 255u : uint32_t(x + y + c * 50) % 256; });
+    auto layer = CreateResizableImageLayer(canvas, kW, kH, image, SRect{60, 40, 160, 100}, 0, kW, kH);
+    ASSERT_TRUE(layer && root->AppendChild(layer));
+    const auto shown = Render();
+    int32_t covered = 0, differ = 0;
+    for (int32_t y = 40; y < 100; ++y)
+        for (int32_t x = 60; x < 160; ++x) {
+            const uint8_t* p = shown.At(y, x);
+            covered += p[3] == 255;
+            for (int32_t c = 0; c < 3; ++c) differ += std::abs(int32_t(p[c]) - (x - 60 + y - 40 + (c + 1) * 50) % 256) > 1;
+        }
+    EXPECT_EQ(covered, 100 * 60) << "the placed image is shown";
+    EXPECT_EQ(differ, 0) << "in the image's colours";
+}

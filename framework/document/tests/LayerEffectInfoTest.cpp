@@ -2,6 +2,8 @@
 // sizes and counts, the level tables, the setters' stale marks and the margins the effects need.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <bit>
 #include <functional>
 #include <cinttypes>
@@ -415,6 +417,37 @@ TEST_F(LayerEffectInfoTest, AStoredTextureStrengthIsClampedOnRead) {
         info.textureStrength = c.stored;
         EXPECT_EQ(ZTLayerEffectInfo::Read(*info.Write())->textureStrength, c.read) << c.stored;
     }
+}
+
+// A stored watercolour radius and blur, and line thickness, are bounded on read to what the settings offer,
+// and a value set out of range is drawn as the bound: each sizes the work of one render.
+TEST_F(LayerEffectInfoTest, StoredWaterEdgeSizesAndLineThicknessAreBounded) {
+    const double most = std::numeric_limits<double>::max();
+    const struct {
+        double stored, radius, blur;
+    } sizes[] = {{5.0, 5.0, 5.0},   {0.0, 0.0, 0.0},   {20.0, 20.0, 20.0}, {20.5, 20.0, 20.5},
+                 {40.0, 20.0, 40.0}, {40.5, 20.0, 40.0}, {-1.0, 0.0, 0.0},   {1e6, 20.0, 40.0},
+                 {most, 20.0, 40.0}, {-most, 0.0, 0.0},  {-0.0, 0.0, 0.0}};
+    for (const auto& c : sizes) {
+        ZTLayerEffectInfo info;
+        info.waterEdgeRadius = c.stored;
+        info.waterEdgeBlur = c.stored;
+        const auto read = ZTLayerEffectInfo::Read(*info.Write());
+        EXPECT_EQ(read->waterEdgeRadius, c.radius) << c.stored;
+        EXPECT_EQ(read->waterEdgeBlur, c.blur) << c.stored;
+    }
+    const struct {
+        int32_t stored, read;
+    } thickness[] = {{0, 0}, {3, 3}, {-3, -3}, {8, 8}, {-8, -8}, {9, 8}, {-9, -8}, {100000, 8}, {INT32_MAX, 8},
+                     {INT32_MIN, -8}};
+    for (const auto& c : thickness) {
+        ZTLayerEffectInfo info;
+        info.lineFlag = c.stored;
+        EXPECT_EQ(ZTLayerEffectInfo::Read(*info.Write())->lineFlag, c.read) << c.stored;
+        EXPECT_EQ(ZTLayerEffectInfo::BoundedLineThickness(c.stored), c.read) << c.stored;
+    }
+    EXPECT_EQ(ZTLayerEffectInfo::BoundedWaterEdgeRadius(std::numeric_limits<double>::quiet_NaN()), 0.0);
+    EXPECT_EQ(ZTLayerEffectInfo::BoundedWaterEdgeBlur(std::numeric_limits<double>::infinity()), 0.0);
 }
 
 // A tone resolution above the finest the screens are drawn at is taken as the finest, stored or set.

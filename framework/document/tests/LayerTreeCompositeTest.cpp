@@ -345,16 +345,7 @@ TEST_F(LayerTreeCompositeTest, RandomTreesMatchTheModelWithOneTwoAndEightWorkers
         testkit::WritePlane(name, views[0]);
         lines.push_back(name + "|" + prefix + "|" + Description());
     }
-    const auto answers = testkit::RunPythonWithPlanes(kModel, lines);
-    ASSERT_EQ(answers.size(), lines.size());
-    for (const auto& answer : answers) {
-        std::istringstream in(answer);
-        std::string name;
-        int32_t alpha = -1, color = -1;
-        in >> name >> alpha >> color;
-        EXPECT_LE(alpha, kTolerance) << answer;
-        EXPECT_LE(color, kTolerance) << answer;
-    }
+    rendertest::ExpectAnswersWithin(testkit::RunPythonWithPlanes(kModel, lines), lines, kTolerance);
 }
 
 TEST_F(LayerTreeCompositeTest, ASavedProjectOpensAndRendersTheSame) {

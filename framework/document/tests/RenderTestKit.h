@@ -1,8 +1,11 @@
 #pragma once
 // Hand-written big-endian forms and pixel access for the render room's tests.
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,20 @@ inline testkit::Plane DrawCanvas(const std::shared_ptr<Zantor::ZTCanvas>& canvas
     render.SetCanvas(canvas);
     render.SetViewTransform(100, 0, 0, 0);
     return DrawView(render, drawn);
+}
+
+// Each oracle answer "name alpha colour" (the largest differences) within the tolerance, told with its line.
+inline void ExpectAnswersWithin(const std::vector<std::string>& answers, const std::vector<std::string>& lines,
+                                int32_t tolerance) {
+    ASSERT_EQ(answers.size(), lines.size());
+    for (size_t i = 0; i < answers.size(); ++i) {
+        std::istringstream in(answers[i]);
+        std::string name;
+        int32_t alpha = -1, color = -1;
+        in >> name >> alpha >> color;
+        EXPECT_LE(alpha, tolerance) << lines[i] << ": " << answers[i];
+        EXPECT_LE(color, tolerance) << lines[i] << ": " << answers[i];
+    }
 }
 
 } // namespace rendertest

@@ -255,6 +255,9 @@ TEST(VectorDataTest, DamagedValuesAreRefusedWithCodeOne) {
         {"point x not a number", 88, 8, kNaN},
         {"point y infinite", 88 + 8, 8, 0x7FF0000000000000ull},
         {"handle length not a number", 88 + 64, 4, 0x7FC00000},
+        {"carry not a number", 88 + 76, 4, 0x7FC00000},
+        {"carry infinite", 88 + 104 + 76, 4, 0x7F800000},
+        {"carry minus infinity", 88 + 76, 4, 0xFF800000},
         {"control point not a number", 88 + 88, 8, kNaN},
         {"second point's control", 88 + 104 + 96, 8, kNaN},
     };
@@ -297,6 +300,7 @@ TEST(VectorDataTest, ValuesTheReaderRefusesAreStoredAsFiniteNumbers) {
     first->handleLength = std::numeric_limits<float>::infinity();
     first->handleDirX = std::numeric_limits<float>::quiet_NaN();
     first->SetControlHandle({inf, nan}, 0);
+    first->carryDistance = -std::numeric_limits<float>::infinity();
     first->attributes[0] = std::numeric_limits<float>::quiet_NaN();  // a field the reader takes as stored
     const auto written = WriteVectorData(*manager->GetList(ZTVectorManager::kStroke));
     auto read = file.Manager(kPlain);
@@ -311,6 +315,7 @@ TEST(VectorDataTest, ValuesTheReaderRefusesAreStoredAsFiniteNumbers) {
     EXPECT_EQ(point->GetY(), std::numeric_limits<double>::max());
     EXPECT_EQ(point->handleLength, std::numeric_limits<float>::max());
     EXPECT_EQ(point->handleDirX, 0.0f);
+    EXPECT_EQ(point->carryDistance, -std::numeric_limits<float>::max());
     SPointD control{};
     ASSERT_TRUE(point->GetControlHandle(control, 0));
     EXPECT_EQ(control.x, std::numeric_limits<double>::max());

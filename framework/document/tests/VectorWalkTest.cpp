@@ -312,3 +312,43 @@ TEST(VectorWalkTest, AHandleWhoseDirectionIsNoNumberIsNoHandle) {
         EXPECT_EQ(drawn.bounds, plain.bounds) << x << " " << y;
     }
 }
+
+// A stored carry the walk never leaves (below 0, far below, huge) on every point kind: a region redraw
+// takes no more dabs than the full draw, and never walks without end.
+TEST(VectorWalkTest, AStoredCarryOutsideOneStepNeverMakesARedrawWalkOn) {
+    struct Budget {};
+    struct CountingDraw : RecordingDraw {
+        void DrawDab(const SStrokePoint& point, int32_t draw, int32_t sample, SBrushRandomState& state) override {
+            if (dabs.size() > 100000) throw Budget{};
+            RecordingDraw::DrawDab(point, draw, sample, state);
+        }
+    };
+    const float kCarries[] = {-1e30f, -1e6f, -3.0f, -1e-3f, 1e30f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    VectorFile file;
+    auto m = file.Manager(kPlain);
+    for (uint32_t kind : {0u, 0x20u, 0x40u, 0x80u}) {
+        ZTVectorStroke* stroke = m->NewStroke(kind);
+        stroke->SetBrushStyle(ZTBrushStyle::Create(file.file.owner));
+        stroke->SetWidth(2.0);
+        AddPoints(*stroke, {{0, 0}, {10, 0}, {10, 10}, {60, 10}});
+        int32_t i = 0;
+        for (ZTVectorCurve* p = stroke->GetFirstCurve(); p; p = p->GetNextLink()) p->attributes[5] = 0.5f + 0.25f * float(i++);
+        SRect changed{0, 0, 0, 0};
+        stroke->UpdateBounds(changed);
+        CountingDraw full;
+        stroke->Draw(full, SRect{0, 0, 100, 100});
+        ASSERT_GT(full.dabs.size(), 20u) << kind;
+        for (float carry : kCarries) {
+            for (ZTVectorCurve* p = stroke->GetFirstCurve(); p; p = p->GetNextLink()) p->carryDistance = carry;
+            CountingDraw part;
+            try {
+                stroke->Draw(part, SRect{20, 0, 30, 20});
+            } catch (const Budget&) {
+                ADD_FAILURE() << "kind " << kind << " carry " << carry << ": more than 100000 dabs";
+                continue;
+            }
+            EXPECT_LE(part.dabs.size(), full.dabs.size() + 1) << "kind " << kind << " carry " << carry;
+        }
+    }
+}

@@ -581,7 +581,8 @@ void ZTVectorCurve::DrawSegment(ZTVectorDraw& drawer, SVectorWalk& walk) {
         carryA = int32_t(random.seed);
         carryB = int32_t(random.counter);
     } else if (!walk.loaded) {
-        walk.carried = carryDistance;
+        // The walk stores only carries from 0 up to one step; one below that would walk dabs without end.
+        walk.carried = carryDistance >= 0.0f && std::isfinite(carryDistance) ? double(carryDistance) : 0.0;
         random.seed = uint32_t(carryA);
         random.counter = uint32_t(carryB);
     }

@@ -49,7 +49,7 @@ void WritePointRecord(const ZTVectorCurve& point, ZTVectorDataWriter& w, int64_t
     w.WriteFiniteFloat(point.handleLength);
     w.WriteFiniteFloat(point.handleDirX);
     w.WriteFiniteFloat(point.handleDirY);
-    w.WriteFloat(point.carryDistance);
+    w.WriteFiniteFloat(point.carryDistance);
     w.WriteInt32(point.carryA);
     w.WriteInt32(point.carryB);
     if (outKindDataOffset) *outKindDataOffset = w.GetPosition() - start;
@@ -111,6 +111,7 @@ void ReadPointRecord(ZTVectorCurve& point, ZTVectorDataReader& r, int64_t kindDa
     for (float v : {point.handleLength, point.handleDirX, point.handleDirY}) RequireFinite(v, "point handle not finite");
     if (point.handleLength < kHandleMinimum) point.handleDirX = point.handleDirY = 0.0f;
     point.carryDistance = r.ReadFloat();
+    RequireFinite(point.carryDistance, "point carry not finite");
     point.carryA = r.ReadInt32();
     point.carryB = r.ReadInt32();
     r.Seek(kindDataPosition);
