@@ -665,8 +665,8 @@ TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory)
 
 // The same inside the page's own document, whose entries (made by pushState or a fragment) the web engine
 // walks with no navigation: the ad's back and go(-1), also through a History function of a frame of its
-// own that runs no script, are refused with a console line and the page stays at its entry; the page's
-// own back link and the hub's goback and goforward still move it.
+// own that runs no script, are refused with a console line and the page stays at its entry, also once the
+// page has written itself anew; the page's own back link and the hub's goback and goforward still move it.
 TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
     AdmitServiceAdHostAndPlainHttp();
     ListenToConsole();
@@ -687,7 +687,12 @@ TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
         " function where() { return location.search + location.hash; }"
         " function push(to) { history.pushState({}, '', to); return where(); }"
         " function jumpTo(fragment) { location.hash = fragment; return where(); }"
-        " function fire(how) { frames[0].postMessage(how, '*'); return 'fired'; }</script>"
+        " function fire(how) { frames[0].postMessage(how, '*'); return 'fired'; }"
+        " var again = `<body style='margin:0'><script>addEventListener('message', function (e) {"
+        " if (e.data === 'ready') ++ready; if (e.data === 'tried') ++tried; });<\\\\/script><iframe style='position:absolute;"
+        "left:0;top:0;width:200px;height:150px;border:0' src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/inside") +
+        "'></iframe></body>`;"
+        " function rewrite() { document.open(); document.write(again); document.close(); return 'rewritten'; }</script>"
         "<div id='own' onclick='history.back()'></div>"
         "<iframe src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/inside") + "'></iframe>";
     server_->SetRoutes("{\"/app/inside\": {\"responses\": [" + Html(page) + "]}, \"/ad/inside\": {\"responses\": [" + Html(ad) +
@@ -720,6 +725,17 @@ TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
     browser_->SendBoardCommand(ignored, Z("goforward"));
     EXPECT_TRUE(WaitUntil([&] { return Call("where") == "?pushed"; })) << "the hub's goforward did not move the page";
     EXPECT_FALSE(ConsoleHas("the page's history")) << "a move that was asked for was refused";
+    // The page writes itself anew (which takes every listener off its window) with the ad in it again.
+    ASSERT_EQ(Call("rewrite"), "rewritten");
+    ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "2"; })) << "the rewritten page's ad never loaded";
+    ASSERT_EQ(Call("push", {"?again"}), "?again");
+    const std::string triedBefore = Call("triedCount");
+    EXPECT_EQ(Call("fire", {"back"}), "fired");
+    EXPECT_TRUE(WaitUntil([&] { return Call("triedCount") != triedBefore; })) << "the ad in the rewritten page never tried";
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("the page's history"); }, 10000))
+        << "the ad's walk of the rewritten page was not refused; the page is at " << Call("where");
+    EXPECT_TRUE(WaitUntil([&] { return Call("where") == "?again"; }, 10000)) << "the ad moved the rewritten page to "
+                                                                             << Call("where");
 }
 
 // A refused address opens in the system's browser only for a navigation of the page that the user

@@ -105,6 +105,9 @@ struct View {
     // The history entry the page was last seen at: a move inside the page's document that nobody asked
     // for goes back to it.
     WebKitBackForwardListItem* settled = nullptr;
+    // The entry a move was last taken back from (only compared): the page tells of a move inside its
+    // document and its address changes, and the move is taken back once.
+    WebKitBackForwardListItem* takenBack = nullptr;
     // The board whose web process this one joins once that board's first load is asked, and the jump
     // this one was sent meanwhile.
     uint32_t relateTo = 0;
@@ -322,13 +325,19 @@ void SettleAt(View* v, WebKitBackForwardListItem* item) {
     if (item) g_object_ref(item);
     if (v->settled) g_object_unref(v->settled);
     v->settled = item;
+    v->takenBack = nullptr;
 }
 
-// The page's document moved to another of its entries (its popstate): no navigation of the web engine's
-// showed it. The same rule holds: a move that was not asked for is taken back, and the console says so.
+// The page's document moved to another of its entries (its popstate, or its address changed with no
+// load): no navigation of the web engine's showed it. The same rule holds: a move that was not asked for
+// is taken back, and the console says so.
 void OnMovedInside(View* v) {
     WebKitBackForwardListItem* at = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(v->web));
-    if (!at || !v->settled || at == v->settled) return;
+    if (!at || !v->settled || at == v->settled) {
+        v->takenBack = nullptr;
+        return;
+    }
+    if (at == v->takenBack) return;
     const char* uri = webkit_back_forward_list_item_get_uri(at);
     if (!v->historyTarget.empty() && uri && v->historyTarget == uri) {
         ForgetHistoryAsk(v);
@@ -337,7 +346,13 @@ void OnMovedInside(View* v) {
     }
     Notify(v, std::string("consoleMessage warning a move through the page's history that the hub did not order was refused: ") +
                   (uri ? uri : ""));
+    v->takenBack = at;
     webkit_web_view_go_to_back_forward_list_item(v->web, v->settled);
+}
+
+// A document written anew has lost the listener that tells of its moves; its address still shows them.
+void OnUriChanged(WebKitWebView* web, GParamSpec*, gpointer data) {
+    if (!webkit_web_view_is_loading(web)) OnMovedInside(static_cast<View*>(data));
 }
 
 // The hub decides where a navigation goes: until its answer the navigation waits.
@@ -652,6 +667,7 @@ void MakeWebView(View* v, WebKitWebView* related) {
     g_signal_connect(v->web, "decide-policy", G_CALLBACK(OnDecide), v);
     g_signal_connect(v->web, "create", G_CALLBACK(OnCreate), v);
     g_signal_connect(v->web, "load-changed", G_CALLBACK(OnLoadChanged), v);
+    g_signal_connect(v->web, "notify::uri", G_CALLBACK(OnUriChanged), v);
     g_signal_connect(v->web, "load-failed", G_CALLBACK(OnLoadFailed), v);
     g_signal_connect(v->web, "load-failed-with-tls-errors", G_CALLBACK(OnTlsError), v);
     g_signal_connect(v->web, "user-message-received", G_CALLBACK(OnUserMessage), v);
