@@ -663,6 +663,81 @@ TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory)
     }
 }
 
+// The same inside the page's own document, whose entries (made by pushState or a fragment) the web engine
+// walks with no navigation: the ad's back and go(-1), also through a History function of a frame of its
+// own that runs no script, are refused with a console line and the page stays at its entry, also once the
+// page has written itself anew; the page's own back link and the hub's goback and goforward still move it.
+TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
+    AdmitServiceAdHostAndPlainHttp();
+    ListenToConsole();
+    const std::string ad =
+        "<body style='margin:0'><div style='width:200px;height:150px;background:#f00'></div><script>"
+        " var quiet = document.createElement('iframe'); quiet.sandbox = 'allow-same-origin'; document.body.appendChild(quiet);"
+        " addEventListener('message', function (e) { try {"
+        " if (e.data === 'back') history.back(); else if (e.data === '-1') history.go(-1);"
+        " else quiet.contentWindow.History.prototype.back.call(history); } catch (x) {}"
+        " top.postMessage('tried', '*'); });"
+        " top.postMessage('ready', '*');</script></body>";
+    const std::string page =
+        "<style>body{margin:0}iframe{position:absolute;left:0;top:0;width:200px;height:150px;border:0}"
+        "#own{position:absolute;left:250px;top:0;width:100px;height:100px;background:#00f}</style>"
+        "<script>var ready = 0, tried = 0;"
+        " addEventListener('message', function (e) { if (e.data === 'ready') ++ready; if (e.data === 'tried') ++tried; });"
+        " function readyCount() { return String(ready); } function triedCount() { return String(tried); }"
+        " function where() { return location.search + location.hash; }"
+        " function push(to) { history.pushState({}, '', to); return where(); }"
+        " function jumpTo(fragment) { location.hash = fragment; return where(); }"
+        " function fire(how) { frames[0].postMessage(how, '*'); return 'fired'; }"
+        " var again = `<body style='margin:0'><script>addEventListener('message', function (e) {"
+        " if (e.data === 'ready') ++ready; if (e.data === 'tried') ++tried; });<\\\\/script><iframe style='position:absolute;"
+        "left:0;top:0;width:200px;height:150px;border:0' src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/inside") +
+        "'></iframe></body>`;"
+        " function rewrite() { document.open(); document.write(again); document.close(); return 'rewritten'; }</script>"
+        "<div id='own' onclick='history.back()'></div>"
+        "<iframe src='" + server_->Url(testkit::LoopbackServer::kSecondHttps, "/ad/inside") + "'></iframe>";
+    server_->SetRoutes("{\"/app/inside\": {\"responses\": [" + Html(page) + "]}, \"/ad/inside\": {\"responses\": [" + Html(ad) +
+                       "]}}");
+    const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/inside");
+    ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
+    ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "1"; })) << "the ad frame never loaded";
+    ASSERT_EQ(Call("push", {"?pushed"}), "?pushed");
+    // The page's own fragment, which the engine hears of as a move inside the document, stays.
+    ASSERT_EQ(Call("jumpTo", {"fragment"}), "?pushed#fragment");
+    EXPECT_EQ(Call("where"), "?pushed#fragment");
+    EXPECT_FALSE(ConsoleHas("the page's history")) << "the page's own fragment was refused";
+    for (const std::string how : {"back", "-1", "quiet"}) {
+        SCOPED_TRACE("the ad's " + how);
+        console_.clear();
+        const std::string triedBefore = Call("triedCount");
+        EXPECT_EQ(Call("fire", {how}), "fired");
+        EXPECT_TRUE(WaitUntil([&] { return Call("triedCount") != triedBefore; })) << "the ad never tried";
+        EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("the page's history"); }, 10000))
+            << "the ad's walk was not refused; the page is at " << Call("where");
+        EXPECT_TRUE(WaitUntil([&] { return Call("where") == "?pushed#fragment"; }, 10000))
+            << "the ad moved the page to " << Call("where");
+    }
+    console_.clear();
+    ClickInBoard(POINT{300, 50});
+    EXPECT_TRUE(WaitUntil([&] { return Call("where") == "?pushed"; })) << "the page's own back link did not move it";
+    ZTString ignored;
+    browser_->SendBoardCommand(ignored, Z("goback"));
+    EXPECT_TRUE(WaitUntil([&] { return Call("where").empty(); })) << "the hub's goback did not move the page";
+    browser_->SendBoardCommand(ignored, Z("goforward"));
+    EXPECT_TRUE(WaitUntil([&] { return Call("where") == "?pushed"; })) << "the hub's goforward did not move the page";
+    EXPECT_FALSE(ConsoleHas("the page's history")) << "a move that was asked for was refused";
+    // The page writes itself anew (which takes every listener off its window) with the ad in it again.
+    ASSERT_EQ(Call("rewrite"), "rewritten");
+    ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "2"; })) << "the rewritten page's ad never loaded";
+    ASSERT_EQ(Call("push", {"?again"}), "?again");
+    const std::string triedBefore = Call("triedCount");
+    EXPECT_EQ(Call("fire", {"back"}), "fired");
+    EXPECT_TRUE(WaitUntil([&] { return Call("triedCount") != triedBefore; })) << "the ad in the rewritten page never tried";
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("the page's history"); }, 10000))
+        << "the ad's walk of the rewritten page was not refused; the page is at " << Call("where");
+    EXPECT_TRUE(WaitUntil([&] { return Call("where") == "?again"; }, 10000)) << "the ad moved the rewritten page to "
+                                                                             << Call("where");
+}
+
 // A refused address opens in the system's browser only for a navigation of the page that the user
 // started in the page itself. Five frames on no list, the page's script, and a link that the user clicks
 // in an ad frame are each cancelled with a console line; the ad, when the user's next click on the page

@@ -102,6 +102,12 @@ struct View {
     // The hub's ask is not replaced by the page's.
     std::string historyTarget;
     bool historyFromHub = false;
+    // The history entry the page was last seen at: a move inside the page's document that nobody asked
+    // for goes back to it.
+    WebKitBackForwardListItem* settled = nullptr;
+    // The entry a move was last taken back from (only compared): the page tells of a move inside its
+    // document and its address changes, and the move is taken back once.
+    WebKitBackForwardListItem* takenBack = nullptr;
     // The board whose web process this one joins once that board's first load is asked, and the jump
     // this one was sent meanwhile.
     uint32_t relateTo = 0;
@@ -315,6 +321,40 @@ bool RefusedHistory(View* v, WebKitNavigationAction* action, const std::string& 
     return true;
 }
 
+void SettleAt(View* v, WebKitBackForwardListItem* item) {
+    if (item) g_object_ref(item);
+    if (v->settled) g_object_unref(v->settled);
+    v->settled = item;
+    v->takenBack = nullptr;
+}
+
+// The page's document moved to another of its entries (its popstate, or its address changed with no
+// load): no navigation of the web engine's showed it. The same rule holds: a move that was not asked for
+// is taken back, and the console says so.
+void OnMovedInside(View* v) {
+    WebKitBackForwardListItem* at = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(v->web));
+    if (!at || !v->settled || at == v->settled) {
+        v->takenBack = nullptr;
+        return;
+    }
+    if (at == v->takenBack) return;
+    const char* uri = webkit_back_forward_list_item_get_uri(at);
+    if (!v->historyTarget.empty() && uri && v->historyTarget == uri) {
+        ForgetHistoryAsk(v);
+        SettleAt(v, at);
+        return;
+    }
+    Notify(v, std::string("consoleMessage warning a move through the page's history that the hub did not order was refused: ") +
+                  (uri ? uri : ""));
+    v->takenBack = at;
+    webkit_web_view_go_to_back_forward_list_item(v->web, v->settled);
+}
+
+// A document written anew has lost the listener that tells of its moves; its address still shows them.
+void OnUriChanged(WebKitWebView* web, GParamSpec*, gpointer data) {
+    if (!webkit_web_view_is_loading(web)) OnMovedInside(static_cast<View*>(data));
+}
+
 // The hub decides where a navigation goes: until its answer the navigation waits.
 void Hold(View* v, const Held& h) {
     const uint32_t serial = E.nextSerial++;
@@ -395,6 +435,7 @@ void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_STARTED) v->committedLoad = false;
     if (event == WEBKIT_LOAD_COMMITTED) {
         ForgetHistoryAsk(v);
+        SettleAt(v, webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(web)));
         v->committed = uri ? uri : "";
         v->committedLoad = true;
         v->foreignInput = false;
@@ -498,6 +539,10 @@ gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data
         if (!v->historyFromHub) v->historyTarget = own && steps ? HistoryEntry(v, steps) : std::string();
         return TRUE;
     }
+    if (name && std::strcmp(name, "moved") == 0) {
+        OnMovedInside(v);
+        return TRUE;
+    }
     if (name && std::strcmp(name, "gate") == 0 && body && g_variant_is_of_type(body, G_VARIANT_TYPE_STRING)) {
         OnGate(v, OneLine(g_variant_get_string(body, nullptr)));
         return TRUE;
@@ -508,8 +553,10 @@ gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data
     return TRUE;
 }
 
-void OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data) {
+void OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem* added, gpointer, gpointer data) {
     View* v = static_cast<View*>(data);
+    // A new entry is where the page now is.
+    if (added) SettleAt(v, added);
     const int back = webkit_web_view_can_go_back(v->web) ? 1 : 0;
     const int forward = webkit_web_view_can_go_forward(v->web) ? 1 : 0;
     if (back != v->canBack) Notify(v, std::string("canGoBack ") + (back ? "true" : "false"));
@@ -610,6 +657,7 @@ void DropSeed() {
 // given, else to the seed while there is one.
 void MakeWebView(View* v, WebKitWebView* related) {
     EnsureContent();
+    SettleAt(v, nullptr);
     v->seeded = !related && E.seed;
     if (v->seeded) related = E.seed;
     v->web = related ? NewWebView("related-view", related, E.content) : NewWebView("web-context", E.context, E.content);
@@ -619,6 +667,7 @@ void MakeWebView(View* v, WebKitWebView* related) {
     g_signal_connect(v->web, "decide-policy", G_CALLBACK(OnDecide), v);
     g_signal_connect(v->web, "create", G_CALLBACK(OnCreate), v);
     g_signal_connect(v->web, "load-changed", G_CALLBACK(OnLoadChanged), v);
+    g_signal_connect(v->web, "notify::uri", G_CALLBACK(OnUriChanged), v);
     g_signal_connect(v->web, "load-failed", G_CALLBACK(OnLoadFailed), v);
     g_signal_connect(v->web, "load-failed-with-tls-errors", G_CALLBACK(OnTlsError), v);
     g_signal_connect(v->web, "user-message-received", G_CALLBACK(OnUserMessage), v);
@@ -703,6 +752,7 @@ void DestroyView(View* v) {
     g_signal_handlers_disconnect_by_data(v->window, v);
     gtk_widget_destroy(v->window);
     if (v->pixels) munmap(v->pixels, v->bytes);
+    SettleAt(v, nullptr);
     E.views.erase(v->board);
     delete v;
 }

@@ -124,9 +124,11 @@ constexpr const char* kInputScript = R"((function (tell) {
 // Also installed before a document's own scripts: every move through the history that the document asks
 // for (back, forward, go) first tells the engine whether it is the page's own document during the user's
 // input, and how many steps. A document that calls the web engine's own functions past it tells nothing,
-// which the engine takes for a move nobody asked for.
-constexpr const char* kHistoryScript = R"((function (tell) {
+// which the engine takes for a move nobody asked for. The top document tells each move inside it (which
+// no navigation of the web engine's shows), before its own listeners hear of it.
+constexpr const char* kHistoryScript = R"((function (tell, moved) {
   var self = window, apply = Reflect.apply, activation = navigator.userActivation;
+  if (self === self.top) self.addEventListener('popstate', function () { moved(); }, true);
   var proto = self.History && self.History.prototype;
   if (!proto) return;
   var own = function () {
@@ -155,17 +157,23 @@ void History(gboolean own, gint32 steps, gpointer data) {
                                          nullptr, nullptr, nullptr);
 }
 
+void Moved(gpointer data) {
+    auto* page = static_cast<WebKitWebPage*>(data);
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new("moved", nullptr), nullptr, nullptr, nullptr);
+}
+
 void Input(gboolean foreign, gpointer data) {
     auto* page = static_cast<WebKitWebPage*>(data);
     webkit_web_page_send_message_to_view(page, webkit_user_message_new("input", g_variant_new_boolean(foreign)),
                                          nullptr, nullptr, nullptr);
 }
 
-// Calls the script's function with the one native function it is given.
-void Install(JSCContext* context, const char* script, JSCValue* native) {
+// Calls the script's function with the native functions it is given.
+void Install(JSCContext* context, const char* script, JSCValue* native, JSCValue* second = nullptr) {
     JSCValue* install = jsc_context_evaluate(context, script, -1);
     if (install && jsc_value_is_function(install)) {
-        JSCValue* done = jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
+        JSCValue* done = second ? jsc_value_function_call(install, JSC_TYPE_VALUE, native, JSC_TYPE_VALUE, second, G_TYPE_NONE)
+                                : jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
         if (done) g_object_unref(done);
     }
     if (install) g_object_unref(install);
@@ -184,7 +192,9 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     g_object_unref(input);
     JSCValue* history = jsc_value_new_function(context, nullptr, G_CALLBACK(History), page, nullptr, G_TYPE_NONE, 2,
                                                G_TYPE_BOOLEAN, G_TYPE_INT);
-    Install(context, kHistoryScript, history);
+    JSCValue* moved = jsc_value_new_function(context, nullptr, G_CALLBACK(Moved), page, nullptr, G_TYPE_NONE, 0);
+    Install(context, kHistoryScript, history, moved);
+    g_object_unref(moved);
     g_object_unref(history);
     g_object_unref(context);
 }
