@@ -76,7 +76,6 @@ namespace {
 
 std::atomic<bool> g_modalLoopsEnding{false};
 std::atomic<bool> g_closeAtOuterLoop{false};
-std::atomic<int> g_modalLoopDepth{0};
 
 int LoopUntilStopped(const int* stopFlag, MessageFilter filter, void* filterData, bool modal) {
     while (!(stopFlag && *stopFlag) && !(modal && g_modalLoopsEnding.load())) {
@@ -113,19 +112,10 @@ void CloseMainWindowAtOuterLoop(DWORD uiThread) {
     SetModalLoopsEnding(true, uiThread);
 }
 
-bool EndModalLoopsThenCloseMainWindow(DWORD uiThread) {
-    if (g_modalLoopDepth.load() == 0) return false;
-    CloseMainWindowAtOuterLoop(uiThread);
-    return true;
-}
-
 bool AreModalLoopsEnding() { return g_modalLoopsEnding.load(); }
 
 int RunModalMessageLoop(SPlatformApplication*, const int* stopFlag, intptr_t) {
-    ++g_modalLoopDepth;
-    const int ended = LoopUntilStopped(stopFlag, nullptr, nullptr, true);
-    --g_modalLoopDepth;
-    return ended;
+    return LoopUntilStopped(stopFlag, nullptr, nullptr, true);
 }
 
 int DrainPendingMessages(SPlatformApplication*) {

@@ -66,9 +66,6 @@ void SetModalLoopsEnding(bool ending, DWORD uiThread);
 // queue is told to stop (DrainPendingMessages answers 4), and once the outer loop runs again the main window
 // is sent WM_CLOSE there, its quit questions asked as usual. Safe from any thread; wakes the given thread.
 void CloseMainWindowAtOuterLoop(DWORD uiThread);
-// The same for a close of the main window that a modal loop stands in the way of; false, doing nothing,
-// while no modal loop runs.
-bool EndModalLoopsThenCloseMainWindow(DWORD uiThread);
 // True while modal loops are being ended for a close: work begun behind a notice need not start.
 bool AreModalLoopsEnding();
 // Handles what is queued now: 1 when the queue is empty, 2 after WM_QUIT (posted again for the outer loop),

@@ -150,13 +150,21 @@ void MoveFolder(const ZTString& from, const ZTString& to) {
         throw ZTFileException(1, __FILE__, __LINE__, "the folder could not be moved", from);
 }
 
-// The unpacked files on disk before the swap, so that a crash after it finds them whole.
-void SyncFiles(const ZTStringList& files) {
+// The unpacked files on disk before the swap, so that a crash after it finds them whole. The flush takes
+// seconds for a large library: it moves the progress on, so that its window shows and a stop (the hub
+// closing) is seen; false when stopped.
+bool SyncFiles(const ZTStringList& files, const std::shared_ptr<ZTProgress>& progress) {
+    ProgressSetRange(progress, int64_t(files.size()));
+    int64_t done = 0;
     for (const auto& path : files) {
+        ProgressSetPosition(progress, ++done);
+        ProgressUpdate(progress);
+        if (ProgressIsCancelled(progress) || ProgressIsStopRequested(progress)) return false;
         if (!path) continue;
         ZTFileHandle file(*path, ZTFileHandle::kOpenExisting, ZTFileHandle::kReadWrite, ZTFileHandle::kFlushOnClose);
         if (!file.Close()) throw ZTFileException(1, __FILE__, __LINE__, "an unpacked file could not be synced", *path);
     }
+    return true;
 }
 
 // One regular file to pack: its path and its name in the archive.
@@ -298,11 +306,17 @@ void RDInfoAreaController::RestoreMaterialBackup() {
             if (result == 0) ShowMaintenanceAlert(kRestoreFailed, kIconError);
             return;
         }
+        bool synced = false;
         try {
-            SyncFiles(*written);
+            synced = SyncFiles(*written, unpack);
         } catch (const ZTException&) {
             DiscardUnpacked(unpacked);
             throw;
+        }
+        // A stop asked during the unpacking or the flush keeps the library as it was.
+        if (!synced || ProgressIsCancelled(unpack) || ProgressIsStopRequested(unpack)) {
+            DiscardUnpacked(unpacked);
+            return;
         }
         ZTString live, packed = unpacked;
         GetMaterialFolderTagPath(live);

@@ -1,5 +1,5 @@
-// The program quilvane: the command line goes to the entry point; SIGTERM and SIGINT close the hub as
-// its close box does.
+// The program quilvane: the command line goes to the entry point; SIGTERM, SIGINT, SIGHUP (its terminal
+// closed) and SIGQUIT close the hub as its close box does, so that an operation cut short leaves nothing.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +25,8 @@ void WatchSignals() {
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGQUIT);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread([set] {
         for (;;) {

@@ -1,6 +1,7 @@
-// A signal while a long material operation runs on the hub's UI thread (a rebuild of the material
-// database, a backup of the materials, the restore of a backup): the hub ends within seconds, leaves undone
-// what the operation had not finished, and the next start on the same data root opens its window.
+// A signal or the title bar's close while a long material operation runs on the hub's UI thread (a rebuild
+// of the material database, a backup of the materials, the restore of a backup): the hub ends within
+// seconds, leaves undone what the operation had not finished, and the next start on the same data root
+// opens its window.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -80,13 +82,14 @@ void MakeLibrary(int packages) {
     }
 }
 
-// The folder, inside the material folder, of the deep library's file i.
-std::string DeepFolder(int i) {
+// The folder, inside the material folder, of the deep library's file i (of the shallow one's: its files
+// unpack within the restore's window delay, and their flush runs for seconds after).
+std::string DeepFolder(int i, int depth = kDeepFolders) {
     std::string folder;
-    for (int d = 0; d < kDeepFolders; ++d) folder += "d/";
+    for (int d = 0; d < depth; ++d) folder += "d/";
     return folder + "p" + std::to_string(i / kDeepFilesPerFolder);
 }
-std::string DeepName(int i) { return DeepFolder(i) + "/f" + std::to_string(i); }
+std::string DeepName(int i, int depth = kDeepFolders) { return DeepFolder(i, depth) + "/f" + std::to_string(i); }
 
 // Empty files made through their folder, so that making them costs the test little, however deep.
 void MakeDeepLibrary() {
@@ -107,15 +110,15 @@ void MakeDeepLibrary() {
     close(folder);
 }
 
-// A backup of the deep library, written by the archive code the hub's backup writes with.
-void WriteDeepBackup(const std::string& path) {
+// A backup of the deep (or shallow) library, written by the archive code the hub's backup writes with.
+void WriteDeepBackup(const std::string& path, int depth = kDeepFolders) {
     std::ofstream out(path, std::ios::binary);
     Q4T::TarArchive tar;
     tar.SetNamesUseSlashes(true);
     for (int i = 0; i < kDeepFiles; ++i) {
         std::istringstream empty;
         Q4T::TarArchive::SFile entry;
-        entry.name = DeepName(i);
+        entry.name = DeepName(i, depth);
         entry.nameIsUtf8 = true;
         ASSERT_TRUE(tar.AddFile(kArchiveUser, entry, empty, out)) << entry.name;
     }
@@ -161,11 +164,16 @@ protected:
         XSync(display_, False);
         return chooser;
     }
-    // The signal while the operation's window is up ends the hub in time.
-    void EndBySignal(HubProcess& hub) {
+    // The signal (0: the title bar's close of the main window) while the operation's window is up ends the
+    // hub in time.
+    void EndBySignal(HubProcess& hub, int signal = SIGTERM, unsigned long window = 0) {
         const auto signalled = std::chrono::steady_clock::now();
-        ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
-        EXPECT_EQ(hub.WaitExit(kEndLimitMs), 0) << "the signal did not end the hub: " << hub.DescribeWindows();
+        if (signal)
+            ASSERT_EQ(kill(hub.Pid(), signal), 0);
+        else
+            SendDelete(window);
+        EXPECT_EQ(hub.WaitExit(kEndLimitMs), 0)
+            << "the " << (signal ? strsignal(signal) : "close") << " did not end the hub: " << hub.DescribeWindows();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
         EXPECT_LT(took.count(), kEndLimitMs);
         EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
@@ -189,67 +197,98 @@ protected:
         seen.push_back(question);
         return WaitForNewWindow(window, seen);
     }
+    // The rebuild's window up, the hub is asked to end.
+    void EndTheRebuild(int signal) {
+        if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+        MakeLibrary(kPackages);
+        HubProcess hub({}, HubEnvironment());
+        const unsigned long window = WaitForMainWindow(hub);
+        ASSERT_NE(window, 0u) << hub.Stderr();
+        ASSERT_NE(ConfirmThenProgress(window, ChooseToolEntry(window, kRebuildEntry)), 0u)
+            << "the rebuild's window did not show: " << hub.DescribeWindows() << hub.Stderr();
+        EndBySignal(hub, signal, window);
+        NextStartOpensItsWindow();
+    }
+    // The backup stopped midway leaves neither the backup nor its side file in the chosen folder.
+    void EndTheBackup(int signal) {
+        if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+        MakeDeepLibrary();
+        HubProcess hub({}, HubEnvironment());
+        const unsigned long window = WaitForMainWindow(hub);
+        ASSERT_NE(window, 0u) << hub.Stderr();
+        const auto documents = Contents(Documents(), false);
+        std::vector<unsigned long> seen = ChooseToolEntry(window, kBackUpEntry);
+        const unsigned long chooser = WaitForChooser(window, seen);
+        ASSERT_NE(chooser, 0u) << "the backup's save chooser did not show: " << hub.DescribeWindows();
+        // The suggested name in the documents folder.
+        Key(XK_Return);
+        seen.push_back(chooser);
+        ASSERT_NE(WaitForNewWindow(window, seen), 0u)
+            << "the backup's window did not show: " << hub.DescribeWindows() << hub.Stderr();
+        EndBySignal(hub, signal, window);
+        EXPECT_EQ(Contents(Documents(), false), documents)
+            << "a backup or its side file was left (a backup that ended before its window showed is written "
+               "whole: the library is too small for this machine)";
+        NextStartOpensItsWindow();
+    }
+    // The restore stopped while it unpacks (while it flushes the unpacked files, for the shallow backup)
+    // leaves the library as it was and no unpacked folder beside it.
+    void EndTheRestore(int signal, bool inTheFlush) {
+        if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+        MakeLibrary(1);
+        const std::string backup = Documents() + "/MaterialBackup.zip";
+        const int depth = inTheFlush ? 0 : kDeepFolders;
+        WriteDeepBackup(backup, depth);
+        HubProcess hub({}, HubEnvironment());
+        const unsigned long window = WaitForMainWindow(hub);
+        ASSERT_NE(window, 0u) << hub.Stderr();
+        // The library and its neighbours as the started hub keeps them.
+        const auto library = Contents(MaterialFolder(), true), beside = Contents(HubDocuments(), false);
+        std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
+        const unsigned long chooser = WaitForChooser(window, seen);
+        ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show: " << hub.DescribeWindows();
+        // The path's first "/" opens the chooser's location entry.
+        testkit::TypeText(display_, backup);
+        Key(XK_Return);
+        seen.push_back(chooser);
+        if (inTheFlush) {
+            const unsigned long question = WaitForNewWindow(window, seen);
+            ASSERT_NE(question, 0u) << "the restore's question did not show: " << hub.DescribeWindows();
+            Key(XK_Return);
+            // The archive's last file unpacked: the flush runs.
+            const std::string last = MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, depth);
+            ASSERT_TRUE(WaitUntil([&] { return fs::exists(last); }, 60000))
+                << "the restore did not unpack: " << hub.DescribeWindows() << hub.Stderr();
+        } else {
+            ASSERT_NE(ConfirmThenProgress(window, seen), 0u)
+                << "the restore's window did not show: " << hub.DescribeWindows() << hub.Stderr();
+        }
+        EndBySignal(hub, signal, window);
+        EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
+        EXPECT_EQ(Contents(HubDocuments(), false), beside)
+            << "the unpacked folder or the former library was left beside it";
+        NextStartOpensItsWindow();
+    }
 };
 
-TEST_F(HubOperationSignal, ASignalDuringTheRebuildEndsTheHub) {
-    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-    MakeLibrary(kPackages);
-    HubProcess hub({}, HubEnvironment());
-    const unsigned long window = WaitForMainWindow(hub);
-    ASSERT_NE(window, 0u) << hub.Stderr();
-    ASSERT_NE(ConfirmThenProgress(window, ChooseToolEntry(window, kRebuildEntry)), 0u)
-        << "the rebuild's window did not show: " << hub.DescribeWindows() << hub.Stderr();
-    EndBySignal(hub);
-    NextStartOpensItsWindow();
-}
+TEST_F(HubOperationSignal, ASignalDuringTheRebuildEndsTheHub) { EndTheRebuild(SIGTERM); }
+TEST_F(HubOperationSignal, TheCloseButtonDuringTheRebuildEndsTheHub) { EndTheRebuild(0); }
 
-// The backup stopped midway leaves neither the backup nor its side file in the chosen folder.
-TEST_F(HubOperationSignal, ASignalDuringTheBackupEndsTheHubWithoutABackup) {
-    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-    MakeDeepLibrary();
-    HubProcess hub({}, HubEnvironment());
-    const unsigned long window = WaitForMainWindow(hub);
-    ASSERT_NE(window, 0u) << hub.Stderr();
-    const auto documents = Contents(Documents(), false);
-    std::vector<unsigned long> seen = ChooseToolEntry(window, kBackUpEntry);
-    const unsigned long chooser = WaitForChooser(window, seen);
-    ASSERT_NE(chooser, 0u) << "the backup's save chooser did not show: " << hub.DescribeWindows();
-    // The suggested name in the documents folder.
-    Key(XK_Return);
-    seen.push_back(chooser);
-    ASSERT_NE(WaitForNewWindow(window, seen), 0u)
-        << "the backup's window did not show: " << hub.DescribeWindows() << hub.Stderr();
-    EndBySignal(hub);
-    EXPECT_EQ(Contents(Documents(), false), documents)
-        << "a backup or its side file was left (a backup that ended before its window showed is written whole: "
-           "the library is too small for this machine)";
-    NextStartOpensItsWindow();
-}
+TEST_F(HubOperationSignal, ASignalDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(SIGTERM); }
+TEST_F(HubOperationSignal, AClosedTerminalDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(SIGHUP); }
+TEST_F(HubOperationSignal, TheCloseButtonDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(0); }
 
-// The restore stopped while it unpacks leaves the library as it was and no unpacked folder beside it.
 TEST_F(HubOperationSignal, ASignalWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
-    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-    MakeLibrary(1);
-    const std::string backup = Documents() + "/MaterialBackup.zip";
-    WriteDeepBackup(backup);
-    HubProcess hub({}, HubEnvironment());
-    const unsigned long window = WaitForMainWindow(hub);
-    ASSERT_NE(window, 0u) << hub.Stderr();
-    // The library and its neighbours as the started hub keeps them.
-    const auto library = Contents(MaterialFolder(), true), beside = Contents(HubDocuments(), false);
-    std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
-    const unsigned long chooser = WaitForChooser(window, seen);
-    ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show: " << hub.DescribeWindows();
-    // The path's first "/" opens the chooser's location entry.
-    testkit::TypeText(display_, backup);
-    Key(XK_Return);
-    seen.push_back(chooser);
-    ASSERT_NE(ConfirmThenProgress(window, seen), 0u)
-        << "the restore's window did not show: " << hub.DescribeWindows() << hub.Stderr();
-    EndBySignal(hub);
-    EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
-    EXPECT_EQ(Contents(HubDocuments(), false), beside) << "the unpacked folder or the former library was left beside it";
-    NextStartOpensItsWindow();
+    EndTheRestore(SIGTERM, false);
+}
+TEST_F(HubOperationSignal, AClosedTerminalWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
+    EndTheRestore(SIGHUP, false);
+}
+TEST_F(HubOperationSignal, TheCloseButtonWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
+    EndTheRestore(0, false);
+}
+TEST_F(HubOperationSignal, ASignalWhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) {
+    EndTheRestore(SIGTERM, true);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST(HubProcess, StartsHeadlessShowsItsMainWindowAndQuitsOnClose) {
 }
 
 TEST(HubProcess, QuitsOnSignalsAsOnTheCloseBox) {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         HubProcess hub({}, {"DISPLAY="});
         ASSERT_NE(hub.WaitForWindow(), nullptr) << hub.Stderr() << hub.DescribeWindows();
         ASSERT_EQ(kill(hub.Pid(), signal), 0);

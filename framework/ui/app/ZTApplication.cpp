@@ -285,8 +285,9 @@ void ZTApplication::OnQuit(SPlatformNotification* n) {
             answer = code == 2 ? 1 : n->Word(1);
             if (SendEvent(event)) answer = ZTApplicationQuitEventParameter(event).GetPermission();
         } else if (code == 2 && Legacy::GetMainWindowHandle()) {
-            // Refused now, not lost: the modal loops end and the close is asked again after them.
-            Legacy::EndModalLoopsThenCloseMainWindow(GetCurrentThreadId());
+            // Refused now, not lost: the modal loops end, an operation pumping its progress is told to stop,
+            // and the close is asked again at the outer loop.
+            Legacy::CloseMainWindowAtOuterLoop(GetCurrentThreadId());
         }
         n->SetWord(1, answer);
         if (code == 2 && answer) {

@@ -206,8 +206,9 @@ int ZTWindow::OnSystemCommand(SPlatformNotification* n) {
         const bool blocked = IsBlockedByModalDialog() || HasOpenMenu();
         if (GetKind() == kWindowKindMain) {
             refuse = code == 4 || (code == 1 && blocked);
-            // The desktop's close is refused now, not lost: it follows once the modal loops ended.
-            if (code == 4) Legacy::EndModalLoopsThenCloseMainWindow(GetCurrentThreadId());
+            // The desktop's close is refused now, not lost: it follows once the modal loops ended and an
+            // operation pumping its progress stopped.
+            if (code == 4) Legacy::CloseMainWindowAtOuterLoop(GetCurrentThreadId());
         } else {
             refuse = code == 1 || code == 4 || (code == 2 && blocked) ||
                      ((code == 3 || code == 5 || code == 6) && IsMinimized());
