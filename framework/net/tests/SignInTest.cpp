@@ -14,6 +14,7 @@
 #include "framework/net/tests/NetTestKit.h"
 #include "framework/net/tests/ServiceTest.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/ServiceReplies.h"
 #include "win32compat/kernel/Clock.h"
 
 using namespace Zantor;
@@ -396,4 +397,28 @@ TEST_F(SignIn, SignOutForgetsTheCredentialsAndARefusedSignInKeepsNoToken) {
     EXPECT_EQ(LoginWithPassword(token, Z("hana"), Z("pw")), 2);
     EXPECT_EQ(U(token), "");
     EXPECT_EQ(Stored(GetAuthToken), "") << "the refused sign-in's token stayed usable";
+}
+
+// No hostile answer to a sign-in or a renewal signs the user in, and a failed sign-in keeps the token held
+// before.
+TEST_F(SignIn, NoHostileReplySignsInAndAFailedSignInKeepsTheTokenHeldBefore) {
+    for (const auto& reply : testkit::HostileServiceReplies()) {
+        SCOPED_TRACE(reply.name);
+        ResetSignInState();
+        SetUILocale(Z("ja"));
+        server_->SetRoutes("{\"/login\": {\"responses\": [" + reply.response + "]}, \"/token\": {\"responses\": [" +
+                           reply.response + "]}}");
+        SetAuthToken(Z("earlier"));
+        ZTString token;
+        EXPECT_NE(LoginWithPassword(token, Z("hana"), Z("pw")), 1);
+        EXPECT_EQ(U(token), "");
+        EXPECT_EQ(Stored(GetAuthToken), "earlier");
+        EXPECT_EQ(Stored(GetUserId), "");
+        SetOffline(0);
+        ZTString renewed(Z("earlier"));
+        EXPECT_EQ(RefreshAuthToken(renewed), 0);
+        const std::string stored = Stored(GetAuthToken);
+        EXPECT_TRUE(stored == "earlier" || stored.empty()) << stored;
+        EXPECT_EQ(Stored(GetUserId), "");
+    }
 }

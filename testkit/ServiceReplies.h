@@ -1,0 +1,40 @@
+#pragma once
+// The hostile answers a web service or a storage host can give one request, as responses of the loopback
+// server's routes (and of the fake web service's scripted faults). None of them is the step done: a client
+// that takes one for success has lost or wrongly stamped the user's data. The answers that last longer than
+// a request's time-out are left to the tests of the time-outs themselves.
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+struct SServiceReply {
+    const char* name;
+    // One response object of a route, as JSON text.
+    std::string response;
+};
+
+inline const std::vector<SServiceReply>& HostileServiceReplies() {
+    static const std::vector<SServiceReply> replies = {
+        {"server error", R"({"status": 500})"},
+        {"unauthorised", R"({"status": 401})"},
+        {"forbidden", R"({"status": 403})"},
+        {"not found", R"({"status": 404})"},
+        {"cut", R"({"drop": true})"},
+        {"empty 200", R"({"status": 200})"},
+        {"foreign document", R"({"xml": "<x/>"})"},
+        {"error 2003 in a 200",
+         R"({"xml": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"2003\"><message>changed meanwhile</message></response>"})"},
+        {"error 9000 in a 200",
+         R"({"xml": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"9000\"><message>maintenance</message></response>"})"},
+        {"wrong length", R"({"xml": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\"/>", "length": 4000})"},
+        // Sign-in and renewal replies that name a user but carry no token.
+        {"token missing", R"({"json": "{\"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token empty", R"({"json": "{\"auth_token\": \"\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token a number", R"({"json": "{\"auth_token\": 7, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token null", R"({"json": "{\"auth_token\": null, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+    };
+    return replies;
+}
+
+} // namespace testkit
