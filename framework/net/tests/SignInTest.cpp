@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "framework/foundation/ZTDataStream.h"
@@ -421,4 +423,37 @@ TEST_F(SignIn, NoHostileReplySignsInAndAFailedSignInKeepsTheTokenHeldBefore) {
         EXPECT_TRUE(stored == "earlier" || stored.empty()) << stored;
         EXPECT_EQ(Stored(GetUserId), "");
     }
+}
+
+// A server that trickles its reply (1 KiB every 4 s of 5 KiB) holds none of the six-second requests past
+// its time-out; they run side by side, so the whole test waits about one time-out.
+TEST_F(SignIn, ATricklingServerHoldsNoSixSecondRequestPastItsTimeOut) {
+    const std::string trickle = R"({"responses": [{"body_size": 5120, "slow_body_ms": 4000}]})";
+    std::string routes = "{";
+    for (const char* path : {"/login", "/token", "/signout", "/notice/ja", "/notify", "/config/jpn.xml", "/api/storage",
+                             "/address.xml"})
+        routes += std::string(routes.size() > 1 ? ", " : "") + "\"" + path + "\": " + trickle;
+    server_->SetRoutes(routes + "}");
+    const ZTString address = ZUrl("/address.xml");
+    const std::pair<const char*, std::function<void()>> requests[] = {
+        {"sign-in", [] { ZTString t; LoginWithPassword(t, Z("hana"), Z("pw")); }},
+        {"renewal", [] { ZTString t(Z("tok")); RefreshAuthToken(t); }},
+        {"sign-out", [] { SignOut(Z("tok")); }},
+        {"sign-out notice", [] { SendSignOutNotice(); }},
+        {"notifications", [] { int32_t a = 0, b = 0; FetchNotificationState(a, b, Z("tok")); }},
+        {"configuration", [] { FetchServerConfiguration(); }},
+        {"storage", [] { ZTString a, b; FetchStorageUsage(a, b, Z("tok")); }},
+        {"address document", [&] { ZTString out; FetchURLFromXML(out, address, "base", 0); }},
+    };
+    std::vector<std::thread> threads;
+    std::vector<double> seconds(std::size(requests));
+    for (size_t i = 0; i < std::size(requests); ++i)
+        threads.emplace_back([&, i] {
+            const auto start = std::chrono::steady_clock::now();
+            requests[i].second();
+            seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        });
+    // Bounded: the server ends each reply after 20 s.
+    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < std::size(requests); ++i) EXPECT_LT(seconds[i], 9.0) << requests[i].first;
 }
