@@ -360,8 +360,8 @@ TEST_F(ContentUploads, ParsedFileRepliesKeepToTheReplyLimitAndItemsAreReadByThei
               2);
     EXPECT_EQ(U(message), "bad");
     const long growth = PeakKiB() - before;
-#if defined(__SANITIZE_ADDRESS__)
-    (void)growth; // the address sanitizer parks freed blocks, so resident memory says nothing here
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)growth; // the sanitizers park freed blocks or shadow them, so resident memory says nothing here
 #else
     EXPECT_LT(growth, 32 * 1024) << "peak memory grew by " << growth << " KiB for a 4 MiB item";
 #endif
