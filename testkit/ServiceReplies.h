@@ -28,6 +28,11 @@ inline const std::vector<SServiceReply>& HostileServiceReplies() {
         {"error 9000 in a 200",
          R"({"xml": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"9000\"><message>maintenance</message></response>"})"},
         {"wrong length", R"({"xml": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\"/>", "length": 4000})"},
+        // Sign-in and renewal replies that name a user but carry no token.
+        {"token missing", R"({"json": "{\"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token empty", R"({"json": "{\"auth_token\": \"\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token a number", R"({"json": "{\"auth_token\": 7, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token null", R"({"json": "{\"auth_token\": null, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
     };
     return replies;
 }

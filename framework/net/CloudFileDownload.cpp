@@ -1,8 +1,5 @@
 #include "framework/net/CloudFileDownload.h"
 
-#include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-
 #include <mutex>
 
 #include "framework/foundation/ZTFilePath.h"
@@ -30,25 +27,6 @@ SWebHost& WebHost() {
     static SWebHost value;
     return value;
 }
-
-// Keeps the root's "ns"; the rest of the document is only read for being well-formed.
-class RootNamespaceReader : public xercesc::DefaultHandler {
-public:
-    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const,
-                      const xercesc::Attributes& attributes) override {
-        if (m_seenRoot) return;
-        m_seenRoot = true;
-        static const char16_t kNs[] = u"ns";
-        if (const XMLCh* value = attributes.getValue(reinterpret_cast<const XMLCh*>(kNs))) {
-            m_hasNs = true;
-            const std::u16string_view text(reinterpret_cast<const char16_t*>(value));
-            m_ns.Assign(text.data(), int32_t(std::min<size_t>(text.size(), kReplyTextLimit)));
-        }
-    }
-    bool m_seenRoot = false;
-    bool m_hasNs = false;
-    ZTString m_ns;
-};
 
 int32_t Download(ZTString& message, const ZTString& url, const ZTHTTPHeaderList* headers, const ZTString& targetPath,
                  bool emptyIsFailure, uint64_t userValue, const ZTHTTPProgressFunction& progress,
@@ -92,18 +70,13 @@ void SetServiceWebHost(const ZTString& host) {
 
 bool IsAcceptedDownload(const ZTString& path) {
     if (!IsXMLFile(path)) return true;
-    RootNamespaceReader reader;
-    try {
-        ZTXmlParser parser;
-        parser.ParseFileWithHandler(path, reader);
-    } catch (...) {
-        return false;
-    }
-    if (!reader.m_seenRoot) return false;
-    if (!reader.m_hasNs) return true;
+    // The rest of the document is only read for being well-formed.
+    SXMLRootOfFile root;
+    if (!ReadRootOfXMLFile(root, path, "ns", nullptr)) return false;
+    if (!root.hasAttribute) return true;
     ZTString host;
     GetServiceWebHost(host);
-    return !ZTString::IsEqual(reader.m_ns, host);
+    return !ZTString::IsEqual(root.attribute, host);
 }
 
 int32_t DownloadCloudFile(ZTString& message, const ZTString& targetPath, const ZTString& token,

@@ -1,7 +1,11 @@
 #include "framework/net/CloudRequestSupport.h"
 
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "framework/foundation/ZTFilePath.h"
@@ -64,12 +68,76 @@ bool SXMLReply::Read(const ZTData& bytes) {
 
 bool SXMLReply::ReadFile(const ZTString& path) {
     try {
+        // The document would cost many times its size.
+        if (!PathExists(path) || int64_t(GetFileSizeOfPath(path)) > GetReplyLimit()) {
+            document.reset();
+            return TakeRoot(*this);
+        }
         ZTXmlParser parser;
         document.reset(parser.ParseFile(path));
     } catch (...) {
         document.reset();
     }
     return TakeRoot(*this);
+}
+
+namespace {
+
+class RootOfFileReader : public xercesc::DefaultHandler {
+public:
+    RootOfFileReader(SXMLRootOfFile& out, const char* attribute, const char* textTag)
+        : m_out(out), m_attribute(Wide(attribute)), m_tag(textTag ? Wide(textTag) : std::u16string()),
+          m_wantText(textTag != nullptr) {}
+    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
+                      const xercesc::Attributes& attributes) override {
+        if (!seenRoot) {
+            seenRoot = true;
+            if (const XMLCh* value = attributes.getValue(reinterpret_cast<const XMLCh*>(m_attribute.c_str()))) {
+                m_out.hasAttribute = true;
+                Keep(m_out.attribute, std::u16string_view(reinterpret_cast<const char16_t*>(value)));
+            }
+        }
+        if (m_depth > 0) {
+            // Like the document reader: the element's first text child, not its children's text.
+            if (m_depth == 1 && !IsEmpty(m_out.text)) m_textDone = true;
+            ++m_depth;
+        } else if (m_wantText && std::u16string_view(reinterpret_cast<const char16_t*>(qname)) == m_tag) {
+            m_wantText = false;
+            m_depth = 1;
+        }
+    }
+    void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+        if (m_depth > 0) --m_depth;
+    }
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+        if (m_depth == 1 && !m_textDone) Keep(m_out.text, std::u16string_view(reinterpret_cast<const char16_t*>(chars), length));
+    }
+    bool seenRoot = false;
+
+private:
+    static void Keep(ZTString& to, std::u16string_view more) {
+        const size_t room = size_t(kReplyTextLimit) - std::min<size_t>(size_t(to.GetLength()), kReplyTextLimit);
+        to.Append(more.data(), int32_t(std::min(room, more.size())));
+    }
+    static std::u16string Wide(const char* text) { return std::u16string(text, text + std::strlen(text)); }
+    SXMLRootOfFile& m_out;
+    std::u16string m_attribute, m_tag;
+    bool m_wantText, m_textDone = false;
+    int32_t m_depth = 0;
+};
+
+} // namespace
+
+bool ReadRootOfXMLFile(SXMLRootOfFile& out, const ZTString& path, const char* attribute, const char* textTag) {
+    out = SXMLRootOfFile();
+    RootOfFileReader reader(out, attribute, textTag);
+    try {
+        ZTXmlParser parser;
+        parser.ParseFileWithHandler(path, reader);
+    } catch (...) {
+        return false;
+    }
+    return reader.seenRoot;
 }
 
 void SXMLReply::Text(ZTString& out, const char* tag) const { GetXMLElementTextByTag(out, document.get(), tag); }

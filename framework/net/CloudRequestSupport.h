@@ -47,7 +47,8 @@ struct SXMLReply {
     const xercesc::DOMElement* root = nullptr;
     ZTString errorNumber;
 
-    // False when the bytes or the file are no document with a root.
+    // False when the bytes or the file are no document with a root. A file longer than the reply limit
+    // (ZTReplyLimitScope) is refused unread, as an in-memory reply over it is.
     bool Read(const ZTData& bytes);
     bool ReadFile(const ZTString& path);
     bool Succeeded() const { return errorNumber.GetView() == u"0"; }
@@ -71,6 +72,16 @@ int32_t ReadReplyWithMessage(ZTString& message, const ZTData& bytes, Reader onSu
         return 0;
     }
 }
+
+// What a reply file read as a stream keeps: the root's attribute and the text of the first element with a
+// tag (both cut at kReplyTextLimit units); memory stays flat whatever the file's size.
+struct SXMLRootOfFile {
+    bool hasAttribute = false;
+    ZTString attribute;
+    ZTString text;
+};
+// False when the file is no well-formed document with a root. textTag may be null.
+bool ReadRootOfXMLFile(SXMLRootOfFile& out, const ZTString& path, const char* attribute, const char* textTag);
 
 // Path of the named file inside special folder 5 (temporary files).
 void TemporaryFolderFile(ZTString& out, const char* name);

@@ -38,6 +38,7 @@ int32_t UploadForm(uint32_t addressId, const char* replyName, int32_t timeoutSec
     GetLocalizedServiceURL(url, int32_t(addressId));
     const ZTHTTPHeaderList headers = TokenHeader(token);
     int32_t code = 0;
+    const ZTParsedFileReplyScope parsed;
     if (!SendHTTPFormToFile(url, ZTNetworkHTTPRequest::kPost, fieldNames, fieldValues, fileParts, &headers,
                             timeoutSeconds, replyFile.GetPath(), code, userValue, progress))
         return 0;
@@ -49,6 +50,7 @@ int32_t FetchToFile(uint32_t addressId, const SFormFields& body, const ZTHTTPHea
     ZTString url;
     GetLocalizedServiceURL(url, int32_t(addressId));
     int32_t code = 0;
+    const ZTParsedFileReplyScope parsed;
     return SendHTTPFormToFile(url, ZTNetworkHTTPRequest::kPost, body.names, body.values, {}, headers, kFetchTimeout,
                               replyPath, code, 0, ContinueProgress())
                ? 1
@@ -106,11 +108,11 @@ int32_t ReadContentItemReply(ZTString& message, const ZTString& replyPath) {
     try {
         if (!IsNonEmptyFile(replyPath)) return 0;
         if (!IsXMLFile(replyPath)) return 1;
-        SXMLReply reply;
-        if (!reply.ReadFile(replyPath)) return 0;
-        static const char16_t kErrno[] = u"errno";
-        if (!reply.root->hasAttribute(reinterpret_cast<const XMLCh*>(kErrno)) || reply.Succeeded()) return 1;
-        reply.Text(message, "error");
+        // The user's own item, of any size: only its root and first "error" are read.
+        SXMLRootOfFile root;
+        if (!ReadRootOfXMLFile(root, replyPath, "errno", "error")) return 0;
+        if (!root.hasAttribute || root.attribute.GetView() == u"0") return 1;
+        message = root.text;
         return IsEmpty(message) ? 0 : 2;
     } catch (...) {
         return 0;

@@ -24,6 +24,7 @@ std::vector<int32_t>& AcceptedStatuses() {
 
 thread_local bool t_secretBody = false;
 thread_local int64_t t_replyLimit = kListingReplyLimit;
+thread_local bool t_parsedFileReply = false;
 thread_local int32_t t_exchangeDeadline = 0;
 thread_local const ZTHTTPProgressFunction* t_transferCallback = nullptr;
 
@@ -43,9 +44,14 @@ struct SBody {
     const ZTStringList* filePaths = nullptr;
 };
 
+bool HasFileParts(const SBody& body) {
+    return body.map ? !body.map->empty() : body.fileNames && !body.fileNames->empty();
+}
+
+// capped: the reply stops at the thread's reply limit.
 bool SendToStream(const ZTString& url, int32_t method, const SBody& body, const ZTHTTPHeaderList& headers,
                   int32_t timeoutSeconds, std::shared_ptr<ZTStream> stream, int32_t& resultCode, uint64_t user,
-                  const ZTHTTPProgressFunction& given) {
+                  const ZTHTTPProgressFunction& given, bool capped) {
     const ZTHTTPProgressFunction* scoped = t_transferCallback;
     ZTHTTPProgressFunction both;
     if (scoped && *scoped)
@@ -57,7 +63,11 @@ bool SendToStream(const ZTString& url, int32_t method, const SBody& body, const 
     ZTNetworkHTTPRequest request(url);
     request.SetMethod(method);
     request.SetBodyCarriesSecret(t_secretBody);
-    request.SetExchangeDeadline(t_exchangeDeadline);
+    // Sending no file and receiving a capped reply, a request has no reason to outlast its time-out: a
+    // server trickling bytes would otherwise hold the caller without end.
+    int32_t deadline = t_exchangeDeadline;
+    if (deadline == 0 && capped && !HasFileParts(body) && timeoutSeconds > 0) deadline = timeoutSeconds;
+    request.SetExchangeDeadline(deadline);
     request.Prepare();
     ZTString agent;
     if (GetUserAgent(agent)) request.AddHeader(ZTString("User-Agent"), agent);
@@ -69,17 +79,21 @@ bool SendToStream(const ZTString& url, int32_t method, const SBody& body, const 
     return ZTNetworkHTTPRequest::Send(request, std::move(stream), timeoutSeconds, resultCode, user, progress);
 }
 
+// The caller's progress, stopping a reply over the thread's limit.
+ZTHTTPProgressFunction Capped(const ZTHTTPProgressFunction& progress) {
+    const int64_t limit = t_replyLimit;
+    return [&progress, limit](int32_t phase, int64_t done, int64_t total, uint64_t value) -> int32_t {
+        if ((phase == kPhaseReplyLength && total > limit) || (phase == kPhaseReplyBytes && done > limit)) return 0;
+        return progress ? progress(phase, done, total, value) : 1;
+    };
+}
+
 bool SendToData(const ZTString& url, int32_t method, const SBody& body, const ZTHTTPHeaderList& headers,
                 int32_t timeoutSeconds, ZTData& reply, int32_t& resultCode, uint64_t user,
                 const ZTHTTPProgressFunction& progress) {
     auto stream = std::make_shared<ZTDataStream>();
-    const int64_t limit = t_replyLimit;
-    const ZTHTTPProgressFunction capped = [&progress, limit](int32_t phase, int64_t done, int64_t total,
-                                                             uint64_t value) -> int32_t {
-        if ((phase == kPhaseReplyLength && total > limit) || (phase == kPhaseReplyBytes && done > limit)) return 0;
-        return progress ? progress(phase, done, total, value) : 1;
-    };
-    const bool ok = SendToStream(url, method, body, headers, timeoutSeconds, stream, resultCode, user, capped);
+    const ZTHTTPProgressFunction capped = Capped(progress);
+    const bool ok = SendToStream(url, method, body, headers, timeoutSeconds, stream, resultCode, user, capped, true);
     if (ok) stream->SwapData(reply);
     return ok;
 }
@@ -94,7 +108,9 @@ bool SendToFile(const ZTString& url, int32_t method, const SBody& body, const ZT
         auto stream = std::make_shared<ZTFileStream>(target.GetWritePath(), ZTFileHandle::kOpenAlways,
                                                      ZTFileHandle::kWrite, 0);
         stream->SetSize(0);
-        ok = SendToStream(url, method, body, headers, timeoutSeconds, std::move(stream), resultCode, user, progress);
+        const ZTHTTPProgressFunction capped = t_parsedFileReply ? Capped(progress) : ZTHTTPProgressFunction();
+        ok = SendToStream(url, method, body, headers, timeoutSeconds, std::move(stream), resultCode, user,
+                          capped ? capped : progress, bool(capped));
     }
     // A reply the caller refuses (a service's error document in place of the file) goes with the side file.
     if (ok && accept && !accept(target.GetWritePath())) ok = false;
@@ -114,6 +130,9 @@ void Wait(int32_t milliseconds) { ZTThread::Sleep(ZTTimeSecond(int64_t(milliseco
 ZTSecretBodyScope::ZTSecretBodyScope() : m_outer(t_secretBody) { t_secretBody = true; }
 ZTReplyLimitScope::ZTReplyLimitScope(int64_t bytes) : m_outer(t_replyLimit) { t_replyLimit = bytes; }
 ZTReplyLimitScope::~ZTReplyLimitScope() { t_replyLimit = m_outer; }
+int64_t GetReplyLimit() { return t_replyLimit; }
+ZTParsedFileReplyScope::ZTParsedFileReplyScope() : m_outer(t_parsedFileReply) { t_parsedFileReply = true; }
+ZTParsedFileReplyScope::~ZTParsedFileReplyScope() { t_parsedFileReply = m_outer; }
 ZTSecretBodyScope::~ZTSecretBodyScope() { t_secretBody = m_outer; }
 ZTExchangeDeadlineScope::ZTExchangeDeadlineScope(int32_t seconds) : m_outer(t_exchangeDeadline) {
     t_exchangeDeadline = seconds;

@@ -32,7 +32,9 @@ private:
 };
 
 // While one lives, each send of the calling thread ends whole within the given seconds, however slowly a
-// reply comes (for requests a window waits on); the innermost scope counts.
+// reply comes (for requests a window waits on); the innermost scope counts. Outside any scope a send that
+// carries no file and receives a capped reply (into memory, or a file inside ZTParsedFileReplyScope) ends
+// whole within its own time-out.
 class ZTExchangeDeadlineScope {
 public:
     explicit ZTExchangeDeadlineScope(int32_t seconds);
@@ -64,7 +66,7 @@ private:
 // The most bytes an in-memory reply may carry, by what its request can need: a service's listing or
 // document, or a picture. The sends of the calling thread keep to the innermost scope's limit, else
 // to kListingReplyLimit; a reply over it fails at once (its announced length or the bytes received),
-// with nothing of it kept. Replies received into files are not capped here.
+// with nothing of it kept. Replies received into files are capped only inside a ZTParsedFileReplyScope.
 constexpr int64_t kListingReplyLimit = int64_t(32) << 20;
 constexpr int64_t kPictureReplyLimit = int64_t(8) << 20;
 
@@ -77,6 +79,22 @@ public:
 
 private:
     int64_t m_outer;
+};
+
+// The calling thread's reply limit.
+int64_t GetReplyLimit();
+
+// Replies the calling thread receives into a file inside this scope are to be parsed, not kept as files
+// of the user's: they stop at the reply limit as in-memory replies do, and fail.
+class ZTParsedFileReplyScope {
+public:
+    ZTParsedFileReplyScope();
+    ~ZTParsedFileReplyScope();
+    ZTParsedFileReplyScope(const ZTParsedFileReplyScope&) = delete;
+    ZTParsedFileReplyScope& operator=(const ZTParsedFileReplyScope&) = delete;
+
+private:
+    bool m_outer;
 };
 
 // A progress function that always continues.

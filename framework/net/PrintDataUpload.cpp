@@ -99,6 +99,7 @@ int32_t UploadPrintData(const ZTString& apiURL, const ZTString& ticket, const ZT
         ZTHTTPHeaderList headers;
         AddAuthTokenHeader(headers, token);
         int32_t code = 0;
+        const ZTParsedFileReplyScope parsed;
         if (!SendHTTPFormToFile(apiURL, ZTNetworkHTTPRequest::kPost, body.names, body.values, files, &headers,
                                 kPartTimeout, replyFile.GetPath(), code, userValue, progress))
             return 0;

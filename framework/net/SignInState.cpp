@@ -187,9 +187,10 @@ int32_t LoginWithPassword(ZTString& token, const ZTString& accountName, const ZT
         Locked([](SSignInState& s) { s.firstSignInDone = 1; });
     }
     DropToken(true);
-    // A refused reply may have carried a token (one without account information): it is not kept.
+    // A refused reply may have carried a token (one without account information): the one held before
+    // comes back.
     Locked([&](SSignInState& s) {
-        if (!ZTString::IsEqual(s.token, before)) s.token.Clear();
+        if (!ZTString::IsEqual(s.token, before)) s.token = before;
     });
     return 2;
 }
@@ -309,7 +310,8 @@ int32_t ParseLoginReply(const std::shared_ptr<ZTStream>& reply) {
         return 0;
     }
     ZTString token;
-    GetJSONString(object, token, ZTString("auth_token"));
+    // A reply without a usable token signs no one in, and the token held before stays.
+    if (!GetJSONString(object, token, ZTString("auth_token")) || IsEmpty(token)) return 0;
     int32_t expiresIn = 0;
     GetJSONInteger(object, expiresIn, ZTString("expires_in"));
     int64_t lifetime = int64_t(expiresIn) * 1000 - kTokenMarginMs;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -24,14 +25,25 @@ void AppendDelimiter(ZTData& out) {
     AppendASCII(out, "\r\n");
 }
 
-void AppendTextField(ZTData& out, const ZTString& name, const ZTString& value) {
+// Any delimiter holds the whole boundary, and the fixed text around outside bytes ("\r\n" on both sides)
+// cannot complete one: outside bytes without the boundary add no part.
+bool HoldsBoundary(const char* bytes, size_t size) {
+    return std::string_view(bytes, size).find(ZTNetworkHTTPRequest::kBoundary) != std::string_view::npos;
+}
+
+// False, writing nothing, for a value that carries the boundary.
+bool AppendTextField(ZTData& out, const ZTString& name, const ZTString& value) {
+    ZTData bytes;
+    StringToUTF8(bytes, value);
+    if (HoldsBoundary(reinterpret_cast<const char*>(bytes.GetBytes()), size_t(bytes.GetSize()))) return false;
     AppendDelimiter(out);
     ZTString escaped;
     EscapeMultipartName(escaped, name);
     AppendASCII(out, "Content-Disposition: form-data; name=\"");
     AppendUTF8(out, escaped);
     AppendASCII(out, "\"\r\n\r\n");
-    AppendUTF8(out, value);
+    out.Append(bytes);
+    return true;
 }
 
 bool IsExistingFile(const ZTString& path) { return PathExists(path) && !IsFolder(path); }
@@ -130,10 +142,11 @@ bool ZTNetworkHTTPRequest::BuildTextParts(ZTData& out) const {
             ZTString value;
             ZTStringList rest(parts.begin() + 1, parts.end());
             ZTString::Join(value, rest, ZTString("="));
-            AppendTextField(out, *parts[0], value);
+            if (!AppendTextField(out, *parts[0], value)) return false;
         }
     } else {
-        for (size_t i = 0; i < m_textNames.size(); ++i) AppendTextField(out, *m_textNames[i], *m_textValues[i]);
+        for (size_t i = 0; i < m_textNames.size(); ++i)
+            if (!AppendTextField(out, *m_textNames[i], *m_textValues[i])) return false;
     }
     return true;
 }
@@ -178,7 +191,11 @@ bool ZTNetworkHTTPRequest::PrepareMultipartBody(int64_t& length) {
     m_partPaths = std::make_shared<ZTStringList>();
     m_partSizes = std::make_shared<std::vector<int64_t>>();
     m_closing = std::make_shared<ZTData>();
-    BuildTextParts(*m_textSection);
+    m_bodyCarriesBoundary = false;
+    if (!BuildTextParts(*m_textSection)) {
+        m_bodyCarriesBoundary = true;
+        return false;
+    }
     std::vector<std::shared_ptr<ZTData>> headers;
     ZTStringList paths;
     BuildFilePartHeaders(headers, paths);
@@ -198,6 +215,17 @@ bool ZTNetworkHTTPRequest::PrepareMultipartBody(int64_t& length) {
     return true;
 }
 
+bool ZTNetworkHTTPRequest::CarriesBoundary(const uint8_t* bytes, int32_t size) {
+    const size_t keep = std::strlen(kBoundary) - 1, n = size_t(size);
+    const char* text = reinterpret_cast<const char*>(bytes);
+    // Across the edge: the kept tail and the head of these bytes.
+    m_scanTail.append(text, std::min(n, keep));
+    bool found = HoldsBoundary(m_scanTail.data(), m_scanTail.size()) || HoldsBoundary(text, n);
+    if (n >= keep) m_scanTail.assign(text + n - keep, keep);
+    else if (m_scanTail.size() > keep) m_scanTail.erase(0, m_scanTail.size() - keep);
+    return found;
+}
+
 bool ZTNetworkHTTPRequest::ReadBodyChunk(void* buffer, int64_t capacity, int64_t& filled) {
     filled = 0;
     if (m_method != kPost || m_readerState == kUnset) return false;
@@ -207,6 +235,7 @@ bool ZTNetworkHTTPRequest::ReadBodyChunk(void* buffer, int64_t capacity, int64_t
         m_offset = 0;
         m_partHeaderPending = 1;
         m_fileCheckPending = 1;
+        m_scanTail.clear();
     };
     if (m_readerState == kReady) {
         m_readerState = kText;
@@ -244,6 +273,10 @@ bool ZTNetworkHTTPRequest::ReadBodyChunk(void* buffer, int64_t capacity, int64_t
             const int64_t want = std::min<int64_t>({capacity - filled, size - m_offset, INT32_MAX});
             const int32_t got = file.Read(out + filled, int32_t(want));
             if (got <= 0) return false;
+            if (CarriesBoundary(out + filled, got)) {
+                m_bodyCarriesBoundary = true;
+                return false;
+            }
             filled += got;
             m_offset += got;
         }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/foundation/ZTAllocator.h"
@@ -77,8 +78,12 @@ public:
     bool BuildClosingBoundary(ZTData& out) const;
     bool PrepareMultipartBody(int64_t& length);
     // Fills up to capacity bytes; filled is 0 once the whole body has been read. False when a file part can no
-    // longer give the length announced for it (gone or shorter): the body would not match its length.
+    // longer give the length announced for it (gone or shorter): the body would not match its length; also false
+    // for a file part that carries the boundary.
     bool ReadBodyChunk(void* buffer, int64_t capacity, int64_t& filled);
+    // A text field or a file part held the boundary, which would have added parts of its own: the body is refused
+    // (PrepareMultipartBody or ReadBodyChunk answered false).
+    bool BodyCarriesBoundary() const noexcept { return m_bodyCarriesBoundary; }
 
     // Performs the request once, appending the reply's bytes to the stream. The result code is the HTTP
     // status, else an error number (see the transport notes in the implementation). Never throws.
@@ -91,6 +96,8 @@ public:
 
 private:
     enum ReaderState : int32_t { kUnset = 0, kReady = 1, kText = 2, kFiles = 3, kClosing = 4, kFinished = 5 };
+    // Scans the next bytes of the current file part for the boundary.
+    bool CarriesBoundary(const uint8_t* bytes, int32_t size);
 
     ZTString m_url;
     int32_t m_method = kGet;
@@ -111,6 +118,9 @@ private:
     int64_t m_partIndex = 0;
     int32_t m_partHeaderPending = 0;
     int32_t m_fileCheckPending = 0;
+    bool m_bodyCarriesBoundary = false;
+    // The last bytes of the current file part, so that a boundary across two chunks is found.
+    std::string m_scanTail;
     std::shared_ptr<ZTData> m_textSection;
     std::shared_ptr<std::vector<std::shared_ptr<ZTData>>> m_partHeaders;
     std::shared_ptr<ZTStringList> m_partPaths;

@@ -212,7 +212,7 @@ size_t OnRead(char* buffer, size_t size, size_t count, void* p) {
             if (t.chunkPos == t.chunkFill) {
                 int64_t filled = 0;
                 if (!t.request->ReadBodyChunk(t.chunk.data(), int64_t(t.chunk.size()), filled)) {
-                    t.stopCode = ERROR_READ_FAULT;
+                    t.stopCode = t.request->BodyCarriesBoundary() ? ERROR_INVALID_PARAMETER : ERROR_READ_FAULT;
                     return CURL_READFUNC_ABORT;
                 }
                 t.chunkPos = 0;
@@ -506,7 +506,8 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
     for (int hop = 0;; ++hop) {
         if (t.multipart) {
             if (!request.PrepareMultipartBody(t.bodyLength)) {
-                resultCode = ERROR_NOT_SUPPORTED;
+                // Outside text must not add parts of its own, as it must not add header lines.
+                resultCode = request.BodyCarriesBoundary() ? ERROR_INVALID_PARAMETER : ERROR_NOT_SUPPORTED;
                 return false;
             }
             t.chunk.resize(ZTNetworkHTTPRequest::kChunkSize);

@@ -157,6 +157,21 @@ void RestoreStoredSignIn() {
     SetUserId(userId);
 }
 
+void StoreSignInForNextStart() {
+    try {
+        if (auto store = OpenManagedPreferenceAt(PreferenceFolderId, ZTString("Config.sqlite"))) {
+            ZTString userId, token;
+            GetUserId(userId);
+            GetAuthToken(token);
+            if (!StoreSessionToken(token)) userId.Clear();
+            store->SetValue(ZTString("Login"), ZTString("QuilUserId"), ZTDBVariant(userId));
+            const ZTString version = ModuleText(7);
+            store->SetValue(ZTString("Login"), ZTString("Version"), ZTDBVariant(version));
+        }
+    } catch (...) {
+    }
+}
+
 // The platform takes the module GUID text in braces.
 ZTString ApplicationIdentity() {
     ZTString text("{");
@@ -189,18 +204,7 @@ RDApplication::~RDApplication() {
         ReleaseWebViewGlobals();
         DestroyAppRegistry();
         ClearAppPreferenceLocation();
-        try {
-            if (auto store = OpenManagedPreferenceAt(PreferenceFolderId, ZTString("Config.sqlite"))) {
-                ZTString userId, token;
-                GetUserId(userId);
-                GetAuthToken(token);
-                StoreSessionToken(token);
-                store->SetValue(ZTString("Login"), ZTString("QuilUserId"), ZTDBVariant(userId));
-                const ZTString version = ModuleText(7);
-                store->SetValue(ZTString("Login"), ZTString("Version"), ZTDBVariant(version));
-            }
-        } catch (...) {
-        }
+        StoreSignInForNextStart();
         DestroyPreferenceManager();
         DeleteMaterialParameterManager();
         ClearUserAgent();

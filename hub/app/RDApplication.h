@@ -158,6 +158,9 @@ ZTString BuildIdentityTextForStartup();
 // The application's identity towards the platform: the module GUID text in braces.
 ZTString ApplicationIdentity();
 void RestoreStoredSignIn();
+// Keeps the signed-in user's token and id for the next start; a token that cannot be stored keeps no id,
+// so that an earlier user's stored token never goes with this user's id.
+void StoreSignInForNextStart();
 
 // The process entry and its parts.
 int RunProgram(const std::vector<ZTString>& languageHints);

@@ -60,6 +60,7 @@ struct SFileReply {
         ZTHTTPHeaderList headers;
         if (token) AddAuthTokenHeader(headers, *token);
         int32_t code = 0;
+        const ZTParsedFileReplyScope parsed;
         if (!SendHTTPRequestToFile(address, ZTNetworkHTTPRequest::kGet, ZTString(), {}, token ? &headers : nullptr,
                                    timeoutSeconds, file.GetPath(), code, 0, ContinueProgress()) ||
             !IsNonEmptyFile(file.GetPath()))

@@ -229,6 +229,7 @@ int32_t RequestPrintCompanyInfo(const ZTString& version, const ZTString& targetP
         if (address.GetLength() == 0) return 0;
         AppendQueryParameter(address, "ver", version);
         int32_t code = 0;
+        const ZTParsedFileReplyScope parsed;
         if (!SendHTTPRequestToFile(address, ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, kTimeout, targetPath,
                                    code, 0, ContinueProgress()))
             return 0;

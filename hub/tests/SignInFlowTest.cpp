@@ -17,6 +17,7 @@
 #include "framework/net/SignInState.h"
 #include "framework/ui/controls/ZTStaticText.h"
 #include "framework/ui/window/ZTWindow.h"
+#include "hub/app/RDApplication.h"
 #include "hub/browser/RDHubWebView.h"
 #include "hub/browser/RDMainPageCommands.h"
 #include "hub/browser/RDPageCommandParameters.h"
@@ -34,6 +35,7 @@
 #include "testkit/PythonOracle.h"
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
+#include "win32compat/kernel/DataRoot.h"
 
 using namespace Zantor;
 using namespace Zantor::Rhodane;
@@ -432,6 +434,32 @@ TEST_F(SignInFlow, AFailureAfterTheLoginIdIsStoredLeavesBothAsTheyWere) {
     LoadSavedLogin(id, password, saved);
     EXPECT_EQ(U(id), "new-id");
     EXPECT_EQ(U(password), "new-password");
+}
+
+
+// At quit the token and the user id are kept together: when the token cannot be stored (the data
+// protection key is refused), no user id is kept, and the next start is signed out instead of holding an
+// earlier user's token under this user's id.
+TEST_F(SignInFlow, ATokenThatCannotBeStoredAtQuitKeepsNoUserId) {
+    ASSERT_TRUE(StoreSessionToken(Z("earlier-users-token")));
+    // Quits signed in as the user and starts again: what the start holds, token then user id.
+    const auto quitAndStart = [](const char* token, const char* userId) {
+        SetAuthToken(Z(token));
+        SetUserId(Z(userId));
+        StoreSignInForNextStart();
+        SetAuthToken(ZTString());
+        SetUserId(ZTString());
+        RestoreStoredSignIn();
+        ZTString t, u;
+        GetAuthToken(t);
+        GetUserId(u);
+        return U(t) + "|" + U(u);
+    };
+    EXPECT_EQ(quitAndStart("tok-2", "42"), "tok-2|42");
+    const std::string key = w32c::PrivateFolder("protect") + "/user.key";
+    ASSERT_EQ(unlink(key.c_str()), 0);
+    std::ofstream(key) << "short";
+    EXPECT_EQ(quitAndStart("tok-3", "43"), "|") << "a user id kept beside a token that is not this user's";
 }
 
 } // namespace signinflowtest

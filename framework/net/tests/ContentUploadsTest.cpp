@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "framework/net/ContentUploads.h"
@@ -308,4 +309,60 @@ TEST_F(ContentUploads, ItemRequestsFollowRuleB) {
     EXPECT_EQ(DownloadContentItem(message, WinPath(TestFile("late")), Z(kToken), Z("c"), Z("i"), 0, ContinueProgress()), 0);
     EXPECT_EQ(waited.Get(), 0u);
     EXPECT_EQ(Requests("/svc/ja/item").size(), 4u + 3u + 1u);
+}
+
+// A reply received into a file to be parsed keeps to the reply limit as an in-memory reply does; an item of
+// the user's, of any size, is read only for its root and its first error, with memory flat.
+TEST_F(ContentUploads, ParsedFileRepliesKeepToTheReplyLimitAndItemsAreReadByTheirRoot) {
+    std::string pad;
+    for (int i = 0; i < (1 << 17); ++i) pad += "<p/>"; // 512 KiB of elements
+    const std::string reply = "<?xml version=\"1.0\"?><r errno=\"0\"><contentid>5</contentid>"
+                              "<viewerURL>https://v/1</viewerURL>" + pad + "</r>";
+    const std::string catalog =
+        "<?xml version=\"1.0\"?><archive version=\"2.0.2\"><catalog><uuid>u</uuid></catalog>" + pad + "</archive>";
+    const std::string part = TestFile("part.bin");
+    WriteFile(part, "data");
+    const ZTString target = WinPath(TestFile("reply.xml"));
+    struct SCase {
+        const char* route;
+        const std::string* body;
+        std::function<int32_t()> call;
+    };
+    ZTString message, out;
+    const SCase cases[] = {
+        {"/print/c", &reply,
+         [&] { return UploadPrintData(ZUrl("/print/c"), Z("t"), Z(kToken), Z("q"), 1, WinPath(part), 0, ContinueProgress()); }},
+        {"/svc/ja/material/a", &reply,
+         [&] { return UploadMaterialFile(message, out, Z(kToken), List({"name"}), List({"M"}), {}, true, 0, ContinueProgress()); }},
+        {"/svc/ja/fanzine", &reply,
+         [&] { return UploadFanzine(message, out, Z(kToken), List({"title"}), List({"t"}), {}, 0, ContinueProgress()); }},
+        {"/svc/ja/catalog", &catalog, [&] { return FetchContentCatalog(target, Z(kToken), Z("7")); }},
+        {"/svc/ja/info", &reply, [&] { return FetchContentInfo(target, Z(kToken), Z("7"), Z("u")); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.route);
+        server_->SetRoutes("{\"" + std::string(c.route) + "\": {\"responses\": [" + XmlAnswer(*c.body) + "]}}");
+        EXPECT_EQ(c.call(), 1) << "within the limit";
+        const ZTReplyLimitScope limit(int64_t(256) << 10);
+        EXPECT_EQ(c.call(), 0) << "past the limit";
+    }
+    ExpectNoReplyFiles();
+
+    std::string item = "<?xml version=\"1.0\"?><r errno=\"5\">";
+    for (int i = 0; i < 8; ++i) item += pad;
+    item += "<error>bad</error></r>";
+    server_->SetRoutes("{\"/svc/ja/item\": {\"responses\": [" + XmlAnswer(item) + "]}}");
+    const Zantor::ZTReplyLimitScope limit(int64_t(256) << 10);
+    ResetPeak();
+    const long before = PeakKiB();
+    message = Z("before");
+    EXPECT_EQ(DownloadContentItem(message, WinPath(TestFile("item")), Z(kToken), Z("c"), Z("i"), 0, ContinueProgress()),
+              2);
+    EXPECT_EQ(U(message), "bad");
+    const long growth = PeakKiB() - before;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)growth; // the sanitizers park freed blocks or shadow them, so resident memory says nothing here
+#else
+    EXPECT_LT(growth, 32 * 1024) << "peak memory grew by " << growth << " KiB for a 4 MiB item";
+#endif
 }

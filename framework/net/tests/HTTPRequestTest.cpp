@@ -699,3 +699,56 @@ TEST_F(RequestOnLoopback, ARefusedConnectionIs12029) {
     EXPECT_EQ(result.code, ERROR_INTERNET_CANNOT_CONNECT);
     server_ = std::make_unique<LoopbackServer>();
 }
+
+// Outside text that holds the boundary would end its part and add parts of its own: the request fails
+// before anything is sent for a text field, and before the file's bytes leave for a file part, wherever
+// its boundary lies across the chunks. A value holding all but the boundary's last unit is sent as it is.
+TEST_F(RequestOnLoopback, AFormValueOrFileHoldingTheBoundaryIsRefused) {
+    server_->SetRoutes(R"({"/form": {"responses": [{"body": "ok"}]}, "/near": {"responses": [{"body": "ok"}]}})");
+    const std::string line = "\r\n--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"content_type\"\r\n\r\nx";
+    struct SCase {
+        const char* name;
+        std::string bodyText, textValue;
+        int64_t fileAt; // where the file holds the line, -1 for no file
+    } cases[] = {
+        {"body text", "name=a" + line + "&key=k", "", -1},
+        {"text part", "", "a" + line, -1},
+        {"bare boundary in a text part", "", kBoundary, -1},
+        {"file start", "", "", 0},
+        {"file across chunks", "", "", ZTNetworkHTTPRequest::kChunkSize - 20},
+        {"file end", "", "", 2 * int64_t(ZTNetworkHTTPRequest::kChunkSize) - 80},
+    };
+    // First: an aborted upload's capture comes late and hides those after it.
+    ZTNetworkHTTPRequest near(ZUrl("/near"));
+    near.SetMethod(ZTNetworkHTTPRequest::kPost);
+    near.Prepare();
+    const std::string almost = "--" + kBoundary.substr(0, kBoundary.size() - 1);
+    near.SetTextParts(List({"a", "b"}), List({almost.c_str(), "2"}));
+    ASSERT_TRUE(Send(near).ok);
+    testkit::LoopbackServer::Capture capture;
+    for (const auto& c : server_->Captures())
+        if (c.path == "/near") capture = c;
+    EXPECT_EQ(ParseMultipart(capture.Header("Content-Type"), capture.bodyPath),
+              (std::vector<std::string>{"parts 2", "a|None|" + almost, "b|None|2"}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = server_->Captures().size();
+        ZTNetworkHTTPRequest r(ZUrl("/form"));
+        r.SetMethod(ZTNetworkHTTPRequest::kPost);
+        r.Prepare();
+        if (!c.bodyText.empty()) r.SetBodyText(Z(c.bodyText.c_str()));
+        if (!c.textValue.empty()) r.SetTextParts(List({"name"}), List({c.textValue.c_str()}));
+        if (c.fileAt >= 0) {
+            std::string bytes(2 * size_t(ZTNetworkHTTPRequest::kChunkSize), 'a');
+            bytes.replace(size_t(c.fileAt), line.size(), line);
+            WriteFile(TestFile("held.bin"), bytes);
+            r.SetFilePartMap({{Z("file"), WinPath(TestFile("held.bin"))}});
+        }
+        const SResult result = Send(r);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.code, ERROR_INVALID_PARAMETER);
+        if (c.fileAt < 0) {
+            EXPECT_EQ(server_->Captures().size(), before) << "a refused body was sent";
+        }
+    }
+}

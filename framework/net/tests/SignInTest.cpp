@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "framework/foundation/ZTDataStream.h"
@@ -14,6 +16,7 @@
 #include "framework/net/tests/NetTestKit.h"
 #include "framework/net/tests/ServiceTest.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/ServiceReplies.h"
 #include "win32compat/kernel/Clock.h"
 
 using namespace Zantor;
@@ -396,4 +399,61 @@ TEST_F(SignIn, SignOutForgetsTheCredentialsAndARefusedSignInKeepsNoToken) {
     EXPECT_EQ(LoginWithPassword(token, Z("hana"), Z("pw")), 2);
     EXPECT_EQ(U(token), "");
     EXPECT_EQ(Stored(GetAuthToken), "") << "the refused sign-in's token stayed usable";
+}
+
+// No hostile answer to a sign-in or a renewal signs the user in, and a failed sign-in keeps the token held
+// before.
+TEST_F(SignIn, NoHostileReplySignsInAndAFailedSignInKeepsTheTokenHeldBefore) {
+    for (const auto& reply : testkit::HostileServiceReplies()) {
+        SCOPED_TRACE(reply.name);
+        ResetSignInState();
+        SetUILocale(Z("ja"));
+        server_->SetRoutes("{\"/login\": {\"responses\": [" + reply.response + "]}, \"/token\": {\"responses\": [" +
+                           reply.response + "]}}");
+        SetAuthToken(Z("earlier"));
+        ZTString token;
+        EXPECT_NE(LoginWithPassword(token, Z("hana"), Z("pw")), 1);
+        EXPECT_EQ(U(token), "");
+        EXPECT_EQ(Stored(GetAuthToken), "earlier");
+        EXPECT_EQ(Stored(GetUserId), "");
+        SetOffline(0);
+        ZTString renewed(Z("earlier"));
+        EXPECT_EQ(RefreshAuthToken(renewed), 0);
+        const std::string stored = Stored(GetAuthToken);
+        EXPECT_TRUE(stored == "earlier" || stored.empty()) << stored;
+        EXPECT_EQ(Stored(GetUserId), "");
+    }
+}
+
+// A server that trickles its reply (1 KiB every 4 s of 5 KiB) holds none of the six-second requests past
+// its time-out; they run side by side, so the whole test waits about one time-out.
+TEST_F(SignIn, ATricklingServerHoldsNoSixSecondRequestPastItsTimeOut) {
+    const std::string trickle = R"({"responses": [{"body_size": 5120, "slow_body_ms": 4000}]})";
+    std::string routes = "{";
+    for (const char* path : {"/login", "/token", "/signout", "/notice/ja", "/notify", "/config/jpn.xml", "/api/storage",
+                             "/address.xml"})
+        routes += std::string(routes.size() > 1 ? ", " : "") + "\"" + path + "\": " + trickle;
+    server_->SetRoutes(routes + "}");
+    const ZTString address = ZUrl("/address.xml");
+    const std::pair<const char*, std::function<void()>> requests[] = {
+        {"sign-in", [] { ZTString t; LoginWithPassword(t, Z("hana"), Z("pw")); }},
+        {"renewal", [] { ZTString t(Z("tok")); RefreshAuthToken(t); }},
+        {"sign-out", [] { SignOut(Z("tok")); }},
+        {"sign-out notice", [] { SendSignOutNotice(); }},
+        {"notifications", [] { int32_t a = 0, b = 0; FetchNotificationState(a, b, Z("tok")); }},
+        {"configuration", [] { FetchServerConfiguration(); }},
+        {"storage", [] { ZTString a, b; FetchStorageUsage(a, b, Z("tok")); }},
+        {"address document", [&] { ZTString out; FetchURLFromXML(out, address, "base", 0); }},
+    };
+    std::vector<std::thread> threads;
+    std::vector<double> seconds(std::size(requests));
+    for (size_t i = 0; i < std::size(requests); ++i)
+        threads.emplace_back([&, i] {
+            const auto start = std::chrono::steady_clock::now();
+            requests[i].second();
+            seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        });
+    // Bounded: the server ends each reply after 20 s.
+    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < std::size(requests); ++i) EXPECT_LT(seconds[i], 9.0) << requests[i].first;
 }
