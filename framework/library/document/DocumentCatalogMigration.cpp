@@ -70,19 +70,22 @@ void Step(const std::shared_ptr<ZTProgress>& progress, int64_t& position) {
 } // namespace
 
 int32_t ZTDocumentManager::CheckCatalogColumns() {
-    if (!OpenReadOnly()) return -1;
+    if (!OpenReadOnly()) return kCatalogUnreadable;
     SCatalogColumns found;
     found.modifier.assign(kMigrationModifierColumns.size(), false);
     found.metaData.assign(std::size(kMigrationMetaDataColumns), false);
+    bool read = true;
     {
         ZTAutoCriticalSection guard(m_connections.GetLock());
         try {
             DetectColumns(GetOpenConnection(), found);
         } catch (...) {
-            // What was found before the failure decides.
+            // A catalog that could not be read is no catalog without tables.
+            read = false;
         }
     }
     CloseReadOnly();
+    if (!read) return kCatalogUnreadable;
     if (!found.anyTable) return -1;
     return !found.NamePassDue() && !found.MetaDataPassDue() ? 1 : 0;
 }

@@ -36,17 +36,20 @@ void DetectMaterialColumns(ZTDB& db, SMaterialColumns& found) {
 } // namespace
 
 int32_t ZTMaterialManager::IsCatalogCurrent() {
-    if (!OpenReadOnly()) return -1;
+    if (!OpenReadOnly()) return kCatalogUnreadable;
     SMaterialColumns found;
+    bool read = true;
     {
         ZTAutoCriticalSection guard(m_connections.GetLock());
         try {
             DetectMaterialColumns(GetOpenConnection(), found);
         } catch (...) {
-            // What was found before the failure decides.
+            // A catalog that could not be read is neither current nor without tables.
+            read = false;
         }
     }
     CloseReadOnly();
+    if (!read) return kCatalogUnreadable;
     if (!found.RecordPassDue() && !found.MetaPassDue()) return 1;
     return found.anyTable ? 0 : -1;
 }

@@ -55,4 +55,28 @@ TEST_F(MaterialCatalogMigrationTest, AnEmptyCatalogHasNeitherTable) {
     EXPECT_EQ(materialManager->IsCatalogCurrent(), -1);
 }
 
+TEST_F(MaterialCatalogMigrationTest, AWriterKilledInItsTransactionLeavesTheUpgradeDue) {
+    Register(material + "/one", "one");
+    Register(material + "/two", "two");
+    Sql(migrationtest::kOldMaterialLayout);
+    ASSERT_EQ(KillWriterInTransaction(catalog, "DELETE FROM CatalogMetaData;DELETE FROM MaterialModifier"), "-9 True");
+    materialManager = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(root + "/mdb/MaterialFolderTag.mfta"),
+                                                          Win(common), Win(material));
+    materialManager->Initialize();
+    ASSERT_EQ(materialManager->IsCatalogCurrent(), 0) << "read as its last commit left it";
+    EXPECT_FALSE(fs::exists(catalog + "-journal"));
+    materialManager->UpgradeCatalog(nullptr);
+    EXPECT_EQ(materialManager->IsCatalogCurrent(), 1);
+    EXPECT_EQ(Sql("SELECT count(*) FROM MaterialModifier WHERE CreateTime IS NOT NULL;"), "2\n");
+}
+
+TEST_F(MaterialCatalogMigrationTest, ACatalogThatCannotBeReadIsNeitherCurrentNorWithoutTables) {
+    materialManager.reset();
+    ziptest::WriteFile(catalog, std::string(4096, 'x'));
+    materialManager = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(root + "/mdb/MaterialFolderTag.mfta"),
+                                                          Win(common), Win(material));
+    materialManager->Initialize();
+    EXPECT_EQ(materialManager->IsCatalogCurrent(), -2);
+}
+
 } // namespace
