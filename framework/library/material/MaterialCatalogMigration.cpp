@@ -4,6 +4,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/CatalogColumnCheck.h"
+#include "framework/library/tags/ZTTagTables.h"
 #include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialCatalogDB.h"
@@ -90,14 +91,15 @@ void ZTMaterialManager::UpgradeCatalog(const std::shared_ptr<ZTProgress>& progre
                 try {
                     ZTMaterialModifier record(1);
                     ZTMaterialModifierDB binder;
-                    if (binder.ReadRecord(db, record, int32_t(id))) {
+                    int32_t rowId = 0;
+                    if (NarrowToInt32(id, rowId) && binder.ReadRecord(db, record, rowId)) {
                         if (auto material = loaded(record)) {
                             ZTMaterialModifier copy(record);
                             SDateTime created, updated;
                             material->GetCatalogDates(created, updated, true);
                             copy.SetCreateTime(created, true);
                             copy.SetUpdateTime(updated, true);
-                            binder.UpdateColumns(db, int32_t(id), copy, missingRecord);
+                            binder.UpdateColumns(db, rowId, copy, missingRecord);
                         }
                     }
                 } catch (...) {
@@ -111,15 +113,10 @@ void ZTMaterialManager::UpgradeCatalog(const std::shared_ptr<ZTProgress>& progre
                 db.OpenExistingTable(meta, kUpgradeMetaTable);
                 for (int64_t id : metaRows) {
                     try {
-                        ZTDBTableRow row;
-                        meta.AttachRow(row, id);
                         int32_t modifierId = 0;
-                        row.GetValue(ZTString("ModifierID"), &modifierId);
-                        row.ReadValues();
-                        const bool delivered = row.GetReadResult(ZTString("ModifierID")) == 1;
-                        row.ClearRequests();
                         ZTMaterialModifier record(1);
-                        if (delivered && ZTMaterialModifierDB().ReadRecord(db, record, modifierId)) {
+                        if (ReadRowInt32(meta, id, ZTString("ModifierID"), modifierId) &&
+                            ZTMaterialModifierDB().ReadRecord(db, record, modifierId)) {
                             if (auto material = loaded(record)) {
                                 ZTCatalogMaterialDBItem item;
                                 material->GetDBItem(item);

@@ -93,4 +93,18 @@ TEST_F(DocumentCatalogMigrationTest, ACatalogThatCannotBeReadIsToldFromOneWithou
     EXPECT_EQ(documentManager->CheckCatalogColumns(), -2) << "no database";
 }
 
+TEST_F(DocumentCatalogMigrationTest, ARowWhoseIdDoesNotFit32BitsIsLeftAndNoOtherDocumentsFlagsReachIt) {
+    RegisterDocument("a", true);
+    Register("b");
+    Sql(migrationtest::kOldDocumentLayout);
+    Sql("UPDATE DocumentModifier SET _ZT_ID = 4294967297 WHERE _ZT_ID = 2;\n"
+        "UPDATE CatalogMetaData SET ModifierID = 4294967297 WHERE ModifierID = 2;");
+    ASSERT_EQ(documentManager->CheckCatalogColumns(), 0);
+    documentManager->MigrateCatalog(nullptr);
+    EXPECT_EQ(Sql("SELECT d._ZT_ID, d.NatDocumentName IS NULL, m.Favorite FROM DocumentModifier d JOIN CatalogMetaData m "
+                  "ON m.ModifierID = d._ZT_ID ORDER BY d._ZT_ID;"),
+              "1|0|1\n4294967297|1|0\n")
+        << "a's row migrated; b's left as it was, a's favourite not given to it";
+}
+
 } // namespace
