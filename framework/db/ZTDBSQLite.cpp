@@ -60,10 +60,14 @@ void HardenSQLiteConnection(sqlite3* db) {
 namespace {
 
 // A read that fails because a writer died mid-transaction and left its journal, which a read-only
-// connection may not roll back.
+// connection may not roll back. It does not wait: a file another connection holds locked is being written,
+// or rolled back, by that one.
 bool MeetsHotJournal(sqlite3* db) {
-    return sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr) != SQLITE_OK &&
-           sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK;
+    sqlite3_busy_timeout(db, 0);
+    const bool hot = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr) != SQLITE_OK &&
+                     sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK;
+    sqlite3_busy_timeout(db, int(std::min<int64_t>(g_busyTimeoutMs.load(), INT32_MAX)));
+    return hot;
 }
 
 // One writable connection's first read rolls the journal back, under SQLite's exclusive lock on the file;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "hub/import/RDMaterialBuilders.h"
@@ -587,7 +589,7 @@ TEST_F(MaterialRoads, RegisteredFolderTagsNameEveryTagTheWalkBuilds) {
 }
 
 // Pictures with transparency, written by Pillow: a straight-alpha RGBA picture with a transparent margin and
-// every alpha level, a palette picture whose transparent index leaves holes, and a tone of soft black dots
+// every alpha level (also as TGA), a palette picture whose transparent index leaves holes, and a tone of soft black dots
 // on a transparent ground. Prints "ok".
 const char* const kTransparentPictures = R"PY(
 import sys
@@ -599,6 +601,7 @@ for y in range(2, 21):
         rgba.putpixel((x, y), ((x * 37 + y) % 256, (y * 53) % 256, (x * y * 7) % 256, (x * 13 + y * 29) % 256))
 rgba.putpixel((5, 5), (70, 0, 0, 130))
 rgba.save(folder + '/rgba.png')
+rgba.save(folder + '/rgbatga.tga')
 pal = Image.new('P', (20, 16), 0)
 pal.putpalette([255, 255, 255, 200, 30, 60, 10, 120, 240] + [0] * 759)
 for y in range(16):
@@ -669,13 +672,15 @@ TEST_F(MaterialRoads, TransparentPicturesKeepEveryPixelAndItsAlphaOnBothRoads) {
     fs::create_directories(pictures);
     ASSERT_EQ(Python(kTransparentPictures, {pictures}), std::vector<std::string>{"ok"});
     const std::vector<std::string> names{"rgba", "palette", "dots"};
+    const std::map<std::string, std::string> files{
+        {"rgba", "rgba.png"}, {"palette", "palette.png"}, {"dots", "dots.png"}, {"rgbatga", "rgbatga.tga"}};
     const std::string top = source;
-    // The picture road: the three files of one folder.
+    // The picture road: the files of one folder.
     source = top + "/pictures";
     fs::create_directories(source);
-    for (const auto& n : names) fs::copy_file(pictures + "/" + n + ".png", source + "/" + n + ".png");
+    for (const auto& [title, file] : files) fs::copy_file(pictures + "/" + file, source + "/" + file);
     RDTAMaterialConvert pictureRoad;
-    ASSERT_EQ(Run(pictureRoad, Texts({"png"})), 1);
+    ASSERT_EQ(Run(pictureRoad, Texts({"png", "tga"})), 1);
     // The plug-in road: a tone per picture, the plug-in reading whichever picture lies at its path.
     PlugIn("tone", "tne", {"raster dots " + root + "/current.png"});
     StartPlugIns();
@@ -697,14 +702,16 @@ TEST_F(MaterialRoads, TransparentPicturesKeepEveryPixelAndItsAlphaOnBothRoads) {
         const auto layer = GetLayerMaterialTopLayer(material);
         ASSERT_TRUE(layer) << name;
         testkit::WritePlane(name, ImageOfLayer(layer));
-        const std::string picture = name.rfind("tone-", 0) == 0 ? name.substr(5) : name;
-        lines.push_back(pictures + "/" + picture + ".png " + name);
+        const std::string title = name.rfind("tone-", 0) == 0 ? name.substr(5) : name;
+        ASSERT_EQ(files.count(title), 1u) << name;
+        lines.push_back(pictures + "/" + files.at(title) + " " + name);
         made.push_back(name);
     }
-    ASSERT_EQ(made.size(), 6u);
+    ASSERT_EQ(made.size(), 7u);
     const auto differing = testkit::RunPythonWithPlanes(kPixelsAgainstSource, lines);
     ASSERT_EQ(differing.size(), made.size());
-    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(differing[i].substr(0, differing[i].find(' ')), "0") << made[i] << ": " << differing[i];
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(differing[i].substr(0, differing[i].find(' ')), "0") << made[i] << ": " << differing[i];
 }
 
 } // namespace
