@@ -88,28 +88,6 @@ protected:
         ASSERT_TRUE(materialManager->AddMaterial(Win(dir), info, 1, 0, 0, 0, 0, 0, 0));
     }
     static std::string Sql(const std::string& file, const std::string& sql) { return testkit::Sqlite3(file, sql + "\n"); }
-    // A writer of another program (Python's sqlite3) killed in the middle of its transaction of the statements,
-    // the pages it changed spilled into the file: its journal stays beside the catalog. The writer's end and
-    // whether the journal is there, as "-9 True".
-    static std::string KillWriterInTransaction(const std::string& file, const std::string& statements) {
-        const auto lines = testkit::RunPython(R"PY(
-import os, subprocess, sys
-db, sql = sys.stdin.read().split('\n')[:2]
-child = """
-import os, sqlite3, sys
-c = sqlite3.connect(sys.argv[1], isolation_level=None)
-c.execute('PRAGMA cache_size = 1')
-c.execute('BEGIN')
-for s in sys.argv[2].split(';'):
-    c.execute(s)
-os.kill(os.getpid(), 9)
-"""
-r = subprocess.run(['/usr/bin/python3', '-c', child, db, sql])
-print(r.returncode, os.path.exists(db + '-journal'))
-)PY",
-            {file, statements});
-        return lines.empty() ? "?" : lines[0];
-    }
     std::string Snapshot(const std::string& file, const std::string& name) {
         const std::string copy = root + "/" + name;
         fs::copy_file(file, copy, fs::copy_options::overwrite_existing);

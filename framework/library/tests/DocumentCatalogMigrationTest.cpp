@@ -63,7 +63,7 @@ TEST_F(DocumentCatalogMigrationTest, ACatalogWithoutItsTablesOrWithEveryPackageG
 TEST_F(DocumentCatalogMigrationTest, AWriterKilledInItsTransactionLeavesTheDocumentsListedAndTheMigrationDue) {
     for (const char* name : {"a", "b", "c"}) Register(name);
     Sql(migrationtest::kOldDocumentLayout);
-    ASSERT_EQ(KillWriterInTransaction(documentCatalog, "DELETE FROM CatalogMetaData;DELETE FROM DocumentModifier"),
+    ASSERT_EQ(testkit::KillSqliteWriterInTransaction(documentCatalog, "DELETE FROM CatalogMetaData;DELETE FROM DocumentModifier"),
               "-9 True");
     // The next start: a new manager over the catalog the killed writer left.
     documentManager = std::make_shared<ZTDocumentManager>(Win(documentCatalog), Win(root + "/ddb/DocumentFolderTag.mfta"),

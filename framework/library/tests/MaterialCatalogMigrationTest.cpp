@@ -59,7 +59,7 @@ TEST_F(MaterialCatalogMigrationTest, AWriterKilledInItsTransactionLeavesTheUpgra
     Register(material + "/one", "one");
     Register(material + "/two", "two");
     Sql(migrationtest::kOldMaterialLayout);
-    ASSERT_EQ(KillWriterInTransaction(catalog, "DELETE FROM CatalogMetaData;DELETE FROM MaterialModifier"), "-9 True");
+    ASSERT_EQ(testkit::KillSqliteWriterInTransaction(catalog, "DELETE FROM CatalogMetaData;DELETE FROM MaterialModifier"), "-9 True");
     materialManager = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(root + "/mdb/MaterialFolderTag.mfta"),
                                                           Win(common), Win(material));
     materialManager->Initialize();
