@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "testkit/PythonOracle.h"
 #include "testkit/TempPrefix.h"
 
 namespace testkit {
@@ -68,6 +69,26 @@ Sqlite3Holder::~Sqlite3Holder() {
     if (m_input >= 0) close(m_input);
     if (m_pid > 0) waitpid(m_pid, nullptr, 0);
     if (m_output >= 0) close(m_output);
+}
+
+std::string KillSqliteWriterInTransaction(const std::string& databasePath, const std::string& statements) {
+    const auto lines = RunPython(R"PY(
+import os, subprocess, sys
+db, sql = sys.stdin.read().split('\n')[:2]
+child = """
+import os, sqlite3, sys
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute('PRAGMA cache_size = 1')
+c.execute('BEGIN')
+for s in sys.argv[2].split(';'):
+    c.execute(s)
+os.kill(os.getpid(), 9)
+"""
+r = subprocess.run(['/usr/bin/python3', '-c', child, db, sql])
+print(r.returncode, os.path.exists(db + '-journal'))
+)PY",
+                                 {databasePath, statements});
+    return lines.empty() ? "?" : lines[0];
 }
 
 } // namespace testkit

@@ -8,6 +8,11 @@ namespace testkit {
 // a failed run is a test failure unless mayFail.
 std::string Sqlite3(const std::string& databasePath, const std::string& input, bool mayFail = false);
 
+// A writer of another program (Python's sqlite3) killed in the middle of its transaction of the statements
+// (split at ";"), the pages it changed spilled into the file: its journal stays beside the database. The
+// writer's end and whether the journal is there, as "-9 True".
+std::string KillSqliteWriterInTransaction(const std::string& databasePath, const std::string& statements);
+
 // The sqlite3 tool holding an exclusive transaction on a database file, so that other connections find
 // it busy, until the holder is let go (the tool then ends and the transaction is rolled back).
 class Sqlite3Holder {

@@ -57,6 +57,32 @@ void HardenSQLiteConnection(sqlite3* db) {
     sqlite3_busy_timeout(db, int(std::min<int64_t>(g_busyTimeoutMs.load(), INT32_MAX)));
 }
 
+namespace {
+
+// A read that fails because a writer died mid-transaction and left its journal, which a read-only
+// connection may not roll back. It does not wait: a file another connection holds locked is being written,
+// or rolled back, by that one.
+bool MeetsHotJournal(sqlite3* db) {
+    sqlite3_busy_timeout(db, 0);
+    const bool hot = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr) != SQLITE_OK &&
+                     sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK;
+    sqlite3_busy_timeout(db, int(std::min<int64_t>(g_busyTimeoutMs.load(), INT32_MAX)));
+    return hot;
+}
+
+// One writable connection's first read rolls the journal back, under SQLite's exclusive lock on the file;
+// a file that cannot be written keeps its journal.
+void RollBackHotJournal(const std::string& host) {
+    sqlite3* writer = nullptr;
+    if (sqlite3_open_v2(host.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        HardenSQLiteConnection(writer);
+        sqlite3_exec(writer, "SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(writer);
+}
+
+} // namespace
+
 std::string DatabaseHostPath(const ZTString& path, bool forCreate) {
     if (path.GetLength() == 0) return std::string();
     if (path.GetView() == u":memory:") return ":memory:";
@@ -138,6 +164,7 @@ void ZTDBSQLite::OpenConnection(const ZTString& path, const char* fileSystem, in
         throw ZTFileException(103, "", 0, "", path);
     }
     HardenSQLiteConnection(m_connection);
+    if (readOnly && !fileSystem && !m_inMemory && MeetsHotJournal(m_connection)) RollBackHotJournal(host);
 }
 
 int32_t ZTDBSQLite::Close() {

@@ -4,6 +4,7 @@
 #include "framework/document/canvas/ZTCropFrame.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/canvas/ZTRasterizeLayer.h"
 #include "framework/document/canvas/ZTSelectArea.h"
 #include "framework/document/material/LayerKindTags.h"
 #include "framework/document/material/LayerMaterialBounds.h"
@@ -174,7 +175,7 @@ int32_t BuildLayerMaterial(const std::shared_ptr<ZTMaterialManager>& manager, co
                 const auto area = canvas->GetSelectArea();
                 singleImage = !area || !area->HasBounds();
             } else if (only->TestTypeFlags(kLayerTypeRaster)) {
-                if (auto image = ZTCanvas::RasterizeLayer(canvas, only)) {
+                if (auto image = ConvertToImageLayer(canvas, only)) {
                     list = {image};
                     singleImage = converted = true;
                 }

@@ -77,7 +77,8 @@ TEST_F(InfoAreaCatalogMaintenance, OnlyAnOlderLayoutIsUpgradedAfterItsNotice) {
     EXPECT_EQ(documents->CheckCatalogColumns(), 1);
     // Unreadable: nothing shown, nothing changed.
     for (const ZTString* path : {&materialPath, &documentPath}) std::ofstream(Unix(*path), std::ios::trunc) << "not a database";
-    EXPECT_EQ(materials->IsCatalogCurrent(), -1);
+    EXPECT_EQ(materials->IsCatalogCurrent(), -2) << "unreadable, told from a catalog without tables";
+    EXPECT_EQ(documents->CheckCatalogColumns(), -2);
     c->MigrateMaterialCatalog();
     c->MigrateDocumentCatalog();
     EXPECT_EQ(told_.size(), 2u);

@@ -5,10 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "hub/import/RDMaterialBuilders.h"
+#include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/parameters/ZTResizableLayerUtility.h"
+#include "framework/library/catalog/model/Q4TCatalogFile.h"
+#include "framework/library/material/ZTMaterial.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
 #include "hub/tests/MaterialImportKit.h"
+#include "testkit/ImagePlanes.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/Q4TOracle.h"
 
@@ -578,6 +586,132 @@ TEST_F(MaterialRoads, RegisteredFolderTagsNameEveryTagTheWalkBuilds) {
                             nullptr),
               0);
     EXPECT_EQ(Packages().size(), 1u);
+}
+
+// Pictures with transparency, written by Pillow: a straight-alpha RGBA picture with a transparent margin and
+// every alpha level (also as TGA), a palette picture whose transparent index leaves holes, and a tone of soft black dots
+// on a transparent ground. Prints "ok".
+const char* const kTransparentPictures = R"PY(
+import sys
+from PIL import Image
+folder = sys.stdin.read().strip()
+rgba = Image.new('RGBA', (37, 23), (0, 0, 0, 0))
+for y in range(2, 21):
+    for x in range(3, 34):
+        rgba.putpixel((x, y), ((x * 37 + y) % 256, (y * 53) % 256, (x * y * 7) % 256, (x * 13 + y * 29) % 256))
+rgba.putpixel((5, 5), (70, 0, 0, 130))
+rgba.save(folder + '/rgba.png')
+rgba.save(folder + '/rgbatga.tga')
+pal = Image.new('P', (20, 16), 0)
+pal.putpalette([255, 255, 255, 200, 30, 60, 10, 120, 240] + [0] * 759)
+for y in range(16):
+    for x in range(20):
+        pal.putpixel((x, y), 0 if (x + y) % 3 == 0 else 1 + (x // 10))
+pal.save(folder + '/palette.png', transparency=0)
+assert Image.open(folder + '/palette.png').mode == 'P'
+dots = Image.new('RGBA', (30, 20), (0, 0, 0, 0))
+for y in range(20):
+    for x in range(30):
+        d = (x % 6 - 3) ** 2 + (y % 6 - 3) ** 2
+        if d < 6:
+            dots.putpixel((x, y), (0, 0, 0, 255 if d < 3 else 96))
+dots.save(folder + '/dots.png')
+print('ok')
+)PY";
+
+// For each "SOURCE PLANE": the pixels where the material's image and the source's part that is not fully
+// transparent differ, alpha included (colour only where a pixel is not fully transparent); "size" when the
+// image is not the size of that part.
+const char* const kPixelsAgainstSource = R"PY(
+import sys
+from PIL import Image
+for line in sys.stdin:
+    path, plane = line.split()
+    rgba = Image.open(path).convert('RGBA')
+    left, top, right, bottom = rgba.getchannel('A').getbbox()
+    src = np.array(rgba)[top:bottom, left:right]
+    got = load_plane(plane)
+    if got.shape != src.shape:
+        print('size', got.shape, src.shape)
+        continue
+    alpha = got[..., 3] != src[..., 3]
+    colour = (src[..., 3] > 0) & np.any(got[..., :3] != src[..., :3], axis=2)
+    bad = np.argwhere(alpha | colour)
+    print(int(np.count_nonzero(alpha | colour)), 'of', src.shape[0] * src.shape[1],
+          [(tuple(b), tuple(src[tuple(b)]), tuple(got[tuple(b)])) for b in bad[:2]])
+)PY";
+
+// The image an image-material layer holds, as red, green, blue and alpha.
+testkit::Plane ImageOfLayer(const std::shared_ptr<ZTLayer>& layer) {
+    const auto image = GetLayerImageBaseLevel(layer);
+    if (!image) return {};
+    testkit::Plane plane = testkit::MakePlane(image->GetHeight(), image->GetWidth(), 4);
+    ZTVOffscreenAccessor accessor(image.get());
+    if (accessor.LockAll(0) != 1) return {};
+    const int32_t bytes = accessor.GetChannelBytes(), order = accessor.GetChannelOrder();
+    const auto high = [bytes](const uint8_t* at) {
+        return bytes == 2 ? uint8_t(*reinterpret_cast<const uint16_t*>(at) >> 8) : *at;
+    };
+    for (int32_t y = 0; y < plane.height; ++y)
+        for (int32_t x = 0; x < plane.width; ++x) {
+            if (!accessor.PixelAddress(x, y)) continue;
+            uint8_t* out = plane.At(y, x);
+            if (accessor.AlphaAddress()) out[3] = high(accessor.AlphaAddress());
+            const uint8_t* c = accessor.ColorAddress();
+            if (c && order == 33)
+                for (int32_t k = 0; k < 3; ++k) out[k] = high(c + (2 - k) * bytes);
+            else if (c && order == 17)
+                out[0] = out[1] = out[2] = high(c);
+        }
+    accessor.Unlock();
+    return plane;
+}
+
+TEST_F(MaterialRoads, TransparentPicturesKeepEveryPixelAndItsAlphaOnBothRoads) {
+    const std::string pictures = root + "/pictures";
+    fs::create_directories(pictures);
+    ASSERT_EQ(Python(kTransparentPictures, {pictures}), std::vector<std::string>{"ok"});
+    const std::vector<std::string> names{"rgba", "palette", "dots"};
+    const std::map<std::string, std::string> files{
+        {"rgba", "rgba.png"}, {"palette", "palette.png"}, {"dots", "dots.png"}, {"rgbatga", "rgbatga.tga"}};
+    const std::string top = source;
+    // The picture road: the files of one folder.
+    source = top + "/pictures";
+    fs::create_directories(source);
+    for (const auto& [title, file] : files) fs::copy_file(pictures + "/" + file, source + "/" + file);
+    RDTAMaterialConvert pictureRoad;
+    ASSERT_EQ(Run(pictureRoad, Texts({"png", "tga"})), 1);
+    // The plug-in road: a tone per picture, the plug-in reading whichever picture lies at its path.
+    PlugIn("tone", "tne", {"raster dots " + root + "/current.png"});
+    StartPlugIns();
+    for (const auto& n : names) {
+        source = top + "/tones-" + n;
+        Sources({"tone|" + source + "/t.tne|tone-" + n});
+        fs::copy_file(pictures + "/" + n + ".png", root + "/current.png", fs::copy_options::overwrite_existing);
+        RDToneCollectionConvert toneRoad;
+        ASSERT_EQ(Run(toneRoad, toneRoad.GetToneExtensions()), 1) << n;
+    }
+    source = top;
+    std::vector<std::string> lines, made;
+    for (const auto& package : Packages()) {
+        const std::string unpacked = root + "/unpacked" + std::to_string(made.size()) + ".layer";
+        ASSERT_TRUE(UnpackCatalogContainer(Win(package + "/data/material.layer"), Win(unpacked))) << package;
+        const auto material = OpenMaterial(Win(unpacked), 3);
+        ASSERT_TRUE(material) << package;
+        const std::string name = U(material->GetName());
+        const auto layer = GetLayerMaterialTopLayer(material);
+        ASSERT_TRUE(layer) << name;
+        testkit::WritePlane(name, ImageOfLayer(layer));
+        const std::string title = name.rfind("tone-", 0) == 0 ? name.substr(5) : name;
+        ASSERT_EQ(files.count(title), 1u) << name;
+        lines.push_back(pictures + "/" + files.at(title) + " " + name);
+        made.push_back(name);
+    }
+    ASSERT_EQ(made.size(), 7u);
+    const auto differing = testkit::RunPythonWithPlanes(kPixelsAgainstSource, lines);
+    ASSERT_EQ(differing.size(), made.size());
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(differing[i].substr(0, differing[i].find(' ')), "0") << made[i] << ": " << differing[i];
 }
 
 } // namespace

@@ -163,7 +163,8 @@ int32_t AddRasterLayer(SFilePlugInParameterBlock* block, const std::string& name
             for (int32_t x = 0; x < w; ++x) {
                 if (!offscreens->MoveToPixel(target, x, y)) continue;
                 const uint8_t* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
-                if (uint8_t* c = offscreens->GetColorPointer(target)) c[0] = p[0], c[1] = p[1], c[2] = p[2];
+                // The image keeps its colour values blue, green, red.
+                if (uint8_t* c = offscreens->GetColorPointer(target)) c[0] = p[2], c[1] = p[1], c[2] = p[0];
                 if (uint8_t* a = offscreens->GetAlphaPointer(target)) *a = p[3];
             }
         offscreens->Unlock(target);

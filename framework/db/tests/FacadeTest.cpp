@@ -9,6 +9,7 @@
 
 #include "framework/db/tests/DBTestKit.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/SqliteTool.h"
 
 using namespace dbtest;
 
@@ -257,4 +258,21 @@ TEST_F(FacadeTest, RowsAreReadWithTheirColumnsInOneWalk) {
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"5:5:w5:-10", "4:4:w4:-10", "3:3:null:-10"}));
     EXPECT_TRUE(db.Close());
+}
+
+// A writer killed in its transaction leaves a journal that a read-only connection may not roll back: the
+// read-only open rolls it back once through a writable connection and reads the last commit.
+TEST_F(FacadeTest, AReadOnlyOpenAfterAKilledWriterReadsTheLastCommit) {
+    const DBFile file = FileInRoot("killed.db");
+    // Rows over many pages, so that the writer's changes spill into the file before it dies.
+    testkit::Sqlite3(file.host, "CREATE TABLE t(a);\nWITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                "WHERE x < 300) INSERT INTO t SELECT randomblob(1000) FROM c;\n");
+    ASSERT_EQ(testkit::KillSqliteWriterInTransaction(file.host, "DELETE FROM t;DROP TABLE t"), "-9 True");
+    ZTDB db;
+    db.Open(kDBKindSQLite, file.path, 1);
+    ZTDBTable table;
+    ASSERT_TRUE(db.OpenExistingTable(table, S("t")));
+    EXPECT_EQ(table.CountRows(), 300);
+    db.Close();
+    EXPECT_FALSE(std::ifstream(file.host + "-journal").good()) << "rolled back";
 }

@@ -45,6 +45,21 @@ void CompositeOverWhite(ZTVOffscreen& onto, const SRect& at, ZTVOffscreen& sourc
                                  256, 0);
 }
 
+// The image as a new image-material layer of the canvas on the placed rectangle, with the source's look.
+std::shared_ptr<ZTLayer> WrapImage(const std::shared_ptr<ZTCanvas>& canvas, const std::shared_ptr<ZTLayer>& source,
+                                   const std::shared_ptr<ZTVOffscreen>& image, const SRect& placed,
+                                   const SLayerColorType& type, bool preview, int32_t opacity) {
+    const int32_t W = canvas->GetWidthInPixels(), H = canvas->GetHeightInPixels();
+    auto layer = CreateResizableImageLayer(canvas, W, H, image, placed, 0, W, H);
+    if (!layer) return nullptr;
+    SetLayerColorType(layer, type);
+    CopyLayerAppearance(layer, source, preview);
+    CopyLightTableReference(layer, source);
+    if (layer->GetOpacity() != opacity) layer->SetOpacity(opacity);
+    layer->UpdateMipmapsToQuarter(SRect{0, 0, W, H}, false);
+    return layer;
+}
+
 } // namespace
 
 bool GetLayerFillColor(const std::shared_ptr<ZTLayer>& layer, ZTRGBColor& color) {
@@ -221,13 +236,31 @@ std::shared_ptr<ZTLayer> ZTCanvas::MakeImageLayerFromLayer(const std::shared_ptr
                                 selectionOrigin.y - origin.y - rect.top);
     SRect placed = rect;
     placed.Offset(origin.x, origin.y);
-    auto layer = CreateResizableImageLayer(canvas, W, H, image, placed, 0, W, H);
-    if (!layer) return nullptr;
-    SetLayerColorType(layer, target);
-    CopyLayerAppearance(layer, source, preview);
-    CopyLightTableReference(layer, source);
-    if (layer->GetOpacity() != opacity) layer->SetOpacity(opacity);
-    layer->UpdateMipmapsToQuarter(SRect{0, 0, W, H}, false);
+    return WrapImage(canvas, source, image, placed, target, preview, opacity);
+}
+
+std::shared_ptr<ZTLayer> ConvertToImageLayer(const std::shared_ptr<ZTCanvas>& canvas,
+                                             const std::shared_ptr<ZTLayer>& source) {
+    if (!canvas || !source || IsFilterLayer(source)) return nullptr;
+    const auto offscreen = source->GetRenderOffscreen();
+    if (!offscreen) return nullptr;
+    ZTLayerRender::RenderWholeLayer(source, nullptr);
+    SRect rect;
+    if (!offscreen->GetContentRect(rect) || rect.IsEmpty()) return nullptr;
+    const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+    // The layer's own pixels in its own layout: transparency stays transparent.
+    auto image = ZTVOffscreen::Create();
+    image->InitLike(w, h, *offscreen);
+    ZTVOffscreen::CopyRect(image.get(), 0, 0, w, h, offscreen.get(), rect.left, rect.top, 0);
+    if (const auto mask = source->GetMaskOffscreen()) {
+        const SPoint at = source->GetMaskOffsetInRenderOffscreen();
+        ZTVOffscreen::ApplyMask(image.get(), mask.get(), at.x - rect.left, at.y - rect.top);
+    }
+    const SPoint origin = source->GetRenderOffscreenOrigin();
+    SRect placed = rect;
+    placed.Offset(origin.x, origin.y);
+    auto layer = WrapImage(canvas, source, image, placed, source->GetEffectiveColorType(), true, source->GetOpacity());
+    if (layer) layer->SetName(source->GetName());
     return layer;
 }
 

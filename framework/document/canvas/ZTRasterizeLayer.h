@@ -10,6 +10,7 @@
 
 namespace Zantor {
 
+class ZTCanvas;
 class ZTLayer;
 class ZTVOffscreen;
 
@@ -24,6 +25,10 @@ void ConvertLayerPixels(ZTVOffscreen& target, const SLayerColorType& targetType,
                         int32_t sx, int32_t sy, bool usePreview, const SPreviewRenderColorType& preview,
                         int32_t opacity);
 void CopyLayerAppearance(const std::shared_ptr<ZTLayer>& layer, const std::shared_ptr<ZTLayer>& source, bool preview);
+// A layer's own pixels (over transparency, never composited) as a new image-material layer of the canvas
+// with its look and name; empty for an adjustment layer or a layer without pixels.
+std::shared_ptr<ZTLayer> ConvertToImageLayer(const std::shared_ptr<ZTCanvas>& canvas,
+                                             const std::shared_ptr<ZTLayer>& source);
 void CopyLightTableReference(const std::shared_ptr<ZTLayer>& layer, const std::shared_ptr<ZTLayer>& source);
 
 } // namespace Zantor

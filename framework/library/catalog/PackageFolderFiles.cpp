@@ -113,10 +113,54 @@ void CreateMarkerFile(const ZTString& folder, const ZTString& name) {
     ZTFileHandle file(path, ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, 0u);
 }
 
-void DeleteMarkerFile(const ZTString& folder, const ZTString& name) {
+bool DeleteMarkerFile(const ZTString& folder, const ZTString& name) {
     ZTString path = folder;
     AppendPath(path, name);
-    if (PathExists(path) && !IsFolder(path)) DeleteFile(path);
+    if (!PathExists(path) || IsFolder(path)) return true;
+    // DeleteFile reports a refusal by its answer, not by a throw.
+    return DeleteFile(path) == kPathRemoved && !(PathExists(path) && !IsFolder(path));
+}
+
+bool ZTMarkerChange::Set(const char* name, bool present) {
+    const bool before = IsMarkerFileIn(m_folder, name);
+    if (before == present) return true;
+    bool done = false;
+    try {
+        if (present) CreateMarkerFile(m_folder, ZTString(name));
+        else DeleteMarkerFile(m_folder, ZTString(name));
+        done = IsMarkerFileIn(m_folder, name) == present;
+    } catch (...) {
+        done = false;
+    }
+    if (done) {
+        m_changed.emplace_back(name, before);
+        return true;
+    }
+    Undo();
+    return false;
+}
+
+ZTMarkerChange::~ZTMarkerChange() { Undo(); }
+
+bool ZTMarkerChange::SetCloudSyncError(int32_t value) {
+    static const char* const kCollision = "cloud_collision.dat";
+    static const char* const kLost = "cloud_lost.dat";
+    if (value == 1) return Set(kCollision, true) && Set(kLost, false);
+    if (value == 2) return Set(kLost, true) && Set(kCollision, false);
+    if (value == 0) return Set(kCollision, false) && Set(kLost, false);
+    return true;
+}
+
+void ZTMarkerChange::Undo() {
+    for (auto it = m_changed.rbegin(); it != m_changed.rend(); ++it) {
+        try {
+            if (it->second) CreateMarkerFile(m_folder, ZTString(it->first));
+            else DeleteMarkerFile(m_folder, ZTString(it->first));
+        } catch (...) {
+            // The others are still put back.
+        }
+    }
+    m_changed.clear();
 }
 
 ZTPackageFolderNames::ZTPackageFolderNames(const ZTString& folder) : m_folder(folder) {

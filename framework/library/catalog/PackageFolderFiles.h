@@ -3,6 +3,7 @@
 // cloud states, UTF-8 text files (no byte-order mark, no line end, every write replacing the whole
 // content), and a document's output folders. Every function takes the package folder's path.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
@@ -61,8 +62,32 @@ void ClearFanzineUploadedMarker(const ZTString& folder);
 
 // An empty file folder\name unless something of that name exists; file failures reach the caller.
 void CreateMarkerFile(const ZTString& folder, const ZTString& name);
-// Deletes folder\name when it is a file; a folder of that name stays. File failures reach the caller.
-void DeleteMarkerFile(const ZTString& folder, const ZTString& name);
+// Deletes folder\name when it is a file; a folder of that name stays. True when no file of that name is
+// left (a refused delete answers false); file failures reach the caller.
+bool DeleteMarkerFile(const ZTString& folder, const ZTString& name);
+
+// The markers one status change sets or clears in a package folder, all or none: a marker that cannot be
+// brought to its state (held open, read-only, a folder of its name in the way, a folder that cannot be
+// written) answers false with every marker this change touched put back; they are put back too when the
+// change ends without Keep (a later step failed or threw).
+class ZTMarkerChange {
+public:
+    explicit ZTMarkerChange(const ZTString& folder) : m_folder(folder) {}
+    ~ZTMarkerChange();
+    ZTMarkerChange(const ZTMarkerChange&) = delete;
+    ZTMarkerChange& operator=(const ZTMarkerChange&) = delete;
+    bool Set(const char* name, bool present);
+    // The cloud-sync error's two markers: 1 collision, 2 lost, 0 neither; another value changes nothing.
+    bool SetCloudSyncError(int32_t value);
+    void Keep() { m_changed.clear(); }
+
+private:
+    void Undo();
+
+    ZTString m_folder;
+    // The markers changed, in order, with the state each had before.
+    std::vector<std::pair<const char*, bool>> m_changed;
+};
 // ---- Text files ----
 
 // File failures (a folder of the file's name: ZTFileException 103) reach the caller.

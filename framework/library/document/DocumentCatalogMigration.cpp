@@ -13,6 +13,7 @@
 #include "framework/library/document/ZTDocumentModel.h"
 #include "framework/library/document/ZTDocumentModifier.h"
 #include "framework/library/material/CatalogColumnCheck.h"
+#include "framework/library/tags/ZTTagTables.h"
 #include "framework/library/material/MaterialFolders.h"
 
 namespace Zantor {
@@ -70,19 +71,22 @@ void Step(const std::shared_ptr<ZTProgress>& progress, int64_t& position) {
 } // namespace
 
 int32_t ZTDocumentManager::CheckCatalogColumns() {
-    if (!OpenReadOnly()) return -1;
+    if (!OpenReadOnly()) return kCatalogUnreadable;
     SCatalogColumns found;
     found.modifier.assign(kMigrationModifierColumns.size(), false);
     found.metaData.assign(std::size(kMigrationMetaDataColumns), false);
+    bool read = true;
     {
         ZTAutoCriticalSection guard(m_connections.GetLock());
         try {
             DetectColumns(GetOpenConnection(), found);
         } catch (...) {
-            // What was found before the failure decides.
+            // A catalog that could not be read is no catalog without tables.
+            read = false;
         }
     }
     CloseReadOnly();
+    if (!read) return kCatalogUnreadable;
     if (!found.anyTable) return -1;
     return !found.NamePassDue() && !found.MetaDataPassDue() ? 1 : 0;
 }
@@ -118,8 +122,9 @@ void ZTDocumentManager::MigrateCatalog(const std::shared_ptr<ZTProgress>& progre
                 for (int64_t id : rowIds(kMigrationModifierTable)) {
                     try {
                         ZTDocumentModifier record;
-                        if (ReadDocumentRowById(db, record, int32_t(id)) && ReadableModel(record))
-                            WriteDocumentColumns(db, int32_t(id), record, missingModifier);
+                        int32_t rowId = 0;
+                        if (NarrowToInt32(id, rowId) && ReadDocumentRowById(db, record, rowId) && ReadableModel(record))
+                            WriteDocumentColumns(db, rowId, record, missingModifier);
                     } catch (...) {
                         // The row keeps its old values.
                     }
@@ -132,15 +137,10 @@ void ZTDocumentManager::MigrateCatalog(const std::shared_ptr<ZTProgress>& progre
                 db.OpenExistingTable(metaData, kMigrationMetaDataTable);
                 for (int64_t id : rowIds(kMigrationMetaDataTable)) {
                     try {
-                        ZTDBTableRow row;
-                        metaData.AttachRow(row, id);
                         int32_t modifierId = 0;
-                        row.GetValue(kMigrationModifierIdColumn, &modifierId);
-                        row.ReadValues();
-                        const bool delivered = row.GetReadResult(kMigrationModifierIdColumn) == 1;
-                        row.ClearRequests();
                         ZTDocumentModifier record;
-                        if (delivered && ReadDocumentRowById(db, record, modifierId)) {
+                        if (ReadRowInt32(metaData, id, kMigrationModifierIdColumn, modifierId) &&
+                            ReadDocumentRowById(db, record, modifierId)) {
                             if (auto model = ReadableModel(record)) {
                                 ZTCatalogDocumentDBItem item;
                                 model->GetCatalogDocument()->GetDBItem(item);

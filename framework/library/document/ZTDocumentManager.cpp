@@ -790,15 +790,6 @@ int32_t ZTDocumentManager::RebuildCatalog(const std::shared_ptr<ZTProgress>& pro
 
 // ---- Status flags ----
 
-namespace {
-
-void Mark(const ZTString& folder, const char* marker, int32_t value) {
-    if (value) CreateMarkerFile(folder, ZTString(marker));
-    else DeleteMarkerFile(folder, ZTString(marker));
-}
-
-} // namespace
-
 bool ZTDocumentManager::WriteStatusColumns(ZTDocumentModel& model, const ZTCatalogDocumentDBItem& before,
                                            const std::vector<ZTString>& columns, bool openItself) {
     ZTCatalogDocumentDBItem item;
@@ -817,9 +808,11 @@ bool ZTDocumentManager::WriteStatusColumns(ZTDocumentModel& model, const ZTCatal
         model.GetPath(folder);                                                                                         \
         ZTCatalogDocumentDBItem before;                                                                                \
         model.GetCatalogMetaData(before);                                                                              \
+        ZTMarkerChange markers(folder);                                                                                \
+        if (!markers.Set(marker, value != 0)) return false;                                                            \
         model.ModelCall(value);                                                                                        \
         if (!WriteStatusColumns(model, before, columns, openItself)) return false;                                     \
-        Mark(folder, marker, value);                                                                                   \
+        markers.Keep();                                                                                                \
         if (notify) NotifyStatusChanged(model, mask);                                                                  \
         return true;                                                                                                   \
     }
@@ -837,19 +830,11 @@ bool ZTDocumentManager::SetCloudSyncError(ZTDocumentModel& model, int32_t value,
     model.GetPath(folder);
     ZTCatalogDocumentDBItem before;
     model.GetCatalogMetaData(before);
+    ZTMarkerChange markers(folder);
+    if (!markers.SetCloudSyncError(value)) return false;
     model.SetCloudSyncError(value);
     if (!WriteStatusColumns(model, before, {ZTString("CloudSyncError")}, openItself)) return false;
-    const ZTString collision("cloud_collision.dat"), lost("cloud_lost.dat");
-    if (value == 1) {
-        CreateMarkerFile(folder, collision);
-        DeleteMarkerFile(folder, lost);
-    } else if (value == 2) {
-        CreateMarkerFile(folder, lost);
-        DeleteMarkerFile(folder, collision);
-    } else if (value == 0) {
-        DeleteMarkerFile(folder, collision);
-        DeleteMarkerFile(folder, lost);
-    }
+    markers.Keep();
     if (notify) NotifyStatusChanged(model, kCloudSyncChanged);
     return true;
 }

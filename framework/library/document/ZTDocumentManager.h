@@ -194,9 +194,9 @@ public:
     static void CollectDocumentFolders(const ZTString& folder, ZTStringList& list,
                                        const std::shared_ptr<ZTProgress>& progress = nullptr);
 
-    // Catalogs of an earlier release lack columns of the current row layout. -1 when the catalog cannot be
-    // read or has neither table, 0 when a column is missing, 1 when all are there (names compared ignoring
-    // case).
+    // Catalogs of an earlier release lack columns of the current row layout. -2 when the catalog cannot be
+    // opened or read, -1 when it has neither table, 0 when a column is missing, 1 when all are there (names
+    // compared ignoring case).
     int32_t CheckCatalogColumns();
     // Rewrites every row whose package can still be read through the current row writers, in one unit of
     // work; rows that fail keep their values. A stop asked through the progress undoes the unit (see

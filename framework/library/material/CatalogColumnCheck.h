@@ -17,6 +17,9 @@ class ZTDBTableRow;
 class ZTDBVariant;
 class ZTProgress;
 
+// The column checks' answer for a catalog that cannot be opened or read (a table-less one answers -1).
+inline constexpr int32_t kCatalogUnreadable = -2;
+
 // False when the table does not exist. found[i] is set (never cleared) when names[i] is a column of the
 // table, names compared ignoring case; a column name sets the first name it matches.
 bool FindTableColumns(ZTDB& db, const ZTString& table, const std::vector<const char*>& names,

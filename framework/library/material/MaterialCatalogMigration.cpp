@@ -4,6 +4,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/CatalogColumnCheck.h"
+#include "framework/library/tags/ZTTagTables.h"
 #include "framework/library/material/ZTCatalogMaterial.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
 #include "framework/library/material/ZTMaterialCatalogDB.h"
@@ -36,17 +37,20 @@ void DetectMaterialColumns(ZTDB& db, SMaterialColumns& found) {
 } // namespace
 
 int32_t ZTMaterialManager::IsCatalogCurrent() {
-    if (!OpenReadOnly()) return -1;
+    if (!OpenReadOnly()) return kCatalogUnreadable;
     SMaterialColumns found;
+    bool read = true;
     {
         ZTAutoCriticalSection guard(m_connections.GetLock());
         try {
             DetectMaterialColumns(GetOpenConnection(), found);
         } catch (...) {
-            // What was found before the failure decides.
+            // A catalog that could not be read is neither current nor without tables.
+            read = false;
         }
     }
     CloseReadOnly();
+    if (!read) return kCatalogUnreadable;
     if (!found.RecordPassDue() && !found.MetaPassDue()) return 1;
     return found.anyTable ? 0 : -1;
 }
@@ -87,14 +91,15 @@ void ZTMaterialManager::UpgradeCatalog(const std::shared_ptr<ZTProgress>& progre
                 try {
                     ZTMaterialModifier record(1);
                     ZTMaterialModifierDB binder;
-                    if (binder.ReadRecord(db, record, int32_t(id))) {
+                    int32_t rowId = 0;
+                    if (NarrowToInt32(id, rowId) && binder.ReadRecord(db, record, rowId)) {
                         if (auto material = loaded(record)) {
                             ZTMaterialModifier copy(record);
                             SDateTime created, updated;
                             material->GetCatalogDates(created, updated, true);
                             copy.SetCreateTime(created, true);
                             copy.SetUpdateTime(updated, true);
-                            binder.UpdateColumns(db, int32_t(id), copy, missingRecord);
+                            binder.UpdateColumns(db, rowId, copy, missingRecord);
                         }
                     }
                 } catch (...) {
@@ -108,15 +113,10 @@ void ZTMaterialManager::UpgradeCatalog(const std::shared_ptr<ZTProgress>& progre
                 db.OpenExistingTable(meta, kUpgradeMetaTable);
                 for (int64_t id : metaRows) {
                     try {
-                        ZTDBTableRow row;
-                        meta.AttachRow(row, id);
                         int32_t modifierId = 0;
-                        row.GetValue(ZTString("ModifierID"), &modifierId);
-                        row.ReadValues();
-                        const bool delivered = row.GetReadResult(ZTString("ModifierID")) == 1;
-                        row.ClearRequests();
                         ZTMaterialModifier record(1);
-                        if (delivered && ZTMaterialModifierDB().ReadRecord(db, record, modifierId)) {
+                        if (ReadRowInt32(meta, id, ZTString("ModifierID"), modifierId) &&
+                            ZTMaterialModifierDB().ReadRecord(db, record, modifierId)) {
                             if (auto material = loaded(record)) {
                                 ZTCatalogMaterialDBItem item;
                                 material->GetDBItem(item);

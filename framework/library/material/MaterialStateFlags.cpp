@@ -14,11 +14,6 @@ constexpr uint32_t kStateMask = 0x20;
 constexpr uint32_t kAliasMask = 0x80;
 constexpr uint32_t kSyncErrorMask = 0x100;
 
-void Mark(const ZTString& folder, const char* marker, int32_t value) {
-    if (value) CreateMarkerFile(folder, ZTString(marker));
-    else DeleteMarkerFile(folder, ZTString(marker));
-}
-
 } // namespace
 
 template <class Write>
@@ -70,9 +65,11 @@ bool ZTMaterialManager::WriteStateColumns(ZTMaterialModel& model, const ZTCatalo
         model.GetPath(path);                                                                                           \
         ZTCatalogMaterialDBItem before;                                                                                \
         model.GetDBItem(before);                                                                                       \
+        ZTMarkerChange markers(path);                                                                                  \
+        if (marker && !markers.Set(marker, value != 0)) return false;                                                  \
         model.Name(value);                                                                                             \
         if (!WriteStateColumns(model, before, {ZTString(column)}, openFlag)) return false;                            \
-        if (marker) Mark(path, marker, value);                                                                         \
+        markers.Keep();                                                                                                \
         if (notifyFlag) SendMaterialChangedEvent(model, kStateMask);                                                   \
         return true;                                                                                                   \
     }
@@ -89,10 +86,12 @@ bool ZTMaterialManager::SetCloudHusk(ZTMaterialModel& model, int32_t value, int3
     model.GetPath(path);
     ZTCatalogMaterialDBItem before;
     model.GetDBItem(before);
+    ZTMarkerChange markers(path);
+    if (!markers.Set("cloud_husk.dat", value != 0)) return false;
     model.SetCloudHusk(value);
     if (!WriteStateColumns(model, before, {ZTString("MaterialAlias"), ZTString("InCatalog")}, openFlag))
         return false;
-    Mark(path, "cloud_husk.dat", value);
+    markers.Keep();
     if (notifyFlag) SendMaterialChangedEvent(model, kAliasMask);
     return true;
 }
@@ -103,19 +102,11 @@ bool ZTMaterialManager::SetCloudSyncError(ZTMaterialModel& model, int32_t value,
     model.GetPath(path);
     ZTCatalogMaterialDBItem before;
     model.GetDBItem(before);
+    ZTMarkerChange markers(path);
+    if (!markers.SetCloudSyncError(value)) return false;
     model.SetCloudSyncError(value);
     if (!WriteStateColumns(model, before, {ZTString("CloudSyncError")}, openFlag)) return false;
-    const ZTString collision("cloud_collision.dat"), lost("cloud_lost.dat");
-    if (value == 1) {
-        CreateMarkerFile(path, collision);
-        DeleteMarkerFile(path, lost);
-    } else if (value == 2) {
-        CreateMarkerFile(path, lost);
-        DeleteMarkerFile(path, collision);
-    } else if (value == 0) {
-        DeleteMarkerFile(path, collision);
-        DeleteMarkerFile(path, lost);
-    }
+    markers.Keep();
     if (notifyFlag) SendMaterialChangedEvent(model, kSyncErrorMask);
     return true;
 }

@@ -116,7 +116,8 @@ public:
                                   const std::shared_ptr<SFolderTagTreeItem>& item, int32_t putFirst);
 
     // Catalogs of an earlier release lack columns of the current row layout. 1 when all are there, 0 when
-    // a table lacks one, -1 when the catalog cannot be read or has neither table (names ignoring case).
+    // a table lacks one, -1 when it has neither table, -2 when it cannot be opened or read (names ignoring
+    // case).
     int32_t IsCatalogCurrent();
     // Rewrites the rows whose packages can still be read through the current row writers, in one unit of
     // work; rows that fail keep their values. A stop asked through the progress undoes the unit (see

@@ -59,6 +59,24 @@ bool IsWritable(ZTDB& db) { return db.GetSource() && !db.GetSource()->IsReadOnly
 
 } // namespace
 
+bool NarrowToInt32(int64_t value, int32_t& out) {
+    if (value < int64_t(std::numeric_limits<int32_t>::min()) || value > int64_t(std::numeric_limits<int32_t>::max()))
+        return false;
+    out = int32_t(value);
+    return true;
+}
+
+bool ReadRowInt32(ZTDBTable& table, int64_t rowId, const ZTString& column, int32_t& out) {
+    ZTDBTableRow row;
+    table.AttachRow(row, rowId);
+    int64_t whole = 0;
+    row.GetValue(column, &whole);
+    row.ReadValues();
+    const bool delivered = row.GetReadResult(column) == 1;
+    row.ClearRequests();
+    return delivered && NarrowToInt32(whole, out);
+}
+
 int32_t TagTableId(int64_t rowId) {
     if (rowId <= int64_t(std::numeric_limits<int32_t>::min()) || rowId > int64_t(std::numeric_limits<int32_t>::max()))
         RowRefused();
@@ -206,18 +224,9 @@ void ZTTagMapDB::Select(ZTTagElementPairs& out, int32_t value, bool byElement) {
         m_table.GetRowIds(rows);
     }
     for (int64_t rowId : rows) {
-        ZTDBTableRow row;
-        m_table.AttachRow(row, rowId);
-        // Read at full width so that a stored value outside 32 bits is skipped, not truncated.
-        int64_t other = 0;
-        row.GetValue(wanted, &other);
-        row.ReadValues();
-        const bool delivered = row.GetReadResult(wanted) == 1;
-        row.ClearRequests();
-        if (!delivered || other < int64_t(std::numeric_limits<int32_t>::min()) ||
-            other > int64_t(std::numeric_limits<int32_t>::max()))
-            continue;
-        out.push_back(byElement ? STagElementPair{int32_t(other), value} : STagElementPair{value, int32_t(other)});
+        int32_t other = 0;
+        if (!ReadRowInt32(m_table, rowId, wanted, other)) continue;
+        out.push_back(byElement ? STagElementPair{other, value} : STagElementPair{value, other});
     }
 }
 

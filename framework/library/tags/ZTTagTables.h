@@ -19,6 +19,10 @@ constexpr int32_t kNoTagId = int32_t(0x80000000);
 // Tag and element ids are 32-bit in the files while the database's row ids are 64-bit: a row id that a
 // 32-bit column cannot hold (or that reads as the no-row marker) throws ZTException 101, never truncated.
 int32_t TagTableId(int64_t rowId);
+// The value when it fits 32 bits; false otherwise (a stored id past 32 bits is skipped, never truncated).
+bool NarrowToInt32(int64_t value, int32_t& out);
+// A 32-bit column of a row read at full width; false when nothing is delivered or the value does not fit.
+bool ReadRowInt32(ZTDBTable& table, int64_t rowId, const ZTString& column, int32_t& out);
 
 struct STagElementPair {
     int32_t tagId;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/graphics/ZTProgress.h"
+#include "framework/library/document/ZTDocumentEnumerator.h"
+#include "framework/library/document/ZTDocumentSetAttribute.h"
 #include "framework/library/tests/CatalogMigrationTestKit.h"
 
 namespace {
@@ -56,6 +58,53 @@ TEST_F(DocumentCatalogMigrationTest, ACatalogWithoutItsTablesOrWithEveryPackageG
     fs::remove_all(documents + "/lost");
     documentManager->MigrateCatalog(nullptr);
     EXPECT_EQ(documentManager->CheckCatalogColumns(), 0) << "no row rewritten, no column added: the next start migrates again";
+}
+
+TEST_F(DocumentCatalogMigrationTest, AWriterKilledInItsTransactionLeavesTheDocumentsListedAndTheMigrationDue) {
+    for (const char* name : {"a", "b", "c"}) Register(name);
+    Sql(migrationtest::kOldDocumentLayout);
+    ASSERT_EQ(testkit::KillSqliteWriterInTransaction(documentCatalog, "DELETE FROM CatalogMetaData;DELETE FROM DocumentModifier"),
+              "-9 True");
+    // The next start: a new manager over the catalog the killed writer left.
+    documentManager = std::make_shared<ZTDocumentManager>(Win(documentCatalog), Win(root + "/ddb/DocumentFolderTag.mfta"),
+                                                          Win(documents));
+    documentManager->Initialize();
+    {
+        ZTDocumentEnumerator list(documentManager);
+        list.SetAttribute(ZTDocumentSetAttribute());
+        std::vector<int32_t> ids;
+        EXPECT_TRUE(list.GetPageIds(ids, true));
+        EXPECT_EQ(ids.size(), 3u) << "the last committed rows";
+    }
+    EXPECT_FALSE(fs::exists(documentCatalog + "-journal")) << "rolled back";
+    ASSERT_EQ(documentManager->CheckCatalogColumns(), 0);
+    documentManager->MigrateCatalog(nullptr);
+    EXPECT_EQ(documentManager->CheckCatalogColumns(), 1);
+    EXPECT_EQ(Sql("SELECT count(*) FROM DocumentModifier WHERE NatDocumentName IS NOT NULL;"), "3\n");
+}
+
+TEST_F(DocumentCatalogMigrationTest, ACatalogThatCannotBeReadIsToldFromOneWithoutTables) {
+    EXPECT_EQ(documentManager->CheckCatalogColumns(), -1) << "no tables";
+    documentManager.reset();
+    ziptest::WriteFile(documentCatalog, std::string(4096, 'x'));
+    documentManager = std::make_shared<ZTDocumentManager>(Win(documentCatalog), Win(root + "/ddb/DocumentFolderTag.mfta"),
+                                                          Win(documents));
+    documentManager->Initialize();
+    EXPECT_EQ(documentManager->CheckCatalogColumns(), -2) << "no database";
+}
+
+TEST_F(DocumentCatalogMigrationTest, ARowWhoseIdDoesNotFit32BitsIsLeftAndNoOtherDocumentsFlagsReachIt) {
+    RegisterDocument("a", true);
+    Register("b");
+    Sql(migrationtest::kOldDocumentLayout);
+    Sql("UPDATE DocumentModifier SET _ZT_ID = 4294967297 WHERE _ZT_ID = 2;\n"
+        "UPDATE CatalogMetaData SET ModifierID = 4294967297 WHERE ModifierID = 2;");
+    ASSERT_EQ(documentManager->CheckCatalogColumns(), 0);
+    documentManager->MigrateCatalog(nullptr);
+    EXPECT_EQ(Sql("SELECT d._ZT_ID, d.NatDocumentName IS NULL, m.Favorite FROM DocumentModifier d JOIN CatalogMetaData m "
+                  "ON m.ModifierID = d._ZT_ID ORDER BY d._ZT_ID;"),
+              "1|0|1\n4294967297|1|0\n")
+        << "a's row migrated; b's left as it was, a's favourite not given to it";
 }
 
 } // namespace

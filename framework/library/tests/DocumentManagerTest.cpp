@@ -27,6 +27,7 @@
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/SAppConfig.h"
+#include "framework/library/tests/MarkerBlockKit.h"
 #include "framework/net/CloudFeature.h"
 #include "framework/library/tags/ZTTagTables.h"
 #include "framework/library/tests/DocumentTestKit.h"
@@ -588,6 +589,52 @@ TEST_F(DocumentManagerTest, StatusFlagsReachTheModelTheMarkersAndTheRows) {
     ASSERT_EQ(manager->CloseWritable(), 1);
     EXPECT_EQ(Sql("SELECT Created || Downloaded FROM CatalogMetaData;"), "00\n");
     EXPECT_EQ(Events(), "");
+}
+
+// A marker that cannot be deleted or made: every status setter answers false and leaves the marker, the row
+// and the model as they were, so that the rebuild, which reads the markers, agrees with the catalog.
+TEST_F(DocumentManagerTest, AStatusMarkerThatCannotChangeLeavesTheFlagAsItWasAndTheRebuildAgrees) {
+    auto model = Model(documents + "/M", "m");
+    Register(*model);
+    const std::string dir = documents + "/M/";
+    using Setter = bool (ZTDocumentManager::*)(ZTDocumentModel&, int32_t, bool, bool);
+    using Item = ZTCatalogDocumentDBItem;
+    struct Case {
+        const char* name;
+        Setter set;
+        const char* marker;
+        int32_t on;
+        int32_t (*get)(const Item&);
+    } cases[] = {
+        {"uploaded", &ZTDocumentManager::SetUploaded, "uploaded2.dat", 1, [](const Item& i) { return i.GetUploaded(); }},
+        {"downloaded", &ZTDocumentManager::SetDownloaded, "downloaded.dat", 1,
+         [](const Item& i) { return i.GetDownloaded(); }},
+        {"created", &ZTDocumentManager::SetCreated, "created.dat", 1, [](const Item& i) { return i.GetCreated(); }},
+        {"editing", &ZTDocumentManager::SetEditing, "editing.dat", 1, [](const Item& i) { return i.GetEditing(); }},
+        {"cloud sync", &ZTDocumentManager::SetCloudSync, "cloud_sync.dat", 1,
+         [](const Item& i) { return i.GetCloudSync(); }},
+        {"collision", &ZTDocumentManager::SetCloudSyncError, "cloud_collision.dat", 1,
+         [](const Item& i) { return i.GetCloudSyncError(); }},
+        {"lost", &ZTDocumentManager::SetCloudSyncError, "cloud_lost.dat", 2,
+         [](const Item& i) { return i.GetCloudSyncError(); }},
+    };
+    // Created is left out: the rebuild also marks a document that has no content id as the user's own.
+    const std::string flags = "SELECT Uploaded, Downloaded, Editing, CloudSync, CloudSyncError FROM CatalogMetaData;";
+    for (const Case& c : cases)
+        markerblock::TryEveryBlock(
+            dir + c.marker, c.name, c.on,
+            [&](int32_t value, bool notify) { return ((*manager).*c.set)(*model, value, true, notify); },
+            [&] {
+                Item item;
+                model->GetCatalogMetaData(item);
+                return Sql("SELECT * FROM CatalogMetaData;") + "model " + std::to_string(c.get(item)) + ", events " +
+                       Events();
+            });
+    ASSERT_TRUE(manager->SetEditing(*model, 1, true, false));
+    ASSERT_TRUE(manager->SetCloudSyncError(*model, 2, true, false));
+    const std::string stored = Sql(flags);
+    EXPECT_EQ(manager->RebuildCatalog(nullptr, nullptr, false), 1);
+    EXPECT_EQ(Sql(flags), stored) << "the markers say what the rows said";
 }
 
 // Another program holding the catalog's read side (a long list fill or search): every tag and status

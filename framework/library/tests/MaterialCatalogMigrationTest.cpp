@@ -55,4 +55,44 @@ TEST_F(MaterialCatalogMigrationTest, AnEmptyCatalogHasNeitherTable) {
     EXPECT_EQ(materialManager->IsCatalogCurrent(), -1);
 }
 
+TEST_F(MaterialCatalogMigrationTest, AWriterKilledInItsTransactionLeavesTheUpgradeDue) {
+    Register(material + "/one", "one");
+    Register(material + "/two", "two");
+    Sql(migrationtest::kOldMaterialLayout);
+    ASSERT_EQ(testkit::KillSqliteWriterInTransaction(catalog, "DELETE FROM CatalogMetaData;DELETE FROM MaterialModifier"), "-9 True");
+    materialManager = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(root + "/mdb/MaterialFolderTag.mfta"),
+                                                          Win(common), Win(material));
+    materialManager->Initialize();
+    ASSERT_EQ(materialManager->IsCatalogCurrent(), 0) << "read as its last commit left it";
+    EXPECT_FALSE(fs::exists(catalog + "-journal"));
+    materialManager->UpgradeCatalog(nullptr);
+    EXPECT_EQ(materialManager->IsCatalogCurrent(), 1);
+    EXPECT_EQ(Sql("SELECT count(*) FROM MaterialModifier WHERE CreateTime IS NOT NULL;"), "2\n");
+}
+
+TEST_F(MaterialCatalogMigrationTest, ACatalogThatCannotBeReadIsNeitherCurrentNorWithoutTables) {
+    materialManager.reset();
+    ziptest::WriteFile(catalog, std::string(4096, 'x'));
+    materialManager = std::make_shared<ZTMaterialManager>(1, Win(catalog), Win(root + "/mdb/MaterialFolderTag.mfta"),
+                                                          Win(common), Win(material));
+    materialManager->Initialize();
+    EXPECT_EQ(materialManager->IsCatalogCurrent(), -2);
+}
+
+TEST_F(MaterialCatalogMigrationTest, ARowWhoseIdDoesNotFit32BitsIsLeftAsItWas) {
+    Register(material + "/one", "one");
+    Register(material + "/two", "two");
+    Sql(migrationtest::kOldMaterialLayout);
+    Sql("UPDATE MaterialModifier SET _ZT_ID = 4294967297 WHERE _ZT_ID = 2;\n"
+        "UPDATE CatalogMetaData SET ModifierID = 4294967297 WHERE ModifierID = 2;");
+    // The first material's package tells of a sync collision; the other's row must not take it.
+    ziptest::WriteFile(material + "/one/cloud_collision.dat", "");
+    ASSERT_EQ(materialManager->IsCatalogCurrent(), 0);
+    materialManager->UpgradeCatalog(nullptr);
+    EXPECT_EQ(Sql("SELECT r._ZT_ID, r.CreateTime IS NULL, m.CloudSyncError FROM MaterialModifier r JOIN "
+                  "CatalogMetaData m ON m.ModifierID = r._ZT_ID ORDER BY r._ZT_ID;"),
+              "1|0|1\n4294967297|1|0\n")
+        << "the first row migrated; the other left with the new column's default";
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/material/ZTMaterialModel.h"
 #include "framework/library/tests/CatalogMaterialTestKit.h"
+#include "framework/library/tests/MarkerBlockKit.h"
 #include "framework/library/tests/SiblingHoldKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
@@ -114,6 +115,46 @@ TEST_F(MaterialStateFlagsTest, EachFlagKeepsModelMarkersAndRowsInStep) {
     manager->SetUploaded(*model, 0, 1, 0);
     EXPECT_TRUE(fs::is_directory(dir + "/uploaded2.dat"));
     EXPECT_EQ(Row("COUNT(*)"), "1\n") << "one row per material";
+}
+
+// A marker that cannot be deleted or made: every state setter answers false and leaves the marker, the row,
+// the model and the notices as they were.
+TEST_F(MaterialStateFlagsTest, AMarkerThatCannotChangeLeavesTheFlagAsItWas) {
+    using Op = bool (ZTMaterialManager::*)(ZTMaterialModel&, int32_t, int32_t, int32_t);
+    using Item = ZTCatalogMaterialDBItem;
+    struct Case {
+        const char* name;
+        Op op;
+        const char* marker;
+        int32_t on;
+        int32_t (*get)(const Item&);
+    } cases[] = {
+        {"uploaded", &ZTMaterialManager::SetUploaded, "uploaded2.dat", 1, [](const Item& i) { return i.GetUploaded(); }},
+        {"downloaded", &ZTMaterialManager::SetDownloaded, "downloaded.dat", 1,
+         [](const Item& i) { return i.GetDownloaded(); }},
+        {"created", &ZTMaterialManager::SetCreated, "created.dat", 1, [](const Item& i) { return i.GetCreated(); }},
+        {"not yet downloaded", &ZTMaterialManager::SetDownloadNotYet, "downloadnotyet.dat", 1,
+         [](const Item& i) { return i.GetDownloadNotYet(); }},
+        {"editing", &ZTMaterialManager::SetEditing, "editing.dat", 1, [](const Item& i) { return i.GetEditing(); }},
+        {"husk", &ZTMaterialManager::SetCloudHusk, "cloud_husk.dat", 1,
+         [](const Item& i) { return int32_t(i.GetInCatalog()); }},
+        {"collision", &ZTMaterialManager::SetCloudSyncError, "cloud_collision.dat", 1,
+         [](const Item& i) { return i.GetCloudSyncError(); }},
+        {"lost", &ZTMaterialManager::SetCloudSyncError, "cloud_lost.dat", 2,
+         [](const Item& i) { return i.GetCloudSyncError(); }},
+    };
+    for (const Case& c : cases)
+        markerblock::TryEveryBlock(
+            dir + "/" + c.marker, c.name, c.on,
+            [&](int32_t value, bool notify) { return ((*manager).*(c.op))(*model, value, 1, notify ? 1 : 0); },
+            [&] {
+                Item item;
+                model->GetDBItem(item);
+                const std::string look = Row("*") + "model " + std::to_string(c.get(item)) + ", notices " +
+                                         std::to_string(masks.size());
+                masks.clear();
+                return look;
+            });
 }
 
 TEST_F(MaterialStateFlagsTest, InsideACallersOpenAndWhenTheCatalogIsBusy) {
