@@ -46,7 +46,10 @@ ZTVOffscreenBlock& ZTVOffscreenBlock::operator=(const ZTVOffscreenBlock& other) 
     m_dataSize = other.m_dataSize;
     m_width = other.m_width;
     m_height = other.m_height;
-    SetMarks(other.GetFlags(), other.GetChangedRect());
+    uint32_t flags = 0;
+    SRect changed{0, 0, 0, 0};
+    other.GetMarks(flags, changed);
+    SetMarks(flags, changed);
     m_writeLocks = other.GetWriteLocks();
     m_readLocks = other.GetReadLocks();
     m_changeCount = other.GetChangeCount();
@@ -78,6 +81,12 @@ void ZTVOffscreenBlock::InitFromLayout(const ZTVBlockDataLayout& layout) {
     m_height = layout.VerticalBlockWide;
     MarkFull();
     Bump();
+}
+
+void ZTVOffscreenBlock::GetMarks(uint32_t& flags, SRect& changed) const {
+    std::lock_guard<std::mutex> guard(m_marksLock);
+    flags = m_flags;
+    changed = m_changed;
 }
 
 void ZTVOffscreenBlock::SetMarks(uint32_t flags, const SRect& changed) {
@@ -262,7 +271,12 @@ void ZTVOffscreenBlock::Compact(bool dropUncompressed) {
 
 void ZTVOffscreenBlock::ShareFrom(ZTVOffscreenBlock& destination, const ZTVOffscreenBlock& source, bool copyState) {
     destination.m_dataSize = source.m_dataSize;
-    if (copyState) destination.SetMarks(source.GetFlags(), source.GetChangedRect());
+    if (copyState) {
+        uint32_t flags = 0;
+        SRect changed{0, 0, 0, 0};
+        source.GetMarks(flags, changed);
+        destination.SetMarks(flags, changed);
+    }
     destination.m_memory = source.m_memory;
     destination.Bump();
 }

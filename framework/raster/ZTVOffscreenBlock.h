@@ -86,6 +86,8 @@ public:
 private:
     void Bump();
     void MarkClearLocked();
+    // Both marks at one moment, and both set together.
+    void GetMarks(uint32_t& flags, SRect& changed) const;
     void SetMarks(uint32_t flags, const SRect& changed);
 
     int32_t m_dataSize = 0;
