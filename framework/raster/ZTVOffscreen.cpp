@@ -496,6 +496,17 @@ bool ZTVOffscreen::MarkBlockCleanAt(int32_t x, int32_t y) {
     return true;
 }
 
+uint32_t ZTVOffscreen::BlockDirtyMarkAt(int32_t x, int32_t y) const {
+    const int32_t index = BlockIndexAt(x, y);
+    return IsValidIndex(index) ? m_blocks[size_t(index)].GetDirtyMark() : 0;
+}
+
+bool ZTVOffscreen::MarkBlockCleanAt(int32_t x, int32_t y, uint32_t dirtyMark) {
+    if (IsOpenElsewhere(SRect{x, y, x + 1, y + 1}, true)) return false;
+    const int32_t index = BlockIndexAt(x, y);
+    return !IsValidIndex(index) || m_blocks[size_t(index)].MarkClearUnless(dirtyMark);
+}
+
 bool ZTVOffscreen::MarkRectClean(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     bool all = true;
     ForEachBlockIn(left, top, right, bottom, [&](int32_t index) {

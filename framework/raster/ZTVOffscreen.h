@@ -170,6 +170,10 @@ public:
     void MarkRectUpdated(int32_t left, int32_t top, int32_t right, int32_t bottom);
     bool MarkBlockClean(int32_t index);
     bool MarkBlockCleanAt(int32_t x, int32_t y);
+    // A redraw of the block at (x, y) takes its mark first and clears it with that mark: false, and the block
+    // stays changed, where an edit marked it meanwhile (or it is open elsewhere).
+    uint32_t BlockDirtyMarkAt(int32_t x, int32_t y) const;
+    bool MarkBlockCleanAt(int32_t x, int32_t y, uint32_t dirtyMark);
     bool MarkRectClean(int32_t left, int32_t top, int32_t right, int32_t bottom);
     bool IsBlockClean(int32_t index) const;
     bool IsBlockCleanAt(int32_t x, int32_t y) const { return IsBlockClean(BlockIndexAt(x, y)); }

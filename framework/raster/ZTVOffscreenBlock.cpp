@@ -46,8 +46,10 @@ ZTVOffscreenBlock& ZTVOffscreenBlock::operator=(const ZTVOffscreenBlock& other) 
     m_dataSize = other.m_dataSize;
     m_width = other.m_width;
     m_height = other.m_height;
-    m_flags = other.m_flags;
-    m_changed = other.m_changed;
+    uint32_t flags = 0;
+    SRect changed{0, 0, 0, 0};
+    other.GetMarks(flags, changed);
+    SetMarks(flags, changed);
     m_writeLocks = other.GetWriteLocks();
     m_readLocks = other.GetReadLocks();
     m_changeCount = other.GetChangeCount();
@@ -68,8 +70,7 @@ void ZTVOffscreenBlock::Bump() { AtomicIncrement(&m_changeCount); }
 
 void ZTVOffscreenBlock::Reset() {
     m_dataSize = m_width = m_height = 0;
-    m_flags = 0;
-    m_changed = SRect{0, 0, 0, 0};
+    SetMarks(0, SRect{0, 0, 0, 0});
     m_writeLocks = m_readLocks = m_changeCount = 0;
     m_memory.reset();
 }
@@ -82,20 +83,54 @@ void ZTVOffscreenBlock::InitFromLayout(const ZTVBlockDataLayout& layout) {
     Bump();
 }
 
+void ZTVOffscreenBlock::GetMarks(uint32_t& flags, SRect& changed) const {
+    std::lock_guard<std::mutex> guard(m_marksLock);
+    flags = m_flags;
+    changed = m_changed;
+}
+
+void ZTVOffscreenBlock::SetMarks(uint32_t flags, const SRect& changed) {
+    std::lock_guard<std::mutex> guard(m_marksLock);
+    m_flags = flags;
+    m_changed = changed;
+    ++m_dirtyMark;
+}
+
 void ZTVOffscreenBlock::MarkFull() {
+    std::lock_guard<std::mutex> guard(m_marksLock);
     if ((m_flags & kClear) && m_changed.IsEmpty()) Bump();
     m_flags &= ~kStateMask;
     m_changed = SRect{0, 0, m_width, m_height};
+    ++m_dirtyMark;
 }
 
-void ZTVOffscreenBlock::MarkClear() {
+void ZTVOffscreenBlock::MarkClearLocked() {
     if (!(m_flags & kClear) || !m_changed.IsEmpty()) Bump();
     m_flags = (m_flags & ~kStateMask) | kClear;
     m_changed = SRect{0, 0, 0, 0};
 }
 
+void ZTVOffscreenBlock::MarkClear() {
+    std::lock_guard<std::mutex> guard(m_marksLock);
+    MarkClearLocked();
+}
+
+uint32_t ZTVOffscreenBlock::GetDirtyMark() const {
+    std::lock_guard<std::mutex> guard(m_marksLock);
+    return m_dirtyMark;
+}
+
+bool ZTVOffscreenBlock::MarkClearUnless(uint32_t dirtyMark) {
+    std::lock_guard<std::mutex> guard(m_marksLock);
+    if (m_dirtyMark != dirtyMark) return false;
+    MarkClearLocked();
+    return true;
+}
+
 void ZTVOffscreenBlock::AddChangedRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     const SRect given{left, top, right, bottom};
+    std::lock_guard<std::mutex> guard(m_marksLock);
+    ++m_dirtyMark;
     if ((m_flags & kClear) && m_changed.IsEmpty()) Bump();
     if (m_flags & kClear) {
         m_changed = given;
@@ -111,10 +146,26 @@ void ZTVOffscreenBlock::AddChangedRect(int32_t left, int32_t top, int32_t right,
     if (limited == 4) m_flags &= ~kStateMask;
 }
 
-bool ZTVOffscreenBlock::IsClear() const { return m_changed.IsEmpty() && (m_flags & kClear); }
+bool ZTVOffscreenBlock::TestFlags(uint32_t mask) const { return (GetFlags() & mask) != 0; }
+
+uint32_t ZTVOffscreenBlock::GetFlags() const {
+    std::lock_guard<std::mutex> guard(m_marksLock);
+    return m_flags;
+}
+
+SRect ZTVOffscreenBlock::GetChangedRect() const {
+    std::lock_guard<std::mutex> guard(m_marksLock);
+    return m_changed;
+}
+
+bool ZTVOffscreenBlock::IsClear() const {
+    std::lock_guard<std::mutex> guard(m_marksLock);
+    return m_changed.IsEmpty() && (m_flags & kClear);
+}
 
 bool ZTVOffscreenBlock::IsOutside(int32_t left, int32_t top, int32_t right, int32_t bottom) const {
-    if (IsClear()) return true;
+    std::lock_guard<std::mutex> guard(m_marksLock);
+    if (m_changed.IsEmpty() && (m_flags & kClear)) return true;
     return left >= m_changed.right || m_changed.left >= right || top >= m_changed.bottom || m_changed.top >= bottom;
 }
 
@@ -221,8 +272,10 @@ void ZTVOffscreenBlock::Compact(bool dropUncompressed) {
 void ZTVOffscreenBlock::ShareFrom(ZTVOffscreenBlock& destination, const ZTVOffscreenBlock& source, bool copyState) {
     destination.m_dataSize = source.m_dataSize;
     if (copyState) {
-        destination.m_flags = source.m_flags;
-        destination.m_changed = source.m_changed;
+        uint32_t flags = 0;
+        SRect changed{0, 0, 0, 0};
+        source.GetMarks(flags, changed);
+        destination.SetMarks(flags, changed);
     }
     destination.m_memory = source.m_memory;
     destination.Bump();

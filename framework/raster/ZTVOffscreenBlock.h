@@ -33,8 +33,12 @@ public:
     void AddChangedRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
     bool IsClear() const;
     bool IsOutside(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
-    bool TestFlags(uint32_t mask) const { return (m_flags & mask) != 0; }
-    SRect GetChangedRect() const { return m_changed; }
+    bool TestFlags(uint32_t mask) const;
+    SRect GetChangedRect() const;
+    // Counts the marks that changed the block. A task that redraws a changed block takes it before reading
+    // and clears the block only if no mark came meanwhile, so that a change made during the redraw stays.
+    uint32_t GetDirtyMark() const;
+    bool MarkClearUnless(uint32_t dirtyMark);
 
     bool HasMemory() const;
     bool HasCompressedCopy() const;
@@ -74,19 +78,27 @@ public:
     int32_t GetDataSize() const { return m_dataSize; }
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
-    uint32_t GetFlags() const { return m_flags; }
+    uint32_t GetFlags() const;
     int32_t GetWriteLocks() const;
     int32_t GetReadLocks() const;
     int32_t GetChangeCount() const;
 
 private:
     void Bump();
+    void MarkClearLocked();
+    // Both marks at one moment, and both set together.
+    void GetMarks(uint32_t& flags, SRect& changed) const;
+    void SetMarks(uint32_t flags, const SRect& changed);
 
     int32_t m_dataSize = 0;
     int32_t m_width = 0;
     int32_t m_height = 0;
+    // The marks: tasks compositing one image test and set them together, so they are read and written
+    // under m_marksLock.
     uint32_t m_flags = 0;
     SRect m_changed{0, 0, 0, 0};
+    uint32_t m_dirtyMark = 0;
+    mutable std::mutex m_marksLock;
     int32_t m_writeLocks = 0;
     int32_t m_readLocks = 0;
     int32_t m_changeCount = 0;

@@ -225,7 +225,9 @@ ATOM GlobalAddAtomW(LPCWSTR name) {
     Table t;
     if (!lock || !Load(lock, t)) return 0;
     if (auto it = FindName(t, text); it != t.end()) {
-        ++it->refs;
+        // A count at its top stays there: wrapped to 0, the table would no longer read and every atom
+        // would be lost.
+        if (it->refs != UINT32_MAX) ++it->refs;
         return Save(lock, t) ? it->value : 0;
     }
     // The lowest free value: the table is ascending, so the first gap.

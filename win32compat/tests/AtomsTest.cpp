@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "testkit/ChildProcess.h"
+#include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Atoms.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Errors.h"
+#include "win32compat/kernel/RunFolder.h"
 #include "win32compat/kernel/Utf.h"
 
 namespace {
@@ -147,6 +152,36 @@ TEST(AtomsGlobal, FreedValuesAreReused) {
     EXPECT_EQ(d, b);
     EXPECT_EQ(NameOf(d), u"fourth");
     EXPECT_EQ(NameOf(c), u"third");
+}
+
+TEST(AtomsGlobal, AddingToACountAtAnyEdgeKeepsTheTable) {
+    // Tables written by an outside tool in the file's own form, with the named atom's count at each edge.
+    const char* const script = R"(import struct, sys
+for line in sys.stdin:
+    path, refs = line.split()
+    body = b''
+    for value, name, count in ((0xC000, 'kept', 1), (0xC001, 'edge', int(refs))):
+        units = name.encode('utf-16-le')
+        body += struct.pack('=HHI', value, len(units) // 2, count) + units
+    open(path, 'wb').write(struct.pack('=II', 0x54415651, 2) + body)
+    print('ok', flush=True)
+)";
+    const std::vector<uint32_t> edges = {1u, 2u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    const std::string root = w32c::DataRoot();
+    std::vector<std::string> lines;
+    for (uint32_t refs : edges) lines.push_back(root + "/edge-" + std::to_string(refs) + " " + std::to_string(refs));
+    ASSERT_EQ(testkit::RunPython(script, lines), std::vector<std::string>(edges.size(), "ok"));
+    const std::string table = w32c::RunFolder() + "/atoms";
+    for (uint32_t refs : edges) {
+        std::filesystem::copy_file(root + "/edge-" + std::to_string(refs), table,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(GlobalFindAtomW(u"edge"), 0xC001) << refs;
+        EXPECT_EQ(GlobalAddAtomW(u"edge"), 0xC001) << refs;
+        EXPECT_EQ(GlobalFindAtomW(u"edge"), 0xC001) << refs;
+        EXPECT_EQ(GlobalFindAtomW(u"kept"), 0xC000) << refs;
+        EXPECT_EQ(GlobalDeleteAtom(0xC001), 0) << refs;
+        EXPECT_EQ(GlobalFindAtomW(u"kept"), 0xC000) << refs;
+    }
 }
 
 TEST(AtomsGlobal, UnsafeRunFolderRefusesTheTable) {

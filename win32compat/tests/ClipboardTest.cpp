@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -17,9 +19,11 @@
 #include <vector>
 
 #include "testkit/ChildProcess.h"
+#include "testkit/PythonOracle.h"
 #include "win32compat/Windows.h"
 #include "win32compat/gdi/GdiObjects.h"
 #include "win32compat/kernel/Clock.h"
+#include "win32compat/kernel/RunFolder.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/testing/TestSettings.h"
 #include "testkit/XvfbServer.h"
@@ -279,6 +283,48 @@ TEST_F(ClipboardTest, FormatsComeBackInTheOrderTheyWereSet) {
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_HDROP));
     EXPECT_EQ(GetClipboardOwner(), w);
+}
+
+TEST_F(ClipboardTest, AnIndexNoWriterMakesReadsAsAnEmptyClipboard) {
+    // Index files in the shared form, written by an outside tool: the one a writer makes and shapes none does.
+    const char* const script = R"(import struct, sys
+for line in sys.stdin:
+    path, entries = line.split()
+    rows = [tuple(int(v) for v in e.split(':')) for e in entries.split(',')]
+    body = b''.join(struct.pack('=IIQ', f, t, n) for f, t, n in rows)
+    open(path, 'wb').write(struct.pack('=IIIIQQQ', 0x32424351, 7, 0, len(rows), 0, 0, 0) + body)
+    print('ok', flush=True)
+)";
+    // format:kind:size, kinds 0 promise, 1 block, 2 bitmap, 3 the desktop's text.
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"1:1:5,8:1:5", 2},          // as written
+        {"1:1:5,8:1:5,1:1:5", 0},    // a format twice: enumeration would go round
+        {"0:1:5", 0},                // format 0
+        {"1:9:5", 0},                // an unknown kind
+        {"1:3:0", 0},                // the desktop's text under another format
+    };
+    const std::string dir = w32c::RunFolder() + "/clipboard";
+    ASSERT_TRUE(std::filesystem::create_directories(dir) || std::filesystem::is_directory(dir));
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < cases.size(); ++i) lines.push_back(dir + "/case-" + std::to_string(i) + " " + cases[i].first);
+    ASSERT_EQ(testkit::RunPython(script, lines), std::vector<std::string>(cases.size(), "ok"));
+    for (UINT f : {UINT(CF_TEXT), UINT(CF_DIB)}) {
+        std::ofstream(dir + "/d7-" + std::to_string(f), std::ios::binary) << "bytes";
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::filesystem::rename(dir + "/case-" + std::to_string(i), dir + "/index");
+        ASSERT_TRUE(OpenClipboard(nullptr)) << cases[i].first;
+        int seen = 0;
+        for (UINT f = EnumClipboardFormats(0); f && seen <= 4; f = EnumClipboardFormats(f)) ++seen;
+        EXPECT_EQ(seen, cases[i].second) << cases[i].first;
+        EXPECT_EQ(CountClipboardFormats(), cases[i].second) << cases[i].first;
+        const HANDLE text = GetClipboardData(CF_TEXT);
+        EXPECT_EQ(text != nullptr, cases[i].second > 0) << cases[i].first;
+        if (text) {
+            EXPECT_EQ(BytesOf(text), "bytes");
+        }
+        ASSERT_TRUE(CloseClipboard());
+    }
 }
 
 TEST_F(ClipboardTest, RegisteredFormatsAreSharedAtomsFrom0xC000) {

@@ -144,6 +144,15 @@ Index ReadIndex(const std::string& dir) {
     index.desktop = {h.desktopWindow, h.desktopTime};
     index.entries.resize(h.count);
     if (h.count) std::memcpy(index.entries.data(), bytes.data() + sizeof h, h.count * sizeof(Entry));
+    // Entries no writer makes (a format twice, format 0, an unknown kind, the desktop's text under another
+    // format) would send readers round in circles or at a missing entry: such an index is taken as empty.
+    std::vector<uint32_t> formats;
+    for (const Entry& e : index.entries) {
+        formats.push_back(e.format);
+        if (e.format == 0 || e.type > kDesktop || (e.type == kDesktop && e.format != CF_UNICODETEXT)) return Index{};
+    }
+    std::sort(formats.begin(), formats.end());
+    if (std::adjacent_find(formats.begin(), formats.end()) != formats.end()) return Index{};
     return index;
 }
 

@@ -238,13 +238,14 @@ void DrawGradationFillBlocks(const std::shared_ptr<ZTLayer>& layer, const std::s
     ZTVBlockGetter getter(offscreen.get(), rect, 1);
     SRect piece;
     while (getter.NextBlock(piece)) {
+        const uint32_t seen = offscreen->BlockDirtyMarkAt(piece.left, piece.top);
         if (offscreen->IsBlockCleanAt(piece.left, piece.top)) continue;
         if (!info->IsSingleColor()) {
             ZTVOffscreen::ClearRect(offscreen.get(), piece);
             if (transformed) info->RenderFillTransformed(offscreen, matrix, piece);
             else info->RenderFill(offscreen, origin.x, origin.y, piece, scale);
         }
-        offscreen->MarkBlockCleanAt(piece.left, piece.top);
+        offscreen->MarkBlockCleanAt(piece.left, piece.top, seen);
         if (!progress) continue;
         ProgressSetPosition(progress, ++position);
         if (ProgressIsCancelled(progress)) return;

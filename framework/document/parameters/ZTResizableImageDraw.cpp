@@ -306,6 +306,7 @@ void DrawResizableImage(const std::shared_ptr<ZTLayer>& layer, const std::shared
     if (vectors && vectors->GetKind() == kImageOverlayKind) drawer = AcquireBrushDraw();
     int64_t position = progress ? ProgressGetPosition(progress) : 0;
     for (const SRect& q : all) {
+        const uint32_t seen = destination->BlockDirtyMarkAt(q.left, q.top);
         if (!destination->IsBlockCleanAt(q.left, q.top)) {
             ZTVOffscreen::ResetRectToInitial(destination.get(), q);
             if (source) DrawBlock(*record, destination, source, p, q);
@@ -313,7 +314,7 @@ void DrawResizableImage(const std::shared_ptr<ZTLayer>& layer, const std::shared
                 vectors->DrawTransformedObjects(*drawer, destination, *record, scale, unscaledOffset.x, unscaledOffset.y, q,
                                                 overlayX, overlayY);
             if (found) ConvertBlock(destination.get(), colorType, q, p.opacity);
-            destination->MarkBlockCleanAt(q.left, q.top);
+            destination->MarkBlockCleanAt(q.left, q.top, seen);
         }
         if (progress) {
             ProgressSetPosition(progress, ++position);

@@ -525,6 +525,7 @@ void TextDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, SRect rect, std::
     ZTVBlockGetter getter(offscreen.get(), rect, 1);
     SRect piece;
     while (getter.NextBlock(piece)) {
+        const uint32_t seen = offscreen->BlockDirtyMarkAt(piece.left, piece.top);
         if (!offscreen->IsBlockCleanAt(piece.left, piece.top)) {
             ZTVOffscreen::ClearRect(offscreen.get(), piece);
             if (!placement) {
@@ -539,7 +540,7 @@ void TextDrawToRenderOffscreen(std::shared_ptr<ZTLayer> layer, SRect rect, std::
                         layouts.push_back(MakePlacedTextLayout(manager->GetTextObject(i), placement));
                 DrawPlacedObjects(*manager, offscreen, piece, layouts, matrix, origin);
             }
-            offscreen->MarkBlockCleanAt(piece.left, piece.top);
+            offscreen->MarkBlockCleanAt(piece.left, piece.top, seen);
         }
         if (!progress) continue;
         ProgressSetPosition(progress, ++position);

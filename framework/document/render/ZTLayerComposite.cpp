@@ -239,10 +239,11 @@ void ZTLayerRender::RefreshFolderCache(const std::shared_ptr<ZTLayer>& folder, c
             ZTVBlockGetter finerBlocks(drawn.get(), finer, 1);
             SRect piece;
             while (finerBlocks.NextBlock(piece)) {
+                const uint32_t seen = source->BlockDirtyMarkAt(piece.left, piece.top);
                 if (sourceLevel == 0 && source->IsBlockCleanAt(piece.left, piece.top)) continue;
                 CompositeChildren(folder, piece, *drawn, nullptr, render, finerScale, false, white, inClip, mode,
                                   ownVisibility);
-                if (sourceLevel == 0) source->MarkBlockCleanAt(piece.left, piece.top);
+                if (sourceLevel == 0) source->MarkBlockCleanAt(piece.left, piece.top, seen);
             }
             ZTVOffscreen::ReducePow2(destination.get(), block, drawn.get(), 1.0 / double(1 << shift));
         }

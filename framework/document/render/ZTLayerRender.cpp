@@ -62,10 +62,11 @@ void ZTLayerRender::Composite(const std::shared_ptr<ZTLayer>& root, const std::s
         m_separateOutputAttributes.insert({2, 3});
         m_currentLayer = current;
     }
+    const uint32_t seen = image->BlockDirtyMarkAt(rect.left, rect.top);
     if (!image->IsBlockCleanAt(rect.left, rect.top)) {
         const ZTRGBColor white(uint8_t(255), uint8_t(255), uint8_t(255));
         CompositeChildren(root, rect, *image, image.get(), render, scale, clearToWhite != 0, white, 0, mode, 0);
-        image->MarkBlockCleanAt(rect.left, rect.top);
+        image->MarkBlockCleanAt(rect.left, rect.top, seen);
     }
     if (!output || mode == 1) return;
     const auto target = MipmapLevelImage(output, level);
@@ -76,6 +77,7 @@ void ZTLayerRender::CompositeOutput(const std::shared_ptr<ZTLayer>& root, const 
                                     const SRect& rect, ZTVOffscreen& source, ZTVOffscreen& output,
                                     ZTBlockRender& render, double scale,
                                     const std::shared_ptr<ZTColorTranslation>& translation, int32_t mode) {
+    const uint32_t seen = output.BlockDirtyMarkAt(rect.left, rect.top);
     if (output.IsBlockCleanAt(rect.left, rect.top)) return;
     const bool effects = root->HasParameter(LayerParam::kLayerEffect) && root->HasParameter(LayerParam::kLayerEffectValue);
     if (!effects)
@@ -121,7 +123,7 @@ void ZTLayerRender::CompositeOutput(const std::shared_ptr<ZTLayer>& root, const 
                                kMultiply, 0, 0, SCompositeColors{});
     }
     target.Unlock();
-    output.MarkBlockCleanAt(rect.left, rect.top);
+    output.MarkBlockCleanAt(rect.left, rect.top, seen);
 }
 
 void ZTLayerRender::RefreshLayerImages(const std::shared_ptr<ZTLayer>& root, const std::shared_ptr<ZTLayer>& excepted,

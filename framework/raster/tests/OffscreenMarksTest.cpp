@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -50,6 +54,33 @@ TEST_F(ImageTest, UpdateMarksMoveBetweenCleanPartialAndWhole) {
     EXPECT_TRUE(image->MarkBlockCleanAt(599, 599));
     EXPECT_TRUE(image->IsBlockCleanAt(599, 599));
     EXPECT_TRUE(image->MarkBlockCleanAt(900, 0));  // outside: nothing
+}
+
+TEST_F(ImageTest, ARedrawThatMeetsAnEditLeavesTheBlockChanged) {
+    const std::vector<std::pair<const char*, std::function<void(ZTVOffscreen&)>>> edits = {
+        {"none", [](ZTVOffscreen&) {}},
+        {"block", [](ZTVOffscreen& i) { i.MarkBlockUpdated(0); }},
+        {"part", [](ZTVOffscreen& i) { i.AddUpdateRect(10, 10, 20, 20); }},
+        {"whole rect", [](ZTVOffscreen& i) { i.MarkRectUpdated(0, 0, 256, 256); }},
+        {"all", [](ZTVOffscreen& i) { i.MarkAllUpdated(); }},
+    };
+    for (bool changedBefore : {true, false}) {
+        for (const auto& [name, edit] : edits) {
+            auto image = imagetest::Make(1, 1, 300, 300);
+            if (!changedBefore) {
+                image->MarkBlockCleanAt(0, 0);
+                image->AddUpdateRect(0, 0, 5, 5);
+            }
+            const uint32_t seen = image->BlockDirtyMarkAt(5, 5);
+            ASSERT_FALSE(image->IsBlockCleanAt(5, 5)) << name;
+            edit(*image);  // lands while the block is being redrawn
+            const bool none = std::string(name) == "none";
+            EXPECT_EQ(image->MarkBlockCleanAt(5, 5, seen), none) << name;
+            EXPECT_EQ(image->IsBlockCleanAt(5, 5), none) << name << " changed before " << changedBefore;
+        }
+    }
+    auto image = imagetest::Make(1, 1, 300, 300);
+    EXPECT_TRUE(image->MarkBlockCleanAt(900, 0, image->BlockDirtyMarkAt(900, 0)));  // outside: nothing
 }
 
 TEST_F(ImageTest, ChangeCountersFollowWritesAndMarks) {
