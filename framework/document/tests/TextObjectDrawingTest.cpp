@@ -116,6 +116,14 @@ TEST_F(TextObjectDrawingTest, EachLayoutPathDrawsTheTextInsideTheFrame) {
     }
 }
 
+// A content size no path's cut-off passes, and never negative.
+void ExpectWithinTheCutOff(const SSize& content) {
+    EXPECT_GE(content.width, 0);
+    EXPECT_GE(content.height, 0);
+    EXPECT_LE(content.width, ZTQVText::kMaxExtent);
+    EXPECT_LE(content.height, ZTQVText::kMaxExtent);
+}
+
 // Four characters of the largest size across and down: each layout path's content stops at the
 // composer's cut-off.
 TEST_F(TextObjectDrawingTest, LargeTextIsCutAtTheLayoutsExtent) {
@@ -126,8 +134,7 @@ TEST_F(TextObjectDrawingTest, LargeTextIsCutAtTheLayoutsExtent) {
             const SSize content = object->Measure();
             EXPECT_GT(content.width, 4000);
             EXPECT_GT(content.height, 4000);
-            EXPECT_LE(content.width, ZTQVText::kMaxExtent);
-            EXPECT_LE(content.height, ZTQVText::kMaxExtent);
+            ExpectWithinTheCutOff(content);
         }
     }
 }
@@ -163,9 +170,7 @@ TEST_F(TextObjectDrawingTest, StoredMaximaGiveBoundedContentOnEveryPath) {
                 at += 8 + length;
             }
             object->ReadAttributes(std::make_shared<ZTData>(bytes.data(), int32_t(bytes.size())), 0);
-            const SSize content = object->Measure();
-            EXPECT_GE(content.height, 0);
-            EXPECT_LE(content.height, ZTQVText::kMaxExtent);
+            ExpectWithinTheCutOff(object->Measure());
         }
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << c.name);
@@ -175,11 +180,7 @@ TEST_F(TextObjectDrawingTest, StoredMaximaGiveBoundedContentOnEveryPath) {
             auto rich = std::make_shared<ZTRichString>(*object->GetRichText());
             c.set(*rich);
             object->SetRichText(rich);
-            const SSize content = object->Measure();
-            EXPECT_GE(content.width, 0);
-            EXPECT_GE(content.height, 0);
-            EXPECT_LE(content.width, ZTQVText::kMaxExtent);
-            EXPECT_LE(content.height, ZTQVText::kMaxExtent);
+            ExpectWithinTheCutOff(object->Measure());
         }
     }
 }
