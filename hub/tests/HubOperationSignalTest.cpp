@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,9 +15,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -44,6 +48,7 @@ constexpr int kEndLimitMs = 8000;
 // folder on each file's path, every one of which they look at for links: files deep in folders keep them
 // working past those seconds at a small cost in files (where this was measured: the backup about 4.5 s
 // walking the library and 0.8 s packing it, the restore about 13 s unpacking it).
+constexpr int kWindowDelayMs = 3000;
 constexpr int kDeepFolders = 80;
 constexpr int kDeepFiles = 20000;
 constexpr int kDeepFilesPerFolder = 1000;
@@ -82,8 +87,8 @@ void MakeLibrary(int packages) {
     }
 }
 
-// The folder, inside the material folder, of the deep library's file i (of the shallow one's: its files
-// unpack within the restore's window delay, and their flush runs for seconds after).
+// The folder, inside the material folder, of the deep library's file i (of the shallow one's, whose restore
+// is held in its flush).
 std::string DeepFolder(int i, int depth = kDeepFolders) {
     std::string folder;
     for (int d = 0; d < depth; ++d) folder += "d/";
@@ -138,6 +143,86 @@ std::map<std::string, uintmax_t> Contents(const std::string& folder, bool deep) 
     return out;
 }
 
+// The restore's flush held in its first open of an unpacked file: opens in one folder wait on this process's
+// answer, which is given at once until the unpacking has written its last file, and held for the next open,
+// the flush's. A signal sent then lands in the flush however fast the machine syncs.
+class FlushHold {
+public:
+    FlushHold() = default;
+    ~FlushHold() { Release(); }
+    FlushHold(const FlushHold&) = delete;
+    FlushHold& operator=(const FlushHold&) = delete;
+
+    // Opens in folder wait on the answers, once the folder is there; false past the limit or when the
+    // system does not let this process watch opens.
+    bool Watch(const std::string& folder, int limitMs) {
+        watch_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_LARGEFILE | O_CLOEXEC);
+        if (watch_ < 0) {
+            why_ = std::string("opens cannot be watched: ") + std::strerror(errno);
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (fanotify_mark(watch_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.c_str()) != 0) {
+            if (errno != ENOENT || std::chrono::steady_clock::now() >= deadline) {
+                why_ = folder + " cannot be watched: " + std::strerror(errno);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Answers the unpacking's opens until last is there, and holds the next one; false past the limit.
+    bool HoldTheFlush(const std::string& last, int limitMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (held_ < 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                why_ = "no open after the unpacking";
+                return false;
+            }
+            pollfd p{watch_, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) continue;
+            alignas(fanotify_event_metadata) char buffer[4096];
+            const ssize_t got = read(watch_, buffer, sizeof buffer);
+            if (got <= 0) continue;
+            std::error_code ignored;
+            // Read after the event: an open seen before the last file exists is the unpacking's own.
+            const bool unpacked = fs::exists(last, ignored);
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (ssize_t left = got; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+                if (event->fd < 0) continue;
+                if (unpacked && held_ < 0 && (event->mask & FAN_OPEN_PERM)) held_ = event->fd;
+                else Answer(event->fd);
+            }
+        }
+        return true;
+    }
+    void Release() {
+        if (held_ >= 0) Answer(held_);
+        held_ = -1;
+        // Closing the group lets every open still waiting go on.
+        if (watch_ >= 0) close(watch_);
+        watch_ = -1;
+    }
+    const std::string& Why() const { return why_; }
+
+private:
+    void Answer(int fd) {
+        const fanotify_response allow{fd, FAN_ALLOW};
+        EXPECT_EQ(write(watch_, &allow, sizeof allow), ssize_t(sizeof allow)) << std::strerror(errno);
+        close(fd);
+    }
+    int watch_ = -1, held_ = -1;
+    std::string why_;
+};
+
+// The process's shared pending signals include signal.
+bool SignalPending(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 class HubOperationSignal : public HubDesktop {
 protected:
     // The application menu's entry chosen with the keys; the button is clicked again until the hub, still
@@ -166,12 +251,15 @@ protected:
     }
     // The signal (0: the title bar's close of the main window) while the operation's window is up ends the
     // hub in time.
-    void EndBySignal(HubProcess& hub, int signal = SIGTERM, unsigned long window = 0) {
+    // afterSignal runs once the signal is sent.
+    void EndBySignal(HubProcess& hub, int signal = SIGTERM, unsigned long window = 0,
+                     const std::function<void()>& afterSignal = {}) {
         const auto signalled = std::chrono::steady_clock::now();
         if (signal)
             ASSERT_EQ(kill(hub.Pid(), signal), 0);
         else
             SendDelete(window);
+        if (afterSignal) afterSignal();
         EXPECT_EQ(hub.WaitExit(kEndLimitMs), 0)
             << "the " << (signal ? strsignal(signal) : "close") << " did not end the hub: " << hub.DescribeWindows();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
@@ -251,19 +339,33 @@ protected:
         testkit::TypeText(display_, backup);
         Key(XK_Return);
         seen.push_back(chooser);
+        FlushHold hold;
+        std::function<void()> afterSignal;
         if (inTheFlush) {
             const unsigned long question = WaitForNewWindow(window, seen);
             ASSERT_NE(question, 0u) << "the restore's question did not show: " << hub.DescribeWindows();
             Key(XK_Return);
-            // The archive's last file unpacked: the flush runs.
-            const std::string last = MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, depth);
-            ASSERT_TRUE(WaitUntil([&] { return fs::exists(last); }, 60000))
-                << "the restore did not unpack: " << hub.DescribeWindows() << hub.Stderr();
+            const auto asked = std::chrono::steady_clock::now();
+            ASSERT_TRUE(hold.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, depth), 60000)) << hold.Why();
+            ASSERT_TRUE(hold.HoldTheFlush(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, depth), 60000))
+                << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
+            // Past the delay of the restore's progress window, which opens, and takes the close, in the
+            // flush's next step.
+            std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWindowDelayMs + 1000));
+            // The flush goes on once the signal has been taken by the hub.
+            afterSignal = [&] {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (SignalPending(hub.Pid(), signal) && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                // The thread that took it asks the hub to close in its next steps.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                hold.Release();
+            };
         } else {
             ASSERT_NE(ConfirmThenProgress(window, seen), 0u)
                 << "the restore's window did not show: " << hub.DescribeWindows() << hub.Stderr();
         }
-        EndBySignal(hub, signal, window);
+        EndBySignal(hub, signal, window, afterSignal);
         EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
         EXPECT_EQ(Contents(HubDocuments(), false), beside)
             << "the unpacked folder or the former library was left beside it";
