@@ -1,8 +1,8 @@
 #pragma once
 // The hostile answers a web service or a storage host can give one request, as responses of the loopback
 // server's routes (and of the fake web service's scripted faults). None of them is the step done: a client
-// that takes one for success has lost or wrongly stamped the user's data. The answers that last longer than
-// a request's time-out are left to the tests of the time-outs themselves.
+// that takes one for success has lost or wrongly stamped the user's data. The answers that hold a request
+// for its whole time-out or longer are a table of their own.
 #include <string>
 #include <vector>
 
@@ -33,6 +33,17 @@ inline const std::vector<SServiceReply>& HostileServiceReplies() {
         {"token empty", R"({"json": "{\"auth_token\": \"\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token a number", R"({"json": "{\"auth_token\": 7, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token null", R"({"json": "{\"auth_token\": null, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+    };
+    return replies;
+}
+
+// Answers that hold a request as long as its limits let them: none at all, a body that trickles too steadily
+// for the no-progress limit, one that pauses just under it between pieces. Each lasts 20 s on the server.
+inline const std::vector<SServiceReply>& StallingServiceReplies() {
+    static const std::vector<SServiceReply> replies = {
+        {"no answer", R"({"delay_ms": 20000, "body": "late"})"},
+        {"steady trickle", R"({"body_size": 20480, "slow_body_ms": 1000})"},
+        {"slow trickle", R"({"body_size": 5120, "slow_body_ms": 4000})"},
     };
     return replies;
 }

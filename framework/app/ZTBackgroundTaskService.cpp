@@ -1,6 +1,7 @@
 #include "framework/app/ZTBackgroundTaskService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -33,8 +34,12 @@ struct SService {
     int32_t limit = 1;
     int32_t running = 0;
     int32_t idle = 0;
-    bool stopping = false;
+    // Set under the lock; read without it by the service's works.
+    std::atomic<bool> stopping{false};
 };
+
+// The service whose worker the calling thread is, if any; kept alive by the worker's loop.
+thread_local const SService* t_workerOf = nullptr;
 
 std::mutex g_serviceLock;
 std::shared_ptr<SService> g_service;
@@ -45,6 +50,7 @@ std::shared_ptr<SService> Service() {
 }
 
 void WorkerLoop(std::shared_ptr<SService> s) {
+    t_workerOf = s.get();
     std::unique_lock<std::mutex> hold(s->lock);
     for (;;) {
         ++s->idle;
@@ -121,6 +127,10 @@ int32_t GetBackgroundTaskLimit() {
     if (!s) return 0;
     std::lock_guard<std::mutex> hold(s->lock);
     return s->limit;
+}
+
+bool IsBackgroundTaskStopping() noexcept {
+    return t_workerOf && t_workerOf->stopping.load(std::memory_order_relaxed);
 }
 
 bool IsBackgroundTaskFailed(const ZTEvent& event) {

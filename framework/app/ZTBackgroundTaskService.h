@@ -14,7 +14,8 @@ using BackgroundCompletion = std::function<uint32_t(ZTEvent& event)>;
 
 // Creates the service once; the limit starts at the machine's hardware threads (at least 1).
 void CreateBackgroundTaskService();
-// Waits for the works that run, drops those not started and every completion not delivered yet.
+// Waits for the works that run, drops those not started and every completion not delivered yet. The works
+// that run learn it from IsBackgroundTaskStopping, so that the wait stays short.
 void DestroyBackgroundTaskService();
 bool HasBackgroundTaskService() noexcept;
 // At least 1; a lower limit lets running works finish.
@@ -25,5 +26,8 @@ int32_t GetBackgroundTaskLimit();
 int32_t PostBackgroundCall(BackgroundWork work, BackgroundCompletion completion, const ZTEvent& event);
 // In a completion: true when its work threw.
 bool IsBackgroundTaskFailed(const ZTEvent& event);
+// On a worker of a service being destroyed: true, and a work should end without doing more (the HTTP
+// transport cuts the request of such a worker). False on every other thread.
+bool IsBackgroundTaskStopping() noexcept;
 
 } // namespace Zantor

@@ -11,7 +11,9 @@
 // Result codes: the HTTP status; 12002 time-out (1000 for a multipart request that timed out waiting for
 // its answer); 12007 unresolved host (1001 for multipart); 12029 refused connection; 12019 a send or
 // receive failure or an empty reply; 12045 unknown CA, 12037 expired certificate, 12038 wrong host;
-// 12017 a cancel through the progress function; 12040 a redirect from https to http.
+// 12017 a cancel through the progress function, or the end of the background task service whose worker
+// sends (a quit waits for that worker: its request ends within about a second); 12040 a redirect from
+// https to http.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTBackgroundTaskService.h"
 #include "framework/foundation/ZTExportStream.h"
 #include "framework/foundation/ZTStream.h"
 #include "framework/net/HTTPSendServices.h"
@@ -332,6 +335,11 @@ CURLcode PerformHop(CURL* curl, STransfer& t, const std::string& url, const std:
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
                          +[](void* p, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) -> int {
                              auto& t = *static_cast<STransfer*>(p);
+                             // Called about once a second also while nothing moves.
+                             if (IsBackgroundTaskStopping()) {
+                                 t.stopCode = ERROR_INTERNET_OPERATION_CANCELLED;
+                                 return 1;
+                             }
                              const int64_t now = NowMs();
                              if (down != t.lastDown || up != t.lastUp) {
                                  t.lastDown = down;
@@ -504,6 +512,10 @@ bool SendOver(CURL* curl, ZTNetworkHTTPRequest& request, const std::shared_ptr<Z
         t.deadlineAtMs = NowMs() + int64_t(seconds) * g_millisecondsPerSecond.load(std::memory_order_relaxed);
 
     for (int hop = 0;; ++hop) {
+        if (IsBackgroundTaskStopping()) {
+            resultCode = ERROR_INTERNET_OPERATION_CANCELLED;
+            return false;
+        }
         if (t.multipart) {
             if (!request.PrepareMultipartBody(t.bodyLength)) {
                 // Outside text must not add parts of its own, as it must not add header lines.

@@ -1,5 +1,6 @@
 // The two background tasks of start-up and the end of start-up that runs when the second has returned.
 #include <algorithm>
+#include <functional>
 
 #include "framework/app/ZTBackgroundTaskService.h"
 #include "framework/app/ZTNamedString.h"
@@ -107,7 +108,8 @@ void RefreshAccountState(const ZTString& loginId, const ZTString& password) {
     ZTString token;
     GetAuthToken(token);
     bool signedIn = token.GetLength() != 0 && RefreshAuthToken(token) != 0;
-    if (!signedIn && loginId.GetLength() != 0 && password.GetLength() != 0)
+    // A renewal cut by the quit is no refusal: the sign-in held stays for the next start.
+    if (!signedIn && !IsBackgroundTaskStopping() && loginId.GetLength() != 0 && password.GetLength() != 0)
         signedIn = LoginWithPassword(token, loginId, password) == 1;
     PrefetchLoginState(signedIn);
 }
@@ -185,30 +187,45 @@ void RDApplication::RefreshInstalledSoftwareState(int32_t refreshRiskCache, int3
 void RDApplication::RunStartupConfiguration(ZTEvent&) {
     // Each request gives up on its own when the service is offline or fails; the next step still runs.
     // Nothing here touches a view: the worker only fetches and stores, the end of start-up shows.
-    RefreshAccountState(m_savedLoginId, m_savedPassword);
+    // A quit waits for this worker: it cuts the request in flight, and no step runs after it.
+    const ZTString password = m_savedPassword;
     m_savedPassword.Clear();
-    RefreshInstalledSoftwareState(1, 1);
-    FetchServiceSettings();
-    if (IsSecondModuleSwitchOn()) RefreshPrintServiceInfo();
-    ZTString whiteList, whiteListName;
-    GetNamedString(WebWhiteListFolderId, whiteList);
-    RDModuleSettings::GetWebWhiteListFileName(whiteListName);
-    AppendPath(whiteList, whiteListName);
-    const ZTString version = GetWhiteListVersion();
-    if (DownloadWebWhiteList(whiteList, IsEmptyText(version) ? ZTString("0") : version)) {
-        ZTString read;
-        ReadWebWhiteListVersion(read, whiteList);
-        std::lock_guard<std::mutex> hold(m_whiteListLock);
-        m_whiteListVersion = read;
+    ZTString whiteList;
+    const std::function<void()> steps[] = {
+        [&] { RefreshAccountState(m_savedLoginId, password); },
+        [&] { RefreshInstalledSoftwareState(1, 1); },
+        [] { FetchServiceSettings(); },
+        [] {
+            if (IsSecondModuleSwitchOn()) RefreshPrintServiceInfo();
+        },
+        [&] {
+            ZTString whiteListName;
+            GetNamedString(WebWhiteListFolderId, whiteList);
+            RDModuleSettings::GetWebWhiteListFileName(whiteListName);
+            AppendPath(whiteList, whiteListName);
+            const ZTString version = GetWhiteListVersion();
+            if (DownloadWebWhiteList(whiteList, IsEmptyText(version) ? ZTString("0") : version)) {
+                ZTString read;
+                ReadWebWhiteListVersion(read, whiteList);
+                std::lock_guard<std::mutex> hold(m_whiteListLock);
+                m_whiteListVersion = read;
+            }
+        },
+        [&] {
+            RDWebViewFilterList entries;
+            LoadWebWhiteList(entries, whiteList);
+            std::lock_guard<std::mutex> hold(m_whiteListLock);
+            m_whiteList = std::move(entries);
+        },
+        [] { FetchServerConfiguration(); },
+        [&] {
+            if (m_controller) m_controller->RefreshNotificationState();
+        },
+    };
+    for (const auto& step : steps) {
+        if (IsBackgroundTaskStopping()) return;
+        step();
     }
-    RDWebViewFilterList entries;
-    LoadWebWhiteList(entries, whiteList);
-    {
-        std::lock_guard<std::mutex> hold(m_whiteListLock);
-        m_whiteList = std::move(entries);
-    }
-    FetchServerConfiguration();
-    if (m_controller) m_controller->RefreshNotificationState();
 }
 
 uint32_t RDApplication::FinishStartup(ZTEvent&) {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <unistd.h>
 
 #include "framework/foundation/ZTFilePath.h"
@@ -20,6 +22,7 @@
 #include "hub/tests/HubTestKit.h"
 #include "hub/tests/RecordingOpener.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/ServiceReplies.h"
 #include "testkit/TempPrefix.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/DataRoot.h"
@@ -215,6 +218,51 @@ TEST(HubProcess, AgainstTheLoopbackServiceTheWindowShowsFirstThenTheTasksRun) {
     EXPECT_TRUE(IsWindow(window));
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
+}
+
+// A quit while the start-up's requests are out, to a service that holds each of them as long as it may,
+// ends the hub within a few seconds, by the close box as by a signal: the request in flight is cut and no
+// later one of the start-up is sent.
+TEST(HubProcess, AQuitWhileAStallingServiceHoldsTheStartupRequestsEndsTheHubAtOnce) {
+    // The risk list is not found (the hub stays online); each request after it stalls.
+    const char* const stalled[] = {"/svc/en-us/getInterval.xml", "/svc/en-us/serverWhiteList2.xml", "/config/en.xml"};
+    const auto& replies = testkit::StallingServiceReplies();
+    for (size_t run = 0; run < replies.size(); ++run) {
+        const bool bySignal = run % 2 == 0;
+        SCOPED_TRACE(std::string(replies[run].name) + (bySignal ? ", SIGTERM" : ", WM_CLOSE"));
+        testkit::LoopbackServer server;
+        std::string routes = "{\"/base/en-us.xml\": {\"responses\": [{\"xml\": \"<?xml version=\\\"1.0\\\"?><base><url>" +
+                             server.Url("https", "/svc") + "</url></base>\"}]}";
+        for (const char* path : stalled)
+            routes += std::string(", \"") + path + "\": {\"responses\": [" + replies[run].response + "]}";
+        server.SetRoutes(routes + "}");
+        const std::string packages = hubtest::LoopbackPackages(server);
+        ASSERT_FALSE(packages.empty()) << "the packages could not be re-packed";
+        HubProcess hub({}, {"DISPLAY=", "QUILVANE_RESOURCE_FOLDER=" + packages, "QUILVANE_CA_FILE=" + server.CAFile()});
+        HWND window = hub.WaitForWindow();
+        ASSERT_NE(window, nullptr) << hub.Stderr() << hub.DescribeWindows();
+        const auto asked = [&] {
+            std::string all;
+            for (const auto& c : server.Captures()) all += c.path + " ";
+            return all;
+        };
+        bool held = false;
+        for (int waited = 0; waited < 60000 && !held; waited += 50) {
+            for (const auto& c : server.Captures())
+                held = held || std::find(std::begin(stalled), std::end(stalled), c.path) != std::end(stalled);
+            if (!held) usleep(50000);
+        }
+        ASSERT_TRUE(held) << "no start-up request reached the stalling routes: " << asked();
+        const size_t before = server.Captures().size();
+        const auto quit = std::chrono::steady_clock::now();
+        if (bySignal) ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+        else ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+        const int status = hub.WaitExit(60000);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
+        EXPECT_EQ(status, 0) << hub.Stderr();
+        EXPECT_LT(seconds, 4.0) << "the quit waited for the start-up's requests: " << asked();
+        EXPECT_EQ(server.Captures().size(), before) << "requests went out after the quit: " << asked();
+    }
 }
 
 } // namespace

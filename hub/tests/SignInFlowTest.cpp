@@ -7,12 +7,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTBackgroundTaskService.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/net/SignInState.h"
 #include "framework/ui/controls/ZTStaticText.h"
@@ -34,6 +36,7 @@
 #include "testkit/TextFiles.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/ScriptedModal.h"
+#include "testkit/ServiceReplies.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/DataRoot.h"
 
@@ -460,6 +463,45 @@ TEST_F(SignInFlow, ATokenThatCannotBeStoredAtQuitKeepsNoUserId) {
     ASSERT_EQ(unlink(key.c_str()), 0);
     std::ofstream(key) << "short";
     EXPECT_EQ(quitAndStart("tok-3", "43"), "|") << "a user id kept beside a token that is not this user's";
+}
+
+// A quit while the start-up renews the token (the service holding the renewal) cuts the renewal and tries
+// no sign-in with the saved login in its place: the sign-in held goes to the next start as it was.
+TEST_F(SignInFlow, AQuitDuringTheStartupRenewalKeepsTheSignInHeld) {
+    for (const auto& stall : testkit::StallingServiceReplies()) {
+        SCOPED_TRACE(stall.name);
+        server_->SetRoutes("{\"/token\": {\"responses\": [" + stall.response + "]}, \"/login\": {\"responses\": [" +
+                           Good("new-token") + "]}}");
+        ResetSignInState();
+        SetAuthToken(Z("held-token"));
+        SetUserId(Z("42"));
+        const size_t before = server_->Captures().size();
+        CreateBackgroundTaskService();
+        ASSERT_EQ(PostBackgroundCall([](ZTEvent&) { RefreshAccountState(Z("hana"), Z("pw")); }, nullptr, ZTEvent()), 1);
+        bool out = false;
+        for (int waited = 0; waited < 20000 && !out; waited += 20) {
+            out = server_->Captures().size() > before;
+            if (!out) usleep(20000);
+        }
+        const auto quit = std::chrono::steady_clock::now();
+        DestroyBackgroundTaskService();
+        EXPECT_LT(std::chrono::steady_clock::now() - quit, std::chrono::seconds(3)) << "the renewal was not cut";
+        ASSERT_TRUE(out) << "the renewal never reached the service";
+        const auto captures = server_->Captures();
+        ASSERT_EQ(captures.size(), before + 1);
+        EXPECT_EQ(captures.back().path, "/token");
+        ZTString token, user;
+        GetAuthToken(token);
+        GetUserId(user);
+        EXPECT_EQ(U(token) + "|" + U(user), "held-token|42");
+        StoreSignInForNextStart();
+        SetAuthToken(ZTString());
+        SetUserId(ZTString());
+        RestoreStoredSignIn();
+        GetAuthToken(token);
+        GetUserId(user);
+        EXPECT_EQ(U(token) + "|" + U(user), "held-token|42") << "what the next start holds";
+    }
 }
 
 } // namespace signinflowtest

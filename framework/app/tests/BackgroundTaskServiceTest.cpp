@@ -130,4 +130,35 @@ TEST_F(BackgroundTasks, WithoutTheServiceNothingIsPostedAndAnEndedServiceDeliver
     EXPECT_EQ(PostBackgroundCall(nullptr, nullptr, event), 0);
 }
 
+// A work learns that the service is being destroyed and may end early, so that the end does not wait for
+// all it would still do; no other thread is told, not even one the work starts meanwhile.
+TEST_F(BackgroundTasks, AWorkLearnsThatTheServiceEndsAndNoOtherThreadDoes) {
+    std::atomic<bool> started{false}, stoppingBefore{true}, toldToStop{false}, childTold{true};
+    ASSERT_EQ(PostBackgroundCall(
+                  [&](ZTEvent&) {
+                      stoppingBefore = IsBackgroundTaskStopping();
+                      started = true;
+                      // Bounded: a work that is never told ends after the limit.
+                      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                      while (!IsBackgroundTaskStopping() && std::chrono::steady_clock::now() < limit)
+                          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                      toldToStop = IsBackgroundTaskStopping();
+                      std::thread child([&] { childTold = IsBackgroundTaskStopping(); });
+                      child.join();
+                  },
+                  nullptr, ZTEvent(TaskKind)),
+              1);
+    ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
+    EXPECT_FALSE(stoppingBefore.load());
+    bool elsewhere = true;
+    std::thread other([&] { elsewhere = IsBackgroundTaskStopping(); });
+    other.join();
+    EXPECT_FALSE(elsewhere);
+    const auto stopping = std::chrono::steady_clock::now();
+    DestroyBackgroundTaskService();
+    EXPECT_TRUE(toldToStop.load());
+    EXPECT_FALSE(childTold.load());
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
+}
+
 } // namespace

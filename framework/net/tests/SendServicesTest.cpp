@@ -1,12 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/app/ZTBackgroundTaskService.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/net/HTTPSendServices.h"
 #include "framework/net/tests/NetTestKit.h"
+#include "testkit/ServiceReplies.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Errors.h"
 
@@ -253,6 +264,83 @@ TEST_F(SendOperations, ATransferCallbackScopeStopsEverySendOfTheThread) {
     const int before = asked;
     EXPECT_TRUE(SendHTTPRequest(ZUrl("/ok"), ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10, reply, code));
     EXPECT_EQ(asked, before) << "outside the scope nothing is asked";
+}
+
+// A quit destroys the background task service and waits for its works: a request of one of them that the
+// server holds (each stalling answer, and a peer that takes the connection and never speaks) ends within
+// about a second with the cancel code, and a request the work sends after it fails at once, unsent.
+TEST_F(SendOperations, TheEndOfTheBackgroundTaskServiceCutsTheRequestsOfItsWorks) {
+    const auto& stalling = testkit::StallingServiceReplies();
+    std::string routes = "{";
+    for (size_t i = 0; i < stalling.size(); ++i)
+        routes += std::string(i ? ", " : "") + "\"/stall" + std::to_string(i) + "\": {\"responses\": [" +
+                  stalling[i].response + "]}";
+    server_->SetRoutes(routes + ", \"/after\": {\"responses\": [{\"body\": \"sent\"}]}}");
+    // The silent peer: a listener whose connections the kernel takes and no one serves.
+    struct SSocket {
+        int fd;
+        ~SSocket() {
+            if (fd >= 0) close(fd);
+        }
+    } peer{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    const int silent = peer.fd;
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<std::pair<std::string, ZTString>> cases;
+    for (size_t i = 0; i < stalling.size(); ++i) cases.emplace_back(stalling[i].name, ZUrl("/stall" + std::to_string(i)));
+    cases.emplace_back("silent peer", Z("https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x"));
+
+    struct SResult {
+        int32_t first = 0, second = 0;
+        bool secondSent = false;
+    };
+    std::vector<SResult> results(cases.size());
+    std::atomic<size_t> done{0};
+    // The works use this frame: the service ends before it does, whatever fails.
+    struct SServiceHold {
+        SServiceHold() { CreateBackgroundTaskService(); }
+        ~SServiceHold() { DestroyBackgroundTaskService(); }
+    } hold;
+    SetBackgroundTaskLimit(int32_t(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i)
+        ASSERT_EQ(PostBackgroundCall(
+                      [&, i](ZTEvent&) {
+                          ZTData reply;
+                          SResult& r = results[i];
+                          SendHTTPRequest(cases[i].second, ZTNetworkHTTPRequest::kGet, ZTString(), {}, nullptr, 10,
+                                          reply, r.first);
+                          r.secondSent = SendHTTPRequest(ZUrl("/after"), ZTNetworkHTTPRequest::kGet, ZTString(), {},
+                                                         nullptr, 10, reply, r.second);
+                          ++done;
+                      },
+                      nullptr, ZTEvent()),
+                  1);
+    // Every request is out: the server captured the routed ones, the silent peer holds a connection.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pollfd pending{silent, POLLIN, 0};
+    while ((server_->Captures().size() < stalling.size() || poll(&pending, 1, 0) != 1) &&
+           std::chrono::steady_clock::now() < deadline)
+        poll(nullptr, 0, 20);
+    ASSERT_EQ(server_->Captures().size(), stalling.size());
+    ASSERT_EQ(poll(&pending, 1, 0), 1) << "no connection reached the silent peer";
+    const auto stopping = std::chrono::steady_clock::now();
+    DestroyBackgroundTaskService();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count();
+    EXPECT_EQ(done.load(), cases.size());
+    EXPECT_LT(waited, 3.0) << "the end of the service waited for the requests of its works";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(results[i].first, int32_t(ERROR_INTERNET_OPERATION_CANCELLED));
+        EXPECT_FALSE(results[i].secondSent);
+        EXPECT_EQ(results[i].second, int32_t(ERROR_INTERNET_OPERATION_CANCELLED));
+    }
+    for (const auto& c : server_->Captures()) EXPECT_NE(c.path, "/after") << "a request went out after the end";
 }
 
 TEST_F(SendOperations, AFolderWhereTheReplyFileShouldBeThrows) {
