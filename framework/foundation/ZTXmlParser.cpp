@@ -1,9 +1,9 @@
 #include "framework/foundation/ZTXmlParser.h"
 
-#include "framework/foundation/ZTFilePath.h"
-
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
@@ -22,9 +22,10 @@
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
-#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 
@@ -119,6 +120,59 @@ private:
 
 [[noreturn]] void Fail() { throw ZTException(1, "", 0, ""); }
 
+// A file read piece by piece as the parse asks for it: no copy of the whole is held. The file is opened
+// before the parse, so that a refused open reaches the caller as it is; a read that fails before the end
+// is recorded, since the library cannot tell it from the end.
+class FileInputSource : public InputSource {
+public:
+    explicit FileInputSource(const ZTString& path)
+        : InputSource("file"), m_path(path),
+          m_file(std::make_unique<ZTFileHandle>(path, ZTFileHandle::kOpenExisting, ZTFileHandle::kRead, 0)) {}
+    BinInputStream* makeStream() const override {
+        // The library asks once per parse.
+        if (!m_file) return nullptr;
+        return new Stream(std::move(m_file), m_failed);
+    }
+    uint64_t GetSize() const { return m_file ? m_file->GetSize() : 0; }
+    bool Failed() const { return m_failed; }
+    // Runs the parse; a refusal that a failed read caused is reported as that read's failure.
+    template <class Parse>
+    auto Run(Parse parse) const -> decltype(parse()) {
+        try {
+            return parse();
+        } catch (const ZTException&) {
+            if (m_failed) throw ZTFileException(100, "", 0, "", m_path);
+            throw;
+        }
+    }
+
+private:
+    class Stream : public BinInputStream {
+    public:
+        Stream(std::unique_ptr<ZTFileHandle> file, bool& failed) : m_file(std::move(file)), m_failed(failed) {}
+        XMLFilePos curPos() const override { return m_position; }
+        XMLSize_t readBytes(XMLByte* const to, const XMLSize_t most) override {
+            const int32_t n = m_file->Read(to, int32_t(std::min<XMLSize_t>(most, INT32_MAX)));
+            if (n <= 0) {
+                if (m_position < m_file->GetSize()) m_failed = true;
+                return 0;
+            }
+            m_position += XMLFilePos(n);
+            return XMLSize_t(n);
+        }
+        const XMLCh* getContentType() const override { return nullptr; }
+
+    private:
+        std::unique_ptr<ZTFileHandle> m_file;
+        bool& m_failed;
+        XMLFilePos m_position = 0;
+    };
+
+    ZTString m_path;
+    mutable std::unique_ptr<ZTFileHandle> m_file;
+    mutable bool m_failed = false;
+};
+
 } // namespace
 
 class ZTXmlParser::Private {
@@ -183,6 +237,46 @@ public:
         return stop;
     }
 
+    // The document of the source; a refused one fails.
+    DOMDocument* Document(const InputSource& source, ErrorHandler* reporter = nullptr) {
+        Begin();
+        errors.forward = reporter;
+        bool thrown = false;
+        try {
+            ParseDom(source);
+        } catch (...) {
+            // The library's own exceptions; the refusal below reports them as one.
+            thrown = true;
+        }
+        errors.forward = nullptr;
+        if (thrown || Refused()) {
+            dom.resetDocumentPool();
+            Fail();
+        }
+        DOMDocument* document = dom.adoptDocument();
+        if (!document) Fail();
+        return document;
+    }
+    // The events of the source to the handler until stop holds (true then); a refused source fails. With
+    // lexical, a handler that also takes the document type sees it, and may stop there.
+    bool Events(const InputSource& source, ContentHandler& handler, const bool& stop, bool lexical) {
+        SAX2XMLReader& reader = Sax();
+        Begin();
+        bool thrown = false;
+        bool stopped = false;
+        try {
+            reader.setContentHandler(&handler);
+            if (lexical) reader.setLexicalHandler(dynamic_cast<LexicalHandler*>(&handler));
+            stopped = ParseSax(source, stop);
+        } catch (...) {
+            thrown = true;
+        }
+        reader.setContentHandler(nullptr);
+        reader.setLexicalHandler(nullptr);
+        if (thrown || Refused()) Fail();
+        return stopped;
+    }
+
     SGrowthWatch watch;
     SecurityManager security;
     RefusingResolver resolver;
@@ -197,94 +291,46 @@ ZTXmlParser::ZTXmlParser() : m_private(std::make_unique<Private>()) {}
 ZTXmlParser::~ZTXmlParser() = default;
 
 DOMDocument* ZTXmlParser::ParseMemory(const void* bytes, size_t count) {
-    Private& p = *m_private;
-    p.Begin();
-    bool thrown = false;
-    try {
-        MemBufInputSource source(static_cast<const XMLByte*>(bytes), XMLSize_t(count), "memory", false);
-        p.ParseDom(source);
-    } catch (...) {
-        thrown = true;
-    }
-    if (thrown || p.Refused()) {
-        p.dom.resetDocumentPool();
-        Fail();
-    }
-    DOMDocument* document = p.dom.adoptDocument();
-    if (!document) Fail();
-    return document;
+    const MemBufInputSource source(static_cast<const XMLByte*>(bytes), XMLSize_t(count), "memory", false);
+    return m_private->Document(source);
 }
 
 DOMDocument* ZTXmlParser::ParseSource(const InputSource& source, ErrorHandler& reporter) {
-    Private& p = *m_private;
-    p.Begin();
-    p.errors.forward = &reporter;
-    bool thrown = false;
-    try {
-        p.ParseDom(source);
-    } catch (...) {
-        // The library's own exceptions; the refusal below reports them as one.
-        thrown = true;
-    }
-    p.errors.forward = nullptr;
-    if (thrown || p.Refused()) {
-        p.dom.resetDocumentPool();
-        Fail();
-    }
-    DOMDocument* document = p.dom.adoptDocument();
-    if (!document) Fail();
-    return document;
+    return m_private->Document(source, &reporter);
 }
 
 DOMDocument* ZTXmlParser::ParseFile(const ZTString& path) {
-    ZTData bytes;
-    ReadFileContent(bytes, path);
-    return ParseMemory(bytes.GetBytes(), size_t(bytes.GetSize()));
+    const FileInputSource source(path);
+    // A document of a file this large would not fit in memory: refused before it is read.
+    if (source.GetSize() > uint64_t(INT32_MAX)) throw ZTFileException(100, "", 0, "", path);
+    DOMDocument* document = source.Run([&] { return m_private->Document(source); });
+    if (source.Failed()) {
+        document->release();
+        throw ZTFileException(100, "", 0, "", path);
+    }
+    return document;
 }
 
+namespace {
+const bool kNeverStop = false;
+} // namespace
+
 void ZTXmlParser::ParseMemoryWithHandler(const void* bytes, size_t count, ContentHandler& handler) {
-    Private& p = *m_private;
-    SAX2XMLReader& reader = p.Sax();
-    p.Begin();
-    bool thrown = false;
-    try {
-        reader.setContentHandler(&handler);
-        MemBufInputSource source(static_cast<const XMLByte*>(bytes), XMLSize_t(count), "memory", false);
-        static const bool kNever = false;
-        p.ParseSax(source, kNever);
-    } catch (...) {
-        thrown = true;
-    }
-    reader.setContentHandler(nullptr);
-    if (thrown || p.Refused()) Fail();
+    const MemBufInputSource source(static_cast<const XMLByte*>(bytes), XMLSize_t(count), "memory", false);
+    m_private->Events(source, handler, kNeverStop, false);
 }
 
 bool ZTXmlParser::ParseMemoryUntilStopped(const void* bytes, size_t count, ContentHandler& handler,
                                           const bool& stop) {
-    Private& p = *m_private;
-    SAX2XMLReader& reader = p.Sax();
-    p.Begin();
-    bool thrown = false;
-    bool stopped = false;
-    try {
-        reader.setContentHandler(&handler);
-        // A handler that also takes the document type sees it, and may stop there.
-        reader.setLexicalHandler(dynamic_cast<LexicalHandler*>(&handler));
-        MemBufInputSource source(static_cast<const XMLByte*>(bytes), XMLSize_t(count), "memory", false);
-        stopped = p.ParseSax(source, stop);
-    } catch (...) {
-        thrown = true;
-    }
-    reader.setContentHandler(nullptr);
-    reader.setLexicalHandler(nullptr);
-    if (thrown || p.Refused()) Fail();
-    return !stopped;
+    const MemBufInputSource source(static_cast<const XMLByte*>(bytes), XMLSize_t(count), "memory", false);
+    return !m_private->Events(source, handler, stop, true);
 }
 
 void ZTXmlParser::ParseFileWithHandler(const ZTString& path, ContentHandler& handler) {
-    ZTData bytes;
-    ReadFileContent(bytes, path);
-    ParseMemoryWithHandler(bytes.GetBytes(), size_t(bytes.GetSize()), handler);
+    const FileInputSource source(path);
+    source.Run([&] { return m_private->Events(source, handler, kNeverStop, false); });
+    // The events given so far came from the file; a read that failed after them still fails the parse.
+    if (source.Failed()) throw ZTFileException(100, "", 0, "", path);
 }
 
 std::unique_ptr<ZTXmlParser> CreateXmlParser() { return std::make_unique<ZTXmlParser>(); }

@@ -29,14 +29,16 @@ public:
     ZTXmlParser(const ZTXmlParser&) = delete;
     ZTXmlParser& operator=(const ZTXmlParser&) = delete;
 
-    // The document belongs to the caller (release it). The file is read through the system's file calls.
+    // The document belongs to the caller (release it). The file is read through the system's file calls,
+    // piece by piece as the parse goes (a file too large for one document is refused unread).
     xercesc::DOMDocument* ParseFile(const ZTString& path);
     xercesc::DOMDocument* ParseMemory(const void* bytes, size_t count);
     // The bytes of the caller's source, under the same rules; every problem the library reports (warnings
     // included) also reaches reporter, which records it and must not throw.
     xercesc::DOMDocument* ParseSource(const xercesc::InputSource& source, xercesc::ErrorHandler& reporter);
 
-    // The same reading as a stream of events to the caller's handler, which must not throw.
+    // The same reading as a stream of events to the caller's handler, which must not throw. The file is
+    // never held whole: a read that fails midway fails the parse after the events that came before it.
     void ParseFileWithHandler(const ZTString& path, xercesc::ContentHandler& handler);
     void ParseMemoryWithHandler(const void* bytes, size_t count, xercesc::ContentHandler& handler);
     // Event by event, so that the handler ends the reading by setting stop (it must not throw through the

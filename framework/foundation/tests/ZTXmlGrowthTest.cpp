@@ -112,6 +112,19 @@ std::vector<SReading> Readings() {
              }
              return h.seen;
          }},
+        {"events of a file",
+         [](ZTXmlParser& p, const std::string& b) {
+             const std::string path = Folder() + "/events.xml";
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << b;
+             SeeingHandler h;
+             try {
+                 p.ParseFileWithHandler(Win(path), h);
+             } catch (const ZTException&) {
+                 EXPECT_EQ(h.seen.elements, 0) << "content was read before the refusal";
+                 throw;
+             }
+             return h.seen;
+         }},
         {"events until stopped",
          [](ZTXmlParser& p, const std::string& b) {
              SeeingHandler h;

@@ -19,6 +19,7 @@
 #include "framework/foundation/ZTXmlText.h"
 #include "framework/foundation/ZipServices.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/ResidentMemory.h"
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -431,6 +432,39 @@ TEST_F(Xml, MissingAndUnreadableFilesThrowToTheCaller) {
         }
         EXPECT_TRUE(caught);
     }
+}
+
+// The event reading of a file takes it piece by piece: a document of 16 MiB costs the reading a small part
+// of its size, and its every element is seen.
+TEST_F(Xml, TheEventReadingOfAFileHoldsNoCopyOfIt) {
+    const std::string path = Folder() + "/large.xml";
+    const std::string element = "<c a='1'>text</c>";
+    const long count = (16L << 20) / long(element.size());
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::string block;
+        for (int i = 0; i < 4096; ++i) block += element;
+        out << "<r>";
+        for (long left = count; left > 0; left -= 4096) out << (left >= 4096 ? block : block.substr(0, size_t(left) * element.size()));
+        out << "</r>";
+    }
+    struct Counting : xercesc::DefaultHandler {
+        void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const, const xercesc::Attributes&) override {
+            ++elements;
+        }
+        long elements = 0;
+    } handler;
+    testkit::ResetPeak();
+    const long before = testkit::PeakKiB();
+    parser->ParseFileWithHandler(Win(path), handler);
+    const long growth = testkit::PeakKiB() - before;
+    fs::remove(path);
+    EXPECT_EQ(handler.elements, count + 1);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)growth;
+#else
+    EXPECT_LT(growth, 4L << 10) << "KiB more at the peak for a document of 16 MiB";
+#endif
 }
 
 // The last bytes of a document that do not reach the disk make the write fail.

@@ -21,6 +21,7 @@
 #include "framework/net/HTTPSendServices.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/ResidentMemory.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -127,22 +128,9 @@ inline std::string MultipartBodyDigest(const Zantor::ZTStringList& names, const 
     return ok && total == length ? std::to_string(total) + " " + testkit::Hex(digest, n) : std::string();
 }
 
-// Peak resident memory since the last ResetPeak, and resident memory now, in KiB.
-inline long PeakKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-inline long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using testkit::PeakKiB;
+using testkit::ResetPeak;
+using testkit::ResidentKiB;
 
 // Byte i is i % 251, as the server generates its bodies.
 inline void WritePattern(const std::string& path, int64_t size) {
