@@ -121,8 +121,10 @@ private:
 [[noreturn]] void Fail() { throw ZTException(1, "", 0, ""); }
 
 // A file read piece by piece as the parse asks for it: no copy of the whole is held. The file is opened
-// before the parse, so that a refused open reaches the caller as it is; a read that fails before the end
-// is recorded, since the library cannot tell it from the end.
+// before the parse, so that a refused open reaches the caller as it is. What is read is the size the file
+// had then, as a whole reading would take it (a pipe or a device, of size 0, gives nothing and cannot
+// hold the parse); a read that fails before that end is recorded, since the library cannot tell it from
+// the end.
 class FileInputSource : public InputSource {
 public:
     explicit FileInputSource(const ZTString& path)
@@ -149,15 +151,18 @@ public:
 private:
     class Stream : public BinInputStream {
     public:
-        Stream(std::unique_ptr<ZTFileHandle> file, bool& failed) : m_file(std::move(file)), m_failed(failed) {}
+        Stream(std::unique_ptr<ZTFileHandle> file, bool& failed)
+            : m_file(std::move(file)), m_failed(failed), m_size(m_file->GetSize()) {}
         XMLFilePos curPos() const override { return m_position; }
         XMLSize_t readBytes(XMLByte* const to, const XMLSize_t most) override {
-            const int32_t n = m_file->Read(to, int32_t(std::min<XMLSize_t>(most, INT32_MAX)));
+            const uint64_t left = m_size - m_position;
+            if (left == 0) return 0;
+            const int32_t n = m_file->Read(to, int32_t(std::min<uint64_t>({uint64_t(most), left, uint64_t(INT32_MAX)})));
             if (n <= 0) {
-                if (m_position < m_file->GetSize()) m_failed = true;
+                m_failed = true;
                 return 0;
             }
-            m_position += XMLFilePos(n);
+            m_position += uint64_t(n);
             return XMLSize_t(n);
         }
         const XMLCh* getContentType() const override { return nullptr; }
@@ -165,7 +170,8 @@ private:
     private:
         std::unique_ptr<ZTFileHandle> m_file;
         bool& m_failed;
-        XMLFilePos m_position = 0;
+        const uint64_t m_size;
+        uint64_t m_position = 0;
     };
 
     ZTString m_path;
