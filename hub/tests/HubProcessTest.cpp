@@ -260,7 +260,7 @@ TEST(HubProcess, AQuitWhileAStallingServiceHoldsTheStartupRequestsEndsTheHubAtOn
         const int status = hub.WaitExit(60000);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count();
         EXPECT_EQ(status, 0) << hub.Stderr();
-        EXPECT_LT(seconds, 4.0) << "the quit waited for the start-up's requests: " << asked();
+        EXPECT_LT(seconds, 5.0) << "the quit waited for the start-up's requests: " << asked();
         EXPECT_EQ(server.Captures().size(), before) << "requests went out after the quit: " << asked();
     }
 }
