@@ -54,12 +54,16 @@ bool SendAsFile(HWND window, const std::vector<ZTString>& arguments) {
     const ZTString name = WriteHandOverFile(arguments);
     const ATOM atom = GlobalAddAtomW(name.GetBuffer());
     if (SendNotifyMessageW(window, WM_ZTHANDOVERFILE, atom, 0)) return true;
-    // Nobody will take the file: leave neither it nor its atom behind.
+    // Nobody will take the file: leave neither it nor its atom behind. A file that stays is no reason to
+    // send the arguments another way: the next try writes a new one.
     if (atom) GlobalDeleteAtom(atom);
-    ZTString folder;
-    GetHandOverFolder(folder);
-    AppendPath(folder, name);
-    DeleteFile(folder);
+    try {
+        ZTString folder;
+        GetHandOverFolder(folder);
+        AppendPath(folder, name);
+        DeleteFile(folder);
+    } catch (...) {
+    }
     return false;
 }
 
