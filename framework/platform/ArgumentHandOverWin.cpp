@@ -33,12 +33,71 @@ bool LongFullForm(ZTString& out, const ZTString& argument) {
     return GetLongPathForm(out, ZTString(buffer.data(), int32_t(n)));
 }
 
-void SendAsAtoms(HWND window, const std::vector<ZTString>& arguments) {
-    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
-        const ATOM atom = GlobalAddAtomW(it->GetBuffer());
-        // An atom no one will receive would stay in the shared table.
-        if (!SendNotifyMessageW(window, WM_ZTOPENARGUMENT, atom, 0) && atom) GlobalDeleteAtom(atom);
+// Sends the paths in their order, each as it leaves; false at the first the window did not take, which
+// stays first.
+bool SendAsAtoms(HWND window, std::vector<ZTString>& paths) {
+    while (!paths.empty()) {
+        const ATOM atom = GlobalAddAtomW(paths.front().GetBuffer());
+        if (!SendNotifyMessageW(window, WM_ZTOPENARGUMENT, atom, 0)) {
+            // An atom no one will receive would stay in the shared table.
+            if (atom) GlobalDeleteAtom(atom);
+            return false;
+        }
+        paths.erase(paths.begin());
     }
+    return true;
+}
+
+// The whole command line as a hand-over file; false when the window did not take it. Failures to write
+// the file throw.
+bool SendAsFile(HWND window, const std::vector<ZTString>& arguments) {
+    const ZTString name = WriteHandOverFile(arguments);
+    const ATOM atom = GlobalAddAtomW(name.GetBuffer());
+    if (SendNotifyMessageW(window, WM_ZTHANDOVERFILE, atom, 0)) return true;
+    // Nobody will take the file: leave neither it nor its atom behind. A file that stays is no reason to
+    // send the arguments another way: the next try writes a new one.
+    if (atom) GlobalDeleteAtom(atom);
+    try {
+        ZTString folder;
+        GetHandOverFolder(folder);
+        AppendPath(folder, name);
+        DeleteFile(folder);
+    } catch (...) {
+    }
+    return false;
+}
+
+// How the arguments go: every one an existing path that fits an atom, as atoms, last first; else as one
+// file. The receiver takes a path in its long form only ("X:\..."): a host path, one with forward slashes
+// or a relative name crosses as the long form worked out here, not as given.
+void MakePlan(SHandOverPlan& plan, const std::vector<ZTString>& arguments) {
+    std::vector<ZTString> longForms;
+    for (const ZTString& argument : arguments) {
+        ZTString longForm;
+        // A path no atom can hold would arrive as atom 0, which the receiver ignores.
+        if (size_t(argument.GetLength()) > w32c::kMaxAtomName || !LongFullForm(longForm, argument) ||
+            !PathExists(longForm) || size_t(longForm.GetLength()) > w32c::kMaxAtomName) {
+            plan.asFile = true;
+            return;
+        }
+        longForms.push_back(longForm);
+    }
+    plan.paths.assign(longForms.rbegin(), longForms.rend());
+}
+
+// Without a hand-over file, the arguments that are paths, last first.
+std::vector<ZTString> PathsOnly(const std::vector<ZTString>& arguments) {
+    std::vector<ZTString> paths;
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
+        ZTString longForm;
+        try {
+            if (LongFullForm(longForm, *it) && size_t(longForm.GetLength()) <= w32c::kMaxAtomName)
+                paths.push_back(longForm);
+        } catch (...) {
+            // Not a path this process can name: the receiver would only leave its atom in the table.
+        }
+    }
+    return paths;
 }
 
 uint32_t Big32(const uint8_t* p) noexcept {
@@ -168,54 +227,33 @@ std::optional<SHandOverList> TakeHandOverFile(const ZTString& name) {
     return list;
 }
 
-void HandOverArguments(HWND window) {
+bool HandOverArguments(HWND window, SHandOverPlan* given) {
+    SHandOverPlan once;
+    SHandOverPlan& plan = given ? *given : once;
     std::vector<ZTString> arguments;
     GetCommandArguments(arguments);
-    if (!arguments.empty() && ZTString::IsEqual(arguments[0], ZTString(kRestartMarker))) return;
-    // The receiver takes a path in its long form only ("X:\\..."): a host path, one with forward slashes or
-    // a relative name crosses as the long form worked out here, not as given.
-    std::vector<ZTString> longForms;
-    try {
-        bool allPaths = true;
-        for (const ZTString& argument : arguments) {
-            ZTString longForm;
-            // A path no atom can hold would arrive as atom 0, which the receiver ignores.
-            if (size_t(argument.GetLength()) > w32c::kMaxAtomName || !LongFullForm(longForm, argument) ||
-                !PathExists(longForm) || size_t(longForm.GetLength()) > w32c::kMaxAtomName) {
-                allPaths = false;
-                break;
-            }
-            longForms.push_back(longForm);
-        }
-        if (!allPaths) {
-            const ZTString name = WriteHandOverFile(arguments);
-            const ATOM atom = GlobalAddAtomW(name.GetBuffer());
-            if (!SendNotifyMessageW(window, WM_ZTHANDOVERFILE, atom, 0)) {
-                // Nobody will take the file: leave neither it nor its atom behind.
-                if (atom) GlobalDeleteAtom(atom);
-                ZTString folder;
-                GetHandOverFolder(folder);
-                AppendPath(folder, name);
-                DeleteFile(folder);
-            }
-            return;
-        }
-        SendAsAtoms(window, longForms);
-        return;
-    } catch (...) {
-        // No hand-over file could be written: the arguments that are paths still go, as atoms.
-    }
-    std::vector<ZTString> paths;
-    for (const ZTString& argument : arguments) {
-        ZTString longForm;
+    if (!plan.made) {
+        plan.made = true;
+        if (!arguments.empty() && ZTString::IsEqual(arguments[0], ZTString(kRestartMarker))) return true;
         try {
-            if (LongFullForm(longForm, argument) && size_t(longForm.GetLength()) <= w32c::kMaxAtomName)
-                paths.push_back(longForm);
+            MakePlan(plan, arguments);
         } catch (...) {
-            // Not a path this process can name: the receiver would only leave its atom in the table.
+            plan.asFile = false;
+            plan.paths = PathsOnly(arguments);
         }
     }
-    SendAsAtoms(window, paths);
+    if (plan.asFile) {
+        try {
+            if (!SendAsFile(window, arguments)) return false;
+            plan.asFile = false;
+            return true;
+        } catch (...) {
+            // No hand-over file could be written: the arguments that are paths still go, as atoms.
+            plan.asFile = false;
+            plan.paths = PathsOnly(arguments);
+        }
+    }
+    return SendAsAtoms(window, plan.paths);
 }
 
 namespace {

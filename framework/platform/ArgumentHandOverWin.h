@@ -20,8 +20,17 @@ namespace Zantor::Legacy {
 constexpr uint32_t kMaxHandOverArguments = 32768;
 constexpr int64_t kMaxHandOverFileBytes = 16 << 20;
 
-// Sends this start's arguments to the running instance's window.
-void HandOverArguments(HWND window);
+// What is left of a hand-over, so that one the window did not take (its process had no place for this
+// start just then) goes on later where it stopped.
+struct SHandOverPlan {
+    bool made = false;
+    bool asFile = false;          // the whole command line, as one hand-over file
+    std::vector<ZTString> paths;  // else the paths still to send, in sending order
+};
+
+// Sends this start's arguments to the running instance's window. False when the window did not take one
+// of its messages: nothing of that message stays behind, and a call with the same plan sends the rest.
+bool HandOverArguments(HWND window, SHandOverPlan* plan = nullptr);
 
 // The window procedure's part: true for WM_ZTOPENARGUMENT and WM_ZTHANDOVERFILE, which are then consumed
 // with the answer in result (0); false for every other message.

@@ -50,15 +50,14 @@ std::atomic<bool> g_waitCancelled{false};
 std::atomic<bool> g_handedOver{false};
 
 // The running instance's main window is brought to the front and given this start's arguments; false
-// when there is no window to give them to.
-bool HandToRunningInstance(const ZTString& idText, const std::vector<ZTString>& arguments) {
+// when there is no window to give them to, or it did not take them all (plan holds the rest).
+bool HandToRunningInstance(const ZTString& idText, const std::vector<ZTString>& arguments, SHandOverPlan& plan) {
     HWND window = FindWindowW(idText.GetBuffer(), nullptr);
     if (!window || !IsWindowVisible(window) || IsRestartWithoutActivation(arguments)) return false;
     // Only SW_RESTORE crosses to another process, so it stands for WM_SYSCOMMAND SC_RESTORE.
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
     SetForegroundWindow(window);
-    HandOverArguments(window);
-    return true;
+    return HandOverArguments(window, &plan);
 }
 
 // The mutex when this start is the first to make it; held tells a name another instance holds from one
@@ -185,6 +184,8 @@ int HandOverToStartedInstance(const ZTString& idText, DWORD limitMs, void (*slee
     if (IsRestartWithoutActivation(arguments)) return 0;
     constexpr DWORD kStep = 100;
     bool said = false;
+    // A window whose process had no place for this start is tried again, with what it did not take.
+    SHandOverPlan plan;
     for (DWORD waited = 0;; waited += kStep) {
         bool held = false;
         if (HANDLE free = TryInstanceMutex(idText, held)) {
@@ -192,7 +193,7 @@ int HandOverToStartedInstance(const ZTString& idText, DWORD limitMs, void (*slee
             return 0;
         }
         if (!held) return 0;
-        if (HandToRunningInstance(idText, arguments)) {
+        if (HandToRunningInstance(idText, arguments, plan)) {
             g_handedOver.store(true);
             return 1;
         }
@@ -226,7 +227,8 @@ SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallba
         // may be ending, and activates it when it stays.
         if (!mutex && arguments.empty()) mutex = AcquireInstanceMutex(idText, true);
         if (!mutex) {
-            if (HandToRunningInstance(idText, arguments)) g_handedOver.store(true);
+            SHandOverPlan plan;
+            if (HandToRunningInstance(idText, arguments, plan)) g_handedOver.store(true);
             return nullptr;
         }
     }

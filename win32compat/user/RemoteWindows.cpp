@@ -35,7 +35,10 @@ namespace {
 constexpr uint32_t kMagic = 0x51574d31;  // "QWM1"
 constexpr int kIoTimeoutMs = 5000;        // a stuck peer never holds a caller or a listener longer
 constexpr int kMaxConnections = 16;
-constexpr int kMaxConnectionsPerPeer = 6;  // one program cannot take every place, so a new start gets through
+constexpr int kMaxConnectionsPerPeer = 6;
+// The last places go only to a peer that holds none: processes that each hold all they may (three at
+// most, six apiece) still leave one for a new start.
+constexpr int kFirstConnectionPlaces = 4;
 constexpr int kCallerSliceMs = 10;        // how often a waiting caller looks at its deadline
 constexpr uint32_t kMaxListReply = 8u << 20;
 
@@ -642,15 +645,20 @@ PeerPlaces& Peers() {
 bool TakePeerPlace(pid_t peer) {
     PeerPlaces& peers = Peers();
     std::lock_guard<std::mutex> g(peers.lock);
-    int& held = peers.held[peer];
-    if (held >= kMaxConnectionsPerPeer) return false;
-    ++held;
+    const int taken = g_connections.load();
+    auto it = peers.held.find(peer);
+    const int held = it == peers.held.end() ? 0 : it->second;
+    const bool shared = taken < kMaxConnections - kFirstConnectionPlaces;
+    if (held >= kMaxConnectionsPerPeer || taken >= kMaxConnections || (!shared && held > 0)) return false;
+    ++peers.held[peer];
+    ++g_connections;
     return true;
 }
 
 void GiveBackPeerPlace(pid_t peer) {
     PeerPlaces& peers = Peers();
     std::lock_guard<std::mutex> g(peers.lock);
+    --g_connections;
     if (auto it = peers.held.find(peer); it != peers.held.end() && --it->second <= 0) peers.held.erase(it);
 }
 
@@ -664,15 +672,13 @@ void Listen(int server) {
             return;
         }
         pid_t peer = 0;
-        if (!PeerIsUs(fd, &peer) || g_connections.load() >= kMaxConnections || !TakePeerPlace(peer)) {
+        if (!PeerIsUs(fd, &peer) || !TakePeerPlace(peer)) {
             close(fd);
             continue;
         }
         SetIoTimeouts(fd);
-        ++g_connections;
         std::thread([fd, peer] {
             Serve(std::make_shared<Link>(fd), peer);
-            --g_connections;
             GiveBackPeerPlace(peer);
         }).detach();
     }

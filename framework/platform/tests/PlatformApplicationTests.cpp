@@ -466,9 +466,15 @@ TEST_F(PlatformApplicationTest, OpenArgumentAccessorsAnswerOnlyForTheirKind) {
     EXPECT_FALSE(GetOpenArgument(nullptr, 0, s));
 }
 
+// The receiving window destroys itself after taking this many hand-over messages (0: never).
+int g_destroyAfter = 0;
+
 LRESULT CALLBACK HandOverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT r = 0;
-    if (HandleHandOverMessage(hwnd, msg, wParam, r)) return r;
+    if (HandleHandOverMessage(hwnd, msg, wParam, r)) {
+        if (g_destroyAfter > 0 && --g_destroyAfter == 0) DestroyWindow(hwnd);
+        return r;
+    }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -511,6 +517,44 @@ TEST_F(PlatformApplicationTest, HandOverLeavesNothingBehindWhenNoOneReceivesIt) 
     Arguments({file, ZTString("word")});
     HandOverArguments(main);
     EXPECT_EQ(HandOverEntries(), 0);
+}
+
+// A hand-over the window stopped taking halfway says so, and goes on with the rest only, to the next
+// window it is given; a hand-over file not taken is written again for it.
+TEST_F(PlatformApplicationTest, AHandOverNotTakenGoesOnWhereItStopped) {
+    HWND main = HandOverMainWindow();
+    ASSERT_TRUE(handOverClass_ && main);
+    auto nextWindow = [] {
+        HWND next = CreateWindowExW(0, kHandOverClass, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        SetMainWindowHandle(next);
+        return next;
+    };
+    const ZTString a = MakeFile("one.txt"), b = MakeFile("two.txt"), c = MakeFile("three.txt");
+    Log().clear();
+    Arguments({a, b, c});
+    SHandOverPlan plan;
+    g_destroyAfter = 1;
+    EXPECT_FALSE(HandOverArguments(main, &plan));
+    g_destroyAfter = 0;
+    EXPECT_EQ(Log(), std::vector<std::string>{"open " + Utf8(c)});
+    EXPECT_EQ(GlobalFindAtomW(b.GetBuffer()), 0);
+    HWND next = nextWindow();
+    EXPECT_TRUE(HandOverArguments(next, &plan));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"open " + Utf8(c), "open " + Utf8(b), "open " + Utf8(a)}));
+    EXPECT_TRUE(HandOverArguments(next, &plan)) << "nothing is left to send";
+    EXPECT_EQ(Log().size(), 3u);
+
+    Log().clear();
+    Arguments({a, ZTString("word")});
+    SHandOverPlan list;
+    DestroyWindow(next);
+    EXPECT_FALSE(HandOverArguments(next, &list));
+    EXPECT_EQ(HandOverEntries(), 0);
+    HWND last = nextWindow();
+    EXPECT_TRUE(HandOverArguments(last, &list));
+    EXPECT_EQ(Log(), std::vector<std::string>{"list [" + Utf8(a) + "] [word]"});
+    EXPECT_EQ(HandOverEntries(), 0);
+    DestroyWindow(last);
 }
 
 // A second start's paths in the forms shells pass them (forward slashes, a name relative to the current

@@ -2,11 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +146,76 @@ QV_CHILD_MAIN(SecondStart) {
     return 0;
 }
 
+// A second start as the hub's entry makes it: it waits for the instance's window within the hub's own
+// limit, and says how the hand-over ended.
+QV_CHILD_MAIN(HubSecondStart) {
+    std::vector<ZTString> arguments;
+    for (const std::string& a : args) arguments.push_back(FromUtf8(a));
+    SetCommandArgumentsForTesting(&arguments);
+    const int handed = HandOverToStartedInstance(ZTString(kAppId), 14000);
+    testkit::ChildSend("hand-over " + std::to_string(handed));
+    return handed == 1 ? 0 : 1;
+}
+
+// A process of another program that holds as many connections to the process args[0] as it is let
+// have: one the receiver drops (idle) is taken again at once, one it refuses is tried again shortly.
+// Says "holding" once the receiver refused it; ends when the parent lets go of its input.
+QV_CHILD_MAIN(ConnectionHolder) {
+    const std::string path = w32c::ProcessSocketPath(DWORD(std::stoul(args.at(0))));
+    sockaddr_un addr{};
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return 2;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    std::atomic<bool> stop{false};
+    std::thread([&stop] {
+        testkit::ChildReceive();
+        stop = true;
+    }).detach();
+    using Clock = std::chrono::steady_clock;
+    struct Slot {
+        int fd = -1;
+        Clock::time_point since, retry;
+    };
+    std::vector<Slot> slots(8);
+    bool refused = false;
+    for (int round = 0; round < 3000 && !stop; ++round) {  // at most a minute
+        const auto now = Clock::now();
+        for (Slot& s : slots) {
+            if (s.fd >= 0 || now < s.retry) continue;
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                s.fd = fd;
+                s.since = now;
+            } else {
+                if (fd >= 0) close(fd);
+                s.retry = now + std::chrono::milliseconds(100);
+            }
+        }
+        std::vector<pollfd> fds;
+        for (const Slot& s : slots)
+            if (s.fd >= 0) fds.push_back({s.fd, POLLIN | POLLRDHUP, 0});
+        poll(fds.data(), fds.size(), 20);
+        size_t i = 0;
+        for (Slot& s : slots) {
+            if (s.fd < 0) continue;
+            if (fds[i++].revents) {
+                // Dropped or refused: an idle drop comes after seconds, a refusal at once.
+                close(s.fd);
+                s.fd = -1;
+                const bool atOnce = Clock::now() - s.since < std::chrono::seconds(1);
+                s.retry = atOnce ? Clock::now() + std::chrono::milliseconds(100) : Clock::now();
+                if (atOnce && !refused) {
+                    refused = true;
+                    testkit::ChildSend("holding");
+                }
+            }
+        }
+    }
+    for (Slot& s : slots)
+        if (s.fd >= 0) close(s.fd);
+    return 0;
+}
+
 // Sends a text to the running instance as another user would.
 QV_CHILD_MAIN(OtherUserSender) {
     if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
@@ -241,6 +318,26 @@ TEST_F(SingleInstanceTest, AStartAfterTheFirstWasKilledRunsAtOnce) {
     testkit::ChildProcess third("SecondStart", {"clock"});
     EXPECT_EQ(third.Expect(), "running 0");
     EXPECT_EQ(third.Wait(), 0);
+}
+
+// Three processes of another program, each holding as many of the instance's connections as they are let
+// have, leave a place for a second start: its link is opened.
+TEST_F(SingleInstanceTest, ASecondStartGetsThroughWhileThreeProcessesHoldConnections) {
+    const std::string pid = std::to_string(first.Pid());
+    std::vector<std::unique_ptr<testkit::ChildProcess>> holders;
+    for (int i = 0; i < 3; ++i) {
+        holders.push_back(std::make_unique<testkit::ChildProcess>("ConnectionHolder", std::vector<std::string>{pid}));
+        ASSERT_EQ(holders.back()->Expect(), "holding");
+    }
+    const std::string file = MakeFile("link.txt");
+    testkit::ChildProcess second("HubSecondStart", {file});
+    ASSERT_EQ(second.Expect(), "hand-over 1") << "the second start gave up";
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_EQ(LinesUntil("open"), (std::vector<std::string>{"active", "open " + file}));
+    for (auto& holder : holders) {
+        holder->Send("stop");
+        EXPECT_EQ(holder->Wait(), 0);
+    }
 }
 
 TEST_F(SingleInstanceTest, TextsReachTheMainWindowOfAnotherProcess) {
