@@ -23,6 +23,7 @@
 
 namespace Velkor {
 
+class VKCCatalogBank;
 class VKICatalogItem;
 
 namespace serialize {
@@ -150,8 +151,9 @@ private:
 // them from the root: an item's common data before its parts, the item's own row once its parts have theirs,
 // and a row named again (one object shared by several owners) never again. A load that builds those rows
 // in another order was handed a row of an owner the writer reached later: a list whose count was raised
-// and whose extra entry is the next cell, or a link moved to another owner's row. Only a file wholly in
-// this writer's layout is held to the order; tables of another version come from another writer.
+// and whose extra entry is the next cell, or a link moved to another owner's row. Only a file whose bank
+// and item tables are in this writer's layout is held to the order; tables of another version come from
+// another writer.
 class VKIRowUse {
 public:
     virtual ~VKIRowUse() = default;
@@ -185,6 +187,9 @@ template <class T>
 struct VKUWriterOrdered : std::is_same<T, VKICatalogItem> {};
 template <class Item>
 struct VKUWriterOrdered<boost::intrusive_ptr<Item>> : std::is_base_of<VKICatalogItem, Item> {};
+// Those and the bank, whose lists decide the order the others are reached in; no other table reaches them.
+template <class T>
+constexpr bool kDecidesItemOrder = VKUWriterOrdered<T>::value || std::is_same_v<T, VKCCatalogBank>;
 
 template <class T>
 class VKCImporterT final : public VKIImporterT<T>, public VKIRowUse {
@@ -208,7 +213,7 @@ public:
                 ReadRowsByLabel(*stream, schema, rowBytes);
             m_rowBytes.swap(rowBytes);
             m_schema = schema;
-            m_ownLayout = ReadsPositionally(schema);
+            m_ownLayout = !kDecidesItemOrder<T> || ReadsPositionally(schema);
             m_built = 0;
             m_outOfOrder = false;
             m_asked.assign(m_rows.size(), false);

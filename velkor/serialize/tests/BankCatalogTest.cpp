@@ -598,7 +598,8 @@ TEST_F(VelkorBankCatalog, NoOneCellDamageLoadsWithAnItemFewer) {
 // characters, each with a motion, in a file of the writer's own layout.
 TEST_F(VelkorBankCatalog, ARowOfALaterOwnerIsRefused) {
     const std::string bankCols = "[array(c, REF) for c in ('character', 'object', 'stage')]";
-    const auto file = [&](const std::string& firstMotions, const std::string& secondMotions, const char* bankList) {
+    const auto file = [&](const std::string& firstMotions, const std::string& secondMotions, const char* bankList,
+                          const std::string& besides = "") {
         const auto character = [](int catalogRow, const std::string& motions) {
             return "i32s(" + std::to_string(catalogRow) + ") + u32(0) * 5 + " + motions + " + i32s(-1) + u32(0)";
         };
@@ -607,7 +608,7 @@ TEST_F(VelkorBankCatalog, ARowOfALaterOwnerIsRefused) {
                 ", tab('catalog_motion', 1, SCHEMAS['catalog_motion'], [i32s(1) + u32(0), i32s(3) + u32(0)]),"
                 " tab('catalog_character', 1, " + kCharacterCols + ", [" + character(0, firstMotions) + ", " +
                 character(2, secondMotions) + "]), tab('catalog_bank', 1, " + bankCols + ", [" + bankList +
-                " + u32(0) * 2])]",
+                " + u32(0) * 2])" + besides + "]",
             "[]", KindHex(kCatalogKindBank));
     };
     const std::string one = "u32(1) + i32s(0)", two = "u32(1) + i32s(1)";
@@ -620,7 +621,10 @@ TEST_F(VelkorBankCatalog, ARowOfALaterOwnerIsRefused) {
         {"as written", file(one, two, "u32(2) + i32s(0, 1)"), -1},
         {"the second sharing the first one's motion", file(one, "u32(2) + i32s(1, 0)", "u32(2) + i32s(0, 1)"), -1},
         {"the first borrowing the second one's motion", file("u32(2) + i32s(0, 1)", two, "u32(2) + i32s(0, 1)"), 100},
-        {"the characters listed out of their rows' order", file(one, two, "u32(2) + i32s(1, 0)"), 100}};
+        {"the characters listed out of their rows' order", file(one, two, "u32(2) + i32s(1, 0)"), 100},
+        // A table of another version that reaches no item leaves the order as the writer's.
+        {"the first borrowing, beside a name table of another version",
+         file("u32(2) + i32s(0, 1)", two, "u32(2) + i32s(0, 1)", ", tab('name', 2, [single('uuid', UUID)], [])"), 100}};
     for (const auto& [name, bytes, code] : cases) {
         SCOPED_TRACE(name);
         VKCCatalogBank bank;
