@@ -423,9 +423,10 @@ TEST_F(VelkorBankCatalog, TheGetOrCreateFunctionsAnswerWhatTheManagerHolds) {
 namespace {
 
 // The one-cell damages of a saved bank, made by the Python decoder: each link its writer never stores as
-// -1 (a bank's list entry, an item group's entry, an item's catalog data) set to -1 ("L path") and moved to
-// the next row ("R path"), and each list count raised by one ("I path" for a list of items, "C path" for
-// any other list), each with the table and column damaged; the frame's checksum is made good again.
+// -1 (a bank's list entry, an item group's entry, an item's catalog data) set to -1 ("L path"), moved to
+// the next row ("R path") and to the previous one ("P path"), and each list count raised by one ("I path"
+// for a list of items, "C path" for any other list), each with the table and column damaged; the frame's
+// checksum is made good again.
 std::vector<std::string> OneCellDamages(const Bytes& bytes) {
     const std::string path = velkorfile::WriteBytes("whole.vkd", bytes);
     return velkorfile::Run(
@@ -467,6 +468,7 @@ std::vector<std::string> OneCellDamages(const Bytes& bytes) {
         "for at, label, column in links:\n"
         "    old = struct.unpack('<i', raw[at:at + 4])[0]\n"
         "    if old >= 0: write('R', at, label, column, struct.pack('<i', old + 1))\n"
+        "    if old > 0: write('P', at, label, column, struct.pack('<i', old - 1))\n"
         "for at, label, column in counts:\n"
         "    tag = 'I' if column in ITEM_LISTS.get(label, ()) else 'C'\n"
         "    write(tag, at, label, column, struct.pack('<I', struct.unpack('<I', raw[at:at + 4])[0] + 1))\n"
@@ -500,11 +502,12 @@ std::vector<std::map<std::string, size_t>> RowCounts(const std::vector<Bytes>& f
 } // namespace
 
 // Loads each one-cell damage of a saved file: a damaged link its writer always stores, or a link moved to
-// the next row, is refused with code 100; a list count one too high with code 1 or 100, unless the shifted
-// cells make the very file its writer makes for what loads (a later item sharing an earlier one's part,
-// which no reader can tell from the writer's own sharing): then the next save writes the file again.
+// the next row, is refused with code 100; a link moved to the previous row, or a list count one too high,
+// with code 1 or 100, unless the damage makes the very file its writer makes for what loads (a later item
+// sharing an earlier one's part, which no reader can tell from the writer's own sharing): then the next
+// save writes the file again.
 // load answers the loaded target's next save, or throws with the target left as it was (checked by load).
-// Answers how many count damages loaded so.
+// Answers how many damages loaded so.
 size_t ExpectNoOneCellDamageLoadsAnotherFile(const Bytes& whole, const std::function<Bytes(const Bytes&)>& load,
                                              size_t fewestLinks = 11) {
     const auto damages = OneCellDamages(whole);
@@ -524,7 +527,7 @@ size_t ExpectNoOneCellDamageLoadsAnotherFile(const Bytes& whole, const std::func
         if (tag == 'L' || tag == 'R') {
             EXPECT_EQ(code, 100) << (tag == 'R' ? "a link moved to the next row" : "a link set to -1");
         } else if (code == -1) {
-            EXPECT_TRUE(saved == damaged) << "a list one too long loads as a file its writer does not make";
+            EXPECT_TRUE(saved == damaged) << "a damage loads as a file its writer does not make";
             resaved.push_back(saved);
             resavedFrom.push_back(line);
         } else {
@@ -577,7 +580,7 @@ TEST_F(VelkorBankCatalog, NoOneCellDamageLoadsWithAnItemFewer) {
     EXPECT_EQ(loadBank(bank), bank);
     ExpectNoOneCellDamageLoadsAnotherFile(bank, loadBank);
     // An item saved whole, read through its own stream as a document reads its models, is held to the same;
-    // with one owner of every part there is no earlier owner to share with, so no count damage loads.
+    // with one owner of every part there is no earlier owner to share with, so no such damage loads.
     Content content(40);
     const auto character = Character(content, Motion(content, 1));
     EXPECT_EQ(ExpectNoOneCellDamageLoadsAnotherFile(SaveWhole(*character), LoadsWholeInto<VKCCatalogCharacter>), 0u);
@@ -647,7 +650,7 @@ TEST_F(VelkorBankCatalog, ARowOfALaterOwnerIsRefused) {
         EXPECT_EQ(CodeOf([&] { LoadBank(bank, bytes); }), code);
         EXPECT_EQ(bank.GetCharacters().size(), code == -1 ? 2u : 0u);
     }
-    // Shared, the motion is one object, and stays one row at the next save.
+    // Shared, the first one's motion is one object, and the two motions stay two rows at the next save.
     VKCCatalogBank bank;
     LoadBank(bank, cases[1].bytes);
     ASSERT_EQ(bank.GetCharacters().size(), 2u);
