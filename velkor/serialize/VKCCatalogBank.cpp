@@ -34,12 +34,12 @@ bool VKCCatalogBank::Load(VKIImportStream& stream) {
     const auto stages = m_stages;
     importer->GetObject(0, *this);
     // Links shifted by a damaged count can still name rows of the right tables; what they then leave out
-    // shows as rows the bank's items never asked for.
-    if (!EveryRowAskedFor(*manager)) {
+    // shows as rows the bank's items never asked for, what they borrow as rows built out of the writer's order.
+    if (!RowsAsWritten(*manager)) {
         m_characters = characters;
         m_objects = objects;
         m_stages = stages;
-        RequireEveryRowAskedFor(*manager);
+        RequireRowsAsWritten(*manager);
     }
     return true;
 }

@@ -51,7 +51,7 @@ public:
     }
 
     // Fails with ZTException code 100 when the file is of another kind, has no row 0, or holds rows the
-    // item does not name (links its writer never made).
+    // item does not name or reaches out of its writer's order (links its writer never made).
     bool LoadFromStream(VKIImportStream& stream) {
         auto manager = serialize::CreateImporterManager(GetKindName());
         auto importer = serialize::GetOrCreateImporter<ItemPtr>(manager);
@@ -61,7 +61,7 @@ public:
         const auto* item = dynamic_cast<const VKCCatalogItemBaseT*>(loaded.get());
         if (!item) throw Zantor::ZTException(100, __FILE__, __LINE__, "no item of the kind in row 0");
         // A link moved to another row of its table leaves the row it named unasked for, as in a bank.
-        RequireEveryRowAskedFor(*manager);
+        RequireRowsAsWritten(*manager);
         m_uuid = item->m_uuid;
         m_info = item->m_info;
         m_thumbnail = item->m_thumbnail;

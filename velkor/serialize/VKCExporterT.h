@@ -9,7 +9,10 @@
 #include <map>
 #include <new>
 #include <memory>
+#include <type_traits>
 #include <vector>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include "framework/foundation/ZTException.h"
 #include "velkor/file/VKCExporterManager.h"
@@ -19,6 +22,9 @@
 #include "velkor/serialize/VKSerializeCells.h"
 
 namespace Velkor {
+
+class VKCCatalogBank;
+class VKICatalogItem;
 
 namespace serialize {
 template <class T>
@@ -140,26 +146,50 @@ private:
 
 // An importer's account of the rows a load asked for. A writer stores a row only for an object that the
 // root or another row refers to, so a row nobody asked for once the root is built means damaged links.
+//
+// The writer also numbers the rows of catalog items, and of their common data, in the order it reaches
+// them from the root: an item's common data before its parts, the item's own row once its parts have theirs,
+// and a row named again (one object shared by several owners) never again. A load that builds those rows
+// in another order was handed a row of an owner the writer reached later: a list whose count was raised
+// and whose extra entry is the next cell, or a link moved to another owner's row. Only a file whose bank
+// and item tables are in this writer's layout is held to the order; tables of another version come from
+// another writer.
 class VKIRowUse {
 public:
     virtual ~VKIRowUse() = default;
     virtual bool EveryRowAskedFor() const = 0;
+    virtual bool ReadInOwnLayout() const = 0;
+    virtual bool BuiltInWriterOrder() const = 0;
 };
 
-// Whether the load's root asked for every row of every table read (see VKIRowUse).
-inline bool EveryRowAskedFor(const VKCImporterManager& manager) {
+// Whether the load's root asked for every row of every table read and, in a file of the writer's own
+// layout, built the rows of catalog items in the writer's order (see VKIRowUse).
+inline bool RowsAsWritten(const VKCImporterManager& manager) {
+    bool ownLayout = true, inOrder = true;
     for (const auto& table : manager.GetImporters()) {
         const auto* use = dynamic_cast<const VKIRowUse*>(table.get());
-        if (use && !use->EveryRowAskedFor()) return false;
+        if (!use) continue;
+        if (!use->EveryRowAskedFor()) return false;
+        ownLayout = ownLayout && use->ReadInOwnLayout();
+        inOrder = inOrder && use->BuiltInWriterOrder();
     }
-    return true;
+    return inOrder || !ownLayout;
 }
 
-// Refuses a load whose root left rows unasked for, with ZTException code 100.
-inline void RequireEveryRowAskedFor(const VKCImporterManager& manager) {
-    if (!EveryRowAskedFor(manager))
-        throw Zantor::ZTException(100, __FILE__, __LINE__, "rows of the file that nothing of the root refers to");
+// Refuses a load whose rows are not those its writer made for the root, with ZTException code 100.
+inline void RequireRowsAsWritten(const VKCImporterManager& manager) {
+    if (!RowsAsWritten(manager))
+        throw Zantor::ZTException(100, __FILE__, __LINE__, "rows the root does not reach as its writer made them");
 }
+
+// The tables whose rows the writer numbers in the order it reaches them: catalog items and their common data.
+template <class T>
+struct VKUWriterOrdered : std::is_same<T, VKICatalogItem> {};
+template <class Item>
+struct VKUWriterOrdered<boost::intrusive_ptr<Item>> : std::is_base_of<VKICatalogItem, Item> {};
+// Those and the bank, whose lists decide the order the others are reached in; no other table reaches them.
+template <class T>
+constexpr bool kDecidesItemOrder = VKUWriterOrdered<T>::value || std::is_same_v<T, VKCCatalogBank>;
 
 template <class T>
 class VKCImporterT final : public VKIImporterT<T>, public VKIRowUse {
@@ -183,6 +213,9 @@ public:
                 ReadRowsByLabel(*stream, schema, rowBytes);
             m_rowBytes.swap(rowBytes);
             m_schema = schema;
+            m_ownLayout = !kDecidesItemOrder<T> || ReadsPositionally(schema);
+            m_built = 0;
+            m_outOfOrder = false;
             m_asked.assign(m_rows.size(), false);
             if constexpr (Traits::kPointer) m_cache.assign(m_rows.size(), T());
         } catch (const std::bad_alloc&) {
@@ -206,11 +239,13 @@ public:
                     T built;
                     Traits::MakeObject(m_context, m_refs, m_rows[size_t(row)], built);
                     cached = built;
+                    NoteBuilt(row);
                 }
                 out = cached;
             } else {
                 Charge(size_t(row));
                 Traits::MakeObject(m_context, m_refs, m_rows[size_t(row)], out);
+                NoteBuilt(row);
             }
         } catch (const std::bad_alloc&) {
             throw Zantor::ZTAllocException(400, "", 0, "", 0);
@@ -244,6 +279,8 @@ public:
     bool EveryRowAskedFor() const override {
         return std::find(m_asked.begin(), m_asked.end(), false) == m_asked.end();
     }
+    bool ReadInOwnLayout() const override { return m_ownLayout; }
+    bool BuiltInWriterOrder() const override { return !m_outOfOrder; }
 
     typename Traits::ImportRefs& Refs() noexcept { return m_refs; }
     const Rows& GetRows() const noexcept { return m_rows; }
@@ -256,6 +293,14 @@ private:
         if (!m_context.budget) return;
         const uint64_t stored = row < m_rowBytes.size() ? m_rowBytes[row] : 0;
         m_context.budget->Charge(sizeof(T) + 4 * stored);
+    }
+
+    // The writer gave each row of an ordered table the next number once the row was complete.
+    void NoteBuilt(int32_t row) {
+        if constexpr (VKUWriterOrdered<T>::value) {
+            m_outOfOrder = m_outOfOrder || uint32_t(row) != m_built;
+            ++m_built;
+        }
     }
 
     // Reads one row, noting how many bytes it took.
@@ -286,6 +331,9 @@ private:
     Rows m_rows;
     std::vector<uint32_t> m_rowBytes;
     std::vector<bool> m_asked;
+    bool m_ownLayout = true;
+    uint32_t m_built = 0;
+    bool m_outOfOrder = false;
     std::vector<T> m_cache;
     typename Traits::ImportRefs m_refs;
 };

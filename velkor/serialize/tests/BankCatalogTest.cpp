@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "velkor/serialize/VKCCatalogFacial.h"
 #include "velkor/serialize/tests/VelkorBankTestKit.h"
 
 using namespace velkorbank;
@@ -422,9 +423,10 @@ TEST_F(VelkorBankCatalog, TheGetOrCreateFunctionsAnswerWhatTheManagerHolds) {
 namespace {
 
 // The one-cell damages of a saved bank, made by the Python decoder: each link its writer never stores as
-// -1 (a bank's list entry, an item group's entry, an item's catalog data) set to -1 ("L path") and moved to
-// the next row ("R path"), and each list count raised by one ("C path"), each with the table and column
-// damaged; the frame's checksum is made good again.
+// -1 (a bank's list entry, an item group's entry, an item's catalog data) set to -1 ("L path"), moved to
+// the next row ("R path") and to the previous one ("P path"), and each list count raised by one ("I path"
+// for a list of items, "C path" for any other list), each with the table and column damaged; the frame's
+// checksum is made good again.
 std::vector<std::string> OneCellDamages(const Bytes& bytes) {
     const std::string path = velkorfile::WriteBytes("whole.vkd", bytes);
     return velkorfile::Run(
@@ -466,8 +468,10 @@ std::vector<std::string> OneCellDamages(const Bytes& bytes) {
         "for at, label, column in links:\n"
         "    old = struct.unpack('<i', raw[at:at + 4])[0]\n"
         "    if old >= 0: write('R', at, label, column, struct.pack('<i', old + 1))\n"
+        "    if old > 0: write('P', at, label, column, struct.pack('<i', old - 1))\n"
         "for at, label, column in counts:\n"
-        "    write('C', at, label, column, struct.pack('<I', struct.unpack('<I', raw[at:at + 4])[0] + 1))\n"
+        "    tag = 'I' if column in ITEM_LISTS.get(label, ()) else 'C'\n"
+        "    write(tag, at, label, column, struct.pack('<I', struct.unpack('<I', raw[at:at + 4])[0] + 1))\n"
         "print('\\n'.join(out))\n",
         {path});
 }
@@ -497,43 +501,50 @@ std::vector<std::map<std::string, size_t>> RowCounts(const std::vector<Bytes>& f
 
 } // namespace
 
-// Loads each one-cell damage of a saved file: a damaged link its writer always stores is refused with code
-// 100, a damaged count with code 1 or 100, and a damage that still loads loses no row at the next save.
+// Loads each one-cell damage of a saved file: a damaged link its writer always stores, or a link moved to
+// the next row, is refused with code 100; a link moved to the previous row, or a list count one too high,
+// with code 1 or 100, unless the damage makes the very file its writer makes for what loads (a later item
+// sharing an earlier one's part, which no reader can tell from the writer's own sharing): then the next
+// save writes the file again.
 // load answers the loaded target's next save, or throws with the target left as it was (checked by load).
-void ExpectNoOneCellDamageLosesARow(const Bytes& whole, const std::function<Bytes(const Bytes&)>& load,
-                                    bool movedLinksRefused = false, size_t fewestLinks = 11) {
+// Answers how many damages loaded so.
+size_t ExpectNoOneCellDamageLoadsAnotherFile(const Bytes& whole, const std::function<Bytes(const Bytes&)>& load,
+                                             size_t fewestLinks = 11) {
     const auto damages = OneCellDamages(whole);
-    ASSERT_GT(damages.size(), 30u);
+    EXPECT_GT(damages.size(), 30u);
     std::vector<Bytes> resaved{whole};
     std::vector<std::string> resavedFrom{"whole"};
-    size_t links = 0, moved_ = 0;
+    size_t links = 0, moved = 0, itemCounts = 0;
     for (const auto& line : damages) {
         SCOPED_TRACE(line);
-        const bool link = line[0] == 'L', moved = line[0] == 'R';
-        links += link;
-        moved_ += moved;
+        const char tag = line[0];
+        links += tag == 'L';
+        moved += tag == 'R';
+        itemCounts += tag == 'I';
+        const Bytes damaged = velkorfile::ReadBytes(line.substr(2, line.rfind(' ') - 2));
         Bytes saved;
-        const int code = CodeOf([&] { saved = load(velkorfile::ReadBytes(line.substr(2, line.rfind(' ') - 2))); });
-        if (moved && movedLinksRefused) {
-            EXPECT_EQ(code, 100) << "a link moved to another row";
-        } else if (code == -1 && !link) {
+        const int code = CodeOf([&] { saved = load(damaged); });
+        if (tag == 'L' || tag == 'R') {
+            EXPECT_EQ(code, 100) << (tag == 'R' ? "a link moved to the next row" : "a link set to -1");
+        } else if (code == -1) {
+            EXPECT_TRUE(saved == damaged) << "a damage loads as a file its writer does not make";
             resaved.push_back(saved);
             resavedFrom.push_back(line);
-        } else if (link) {
-            EXPECT_EQ(code, 100);
         } else {
             EXPECT_TRUE(code == 1 || code == 100) << code;
         }
     }
     EXPECT_GE(links, fewestLinks);
-    EXPECT_GE(moved_, fewestLinks);
+    EXPECT_GE(moved, fewestLinks);
+    EXPECT_GT(itemCounts, 0u);
     const auto counts = RowCounts(resaved);
-    ASSERT_EQ(counts.size(), resaved.size());
+    EXPECT_EQ(counts.size(), resaved.size());
     for (size_t i = 1; i < counts.size(); ++i)
         for (const auto& [label, rows] : counts[0]) {
             const auto found = counts[i].find(label);
             EXPECT_GE(found == counts[i].end() ? 0 : found->second, rows) << resavedFrom[i] << " " << label;
         }
+    return resaved.size() - 1;
 }
 
 // A new item of the kind loaded whole from bytes, answering its next save; one that throws is left as new.
@@ -550,39 +561,102 @@ Bytes LoadsWholeInto(const Bytes& bytes) {
     return SaveWhole(*target);
 }
 
-// No one-cell damage of a bank loads with an item fewer: a link its writer always stores set to -1, or a
-// list entry named twice, is refused and the bank left as it was; a list count one too high is refused,
-// or, where the shifted cells still read as a bank, loses no row at the next save.
+// No one-cell damage of a bank loads with an item fewer or another's: a link its writer always stores set
+// to -1 or moved to the next row, or a list entry named twice, is refused and the bank left as it was; a list
+// count one too high is refused unless the shifted cells make a file its writer makes for what loads.
 TEST_F(VelkorBankCatalog, NoOneCellDamageLoadsWithAnItemFewer) {
     SharedBank shared(38);
-    ExpectNoOneCellDamageLosesARow(SaveBank(shared.bank), [](const Bytes& bytes) {
-        VKCCatalogBank bank;
+    const Bytes bank = SaveBank(shared.bank);
+    const auto loadBank = [](const Bytes& bytes) {
+        VKCCatalogBank loaded;
         try {
-            LoadBank(bank, bytes);
+            LoadBank(loaded, bytes);
         } catch (const Zantor::ZTException&) {
-            EXPECT_TRUE(Uuids(bank).empty());
+            EXPECT_TRUE(Uuids(loaded).empty());
             throw;
         }
-        return SaveBank(bank);
-    });
-    // An item saved whole is held to the same.
+        return SaveBank(loaded);
+    };
+    EXPECT_EQ(loadBank(bank), bank);
+    ExpectNoOneCellDamageLoadsAnotherFile(bank, loadBank);
+    // An item saved whole, read through its own stream as a document reads its models, is held to the same;
+    // with one owner of every part there is no earlier owner to share with, so no such damage loads.
     Content content(40);
     const auto character = Character(content, Motion(content, 1));
-    // Read through its own stream, as a document reads its models: a link moved to another row of its table
-    // (a part taken for another part, the character for its own part) is refused like a bank's.
-    const bool movedLinksRefused = true;
-    ExpectNoOneCellDamageLosesARow(SaveWhole(*character), LoadsWholeInto<VKCCatalogCharacter>, movedLinksRefused);
+    EXPECT_EQ(ExpectNoOneCellDamageLoadsAnotherFile(SaveWhole(*character), LoadsWholeInto<VKCCatalogCharacter>), 0u);
     // An object holds fewer links: its item, its four groups' entries and their parts' data.
     const auto object = Object3D(content, Motion(content, 1));
     const size_t objectLinks = 9;
-    ExpectNoOneCellDamageLosesARow(SaveWhole(*object), LoadsWholeInto<VKCCatalog3DObject>, movedLinksRefused,
-                                   objectLinks);
+    EXPECT_EQ(ExpectNoOneCellDamageLoadsAnotherFile(SaveWhole(*object), LoadsWholeInto<VKCCatalog3DObject>, objectLinks),
+              0u);
     // A stage: its item, its angle and form groups' entries and their parts' data.
     const auto stage = Stage(content, object->GetForms()->GetItem(0));
     auto& concreteStage = dynamic_cast<VKCCatalogStage&>(*stage);
     const size_t stageLinks = 4;
-    ExpectNoOneCellDamageLosesARow(SaveWhole(concreteStage), LoadsWholeInto<VKCCatalogStage>, movedLinksRefused,
-                                   stageLinks);
+    EXPECT_EQ(ExpectNoOneCellDamageLoadsAnotherFile(SaveWhole(concreteStage), LoadsWholeInto<VKCCatalogStage>, stageLinks),
+              0u);
+    // The lists of a character's parts: a face part's feature points and expressions with their eye and
+    // mouth parts, a body part's feature points.
+    auto face = Named(content, VKCCatalogFacePart::Create());
+    face->GetFeaturePointList()->AddItem(Named(content, CreateCatalogFeaturePoint()));
+    for (int i = 0; i < 2; ++i) {
+        auto expression = Named(content, CreateCatalogExpression());
+        expression->GetEyeGroup()->AddItem(Named(content, CreateEyeExpressionPart()));
+        expression->GetMouthGroup()->AddItem(Named(content, CreateMouthExpressionPart()));
+        face->GetExpressionList()->AddItem(expression);
+    }
+    EXPECT_EQ(ExpectNoOneCellDamageLoadsAnotherFile(SaveWhole(*face), LoadsWholeInto<VKCCatalogFacePart>), 0u);
+    auto body = Named(content, VKCCatalogBodyPart::Create());
+    for (int i = 0; i < 2; ++i) body->GetFeaturePointList()->AddItem(Named(content, CreateCatalogFeaturePoint()));
+    const size_t bodyLinks = 5;
+    EXPECT_EQ(ExpectNoOneCellDamageLoadsAnotherFile(SaveWhole(*body), LoadsWholeInto<VKCCatalogBodyPart>, bodyLinks), 0u);
+}
+
+// A writer numbers the rows of items in the order it reaches them, so an item may name a row an item before
+// it made (one object shared), never one an item after it makes: that row belongs to a later owner. Two
+// characters, each with a motion, in a file of the writer's own layout.
+TEST_F(VelkorBankCatalog, ARowOfALaterOwnerIsRefused) {
+    const std::string bankCols = "[array(c, REF) for c in ('character', 'object', 'stage')]";
+    const auto file = [&](const std::string& firstMotions, const std::string& secondMotions, const char* bankList,
+                          const std::string& besides = "") {
+        const auto character = [](int catalogRow, const std::string& motions) {
+            return "i32s(" + std::to_string(catalogRow) + ") + u32(0) * 5 + " + motions + " + i32s(-1) + u32(0)";
+        };
+        return velkorfile::Fixture(
+            "[" + CatalogInfoTable(4) +
+                ", tab('catalog_motion', 1, SCHEMAS['catalog_motion'], [i32s(1) + u32(0), i32s(3) + u32(0)]),"
+                " tab('catalog_character', 1, " + kCharacterCols + ", [" + character(0, firstMotions) + ", " +
+                character(2, secondMotions) + "]), tab('catalog_bank', 1, " + bankCols + ", [" + bankList +
+                " + u32(0) * 2])" + besides + "]",
+            "[]", KindHex(kCatalogKindBank));
+    };
+    const std::string one = "u32(1) + i32s(0)", two = "u32(1) + i32s(1)";
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int code;
+    };
+    const Case cases[] = {
+        {"as written", file(one, two, "u32(2) + i32s(0, 1)"), -1},
+        {"the second sharing the first one's motion", file(one, "u32(2) + i32s(1, 0)", "u32(2) + i32s(0, 1)"), -1},
+        {"the first borrowing the second one's motion", file("u32(2) + i32s(0, 1)", two, "u32(2) + i32s(0, 1)"), 100},
+        {"the characters listed out of their rows' order", file(one, two, "u32(2) + i32s(1, 0)"), 100},
+        // A table of another version that reaches no item leaves the order as the writer's.
+        {"the first borrowing, beside a name table of another version",
+         file("u32(2) + i32s(0, 1)", two, "u32(2) + i32s(0, 1)", ", tab('name', 2, [single('uuid', UUID)], [])"), 100}};
+    for (const auto& [name, bytes, code] : cases) {
+        SCOPED_TRACE(name);
+        VKCCatalogBank bank;
+        EXPECT_EQ(CodeOf([&] { LoadBank(bank, bytes); }), code);
+        EXPECT_EQ(bank.GetCharacters().size(), code == -1 ? 2u : 0u);
+    }
+    // Shared, the first one's motion is one object, and the two motions stay two rows at the next save.
+    VKCCatalogBank bank;
+    LoadBank(bank, cases[1].bytes);
+    ASSERT_EQ(bank.GetCharacters().size(), 2u);
+    const auto first = bank.GetCharacters()[0], second = bank.GetCharacters()[1];
+    EXPECT_EQ(second->GetMotionGroup()->GetItem(1), first->GetMotionGroup()->GetItem(0));
+    EXPECT_EQ(RowsOf(Checked(SaveBank(bank), kCatalogKindBank), "catalog_motion").size(), 2u);
 }
 
 // Two characters of one identifier in one bank: the load is refused and the bank left as it was, where it
