@@ -12,6 +12,7 @@
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/SPlatformNotification.h"
 #include "framework/platform/WindowTableWin.h"
+#include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Memory.h"
 #include "win32compat/kernel/NamedObjects.h"
 #include "win32compat/kernel/Paths.h"
@@ -186,6 +187,9 @@ int HandOverToStartedInstance(const ZTString& idText, DWORD limitMs, void (*slee
     bool said = false;
     // A window whose process had no place for this start is tried again, with what it did not take.
     SHandOverPlan plan;
+    // The limit is time, not tries: a look for the window that a process slow to answer holds up counts
+    // as long as it took.
+    const uint64_t started = w32c::clock::MonotonicMs();
     for (DWORD waited = 0;; waited += kStep) {
         bool held = false;
         if (HANDLE free = TryInstanceMutex(idText, held)) {
@@ -197,7 +201,7 @@ int HandOverToStartedInstance(const ZTString& idText, DWORD limitMs, void (*slee
             g_handedOver.store(true);
             return 1;
         }
-        if (waited >= limitMs || g_waitCancelled.load()) return 2;
+        if (waited >= limitMs || w32c::clock::MonotonicMs() - started >= limitMs || g_waitCancelled.load()) return 2;
         if (!said) {
             std::fprintf(stderr, "another instance is starting: waiting for its window\n");
             said = true;
