@@ -12,6 +12,7 @@
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/SPlatformNotification.h"
 #include "framework/platform/WindowTableWin.h"
+#include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Memory.h"
 #include "win32compat/kernel/NamedObjects.h"
 #include "win32compat/kernel/Paths.h"
@@ -178,18 +179,25 @@ void SetInstanceWaitCancelled(bool cancelled) { g_waitCancelled.store(cancelled)
 
 bool WasHandedOverToRunningInstance() { return g_handedOver.load(); }
 
-int HandOverToStartedInstance(const ZTString& idText, DWORD limitMs, void (*sleep)(DWORD)) {
-    std::vector<ZTString> arguments;
-    GetCommandArguments(arguments);
-    if (IsRestartWithoutActivation(arguments)) return 0;
+namespace {
+
+// The wait of a start that finds the instance's name held: this start's arguments go to the instance's
+// main window as soon as it takes them. 0 when the name is free (free then holds it, or it is let go when
+// free is null), 1 when handed over, 2 at the limit or a cancel.
+int WaitToHandOver(const ZTString& idText, const std::vector<ZTString>& arguments, DWORD limitMs,
+                   void (*sleep)(DWORD), SHandOverPlan& plan, HANDLE* free) {
     constexpr DWORD kStep = 100;
     bool said = false;
-    // A window whose process had no place for this start is tried again, with what it did not take.
-    SHandOverPlan plan;
+    // The limit is time, not tries: a look for the window that a process slow to answer holds up counts
+    // as long as it took.
+    const uint64_t started = w32c::clock::MonotonicMs();
     for (DWORD waited = 0;; waited += kStep) {
         bool held = false;
-        if (HANDLE free = TryInstanceMutex(idText, held)) {
-            CloseHandle(free);
+        if (HANDLE name = TryInstanceMutex(idText, held)) {
+            if (free)
+                *free = name;
+            else
+                CloseHandle(name);
             return 0;
         }
         if (!held) return 0;
@@ -197,7 +205,7 @@ int HandOverToStartedInstance(const ZTString& idText, DWORD limitMs, void (*slee
             g_handedOver.store(true);
             return 1;
         }
-        if (waited >= limitMs || g_waitCancelled.load()) return 2;
+        if (waited >= limitMs || w32c::clock::MonotonicMs() - started >= limitMs || g_waitCancelled.load()) return 2;
         if (!said) {
             std::fprintf(stderr, "another instance is starting: waiting for its window\n");
             said = true;
@@ -207,6 +215,21 @@ int HandOverToStartedInstance(const ZTString& idText, DWORD limitMs, void (*slee
         else
             Sleep(kStep);
     }
+}
+
+// How long a start with arguments waits for the window of an instance that took the name just before it
+// (two starts at once), as long as a start that finds an instance starting waits.
+constexpr DWORD kStartingInstanceLimitMs = 14000;
+
+} // namespace
+
+int HandOverToStartedInstance(const ZTString& idText, DWORD limitMs, void (*sleep)(DWORD)) {
+    std::vector<ZTString> arguments;
+    GetCommandArguments(arguments);
+    if (IsRestartWithoutActivation(arguments)) return 0;
+    // A window whose process had no place for this start is tried again, with what it did not take.
+    SHandOverPlan plan;
+    return WaitToHandOver(idText, arguments, limitMs, sleep, plan, nullptr);
 }
 
 SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallbacks& callbacks, const ZTString& idText,
@@ -228,8 +251,15 @@ SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallba
         if (!mutex && arguments.empty()) mutex = AcquireInstanceMutex(idText, true);
         if (!mutex) {
             SHandOverPlan plan;
-            if (HandToRunningInstance(idText, arguments, plan)) g_handedOver.store(true);
-            return nullptr;
+            if (HandToRunningInstance(idText, arguments, plan)) {
+                g_handedOver.store(true);
+                return nullptr;
+            }
+            // An instance that took the name just before this start shows its window later: the arguments
+            // wait for it, and become this start's own when the instance ends meanwhile.
+            if (arguments.empty() || IsRestartWithoutActivation(arguments)) return nullptr;
+            WaitToHandOver(idText, arguments, kStartingInstanceLimitMs, nullptr, plan, &mutex);
+            if (!mutex) return nullptr;
         }
     }
     if (!IsGuidText(idText)) {

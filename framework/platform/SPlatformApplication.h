@@ -81,7 +81,8 @@ extern const char16_t kHandOverFolderName[];
 constexpr uint32_t kSingleInstance = 1;
 
 // None when the process already has a record, another instance runs (its window is then brought to the
-// front and given this start's arguments), the id is no GUID text, or slot 1 fails.
+// front and given this start's arguments, waited for up to 14 s when it shows none yet), the id is no
+// GUID text, or slot 1 fails.
 SPlatformApplication* CreatePlatformApplication(const SPlatformApplicationCallbacks& callbacks, const ZTString& idText,
                                                 uint32_t flags, ZTApplication* owner);
 // 2 without a record; else runs the start and the message loop, destroys the record once and answers 1.

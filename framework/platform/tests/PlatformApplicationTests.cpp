@@ -3,8 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 
 #include <fstream>
 #include <string>
@@ -23,6 +29,7 @@
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/testing/TestInput.h"
+#include "win32compat/user/RemoteWindows.h"
 #include "win32compat/Windows.h"
 
 namespace {
@@ -267,6 +274,42 @@ TEST_F(PlatformApplicationTest, HeldNameIsRetriedAfterTwoFourAndEightSeconds) {
     EXPECT_EQ(AcquireInstanceMutex(name, false, sleep), nullptr);
     CloseHandle(mine);
     g_held = nullptr;
+}
+
+// A start that waits for the instance's window keeps to its limit in time, not in tries: a live process
+// that never answers (stopped) holds each look for the window for seconds.
+TEST_F(PlatformApplicationTest, AStartWaitingForTheWindowKeepsToItsLimitWhileAProcessDoesNotAnswer) {
+    w32c::clock::DisableTestClock();
+    const ZTString name(u"{51111111-2222-4333-8444-555555555555}");
+    HANDLE held = CreateMutexW(nullptr, FALSE, name.GetBuffer());
+    ASSERT_NE(held, nullptr);
+    // A process listed as live (its lock file is locked) whose listener never accepts.
+    const std::string socketPath = w32c::ProcessSocketPath(1);
+    ASSERT_FALSE(socketPath.empty());
+    const std::string lockPath = socketPath.substr(0, socketPath.size() - 5) + ".lock";
+    const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lockFd, 0);
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(lockFd, F_OFD_SETLK, &fl), 0);
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(server, 16), 0);
+    Arguments({ZTString("word")});
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(HandOverToStartedInstance(name, 100), 2);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+    // One look past the limit at most (a process that does not answer holds one for five seconds).
+    EXPECT_LT(waited.count(), 100 + 5000 + 2000);
+    close(server);
+    unlink(socketPath.c_str());
+    close(lockFd);
+    unlink(lockPath.c_str());
+    CloseHandle(held);
 }
 
 TEST_F(PlatformApplicationTest, ANameThatCannotBeMadeOrACancelledWaitIsNotWaitedFor) {

@@ -87,6 +87,7 @@ SPlatformApplicationCallbacks InstanceCallbacks() {
 }
 
 // The running instance: its main window (class = application id) starts minimised behind another window.
+// With "late" it says "named" once it holds the name, and makes its window a second later.
 QV_CHILD_MAIN(RunningInstance) {
     const std::vector<ZTString> none;
     SetCommandArgumentsForTesting(&none);
@@ -95,6 +96,10 @@ QV_CHILD_MAIN(RunningInstance) {
     if (!record) {
         testkit::ChildSend("refused");
         return 3;
+    }
+    if (!args.empty() && args[0] == "late") {
+        testkit::ChildSend("named");
+        usleep(1000 * 1000);
     }
     SetCopyDataHandler([](const ZTString& text) {
         if (Utf8(text) == "block") {  // keeps the window's thread busy until the parent says so
@@ -338,6 +343,33 @@ TEST_F(SingleInstanceTest, ASecondStartGetsThroughWhileThreeProcessesHoldConnect
         holder->Send("stop");
         EXPECT_EQ(holder->Wait(), 0);
     }
+}
+
+// Two starts at once: the one that took the name first shows its window a while later, and the other's
+// arguments wait for it instead of being lost; the instance opens them once.
+TEST(SingleInstanceRace, ArgumentsWaitForTheWindowOfAnInstanceThatTookTheNameJustBefore) {
+    testkit::ChildProcess first("RunningInstance", {"late"});
+    ASSERT_EQ(first.Expect(), "named");
+    ZTString path;
+    GetSpecialFolderPath(path, kSpecialFolderDocuments);
+    AppendPath(path, ZTString("late.txt"));
+    std::ofstream(w32c::ToUnixPath(path.GetView(), true)) << "x";
+    const std::string file = Utf8(path);
+    testkit::ChildProcess second("SecondStart", {"wall", file});
+    EXPECT_EQ(second.Expect(), "handed");
+    EXPECT_EQ(second.Wait(), 255);
+    std::vector<std::string> lines;
+    try {
+        do lines.push_back(first.Expect(5000));
+        while (lines.back().rfind("open", 0) != 0);
+    } catch (...) {
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"ready", "active", "open " + file}));
+    HWND window = FindWindowW(kAppId, u"Instance");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(first.Expect(), "closing") << "nothing more reached the instance";
+    EXPECT_EQ(first.Wait(), 0);
 }
 
 TEST_F(SingleInstanceTest, TextsReachTheMainWindowOfAnotherProcess) {
