@@ -378,6 +378,9 @@ TEST_F(SendOperations, FilePartsGoInListOrderAndTheFormInNameOrder) {
 // function of the library; the end of the service still cuts the request within about a second. The
 // lookup runs in a child process whose own view of the system's files names such a server.
 TEST_F(SendOperations, TheEndOfTheServiceCutsARequestWhoseNameLookupHangs) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread checker starts no threads in the child of a process that has some";
+#endif
     if (geteuid() != 0) GTEST_SKIP() << "a private view of the resolver's file needs the right to mount";
     const std::string conf = TestFile("resolv.conf");
     WriteFile(conf, "options timeout:5 attempts:2\nnameserver 127.0.0.2\n");
