@@ -43,6 +43,9 @@ thread_local const SService* t_workerOf = nullptr;
 
 std::mutex g_serviceLock;
 std::shared_ptr<SService> g_service;
+// The ends under way, which another end waits for (under g_serviceLock).
+int32_t g_ending = 0;
+std::condition_variable g_ended;
 
 std::shared_ptr<SService> Service() {
     std::lock_guard<std::mutex> hold(g_serviceLock);
@@ -93,10 +96,24 @@ void CreateBackgroundTaskService() {
 void DestroyBackgroundTaskService() {
     std::shared_ptr<SService> s;
     {
-        std::lock_guard<std::mutex> hold(g_serviceLock);
+        std::unique_lock<std::mutex> hold(g_serviceLock);
         s = std::move(g_service);
+        if (!s) {
+            // An end that another runs still waits for its works, unless the caller is one of them.
+            if (!t_workerOf) g_ended.wait(hold, [] { return g_ending == 0; });
+            return;
+        }
+        ++g_ending;
     }
-    if (!s) return;
+    struct SEnded {
+        ~SEnded() {
+            {
+                std::lock_guard<std::mutex> hold(g_serviceLock);
+                --g_ending;
+            }
+            g_ended.notify_all();
+        }
+    } ended;
     std::vector<std::thread> workers;
     {
         std::lock_guard<std::mutex> hold(s->lock);

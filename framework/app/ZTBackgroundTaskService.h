@@ -15,7 +15,8 @@ using BackgroundCompletion = std::function<uint32_t(ZTEvent& event)>;
 // Creates the service once; the limit starts at the machine's hardware threads (at least 1).
 void CreateBackgroundTaskService();
 // Waits for the works that run, drops those not started and every completion not delivered yet. The works
-// that run learn it from IsBackgroundTaskStopping, so that the wait stays short.
+// that run learn it from IsBackgroundTaskStopping, so that the wait stays short. A call made while another
+// ends the service waits for the same works (unless a work makes it).
 void DestroyBackgroundTaskService();
 bool HasBackgroundTaskService() noexcept;
 // At least 1; a lower limit lets running works finish.

@@ -136,6 +136,11 @@ public:
         return new Stream(std::move(m_file), m_failed);
     }
     uint64_t GetSize() const { return m_file ? m_file->GetSize() : 0; }
+    // A file over the size a whole reading takes is refused before it is read, by either reading, as the
+    // whole reading refused it.
+    void RefuseOverWholeReadingSize() const {
+        if (GetSize() > uint64_t(INT32_MAX)) throw ZTFileException(100, "", 0, "", m_path);
+    }
     bool Failed() const { return m_failed; }
     // Runs the parse; a refusal that a failed read caused is reported as that read's failure.
     template <class Parse>
@@ -307,8 +312,7 @@ DOMDocument* ZTXmlParser::ParseSource(const InputSource& source, ErrorHandler& r
 
 DOMDocument* ZTXmlParser::ParseFile(const ZTString& path) {
     const FileInputSource source(path);
-    // A document of a file this large would not fit in memory: refused before it is read.
-    if (source.GetSize() > uint64_t(INT32_MAX)) throw ZTFileException(100, "", 0, "", path);
+    source.RefuseOverWholeReadingSize();
     DOMDocument* document = source.Run([&] { return m_private->Document(source); });
     if (source.Failed()) {
         document->release();
@@ -334,6 +338,7 @@ bool ZTXmlParser::ParseMemoryUntilStopped(const void* bytes, size_t count, Conte
 
 void ZTXmlParser::ParseFileWithHandler(const ZTString& path, ContentHandler& handler) {
     const FileInputSource source(path);
+    source.RefuseOverWholeReadingSize();
     source.Run([&] { return m_private->Events(source, handler, kNeverStop, false); });
     // The events given so far came from the file; a read that failed after them still fails the parse.
     if (source.Failed()) throw ZTFileException(100, "", 0, "", path);

@@ -38,7 +38,8 @@ public:
     xercesc::DOMDocument* ParseSource(const xercesc::InputSource& source, xercesc::ErrorHandler& reporter);
 
     // The same reading as a stream of events to the caller's handler, which must not throw. The file is
-    // never held whole: a read that fails midway fails the parse after the events that came before it.
+    // never held whole: a read that fails midway fails the parse after the events that came before it. A
+    // file too large for one document is refused unread here too.
     void ParseFileWithHandler(const ZTString& path, xercesc::ContentHandler& handler);
     void ParseMemoryWithHandler(const void* bytes, size_t count, xercesc::ContentHandler& handler);
     // Event by event, so that the handler ends the reading by setting stop (it must not throw through the

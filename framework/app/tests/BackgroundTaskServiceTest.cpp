@@ -162,3 +162,29 @@ TEST_F(BackgroundTasks, AWorkLearnsThatTheServiceEndsAndNoOtherThreadDoes) {
 }
 
 } // namespace
+
+namespace {
+
+// An end asked for while another runs returns only when the works have ended, as the first does: its
+// caller may free what they use.
+TEST_F(BackgroundTasks, AnEndAskedForDuringAnotherWaitsForTheWorksToo) {
+    std::atomic<bool> started{false}, ended{false};
+    ASSERT_EQ(PostBackgroundCall(
+                  [&](ZTEvent&) {
+                      started = true;
+                      // A work that does not ask whether the service ends.
+                      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                      ended = true;
+                  },
+                  nullptr, ZTEvent(TaskKind)),
+              1);
+    ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
+    std::thread first([] { DestroyBackgroundTaskService(); });
+    while (HasBackgroundTaskService()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    DestroyBackgroundTaskService();
+    const bool endedWhenSecondReturned = ended.load();
+    first.join();
+    EXPECT_TRUE(endedWhenSecondReturned) << "the second end returned while a work still ran";
+}
+
+} // namespace

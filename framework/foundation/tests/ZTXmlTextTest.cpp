@@ -12,6 +12,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 #include "framework/foundation/ZTException.h"
@@ -486,4 +487,37 @@ TEST_F(Xml, AWriteCutShortByTheFileSizeLimitFails) {
         EXPECT_EQ(child.Expect(), "failed");
         EXPECT_EQ(child.Wait(), 0);
     }
+}
+
+// A file over the size a whole reading takes is refused unread by the event reading as by the document
+// reading, as the whole reading refused it: a file refusal before any event, not a parse cut midway.
+TEST_F(Xml, AFileOverTheWholeReadingsSizeIsRefusedBeforeAnyEvent) {
+    const std::string path = Folder() + "/over.xml";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "<r><a>x</a>";
+    // Sparse: what follows the start is never written to the disk.
+    ASSERT_EQ(truncate(path.c_str(), off_t(INT32_MAX) + 16), 0);
+    struct Counting : xercesc::DefaultHandler {
+        void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const, const xercesc::Attributes&) override {
+            ++elements;
+        }
+        int elements = 0;
+    } handler;
+    bool fileRefused = false;
+    try {
+        parser->ParseFileWithHandler(Win(path), handler);
+    } catch (const ZTFileException&) {
+        fileRefused = true;
+    } catch (const ZTException&) {
+    }
+    bool documentRefused = false;
+    try {
+        if (auto* document = parser->ParseFile(Win(path))) document->release();
+    } catch (const ZTFileException&) {
+        documentRefused = true;
+    } catch (const ZTException&) {
+    }
+    fs::remove(path);
+    EXPECT_TRUE(fileRefused);
+    EXPECT_EQ(handler.elements, 0) << "events of a file the reading refuses";
+    EXPECT_TRUE(documentRefused);
 }

@@ -3,8 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -369,4 +372,54 @@ TEST_F(SendOperations, FilePartsGoInListOrderAndTheFormInNameOrder) {
     const std::string form = server_->Captures().at(1).Body();
     EXPECT_LT(form.find("name=\"aa\""), form.find("name=\"zz\""));
     EXPECT_EQ(U(reply), "ok");
+}
+
+// A name lookup that hangs (a name server that takes the question and never answers) calls no progress
+// function of the library; the end of the service still cuts the request within about a second. The
+// lookup runs in a child process whose own view of the system's files names such a server.
+TEST_F(SendOperations, TheEndOfTheServiceCutsARequestWhoseNameLookupHangs) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread checker starts no threads in the child of a process that has some";
+#endif
+    if (geteuid() != 0) GTEST_SKIP() << "a private view of the resolver's file needs the right to mount";
+    const std::string conf = TestFile("resolv.conf");
+    WriteFile(conf, "options timeout:5 attempts:2\nnameserver 127.0.0.2\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            _exit(77);
+        // The silent name server: its questions wait in the socket, unread.
+        const int server = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(53);
+        address.sin_addr.s_addr = htonl(0x7f000002);
+        if (server < 0 || bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(77);
+        CreateBackgroundTaskService();
+        std::atomic<bool> started{false};
+        int32_t code = 0;
+        bool sent = true;
+        PostBackgroundCall(
+            [&](ZTEvent&) {
+                started = true;
+                ZTData reply;
+                sent = SendHTTPRequest(Z("https://lookup-hangs.example/x"), ZTNetworkHTTPRequest::kGet, ZTString(),
+                                       {}, nullptr, 10, reply, code);
+            },
+            nullptr, ZTEvent());
+        while (!started) usleep(5000);
+        usleep(1500000);
+        const auto stopping = std::chrono::steady_clock::now();
+        DestroyBackgroundTaskService();
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count();
+        fprintf(stderr, "sent %d, code %d, the end waited %.2f s\n", int(sent), int(code), waited);
+        _exit(!sent && code == int32_t(ERROR_INTERNET_OPERATION_CANCELLED) && waited < 2.0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private view of the resolver's file could be made";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the end of the service waited for the name lookup, or the request was not cut";
 }
