@@ -217,7 +217,8 @@ public:
                 ReadRowsByLabel(*stream, schema, rowBytes);
             m_rowBytes.swap(rowBytes);
             m_schema = schema;
-            m_ownLayout = !kDecidesItemOrder<T> || ReadsPositionally(schema);
+            // A table without rows reaches no row, whatever writer stored it.
+            m_ownLayout = !kDecidesItemOrder<T> || ReadsPositionally(schema) || m_rows.empty();
             m_built = 0;
             m_outOfOrder = false;
             m_asked.assign(m_rows.size(), false);

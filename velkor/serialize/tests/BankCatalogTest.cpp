@@ -649,7 +649,13 @@ TEST_F(VelkorBankCatalog, ARowOfALaterOwnerIsRefused) {
         // Nor does a table of the items' common data of another version: it reaches no item.
         {"as written, with common data of another version", file(one, two, "u32(2) + i32s(0, 1)", "", "2"), -1},
         {"the first borrowing, with common data of another version",
-         file("u32(2) + i32s(0, 1)", two, "u32(2) + i32s(0, 1)", "", "2"), 100}};
+         file("u32(2) + i32s(0, 1)", two, "u32(2) + i32s(0, 1)", "", "2"), 100},
+        // Nor does an item table of another version without rows, as the writer stores a kind the bank lacks.
+        {"as written, beside an empty stage table of another version",
+         file(one, two, "u32(2) + i32s(0, 1)", ", tab('catalog_stage', 2, SCHEMAS['catalog_stage'], [])"), -1},
+        {"the first borrowing, beside an empty stage table of another version",
+         file("u32(2) + i32s(0, 1)", two, "u32(2) + i32s(0, 1)", ", tab('catalog_stage', 2, SCHEMAS['catalog_stage'], [])"),
+         100}};
     for (const auto& [name, bytes, code] : cases) {
         SCOPED_TRACE(name);
         VKCCatalogBank bank;
