@@ -182,14 +182,18 @@ inline void RequireRowsAsWritten(const VKCImporterManager& manager) {
         throw Zantor::ZTException(100, __FILE__, __LINE__, "rows the root does not reach as its writer made them");
 }
 
+// The tables of catalog items.
+template <class T>
+struct VKUItemTable : std::false_type {};
+template <class Item>
+struct VKUItemTable<boost::intrusive_ptr<Item>> : std::is_base_of<VKICatalogItem, Item> {};
 // The tables whose rows the writer numbers in the order it reaches them: catalog items and their common data.
 template <class T>
-struct VKUWriterOrdered : std::is_same<T, VKICatalogItem> {};
-template <class Item>
-struct VKUWriterOrdered<boost::intrusive_ptr<Item>> : std::is_base_of<VKICatalogItem, Item> {};
-// Those and the bank, whose lists decide the order the others are reached in; no other table reaches them.
+struct VKUWriterOrdered : std::bool_constant<std::is_same_v<T, VKICatalogItem> || VKUItemTable<T>::value> {};
+// The item tables and the bank, whose lists decide the order the ordered rows are reached in; no other table
+// reaches them (the common data reaches none).
 template <class T>
-constexpr bool kDecidesItemOrder = VKUWriterOrdered<T>::value || std::is_same_v<T, VKCCatalogBank>;
+constexpr bool kDecidesItemOrder = VKUItemTable<T>::value || std::is_same_v<T, VKCCatalogBank>;
 
 template <class T>
 class VKCImporterT final : public VKIImporterT<T>, public VKIRowUse {
@@ -213,7 +217,8 @@ public:
                 ReadRowsByLabel(*stream, schema, rowBytes);
             m_rowBytes.swap(rowBytes);
             m_schema = schema;
-            m_ownLayout = !kDecidesItemOrder<T> || ReadsPositionally(schema);
+            // A table without rows reaches no row, whatever writer stored it.
+            m_ownLayout = !kDecidesItemOrder<T> || ReadsPositionally(schema) || m_rows.empty();
             m_built = 0;
             m_outOfOrder = false;
             m_asked.assign(m_rows.size(), false);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -618,12 +619,13 @@ TEST_F(VelkorBankCatalog, NoOneCellDamageLoadsWithAnItemFewer) {
 TEST_F(VelkorBankCatalog, ARowOfALaterOwnerIsRefused) {
     const std::string bankCols = "[array(c, REF) for c in ('character', 'object', 'stage')]";
     const auto file = [&](const std::string& firstMotions, const std::string& secondMotions, const char* bankList,
-                          const std::string& besides = "") {
+                          const std::string& besides = "", const char* infoVersion = "1") {
         const auto character = [](int catalogRow, const std::string& motions) {
             return "i32s(" + std::to_string(catalogRow) + ") + u32(0) * 5 + " + motions + " + i32s(-1) + u32(0)";
         };
         return velkorfile::Fixture(
-            "[" + CatalogInfoTable(4) +
+            "[" +
+                std::regex_replace(CatalogInfoTable(4), std::regex("_info', 1,"), "_info', " + std::string(infoVersion) + ",") +
                 ", tab('catalog_motion', 1, SCHEMAS['catalog_motion'], [i32s(1) + u32(0), i32s(3) + u32(0)]),"
                 " tab('catalog_character', 1, " + kCharacterCols + ", [" + character(0, firstMotions) + ", " +
                 character(2, secondMotions) + "]), tab('catalog_bank', 1, " + bankCols + ", [" + bankList +
@@ -643,7 +645,17 @@ TEST_F(VelkorBankCatalog, ARowOfALaterOwnerIsRefused) {
         {"the characters listed out of their rows' order", file(one, two, "u32(2) + i32s(1, 0)"), 100},
         // A table of another version that reaches no item leaves the order as the writer's.
         {"the first borrowing, beside a name table of another version",
-         file("u32(2) + i32s(0, 1)", two, "u32(2) + i32s(0, 1)", ", tab('name', 2, [single('uuid', UUID)], [])"), 100}};
+         file("u32(2) + i32s(0, 1)", two, "u32(2) + i32s(0, 1)", ", tab('name', 2, [single('uuid', UUID)], [])"), 100},
+        // Nor does a table of the items' common data of another version: it reaches no item.
+        {"as written, with common data of another version", file(one, two, "u32(2) + i32s(0, 1)", "", "2"), -1},
+        {"the first borrowing, with common data of another version",
+         file("u32(2) + i32s(0, 1)", two, "u32(2) + i32s(0, 1)", "", "2"), 100},
+        // Nor does an item table of another version without rows, as the writer stores a kind the bank lacks.
+        {"as written, beside an empty stage table of another version",
+         file(one, two, "u32(2) + i32s(0, 1)", ", tab('catalog_stage', 2, SCHEMAS['catalog_stage'], [])"), -1},
+        {"the first borrowing, beside an empty stage table of another version",
+         file("u32(2) + i32s(0, 1)", two, "u32(2) + i32s(0, 1)", ", tab('catalog_stage', 2, SCHEMAS['catalog_stage'], [])"),
+         100}};
     for (const auto& [name, bytes, code] : cases) {
         SCOPED_TRACE(name);
         VKCCatalogBank bank;
