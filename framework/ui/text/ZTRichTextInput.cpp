@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/ZTMath.h"
@@ -366,11 +367,11 @@ bool CountedRunByIndex(const ZTData& list, int32_t i, int32_t cap, Record& out, 
 } // namespace
 
 bool ZTRichTextInput::GetTextValueRunByIndex(int32_t i, SRichTextValue& out, SRange& range) {
-    return CountedRunByIndex(m_rich.GetTextValueRuns(), i, 1000, out, range);
+    return CountedRunByIndex(std::as_const(m_rich).GetRunList(ZTRichString::kTextValue), i, 1000, out, range);
 }
 int32_t ZTRichTextInput::CountTextValueRuns() { return m_rich.CountRuns(ZTRichString::kTextValue); }
 bool ZTRichTextInput::GetUnitRunByIndex(int32_t i, SRichUnitRun& out, SRange& range) {
-    return CountedRunByIndex(m_rich.GetUnitRuns(), i, 1018, out, range);
+    return CountedRunByIndex(std::as_const(m_rich).GetRunList(ZTRichString::kUnitRun), i, 1018, out, range);
 }
 int32_t ZTRichTextInput::CountUnitRuns() { return m_rich.CountRuns(ZTRichString::kUnitRun); }
 
