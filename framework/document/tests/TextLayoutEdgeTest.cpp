@@ -260,6 +260,30 @@ TEST(TextLayoutEdgeTest, TheDilationDrawsTheStampedDiscOnEveryRadiusAndShape) {
     }
 }
 
+TEST(TextLayoutEdgeTest, ATallImageDrawsTheStampedDiscAcrossItsBands) {
+    // An image many radii tall is dilated band by band: pixels by the bands' borders read sources of both.
+    constexpr int32_t kW = 24, kH = 300;
+    std::vector<uint8_t> source(size_t(kW) * kH, 0);
+    uint32_t seed = 7;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            // A column of soft blobs, and lone pixels of every coverage between them.
+            const double r = std::hypot(x - 12.0, double((y % 50) - 25));
+            const uint8_t blob = uint8_t(std::clamp(5.5 - r, 0.0, 1.0) * 255);
+            source[size_t(y) * kW + size_t(x)] = blob ? blob : (seed >> 16) % 97 == 0 ? uint8_t(seed >> 24) : 0;
+        }
+    const auto sourceImage = GrayImage(kW, kH, source);
+    for (const double width : {2.0, 12.4, 20.0}) {
+        SCOPED_TRACE(std::to_string(width));
+        const auto edge = GrayImage(kW, kH, std::vector<uint8_t>(size_t(kW) * kH, 0));
+        DilateEdgeBlock(edge->GetBounds(), *edge, *sourceImage, 1.0, width);
+        const auto expected = StampedEdge(source, kW, kH, std::vector<uint8_t>(size_t(kW) * kH, 0), kW, kH,
+                                          edge->GetBounds(), 1.0, width);
+        EXPECT_TRUE(Alpha(*edge) == expected);
+    }
+}
+
 TEST(TextLayoutEdgeTest, TheWidestEdgeDrawsTheStampedDisc) {
     // Past the cap: the disc of radius 256.5 around three pixels at the corners of a small image.
     constexpr int32_t kW = 12, kH = 9;
