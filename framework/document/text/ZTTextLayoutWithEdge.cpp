@@ -265,7 +265,8 @@ SEdgeStamp MakeEdgeStamp(double radius) {
             const int32_t s = dx * dx + dy * dy;
             if (s > k.full && s < k.reachSquared && k.outer[size_t(s)] > 0) k.rim.push_back({dx, dy, s});
         }
-    std::sort(k.rim.begin(), k.rim.end(), [](const SEdgeStamp::Cell& a, const SEdgeStamp::Cell& b) { return a.s < b.s; });
+    std::sort(k.rim.begin(), k.rim.end(),
+              [](const SEdgeStamp::Cell& a, const SEdgeStamp::Cell& b) { return a.s < b.s; });
     return k;
 }
 
@@ -292,7 +293,8 @@ void DilateBand(const SRect& d, ZTVOffscreen& edge, ZTVOffscreen& source, const 
         std::copy_n(read.begin() + ptrdiff_t(size_t(y - reach.top) * size_t(rw)), rw,
                     alpha.begin() + ptrdiff_t(size_t(y - grid.top) * size_t(gw) + size_t(reach.left - grid.left)));
     auto alphaAt = [&](int32_t x, int32_t y) { return alpha[size_t(y) * size_t(gw) + size_t(x)]; };
-    const auto nearest = SquaredDistances(gw, gh, k.reachSquared, [&](int32_t x, int32_t y) { return alphaAt(x, y) != 0; });
+    const auto nearest =
+        SquaredDistances(gw, gh, k.reachSquared, [&](int32_t x, int32_t y) { return alphaAt(x, y) != 0; });
     const auto nearestOpaque =
         SquaredDistances(gw, gh, k.reachSquared, [&](int32_t x, int32_t y) { return alphaAt(x, y) == 255; });
     const int32_t disc = k.f * k.f;
@@ -313,7 +315,9 @@ void DilateBand(const SRect& d, ZTVOffscreen& edge, ZTVOffscreen& source, const 
                                          [](const SEdgeStamp::Cell& c, int32_t s) { return c.s < s; });
             for (; cell != k.rim.end() && k.outer[size_t(cell->s)] > best; ++cell) {
                 const int32_t a = alphaAt(px + cell->dx, py + cell->dy);
-                if (a != 0) best = std::max(best, (k.outer[size_t(cell->s)] * a + k.inner[size_t(cell->s)] * (255 - a)) / 255);
+                if (a == 0) continue;
+                const int32_t v = (k.outer[size_t(cell->s)] * a + k.inner[size_t(cell->s)] * (255 - a)) / 255;
+                best = std::max(best, v);
             }
             e = uint8_t(best);
         }

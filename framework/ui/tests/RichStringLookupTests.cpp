@@ -55,8 +55,9 @@ struct Query {
     bool matchEmpty;
 };
 
-// Orders a layout asks in and orders it does not: on from where Walk left the cursors, ascending with each index asked under both rules, a second ascending walk lagging behind the first (a
-// ruby's base), descending, scattered, and the edges.
+// Orders a layout asks in and orders it does not: on from where Walk left the cursors, ascending with each
+// index asked under both rules, a second ascending walk lagging behind the first (a ruby's base),
+// descending, scattered, and the edges.
 std::vector<std::vector<Query>> Orders(int32_t n, int32_t from) {
     std::vector<std::vector<Query>> orders(6);
     for (int32_t i = from; i <= n + 2; ++i) orders[0].push_back({i, false});

@@ -90,7 +90,7 @@ void ZTRichString::CopyRunsFrom(const ZTRichString& other) {
 
 ZTData& ZTRichString::GetRunList(int32_t kind) noexcept {
     const int32_t slot = kSlotOfKind[KindOrOne(kind)];
-    m_handedOut |= 1u << slot;
+    m_handedOut.fetch_or(1u << slot, std::memory_order_relaxed);
     Changed();
     return m_runs[slot];
 }
@@ -107,7 +107,7 @@ uint64_t ZTRichString::NewVersion() noexcept {
     return versions.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void ZTRichString::Changed() noexcept { m_version = NewVersion(); }
+void ZTRichString::Changed() noexcept { m_version.store(NewVersion(), std::memory_order_relaxed); }
 
 namespace {
 
@@ -148,11 +148,13 @@ SListCursor& CursorOf(const ZTRichString* string, const ZTData& list, uint64_t v
 int32_t ZTRichString::FindKindRun(int32_t kind, int32_t index, bool matchEmpty, SRange& found) const noexcept {
     const int32_t slot = kSlotOfKind[KindOrOne(kind)];
     const ZTData& list = m_runs[slot];
-    if (m_handedOut & (1u << slot)) return FindRunOffset(list, index, matchEmpty, found);
-    SListCursor& cursor = CursorOf(this, list, m_version, slot);
+    if (m_handedOut.load(std::memory_order_relaxed) & (1u << slot))
+        return FindRunOffset(list, index, matchEmpty, found);
+    SListCursor& cursor = CursorOf(this, list, m_version.load(std::memory_order_relaxed), slot);
     int32_t use = -1;
     for (int32_t k = 0; k < 2; ++k)
-        if (cursor.points[k].Serves(index, matchEmpty) && (use < 0 || cursor.points[k].index > cursor.points[use].index))
+        if (cursor.points[k].Serves(index, matchEmpty) &&
+            (use < 0 || cursor.points[k].index > cursor.points[use].index))
             use = k;
     if (use < 0) {
         use = 1 - cursor.recent;

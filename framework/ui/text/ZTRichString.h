@@ -6,6 +6,7 @@
 //
 // Every walker over a list stops at the first run whose head or payload would pass the list's end, or
 // whose payload size is not positive: lists also come from other processes and from files.
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -287,10 +288,11 @@ private:
 
     ZTString m_text;
     ZTData m_runs[kKindCount];
-    // Unique in the process: names the lists' contents to the lookup cursors.
-    uint64_t m_version = NewVersion();
+    // Unique in the process: names the lists' contents to the lookup cursors. Atomic, as a list handed out
+    // only to be read may be handed out while other threads read the string.
+    std::atomic<uint64_t> m_version{NewVersion()};
     // The lists handed out for writing, by slot.
-    uint32_t m_handedOut = 0;
+    std::atomic<uint32_t> m_handedOut{0};
 };
 
 } // namespace Zantor

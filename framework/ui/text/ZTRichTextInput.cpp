@@ -538,7 +538,7 @@ template <class Record, class Edit>
 void ZTRichTextInput::EditRunByRun(int32_t kind, SRange target, int32_t undoKind, const Record& first, Edit edit,
                                    const std::function<void()>& wholeText) {
     ZTData overlapping;
-    ZTRichString::CollectRuns(m_rich.GetRunList(kind), target, overlapping);
+    ZTRichString::CollectRuns(std::as_const(m_rich).GetRunList(kind), target, overlapping);
     ZTTextUndo* undo = MakeAttributeUndo(target, undoKind);
     if (wholeText) wholeText();
     const auto b0 = PayloadOf(first);
@@ -589,7 +589,7 @@ void ZTRichTextInput::ApplyFontFace(const ZTString& face, const ZTFontInfoForMix
     // Sets the record over the target, then each run that overlapped it again with the face changed.
     auto apply = [&](int32_t kind, const ZTString& written, auto change) {
         ZTData overlapping;
-        ZTRichString::CollectRuns(m_rich.GetRunList(kind), t, overlapping);
+        ZTRichString::CollectRuns(std::as_const(m_rich).GetRunList(kind), t, overlapping);
         SRichCharacterAttributes first;
         first.flags = style;
         first.SetFaceName(written);
