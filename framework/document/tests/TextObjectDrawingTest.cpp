@@ -14,6 +14,7 @@
 #include "framework/document/text/ZTTextObject.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "framework/ui/text/SRichRecords.h"
 #include "framework/ui/text/ZTRichTextInput.h"
 
 namespace composertest {
@@ -141,6 +142,35 @@ TEST_F(TextObjectDrawingTest, LargeTextIsCutAtTheLayoutsExtent) {
 
 // Stored values at and past their largest: every path's content stays within the cut-off and never goes
 // negative.
+TEST_F(TextObjectDrawingTest, ACutCharacterRecordTakesNoSizeFromTheRunBeforeIt) {
+    // The rich engine's margin follows the largest run size. A record cut after its flags has no size of its
+    // own: it measures as the whole record of the same flags and no size, whatever the run before it held.
+    auto measure = [&](bool cut) {
+        auto object = Object(u"ABCD", 0, 200);
+        auto rich = std::make_shared<ZTRichString>(*object->GetRichText());
+        SRichCharacterAttributes absolute;
+        absolute.size = 150;
+        EXPECT_TRUE(rich->SetCharacterAttributesRun(SRange{0, 1}, 0, absolute));
+        SRichCharacterAttributes percent;
+        percent.flags = SRichCharacterAttributes::kSizeIsPercent;
+        if (cut) {
+            const int32_t head[4] = {1, 1, 0, 2};
+            const uint8_t flags[2] = {uint8_t(percent.flags & 0xFF), uint8_t(percent.flags >> 8)};
+            ZTData& list = rich->GetRunList(ZTRichString::kCharacterAttributes);
+            list.Append(head, 16);
+            list.Append(flags, 2);
+        } else {
+            EXPECT_TRUE(rich->SetCharacterAttributesRun(SRange{1, 1}, 0, percent));
+        }
+        EXPECT_EQ(rich->CountCharacterAttributesRuns(), 2);
+        object->SetRichText(rich);
+        return object->Measure();
+    };
+    const SSize cut = measure(true), whole = measure(false);
+    EXPECT_EQ(cut.width, whole.width);
+    EXPECT_EQ(cut.height, whole.height);
+}
+
 TEST_F(TextObjectDrawingTest, StoredMaximaGiveBoundedContentOnEveryPath) {
     struct SCase {
         const char* name;

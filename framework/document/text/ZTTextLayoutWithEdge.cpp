@@ -7,7 +7,6 @@
 
 #include "framework/foundation/ZTMath.h"
 #include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
-#include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 
@@ -123,8 +122,9 @@ private:
         }
         auto edge = ZTVOffscreen::Create();
         edge->InitGray(w, h, 1);
-        ZTVBlockGetter blocks(edge.get(), source->GetBounds(), 1);
-        for (SRect b; blocks.NextBlock(b);) DilateEdgeBlock(b, *edge, *source, 1.0, m_width);
+        // One pass over the whole image: a block's pass reads the source within the radius around it,
+        // which for a wide edge is most of the image again.
+        DilateEdgeBlock(source->GetBounds(), *edge, *source, 1.0, m_width);
         return edge;
     }
 
@@ -145,14 +145,85 @@ std::shared_ptr<ZTTextLayout> CreateTextLayoutWithEdge(std::shared_ptr<ZTTextLay
     return std::make_shared<ZTTextLayoutWithEdgePrivate>(std::move(inner), width, color);
 }
 
-void DilateEdgeBlock(const SRect& destination, ZTVOffscreen& edge, ZTVOffscreen& source, double scale, double width) {
-    if (edge.GetChannelDepth() != 1 || source.GetChannelDepth() != 1) return;
-    if (!UsableWidth(width) || !std::isfinite(scale) || scale <= 0) return;
-    const double radius = std::min((CappedWidth(width) + 0.5) * scale, kMaxTextEdgeWidth + 0.5);
-    const int32_t f = int32_t(std::ceil(radius));
-    const int32_t g = 2 * f + 1;
+namespace {
 
-    // Columns the stamp visits per kernel row, from a midpoint circle of radius f.
+// Exact squared distances from every pixel of a w x h grid to the nearest pixel that passes the test, by the
+// lower envelope of parabolas, a column pass and a row pass: the cost is the grid's area, whatever the
+// distances. Distances from far past lie at or past far answer far.
+template <class Marked>
+std::vector<int32_t> SquaredDistances(int32_t w, int32_t h, int32_t far, const Marked& marked) {
+    // Columns farther than this give no square below far.
+    const int32_t beyond = int32_t(std::ceil(std::sqrt(double(far)))) + 1;
+    std::vector<int32_t> column(size_t(w) * size_t(h));
+    for (int32_t x = 0; x < w; ++x) {
+        int32_t run = beyond;
+        for (int32_t y = 0; y < h; ++y) {
+            run = marked(x, y) ? 0 : std::min(run + 1, beyond);
+            column[size_t(y) * size_t(w) + size_t(x)] = run;
+        }
+        run = beyond;
+        for (int32_t y = h - 1; y >= 0; --y) {
+            int32_t& c = column[size_t(y) * size_t(w) + size_t(x)];
+            run = c == 0 ? 0 : std::min(run + 1, beyond);
+            c = std::min(c, run);
+        }
+    }
+    std::vector<int32_t> out(column.size());
+    std::vector<int32_t> site(static_cast<size_t>(w)), from(static_cast<size_t>(w));
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t* g = column.data() + size_t(y) * size_t(w);
+        auto height = [&](int32_t x, int32_t i) { return int64_t(x - i) * (x - i) + int64_t(g[i]) * g[i]; };
+        // The first column from which site u's parabola lies below site i's (i < u), rounded down.
+        auto separation = [&](int32_t i, int32_t u) {
+            const int64_t n = int64_t(u) * u - int64_t(i) * i + int64_t(g[u]) * g[u] - int64_t(g[i]) * g[i];
+            const int64_t d = 2 * int64_t(u - i);
+            return n >= 0 ? n / d : -((-n + d - 1) / d);
+        };
+        int32_t q = 0;
+        site[0] = 0;
+        from[0] = 0;
+        for (int32_t u = 1; u < w; ++u) {
+            while (q >= 0 && height(from[size_t(q)], site[size_t(q)]) > height(from[size_t(q)], u)) --q;
+            if (q < 0) {
+                q = 0;
+                site[0] = u;
+            } else {
+                const int64_t start = 1 + separation(site[size_t(q)], u);
+                if (start < w) {
+                    ++q;
+                    site[size_t(q)] = u;
+                    from[size_t(q)] = int32_t(start);
+                }
+            }
+        }
+        int32_t* row = out.data() + size_t(y) * size_t(w);
+        for (int32_t u = w - 1; u >= 0; --u) {
+            row[u] = int32_t(std::min<int64_t>(height(u, site[size_t(q)]), far));
+            if (u == from[size_t(q)]) --q;
+        }
+    }
+    return out;
+}
+
+// The stamp of one radius, by squared distance.
+struct SEdgeStamp {
+    int32_t f = 0;
+    int32_t reachSquared = 0;        // (f + 1)^2: no cell this far adds anything
+    std::vector<int32_t> outer, inner;  // upper 8 bits of the two discs' weights
+    int32_t full = -1;               // up to this squared distance every source pixel gives 255 (-1: none)
+    struct Cell {
+        int32_t dx, dy, s;
+    };
+    std::vector<Cell> rim;           // the stamp's cells past full that can add anything, nearest first
+};
+
+SEdgeStamp MakeEdgeStamp(double radius) {
+    SEdgeStamp k;
+    const int32_t f = k.f = int32_t(std::ceil(radius));
+    const int32_t g = 2 * f + 1;
+    // Columns the stamp visits per kernel row, from a midpoint circle of radius f. The disc it bounds holds
+    // every cell within f of the centre (for every f up to the cap), and leaves out some cells of the
+    // anti-aliased rim.
     std::vector<int32_t> half(size_t(g), 0);
     {
         int32_t x = f, y = 0, d = f;
@@ -166,73 +237,116 @@ void DilateEdgeBlock(const SRect& destination, ZTVOffscreen& edge, ZTVOffscreen&
                 x = x - 1;
             }
         } while (!(x < y));
-        for (int32_t k = 0; k < f; ++k) half[size_t(2 * f - k)] = half[size_t(k)];
+        for (int32_t k2 = 0; k2 < f; ++k2) half[size_t(2 * f - k2)] = half[size_t(k2)];
     }
-    // The outer disc of the radius and the inner one a pixel smaller, anti-aliased, upper 8 bits.
-    std::vector<int32_t> outer(size_t(g) * size_t(g), 0), inner(size_t(g) * size_t(g), 0);
+    // The outer disc of the radius and the inner one a pixel smaller, anti-aliased: both fall as the
+    // distance grows, and the inner never exceeds the outer.
+    k.reachSquared = (f + 1) * (f + 1);
+    k.outer.assign(size_t(k.reachSquared), 0);
+    k.inner.assign(size_t(k.reachSquared), 0);
     const double innerRadius = radius - 1;
-    for (int32_t dy = -f; dy <= f; ++dy)
-        for (int32_t dx = -f; dx <= f; ++dx) {
-            const double r = std::sqrt(double(dx * dx + dy * dy));
-            int32_t wo = 0, wi = 0;
-            if (r <= radius) wo = 65535;
-            else if (r - radius < 1) wo = int32_t((1 - (r - radius)) * 65535);
-            if (innerRadius > 0) {
-                const double m = std::min(innerRadius, 1.0);
-                if (r <= innerRadius) wi = int32_t(m * 65535);
-                else if (r - innerRadius < 1) wi = int32_t(m * 65535 * (1 - (r - innerRadius)));
-            }
-            const size_t at = size_t(dy + f) * size_t(g) + size_t(dx + f);
-            outer[at] = wo / 256;
-            inner[at] = wi / 256;
+    for (int32_t s = 0; s < k.reachSquared; ++s) {
+        const double r = std::sqrt(double(s));
+        int32_t wo = 0, wi = 0;
+        if (r <= radius) wo = 65535;
+        else if (r - radius < 1) wo = int32_t((1 - (r - radius)) * 65535);
+        if (innerRadius > 0) {
+            const double m = std::min(innerRadius, 1.0);
+            if (r <= innerRadius) wi = int32_t(m * 65535);
+            else if (r - innerRadius < 1) wi = int32_t(m * 65535 * (1 - (r - innerRadius)));
         }
+        k.outer[size_t(s)] = wo / 256;
+        k.inner[size_t(s)] = wi / 256;
+    }
+    while (k.full + 1 < k.reachSquared && k.outer[size_t(k.full + 1)] == 255 && k.inner[size_t(k.full + 1)] == 255)
+        ++k.full;
+    for (int32_t dy = -f; dy <= f; ++dy)
+        for (int32_t dx = -half[size_t(dy + f)]; dx <= half[size_t(dy + f)]; ++dx) {
+            const int32_t s = dx * dx + dy * dy;
+            if (s > k.full && s < k.reachSquared && k.outer[size_t(s)] > 0) k.rim.push_back({dx, dy, s});
+        }
+    std::sort(k.rim.begin(), k.rim.end(),
+              [](const SEdgeStamp::Cell& a, const SEdgeStamp::Cell& b) { return a.s < b.s; });
+    return k;
+}
 
-    SRect d = destination;
-    if (!d.Intersect(edge.GetBounds())) return;
-    // The source pixels that reach the destination, and one more ring for the neighbour test.
-    SRect reach = d;
-    reach.Inflate(f, f);
-    SRect read = reach;
-    read.Inflate(1, 1);
-    const SRect sourceBounds = source.GetBounds();
-    if (!read.Intersect(sourceBounds) || !reach.Intersect(sourceBounds)) return;
+// One band of the destination (inside the edge image): every pixel takes the most any source pixel's stamp
+// gives it. Every stamp cell within f lies in the disc, so there the nearest source decides: any source
+// within the full distance gives 255, and the nearest opaque one gives the outer weight of its distance,
+// which no farther opaque pixel passes. Opaque pixels inside the shape stamp nothing of their own, but a
+// nearer opaque pixel on its border gives as much. What partly covered pixels and the rim's cells add is
+// read from the rim, nearest first, until its outer weight cannot pass what the pixel has.
+void DilateBand(const SRect& d, ZTVOffscreen& edge, ZTVOffscreen& source, const SEdgeStamp& k) {
+    // The source pixels that reach the band, on a grid of the band grown by f (outside the source, none).
+    SRect grid = d;
+    grid.Inflate(k.f, k.f);
+    SRect reach = grid;
+    if (!reach.Intersect(source.GetBounds())) return;
     bool readable = false, writable = false;
-    const std::vector<uint8_t> alpha = ReadAlpha(source, read, readable);
+    const std::vector<uint8_t> read = ReadAlpha(source, reach, readable);
     std::vector<uint8_t> out = ReadAlpha(edge, d, writable);
     if (!readable || !writable) return;
-    const int32_t rw = read.right - read.left, dw = d.right - d.left;
-    auto alphaAt = [&](int32_t x, int32_t y) { return alpha[size_t(y - read.top) * size_t(rw) + size_t(x - read.left)]; };
-    auto opaqueAt = [&](int32_t x, int32_t y) {
-        return x >= sourceBounds.left && x < sourceBounds.right && y >= sourceBounds.top && y < sourceBounds.bottom &&
-               x >= read.left && x < read.right && y >= read.top && y < read.bottom && alphaAt(x, y) == 255;
-    };
+    const int32_t gw = grid.right - grid.left, gh = grid.bottom - grid.top, dw = d.right - d.left;
+    std::vector<uint8_t> alpha(size_t(gw) * size_t(gh), 0);
+    const int32_t rw = reach.right - reach.left;
     for (int32_t y = reach.top; y < reach.bottom; ++y)
-        for (int32_t x = reach.left; x < reach.right; ++x) {
-            const int32_t a = alphaAt(x, y);
-            if (a == 0) continue;
-            if (a == 255 && opaqueAt(x - 1, y) && opaqueAt(x + 1, y) && opaqueAt(x, y - 1) && opaqueAt(x, y + 1)) {
-                if (x >= d.left && x < d.right && y >= d.top && y < d.bottom)
-                    out[size_t(y - d.top) * size_t(dw) + size_t(x - d.left)] = 255;
+        std::copy_n(read.begin() + ptrdiff_t(size_t(y - reach.top) * size_t(rw)), rw,
+                    alpha.begin() + ptrdiff_t(size_t(y - grid.top) * size_t(gw) + size_t(reach.left - grid.left)));
+    auto alphaAt = [&](int32_t x, int32_t y) { return alpha[size_t(y) * size_t(gw) + size_t(x)]; };
+    const auto nearest =
+        SquaredDistances(gw, gh, k.reachSquared, [&](int32_t x, int32_t y) { return alphaAt(x, y) != 0; });
+    const auto nearestOpaque =
+        SquaredDistances(gw, gh, k.reachSquared, [&](int32_t x, int32_t y) { return alphaAt(x, y) == 255; });
+    const int32_t disc = k.f * k.f;
+    for (int32_t y = d.top; y < d.bottom; ++y)
+        for (int32_t x = d.left; x < d.right; ++x) {
+            uint8_t& e = out[size_t(y - d.top) * size_t(dw) + size_t(x - d.left)];
+            int32_t best = e;
+            const int32_t px = x - grid.left, py = y - grid.top;
+            const size_t at = size_t(py) * size_t(gw) + size_t(px);
+            const int32_t near = nearest[at];
+            if (best == 255 || near <= k.full) {
+                e = 255;
                 continue;
             }
-            const int32_t top = std::max(y - f, d.top), bottom = std::min(y + f, d.bottom - 1);
-            for (int32_t yy = top; yy <= bottom; ++yy) {
-                const int32_t k = yy - y + f;
-                const int32_t left = std::max(x - half[size_t(k)], d.left), right = std::min(x + half[size_t(k)], d.right - 1);
-                for (int32_t xx = left; xx <= right; ++xx) {
-                    const size_t cell = size_t(k) * size_t(g) + size_t(xx - x + f);
-                    const int32_t v = (outer[cell] * a + inner[cell] * (255 - a)) / 255;
-                    uint8_t& e = out[size_t(yy - d.top) * size_t(dw) + size_t(xx - d.left)];
-                    if (v > e) e = uint8_t(v);
-                }
+            const int32_t opaque = nearestOpaque[at];
+            if (opaque <= disc) best = std::max(best, k.outer[size_t(opaque)]);
+            auto cell = std::lower_bound(k.rim.begin(), k.rim.end(), near,
+                                         [](const SEdgeStamp::Cell& c, int32_t s) { return c.s < s; });
+            for (; cell != k.rim.end() && k.outer[size_t(cell->s)] > best; ++cell) {
+                const int32_t a = alphaAt(px + cell->dx, py + cell->dy);
+                if (a == 0) continue;
+                const int32_t v = (k.outer[size_t(cell->s)] * a + k.inner[size_t(cell->s)] * (255 - a)) / 255;
+                best = std::max(best, v);
             }
+            e = uint8_t(best);
         }
     ZTVOffscreenAccessor writer(&edge);
     if (writer.Lock(1, d) != 1) return;
-    size_t k = 0;
+    size_t i = 0;
     for (int32_t y = d.top; y < d.bottom; ++y)
-        for (int32_t x = d.left; x < d.right; ++x, ++k)
-            if (writer.PixelAddress(x, y)) writer.SetAlpha(out[k]);
+        for (int32_t x = d.left; x < d.right; ++x, ++i)
+            if (writer.PixelAddress(x, y)) writer.SetAlpha(out[i]);
+}
+
+} // namespace
+
+void DilateEdgeBlock(const SRect& destination, ZTVOffscreen& edge, ZTVOffscreen& source, double scale, double width) {
+    if (edge.GetChannelDepth() != 1 || source.GetChannelDepth() != 1) return;
+    if (!UsableWidth(width) || !std::isfinite(scale) || scale <= 0) return;
+    const double radius = std::min((CappedWidth(width) + 0.5) * scale, kMaxTextEdgeWidth + 0.5);
+    SRect d = destination;
+    if (!d.Intersect(edge.GetBounds())) return;
+    const SEdgeStamp stamp = MakeEdgeStamp(radius);
+    // Bands of rows, so that the work space stays a few radii tall whatever the image's height; each band
+    // reads the source f rows past it on both sides.
+    const int32_t band = std::max(64, 4 * stamp.f);
+    for (int64_t top = d.top; top < d.bottom; top += band) {
+        SRect b = d;
+        b.top = int32_t(top);
+        b.bottom = int32_t(std::min<int64_t>(top + band, d.bottom));
+        DilateBand(b, edge, source, stamp);
+    }
 }
 
 } // namespace Zantor

@@ -12,6 +12,7 @@
 #include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "framework/ui/text/RichRunWalk.h"
 #include "framework/ui/text/ZTFontList.h"
 #include "framework/ui/text/ZTRichTextInput.h"
 
@@ -36,13 +37,11 @@ double LargestSize(ZTRichTextInput& input) {
     double q = font.GetSize() * scale;
     const ZTRichString* rich = input.GetRichString();
     if (!rich) return q;
-    const ZTData& list = rich->GetRunList(1);
-    std::vector<uint8_t> run(size_t(ZTRichString::kRunHeadSize + SRichCharacterAttributes::kHeadSize +
-                                    2 * SRichCharacterAttributes::kMaxFaceName));
-    for (int32_t i = 0; i < ZTRichString::RunCount(list); ++i) {
-        if (!ZTRichString::RunAt(list, i, run.data(), int32_t(run.size()))) continue;
+    // One walk over the list: runs on every character are common.
+    constexpr int32_t kRecordBytes = SRichCharacterAttributes::kHeadSize + 2 * SRichCharacterAttributes::kMaxFaceName;
+    for (rich::RunWalk w(rich->GetRunList(1)); w.Valid(); w.Advance()) {
         SRichCharacterAttributes a;
-        a.Read(run.data() + ZTRichString::kRunHeadSize, int32_t(run.size()) - ZTRichString::kRunHeadSize);
+        a.Read(w.Payload(), std::min(w.Run().size, kRecordBytes));
         if (std::fabs(a.size) <= kLeastSizeValue) continue;
         const double size = (a.flags & SRichCharacterAttributes::kSizeIsPercent) ? font.GetSize() * a.size * scale / 100.0
                                                                                  : a.size * scale;

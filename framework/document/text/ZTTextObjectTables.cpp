@@ -1,6 +1,7 @@
 // The attribute-table chunks of a text object's stored form: the rich text's run lists, one chunk each.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "framework/document/text/ZTTextObject.h"
 
@@ -108,7 +109,7 @@ std::vector<uint8_t> ZTTextObject::WriteTable(uint32_t tag, int32_t variant) con
     std::vector<uint8_t> out;
     const STable* table = TableOf(tag);
     if (!table || !m_richText) return out;
-    const auto runs = RunsOf(m_richText->GetRunList(table->kind));
+    const auto runs = RunsOf(std::as_const(*m_richText).GetRunList(table->kind));
     Put32(out, int32_t(runs.size()));
     const bool attributes = table->layout == ELayout::F;
     for (const SRun& r : runs) {

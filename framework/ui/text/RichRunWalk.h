@@ -1,6 +1,7 @@
 #pragma once
 // Walking the runs of one run list: heads are read field by field, and the walk ends at the first run
 // whose head or payload would pass the list's end or whose payload size is not positive.
+#include <climits>
 #include <cstdint>
 
 #include "framework/foundation/HeldCoordinates.h"
@@ -80,18 +81,34 @@ inline bool RunAtOffset(const ZTData& list, int32_t offset, Head& h) noexcept {
     return ReadRun(list.GetBytes(), list.GetSize(), offset, h);
 }
 
+// Where a search for the run at an index stopped. A search for a later index passes every run this one
+// passed, and so does one for the same index that matches empty runs no more than this one did: such a
+// search may start here instead of at the list's start. A new point lets every search start at the start.
+struct RunSearchPoint {
+    int32_t offset = 0;
+    int64_t previousEnd = 0;
+    int32_t index = INT32_MIN;
+    bool matchEmpty = true;
+    bool Serves(int32_t i, bool empty) const noexcept { return i > index || (i == index && (!empty || matchEmpty)); }
+};
+
 // The offset of the run that applies at the index (an empty run only with matchEmpty), or -1 with the
 // gap around the index: from the end of the last run passed to the start of the next run, or to
-// 0x7FFFFFFF when no run follows.
-inline int32_t FindRunOffset(const ZTData& list, int32_t index, bool matchEmpty, SRange& found) noexcept {
-    int64_t previousEnd = 0;
+// 0x7FFFFFFF when no run follows. The search starts at the point, which must serve the index, and the
+// point moves to where the search stopped.
+inline int32_t FindRunFrom(const ZTData& list, RunSearchPoint& point, int32_t index, bool matchEmpty,
+                           SRange& found) noexcept {
+    int64_t previousEnd = point.previousEnd;
     int64_t nextStart = 0x7FFFFFFF;
-    for (RunWalk w(list); w.Valid(); w.Advance()) {
+    RunWalk w(list, point.offset);
+    int32_t result = -1;
+    for (; w.Valid(); w.Advance()) {
         const Head& h = w.Run();
         const int64_t x = (h.length == 0 && matchEmpty) ? 1 : 0;
         if (h.start <= index && index < h.End() + x) {
             found = SRange{h.start, h.length};
-            return w.Offset();
+            result = w.Offset();
+            break;
         }
         if (h.start > index) {
             nextStart = h.start;
@@ -99,8 +116,14 @@ inline int32_t FindRunOffset(const ZTData& list, int32_t index, bool matchEmpty,
         }
         previousEnd = h.End();
     }
-    found = SRange{HeldCoordinate(previousEnd), HeldCoordinate(nextStart - previousEnd)};
-    return -1;
+    point = RunSearchPoint{w.Offset(), previousEnd, index, matchEmpty};
+    if (result < 0) found = SRange{HeldCoordinate(previousEnd), HeldCoordinate(nextStart - previousEnd)};
+    return result;
+}
+
+inline int32_t FindRunOffset(const ZTData& list, int32_t index, bool matchEmpty, SRange& found) noexcept {
+    RunSearchPoint start;
+    return FindRunFrom(list, start, index, matchEmpty, found);
 }
 
 } // namespace Zantor::rich

@@ -1,6 +1,7 @@
 #include "framework/ui/text/ZTRichString.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -77,17 +78,91 @@ void ZTRichString::Clear() {
 }
 
 void ZTRichString::ClearRuns() {
+    Changed();
     for (ZTData& list : m_runs) list.Clear();
 }
 
 void ZTRichString::CopyRunsFrom(const ZTRichString& other) {
     if (this == &other) return;
+    Changed();
     for (int32_t i = 0; i < kKindCount; ++i) m_runs[i] = other.m_runs[i];
 }
 
-ZTData& ZTRichString::GetRunList(int32_t kind) noexcept { return m_runs[kSlotOfKind[KindOrOne(kind)]]; }
+ZTData& ZTRichString::GetRunList(int32_t kind) noexcept {
+    const int32_t slot = kSlotOfKind[KindOrOne(kind)];
+    m_handedOut.fetch_or(1u << slot, std::memory_order_relaxed);
+    Changed();
+    return m_runs[slot];
+}
 
 const ZTData& ZTRichString::GetRunList(int32_t kind) const noexcept { return m_runs[kSlotOfKind[KindOrOne(kind)]]; }
+
+ZTData& ZTRichString::EditRunList(int32_t kind) noexcept {
+    Changed();
+    return m_runs[kSlotOfKind[KindOrOne(kind)]];
+}
+
+uint64_t ZTRichString::NewVersion() noexcept {
+    static std::atomic<uint64_t> versions{0};
+    return versions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void ZTRichString::Changed() noexcept { m_version.store(NewVersion(), std::memory_order_relaxed); }
+
+namespace {
+
+// A thread's cursor in one list of one version of a string: the points where its last two searches
+// stopped, so that two interleaved ascending walks (a glyph's attributes and its ruby's base, say) both
+// resume. Per thread, because strings are shared between threads.
+struct SListCursor {
+    const ZTData* list = nullptr;
+    uint64_t version = 0;
+    uint64_t used = 0;
+    RunSearchPoint points[2];
+    int32_t recent = 0;
+};
+
+// Two places per list, found from the string's address and the list's slot: the lists of one string never
+// share a place, and two strings read in turn keep their cursors unless both places of a list meet.
+constexpr uint64_t kListCursors = 64;
+thread_local SListCursor t_cursors[2][kListCursors];
+thread_local uint64_t t_uses = 0;
+
+SListCursor& CursorOf(const ZTRichString* string, const ZTData& list, uint64_t version, int32_t slot) noexcept {
+    const uint64_t at = uint64_t(reinterpret_cast<uintptr_t>(string));
+    SListCursor& a = t_cursors[0][((at * 0x9E3779B97F4A7C15ull >> 58) + uint64_t(slot)) % kListCursors];
+    SListCursor& b = t_cursors[1][((at * 0xC2B2AE3D27D4EB4Full >> 58) + uint64_t(slot)) % kListCursors];
+    SListCursor* c = &a;
+    if (b.list == &list && b.version == version) c = &b;
+    else if (!(a.list == &list && a.version == version)) {
+        // Versions are never reused, so a cursor of a string since destroyed is never taken for another's.
+        c = a.used <= b.used ? &a : &b;
+        *c = SListCursor{&list, version, 0, {}, 0};
+    }
+    c->used = ++t_uses;
+    return *c;
+}
+
+} // namespace
+
+int32_t ZTRichString::FindKindRun(int32_t kind, int32_t index, bool matchEmpty, SRange& found) const noexcept {
+    const int32_t slot = kSlotOfKind[KindOrOne(kind)];
+    const ZTData& list = m_runs[slot];
+    if (m_handedOut.load(std::memory_order_relaxed) & (1u << slot))
+        return FindRunOffset(list, index, matchEmpty, found);
+    SListCursor& cursor = CursorOf(this, list, m_version.load(std::memory_order_relaxed), slot);
+    int32_t use = -1;
+    for (int32_t k = 0; k < 2; ++k)
+        if (cursor.points[k].Serves(index, matchEmpty) &&
+            (use < 0 || cursor.points[k].index > cursor.points[use].index))
+            use = k;
+    if (use < 0) {
+        use = 1 - cursor.recent;
+        cursor.points[use] = RunSearchPoint{};
+    }
+    cursor.recent = use;
+    return FindRunFrom(list, cursor.points[use], index, matchEmpty, found);
+}
 
 int32_t ZTRichString::CountRuns(int32_t kind) const noexcept { return RunCount(GetRunList(kind)); }
 
@@ -181,7 +256,7 @@ bool ZTRichString::SetKindRun(int32_t kind, SRange range, int32_t mode, const vo
     if (!LimitToTextUnits(range, m_text.GetLength())) return false;
     if (IsParagraphKind(kind)) range = GetParagraphRange(range);
     const int32_t joinable = mode == 0 ? 0 : mode == 1 ? 1 : (range.length > 0 ? 1 : 0);
-    ZTData& list = GetRunList(kind);
+    ZTData& list = EditRunList(kind);
     RunBuffer buffer(payloadSize);
     uint8_t* run = buffer.Bytes();
     WriteRange(run, range.start, range.length);
@@ -197,7 +272,7 @@ bool ZTRichString::ClearKindRuns(int32_t kind, SRange range) {
     // A negative length names no units; taken as given it would cut runs into overlapping pieces.
     if (kind < 1 || kind > kKindCount || range.length < 0) return true;
     if (IsParagraphKind(kind)) range = GetParagraphRange(range);
-    RemoveRunRange(GetRunList(kind), range, false, false);
+    RemoveRunRange(EditRunList(kind), range, false, false);
     return true;
 }
 
@@ -211,10 +286,10 @@ int32_t ZTRichString::GetKindRun(int32_t kind, int32_t index, void* out, int32_t
     }
     const ZTData& list = GetRunList(kind);
     SRange found;
-    int32_t offset = FindRunOffset(list, index, matchEmpty, found);
+    int32_t offset = FindKindRun(kind, index, matchEmpty, found);
     const int32_t length = m_text.GetLength();
     if (offset < 0 && (kind == 3 || kind == 8) && length > 0 && index >= length)
-        offset = FindRunOffset(list, length - 1, false, found);
+        offset = FindKindRun(kind, length - 1, false, found);
     if (range) *range = found;
     Head h;
     if (offset < 0 || !RunAtOffset(list, offset, h)) return 0;
@@ -362,7 +437,7 @@ bool ZTRichString::ClearInlineObjects(SRange range) { return ClearKindRuns(kInli
 int32_t ZTRichString::GetInlineObject(int32_t index, void* out, int32_t capacity, SRange* range) const {
     SRange found;
     const ZTData& list = GetRunList(kInlineObject);
-    const int32_t offset = FindRunOffset(list, index, false, found);
+    const int32_t offset = FindKindRun(kInlineObject, index, false, found);
     if (range) *range = found;
     Head h;
     if (offset < 0 || !RunAtOffset(list, offset, h)) return 0;

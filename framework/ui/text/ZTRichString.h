@@ -6,6 +6,7 @@
 //
 // Every walker over a list stops at the first run whose head or payload would pass the list's end, or
 // whose payload size is not positive: lists also come from other processes and from files.
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -77,7 +78,10 @@ public:
     // An index outside the text throws ZTException code 2.
     char16_t GetAt(int32_t index) const { return m_text.GetAt(index); }
 
-    // A kind outside 1 to 18 means kind 1.
+    // A kind outside 1 to 18 means kind 1. The run getters below search a list from where the thread's last
+    // search in it stopped while the index does not go back, and from its start after any change. Writes
+    // through a list handed out for writing cannot be seen, so once it is handed out the getters of this
+    // string search it from the start: read through a const string.
     ZTData& GetRunList(int32_t kind) noexcept;
     const ZTData& GetRunList(int32_t kind) const noexcept;
     int32_t CountRuns(int32_t kind) const noexcept;
@@ -270,12 +274,25 @@ public:
     };
 
 private:
+    // Every change of a list passes here (or through GetRunList for writing): the lookup cursors of the
+    // string's former version no longer apply. A member holding the list makes no run lookup of its own.
+    ZTData& EditRunList(int32_t kind) noexcept;
+    void Changed() noexcept;
+    // FindRunOffset on the kind's list, resumed from the thread's cursor where it serves.
+    int32_t FindKindRun(int32_t kind, int32_t index, bool matchEmpty, SRange& found) const noexcept;
+    static uint64_t NewVersion() noexcept;
+
     void Insertion(int32_t at, int32_t count);
     void Deletion(SRange range, bool keepEmpty);
     void JoinByTable(int32_t kind);
 
     ZTString m_text;
     ZTData m_runs[kKindCount];
+    // Unique in the process: names the lists' contents to the lookup cursors. Atomic, as a list handed out
+    // only to be read may be handed out while other threads read the string.
+    std::atomic<uint64_t> m_version{NewVersion()};
+    // The lists handed out for writing, by slot.
+    std::atomic<uint32_t> m_handedOut{0};
 };
 
 } // namespace Zantor

@@ -30,19 +30,19 @@ SRange LimitToText(SRange range, int32_t length) noexcept {
 // After deletion, kind insertion and Normalize: kinds 10 and 18 join joinable runs only, kind 5 never.
 void ZTRichString::JoinByTable(int32_t kind) {
     if (kind == kInlineObject) return;
-    JoinRuns(GetRunList(kind), kind == kRichRuby || kind == kTateChuYoko);
+    JoinRuns(EditRunList(kind), kind == kRichRuby || kind == kTateChuYoko);
 }
 
 void ZTRichString::Insertion(int32_t at, int32_t count) {
     for (int32_t kind = 1; kind <= kKindCount; ++kind)
-        GrowRunsForInsertion(GetRunList(kind), SRange{at, count}, GrowsAtEnd(kind));
-    for (int32_t kind : kParagraphKinds) WidenParagraphRun(GetRunList(kind), SRange{at, count}, *this, true);
+        GrowRunsForInsertion(EditRunList(kind), SRange{at, count}, GrowsAtEnd(kind));
+    for (int32_t kind : kParagraphKinds) WidenParagraphRun(EditRunList(kind), SRange{at, count}, *this, true);
 }
 
 void ZTRichString::Deletion(SRange range, bool keepEmpty) {
     for (int32_t kind = 1; kind <= kKindCount; ++kind)
-        RemoveRunRange(GetRunList(kind), range, true, keepEmpty && kind != kRichRuby && kind != kTateChuYoko);
-    for (int32_t kind : kParagraphKinds) WidenParagraphRun(GetRunList(kind), SRange{range.start, 0}, *this, false);
+        RemoveRunRange(EditRunList(kind), range, true, keepEmpty && kind != kRichRuby && kind != kTateChuYoko);
+    for (int32_t kind : kParagraphKinds) WidenParagraphRun(EditRunList(kind), SRange{range.start, 0}, *this, false);
     for (int32_t kind = 1; kind <= kKindCount; ++kind) JoinByTable(kind);
 }
 
@@ -104,13 +104,13 @@ void ZTRichString::InsertRichString(int32_t index, const ZTRichString& other) {
     m_text.Insert(p, source.m_text);
     const SRange inserted{p, m};
     for (int32_t kind = 1; kind <= kKindCount; ++kind) {
-        ZTData& list = GetRunList(kind);
+        ZTData& list = EditRunList(kind);
         GrowRunsForInsertion(list, inserted, false);
         InsertRunsFrom(list, inserted, source.GetRunList(kind));
     }
-    for (int32_t kind : kParagraphKinds) WidenParagraphRun(GetRunList(kind), inserted, *this, false);
+    for (int32_t kind : kParagraphKinds) WidenParagraphRun(EditRunList(kind), inserted, *this, false);
     for (int32_t kind = 1; kind <= kKindCount; ++kind)
-        if (kind != kInlineObject) JoinRuns(GetRunList(kind), false);
+        if (kind != kInlineObject) JoinRuns(EditRunList(kind), false);
 }
 
 void ZTRichString::ReplaceWithRichString(SRange range, const ZTRichString& other) {
@@ -136,7 +136,7 @@ void ZTRichString::SetSubString(const ZTRichString& source, SRange range) {
     }
     m_text.AssignSubstring(from.m_text, limited);
     for (int32_t kind = 1; kind <= kKindCount; ++kind)
-        ExtractRuns(GetRunList(kind), from.GetRunList(kind), limited);
+        ExtractRuns(EditRunList(kind), from.GetRunList(kind), limited);
 }
 
 namespace {
@@ -184,7 +184,7 @@ void ZTRichString::CopyKindRuns(int32_t kind, const ZTRichString& source, SRange
     const bool any = LimitToTextUnits(on, from.GetLength());
     for (const int32_t k : {kind, partner}) {
         if (k == 0) continue;
-        ZTData& list = GetRunList(k);
+        ZTData& list = EditRunList(k);
         if (!any) {
             list = ZTData();
             continue;
@@ -200,11 +200,11 @@ void ZTRichString::InsertKindRuns(int32_t kind, SRange range, const ZTRichString
     if (!LimitToTextUnits(on, m_text.GetLength())) return;
     const ZTRichString from(source);
     const int32_t partner = PartnerKind(kind);
-    InsertRunsFrom(GetRunList(kind), on, RunsCutTo(from.GetRunList(kind), range, on));
-    if (partner) InsertRunsFrom(GetRunList(partner), on, RunsCutTo(from.GetRunList(partner), range, on));
+    InsertRunsFrom(EditRunList(kind), on, RunsCutTo(from.GetRunList(kind), range, on));
+    if (partner) InsertRunsFrom(EditRunList(partner), on, RunsCutTo(from.GetRunList(partner), range, on));
     if (kind == 3 || kind == 8) {
-        WidenParagraphRun(GetRunList(3), SRange{on.start, 0}, *this, false);
-        WidenParagraphRun(GetRunList(8), SRange{on.start, 0}, *this, false);
+        WidenParagraphRun(EditRunList(3), SRange{on.start, 0}, *this, false);
+        WidenParagraphRun(EditRunList(8), SRange{on.start, 0}, *this, false);
     }
     JoinByTable(kind);
     if (partner) JoinByTable(partner);
@@ -215,14 +215,14 @@ void ZTRichString::InsertAllRuns(SRange range, const ZTRichString& source) {
     if (!LimitToTextUnits(on, m_text.GetLength())) return;
     const ZTRichString from(source);
     for (int32_t kind = 1; kind <= kKindCount; ++kind)
-        InsertRunsFrom(GetRunList(kind), on, RunsCutTo(from.GetRunList(kind), range, on));
-    for (int32_t kind : kParagraphKinds) WidenParagraphRun(GetRunList(kind), SRange{on.start, 0}, *this, false);
+        InsertRunsFrom(EditRunList(kind), on, RunsCutTo(from.GetRunList(kind), range, on));
+    for (int32_t kind : kParagraphKinds) WidenParagraphRun(EditRunList(kind), SRange{on.start, 0}, *this, false);
     for (int32_t kind = 1; kind <= kKindCount; ++kind) JoinByTable(kind);
 }
 
 void ZTRichString::Normalize() {
     for (int32_t kind = 1; kind <= kKindCount; ++kind)
-        if (kind != kInlineObject) DropEmptyRuns(GetRunList(kind));
+        if (kind != kInlineObject) DropEmptyRuns(EditRunList(kind));
     for (int32_t kind = 1; kind <= kKindCount; ++kind) JoinByTable(kind);
 }
 

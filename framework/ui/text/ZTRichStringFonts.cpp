@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/graphics/text/ZTFont.h"
@@ -139,7 +140,7 @@ std::vector<uint8_t> Bytes(const SRichCharacterAttributes& a) {
 
 void ZTRichString::ApplyMixedFonts(SRange range, const SMixedFontContext& context) {
     ZTData mixed;
-    if (!CollectRuns(GetRunList(kMixedFont), range, mixed)) return;
+    if (!CollectRuns(std::as_const(*this).GetRunList(kMixedFont), range, mixed)) return;
     const int32_t length = GetLength();
     SRichCharacterAttributes record, a;
     for (RunWalk r(mixed); r.Valid(); r.Advance()) {
@@ -150,7 +151,7 @@ void ZTRichString::ApplyMixedFonts(SRange range, const SMixedFontContext& contex
         const int32_t s = std::clamp<int32_t>(r.Run().start, 0, length);
         const int32_t e = int32_t(std::clamp<int64_t>(r.Run().End(), s, length));
         if (e <= s) continue;
-        ZTData& list = GetRunList(kCharacterAttributes);
+        ZTData& list = EditRunList(kCharacterAttributes);
         const bool tidy = IsTidy(list, kCharacterAttributes, length);
         AttributeReader reader(list, tidy);
         std::vector<Splice> splices;
@@ -196,8 +197,8 @@ bool ZTRichString::ReplaceMissingGlyphFaces(SRange range, const ZTString& fallba
     const int32_t length = GetLength();
     const int32_t rs = std::clamp<int32_t>(range.start, 0, length);
     const int32_t re = int32_t(std::clamp<int64_t>(int64_t(range.start) + range.length, rs, length));
-    ZTData& attributes = GetRunList(kCharacterAttributes);
-    ZTData& mixed = GetRunList(kMixedFont);
+    ZTData& attributes = EditRunList(kCharacterAttributes);
+    ZTData& mixed = EditRunList(kMixedFont);
     const bool tidy = IsTidy(attributes, kCharacterAttributes, length) && IsTidy(mixed, kMixedFont, length);
 
     struct Replaced {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/ZTMath.h"
@@ -366,11 +367,11 @@ bool CountedRunByIndex(const ZTData& list, int32_t i, int32_t cap, Record& out, 
 } // namespace
 
 bool ZTRichTextInput::GetTextValueRunByIndex(int32_t i, SRichTextValue& out, SRange& range) {
-    return CountedRunByIndex(m_rich.GetTextValueRuns(), i, 1000, out, range);
+    return CountedRunByIndex(std::as_const(m_rich).GetRunList(ZTRichString::kTextValue), i, 1000, out, range);
 }
 int32_t ZTRichTextInput::CountTextValueRuns() { return m_rich.CountRuns(ZTRichString::kTextValue); }
 bool ZTRichTextInput::GetUnitRunByIndex(int32_t i, SRichUnitRun& out, SRange& range) {
-    return CountedRunByIndex(m_rich.GetUnitRuns(), i, 1018, out, range);
+    return CountedRunByIndex(std::as_const(m_rich).GetRunList(ZTRichString::kUnitRun), i, 1018, out, range);
 }
 int32_t ZTRichTextInput::CountUnitRuns() { return m_rich.CountRuns(ZTRichString::kUnitRun); }
 
@@ -537,7 +538,7 @@ template <class Record, class Edit>
 void ZTRichTextInput::EditRunByRun(int32_t kind, SRange target, int32_t undoKind, const Record& first, Edit edit,
                                    const std::function<void()>& wholeText) {
     ZTData overlapping;
-    ZTRichString::CollectRuns(m_rich.GetRunList(kind), target, overlapping);
+    ZTRichString::CollectRuns(std::as_const(m_rich).GetRunList(kind), target, overlapping);
     ZTTextUndo* undo = MakeAttributeUndo(target, undoKind);
     if (wholeText) wholeText();
     const auto b0 = PayloadOf(first);
@@ -588,7 +589,7 @@ void ZTRichTextInput::ApplyFontFace(const ZTString& face, const ZTFontInfoForMix
     // Sets the record over the target, then each run that overlapped it again with the face changed.
     auto apply = [&](int32_t kind, const ZTString& written, auto change) {
         ZTData overlapping;
-        ZTRichString::CollectRuns(m_rich.GetRunList(kind), t, overlapping);
+        ZTRichString::CollectRuns(std::as_const(m_rich).GetRunList(kind), t, overlapping);
         SRichCharacterAttributes first;
         first.flags = style;
         first.SetFaceName(written);

@@ -44,54 +44,25 @@ public:
     // The payload of the run at the index (null when none) with its size, and the run's range or the gap
     // around the index.
     const uint8_t* Find(int32_t index, SRange& found, int32_t& size) {
-        if (index < m_lastIndex) {
-            // Back to the mark when the index is not before it (a wrapped line), else to the start.
-            const bool marked = index >= m_mark.lastIndex;
-            m_offset = marked ? m_mark.offset : 0;
-            m_previousEnd = marked ? m_mark.previousEnd : 0;
+        // Back to the mark when it serves the index (a wrapped line), else to the start.
+        if (!m_point.Serves(index, m_matchEmpty)) m_point = m_mark.Serves(index, m_matchEmpty) ? m_mark : rich::RunSearchPoint{};
+        const int32_t offset = rich::FindRunFrom(m_list, m_point, index, m_matchEmpty, found);
+        rich::Head h;
+        if (offset < 0 || !rich::RunAtOffset(m_list, offset, h)) {
+            size = 0;
+            return nullptr;
         }
-        m_lastIndex = index;
-        rich::RunWalk w(m_list, m_offset);
-        int64_t previousEnd = m_previousEnd;
-        int64_t nextStart = 0x7FFFFFFF;
-        for (; w.Valid(); w.Advance()) {
-            const rich::Head& h = w.Run();
-            const int64_t x = (h.length == 0 && m_matchEmpty) ? 1 : 0;
-            if (h.start <= index && index < h.End() + x) {
-                m_offset = w.Offset();
-                m_previousEnd = previousEnd;
-                found = SRange{h.start, h.length};
-                size = h.size;
-                return w.Payload();
-            }
-            if (h.start > index) {
-                nextStart = h.start;
-                break;
-            }
-            previousEnd = h.End();
-        }
-        m_offset = w.Offset();
-        m_previousEnd = previousEnd;
-        found = SRange{HeldCoordinate(previousEnd), HeldCoordinate(nextStart - previousEnd)};
-        size = 0;
-        return nullptr;
+        size = h.size;
+        return m_list.GetBytes() + offset + rich::kHead;
     }
 
     // Keeps where the search stands, for searches that go back no further than its last index.
-    void Mark() { m_mark = State{m_offset, m_previousEnd, m_lastIndex}; }
+    void Mark() { m_mark = m_point; }
 
 private:
-    struct State {
-        int32_t offset = 0;
-        int64_t previousEnd = 0;
-        int32_t lastIndex = 0;
-    };
     const ZTData& m_list;
     bool m_matchEmpty;
-    int32_t m_offset = 0;
-    int64_t m_previousEnd = 0;
-    int32_t m_lastIndex = 0;
-    State m_mark;
+    rich::RunSearchPoint m_point, m_mark;
 };
 
 // The measuring fonts of one pass, one per distinct character attribute payload (none when the record
@@ -243,8 +214,10 @@ void ZTRichTextInput::Relayout() {
     std::vector<PassFont> passFonts;
     ZTFontWork* runWork = nullptr;
     FollowedRun paragraphRun, fontRun, rubyRun, objectRun;
-    RunCursor paragraphs(m_rich.GetLineSpaceRuns(), true), characters(m_rich.GetCharacterAttributesRuns(), false),
-        rubies(m_rich.GetRubyRuns(), false), objects(m_rich.GetInlineObjectRuns(), false);
+    const ZTRichString& runs = m_rich;  // read only: a list handed out for writing would end its lookup cursor
+    RunCursor paragraphs(runs.GetRunList(ZTRichString::kParagraphSettings), true),
+        characters(runs.GetRunList(ZTRichString::kCharacterAttributes), false),
+        rubies(runs.GetRunList(ZTRichString::kRuby), false), objects(runs.GetRunList(ZTRichString::kInlineObject), false);
     bool rubyUnsized = false;
     bool hasObject = false;
     uint8_t object[kObjectRecordSize] = {};

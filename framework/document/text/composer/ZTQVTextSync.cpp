@@ -8,6 +8,7 @@
 #include "framework/document/text/composer/ZTQVTextRubyRecord.h"
 #include "framework/graphics/text/ZTBitmap.h"
 #include "framework/graphics/text/ZTFont.h"
+#include "framework/ui/text/RichRunWalk.h"
 #include "framework/ui/text/SRichRecords.h"
 #include "framework/ui/text/ZTLineBreakRules.h"
 #include "framework/ui/text/ZTRichString.h"
@@ -66,12 +67,13 @@ struct SRubyRun {
 
 std::vector<SRubyRun> ReadRubyRuns(const ZTRichString& rich) {
     const ZTData& list = rich.GetRunList(ZTRichString::kRichRuby);
-    const int32_t n = ZTRichString::RunCount(list);
     std::vector<SRubyRun> runs;
     std::vector<uint8_t> bytes(size_t(ZTRichString::kRunHeadSize) + 2 * SRichRubyRecord::kBufferUnits + 64);
-    for (int32_t i = 0; i < n; ++i) {
+    // One walk over the list, each run copied as far as the buffer holds.
+    for (rich::RunWalk w(list); w.Valid(); w.Advance()) {
         std::fill(bytes.begin(), bytes.end(), 0);
-        if (!ZTRichString::RunAt(list, i, bytes.data(), int32_t(bytes.size()))) continue;
+        std::memcpy(bytes.data(), list.GetBytes() + w.Offset(),
+                    size_t(std::min<int64_t>(int64_t(rich::kHead) + w.Run().size, int64_t(bytes.size()))));
         int32_t head[4];
         std::memcpy(head, bytes.data(), sizeof head);
         const int32_t payload = std::min<int32_t>(head[3], int32_t(bytes.size()) - ZTRichString::kRunHeadSize);

@@ -1,0 +1,65 @@
+// The first draw of an edged layout of 8 characters at 48 pixels, which makes every character's edge, with an
+// edge of 12 and of 48 pixels. The edge's cost must follow the area it covers (goal: at most 6x for the four
+// times wider edge, whose drawn area is about 4.5 times the narrow one's), not that area times the width.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "bench/BenchRatioReporter.h"
+#include "bench/BenchTextFonts.h"
+#include "framework/document/text/ZTAttributedStringFromRichText.h"
+#include "framework/document/text/ZTGlyphImageStorage.h"
+#include "framework/document/text/ZTGlyphStorage.h"
+#include "framework/document/text/ZTTextLayout.h"
+#include "framework/document/text/ZTTextLayoutParameter.h"
+#include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
+#include "framework/raster/ZTVOffscreen.h"
+
+using namespace Zantor;
+using P = ZTTextLayoutParameter;
+
+namespace {
+
+std::shared_ptr<ZTAttributedString> Text() {
+    static const auto text = [] {
+        static char prefix[] = "/tmp/textedgebench.XXXXXX";
+        InstallBenchTextFonts(prefix);
+        ZTRichString rich;
+        rich.SetText(ZTString(u"Edged Aw"));
+        return CreateAttributedStringFromRichString(rich, ZTFont(ZTString("DejaVu Sans"), 72, 0));
+    }();
+    return text;
+}
+
+void BM_EdgeFirstDraw(benchmark::State& state) {
+    const auto text = Text();
+    auto image = ZTVOffscreen::Create();
+    image->InitColor(2400, 800, 1);
+    ZTVOffscreenGraphicContext gc;
+    gc.SetTarget(image);
+    gc.BeginDraw();
+    gc.SetClipRect(image->GetBounds());
+    for (auto _ : state) {
+        auto p = P::Create();
+        P::SetWritingMode(p, P::Horizontal());
+        P::SetGlyphStorage(p, CreateGlyphStorage());
+        P::SetGlyphImageStorage(p, CreateGlyphImageStorage());
+        P::SetDrawQuality(p, ZTGlyphImageDrawQuality(3));
+        P::SetEdgeWidth(p, double(state.range(0)));
+        P::SetEdgeColor(p, ZTRGBColor(uint8_t(255), uint8_t(255), uint8_t(255)));
+        auto layout = CreateTextLayout(p);
+        layout->SetAttributedString(text);
+        layout->SetDrawRect(SRect{0, 0, 2400, 800});
+        layout->Draw(gc, SPoint{0, 0}, SRange{0, text->GetLength()});
+    }
+}
+
+BENCHMARK(BM_EdgeFirstDraw)->Arg(24)->Arg(96)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_EdgeFirstDraw/96/iterations:3", "BM_EdgeFirstDraw/24/iterations:3"}});
+}
