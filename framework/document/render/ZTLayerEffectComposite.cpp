@@ -137,8 +137,35 @@ bool CanComposite(const ZTVOffscreen* destination, const ZTVOffscreen* source, i
     return !((mode == kModeThrough || (mode == kModeTint && useColor)) && !(source->GetChannelOrder() & 0x60));
 }
 
-// A one-byte copy of one piece of an image (the high byte of each two-byte sample), open and addressed at
-// its corner; the piece lies inside one block of the image, so inside the copy's first block.
+// Calls each(sample of wide, the same sample of narrow) for every alpha and colour sample of (x, y) from
+// the two accessors' corners.
+template <class Each>
+void ForEachSample(ZTVOffscreenAccessor& wide, ZTVOffscreenAccessor& narrow, int32_t x, int32_t y, Each each) {
+    const int32_t bytes = wide.GetChannelBytes();
+    if (uint8_t* a = wide.AlphaAddress(), *n = narrow.AlphaAddress(); a && n)
+        each(a + y * wide.GetAlphaRowBytes() + x * wide.GetAlphaPixelBytes(),
+             n + y * narrow.GetAlphaRowBytes() + x * narrow.GetAlphaPixelBytes());
+    uint8_t* c = wide.ColorAddress();
+    uint8_t* n = narrow.ColorAddress();
+    if (!c || !n) return;
+    const int32_t samples = std::min(wide.GetImagePixelBytes() / bytes, narrow.GetImagePixelBytes());
+    for (int32_t k = 0; k < samples; ++k)
+        each(c + y * wide.GetImageRowBytes() + x * wide.GetImagePixelBytes() + k * bytes,
+             n + y * narrow.GetImageRowBytes() + x * narrow.GetImagePixelBytes() + k);
+}
+
+// The high bytes of a piece of two-byte samples (or the bytes of one-byte ones) into a one-byte piece.
+void NarrowInto(ZTVOffscreenAccessor& from, ZTVOffscreenAccessor& to, int32_t width, int32_t height) {
+    const bool wide = from.GetChannelBytes() == 2;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            ForEachSample(from, to, x, y, [wide](uint8_t* in, uint8_t* out) {
+                *out = wide ? uint8_t(*reinterpret_cast<const uint16_t*>(in) >> 8) : *in;
+            });
+}
+
+// A one-byte copy of one piece of an image, open and addressed at its corner; the piece lies inside one
+// block of the image, so inside the copy's first block.
 class NarrowPiece {
 public:
     NarrowPiece(ZTVOffscreenAccessor& from, int32_t width, int32_t height) : m_image(ZTVOffscreen::Create()) {
@@ -149,33 +176,31 @@ public:
             m_open.reset();
             return;
         }
-        const int32_t bytes = from.GetChannelBytes();
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                Samples(from, x, y, [&](uint8_t* wide, uint8_t* narrow) {
-                    *narrow = bytes == 2 ? uint8_t(*reinterpret_cast<const uint16_t*>(wide) >> 8) : *wide;
-                });
+        NarrowInto(from, *m_open, width, height);
     }
     ZTVOffscreenAccessor* Get() const { return m_open.get(); }
-    // Calls each(sample of wide, the same sample of this copy) for every alpha and colour sample of (x, y).
-    template <class Each>
-    void Samples(ZTVOffscreenAccessor& wide, int32_t x, int32_t y, Each each) const {
-        const int32_t bytes = wide.GetChannelBytes();
-        if (uint8_t* a = wide.AlphaAddress(); a && m_open->AlphaAddress())
-            each(a + y * wide.GetAlphaRowBytes() + x * bytes, m_open->AlphaAddress() + y * m_open->GetAlphaRowBytes() + x);
-        uint8_t* c = wide.ColorAddress();
-        uint8_t* n = m_open->ColorAddress();
-        if (!c || !n) return;
-        const int32_t samples = std::min(wide.GetImagePixelBytes() / bytes, m_open->GetImagePixelBytes());
-        for (int32_t k = 0; k < samples; ++k)
-            each(c + y * wide.GetImageRowBytes() + x * wide.GetImagePixelBytes() + k * bytes,
-                 n + y * m_open->GetImageRowBytes() + x * m_open->GetImagePixelBytes() + k);
-    }
 
 private:
     std::shared_ptr<ZTVOffscreen> m_image;
     std::unique_ptr<ZTVOffscreenAccessor> m_open;
 };
+
+// A one-byte copy of the blocks of an image that hold data under rect, at the same places.
+std::shared_ptr<ZTVOffscreen> NarrowCopy(ZTVOffscreen& image, const SRect& rect) {
+    auto copy = ZTVOffscreen::Create();
+    copy->InitKind(image.GetWidth(), image.GetHeight(), 1, image.GetChannelOrder());
+    copy->CopyInitColor(image);
+    SRect area = rect;
+    if (!area.Intersect(image.GetBounds())) return copy;
+    ZTVOffscreenAccessor in(&image), out(copy.get());
+    if (in.Lock(0, area) != 1 || out.Lock(1, area) != 1) return copy;
+    ZTVBlockGetter blocks(&image, area, 1);
+    SRect b;
+    while (blocks.NextBlock(b))
+        if (image.IsBlockAllocatedAt(b.left, b.top) && in.PixelAddress(b.left, b.top) && out.PixelAddress(b.left, b.top))
+            NarrowInto(in, out, b.right - b.left, b.bottom - b.top);
+    return copy;
+}
 
 struct SPieceSettings {
     int32_t opacity;
@@ -225,7 +250,7 @@ void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, Z
     const int32_t bytes = destination.GetChannelBytes();
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            to.Samples(destination, x, y, [&](uint8_t* out, uint8_t* narrow) {
+            ForEachSample(destination, *to.Get(), x, y, [&](uint8_t* out, uint8_t* narrow) {
                 if (bytes == 1) *out = *narrow;
                 else if (*reinterpret_cast<uint16_t*>(out) >> 8 != *narrow)
                     *reinterpret_cast<uint16_t*>(out) = uint16_t(*narrow * 257u);
@@ -638,12 +663,18 @@ void CompositeLayerBlock(const ZTLayerEffectInfo* info, uint32_t texture, uint32
                          uint32_t aligned, const SCompositeColors& colors) {
     ZTVOffscreen* target = destination.GetImage();
     std::shared_ptr<ZTVOffscreen> textured;
-    // A destination wider than one byte a sample has no texture kernel: the layer is drawn plainly there.
-    if (texture && info && info->textureEnabled && target && source.image && target->GetChannelDepth() == 1) {
+    if (texture && info && info->textureEnabled && target && source.image && CanComposite(target, source.image, 0, 0)) {
         const SRect widened = ZTVOffscreen::BlockAlignedRect(source.rect);
+        SRect rows = source.rect;
+        rows.Offset(source.offset.x, source.offset.y);
+        // The texture kernel reads one-byte samples: two-byte images through one-byte copies of the rows.
+        std::shared_ptr<ZTVOffscreen> narrowTarget, narrowSource;
+        ZTVOffscreen* beneath = target;
+        ZTVOffscreen* layer = source.image;
+        if (target->GetChannelDepth() == 2) beneath = (narrowTarget = NarrowCopy(*target, rows)).get();
+        if (layer->GetChannelDepth() == 2) layer = (narrowSource = NarrowCopy(*layer, source.rect)).get();
         textured = ZTVOffscreen::Create();
-        textured->InitKind(widened.right - widened.left, widened.bottom - widened.top, target->GetChannelDepth(),
-                           target->GetChannelOrder());
+        textured->InitKind(widened.right - widened.left, widened.bottom - widened.top, 1, target->GetChannelOrder());
         ZTVInitColorData white;
         white.DoInitialize = 1;
         white.AlphaValue = 0xFFFFFFFFu;
@@ -654,12 +685,10 @@ void CompositeLayerBlock(const ZTLayerEffectInfo* info, uint32_t texture, uint32
         kernel.base = int32_t(info->textureBase.Get8());
         kernel.strength = TextureStrengthFactor(info->textureStrength);
         const SPoint outOrigin{widened.left + source.offset.x, widened.top + source.offset.y};
-        SRect rows = source.rect;
-        rows.Offset(source.offset.x, source.offset.y);
         RunRowKernel(
             [&kernel](const STextureRow& row, uint8_t* oc, uint8_t* oa, const uint8_t* dc, const uint8_t* da,
                       const uint8_t* sc, const uint8_t* sa) { TextureRowKernel(kernel, row, oc, oa, dc, da, sc, sa); },
-            textured.get(), outOrigin, target, source.image, source.offset, rows);
+            textured.get(), outOrigin, beneath, layer, source.offset, rows);
         source.image = textured.get();
         source.rect.Offset(-widened.left, -widened.top);
         source.offset = SPoint{source.offset.x + widened.left, source.offset.y + widened.top};

@@ -86,19 +86,24 @@ void EffectReadAlpha(ZTVOffscreen& image, const SRect& rect, std::vector<uint8_t
     }
 }
 
-// plane (rect's size) as the alpha of an alpha-only one-byte image over rect.
+// plane (rect's size) as the alpha of an alpha-only image over rect, widened on a two-byte image.
 void EffectWriteAlpha(ZTVOffscreen& image, const SRect& rect, const std::vector<uint8_t>& plane) {
     const int32_t w = rect.right - rect.left;
     ZTVOffscreenAccessor out(&image);
     if (out.Lock(1, rect) != 1) return;
     const int32_t blockWide = out.GetBlockWidth(), step = out.GetAlphaPixelBytes();
+    const bool wide = out.GetChannelBytes() == 2;
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
         const uint8_t* row = plane.data() + size_t(y - rect.top) * size_t(w);
         for (int32_t x = rect.left; x < rect.right;) {
             const int32_t end = std::min(rect.right, (x / blockWide + 1) * blockWide);
             if (out.PixelAddress(x, y) && out.AlphaAddress()) {
                 uint8_t* a = out.AlphaAddress();
-                for (int32_t i = x; i < end; ++i, a += step) *a = row[i - rect.left];
+                for (int32_t i = x; i < end; ++i, a += step) {
+                    const uint8_t v = row[i - rect.left];
+                    if (wide) *reinterpret_cast<uint16_t*>(a) = uint16_t(v * 257u);
+                    else *a = v;
+                }
             }
             x = end;
         }
@@ -532,7 +537,7 @@ void ZTLayerEffectInfo::RenderEdgeBlock(const SLayerEffectRenderRequest& copy) {
     auto source = PrepareMaskedSource(copy, work, 0);
     if (!source) source = copy.source;
     if (!source || !copy.destination) return;
-    if (source->GetChannelDepth() != 1 || copy.destination->GetChannelDepth() != 1) return;
+    if (source->GetChannelDepth() > 2 || copy.destination->GetChannelDepth() > 2) return;
     // The work area with a ring of one pixel for the neighbour test; outside the image reads 0.
     const SRect read = EffectGrow(work, 1);
     std::vector<uint8_t> alpha;
@@ -614,8 +619,14 @@ void EffectApplyWaterEdge(ZTVOffscreen& destination, const std::shared_ptr<ZTVOf
     filter.SetEnabled(1);
     std::shared_ptr<ZTVOffscreen> blurImage;
     if (blur > 0) {
+        // The filter writes its rim at one byte a sample, whatever the source's depth.
         blurImage = ZTVOffscreen::Create();
-        blurImage->InitFrom(*source);
+        if (source->GetChannelDepth() == 2) {
+            blurImage->InitKind(source->GetWidth(), source->GetHeight(), 1, source->GetChannelOrder());
+            blurImage->CopyInitColor(*source);
+        } else {
+            blurImage->InitFrom(*source);
+        }
     }
     const SRect bounds = limit.IsNotEmpty() ? limit : source->GetBounds();
     SRect working = EffectGrow(block, margin);
@@ -631,13 +642,12 @@ void EffectApplyWaterEdge(ZTVOffscreen& destination, const std::shared_ptr<ZTVOf
             for (int32_t y = copyRect.top; y < copyRect.bottom; ++y)
                 for (int32_t x = copyRect.left; x < copyRect.right; ++x) {
                     if (!in.PixelAddress(x, y) || !out.PixelAddress(x, y)) continue;
+                    // A two-byte sample by its high byte, so that both depths filter the same amounts.
                     const auto widen = [oneByte](const uint8_t* at) -> uint32_t {
-                        if (!oneByte) return *reinterpret_cast<const uint16_t*>(at);
-                        const uint32_t v = *at;
+                        const uint32_t v = oneByte ? *at : *reinterpret_cast<const uint16_t*>(at) >> 8;
                         return ((v >> 1) << 8) | v;
                     };
-                    const uint32_t a = oneByte ? widen(in.AlphaAddress())
-                                               : uint32_t(*reinterpret_cast<const uint16_t*>(in.AlphaAddress()) >> 1);
+                    const uint32_t a = widen(in.AlphaAddress());
                     uint32_t c[3] = {0, 0, 0};
                     const int32_t bytes = oneByte ? 1 : 2;
                     if (const uint8_t* col = in.ColorAddress())
@@ -653,6 +663,10 @@ void EffectApplyWaterEdge(ZTVOffscreen& destination, const std::shared_ptr<ZTVOf
     const bool ready = amounts.Lock(0, block) == 1 && colors.Lock(0, block) == 1 && out.Lock(1, block) == 1;
     const bool colorOut = (destination.GetChannelOrder() & 0x20) != 0 || (destination.GetChannelOrder() & 0x40) != 0;
     const bool grayOut = (destination.GetChannelOrder() & 0x10) != 0;
+    // The filter works on one-byte colours: a two-byte source is read by its high bytes and a two-byte
+    // destination written widened.
+    const int32_t sampleBytes = source->GetChannelDepth() == 2 ? 2 : 1;
+    const uint32_t widen = destination.GetChannelDepth() == 2 ? 257u : 1u;
     for (int32_t y = block.top; ready && y < block.bottom; ++y)
         for (int32_t x = block.left; x < block.right; ++x) {
             if (!amounts.PixelAddress(x, y)) continue;
@@ -660,21 +674,21 @@ void EffectApplyWaterEdge(ZTVOffscreen& destination, const std::shared_ptr<ZTVOf
             if (alpha == 0) continue;
             uint32_t blue = 0, green = 0, red = 0;
             if (colors.PixelAddress(x, y) && colors.ColorAddress()) {
-                const uint8_t* c = colors.ColorAddress();
+                const uint8_t* c = colors.ColorAddress() + sampleBytes - 1;
                 blue = c[0];
-                green = color ? c[1] : 0;
-                red = color ? c[2] : 0;
+                green = color ? c[sampleBytes] : 0;
+                red = color ? c[2 * sampleBytes] : 0;
             }
             if (color) filter.ApplyToColorPixel(x, y, red, green, blue, alpha, 1);
             else if (gray) filter.ApplyToGrayPixel(x, y, blue, alpha, 1);
             else filter.ApplyToAlpha(x, y, alpha);
             if (alpha == 0 || !out.PixelAddress(x, y)) continue;
-            const uint32_t a = uint32_t(alpha - 1) >> 7;
-            if (colorOut) out.SetPixel(a, blue, green, red);
+            const uint32_t a = (uint32_t(alpha - 1) >> 7) * widen;
+            if (colorOut) out.SetPixel(a, blue * widen, green * widen, red * widen);
             else if (grayOut && color) {
-                const uint32_t g = uint32_t(Luminance(red, green, blue, 255) * 255.0);
+                const uint32_t g = uint32_t(Luminance(red, green, blue, 255) * 255.0) * widen;
                 out.SetPixel(a, g, g, g);
-            } else if (grayOut) out.SetPixel(a, blue, blue, blue);
+            } else if (grayOut) out.SetPixel(a, blue * widen, blue * widen, blue * widen);
             else out.SetAlpha(a);
         }
     filter.EndRect();

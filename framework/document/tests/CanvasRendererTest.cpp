@@ -11,6 +11,9 @@
 #include "framework/document/render/ZTRender.h"
 #include "framework/document/render/ZTRenderVOffscreen.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/parameters/ZTLayerEffectAccessors.h"
+#include "framework/document/parameters/ZTLayerEffectUtility.h"
+#include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/foundation/ZTParallelLoop.h"
@@ -54,6 +57,14 @@ protected:
         return canvas;
     }
     static testkit::Plane DrawView(ZTRender& render, bool* drawn = nullptr) { return rendertest::DrawView(render, drawn); }
+    // The canvas at full size without the background.
+    static testkit::Plane BareView(const std::shared_ptr<ZTCanvas>& canvas) {
+        ZTRender render;
+        render.SetShowBackground(0);
+        render.SetCanvas(canvas);
+        render.SetViewTransform(100, 0, 0, 0);
+        return DrawView(render);
+    }
     static testkit::Plane LayerPlane(const std::shared_ptr<ZTCanvas>& canvas) {
         auto image = canvas->GetLayerManager()->GetRoot()->GetChildAt(0)->GetRenderOffscreen();
         return rendertest::PlaneOf(*image, image->GetBounds());
@@ -326,11 +337,7 @@ TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfOneTreeAgree) {
         }
         root->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
         root->GetRenderMipmap()->InvalidateLevels(false);
-        ZTRender render;
-        render.SetShowBackground(0);
-        render.SetCanvas(canvas);
-        render.SetViewTransform(100, 0, 0, 0);
-        return DrawView(render);
+        return BareView(canvas);
     };
     const auto worst = [](const testkit::Plane& a, const testkit::Plane& b) {
         int32_t w = 0;
@@ -355,11 +362,7 @@ TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfOneTreeAgree) {
             fill->SetOpacity(128);
             fill->SetComposite(mode);
             EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(fill));
-            ZTRender render;
-            render.SetShowBackground(0);
-            render.SetCanvas(canvas);
-            render.SetViewTransform(100, 0, 0, 0);
-            views[bytes - 1] = DrawView(render);
+            views[bytes - 1] = BareView(canvas);
         }
         EXPECT_LE(worst(views[0], views[1]), 2);
         EXPECT_NE(views[0].At(10, 10)[1], LayerPlane(PatternCanvas(1, true)).At(10, 10)[1]) << "the fill is drawn";
@@ -372,6 +375,51 @@ TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfOneTreeAgree) {
                              std::to_string(opacity));
                 EXPECT_LE(worst(build(2, mode, opacity, kind), build(1, mode, opacity, kind)), 2);
             }
+}
+
+// A layer with each effect (a solid edge, a watercolour edge, a tone, the texture map) over the base, at one
+// and two bytes a channel: the two views agree within 2.
+TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfALayerWithEffectsAgree) {
+    enum Effect { kSolidEdge, kWaterEdge, kTone, kTexture };
+    const auto build = [&](int32_t bytes, Effect effect) {
+        auto canvas = PatternCanvas(bytes, true);
+        auto layer = ZTLayer::CreateWithColorType(canvas, kW, kH, SLayerColorType{}, bytes, kW, kH);
+        EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(layer));
+        rendertest::Paint(*layer->GetRenderOffscreen(), [](int32_t x, int32_t y, int32_t c) {
+            const bool inside = x > 60 && x < 240 && y > 50 && y < 150;
+            if (c == 0) return inside ? (x < 150 ? 255u : 160u) : 0u;
+            return rendertest::PatternValue(5, x / 8, y / 8, c, false);
+        });
+        EXPECT_TRUE(AttachLayerEffect(layer));
+        ZTLayerEffectInfo& info = *GetLayerEffectInfo(layer);
+        if (effect == kSolidEdge || effect == kWaterEdge) {
+            SetLayerEdgeEnabled(layer, 1);
+            info.SetEdgeWidth(4.0);
+            info.SetEdgeColor(ZTRGBColor(uint8_t(20), uint8_t(200), uint8_t(90)));
+            info.waterEdge = effect == kWaterEdge ? 1 : 0;
+        } else if (effect == kTone) {
+            SetLayerToneEnabled(layer, 1, 72.0);
+        } else {
+            info.SetTextureEnabled(1);
+            info.SetTextureStrength(60);
+        }
+        auto root = canvas->GetLayerManager()->GetRoot();
+        root->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        root->GetRenderMipmap()->InvalidateLevels(false);
+        return BareView(canvas);
+    };
+    const auto base = LayerPlane(PatternCanvas(1, true));
+    for (Effect effect : {kSolidEdge, kWaterEdge, kTone, kTexture}) {
+        SCOPED_TRACE("effect " + std::to_string(effect));
+        const auto narrow = build(1, effect), wide = build(2, effect);
+        int32_t worst = 0, changed = 0;
+        for (size_t i = 0; i < narrow.bytes.size(); ++i) {
+            worst = std::max(worst, std::abs(int32_t(narrow.bytes[i]) - wide.bytes[i]));
+            changed += narrow.bytes[i] != base.bytes[i];
+        }
+        EXPECT_LE(worst, 2);
+        EXPECT_GT(changed, 1000) << "the layer is drawn";
+    }
 }
 
 namespace {

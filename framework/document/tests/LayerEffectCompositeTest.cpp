@@ -174,31 +174,31 @@ TEST(LayerEffectCompositeTest, PendingCacheBlocksDrawNothingAndAWatercolourEdgeU
     EXPECT_LT(p.c[2], 30u);
 }
 
-TEST(LayerEffectCompositeTest, ATwoByteDestinationIsDrawnPlainlyUnderTheTextureMap) {
-    // Seen failing first: the texture image kept its opaque white and was composited in place of the layer.
+// The texture map shifts the colours beneath by the layer's darkness at both depths: an opaque black layer
+// raises grey 100 by 38, and nothing beneath stays clear.
+TEST(LayerEffectCompositeTest, TheTextureMapShiftsTheColoursBeneathAtBothDepths) {
     ZTLayerEffectInfo info;
     info.textureEnabled = 1;
     info.textureStrength = 30;
-    auto target = Filled(2, 33, 0, 0, 0, 0);
-    auto layer = Filled(2, 33, 255, 10, 20, 30);
-    ZTVOffscreenAccessor access(target.get());
-    access.Lock(1, target->GetBounds());
-    ZTBlockRender render;
-    CompositeLayerBlock(&info, 1, 0, access, render, SCompositeSource{layer.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
-                        SCompositeSource{}, 0, 256, 0, 0, 0, SCompositeColors{});
-    access.Unlock();
-    const auto p = rendertest::ReadPixel(*target, 4, 4);
-    EXPECT_EQ(p.alpha, 65535u);
-    EXPECT_EQ(p.c[2], 10u * 257u);  // red, the layer's own
-    EXPECT_EQ(p.c[0], 30u * 257u);
-    // With one byte the texture map shifts the colours beneath: an opaque black layer raises by 38.
-    auto narrow = Filled(1, 33, 255, 100, 100, 100);
-    auto black = Filled(1, 33, 255, 0, 0, 0);
-    ZTVOffscreenAccessor open(narrow.get());
-    open.Lock(1, narrow->GetBounds());
     info.textureBase = ZTChannel(uint8_t(128));
-    CompositeLayerBlock(&info, 1, 0, open, render, SCompositeSource{black.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
-                        SCompositeSource{}, 0, 256, 0, 0, 0, SCompositeColors{});
-    open.Unlock();
-    EXPECT_EQ(rendertest::ReadPixel(*narrow, 4, 4).c[1], 138u);
+    ZTBlockRender render;
+    for (int32_t bytes : {1, 2}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        const uint32_t unit = bytes == 2 ? 257u : 1u;
+        for (uint32_t beneath : {255u, 0u}) {
+            auto target = Filled(bytes, 33, beneath, 100, 100, 100);
+            auto black = Filled(bytes, 33, 255, 0, 0, 0);
+            ZTVOffscreenAccessor open(target.get());
+            open.Lock(1, target->GetBounds());
+            CompositeLayerBlock(&info, 1, 0, open, render,
+                                SCompositeSource{black.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}}, SCompositeSource{},
+                                0, 256, 0, 0, 0, SCompositeColors{});
+            open.Unlock();
+            const auto p = rendertest::ReadPixel(*target, 4, 4);
+            EXPECT_EQ(p.alpha, beneath * unit);
+            if (beneath) {
+                EXPECT_EQ(p.c[1], 138u * unit);
+            }
+        }
+    }
 }
