@@ -1,7 +1,8 @@
 // The solid edge of a layer effect, widths 3 and 20, over 2048 x 2048 opaque line art (every block stale),
 // beside a plain square maximum filter of the same radius (rows, then columns) over the same plane; and
 // the solid edge of anti-aliased rings on 512 x 512 at widths 64 and 256; the watercolour edge of the line
-// art on 512 x 512 and 1024 x 1024 at its default radius and blur and at the largest that are kept.
+// art on 512 x 512 and 1024 x 1024 at its default radius and blur and at the largest that are kept; the line
+// effect's thickness over the 2048 x 2048 line art at one pass and at stored values as they are read.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "framework/document/render/ZT2DLT.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -163,6 +165,26 @@ BENCHMARK(BM_WaterEdge)
     ->Args({1024, 1000000})
     ->Unit(benchmark::kMillisecond);
 
+// The thickness a stored value gives, grown (or thinned, below 0) over the line art each iteration.
+void BM_LineThickness(benchmark::State& state) {
+    const auto art = LineArtImage();
+    const int32_t thickness = ZTLayerEffectInfo::BoundedLineThickness(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto image = ZTVOffscreen::Clone(art);
+        state.ResumeTiming();
+        ZT2DLT::ApplyThickness(image, thickness, 0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LineThickness)
+    ->Arg(1)
+    ->Arg(ZTLayerEffectInfo::kMostLineThickness)
+    ->Arg(100000)
+    ->Arg(INT32_MAX)
+    ->Arg(INT32_MIN)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -173,5 +195,9 @@ int main(int argc, char** argv) {
                                     {"BM_WaterEdge/1024/5", "BM_WaterEdge/512/5"},
                                     {"BM_WaterEdge/1024/20", "BM_WaterEdge/512/20"},
                                     {"BM_WaterEdge/1024/20", "BM_WaterEdge/1024/5"},
-                                    {"BM_WaterEdge/1024/1000000", "BM_WaterEdge/1024/5"}});
+                                    {"BM_WaterEdge/1024/1000000", "BM_WaterEdge/1024/5"},
+                                    {"BM_LineThickness/8", "BM_LineThickness/1"},
+                                    {"BM_LineThickness/100000", "BM_LineThickness/1"},
+                                    {"BM_LineThickness/2147483647", "BM_LineThickness/1"},
+                                    {"BM_LineThickness/-2147483648", "BM_LineThickness/1"}});
 }
