@@ -245,8 +245,7 @@ void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, Z
     std::optional<NarrowPiece> through;
     if (mask) through.emplace(*mask, width, height);
     if (!to.Get() || !from.Get() || (through && !through->Get())) return;
-    RunPiece(render, *to.Get(), *from.Get(), through ? through->Get() : nullptr, piece,
-             SPieceSettings{s.opacity, s.mode, s.word, s.aligned, s.colors});
+    RunPiece(render, *to.Get(), *from.Get(), through ? through->Get() : nullptr, piece, s);
     const int32_t bytes = destination.GetChannelBytes();
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
