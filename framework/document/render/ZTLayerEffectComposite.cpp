@@ -126,14 +126,17 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
 
 bool IsAligned(const SRect& piece) { return piece.left % kAlign == 0 && piece.right % kAlign == 0; }
 
+// A sample of one or two bytes: what the two-byte paths read (a one-bit image holds no such samples).
 bool IsOneOrTwoBytes(const ZTVOffscreen* image) {
-    return image->GetChannelDepth() == 1 || (image->GetChannelDepth() == 2 && !image->IsOneBitPerChannel());
+    return (image->GetChannelDepth() == 1 || image->GetChannelDepth() == 2) && !image->IsOneBitPerChannel();
 }
 
-// The modes that read the source as colour pixels cannot take a grey or alpha source.
+// One-byte images go to the block compositor as they are; with a two-byte one, both are read a sample at a
+// time. The modes that read the source as colour pixels cannot take a grey or alpha source.
 bool CanComposite(const ZTVOffscreen* destination, const ZTVOffscreen* source, int32_t mode, uint32_t useColor) {
     if (!destination || !source) return false;
-    if (!IsOneOrTwoBytes(destination) || !IsOneOrTwoBytes(source)) return false;
+    const bool oneByte = destination->GetChannelDepth() == 1 && source->GetChannelDepth() == 1;
+    if (!oneByte && !(IsOneOrTwoBytes(destination) && IsOneOrTwoBytes(source))) return false;
     return !((mode == kModeThrough || (mode == kModeTint && useColor)) && !(source->GetChannelOrder() & 0x60));
 }
 
@@ -172,7 +175,9 @@ public:
         m_image->InitKind(width, height, 1, from.GetChannelOrder());
         m_image->CopyInitColor(*from.GetImage());
         m_open = std::make_unique<ZTVOffscreenAccessor>(m_image.get());
-        if (m_open->Lock(1, SRect{0, 0, width, height}) != 1 || !m_open->PixelAddress(0, 0)) {
+        const ZTVBlockDataLayout& layout = m_image->GetLayout();
+        if (width > layout.HorizontalBlockWide || height > layout.VerticalBlockWide ||
+            m_open->Lock(1, SRect{0, 0, width, height}) != 1 || !m_open->PixelAddress(0, 0)) {
             m_open.reset();
             return;
         }
@@ -194,11 +199,17 @@ std::shared_ptr<ZTVOffscreen> NarrowCopy(ZTVOffscreen& image, const SRect& rect)
     if (!area.Intersect(image.GetBounds())) return copy;
     ZTVOffscreenAccessor in(&image), out(copy.get());
     if (in.Lock(0, area) != 1 || out.Lock(1, area) != 1) return copy;
+    // Pieces inside one block of each image.
     ZTVBlockGetter blocks(&image, area, 1);
     SRect b;
-    while (blocks.NextBlock(b))
-        if (image.IsBlockAllocatedAt(b.left, b.top) && in.PixelAddress(b.left, b.top) && out.PixelAddress(b.left, b.top))
-            NarrowInto(in, out, b.right - b.left, b.bottom - b.top);
+    while (blocks.NextBlock(b)) {
+        if (!image.IsBlockAllocatedAt(b.left, b.top)) continue;
+        ZTVBlockGetter pieces(copy.get(), b, 1);
+        SRect q;
+        while (pieces.NextBlock(q))
+            if (in.PixelAddress(q.left, q.top) && out.PixelAddress(q.left, q.top))
+                NarrowInto(in, out, q.right - q.left, q.bottom - q.top);
+    }
     return copy;
 }
 
@@ -240,7 +251,9 @@ void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffsc
 void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                      ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s) {
     const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0 || !IsOneOrTwoBytes(destination.GetImage()) || !IsOneOrTwoBytes(source.GetImage()) ||
+        (mask && !IsOneOrTwoBytes(mask->GetImage())))
+        return;
     const NarrowPiece to(destination, width, height), from(source, width, height);
     std::optional<NarrowPiece> through;
     if (mask) through.emplace(*mask, width, height);
@@ -403,7 +416,7 @@ void CompositeOffscreenRectMasked(ZTVOffscreenAccessor& destination, ZTBlockRend
                                   int32_t opacity, int32_t mode, int32_t word, uint32_t aligned,
                                   const SCompositeColors& colors) {
     if (!CanComposite(destination.GetImage(), source.image, mode, colors.useFirst)) return;
-    if (!mask.image || !IsOneOrTwoBytes(mask.image)) {
+    if (!mask.image || (mask.image->GetChannelDepth() != 1 && !IsOneOrTwoBytes(mask.image))) {
         if (outside) CompositeOffscreenRect(destination, render, source, opacity, mode, word, aligned, colors);
         return;
     }
