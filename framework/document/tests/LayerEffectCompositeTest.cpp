@@ -3,6 +3,8 @@
 // pending, a watercolour edge under a tone, and a two-byte destination drawn plainly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/document/render/ZTLayerEffectComposite.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -200,5 +202,41 @@ TEST(LayerEffectCompositeTest, TheTextureMapShiftsTheColoursBeneathAtBothDepths)
                 EXPECT_EQ(p.c[1], 138u * unit);
             }
         }
+    }
+}
+
+// A one-bit layer or mask holds no byte samples: with a two-byte image beside it, it is not read as
+// though it did (the destination is left as it was, nothing is read past the bits).
+TEST(LayerEffectCompositeTest, AOneBitImageBesideATwoByteOneIsNotReadAsBytes) {
+    auto bits = ZTVOffscreen::Create();
+    bits->InitAlpha1Bit(kSize, kSize);
+    {
+        ZTVOffscreenAccessor fill(bits.get());
+        ASSERT_EQ(fill.Lock(1, bits->GetBounds()), 1);
+        ASSERT_TRUE(fill.PixelAddress(0, 0));
+        std::fill(fill.BlockData(), fill.BlockData() + 32, uint8_t(0xA5));
+    }
+    const auto layer = Filled(2, 33, 255, 200, 10, 10);
+    for (int32_t masked : {0, 1}) {
+        SCOPED_TRACE(masked ? "one-bit mask" : "one-bit layer");
+        auto target = Filled(2, 33, 255, 90, 90, 90);
+        ZTVOffscreenAccessor open(target.get());
+        open.Lock(1, target->GetBounds());
+        ZTBlockRender render;
+        const SRect all{0, 0, kSize, kSize};
+        if (masked)
+            CompositeOffscreenRectMasked(open, render, SCompositeSource{layer.get(), all, SPoint{0, 0}},
+                                         SCompositeSource{bits.get(), all, SPoint{0, 0}}, 0, 256, 3, 0, 0,
+                                         SCompositeColors{});
+        else
+            CompositeOffscreenRect(open, render, SCompositeSource{bits.get(), all, SPoint{0, 0}}, 256, 3, 0, 0,
+                                   SCompositeColors{});
+        open.Unlock();
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x) {
+                const auto p = rendertest::ReadPixel(*target, x, y);
+                ASSERT_EQ(p.c[1], 90u * 257u) << x << "," << y;
+                ASSERT_EQ(p.alpha, 65535u) << x << "," << y;
+            }
     }
 }
