@@ -190,29 +190,6 @@ private:
     std::unique_ptr<ZTVOffscreenAccessor> m_open;
 };
 
-// A one-byte copy of the blocks of an image that hold data under rect, at the same places.
-std::shared_ptr<ZTVOffscreen> NarrowCopy(ZTVOffscreen& image, const SRect& rect) {
-    auto copy = ZTVOffscreen::Create();
-    copy->InitKind(image.GetWidth(), image.GetHeight(), 1, image.GetChannelOrder());
-    copy->CopyInitColor(image);
-    SRect area = rect;
-    if (!area.Intersect(image.GetBounds())) return copy;
-    ZTVOffscreenAccessor in(&image), out(copy.get());
-    if (in.Lock(0, area) != 1 || out.Lock(1, area) != 1) return copy;
-    // Pieces inside one block of each image.
-    ZTVBlockGetter blocks(&image, area, 1);
-    SRect b;
-    while (blocks.NextBlock(b)) {
-        if (!image.IsBlockAllocatedAt(b.left, b.top)) continue;
-        ZTVBlockGetter pieces(copy.get(), b, 1);
-        SRect q;
-        while (pieces.NextBlock(q))
-            if (in.PixelAddress(q.left, q.top) && out.PixelAddress(q.left, q.top))
-                NarrowInto(in, out, q.right - q.left, q.bottom - q.top);
-    }
-    return copy;
-}
-
 struct SPieceSettings {
     int32_t opacity;
     int32_t mode;
@@ -381,6 +358,28 @@ void ReaddressAt(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source
 }
 
 } // namespace
+
+std::shared_ptr<ZTVOffscreen> NarrowCopy(ZTVOffscreen& image, const SRect& rect) {
+    auto copy = ZTVOffscreen::Create();
+    copy->InitKind(image.GetWidth(), image.GetHeight(), 1, image.GetChannelOrder());
+    copy->CopyInitColor(image);
+    SRect area = rect;
+    if (!IsOneOrTwoBytes(&image) || !area.Intersect(image.GetBounds())) return copy;
+    ZTVOffscreenAccessor in(&image), out(copy.get());
+    if (in.Lock(0, area) != 1 || out.Lock(1, area) != 1) return copy;
+    // Pieces inside one block of each image.
+    ZTVBlockGetter blocks(&image, area, 1);
+    SRect b;
+    while (blocks.NextBlock(b)) {
+        if (!image.IsBlockAllocatedAt(b.left, b.top)) continue;
+        ZTVBlockGetter pieces(copy.get(), b, 1);
+        SRect q;
+        while (pieces.NextBlock(q))
+            if (in.PixelAddress(q.left, q.top) && out.PixelAddress(q.left, q.top))
+                NarrowInto(in, out, q.right - q.left, q.bottom - q.top);
+    }
+    return copy;
+}
 
 void CompositeBlockRect(ZTVOffscreen* source, ZTVOffscreenAccessor& destination, ZTBlockRender& render,
                         const SRect& rect, int32_t opacity, int32_t mode) {

@@ -852,6 +852,9 @@ void ZTLayerEffectInfo::RenderLineBlock(const SLayerEffectRenderRequest& copy) {
     const SRect work = EffectGrow(copy.rect, lineWideMargin ? 2 : 1);
     auto source = PrepareMaskedSource(copy, work, 0);
     if (!source) source = copy.source;
+    // The line operations read and write one-byte samples: a two-byte source is read through a one-byte copy
+    // and the lines are merged widened into a two-byte cache.
+    if (source->GetChannelDepth() == 2) source = NarrowCopy(*source, work);
     const bool monochrome = EffectIsMonochrome(source.get());
     if (lineUseLevelTable) {
         auto mapped = ZTVOffscreen::CreateSharedCopy(source);
@@ -860,7 +863,7 @@ void ZTLayerEffectInfo::RenderLineBlock(const SLayerEffectRenderRequest& copy) {
     }
     const bool alphaOnly = copy.destination->GetChannelOrder() == 1;
     std::shared_ptr<ZTVOffscreen> output = copy.destination;
-    if (!alphaOnly) output = EffectNewLike(*copy.source, 1);
+    if (!alphaOnly || copy.destination->GetChannelDepth() != 1) output = EffectNewLike(*source, 1);
     if (lineUseImageTable) {
         ImageTableLine(*lineImageTable, output, source, copy.rect, copy.passLevel, lineTableWeightB / 10.0,
                        lineTableWeightA / 10.0, 0, lineMode, lineBaseLevel, BoundedLineThickness(lineFlag), lineWideMargin);

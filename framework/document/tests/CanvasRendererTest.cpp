@@ -380,7 +380,7 @@ TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfOneTreeAgree) {
 // A layer with each effect (a solid edge, a watercolour edge, a tone, the texture map) over the base, at one
 // and two bytes a channel: the two views agree within 2.
 TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfALayerWithEffectsAgree) {
-    enum Effect { kSolidEdge, kWaterEdge, kTone, kTexture };
+    enum Effect { kSolidEdge, kWaterEdge, kTone, kTexture, kLine };
     const auto build = [&](int32_t bytes, Effect effect) {
         auto canvas = PatternCanvas(bytes, true);
         auto layer = ZTLayer::CreateWithColorType(canvas, kW, kH, SLayerColorType{}, bytes, kW, kH);
@@ -399,6 +399,9 @@ TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfALayerWithEffectsAgree) {
             info.waterEdge = effect == kWaterEdge ? 1 : 0;
         } else if (effect == kTone) {
             SetLayerToneEnabled(layer, 1, 72.0);
+        } else if (effect == kLine) {
+            info.lineEnabled = 1;
+            UpdateLayerLineCache(layer);
         } else {
             info.SetTextureEnabled(1);
             info.SetTextureStrength(60);
@@ -409,7 +412,7 @@ TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfALayerWithEffectsAgree) {
         return BareView(canvas);
     };
     const auto base = LayerPlane(PatternCanvas(1, true));
-    for (Effect effect : {kSolidEdge, kWaterEdge, kTone, kTexture}) {
+    for (Effect effect : {kSolidEdge, kWaterEdge, kTone, kTexture, kLine}) {
         SCOPED_TRACE("effect " + std::to_string(effect));
         const auto narrow = build(1, effect), wide = build(2, effect);
         int32_t worst = 0, changed = 0;
