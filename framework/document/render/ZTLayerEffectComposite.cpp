@@ -41,22 +41,19 @@ bool IsColor16(const ZTVOffscreen* image) {
     return image && image->GetChannelDepth() == 2 && (image->GetChannelOrder() & 0x20);
 }
 
-constexpr int32_t kModeScreen = 8;
 constexpr int32_t kModeErase = 27;
 constexpr int32_t kModeNone = 28;
 constexpr int32_t kModeBehind = 29;
 
-// The modes the two-byte blend draws as the block compositor does; the others go through the one-byte
-// kernel widened.
+// The modes the two-byte blend draws as the block compositor does; the others (among them screen, whose
+// alpha the block compositor adds rather than unites) go through the one-byte kernel widened.
 bool IsBuiltAt16(int32_t mode) {
-    return mode == 0 || mode == kModeMultiply || mode == kModeScreen || mode == kModeErase || mode == kModeNone ||
-           mode == kModeBehind;
+    return mode == 0 || mode == kModeMultiply || mode == kModeErase || mode == kModeNone || mode == kModeBehind;
 }
 
 // One channel of a separable mode over the destination's, full scale.
 uint64_t Mix16(int32_t mode, uint64_t d, uint64_t s) {
     if (mode == kModeMultiply) return d * s / kFull16;
-    if (mode == kModeScreen) return d + s - d * s / kFull16;
     return s;
 }
 

@@ -240,3 +240,30 @@ TEST(LayerEffectCompositeTest, AOneBitImageBesideATwoByteOneIsNotReadAsBytes) {
             }
     }
 }
+
+// Normal, multiply, screen, erase, none and behind over an opaque and a half-covered destination, at full
+// and partial opacity: a two-byte destination and layer end as the one-byte ones do, within 2 (screen adds
+// the alphas, so a half-covered destination becomes opaque under it).
+TEST(LayerEffectCompositeTest, TwoByteModesEndAsOneByteOnesOverAHalfCoveredDestination) {
+    ZTBlockRender render;
+    for (int32_t mode : {0, 2, 8, 27, 28, 29})
+        for (uint32_t beneath : {255u, 128u})
+            for (int32_t opacity : {256, 160}) {
+                SCOPED_TRACE("mode " + std::to_string(mode) + " alpha " + std::to_string(beneath) + " opacity " +
+                             std::to_string(opacity));
+                rendertest::Pixel got[2];
+                for (int32_t bytes : {1, 2}) {
+                    auto target = Filled(bytes, 33, beneath, 200, 100, 30);
+                    const auto layer = Filled(bytes, 33, 170, 60, 180, 250);
+                    ZTVOffscreenAccessor open(target.get());
+                    open.Lock(1, target->GetBounds());
+                    CompositeOffscreenRect(open, render,
+                                           SCompositeSource{layer.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
+                                           opacity, mode, 0, 1, SCompositeColors{});
+                    open.Unlock();
+                    got[bytes - 1] = rendertest::ReadPixel(*target, 4, 4);
+                }
+                EXPECT_NEAR(int32_t(got[1].alpha >> 8), int32_t(got[0].alpha), 2);
+                for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(got[1].c[k] >> 8), int32_t(got[0].c[k]), 2) << k;
+            }
+}
