@@ -1,7 +1,10 @@
 // The solid edge of a layer effect, widths 3 and 20, over 2048 x 2048 opaque line art (every block stale),
 // beside a plain square maximum filter of the same radius (rows, then columns) over the same plane; and
 // the solid edge of anti-aliased rings on 512 x 512 at widths 64 and 256; the watercolour edge of the line
-// art on 512 x 512 and 1024 x 1024 at its default radius and blur and at the largest that are kept.
+// art on 512 x 512 and 1024 x 1024 at its default radius and blur and at the largest that are kept; the line
+// effect's thickness over the 2048 x 2048 line art at one pass and at stored values as they are read; a
+// 1024 x 1024 layer composited by a mode the two-byte blend draws and by one it draws through the one-byte
+// kernel, onto a two-byte target, beside the same at one byte.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "framework/document/render/ZT2DLT.h"
+#include "framework/document/render/ZTLayerEffectComposite.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/raster/ZTVOffscreen.h"
@@ -163,6 +168,57 @@ BENCHMARK(BM_WaterEdge)
     ->Args({1024, 1000000})
     ->Unit(benchmark::kMillisecond);
 
+// The thickness a stored value gives, grown (or thinned, below 0) over the line art each iteration.
+void BM_LineThickness(benchmark::State& state) {
+    const auto art = LineArtImage();
+    const int32_t thickness = ZTLayerEffectInfo::BoundedLineThickness(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto image = ZTVOffscreen::Clone(art);
+        state.ResumeTiming();
+        ZT2DLT::ApplyThickness(image, thickness, 0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_LineThickness)
+    ->Arg(1)
+    ->Arg(ZTLayerEffectInfo::kMostLineThickness)
+    ->Arg(100000)
+    ->Arg(INT32_MAX)
+    ->Arg(INT32_MIN)
+    ->Unit(benchmark::kMillisecond);
+
+// range 0: bytes a channel; range 1: the mode (2 multiply, 3 one the two-byte blend does not draw).
+void BM_Composite(benchmark::State& state) {
+    constexpr int32_t side = 1024;
+    const int32_t bytes = int32_t(state.range(0)), mode = int32_t(state.range(1));
+    const uint32_t unit = bytes == 2 ? 257u : 1u;
+    const auto painted = [&](bool half) {
+        auto image = ZTVOffscreen::Create();
+        image->InitColor(side, side, bytes);
+        ZTVOffscreenAccessor a(image.get());
+        a.LockAll(1);
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < side; ++x)
+                if (a.PixelAddress(x, y))
+                    a.SetPixel((half ? (x + y) % 256 : 255) * unit, (x % 256) * unit, (y % 256) * unit, 90 * unit);
+        return image;
+    };
+    const auto target = painted(false), layer = painted(true);
+    ZTBlockRender render;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto onto = ZTVOffscreen::Clone(target);
+        state.ResumeTiming();
+        ZTVOffscreenAccessor open(onto.get());
+        open.Lock(1, onto->GetBounds());
+        CompositeOffscreenRect(open, render, SCompositeSource{layer.get(), layer->GetBounds(), SPoint{0, 0}}, 200, mode,
+                               0, 1, SCompositeColors{});
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Composite)->Args({1, 2})->Args({1, 3})->Args({2, 2})->Args({2, 3})->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -173,5 +229,11 @@ int main(int argc, char** argv) {
                                     {"BM_WaterEdge/1024/5", "BM_WaterEdge/512/5"},
                                     {"BM_WaterEdge/1024/20", "BM_WaterEdge/512/20"},
                                     {"BM_WaterEdge/1024/20", "BM_WaterEdge/1024/5"},
-                                    {"BM_WaterEdge/1024/1000000", "BM_WaterEdge/1024/5"}});
+                                    {"BM_WaterEdge/1024/1000000", "BM_WaterEdge/1024/5"},
+                                    {"BM_LineThickness/8", "BM_LineThickness/1"},
+                                    {"BM_LineThickness/100000", "BM_LineThickness/1"},
+                                    {"BM_LineThickness/2147483647", "BM_LineThickness/1"},
+                                    {"BM_LineThickness/-2147483648", "BM_LineThickness/1"},
+                                    {"BM_Composite/2/2", "BM_Composite/1/2"},
+                                    {"BM_Composite/2/3", "BM_Composite/1/3"}});
 }

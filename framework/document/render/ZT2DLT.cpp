@@ -504,10 +504,12 @@ void ComposeLineImage(const std::shared_ptr<ZTVOffscreen>& target, const std::sh
             SRect piece;
             while (blocks.NextBlock(piece)) {
                 if (!lines->IsBlockAllocatedAt(piece.left, piece.top)) continue;
+                // The one-byte lines widened on a two-byte target.
+                const uint32_t unit = target->GetChannelDepth() == 2 ? 257u : 1u;
                 for (int32_t y = piece.top; y < piece.bottom; ++y)
                     for (int32_t x = piece.left; x < piece.right; ++x) {
                         const uint32_t a = in.PixelAddress(x, y) ? *in.AlphaAddress() : 0;
-                        if (out.PixelAddress(x, y)) out.SetPixel(a, 255, 255, 255);
+                        if (out.PixelAddress(x, y)) out.SetPixel(a * unit, 255 * unit, 255 * unit, 255 * unit);
                     }
             }
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -40,28 +41,26 @@ bool IsColor16(const ZTVOffscreen* image) {
     return image && image->GetChannelDepth() == 2 && (image->GetChannelOrder() & 0x20);
 }
 
-constexpr int32_t kModeScreen = 8;
 constexpr int32_t kModeErase = 27;
 constexpr int32_t kModeNone = 28;
 constexpr int32_t kModeBehind = 29;
 
-// The modes the two-byte blend draws as the block compositor does; a layer of any other mode is not drawn
-// on a two-byte canvas rather than drawn as another picture.
+// The modes the two-byte blend draws as the block compositor does; the others (among them screen, whose
+// alpha the block compositor adds rather than unites) go through the one-byte kernel widened.
 bool IsBuiltAt16(int32_t mode) {
-    return mode == 0 || mode == kModeMultiply || mode == kModeScreen || mode == kModeErase || mode == kModeNone ||
-           mode == kModeBehind || mode == kModeThrough;
+    return mode == 0 || mode == kModeMultiply || mode == kModeErase || mode == kModeNone || mode == kModeBehind;
 }
 
 // One channel of a separable mode over the destination's, full scale.
 uint64_t Mix16(int32_t mode, uint64_t d, uint64_t s) {
     if (mode == kModeMultiply) return d * s / kFull16;
-    if (mode == kModeScreen) return d + s - d * s / kFull16;
     return s;
 }
 
 // One piece of two-byte colour images by the mode: the source's alpha times the opacity over the
-// destination (kept to its alpha when locked), the colour mixed by the mode where the destination shows;
-// erase takes alpha away, behind draws beneath, pass-through blends by the opacity alone.
+// destination (kept to its alpha when locked, and then nothing where it is clear), the colour mixed by the
+// mode where the destination shows; a clear destination takes the source; erase takes alpha away, behind
+// draws beneath.
 void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SRect& piece,
                 int32_t opacity, int32_t mode, int32_t lockAlpha) {
     const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
@@ -79,7 +78,7 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
             const uint16_t sAlpha = *reinterpret_cast<const uint16_t*>(sa + y * source.GetAlphaRowBytes() + x * 2);
             const auto* sColor = reinterpret_cast<const uint16_t*>(sc + y * source.GetImageRowBytes() +
                                                                    x * source.GetImagePixelBytes());
-            const uint32_t a = mode == kModeThrough ? kFull16 * o / 256 : uint32_t(sAlpha) * o / 256;
+            const uint32_t a = uint32_t(sAlpha) * o / 256;
             const uint32_t d = *dAlpha;
             if (a == 0) continue;
             if (mode == kModeErase) {
@@ -97,13 +96,17 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                 *dAlpha = uint16_t(out);
                 continue;
             }
-            if (mode == kModeThrough || lockAlpha || d == 0) {
+            if (d == 0) {
+                if (lockAlpha) continue;
+                for (int32_t k = 0; k < 3; ++k) dColor[k] = sColor[k];
+                *dAlpha = uint16_t(a);
+                continue;
+            }
+            if (lockAlpha) {
                 for (int32_t k = 0; k < 3; ++k) {
-                    const uint64_t mix = mode == kModeThrough || d == 0 ? sColor[k] : Mix16(mode, dColor[k], sColor[k]);
+                    const uint64_t mix = Mix16(mode, dColor[k], sColor[k]);
                     dColor[k] = uint16_t(int64_t(dColor[k]) + (int64_t(mix) - dColor[k]) * a / kFull16);
                 }
-                if (mode == kModeThrough) *dAlpha = uint16_t(d + (int64_t(sAlpha) - d) * int64_t(a) / kFull16);
-                else if (!lockAlpha) *dAlpha = uint16_t(a);
                 continue;
             }
             const uint64_t under = uint64_t(d) * (kFull16 - a) / kFull16;
@@ -120,12 +123,69 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
 
 bool IsAligned(const SRect& piece) { return piece.left % kAlign == 0 && piece.right % kAlign == 0; }
 
-// The modes that read the source as four-byte colour pixels cannot take a grey or alpha source.
+// A sample of one or two bytes: what the two-byte paths read (a one-bit image holds no such samples).
+bool IsOneOrTwoBytes(const ZTVOffscreen* image) {
+    return (image->GetChannelDepth() == 1 || image->GetChannelDepth() == 2) && !image->IsOneBitPerChannel();
+}
+
+// One-byte images go to the block compositor as they are; with a two-byte one, both are read a sample at a
+// time. The modes that read the source as colour pixels cannot take a grey or alpha source.
 bool CanComposite(const ZTVOffscreen* destination, const ZTVOffscreen* source, int32_t mode, uint32_t useColor) {
     if (!destination || !source) return false;
-    if (destination->GetChannelDepth() != 1 || source->GetChannelDepth() != 1) return false;
+    const bool oneByte = destination->GetChannelDepth() == 1 && source->GetChannelDepth() == 1;
+    if (!oneByte && !(IsOneOrTwoBytes(destination) && IsOneOrTwoBytes(source))) return false;
     return !((mode == kModeThrough || (mode == kModeTint && useColor)) && !(source->GetChannelOrder() & 0x60));
 }
+
+// Calls each(sample of wide, the same sample of narrow) for every alpha and colour sample of (x, y) from
+// the two accessors' corners.
+template <class Each>
+void ForEachSample(ZTVOffscreenAccessor& wide, ZTVOffscreenAccessor& narrow, int32_t x, int32_t y, Each each) {
+    const int32_t bytes = wide.GetChannelBytes();
+    if (uint8_t* a = wide.AlphaAddress(), *n = narrow.AlphaAddress(); a && n)
+        each(a + y * wide.GetAlphaRowBytes() + x * wide.GetAlphaPixelBytes(),
+             n + y * narrow.GetAlphaRowBytes() + x * narrow.GetAlphaPixelBytes());
+    uint8_t* c = wide.ColorAddress();
+    uint8_t* n = narrow.ColorAddress();
+    if (!c || !n) return;
+    const int32_t samples = std::min(wide.GetImagePixelBytes() / bytes, narrow.GetImagePixelBytes());
+    for (int32_t k = 0; k < samples; ++k)
+        each(c + y * wide.GetImageRowBytes() + x * wide.GetImagePixelBytes() + k * bytes,
+             n + y * narrow.GetImageRowBytes() + x * narrow.GetImagePixelBytes() + k);
+}
+
+// The high bytes of a piece of two-byte samples (or the bytes of one-byte ones) into a one-byte piece.
+void NarrowInto(ZTVOffscreenAccessor& from, ZTVOffscreenAccessor& to, int32_t width, int32_t height) {
+    const bool wide = from.GetChannelBytes() == 2;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            ForEachSample(from, to, x, y, [wide](uint8_t* in, uint8_t* out) {
+                *out = wide ? uint8_t(*reinterpret_cast<const uint16_t*>(in) >> 8) : *in;
+            });
+}
+
+// A one-byte copy of one piece of an image, open and addressed at its corner; the piece lies inside one
+// block of the image, so inside the copy's first block.
+class NarrowPiece {
+public:
+    NarrowPiece(ZTVOffscreenAccessor& from, int32_t width, int32_t height) : m_image(ZTVOffscreen::Create()) {
+        m_image->InitKind(width, height, 1, from.GetChannelOrder());
+        m_image->CopyInitColor(*from.GetImage());
+        m_open = std::make_unique<ZTVOffscreenAccessor>(m_image.get());
+        const ZTVBlockDataLayout& layout = m_image->GetLayout();
+        if (width > layout.HorizontalBlockWide || height > layout.VerticalBlockWide ||
+            m_open->Lock(1, SRect{0, 0, width, height}) != 1 || !m_open->PixelAddress(0, 0)) {
+            m_open.reset();
+            return;
+        }
+        NarrowInto(from, *m_open, width, height);
+    }
+    ZTVOffscreenAccessor* Get() const { return m_open.get(); }
+
+private:
+    std::shared_ptr<ZTVOffscreen> m_image;
+    std::unique_ptr<ZTVOffscreenAccessor> m_open;
+};
 
 struct SPieceSettings {
     int32_t opacity;
@@ -135,9 +195,16 @@ struct SPieceSettings {
     const SCompositeColors* colors;
 };
 
+void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
+                     ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s);
+
 // One piece: the destination is addressed at its corner, the source (and mask) at theirs.
 void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
               ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s) {
+    if (destination.GetChannelBytes() == 2 || source.GetChannelBytes() == 2 || (mask && mask->GetChannelBytes() == 2)) {
+        RunPieceWidened(render, destination, source, mask, piece, s);
+        return;
+    }
     render.Setup(destination.GetImage(), source.GetImage(), s.opacity, s.mode, s.word);
     render.SetDestination(destination);
     render.SetSource(source);
@@ -150,6 +217,41 @@ void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffsc
     if (c.useSecond) render.SetSubColor(c.second);
     if (c.useRecord) render.SetColorType(BlockColorTypeOf(c.record));
     render.SelectKernel();
+}
+
+// A piece with a two-byte image through the one-byte kernel: each image narrowed to its high bytes, the
+// kernel run on the copies, and the destination samples it changed written back widened (the others keep
+// their two-byte values).
+void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
+                     ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s) {
+    const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
+    if (width <= 0 || height <= 0 || !IsOneOrTwoBytes(destination.GetImage()) || !IsOneOrTwoBytes(source.GetImage()) ||
+        (mask && !IsOneOrTwoBytes(mask->GetImage())))
+        return;
+    const NarrowPiece to(destination, width, height), from(source, width, height);
+    std::optional<NarrowPiece> through;
+    if (mask) through.emplace(*mask, width, height);
+    if (!to.Get() || !from.Get() || (through && !through->Get())) return;
+    RunPiece(render, *to.Get(), *from.Get(), through ? through->Get() : nullptr, piece, s);
+    const int32_t bytes = destination.GetChannelBytes();
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            ForEachSample(destination, *to.Get(), x, y, [&](uint8_t* out, uint8_t* narrow) {
+                if (bytes == 1) *out = *narrow;
+                else if (*reinterpret_cast<uint16_t*>(out) >> 8 != *narrow)
+                    *reinterpret_cast<uint16_t*>(out) = uint16_t(*narrow * 257u);
+            });
+}
+
+// The two-byte blend where it draws the piece as the block compositor would, else the block compositor.
+void DrawPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
+               ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s) {
+    const SCompositeColors& c = *s.colors;
+    if (!mask && IsColor16(destination.GetImage()) && IsColor16(source.GetImage()) && IsBuiltAt16(s.mode) &&
+        !c.useFirst && !c.useSecond && !c.useRecord)
+        RunPiece16(destination, source, piece, s.opacity, s.mode, s.word);
+    else
+        RunPiece(render, destination, source, mask, piece, s);
 }
 
 // A source's absent blocks read as its initial colour where that colour is not transparent (a fill keeps
@@ -254,6 +356,28 @@ void ReaddressAt(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source
 
 } // namespace
 
+std::shared_ptr<ZTVOffscreen> NarrowCopy(ZTVOffscreen& image, const SRect& rect) {
+    auto copy = ZTVOffscreen::Create();
+    copy->InitKind(image.GetWidth(), image.GetHeight(), 1, image.GetChannelOrder());
+    copy->CopyInitColor(image);
+    SRect area = rect;
+    if (!IsOneOrTwoBytes(&image) || !area.Intersect(image.GetBounds())) return copy;
+    ZTVOffscreenAccessor in(&image), out(copy.get());
+    if (in.Lock(0, area) != 1 || out.Lock(1, area) != 1) return copy;
+    // Pieces inside one block of each image.
+    ZTVBlockGetter blocks(&image, area, 1);
+    SRect b;
+    while (blocks.NextBlock(b)) {
+        if (!image.IsBlockAllocatedAt(b.left, b.top)) continue;
+        ZTVBlockGetter pieces(copy.get(), b, 1);
+        SRect q;
+        while (pieces.NextBlock(q))
+            if (in.PixelAddress(q.left, q.top) && out.PixelAddress(q.left, q.top))
+                NarrowInto(in, out, q.right - q.left, q.bottom - q.top);
+    }
+    return copy;
+}
+
 void CompositeBlockRect(ZTVOffscreen* source, ZTVOffscreenAccessor& destination, ZTBlockRender& render,
                         const SRect& rect, int32_t opacity, int32_t mode) {
     ZTVOffscreen* target = destination.GetImage();
@@ -263,7 +387,7 @@ void CompositeBlockRect(ZTVOffscreen* source, ZTVOffscreenAccessor& destination,
     if (open.Lock(0, rect) != 1 || !open.PixelAddress(rect.left, rect.top)) return;
     if (!destination.PixelAddress(rect.left, rect.top) || !destination.AlphaAddress()) return;
     const SCompositeColors none;
-    RunPiece(render, destination, open, nullptr, rect, SPieceSettings{opacity, mode, 0, 1, &none});
+    DrawPiece(render, destination, open, nullptr, rect, SPieceSettings{opacity, mode, 0, 1, &none});
 }
 
 void CompositeOffscreenRect(ZTVOffscreenAccessor& destination, ZTBlockRender& render, const SCompositeSource& source,
@@ -274,22 +398,12 @@ void CompositeOffscreenRect(ZTVOffscreenAccessor& destination, ZTBlockRender& re
                                mode, word, aligned, colors);
         return;
     }
-    if (IsColor16(destination.GetImage()) && IsColor16(source.image)) {
-        // Draw colours and output colour types have no two-byte form: such a layer is not drawn.
-        if (colors.useFirst || colors.useSecond || colors.useRecord) return;
-        ZTVOffscreenAccessor open(source.image);
-        WalkSourceBlocks(destination, source, open,
-                         [&](const SRect& q, ZTVOffscreenAccessor& from) {
-                             RunPiece16(destination, from, q, opacity, mode, word);
-                         });
-        return;
-    }
     if (!CanComposite(destination.GetImage(), source.image, mode, colors.useFirst)) return;
     ZTVOffscreenAccessor open(source.image);
     const SPieceSettings settings{opacity, mode, word, aligned, &colors};
     WalkSourceBlocks(destination, source, open,
                      [&](const SRect& q, ZTVOffscreenAccessor& from) {
-                         RunPiece(render, destination, from, nullptr, q, settings);
+                         DrawPiece(render, destination, from, nullptr, q, settings);
                      });
 }
 
@@ -298,7 +412,7 @@ void CompositeOffscreenRectMasked(ZTVOffscreenAccessor& destination, ZTBlockRend
                                   int32_t opacity, int32_t mode, int32_t word, uint32_t aligned,
                                   const SCompositeColors& colors) {
     if (!CanComposite(destination.GetImage(), source.image, mode, colors.useFirst)) return;
-    if (!mask.image || mask.image->GetChannelDepth() != 1) {
+    if (!mask.image || (mask.image->GetChannelDepth() != 1 && !IsOneOrTwoBytes(mask.image))) {
         if (outside) CompositeOffscreenRect(destination, render, source, opacity, mode, word, aligned, colors);
         return;
     }
@@ -315,7 +429,7 @@ void CompositeOffscreenRectMasked(ZTVOffscreenAccessor& destination, ZTBlockRend
     WalkSourceBlocks(destination, source, open, [&](const SRect& q, ZTVOffscreenAccessor& from) {
         const auto plain = [&](const SRect& part) {
             ReaddressAt(destination, from, source.offset, part);
-            RunPiece(render, destination, from, nullptr, part, settings);
+            DrawPiece(render, destination, from, nullptr, part, settings);
         };
         SRect inside = q;
         if (!inside.Intersect(extent)) {
@@ -343,7 +457,7 @@ void CompositeOffscreenRectMasked(ZTVOffscreenAccessor& destination, ZTBlockRend
             if (mask.image->IsBlockAllocatedAt(m.left, m.top) && maskOpen.PixelAddress(m.left, m.top) &&
                 maskOpen.AlphaAddress()) {
                 ReaddressAt(destination, from, source.offset, part);
-                RunPiece(render, destination, from, &maskOpen, part, settings);
+                DrawPiece(render, destination, from, &maskOpen, part, settings);
             } else if (outside) {
                 plain(part);
             }
@@ -557,12 +671,18 @@ void CompositeLayerBlock(const ZTLayerEffectInfo* info, uint32_t texture, uint32
                          uint32_t aligned, const SCompositeColors& colors) {
     ZTVOffscreen* target = destination.GetImage();
     std::shared_ptr<ZTVOffscreen> textured;
-    // A destination wider than one byte a sample has no texture kernel: the layer is drawn plainly there.
-    if (texture && info && info->textureEnabled && target && source.image && target->GetChannelDepth() == 1) {
+    if (texture && info && info->textureEnabled && target && source.image && CanComposite(target, source.image, 0, 0)) {
         const SRect widened = ZTVOffscreen::BlockAlignedRect(source.rect);
+        SRect rows = source.rect;
+        rows.Offset(source.offset.x, source.offset.y);
+        // The texture kernel reads one-byte samples: two-byte images through one-byte copies of the rows.
+        std::shared_ptr<ZTVOffscreen> narrowTarget, narrowSource;
+        ZTVOffscreen* beneath = target;
+        ZTVOffscreen* layer = source.image;
+        if (target->GetChannelDepth() == 2) beneath = (narrowTarget = NarrowCopy(*target, rows)).get();
+        if (layer->GetChannelDepth() == 2) layer = (narrowSource = NarrowCopy(*layer, source.rect)).get();
         textured = ZTVOffscreen::Create();
-        textured->InitKind(widened.right - widened.left, widened.bottom - widened.top, target->GetChannelDepth(),
-                           target->GetChannelOrder());
+        textured->InitKind(widened.right - widened.left, widened.bottom - widened.top, 1, target->GetChannelOrder());
         ZTVInitColorData white;
         white.DoInitialize = 1;
         white.AlphaValue = 0xFFFFFFFFu;
@@ -573,12 +693,10 @@ void CompositeLayerBlock(const ZTLayerEffectInfo* info, uint32_t texture, uint32
         kernel.base = int32_t(info->textureBase.Get8());
         kernel.strength = TextureStrengthFactor(info->textureStrength);
         const SPoint outOrigin{widened.left + source.offset.x, widened.top + source.offset.y};
-        SRect rows = source.rect;
-        rows.Offset(source.offset.x, source.offset.y);
         RunRowKernel(
             [&kernel](const STextureRow& row, uint8_t* oc, uint8_t* oa, const uint8_t* dc, const uint8_t* da,
                       const uint8_t* sc, const uint8_t* sa) { TextureRowKernel(kernel, row, oc, oa, dc, da, sc, sa); },
-            textured.get(), outOrigin, target, source.image, source.offset, rows);
+            textured.get(), outOrigin, beneath, layer, source.offset, rows);
         source.image = textured.get();
         source.rect.Offset(-widened.left, -widened.top);
         source.offset = SPoint{source.offset.x + widened.left, source.offset.y + widened.top};

@@ -5,6 +5,7 @@
 // texture map shifting the colours beneath by the darkness of the layer or the tone.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "framework/document/canvas/ZTLayerParameterIds.h"
 #include "framework/foundation/SRect.h"
@@ -40,6 +41,9 @@ struct SCompositeSource {
     SPoint offset{0, 0};
 };
 
+// A one-byte copy of the blocks of an image that hold data under rect, at the same places (two-byte samples
+// by their high bytes); the copy of a one-bit image holds nothing.
+std::shared_ptr<ZTVOffscreen> NarrowCopy(ZTVOffscreen& image, const SRect& rect);
 // One rectangle inside one block of both images, with word 0; nothing when either has no block there.
 void CompositeBlockRect(ZTVOffscreen* source, ZTVOffscreenAccessor& destination, ZTBlockRender& render,
                         const SRect& rect, int32_t opacity, int32_t mode);

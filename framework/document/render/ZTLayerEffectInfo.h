@@ -140,7 +140,9 @@ public:
                                                       const std::shared_ptr<ZTElement>& owner);
     int32_t BuildLineImageTable(const std::shared_ptr<ZTVOffscreen>& image, int32_t force);
     void RenderEdgeBlock(const SLayerEffectRenderRequest& copy);
-    void RenderWaterEdgeBlock(const SLayerEffectRenderRequest& copy, const SRect& limit);
+    // The stale blocks of one pass, their source filtered once over a work area around them all.
+    void RenderWaterEdgeBlocks(const SLayerEffectRenderRequest& copy, const std::vector<SRect>& blocks,
+                               const SRect& limit);
     void RenderToneBlock(const SLayerEffectRenderRequest& copy);
     void RenderLineBlock(const SLayerEffectRenderRequest& copy);
     // The disc kernel of radius R at a scale, kept while both stay within 1e-8; false for a disc too large

@@ -86,19 +86,24 @@ void EffectReadAlpha(ZTVOffscreen& image, const SRect& rect, std::vector<uint8_t
     }
 }
 
-// plane (rect's size) as the alpha of an alpha-only one-byte image over rect.
+// plane (rect's size) as the alpha of an alpha-only image over rect, widened on a two-byte image.
 void EffectWriteAlpha(ZTVOffscreen& image, const SRect& rect, const std::vector<uint8_t>& plane) {
     const int32_t w = rect.right - rect.left;
     ZTVOffscreenAccessor out(&image);
     if (out.Lock(1, rect) != 1) return;
     const int32_t blockWide = out.GetBlockWidth(), step = out.GetAlphaPixelBytes();
+    const bool wide = out.GetChannelBytes() == 2;
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
         const uint8_t* row = plane.data() + size_t(y - rect.top) * size_t(w);
         for (int32_t x = rect.left; x < rect.right;) {
             const int32_t end = std::min(rect.right, (x / blockWide + 1) * blockWide);
             if (out.PixelAddress(x, y) && out.AlphaAddress()) {
                 uint8_t* a = out.AlphaAddress();
-                for (int32_t i = x; i < end; ++i, a += step) *a = row[i - rect.left];
+                for (int32_t i = x; i < end; ++i, a += step) {
+                    const uint8_t v = row[i - rect.left];
+                    if (wide) *reinterpret_cast<uint16_t*>(a) = uint16_t(v * 257u);
+                    else *a = v;
+                }
             }
             x = end;
         }
@@ -532,7 +537,7 @@ void ZTLayerEffectInfo::RenderEdgeBlock(const SLayerEffectRenderRequest& copy) {
     auto source = PrepareMaskedSource(copy, work, 0);
     if (!source) source = copy.source;
     if (!source || !copy.destination) return;
-    if (source->GetChannelDepth() != 1 || copy.destination->GetChannelDepth() != 1) return;
+    if (source->GetChannelDepth() > 2 || copy.destination->GetChannelDepth() > 2) return;
     // The work area with a ring of one pixel for the neighbour test; outside the image reads 0.
     const SRect read = EffectGrow(work, 1);
     std::vector<uint8_t> alpha;
@@ -605,93 +610,126 @@ void ZTLayerEffectInfo::RenderEdgeBlock(const SLayerEffectRenderRequest& copy) {
 
 namespace {
 
-// The watercolour rim of one block from the source into the destination.
-void EffectApplyWaterEdge(ZTVOffscreen& destination, const std::shared_ptr<ZTVOffscreen>& source, const SRect& block,
-                          double radius, double alphaPower, double valuePower, double blur, int32_t margin,
-                          const SRect& limit) {
-    ZTBrushWaterEdge filter;
-    filter.SetParameters(radius, alphaPower, valuePower, blur);
-    filter.SetEnabled(1);
-    std::shared_ptr<ZTVOffscreen> blurImage;
-    if (blur > 0) {
-        blurImage = ZTVOffscreen::Create();
-        blurImage->InitFrom(*source);
-    }
-    const SRect bounds = limit.IsNotEmpty() ? limit : source->GetBounds();
-    SRect working = EffectGrow(block, margin);
-    const int32_t order = source->GetChannelOrder();
-    auto work = ZTVOffscreen::Create();
-    work->InitKind(source->GetWidth(), source->GetHeight(), 2, order);
-    const bool color = (order & 0x20) != 0 || (order & 0x40) != 0, gray = (order & 0x10) != 0;
-    SRect copyRect = working;
-    if (copyRect.Intersect(source->GetBounds())) {
-        ZTVOffscreenAccessor in(source.get()), out(work.get());
-        if (in.Lock(0, copyRect) == 1 && out.Lock(1, copyRect) == 1) {
-            const bool oneByte = source->GetChannelDepth() == 1;
-            for (int32_t y = copyRect.top; y < copyRect.bottom; ++y)
-                for (int32_t x = copyRect.left; x < copyRect.right; ++x) {
-                    if (!in.PixelAddress(x, y) || !out.PixelAddress(x, y)) continue;
-                    const auto widen = [oneByte](const uint8_t* at) -> uint32_t {
-                        if (!oneByte) return *reinterpret_cast<const uint16_t*>(at);
-                        const uint32_t v = *at;
-                        return ((v >> 1) << 8) | v;
-                    };
-                    const uint32_t a = oneByte ? widen(in.AlphaAddress())
-                                               : uint32_t(*reinterpret_cast<const uint16_t*>(in.AlphaAddress()) >> 1);
-                    uint32_t c[3] = {0, 0, 0};
-                    const int32_t bytes = oneByte ? 1 : 2;
-                    if (const uint8_t* col = in.ColorAddress())
-                        for (int32_t k = 0; k < (color ? 3 : gray ? 1 : 0); ++k) c[k] = widen(col + k * bytes);
-                    out.SetPixel(a, c[0], c[1], c[2]);
-                }
-        }
-    }
-    filter.SetImages(work, ZTVOffscreen::CreateSharedCopy(source), blurImage, bounds);
-    filter.Apply(working);
-    filter.BeginRect(block);
-    ZTVOffscreenAccessor amounts(work.get()), colors(source.get()), out(&destination);
-    const bool ready = amounts.Lock(0, block) == 1 && colors.Lock(0, block) == 1 && out.Lock(1, block) == 1;
-    const bool colorOut = (destination.GetChannelOrder() & 0x20) != 0 || (destination.GetChannelOrder() & 0x40) != 0;
-    const bool grayOut = (destination.GetChannelOrder() & 0x10) != 0;
-    for (int32_t y = block.top; ready && y < block.bottom; ++y)
-        for (int32_t x = block.left; x < block.right; ++x) {
-            if (!amounts.PixelAddress(x, y)) continue;
-            int32_t alpha = *reinterpret_cast<const uint16_t*>(amounts.AlphaAddress());
-            if (alpha == 0) continue;
-            uint32_t blue = 0, green = 0, red = 0;
-            if (colors.PixelAddress(x, y) && colors.ColorAddress()) {
-                const uint8_t* c = colors.ColorAddress();
-                blue = c[0];
-                green = color ? c[1] : 0;
-                red = color ? c[2] : 0;
+// The watercolour filter of one work area: the source's amounts copied and filtered once, then the rims of
+// the blocks inside it written block by block.
+class WaterEdgeArea {
+public:
+    WaterEdgeArea(const std::shared_ptr<ZTVOffscreen>& source, const SRect& working, double radius, double alphaPower,
+                  double valuePower, double blur, const SRect& limit)
+        : m_source(source) {
+        m_filter.SetParameters(radius, alphaPower, valuePower, blur);
+        m_filter.SetEnabled(1);
+        std::shared_ptr<ZTVOffscreen> blurImage;
+        if (blur > 0) {
+            // The filter writes its rim at one byte a sample, whatever the source's depth.
+            blurImage = ZTVOffscreen::Create();
+            if (source->GetChannelDepth() == 2) {
+                blurImage->InitKind(source->GetWidth(), source->GetHeight(), 1, source->GetChannelOrder());
+                blurImage->CopyInitColor(*source);
+            } else {
+                blurImage->InitFrom(*source);
             }
-            if (color) filter.ApplyToColorPixel(x, y, red, green, blue, alpha, 1);
-            else if (gray) filter.ApplyToGrayPixel(x, y, blue, alpha, 1);
-            else filter.ApplyToAlpha(x, y, alpha);
-            if (alpha == 0 || !out.PixelAddress(x, y)) continue;
-            const uint32_t a = uint32_t(alpha - 1) >> 7;
-            if (colorOut) out.SetPixel(a, blue, green, red);
-            else if (grayOut && color) {
-                const uint32_t g = uint32_t(Luminance(red, green, blue, 255) * 255.0);
-                out.SetPixel(a, g, g, g);
-            } else if (grayOut) out.SetPixel(a, blue, blue, blue);
-            else out.SetAlpha(a);
         }
-    filter.EndRect();
-}
+        const SRect bounds = limit.IsNotEmpty() ? limit : source->GetBounds();
+        const int32_t order = source->GetChannelOrder();
+        m_work = ZTVOffscreen::Create();
+        m_work->InitKind(source->GetWidth(), source->GetHeight(), 2, order);
+        m_color = (order & 0x20) != 0 || (order & 0x40) != 0;
+        m_gray = (order & 0x10) != 0;
+        SRect copyRect = working;
+        if (copyRect.Intersect(source->GetBounds())) {
+            ZTVOffscreenAccessor in(source.get()), out(m_work.get());
+            if (in.Lock(0, copyRect) == 1 && out.Lock(1, copyRect) == 1) {
+                const bool oneByte = source->GetChannelDepth() == 1;
+                for (int32_t y = copyRect.top; y < copyRect.bottom; ++y)
+                    for (int32_t x = copyRect.left; x < copyRect.right; ++x) {
+                        if (!in.PixelAddress(x, y) || !out.PixelAddress(x, y)) continue;
+                        // A two-byte sample by its high byte, so that both depths filter the same amounts.
+                        const auto widen = [oneByte](const uint8_t* at) -> uint32_t {
+                            const uint32_t v = oneByte ? *at : *reinterpret_cast<const uint16_t*>(at) >> 8;
+                            return ((v >> 1) << 8) | v;
+                        };
+                        const uint32_t a = widen(in.AlphaAddress());
+                        uint32_t c[3] = {0, 0, 0};
+                        const int32_t bytes = oneByte ? 1 : 2;
+                        if (const uint8_t* col = in.ColorAddress())
+                            for (int32_t k = 0; k < (m_color ? 3 : m_gray ? 1 : 0); ++k) c[k] = widen(col + k * bytes);
+                        out.SetPixel(a, c[0], c[1], c[2]);
+                    }
+            }
+        }
+        m_filter.SetImages(m_work, ZTVOffscreen::CreateSharedCopy(source), blurImage, bounds);
+        SRect filtered = working;
+        m_filter.Apply(filtered);
+    }
+
+    // The rim of one block inside the work area into the destination.
+    void Write(ZTVOffscreen& destination, const SRect& block) {
+        m_filter.BeginRect(block);
+        ZTVOffscreenAccessor amounts(m_work.get()), colors(m_source.get()), out(&destination);
+        const bool ready = amounts.Lock(0, block) == 1 && colors.Lock(0, block) == 1 && out.Lock(1, block) == 1;
+        const bool colorOut = (destination.GetChannelOrder() & 0x20) != 0 || (destination.GetChannelOrder() & 0x40) != 0;
+        const bool grayOut = (destination.GetChannelOrder() & 0x10) != 0;
+        // The filter works on one-byte colours: a two-byte source is read by its high bytes and a two-byte
+        // destination written widened.
+        const int32_t sampleBytes = m_source->GetChannelDepth() == 2 ? 2 : 1;
+        const uint32_t widen = destination.GetChannelDepth() == 2 ? 257u : 1u;
+        for (int32_t y = block.top; ready && y < block.bottom; ++y)
+            for (int32_t x = block.left; x < block.right; ++x) {
+                if (!amounts.PixelAddress(x, y)) continue;
+                int32_t alpha = *reinterpret_cast<const uint16_t*>(amounts.AlphaAddress());
+                if (alpha == 0) continue;
+                uint32_t blue = 0, green = 0, red = 0;
+                if (colors.PixelAddress(x, y) && colors.ColorAddress()) {
+                    const uint8_t* c = colors.ColorAddress() + sampleBytes - 1;
+                    blue = c[0];
+                    green = m_color ? c[sampleBytes] : 0;
+                    red = m_color ? c[2 * sampleBytes] : 0;
+                }
+                if (m_color) m_filter.ApplyToColorPixel(x, y, red, green, blue, alpha, 1);
+                else if (m_gray) m_filter.ApplyToGrayPixel(x, y, blue, alpha, 1);
+                else m_filter.ApplyToAlpha(x, y, alpha);
+                if (alpha == 0 || !out.PixelAddress(x, y)) continue;
+                const uint32_t a = (uint32_t(alpha - 1) >> 7) * widen;
+                if (colorOut) out.SetPixel(a, blue * widen, green * widen, red * widen);
+                else if (grayOut && m_color) {
+                    const uint32_t g = uint32_t(Luminance(red, green, blue, 255) * 255.0) * widen;
+                    out.SetPixel(a, g, g, g);
+                } else if (grayOut) out.SetPixel(a, blue * widen, blue * widen, blue * widen);
+                else out.SetAlpha(a);
+            }
+        m_filter.EndRect();
+    }
+
+private:
+    std::shared_ptr<ZTVOffscreen> m_source, m_work;
+    ZTBrushWaterEdge m_filter;
+    bool m_color = false, m_gray = false;
+};
 
 } // namespace
 
-void ZTLayerEffectInfo::RenderWaterEdgeBlock(const SLayerEffectRenderRequest& copy, const SRect& limit) {
+void ZTLayerEffectInfo::RenderWaterEdgeBlocks(const SLayerEffectRenderRequest& copy, const std::vector<SRect>& blocks,
+                                              const SRect& limit) {
     if (!copy.source || !copy.destination) return;
     const double radius = BoundedWaterEdgeRadius(waterEdgeRadius) * copy.scale;
     const double alphaPower = waterEdgeAlphaPower / 100.0, valuePower = waterEdgeValuePower / 100.0;
     const double blur = BoundedWaterEdgeBlur(waterEdgeBlur) * copy.scale;
     const int32_t margin = int32_t(std::ceil(std::max(blur, 2.0 * radius))) + 1;
-    const SRect work = EffectGrow(copy.rect, margin);
     SRect data;
-    SRect probe = work;
-    if (!copy.source->GetDataBounds(data) || !probe.Intersect(data)) return;
+    if (!copy.source->GetDataBounds(data)) return;
+    // The blocks whose grown rectangles reach the layer's data share one work area around them all.
+    std::vector<SRect> drawn;
+    SRect work{0, 0, 0, 0};
+    for (const SRect& block : blocks) {
+        const SRect grown = EffectGrow(block, margin);
+        SRect probe = grown;
+        if (!probe.Intersect(data)) continue;
+        if (drawn.empty()) work = grown;
+        else work.Union(grown);
+        drawn.push_back(block);
+    }
+    if (drawn.empty()) return;
     auto source = PrepareMaskedSource(copy, work, 0);
     if (!source && EffectIsMonochrome(copy.source.get())) {
         source = ZTVOffscreen::Create();
@@ -702,12 +740,15 @@ void ZTLayerEffectInfo::RenderWaterEdgeBlock(const SLayerEffectRenderRequest& co
                                    copy.source.get(), area.left, area.top, 0);
     }
     if (!source) source = copy.source;
-    EffectApplyWaterEdge(*copy.destination, source, copy.rect, radius, alphaPower, valuePower, blur, margin, limit);
-    if (copy.previewColorTypeInForce && (copy.previewColorType.index == 1 || copy.previewColorType.index == 2)) {
-        SPreviewRenderColorType record = copy.previewColorType;
-        record.index = 1;
-        CompositeOffscreenBlocks(copy.destination.get(), record, copy.rect.left, copy.rect.top, copy.rect.right,
-                                 copy.rect.bottom, 256);
+    WaterEdgeArea area(source, work, radius, alphaPower, valuePower, blur, limit);
+    for (const SRect& block : drawn) {
+        area.Write(*copy.destination, block);
+        if (copy.previewColorTypeInForce && (copy.previewColorType.index == 1 || copy.previewColorType.index == 2)) {
+            SPreviewRenderColorType record = copy.previewColorType;
+            record.index = 1;
+            CompositeOffscreenBlocks(copy.destination.get(), record, block.left, block.top, block.right, block.bottom,
+                                     256);
+        }
     }
 }
 
@@ -738,9 +779,11 @@ int32_t ZTLayerEffectInfo::RenderEdgeEffect(const SLayerEffectRenderRequest& req
                                      request.previewOpacity);
         pass.copy.source = converted;
     }
-    if (waterEdge == 1)
-        EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { RenderWaterEdgeBlock(c, limit); });
-    else
+    if (waterEdge == 1) {
+        std::vector<SRect> stale;
+        EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { stale.push_back(c.rect); });
+        RenderWaterEdgeBlocks(pass.copy, stale, limit);
+    } else
         EffectRunBlocks(pass, true, nullptr, [&](const SLayerEffectRenderRequest& c) { RenderEdgeBlock(c); });
     EffectReduceIntoDisplay(pass, request.rect);
     if (g_edgePassHook) g_edgePassHook();
@@ -809,6 +852,9 @@ void ZTLayerEffectInfo::RenderLineBlock(const SLayerEffectRenderRequest& copy) {
     const SRect work = EffectGrow(copy.rect, lineWideMargin ? 2 : 1);
     auto source = PrepareMaskedSource(copy, work, 0);
     if (!source) source = copy.source;
+    // The line operations read and write one-byte samples: a two-byte source is read through a one-byte copy
+    // and the lines are merged widened into a two-byte cache.
+    if (source->GetChannelDepth() == 2) source = NarrowCopy(*source, work);
     const bool monochrome = EffectIsMonochrome(source.get());
     if (lineUseLevelTable) {
         auto mapped = ZTVOffscreen::CreateSharedCopy(source);
@@ -817,7 +863,7 @@ void ZTLayerEffectInfo::RenderLineBlock(const SLayerEffectRenderRequest& copy) {
     }
     const bool alphaOnly = copy.destination->GetChannelOrder() == 1;
     std::shared_ptr<ZTVOffscreen> output = copy.destination;
-    if (!alphaOnly) output = EffectNewLike(*copy.source, 1);
+    if (!alphaOnly || copy.destination->GetChannelDepth() != 1) output = EffectNewLike(*source, 1);
     if (lineUseImageTable) {
         ImageTableLine(*lineImageTable, output, source, copy.rect, copy.passLevel, lineTableWeightB / 10.0,
                        lineTableWeightA / 10.0, 0, lineMode, lineBaseLevel, BoundedLineThickness(lineFlag), lineWideMargin);

@@ -480,6 +480,51 @@ TEST_F(CanvasImageExporterTest, AFlattenedCanvasFollowsItsExportSettings) {
     EXPECT_EQ(alpha(again, 8, 15), alpha(whole, 8, 15));
 }
 
+// A canvas of two bytes a channel exports what one of one byte does: a multiply layer of (255, 100, 100)
+// over grey 90 gives (90, 35, 35); a half-masked screen layer and an edged square agree within 2.
+TEST_F(CanvasImageExporterTest, ATwoByteCanvasExportsWhatAOneByteCanvasDoes) {
+    constexpr int32_t kSide = 64;
+    std::vector<testkit::Plane> exported;
+    for (int32_t bytes : {1, 2}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        auto canvas = NewCanvas(project, kSide, kSide, bytes);
+        const auto add = [&](SRect area, uint32_t alpha, uint32_t r, uint32_t g, uint32_t b) {
+            auto layer = ZTLayer::CreateWithColorType(canvas, kSide, kSide, SLayerColorType{}, bytes, kSide, kSide);
+            EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(layer));
+            rendertest::Paint(*layer->GetRenderOffscreen(), [&](int32_t x, int32_t y, int32_t c) -> uint32_t {
+                if (x < area.left || x >= area.right || y < area.top || y >= area.bottom) return 0;
+                return c == 0 ? alpha : c == 1 ? r : c == 2 ? g : b;
+            });
+            return layer;
+        };
+        add(SRect{0, 0, kSide, kSide}, 255, 90, 90, 90);
+        add(SRect{0, 0, 32, kSide}, 255, 255, 100, 100)->SetComposite(2);
+        auto screen = add(SRect{16, 0, 48, 32}, 200, 30, 60, 200);
+        screen->SetComposite(8);
+        auto mask = ZTVOffscreen::CreateElement(screen);
+        mask->InitAlpha(kSide, kSide, bytes);
+        rendertest::Paint(*mask, [](int32_t x, int32_t, int32_t) { return x < 24 ? 255u : 0u; });
+        screen->SetMaskOffscreen(mask, true);
+        auto edged = add(SRect{40, 40, 56, 56}, 255, 200, 20, 20);
+        edged->SetOpacity(160);
+        ASSERT_TRUE(AttachLayerEffect(edged));
+        SetLayerEdgeEnabled(edged, 1);
+        GetLayerEffectInfo(edged)->SetEdgeWidth(3.0);
+        Refresh(canvas);
+        const auto image = Export(canvas, Settings(canvas));
+        ASSERT_TRUE(image);
+        exported.push_back(rendertest::PlaneOf(*image, image->GetBounds()));
+        const uint8_t* multiplied = exported.back().At(50, 4);
+        EXPECT_EQ((std::vector<int32_t>{multiplied[0], multiplied[1], multiplied[2]}), (std::vector<int32_t>{90, 35, 35}));
+        EXPECT_GT(exported.back().At(48, 38)[0], 120) << "the edge beside the square (grey 90 without it)";
+    }
+    ASSERT_EQ(exported[0].bytes.size(), exported[1].bytes.size());
+    int32_t worst = 0;
+    for (size_t i = 0; i < exported[0].bytes.size(); ++i)
+        worst = std::max(worst, std::abs(int32_t(exported[0].bytes[i]) - exported[1].bytes[i]));
+    EXPECT_LE(worst, 2);
+}
+
 TEST_F(CanvasImageExporterTest, ACancelOrAFailureLeavesEveryLayerVisible) {
     const std::vector<Square> squares = {{300, 300, 40, 255, 0, 0}, {1500, 400, 40, 0, 255, 0}};
     auto spread = SquaresCanvas(2000, 1000, squares);

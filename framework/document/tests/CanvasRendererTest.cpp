@@ -11,6 +11,9 @@
 #include "framework/document/render/ZTRender.h"
 #include "framework/document/render/ZTRenderVOffscreen.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/parameters/ZTLayerEffectAccessors.h"
+#include "framework/document/parameters/ZTLayerEffectUtility.h"
+#include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/foundation/ZTParallelLoop.h"
@@ -54,6 +57,14 @@ protected:
         return canvas;
     }
     static testkit::Plane DrawView(ZTRender& render, bool* drawn = nullptr) { return rendertest::DrawView(render, drawn); }
+    // The canvas at full size without the background.
+    static testkit::Plane BareView(const std::shared_ptr<ZTCanvas>& canvas) {
+        ZTRender render;
+        render.SetShowBackground(0);
+        render.SetCanvas(canvas);
+        render.SetViewTransform(100, 0, 0, 0);
+        return DrawView(render);
+    }
     static testkit::Plane LayerPlane(const std::shared_ptr<ZTCanvas>& canvas) {
         auto image = canvas->GetLayerManager()->GetRoot()->GetChildAt(0)->GetRenderOffscreen();
         return rendertest::PlaneOf(*image, image->GetBounds());
@@ -291,33 +302,48 @@ TEST_F(CanvasRendererTest, TwoByteCanvasIsDrawnAtEveryZoom) {
 }
 
 // One tree at one and two bytes a channel: an opaque base and a half-covered layer over it by each mode,
-// at full and partial opacity. The two views agree within 2 for every mode the two-byte
-// blend draws; a layer of another mode is left out of the two-byte view rather than drawn otherwise.
+// at full and partial opacity, plain, through a mask of the canvas's depth (with and without the masking
+// bit) and clipped onto a half-covered layer of the same mode. The two views agree within 2 (a clear pixel
+// has no colour to compare).
 TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfOneTreeAgree) {
-    const auto build = [&](int32_t bytes, int32_t mode, int32_t opacity, bool top) {
+    enum Kind { kPlain, kMasked, kMaskedInside, kClipped };
+    const auto newLayer = [&](const std::shared_ptr<ZTCanvas>& canvas, int32_t bytes, uint32_t seed) {
+        auto layer = ZTLayer::CreateWithColorType(canvas, kW, kH, SLayerColorType{}, bytes, kW, kH);
+        EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(layer));
+        rendertest::Paint(*layer->GetRenderOffscreen(), [seed](int32_t x, int32_t y, int32_t c) {
+            if (c == 0) return uint32_t((x / 30 + y / 20 + seed) % 4) * 85u;
+            return rendertest::PatternValue(seed, x, y, c, false);
+        });
+        return layer;
+    };
+    const auto build = [&](int32_t bytes, int32_t mode, int32_t opacity, Kind kind) {
         auto canvas = PatternCanvas(bytes, true);
         auto root = canvas->GetLayerManager()->GetRoot();
-        if (top) {
-            auto layer = ZTLayer::CreateWithColorType(canvas, kW, kH, SLayerColorType{}, bytes, kW, kH);
-            EXPECT_TRUE(root->AppendChild(layer));
-            rendertest::Paint(*layer->GetRenderOffscreen(), [](int32_t x, int32_t y, int32_t c) {
-                if (c == 0) return uint32_t((x / 30 + y / 20) % 4) * 85u;
-                return rendertest::PatternValue(11, x, y, c, false);
-            });
-            layer->SetComposite(mode);
-            layer->SetOpacity(opacity);
-            root->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
-            root->GetRenderMipmap()->InvalidateLevels(false);
+        if (kind == kClipped) newLayer(canvas, bytes, 13)->SetComposite(mode);
+        auto layer = newLayer(canvas, bytes, 11);
+        layer->SetComposite(mode);
+        layer->SetOpacity(opacity);
+        if (kind == kMasked || kind == kMaskedInside) {
+            auto mask = ZTVOffscreen::CreateElement(layer);
+            mask->InitAlpha(kW - 40, kH - 40, bytes);
+            rendertest::Paint(*mask, [](int32_t x, int32_t y, int32_t) { return uint32_t((x + 2 * y) % 256); });
+            layer->SetMaskOffscreen(mask, true);
+            layer->SetMaskOffscreenOffset(20, 20);
+            layer->SetMasking(kind == kMasked);
         }
-        ZTRender render;
-        render.SetShowBackground(0);
-        render.SetCanvas(canvas);
-        render.SetViewTransform(100, 0, 0, 0);
-        return DrawView(render);
+        if (kind == kClipped) {
+            layer->SetClipping(true);
+            canvas->GetLayerManager()->UpdateClipComposites(kW, kH, bytes);
+        }
+        root->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        root->GetRenderMipmap()->InvalidateLevels(false);
+        return BareView(canvas);
     };
     const auto worst = [](const testkit::Plane& a, const testkit::Plane& b) {
         int32_t w = 0;
-        for (size_t i = 0; i < a.bytes.size(); ++i) w = std::max(w, std::abs(int32_t(a.bytes[i]) - b.bytes[i]));
+        for (size_t i = 0; i < a.bytes.size(); ++i)
+            if (i % 4 == 3 || a.bytes[i | 3] != 0 || b.bytes[i | 3] != 0)
+                w = std::max(w, std::abs(int32_t(a.bytes[i]) - b.bytes[i]));
         return w;
     };
     // A fill of its own colour (no blocks: its initial colour alone) over the base, at both depths.
@@ -336,23 +362,67 @@ TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfOneTreeAgree) {
             fill->SetOpacity(128);
             fill->SetComposite(mode);
             EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(fill));
-            ZTRender render;
-            render.SetShowBackground(0);
-            render.SetCanvas(canvas);
-            render.SetViewTransform(100, 0, 0, 0);
-            views[bytes - 1] = DrawView(render);
+            views[bytes - 1] = BareView(canvas);
         }
         EXPECT_LE(worst(views[0], views[1]), 2);
         EXPECT_NE(views[0].At(10, 10)[1], LayerPlane(PatternCanvas(1, true)).At(10, 10)[1]) << "the fill is drawn";
     }
-    const auto base16 = build(2, 0, 256, false);
-    for (int32_t mode : {0, 2, 8, 27, 28, 29, 3, 25})
-        for (int32_t opacity : {256, 160}) {
-            SCOPED_TRACE("mode " + std::to_string(mode) + " opacity " + std::to_string(opacity));
-            const auto wide = build(2, mode, opacity, true);
-            const bool built = mode != 3 && mode != 25;
-            EXPECT_LE(worst(wide, built ? build(1, mode, opacity, true) : base16), built ? 2 : 0);
+    for (int32_t mode = 0; mode <= 37; ++mode)
+        for (Kind kind : {kPlain, kMasked, kMaskedInside, kClipped})
+            for (int32_t opacity : {256, 160}) {
+                if (kind != kPlain && opacity != 160) continue;
+                SCOPED_TRACE("mode " + std::to_string(mode) + " kind " + std::to_string(kind) + " opacity " +
+                             std::to_string(opacity));
+                EXPECT_LE(worst(build(2, mode, opacity, kind), build(1, mode, opacity, kind)), 2);
+            }
+}
+
+// A layer with each effect (a solid edge, a watercolour edge, a tone, the texture map) over the base, at one
+// and two bytes a channel: the two views agree within 2.
+TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfALayerWithEffectsAgree) {
+    enum Effect { kSolidEdge, kWaterEdge, kTone, kTexture, kLine };
+    const auto build = [&](int32_t bytes, Effect effect) {
+        auto canvas = PatternCanvas(bytes, true);
+        auto layer = ZTLayer::CreateWithColorType(canvas, kW, kH, SLayerColorType{}, bytes, kW, kH);
+        EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(layer));
+        rendertest::Paint(*layer->GetRenderOffscreen(), [](int32_t x, int32_t y, int32_t c) {
+            const bool inside = x > 60 && x < 240 && y > 50 && y < 150;
+            if (c == 0) return inside ? (x < 150 ? 255u : 160u) : 0u;
+            return rendertest::PatternValue(5, x / 8, y / 8, c, false);
+        });
+        EXPECT_TRUE(AttachLayerEffect(layer));
+        ZTLayerEffectInfo& info = *GetLayerEffectInfo(layer);
+        if (effect == kSolidEdge || effect == kWaterEdge) {
+            SetLayerEdgeEnabled(layer, 1);
+            info.SetEdgeWidth(4.0);
+            info.SetEdgeColor(ZTRGBColor(uint8_t(20), uint8_t(200), uint8_t(90)));
+            info.waterEdge = effect == kWaterEdge ? 1 : 0;
+        } else if (effect == kTone) {
+            SetLayerToneEnabled(layer, 1, 72.0);
+        } else if (effect == kLine) {
+            info.lineEnabled = 1;
+            UpdateLayerLineCache(layer);
+        } else {
+            info.SetTextureEnabled(1);
+            info.SetTextureStrength(60);
         }
+        auto root = canvas->GetLayerManager()->GetRoot();
+        root->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        root->GetRenderMipmap()->InvalidateLevels(false);
+        return BareView(canvas);
+    };
+    const auto base = LayerPlane(PatternCanvas(1, true));
+    for (Effect effect : {kSolidEdge, kWaterEdge, kTone, kTexture, kLine}) {
+        SCOPED_TRACE("effect " + std::to_string(effect));
+        const auto narrow = build(1, effect), wide = build(2, effect);
+        int32_t worst = 0, changed = 0;
+        for (size_t i = 0; i < narrow.bytes.size(); ++i) {
+            worst = std::max(worst, std::abs(int32_t(narrow.bytes[i]) - wide.bytes[i]));
+            changed += narrow.bytes[i] != base.bytes[i];
+        }
+        EXPECT_LE(worst, 2);
+        EXPECT_GT(changed, 1000) << "the layer is drawn";
+    }
 }
 
 namespace {

@@ -404,21 +404,23 @@ for line in sys.stdin:
 
 // Both fill kinds (the draw colour and the own colour) at full and partial opacity, normal and multiply,
 // with a mask showing the upper half and clipped to the base, rendered through the renderer over a base with
-// opaque, half-covered and clear parts: the fill tints what lies beneath and never erases it.
+// opaque, half-covered and clear parts, on canvases of one and two bytes a channel: the fill tints what lies
+// beneath and never erases it.
 TEST_F(FillAndSelectionLayersTest, FillsTintWhatLiesBeneathThroughTheRenderer) {
     constexpr int32_t kW = 300, kH = 200;
     const ZTRGBColor red(uint8_t(255), uint8_t(0), uint8_t(0));
     std::vector<std::string> lines;
     bool basePlaneWritten = false;
     int32_t n = 0;
+    for (int32_t bytes : {1, 2})
     for (int32_t drawColor : {1, 0})
         for (int32_t opacity : {256, 128})
             for (int32_t mode : {0, 2})
                 for (int32_t masked : {0, 1})
                     for (int32_t clip : {0, 1}) {
-                        auto c = NewCanvas(*project, kW, kH);
+                        auto c = NewCanvas(*project, kW, kH, bytes);
                         auto top = c->GetLayerManager()->GetRoot();
-                        auto base = ZTLayer::CreateWithColorType(c, kW, kH, SLayerColorType{}, 1, kW, kH);
+                        auto base = ZTLayer::CreateWithColorType(c, kW, kH, SLayerColorType{}, bytes, kW, kH);
                         ASSERT_TRUE(top->AppendChild(base));
                         rendertest::Paint(*base->GetRenderOffscreen(), [](int32_t x, int32_t y, int32_t ch) -> uint32_t {
                             if (ch == 0) return x < 100 ? 255u : x < 200 ? 128u : 0u;
@@ -443,7 +445,7 @@ TEST_F(FillAndSelectionLayersTest, FillsTintWhatLiesBeneathThroughTheRenderer) {
                             fill->SetMaskOffscreen(mask, true);
                         }
                         ASSERT_TRUE(top->AppendChild(fill));
-                        c->GetLayerManager()->UpdateClipComposites(kW, kH, 1);
+                        c->GetLayerManager()->UpdateClipComposites(kW, kH, bytes);
                         bool drawn = false;
                         const auto view = rendertest::DrawCanvas(c, &drawn);
                         EXPECT_TRUE(drawn);
@@ -451,7 +453,7 @@ TEST_F(FillAndSelectionLayersTest, FillsTintWhatLiesBeneathThroughTheRenderer) {
                         testkit::WritePlane(name, view);
                         lines.push_back(name + " 255 0 0 " + std::to_string(opacity) + " " + std::to_string(mode) + " " +
                                         std::to_string(masked) + " " + std::to_string(clip) + " drawColor=" +
-                                        std::to_string(drawColor));
+                                        std::to_string(drawColor) + " bytes=" + std::to_string(bytes));
                     }
     std::vector<std::string> asked = lines;
     for (auto& line : asked) line = line.substr(0, line.find(" drawColor"));

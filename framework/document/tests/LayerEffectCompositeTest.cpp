@@ -3,6 +3,8 @@
 // pending, a watercolour edge under a tone, and a two-byte destination drawn plainly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/document/render/ZTLayerEffectComposite.h"
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
@@ -174,31 +176,94 @@ TEST(LayerEffectCompositeTest, PendingCacheBlocksDrawNothingAndAWatercolourEdgeU
     EXPECT_LT(p.c[2], 30u);
 }
 
-TEST(LayerEffectCompositeTest, ATwoByteDestinationIsDrawnPlainlyUnderTheTextureMap) {
-    // Seen failing first: the texture image kept its opaque white and was composited in place of the layer.
+// The texture map shifts the colours beneath by the layer's darkness at both depths: an opaque black layer
+// raises grey 100 by 38, and nothing beneath stays clear.
+TEST(LayerEffectCompositeTest, TheTextureMapShiftsTheColoursBeneathAtBothDepths) {
     ZTLayerEffectInfo info;
     info.textureEnabled = 1;
     info.textureStrength = 30;
-    auto target = Filled(2, 33, 0, 0, 0, 0);
-    auto layer = Filled(2, 33, 255, 10, 20, 30);
-    ZTVOffscreenAccessor access(target.get());
-    access.Lock(1, target->GetBounds());
-    ZTBlockRender render;
-    CompositeLayerBlock(&info, 1, 0, access, render, SCompositeSource{layer.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
-                        SCompositeSource{}, 0, 256, 0, 0, 0, SCompositeColors{});
-    access.Unlock();
-    const auto p = rendertest::ReadPixel(*target, 4, 4);
-    EXPECT_EQ(p.alpha, 65535u);
-    EXPECT_EQ(p.c[2], 10u * 257u);  // red, the layer's own
-    EXPECT_EQ(p.c[0], 30u * 257u);
-    // With one byte the texture map shifts the colours beneath: an opaque black layer raises by 38.
-    auto narrow = Filled(1, 33, 255, 100, 100, 100);
-    auto black = Filled(1, 33, 255, 0, 0, 0);
-    ZTVOffscreenAccessor open(narrow.get());
-    open.Lock(1, narrow->GetBounds());
     info.textureBase = ZTChannel(uint8_t(128));
-    CompositeLayerBlock(&info, 1, 0, open, render, SCompositeSource{black.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
-                        SCompositeSource{}, 0, 256, 0, 0, 0, SCompositeColors{});
-    open.Unlock();
-    EXPECT_EQ(rendertest::ReadPixel(*narrow, 4, 4).c[1], 138u);
+    ZTBlockRender render;
+    for (int32_t bytes : {1, 2}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        const uint32_t unit = bytes == 2 ? 257u : 1u;
+        for (uint32_t beneath : {255u, 0u}) {
+            auto target = Filled(bytes, 33, beneath, 100, 100, 100);
+            auto black = Filled(bytes, 33, 255, 0, 0, 0);
+            ZTVOffscreenAccessor open(target.get());
+            open.Lock(1, target->GetBounds());
+            CompositeLayerBlock(&info, 1, 0, open, render,
+                                SCompositeSource{black.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}}, SCompositeSource{},
+                                0, 256, 0, 0, 0, SCompositeColors{});
+            open.Unlock();
+            const auto p = rendertest::ReadPixel(*target, 4, 4);
+            EXPECT_EQ(p.alpha, beneath * unit);
+            if (beneath) {
+                EXPECT_EQ(p.c[1], 138u * unit);
+            }
+        }
+    }
+}
+
+// A one-bit layer or mask holds no byte samples: with a two-byte image beside it, it is not read as
+// though it did (the destination is left as it was, nothing is read past the bits).
+TEST(LayerEffectCompositeTest, AOneBitImageBesideATwoByteOneIsNotReadAsBytes) {
+    auto bits = ZTVOffscreen::Create();
+    bits->InitAlpha1Bit(kSize, kSize);
+    {
+        ZTVOffscreenAccessor fill(bits.get());
+        ASSERT_EQ(fill.Lock(1, bits->GetBounds()), 1);
+        ASSERT_TRUE(fill.PixelAddress(0, 0));
+        std::fill(fill.BlockData(), fill.BlockData() + 32, uint8_t(0xA5));
+    }
+    const auto layer = Filled(2, 33, 255, 200, 10, 10);
+    for (int32_t masked : {0, 1}) {
+        SCOPED_TRACE(masked ? "one-bit mask" : "one-bit layer");
+        auto target = Filled(2, 33, 255, 90, 90, 90);
+        ZTVOffscreenAccessor open(target.get());
+        open.Lock(1, target->GetBounds());
+        ZTBlockRender render;
+        const SRect all{0, 0, kSize, kSize};
+        if (masked)
+            CompositeOffscreenRectMasked(open, render, SCompositeSource{layer.get(), all, SPoint{0, 0}},
+                                         SCompositeSource{bits.get(), all, SPoint{0, 0}}, 0, 256, 3, 0, 0,
+                                         SCompositeColors{});
+        else
+            CompositeOffscreenRect(open, render, SCompositeSource{bits.get(), all, SPoint{0, 0}}, 256, 3, 0, 0,
+                                   SCompositeColors{});
+        open.Unlock();
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x) {
+                const auto p = rendertest::ReadPixel(*target, x, y);
+                ASSERT_EQ(p.c[1], 90u * 257u) << x << "," << y;
+                ASSERT_EQ(p.alpha, 65535u) << x << "," << y;
+            }
+    }
+}
+
+// Normal, multiply, screen, erase, none and behind over an opaque and a half-covered destination, at full
+// and partial opacity: a two-byte destination and layer end as the one-byte ones do, within 2 (screen adds
+// the alphas, so a half-covered destination becomes opaque under it).
+TEST(LayerEffectCompositeTest, TwoByteModesEndAsOneByteOnesOverAHalfCoveredDestination) {
+    ZTBlockRender render;
+    for (int32_t mode : {0, 2, 8, 27, 28, 29})
+        for (uint32_t beneath : {255u, 128u})
+            for (int32_t opacity : {256, 160}) {
+                SCOPED_TRACE("mode " + std::to_string(mode) + " alpha " + std::to_string(beneath) + " opacity " +
+                             std::to_string(opacity));
+                rendertest::Pixel got[2];
+                for (int32_t bytes : {1, 2}) {
+                    auto target = Filled(bytes, 33, beneath, 200, 100, 30);
+                    const auto layer = Filled(bytes, 33, 170, 60, 180, 250);
+                    ZTVOffscreenAccessor open(target.get());
+                    open.Lock(1, target->GetBounds());
+                    CompositeOffscreenRect(open, render,
+                                           SCompositeSource{layer.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
+                                           opacity, mode, 0, 1, SCompositeColors{});
+                    open.Unlock();
+                    got[bytes - 1] = rendertest::ReadPixel(*target, 4, 4);
+                }
+                EXPECT_NEAR(int32_t(got[1].alpha >> 8), int32_t(got[0].alpha), 2);
+                for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(got[1].c[k] >> 8), int32_t(got[0].c[k]), 2) << k;
+            }
 }

@@ -54,9 +54,9 @@ struct OpenedProject {
     }
 };
 
-inline std::shared_ptr<ZTCanvas> NewCanvas(const Project& project, int32_t width, int32_t height) {
+inline std::shared_ptr<ZTCanvas> NewCanvas(const Project& project, int32_t width, int32_t height, int32_t bytes = 1) {
     auto canvas = ZTCanvas::Create(project.root);
-    canvas->Setup(SLength{double(width), 0}, SLength{double(height), 0}, 72.0, 1);
+    canvas->Setup(SLength{double(width), 0}, SLength{double(height), 0}, 72.0, bytes);
     return canvas;
 }
 
