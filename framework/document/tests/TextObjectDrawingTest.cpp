@@ -489,21 +489,33 @@ TEST_F(TextObjectDrawingTest, EveryChangeOfTheTextOrTheEdgeDrawsAsAFreshObject) 
 TEST_F(TextObjectDrawingTest, TheEdgeStoreStaysWithinItsBudget) {
     const size_t budget = GetTextEdgeStoreState().budget;
     ReleaseTextEdgeStore();
-    auto object = EdgedObject(u"AgQW");
+    constexpr char16_t kText[] = u"ABCDEGHKNOSUVXYZ02345689";
+    constexpr size_t kCount = 24;
+    auto object = EdgedObject(kText);
     const auto expected = Rendered(*object);
     const STextEdgeStoreState all = GetTextEdgeStoreState();
-    ASSERT_EQ(all.entries, 4u);
-    // Room for about two of the four edges: the least recently used (the first drawn) go.
+    ASSERT_EQ(all.entries, kCount);
+    // Room for about half of the edges: the least recently used (the first drawn) go.
     SetTextEdgeStoreBudget(all.bytes / 2);
     const STextEdgeStoreState half = GetTextEdgeStoreState();
     EXPECT_LE(half.bytes, all.bytes / 2);
     EXPECT_GT(half.entries, 0u);
-    EXPECT_LT(half.entries, 4u);
-    // Drawn the same, the dropped ones made again and, past an eighth of the budget, not kept.
+    EXPECT_LT(half.entries, kCount);
+    // Drawn the same, the dropped ones made again (and, as they are kept, the least recently used
+    // dropped), and the store still within its budget.
     const uint64_t before = Dilations();
     ExpectSamePixels(*Rendered(*object), *expected, "drawn with half the edges kept");
-    EXPECT_EQ(Dilations() - before, 4u - half.entries);
-    EXPECT_EQ(GetTextEdgeStoreState().entries, half.entries);
+    EXPECT_GE(Dilations() - before, kCount - half.entries);
+    EXPECT_LE(Dilations() - before, kCount);
+    EXPECT_LE(GetTextEdgeStoreState().bytes, all.bytes / 2);
+    // No room at all: every edge is made and drawn, none kept.
+    SetTextEdgeStoreBudget(0);
+    EXPECT_EQ(GetTextEdgeStoreState().entries, 0u);
+    const uint64_t none = Dilations();
+    ExpectSamePixels(*Rendered(*object), *expected, "drawn with no room");
+    EXPECT_EQ(Dilations() - none, kCount);
+    EXPECT_EQ(GetTextEdgeStoreState().entries, 0u);
+    EXPECT_EQ(GetTextEdgeStoreState().bytes, 0u);
     SetTextEdgeStoreBudget(budget);
     ReleaseTextEdgeStore();
 }

@@ -72,8 +72,14 @@ public:
         return nullptr;
     }
 
+    // Whether an edge of the size could be kept: larger ones are neither looked up nor read whole.
+    bool Admits(int32_t w, int32_t h) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return EntryBytes(size_t(w) * size_t(h)) <= m_budget / 8;
+    }
+
     void Keep(uint64_t hash, int32_t w, int32_t h, double width, std::vector<uint8_t> source, Alpha edge) {
-        const size_t bytes = source.size() + edge->size() + sizeof(Entry);
+        const size_t bytes = EntryBytes(source.size());
         std::lock_guard<std::mutex> lock(m_lock);
         if (bytes > m_budget / 8) return;
         auto [from, to] = m_index.equal_range(hash);
@@ -90,6 +96,9 @@ public:
     void SetBudget(size_t bytes) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_budget = bytes;
+        // What the new budget would not take is not kept either.
+        for (auto it = m_entries.begin(); it != m_entries.end();)
+            it = it->bytes > m_budget / 8 ? Drop(it) : std::next(it);
         Trim();
     }
 
@@ -117,23 +126,27 @@ private:
         size_t bytes;
     };
 
+    // The coverage and the edge, one byte a pixel each.
+    static size_t EntryBytes(size_t area) { return 2 * area + sizeof(Entry); }
+
     static bool Same(const Entry& e, int32_t w, int32_t h, double width, const std::vector<uint8_t>& source) {
         return e.w == w && e.h == h && std::memcmp(&e.width, &width, sizeof width) == 0 && e.source == source;
     }
 
     // Least recently used first, until the store is within its budget.
     void Trim() {
-        while (m_bytes > m_budget && !m_entries.empty()) {
-            const auto last = std::prev(m_entries.end());
-            auto [from, to] = m_index.equal_range(last->hash);
-            for (auto it = from; it != to; ++it)
-                if (it->second == last) {
-                    m_index.erase(it);
-                    break;
-                }
-            m_bytes -= last->bytes;
-            m_entries.pop_back();
-        }
+        while (m_bytes > m_budget && !m_entries.empty()) Drop(std::prev(m_entries.end()));
+    }
+
+    std::list<Entry>::iterator Drop(std::list<Entry>::iterator entry) {
+        auto [from, to] = m_index.equal_range(entry->hash);
+        for (auto it = from; it != to; ++it)
+            if (it->second == entry) {
+                m_index.erase(it);
+                break;
+            }
+        m_bytes -= entry->bytes;
+        return m_entries.erase(entry);
     }
 
     std::mutex m_lock;
@@ -260,23 +273,31 @@ private:
         auto edge = ZTVOffscreen::Create();
         edge->InitGray(w, h, 1);
         const SRect bounds = source->GetBounds();
+        EdgeStore& store = EdgeStore::Instance();
+        if (!store.Admits(w, h)) {
+            Dilate(*edge, *source);
+            return edge;
+        }
         bool readable = false;
         std::vector<uint8_t> coverage = ReadAlpha(*source, bounds, readable);
         if (!readable) return edge;
-        EdgeStore& store = EdgeStore::Instance();
         const uint64_t hash = HashOf(w, h, m_width, coverage);
         if (const auto kept = store.Find(hash, w, h, m_width, coverage)) {
             WriteAlpha(*edge, bounds, *kept);
             return edge;
         }
-        // One pass over the whole image: a block's pass reads the source within the radius around it,
-        // which for a wide edge is most of the image again.
-        DilateEdgeBlock(bounds, *edge, *source, 1.0, m_width);
-        store.CountDilation();
+        Dilate(*edge, *source);
         bool made = false;
         auto alpha = std::make_shared<const std::vector<uint8_t>>(ReadAlpha(*edge, bounds, made));
         if (made) store.Keep(hash, w, h, m_width, std::move(coverage), std::move(alpha));
         return edge;
+    }
+
+    void Dilate(ZTVOffscreen& edge, ZTVOffscreen& source) {
+        // One pass over the whole image: a block's pass reads the source within the radius around it,
+        // which for a wide edge is most of the image again.
+        DilateEdgeBlock(source.GetBounds(), edge, source, 1.0, m_width);
+        EdgeStore::Instance().CountDilation();
     }
 
     std::shared_ptr<ZTTextLayout> m_inner;

@@ -36,7 +36,7 @@ struct STextEdgeStoreState {
 };
 STextEdgeStoreState GetTextEdgeStoreState();
 // The most the store holds (32 MiB unless set); an edge past an eighth of it is not kept. Setting it drops
-// what no longer fits, least recently used first.
+// the edges past the new eighth, then what no longer fits, least recently used first.
 void SetTextEdgeStoreBudget(size_t bytes);
 // Drops every kept edge (layouts keep their own until their string changes).
 void ReleaseTextEdgeStore();
