@@ -1,6 +1,8 @@
-// The first draw of an edged layout of 8 characters at 48 pixels, which makes every character's edge, with an
-// edge of 12 and of 48 pixels. The edge's cost must follow the area it covers (goal: at most 6x for the four
-// times wider edge, whose drawn area is about 4.5 times the narrow one's), not that area times the width.
+// The first draw of an edged layout of 8 characters at 72 pixels, which makes every character's edge, with an
+// edge of 24 and of 96 pixels. The edge's cost must follow the area it covers (goal: at most 6x for the four
+// times wider edge, whose drawn area is about 5.5 times the narrow one's), not that area times the width.
+// Then a new layout of the same text drawn again, as a text object renders again: its edges are taken
+// from the shared store, not made again (goal: a small part of the first draw).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include "framework/document/text/ZTGlyphStorage.h"
 #include "framework/document/text/ZTTextLayout.h"
 #include "framework/document/text/ZTTextLayoutParameter.h"
+#include "framework/document/text/ZTTextLayoutWithEdge.h"
 #include "framework/graphics/context/ZTVOffscreenGraphicContext.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -32,7 +35,24 @@ std::shared_ptr<ZTAttributedString> Text() {
     return text;
 }
 
-void BM_EdgeFirstDraw(benchmark::State& state) {
+// A new edged layout of the text at the width, drawn once.
+void DrawNewLayout(ZTVOffscreenGraphicContext& gc, const std::shared_ptr<ZTAttributedString>& text, double width) {
+    auto p = P::Create();
+    P::SetWritingMode(p, P::Horizontal());
+    P::SetGlyphStorage(p, CreateGlyphStorage());
+    P::SetGlyphImageStorage(p, CreateGlyphImageStorage());
+    P::SetDrawQuality(p, ZTGlyphImageDrawQuality(3));
+    P::SetEdgeWidth(p, width);
+    P::SetEdgeColor(p, ZTRGBColor(uint8_t(255), uint8_t(255), uint8_t(255)));
+    auto layout = CreateTextLayout(p);
+    layout->SetAttributedString(text);
+    layout->SetDrawRect(SRect{0, 0, 2400, 800});
+    layout->Draw(gc, SPoint{0, 0}, SRange{0, text->GetLength()});
+}
+
+// Every draw through a new layout; the first draw starts from an empty store, the second from one that
+// holds the text's edges.
+void DrawEdged(benchmark::State& state, bool kept) {
     const auto text = Text();
     auto image = ZTVOffscreen::Create();
     image->InitColor(2400, 800, 1);
@@ -40,26 +60,26 @@ void BM_EdgeFirstDraw(benchmark::State& state) {
     gc.SetTarget(image);
     gc.BeginDraw();
     gc.SetClipRect(image->GetBounds());
+    ReleaseTextEdgeStore();
+    if (kept) DrawNewLayout(gc, text, double(state.range(0)));
     for (auto _ : state) {
-        auto p = P::Create();
-        P::SetWritingMode(p, P::Horizontal());
-        P::SetGlyphStorage(p, CreateGlyphStorage());
-        P::SetGlyphImageStorage(p, CreateGlyphImageStorage());
-        P::SetDrawQuality(p, ZTGlyphImageDrawQuality(3));
-        P::SetEdgeWidth(p, double(state.range(0)));
-        P::SetEdgeColor(p, ZTRGBColor(uint8_t(255), uint8_t(255), uint8_t(255)));
-        auto layout = CreateTextLayout(p);
-        layout->SetAttributedString(text);
-        layout->SetDrawRect(SRect{0, 0, 2400, 800});
-        layout->Draw(gc, SPoint{0, 0}, SRange{0, text->GetLength()});
+        if (!kept) ReleaseTextEdgeStore();
+        DrawNewLayout(gc, text, double(state.range(0)));
     }
+    ReleaseTextEdgeStore();
 }
 
+void BM_EdgeFirstDraw(benchmark::State& state) { DrawEdged(state, false); }
+void BM_EdgeSecondDraw(benchmark::State& state) { DrawEdged(state, true); }
+
 BENCHMARK(BM_EdgeFirstDraw)->Arg(24)->Arg(96)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EdgeSecondDraw)->Arg(24)->Arg(96)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_EdgeFirstDraw/96/iterations:3", "BM_EdgeFirstDraw/24/iterations:3"}});
+                                   {{"BM_EdgeFirstDraw/96/iterations:3", "BM_EdgeFirstDraw/24/iterations:3"},
+                                    {"BM_EdgeSecondDraw/24/iterations:3", "BM_EdgeFirstDraw/24/iterations:3"},
+                                    {"BM_EdgeSecondDraw/96/iterations:3", "BM_EdgeFirstDraw/96/iterations:3"}});
 }

@@ -1,16 +1,18 @@
 // A text object's drawing: the three layout paths, the engine's margin, the content offsets of a wrapped
 // frame, the background, the cases that draw nothing, text changed since the last drawing, and the
-// manager's drawing with its kept engine.
+// manager's drawing with its kept engine, and the text edge kept across renders.
 #include <functional>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/document/tests/ComposerTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
 #include "framework/document/text/ZTTextLayerManager.h"
+#include "framework/document/text/ZTTextLayoutWithEdge.h"
 #include "framework/document/text/ZTTextObject.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -395,6 +397,146 @@ TEST_F(TextObjectDrawingTest, TheBackgroundFillsTheFrameAndNothingIsDrawnWithout
     auto untouched = rendertest::MakeImage(300, 200, 1, kColour);
     stale->DrawInto(untouched, untouched->GetBounds(), 10, 10, nullptr);
     EXPECT_EQ(Ink(*untouched).right, 0) << "a frame of width 0 draws nothing, background included";
+}
+
+// An edged object on the text-layout path, in a face whose glyphs differ.
+std::shared_ptr<ZTTextObject> EdgedObject(std::u16string_view text) {
+    auto object = std::make_shared<ZTTextObject>();
+    object->SetFont(std::make_shared<ZTFont>(ZTString(u"DejaVu Sans"), 12, 0));
+    object->SetColor(std::make_shared<ZTRGBColor>(uint8_t(10), uint8_t(20), uint8_t(30)));
+    object->SetPlainText(ZTString(text));
+    object->SetEngineMode(1000);
+    object->SetFrame(SRect{10, 10, 210, 110});
+    object->SetEdge(1);
+    object->SetEdgeWidth(3);
+    object->SetEdgeColor(ZTRGBColor(uint8_t(200), uint8_t(0), uint8_t(0)));
+    return object;
+}
+
+uint64_t Dilations() { return GetTextEdgeStoreState().dilations; }
+
+std::shared_ptr<ZTVOffscreen> Rendered(ZTTextObject& object) {
+    object.Render(nullptr, rendertest::MakeImage(1, 1, 1, kColour));
+    return object.GetImage();
+}
+
+struct SEdgeChange {
+    const char* name;
+    std::function<void(ZTTextObject&)> change;
+    bool edgeChanges;  // the characters' coverage or the width changes, so some edge is made again
+};
+
+const SEdgeChange kEdgeChanges[] = {
+    {"text", [](ZTTextObject& o) { o.SetPlainText(ZTString(u"AgW")); }, true},
+    {"a character's size",
+     [](ZTTextObject& o) {
+         auto rich = std::make_shared<ZTRichString>(*o.GetRichText());
+         SRichCharacterAttributes a;
+         a.flags = SRichCharacterAttributes::kSizeIsPercent;
+         a.size = 150;
+         rich->SetCharacterAttributesRun(SRange{1, 1}, 0, a);
+         o.SetRichText(rich);
+     },
+     true},
+    {"the face's style", [](ZTTextObject& o) { o.SetFont(std::make_shared<ZTFont>(ZTString(u"DejaVu Sans"), 12, 1)); }, false},
+    {"the font size", [](ZTTextObject& o) { o.SetFont(std::make_shared<ZTFont>(ZTString(u"DejaVu Sans"), 14, 0)); }, true},
+    {"the edge width", [](ZTTextObject& o) { o.SetEdgeWidth(5); }, true},
+    {"a fractional edge width", [](ZTTextObject& o) { o.SetEdgeWidth(3.25); }, true},
+    {"the edge colour", [](ZTTextObject& o) { o.SetEdgeColor(ZTRGBColor(uint8_t(0), uint8_t(90), uint8_t(250))); }, false},
+    {"the edge turned off", [](ZTTextObject& o) { o.SetEdge(0); }, false},
+    {"the scale", [](ZTTextObject& o) { o.SetScale(1.5); }, true},
+};
+
+TEST_F(TextObjectDrawingTest, ASecondRenderOfAnEdgedObjectMakesNoEdgeAgain) {
+    ReleaseTextEdgeStore();
+    auto object = EdgedObject(u"AgQ");
+    const uint64_t before = Dilations();
+    const auto first = Rendered(*object);
+    ASSERT_EQ(Dilations() - before, 3u) << "one edge per character";
+    ASSERT_GT(Ink(*first).right, 0);
+    const uint64_t second = Dilations();
+    const auto again = Rendered(*object);
+    EXPECT_EQ(Dilations() - second, 0u) << "the second render dilates nothing";
+    ExpectSamePixels(*again, *first, "the second render");
+    // Another object of the same text and edge takes the same edges.
+    const uint64_t other = Dilations();
+    EdgedObject(u"AgQ")->Render(nullptr, rendertest::MakeImage(1, 1, 1, kColour));
+    EXPECT_EQ(Dilations() - other, 0u);
+}
+
+TEST_F(TextObjectDrawingTest, EveryChangeOfTheTextOrTheEdgeDrawsAsAFreshObject) {
+    for (const SEdgeChange& c : kEdgeChanges) {
+        SCOPED_TRACE(c.name);
+        ReleaseTextEdgeStore();
+        auto object = EdgedObject(u"AgQ");
+        Rendered(*object);
+        c.change(*object);
+        const uint64_t before = Dilations();
+        const auto changed = Rendered(*object);
+        const uint64_t made = Dilations() - before;
+        if (c.edgeChanges) {
+            EXPECT_GT(made, 0u) << "an edge is made again";
+        }
+        // The same object built fresh, drawn with nothing kept.
+        ReleaseTextEdgeStore();
+        auto fresh = EdgedObject(u"AgQ");
+        c.change(*fresh);
+        const auto expected = Rendered(*fresh);
+        ExpectSamePixels(*changed, *expected, c.name);
+    }
+}
+
+TEST_F(TextObjectDrawingTest, TheEdgeStoreStaysWithinItsBudget) {
+    const size_t budget = GetTextEdgeStoreState().budget;
+    ReleaseTextEdgeStore();
+    constexpr char16_t kText[] = u"ABCDEGHKNOSUVXYZ02345689";
+    constexpr size_t kCount = 24;
+    auto object = EdgedObject(kText);
+    const auto expected = Rendered(*object);
+    const STextEdgeStoreState all = GetTextEdgeStoreState();
+    ASSERT_EQ(all.entries, kCount);
+    // Room for about half of the edges: the least recently used (the first drawn) go.
+    SetTextEdgeStoreBudget(all.bytes / 2);
+    const STextEdgeStoreState half = GetTextEdgeStoreState();
+    EXPECT_LE(half.bytes, all.bytes / 2);
+    EXPECT_GT(half.entries, 0u);
+    EXPECT_LT(half.entries, kCount);
+    // Drawn the same, the dropped ones made again (and, as they are kept, the least recently used
+    // dropped), and the store still within its budget.
+    const uint64_t before = Dilations();
+    ExpectSamePixels(*Rendered(*object), *expected, "drawn with half the edges kept");
+    EXPECT_GE(Dilations() - before, kCount - half.entries);
+    EXPECT_LE(Dilations() - before, kCount);
+    EXPECT_LE(GetTextEdgeStoreState().bytes, all.bytes / 2);
+    // No room at all: every edge is made and drawn, none kept.
+    SetTextEdgeStoreBudget(0);
+    EXPECT_EQ(GetTextEdgeStoreState().entries, 0u);
+    const uint64_t none = Dilations();
+    ExpectSamePixels(*Rendered(*object), *expected, "drawn with no room");
+    EXPECT_EQ(Dilations() - none, kCount);
+    EXPECT_EQ(GetTextEdgeStoreState().entries, 0u);
+    EXPECT_EQ(GetTextEdgeStoreState().bytes, 0u);
+    SetTextEdgeStoreBudget(budget);
+    ReleaseTextEdgeStore();
+}
+
+TEST_F(TextObjectDrawingTest, ThreadsDrawingEdgedObjectsOfOneTextShareTheStore) {
+    ReleaseTextEdgeStore();
+    const auto expected = Rendered(*EdgedObject(u"AgQW"));
+    ReleaseTextEdgeStore();
+    std::vector<std::shared_ptr<ZTVOffscreen>> images(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < images.size(); ++t)
+        threads.emplace_back([&images, t] {
+            auto object = EdgedObject(u"AgQW");
+            for (int32_t round = 0; round < 3; ++round) {
+                object->SetPlainText(ZTString(u"AgQW"));
+                images[t] = Rendered(*object);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (const auto& image : images) ExpectSamePixels(*image, *expected, "a thread's drawing");
+    EXPECT_LE(GetTextEdgeStoreState().entries, 4u);
 }
 
 TEST_F(TextObjectDrawingTest, TheManagerDrawsTheCurrentObjectThroughOneKeptEngine) {

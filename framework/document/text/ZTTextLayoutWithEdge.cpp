@@ -1,8 +1,13 @@
 #include "framework/document/text/ZTTextLayoutWithEdge.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <list>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/foundation/ZTMath.h"
@@ -31,6 +36,140 @@ std::vector<uint8_t> ReadAlpha(ZTVOffscreen& image, const SRect& r, bool& locked
     return out;
 }
 
+// Writes an alpha plane (as ReadAlpha reads it) into a rectangle of an image.
+void WriteAlpha(ZTVOffscreen& image, const SRect& r, const std::vector<uint8_t>& alpha) {
+    ZTVOffscreenAccessor accessor(&image);
+    if (accessor.Lock(1, r) != 1) return;
+    size_t k = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x, ++k)
+            if (accessor.PixelAddress(x, y)) accessor.SetAlpha(alpha[k]);
+}
+
+constexpr size_t kDefaultEdgeStoreBudget = size_t(32) << 20;
+
+// Edges by what they are made of: a character's rendered coverage (its size and every byte) and the width.
+// Whatever changes a character's pixels (text, face, size, style, scale, writing mode) or the width finds
+// another entry; the colour is laid on when an edge is drawn, so it is no part of an edge. Entries hold
+// plain bytes that are never changed once stored, so any thread may draw from one while others look up.
+class EdgeStore {
+public:
+    using Alpha = std::shared_ptr<const std::vector<uint8_t>>;
+
+    static EdgeStore& Instance() {
+        static EdgeStore store;
+        return store;
+    }
+
+    Alpha Find(uint64_t hash, int32_t w, int32_t h, double width, const std::vector<uint8_t>& source) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto [from, to] = m_index.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            if (!Same(*it->second, w, h, width, source)) continue;
+            m_entries.splice(m_entries.begin(), m_entries, it->second);
+            return it->second->edge;
+        }
+        return nullptr;
+    }
+
+    // Whether an edge of the size could be kept: larger ones are neither looked up nor read whole.
+    bool Admits(int32_t w, int32_t h) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return EntryBytes(size_t(w) * size_t(h)) <= m_budget / 8;
+    }
+
+    void Keep(uint64_t hash, int32_t w, int32_t h, double width, std::vector<uint8_t> source, Alpha edge) {
+        const size_t bytes = EntryBytes(source.size());
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (bytes > m_budget / 8) return;
+        auto [from, to] = m_index.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            // Another thread made the same edge meanwhile.
+            if (Same(*it->second, w, h, width, source)) return;
+        }
+        m_entries.push_front(Entry{hash, w, h, width, std::move(source), std::move(edge), bytes});
+        m_index.emplace(hash, m_entries.begin());
+        m_bytes += bytes;
+        Trim();
+    }
+
+    void SetBudget(size_t bytes) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_budget = bytes;
+        // What the new budget would not take is not kept either.
+        for (auto it = m_entries.begin(); it != m_entries.end();)
+            it = it->bytes > m_budget / 8 ? Drop(it) : std::next(it);
+        Trim();
+    }
+
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_entries.clear();
+        m_index.clear();
+        m_bytes = 0;
+    }
+
+    STextEdgeStoreState GetState() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return STextEdgeStoreState{m_dilations.load(std::memory_order_relaxed), m_entries.size(), m_bytes, m_budget};
+    }
+
+    void CountDilation() { m_dilations.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    struct Entry {
+        uint64_t hash;
+        int32_t w, h;
+        double width;
+        std::vector<uint8_t> source;
+        Alpha edge;
+        size_t bytes;
+    };
+
+    // The coverage and the edge, one byte a pixel each.
+    static size_t EntryBytes(size_t area) { return 2 * area + sizeof(Entry); }
+
+    static bool Same(const Entry& e, int32_t w, int32_t h, double width, const std::vector<uint8_t>& source) {
+        return e.w == w && e.h == h && std::memcmp(&e.width, &width, sizeof width) == 0 && e.source == source;
+    }
+
+    // Least recently used first, until the store is within its budget.
+    void Trim() {
+        while (m_bytes > m_budget && !m_entries.empty()) Drop(std::prev(m_entries.end()));
+    }
+
+    std::list<Entry>::iterator Drop(std::list<Entry>::iterator entry) {
+        auto [from, to] = m_index.equal_range(entry->hash);
+        for (auto it = from; it != to; ++it)
+            if (it->second == entry) {
+                m_index.erase(it);
+                break;
+            }
+        m_bytes -= entry->bytes;
+        return m_entries.erase(entry);
+    }
+
+    std::mutex m_lock;
+    std::list<Entry> m_entries;  // most recently used first
+    std::unordered_multimap<uint64_t, std::list<Entry>::iterator> m_index;
+    size_t m_bytes = 0;
+    size_t m_budget = kDefaultEdgeStoreBudget;
+    std::atomic<uint64_t> m_dilations{0};
+};
+
+uint64_t HashOf(int32_t w, int32_t h, double width, const std::vector<uint8_t>& bytes) {
+    uint64_t x = 1469598103934665603ull;
+    auto mix = [&x](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i) x = (x ^ b[i]) * 1099511628211ull;
+    };
+    mix(&w, sizeof w);
+    mix(&h, sizeof h);
+    mix(&width, sizeof width);
+    mix(bytes.data(), bytes.size());
+    return x;
+}
+
 class ZTTextLayoutWithEdgePrivate final : public ZTTextLayout {
 public:
     ZTTextLayoutWithEdgePrivate(std::shared_ptr<ZTTextLayout> inner, double width, const ZTRGBColor& color)
@@ -43,6 +182,7 @@ public:
     ZTEncyclopedia GetParameters() const override { return m_inner->GetParameters(); }
     void SetAttributedString(std::shared_ptr<ZTAttributedString> s) override {
         m_inner->SetAttributedString(std::move(s));
+        std::lock_guard<std::mutex> lock(m_edgesLock);
         m_edges.clear();
     }
     std::shared_ptr<ZTAttributedString> GetAttributedString() const override { return m_inner->GetAttributedString(); }
@@ -98,8 +238,7 @@ public:
                 const SRect& r = inner[k];
                 const int32_t w = r.right - r.left + 2 * m, h = r.bottom - r.top + 2 * m;
                 if (w <= 0 || h <= 0) continue;
-                auto& edge = m_edges[i];
-                if (!edge) edge = MakeEdge(i, r, w, h);
+                const auto edge = EdgeOf(i, r, w, h);
                 context.DrawOffscreenColored(position.x + r.left - m, position.y + r.top - m, *edge, 0, 0, w, h,
                                              ZTChannel(uint8_t(255)), m_color, 2);
             }
@@ -108,6 +247,17 @@ public:
     }
 
 private:
+    std::shared_ptr<ZTVOffscreen> EdgeOf(int32_t i, const SRect& r, int32_t w, int32_t h) {
+        {
+            std::lock_guard<std::mutex> lock(m_edgesLock);
+            const auto found = m_edges.find(i);
+            if (found != m_edges.end()) return found->second;
+        }
+        auto edge = MakeEdge(i, r, w, h);
+        std::lock_guard<std::mutex> lock(m_edgesLock);
+        return m_edges.emplace(i, std::move(edge)).first->second;
+    }
+
     std::shared_ptr<ZTVOffscreen> MakeEdge(int32_t i, const SRect& r, int32_t w, int32_t h) {
         auto source = ZTVOffscreen::Create();
         source->InitGray(w, h, 1);
@@ -122,10 +272,32 @@ private:
         }
         auto edge = ZTVOffscreen::Create();
         edge->InitGray(w, h, 1);
+        const SRect bounds = source->GetBounds();
+        EdgeStore& store = EdgeStore::Instance();
+        if (!store.Admits(w, h)) {
+            Dilate(*edge, *source);
+            return edge;
+        }
+        bool readable = false;
+        std::vector<uint8_t> coverage = ReadAlpha(*source, bounds, readable);
+        if (!readable) return edge;
+        const uint64_t hash = HashOf(w, h, m_width, coverage);
+        if (const auto kept = store.Find(hash, w, h, m_width, coverage)) {
+            WriteAlpha(*edge, bounds, *kept);
+            return edge;
+        }
+        Dilate(*edge, *source);
+        bool made = false;
+        auto alpha = std::make_shared<const std::vector<uint8_t>>(ReadAlpha(*edge, bounds, made));
+        if (made) store.Keep(hash, w, h, m_width, std::move(coverage), std::move(alpha));
+        return edge;
+    }
+
+    void Dilate(ZTVOffscreen& edge, ZTVOffscreen& source) {
         // One pass over the whole image: a block's pass reads the source within the radius around it,
         // which for a wide edge is most of the image again.
-        DilateEdgeBlock(source->GetBounds(), *edge, *source, 1.0, m_width);
-        return edge;
+        DilateEdgeBlock(source.GetBounds(), edge, source, 1.0, m_width);
+        EdgeStore::Instance().CountDilation();
     }
 
     std::shared_ptr<ZTTextLayout> m_inner;
@@ -133,12 +305,19 @@ private:
     double m_width;
     ZTRGBColor m_color;
     int32_t m_margin;
+    std::mutex m_edgesLock;
     std::map<int32_t, std::shared_ptr<ZTVOffscreen>> m_edges;
 };
 
 } // namespace
 
 int32_t TextEdgeMargin(double width) { return CeilWithTolerance(width + 0.5); }
+
+STextEdgeStoreState GetTextEdgeStoreState() { return EdgeStore::Instance().GetState(); }
+
+void SetTextEdgeStoreBudget(size_t bytes) { EdgeStore::Instance().SetBudget(bytes); }
+
+void ReleaseTextEdgeStore() { EdgeStore::Instance().Release(); }
 
 std::shared_ptr<ZTTextLayout> CreateTextLayoutWithEdge(std::shared_ptr<ZTTextLayout> inner, double width,
                                                        const ZTRGBColor& color) {
@@ -321,12 +500,7 @@ void DilateBand(const SRect& d, ZTVOffscreen& edge, ZTVOffscreen& source, const 
             }
             e = uint8_t(best);
         }
-    ZTVOffscreenAccessor writer(&edge);
-    if (writer.Lock(1, d) != 1) return;
-    size_t i = 0;
-    for (int32_t y = d.top; y < d.bottom; ++y)
-        for (int32_t x = d.left; x < d.right; ++x, ++i)
-            if (writer.PixelAddress(x, y)) writer.SetAlpha(out[i]);
+    WriteAlpha(edge, d, out);
 }
 
 } // namespace
