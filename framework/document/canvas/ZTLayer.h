@@ -254,6 +254,7 @@ public:
     void AppendChildUnchecked(const std::shared_ptr<ZTLayer>& child);
     // The stored link at which the load of this layer's children stopped (a row it could not find or read),
     // written back after the last child so that the rows beyond stay part of the project; 0 when none.
+    // Copies do not take it: the rows it leads to are not theirs.
     uint32_t GetUnreadChildLink() const { return m_unreadChildLink; }
     void SetUnreadChildLink(uint32_t link) { m_unreadChildLink = link; }
 

@@ -34,14 +34,16 @@ struct TreeLoad {
     }
 
     // The children of one folder along the next-sibling links, each folder's own children first. A link
-    // that reaches no readable row, or one read before, ends the folder's chain there: the folder keeps it
-    // and the rows beyond stay as stored. False only when cancelled.
+    // that reaches no readable row, or one read before, ends the folder's chain there. The folder keeps a
+    // link to a row not read, so that the rows beyond stay as stored; a link back to a row read before
+    // adds nothing and is cut at the next save. False only when cancelled.
     bool LoadChildren(const std::shared_ptr<ZTLayer>& folder, uint32_t first, int32_t depth) {
         for (uint32_t index = first; index != 0;) {
             uint32_t next = 0, firstChild = 0;
+            const bool readBefore = seen.count(index) != 0;
             auto child = depth > kMaxLayerDepth ? nullptr : LoadOne(index, next, firstChild);
             if (!child) {
-                folder->SetUnreadChildLink(index);
+                if (!readBefore) folder->SetUnreadChildLink(index);
                 ZTCanvas::NoteUnreadPart(folder, ZTUnreadPart::kLayers);
                 return true;
             }

@@ -40,8 +40,9 @@ public:
 
     void Save(ZTDB& db, bool keep, const std::shared_ptr<ZTProgress>& progress);
     // False when the table or the root's row is missing or cannot be read, and when cancelled; the manager
-    // then keeps the tree it had before. A folder whose chain reaches a row that is missing, read before,
-    // unreadable or deeper than kMaxLayerDepth keeps that link (told as kLayers).
+    // then keeps the tree it had before. A folder whose chain reaches a row that is missing, unreadable or
+    // deeper than kMaxLayerDepth keeps that link; one that leads back to a row read before is cut. Both are
+    // told (kLayers).
     bool Load(ZTDB& db, uint32_t rootId, uint32_t currentId, int32_t canvasWidth, int32_t canvasHeight,
               const std::shared_ptr<ZTProgress>& progress);
     bool LoadRootOnly(ZTDB& db, uint32_t rootId, int32_t canvasWidth, int32_t canvasHeight);

@@ -68,7 +68,12 @@ TEST_F(LayerStoredOffsetTest, PlacementsBeyondTheCanvasRangeLeaveTheLayerUnreadA
         WriteSample(index++);
         Set(sql);
         const std::string row = "SELECT * FROM Layer WHERE LayerName = 'A';\n", stored = Sqlite3(file.host, row);
-        for (int32_t round = 0; round < 2; ++round) {
+        for (int32_t round = 0; round < 3; ++round) {
+            // The row as the last round's save, once its file is closed, left it.
+            if (round > 0) {
+                EXPECT_EQ(Sqlite3(file.host, row), stored) << c;
+            }
+            if (round == 2) break;
             OpenedProject opened(file, 3);
             ASSERT_TRUE(opened.canvas) << c;
             auto root = opened.canvas->GetLayerManager()->GetRoot();
@@ -79,7 +84,6 @@ TEST_F(LayerStoredOffsetTest, PlacementsBeyondTheCanvasRangeLeaveTheLayerUnreadA
             root->NotifyChanged();
             opened.canvas->NotifyChanged();
             opened.Save();
-            EXPECT_EQ(Sqlite3(file.host, row), stored) << c;
         }
         // The root's own placement: without the root no layer can be reached.
         WriteSample(index++);

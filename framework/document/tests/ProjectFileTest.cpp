@@ -258,17 +258,19 @@ TEST_F(ProjectFileTest, ABrokenTreeOpensTheLayersItReachesAndKeepsTheRest) {
         int32_t teller;
         std::string link;
         const char* unreached;
+        // A link back to a layer read: cut at the save (nothing is told again), never kept.
+        bool cut;
     } cases[] = {
         {"a sibling link back", "UPDATE Layer SET LayerNextIndex = " + Id(2) + " WHERE LayerName = 'B';\n",
-         "F(A B) C", 1, "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'B';\n", "0"},
+         "F(A B) C", 1, "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'B';\n", "0", true},
         {"a child link up", "UPDATE Layer SET LayerFirstChildIndex = " + Id(1) + " WHERE LayerName = 'A';\n",
-         "F(A B) C", 2, "SELECT LayerFirstChildIndex FROM Layer WHERE LayerName = 'A';\n", "0"},
+         "F(A B) C", 2, "SELECT LayerFirstChildIndex FROM Layer WHERE LayerName = 'A';\n", "0", true},
         {"a missing child row", "DELETE FROM Layer WHERE LayerName = 'B';\n", "F(A) C", 1,
-         "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'A';\n", "0"},
+         "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'A';\n", "0", false},
         {"a link to no row", "UPDATE Layer SET LayerNextIndex = 999999 WHERE LayerName = 'F';\n", "F(A B)", 0,
-         "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'F';\n", "LayerName = 'C'"},
+         "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'F';\n", "LayerName = 'C'", false},
         {"a child id changed", "UPDATE Layer SET MainId = 999999 WHERE LayerName = 'A';\n", "F C", 1,
-         "SELECT LayerFirstChildIndex FROM Layer WHERE LayerName = 'F';\n", "LayerName IN ('A', 'B')"},
+         "SELECT LayerFirstChildIndex FROM Layer WHERE LayerName = 'F';\n", "LayerName IN ('A', 'B')", false},
     };
     const std::string pristine = testkit::CurrentPrefix() + "/pristine.clip";
     std::filesystem::copy_file(file.host, pristine);
@@ -280,14 +282,24 @@ TEST_F(ProjectFileTest, ABrokenTreeOpensTheLayersItReachesAndKeepsTheRest) {
         const std::string unreached = Ask(rows);
         // Opened, every layer written again; then a new layer on top.
         for (int32_t round = 0; round < 3; ++round) {
+            // What the last round's save wrote, read once its file is closed.
+            if (round > 0) {
+                EXPECT_EQ(Ask("PRAGMA integrity_check;\n"), "ok\n");
+                if (round == 1) {
+                    EXPECT_EQ(Ask(c.link), c.cut ? "0\n" : link) << "the link the open could not follow is kept";
+                }
+                EXPECT_EQ(Ask(rows), unreached) << "the rows not reached are kept, round " << round;
+            }
             OpenedProject opened(file, 3);
             ASSERT_TRUE(opened.canvas) << "round " << round;
             auto root = opened.canvas->GetLayerManager()->GetRoot();
             EXPECT_EQ(TreeText(root), std::string(c.tree) + (round == 2 ? " D" : "")) << "round " << round;
             const auto& told = opened.canvas->GetUnreadParts();
-            ASSERT_EQ(told.size(), 1u) << "round " << round;
-            EXPECT_EQ(told[0].part, ZTUnreadPart::kLayers);
-            EXPECT_EQ(told[0].layerId, ids[size_t(c.teller)]);
+            ASSERT_EQ(told.size(), c.cut && round > 0 ? 0u : 1u) << "round " << round;
+            if (!told.empty()) {
+                EXPECT_EQ(told[0].part, ZTUnreadPart::kLayers);
+                EXPECT_EQ(told[0].layerId, ids[size_t(c.teller)]);
+            }
             if (round == 2) break;
             ZTLayerIterator it = opened.canvas->GetLayerManager()->GetLayerIterator();
             for (std::shared_ptr<ZTLayer> layer; it.Next(layer);) layer->NotifyChanged();
@@ -298,11 +310,6 @@ TEST_F(ProjectFileTest, ABrokenTreeOpensTheLayersItReachesAndKeepsTheRest) {
             }
             opened.canvas->NotifyChanged();
             opened.Save();
-            EXPECT_EQ(Ask("PRAGMA integrity_check;\n"), "ok\n");
-            if (round == 0) {
-                EXPECT_EQ(Ask(c.link), link) << "the link the open could not follow is written back";
-            }
-            EXPECT_EQ(Ask(rows), unreached) << "the rows not reached are kept";
         }
     }
 }
