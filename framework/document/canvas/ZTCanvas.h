@@ -52,8 +52,8 @@ enum class ZTUnreadPart : int32_t {
     kBrushStyles = 13,
     // The canvas items' bank: an item link that finds no row, or an item kept unread (told with layer id 0).
     kCanvasItems = 14,
-    // Layers of a folder from a link the load could not follow on (a row not found, read before, or that
-    // cannot be read): kept as stored, told with the folder's id.
+    // Layers of a folder from a link the load could not follow on, told with the folder's id: a row not
+    // found or that cannot be read is kept as stored through the link; a link back to a row read before is cut.
     kLayers = 15,
 };
 // Why an open or a load left a canvas unopened.
