@@ -127,6 +127,9 @@ void ZTCanvasItemBank::SyncModelLoaders() {
 }
 
 bool ZTCanvasItemBank::Write(ZTDB& db, bool copy, const std::shared_ptr<ZTProgress>& progress) {
+    // A bank whose row was not found holds nothing of the file's: a fresh row would stand for the stored
+    // one and hide its items from every later open, so the file's rows stay until the bank is given items.
+    if (m_rowNotFound && m_items.empty() && !m_modelBank) return true;
     ZTDBTable table;
     db.OpenTable(table, kBankTable);
     if (auto scheme = GetScheme()) EnsureDeclaredColumns(db, *scheme);
@@ -176,7 +179,8 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
     ZTDBTable table;
     if (!db.OpenExistingTable(table, kBankTable)) return true;
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, GetScheme(), GetMainId(), GetParent())) return false;
+    m_rowNotFound = !FindElementRow(table, row, GetScheme(), GetMainId(), GetParent());
+    if (m_rowNotFound) return false;
     uint32_t modelIndex = 0, rootIndex = 0;
     row.GetValue(kModelBankIndex, ZTDBRecvVariant::Link(&modelIndex));
     row.GetValue(kRootIndex, ZTDBRecvVariant::Link(&rootIndex));
@@ -208,6 +212,16 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
         ZTCanvasItemBase::SCommonColumns common;
         ZTCanvasItemBase::ReadItemRow(itemRow, common);
         itemRow.ClearRequests();
+        // The chain is written in uuid order: an item without a uuid of its own would move in it, or take
+        // another's place. It ends the read as a link to no row does, and the rows from it on stay as stored.
+        ZTUuid uuid;
+        uuid.FromString(common.uuid);
+        ZTString canonical;
+        uuid.ToString(canonical);
+        if (!ZTString::IsEqual(canonical, common.uuid, kStringFoldCase) || m_items.count(uuid) != 0) {
+            m_unreadItem = mainId;
+            return false;
+        }
         ZTCanvasItemList made;
         for (const auto& loader : loaders)
             if (loader(self, db, items, itemRow, mainId, common.kind, common.holdMethod, made)) break;
@@ -216,8 +230,6 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
             item->SetCaption(common.caption);
             item->SetThumbnail(common.thumbnail);
             item->SetRegisteredDirect(common.registeredDirect);
-            ZTUuid uuid;
-            uuid.FromString(common.uuid);
             AddItem(item, uuid, false);
         }
         if (progress) ProgressSetPosition(progress, ++position);
