@@ -53,6 +53,18 @@ bool IsDeletedKind(const ZTString& path) {
     return false;
 }
 
+// 32 hex digits of either case and four dashes, wherever they stand: the texts a uuid is read from.
+bool IsUuidText(const ZTString& text) {
+    if (text.GetLength() != 36) return false;
+    int32_t digits = 0;
+    for (char16_t unit : text.GetView()) {
+        const bool digit = (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') || (unit >= u'A' && unit <= u'F');
+        if (!digit && unit != u'-') return false;
+        digits += digit ? 1 : 0;
+    }
+    return digits == 32;
+}
+
 } // namespace
 
 void SetCanvasItem3DLoaders(const std::vector<ZTCanvasItemLoader>& loaders) {
@@ -216,9 +228,7 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
         // another's place. It ends the read as a link to no row does, and the rows from it on stay as stored.
         ZTUuid uuid;
         uuid.FromString(common.uuid);
-        ZTString canonical;
-        uuid.ToString(canonical);
-        if (!ZTString::IsEqual(canonical, common.uuid, kStringFoldCase) || m_items.count(uuid) != 0) {
+        if (!IsUuidText(common.uuid) || m_items.count(uuid) != 0) {
             m_unreadItem = mainId;
             return false;
         }

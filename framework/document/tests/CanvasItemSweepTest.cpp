@@ -176,4 +176,15 @@ TEST_F(CanvasItemSweepTest, ADamagedCellOrRowChangesNoOtherRowAtTheSave) {
         }
     }
     EXPECT_GT(run, 0u);
+    // A uuid of either case, its dashes anywhere, is the item's own: every item is read.
+    const std::string plain = "replace(ItemUuid, '-', '')";
+    for (const std::string& form :
+         {std::string("upper(ItemUuid)"), std::string("lower(ItemUuid)"),
+          "substr(" + plain + ", 1, 8) || '-' || substr(" + plain + ", 9, 4) || '-' || substr(" + plain + ", 13, 4) || "
+          "'-' || substr(" + plain + ", 17, 4) || '-' || substr(" + plain + ", 21)"}) {
+        SCOPED_TRACE(form);
+        std::filesystem::copy_file(pristine, file.host, kOver);
+        Ask("UPDATE CanvasItem SET ItemUuid = " + form + ";\n");
+        EXPECT_EQ(OpenEditSaveOpen(), "10 then 10");
+    }
 }
