@@ -145,14 +145,16 @@ void ZT3DManager::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, cons
     if (first != 0 && db.OpenExistingTable(modelTable, ModelInfoTableName(kind))) {
         auto scheme = SchemeInFile(owner, ModelInfoTableName(kind));
         // The chain is walked by its links, never further than the table has rows: a chain that comes back
-        // on itself ends at its first repeat, and at the first row not there.
+        // on itself ends at its first repeat, and at the first row not there. A link past the table's rows
+        // is one to a row not read, kept as stored like a row not found.
         std::set<uint32_t> seen;
         uint32_t current = first;
         const int32_t rows = modelTable.CountRows();
-        for (int32_t i = 0; i < rows && current != 0 && seen.insert(current).second; ++i) {
+        for (int32_t i = 0; current != 0 && seen.insert(current).second; ++i) {
             m_readChain.push_back(current);
             uint32_t next = 0;
-            auto model = ZT3DModelInfo::ReadRecord(db, modelTable, owner, scheme, current, next, kind);
+            auto model = i < rows ? ZT3DModelInfo::ReadRecord(db, modelTable, owner, scheme, current, next, kind)
+                                  : nullptr;
             if (model) {
                 model->index = int32_t(models.size());
                 models.push_back(model);

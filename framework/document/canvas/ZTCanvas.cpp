@@ -333,11 +333,13 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
     // Counted from here: layers that the load itself marks (a missing UUID) make the next save write them.
     const int32_t changeCount = m_changeCount;
     m_changeCount = 0;
-    auto fail = [&] {
+    auto fail = [&](ZTCanvasOpenFailure why) {
         m_changeCount = changeCount;
+        m_loadFailure = why;
         return false;
     };
-    if (level >= 1 && !ReadRecord(db, table, row, rootId, currentId)) return fail();
+    m_loadFailure = ZTCanvasOpenFailure::kNone;
+    if (level >= 1 && !ReadRecord(db, table, row, rootId, currentId)) return fail(ZTCanvasOpenFailure::kCanvasValues);
     auto self = GetShared();
     if (level == 3) {
         auto selectArea = ZTSelectArea::Create(self);
@@ -345,16 +347,18 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
         ZTDBTableRow factoryRow;
         table.AttachRow(factoryRow, row.GetRowId());
         if (!ZTProjectParameterManager::BroadcastReadCanvasParameters(self, &db, &factoryRow, 0, nullptr, nullptr))
-            return fail();
+            return fail(ZTCanvasOpenFailure::kKindRefused);
         auto manager = std::make_shared<ZTLayerManager>(self);
         m_unreadParts.clear();
-        // A tree that cannot be read whole leaves the canvas unopened: saving part of it would drop the rest.
-        if (!manager->Load(db, rootId, currentId, GetWidthInPixels(), GetHeightInPixels(), nullptr)) return fail();
+        // Without its root no layer can be reached: the canvas stays unopened. Layers a damaged link hides are
+        // kept through that link by the folder that holds it.
+        if (!manager->Load(db, rootId, currentId, GetWidthInPixels(), GetHeightInPixels(), nullptr))
+            return fail(ZTCanvasOpenFailure::kRootLayer);
         // The kinds finish the load by walking the tree they just read, so it is in place while they run.
         auto previousManager = std::exchange(m_layerManager, manager);
         if (!ZTProjectParameterManager::BroadcastCompleteCanvasLoad(self, nullptr)) {
             m_layerManager = previousManager;
-            return fail();
+            return fail(ZTCanvasOpenFailure::kKindRefused);
         }
         m_selectArea = selectArea;
         m_extension = existing ? extension : ZTProjectParameterManager::CreateByCallback();
@@ -367,7 +371,7 @@ bool ZTCanvas::LoadLevel(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, int32_t 
         ZTDBTableRow factoryRow;
         table.AttachRow(factoryRow, row.GetRowId());
         if (!ZTProjectParameterManager::BroadcastReadCanvasParameters(self, &db, &factoryRow, 1, nullptr, nullptr))
-            return fail();
+            return fail(ZTCanvasOpenFailure::kKindRefused);
         ZTLayerManager temporary(self);
         temporary.LoadRootOnly(db, rootId, GetWidthInPixels(), GetHeightInPixels());
         auto root = temporary.GetRoot();
@@ -391,14 +395,16 @@ void ZTCanvas::NoteUnreadPart(const std::shared_ptr<ZTElement>& layer, ZTUnreadP
 
 std::shared_ptr<ZTCanvas> ZTCanvas::Open(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                                          const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId, int32_t level,
-                                         bool zeroId) {
+                                         bool zeroId, ZTCanvasOpenFailure* failure) {
+    if (failure) *failure = ZTCanvasOpenFailure::kNoCanvas;
     ZTDBTable table;
     ZTDBTableRow row;
     if (!db.OpenExistingTable(table, kCanvas) || !FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
     std::shared_ptr<ZTCanvas> canvas(new ZTCanvas(ZTElementConstruction{scheme, owner, mainId}));
     canvas->m_self = canvas;
-    if (!canvas->LoadLevel(db, table, row, level, zeroId, false)) return nullptr;
-    return canvas;
+    const bool read = canvas->LoadLevel(db, table, row, level, zeroId, false);
+    if (failure) *failure = canvas->m_loadFailure;
+    return read ? canvas : nullptr;
 }
 
 bool ZTCanvas::Load(ZTDB& db, int32_t level, bool zeroId) {
@@ -407,8 +413,10 @@ bool ZTCanvas::Load(ZTDB& db, int32_t level, bool zeroId) {
     ZTDBTable table;
     ZTDBTableRow row;
     if (!db.OpenExistingTable(table, kCanvas) ||
-        !FindElementRow(table, row, GetScheme(), GetMainId(), ZTElement::GetParent()))
+        !FindElementRow(table, row, GetScheme(), GetMainId(), ZTElement::GetParent())) {
+        m_loadFailure = ZTCanvasOpenFailure::kNoCanvas;
         return false;
+    }
     const SLength width = m_width, height = m_height;
     const double resolution = m_resolution;
     const int32_t channelBytes = m_channelBytes;

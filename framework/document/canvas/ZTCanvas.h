@@ -52,7 +52,23 @@ enum class ZTUnreadPart : int32_t {
     kBrushStyles = 13,
     // The canvas items' bank: an item link that finds no row, or an item kept unread (told with layer id 0).
     kCanvasItems = 14,
+    // Layers of a folder from a link the load could not follow on, told with the folder's id: a row not
+    // found or that cannot be read is kept as stored through the link; a link back to a row read before is cut.
+    kLayers = 15,
 };
+// Why an open or a load left a canvas unopened.
+enum class ZTCanvasOpenFailure : int32_t {
+    kNone = 0,
+    // No Canvas row of that id belongs to the owner.
+    kNoCanvas = 1,
+    // The row holds a size, resolution or depth no canvas can have.
+    kCanvasValues = 2,
+    // The root folder's row, and with it every layer, cannot be found or read.
+    kRootLayer = 3,
+    // A layer kind refused the canvas's records.
+    kKindRefused = 4,
+};
+
 struct SUnreadLayerPart {
     uint32_t layerId;
     ZTUnreadPart part;
@@ -85,12 +101,15 @@ public:
     static bool IsReadableSetup(const SLength& width, const SLength& height, double resolution, int32_t channelBytes);
     void SetupFromImage(const std::shared_ptr<ZTVOffscreen>& image, int32_t unit, double resolution,
                         const ZTString& layerName, bool buildMipmaps);
-    // Empty when no row matches or when the row or the layer tree cannot be read whole.
+    // Empty when no row matches, when the row cannot be read or the layer tree's root cannot be found; then
+    // failure, when given, says which.
     static std::shared_ptr<ZTCanvas> Open(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                                           const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId,
-                                          int32_t level, bool zeroId);
-    // False when the level could not be reached; the canvas then keeps its previous level.
+                                          int32_t level, bool zeroId, ZTCanvasOpenFailure* failure = nullptr);
+    // False when the level could not be reached (GetLoadFailure says why); the canvas then keeps its previous
+    // level.
     bool Load(ZTDB& db, int32_t level, bool zeroId);
+    ZTCanvasOpenFailure GetLoadFailure() const { return m_loadFailure; }
     void Unload(int32_t level);
     void Save(ZTDB& db, bool keep, bool zeroId);
     // What the last load of the layer tree left out, in reading order, for the opener to tell the user.
@@ -229,6 +248,7 @@ private:
     std::shared_ptr<ZTColorManagement> m_colorManagement;
     std::shared_ptr<ZTColorManagement> m_simulateColorManagement;
     std::vector<SUnreadLayerPart> m_unreadParts;
+    ZTCanvasOpenFailure m_loadFailure = ZTCanvasOpenFailure::kNone;
 };
 
 } // namespace Zantor

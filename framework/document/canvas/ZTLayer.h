@@ -252,6 +252,11 @@ public:
     bool AppendChild(const std::shared_ptr<ZTLayer>& child);
     bool InsertChild(const std::shared_ptr<ZTLayer>& child, int32_t index);
     void AppendChildUnchecked(const std::shared_ptr<ZTLayer>& child);
+    // The stored link at which the load of this layer's children stopped (a row it could not find or read),
+    // written back after the last child so that the rows beyond stay part of the project; 0 when none.
+    // Copies do not take it: the rows it leads to are not theirs.
+    uint32_t GetUnreadChildLink() const { return m_unreadChildLink; }
+    void SetUnreadChildLink(uint32_t link) { m_unreadChildLink = link; }
 
     // ---- hierarchy ----
     bool IsVisibleInHierarchy();
@@ -394,6 +399,7 @@ private:
     std::shared_ptr<ZTMipmap> m_clipMipmap;
     // The stored render and mask image links that read no image, written back until an image takes their place.
     uint32_t m_unreadImageLinks[2] = {};
+    uint32_t m_unreadChildLink = 0;
     std::shared_ptr<ZTThumbnail> m_renderThumbnail;
     std::shared_ptr<ZTThumbnail> m_maskThumbnail;
     std::vector<std::weak_ptr<ZTMipmap>> m_dependents;

@@ -33,13 +33,20 @@ struct TreeLoad {
         return layer;
     }
 
-    // The children of one folder along the next-sibling links, each folder's own children first.
+    // The children of one folder along the next-sibling links, each folder's own children first. A link
+    // that reaches no readable row, or one read before, ends the folder's chain there. The folder keeps a
+    // link to a row not read, so that the rows beyond stay as stored; a link back to a row read before
+    // adds nothing and is cut at the next save. False only when cancelled.
     bool LoadChildren(const std::shared_ptr<ZTLayer>& folder, uint32_t first, int32_t depth) {
-        if (depth > kMaxLayerDepth) return false;
         for (uint32_t index = first; index != 0;) {
             uint32_t next = 0, firstChild = 0;
-            auto child = LoadOne(index, next, firstChild);
-            if (!child) return false;
+            const bool readBefore = seen.count(index) != 0;
+            auto child = depth > kMaxLayerDepth ? nullptr : LoadOne(index, next, firstChild);
+            if (!child) {
+                if (!readBefore) folder->SetUnreadChildLink(index);
+                ZTCanvas::NoteUnreadPart(folder, ZTUnreadPart::kLayers);
+                return true;
+            }
             folder->AppendChildUnchecked(child);
             if (!StepLoadProgress(progress)) return false;
             if (firstChild != 0 && !LoadChildren(child, firstChild, depth + 1)) return false;
@@ -51,11 +58,12 @@ struct TreeLoad {
 
 void SaveLayerTree(ZTDB& db, ZTDBTable& table, bool keep, const std::shared_ptr<ZTProgress>& progress,
                    const std::shared_ptr<ZTLayer>& layer, uint32_t next) {
-    const uint32_t first = layer->GetChildCount() ? layer->GetChildAt(0)->GetMainId() : 0;
+    const uint32_t unread = layer->GetUnreadChildLink();
+    const uint32_t first = layer->GetChildCount() ? layer->GetChildAt(0)->GetMainId() : unread;
     if (progress) ProgressSetPosition(progress, progress->GetPosition() + 1);
     layer->SaveRecord(db, table, keep, next, first);
     for (int32_t i = 0; i < layer->GetChildCount(); ++i) {
-        const uint32_t after = i + 1 < layer->GetChildCount() ? layer->GetChildAt(i + 1)->GetMainId() : 0;
+        const uint32_t after = i + 1 < layer->GetChildCount() ? layer->GetChildAt(i + 1)->GetMainId() : unread;
         SaveLayerTree(db, table, keep, progress, layer->GetChildAt(i), after);
     }
 }
@@ -148,7 +156,7 @@ bool ZTLayerManager::Load(ZTDB& db, uint32_t rootId, uint32_t currentId, int32_t
     if (!StepLoadProgress(progress)) return false;
     if (root && firstChild != 0 && !load.LoadChildren(root, firstChild, 1)) return false;
     if (ProgressIsCancelled(progress)) return false;
-    // Only a whole tree replaces the one held: a partial tree would lose the unread layers at the next save.
+    // Only a finished load replaces the tree held; the layers it could not reach are kept through their links.
     m_root = root;
     m_current = FindLayer(currentId);
     m_unreadCurrent = m_current ? 0 : currentId;

@@ -39,8 +39,10 @@ public:
     void UpdateClipComposites(int32_t width, int32_t height, int32_t channelBytes);
 
     void Save(ZTDB& db, bool keep, const std::shared_ptr<ZTProgress>& progress);
-    // False when the table or a linked row is missing, when the links loop or nest deeper than
-    // kMaxLayerDepth, and when cancelled; the manager then keeps the tree it had before.
+    // False when the table or the root's row is missing or cannot be read, and when cancelled; the manager
+    // then keeps the tree it had before. A folder whose chain reaches a row that is missing, unreadable or
+    // deeper than kMaxLayerDepth keeps that link; one that leads back to a row read before is cut. Both are
+    // told (kLayers).
     bool Load(ZTDB& db, uint32_t rootId, uint32_t currentId, int32_t canvasWidth, int32_t canvasHeight,
               const std::shared_ptr<ZTProgress>& progress);
     bool LoadRootOnly(ZTDB& db, uint32_t rootId, int32_t canvasWidth, int32_t canvasHeight);

@@ -53,6 +53,18 @@ bool IsDeletedKind(const ZTString& path) {
     return false;
 }
 
+// 32 hex digits of either case and four dashes, wherever they stand: the texts a uuid is read from.
+bool IsUuidText(const ZTString& text) {
+    if (text.GetLength() != 36) return false;
+    int32_t digits = 0;
+    for (char16_t unit : text.GetView()) {
+        const bool digit = (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') || (unit >= u'A' && unit <= u'F');
+        if (!digit && unit != u'-') return false;
+        digits += digit ? 1 : 0;
+    }
+    return digits == 32;
+}
+
 } // namespace
 
 void SetCanvasItem3DLoaders(const std::vector<ZTCanvasItemLoader>& loaders) {
@@ -127,6 +139,9 @@ void ZTCanvasItemBank::SyncModelLoaders() {
 }
 
 bool ZTCanvasItemBank::Write(ZTDB& db, bool copy, const std::shared_ptr<ZTProgress>& progress) {
+    // A bank whose row was not found holds nothing of the file's: a fresh row would stand for the stored
+    // one and hide its items from every later open, so the file's rows stay until the bank is given items.
+    if (m_rowNotFound && m_items.empty() && !m_modelBank) return true;
     ZTDBTable table;
     db.OpenTable(table, kBankTable);
     if (auto scheme = GetScheme()) EnsureDeclaredColumns(db, *scheme);
@@ -176,7 +191,8 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
     ZTDBTable table;
     if (!db.OpenExistingTable(table, kBankTable)) return true;
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, GetScheme(), GetMainId(), GetParent())) return false;
+    m_rowNotFound = !FindElementRow(table, row, GetScheme(), GetMainId(), GetParent());
+    if (m_rowNotFound) return false;
     uint32_t modelIndex = 0, rootIndex = 0;
     row.GetValue(kModelBankIndex, ZTDBRecvVariant::Link(&modelIndex));
     row.GetValue(kRootIndex, ZTDBRecvVariant::Link(&rootIndex));
@@ -208,6 +224,14 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
         ZTCanvasItemBase::SCommonColumns common;
         ZTCanvasItemBase::ReadItemRow(itemRow, common);
         itemRow.ClearRequests();
+        // The chain is written in uuid order: an item without a uuid of its own would move in it, or take
+        // another's place. It ends the read as a link to no row does, and the rows from it on stay as stored.
+        ZTUuid uuid;
+        uuid.FromString(common.uuid);
+        if (!IsUuidText(common.uuid) || m_items.count(uuid) != 0) {
+            m_unreadItem = mainId;
+            return false;
+        }
         ZTCanvasItemList made;
         for (const auto& loader : loaders)
             if (loader(self, db, items, itemRow, mainId, common.kind, common.holdMethod, made)) break;
@@ -216,8 +240,6 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
             item->SetCaption(common.caption);
             item->SetThumbnail(common.thumbnail);
             item->SetRegisteredDirect(common.registeredDirect);
-            ZTUuid uuid;
-            uuid.FromString(common.uuid);
             AddItem(item, uuid, false);
         }
         if (progress) ProgressSetPosition(progress, ++position);

@@ -57,8 +57,8 @@ public:
     void SyncModelLoaders();
 
     bool Write(ZTDB& db, bool copy, const std::shared_ptr<ZTProgress>& progress);
-    // False when the bank's row or a row of its item chain is missing, or the chain comes back on itself;
-    // the items read until then stay.
+    // False when the bank's row or a row of its item chain is missing, an item's uuid is damaged or held
+    // twice, or the chain comes back on itself; the items read until then stay.
     bool Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progress);
 
     int32_t GetChangeCount() const { return m_changeCount; }
@@ -79,6 +79,8 @@ private:
     uint32_t m_storedModelBankIndex = 0;
     uint32_t m_unreadItem = 0;
     bool m_unusableItems = false;
+    // The read found no row of this bank in a file that has the bank's table.
+    bool m_rowNotFound = false;
 };
 
 } // namespace Zantor

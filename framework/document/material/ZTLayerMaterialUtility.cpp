@@ -53,6 +53,12 @@ std::shared_ptr<ZTCanvas> GetLayerMaterialCanvas(const std::shared_ptr<ZTMateria
     return canvas;
 }
 
+ZTCanvasOpenFailure GetLayerMaterialOpenFailure(const std::shared_ptr<ZTMaterial>& material) {
+    int32_t failure = 0;
+    if (material) material->GetIntParameter(kLayerMaterialOpenFailure, failure);
+    return ZTCanvasOpenFailure(failure);
+}
+
 std::shared_ptr<ZTCanvasItemBank> GetLayerMaterialItemBank(const std::shared_ptr<ZTMaterial>& material) {
     std::shared_ptr<ZTCanvasItemBank> bank;
     if (material) material->GetCanvasItemBankParameter(kLayerMaterialItemBank, bank);
@@ -157,10 +163,11 @@ void ZTLayerMaterialUtility::ReadParameters(std::shared_ptr<ZTMaterial> material
     // A bank link that holds no id leaves the bank unread, its cell kept.
     bool bankRead = row.GetReadResult(kItemBankColumn) != kDBReadNotHeld;
     std::shared_ptr<ZTCanvas> opened;
+    ZTCanvasOpenFailure failure = ZTCanvasOpenFailure::kNone;
     if (auto canvas = GetLayerMaterialCanvas(material)) {
         if (partial == 0) {
             if (bankId != 0) bankRead = ReadItemBank(material, db, bankId);
-            canvas->Load(db, 3, false);
+            if (!canvas->Load(db, 3, false)) failure = canvas->GetLoadFailure();
             opened = canvas;
             if (timeLineId != 0) ReadMaterialTimeLine(material, db, canvas, timeLineId);
         }
@@ -168,13 +175,14 @@ void ZTLayerMaterialUtility::ReadParameters(std::shared_ptr<ZTMaterial> material
         auto schemes = material->GetSchemes();
         auto scheme = schemes ? schemes->Find(kCanvasTable) : nullptr;
         if (partial == 0 && bankId != 0) bankRead = ReadItemBank(material, db, bankId);
-        auto read = ZTCanvas::Open(db, material, scheme, canvasId, partial != 0 ? 1 : 3, false);
+        auto read = ZTCanvas::Open(db, material, scheme, canvasId, partial != 0 ? 1 : 3, false, &failure);
         if (read) material->SetCanvasParameter(kLayerMaterialCanvas, read);
         opened = read;
         if (timeLineId != 0) ReadMaterialTimeLine(material, db, read, timeLineId);
     }
     // The open tells of a bank read in part, as of any record left unread.
     if (!bankRead && opened) ZTCanvas::NoteUnreadPart(opened, ZTUnreadPart::kCanvasItems);
+    if (partial == 0) material->SetIntParameter(kLayerMaterialOpenFailure, int32_t(failure));
     material->SetIntParameter(kLayerMaterialFit, fit);
     material->SetUIntParameter(kLayerMaterialRemoveRootFolder, removeRoot);
     row.ClearRequests();

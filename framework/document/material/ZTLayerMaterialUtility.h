@@ -11,6 +11,7 @@
 namespace Zantor {
 
 class ZTCanvas;
+enum class ZTCanvasOpenFailure : int32_t;
 class ZTCanvasItemBank;
 class ZTLayer;
 class ZTTimeLine;
@@ -20,6 +21,8 @@ constexpr int32_t kLayerMaterialFit = 103;
 constexpr int32_t kLayerMaterialItemBank = 104;
 constexpr int32_t kLayerMaterialTimeLine = 105;
 constexpr int32_t kLayerMaterialRemoveRootFolder = 300;
+// In memory only: why the last full read left the material without its canvas (a ZTCanvasOpenFailure).
+constexpr int32_t kLayerMaterialOpenFailure = 106;
 
 class ZTLayerMaterialUtility : public ZTMaterialParameterFactory {
 public:
@@ -41,6 +44,8 @@ std::shared_ptr<ZTCanvasItemBank> GetLayerMaterialItemBank(const std::shared_ptr
 // The time line kept with the material; empty when it has none.
 std::shared_ptr<ZTTimeLine> GetLayerMaterialTimeLine(const std::shared_ptr<ZTMaterial>& material);
 std::shared_ptr<ZTLayer> GetLayerMaterialTopLayer(const std::shared_ptr<ZTMaterial>& material);
+// Why the last full read of the material's canvas failed; kNone when it opened or was not read.
+ZTCanvasOpenFailure GetLayerMaterialOpenFailure(const std::shared_ptr<ZTMaterial>& material);
 // 0 when the material has none.
 int32_t GetLayerMaterialFit(const std::shared_ptr<ZTMaterial>& material);
 

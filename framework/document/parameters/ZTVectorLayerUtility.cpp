@@ -234,10 +234,12 @@ bool ZTVectorLayerUtility::ClearBrushStyleLists(const std::shared_ptr<ZTCanvas>&
     if (!styles) return true;
     const bool unread = styles->HasUnreadElements();
     if (unread) ZTCanvas::NoteUnreadPart(canvas, ZTUnreadPart::kBrushStyles);
-    // What the unread rows name stays listed, and so saved, until the canvas closes.
+    // What the unread rows name (strokes, rulers, layers not reached) stays listed, and so saved, until the
+    // canvas closes.
     const auto& parts = canvas->GetUnreadParts();
     if (unread || std::any_of(parts.begin(), parts.end(), [](const SUnreadLayerPart& p) {
-            return p.part == ZTUnreadPart::kVectorData || p.part == ZTUnreadPart::kRulerData;
+            return p.part == ZTUnreadPart::kVectorData || p.part == ZTUnreadPart::kRulerData ||
+                   p.part == ZTUnreadPart::kLayers;
         }))
         return true;
     styles->ReleaseLoadedElements();

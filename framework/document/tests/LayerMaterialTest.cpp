@@ -175,6 +175,34 @@ TEST_F(LayerMaterialTest, AnItemBankReadInPartIsToldByTheOpenedCanvas) {
     }
 }
 
+// A damaged layer below the root costs the layers behind it only; a canvas whose root cannot be found is not
+// opened, and the material says why.
+TEST_F(LayerMaterialTest, AMaterialSaysWhyItsCanvasWasNotOpened) {
+    MakeMaterial()->Save();
+    const std::string pristine = file.host + ".pristine";
+    std::filesystem::copy_file(file.host, pristine);
+    const struct {
+        const char* damage;
+        const char* names;
+        ZTCanvasOpenFailure failure;
+    } cases[] = {
+        {"", "innergrouptop^", ZTCanvasOpenFailure::kNone},
+        {"UPDATE Layer SET MainId = 999999 WHERE LayerName = 'inner';\n", "grouptop^", ZTCanvasOpenFailure::kNone},
+        {"DELETE FROM Layer WHERE MainId = (SELECT CanvasRootFolder FROM Canvas);\n", "",
+         ZTCanvasOpenFailure::kRootLayer},
+        {"UPDATE Canvas SET CanvasChannelBytes = 3;\n", "", ZTCanvasOpenFailure::kCanvasValues},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        if (*c.damage) Ask(c.damage);
+        auto full = OpenMaterial(file.path, 3);
+        ASSERT_TRUE(full);
+        EXPECT_EQ(Names(GetLayerMaterialCanvas(full)), c.names);
+        EXPECT_EQ(GetLayerMaterialOpenFailure(full), c.failure);
+    }
+}
+
 TEST_F(LayerMaterialTest, TheTimeLineTravelsWithTheCanvas) {
     // A motion document of one byte stands in for the character library's.
     ZTMotionDocumentHook::Install(

@@ -1,5 +1,6 @@
 // Layer offsets changed in a written project with the sqlite3 tool, then opened and drawn: a placement
-// beyond what a canvas can span refuses the open; a far placement that fits opens and stays off the canvas.
+// beyond what a canvas can span leaves that layer unread and kept (the root's refuses the open); a far
+// placement that fits opens and stays off the canvas.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,8 +30,8 @@ protected:
         a->SetOffset(4, 4);
         SaveCanvas(file, project, canvas);
     }
-    void Set(const std::string& assignments) {
-        Sqlite3(file.host, "UPDATE Layer SET " + assignments + " WHERE LayerName = 'A';\n");
+    void Set(const std::string& assignments, const char* where = "LayerName = 'A'") {
+        Sqlite3(file.host, "UPDATE Layer SET " + assignments + " WHERE " + where + ";\n");
     }
     // Drawn afresh from the layers, not from the composite the file keeps; the number of pixels with any alpha.
     static int32_t Covered(const std::shared_ptr<ZTCanvas>& canvas, bool* drawn = nullptr) {
@@ -45,7 +46,7 @@ protected:
     DBFile file;
 };
 
-TEST_F(LayerStoredOffsetTest, PlacementsBeyondTheCanvasRangeRefuseTheOpen) {
+TEST_F(LayerStoredOffsetTest, PlacementsBeyondTheCanvasRangeLeaveTheLayerUnreadAndKept) {
     const std::string max = std::to_string(INT32_MAX), min = std::to_string(INT32_MIN);
     const char* const cases[] = {
         // The sum wraps to -2 in 32 bits: the layer would cover the canvas.
@@ -66,9 +67,31 @@ TEST_F(LayerStoredOffsetTest, PlacementsBeyondTheCanvasRangeRefuseTheOpen) {
         for (size_t at; (at = sql.find("MIN")) != std::string::npos;) sql.replace(at, 3, min);
         WriteSample(index++);
         Set(sql);
-        OpenedProject opened(file, 3);
-        EXPECT_FALSE(opened.canvas) << c << ": drawn over "
-                                    << (opened.canvas ? Covered(opened.canvas) : 0) << " pixels";
+        const std::string row = "SELECT * FROM Layer WHERE LayerName = 'A';\n", stored = Sqlite3(file.host, row);
+        for (int32_t round = 0; round < 3; ++round) {
+            // The row as the last round's save, once its file is closed, left it.
+            if (round > 0) {
+                EXPECT_EQ(Sqlite3(file.host, row), stored) << c;
+            }
+            if (round == 2) break;
+            OpenedProject opened(file, 3);
+            ASSERT_TRUE(opened.canvas) << c;
+            auto root = opened.canvas->GetLayerManager()->GetRoot();
+            EXPECT_EQ(root->GetChildCount(), 0) << c << ": drawn over " << Covered(opened.canvas) << " pixels";
+            const auto& told = opened.canvas->GetUnreadParts();
+            EXPECT_TRUE(told.size() == 1 && told[0].part == ZTUnreadPart::kLayers && told[0].layerId == root->GetMainId())
+                << c;
+            root->NotifyChanged();
+            opened.canvas->NotifyChanged();
+            opened.Save();
+        }
+        // The root's own placement: without the root no layer can be reached.
+        WriteSample(index++);
+        Set(sql, "MainId = (SELECT CanvasRootFolder FROM Canvas)");
+        OpenedProject opened(file, 1);
+        ZTCanvasOpenFailure failure = ZTCanvasOpenFailure::kNone;
+        EXPECT_FALSE(ZTCanvas::Open(opened.db, opened.project->root, opened.project->Canvas(), 1, 3, false, &failure)) << c;
+        EXPECT_EQ(failure, ZTCanvasOpenFailure::kRootLayer) << c;
     }
 }
 

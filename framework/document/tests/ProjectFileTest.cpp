@@ -237,21 +237,99 @@ TEST_F(ProjectFileTest, FixturesMadeWithTheTool) {
     EXPECT_EQ(Ask("SELECT length(LayerUuid), LayerOpacity, Extra FROM Layer WHERE LayerName = 'C';\n"), "36|256|x\n");
 }
 
-TEST_F(ProjectFileTest, BrokenTreesAndCanvasValuesFailTheOpen) {
+// The layers in tree order, each folder's children in brackets.
+std::string TreeText(const std::shared_ptr<ZTLayer>& folder) {
+    std::string out;
+    for (int32_t i = 0; i < folder->GetChildCount(); ++i) {
+        const auto& child = folder->GetChildAt(i);
+        out += (i ? " " : "") + dbtest::Narrow(child->GetName());
+        if (child->GetChildCount()) out += "(" + TreeText(child) + ")";
+    }
+    return out;
+}
+
+TEST_F(ProjectFileTest, ABrokenTreeOpensTheLayersItReachesAndKeepsTheRest) {
     WriteSample();
     const struct {
         const char* what;
         std::string damage;
+        const char* tree;
+        // The layer whose chain stopped, the stored link that stopped it, and the rows not reached.
+        int32_t teller;
+        std::string link;
+        const char* unreached;
+        // A link back to a layer read: cut at the save (nothing is told again), never kept.
+        bool cut;
     } cases[] = {
-        {"a sibling link back", "UPDATE Layer SET LayerNextIndex = " + Id(2) + " WHERE LayerName = 'B';\n"},
-        {"a child link up", "UPDATE Layer SET LayerFirstChildIndex = " + Id(1) + " WHERE LayerName = 'A';\n"},
-        {"a missing child row", "DELETE FROM Layer WHERE LayerName = 'B';\n"},
-        {"resolution 0", "UPDATE Canvas SET CanvasResolution = 0;\n"},
-        {"resolution infinite", "UPDATE Canvas SET CanvasResolution = 1e999;\n"},
-        {"negative width", "UPDATE Canvas SET CanvasWidth = -1;\n"},
-        {"width past 32-bit pixels", "UPDATE Canvas SET CanvasWidth = 3e9;\n"},
-        {"height infinite", "UPDATE Canvas SET CanvasHeight = 1e999;\n"},
-        {"three channel bytes", "UPDATE Canvas SET CanvasChannelBytes = 3;\n"},
+        {"a sibling link back", "UPDATE Layer SET LayerNextIndex = " + Id(2) + " WHERE LayerName = 'B';\n",
+         "F(A B) C", 1, "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'B';\n", "0", true},
+        {"a child link up", "UPDATE Layer SET LayerFirstChildIndex = " + Id(1) + " WHERE LayerName = 'A';\n",
+         "F(A B) C", 2, "SELECT LayerFirstChildIndex FROM Layer WHERE LayerName = 'A';\n", "0", true},
+        {"a missing child row", "DELETE FROM Layer WHERE LayerName = 'B';\n", "F(A) C", 1,
+         "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'A';\n", "0", false},
+        {"a link to no row", "UPDATE Layer SET LayerNextIndex = 999999 WHERE LayerName = 'F';\n", "F(A B)", 0,
+         "SELECT LayerNextIndex FROM Layer WHERE LayerName = 'F';\n", "LayerName = 'C'", false},
+        {"a child id changed", "UPDATE Layer SET MainId = 999999 WHERE LayerName = 'A';\n", "F C", 1,
+         "SELECT LayerFirstChildIndex FROM Layer WHERE LayerName = 'F';\n", "LayerName IN ('A', 'B')", false},
+    };
+    const std::string pristine = testkit::CurrentPrefix() + "/pristine.clip";
+    std::filesystem::copy_file(file.host, pristine);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        Ask(c.damage);
+        const std::string link = Ask(c.link), rows = std::string("SELECT * FROM Layer WHERE ") + c.unreached + ";\n";
+        const std::string unreached = Ask(rows);
+        // Opened, every layer written again; then a new layer on top.
+        for (int32_t round = 0; round < 3; ++round) {
+            // What the last round's save wrote, read once its file is closed.
+            if (round > 0) {
+                EXPECT_EQ(Ask("PRAGMA integrity_check;\n"), "ok\n");
+                if (round == 1) {
+                    EXPECT_EQ(Ask(c.link), c.cut ? "0\n" : link) << "the link the open could not follow is kept";
+                }
+                EXPECT_EQ(Ask(rows), unreached) << "the rows not reached are kept, round " << round;
+            }
+            OpenedProject opened(file, 3);
+            ASSERT_TRUE(opened.canvas) << "round " << round;
+            auto root = opened.canvas->GetLayerManager()->GetRoot();
+            EXPECT_EQ(TreeText(root), std::string(c.tree) + (round == 2 ? " D" : "")) << "round " << round;
+            const auto& told = opened.canvas->GetUnreadParts();
+            ASSERT_EQ(told.size(), c.cut && round > 0 ? 0u : 1u) << "round " << round;
+            if (!told.empty()) {
+                EXPECT_EQ(told[0].part, ZTUnreadPart::kLayers);
+                EXPECT_EQ(told[0].layerId, ids[size_t(c.teller)]);
+            }
+            if (round == 2) break;
+            ZTLayerIterator it = opened.canvas->GetLayerManager()->GetLayerIterator();
+            for (std::shared_ptr<ZTLayer> layer; it.Next(layer);) layer->NotifyChanged();
+            if (round == 1) {
+                auto d = ZTLayer::CreateWithColorType(opened.canvas, 8, 8, SLayerColorType{}, 1, 300, 200);
+                d->SetName(S("D"));
+                ASSERT_TRUE(root->AppendChild(d));
+            }
+            opened.canvas->NotifyChanged();
+            opened.Save();
+        }
+    }
+}
+
+TEST_F(ProjectFileTest, CanvasValuesAndALostRootFailTheOpen) {
+    WriteSample();
+    const struct {
+        const char* what;
+        std::string damage;
+        ZTCanvasOpenFailure failure;
+    } cases[] = {
+        {"resolution 0", "UPDATE Canvas SET CanvasResolution = 0;\n", ZTCanvasOpenFailure::kCanvasValues},
+        {"resolution infinite", "UPDATE Canvas SET CanvasResolution = 1e999;\n", ZTCanvasOpenFailure::kCanvasValues},
+        {"negative width", "UPDATE Canvas SET CanvasWidth = -1;\n", ZTCanvasOpenFailure::kCanvasValues},
+        {"width past 32-bit pixels", "UPDATE Canvas SET CanvasWidth = 3e9;\n", ZTCanvasOpenFailure::kCanvasValues},
+        {"height infinite", "UPDATE Canvas SET CanvasHeight = 1e999;\n", ZTCanvasOpenFailure::kCanvasValues},
+        {"three channel bytes", "UPDATE Canvas SET CanvasChannelBytes = 3;\n", ZTCanvasOpenFailure::kCanvasValues},
+        {"the root row missing", "DELETE FROM Layer WHERE MainId = " + Id(0) + ";\n", ZTCanvasOpenFailure::kRootLayer},
+        {"the root link to no row", "UPDATE Canvas SET CanvasRootFolder = 999999;\n", ZTCanvasOpenFailure::kRootLayer},
+        {"no canvas row", "DELETE FROM Canvas;\n", ZTCanvasOpenFailure::kNoCanvas},
     };
     const std::string pristine = testkit::CurrentPrefix() + "/pristine.clip";
     auto restore = [&] { std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing); };
@@ -260,15 +338,18 @@ TEST_F(ProjectFileTest, BrokenTreesAndCanvasValuesFailTheOpen) {
         SCOPED_TRACE(c.what);
         restore();
         Ask(c.damage);
-        OpenedProject opened(file, 3);
-        EXPECT_FALSE(opened.canvas);
+        OpenedProject opened(file, 1);
+        ZTCanvasOpenFailure failure = ZTCanvasOpenFailure::kNone;
+        EXPECT_FALSE(ZTCanvas::Open(opened.db, opened.project->root, opened.project->Canvas(), 1, 3, false, &failure));
+        EXPECT_EQ(failure, c.failure);
     }
-    // A failing load keeps the level the canvas had.
+    // A failing load keeps the level the canvas had, and says why.
     restore();
-    Ask("DELETE FROM Layer WHERE LayerName = 'B';\n");
+    Ask("DELETE FROM Layer WHERE MainId = " + Id(0) + ";\n");
     OpenedProject opened(file, 1);
     ASSERT_TRUE(opened.canvas);
     EXPECT_FALSE(opened.canvas->Load(opened.db, 3, false));
+    EXPECT_EQ(opened.canvas->GetLoadFailure(), ZTCanvasOpenFailure::kRootLayer);
     EXPECT_EQ(opened.canvas->GetLoadLevel(), 1);
     EXPECT_FALSE(opened.canvas->GetLayerManager());
 }
