@@ -14,7 +14,7 @@ namespace Zantor {
 namespace {
 const ZTString kLayer("Layer");
 
-// One tree load: the rows already read, so that a link back to one of them fails the load instead of
+// One tree load: the rows already read, so that a link back to one of them ends its chain instead of
 // looping, and the table and sizes every row is read with.
 struct TreeLoad {
     ZTDB& db;
@@ -29,6 +29,8 @@ struct TreeLoad {
         if (!seen.insert(id).second) return nullptr;
         bool uuidMissing = false;
         auto layer = ZTLayer::Load(db, table, scheme, owner, id, width, height, next, firstChild, uuidMissing);
+        // A row not read is followed no further, so another link to it can loop nowhere: it is kept as well.
+        if (!layer) seen.erase(id);
         if (layer && uuidMissing) layer->NotifyChanged();
         return layer;
     }

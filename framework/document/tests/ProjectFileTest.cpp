@@ -314,6 +314,41 @@ TEST_F(ProjectFileTest, ABrokenTreeOpensTheLayersItReachesAndKeepsTheRest) {
     }
 }
 
+// A row that cannot be read, reached first through a damaged link of one layer, leaves the link another layer
+// holds to it as stored: only the damaged link's owner is cut short.
+TEST_F(ProjectFileTest, AnUnreadableRowReachedTwiceLeavesEachLinkToItAsStored) {
+    {
+        Project project;
+        auto canvas = NewCanvas(project, 300, 200);
+        auto root = canvas->GetLayerManager()->GetRoot();
+        AddRaster(canvas, root, "E");
+        auto f = AddFolder(canvas, root, "F");
+        AddRaster(canvas, f, "A");
+        AddRaster(canvas, f, "B");
+        SaveCanvas(file, project, canvas);
+    }
+    Ask("UPDATE Layer SET LayerFirstChildIndex = (SELECT MainId FROM Layer WHERE LayerName = 'B') "
+        "WHERE LayerName = 'E';\nUPDATE Layer SET CanvasId = 777 WHERE LayerName = 'B';\n");
+    const std::string links = "SELECT LayerName, LayerFirstChildIndex, LayerNextIndex FROM Layer ORDER BY LayerName;\n";
+    const std::string rowB = "SELECT * FROM Layer WHERE LayerName = 'B';\n";
+    const std::string stored = Ask(links), storedB = Ask(rowB);
+    for (int32_t round = 0; round < 2; ++round) {
+        OpenedProject opened(file, 3);
+        ASSERT_TRUE(opened.canvas);
+        auto root = opened.canvas->GetLayerManager()->GetRoot();
+        EXPECT_EQ(TreeText(root), "E F(A)");
+        EXPECT_EQ(opened.canvas->GetUnreadParts().size(), 2u);
+        ZTLayerIterator it = opened.canvas->GetLayerManager()->GetLayerIterator();
+        for (std::shared_ptr<ZTLayer> layer; it.Next(layer);) layer->NotifyChanged();
+        opened.canvas->NotifyChanged();
+        opened.Save();
+        opened.Save();
+        opened.db.Close();
+        EXPECT_EQ(Ask(links), stored) << "round " << round;
+        EXPECT_EQ(Ask(rowB), storedB) << "round " << round;
+    }
+}
+
 TEST_F(ProjectFileTest, CanvasValuesAndALostRootFailTheOpen) {
     WriteSample();
     const struct {
