@@ -1197,6 +1197,7 @@ extern "C" const char* __tsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    WebBridge::CountLeaksByAsker();
     pid_t parent = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

@@ -11,13 +11,14 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
-#include <link.h>
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #include <unwind.h>
 
 #include <cstdint>
 #include <cstring>
+
+#include "win32compat/kernel/CodeRanges.h"
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                           void (*free_hook)(const volatile void*));
@@ -32,34 +33,10 @@ __attribute__((tls_model("initial-exec"))) thread_local bool tLibraryLoop = fals
 
 #if defined(__SANITIZE_ADDRESS__)
 
-// The loaded code of our own: address ranges, filled outside any allocation.
-struct CodeRange {
-    uintptr_t begin = 0, end = 0;
-};
-constexpr int kMaxRanges = 256;
-struct CodeRanges {
-    CodeRange ranges[kMaxRanges];
-    int count = 0;
-
-    void Add(const dl_phdr_info* module) {
-        for (int i = 0; i < module->dlpi_phnum && count < kMaxRanges; ++i) {
-            const ElfW(Phdr)& segment = module->dlpi_phdr[i];
-            if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
-            const uintptr_t begin = module->dlpi_addr + segment.p_vaddr;
-            ranges[count++] = {begin, begin + segment.p_memsz};
-        }
-    }
-
-    bool Hold(const void* address) const {
-        const auto at = reinterpret_cast<uintptr_t>(address);
-        for (int i = 0; i < count; ++i)
-            if (at >= ranges[i].begin && at < ranges[i].end) return true;
-        return false;
-    }
-};
-CodeRanges gOurs;
-// The C library and the checker's runtime: their allocating functions act for their caller.
-CodeRanges gOnBehalf;
+// The loaded code of our own, and of the C library and the checker's runtime, whose allocating functions
+// act for their caller.
+w32c::CodeRanges gOurs;
+w32c::CodeRanges gOnBehalf;
 bool gHooked = false;
 
 // The folder of this library, with its final '/'.
@@ -83,9 +60,7 @@ bool IsOurModule(const char* name, const Folder& folder) {
 }
 
 bool IsOnBehalfModule(const char* name) {
-    const char* slash = name ? std::strrchr(name, '/') : nullptr;
-    const char* base = slash ? slash + 1 : name;
-    return base && (std::strncmp(base, "libc.so", 7) == 0 || std::strncmp(base, "libasan.so", 10) == 0);
+    return w32c::CodeRanges::NameStarts(name, "libc.so") || w32c::CodeRanges::NameStarts(name, "libasan.so");
 }
 
 int AddModule(dl_phdr_info* module, size_t, void* data) {
@@ -99,8 +74,8 @@ int AddModule(dl_phdr_info* module, size_t, void* data) {
 // Read again at each library scope: libraries of ours can load between two choosers.
 void FindOurCode() {
     Folder folder = OurFolder();
-    gOurs.count = 0;
-    gOnBehalf.count = 0;
+    gOurs.Clear();
+    gOnBehalf.Clear();
     dl_iterate_phdr(AddModule, &folder);
 }
 
@@ -114,7 +89,7 @@ struct CallerWalk {
 
 _Unwind_Reason_Code StepOut(_Unwind_Context* context, void* data) {
     auto* walk = static_cast<CallerWalk*>(data);
-    const void* at = reinterpret_cast<const void*>(_Unwind_GetIP(context));
+    const uintptr_t at = _Unwind_GetIP(context);
     const bool onBehalf = gOnBehalf.Hold(at);
     if (walk->phase == CallerWalk::kInHook) {
         if (onBehalf) walk->phase = CallerWalk::kOnBehalf;
