@@ -40,10 +40,11 @@ constexpr const char* kEngineLeakList =
 
 // Functions whose blocks are kept for the process's life when a library asks for them: JavaScriptCore's
 // names and structures made as each global object starts (the one the web engine makes for the results
-// it hands over) and the font matches Pango's own thread makes. A block made below one is left out of
-// the count only when no frame of the engine's code asked for it: a script context of the engine's or a
-// font match it asked for, lost, is reported.
-constexpr const char* kLibraryOwnMakers[] = {"_ZN3JSC14JSGlobalObject4initERNS_2VME", "FcFontSetMatch"};
+// it hands over) and the font matches Pango prepares, on its own thread (through FcFontSetMatch) or,
+// when that thread is late, on the loop's. A block made below one is left out of the count only when no
+// frame of the engine's code asked for it: a script context of the engine's or a font match it asked
+// for, lost, is reported.
+constexpr const char* kLibraryOwnMakers[] = {"_ZN3JSC14JSGlobalObject4initERNS_2VME", "FcFontRenderPrepare"};
 
 #if QV_ADDRESS_CHECKER
 namespace leakcount {
