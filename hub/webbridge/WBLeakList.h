@@ -124,7 +124,9 @@ inline _Unwind_Reason_Code NoteWaitingFrame(_Unwind_Context* context, void* past
     return _URC_NO_REASON;
 }
 
-// The loop's first dispatch: the frames of ours past the loop's own are the waiting ones.
+// The loop's first dispatch: the frames of ours past the loop's own are the waiting ones. The engine runs
+// no loop before its main one; were this dispatched by a loop nested in the engine's code, the frames
+// noted would not wait in the main loop, and the makers' blocks would be counted, never hidden.
 inline gboolean NoteWaitingFrames(gpointer) {
     bool past = false;
     gWaitingCount.store(0, std::memory_order_release);
