@@ -1,6 +1,7 @@
-// The engine program's leak list hides what the web engine, its script engine and the toolkit make as they
-// start and keep until the process ends, never a lost result of the engine's own, under the full
-// unwinding the engine asks for, where the script engine's frames are in the lost text's stack.
+// The engine program's leak list and count hide what the web engine, its script engine and the toolkit
+// make as they start and run and keep until the process ends, never what a handler of the engine's own
+// loses: a result's text, a script context it made, a font match it asked for. Under the full unwinding
+// the engine asks for, the libraries' frames are in each lost block's stack.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +13,7 @@
 #include "testkit/XvfbServer.h"
 #include "win32compat/kernel/SanitizerBuild.h"
 
-TEST(EngineLeakList, ALostResultOfTheEnginesIsReportedAndNothingTheWebEngineKeeps) {
+TEST(EngineLeakList, EachLossOfTheEnginesIsReportedAndNothingTheLibrariesKeep) {
 #if !QV_ADDRESS_CHECKER
     GTEST_SKIP() << "the probe is built only with the address checker";
 #endif
@@ -24,8 +25,18 @@ TEST(EngineLeakList, ALostResultOfTheEnginesIsReportedAndNothingTheWebEngineKeep
 
     const std::string report = testkit::LeakReports(dir, "lsan");
     const std::vector<testkit::Leak> leaks = testkit::LeaksIn(report);
-    ASSERT_EQ(leaks.size(), 1u) << "only the probe's lost result may be reported:\n" << report;
-    bool ours = false;
-    for (const std::string& function : leaks[0].functions) ours = ours || function.find("ProbeLoseResultText") != std::string::npos;
-    EXPECT_TRUE(ours) << "the leak is not the probe's lost result:\n" << report;
+    const char* const losses[] = {"ProbeLoseResultText", "ProbeLoseScriptContext", "ProbeLoseFontMatch"};
+    auto lostBy = [&](const testkit::Leak& leak) -> std::string {
+        for (const std::string& function : leak.functions)
+            for (const char* loss : losses)
+                if (function.find(loss) != std::string::npos) return loss;
+        return {};
+    };
+    for (const char* loss : losses) {
+        bool found = false;
+        for (const testkit::Leak& leak : leaks) found = found || lostBy(leak) == loss;
+        EXPECT_TRUE(found) << "no leak lost by " << loss << " in:\n" << report;
+    }
+    for (const testkit::Leak& leak : leaks)
+        EXPECT_FALSE(lostBy(leak).empty()) << "a leak of " << leak.size << " bytes not lost by the probe in:\n" << report;
 }

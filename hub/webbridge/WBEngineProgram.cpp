@@ -27,6 +27,7 @@
 #include "hub/webbridge/WBChannel.h"
 #include "hub/webbridge/WBHelperWindows.h"
 #include "hub/webbridge/WBLeakList.h"
+#include "hub/webbridge/WBPageMessages.h"
 #include "win32compat/kernel/ThreadCheckList.h"
 
 namespace {
@@ -498,13 +499,6 @@ gboolean OnTlsError(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GT
     return TRUE;
 }
 
-// One notification is one line.
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
-    return text;
-}
-
 // What the frame gate did: a document stopped, or a frame it cannot sandbox ("<what> <detail>").
 void OnGate(View* v, const std::string& text) {
     const size_t space = text.find(' ');
@@ -524,33 +518,29 @@ void OnGate(View* v, const std::string& text) {
 // input went is kept.
 gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
     View* v = static_cast<View*>(data);
-    const char* name = webkit_user_message_get_name(message);
-    GVariant* body = webkit_user_message_get_parameters(message);
-    if (name && std::strcmp(name, "input") == 0 && body && g_variant_is_of_type(body, G_VARIANT_TYPE_BOOLEAN)) {
-        v->foreignInput = g_variant_get_boolean(body);
+    const PageMessage m = ReadPageMessage(webkit_user_message_get_name(message), webkit_user_message_get_parameters(message));
+    switch (m.kind) {
+    case PageMessage::Kind::Input:
+        v->foreignInput = m.flag;
         return TRUE;
-    }
     // A document asked to move through the history: whether it is the page's own during the user's
     // input, and how many steps. Any other document's ask takes back what the page asked for.
-    if (name && std::strcmp(name, "history") == 0 && body && g_variant_is_of_type(body, G_VARIANT_TYPE("(bi)"))) {
-        gboolean own = FALSE;
-        gint32 steps = 0;
-        g_variant_get(body, "(bi)", &own, &steps);
-        if (!v->historyFromHub) v->historyTarget = own && steps ? HistoryEntry(v, steps) : std::string();
+    case PageMessage::Kind::History:
+        if (!v->historyFromHub) v->historyTarget = m.flag && m.steps ? HistoryEntry(v, m.steps) : std::string();
         return TRUE;
-    }
-    if (name && std::strcmp(name, "moved") == 0) {
+    case PageMessage::Kind::Moved:
         OnMovedInside(v);
         return TRUE;
-    }
-    if (name && std::strcmp(name, "gate") == 0 && body && g_variant_is_of_type(body, G_VARIANT_TYPE_STRING)) {
-        OnGate(v, OneLine(g_variant_get_string(body, nullptr)));
+    case PageMessage::Kind::Gate:
+        OnGate(v, m.text);
         return TRUE;
+    case PageMessage::Kind::Console:
+        Notify(v, "consoleMessage " + m.text);
+        return TRUE;
+    case PageMessage::Kind::Unknown:
+        break;
     }
-    if (!name || std::strcmp(name, "console") != 0 || !body || !g_variant_is_of_type(body, G_VARIANT_TYPE_STRING))
-        return FALSE;
-    Notify(v, "consoleMessage " + OneLine(g_variant_get_string(body, nullptr)));
-    return TRUE;
+    return FALSE;
 }
 
 void OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem* added, gpointer, gpointer data) {
@@ -1197,6 +1187,7 @@ extern "C" const char* __tsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    WebBridge::CountLeaksByAsker();
     pid_t parent = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

@@ -1,7 +1,7 @@
 // The leak checker's list of the test programs hides what libraries keep until the process ends, never a
 // leak of our own code that a library's loop or signal called (also the file chooser's loop, through the
-// chooser's serving call or a source of ours), nor a block GLib or fontconfig made for our code; the font
-// engine's use of fontconfig loses nothing.
+// chooser's serving call or a source of ours, and what the C library made there for that source), nor a
+// block GLib or fontconfig made for our code; the font engine's use of fontconfig loses nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,12 +32,16 @@ TEST(LeakCheckerList, LeaksOfOurCodeAndOfWhatGLibAndFontconfigMadeForItAreReport
 
     const std::string report = testkit::LeakReports(dir, "lsan");
     const std::vector<Leak> leaks = testkit::LeaksIn(report);
-    // The first frame below the allocator is ours, or the library function our frame called; a block
-    // g_strdup took from g_malloc has no frame past g_malloc, GLib being built without frame pointers.
+    // The first frame below the allocator and the checker's own functions is ours, or the library
+    // function our frame called; a block g_strdup took from g_malloc has no frame past g_malloc, nor the
+    // one asprintf made past the C library, both built without frame pointers.
     const std::pair<std::string, std::string> expected[] = {
         {"3333", "ProbeLeakInPlainCode"},
         {"6666", "ProbeLeakInChooserServe"},
         {"7777", "ProbeLeakInIdleUnderChooser"},
+        {"8881", "ProbeLeakOfStrndupUnderChooser"},
+        {"8888", "__vasprintf_internal"},
+        {"4097", "ProbeLeakOfRealpathUnderChooser"},
         {"1111", "ProbeLeakInIdleHandler"},
         {"2222", "ProbeLeakInSignalHandler"},
         {"5555", "g_malloc0"},
@@ -46,8 +50,10 @@ TEST(LeakCheckerList, LeaksOfOurCodeAndOfWhatGLibAndFontconfigMadeForItAreReport
         {"", "FcFontSetCreate"},
     };
     auto matches = [](const Leak& leak, const std::string& size, const std::string& function) {
-        return (size.empty() || leak.size == size) && !leak.functions.empty() &&
-               leak.functions.front().find(function) != std::string::npos;
+        auto caller = leak.functions.begin();
+        while (caller != leak.functions.end() && caller->rfind("__interceptor_", 0) == 0) ++caller;
+        return (size.empty() || leak.size == size) && caller != leak.functions.end() &&
+               caller->find(function) != std::string::npos;
     };
     for (const auto& [size, function] : expected) {
         bool found = false;

@@ -121,8 +121,10 @@ ResizableLayerBlockRenderer::~ResizableLayerBlockRenderer() {
     records.clear();
 }
 
-void ResizableLayerBlockRenderer::SetBlocks(std::vector<SRect> due, int32_t runCount) {
+void ResizableLayerBlockRenderer::SetBlocks(std::vector<SRect> due, std::vector<uint32_t> seen, int32_t runCount) {
     blocks = std::move(due);
+    marks = std::move(seen);
+    marks.resize(blocks.size(), 0);
     const int32_t count = int32_t(blocks.size());
     const int32_t runs = std::clamp(runCount, count > 0 ? 1 : 0, count);
     runStarts.clear();
@@ -164,7 +166,7 @@ void ResizableLayerBlockRenderer::CommitRun(int32_t run, ZTVOffscreen* destinati
         const SRect& q = blocks[size_t(i)];
         ZTVOffscreen::CopyRect(destination, q.left, q.top, q.right - q.left, q.bottom - q.top, destinations[r].get(),
                                q.left, q.top, 1);
-        destination->MarkBlockCleanAt(q.left, q.top);
+        destination->MarkBlockCleanAt(q.left, q.top, marks[size_t(i)]);
     }
     destinations[r].reset();
 }
@@ -267,32 +269,41 @@ void DrawResizableImage(const std::shared_ptr<ZTLayer>& layer, const std::shared
     p.limit = limitSwitch ? limit : SRect{0, 0, 0, 0};
     p.opacity = layer->GetOpacity();
 
+    // Each block's change mark is taken before its test, so that a change landing during the drawing
+    // keeps the block changed.
     std::vector<SRect> due;
+    std::vector<uint32_t> dueMarks;
     std::vector<SRect> all;
     {
         ZTVBlockGetter getter(destination.get(), rect, 0);
         SRect q;
         while (getter.NextBlock(q)) {
             all.push_back(q);
-            if (!destination->IsBlockCleanAt(q.left, q.top)) due.push_back(q);
+            const uint32_t seen = destination->BlockDirtyMarkAt(q.left, q.top);
+            if (destination->IsBlockCleanAt(q.left, q.top)) continue;
+            due.push_back(q);
+            dueMarks.push_back(seen);
         }
     }
     if (all.size() >= 2 && !vectors && source) {
         const std::optional<SRect> reach = PlacementReach(*record, p);
         std::vector<SRect> drawn;
-        for (const SRect& q : due) {
+        std::vector<uint32_t> drawnMarks;
+        for (size_t i = 0; i < due.size(); ++i) {
+            const SRect& q = due[i];
             if (!reach || SRect(q).Intersect(*reach)) {
                 drawn.push_back(q);
+                drawnMarks.push_back(dueMarks[i]);
                 continue;
             }
             // A block out of the picture's reach is its reset background; drawing it on a copy would
             // only make pixels to copy back.
             ZTVOffscreen::ResetRectToInitial(destination.get(), q);
             if (found) ConvertBlock(destination.get(), colorType, q, p.opacity);
-            destination->MarkBlockCleanAt(q.left, q.top);
+            destination->MarkBlockCleanAt(q.left, q.top, dueMarks[i]);
         }
         ResizableLayerBlockRenderer work;
-        work.SetBlocks(std::move(drawn), ZTParallelLoop::GetWorkerCount() * kRunsPerWorker);
+        work.SetBlocks(std::move(drawn), std::move(drawnMarks), ZTParallelLoop::GetWorkerCount() * kRunsPerWorker);
         ZTParallelLoop::For(work.GetRunCount(),
                             [&](int32_t r) { work.RenderRun(r, source, destination, record, p, colorType); });
         for (int32_t r = 0; r < work.GetRunCount(); ++r) work.CommitRun(r, destination.get());

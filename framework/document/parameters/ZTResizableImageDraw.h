@@ -40,8 +40,9 @@ public:
     };
     ~ResizableLayerBlockRenderer();
 
-    // Splits the blocks into at most runCount runs of nearly equal length.
-    void SetBlocks(std::vector<SRect> due, int32_t runCount);
+    // Splits the blocks into at most runCount runs of nearly equal length. seen: each block's change mark
+    // (ZTVOffscreen::BlockDirtyMarkAt) taken before it was found not up to date.
+    void SetBlocks(std::vector<SRect> due, std::vector<uint32_t> seen, int32_t runCount);
     int32_t GetRunCount() const { return int32_t(runStarts.empty() ? 0 : runStarts.size() - 1); }
     // The job of one run: its copies, then each of its blocks.
     void RenderRun(int32_t run, const std::shared_ptr<ZTVOffscreen>& source,
@@ -50,10 +51,12 @@ public:
                    const SParameter& parameter, const SPreviewRenderColorType& colorType);
     // One block of the run that holds it, on that run's copies.
     void RenderBlock(int32_t index, const SParameter& parameter, const SPreviewRenderColorType& colorType);
-    // On the calling thread: the run's blocks into the destination, marked up to date; its copies dropped.
+    // On the calling thread: the run's blocks into the destination, marked up to date unless a change
+    // came after their marks were taken; its copies dropped.
     void CommitRun(int32_t run, ZTVOffscreen* destination);
 
     std::vector<SRect> blocks;
+    std::vector<uint32_t> marks;  // one per block
     // Run r holds blocks [runStarts[r], runStarts[r + 1]).
     std::vector<int32_t> runStarts;
     std::vector<std::shared_ptr<ZTVOffscreen>> sources;

@@ -1,10 +1,11 @@
 // Image-material layers as a layer kind: made from an image, saved and reopened with their image mipmap
 // (looked at with the sqlite3 tool), drawn alike by 1, 2 and 8 workers at two levels, the original's
 // pixels kept through saves, the level choice, the colour type, the black index and its pixel census,
-// the selection test of tiled layers, and the plug-in table.
+// the selection test of tiled layers, the plug-in table, and a parallel pass that meets an edit.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <limits>
 #include <string>
@@ -379,6 +380,40 @@ TEST_F(ResizableImageLayerTest, TheSerialPathCountsEveryBlockOfTheRectangle) {
                        SRect{0, 0, 0, 0}, progress);
     EXPECT_EQ(ProgressGetPosition(progress), 6) << "3 x 2 blocks, the clean one counted too";
     for (int32_t i = 0; i < offscreen->GetBlockCount(); ++i) EXPECT_TRUE(offscreen->IsBlockClean(i)) << i;
+}
+
+// A parallel pass takes each block's change mark before it draws the block on a run's copy; a change
+// that lands on the destination meanwhile keeps its block changed when the run is copied back.
+TEST_F(ResizableImageLayerTest, AParallelRunThatMeetsAnEditLeavesItsBlockChanged) {
+    auto layer = AddImageLayer(Original());
+    auto offscreen = layer->GetRenderOffscreen();
+    auto record = GetLayerResizableImageInfo(layer);
+    auto source = GetLayerImageBaseLevel(layer);
+    ASSERT_TRUE(offscreen && record && source);
+    const SRect first = offscreen->BlockUpdateRect(0), second = offscreen->BlockUpdateRect(1);
+    const std::vector<std::pair<const char*, std::function<void(ZTVOffscreen&)>>> edits = {
+        {"none", [](ZTVOffscreen&) {}},
+        {"block", [](ZTVOffscreen& i) { i.MarkBlockUpdated(1); }},
+        {"part", [&](ZTVOffscreen& i) { i.AddUpdateRect(second.left + 3, second.top + 3, second.left + 9, second.top + 9); }},
+        {"whole rect", [&](ZTVOffscreen& i) { i.MarkRectUpdated(second.left, second.top, second.right, second.bottom); }},
+        {"all", [](ZTVOffscreen& i) { i.MarkAllUpdated(); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        ResetResizableRenderImage(layer);
+        ASSERT_FALSE(offscreen->IsBlockClean(0) || offscreen->IsBlockClean(1)) << name;
+        ResizableLayerBlockRenderer work;
+        work.SetBlocks({first, second}, {offscreen->BlockDirtyMarkAt(first.left, first.top),
+                                         offscreen->BlockDirtyMarkAt(second.left, second.top)}, 2);
+        ASSERT_EQ(work.GetRunCount(), 2);
+        const ResizableLayerBlockRenderer::SParameter parameter;
+        const SPreviewRenderColorType colorType{};
+        for (int32_t r = 0; r < 2; ++r) work.RenderRun(r, source, offscreen, record, parameter, colorType);
+        edit(*offscreen);  // lands while the runs draw
+        for (int32_t r = 0; r < 2; ++r) work.CommitRun(r, offscreen.get());
+        const std::string kind = name;
+        EXPECT_EQ(offscreen->IsBlockClean(0), kind != "all") << kind;
+        EXPECT_EQ(offscreen->IsBlockClean(1), kind == "none") << kind;
+    }
 }
 
 // A record holding values that are no finite numbers is stored as finite ones, so the save opens again;

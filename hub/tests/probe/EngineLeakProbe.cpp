@@ -1,8 +1,11 @@
-// A program of the engine program's leak checker's list that starts the web engine as the engine does (a
-// view in an offscreen window, a page whose function it calls) and loses the text of the function's
-// answer in its own frame. The test beside it asks that the checker reports that loss, and nothing of
-// what the web engine and the toolkit made as they started.
+// A program of the engine program's leak checker's list and count that starts the web engine as the
+// engine does (a view in an offscreen window, a page whose function it calls) and, in the handler of the
+// function's answer, loses the answer's text, a script context of its own with a value of it, and a font
+// match it asked fontconfig for. The test beside it asks that the checker reports each loss, and nothing
+// of what the web engine and the toolkit made as they started and ran.
+#include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
+#include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
 #include <fstream>
@@ -15,8 +18,9 @@ extern "C" const char* __asan_default_options() { return WebBridge::kEngineSanit
 
 namespace {
 
-// The only pointer to the text dies with the frame.
+// The only pointer to each lost thing dies with its frame.
 char* volatile gLost = nullptr;
+void* volatile gLostObject = nullptr;
 // The file that says the probe lost its text, and the limit of its wait.
 std::string gLostFile;
 guint gLimit = 0;
@@ -26,11 +30,31 @@ __attribute__((noinline)) void ProbeLoseResultText(JSCValue* value) {
     gLost = nullptr;
 }
 
+__attribute__((noinline)) void ProbeLoseScriptContext() {
+    JSCContext* context = jsc_context_new();
+    gLostObject = jsc_context_evaluate(context, "({ name: 'kept by the context' })", -1);
+    gLostObject = context;
+    gLostObject = nullptr;
+}
+
+__attribute__((noinline)) void ProbeLoseFontMatch() {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcFontSet* sets[] = {FcConfigGetFonts(nullptr, FcSetSystem)};
+    FcResult result = FcResultNoMatch;
+    gLostObject = sets[0] ? FcFontSetMatch(nullptr, sets, 1, pattern, &result) : nullptr;
+    gLostObject = nullptr;
+    FcPatternDestroy(pattern);
+}
+
 void OnCalled(GObject* source, GAsyncResult* result, gpointer loop) {
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
     if (value) {
         ProbeLoseResultText(value);
         g_object_unref(value);
+        ProbeLoseScriptContext();
+        ProbeLoseFontMatch();
         std::ofstream(gLostFile) << "lost\n";
     }
     g_main_loop_quit(static_cast<GMainLoop*>(loop));
@@ -51,6 +75,7 @@ gboolean OnTimeout(gpointer loop) {
 } // namespace
 
 int main(int argc, char** argv) {
+    WebBridge::CountLeaksByAsker();
     if (argc < 2 || !gtk_init_check(&argc, &argv)) return 2;
     gLostFile = argv[1];
     constexpr guint kLimitSeconds = 60;

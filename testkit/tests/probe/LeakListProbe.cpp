@@ -1,7 +1,8 @@
 // A program of the test programs' main, and so of their leak checker's list, that loses one block in an
 // idle handler GLib's loop runs, one in a signal handler GTK's code emits, one in its own frame, and what
 // GLib and fontconfig made for it in plain code, one in the serving call a file chooser makes while GTK's
-// loop runs it, and one in an idle handler of its own that the chooser's loop runs; it makes GLib grow its quark table, which drops the table's first block on purpose,
+// loop runs it, and in an idle handler of its own that the chooser's loop runs one block and what
+// strndup, asprintf and realpath made for it; it makes GLib grow its quark table, which drops the table's first block on purpose,
 // and lists the fonts through the font engine; neither must be reported. The test beside it asks that the
 // checker reports each of the probe's own leaks, and no other.
 #include <dlfcn.h>
@@ -35,6 +36,31 @@ __attribute__((noinline)) void ProbeLeakInPlainCode() { QV_LOSE_BLOCK(3333); }
 __attribute__((noinline)) void ProbeLeakInChooserServe() { QV_LOSE_BLOCK(6666); }
 
 __attribute__((noinline)) void ProbeLeakInIdleUnderChooser() { QV_LOSE_BLOCK(7777); }
+
+char* volatile gLostText = nullptr;
+
+// What the C library allocates for its caller, lost by the source of ours that the chooser's loop runs,
+// each of a size no library here makes. (A stream fopen opened is never lost: the C library lists it.)
+const std::string& ProbeText() {
+    static const std::string text(8887, 'c');
+    return text;
+}
+
+__attribute__((noinline)) void ProbeLeakOfStrndupUnderChooser() {
+    gLostText = strndup(ProbeText().c_str(), 8880);
+    gLostText = nullptr;
+}
+
+__attribute__((noinline)) void ProbeLeakOfAsprintfUnderChooser() {
+    char* text = nullptr;
+    if (asprintf(&text, "%s", ProbeText().c_str()) > 0) gLostText = text;
+    gLostText = nullptr;
+}
+
+__attribute__((noinline)) void ProbeLeakOfRealpathUnderChooser() {
+    gLostText = realpath("/", nullptr);
+    gLostText = nullptr;
+}
 
 // What the libraries allocate for their caller, lost by it: the caller owns it, so the leak is ours. The
 // only pointer passes through here and is dropped.
@@ -76,6 +102,9 @@ void OnValueChanged(GtkAdjustment*, gpointer) { ProbeLeakInSignalHandler(); }
 
 gboolean OnIdleUnderChooser(gpointer) {
     ProbeLeakInIdleUnderChooser();
+    ProbeLeakOfStrndupUnderChooser();
+    ProbeLeakOfAsprintfUnderChooser();
+    ProbeLeakOfRealpathUnderChooser();
     return G_SOURCE_REMOVE;
 }
 

@@ -3,18 +3,22 @@
 // until exit; their reports stop at g_malloc, as the report of a block our code takes from GLib does, so
 // no entry of a leak list can tell them apart. What tells them apart is who called the allocator: while
 // GTK starts and while its loop runs for the chooser, a block is left out of the count when its caller
-// lies outside our program, our libraries beside this one and the C++ library. A GLib source of ours
-// that the loop dispatches thus still has its leaks reported, save what it takes from GLib itself.
+// lies outside our program, our libraries beside this one and the C++ library. The C library and the
+// checker's own functions (strndup, asprintf, realpath, fopen) allocate for whoever called them, so for
+// a block they made the caller is the first frame past them. A GLib source of ours that the loop
+// dispatches thus still has its leaks reported, save what it takes from GLib itself.
 #include "win32compat/shell/chooser/ChooserLeakScope.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
-#include <link.h>
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
+#include <unwind.h>
 
 #include <cstdint>
 #include <cstring>
+
+#include "win32compat/kernel/CodeRanges.h"
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                           void (*free_hook)(const volatile void*));
@@ -29,13 +33,10 @@ __attribute__((tls_model("initial-exec"))) thread_local bool tLibraryLoop = fals
 
 #if defined(__SANITIZE_ADDRESS__)
 
-// The loaded code of our own: address ranges, filled outside any allocation.
-struct CodeRange {
-    uintptr_t begin = 0, end = 0;
-};
-constexpr int kMaxRanges = 256;
-CodeRange gOurs[kMaxRanges];
-int gOurCount = 0;
+// The loaded code of our own, and of the C library and the checker's runtime, whose allocating functions
+// act for their caller.
+w32c::CodeRanges gOurs;
+w32c::CodeRanges gOnBehalf;
 bool gHooked = false;
 
 // The folder of this library, with its final '/'.
@@ -58,29 +59,58 @@ bool IsOurModule(const char* name, const Folder& folder) {
            !std::strchr(name + folder.length, '/');
 }
 
+bool IsOnBehalfModule(const char* name) {
+    return w32c::CodeRanges::NameStarts(name, "libc.so") || w32c::CodeRanges::NameStarts(name, "libasan.so");
+}
+
 int AddModule(dl_phdr_info* module, size_t, void* data) {
-    if (!IsOurModule(module->dlpi_name, *static_cast<const Folder*>(data))) return 0;
-    for (int i = 0; i < module->dlpi_phnum && gOurCount < kMaxRanges; ++i) {
-        const ElfW(Phdr)& segment = module->dlpi_phdr[i];
-        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
-        const uintptr_t begin = module->dlpi_addr + segment.p_vaddr;
-        gOurs[gOurCount++] = {begin, begin + segment.p_memsz};
-    }
+    if (IsOurModule(module->dlpi_name, *static_cast<const Folder*>(data)))
+        gOurs.Add(module);
+    else if (IsOnBehalfModule(module->dlpi_name))
+        gOnBehalf.Add(module);
     return 0;
 }
 
 // Read again at each library scope: libraries of ours can load between two choosers.
 void FindOurCode() {
     Folder folder = OurFolder();
-    gOurCount = 0;
+    gOurs.Clear();
+    gOnBehalf.Clear();
     dl_iterate_phdr(AddModule, &folder);
 }
 
-bool IsOurCode(const void* address) {
-    const auto at = reinterpret_cast<uintptr_t>(address);
-    for (int i = 0; i < gOurCount; ++i)
-        if (at >= gOurs[i].begin && at < gOurs[i].end) return true;
-    return false;
+// The walk from the hook out to the first frame past the allocator and the C library's functions. The
+// allocator's stack cannot be read past the C library, built without frame pointers: the walk reads the
+// unwinding tables.
+struct CallerWalk {
+    enum { kInHook, kOnBehalf } phase = kInHook;
+    bool ours = false;
+};
+
+_Unwind_Reason_Code StepOut(_Unwind_Context* context, void* data) {
+    auto* walk = static_cast<CallerWalk*>(data);
+    const uintptr_t at = _Unwind_GetIP(context);
+    const bool onBehalf = gOnBehalf.Hold(at);
+    if (walk->phase == CallerWalk::kInHook) {
+        if (onBehalf) walk->phase = CallerWalk::kOnBehalf;
+        return _URC_NO_REASON;
+    }
+    if (onBehalf) return _URC_NO_REASON;
+    walk->ours = gOurs.Hold(at);
+    return _URC_END_OF_STACK;
+}
+
+__attribute__((tls_model("initial-exec"))) thread_local bool tWalking = false;
+
+bool AskedByOurCode(const void* caller) {
+    if (!gOnBehalf.Hold(caller)) return gOurs.Hold(caller);
+    // A block the unwinder itself takes is the unwinder's.
+    if (tWalking) return false;
+    tWalking = true;
+    CallerWalk walk;
+    _Unwind_Backtrace(StepOut, &walk);
+    tWalking = false;
+    return walk.ours;
 }
 
 void OnAllocate(const volatile void* block, size_t) {
@@ -89,7 +119,7 @@ void OnAllocate(const volatile void* block, size_t) {
     void* frames[2] = {};
     int thread = 0;
     const size_t depth = __asan_get_alloc_stack(const_cast<void*>(block), frames, 2, &thread);
-    if (depth < 2 || !IsOurCode(frames[1])) __lsan_ignore_object(const_cast<const void*>(block));
+    if (depth < 2 || !AskedByOurCode(frames[1])) __lsan_ignore_object(const_cast<const void*>(block));
 }
 
 void OnFree(const volatile void*) {}
