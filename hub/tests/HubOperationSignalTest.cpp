@@ -1,7 +1,7 @@
-// A signal or the title bar's close while a long material operation runs on the hub's UI thread (a rebuild
-// of the material database, a backup of the materials, the restore of a backup): the hub ends within
-// seconds, leaves undone what the operation had not finished, and the next start on the same data root
-// opens its window.
+// A signal, the title bar's close or the end of the X server (a logout) while a long material operation
+// runs on the hub's UI thread (a rebuild of the material database, a backup of the materials, the restore
+// of a backup): the hub ends within seconds, leaves undone what the operation had not finished, and the
+// next start on the same data root opens its window.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -52,6 +52,9 @@ constexpr int kWindowDelayMs = 3000;
 constexpr int kDeepFolders = 80;
 constexpr int kDeepFiles = 20000;
 constexpr int kDeepFilesPerFolder = 1000;
+// The ways of ending the hub besides a signal: the title bar's close of the main window, and the end of the
+// X server under it (a logout).
+constexpr int kCloseButton = 0, kServerEnds = -1;
 // The archive's owner name, as the hub's backup writes it.
 constexpr const char* kArchiveUser = "compress";
 
@@ -249,19 +252,21 @@ protected:
         XSync(display_, False);
         return chooser;
     }
-    // The signal (0: the title bar's close of the main window) while the operation's window is up ends the
-    // hub in time.
+    // The signal (or kCloseButton, kServerEnds) while the operation's window is up ends the hub in time.
     // afterSignal runs once the signal is sent.
     void EndBySignal(HubProcess& hub, int signal = SIGTERM, unsigned long window = 0,
                      const std::function<void()>& afterSignal = {}) {
         const auto signalled = std::chrono::steady_clock::now();
-        if (signal)
-            ASSERT_EQ(kill(hub.Pid(), signal), 0);
-        else
+        if (signal == kCloseButton)
             SendDelete(window);
+        else if (signal == kServerEnds)
+            EndServer();
+        else
+            ASSERT_EQ(kill(hub.Pid(), signal), 0);
         if (afterSignal) afterSignal();
-        EXPECT_EQ(hub.WaitExit(kEndLimitMs), 0)
-            << "the " << (signal ? strsignal(signal) : "close") << " did not end the hub: " << hub.DescribeWindows();
+        const std::string way = signal == kCloseButton ? "close" : signal == kServerEnds ? "X server's end" : strsignal(signal);
+        EXPECT_EQ(hub.WaitExit(kEndLimitMs), 0) << "the " << way << " did not end the hub: " << hub.DescribeWindows()
+                                                << hub.Stderr();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
         EXPECT_LT(took.count(), kEndLimitMs);
         EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
@@ -272,6 +277,9 @@ protected:
     }
     // A next start on the same data root opens its window.
     void NextStartOpensItsWindow() {
+        if (!display_) {
+            ASSERT_TRUE(StartServer("1600x1000x24"));
+        }
         HubProcess next({}, HubEnvironment());
         EXPECT_NE(WaitForMainWindow(next), 0u) << "the next start did not open its window: " << next.Stderr();
         ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
@@ -374,11 +382,12 @@ protected:
 };
 
 TEST_F(HubOperationSignal, ASignalDuringTheRebuildEndsTheHub) { EndTheRebuild(SIGTERM); }
-TEST_F(HubOperationSignal, TheCloseButtonDuringTheRebuildEndsTheHub) { EndTheRebuild(0); }
+TEST_F(HubOperationSignal, TheCloseButtonDuringTheRebuildEndsTheHub) { EndTheRebuild(kCloseButton); }
 
 TEST_F(HubOperationSignal, ASignalDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(SIGTERM); }
 TEST_F(HubOperationSignal, AClosedTerminalDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(SIGHUP); }
-TEST_F(HubOperationSignal, TheCloseButtonDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(0); }
+TEST_F(HubOperationSignal, TheCloseButtonDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(kCloseButton); }
+TEST_F(HubOperationSignal, ALogoutDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(kServerEnds); }
 
 TEST_F(HubOperationSignal, ASignalWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
     EndTheRestore(SIGTERM, false);
@@ -387,7 +396,10 @@ TEST_F(HubOperationSignal, AClosedTerminalWhileTheRestoreUnpacksEndsTheHubWithTh
     EndTheRestore(SIGHUP, false);
 }
 TEST_F(HubOperationSignal, TheCloseButtonWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
-    EndTheRestore(0, false);
+    EndTheRestore(kCloseButton, false);
+}
+TEST_F(HubOperationSignal, ALogoutWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
+    EndTheRestore(kServerEnds, false);
 }
 TEST_F(HubOperationSignal, ASignalWhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) {
     EndTheRestore(SIGTERM, true);
