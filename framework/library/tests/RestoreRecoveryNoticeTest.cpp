@@ -1,0 +1,119 @@
+// A start that puts right what a restore of the materials cut short left beside the material folder says
+// so in a notice over the shown window, once, with what became of the library; a start that finds nothing
+// asks nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/tests/MaterialTestKit.h"
+#include "framework/settings/ZTPreferenceManager.h"
+#include "framework/settings/tests/SettingsTestKit.h"
+#include "framework/ui/app/ZTAlertWindow.h"
+#include "framework/ui/controls/ZTPushButton.h"
+#include "framework/ui/controls/ZTStaticText.h"
+#include "framework/ui/tests/AlertTestKit.h"
+#include "framework/ui/tests/WindowTestKit.h"
+#include "framework/ui/window/ZTWindow.h"
+#include "testkit/ScriptedModal.h"
+#include "win32compat/kernel/Paths.h"
+
+using namespace Zantor;
+using materialtest::Utf8;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ZTString Win(const std::string& host) { return ZTString(std::u16string_view(w32c::ToWindowsPath(host))); }
+
+// What a start left of the restore finds beside the material folder.
+struct SLeft {
+    const char* name;
+    bool library;   // the material folder is there
+    bool aside;     // the former library set aside
+    bool unpacked;  // the backup unpacked
+    const char* notice;
+    const char* libraryFile;  // the file the material folder then holds; null: none
+};
+
+const SLeft kLefts[] = {
+    {"Unpacking", true, false, true, "It was undone", "old.bin"},
+    {"SetAside", false, true, true, "It was undone", "old.bin"},
+    {"Swapped", true, true, false, "They are kept", "new.bin"},
+    {"Nothing", true, false, false, nullptr, "old.bin"},
+};
+
+class RestoreRecoveryNotice : public wintest::WindowTest, public ::testing::WithParamInterface<SLeft> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        alerttest::SetUpAlertServices();
+        settingstest::NeedNamedStrings();
+        ResetUserFolderStateForTests();
+        data_ = testkit::CurrentPrefix() + "/data";
+        material_ = data_ + "/Material";
+        // Where the restore unpacks the backup and sets the former library aside.
+        unpacked_ = material_ + ".restoring";
+        aside_ = material_ + ".replaced/Material";
+    }
+    void TearDown() override {
+        ResetUserFolderStateForTests();
+        alerttest::TearDownAlertServices();
+        WindowTest::TearDown();
+    }
+    static void Write(const std::string& path) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << fs::path(path).filename().string();
+    }
+    // The texts of the alert of the modal loop, then its OK.
+    testkit::ModalAction ReadThenOk(std::string& text) {
+        return [&text](Legacy::SPlatformWindow* record) {
+            auto window = ZTWindow::FromPlatformWindow(record);
+            ASSERT_TRUE(window);
+            std::function<void(const std::shared_ptr<ZTView>&)> walk = [&](const std::shared_ptr<ZTView>& view) {
+                if (!view) return;
+                if (auto label = std::dynamic_pointer_cast<ZTStaticText>(view)) text += Utf8(label->GetText());
+                ZTViewList children;
+                view->GetSubviews(children);
+                for (const auto& child : children) walk(child);
+            };
+            walk(window->GetContentView());
+            auto button = FindPushButtonByCommand(window->GetContentView(), OkCommand, false);
+            ASSERT_TRUE(button);
+            button->SendCommand(OkCommand, 0);
+        };
+    }
+
+    std::string data_, material_, unpacked_, aside_;
+};
+
+TEST_P(RestoreRecoveryNotice, TheStartSaysWhatItPutRightOnce) {
+    const SLeft& left = GetParam();
+    if (left.library) Write(material_ + "/" + (left.aside ? "new.bin" : "old.bin"));
+    if (left.aside) Write(aside_ + "/old.bin");
+    if (left.unpacked) Write(unpacked_ + "/p/new.bin");
+    RegisterFoldersUnder(Win(data_));
+    EXPECT_FALSE(fs::exists(unpacked_));
+    EXPECT_FALSE(fs::exists(fs::path(aside_).parent_path()));
+    EXPECT_TRUE(fs::exists(material_ + "/" + left.libraryFile));
+    testkit::ScriptedModal modal;
+    std::string text;
+    if (left.notice) modal.Then(ReadThenOk(text));
+    NoticeRecoveredRestore();
+    if (left.notice) {
+        EXPECT_NE(text.find("A restore of the materials was cut short"), std::string::npos) << text;
+        EXPECT_NE(text.find(left.notice), std::string::npos) << text;
+    }
+    // Told once: a later call asks nothing (a modal loop here fails the test).
+    NoticeRecoveredRestore();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lefts, RestoreRecoveryNotice, ::testing::ValuesIn(kLefts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
