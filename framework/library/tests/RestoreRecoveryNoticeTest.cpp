@@ -5,21 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
-#include "framework/foundation/ZTFilePath.h"
 #include "framework/library/material/MaterialFolders.h"
-#include "framework/library/tests/MaterialTestKit.h"
-#include "framework/settings/ZTPreferenceManager.h"
-#include "framework/settings/tests/SettingsTestKit.h"
-#include "framework/ui/app/ZTAlertWindow.h"
-#include "framework/ui/controls/ZTPushButton.h"
-#include "framework/ui/controls/ZTStaticText.h"
-#include "framework/ui/tests/AlertTestKit.h"
-#include "framework/ui/tests/WindowTestKit.h"
-#include "framework/ui/window/ZTWindow.h"
-#include "testkit/ScriptedModal.h"
+#include "framework/library/tests/FolderAlertTestKit.h"
 #include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
@@ -48,45 +37,19 @@ const SLeft kLefts[] = {
     {"Nothing", true, false, false, nullptr, "old.bin"},
 };
 
-class RestoreRecoveryNotice : public wintest::WindowTest, public ::testing::WithParamInterface<SLeft> {
+class RestoreRecoveryNotice : public foldertest::FolderAlertTest, public ::testing::WithParamInterface<SLeft> {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        alerttest::SetUpAlertServices();
-        settingstest::NeedNamedStrings();
-        ResetUserFolderStateForTests();
+        FolderAlertTest::SetUp();
         data_ = testkit::CurrentPrefix() + "/data";
         material_ = data_ + "/Material";
         // Where the restore unpacks the backup and sets the former library aside.
         unpacked_ = material_ + ".restoring";
         aside_ = material_ + ".replaced/Material";
     }
-    void TearDown() override {
-        ResetUserFolderStateForTests();
-        alerttest::TearDownAlertServices();
-        WindowTest::TearDown();
-    }
     static void Write(const std::string& path) {
         fs::create_directories(fs::path(path).parent_path());
         std::ofstream(path) << fs::path(path).filename().string();
-    }
-    // The texts of the alert of the modal loop, then its OK.
-    testkit::ModalAction ReadThenOk(std::string& text) {
-        return [&text](Legacy::SPlatformWindow* record) {
-            auto window = ZTWindow::FromPlatformWindow(record);
-            ASSERT_TRUE(window);
-            std::function<void(const std::shared_ptr<ZTView>&)> walk = [&](const std::shared_ptr<ZTView>& view) {
-                if (!view) return;
-                if (auto label = std::dynamic_pointer_cast<ZTStaticText>(view)) text += Utf8(label->GetText());
-                ZTViewList children;
-                view->GetSubviews(children);
-                for (const auto& child : children) walk(child);
-            };
-            walk(window->GetContentView());
-            auto button = FindPushButtonByCommand(window->GetContentView(), OkCommand, false);
-            ASSERT_TRUE(button);
-            button->SendCommand(OkCommand, 0);
-        };
     }
 
     std::string data_, material_, unpacked_, aside_;
@@ -103,7 +66,7 @@ TEST_P(RestoreRecoveryNotice, TheStartSaysWhatItPutRightOnce) {
     EXPECT_TRUE(fs::exists(material_ + "/" + left.libraryFile));
     testkit::ScriptedModal modal;
     std::string text;
-    if (left.notice) modal.Then(ReadThenOk(text));
+    if (left.notice) modal.Then(Answer(OkCommand, &text));
     NoticeRecoveredRestore();
     if (left.notice) {
         EXPECT_NE(text.find("A restore of the materials was cut short"), std::string::npos) << text;
