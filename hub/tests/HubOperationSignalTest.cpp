@@ -40,7 +40,9 @@ namespace fs = std::filesystem;
 constexpr int kPackages = 3000;
 constexpr int kPackagesPerFolder = 100;
 // The application menu's entries, counted in Down keys from the top.
-constexpr int kRebuildEntry = 3, kBackUpEntry = 7, kRestoreEntry = 8;
+constexpr int kPreferencesEntry = 1, kRebuildEntry = 3, kBackUpEntry = 7, kRestoreEntry = 8;
+// The Preferences page's change button, disabled until a folder was chosen, and enabled.
+constexpr uint32_t kDisabledChange = 0xA9BDD2, kEnabledChange = 0x4A7FB5;
 // A signal ends the hub within this, whatever it was doing.
 constexpr int kEndLimitMs = 8000;
 // The backup's and the restore's progress windows show after three seconds of work, and only a shown one
@@ -146,15 +148,16 @@ std::map<std::string, uintmax_t> Contents(const std::string& folder, bool deep) 
     return out;
 }
 
-// The restore's flush held in its first open of an unpacked file: opens in one folder wait on this process's
-// answer, which is given at once until the unpacking has written its last file, and held for the next open,
-// the flush's. A signal sent then lands in the flush however fast the machine syncs.
-class FlushHold {
+// An operation held in an open of a file of one folder: opens there wait on this process's answer, which is
+// given at once until a chosen file exists, and held for the next open (for the restore: once the unpacking
+// has written its last file, the flush's first). A signal sent then lands in that step however fast the
+// machine runs it.
+class OpenHold {
 public:
-    FlushHold() = default;
-    ~FlushHold() { Release(); }
-    FlushHold(const FlushHold&) = delete;
-    FlushHold& operator=(const FlushHold&) = delete;
+    OpenHold() = default;
+    ~OpenHold() { Release(); }
+    OpenHold(const OpenHold&) = delete;
+    OpenHold& operator=(const OpenHold&) = delete;
 
     // Opens in folder wait on the answers, once the folder is there; false past the limit or when the
     // system does not let this process watch opens.
@@ -174,12 +177,12 @@ public:
         }
         return true;
     }
-    // Answers the unpacking's opens until last is there, and holds the next one; false past the limit.
-    bool HoldTheFlush(const std::string& last, int limitMs) {
+    // Answers the opens until last is there, and holds the next one; false past the limit.
+    bool HoldAfter(const std::string& last, int limitMs) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (held_ < 0) {
             if (std::chrono::steady_clock::now() >= deadline) {
-                why_ = "no open after the unpacking";
+                why_ = "no open once " + last + " was there";
                 return false;
             }
             pollfd p{watch_, POLLIN, 0};
@@ -188,7 +191,7 @@ public:
             const ssize_t got = read(watch_, buffer, sizeof buffer);
             if (got <= 0) continue;
             std::error_code ignored;
-            // Read after the event: an open seen before the last file exists is the unpacking's own.
+            // Read after the event: an open seen before the last file exists is an earlier step's.
             const bool unpacked = fs::exists(last, ignored);
             auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
             for (ssize_t left = got; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
@@ -347,7 +350,7 @@ protected:
         testkit::TypeText(display_, backup);
         Key(XK_Return);
         seen.push_back(chooser);
-        FlushHold hold;
+        OpenHold hold;
         std::function<void()> afterSignal;
         if (inTheFlush) {
             const unsigned long question = WaitForNewWindow(window, seen);
@@ -355,7 +358,7 @@ protected:
             Key(XK_Return);
             const auto asked = std::chrono::steady_clock::now();
             ASSERT_TRUE(hold.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, depth), 60000)) << hold.Why();
-            ASSERT_TRUE(hold.HoldTheFlush(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, depth), 60000))
+            ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, depth), 60000))
                 << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
             // Past the delay of the restore's progress window, which opens, and takes the close, in the
             // flush's next step.
@@ -377,6 +380,66 @@ protected:
         EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
         EXPECT_EQ(Contents(HubDocuments(), false), beside)
             << "the unpacked folder or the former library was left beside it";
+        NextStartOpensItsWindow();
+    }
+    // Where colour first shows in the window (top row first), within the limit.
+    bool FindColour(unsigned long window, uint32_t colour, int& x, int& y, int limitMs = 20000) {
+        return WaitUntil([&] {
+            const Geometry g = GeometryOf(window);
+            const auto pixels = xvfb::Screenshot(display_, window, g.width, g.height);
+            for (size_t i = 0; i < pixels.size(); ++i)
+                if ((pixels[i] & 0xFFFFFF) == colour) {
+                    x = int(i % size_t(g.width));
+                    y = int(i / size_t(g.width));
+                    return true;
+                }
+            return false;
+        }, limitMs);
+    }
+    // The data folder moved, from the Preferences page, to a chosen folder, and the hub asked to end while
+    // it copies: the hub ends, the library and the stored location stay, and the chosen folder is as it was.
+    void EndTheMove(int signal) {
+        if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+        MakeDeepLibrary();
+        const std::string chosen = testkit::CurrentPrefix() + "/drive_c/Chosen";
+        fs::create_directories(chosen);
+        HubProcess hub({}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
+        const unsigned long window = WaitForMainWindow(hub);
+        ASSERT_NE(window, 0u) << hub.Stderr();
+        if (!OfflinePageCompleted(hub)) GTEST_SKIP() << "the page engine did not start here";
+        const auto library = Contents(MaterialFolder(), true), beside = Contents(HubDocuments(), false);
+        std::vector<unsigned long> seen = ChooseToolEntry(window, kPreferencesEntry);
+        int x = 0, y = 0;
+        ASSERT_TRUE(FindColour(window, kDisabledChange, x, y)) << "the Preferences page did not show";
+        // "Choose a folder" stands just left of the change button.
+        const Geometry g = GeometryOf(window);
+        Click(g.x + x - 24, g.y + y + 8);
+        const unsigned long chooser = WaitForChooser(window, seen);
+        ASSERT_NE(chooser, 0u) << "the folder chooser did not show: " << hub.DescribeWindows();
+        testkit::TypeText(display_, chosen);
+        Key(XK_Return);
+        seen.push_back(chooser);
+        ASSERT_TRUE(FindColour(window, kEnabledChange, x, y)) << "the change button did not come: " << hub.DescribeWindows();
+        // The copy held in its first read of a file of the library, past the delay of its progress window,
+        // which opens, and takes the close, in the copy's next step.
+        const std::string first = MaterialFolder() + "/" + DeepFolder(0);
+        OpenHold hold;
+        ASSERT_TRUE(hold.Watch(first, 1000)) << hold.Why();
+        Click(g.x + x + 8, g.y + y + 8);
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(hold.HoldAfter(first, 60000)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
+        std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWindowDelayMs + 1000));
+        EndBySignal(hub, signal, window, [&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (signal > 0 && SignalPending(hub.Pid(), signal) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // The thread that took it (the display's, for the close) asks the hub to close in its next steps.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            hold.Release();
+        });
+        EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
+        EXPECT_EQ(Contents(HubDocuments(), false), beside);
+        EXPECT_EQ(Contents(chosen, false), (std::map<std::string, uintmax_t>{})) << "a partial copy was left";
         NextStartOpensItsWindow();
     }
 };
@@ -401,6 +464,9 @@ TEST_F(HubOperationSignal, TheCloseButtonWhileTheRestoreUnpacksEndsTheHubWithThe
 TEST_F(HubOperationSignal, ALogoutWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
     EndTheRestore(kServerEnds, false);
 }
+TEST_F(HubOperationSignal, AClosedTerminalDuringTheDataFolderMoveEndsTheHubWithoutACopy) { EndTheMove(SIGHUP); }
+TEST_F(HubOperationSignal, TheCloseButtonDuringTheDataFolderMoveEndsTheHubWithoutACopy) { EndTheMove(kCloseButton); }
+
 TEST_F(HubOperationSignal, ASignalWhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) {
     EndTheRestore(SIGTERM, true);
 }
