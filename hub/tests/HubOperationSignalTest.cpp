@@ -1,7 +1,7 @@
 // A signal, the title bar's close or the end of the X server (a logout) while a long material operation
 // runs on the hub's UI thread (a rebuild of the material database, a backup of the materials, the restore
-// of a backup): the hub ends within seconds, leaves undone what the operation had not finished, and the
-// next start on the same data root opens its window.
+// of a backup, the data folder's move): the hub ends within seconds, leaves undone what the operation had
+// not finished, and the next start on the same data root opens its window.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -396,52 +397,6 @@ protected:
             return false;
         }, limitMs);
     }
-    // The data folder moved, from the Preferences page, to a chosen folder, and the hub asked to end while
-    // it copies: the hub ends, the library and the stored location stay, and the chosen folder is as it was.
-    void EndTheMove(int signal) {
-        if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-        MakeDeepLibrary();
-        const std::string chosen = testkit::CurrentPrefix() + "/drive_c/Chosen";
-        fs::create_directories(chosen);
-        HubProcess hub({}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
-        const unsigned long window = WaitForMainWindow(hub);
-        ASSERT_NE(window, 0u) << hub.Stderr();
-        if (!OfflinePageCompleted(hub)) GTEST_SKIP() << "the page engine did not start here";
-        const auto library = Contents(MaterialFolder(), true), beside = Contents(HubDocuments(), false);
-        std::vector<unsigned long> seen = ChooseToolEntry(window, kPreferencesEntry);
-        int x = 0, y = 0;
-        ASSERT_TRUE(FindColour(window, kDisabledChange, x, y)) << "the Preferences page did not show";
-        // "Choose a folder" stands just left of the change button.
-        const Geometry g = GeometryOf(window);
-        Click(g.x + x - 24, g.y + y + 8);
-        const unsigned long chooser = WaitForChooser(window, seen);
-        ASSERT_NE(chooser, 0u) << "the folder chooser did not show: " << hub.DescribeWindows();
-        testkit::TypeText(display_, chosen);
-        Key(XK_Return);
-        seen.push_back(chooser);
-        ASSERT_TRUE(FindColour(window, kEnabledChange, x, y)) << "the change button did not come: " << hub.DescribeWindows();
-        // The copy held in its first read of a file of the library, past the delay of its progress window,
-        // which opens, and takes the close, in the copy's next step.
-        const std::string first = MaterialFolder() + "/" + DeepFolder(0);
-        OpenHold hold;
-        ASSERT_TRUE(hold.Watch(first, 1000)) << hold.Why();
-        Click(g.x + x + 8, g.y + y + 8);
-        const auto asked = std::chrono::steady_clock::now();
-        ASSERT_TRUE(hold.HoldAfter(first, 60000)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
-        std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWindowDelayMs + 1000));
-        EndBySignal(hub, signal, window, [&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (signal > 0 && SignalPending(hub.Pid(), signal) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            // The thread that took it (the display's, for the close) asks the hub to close in its next steps.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            hold.Release();
-        });
-        EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
-        EXPECT_EQ(Contents(HubDocuments(), false), beside);
-        EXPECT_EQ(Contents(chosen, false), (std::map<std::string, uintmax_t>{})) << "a partial copy was left";
-        NextStartOpensItsWindow();
-    }
 };
 
 TEST_F(HubOperationSignal, ASignalDuringTheRebuildEndsTheHub) { EndTheRebuild(SIGTERM); }
@@ -464,11 +419,109 @@ TEST_F(HubOperationSignal, TheCloseButtonWhileTheRestoreUnpacksEndsTheHubWithThe
 TEST_F(HubOperationSignal, ALogoutWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
     EndTheRestore(kServerEnds, false);
 }
-TEST_F(HubOperationSignal, AClosedTerminalDuringTheDataFolderMoveEndsTheHubWithoutACopy) { EndTheMove(SIGHUP); }
-TEST_F(HubOperationSignal, TheCloseButtonDuringTheDataFolderMoveEndsTheHubWithoutACopy) { EndTheMove(kCloseButton); }
-
 TEST_F(HubOperationSignal, ASignalWhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) {
     EndTheRestore(SIGTERM, true);
+}
+
+// The data folder's move in the running hub, from its Preferences page (whose page engine must start here)
+// to a chosen folder, and the library it copies.
+class HubMoveEnd : public HubOperationSignal {
+protected:
+    void SetUp() override {
+        HubOperationSignal::SetUp();
+        if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+        MakeDeepLibrary();
+        chosen_ = testkit::CurrentPrefix() + "/drive_c/Chosen";
+        fs::create_directories(chosen_);
+        hub_ = std::make_unique<HubProcess>(std::vector<std::string>{}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
+        window_ = WaitForMainWindow(*hub_);
+        ASSERT_NE(window_, 0u) << hub_->Stderr();
+        if (!OfflinePageCompleted(*hub_)) GTEST_SKIP() << "the page engine did not start here";
+        library_ = Contents(MaterialFolder(), true);
+        beside_ = Contents(HubDocuments(), false);
+        before_ = TopWindowOtherThan(window_);
+    }
+    void TearDown() override {
+        hub_.reset();
+        HubOperationSignal::TearDown();
+    }
+    // The move asked of the hub, and its copy held in its first read of a file of the library past the delay
+    // of its progress window, which opens in the copy's next step; false (with the test's failure) where a
+    // step did not come.
+    bool StartTheMove(OpenHold& hold) {
+        HubProcess& hub = *hub_;
+        const unsigned long window = window_;
+        std::vector<unsigned long> seen = ChooseToolEntry(window, kPreferencesEntry);
+        int x = 0, y = 0;
+        if (!FindColour(window, kDisabledChange, x, y)) return ADD_FAILURE() << "the Preferences page did not show", false;
+        // "Choose a folder" stands just left of the change button.
+        const Geometry g = GeometryOf(window);
+        Click(g.x + x - 24, g.y + y + 8);
+        const unsigned long chooser = WaitForChooser(window, seen);
+        if (!chooser) return ADD_FAILURE() << "the folder chooser did not show: " << hub.DescribeWindows(), false;
+        testkit::TypeText(display_, chosen_);
+        Key(XK_Return);
+        if (!FindColour(window, kEnabledChange, x, y))
+            return ADD_FAILURE() << "the change button did not come: " << hub.DescribeWindows(), false;
+        const std::string first = MaterialFolder() + "/" + DeepFolder(0);
+        if (!hold.Watch(first, 1000)) return ADD_FAILURE() << hold.Why(), false;
+        Click(g.x + x + 8, g.y + y + 8);
+        const auto asked = std::chrono::steady_clock::now();
+        if (!hold.HoldAfter(first, 60000)) return ADD_FAILURE() << hold.Why() << ": " << hub.DescribeWindows(), false;
+        std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWindowDelayMs + 1000));
+        return true;
+    }
+    // The library, its neighbours (the stored location among them) and the chosen folder as they were.
+    void ExpectNothingMoved() {
+        EXPECT_EQ(Contents(MaterialFolder(), true), library_) << "the library is not the one from before";
+        EXPECT_EQ(Contents(HubDocuments(), false), beside_);
+        EXPECT_EQ(Contents(chosen_, false), (std::map<std::string, uintmax_t>{})) << "a copy was left in the chosen folder";
+    }
+    // The hub asked to end while the move copies ends; nothing moved.
+    void EndTheMove(int signal) {
+        OpenHold hold;
+        ASSERT_TRUE(StartTheMove(hold));
+        EndBySignal(*hub_, signal, window_, [&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (signal > 0 && SignalPending(hub_->Pid(), signal) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // The thread that took it (the display's, for the close) asks the hub to close in its next steps.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            hold.Release();
+        });
+        ExpectNothingMoved();
+        NextStartOpensItsWindow();
+    }
+
+    std::unique_ptr<HubProcess> hub_;
+    unsigned long window_ = 0, before_ = 0;
+    std::string chosen_;
+    std::map<std::string, uintmax_t> library_, beside_;
+};
+
+TEST_F(HubMoveEnd, AClosedTerminalDuringTheCopyEndsTheHubWithoutACopy) { EndTheMove(SIGHUP); }
+TEST_F(HubMoveEnd, TheCloseButtonDuringTheCopyEndsTheHubWithoutACopy) { EndTheMove(kCloseButton); }
+
+// The window manager's close of the move's progress window cancels the move, as its cancel button does:
+// the hub stays and says so, and nothing moved.
+TEST_F(HubMoveEnd, TheCloseOfItsProgressWindowCancelsTheMove) {
+    OpenHold first, last;
+    ASSERT_TRUE(StartTheMove(first));
+    // The copy goes on to its read of the library's last folder, and is held there with its window up.
+    const std::string end = MaterialFolder() + "/" + DeepFolder(kDeepFiles - 1);
+    ASSERT_TRUE(last.Watch(end, 1000)) << last.Why();
+    first.Release();
+    ASSERT_TRUE(last.HoldAfter(end, 60000)) << last.Why();
+    const unsigned long progress = WaitForNewWindow(window_, {before_});
+    ASSERT_NE(progress, 0u) << "the move's window did not show: " << hub_->DescribeWindows();
+    SendDelete(progress);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    last.Release();
+    EXPECT_NE(WaitForNewWindow(window_, {before_, progress}), 0u) << "no word of the cancelled move: " << hub_->DescribeWindows();
+    EXPECT_EQ(hub_->WaitExit(0), -1000) << "the hub ended";
+    ExpectNothingMoved();
+    ASSERT_EQ(kill(hub_->Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub_->WaitExit(kEndLimitMs), 0) << hub_->Stderr();
 }
 
 } // namespace
