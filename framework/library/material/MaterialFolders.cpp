@@ -269,11 +269,14 @@ int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
         }
         ZTString holder;
         GetParentPath(holder, aside);
-        if (PathExists(holder) && IsFolder(holder) && !IsLinkPath(holder)) RemoveFolder(holder);
+        const bool holderLeft = PathExists(holder) && IsFolder(holder) && !IsLinkPath(holder);
+        if (holderLeft) RemoveFolder(holder);
         if (PathExists(unpacked) && IsFolder(unpacked) && !IsLinkPath(unpacked)) {
             ZTCatalogData::DeleteFolderTree(unpacked);
             if (outcome == kRestoreLeftNothing) outcome = kRestoreUndone;
         }
+        // Its holder emptied with nothing unpacked: the former library was recycled, the restored one kept.
+        if (holderLeft && outcome == kRestoreLeftNothing) outcome = kRestoreCompleted;
     } catch (...) {
         // What cannot be put right stays for the next start; the library itself is never touched here.
     }

@@ -26,15 +26,18 @@ struct SLeft {
     bool library;   // the material folder is there
     bool aside;     // the former library set aside
     bool unpacked;  // the backup unpacked
+    bool holder;    // the folder the former library was set aside in, left empty
     const char* notice;
     const char* libraryFile;  // the file the material folder then holds; null: none
 };
 
 const SLeft kLefts[] = {
-    {"Unpacking", true, false, true, "It was undone", "old.bin"},
-    {"SetAside", false, true, true, "It was undone", "old.bin"},
-    {"Swapped", true, true, false, "They are kept", "new.bin"},
-    {"Nothing", true, false, false, nullptr, "old.bin"},
+    {"Unpacking", true, false, true, false, "It was undone", "old.bin"},
+    {"SetAside", false, true, true, false, "It was undone", "old.bin"},
+    {"Swapped", true, true, false, false, "They are kept", "new.bin"},
+    // Cut once the former library was recycled, before its emptied folder went.
+    {"Recycled", true, false, false, true, "They are kept", "new.bin"},
+    {"Nothing", true, false, false, false, nullptr, "old.bin"},
 };
 
 class RestoreRecoveryNotice : public foldertest::FolderAlertTest, public ::testing::WithParamInterface<SLeft> {
@@ -57,7 +60,8 @@ protected:
 
 TEST_P(RestoreRecoveryNotice, TheStartSaysWhatItPutRightOnce) {
     const SLeft& left = GetParam();
-    if (left.library) Write(material_ + "/" + (left.aside ? "new.bin" : "old.bin"));
+    if (left.library) Write(material_ + "/" + (left.aside || left.holder ? "new.bin" : "old.bin"));
+    if (left.holder) fs::create_directories(fs::path(aside_).parent_path());
     if (left.aside) Write(aside_ + "/old.bin");
     if (left.unpacked) Write(unpacked_ + "/p/new.bin");
     RegisterFoldersUnder(Win(data_));
