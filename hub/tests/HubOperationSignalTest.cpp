@@ -423,6 +423,29 @@ TEST_F(HubOperationSignal, ASignalWhileTheRestoreFlushesEndsTheHubWithTheLibrary
     EndTheRestore(SIGTERM, true);
 }
 
+// A logout while the restore's question is up, before anything was unpacked, ends the hub as a close does.
+TEST_F(HubOperationSignal, ALogoutWhileTheRestoresQuestionIsUpEndsTheHubWithTheLibraryAsItWas) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    MakeLibrary(1);
+    const std::string backup = Documents() + "/MaterialBackup.zip";
+    WriteDeepBackup(backup, 0);
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const auto library = Contents(MaterialFolder(), true), beside = Contents(HubDocuments(), false);
+    std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
+    const unsigned long chooser = WaitForChooser(window, seen);
+    ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show: " << hub.DescribeWindows();
+    testkit::TypeText(display_, backup);
+    Key(XK_Return);
+    seen.push_back(chooser);
+    ASSERT_NE(WaitForNewWindow(window, seen), 0u) << "the restore's question did not show: " << hub.DescribeWindows();
+    EndBySignal(hub, kServerEnds, window);
+    EXPECT_EQ(Contents(MaterialFolder(), true), library);
+    EXPECT_EQ(Contents(HubDocuments(), false), beside);
+    NextStartOpensItsWindow();
+}
+
 // The data folder's move in the running hub, from its Preferences page (whose page engine must start here)
 // to a chosen folder, and the library it copies.
 class HubMoveEnd : public HubOperationSignal {
