@@ -71,11 +71,14 @@ public:
         name_ = ":" + number;
         return true;
     }
-    ~Server() {
+    ~Server() { Stop(); }
+    // Ends the server, as a logout ends the session's; a later Start begins another.
+    void Stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        pid_ = -1;
     }
     const std::string& Name() const { return name_; }
 

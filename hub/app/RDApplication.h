@@ -172,8 +172,9 @@ uint32_t OnNotificationMessage(const ZTString& name);
 // A start-up failure other than the family's shared resources leaves the run with this code.
 int32_t GetStartFailureCode();
 
-// Asks the running hub to close as its close box does (from any thread; signal handlers use it).
-void RequestCloseFromOutside();
+// Asks the running hub to close as its close box does (from any thread; signal handlers use it). With
+// noOneToAsk (the display went away) the quit asks nothing, as after a second close from outside.
+void RequestCloseFromOutside(bool noOneToAsk = false);
 // Whether a close was asked from outside (a signal) during this run.
 bool WasCloseRequested();
 // Whether a second close from outside came while the first one's quit questions were up; the quit then

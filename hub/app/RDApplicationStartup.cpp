@@ -280,6 +280,8 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     ZTOpenGLSharedResource::Create();
     ZTOpenGLSharedResource::RegisterDefaultFactories();
     InstallRenderingManager(ZT3DCOpenGLRenderingManager::Create());
+    // What the folders' registration above put right of a restore cut short, over the shown window.
+    NoticeRecoveredRestore();
 
     auto handler = [this](ZTEvent& e) { return OnApplicationEvent(e); };
     m_connections.emplace_back(ConnectModalModeEvent(handler, ModalBeginEvent));

@@ -45,9 +45,9 @@ int32_t RunApplication() {
     return application->Run();
 }
 
-void RequestCloseFromOutside() {
+void RequestCloseFromOutside(bool noOneToAsk) {
     g_closeRequested.store(1);
-    if (g_outsideClosePending.exchange(true)) g_closeForced.store(true);
+    if (g_outsideClosePending.exchange(true) || noOneToAsk) g_closeForced.store(true);
     // A start still waiting for another instance stops waiting.
     Legacy::SetInstanceWaitCancelled(true);
     if (g_mainWindow.load()) {

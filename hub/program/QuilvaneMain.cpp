@@ -1,5 +1,6 @@
 // The program quilvane: the command line goes to the entry point; SIGTERM, SIGINT, SIGHUP (its terminal
-// closed) and SIGQUIT close the hub as its close box does, so that an operation cut short leaves nothing.
+// closed), SIGQUIT and the end of the X server (a logout) close the hub as its close box does, so that an
+// operation cut short leaves nothing.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "win32compat/kernel/DataRoot.h"
 #include "win32compat/kernel/LeakCheck.h"
 #include "win32compat/kernel/ThreadCheckList.h"
+#include "win32compat/user/Presenter.h"
 
 namespace {
 
@@ -66,6 +68,8 @@ int main() {
         return kCannotStart;
     }
     WatchSignals();
+    // No one is left to answer the quit's questions.
+    w32c::display::SetLostHandler([] { Zantor::Rhodane::RequestCloseFromOutside(true); });
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
         std::fprintf(stderr, "quilvane: no DISPLAY; running headless (windows are not shown)\n");
     return wWinMain(nullptr, nullptr, GetCommandLineW(), SW_SHOWNORMAL);

@@ -95,11 +95,15 @@ protected:
         if (display_) previousHandler_ = XSetErrorHandler(&IgnoreVanishedWindow);
         return display_ != nullptr;
     }
-    void TearDown() override {
+    void TearDown() override { EndServer(); }
+    // The test's own connection closes first: Xlib ends a process whose server goes away under it.
+    void EndServer() {
         if (display_) {
             XCloseDisplay(display_);
             XSetErrorHandler(previousHandler_);
+            display_ = nullptr;
         }
+        server_.Stop();
     }
 
     std::vector<std::string> HubEnvironment(const std::vector<std::string>& more = {}) const {

@@ -1,7 +1,7 @@
-// A signal or the title bar's close while a long material operation runs on the hub's UI thread (a rebuild
-// of the material database, a backup of the materials, the restore of a backup): the hub ends within
-// seconds, leaves undone what the operation had not finished, and the next start on the same data root
-// opens its window.
+// A signal, the title bar's close or the end of the X server (a logout) while a long material operation
+// runs on the hub's UI thread (a rebuild of the material database, a backup of the materials, the restore
+// of a backup, the data folder's move): the hub ends within seconds, leaves undone what the operation had
+// not finished, and the next start on the same data root opens its window.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,7 +41,9 @@ namespace fs = std::filesystem;
 constexpr int kPackages = 3000;
 constexpr int kPackagesPerFolder = 100;
 // The application menu's entries, counted in Down keys from the top.
-constexpr int kRebuildEntry = 3, kBackUpEntry = 7, kRestoreEntry = 8;
+constexpr int kPreferencesEntry = 1, kRebuildEntry = 3, kBackUpEntry = 7, kRestoreEntry = 8;
+// The Preferences page's change button, disabled until a folder was chosen, and enabled.
+constexpr uint32_t kDisabledChange = 0xA9BDD2, kEnabledChange = 0x4A7FB5;
 // A signal ends the hub within this, whatever it was doing.
 constexpr int kEndLimitMs = 8000;
 // The backup's and the restore's progress windows show after three seconds of work, and only a shown one
@@ -52,6 +55,9 @@ constexpr int kWindowDelayMs = 3000;
 constexpr int kDeepFolders = 80;
 constexpr int kDeepFiles = 20000;
 constexpr int kDeepFilesPerFolder = 1000;
+// The ways of ending the hub besides a signal: the title bar's close of the main window, and the end of the
+// X server under it (a logout).
+constexpr int kCloseButton = 0, kServerEnds = -1;
 // The archive's owner name, as the hub's backup writes it.
 constexpr const char* kArchiveUser = "compress";
 
@@ -143,15 +149,16 @@ std::map<std::string, uintmax_t> Contents(const std::string& folder, bool deep) 
     return out;
 }
 
-// The restore's flush held in its first open of an unpacked file: opens in one folder wait on this process's
-// answer, which is given at once until the unpacking has written its last file, and held for the next open,
-// the flush's. A signal sent then lands in the flush however fast the machine syncs.
-class FlushHold {
+// An operation held in an open of a file of one folder: opens there wait on this process's answer, which is
+// given at once until a chosen file exists, and held for the next open (for the restore: once the unpacking
+// has written its last file, the flush's first). A signal sent then lands in that step however fast the
+// machine runs it.
+class OpenHold {
 public:
-    FlushHold() = default;
-    ~FlushHold() { Release(); }
-    FlushHold(const FlushHold&) = delete;
-    FlushHold& operator=(const FlushHold&) = delete;
+    OpenHold() = default;
+    ~OpenHold() { Release(); }
+    OpenHold(const OpenHold&) = delete;
+    OpenHold& operator=(const OpenHold&) = delete;
 
     // Opens in folder wait on the answers, once the folder is there; false past the limit or when the
     // system does not let this process watch opens.
@@ -171,12 +178,12 @@ public:
         }
         return true;
     }
-    // Answers the unpacking's opens until last is there, and holds the next one; false past the limit.
-    bool HoldTheFlush(const std::string& last, int limitMs) {
+    // Answers the opens until last is there, and holds the next one; false past the limit.
+    bool HoldAfter(const std::string& last, int limitMs) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (held_ < 0) {
             if (std::chrono::steady_clock::now() >= deadline) {
-                why_ = "no open after the unpacking";
+                why_ = "no open once " + last + " was there";
                 return false;
             }
             pollfd p{watch_, POLLIN, 0};
@@ -185,7 +192,7 @@ public:
             const ssize_t got = read(watch_, buffer, sizeof buffer);
             if (got <= 0) continue;
             std::error_code ignored;
-            // Read after the event: an open seen before the last file exists is the unpacking's own.
+            // Read after the event: an open seen before the last file exists is an earlier step's.
             const bool unpacked = fs::exists(last, ignored);
             auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
             for (ssize_t left = got; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
@@ -249,19 +256,21 @@ protected:
         XSync(display_, False);
         return chooser;
     }
-    // The signal (0: the title bar's close of the main window) while the operation's window is up ends the
-    // hub in time.
+    // The signal (or kCloseButton, kServerEnds) while the operation's window is up ends the hub in time.
     // afterSignal runs once the signal is sent.
     void EndBySignal(HubProcess& hub, int signal = SIGTERM, unsigned long window = 0,
                      const std::function<void()>& afterSignal = {}) {
         const auto signalled = std::chrono::steady_clock::now();
-        if (signal)
-            ASSERT_EQ(kill(hub.Pid(), signal), 0);
-        else
+        if (signal == kCloseButton)
             SendDelete(window);
+        else if (signal == kServerEnds)
+            EndServer();
+        else
+            ASSERT_EQ(kill(hub.Pid(), signal), 0);
         if (afterSignal) afterSignal();
-        EXPECT_EQ(hub.WaitExit(kEndLimitMs), 0)
-            << "the " << (signal ? strsignal(signal) : "close") << " did not end the hub: " << hub.DescribeWindows();
+        const std::string way = signal == kCloseButton ? "close" : signal == kServerEnds ? "X server's end" : strsignal(signal);
+        EXPECT_EQ(hub.WaitExit(kEndLimitMs), 0) << "the " << way << " did not end the hub: " << hub.DescribeWindows()
+                                                << hub.Stderr();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
         EXPECT_LT(took.count(), kEndLimitMs);
         EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
@@ -272,6 +281,9 @@ protected:
     }
     // A next start on the same data root opens its window.
     void NextStartOpensItsWindow() {
+        if (!display_) {
+            ASSERT_TRUE(StartServer("1600x1000x24"));
+        }
         HubProcess next({}, HubEnvironment());
         EXPECT_NE(WaitForMainWindow(next), 0u) << "the next start did not open its window: " << next.Stderr();
         ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
@@ -339,7 +351,7 @@ protected:
         testkit::TypeText(display_, backup);
         Key(XK_Return);
         seen.push_back(chooser);
-        FlushHold hold;
+        OpenHold hold;
         std::function<void()> afterSignal;
         if (inTheFlush) {
             const unsigned long question = WaitForNewWindow(window, seen);
@@ -347,7 +359,7 @@ protected:
             Key(XK_Return);
             const auto asked = std::chrono::steady_clock::now();
             ASSERT_TRUE(hold.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, depth), 60000)) << hold.Why();
-            ASSERT_TRUE(hold.HoldTheFlush(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, depth), 60000))
+            ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, depth), 60000))
                 << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
             // Past the delay of the restore's progress window, which opens, and takes the close, in the
             // flush's next step.
@@ -371,14 +383,29 @@ protected:
             << "the unpacked folder or the former library was left beside it";
         NextStartOpensItsWindow();
     }
+    // Where colour first shows in the window (top row first), within the limit.
+    bool FindColour(unsigned long window, uint32_t colour, int& x, int& y, int limitMs = 20000) {
+        return WaitUntil([&] {
+            const Geometry g = GeometryOf(window);
+            const auto pixels = xvfb::Screenshot(display_, window, g.width, g.height);
+            for (size_t i = 0; i < pixels.size(); ++i)
+                if ((pixels[i] & 0xFFFFFF) == colour) {
+                    x = int(i % size_t(g.width));
+                    y = int(i / size_t(g.width));
+                    return true;
+                }
+            return false;
+        }, limitMs);
+    }
 };
 
 TEST_F(HubOperationSignal, ASignalDuringTheRebuildEndsTheHub) { EndTheRebuild(SIGTERM); }
-TEST_F(HubOperationSignal, TheCloseButtonDuringTheRebuildEndsTheHub) { EndTheRebuild(0); }
+TEST_F(HubOperationSignal, TheCloseButtonDuringTheRebuildEndsTheHub) { EndTheRebuild(kCloseButton); }
 
 TEST_F(HubOperationSignal, ASignalDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(SIGTERM); }
 TEST_F(HubOperationSignal, AClosedTerminalDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(SIGHUP); }
-TEST_F(HubOperationSignal, TheCloseButtonDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(0); }
+TEST_F(HubOperationSignal, TheCloseButtonDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(kCloseButton); }
+TEST_F(HubOperationSignal, ALogoutDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(kServerEnds); }
 
 TEST_F(HubOperationSignal, ASignalWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
     EndTheRestore(SIGTERM, false);
@@ -387,10 +414,137 @@ TEST_F(HubOperationSignal, AClosedTerminalWhileTheRestoreUnpacksEndsTheHubWithTh
     EndTheRestore(SIGHUP, false);
 }
 TEST_F(HubOperationSignal, TheCloseButtonWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
-    EndTheRestore(0, false);
+    EndTheRestore(kCloseButton, false);
+}
+TEST_F(HubOperationSignal, ALogoutWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
+    EndTheRestore(kServerEnds, false);
 }
 TEST_F(HubOperationSignal, ASignalWhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) {
     EndTheRestore(SIGTERM, true);
+}
+
+// A logout while the restore's question is up, before anything was unpacked, ends the hub as a close does.
+TEST_F(HubOperationSignal, ALogoutWhileTheRestoresQuestionIsUpEndsTheHubWithTheLibraryAsItWas) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    MakeLibrary(1);
+    const std::string backup = Documents() + "/MaterialBackup.zip";
+    WriteDeepBackup(backup, 0);
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const auto library = Contents(MaterialFolder(), true), beside = Contents(HubDocuments(), false);
+    std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
+    const unsigned long chooser = WaitForChooser(window, seen);
+    ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show: " << hub.DescribeWindows();
+    testkit::TypeText(display_, backup);
+    Key(XK_Return);
+    seen.push_back(chooser);
+    ASSERT_NE(WaitForNewWindow(window, seen), 0u) << "the restore's question did not show: " << hub.DescribeWindows();
+    EndBySignal(hub, kServerEnds, window);
+    EXPECT_EQ(Contents(MaterialFolder(), true), library);
+    EXPECT_EQ(Contents(HubDocuments(), false), beside);
+    NextStartOpensItsWindow();
+}
+
+// The data folder's move in the running hub, from its Preferences page (whose page engine must start here)
+// to a chosen folder, and the library it copies.
+class HubMoveEnd : public HubOperationSignal {
+protected:
+    void SetUp() override {
+        HubOperationSignal::SetUp();
+        if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+        MakeDeepLibrary();
+        chosen_ = testkit::CurrentPrefix() + "/drive_c/Chosen";
+        fs::create_directories(chosen_);
+        hub_ = std::make_unique<HubProcess>(std::vector<std::string>{}, HubEnvironment({"QV_WEBENGINE_TRACE=1"}));
+        window_ = WaitForMainWindow(*hub_);
+        ASSERT_NE(window_, 0u) << hub_->Stderr();
+        if (!OfflinePageCompleted(*hub_)) GTEST_SKIP() << "the page engine did not start here";
+        library_ = Contents(MaterialFolder(), true);
+        beside_ = Contents(HubDocuments(), false);
+        before_ = TopWindowOtherThan(window_);
+    }
+    void TearDown() override {
+        hub_.reset();
+        HubOperationSignal::TearDown();
+    }
+    // The move asked of the hub, and its copy held in its first read of a file of the library past the delay
+    // of its progress window, which opens in the copy's next step; false (with the test's failure) where a
+    // step did not come.
+    bool StartTheMove(OpenHold& hold) {
+        HubProcess& hub = *hub_;
+        const unsigned long window = window_;
+        std::vector<unsigned long> seen = ChooseToolEntry(window, kPreferencesEntry);
+        int x = 0, y = 0;
+        if (!FindColour(window, kDisabledChange, x, y)) return ADD_FAILURE() << "the Preferences page did not show", false;
+        // "Choose a folder" stands just left of the change button.
+        const Geometry g = GeometryOf(window);
+        Click(g.x + x - 24, g.y + y + 8);
+        const unsigned long chooser = WaitForChooser(window, seen);
+        if (!chooser) return ADD_FAILURE() << "the folder chooser did not show: " << hub.DescribeWindows(), false;
+        testkit::TypeText(display_, chosen_);
+        Key(XK_Return);
+        if (!FindColour(window, kEnabledChange, x, y))
+            return ADD_FAILURE() << "the change button did not come: " << hub.DescribeWindows(), false;
+        const std::string first = MaterialFolder() + "/" + DeepFolder(0);
+        if (!hold.Watch(first, 1000)) return ADD_FAILURE() << hold.Why(), false;
+        Click(g.x + x + 8, g.y + y + 8);
+        const auto asked = std::chrono::steady_clock::now();
+        if (!hold.HoldAfter(first, 60000)) return ADD_FAILURE() << hold.Why() << ": " << hub.DescribeWindows(), false;
+        std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWindowDelayMs + 1000));
+        return true;
+    }
+    // The library, its neighbours (the stored location among them) and the chosen folder as they were.
+    void ExpectNothingMoved() {
+        EXPECT_EQ(Contents(MaterialFolder(), true), library_) << "the library is not the one from before";
+        EXPECT_EQ(Contents(HubDocuments(), false), beside_);
+        EXPECT_EQ(Contents(chosen_, false), (std::map<std::string, uintmax_t>{})) << "a copy was left in the chosen folder";
+    }
+    // The hub asked to end while the move copies ends; nothing moved.
+    void EndTheMove(int signal) {
+        OpenHold hold;
+        ASSERT_TRUE(StartTheMove(hold));
+        EndBySignal(*hub_, signal, window_, [&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (signal > 0 && SignalPending(hub_->Pid(), signal) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // The thread that took it (the display's, for the close) asks the hub to close in its next steps.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            hold.Release();
+        });
+        ExpectNothingMoved();
+        NextStartOpensItsWindow();
+    }
+
+    std::unique_ptr<HubProcess> hub_;
+    unsigned long window_ = 0, before_ = 0;
+    std::string chosen_;
+    std::map<std::string, uintmax_t> library_, beside_;
+};
+
+TEST_F(HubMoveEnd, AClosedTerminalDuringTheCopyEndsTheHubWithoutACopy) { EndTheMove(SIGHUP); }
+TEST_F(HubMoveEnd, TheCloseButtonDuringTheCopyEndsTheHubWithoutACopy) { EndTheMove(kCloseButton); }
+
+// The window manager's close of the move's progress window cancels the move, as its cancel button does:
+// the hub stays and says so, and nothing moved.
+TEST_F(HubMoveEnd, TheCloseOfItsProgressWindowCancelsTheMove) {
+    OpenHold first, last;
+    ASSERT_TRUE(StartTheMove(first));
+    // The copy goes on to its read of the library's last folder, and is held there with its window up.
+    const std::string end = MaterialFolder() + "/" + DeepFolder(kDeepFiles - 1);
+    ASSERT_TRUE(last.Watch(end, 1000)) << last.Why();
+    first.Release();
+    ASSERT_TRUE(last.HoldAfter(end, 60000)) << last.Why();
+    const unsigned long progress = WaitForNewWindow(window_, {before_});
+    ASSERT_NE(progress, 0u) << "the move's window did not show: " << hub_->DescribeWindows();
+    SendDelete(progress);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    last.Release();
+    EXPECT_NE(WaitForNewWindow(window_, {before_, progress}), 0u) << "no word of the cancelled move: " << hub_->DescribeWindows();
+    EXPECT_EQ(hub_->WaitExit(0), -1000) << "the hub ended";
+    ExpectNothingMoved();
+    ASSERT_EQ(kill(hub_->Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub_->WaitExit(kEndLimitMs), 0) << hub_->Stderr();
 }
 
 } // namespace

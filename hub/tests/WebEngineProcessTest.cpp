@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,33 @@ TEST_F(HubEngine, TheEngineStartsWithTheHubAndNoneIsLeftWhenItEndsClosedOrKilled
         ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
         EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
     }
+}
+
+// A process that ended: gone, or a zombie its parent has not yet waited for.
+bool Ended(const std::string& pid) {
+    const std::string stat = ReadAll("/proc/" + pid + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
+}
+
+// The hub waits on its ending signals in a thread of its own, with them blocked in every other; the
+// engine program it starts ends on them as any program does.
+TEST_F(HubEngine, TheEngineEndsOnTheSignalsTheHubWaitsOn) {
+    HubProcess hub({}, Environment());
+    ASSERT_NE(hub.WaitForWindow(), nullptr) << hub.Stderr() << hub.DescribeWindows();
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        std::string engine;
+        ASSERT_TRUE(Within(30000, [&] {
+            for (const std::string& p : EngineProcesses())
+                if (p.find("qvwebengine") != std::string::npos && !Ended(p.substr(0, p.find(' ')))) engine = p.substr(0, p.find(' '));
+            return !engine.empty();
+        })) << "no engine started\n" << hub.Stderr();
+        ASSERT_EQ(kill(std::stoi(engine), signal), 0);
+        EXPECT_TRUE(Within(10000, [&] { return Ended(engine); })) << "the engine did not end on " << strsignal(signal);
+        if (!Ended(engine)) kill(std::stoi(engine), SIGKILL);
+    }
+    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub.WaitExit(), 0) << hub.Stderr();
 }
 
 } // namespace

@@ -37,6 +37,7 @@
 #include "hub/webbridge/WBUrlForms.h"
 #include "win32compat/gdi/Gdi.h"
 #include "win32compat/kernel/DataRoot.h"
+#include "win32compat/kernel/FreshSignals.h"
 #include "win32compat/kernel/SanitizerBuild.h"
 #include "win32compat/kernel/Utf.h"
 #include "win32compat/user/WinUser.h"
@@ -257,8 +258,9 @@ private:
         posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
-        // A group of its own, with the engine's helper processes, so that all of them can be ended.
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        // A group of its own, with the engine's helper processes, so that all of them can be ended; the
+        // signals the hub waits on are not blocked in the engine.
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | w32c::FreshSignals(attr));
         posix_spawnattr_setpgroup(&attr, 0);
         pid_t pid = -1;
         const int rc = posix_spawn(&pid, engine.c_str(), &actions, &attr, av.data(), ev.data());

@@ -11,6 +11,7 @@
 #include "win32compat/shell/DialogService.h"
 #include "win32compat/shell/chooser/ChooserProtocol.h"
 #include "win32compat/shell/Folders.h"
+#include "win32compat/user/DisplayOwner.h"
 #include "win32compat/user/Presenter.h"
 
 namespace w32c::dialogs {
@@ -89,7 +90,9 @@ void AskOpen(Request& request, Answer& answer) {
             if (--g_openChoosers == 0) g_endAsked.store(false);
         }
     } open;
-    if (!entry(&asked, &chosen, &ServeThreadMessages)) return;
+    const bool ran = entry(&asked, &chosen, &ServeThreadMessages);
+    displayowner::TakeIOErrors();
+    if (!ran) return;
     for (const std::string& path : chosen.paths) answer.paths.push_back(ToWindowsPath(path));
     answer.filterIndex = chosen.filterIndex > 0 ? static_cast<DWORD>(chosen.filterIndex) : 0;
     answer.chosen = !answer.paths.empty();
@@ -120,6 +123,8 @@ void Ask(Request& request, Answer& answer) {
 void SetTestResponder(Responder responder) { TestResponder() = std::move(responder); }
 
 int ServeThreadMessages() {
+    // The toolkit, started in the chooser's first run, took the handler of lost connections.
+    displayowner::TakeIOErrors();
     MSG msg;
     // Checked before each message, so that what was posted after the end was asked waits for the owner.
     while (!g_endAsked.load()) {

@@ -369,6 +369,8 @@ void Serve(Link& l) {
             XNextEvent(l.dpy, &ev);
             Dispatch(l, ev);
         }
+        // The server went away: the link serves no more, as when the socket hangs up.
+        if (displayowner::Lost(l.dpy)) return;
         DropStaleOutgoing(l);
         pollfd fds[2] = {{ConnectionNumber(l.dpy), POLLIN, 0}, {l.wake[0], POLLIN, 0}};
         if (poll(fds, 2, 1000) < 0 && errno != EINTR) return;

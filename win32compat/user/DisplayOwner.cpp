@@ -1,6 +1,7 @@
 #include "win32compat/user/DisplayOwner.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -31,9 +32,35 @@ void Watch(Display* dpy) {
     }
 }
 
+// Xlib's own handler exits the process; returning leaves the connection marked lost.
+void KeepTheProcess(Display*, void*) {}
+
+std::mutex g_ioErrors;
+XIOErrorHandler g_previousIOError = nullptr;
+
+int OnIOError(Display* dpy) {
+    if (dpy->exit_handler == KeepTheProcess) {
+        std::fprintf(stderr, "display: the X server connection was lost\n");
+        return 0;
+    }
+    return g_previousIOError ? g_previousIOError(dpy) : 0;
+}
+
 } // namespace
 
+void TakeIOErrors() {
+    std::lock_guard<std::mutex> g(g_ioErrors);
+    if (XIOErrorHandler previous = XSetIOErrorHandler(OnIOError); previous != OnIOError) g_previousIOError = previous;
+}
+
+void SurviveLoss(Display* dpy) {
+    if (!dpy) return;
+    XSetIOErrorExitHandler(dpy, KeepTheProcess, nullptr);
+    TakeIOErrors();
+}
+
 void Claim(Display* dpy) {
+    SurviveLoss(dpy);
     if (!dpy || !dpy->lock_fns || !dpy->lock_fns->lock_display) return;
     std::lock_guard<std::mutex> g(g_claims);
     for (Entry& e : g_entries) {
@@ -54,6 +81,8 @@ void Release(Display* dpy) {
         e.dpy.store(nullptr, std::memory_order_release);
     }
 }
+
+bool Lost(Display* dpy) { return dpy && (dpy->flags & XlibDisplayIOError); }
 
 uint64_t StrayCalls() { return g_stray.load(); }
 

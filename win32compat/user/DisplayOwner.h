@@ -8,8 +8,16 @@ struct _XDisplay;
 namespace w32c::displayowner {
 
 // The calling thread owns dpy from now on. Needs Xlib's thread support (XInitThreads); without it
-// nothing is counted.
+// nothing is counted. The connection survives a lost server (SurviveLoss).
 void Claim(_XDisplay* dpy);
+// A lost server no longer ends the process from inside Xlib: the connection is marked lost, every later
+// call on it returns at once.
+void SurviveLoss(_XDisplay* dpy);
+// Xlib's handler of lost connections is one for the process, and a toolkit that starts sets its own, which
+// ends the process: ours is set again, and it hands that one the connections that are not ours.
+void TakeIOErrors();
+// The server of dpy went away (the session ended): the owner stops using the connection and closes it.
+bool Lost(_XDisplay* dpy);
 // Before the connection closes, on its owner.
 void Release(_XDisplay* dpy);
 // Calls on a claimed connection made off its owner since the process started.

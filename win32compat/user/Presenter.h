@@ -100,6 +100,9 @@ void PutLocked(HWND root, const RECT& rect);
 // shown; pending X11 input turned into injected input; the server caught up.
 void Sync();
 unsigned long WindowOfLocked(HWND root);
+// handler is called, on a thread of the stand-in, once the X server of the connection went away (a logout
+// ends it): the windows are no longer shown, and the program goes on until it ends.
+void SetLostHandler(void (*handler)());
 // For tests: the input method's preedit callbacks played on a window's context as Xlib plays them, the
 // steps they make delivered. With text a draw of the whole preedit with the caret; else a caret move of
 // the direction (an XIMCaretDirection) and position. Answers the caret's place, -1 without the window.

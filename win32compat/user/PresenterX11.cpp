@@ -142,15 +142,9 @@ void Wake(State& s) {
 std::atomic<bool> g_shmFailed{false};
 
 XErrorHandler g_previousErrorHandler = nullptr;
-// Set once the connection broke (the server went away): Xlib then ends the process, and the exit's own
-// clean-up makes no further requests on the dead connection.
-std::atomic<bool> g_connectionLost{false};
+// Told, once the display thread has closed the connection, that the server went away.
+std::atomic<void (*)()> g_lostHandler{nullptr};
 
-int OnConnectionLost(Display*) {
-    g_connectionLost = true;
-    std::fprintf(stderr, "display: the X server connection was lost\n");
-    return 0;
-}
 
 // Another program can destroy or change our windows between two of our requests; Xlib's default
 // handler would end the process from the display thread on the error that follows. Errors of our
@@ -1091,7 +1085,6 @@ bool Open(const char* name, unsigned generation) {
     s.owner = std::this_thread::get_id();
     if (XErrorHandler previous = XSetErrorHandler(OnDisplayError); previous != OnDisplayError)
         g_previousErrorHandler = previous;
-    XSetIOErrorHandler(OnConnectionLost);
     s.screen = DefaultScreen(dpy);
     int major, minor;
     Bool pixmaps;
@@ -1139,6 +1132,11 @@ void Close() {
     for (auto& call : left) call();
 }
 
+bool LostNow() {
+    std::lock_guard<std::mutex> g(presenter::Lock());
+    return displayowner::Lost(S().dpy);
+}
+
 void Run(std::string name, unsigned generation, std::shared_ptr<Answer> opened, std::shared_ptr<Answer> ended) {
     const bool ok = Open(name.c_str(), generation);
     opened->Give(ok);
@@ -1165,10 +1163,13 @@ void Run(std::string name, unsigned generation, std::shared_ptr<Answer> opened, 
         ReconcileAll();
         PresentDamaged();
         for (auto& call : calls) call();
-        if (stopping || !Pump(false)) break;
+        if (stopping || !Pump(false) || LostNow()) break;
     }
+    // The server went away (the session ended): the program carries on without a display, and is told.
+    const bool lost = LostNow();
     Close();
     ended->Give(true);
+    if (void (*handler)() = g_lostHandler.load(); lost && handler) handler();
 }
 
 std::shared_ptr<Answer>& Ended() {
@@ -1214,14 +1215,21 @@ bool Connect(const char* name) {
     return false;
 }
 
+void SetLostHandler(void (*handler)()) { g_lostHandler.store(handler); }
+
 void Disconnect() {
-    // Xlib ends the process after a lost connection, from the display thread with the lock held:
-    // nothing is left to close.
-    if (g_connectionLost) return;
     {
         std::unique_lock<std::mutex> g(presenter::Lock());
         State& s = S();
-        if (!s.dpy) return;
+        if (!s.dpy) {
+            // A display thread that closed a lost connection itself ends on its own.
+            if (DisplayThread().joinable()) {
+                DisplayThread().detach();
+                for (int& fd : s.wake)
+                    if (fd >= 0) close(std::exchange(fd, -1));
+            }
+            return;
+        }
         if (s.owner == std::this_thread::get_id()) {
             // An exit made on the display thread itself: it closes here, and its loop never runs again.
             g.unlock();
@@ -1262,8 +1270,13 @@ bool ReadDisplayDesktop(const char* name, DesktopLayout& out) {
         XCloseDisplay(dpy);
         dpy = nullptr;
     }
+    if (dpy && displayowner::Lost(dpy)) {
+        XCloseDisplay(dpy);
+        dpy = nullptr;
+    }
     if (!dpy) dpy = XOpenDisplay(name);
     if (!dpy) return false;
+    displayowner::SurviveLoss(dpy);
     connected = name;
     const int screen = DefaultScreen(dpy);
     MonitorLayout m;
@@ -1283,6 +1296,7 @@ bool ReadDisplayDesktop(const char* name, DesktopLayout& out) {
         }
         XFree(data);
     }
+    if (displayowner::Lost(dpy)) return false;
     if (IsRectEmpty(&m.work)) m.work = m.rect;
     DesktopLayout d;
     d.monitors.push_back(m);

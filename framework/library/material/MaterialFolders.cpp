@@ -47,6 +47,8 @@ namespace {
 
 std::atomic<int32_t> g_writerFlag{0};
 std::atomic<bool> g_folderFailure{false};
+// What the start put right of a restore cut short, for the notice once the window is up.
+std::atomic<int32_t> g_recoveredRestore{kRestoreLeftNothing};
 std::mutex g_namesLock;
 ZTString g_familyFolderName;
 ZTString g_defaultDataFolder;
@@ -150,6 +152,7 @@ void SetProgramFilePathForTests(const ZTString& path) {
 void ResetUserFolderStateForTests() {
     g_writerFlag.store(0);
     g_folderFailure.store(false);
+    g_recoveredRestore.store(kRestoreLeftNothing);
     SetCloudFeatureOn(false);
     std::lock_guard<std::mutex> hold(g_namesLock);
     g_familyFolderName.Clear();
@@ -249,7 +252,8 @@ void GetMaterialRestoreFolders(ZTString& unpacked, ZTString& aside, const ZTStri
     AppendPath(aside, name);
 }
 
-void RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
+int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
+    int32_t outcome = kRestoreLeftNothing;
     try {
         ZTString unpacked, aside;
         GetMaterialRestoreFolders(unpacked, aside, materialFolder);
@@ -257,22 +261,45 @@ void RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
             if (!PathExists(materialFolder)) {
                 if (!MoveFileExW(ToSystemPath(aside), ToSystemPath(materialFolder), MOVEFILE_WRITE_THROUGH))
                     throw ZTException(1, __FILE__, __LINE__, "the set-aside material folder stays aside");
+                outcome = kRestoreUndone;
             } else {
                 RecycleFolder(aside);
+                outcome = kRestoreCompleted;
             }
         }
         ZTString holder;
         GetParentPath(holder, aside);
-        if (PathExists(holder) && IsFolder(holder) && !IsLinkPath(holder)) RemoveFolder(holder);
-        if (PathExists(unpacked) && IsFolder(unpacked) && !IsLinkPath(unpacked)) ZTCatalogData::DeleteFolderTree(unpacked);
+        const bool holderLeft = PathExists(holder) && IsFolder(holder) && !IsLinkPath(holder);
+        if (holderLeft) RemoveFolder(holder);
+        if (PathExists(unpacked) && IsFolder(unpacked) && !IsLinkPath(unpacked)) {
+            ZTCatalogData::DeleteFolderTree(unpacked);
+            if (outcome == kRestoreLeftNothing) outcome = kRestoreUndone;
+        }
+        // Its holder emptied with nothing unpacked: the former library was recycled, the restored one kept.
+        if (holderLeft && outcome == kRestoreLeftNothing) outcome = kRestoreCompleted;
     } catch (...) {
         // What cannot be put right stays for the next start; the library itself is never touched here.
     }
+    return outcome;
+}
+
+// The notices of a restore cut short that the start put right.
+constexpr uint32_t kRestoreUndoneTextId = 0x390004, kRestoreCompletedTextId = 0x390005;
+constexpr int32_t kInformationIcon = 2;
+
+void NoticeRecoveredRestore() {
+    const int32_t outcome = g_recoveredRestore.exchange(kRestoreLeftNothing);
+    if (outcome == kRestoreLeftNothing) return;
+    ZTString message;
+    GetResourceString(message, outcome == kRestoreCompleted ? kRestoreCompletedTextId : kRestoreUndoneTextId,
+                      GetFrameworkResource());
+    ShowAlert(message, ZTString(), kAlertOk, kInformationIcon, 0);
 }
 
 void RegisterFoldersUnder(const ZTString& dataFolder) {
     // Before the material folder is made anew where a cut restore left none.
-    RecoverMaterialRestore(Joined(dataFolder, {"Material"}));
+    if (const int32_t outcome = RecoverMaterialRestore(Joined(dataFolder, {"Material"})))
+        g_recoveredRestore.store(outcome);
     const struct {
         ZTIdentifier& key;
         std::initializer_list<const char*> components;

@@ -47,9 +47,15 @@ void RegisterDataFolders();
 void RegisterFoldersUnder(const ZTString& dataFolder);
 // Beside the material folder while a backup is restored: the archive unpacked, the former folder set aside.
 void GetMaterialRestoreFolders(ZTString& unpacked, ZTString& aside, const ZTString& materialFolder);
+// What RecoverMaterialRestore put right: nothing was left; the library is as it was before the restore;
+// the restore had put its library in place, and the former one went to the recycle bin.
+enum : int32_t { kRestoreLeftNothing = 0, kRestoreUndone, kRestoreCompleted };
 // What a restore cut short left beside the material folder: a folder set aside goes back when the material
 // folder is missing (to the recycle bin when the new one is in place), an unpacked one is removed.
-void RecoverMaterialRestore(const ZTString& materialFolder) noexcept;
+int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept;
+// Once the window is up: a restore cut short that this run's start put right (RegisterFoldersUnder) is told
+// to the user in a notice, once.
+void NoticeRecoveredRestore();
 // After a data folder that could not be used: asks the user and, on yes, goes back to the default data
 // folder, recycling both catalog database folders. 1 when it did; 0 without a failure, on no, when a sibling
 // holds one of the catalogs' locks, or on any error.

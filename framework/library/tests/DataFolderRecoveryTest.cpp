@@ -10,6 +10,7 @@
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/SAppConfig.h"
+#include "framework/library/tests/FolderAlertTestKit.h"
 #include "framework/library/tests/MaterialTestKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
@@ -50,14 +51,10 @@ QV_CHILD_MAIN(CatalogLockHolder) {
     return 0;
 }
 
-class DataFolderRecoveryTest : public wintest::WindowTest {
+class DataFolderRecoveryTest : public foldertest::FolderAlertTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        alerttest::SetUpAlertServices();
-
-        settingstest::NeedNamedStrings();
-        ResetUserFolderStateForTests();
+        FolderAlertTest::SetUp();
         root_ = testkit::CurrentPrefix();
         SetProgramFilePathForTests(Win(root_ + "/apps/Quilvane/quilvane.exe"));
         ForgetInterProcessFolderForTests();
@@ -80,22 +77,7 @@ protected:
         DestroyPreferenceManager();
         ReleaseProcessLocks();
         SetProgramFilePathForTests(ZTString());
-        ResetUserFolderStateForTests();
-        alerttest::TearDownAlertServices();
-        WindowTest::TearDown();
-    }
-
-    static testkit::ModalAction Answer(uint32_t command) {
-        return [command](Legacy::SPlatformWindow* record) {
-            for (const auto& window : ZTWindowRegistry::Get()->GetAllWindows())
-                if (window->GetPlatformWindow() == record) {
-                    auto button = FindPushButtonByCommand(window->GetContentView(), command, false);
-                    ASSERT_TRUE(button);
-                    button->SendCommand(command, 0);
-                    return;
-                }
-            ADD_FAILURE() << "no alert window for the modal loop";
-        };
+        FolderAlertTest::TearDown();
     }
 
     std::string ConfigValue(const char* column) {

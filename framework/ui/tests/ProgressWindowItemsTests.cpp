@@ -165,6 +165,24 @@ TEST_F(ProgressWindowItems, AClickOnCancelMarksTheEntryAndTheButtonStaysDisabled
     EXPECT_FALSE(ZTProgressWindow::IsCancelled(id));
 }
 
+// The desktop's close of the window (its title bar's close, a window manager's keys) cancels the entries
+// that may be cancelled, as their buttons do, and leaves the window to the operations that own it.
+TEST_F(ProgressWindowItems, TheDesktopsCloseCancelsTheCancellableEntries) {
+    const int32_t a = ZTProgressWindow::Open(true), b = ZTProgressWindow::Open(false), c = ZTProgressWindow::Open(true);
+    Settle();
+    auto window = GetProgressWindow();
+    ASSERT_NE(window, nullptr);
+    SendMessageW(window->GetPlatformWindow()->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    Settle();
+    EXPECT_TRUE(ZTProgressWindow::IsCancelled(a));
+    EXPECT_FALSE(ZTProgressWindow::IsCancelled(b));
+    EXPECT_TRUE(ZTProgressWindow::IsCancelled(c));
+    EXPECT_EQ(GetProgressWindow(), window) << "the window went before its operations ended";
+    for (const int32_t id : {a, b, c}) ZTProgressWindow::Close(id);
+    Settle();
+    EXPECT_EQ(GetProgressWindow(), nullptr);
+}
+
 TEST_F(ProgressWindowItems, RequestsForIdsWithoutItemChangeNothing) {
     ZTProgressWindow::SetTotal(555, 3);
     ZTProgressWindow::SetMessage(555, ZTString("x"));

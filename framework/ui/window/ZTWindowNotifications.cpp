@@ -2,6 +2,7 @@
 // pointer, drop, key, input-method and gesture input, tooltips, board text requests and scale changes.
 #include "framework/ui/window/ZTWindow.h"
 
+#include <functional>
 
 #include "framework/app/ZTCommandDispatcher.h"
 #include "framework/app/ZTCursorTable.h"
@@ -20,6 +21,7 @@
 #include "framework/platform/MessageLoopWin.h"
 #include "framework/platform/PlatformNotificationWin.h"
 #include "framework/ui/controls/ZTMenuBar.h"
+#include "framework/ui/controls/ZTPushButton.h"
 #include "framework/ui/controls/platform/ZTSystemDialogs.h"
 #include "framework/ui/view/ZTVault.h"
 #include "framework/ui/window/ZTSash.h"
@@ -31,6 +33,22 @@ namespace Zantor {
 using Legacy::SPlatformNotification;
 
 namespace {
+
+// Every shown, enabled push button of the cancel command under root, each pressed once (gathered first:
+// a press may change the tree); false when there is none.
+bool PressCancelButtons(const std::shared_ptr<ZTView>& root) {
+    ZTViewList found;
+    std::function<void(const std::shared_ptr<ZTView>&)> gather = [&](const std::shared_ptr<ZTView>& view) {
+        if (!view || !view->IsEffectivelyVisible()) return;
+        if (GetPushButtonCommand(view) == CancelCommand.Get() && view->IsEffectivelyEnabled()) found.push_back(view);
+        ZTViewList children;
+        view->GetSubviews(children);
+        for (const auto& child : children) gather(child);
+    };
+    gather(root);
+    for (const auto& button : found) button->SendSimpleCommand(CancelCommand.Get());
+    return !found.empty();
+}
 
 // Framework hit codes 1 to 10 as platform codes; anything else is nowhere.
 int32_t PlatformHitCode(int32_t code) {
@@ -214,6 +232,11 @@ int ZTWindow::OnSystemCommand(SPlatformNotification* n) {
                      ((code == 3 || code == 5 || code == 6) && IsMinimized());
         }
     }
+    // The desktop's close of a modal dialog (the progress window over an operation, a question) answers
+    // as its cancel buttons do, and the dialog closes when its owner ends it; without one, as above.
+    if (code == 4 && GetKind() == kWindowKindModalDialog && !IsSystemDialogRunning() && !IsBlockedByModalDialog() &&
+        !HasOpenMenu() && PressCancelButtons(GetContentView()))
+        refuse = true;
     if (refuse) Legacy::SetNotificationValue2(n, 1);
     return 1;
 }

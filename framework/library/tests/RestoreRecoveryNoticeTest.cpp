@@ -1,0 +1,86 @@
+// A start that puts right what a restore of the materials cut short left beside the material folder says
+// so in a notice over the shown window, once, with what became of the library; a start that finds nothing
+// asks nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/tests/FolderAlertTestKit.h"
+#include "win32compat/kernel/Paths.h"
+
+using namespace Zantor;
+using materialtest::Utf8;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ZTString Win(const std::string& host) { return ZTString(std::u16string_view(w32c::ToWindowsPath(host))); }
+
+// What a start left of the restore finds beside the material folder.
+struct SLeft {
+    const char* name;
+    bool library;   // the material folder is there
+    bool aside;     // the former library set aside
+    bool unpacked;  // the backup unpacked
+    bool holder;    // the folder the former library was set aside in, left empty
+    const char* notice;
+    const char* libraryFile;  // the file the material folder then holds; null: none
+};
+
+const SLeft kLefts[] = {
+    {"Unpacking", true, false, true, false, "It was undone", "old.bin"},
+    {"SetAside", false, true, true, false, "It was undone", "old.bin"},
+    {"Swapped", true, true, false, false, "They are kept", "new.bin"},
+    // Cut once the former library was recycled, before its emptied folder went.
+    {"Recycled", true, false, false, true, "They are kept", "new.bin"},
+    {"Nothing", true, false, false, false, nullptr, "old.bin"},
+};
+
+class RestoreRecoveryNotice : public foldertest::FolderAlertTest, public ::testing::WithParamInterface<SLeft> {
+protected:
+    void SetUp() override {
+        FolderAlertTest::SetUp();
+        data_ = testkit::CurrentPrefix() + "/data";
+        material_ = data_ + "/Material";
+        // Where the restore unpacks the backup and sets the former library aside.
+        unpacked_ = material_ + ".restoring";
+        aside_ = material_ + ".replaced/Material";
+    }
+    static void Write(const std::string& path) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << fs::path(path).filename().string();
+    }
+
+    std::string data_, material_, unpacked_, aside_;
+};
+
+TEST_P(RestoreRecoveryNotice, TheStartSaysWhatItPutRightOnce) {
+    const SLeft& left = GetParam();
+    if (left.library) Write(material_ + "/" + (left.aside || left.holder ? "new.bin" : "old.bin"));
+    if (left.holder) fs::create_directories(fs::path(aside_).parent_path());
+    if (left.aside) Write(aside_ + "/old.bin");
+    if (left.unpacked) Write(unpacked_ + "/p/new.bin");
+    RegisterFoldersUnder(Win(data_));
+    EXPECT_FALSE(fs::exists(unpacked_));
+    EXPECT_FALSE(fs::exists(fs::path(aside_).parent_path()));
+    EXPECT_TRUE(fs::exists(material_ + "/" + left.libraryFile));
+    testkit::ScriptedModal modal;
+    std::string text;
+    if (left.notice) modal.Then(Answer(OkCommand, &text));
+    NoticeRecoveredRestore();
+    if (left.notice) {
+        EXPECT_NE(text.find("A restore of the materials was cut short"), std::string::npos) << text;
+        EXPECT_NE(text.find(left.notice), std::string::npos) << text;
+    }
+    // Told once: a later call asks nothing (a modal loop here fails the test).
+    NoticeRecoveredRestore();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lefts, RestoreRecoveryNotice, ::testing::ValuesIn(kLefts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
