@@ -252,12 +252,33 @@ void GetMaterialRestoreFolders(ZTString& unpacked, ZTString& aside, const ZTStri
     AppendPath(aside, name);
 }
 
+namespace {
+
+// Folders and nothing else below folder: no file, no link.
+bool HoldsFoldersOnly(const ZTString& folder) {
+    ZTFilePathEnumerator children(folder);
+    for (ZTString child; children.Next(child);)
+        if (children.IsEntryLink() || !children.IsEntryFolder() || !HoldsFoldersOnly(child)) return false;
+    return true;
+}
+
+} // namespace
+
 int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
     int32_t outcome = kRestoreLeftNothing;
     try {
         ZTString unpacked, aside;
         GetMaterialRestoreFolders(unpacked, aside, materialFolder);
         if (PathExists(aside) && IsFolder(aside) && !IsLinkPath(aside)) {
+            // The restore puts the unpacked folder in place right after it sets the former library aside: with
+            // the unpacked folder still there no swap happened, and the aside is the library whatever stands in
+            // its place. A start whose move back failed made empty folders there; anything more is kept, and
+            // so is everything else.
+            if (PathExists(materialFolder) && PathExists(unpacked) && IsFolder(unpacked) && !IsLinkPath(unpacked)) {
+                if (IsLinkPath(materialFolder) || !IsFolder(materialFolder) || !HoldsFoldersOnly(materialFolder))
+                    throw ZTException(1, __FILE__, __LINE__, "a library stands where the set-aside one belongs");
+                ZTCatalogData::DeleteFolderTree(materialFolder);
+            }
             if (!PathExists(materialFolder)) {
                 if (!MoveFileExW(ToSystemPath(aside), ToSystemPath(materialFolder), MOVEFILE_WRITE_THROUGH))
                     throw ZTException(1, __FILE__, __LINE__, "the set-aside material folder stays aside");

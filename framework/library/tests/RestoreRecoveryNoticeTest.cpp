@@ -29,6 +29,11 @@ struct SLeft {
     bool holder;    // the folder the former library was set aside in, left empty
     const char* notice;
     const char* libraryFile;  // the file the material folder then holds; null: none
+    // The material folder is the tree of empty folders a start makes where it found none (one whose move of
+    // the set-aside library back failed).
+    bool madeEmpty = false;
+    // A library that may be in use stands where the set-aside one belongs: nothing is put right or removed.
+    bool keepsAll = false;
 };
 
 const SLeft kLefts[] = {
@@ -38,6 +43,8 @@ const SLeft kLefts[] = {
     // Cut once the former library was recycled, before its emptied folder went.
     {"Recycled", true, false, false, true, "They are kept", "new.bin"},
     {"Nothing", true, false, false, false, nullptr, "old.bin"},
+    {"SetAsideWithAnEmptyLibraryMadeInItsPlace", true, true, true, false, "It was undone", "old.bin", true},
+    {"SetAsideWithALibraryInItsPlace", true, true, true, false, nullptr, "used.bin", false, true},
 };
 
 class RestoreRecoveryNotice : public foldertest::FolderAlertTest, public ::testing::WithParamInterface<SLeft> {
@@ -60,13 +67,23 @@ protected:
 
 TEST_P(RestoreRecoveryNotice, TheStartSaysWhatItPutRightOnce) {
     const SLeft& left = GetParam();
-    if (left.library) Write(material_ + "/" + (left.aside || left.holder ? "new.bin" : "old.bin"));
+    if (left.madeEmpty) {
+        for (const char* made : {"Install/Delete", "Install2", "Alias", "Update", "UpdateCatalog"})
+            fs::create_directories(material_ + "/" + made);
+    } else if (left.keepsAll) {
+        Write(material_ + "/used.bin");
+    } else if (left.library) {
+        Write(material_ + "/" + (left.aside || left.holder ? "new.bin" : "old.bin"));
+    }
     if (left.holder) fs::create_directories(fs::path(aside_).parent_path());
     if (left.aside) Write(aside_ + "/old.bin");
     if (left.unpacked) Write(unpacked_ + "/p/new.bin");
     RegisterFoldersUnder(Win(data_));
-    EXPECT_FALSE(fs::exists(unpacked_));
-    EXPECT_FALSE(fs::exists(fs::path(aside_).parent_path()));
+    EXPECT_EQ(fs::exists(unpacked_ + "/p/new.bin"), left.keepsAll);
+    EXPECT_EQ(fs::exists(aside_ + "/old.bin"), left.keepsAll) << "the set-aside library";
+    if (!left.keepsAll) {
+        EXPECT_FALSE(fs::exists(fs::path(aside_).parent_path()));
+    }
     EXPECT_TRUE(fs::exists(material_ + "/" + left.libraryFile));
     testkit::ScriptedModal modal;
     std::string text;
