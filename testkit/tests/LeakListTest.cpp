@@ -42,6 +42,7 @@ TEST(LeakCheckerList, LeaksOfOurCodeAndOfWhatGLibAndFontconfigMadeForItAreReport
         {"8881", "ProbeLeakOfStrndupUnderChooser"},
         {"8888", "__vasprintf_internal"},
         {"4097", "ProbeLeakOfRealpathUnderChooser"},
+        {"4097", "ProbeLeakOfRealpathInTailCallUnderChooser"},
         {"1111", "ProbeLeakInIdleHandler"},
         {"2222", "ProbeLeakInSignalHandler"},
         {"5555", "g_malloc0"},

@@ -2,7 +2,7 @@
 // idle handler GLib's loop runs, one in a signal handler GTK's code emits, one in its own frame, and what
 // GLib and fontconfig made for it in plain code, one in the serving call a file chooser makes while GTK's
 // loop runs it, and in an idle handler of its own that the chooser's loop runs one block and what
-// strndup, asprintf and realpath made for it; it makes GLib grow its quark table, which drops the table's first block on purpose,
+// strndup, asprintf and realpath made for it (also in a call GLib makes whose last call is realpath's); it makes GLib grow its quark table, which drops the table's first block on purpose,
 // and lists the fonts through the font engine; neither must be reported. The test beside it asks that the
 // checker reports each of the probe's own leaks, and no other.
 #include <dlfcn.h>
@@ -100,6 +100,10 @@ gboolean OnIdle(gpointer loop) {
 
 void OnValueChanged(GtkAdjustment*, gpointer) { ProbeLeakInSignalHandler(); }
 
+// Called by GLib as the idle source below goes; its only call is its last, which an optimizing compiler
+// makes a jump, leaving no frame of its own under the C library's.
+__attribute__((noinline)) void ProbeLeakOfRealpathInTailCallUnderChooser(gpointer) { realpath("/tmp", nullptr); }
+
 gboolean OnIdleUnderChooser(gpointer) {
     ProbeLeakInIdleUnderChooser();
     ProbeLeakOfStrndupUnderChooser();
@@ -126,7 +130,7 @@ bool RunChooser(const std::string& library, const std::string& folder) {
     if (!run || !script) return false;
     script("respond cancel\n");
     // Waiting in the default context: the first pass of the chooser's loop dispatches it.
-    g_idle_add(OnIdleUnderChooser, nullptr);
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, OnIdleUnderChooser, nullptr, ProbeLeakOfRealpathInTailCallUnderChooser);
     w32c::chooser::Request request;
     request.title = "Probe";
     request.folder = folder;
