@@ -339,7 +339,9 @@ void RDInfoAreaController::RestoreMaterialBackup() {
             MoveFolder(unpacked, materials);
         } catch (const ZTException&) {
             if (setAside && !PathExists(materials)) MoveFolder(aside, materials);
-            DiscardUnpacked(unpacked);
+            // While the former library stays aside the unpacked folder stays beside it: it tells the next
+            // start that no swap happened, and the set-aside folder is the library to put back.
+            if (!setAside || !PathExists(aside)) DiscardUnpacked(unpacked);
             throw;
         }
         // What is not recycled now the next start recycles.

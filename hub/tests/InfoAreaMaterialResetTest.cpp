@@ -232,6 +232,33 @@ TEST_F(InfoAreaMaterialReset, ARestoreCutShortIsPutRightAtTheNextStart) {
     }
 }
 
+// A swap that fails with the former library set aside and not put back (something stands in its place)
+// keeps the unpacked folder beside it, so that the next start moves the library back instead of taking the
+// swap for done and recycling it.
+TEST_F(InfoAreaMaterialReset, ASwapThatFailsLeavesTheNextStartTheLibraryToPutBack) {
+    Material("old/kept", "kept");
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring";
+    const std::string twin = fs::path(root).parent_path().string() + "/material";
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    const auto library = Listing(root);
+    const std::string archive = MarkedBackup();
+    // A folder whose name folds like the library's takes its place once it is set aside.
+    fs::create_directories(twin + "/Install");
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand, &OkCommand});
+    main_->RestoreMaterialBackup();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
+    EXPECT_TRUE(Recycled("Material").empty());
+    RegisterDataFolders();
+    EXPECT_TRUE(Recycled("Material").empty()) << "the library is not recycled";
+    ASSERT_TRUE(fs::exists(root));
+    EXPECT_EQ(Listing(root), library) << "the library as it was";
+    EXPECT_FALSE(fs::exists(unpacked));
+}
+
 TEST_F(InfoAreaMaterialReset, ADamagedArchiveIsReportedAndTheLibraryStoreAndCatalogStay) {
     Material("old/kept", "kept");
     Area();

@@ -274,7 +274,9 @@ int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
             // the unpacked folder still there no swap happened, and the aside is the library whatever stands in
             // its place. A start whose move back failed made empty folders there; anything more is kept, and
             // so is everything else.
-            if (PathExists(materialFolder) && PathExists(unpacked) && IsFolder(unpacked) && !IsLinkPath(unpacked)) {
+            // The swap takes the unpacked name away: anything still standing there, a folder, a file or a
+            // link, tells that it did not happen.
+            if (PathExists(materialFolder) && (PathExists(unpacked) || IsLinkPath(unpacked))) {
                 if (IsLinkPath(materialFolder) || !IsFolder(materialFolder) || !HoldsFoldersOnly(materialFolder))
                     throw ZTException(1, __FILE__, __LINE__, "a library stands where the set-aside one belongs");
                 ZTCatalogData::DeleteFolderTree(materialFolder);
@@ -284,6 +286,9 @@ int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
                     throw ZTException(1, __FILE__, __LINE__, "the set-aside material folder stays aside");
                 outcome = kRestoreUndone;
             } else {
+                // Only a folder of its own is the restored library; a link or a file in its place is not.
+                if (IsLinkPath(materialFolder) || !IsFolder(materialFolder))
+                    throw ZTException(1, __FILE__, __LINE__, "no restored library stands in place");
                 RecycleFolder(aside);
                 outcome = kRestoreCompleted;
             }

@@ -47,7 +47,7 @@ const SLeft kLefts[] = {
     {"SetAsideWithALibraryInItsPlace", true, true, true, false, nullptr, "used.bin", false, true},
 };
 
-class RestoreRecoveryNotice : public foldertest::FolderAlertTest, public ::testing::WithParamInterface<SLeft> {
+class RestoreFolders : public foldertest::FolderAlertTest {
 protected:
     void SetUp() override {
         FolderAlertTest::SetUp();
@@ -64,6 +64,8 @@ protected:
 
     std::string data_, material_, unpacked_, aside_;
 };
+
+class RestoreRecoveryNotice : public RestoreFolders, public ::testing::WithParamInterface<SLeft> {};
 
 TEST_P(RestoreRecoveryNotice, TheStartSaysWhatItPutRightOnce) {
     const SLeft& left = GetParam();
@@ -98,6 +100,54 @@ TEST_P(RestoreRecoveryNotice, TheStartSaysWhatItPutRightOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lefts, RestoreRecoveryNotice, ::testing::ValuesIn(kLefts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What stands in the material folder's place and at the unpacked name beside the set-aside library.
+enum class EStands { Nothing, EmptyTree, File, LinkToAside, LinkElsewhere };
+
+struct SStrange {
+    const char* name;
+    EStands material;
+    EStands unpacked;
+    const char* libraryAt;  // where the former library's file is then, below the data folder
+};
+
+const SStrange kStrange[] = {
+    {"MaterialALinkToTheAside", EStands::LinkToAside, EStands::Nothing, "Material.replaced/Material/old.bin"},
+    {"MaterialAFile", EStands::File, EStands::Nothing, "Material.replaced/Material/old.bin"},
+    {"MaterialALinkElsewhere", EStands::LinkElsewhere, EStands::Nothing, "Material.replaced/Material/old.bin"},
+    {"UnpackedAFileBesideEmptyFolders", EStands::EmptyTree, EStands::File, "Material/old.bin"},
+    {"UnpackedALinkBesideEmptyFolders", EStands::EmptyTree, EStands::LinkElsewhere, "Material/old.bin"},
+    {"UnpackedAFileBesideALink", EStands::LinkToAside, EStands::File, "Material.replaced/Material/old.bin"},
+};
+
+class RestoreRecoveryNoticeStrange : public RestoreFolders, public ::testing::WithParamInterface<SStrange> {};
+
+TEST_P(RestoreRecoveryNoticeStrange, TheSetAsideLibraryIsNeverRecycled) {
+    const SStrange& left = GetParam();
+    Write(aside_ + "/old.bin");
+    Write(data_ + "/elsewhere/other.bin");
+    const auto make = [&](const std::string& at, EStands what) {
+        switch (what) {
+        case EStands::Nothing: break;
+        case EStands::EmptyTree: fs::create_directories(at + "/Install/Delete"); break;
+        case EStands::File: Write(at); break;
+        case EStands::LinkToAside: fs::create_directory_symlink(aside_, at); break;
+        case EStands::LinkElsewhere: fs::create_directory_symlink(data_ + "/elsewhere", at); break;
+        }
+    };
+    make(material_, left.material);
+    make(unpacked_, left.unpacked);
+    RecoverMaterialRestore(Win(material_));
+    EXPECT_TRUE(fs::exists(data_ + "/" + left.libraryAt)) << "the set-aside library";
+    EXPECT_TRUE(fs::exists(data_ + "/elsewhere/other.bin"));
+    // A second start finds the library where the first left it.
+    RecoverMaterialRestore(Win(material_));
+    EXPECT_TRUE(fs::exists(data_ + "/" + left.libraryAt)) << "the set-aside library";
+    EXPECT_TRUE(fs::exists(data_ + "/elsewhere/other.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lefts, RestoreRecoveryNoticeStrange, ::testing::ValuesIn(kStrange),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
