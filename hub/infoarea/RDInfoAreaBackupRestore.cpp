@@ -144,6 +144,18 @@ void ReplaceLiveStore(const ZTString& live, const ZTString& packed) {
     side.Commit();
 }
 
+// The folder the former library is set aside in, removed when empty; true when it is gone.
+bool RemoveAsideHolder(const ZTString& aside) noexcept {
+    try {
+        ZTString holder;
+        GetParentPath(holder, aside);
+        if (!PathExists(holder)) return true;
+        return !IsLinkPath(holder) && IsFolder(holder) && RemoveFolder(holder) == kPathRemoved;
+    } catch (const ZTException&) {
+        return false;
+    }
+}
+
 // A folder renamed into a free place.
 void MoveFolder(const ZTString& from, const ZTString& to) {
     if (!MoveFileExW(ToSystemPath(from), ToSystemPath(to), MOVEFILE_WRITE_THROUGH))
@@ -340,8 +352,10 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         } catch (const ZTException&) {
             if (setAside && !PathExists(materials)) MoveFolder(aside, materials);
             // While the former library stays aside the unpacked folder stays beside it: it tells the next
-            // start that no swap happened, and the set-aside folder is the library to put back.
-            if (!setAside || !PathExists(aside)) DiscardUnpacked(unpacked);
+            // start that no swap happened, and the set-aside folder is the library to put back. With the
+            // library in its place the holder goes first: an emptied holder alone tells the next start that
+            // the restored library is in place, and while the holder stays, so does the unpacked folder.
+            if ((!setAside || !PathExists(aside)) && RemoveAsideHolder(aside)) DiscardUnpacked(unpacked);
             throw;
         }
         // What is not recycled now the next start recycles.

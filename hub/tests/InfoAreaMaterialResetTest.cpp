@@ -259,6 +259,34 @@ TEST_F(InfoAreaMaterialReset, ASwapThatFailsLeavesTheNextStartTheLibraryToPutBac
     EXPECT_FALSE(fs::exists(unpacked));
 }
 
+// A library that cannot be set aside (another program holds its folder open against deletion) fails the
+// restore with nothing of it left beside the library, so that the next start has nothing to put right and
+// tells of no restore.
+TEST_F(InfoAreaMaterialReset, ASetAsideThatFailsLeavesNothingForTheNextStartToTell) {
+    Material("old/kept", "kept");
+    const std::string root = MaterialRoot(), unpacked = root + ".restoring", holder = root + ".replaced";
+    Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    const auto library = Listing(root);
+    const std::string archive = MarkedBackup();
+    const HANDLE held = CreateFileW(w32c::ToWindowsPath(root).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand, &OkCommand});
+    main_->RestoreMaterialBackup();
+    CloseHandle(held);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"q-restore", "restore-failed"}));
+    EXPECT_FALSE(fs::exists(holder)) << "the folder made to set the library aside in";
+    EXPECT_FALSE(fs::exists(unpacked));
+    EXPECT_EQ(Listing(root), library) << "the library as it was";
+    EXPECT_EQ(RecoverMaterialRestore(ZTString(std::u16string_view(w32c::ToWindowsPath(root)))), kRestoreLeftNothing) << "a start tells of no restore";
+    EXPECT_EQ(Listing(root), library);
+    EXPECT_TRUE(Recycled("Material").empty());
+}
+
 TEST_F(InfoAreaMaterialReset, ADamagedArchiveIsReportedAndTheLibraryStoreAndCatalogStay) {
     Material("old/kept", "kept");
     Area();
