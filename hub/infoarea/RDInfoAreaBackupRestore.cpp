@@ -293,8 +293,10 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         ZTString materials, unpacked, aside;
         GetMaterialFolder(materials);
         GetMaterialRestoreFolders(unpacked, aside, materials);
-        // Left by a restore cut short: the aside goes back or away, an unpacked folder is swept.
-        RecoverMaterialRestore(materials);
+        // Left by a restore cut short: the aside goes back or away, an unpacked folder is swept. A set-aside
+        // library that cannot go back refuses the restore, with what the user can do.
+        if (const int32_t left = RecoverMaterialRestore(materials); left == kRestoreKeptAside)
+            return ShowRecoveredRestore(left, materials);
         ZTString holder;
         GetParentPath(holder, aside);
         if (PathExists(unpacked) || PathExists(holder)) {

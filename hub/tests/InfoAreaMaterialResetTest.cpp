@@ -287,6 +287,33 @@ TEST_F(InfoAreaMaterialReset, ASetAsideThatFailsLeavesNothingForTheNextStartToTe
     EXPECT_TRUE(Recycled("Material").empty());
 }
 
+// A restore that finds the former library still set aside with something that is no library folder in its
+// place (a link here) refuses, saying where the library is kept and what to do, and changes nothing.
+TEST_F(InfoAreaMaterialReset, ARestoreBesideASetAsideLibraryThatCannotGoBackSaysWhyNot) {
+    Material("old/kept", "kept");
+    const std::string root = MaterialRoot(), aside = root + ".replaced/Material";
+    const std::string elsewhere = fs::path(root).parent_path().string() + "/elsewhere";
+    Area();
+    const std::string archive = MarkedBackup();
+    fs::create_directories(fs::path(aside).parent_path());
+    fs::rename(root, aside);
+    fs::create_directories(elsewhere + "/other");
+    fs::create_directory_symlink(elsewhere, root);
+    const auto library = Listing(aside), other = Listing(elsewhere);
+    shown_.clear();
+    Choose(archive);
+    Answer({&YesCommand, &OkCommand});
+    main_->RestoreMaterialBackup();
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[0], "q-restore");
+    EXPECT_NE(Shown()[1].find("could not be put back"), std::string::npos) << Shown()[1];
+    EXPECT_EQ(Listing(aside), library) << "the set-aside library as it was";
+    EXPECT_EQ(Listing(elsewhere), other);
+    EXPECT_TRUE(fs::is_symlink(root));
+    EXPECT_FALSE(fs::exists(root + ".restoring"));
+    EXPECT_TRUE(Recycled("Material").empty());
+}
+
 TEST_F(InfoAreaMaterialReset, ADamagedArchiveIsReportedAndTheLibraryStoreAndCatalogStay) {
     Material("old/kept", "kept");
     Area();

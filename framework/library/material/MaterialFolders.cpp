@@ -50,6 +50,7 @@ std::atomic<bool> g_folderFailure{false};
 // What the start put right of a restore cut short, for the notice once the window is up.
 std::atomic<int32_t> g_recoveredRestore{kRestoreLeftNothing};
 std::mutex g_namesLock;
+ZTString g_recoveredMaterialFolder;
 ZTString g_familyFolderName;
 ZTString g_defaultDataFolder;
 ZTString g_programFileForTests;
@@ -269,7 +270,7 @@ int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
     try {
         ZTString unpacked, aside;
         GetMaterialRestoreFolders(unpacked, aside, materialFolder);
-        if (PathExists(aside) && IsFolder(aside) && !IsLinkPath(aside)) {
+        if (PathExists(aside) && IsFolder(aside) && !IsLinkPath(aside)) try {
             // The restore puts the unpacked folder in place right after it sets the former library aside: with
             // the unpacked folder still there no swap happened, and the aside is the library whatever stands in
             // its place. A start whose move back failed made empty folders there; anything more is kept, and
@@ -292,6 +293,9 @@ int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
                 RecycleFolder(aside);
                 outcome = kRestoreCompleted;
             }
+        } catch (...) {
+            // Everything stays as it is, the unpacked folder too: it tells a later start no swap happened.
+            return kRestoreKeptAside;
         }
         ZTString holder;
         GetParentPath(holder, aside);
@@ -311,21 +315,46 @@ int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
 
 // The notices of a restore cut short that the start put right.
 constexpr uint32_t kRestoreUndoneTextId = 0x390004, kRestoreCompletedTextId = 0x390005;
-constexpr int32_t kInformationIcon = 2;
+// Two "%s": where the set-aside library is kept, where it belongs.
+constexpr uint32_t kRestoreKeptAsideTextId = 0x390006;
+constexpr int32_t kInformationIcon = 2, kWarningIcon = 4;
 
-void NoticeRecoveredRestore() {
-    const int32_t outcome = g_recoveredRestore.exchange(kRestoreLeftNothing);
+void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder) {
     if (outcome == kRestoreLeftNothing) return;
     ZTString message;
+    if (outcome == kRestoreKeptAside) {
+        ZTString format, unpacked, aside;
+        GetResourceString(format, kRestoreKeptAsideTextId, GetFrameworkResource());
+        GetMaterialRestoreFolders(unpacked, aside, materialFolder);
+        ZTString::Format(message, format, aside, materialFolder);
+        ShowAlert(message, ZTString(), kAlertOk, kWarningIcon, 0);
+        return;
+    }
     GetResourceString(message, outcome == kRestoreCompleted ? kRestoreCompletedTextId : kRestoreUndoneTextId,
                       GetFrameworkResource());
     ShowAlert(message, ZTString(), kAlertOk, kInformationIcon, 0);
 }
 
+void NoticeRecoveredRestore() {
+    const int32_t outcome = g_recoveredRestore.exchange(kRestoreLeftNothing);
+    ZTString materialFolder;
+    {
+        std::lock_guard<std::mutex> hold(g_namesLock);
+        materialFolder = g_recoveredMaterialFolder;
+    }
+    ShowRecoveredRestore(outcome, materialFolder);
+}
+
 void RegisterFoldersUnder(const ZTString& dataFolder) {
     // Before the material folder is made anew where a cut restore left none.
-    if (const int32_t outcome = RecoverMaterialRestore(Joined(dataFolder, {"Material"})))
+    const ZTString materialFolder = Joined(dataFolder, {"Material"});
+    if (const int32_t outcome = RecoverMaterialRestore(materialFolder)) {
+        {
+            std::lock_guard<std::mutex> hold(g_namesLock);
+            g_recoveredMaterialFolder = materialFolder;
+        }
         g_recoveredRestore.store(outcome);
+    }
     const struct {
         ZTIdentifier& key;
         std::initializer_list<const char*> components;

@@ -48,14 +48,17 @@ void RegisterFoldersUnder(const ZTString& dataFolder);
 // Beside the material folder while a backup is restored: the archive unpacked, the former folder set aside.
 void GetMaterialRestoreFolders(ZTString& unpacked, ZTString& aside, const ZTString& materialFolder);
 // What RecoverMaterialRestore put right: nothing was left; the library is as it was before the restore;
-// the restore had put its library in place, and the former one went to the recycle bin.
-enum : int32_t { kRestoreLeftNothing = 0, kRestoreUndone, kRestoreCompleted };
+// the restore had put its library in place, and the former one went to the recycle bin; the former library
+// stays set aside, as it cannot go back (something else stands in its place), and everything is kept.
+enum : int32_t { kRestoreLeftNothing = 0, kRestoreUndone, kRestoreCompleted, kRestoreKeptAside };
 // What a restore cut short left beside the material folder: a folder set aside goes back when the material
 // folder is missing (to the recycle bin when the new one is in place), an unpacked one is removed.
 int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept;
-// Once the window is up: a restore cut short that this run's start put right (RegisterFoldersUnder) is told
-// to the user in a notice, once.
+// Once the window is up: a restore cut short that this run's start put right (RegisterFoldersUnder), or
+// whose set-aside library it could not put back, is told to the user in a notice, once.
 void NoticeRecoveredRestore();
+// The notice of what RecoverMaterialRestore answered for materialFolder; nothing for kRestoreLeftNothing.
+void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder);
 // After a data folder that could not be used: asks the user and, on yes, goes back to the default data
 // folder, recycling both catalog database folders. 1 when it did; 0 without a failure, on no, when a sibling
 // holds one of the catalogs' locks, or on any error.

@@ -44,7 +44,7 @@ const SLeft kLefts[] = {
     {"Recycled", true, false, false, true, "They are kept", "new.bin"},
     {"Nothing", true, false, false, false, nullptr, "old.bin"},
     {"SetAsideWithAnEmptyLibraryMadeInItsPlace", true, true, true, false, "It was undone", "old.bin", true},
-    {"SetAsideWithALibraryInItsPlace", true, true, true, false, nullptr, "used.bin", false, true},
+    {"SetAsideWithALibraryInItsPlace", true, true, true, false, "could not be put back", "used.bin", false, true},
 };
 
 class RestoreFolders : public foldertest::FolderAlertTest {
@@ -110,15 +110,20 @@ struct SStrange {
     EStands material;
     EStands unpacked;
     const char* libraryAt;  // where the former library's file is then, below the data folder
+    int32_t first;          // what the first start answers
 };
 
 const SStrange kStrange[] = {
-    {"MaterialALinkToTheAside", EStands::LinkToAside, EStands::Nothing, "Material.replaced/Material/old.bin"},
-    {"MaterialAFile", EStands::File, EStands::Nothing, "Material.replaced/Material/old.bin"},
-    {"MaterialALinkElsewhere", EStands::LinkElsewhere, EStands::Nothing, "Material.replaced/Material/old.bin"},
-    {"UnpackedAFileBesideEmptyFolders", EStands::EmptyTree, EStands::File, "Material/old.bin"},
-    {"UnpackedALinkBesideEmptyFolders", EStands::EmptyTree, EStands::LinkElsewhere, "Material/old.bin"},
-    {"UnpackedAFileBesideALink", EStands::LinkToAside, EStands::File, "Material.replaced/Material/old.bin"},
+    {"MaterialALinkToTheAside", EStands::LinkToAside, EStands::Nothing, "Material.replaced/Material/old.bin",
+     kRestoreKeptAside},
+    {"MaterialAFile", EStands::File, EStands::Nothing, "Material.replaced/Material/old.bin", kRestoreKeptAside},
+    {"MaterialALinkElsewhere", EStands::LinkElsewhere, EStands::Nothing, "Material.replaced/Material/old.bin",
+     kRestoreKeptAside},
+    {"UnpackedAFileBesideEmptyFolders", EStands::EmptyTree, EStands::File, "Material/old.bin", kRestoreUndone},
+    {"UnpackedALinkBesideEmptyFolders", EStands::EmptyTree, EStands::LinkElsewhere, "Material/old.bin",
+     kRestoreUndone},
+    {"UnpackedAFileBesideALink", EStands::LinkToAside, EStands::File, "Material.replaced/Material/old.bin",
+     kRestoreKeptAside},
 };
 
 class RestoreRecoveryNoticeStrange : public RestoreFolders, public ::testing::WithParamInterface<SStrange> {};
@@ -138,13 +143,25 @@ TEST_P(RestoreRecoveryNoticeStrange, TheSetAsideLibraryIsNeverRecycled) {
     };
     make(material_, left.material);
     make(unpacked_, left.unpacked);
-    RecoverMaterialRestore(Win(material_));
+    EXPECT_EQ(RecoverMaterialRestore(Win(material_)), left.first);
     EXPECT_TRUE(fs::exists(data_ + "/" + left.libraryAt)) << "the set-aside library";
     EXPECT_TRUE(fs::exists(data_ + "/elsewhere/other.bin"));
-    // A second start finds the library where the first left it.
-    RecoverMaterialRestore(Win(material_));
+    // A second start finds the library where the first left it, and tells the user where it is kept and
+    // where it belongs while it cannot go back.
+    const bool kept = left.first == kRestoreKeptAside;
+    RegisterFoldersUnder(Win(data_));
     EXPECT_TRUE(fs::exists(data_ + "/" + left.libraryAt)) << "the set-aside library";
     EXPECT_TRUE(fs::exists(data_ + "/elsewhere/other.bin"));
+    testkit::ScriptedModal modal;
+    std::string text;
+    if (kept) modal.Then(Answer(OkCommand, &text));
+    NoticeRecoveredRestore();
+    if (kept) {
+        EXPECT_NE(text.find("could not be put back"), std::string::npos) << text;
+        EXPECT_NE(text.find(Utf8(Win(aside_))), std::string::npos) << text;
+        EXPECT_NE(text.find(Utf8(Win(material_)) + "\""), std::string::npos) << text;
+    }
+    NoticeRecoveredRestore();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lefts, RestoreRecoveryNoticeStrange, ::testing::ValuesIn(kStrange),
