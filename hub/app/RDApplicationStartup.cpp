@@ -68,6 +68,7 @@
 #include "hub/app/RDCloudDownloadHooks.h"
 #include "hub/browser/RDPageServices.h"
 #include "hub/browser/RDWebViewContainerView.h"
+#include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDAppLaunch.h"
 #include "hub/services/RDApplicationGrayout.h"
@@ -282,6 +283,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     InstallRenderingManager(ZT3DCOpenGLRenderingManager::Create());
     // What the folders' registration above put right of a restore cut short, over the shown window.
     NoticeRecoveredRestore();
+    SweepLeftBackupSides();
 
     auto handler = [this](ZTEvent& e) { return OnApplicationEvent(e); };
     m_connections.emplace_back(ConnectModalModeEvent(handler, ModalBeginEvent));

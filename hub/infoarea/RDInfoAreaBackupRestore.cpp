@@ -9,6 +9,7 @@
 // only a whole unpacking recycles the present folder and puts the new one in its place, so that a damaged
 // or cut archive leaves the library, its folder-tag store and the catalog as they were. The archive's
 // folder-tag store becomes the live one and the catalog is rebuilt from the restored packages.
+#include <algorithm>
 #include <ctime>
 #include <istream>
 #include <memory>
@@ -54,6 +55,8 @@ constexpr uint32_t kBackupTitle = 0x16008d, kPackMessage = 0x16008e, kBackupFail
 constexpr uint32_t kBackupWritten = 0x160090;
 // The backup refused for entries it could not carry (one "%d": how many; the first's path follows).
 constexpr uint32_t kBackupUncarried = 0x1600E1;
+// The side files of backups cut short removed at the start (one "%d": how many; the folder follows).
+constexpr uint32_t kBackupSidesRemoved = 0x1600E4;
 constexpr int32_t kIconQuestion = 3, kIconError = 5, kIconDone = 2;
 constexpr const char* kFolderTagStoreName = "MaterialFolderTag.mfta";
 constexpr double kStoreLockSeconds = 10.0;
@@ -67,6 +70,21 @@ ZTString SuggestedBackupName() {
     char text[40];
     std::strftime(text, sizeof text, "MaterialBackup_%Y%m%d.zip", &local);
     return ZTString(text);
+}
+
+// The side file of a backup under the suggested name: "MaterialBackup_<8 digits>.zip.<n in hex>.saving".
+bool IsSuggestedBackupSide(const ZTString& name) {
+    if (!IsSideFileName(name)) return false;
+    std::u16string_view target = name.GetView();
+    target = target.substr(0, target.rfind(u'.', target.size() - std::u16string_view(u".saving").size() - 1));
+    constexpr std::u16string_view kStart = u"MaterialBackup_", kEnd = u".zip";
+    constexpr size_t kDateLength = 8;
+    if (target.size() != kStart.size() + kDateLength + kEnd.size() || target.substr(0, kStart.size()) != kStart ||
+        target.substr(kStart.size() + kDateLength) != kEnd)
+        return false;
+    for (char16_t c : target.substr(kStart.size(), kDateLength))
+        if (c < u'0' || c > u'9') return false;
+    return true;
 }
 
 bool AskToReplace() {
@@ -237,6 +255,35 @@ int32_t WritePackedArchive(const ZTString& archivePath, const std::vector<SPacke
 }
 
 } // namespace
+
+void SweepLeftBackupSides() {
+    try {
+        ZTString documents;
+        GetSpecialFolderPath(documents, kSpecialFolderDocuments);
+        if (!PathExists(documents) || !IsFolder(documents)) return;
+        std::vector<ZTString> left;
+        std::vector<std::u16string> targets;
+        ZTFilePathEnumerator entries(documents);
+        for (ZTString entry, name; entries.Next(entry);) {
+            if (entries.IsEntryLink() || entries.IsEntryFolder()) continue;
+            GetFileName(name, entry);
+            if (!IsSuggestedBackupSide(name)) continue;
+            left.push_back(entry);
+            std::u16string target(name.GetView());
+            target.erase(target.rfind(u'.', target.size() - std::u16string_view(u".saving").size() - 1));
+            if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+        }
+        // Only files no living writer holds go (a backup of another hub may be writing one), each a regular
+        // file opened without following a link.
+        for (const auto& target : targets) SweepStaleSideFiles(documents, ZTString(std::u16string_view(target)));
+        int64_t removed = 0;
+        for (const auto& entry : left)
+            if (!PathExists(entry) && !IsLinkPath(entry)) ++removed;
+        if (removed > 0) ShowMaintenanceAlertNaming(kBackupSidesRemoved, kIconDone, documents, removed);
+    } catch (...) {
+        // What cannot be looked at stays; the next backup of the same name sweeps its own side files.
+    }
+}
 
 void RDInfoAreaController::BackUpMaterials() {
     try {

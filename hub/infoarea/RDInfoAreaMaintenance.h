@@ -28,6 +28,9 @@ bool LeadsInto(const ZTString& path, const ZTString& folder);
 // The texts, each ending in CR LF, as UTF-8 without a byte-order mark in the named file of the
 // documents folder (a file there is replaced; a folder there stays and the write throws).
 void WriteRebuildErrorFile(const ZTString& name, const ZTStringList& errors);
+// At the start: the side files that backups under the suggested name, cut short by a kill or a power loss,
+// left in the documents folder are removed (those no living writer holds), and the user is told.
+void SweepLeftBackupSides();
 // The document kinds of the sibling applications' own packages.
 void ListSiblingDocumentKinds(ZTStringList& out);
 

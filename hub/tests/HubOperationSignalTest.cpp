@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -421,6 +422,87 @@ TEST_F(HubOperationSignal, ALogoutWhileTheRestoreUnpacksEndsTheHubWithTheLibrary
 }
 TEST_F(HubOperationSignal, ASignalWhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) {
     EndTheRestore(SIGTERM, true);
+}
+
+// A kill no program can take (SIGKILL, or a power loss) during the backup leaves its side file beside the
+// suggested name; the next start removes it and says so, and leaves the rest of the folder as it was.
+TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    MakeLibrary(1);
+    // Files of other programs that look alike stay: another name, a folder, a link.
+    fs::create_directories(Documents());
+    std::ofstream(Documents() + "/MaterialBackup_2026.zip.0.saving").close();
+    fs::create_directories(Documents() + "/MaterialBackup_20260101.zip.1.saving");
+    std::ofstream(Documents() + "/elsewhere.bin").close();
+    fs::create_symlink(Documents() + "/elsewhere.bin", Documents() + "/MaterialBackup_20260101.zip.2.saving");
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const auto documents = Contents(Documents(), false);
+    char today[40];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(today, sizeof today, "MaterialBackup_%Y%m%d.zip.0.saving", &local);
+    const std::string side = Documents() + "/" + today;
+    OpenHold hold;
+    ASSERT_TRUE(hold.Watch(MaterialFolder() + "/p0/m0", 1000)) << hold.Why();
+    std::vector<unsigned long> seen = ChooseToolEntry(window, kBackUpEntry);
+    const unsigned long chooser = WaitForChooser(window, seen);
+    ASSERT_NE(chooser, 0u) << "the backup's save chooser did not show: " << hub.DescribeWindows();
+    Key(XK_Return);
+    // Held in its first look at the library once its side file was made.
+    ASSERT_TRUE(hold.HoldAfter(side, 60000)) << hold.Why() << ": " << hub.DescribeWindows();
+    ASSERT_EQ(kill(hub.Pid(), SIGKILL), 0);
+    EXPECT_EQ(hub.WaitExit(kEndLimitMs), 128 + SIGKILL);
+    hold.Release();
+    ASSERT_TRUE(fs::exists(side)) << "the kill left no side file";
+    HubProcess next({}, HubEnvironment());
+    const unsigned long again = WaitForMainWindow(next);
+    ASSERT_NE(again, 0u) << next.Stderr();
+    EXPECT_NE(WaitForNewWindow(again, {}), 0u) << "no word of the side file removed: " << next.DescribeWindows();
+    EXPECT_EQ(Contents(Documents(), false), documents) << "the side file is left, or another file went";
+    Key(XK_Return);
+    ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
+    EXPECT_EQ(next.WaitExit(20000), 0) << next.Stderr();
+}
+
+// A kill no program can take while the restore unpacks leaves the unpacked folder beside the library; the
+// next start sweeps it and says so, with the library as it was.
+TEST_F(HubOperationSignal, AKillWhileTheRestoreUnpacksLeavesTheLibraryAsItWasAfterTheNextStart) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    MakeLibrary(1);
+    const std::string backup = Documents() + "/MaterialBackup.zip";
+    WriteDeepBackup(backup, 0);
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const auto library = Contents(MaterialFolder(), true), beside = Contents(HubDocuments(), false);
+    std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
+    const unsigned long chooser = WaitForChooser(window, seen);
+    ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show: " << hub.DescribeWindows();
+    testkit::TypeText(display_, backup);
+    Key(XK_Return);
+    seen.push_back(chooser);
+    ASSERT_NE(WaitForNewWindow(window, seen), 0u) << "the restore's question did not show: " << hub.DescribeWindows();
+    Key(XK_Return);
+    const std::string unpacked = MaterialFolder() + ".restoring";
+    OpenHold hold;
+    ASSERT_TRUE(hold.Watch(unpacked + "/" + DeepFolder(0, 0), 60000)) << hold.Why();
+    ASSERT_TRUE(hold.HoldAfter(unpacked + "/" + DeepName(0, 0), 60000)) << hold.Why() << ": " << hub.DescribeWindows();
+    ASSERT_EQ(kill(hub.Pid(), SIGKILL), 0);
+    EXPECT_EQ(hub.WaitExit(kEndLimitMs), 128 + SIGKILL);
+    hold.Release();
+    ASSERT_TRUE(fs::exists(unpacked)) << "the kill left no unpacked folder";
+    HubProcess next({}, HubEnvironment());
+    const unsigned long again = WaitForMainWindow(next);
+    ASSERT_NE(again, 0u) << next.Stderr();
+    EXPECT_NE(WaitForNewWindow(again, {}), 0u) << "no word of the restore undone: " << next.DescribeWindows();
+    EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
+    EXPECT_EQ(Contents(HubDocuments(), false), beside) << "the unpacked folder was left";
+    Key(XK_Return);
+    ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
+    EXPECT_EQ(next.WaitExit(20000), 0) << next.Stderr();
 }
 
 // A logout while the restore's question is up, before anything was unpacked, ends the hub as a close does.
