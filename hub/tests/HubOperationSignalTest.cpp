@@ -384,6 +384,37 @@ protected:
             << "the unpacked folder or the former library was left beside it";
         NextStartOpensItsWindow();
     }
+    // The restore of backup chosen in the running hub, up to its question; false (with the test's failure)
+    // where a step did not come.
+    bool AskTheRestore(HubProcess& hub, unsigned long window, const std::string& backup) {
+        std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
+        const unsigned long chooser = WaitForChooser(window, seen);
+        if (!chooser) return ADD_FAILURE() << "the restore's open chooser did not show: " << hub.DescribeWindows(), false;
+        testkit::TypeText(display_, backup);
+        Key(XK_Return);
+        seen.push_back(chooser);
+        if (!WaitForNewWindow(window, seen))
+            return ADD_FAILURE() << "the restore's question did not show: " << hub.DescribeWindows(), false;
+        return true;
+    }
+    // The hub held in an open, killed with a signal no program can take; then let go.
+    void KillWhileHeld(HubProcess& hub, OpenHold& hold) {
+        ASSERT_EQ(kill(hub.Pid(), SIGKILL), 0);
+        EXPECT_EQ(hub.WaitExit(kEndLimitMs), 128 + SIGKILL);
+        hold.Release();
+    }
+    // A next start on the same data root opens its window and tells, over it, of what it put right; check
+    // runs once it has.
+    void NextStartTells(const char* what, const std::function<void()>& check) {
+        HubProcess next({}, HubEnvironment());
+        const unsigned long again = WaitForMainWindow(next);
+        ASSERT_NE(again, 0u) << next.Stderr();
+        EXPECT_NE(WaitForNewWindow(again, {}), 0u) << "no word of " << what << ": " << next.DescribeWindows();
+        check();
+        Key(XK_Return);
+        ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
+        EXPECT_EQ(next.WaitExit(20000), 0) << next.Stderr();
+    }
     // Where colour first shows in the window (top row first), within the limit.
     bool FindColour(unsigned long window, uint32_t colour, int& x, int& y, int limitMs = 20000) {
         return WaitUntil([&] {
@@ -453,18 +484,11 @@ TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart
     Key(XK_Return);
     // Held in its first look at the library once its side file was made.
     ASSERT_TRUE(hold.HoldAfter(side, 60000)) << hold.Why() << ": " << hub.DescribeWindows();
-    ASSERT_EQ(kill(hub.Pid(), SIGKILL), 0);
-    EXPECT_EQ(hub.WaitExit(kEndLimitMs), 128 + SIGKILL);
-    hold.Release();
+    KillWhileHeld(hub, hold);
     ASSERT_TRUE(fs::exists(side)) << "the kill left no side file";
-    HubProcess next({}, HubEnvironment());
-    const unsigned long again = WaitForMainWindow(next);
-    ASSERT_NE(again, 0u) << next.Stderr();
-    EXPECT_NE(WaitForNewWindow(again, {}), 0u) << "no word of the side file removed: " << next.DescribeWindows();
-    EXPECT_EQ(Contents(Documents(), false), documents) << "the side file is left, or another file went";
-    Key(XK_Return);
-    ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
-    EXPECT_EQ(next.WaitExit(20000), 0) << next.Stderr();
+    NextStartTells("the side file removed", [&] {
+        EXPECT_EQ(Contents(Documents(), false), documents) << "the side file is left, or another file went";
+    });
 }
 
 // A kill no program can take while the restore unpacks leaves the unpacked folder beside the library; the
@@ -478,31 +502,18 @@ TEST_F(HubOperationSignal, AKillWhileTheRestoreUnpacksLeavesTheLibraryAsItWasAft
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
     const auto library = Contents(MaterialFolder(), true), beside = Contents(HubDocuments(), false);
-    std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
-    const unsigned long chooser = WaitForChooser(window, seen);
-    ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show: " << hub.DescribeWindows();
-    testkit::TypeText(display_, backup);
-    Key(XK_Return);
-    seen.push_back(chooser);
-    ASSERT_NE(WaitForNewWindow(window, seen), 0u) << "the restore's question did not show: " << hub.DescribeWindows();
+    ASSERT_TRUE(AskTheRestore(hub, window, backup));
     Key(XK_Return);
     const std::string unpacked = MaterialFolder() + ".restoring";
     OpenHold hold;
     ASSERT_TRUE(hold.Watch(unpacked + "/" + DeepFolder(0, 0), 60000)) << hold.Why();
     ASSERT_TRUE(hold.HoldAfter(unpacked + "/" + DeepName(0, 0), 60000)) << hold.Why() << ": " << hub.DescribeWindows();
-    ASSERT_EQ(kill(hub.Pid(), SIGKILL), 0);
-    EXPECT_EQ(hub.WaitExit(kEndLimitMs), 128 + SIGKILL);
-    hold.Release();
+    KillWhileHeld(hub, hold);
     ASSERT_TRUE(fs::exists(unpacked)) << "the kill left no unpacked folder";
-    HubProcess next({}, HubEnvironment());
-    const unsigned long again = WaitForMainWindow(next);
-    ASSERT_NE(again, 0u) << next.Stderr();
-    EXPECT_NE(WaitForNewWindow(again, {}), 0u) << "no word of the restore undone: " << next.DescribeWindows();
-    EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
-    EXPECT_EQ(Contents(HubDocuments(), false), beside) << "the unpacked folder was left";
-    Key(XK_Return);
-    ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
-    EXPECT_EQ(next.WaitExit(20000), 0) << next.Stderr();
+    NextStartTells("the restore undone", [&] {
+        EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
+        EXPECT_EQ(Contents(HubDocuments(), false), beside) << "the unpacked folder was left";
+    });
 }
 
 // A logout while the restore's question is up, before anything was unpacked, ends the hub as a close does.
@@ -515,13 +526,7 @@ TEST_F(HubOperationSignal, ALogoutWhileTheRestoresQuestionIsUpEndsTheHubWithTheL
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
     const auto library = Contents(MaterialFolder(), true), beside = Contents(HubDocuments(), false);
-    std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
-    const unsigned long chooser = WaitForChooser(window, seen);
-    ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show: " << hub.DescribeWindows();
-    testkit::TypeText(display_, backup);
-    Key(XK_Return);
-    seen.push_back(chooser);
-    ASSERT_NE(WaitForNewWindow(window, seen), 0u) << "the restore's question did not show: " << hub.DescribeWindows();
+    ASSERT_TRUE(AskTheRestore(hub, window, backup));
     EndBySignal(hub, kServerEnds, window);
     EXPECT_EQ(Contents(MaterialFolder(), true), library);
     EXPECT_EQ(Contents(HubDocuments(), false), beside);
