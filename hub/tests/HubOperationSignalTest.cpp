@@ -47,11 +47,9 @@ constexpr int kPreferencesEntry = 1, kRebuildEntry = 3, kBackUpEntry = 7, kResto
 constexpr uint32_t kDisabledChange = 0xA9BDD2, kEnabledChange = 0x4A7FB5;
 // A signal ends the hub within this, whatever it was doing.
 constexpr int kEndLimitMs = 8000;
-// The backup's and the restore's progress windows show after three seconds of work, and only a shown one
-// lets a close reach the operation. Both cost little per byte (the backup is a plain tar) and much per
-// folder on each file's path, every one of which they look at for links: files deep in folders keep them
-// working past those seconds at a small cost in files (where this was measured: the backup about 4.5 s
-// walking the library and 0.8 s packing it, the restore about 13 s unpacking it).
+// The operations' progress windows show after three seconds of work, and only a shown one lets a close
+// reach the operation: each operation is held in an open of one of its files (OpenHold) past that delay,
+// however fast the machine runs it. The data folder's move copies a library of files deep in folders.
 constexpr int kWindowDelayMs = 3000;
 constexpr int kDeepFolders = 80;
 constexpr int kDeepFiles = 20000;
@@ -65,6 +63,16 @@ constexpr const char* kArchiveUser = "compress";
 std::string Documents() { return testkit::CurrentPrefix() + "/drive_c/Users/root/Documents"; }
 std::string HubDocuments() { return Documents() + "/VANDREL/QUILVANE"; }
 std::string MaterialFolder() { return HubDocuments() + "/Material"; }
+
+// The first side file of a backup under today's suggested name.
+std::string TodaysBackupSide() {
+    char name[40];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(name, sizeof name, "MaterialBackup_%Y%m%d.zip.0.saving", &local);
+    return Documents() + "/" + name;
+}
 
 // The once-per-user update of earlier libraries counts as done.
 void SkipTheAliasUpdate() {
@@ -104,19 +112,19 @@ std::string DeepFolder(int i, int depth = kDeepFolders) {
 std::string DeepName(int i, int depth = kDeepFolders) { return DeepFolder(i, depth) + "/f" + std::to_string(i); }
 
 // Empty files made through their folder, so that making them costs the test little, however deep.
-void MakeDeepLibrary() {
+void MakeDeepLibrary(int depth = kDeepFolders) {
     SkipTheAliasUpdate();
     int folder = -1;
     for (int i = 0; i < kDeepFiles; ++i) {
         if (i % kDeepFilesPerFolder == 0) {
             if (folder >= 0) close(folder);
-            const std::string path = MaterialFolder() + "/" + DeepFolder(i);
+            const std::string path = MaterialFolder() + "/" + DeepFolder(i, depth);
             fs::create_directories(path);
             folder = open(path.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
             ASSERT_GE(folder, 0) << path;
         }
         const int file = openat(folder, ("f" + std::to_string(i)).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-        ASSERT_GE(file, 0) << DeepName(i);
+        ASSERT_GE(file, 0) << DeepName(i, depth);
         close(file);
     }
     close(folder);
@@ -231,6 +239,25 @@ bool SignalPending(pid_t pid, int signal) {
     return false;
 }
 
+// Once the hub has taken the signal (the display's thread takes the close and the X server's end), lets
+// the held operation go on, so that its next step sees the stop.
+std::function<void()> ReleaseOnceTaken(HubProcess& hub, int signal, OpenHold& hold) {
+    return [&hub, signal, &hold] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (signal > 0 && SignalPending(hub.Pid(), signal) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The thread that took it asks the hub to close in its next steps.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        hold.Release();
+    };
+}
+
+// An operation asked at asked and held is kept there past the delay of its progress window, which opens,
+// and takes a close, in the operation's next step.
+void HoldPastTheWindowDelay(std::chrono::steady_clock::time_point asked) {
+    std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWindowDelayMs + 1000));
+}
+
 class HubOperationSignal : public HubDesktop {
 protected:
     // The application menu's entry chosen with the keys; the button is clicked again until the hub, still
@@ -290,14 +317,6 @@ protected:
         ASSERT_EQ(kill(next.Pid(), SIGTERM), 0);
         EXPECT_EQ(next.WaitExit(20000), 0) << next.Stderr();
     }
-    // The alert's default button and the operation's progress window after it.
-    unsigned long ConfirmThenProgress(unsigned long window, std::vector<unsigned long> seen) {
-        const unsigned long question = WaitForNewWindow(window, seen);
-        if (!question) return 0;
-        Key(XK_Return);
-        seen.push_back(question);
-        return WaitForNewWindow(window, seen);
-    }
     // The rebuild's window up, the hub is asked to end.
     void EndTheRebuild(int signal) {
         if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
@@ -305,15 +324,23 @@ protected:
         HubProcess hub({}, HubEnvironment());
         const unsigned long window = WaitForMainWindow(hub);
         ASSERT_NE(window, 0u) << hub.Stderr();
-        ASSERT_NE(ConfirmThenProgress(window, ChooseToolEntry(window, kRebuildEntry)), 0u)
-            << "the rebuild's window did not show: " << hub.DescribeWindows() << hub.Stderr();
-        EndBySignal(hub, signal, window);
+        const std::vector<unsigned long> seen = ChooseToolEntry(window, kRebuildEntry);
+        ASSERT_NE(WaitForNewWindow(window, seen), 0u) << "the rebuild's question did not show: " << hub.DescribeWindows();
+        // Held in its first look at a package.
+        const std::string package = MaterialFolder() + "/p0/m0";
+        OpenHold hold;
+        ASSERT_TRUE(hold.Watch(package, 1000)) << hold.Why();
+        Key(XK_Return);
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(hold.HoldAfter(package, 60000)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
+        HoldPastTheWindowDelay(asked);
+        EndBySignal(hub, signal, window, ReleaseOnceTaken(hub, signal, hold));
         NextStartOpensItsWindow();
     }
     // The backup stopped midway leaves neither the backup nor its side file in the chosen folder.
     void EndTheBackup(int signal) {
         if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-        MakeDeepLibrary();
+        MakeDeepLibrary(0);
         HubProcess hub({}, HubEnvironment());
         const unsigned long window = WaitForMainWindow(hub);
         ASSERT_NE(window, 0u) << hub.Stderr();
@@ -321,64 +348,42 @@ protected:
         std::vector<unsigned long> seen = ChooseToolEntry(window, kBackUpEntry);
         const unsigned long chooser = WaitForChooser(window, seen);
         ASSERT_NE(chooser, 0u) << "the backup's save chooser did not show: " << hub.DescribeWindows();
-        // The suggested name in the documents folder.
+        // Held in its first look at the library once its side file beside the suggested name was made.
+        OpenHold hold;
+        ASSERT_TRUE(hold.Watch(MaterialFolder() + "/" + DeepFolder(0, 0), 1000)) << hold.Why();
         Key(XK_Return);
-        seen.push_back(chooser);
-        ASSERT_NE(WaitForNewWindow(window, seen), 0u)
-            << "the backup's window did not show: " << hub.DescribeWindows() << hub.Stderr();
-        EndBySignal(hub, signal, window);
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(hold.HoldAfter(TodaysBackupSide(), 60000)) << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
+        HoldPastTheWindowDelay(asked);
+        EndBySignal(hub, signal, window, ReleaseOnceTaken(hub, signal, hold));
         EXPECT_EQ(Contents(Documents(), false), documents)
-            << "a backup or its side file was left (a backup that ended before its window showed is written "
-               "whole: the library is too small for this machine)";
+            << "a backup or its side file was left";
         NextStartOpensItsWindow();
     }
-    // The restore stopped while it unpacks (while it flushes the unpacked files, for the shallow backup)
-    // leaves the library as it was and no unpacked folder beside it.
+    // The restore stopped while it unpacks (while it flushes the unpacked files) leaves the library as it
+    // was and no unpacked folder beside it.
     void EndTheRestore(int signal, bool inTheFlush) {
         if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
         MakeLibrary(1);
         const std::string backup = Documents() + "/MaterialBackup.zip";
-        const int depth = inTheFlush ? 0 : kDeepFolders;
+        const int depth = 0;
         WriteDeepBackup(backup, depth);
         HubProcess hub({}, HubEnvironment());
         const unsigned long window = WaitForMainWindow(hub);
         ASSERT_NE(window, 0u) << hub.Stderr();
         // The library and its neighbours as the started hub keeps them.
         const auto library = Contents(MaterialFolder(), true), beside = Contents(HubDocuments(), false);
-        std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
-        const unsigned long chooser = WaitForChooser(window, seen);
-        ASSERT_NE(chooser, 0u) << "the restore's open chooser did not show: " << hub.DescribeWindows();
-        // The path's first "/" opens the chooser's location entry.
-        testkit::TypeText(display_, backup);
+        ASSERT_TRUE(AskTheRestore(hub, window, backup));
         Key(XK_Return);
-        seen.push_back(chooser);
+        const auto asked = std::chrono::steady_clock::now();
+        // Held in the unpacking once its first file is written, or in the flush's first open once the
+        // unpacking wrote its last.
         OpenHold hold;
-        std::function<void()> afterSignal;
-        if (inTheFlush) {
-            const unsigned long question = WaitForNewWindow(window, seen);
-            ASSERT_NE(question, 0u) << "the restore's question did not show: " << hub.DescribeWindows();
-            Key(XK_Return);
-            const auto asked = std::chrono::steady_clock::now();
-            ASSERT_TRUE(hold.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, depth), 60000)) << hold.Why();
-            ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, depth), 60000))
-                << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
-            // Past the delay of the restore's progress window, which opens, and takes the close, in the
-            // flush's next step.
-            std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWindowDelayMs + 1000));
-            // The flush goes on once the signal has been taken by the hub.
-            afterSignal = [&] {
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (SignalPending(hub.Pid(), signal) && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                // The thread that took it asks the hub to close in its next steps.
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                hold.Release();
-            };
-        } else {
-            ASSERT_NE(ConfirmThenProgress(window, seen), 0u)
-                << "the restore's window did not show: " << hub.DescribeWindows() << hub.Stderr();
-        }
-        EndBySignal(hub, signal, window, afterSignal);
+        ASSERT_TRUE(hold.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, depth), 60000)) << hold.Why();
+        ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(inTheFlush ? kDeepFiles - 1 : 0, depth), 60000))
+            << hold.Why() << ": " << hub.DescribeWindows() << hub.Stderr();
+        HoldPastTheWindowDelay(asked);
+        EndBySignal(hub, signal, window, ReleaseOnceTaken(hub, signal, hold));
         EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
         EXPECT_EQ(Contents(HubDocuments(), false), beside)
             << "the unpacked folder or the former library was left beside it";
@@ -390,6 +395,7 @@ protected:
         std::vector<unsigned long> seen = ChooseToolEntry(window, kRestoreEntry);
         const unsigned long chooser = WaitForChooser(window, seen);
         if (!chooser) return ADD_FAILURE() << "the restore's open chooser did not show: " << hub.DescribeWindows(), false;
+        // The path's first "/" opens the chooser's location entry.
         testkit::TypeText(display_, backup);
         Key(XK_Return);
         seen.push_back(chooser);
@@ -470,12 +476,7 @@ TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
     const auto documents = Contents(Documents(), false);
-    char today[40];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(today, sizeof today, "MaterialBackup_%Y%m%d.zip.0.saving", &local);
-    const std::string side = Documents() + "/" + today;
+    const std::string side = TodaysBackupSide();
     OpenHold hold;
     ASSERT_TRUE(hold.Watch(MaterialFolder() + "/p0/m0", 1000)) << hold.Why();
     std::vector<unsigned long> seen = ChooseToolEntry(window, kBackUpEntry);
@@ -578,7 +579,7 @@ protected:
         Click(g.x + x + 8, g.y + y + 8);
         const auto asked = std::chrono::steady_clock::now();
         if (!hold.HoldAfter(first, 60000)) return ADD_FAILURE() << hold.Why() << ": " << hub.DescribeWindows(), false;
-        std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWindowDelayMs + 1000));
+        HoldPastTheWindowDelay(asked);
         return true;
     }
     // The library, its neighbours (the stored location among them) and the chosen folder as they were.
@@ -591,14 +592,7 @@ protected:
     void EndTheMove(int signal) {
         OpenHold hold;
         ASSERT_TRUE(StartTheMove(hold));
-        EndBySignal(*hub_, signal, window_, [&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (signal > 0 && SignalPending(hub_->Pid(), signal) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            // The thread that took it (the display's, for the close) asks the hub to close in its next steps.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            hold.Release();
-        });
+        EndBySignal(*hub_, signal, window_, ReleaseOnceTaken(*hub_, signal, hold));
         ExpectNothingMoved();
         NextStartOpensItsWindow();
     }
