@@ -517,6 +517,36 @@ TEST_F(HubOperationSignal, AKillWhileTheRestoreUnpacksLeavesTheLibraryAsItWasAft
     });
 }
 
+// A start that finds the unpacked folder of a cut restore shows its window before it sweeps the folder (held
+// here in its first look at it), then sweeps it and says so.
+TEST_F(HubOperationSignal, AStartThatSweepsALeftRestoreShowsItsWindowFirst) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    MakeLibrary(1);
+    const std::string unpacked = MaterialFolder() + ".restoring";
+    fs::create_directories(unpacked + "/p0");
+    for (int i = 0; i < 100; ++i) std::ofstream(unpacked + "/p0/f" + std::to_string(i)).close();
+    const auto library = Contents(MaterialFolder(), true);
+    OpenHold hold;
+    ASSERT_TRUE(hold.Watch(unpacked + "/p0", 1000)) << hold.Why();
+    HubProcess hub({}, HubEnvironment());
+    // The sweep's opens wait on this process, which answers none until the window is there.
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << "no window while the sweep waits: " << hub.Stderr();
+    ASSERT_TRUE(hold.HoldAfter(unpacked + "/p0", 20000)) << hold.Why() << ": " << hub.DescribeWindows();
+    hold.Release();
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(unpacked); }, 20000)) << "the unpacked folder stays";
+    EXPECT_NE(WaitForNewWindow(window, {}), 0u) << "no word of the restore undone: " << hub.DescribeWindows();
+    // The library's packages as they were, beside the folders the start makes.
+    const auto after = Contents(MaterialFolder(), true);
+    for (const auto& [name, size] : library) {
+        ASSERT_EQ(after.count(name), 1u) << name;
+        EXPECT_EQ(after.at(name), size) << name;
+    }
+    Key(XK_Return);
+    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub.WaitExit(20000), 0) << hub.Stderr();
+}
+
 // A logout while the restore's question is up, before anything was unpacked, ends the hub as a close does.
 TEST_F(HubOperationSignal, ALogoutWhileTheRestoresQuestionIsUpEndsTheHubWithTheLibraryAsItWas) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";

@@ -18,6 +18,7 @@
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/foundation/ZTTimeSecond.h"
+#include "framework/graphics/ZTProgress.h"
 #include "framework/net/CloudFeature.h"
 #include "framework/settings/ZTAppRegistry.h"
 #include "framework/settings/ZTInterProcessLock.h"
@@ -51,6 +52,9 @@ std::atomic<bool> g_folderFailure{false};
 std::atomic<int32_t> g_recoveredRestore{kRestoreLeftNothing};
 std::mutex g_namesLock;
 ZTString g_recoveredMaterialFolder;
+// While the start registers its folders: an unpacked folder a cut restore left is swept once the window
+// is up, where its progress shows (tens of thousands of files take seconds).
+std::atomic<bool> g_sweepAfterWindow{false};
 ZTString g_familyFolderName;
 ZTString g_defaultDataFolder;
 ZTString g_programFileForTests;
@@ -154,6 +158,7 @@ void ResetUserFolderStateForTests() {
     g_writerFlag.store(0);
     g_folderFailure.store(false);
     g_recoveredRestore.store(kRestoreLeftNothing);
+    g_sweepAfterWindow.store(false);
     SetCloudFeatureOn(false);
     std::lock_guard<std::mutex> hold(g_namesLock);
     g_familyFolderName.Clear();
@@ -218,7 +223,14 @@ void InitUserFolders(const ZTString& dataFolderName, const ZTString& familyFolde
     RegisterDatabaseFolders();
     CreateAndRegister(PreferenceFolder, Joined(dataFolder, {"Preference"}));
     SeedAppConfigDefaults(std::make_shared<SAppConfig>());
-    RegisterDataFolders();
+    g_sweepAfterWindow.store(true);
+    try {
+        RegisterDataFolders();
+    } catch (...) {
+        g_sweepAfterWindow.store(false);
+        throw;
+    }
+    g_sweepAfterWindow.store(false);
 
     ZTString module;
     GetSpecialFolderPath(module, kSpecialFolderDocuments);
@@ -265,7 +277,7 @@ bool HoldsFoldersOnly(const ZTString& folder) {
 
 } // namespace
 
-int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
+int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool sweepUnpacked) noexcept {
     int32_t outcome = kRestoreLeftNothing;
     try {
         ZTString unpacked, aside;
@@ -302,7 +314,7 @@ int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept {
         const bool holderLeft = PathExists(holder) && IsFolder(holder) && !IsLinkPath(holder);
         if (holderLeft) RemoveFolder(holder);
         if (PathExists(unpacked) && IsFolder(unpacked) && !IsLinkPath(unpacked)) {
-            ZTCatalogData::DeleteFolderTree(unpacked);
+            if (sweepUnpacked) ZTCatalogData::DeleteFolderTree(unpacked);
             if (outcome == kRestoreLeftNothing) outcome = kRestoreUndone;
         }
         // Its holder emptied with nothing unpacked: the former library was recycled, the restored one kept.
@@ -335,6 +347,55 @@ void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder) {
     ShowAlert(message, ZTString(), kAlertOk, kInformationIcon, 0);
 }
 
+namespace {
+
+// The progress window shown after a few seconds of work, and the text it shows while the sweep runs.
+constexpr int32_t kWindowAfterDelayMode = 1;
+constexpr uint32_t kRestoreSweepTextId = 0x390007;
+
+// The entries below folder, children before their folder; links are entries, never followed.
+void CollectSweptEntries(std::vector<ZTString>& out, const ZTString& folder) {
+    ZTFilePathEnumerator children(folder);
+    for (ZTString child; children.Next(child);) {
+        if (!children.IsEntryLink() && children.IsEntryFolder()) CollectSweptEntries(out, child);
+        out.push_back(child);
+    }
+}
+
+// The unpacked folder of a cut restore removed entry by entry behind a progress window; a hub asked to
+// close leaves the rest for the next start.
+void SweepUnpackedWithProgress(const ZTString& materialFolder) noexcept {
+    try {
+        ZTString unpacked, aside;
+        GetMaterialRestoreFolders(unpacked, aside, materialFolder);
+        if (!PathExists(unpacked) || IsLinkPath(unpacked) || !IsFolder(unpacked)) return;
+        auto progress = ZTProgress::Create(kWindowAfterDelayMode, false);
+        ZTString message;
+        GetResourceString(message, kRestoreSweepTextId, GetFrameworkResource());
+        ProgressSetMessage(progress, message);
+        std::vector<ZTString> entries;
+        CollectSweptEntries(entries, unpacked);
+        ProgressSetRange(progress, int64_t(entries.size()));
+        int64_t done = 0;
+        for (const ZTString& entry : entries) {
+            ProgressSetPosition(progress, ++done);
+            ProgressUpdate(progress);
+            if (ProgressIsStopRequested(progress)) return;
+            try {
+                if (!IsLinkPath(entry) && IsFolder(entry)) RemoveFolder(entry);
+                else DeleteFile(entry);
+            } catch (const ZTException&) {
+                // What refuses here is tried once more as the whole tree below.
+            }
+        }
+        ZTCatalogData::DeleteFolderTree(unpacked);
+    } catch (...) {
+        // What stays is swept by the next start.
+    }
+}
+
+} // namespace
+
 void NoticeRecoveredRestore() {
     const int32_t outcome = g_recoveredRestore.exchange(kRestoreLeftNothing);
     ZTString materialFolder;
@@ -342,13 +403,14 @@ void NoticeRecoveredRestore() {
         std::lock_guard<std::mutex> hold(g_namesLock);
         materialFolder = g_recoveredMaterialFolder;
     }
+    if (outcome != kRestoreLeftNothing && outcome != kRestoreKeptAside) SweepUnpackedWithProgress(materialFolder);
     ShowRecoveredRestore(outcome, materialFolder);
 }
 
 void RegisterFoldersUnder(const ZTString& dataFolder) {
     // Before the material folder is made anew where a cut restore left none.
     const ZTString materialFolder = Joined(dataFolder, {"Material"});
-    if (const int32_t outcome = RecoverMaterialRestore(materialFolder)) {
+    if (const int32_t outcome = RecoverMaterialRestore(materialFolder, !g_sweepAfterWindow.load())) {
         {
             std::lock_guard<std::mutex> hold(g_namesLock);
             g_recoveredMaterialFolder = materialFolder;

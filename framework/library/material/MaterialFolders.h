@@ -52,10 +52,12 @@ void GetMaterialRestoreFolders(ZTString& unpacked, ZTString& aside, const ZTStri
 // stays set aside, as it cannot go back (something else stands in its place), and everything is kept.
 enum : int32_t { kRestoreLeftNothing = 0, kRestoreUndone, kRestoreCompleted, kRestoreKeptAside };
 // What a restore cut short left beside the material folder: a folder set aside goes back when the material
-// folder is missing (to the recycle bin when the new one is in place), an unpacked one is removed.
-int32_t RecoverMaterialRestore(const ZTString& materialFolder) noexcept;
+// folder is missing (to the recycle bin when the new one is in place), an unpacked one is removed (left for
+// a later sweep without sweepUnpacked, and answered as removed).
+int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool sweepUnpacked = true) noexcept;
 // Once the window is up: a restore cut short that this run's start put right (RegisterFoldersUnder), or
-// whose set-aside library it could not put back, is told to the user in a notice, once.
+// whose set-aside library it could not put back, is told to the user in a notice, once. The unpacked
+// folder the start of InitUserFolders left is swept first, behind a progress window.
 void NoticeRecoveredRestore();
 // The notice of what RecoverMaterialRestore answered for materialFolder; nothing for kRestoreLeftNothing.
 void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder);
