@@ -38,6 +38,23 @@ std::shared_ptr<ZTData> ZT3DModelDataLoader::GetItem(int32_t index) const {
     return index >= 0 && index < GetCount() ? m_items[size_t(index)] : nullptr;
 }
 
+void ZT3DModelDataLoader::Clear() {
+    m_items.clear();
+    m_loaded.clear();
+}
+
+void ZT3DModelDataLoader::MarkItemLoaded(int32_t index) {
+    if (index < 0 || index >= GetCount()) return;
+    if (m_loaded.size() < m_items.size()) m_loaded.resize(m_items.size(), false);
+    m_loaded[size_t(index)] = true;
+}
+
+void ZT3DModelDataLoader::KeepStoredItems(bool every) {
+    m_kept.clear();
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (every || i >= m_loaded.size() || !m_loaded[i]) m_kept.push_back(m_items[i]);
+}
+
 std::shared_ptr<ZT3DModelDataLoader> ZT3DModelDataLoader::ReadRecord(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                                                                      const std::shared_ptr<ZTElementScheme>& scheme,
                                                                      uint32_t mainId) {

@@ -227,6 +227,7 @@ void ZT3DLayerUtility::WriteCanvasParameters(std::shared_ptr<ZTCanvas> canvas, Z
         loader = ZT3DModelDataLoader::Create(canvas);
         canvas->SetParameter(CanvasParam::k3DModelDataLoader, loader);
     }
+    loader->StartWithKeptItems();
     StoreLayer3DModelData(RootOf(canvas), loader, ProgressOf(extra));
     row->SetValue(kLoaderColumn, ZTDBVariant(uint32_t(loader->GetMainId())));
     row->WriteValues();
@@ -258,7 +259,18 @@ bool ZT3DLayerUtility::CompleteCanvasLoad(std::shared_ptr<ZTCanvas> canvas, std:
     auto root = RootOf(canvas);
     auto loader = GetCanvas3DModelDataLoader(canvas);
     if (!root || !loader) return true;
+    auto* host = Get3DOperationHost();
+    if (host)
+        for (int32_t i = 0; i < loader->GetCount(); ++i)
+            if (auto item = loader->GetItem(i)) host->KeepStoredModelData(*item);
     if (!ApplyLayer3DModelData(root, loader, ProgressOf(extra))) return false;
+    // Layers or models left unread may name any item, even one a model read was loaded from; without an
+    // engine no model was loaded at all.
+    const auto& parts = canvas->GetUnreadParts();
+    const bool unread = std::any_of(parts.begin(), parts.end(), [](const SUnreadLayerPart& p) {
+        return p.part == ZTUnreadPart::kLayers || p.part == ZTUnreadPart::kModels3D;
+    });
+    loader->KeepStoredItems(unread || !host);
     loader->Clear();
     return true;
 }
