@@ -3,13 +3,14 @@
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTDBVariant.h"
+#include "framework/db/ZTElementScheme.h"
 #include "framework/document/3d/ZT3DBlob.h"
 #include "framework/document/brush/ZTBrushElementFile.h"
 
 namespace Zantor {
 
 namespace {
-const ZTString kTable("ModelData3D"), kColumn("Layer3DModelData");
+const ZTString kTable("ModelData3D"), kColumn("Layer3DModelData"), kMainIdColumn("MainId");
 }
 
 std::shared_ptr<ZTElementScheme> ZT3DModelDataLoader::DeclareTable(ZTElementSchemeArray& schemes) {
@@ -57,13 +58,38 @@ void ZT3DModelDataLoader::KeepStoredItems(bool every) {
 
 std::shared_ptr<ZT3DModelDataLoader> ZT3DModelDataLoader::ReadRecord(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                                                                      const std::shared_ptr<ZTElementScheme>& scheme,
-                                                                     uint32_t mainId) {
-    std::shared_ptr<ZT3DModelDataLoader> loader(
-        new ZT3DModelDataLoader(ZTElementConstruction{scheme, owner, mainId}));
-    loader->m_self = loader;
+                                                                     uint32_t mainId, bool* relinked) {
+    if (relinked) *relinked = false;
     ZTDBTable table;
     ZTDBTableRow row;
-    if (!db.OpenExistingTable(table, kTable) || !FindElementRow(table, row, scheme, mainId, owner)) return loader;
+    const bool opened = db.OpenExistingTable(table, kTable);
+    bool found = opened && FindElementRow(table, row, scheme, mainId, owner);
+    if (opened && !found && scheme) {
+        // The owner's one row whatever its id: a link that names no row must not cost the models their data.
+        ZTElementOwnerIds keys;
+        if (owner) owner->ComputeKeys(keys);
+        table.ClearConditions();
+        AddOwnerKeyConditions(table, scheme->GetOwnerKeyBits(), keys);
+        std::vector<int64_t> rows;
+        table.GetRowIds(rows);
+        table.ClearConditions();
+        uint32_t stored = 0;
+        if (rows.size() == 1) {
+            table.AttachRow(row, rows[0]);
+            row.GetValue(kMainIdColumn, &stored);
+            row.ReadValues();
+            found = row.GetReadResult(kMainIdColumn) == 1 && stored != 0 && stored != kDBDamagedLink;
+            row.ClearRequests();
+        }
+        if (found) {
+            mainId = stored;
+            if (relinked) *relinked = true;
+        }
+    }
+    std::shared_ptr<ZT3DModelDataLoader> loader(
+        new ZT3DModelDataLoader(ZTElementConstruction{scheme, owner, found ? mainId : 0}));
+    loader->m_self = loader;
+    if (!found) return loader;
     ZTData column;
     row.GetValue(kColumn, &column);
     loader->ReadUnknownParameters(db, table, row, false);

@@ -16,9 +16,10 @@ public:
     static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
     static std::shared_ptr<ZT3DModelDataLoader> Create(const std::shared_ptr<ZTElement>& owner);
     // Always a loader; empty when the table, the row or the column is missing, or the column is damaged.
+    // Where no row has that MainId, the owner's one row is read whatever its id (relinked then true).
     static std::shared_ptr<ZT3DModelDataLoader> ReadRecord(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                                                            const std::shared_ptr<ZTElementScheme>& scheme,
-                                                           uint32_t mainId);
+                                                           uint32_t mainId, bool* relinked = nullptr);
     void WriteRecord(ZTDB& db, bool keep);
 
     int32_t GetCount() const { return int32_t(m_items.size()); }

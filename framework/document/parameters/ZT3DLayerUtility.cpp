@@ -244,13 +244,17 @@ bool ZT3DLayerUtility::ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZT
     row->ReadValues();
     // Files written before the loader had a column of its own keep its id under the root folder's.
     uint32_t id = 0;
-    if (row->GetReadResult(kLoaderColumn) == 1) id = loaderId;
-    else if (row->GetReadResult(kRootFolderColumn) == 1) id = rootId;
-    if (id == 0 || !db) return true;
+    const int32_t linked = row->GetReadResult(kLoaderColumn);
+    if (linked == 1) id = loaderId;
+    else if (linked != kDBReadNotHeld && row->GetReadResult(kRootFolderColumn) == 1) id = rootId;
+    if (!db) return true;
     auto scheme = canvas->GetScheme();
     auto array = scheme ? scheme->GetArray() : nullptr;
     auto loaders = array ? array->Find(kLoaderTable) : nullptr;
-    auto loader = ZT3DModelDataLoader::ReadRecord(*db, canvas, loaders, id);
+    // A link that names no row finds the canvas's own one, and the save writes the link to it again.
+    bool relinked = false;
+    auto loader = ZT3DModelDataLoader::ReadRecord(*db, canvas, loaders, id, &relinked);
+    if (relinked) ZTCanvas::NoteUnreadPart(canvas, ZTUnreadPart::kModels3D);
     if (loader && loader->GetCount() > 0) canvas->SetParameter(CanvasParam::k3DModelDataLoader, loader);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -36,6 +37,7 @@
 #include "framework/raster/ZTVOffscreenRGBA.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/Recording3DOperation.h"
+#include "testkit/StoredValues.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/wgl/Wgl.h"
 
@@ -845,4 +847,32 @@ TEST_F(Layer3DModelDataTest, AProjectSavedWithoutA3DEngineKeepsItsModelData) {
     OpenedProject opened(file, 3, canvasId);
     ASSERT_TRUE(opened.canvas);
     EXPECT_EQ(ModelTexts(Named(opened.canvas, "scene")), (std::vector<std::string>{"b-one", "b-two"}));
+}
+
+TEST_F(Layer3DModelDataTest, ALoaderLinkThatNamesNoRowStillFindsTheCanvasModelData) {
+    auto scene = AddRaster(canvas, root, "scene");
+    AddManager(scene, 0);
+    AddModel(scene, "b-one");
+    AddModel(scene, "b-two");
+    SaveCanvas(file, *project, canvas);
+    const uint32_t canvasId = canvas->GetMainId();
+    const std::string pristine = testkit::CurrentPrefix() + "/pristine3d.clip";
+    std::filesystem::copy_file(file.host, pristine);
+    for (const char* value : testkit::StoredValueLiterals()) {
+        SCOPED_TRACE(value);
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        Ask(std::string("UPDATE Canvas SET Canvas3DModelDataLoaderIndex = ") + value + ";\n");
+        for (int32_t round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            StartEngine();
+            OpenedProject opened(file, 3, canvasId);
+            ASSERT_TRUE(opened.canvas);
+            auto read = Named(opened.canvas, "scene");
+            ASSERT_TRUE(read);
+            EXPECT_EQ(ModelTexts(read), (std::vector<std::string>{"b-one", "b-two"}));
+            read->NotifyChanged();
+            opened.canvas->NotifyChanged();
+            opened.Save();
+        }
+    }
 }
