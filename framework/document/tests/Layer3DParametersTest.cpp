@@ -755,6 +755,15 @@ protected:
         }
         return texts;
     }
+    // One 3D layer "scene" of two models, saved; the canvas's id.
+    uint32_t WriteScene() {
+        auto scene = AddRaster(canvas, root, "scene");
+        AddManager(scene, 0);
+        AddModel(scene, "b-one");
+        AddModel(scene, "b-two");
+        SaveCanvas(file, *project, canvas);
+        return canvas->GetMainId();
+    }
     static std::shared_ptr<ZTLayer> Named(const std::shared_ptr<ZTCanvas>& canvas, const char* name) {
         auto root = canvas->GetLayerManager()->GetRoot();
         for (int32_t i = 0; i < root->GetChildCount(); ++i)
@@ -827,12 +836,7 @@ TEST_F(Layer3DModelDataTest, ModelDataOfALayerLeftUnreadIsWrittenBackAsStoredAnd
 }
 
 TEST_F(Layer3DModelDataTest, AProjectSavedWithoutA3DEngineKeepsItsModelData) {
-    auto scene = AddRaster(canvas, root, "scene");
-    AddManager(scene, 0);
-    AddModel(scene, "b-one");
-    AddModel(scene, "b-two");
-    SaveCanvas(file, *project, canvas);
-    const uint32_t canvasId = canvas->GetMainId();
+    const uint32_t canvasId = WriteScene();
     const std::string data = "SELECT hex(Layer3DModelData) FROM ModelData3D;\n";
     const std::string stored = Ask(data);
     Shutdown3DOperationHost();
@@ -850,12 +854,7 @@ TEST_F(Layer3DModelDataTest, AProjectSavedWithoutA3DEngineKeepsItsModelData) {
 }
 
 TEST_F(Layer3DModelDataTest, ALoaderLinkThatNamesNoRowStillFindsTheCanvasModelData) {
-    auto scene = AddRaster(canvas, root, "scene");
-    AddManager(scene, 0);
-    AddModel(scene, "b-one");
-    AddModel(scene, "b-two");
-    SaveCanvas(file, *project, canvas);
-    const uint32_t canvasId = canvas->GetMainId();
+    const uint32_t canvasId = WriteScene();
     const std::string pristine = testkit::CurrentPrefix() + "/pristine3d.clip";
     std::filesystem::copy_file(file.host, pristine);
     for (const char* value : testkit::StoredValueLiterals()) {
