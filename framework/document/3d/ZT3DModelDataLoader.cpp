@@ -56,40 +56,39 @@ void ZT3DModelDataLoader::KeepStoredItems(bool every) {
         if (every || i >= m_loaded.size() || !m_loaded[i]) m_kept.push_back(m_items[i]);
 }
 
-std::shared_ptr<ZT3DModelDataLoader> ZT3DModelDataLoader::ReadRecord(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
-                                                                     const std::shared_ptr<ZTElementScheme>& scheme,
-                                                                     uint32_t mainId, bool* relinked) {
-    if (relinked) *relinked = false;
+uint32_t ZT3DModelDataLoader::FindRecordId(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
+                                           const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId) {
     ZTDBTable table;
     ZTDBTableRow row;
-    const bool opened = db.OpenExistingTable(table, kTable);
-    bool found = opened && FindElementRow(table, row, scheme, mainId, owner);
-    if (opened && !found && scheme) {
-        // The owner's one row whatever its id: a link that names no row must not cost the models their data.
-        ZTElementOwnerIds keys;
-        if (owner) owner->ComputeKeys(keys);
-        table.ClearConditions();
-        AddOwnerKeyConditions(table, scheme->GetOwnerKeyBits(), keys);
-        std::vector<int64_t> rows;
-        table.GetRowIds(rows);
-        table.ClearConditions();
-        uint32_t stored = 0;
-        if (rows.size() == 1) {
-            table.AttachRow(row, rows[0]);
-            row.GetValue(kMainIdColumn, &stored);
-            row.ReadValues();
-            found = row.GetReadResult(kMainIdColumn) == 1 && stored != 0 && stored != kDBDamagedLink;
-            row.ClearRequests();
-        }
-        if (found) {
-            mainId = stored;
-            if (relinked) *relinked = true;
-        }
-    }
+    if (!scheme) return mainId;
+    if (!db.OpenExistingTable(table, kTable)) return 0;
+    if (FindElementRow(table, row, scheme, mainId, owner)) return mainId;
+    ZTElementOwnerIds keys;
+    if (owner) owner->ComputeKeys(keys);
+    table.ClearConditions();
+    AddOwnerKeyConditions(table, scheme->GetOwnerKeyBits(), keys);
+    std::vector<int64_t> rows;
+    table.GetRowIds(rows);
+    table.ClearConditions();
+    if (rows.size() != 1) return 0;
+    uint32_t stored = 0;
+    table.AttachRow(row, rows[0]);
+    row.GetValue(kMainIdColumn, &stored);
+    row.ReadValues();
+    const bool held = row.GetReadResult(kMainIdColumn) == 1 && stored != 0 && stored != kDBDamagedLink;
+    row.ClearRequests();
+    return held ? stored : 0;
+}
+
+std::shared_ptr<ZT3DModelDataLoader> ZT3DModelDataLoader::ReadRecord(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
+                                                                     const std::shared_ptr<ZTElementScheme>& scheme,
+                                                                     uint32_t mainId) {
     std::shared_ptr<ZT3DModelDataLoader> loader(
-        new ZT3DModelDataLoader(ZTElementConstruction{scheme, owner, found ? mainId : 0}));
+        new ZT3DModelDataLoader(ZTElementConstruction{scheme, owner, mainId}));
     loader->m_self = loader;
-    if (!found) return loader;
+    ZTDBTable table;
+    ZTDBTableRow row;
+    if (!db.OpenExistingTable(table, kTable) || !FindElementRow(table, row, scheme, mainId, owner)) return loader;
     ZTData column;
     row.GetValue(kColumn, &column);
     loader->ReadUnknownParameters(db, table, row, false);

@@ -16,10 +16,13 @@ public:
     static std::shared_ptr<ZTElementScheme> DeclareTable(ZTElementSchemeArray& schemes);
     static std::shared_ptr<ZT3DModelDataLoader> Create(const std::shared_ptr<ZTElement>& owner);
     // Always a loader; empty when the table, the row or the column is missing, or the column is damaged.
-    // Where no row has that MainId, the owner's one row is read whatever its id (relinked then true).
     static std::shared_ptr<ZT3DModelDataLoader> ReadRecord(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
                                                            const std::shared_ptr<ZTElementScheme>& scheme,
-                                                           uint32_t mainId, bool* relinked = nullptr);
+                                                           uint32_t mainId);
+    // mainId when a row of the owner has it; else the MainId of the owner's one row whatever it is, so that a
+    // link naming no row does not cost the models their data; 0 when there is none or more than one.
+    static uint32_t FindRecordId(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
+                                 const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId);
     void WriteRecord(ZTDB& db, bool keep);
 
     int32_t GetCount() const { return int32_t(m_items.size()); }

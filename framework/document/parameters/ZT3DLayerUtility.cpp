@@ -252,9 +252,10 @@ bool ZT3DLayerUtility::ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZT
     auto array = scheme ? scheme->GetArray() : nullptr;
     auto loaders = array ? array->Find(kLoaderTable) : nullptr;
     // A link that names no row finds the canvas's own one, and the save writes the link to it again.
-    bool relinked = false;
-    auto loader = ZT3DModelDataLoader::ReadRecord(*db, canvas, loaders, id, &relinked);
-    if (relinked) ZTCanvas::NoteUnreadPart(canvas, ZTUnreadPart::kModels3D);
+    const uint32_t found = ZT3DModelDataLoader::FindRecordId(*db, canvas, loaders, id);
+    if (found == 0) return true;
+    if (found != id) ZTCanvas::NoteUnreadPart(canvas, ZTUnreadPart::kModels3D);
+    auto loader = ZT3DModelDataLoader::ReadRecord(*db, canvas, loaders, found);
     if (loader && loader->GetCount() > 0) canvas->SetParameter(CanvasParam::k3DModelDataLoader, loader);
     return true;
 }
