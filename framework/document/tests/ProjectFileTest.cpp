@@ -494,4 +494,12 @@ TEST_F(ProjectFileTest, ALayerIdTakenByAnotherRowIsDamageNeverASecondLayer) {
                 EXPECT_EQ(Ask(rows), stored) << "round " << round << ", tree " << tree;
             }
         }
+    // A copy of a row (the same uuid and links) names the same layer: it reads once, and nothing is told.
+    std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+    Ask("CREATE TEMP TABLE copied AS SELECT * FROM Layer WHERE LayerName = 'B';\nUPDATE copied SET _ZT_ID = NULL;\n"
+        "INSERT INTO Layer SELECT * FROM copied;\n");
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    EXPECT_EQ(TreeText(opened.canvas->GetLayerManager()->GetRoot()), "A F(B C) D");
+    EXPECT_TRUE(opened.canvas->GetUnreadParts().empty());
 }
