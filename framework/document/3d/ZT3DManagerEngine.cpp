@@ -518,14 +518,19 @@ void ZT3DManager::LoadModels(ZT3DModelDataLoader& loader, const std::shared_ptr<
         // A damaged item fails its model alone: it stays out of the engine (handle -1).
         try {
             std::shared_ptr<ZTData> item;
+            int32_t at = -1;
             for (int32_t k = 0; k < loader.GetCount() && !item; ++k) {
                 auto candidate = loader.GetItem(k);
-                if (candidate && candidate->GetSize() >= 8 && GetModelDataId(*candidate) == m.ModelNo) item = candidate;
+                if (candidate && candidate->GetSize() >= 8 && GetModelDataId(*candidate) == m.ModelNo) {
+                    item = candidate;
+                    at = k;
+                }
             }
             if (item) {
                 SModelFileSet set;
                 ParseModelData(*item, set);
                 const int32_t id = host->RegisterModelFiles(set);
+                loader.MarkItemLoaded(at);
                 if (LoadModelForInfo(m, id, 0) != 0) {
                     SCurrentModelScope scope(currentModel);
                     currentModel = int32_t(i);

@@ -261,11 +261,28 @@ std::shared_ptr<ZTData> ZTOpenGLOffscreen::BuildModelData(int32_t id) {
 
 int32_t ZTOpenGLOffscreen::RegisterModelFiles(const SModelFileSet& set) {
     for (const auto& [id, known] : m_fileSets)
-        if (EqualSets(known, set)) return id;
+        if (!m_withheld.count(id) && EqualSets(known, set)) return id;
     int32_t id = 0;
-    while (m_fileSets.count(id)) ++id;
+    while (m_fileSets.count(id) || m_withheld.count(id)) ++id;
     m_fileSets[id] = set;
     return id;
+}
+
+void ZTOpenGLOffscreen::KeepStoredModelData(const ZTData& item) {
+    if (item.GetSize() < 8) return;
+    const int32_t id = GetModelDataId(item);
+    if (id < 0) return;
+    SModelFileSet set;
+    try {
+        ParseModelData(item, set);
+    } catch (const ZTException& e) {
+        if (e.GetCode() != 1) throw;
+        m_withheld.insert(id);
+        return;
+    }
+    auto found = m_fileSets.find(id);
+    if (found == m_fileSets.end()) m_fileSets.emplace(id, std::move(set));
+    else if (!EqualSets(found->second, set)) m_withheld.insert(id);
 }
 
 int32_t ZTOpenGLOffscreen::ExtractModelFiles(int32_t id, ZTString& root, std::vector<ZTString>& paths) {

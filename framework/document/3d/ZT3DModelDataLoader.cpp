@@ -3,13 +3,14 @@
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/db/ZTDBVariant.h"
+#include "framework/db/ZTElementScheme.h"
 #include "framework/document/3d/ZT3DBlob.h"
 #include "framework/document/brush/ZTBrushElementFile.h"
 
 namespace Zantor {
 
 namespace {
-const ZTString kTable("ModelData3D"), kColumn("Layer3DModelData");
+const ZTString kTable("ModelData3D"), kColumn("Layer3DModelData"), kMainIdColumn("MainId");
 }
 
 std::shared_ptr<ZTElementScheme> ZT3DModelDataLoader::DeclareTable(ZTElementSchemeArray& schemes) {
@@ -36,6 +37,47 @@ std::shared_ptr<ZT3DModelDataLoader> ZT3DModelDataLoader::Create(const std::shar
 
 std::shared_ptr<ZTData> ZT3DModelDataLoader::GetItem(int32_t index) const {
     return index >= 0 && index < GetCount() ? m_items[size_t(index)] : nullptr;
+}
+
+void ZT3DModelDataLoader::Clear() {
+    m_items.clear();
+    m_loaded.clear();
+}
+
+void ZT3DModelDataLoader::MarkItemLoaded(int32_t index) {
+    if (index < 0 || index >= GetCount()) return;
+    if (m_loaded.size() < m_items.size()) m_loaded.resize(m_items.size(), false);
+    m_loaded[size_t(index)] = true;
+}
+
+void ZT3DModelDataLoader::KeepStoredItems(bool every) {
+    m_kept.clear();
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (every || i >= m_loaded.size() || !m_loaded[i]) m_kept.push_back(m_items[i]);
+}
+
+uint32_t ZT3DModelDataLoader::FindRecordId(ZTDB& db, const std::shared_ptr<ZTElement>& owner,
+                                           const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId) {
+    ZTDBTable table;
+    ZTDBTableRow row;
+    if (!scheme) return mainId;
+    if (!db.OpenExistingTable(table, kTable)) return 0;
+    if (FindElementRow(table, row, scheme, mainId, owner)) return mainId;
+    ZTElementOwnerIds keys;
+    if (owner) owner->ComputeKeys(keys);
+    table.ClearConditions();
+    AddOwnerKeyConditions(table, scheme->GetOwnerKeyBits(), keys);
+    std::vector<int64_t> rows;
+    table.GetRowIds(rows);
+    table.ClearConditions();
+    if (rows.size() != 1) return 0;
+    uint32_t stored = 0;
+    table.AttachRow(row, rows[0]);
+    row.GetValue(kMainIdColumn, &stored);
+    row.ReadValues();
+    const bool held = row.GetReadResult(kMainIdColumn) == 1 && stored != 0 && stored != kDBDamagedLink;
+    row.ClearRequests();
+    return held ? stored : 0;
 }
 
 std::shared_ptr<ZT3DModelDataLoader> ZT3DModelDataLoader::ReadRecord(ZTDB& db, const std::shared_ptr<ZTElement>& owner,

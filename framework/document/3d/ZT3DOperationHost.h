@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "framework/document/3d/ZT3DOperation.h"
@@ -104,7 +105,12 @@ public:
 
     // Model data: model file sets under process-wide ids, and which are loaded in the engine.
     std::shared_ptr<ZTData> BuildModelData(int32_t id);
+    // The id of the same files when held, else the smallest id that is neither held nor withheld.
     int32_t RegisterModelFiles(const SModelFileSet& set);
+    // A stored item's files are held under the item's own id, so the same files take that id again and no
+    // others are given it; an id that already names other files, or an item that cannot be read, is
+    // withheld instead: given to nothing new.
+    void KeepStoredModelData(const ZTData& item);
     // 1 with the root folder and file paths written below it; 0 when the set cannot be written there.
     int32_t ExtractModelFiles(int32_t id, ZTString& root, std::vector<ZTString>& paths);
     int32_t AddCompanionFiles(const ZTString& mainPath, const std::vector<ZTString>& paths, int32_t id);
@@ -123,6 +129,7 @@ private:
     std::shared_ptr<ZT3DOperationBase> m_operation;
     int64_t m_owner = 0;
     std::map<int32_t, SModelFileSet> m_fileSets;
+    std::set<int32_t> m_withheld;
     std::multimap<int32_t, SLoadedModel> m_loaded;
     ZTString m_resourcePath;
     ZTCriticalSection m_lock;

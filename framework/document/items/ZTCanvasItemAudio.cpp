@@ -2,6 +2,7 @@
 
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/items/ZTCanvasItemBinary.h"
+#include "framework/document/items/ZTCanvasItemMotion.h"
 #include "framework/document/items/ZTCanvasItemUnknown.h"
 #include "framework/foundation/ZTFilePath.h"
 
@@ -52,7 +53,6 @@ bool LoadAudioItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDB
     auto item = MakeCanvasItem<ZTCanvasItemAudio>(bank, mainId, true);
     if (!item) return false;
     ZTString extension;
-    uint32_t binaryIndex = 0;
     ZTData path;
     int32_t pathType = 0;
     const bool internal = ZTString::IsEqual(holdMethod, kInternalFilePathName);
@@ -60,19 +60,14 @@ bool LoadAudioItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDB
     if (!internal && !ZTString::IsEqual(holdMethod, kExternalFilePathName) &&
         !ZTString::IsEqual(holdMethod, kHoldNoneName))
         return KeepUnusableItem(bank, db, table, row, mainId, kind, holdMethod, out);
+    if (internal)
+        return LoadInternalFileItem(item, bank, db, table, row, mainId, kind, holdMethod, ZTCanvasItemAudio::kExtensions,
+                                    out);
     row.GetValue(kItemFileExtensionColumn, &extension);
-    if (internal) {
-        row.GetValue(kItemBinaryIndexColumn, ZTDBRecvVariant::Link(&binaryIndex));
-    } else {
-        row.GetValue(kItemExternalPathColumn, &path);
-        row.GetValue(kItemExternalPathTypeColumn, &pathType);
-    }
+    row.GetValue(kItemExternalPathColumn, &path);
+    row.GetValue(kItemExternalPathTypeColumn, &pathType);
     item->ReadUnknownParameters(db, table, row, false);
-    if (internal) {
-        if (!item->LoadBinaryData(db, binaryIndex, StoredItemExtension(extension, ZTCanvasItemAudio::kExtensions)))
-            return KeepUnusableItem(bank, db, table, row, mainId, kind, holdMethod, out);
-    } else
-        item->SetExternalFilePath(item->ResolveStoredPath(path, pathType));
+    item->SetExternalFilePath(item->ResolveStoredPath(path, pathType));
     out.push_back(item);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "framework/document/items/ZTCanvasItemFilePath.h"
 
 #include "framework/db/ZTDBTable.h"
+#include "framework/document/items/ZTCanvasItemMotion.h"
 
 namespace Zantor {
 
@@ -9,10 +10,12 @@ namespace {
 
 template <class T>
 bool LoadFilePathItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table, ZTDBTableRow& row,
-                      uint32_t mainId, const ZTString& kind, ZTCanvasItemList& out) {
+                      uint32_t mainId, const ZTString& kind, const ZTString& holdMethod, ZTCanvasItemList& out) {
     if (!ZTString::IsEqual(kind, ZTString(T::kKindName))) return false;
     auto item = MakeCanvasItem<T>(bank, mainId, true);
     if (!item) return false;
+    if (ZTString::IsEqual(holdMethod, kInternalFilePathName))
+        return LoadInternalFileItem(item, bank, db, table, row, mainId, kind, holdMethod, T::kExtensions, out);
     ZTData path;
     int32_t pathType = 0;
     row.GetValue(kItemExternalPathColumn, &path);
@@ -27,8 +30,10 @@ bool LoadFilePathItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, Z
 
 const char* const ZTCanvasItemMovie::kExtensions[] = {"avi", "mov", "mp4", nullptr};
 const char* const ZTCanvasItemImage::kExtensions[] = {"png", "jpg", "jpeg", "tif", "tiff", "bmp", "tga", "psd", "psb", nullptr};
+const char* const ZTCanvasItemQuilProject::kExtensions[] = {nullptr};
 
-bool ZTCanvasItemFilePath::WriteKindData(ZTDB&, ZTDBTableRow& row, bool) {
+bool ZTCanvasItemFilePath::WriteKindData(ZTDB& db, ZTDBTableRow& row, bool copy) {
+    if (GetHoldMethod() == kHoldInternalFilePath) return WriteInternalFileKindData(*this, db, row, copy);
     row.SetValue(kItemFileExtensionColumn, ZTDBVariant(GetFileExtension()));
     QueueExternalPathForSave(row);
     row.WriteValues();
@@ -36,19 +41,19 @@ bool ZTCanvasItemFilePath::WriteKindData(ZTDB&, ZTDBTableRow& row, bool) {
 }
 
 bool LoadMovieItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table, ZTDBTableRow& row,
-                   uint32_t mainId, const ZTString& kind, const ZTString&, ZTCanvasItemList& out) {
-    return LoadFilePathItem<ZTCanvasItemMovie>(bank, db, table, row, mainId, kind, out);
+                   uint32_t mainId, const ZTString& kind, const ZTString& holdMethod, ZTCanvasItemList& out) {
+    return LoadFilePathItem<ZTCanvasItemMovie>(bank, db, table, row, mainId, kind, holdMethod, out);
 }
 
 bool LoadImageItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table, ZTDBTableRow& row,
-                   uint32_t mainId, const ZTString& kind, const ZTString&, ZTCanvasItemList& out) {
-    return LoadFilePathItem<ZTCanvasItemImage>(bank, db, table, row, mainId, kind, out);
+                   uint32_t mainId, const ZTString& kind, const ZTString& holdMethod, ZTCanvasItemList& out) {
+    return LoadFilePathItem<ZTCanvasItemImage>(bank, db, table, row, mainId, kind, holdMethod, out);
 }
 
 bool LoadQuilProjectItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table,
-                         ZTDBTableRow& row, uint32_t mainId, const ZTString& kind, const ZTString&,
+                         ZTDBTableRow& row, uint32_t mainId, const ZTString& kind, const ZTString& holdMethod,
                          ZTCanvasItemList& out) {
-    return LoadFilePathItem<ZTCanvasItemQuilProject>(bank, db, table, row, mainId, kind, out);
+    return LoadFilePathItem<ZTCanvasItemQuilProject>(bank, db, table, row, mainId, kind, holdMethod, out);
 }
 
 } // namespace Zantor

@@ -1,6 +1,6 @@
 #pragma once
-// The kinds that name a file of the user's outside the document by its path: movies, images and other
-// projects.
+// The kinds that name a file of the user's outside the document by its path, or hold one inside it as
+// a sound does: movies, images and other projects.
 #include <memory>
 
 #include "framework/document/items/ZTCanvasItemBank.h"
@@ -54,6 +54,7 @@ public:
 class ZTCanvasItemQuilProject : public ZTCanvasItemFilePathKind<ZTCanvasItemQuilProject> {
 public:
     static constexpr const char* kKindName = "QuilProject";
+    static const char* const kExtensions[];  // none: a stored extension or none names its work file
     using ZTCanvasItemFilePathKind::ZTCanvasItemFilePathKind;
 };
 

@@ -9,24 +9,14 @@ namespace Zantor {
 namespace {
 
 template <class T>
-bool LoadInternalFileItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table,
+bool LoadInternalKindItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table,
                           ZTDBTableRow& row, uint32_t mainId, const ZTString& kind, const ZTString& holdMethod,
                           ZTCanvasItemList& out) {
     if (!ZTString::IsEqual(kind, ZTString(T::kKindName))) return false;
     auto item = MakeCanvasItem<T>(bank, mainId, true);
     if (!item) return false;
-    ZTString extension;
-    row.GetValue(kItemFileExtensionColumn, &extension);
-    uint32_t binaryIndex = 0;
-    const bool internal = ZTString::IsEqual(holdMethod, kInternalFilePathName);
-    if (internal) {
-        row.GetValue(kItemBinaryIndexColumn, ZTDBRecvVariant::Link(&binaryIndex));
-        item->ReadUnknownParameters(db, table, row, false);
-    }
-    if (internal && item->LoadBinaryData(db, binaryIndex, StoredItemExtension(extension, T::kExtensions))) {
-        out.push_back(item);
-        return true;
-    }
+    if (ZTString::IsEqual(holdMethod, kInternalFilePathName))
+        return LoadInternalFileItem(item, bank, db, table, row, mainId, kind, holdMethod, T::kExtensions, out);
     // An item given no data holds nothing to keep.
     if (ZTString::IsEqual(holdMethod, kHoldNoneName)) return true;
     // Held any other way, or its bytes not found: nothing such an item can use, so its row is kept as stored.
@@ -38,6 +28,20 @@ bool LoadInternalFileItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& d
 const char* const ZTCanvasItemPose::kExtensions[] = {"pep", "pose", nullptr};
 const char* const ZTCanvasItemMotion::kExtensions[] = {"cmt", "cmtc", "bvh", "lam", "vmd", "s2a", nullptr};
 
+bool LoadInternalFileItem(const std::shared_ptr<ZTCanvasItemBase>& item, const std::shared_ptr<ZTCanvasItemBank>& bank,
+                          ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t mainId, const ZTString& kind,
+                          const ZTString& holdMethod, const char* const* kindExtensions, ZTCanvasItemList& out) {
+    ZTString extension;
+    uint32_t binaryIndex = 0;
+    row.GetValue(kItemFileExtensionColumn, &extension);
+    row.GetValue(kItemBinaryIndexColumn, ZTDBRecvVariant::Link(&binaryIndex));
+    item->ReadUnknownParameters(db, table, row, false);
+    if (!item->LoadBinaryData(db, binaryIndex, StoredItemExtension(extension, kindExtensions)))
+        return KeepUnusableItem(bank, db, table, row, mainId, kind, holdMethod, out);
+    out.push_back(item);
+    return true;
+}
+
 bool WriteInternalFileKindData(ZTCanvasItemBase& item, ZTDB& db, ZTDBTableRow& row, bool copy) {
     row.SetValue(kItemFileExtensionColumn, ZTDBVariant(item.GetFileExtension()));
     if (auto binary = item.GetBinaryElement()) row.SetValue(kItemBinaryIndexColumn, ZTDBVariant(binary->GetMainId()));
@@ -47,12 +51,12 @@ bool WriteInternalFileKindData(ZTCanvasItemBase& item, ZTDB& db, ZTDBTableRow& r
 
 bool LoadPoseItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table, ZTDBTableRow& row,
                   uint32_t mainId, const ZTString& kind, const ZTString& holdMethod, ZTCanvasItemList& out) {
-    return LoadInternalFileItem<ZTCanvasItemPose>(bank, db, table, row, mainId, kind, holdMethod, out);
+    return LoadInternalKindItem<ZTCanvasItemPose>(bank, db, table, row, mainId, kind, holdMethod, out);
 }
 
 bool LoadMotionItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDBTable& table, ZTDBTableRow& row,
                     uint32_t mainId, const ZTString& kind, const ZTString& holdMethod, ZTCanvasItemList& out) {
-    return LoadInternalFileItem<ZTCanvasItemMotion>(bank, db, table, row, mainId, kind, holdMethod, out);
+    return LoadInternalKindItem<ZTCanvasItemMotion>(bank, db, table, row, mainId, kind, holdMethod, out);
 }
 
 } // namespace Zantor

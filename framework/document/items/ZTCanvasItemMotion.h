@@ -1,6 +1,7 @@
 #pragma once
 // Poses and motions: their files are always kept inside the document, in the item's binary element, and
-// held while it is open as temporary files.
+// held while it is open as temporary files. The reading and writing of a file held inside, which every kind
+// that can hold one shares.
 #include <memory>
 
 #include "framework/document/items/ZTCanvasItemBank.h"
@@ -11,6 +12,12 @@ namespace Zantor {
 // Writes "ItemFileExtension" and "ItemBinaryMainIndex", then the file's bytes into the binary element;
 // true only when the bytes were stored.
 bool WriteInternalFileKindData(ZTCanvasItemBase& item, ZTDB& db, ZTDBTableRow& row, bool copy);
+// The row of an item held inside: the item takes the stored bytes as a temporary file (named with the
+// stored extension, else the kind's first) and is appended; a row whose bytes are not found is kept as
+// an unusable item. True: the row is taken.
+bool LoadInternalFileItem(const std::shared_ptr<ZTCanvasItemBase>& item, const std::shared_ptr<ZTCanvasItemBank>& bank,
+                          ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t mainId, const ZTString& kind,
+                          const ZTString& holdMethod, const char* const* kindExtensions, ZTCanvasItemList& out);
 
 template <class T>
 class ZTCanvasItemInternalFileKind : public ZTCanvasItemBase {

@@ -227,6 +227,7 @@ void ZT3DLayerUtility::WriteCanvasParameters(std::shared_ptr<ZTCanvas> canvas, Z
         loader = ZT3DModelDataLoader::Create(canvas);
         canvas->SetParameter(CanvasParam::k3DModelDataLoader, loader);
     }
+    loader->StartWithKeptItems();
     StoreLayer3DModelData(RootOf(canvas), loader, ProgressOf(extra));
     row->SetValue(kLoaderColumn, ZTDBVariant(uint32_t(loader->GetMainId())));
     row->WriteValues();
@@ -243,13 +244,18 @@ bool ZT3DLayerUtility::ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZT
     row->ReadValues();
     // Files written before the loader had a column of its own keep its id under the root folder's.
     uint32_t id = 0;
-    if (row->GetReadResult(kLoaderColumn) == 1) id = loaderId;
-    else if (row->GetReadResult(kRootFolderColumn) == 1) id = rootId;
-    if (id == 0 || !db) return true;
+    const int32_t linked = row->GetReadResult(kLoaderColumn);
+    if (linked == 1) id = loaderId;
+    else if (linked != kDBReadNotHeld && row->GetReadResult(kRootFolderColumn) == 1) id = rootId;
+    if (!db) return true;
     auto scheme = canvas->GetScheme();
     auto array = scheme ? scheme->GetArray() : nullptr;
     auto loaders = array ? array->Find(kLoaderTable) : nullptr;
-    auto loader = ZT3DModelDataLoader::ReadRecord(*db, canvas, loaders, id);
+    // A link that names no row finds the canvas's own one, and the save writes the link to it again.
+    const uint32_t found = ZT3DModelDataLoader::FindRecordId(*db, canvas, loaders, id);
+    if (found == 0) return true;
+    if (found != id) ZTCanvas::NoteUnreadPart(canvas, ZTUnreadPart::kModels3D);
+    auto loader = ZT3DModelDataLoader::ReadRecord(*db, canvas, loaders, found);
     if (loader && loader->GetCount() > 0) canvas->SetParameter(CanvasParam::k3DModelDataLoader, loader);
     return true;
 }
@@ -258,7 +264,18 @@ bool ZT3DLayerUtility::CompleteCanvasLoad(std::shared_ptr<ZTCanvas> canvas, std:
     auto root = RootOf(canvas);
     auto loader = GetCanvas3DModelDataLoader(canvas);
     if (!root || !loader) return true;
+    auto* host = Get3DOperationHost();
+    if (host)
+        for (int32_t i = 0; i < loader->GetCount(); ++i)
+            if (auto item = loader->GetItem(i)) host->KeepStoredModelData(*item);
     if (!ApplyLayer3DModelData(root, loader, ProgressOf(extra))) return false;
+    // Layers or models left unread may name any item, even one a model read was loaded from; without an
+    // engine no model was loaded at all.
+    const auto& parts = canvas->GetUnreadParts();
+    const bool unread = std::any_of(parts.begin(), parts.end(), [](const SUnreadLayerPart& p) {
+        return p.part == ZTUnreadPart::kLayers || p.part == ZTUnreadPart::kModels3D;
+    });
+    loader->KeepStoredItems(unread || !host);
     loader->Clear();
     return true;
 }

@@ -30,7 +30,7 @@ public:
     // The destination gets an empty loader of its own; the source's content is not copied.
     void CopyCanvasParameters(std::shared_ptr<ZTCanvas> destination, std::shared_ptr<ZTCanvas> source,
                               bool removeAbsent) override;
-    // Gathers every manager's model data into the loader, writes it and empties it again.
+    // Gathers the kept items and every manager's model data into the loader, writes it and empties it again.
     void WriteCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDB* db, ZTDBTableRow* row, int32_t keep,
                                std::shared_ptr<void> extra) override;
     bool ReadCanvasParameters(std::shared_ptr<ZTCanvas> canvas, ZTDB* db, ZTDBTableRow* row, int32_t value,

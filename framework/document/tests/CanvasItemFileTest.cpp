@@ -2,6 +2,8 @@
 // checked with the sqlite3 tool and read back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <variant>
 
 #include "framework/db/ZTDBTable.h"
@@ -214,7 +216,7 @@ TEST_F(CanvasItemFileTest, AudioRoundTripsHeldOutsideAndInside) {
     EXPECT_EQ(HeldPath(none), "");
 }
 
-TEST_F(CanvasItemFileTest, FilePathKindsRoundTripAndAnInsideMovieReadsBackWithoutPath) {
+TEST_F(CanvasItemFileTest, FilePathKindsRoundTripAndAnInsideMovieKeepsItsBytes) {
     WriteHost(root + "/m.mp4", "movie");
     {
         Document doc(file);
@@ -228,13 +230,13 @@ TEST_F(CanvasItemFileTest, FilePathKindsRoundTripAndAnInsideMovieReadsBackWithou
     EXPECT_EQ(Ask("SELECT ItemType, ItemDataHoldMethod, ItemFileExtension, ItemExternalFilePathType, "
                   "ItemExternalFilePath IS NULL, ItemBinaryMainIndex IS NULL FROM CanvasItem ORDER BY ItemUuid;\n"),
               "Movie|ExternalFilePath|mp4|3|0|1\nImage|ExternalFilePath|PNG|3|0|1\n"
-              "QuilProject|ExternalFilePath|clip|3|0|1\nMovie|InternalFilePath|mp4||1|1\n");
-    EXPECT_EQ(Ask("SELECT count(*) FROM sqlite_master WHERE name = 'CanvasItemBinary';\n"), "0\n");
+              "QuilProject|ExternalFilePath|clip|3|0|1\nMovie|InternalFilePath|mp4||1|0\n");
+    EXPECT_EQ(Ask("SELECT ItemBinaryData FROM CanvasItemBinary;\n"), "movie\n");
     OpenedDocument opened(file);
     ASSERT_TRUE(opened.read);
     const std::pair<int32_t, std::string> expected[] = {
         {kCanvasItemMovie, "C:\\films\\a.mp4"}, {kCanvasItemImage, "C:\\pictures\\b.PNG"},
-        {kCanvasItemQuilProject, "C:\\work\\c.clip"}, {kCanvasItemMovie, ""}};
+        {kCanvasItemQuilProject, "C:\\work\\c.clip"}, {kCanvasItemMovie, "<not external>"}};
     for (uint8_t i = 1; i <= 4; ++i) {
         SCOPED_TRACE(int(i));
         auto item = opened.Bank().FindItem(Uuid(i));
@@ -242,6 +244,63 @@ TEST_F(CanvasItemFileTest, FilePathKindsRoundTripAndAnInsideMovieReadsBackWithou
         EXPECT_EQ(item->GetKindCode(), expected[i - 1].first);
         EXPECT_EQ(HeldPath(item), expected[i - 1].second);
         EXPECT_FALSE(item->EmbedExternalFile());
+    }
+    ZTString temp;
+    ASSERT_TRUE(opened.Bank().FindItem(Uuid(4))->GetTemporaryFilePath(temp));
+    EXPECT_EQ(ReadHost(Host(temp)), "movie");
+}
+
+TEST_F(CanvasItemFileTest, EveryKindHeldInsideKeepsItsBytesAndHoldMethodAtEverySave) {
+    struct Case {
+        const char* kind;
+        const char* source;
+        std::function<std::shared_ptr<ZTCanvasItemBase>(Document&)> add;
+    };
+    const Case cases[] = {
+        {"Audio", "s.wav", [](Document& d) { return d.Add<ZTCanvasItemAudio>(Uuid(1)); }},
+        {"Movie", "m.mov", [](Document& d) { return d.Add<ZTCanvasItemMovie>(Uuid(1)); }},
+        {"Image", "i.png", [](Document& d) { return d.Add<ZTCanvasItemImage>(Uuid(1)); }},
+        {"QuilProject", "p.clip", [](Document& d) { return d.Add<ZTCanvasItemQuilProject>(Uuid(1)); }},
+    };
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes += char(i % 253);
+    const std::string rows = "SELECT ItemType, ItemDataHoldMethod, ItemFileExtension FROM CanvasItem;\n"
+                             "SELECT hex(ItemBinaryData) = '" + Hex(bytes) + "' FROM CanvasItemBinary;\n";
+    const std::string dump = ".mode quote\nSELECT * FROM CanvasItem;\nSELECT * FROM CanvasItemBinary;\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::filesystem::remove(file.host);
+        WriteHost(root + "/" + c.source, bytes);
+        {
+            Document doc(file);
+            ASSERT_TRUE(c.add(doc)->SetInternalFileByCopy(Win(root + "/" + c.source), ZTString()));
+            SaveDocument(file, doc);
+        }
+        const std::string extension = std::filesystem::path(c.source).extension().string().substr(1);
+        const std::string stored = std::string(c.kind) + "|InternalFilePath|" + extension + "\n1\n";
+        EXPECT_EQ(Ask(rows), stored);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            OpenedDocument opened(file);
+            ASSERT_TRUE(opened.read);
+            auto item = opened.Bank().FindItem(Uuid(1));
+            ASSERT_TRUE(item);
+            ZTString temp;
+            ASSERT_TRUE(item->GetTemporaryFilePath(temp));
+            EXPECT_EQ(ReadHost(Host(temp)), bytes);
+            opened.Bank().NotifyChanged();
+            item->NotifyChanged();
+            opened.Save();
+            EXPECT_EQ(Ask(rows), stored);
+        }
+        // Nothing changed: the rows stay as they are.
+        const std::string before = Ask(dump);
+        {
+            OpenedDocument opened(file);
+            ASSERT_TRUE(opened.read);
+            opened.Save();
+        }
+        EXPECT_EQ(Ask(dump), before);
     }
 }
 

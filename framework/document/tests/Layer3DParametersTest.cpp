@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -29,12 +30,14 @@
 #include "framework/document/tests/ProjectTestKit.h"
 #include "framework/gl/ZTGLCall.h"
 #include "framework/gl/tests/GLTestContext.h"
+#include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTParallelLoop.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenRGBA.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/Recording3DOperation.h"
+#include "testkit/StoredValues.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/wgl/Wgl.h"
 
@@ -695,4 +698,180 @@ TEST(OffscreenColorPass, DefaultsAndTheCallersWordsDecideTheConversion) {
     EXPECT_EQ(ThresholdOffscreenAlpha(mask.get(), SPreviewMaskColorType{1, 0x80000000u}, 0, 0, 8, 8), 1);
     EXPECT_EQ(Pixel8(*mask, 0, 0)[0], 0);
     EXPECT_EQ(Pixel8(*mask, 1, 0)[0], 255);
+}
+
+namespace {
+
+// A 3D engine that loads every model it is given, so that each model's files can be looked up in the host.
+class Layer3DModelDataTest : public Layer3DParametersTest {
+protected:
+    void SetUp() override {
+        gltest::PinSoftwareRenderer();
+        Layer3DParametersTest::SetUp();
+        CreateFolderTree(TempFolderPath());
+        StartEngine();
+    }
+    void TearDown() override {
+        Shutdown3DOperationHost();
+        Layer3DParametersTest::TearDown();
+    }
+    static ZTString TempFolderPath() {
+        ZTString folder;
+        GetSpecialFolderPath(folder, kSpecialFolderTemporary);
+        return folder;
+    }
+    // A fresh engine, as a new run of the program has.
+    void StartEngine() {
+        Shutdown3DOperationHost();
+        op = std::make_shared<testkit::Recording3DOperation>();
+        for (int32_t h = 1; h <= 64; ++h) op->loadAnswers.push_back(h);
+        Create3DOperationHost(ZTString(), op);
+        host = Get3DOperationHost();
+        ASSERT_NE(host, nullptr);
+    }
+    // A model of files whose one main file holds the text.
+    std::shared_ptr<ZT3DModelInfo> AddModel(const std::shared_ptr<ZTLayer>& layer, const std::string& text) {
+        auto manager = GetLayer3DManager(layer);
+        auto model = ZT3DModelInfo::Create(layer, 0);
+        const std::string path = "RootFolder\\m\\" + text + ".obj";
+        const int32_t id = host->RegisterModelFiles(
+            SModelFileSet{S(path.c_str()), std::make_shared<ZTData>(text.data(), int32_t(text.size())), {}});
+        manager->models.push_back(model);
+        manager->LoadModelForInfo(*model, id, 0);
+        return model;
+    }
+    // The main file's text of each model of the layer, in order; "<none>" where the host holds no files.
+    std::vector<std::string> ModelTexts(const std::shared_ptr<ZTLayer>& layer) {
+        std::vector<std::string> texts;
+        auto manager = GetLayer3DManager(layer);
+        if (!manager) return {"<no manager>"};
+        for (const auto& m : manager->models) {
+            auto& sets = host->GetModelFileSets();
+            auto found = sets.find(m->ModelNo);
+            const bool held = m->engineHandle != -1 && found != sets.end() && found->second.mainData;
+            texts.push_back(held ? std::string(reinterpret_cast<const char*>(found->second.mainData->GetBytes()),
+                                               size_t(found->second.mainData->GetSize()))
+                                 : "<none>");
+        }
+        return texts;
+    }
+    // One 3D layer "scene" of two models, saved; the canvas's id.
+    uint32_t WriteScene() {
+        auto scene = AddRaster(canvas, root, "scene");
+        AddManager(scene, 0);
+        AddModel(scene, "b-one");
+        AddModel(scene, "b-two");
+        SaveCanvas(file, *project, canvas);
+        return canvas->GetMainId();
+    }
+    static std::shared_ptr<ZTLayer> Named(const std::shared_ptr<ZTCanvas>& canvas, const char* name) {
+        auto root = canvas->GetLayerManager()->GetRoot();
+        for (int32_t i = 0; i < root->GetChildCount(); ++i)
+            if (ZTString::IsEqual(root->GetChildAt(i)->GetName(), S(name))) return root->GetChildAt(i);
+        return nullptr;
+    }
+
+    std::shared_ptr<testkit::Recording3DOperation> op;
+    ZTOpenGLOffscreen* host = nullptr;
+};
+
+} // namespace
+
+TEST_F(Layer3DModelDataTest, ModelDataOfALayerLeftUnreadIsWrittenBackAsStoredAndNoNewModelTakesItsId) {
+    // The layer to be damaged is the last one, so the damage hides nothing after it; its models take the
+    // first ids.
+    auto other = AddRaster(canvas, root, "other");
+    auto scene = AddRaster(canvas, root, "scene");
+    AddManager(scene, 0);
+    AddManager(other, 0);
+    AddModel(scene, "b-one");
+    AddModel(scene, "b-two");
+    AddModel(other, "a-one");
+    AddModel(other, "b-one");  // shares the damaged layer's first model data
+    SaveCanvas(file, *project, canvas);
+    const uint32_t canvasId = canvas->GetMainId();
+    const std::string sceneRows =
+        ".mode quote\nSELECT * FROM Manager3D WHERE MainId = (SELECT Manager3D FROM Layer WHERE LayerName = 'scene');\n"
+        "WITH RECURSIVE c(id) AS (SELECT ModelInfoFirstIndex FROM Manager3D WHERE MainId = (SELECT Manager3D FROM "
+        "Layer WHERE LayerName = 'scene') UNION SELECT NextIndex FROM ModelInfo3D JOIN c ON MainId = id) "
+        "SELECT * FROM ModelInfo3D WHERE MainId IN c ORDER BY MainId;\n";
+    const std::string stored = Ask(sceneRows);
+    const std::string canvasCell = Ask("SELECT CanvasId FROM Layer WHERE LayerName = 'scene';\n");
+    ASSERT_FALSE(canvasCell.empty());
+
+    // One damaged cell leaves the 3D layer unread; the user adds a layer and a model, drops the shared
+    // model, and saves.
+    Ask("UPDATE Layer SET CanvasId = 'abc' WHERE LayerName = 'scene';\n");
+    StartEngine();
+    {
+        OpenedProject opened(file, 3, canvasId);
+        ASSERT_TRUE(opened.canvas);
+        EXPECT_FALSE(Named(opened.canvas, "scene"));
+        auto read = Named(opened.canvas, "other");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(ModelTexts(read), (std::vector<std::string>{"a-one", "b-one"}));
+        AddRaster(opened.canvas, opened.canvas->GetLayerManager()->GetRoot(), "added");
+        auto made = AddModel(read, "new");
+        auto manager = GetLayer3DManager(read);
+        manager->models.erase(manager->models.begin() + 1);
+        read->NotifyChanged();
+        manager->NotifyChanged();
+        made->NotifyChanged();
+        opened.Save();
+    }
+
+    // Mended by an outside tool, the file opens with the 3D layer as it was before the damage.
+    EXPECT_EQ(Ask("UPDATE Layer SET CanvasId = " + canvasCell.substr(0, canvasCell.size() - 1) +
+                  " WHERE LayerName = 'scene';\n" + sceneRows),
+              stored);
+    StartEngine();
+    OpenedProject opened(file, 3, canvasId);
+    ASSERT_TRUE(opened.canvas);
+    EXPECT_TRUE(opened.canvas->GetUnreadParts().empty());
+    auto scene2 = Named(opened.canvas, "scene");
+    ASSERT_TRUE(scene2);
+    EXPECT_EQ(ModelTexts(scene2), (std::vector<std::string>{"b-one", "b-two"}));
+    EXPECT_EQ(ModelTexts(Named(opened.canvas, "other")), (std::vector<std::string>{"a-one", "new"}));
+    EXPECT_TRUE(Named(opened.canvas, "added"));
+}
+
+TEST_F(Layer3DModelDataTest, AProjectSavedWithoutA3DEngineKeepsItsModelData) {
+    const uint32_t canvasId = WriteScene();
+    const std::string data = "SELECT hex(Layer3DModelData) FROM ModelData3D;\n";
+    const std::string stored = Ask(data);
+    Shutdown3DOperationHost();
+    {
+        OpenedProject opened(file, 3, canvasId);
+        ASSERT_TRUE(opened.canvas);
+        Named(opened.canvas, "scene")->NotifyChanged();
+        opened.Save();
+    }
+    EXPECT_EQ(Ask(data), stored);
+    StartEngine();
+    OpenedProject opened(file, 3, canvasId);
+    ASSERT_TRUE(opened.canvas);
+    EXPECT_EQ(ModelTexts(Named(opened.canvas, "scene")), (std::vector<std::string>{"b-one", "b-two"}));
+}
+
+TEST_F(Layer3DModelDataTest, ALoaderLinkThatNamesNoRowStillFindsTheCanvasModelData) {
+    const uint32_t canvasId = WriteScene();
+    const std::string pristine = testkit::CurrentPrefix() + "/pristine3d.clip";
+    std::filesystem::copy_file(file.host, pristine);
+    for (const char* value : testkit::StoredValueLiterals()) {
+        SCOPED_TRACE(value);
+        std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+        Ask(std::string("UPDATE Canvas SET Canvas3DModelDataLoaderIndex = ") + value + ";\n");
+        for (int32_t round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            StartEngine();
+            OpenedProject opened(file, 3, canvasId);
+            ASSERT_TRUE(opened.canvas);
+            auto read = Named(opened.canvas, "scene");
+            ASSERT_TRUE(read);
+            EXPECT_EQ(ModelTexts(read), (std::vector<std::string>{"b-one", "b-two"}));
+            read->NotifyChanged();
+            opened.canvas->NotifyChanged();
+            opened.Save();
+        }
+    }
 }

@@ -454,3 +454,52 @@ TEST_F(ProjectFileTest, OpeningAndSavingWithoutAnEditLeavesTheFileAsItWas) {
         }
     }
 }
+
+TEST_F(ProjectFileTest, ALayerIdTakenByAnotherRowIsDamageNeverASecondLayer) {
+    {
+        Project project;
+        auto canvas = NewCanvas(project, 300, 200);
+        auto root = canvas->GetLayerManager()->GetRoot();
+        AddRaster(canvas, root, "A");
+        auto f = AddFolder(canvas, root, "F");
+        AddRaster(canvas, f, "B");
+        AddRaster(canvas, f, "C");
+        AddRaster(canvas, root, "D");
+        SaveCanvas(file, project, canvas);
+    }
+    const std::string pristine = testkit::CurrentPrefix() + "/pristine.clip";
+    std::filesystem::copy_file(file.host, pristine);
+    const char* const names[] = {"A", "F", "B", "C", "D"};
+    const std::string rows = ".mode quote\nSELECT * FROM Layer ORDER BY rowid;\n";
+    for (const char* damaged : names)
+        for (const char* taken : names) {
+            if (damaged == taken) continue;
+            SCOPED_TRACE(std::string(damaged) + " takes the id of " + taken);
+            std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+            Ask(std::string("UPDATE Layer SET MainId = (SELECT MainId FROM Layer WHERE LayerName = '") + taken +
+                "') WHERE LayerName = '" + damaged + "';\n");
+            const std::string stored = Ask(rows);
+            for (int32_t round = 0; round < 2; ++round) {
+                OpenedProject opened(file, 3);
+                ASSERT_TRUE(opened.canvas);
+                auto root = opened.canvas->GetLayerManager()->GetRoot();
+                const std::string tree = TreeText(root);
+                EXPECT_EQ(tree.find(damaged), std::string::npos) << tree;
+                EXPECT_FALSE(opened.canvas->GetUnreadParts().empty());
+                ZTLayerIterator it = opened.canvas->GetLayerManager()->GetLayerIterator();
+                for (std::shared_ptr<ZTLayer> layer; it.Next(layer);) layer->NotifyChanged();
+                opened.canvas->NotifyChanged();
+                opened.Save();
+                opened.db.Close();
+                EXPECT_EQ(Ask(rows), stored) << "round " << round << ", tree " << tree;
+            }
+        }
+    // A copy of a row (the same uuid and links) names the same layer: it reads once, and nothing is told.
+    std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+    Ask("CREATE TEMP TABLE copied AS SELECT * FROM Layer WHERE LayerName = 'B';\nUPDATE copied SET _ZT_ID = NULL;\n"
+        "INSERT INTO Layer SELECT * FROM copied;\n");
+    OpenedProject opened(file, 3);
+    ASSERT_TRUE(opened.canvas);
+    EXPECT_EQ(TreeText(opened.canvas->GetLayerManager()->GetRoot()), "A F(B C) D");
+    EXPECT_TRUE(opened.canvas->GetUnreadParts().empty());
+}
