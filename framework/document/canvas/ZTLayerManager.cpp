@@ -10,6 +10,7 @@
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
+#include "framework/document/render/ZTMipmap.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/raster/ZTVOffscreen.h"
 
@@ -150,7 +151,8 @@ void ZTLayerManager::SetCurrentLayer(const std::shared_ptr<ZTLayer>& layer, bool
 void ZTLayerManager::RenewUnreadRootComposite(int32_t width, int32_t height, int32_t channelBytes) {
     if (!m_root) return;
     auto mipmap = m_root->GetRenderMipmap();
-    bool whole = mipmap && mipmap->GetLevelCount() > 0;
+    // A chain that ends before the levels the composite keeps left the others unread.
+    bool whole = mipmap && mipmap->GetLevelCount() >= ZTMipmap::QuarterLevelCount(width, height);
     for (int32_t n = 0; whole && n < mipmap->GetLevelCount(); ++n) whole = mipmap->GetLevel(n) != nullptr;
     if (whole) return;
     // The composite only caches what the layers draw: one with a level left unread is drawn afresh.

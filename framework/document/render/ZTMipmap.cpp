@@ -253,7 +253,7 @@ void ZTMipmap::BuildReducedLevels(int32_t width, int32_t height, bool quarter, b
     }
     int32_t target = 0;
     if (quarter) {
-        target = w >= 4 && h >= 4 ? 2 : 0;
+        target = QuarterLevelCount(w, h) - 1;
     } else {
         while (target < kMaxLevels - 1 && ((w >> (target + 1)) >= 64 || (h >> (target + 1)) >= 64)) ++target;
     }

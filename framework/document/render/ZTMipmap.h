@@ -65,6 +65,8 @@ public:
     void BuildReducedLevels(int32_t width, int32_t height, bool quarter, bool fill);
     void BuildLevels(int32_t width, int32_t height, bool fill) { BuildReducedLevels(width, height, false, fill); }
     void BuildLevelsToQuarter(int32_t width, int32_t height, bool fill) { BuildReducedLevels(width, height, true, fill); }
+    // The levels BuildLevelsToQuarter keeps of a picture of this size.
+    static int32_t QuarterLevelCount(int32_t width, int32_t height) { return width >= 4 && height >= 4 ? 3 : 1; }
 
     // rect in level-0 pixels; each reduced level marks its halved rectangle stale, level 0 only with base.
     void InvalidateRect(const SRect& rect, bool withBase);
