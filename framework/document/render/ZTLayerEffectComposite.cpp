@@ -123,9 +123,10 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
 
 bool IsAligned(const SRect& piece) { return piece.left % kAlign == 0 && piece.right % kAlign == 0; }
 
-// A sample of one or two bytes: what the two-byte paths read (a one-bit image holds no such samples).
+// A sample of one or two bytes: what the two-byte paths read (a one-bit image's accessors expand its bits to
+// bytes of 0 and 255).
 bool IsOneOrTwoBytes(const ZTVOffscreen* image) {
-    return (image->GetChannelDepth() == 1 || image->GetChannelDepth() == 2) && !image->IsOneBitPerChannel();
+    return image->GetChannelDepth() == 1 || image->GetChannelDepth() == 2;
 }
 
 // One-byte images go to the block compositor as they are; with a two-byte one, both are read a sample at a

@@ -1,6 +1,7 @@
 // Kinds drawn from the composite beneath them, on a canvas of two bytes a channel as on one of one byte:
-// every adjustment kind (with an adjustment layer of either depth on the two-byte canvas). The views of one
-// tree agree within 2, and so do its exports written as PNG files and read back by Pillow.
+// every adjustment kind (with an adjustment layer of either depth on the two-byte canvas), the layers that cut
+// or keep what lies below them, and masks of one bit. The views of one tree agree within 2, and so do the
+// exports of the adjustments written as PNG files and read back by Pillow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/parameters/ZTFilterLayerUtility.h"
+#include "framework/document/parameters/ZTMaskLayerDraw.h"
 #include "framework/document/parameters/ZTProjectCommonParameterFactory.h"
 #include "framework/document/render/SImageExportSettings.h"
 #include "framework/document/render/ZTCanvasImageExporter.h"
@@ -154,4 +156,60 @@ TEST_F(TwoByteCanvasKindsTest, EveryAdjustmentKindDrawsAtTwoBytesAsAtOne) {
         lines);
     ASSERT_EQ(answers.size(), lines.size());
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "within 2") << "export of kind " << i + 1;
+}
+
+// Layers that cut or keep what lies below them (with and without a mask of their own, of the canvas's depth
+// or of one bit), and a plain layer through a one-bit mask, over a base and a half-covered layer: the
+// one- and two-byte views agree within 2.
+TEST_F(TwoByteCanvasKindsTest, MaskLayersAndOneBitMasksDrawAtTwoBytesAsAtOne) {
+    enum Mask { kNoMask, kDepthMask, kOneBitMask };
+    const auto maskOf = [](const std::shared_ptr<ZTLayer>& layer, Mask kind, int32_t bytes) {
+        if (kind == kNoMask) return;
+        auto mask = ZTVOffscreen::CreateElement(layer);
+        if (kind == kOneBitMask) mask->InitAlpha1Bit(kW - 20, kH - 10);
+        else mask->InitAlpha(kW - 20, kH - 10, bytes);
+        rendertest::Paint(*mask, [kind](int32_t x, int32_t y, int32_t) {
+            if (kind == kOneBitMask) return (x / 9 + y / 5) % 3 ? 255u : 0u;
+            return uint32_t((x + 3 * y) % 256);
+        });
+        layer->SetMaskOffscreen(mask, true);
+        layer->SetMaskOffscreenOffset(13, 7);
+        layer->SetMasking(true);
+    };
+    const testkit::Plane plain = rendertest::DrawCanvas(BaseCanvas(1));
+    struct Case {
+        int32_t type;  // 0 a plain layer, 10 cut below, 11 keep below
+        Mask mask;
+        bool oneBitLayer;
+    } cases[] = {{0, kOneBitMask, false}, {0, kNoMask, true}, {0, kOneBitMask, true}, {10, kNoMask, false},
+                 {10, kDepthMask, false}, {10, kOneBitMask, false}, {11, kNoMask, false}, {11, kDepthMask, false},
+                 {11, kOneBitMask, false}};
+    for (const Case& c : cases) {
+        testkit::Plane views[2];
+        for (int32_t bytes : {1, 2}) {
+            auto tree = BaseCanvas(bytes);
+            AddLayer(tree, bytes, 5, false);
+            std::shared_ptr<ZTLayer> layer;
+            if (c.oneBitLayer) {
+                layer = ZTLayer::CreateWithColorType(tree, kW, kH, SLayerColorType{2, 1, 1}, bytes, kW, kH);
+                EXPECT_TRUE(layer->GetRenderOffscreen()->IsOneBitPerChannel());
+                EXPECT_TRUE(tree->GetLayerManager()->GetRoot()->AppendChild(layer));
+                rendertest::Paint(*layer->GetRenderOffscreen(), [](int32_t x, int32_t y, int32_t) {
+                    return (x / 7 + y / 11) % 2 ? 255u : 0u;
+                });
+            } else {
+                layer = AddLayer(tree, bytes, 11, false);
+            }
+            if (c.type != 0)
+                SetLayerSpecialRender(layer, c.type == 10 ? &CutBelowSpecialRender : &KeepBelowSpecialRender, c.type);
+            layer->SetOpacity(200);
+            maskOf(layer, c.mask, bytes);
+            Refresh(tree);
+            views[bytes - 1] = rendertest::DrawCanvas(tree);
+        }
+        SCOPED_TRACE("type " + std::to_string(c.type) + " mask " + std::to_string(c.mask) +
+                     (c.oneBitLayer ? " one-bit layer" : ""));
+        EXPECT_LE(Worst(views[0], views[1]), 2);
+        EXPECT_GT(Worst(views[0], plain), 8) << "the layer changes the view";
+    }
 }
