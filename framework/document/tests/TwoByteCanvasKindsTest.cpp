@@ -1,6 +1,6 @@
 // Kinds drawn from the composite beneath them, on a canvas of two bytes a channel as on one of one byte:
 // every adjustment kind (with an adjustment layer of either depth on the two-byte canvas), the layers that cut
-// or keep what lies below them, and masks of one bit. The views of one tree agree within 2, and so do the
+// or keep what lies below them, masks of one bit and the display's colour translation. The views of one tree agree within 2, and so do the
 // exports of the adjustments written as PNG files and read back by Pillow.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTModuleInfo.h"
 #include "framework/document/canvas/ZTLayerParameters.h"
 #include "framework/document/parameters/ZTFilterLayerUtility.h"
 #include "framework/document/parameters/ZTMaskLayerDraw.h"
@@ -18,8 +19,13 @@
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/document/tests/LayerKindTestKit.h"
 #include "framework/document/tests/RenderTestKit.h"
+#include "framework/foundation/ZTResourceManager.h"
+#include "framework/foundation/ZTResourceServices.h"
 #include "framework/graphics/ZTImageFile.h"
+#include "framework/graphics/color/ZTColorManagement.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "testkit/ColorProfiles.h"
+#include "testkit/IccTemporaryFolder.h"
 #include "testkit/ImagePlanes.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/kernel/Paths.h"
@@ -212,4 +218,55 @@ TEST_F(TwoByteCanvasKindsTest, MaskLayersAndOneBitMasksDrawAtTwoBytesAsAtOne) {
         EXPECT_LE(Worst(views[0], views[1]), 2);
         EXPECT_GT(Worst(views[0], plain), 8) << "the layer changes the view";
     }
+}
+
+namespace {
+
+int32_t English() { return 3; }
+
+// The framework's resources and an ICC folder, for canvases whose colours are translated for the display.
+class TwoByteColorTranslationTest : public TwoByteCanvasKindsTest {
+protected:
+    void SetUp() override {
+        TwoByteCanvasKindsTest::SetUp();
+        SetResourceLanguage(&English);
+        InstallResourceServices();
+        ZTResourceManager::Create();
+        testkit::ColorFolder();
+        testkit::RegisterIccTemporaryFolder();
+    }
+    void TearDown() override {
+        DestroyResourceManager();
+        SetResourceLanguage(nullptr);
+        TwoByteCanvasKindsTest::TearDown();
+    }
+    testkit::ScopedDisplayProfile display{std::u16string(testkit::ProfilePath("AdobeRGB1998.icc"))};
+};
+
+} // namespace
+
+// Colours in sRGB shown on a wide-gamut display: the translated views of one tree at one and two bytes a
+// channel agree within 2.
+TEST_F(TwoByteColorTranslationTest, TheDisplayTranslationActsOnTwoByteCanvases) {
+    testkit::Plane views[2], untranslated;
+    for (int32_t bytes : {1, 2}) {
+        auto tree = BaseCanvas(bytes);
+        AddLayer(tree, bytes, 11, false);
+        auto cm = std::make_shared<ZTColorManagement>();
+        cm->SetModuleKind(2);
+        cm->SetRenderingIntent(1);
+        cm->SetFirstProfile(ZTString(std::u16string_view(testkit::ProfilePath("sRGB.icc"))));
+        cm->SetSecondProfile(ZTString(std::u16string_view(testkit::ProfilePath("sRGB.icc"))));
+        tree->SetColorManagement(cm, false);
+        Refresh(tree);
+        ZTRender render;
+        render.SetShowBackground(0);
+        render.SetColorTranslationEnabled(1);
+        render.SetCanvas(tree);
+        render.SetViewTransform(100, 0, 0, 0);
+        views[bytes - 1] = rendertest::DrawView(render);
+        if (bytes == 1) untranslated = rendertest::DrawCanvas(tree);
+    }
+    EXPECT_LE(Worst(views[0], views[1]), 2);
+    EXPECT_GT(Worst(views[0], untranslated), 8) << "the translation changes the view";
 }
