@@ -99,8 +99,8 @@ std::shared_ptr<ZTCanvas>& BlockCanvas() {
     return canvas;
 }
 
-void BM_LayerTreeBlock(benchmark::State& state) {
-    auto canvas = BlockCanvas();
+// The canvas's first block composited again in every iteration.
+void CompositeFirstBlock(benchmark::State& state, const std::shared_ptr<ZTCanvas>& canvas) {
     auto root = canvas->GetLayerManager()->GetRoot();
     ZTLayerRender renderer;
     ZTBlockRender render;
@@ -108,6 +108,10 @@ void BM_LayerTreeBlock(benchmark::State& state) {
         root->GetRenderMipmap()->GetLevel(0)->MarkRectUpdated(0, 0, kBlock, kBlock);
         renderer.Composite(root, nullptr, SRect{0, 0, kBlock, kBlock}, render, 100.0, nullptr, nullptr, 0, 0, 0);
     }
+}
+
+void BM_LayerTreeBlock(benchmark::State& state) {
+    CompositeFirstBlock(state, BlockCanvas());
     state.SetItemsProcessed(state.iterations() * kLayers * kBlock * kBlock);
 }
 BENCHMARK(BM_LayerTreeBlock)->Unit(benchmark::kMicrosecond);
@@ -149,16 +153,7 @@ std::shared_ptr<ZTCanvas> KindsCanvas(int32_t bytes) {
     return canvas;
 }
 
-void BM_KindsBlock(benchmark::State& state) {
-    auto canvas = KindsCanvas(int32_t(state.range(0)));
-    auto root = canvas->GetLayerManager()->GetRoot();
-    ZTLayerRender renderer;
-    ZTBlockRender render;
-    for (auto _ : state) {
-        root->GetRenderMipmap()->GetLevel(0)->MarkRectUpdated(0, 0, kBlock, kBlock);
-        renderer.Composite(root, nullptr, SRect{0, 0, kBlock, kBlock}, render, 100.0, nullptr, nullptr, 0, 0, 0);
-    }
-}
+void BM_KindsBlock(benchmark::State& state) { CompositeFirstBlock(state, KindsCanvas(int32_t(state.range(0)))); }
 BENCHMARK(BM_KindsBlock)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_PixmanOverBlock(benchmark::State& state) {
