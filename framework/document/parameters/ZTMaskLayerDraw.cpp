@@ -136,14 +136,16 @@ void ScaleAlphaSample(uint8_t* alpha, int32_t bytes, int32_t factor) {
     }
 }
 
-// The factor (of 255) a destination alpha is multiplied by under source alpha s, or the pair m and o.
+// The factor (of 255) a destination alpha is multiplied by under source alpha s, or the pair m and o. The
+// amount is a layer's stored opacity: outside 0..256 it is taken to the nearer end.
 int32_t AlphaFactor(uint8_t s, int32_t amount, bool erase) {
-    const int32_t k = amount * int32_t(s) / 256;
+    const int32_t k = std::clamp(amount, 0, kFullAmount) * int32_t(s) / 256;
     return erase ? 255 - k : k;
 }
 
 int32_t AlphaPairFactor(uint8_t m, uint8_t o, int32_t amount, bool erase, bool invert) {
-    const int32_t k = int32_t(m) * (invert ? 255 - int32_t(o) : int32_t(o)) * amount / 65280;
+    const int32_t k =
+        int32_t(m) * (invert ? 255 - int32_t(o) : int32_t(o)) * std::clamp(amount, 0, kFullAmount) / 65280;
     return erase ? 255 - k : k;
 }
 
