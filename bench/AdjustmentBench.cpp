@@ -119,7 +119,8 @@ void ApplyLevelsLayer(benchmark::State& state, int32_t bytes) {
             for (int32_t x = 0; x < kBlock; ++x) {
                 const size_t i = size_t(y * kBlock + x);
                 const uint8_t* c = &b.sourceColor[i * 4];
-                if (s.PixelAddress(x, y)) s.SetPixel(b.sourceAlpha[i] * scale, c[2] * scale, c[1] * scale, c[0] * scale);
+                if (s.PixelAddress(x, y))
+                    s.SetPixel(b.sourceAlpha[i] * scale, c[2] * scale, c[1] * scale, c[0] * scale);
                 if (d.PixelAddress(x, y)) d.SetPixel(255 * scale, 0, 0, 0);
             }
     }

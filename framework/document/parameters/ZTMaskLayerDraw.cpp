@@ -245,10 +245,11 @@ void MultiplyAlphaByImage(ZTVOffscreen* source, ZTVOffscreenAccessor& destinatio
             const int32_t count = inner.right - inner.left;
             for (int32_t row = inner.top; row < inner.bottom; ++row) {
                 ReadAlphaRow(open, inner.left - x, row - y, count, values, present);
-                ForDestinationRow(destination, inner.left, row, count, [&](int32_t i, uint8_t* a, uint8_t* c, int32_t n) {
+                const auto scale = [&](int32_t i, uint8_t* a, uint8_t* c, int32_t n) {
                     if (present[size_t(i)]) ScaleAlphaSample(a, bytes, AlphaFactor(values[size_t(i)], amount, erase));
                     else if (!erase) MakeTransparent(a, bytes, c, n);
-                });
+                };
+                ForDestinationRow(destination, inner.left, row, count, scale);
             }
         }
     } else {

@@ -13,6 +13,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTExportStream.h"
 #include "framework/foundation/ZTImportStream.h"
+#include "framework/raster/ZTNarrowSamples.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 
@@ -113,24 +114,18 @@ public:
 
 private:
     static constexpr int32_t kChannels = 4;
-    static uint8_t High(const uint8_t* at, int32_t bytes) {
-        return bytes == 2 ? uint8_t(*reinterpret_cast<const uint16_t*>(at) >> 8) : *at;
-    }
     void Narrow(uint8_t* out, int32_t outStep, const uint8_t* in, int32_t step, int32_t channels,
                 int32_t bytes) const {
         if (!in) return;
         for (int32_t i = 0; i < m_count; ++i)
-            for (int32_t k = 0; k < channels; ++k) out[i * outStep + k] = High(in + i * step + k * bytes, bytes);
+            for (int32_t k = 0; k < channels; ++k)
+                out[i * outStep + k] = HighByteOfSample(in + i * step + k * bytes, bytes);
     }
     void Widen(uint8_t* out, int32_t step, const uint8_t* in, int32_t inStep, int32_t channels) const {
         if (!out) return;
         for (int32_t i = 0; i < m_count; ++i)
-            for (int32_t k = 0; k < channels; ++k) {
-                const uint8_t v = in[i * inStep + k];
-                uint8_t* at = out + i * step + k * m_destinationBytes;
-                if (m_destinationBytes == 1) *at = v;
-                else if (High(at, 2) != v) *reinterpret_cast<uint16_t*>(at) = uint16_t(v * 257u);
-            }
+            for (int32_t k = 0; k < channels; ++k)
+                WriteBackNarrowSample(out + i * step + k * m_destinationBytes, m_destinationBytes, in[i * inStep + k]);
     }
 
     int32_t m_destinationBytes, m_sourceBytes, m_destinationChannels, m_sourceChannels, m_count;

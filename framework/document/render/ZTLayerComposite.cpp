@@ -18,6 +18,7 @@
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/graphics/color/ZTColorTranslation.h"
+#include "framework/raster/ZTNarrowSamples.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -140,9 +141,7 @@ void TranslateRectColors(ZTVOffscreenAccessor& target, const SRect& rect, ZTColo
     if ((bytes != 1 && bytes != 2) || !(target.GetChannelOrder() & 0x20)) return;
     // The translation maps one-byte colours: a two-byte pixel is translated by its high bytes and the
     // channels it changes are written back widened (v x 257), the others keeping their two-byte values.
-    const auto high = [bytes](const uint8_t* c) {
-        return bytes == 2 ? uint8_t(*reinterpret_cast<const uint16_t*>(c) >> 8) : *c;
-    };
+    const auto high = [bytes](const uint8_t* c) { return HighByteOfSample(c, bytes); };
     for (int32_t y = rect.top; y < rect.bottom; ++y)
         for (int32_t x = rect.left; x < rect.right; ++x) {
             if (!target.PixelAddress(x, y)) continue;
@@ -150,11 +149,7 @@ void TranslateRectColors(ZTVOffscreenAccessor& target, const SRect& rect, ZTColo
             if (!c) continue;
             uint8_t rgb[3] = {high(c + 2 * bytes), high(c + bytes), high(c)};
             if (!translation.Translate(rgb[0], rgb[1], rgb[2])) continue;
-            for (int32_t k = 0; k < 3; ++k) {
-                uint8_t* sample = c + (2 - k) * bytes;
-                if (bytes == 1) *sample = rgb[k];
-                else if (high(sample) != rgb[k]) *reinterpret_cast<uint16_t*>(sample) = uint16_t(rgb[k] * 257u);
-            }
+            for (int32_t k = 0; k < 3; ++k) WriteBackNarrowSample(c + (2 - k) * bytes, bytes, rgb[k]);
         }
 }
 

@@ -215,7 +215,8 @@ TEST(LayerEffectCompositeTest, AOneBitImageBesideATwoByteOneIsReadAsItsBits) {
         ASSERT_EQ(fill.Lock(1, bits->GetBounds()), 1);
         ASSERT_TRUE(fill.PixelAddress(0, 0));
         for (int32_t y = 0; y < kSize; ++y)
-            for (int32_t x = 0; x < kSize; ++x) fill.AlphaAddress()[y * fill.GetAlphaRowBytes() + x] = (x + y) % 3 ? 255 : 0;
+            for (int32_t x = 0; x < kSize; ++x)
+                fill.AlphaAddress()[y * fill.GetAlphaRowBytes() + x] = (x + y) % 3 ? 255 : 0;
     }
     for (int32_t masked : {0, 1}) {
         SCOPED_TRACE(masked ? "one-bit mask" : "one-bit layer");

@@ -1,7 +1,7 @@
 // Kinds drawn from the composite beneath them, on a canvas of two bytes a channel as on one of one byte:
 // every adjustment kind (with an adjustment layer of either depth on the two-byte canvas), the layers that cut
-// or keep what lies below them, masks of one bit and the display's colour translation. The views of one tree agree within 2, and so do the
-// exports of the adjustments written as PNG files and read back by Pillow.
+// or keep what lies below them, masks of one bit and the display's colour translation. The views of one tree
+// agree within 2, and so do the exports of the adjustments written as PNG files and read back by Pillow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,7 +157,8 @@ TEST_F(TwoByteCanvasKindsTest, EveryAdjustmentKindDrawsAtTwoBytesAsAtOne) {
         "    pa, pb = Image.open(a), Image.open(b)\n"
         "    if pa.size != pb.size:\n"
         "        print('sizes differ'); continue\n"
-        "    d = np.abs(np.asarray(pa.convert('RGBA')).astype(int) - np.asarray(pb.convert('RGBA')).astype(int)).max()\n"
+        "    d = np.abs(np.asarray(pa.convert('RGBA')).astype(int) -\n"
+        "               np.asarray(pb.convert('RGBA')).astype(int)).max()\n"
         "    print('within 2' if d <= 2 else 'differs by %d' % d)\n",
         lines);
     ASSERT_EQ(answers.size(), lines.size());
