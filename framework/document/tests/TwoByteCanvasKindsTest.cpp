@@ -34,7 +34,7 @@ using namespace projecttest;
 
 namespace {
 
-constexpr int32_t kW = 300, kH = 200;
+constexpr int32_t kW = 200, kH = 120;
 
 class TwoByteCanvasKindsTest : public LayerKindFileTest {
 protected:
