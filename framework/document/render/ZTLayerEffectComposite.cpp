@@ -135,6 +135,8 @@ bool CanComposite(const ZTVOffscreen* destination, const ZTVOffscreen* source, i
     if (!destination || !source) return false;
     const bool oneByte = destination->GetChannelDepth() == 1 && source->GetChannelDepth() == 1;
     if (!oneByte && !(IsOneOrTwoBytes(destination) && IsOneOrTwoBytes(source))) return false;
+    // Only the block compositor's own kernels write a one-bit destination.
+    if (!oneByte && destination->IsOneBitPerChannel()) return false;
     return !((mode == kModeThrough || (mode == kModeTint && useColor)) && !(source->GetChannelOrder() & 0x60));
 }
 

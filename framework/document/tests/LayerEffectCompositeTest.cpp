@@ -246,6 +246,18 @@ TEST(LayerEffectCompositeTest, AOneBitImageBesideATwoByteOneIsReadAsItsBits) {
         }
         EXPECT_GT(changed, 0) << "the one-bit image is drawn";
     }
+    // A one-bit destination is written by the block compositor's one-bit kernels alone: a two-byte layer is
+    // not drawn into it through a byte copy.
+    auto into = ZTVOffscreen::Create();
+    into->InitAlpha1Bit(kSize, kSize);
+    const auto wide = Filled(2, 33, 255, 200, 10, 10);
+    ZTVOffscreenAccessor open(into.get());
+    open.Lock(1, into->GetBounds());
+    ZTBlockRender render;
+    CompositeOffscreenRect(open, render, SCompositeSource{wide.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}}, 256, 0,
+                           0, 0, SCompositeColors{});
+    open.Unlock();
+    EXPECT_FALSE(into->IsBlockAllocated(0)) << "nothing written";
 }
 
 // Normal, multiply, screen, erase, none and behind over an opaque and a half-covered destination, at full
