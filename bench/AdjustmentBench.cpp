@@ -1,6 +1,6 @@
 // Adjustment span kernels over one 256 x 256 block against a plain three-table loop, a levels layer applied
-// to a block through its record, and gradation fills of a 4096 x 4096 image against a loop that writes table
-// entries into the same blocks.
+// to a block through its record (at two bytes a channel beside one), and gradation fills of a 4096 x 4096
+// image against a loop that writes table entries into the same blocks.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -103,23 +103,25 @@ void BM_HSVSpan(benchmark::State& state) {
 }
 BENCHMARK(BM_HSVSpan)->Unit(benchmark::kMicrosecond);
 
-// A levels layer over one block of a layer image, through the record's prepared tables and block walk.
-void BM_ApplyLevelsLayer(benchmark::State& state) {
+// A levels layer over one block of a layer image of one or two bytes a channel, through the record's
+// prepared tables and block walk.
+void ApplyLevelsLayer(benchmark::State& state, int32_t bytes) {
     Block& b = SharedBlock();
     auto source = ZTVOffscreen::Create(), destination = ZTVOffscreen::Create();
-    source->InitColor(kBlock, kBlock, 1);
-    destination->InitColor(kBlock, kBlock, 1);
+    source->InitColor(kBlock, kBlock, bytes);
+    destination->InitColor(kBlock, kBlock, bytes);
     {
         ZTVOffscreenAccessor s(source.get()), d(destination.get());
         s.LockAll(1);
         d.LockAll(1);
-        s.PixelAddress(0, 0);
-        d.PixelAddress(0, 0);
+        const uint32_t scale = bytes == 2 ? 257 : 1;
         for (int32_t y = 0; y < kBlock; ++y)
             for (int32_t x = 0; x < kBlock; ++x) {
-                s.AlphaAddress()[y * s.GetAlphaRowBytes() + x] = b.sourceAlpha[size_t(y * kBlock + x)];
-                for (int32_t c = 0; c < 4; ++c)
-                    s.ColorAddress()[y * s.GetImageRowBytes() + x * 4 + c] = b.sourceColor[size_t((y * kBlock + x) * 4 + c)];
+                const size_t i = size_t(y * kBlock + x);
+                const uint8_t* c = &b.sourceColor[i * 4];
+                if (s.PixelAddress(x, y))
+                    s.SetPixel(b.sourceAlpha[i] * scale, c[2] * scale, c[1] * scale, c[0] * scale);
+                if (d.PixelAddress(x, y)) d.SetPixel(255 * scale, 0, 0, 0);
             }
     }
     // The record's stores name their keys through the identifier registry, as in the program.
@@ -134,7 +136,13 @@ void BM_ApplyLevelsLayer(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
+
+void BM_ApplyLevelsLayer(benchmark::State& state) { ApplyLevelsLayer(state, 1); }
 BENCHMARK(BM_ApplyLevelsLayer)->Unit(benchmark::kMicrosecond);
+
+// The same on two bytes a channel, through one-byte copies of the rows.
+void BM_ApplyLevelsLayerTwoBytes(benchmark::State& state) { ApplyLevelsLayer(state, 2); }
+BENCHMARK(BM_ApplyLevelsLayerTwoBytes)->Unit(benchmark::kMicrosecond);
 
 std::shared_ptr<ZTGradationFillInfo> Fill(int32_t shape);
 
@@ -210,6 +218,7 @@ int main(int argc, char** argv) {
                                     {"BM_LookupTableListSpan", "BM_PlainThreeTableLoop"},
                                     {"BM_HSVSpan", "BM_PlainThreeTableLoop"},
                                     {"BM_ApplyLevelsLayer", "BM_PlainThreeTableLoop"},
+                                    {"BM_ApplyLevelsLayerTwoBytes", "BM_ApplyLevelsLayer"},
                                     {"BM_LinearFill", "BM_PlainTableFill"},
                                     {"BM_RadialFill", "BM_PlainTableFill"}});
 }

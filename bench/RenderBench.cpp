@@ -1,6 +1,7 @@
 // The layer renderer and the canvas renderer beside their anchors in this program: one 256 x 256 block of
-// 30 normal 8-bit layers beside pixman's OVER of the same premultiplied pixels; a 1920 x 1080 view of a
-// 7016 x 4961 canvas with 30 layers at 25, 50 and 100 percent and at 15 degrees, cold (every cache stale)
+// 30 normal 8-bit layers beside pixman's OVER of the same premultiplied pixels; one block of an adjustment,
+// a layer cutting what lies below and a one-bit mask at two bytes a channel beside one; a 1920 x 1080 view
+// of a 7016 x 4961 canvas with 30 layers at 25, 50 and 100 percent and at 15 degrees, cold (every cache stale)
 // and warm (only the view redrawn), beside the transform blit of the same level into the same view
 // blocks; and the cold view at 50 percent with one and with two workers.
 #include <benchmark/benchmark.h>
@@ -10,9 +11,13 @@
 #include <vector>
 
 #include "bench/BenchRatioReporter.h"
+#include "framework/app/ZTIdentifier.h"
 #include "framework/document/canvas/ZTCanvas.h"
 #include "framework/document/canvas/ZTLayer.h"
 #include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/canvas/ZTLayerParameters.h"
+#include "framework/document/parameters/ZTFilterLayerUtility.h"
+#include "framework/document/parameters/ZTMaskLayerDraw.h"
 #include "framework/document/parameters/ZTProjectParameterManager.h"
 #include "framework/document/render/ZTLayerIterator.h"
 #include "framework/document/render/ZTLayerRender.h"
@@ -94,8 +99,8 @@ std::shared_ptr<ZTCanvas>& BlockCanvas() {
     return canvas;
 }
 
-void BM_LayerTreeBlock(benchmark::State& state) {
-    auto canvas = BlockCanvas();
+// The canvas's first block composited again in every iteration.
+void CompositeFirstBlock(benchmark::State& state, const std::shared_ptr<ZTCanvas>& canvas) {
     auto root = canvas->GetLayerManager()->GetRoot();
     ZTLayerRender renderer;
     ZTBlockRender render;
@@ -103,9 +108,53 @@ void BM_LayerTreeBlock(benchmark::State& state) {
         root->GetRenderMipmap()->GetLevel(0)->MarkRectUpdated(0, 0, kBlock, kBlock);
         renderer.Composite(root, nullptr, SRect{0, 0, kBlock, kBlock}, render, 100.0, nullptr, nullptr, 0, 0, 0);
     }
+}
+
+void BM_LayerTreeBlock(benchmark::State& state) {
+    CompositeFirstBlock(state, BlockCanvas());
     state.SetItemsProcessed(state.iterations() * kLayers * kBlock * kBlock);
 }
 BENCHMARK(BM_LayerTreeBlock)->Unit(benchmark::kMicrosecond);
+
+// ---- one block of the kinds drawn from what lies beneath, at one and two bytes a channel ----
+
+// A base, a levels adjustment at opacity 160, a layer that cuts what lies below through its own mask and a
+// layer through a one-bit mask, all at the canvas's depth.
+std::shared_ptr<ZTCanvas> KindsCanvas(int32_t bytes) {
+    static Setup setup;
+    // The adjustment's stores name their keys through the identifier registry, as in the program.
+    if (!ZTIdentifierRegistry::GetInstance()) ZTIdentifierRegistry::Create();
+    auto canvas = ZTCanvas::Create(nullptr);
+    canvas->Setup(SLength{double(kBlock), 0}, SLength{double(kBlock), 0}, 72.0, bytes);
+    auto root = canvas->GetLayerManager()->GetRoot();
+    const SRect all{0, 0, kBlock, kBlock};
+    const auto add = [&](uint32_t seed) {
+        auto layer = ZTLayer::CreateWithColorType(canvas, kBlock, kBlock, SLayerColorType{}, bytes, kBlock, kBlock);
+        root->AppendChild(layer);
+        PaintLayer(*layer->GetRenderOffscreen(), seed, all);
+        return layer;
+    };
+    add(1);
+    auto levels = NewFilterLayer(canvas, 33, bytes, 2);
+    root->AppendChild(levels);
+    levels->SetOpacity(160);
+    auto cut = add(2);
+    SetLayerSpecialRender(cut, &CutBelowSpecialRender, 10);
+    auto cutMask = ZTVOffscreen::CreateElement(cut);
+    cutMask->InitAlpha(kBlock, kBlock, bytes);
+    PaintLayer(*cutMask, 3, all);
+    cut->SetMaskOffscreen(cutMask, true);
+    auto bits = add(4);
+    auto bitMask = ZTVOffscreen::CreateElement(bits);
+    bitMask->InitAlpha1Bit(kBlock, kBlock);
+    PaintLayer(*bitMask, 5, all);
+    bits->SetMaskOffscreen(bitMask, true);
+    root->UpdateMipmapsToQuarter(all, false);
+    return canvas;
+}
+
+void BM_KindsBlock(benchmark::State& state) { CompositeFirstBlock(state, KindsCanvas(int32_t(state.range(0)))); }
+BENCHMARK(BM_KindsBlock)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_PixmanOverBlock(benchmark::State& state) {
     std::vector<std::vector<uint32_t>> sources(kLayers, std::vector<uint32_t>(size_t(kBlock) * kBlock));
@@ -240,6 +289,7 @@ BENCHMARK(BM_TransformBltView)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_LayerTreeBlock", "BM_PixmanOverBlock"},
+                                    {"BM_KindsBlock/2", "BM_KindsBlock/1"},
                                     {"BM_ViewWarm/0", "BM_TransformBltView/0"},
                                     {"BM_ViewWarm/1", "BM_TransformBltView/1"},
                                     {"BM_ViewWarm/2", "BM_TransformBltView/2"},

@@ -99,7 +99,8 @@ void ReadAlphaRow(ZTVOffscreenAccessor& source, int32_t x, int32_t y, int32_t co
     }
 }
 
-// f(index, alpha, colour, colour bytes) for the pixels of row y from x that the destination holds blocks for.
+// f(index, alpha, colour, colour bytes) for the pixels of row y from x that the destination holds blocks for;
+// alpha and colour at the destination's depth.
 template <class F>
 void ForDestinationRow(ZTVOffscreenAccessor& destination, int32_t x, int32_t y, int32_t count, F f) {
     ZTVOffscreen* image = destination.GetImage();
@@ -114,15 +115,43 @@ void ForDestinationRow(ZTVOffscreenAccessor& destination, int32_t x, int32_t y, 
             uint8_t* c = destination.ColorAddress();
             const int32_t alphaStride = destination.GetAlphaPixelBytes(), colorStride = destination.GetImagePixelBytes();
             for (int32_t k = i; k < end; ++k, a += alphaStride, c = c ? c + colorStride : nullptr)
-                f(k, *a, c, colorStride);
+                f(k, a, c, colorStride);
         }
         i = end;
     }
 }
 
-void MakeTransparent(uint8_t& alpha, uint8_t* color, int32_t colorBytes) {
-    alpha = 0;
+void MakeTransparent(uint8_t* alpha, int32_t alphaBytes, uint8_t* color, int32_t colorBytes) {
+    std::fill(alpha, alpha + alphaBytes, uint8_t(0));
     if (color) std::fill(color, color + colorBytes, uint8_t(0));
+}
+
+// A destination alpha of one or two bytes times factor / 255, rounded: a two-byte alpha keeps its precision.
+void ScaleAlphaSample(uint8_t* alpha, int32_t bytes, int32_t factor) {
+    if (bytes == 2) {
+        auto* wide = reinterpret_cast<uint16_t*>(alpha);
+        *wide = uint16_t((uint32_t(*wide) * uint32_t(factor) + 127) / 255);
+    } else {
+        *alpha = uint8_t((uint32_t(*alpha) * uint32_t(factor) + 127) / 255);
+    }
+}
+
+// The factor (of 255) a destination alpha is multiplied by under source alpha s, or the pair m and o. The
+// amount is a layer's stored opacity: outside 0..256 it is taken to the nearer end.
+int32_t AlphaFactor(uint8_t s, int32_t amount, bool erase) {
+    const int32_t k = std::clamp(amount, 0, kFullAmount) * int32_t(s) / 256;
+    return erase ? 255 - k : k;
+}
+
+int32_t AlphaPairFactor(uint8_t m, uint8_t o, int32_t amount, bool erase, bool invert) {
+    const int32_t k =
+        int32_t(m) * (invert ? 255 - int32_t(o) : int32_t(o)) * std::clamp(amount, 0, kFullAmount) / 65280;
+    return erase ? 255 - k : k;
+}
+
+// Alpha samples of one or two bytes; no kernel reads wider or packed ones.
+bool AlphaOfOneOrTwoBytes(const ZTVOffscreenAccessor& destination) {
+    return destination.GetChannelBytes() == 1 || destination.GetChannelBytes() == 2;
 }
 
 // The placement of a frame folder's vector data: its record, and the origin and displacement to draw with.
@@ -165,16 +194,13 @@ SCompositeColors LineColors(const ZTRGBColor& first, uint32_t useFirst, uint32_t
 // ---- alpha arithmetic ----
 
 uint8_t MultiplyAlphaValue(uint8_t t, uint8_t s, int32_t amount, bool erase) {
-    if (t == 0) return 0;
-    const int32_t k = amount * int32_t(s) / 256;
-    if (erase) return s == 0 ? t : uint8_t(((255 - k) * int32_t(t) + 127) / 255);
-    return uint8_t((int32_t(t) * k + 127) / 255);
+    ScaleAlphaSample(&t, 1, AlphaFactor(s, amount, erase));
+    return t;
 }
 
 uint8_t MultiplyAlphaPairValue(uint8_t t, uint8_t m, uint8_t o, int32_t amount, bool erase, bool invert) {
-    if (t == 0) return 0;
-    const int32_t k = int32_t(m) * (invert ? 255 - int32_t(o) : int32_t(o)) * amount / 65280;
-    return uint8_t((int32_t(t) * (erase ? 255 - k : k) + 127) / 255);
+    ScaleAlphaSample(&t, 1, AlphaPairFactor(m, o, amount, erase, invert));
+    return t;
 }
 
 void MultiplyAlphaRows(uint8_t* destination, int32_t destinationStride, const uint8_t* source, int32_t sourceStride,
@@ -201,13 +227,16 @@ void ClearOutsideRect(ZTVOffscreenAccessor& destination, const SRect& rect, cons
         if (band.IsEmpty()) continue;
         for (int32_t y = band.top; y < band.bottom; ++y)
             ForDestinationRow(destination, band.left, y, band.right - band.left,
-                              [](int32_t, uint8_t& a, uint8_t* c, int32_t n) { MakeTransparent(a, c, n); });
+                              [bytes = destination.GetChannelBytes()](int32_t, uint8_t* a, uint8_t* c, int32_t n) {
+                                  MakeTransparent(a, bytes, c, n);
+                              });
     }
 }
 
 void MultiplyAlphaByImage(ZTVOffscreen* source, ZTVOffscreenAccessor& destination, int32_t amount, const SRect& rect,
                           int32_t x, int32_t y, bool erase) {
-    if (!source || !destination.GetImage() || destination.GetChannelBytes() != 1 || rect.IsEmpty()) return;
+    if (!source || !destination.GetImage() || !AlphaOfOneOrTwoBytes(destination) || rect.IsEmpty()) return;
+    const int32_t bytes = destination.GetChannelBytes();
     SRect inner = MovedHeld(source->GetBounds(), SPoint{x, y}, 1);
     if (inner.Intersect(rect)) {
         ZTVOffscreenAccessor open(source);
@@ -216,10 +245,11 @@ void MultiplyAlphaByImage(ZTVOffscreen* source, ZTVOffscreenAccessor& destinatio
             const int32_t count = inner.right - inner.left;
             for (int32_t row = inner.top; row < inner.bottom; ++row) {
                 ReadAlphaRow(open, inner.left - x, row - y, count, values, present);
-                ForDestinationRow(destination, inner.left, row, count, [&](int32_t i, uint8_t& a, uint8_t* c, int32_t n) {
-                    if (present[size_t(i)]) MultiplyAlphaRows(&a, 1, &values[size_t(i)], 1, 1, amount, erase);
-                    else if (!erase) MakeTransparent(a, c, n);
-                });
+                const auto scale = [&](int32_t i, uint8_t* a, uint8_t* c, int32_t n) {
+                    if (present[size_t(i)]) ScaleAlphaSample(a, bytes, AlphaFactor(values[size_t(i)], amount, erase));
+                    else if (!erase) MakeTransparent(a, bytes, c, n);
+                };
+                ForDestinationRow(destination, inner.left, row, count, scale);
             }
         }
     } else {
@@ -231,7 +261,8 @@ void MultiplyAlphaByImage(ZTVOffscreen* source, ZTVOffscreenAccessor& destinatio
 void MultiplyAlphaByImagePair(ZTVOffscreen* first, ZTVOffscreen* second, ZTVOffscreenAccessor& destination,
                               int32_t amount, const SRect& rect, const SPoint& firstOrigin, const SPoint& secondOrigin,
                               bool erase, bool invert) {
-    if (!first || !destination.GetImage() || destination.GetChannelBytes() != 1 || rect.IsEmpty()) return;
+    if (!first || !destination.GetImage() || !AlphaOfOneOrTwoBytes(destination) || rect.IsEmpty()) return;
+    const int32_t bytes = destination.GetChannelBytes();
     SRect inner = MovedHeld(first->GetBounds(), firstOrigin, 1);
     if (inner.Intersect(rect)) {
         ZTVOffscreenAccessor openFirst(first), openSecond(second);
@@ -246,8 +277,8 @@ void MultiplyAlphaByImagePair(ZTVOffscreen* first, ZTVOffscreen* second, ZTVOffs
             if (secondOpen)
                 ReadAlphaRow(openSecond, inner.left - secondOrigin.x, row - secondOrigin.y, count, o, present);
             else o.assign(size_t(count), 0);
-            ForDestinationRow(destination, inner.left, row, count, [&](int32_t i, uint8_t& a, uint8_t*, int32_t) {
-                MultiplyAlphaRowsPair(&a, 1, &m[size_t(i)], 1, &o[size_t(i)], 1, 1, amount, erase, invert);
+            ForDestinationRow(destination, inner.left, row, count, [&](int32_t i, uint8_t* a, uint8_t*, int32_t) {
+                ScaleAlphaSample(a, bytes, AlphaPairFactor(m[size_t(i)], o[size_t(i)], amount, erase, invert));
             });
         }
     } else {

@@ -22,6 +22,7 @@
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/foundation/ZTParallelLoop.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/raster/ZTNarrowSamples.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -419,11 +420,16 @@ void CountMonochromePixels(const std::shared_ptr<ZTVOffscreen>& image, int64_t& 
     if (!image) return;
     total = int64_t(image->GetWidth()) * int64_t(image->GetHeight());
     rest = total;
-    if (image->GetChannelDepth() != 1 || total == 0) return;
+    if ((image->GetChannelDepth() != 1 && image->GetChannelDepth() != 2) || total == 0) return;
     const int32_t order = image->GetChannelOrder();
     ZTVOffscreenAccessor accessor(image.get());
     if (accessor.LockAll(0) != 1) return;
     const auto& l = accessor.GetLayout();
+    // Two-byte samples are counted by their high bytes, as their one-byte twins.
+    const int32_t bytes = l.ChannelBytes;
+    const auto sample = [bytes](const uint8_t* p, int32_t k) {
+        return uint32_t(HighByteOfSample(p + k * bytes, bytes));
+    };
     ZTVBlockGetter getter(image.get(), image->GetBounds(), 1);
     SRect q;
     while (getter.NextBlock(q)) {
@@ -434,15 +440,15 @@ void CountMonochromePixels(const std::shared_ptr<ZTVOffscreen>& image, int64_t& 
             const uint8_t* a = alphaRow;
             const uint8_t* c = colorRow;
             for (int32_t x = q.left; x < q.right; ++x, a += l.OffsetAlphaPixelBytes, c += l.OffsetImagePixelBytes) {
-                const uint32_t alpha = *a;
+                const uint32_t alpha = sample(a, 0);
                 if (alpha <= 9) continue;
                 if (order & 0x20) {
-                    const uint32_t sum = uint32_t(c[0]) + c[1] + c[2];
+                    const uint32_t sum = sample(c, 0) + sample(c, 1) + sample(c, 2);
                     if (sum < 30 && alpha > 245) ++black;
                     else if (sum < 736) ++gray;
                 } else if (order & 0x10) {
-                    if (c[0] < 10 && alpha > 245) ++black;
-                    else if (c[0] <= 245) ++gray;
+                    if (sample(c, 0) < 10 && alpha > 245) ++black;
+                    else if (sample(c, 0) <= 245) ++gray;
                 } else {
                     if (alpha >= 246) ++black;
                     else ++gray;

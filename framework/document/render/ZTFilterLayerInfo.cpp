@@ -1,7 +1,10 @@
 #include "framework/document/render/ZTFilterLayerInfo.h"
 
 #include <any>
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "framework/document/render/ZTAdjustmentSpans.h"
 #include "framework/document/render/ZTAdjustmentTables.h"
@@ -10,6 +13,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTExportStream.h"
 #include "framework/foundation/ZTImportStream.h"
+#include "framework/raster/ZTNarrowSamples.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 
@@ -70,8 +74,73 @@ int GetLookupTableListValue(ZTVault& vault, uint32_t key, std::vector<ZTLookupTa
     return vault.GetTyped(key, out);
 }
 
+namespace {
+
+// Samples of one or two bytes as the accessors present them (a one-bit image is read expanded to bytes).
+bool IsByteOrTwoBytes(const ZTVOffscreenAccessor& image) {
+    return image.GetChannelBytes() == 1 || image.GetChannelBytes() == 2;
+}
+
+// The span kernels read and write one-byte colours. A row of a two-byte image goes through one-byte copies
+// of its samples' high bytes, and the destination samples the span changed are written back widened
+// (v x 257), the others keeping their two-byte values.
+class NarrowRows {
+public:
+    NarrowRows(const ZTVOffscreenAccessor& destination, const ZTVOffscreenAccessor& source, int32_t count)
+        : m_destinationBytes(destination.GetChannelBytes()), m_sourceBytes(source.GetChannelBytes()),
+          m_destinationChannels(std::min(destination.GetChannelImageCount(), kChannels)),
+          m_sourceChannels(std::min(source.GetChannelImageCount(), kChannels)), m_count(count),
+          m_destinationColor(size_t(count) * kChannels), m_destinationAlpha(size_t(count)),
+          m_sourceColor(size_t(count) * kChannels), m_sourceAlpha(size_t(count)) {
+        m_colspan.destinationColorStep = kChannels;
+        m_colspan.destinationAlphaStep = 1;
+        m_colspan.sourceColorStep = kChannels;
+        m_colspan.sourceAlphaStep = 1;
+        m_colspan.count = count;
+    }
+    void Run(const AdjustmentSpanFunction& span, const SColspan& steps, uint8_t* destinationColor,
+             uint8_t* destinationAlpha, const uint8_t* sourceColor, const uint8_t* sourceAlpha) {
+        Narrow(m_sourceColor.data(), kChannels, sourceColor, steps.sourceColorStep, m_sourceChannels, m_sourceBytes);
+        Narrow(m_sourceAlpha.data(), 1, sourceAlpha, steps.sourceAlphaStep, 1, m_sourceBytes);
+        Narrow(m_destinationColor.data(), kChannels, destinationColor, steps.destinationColorStep,
+               m_destinationChannels, m_destinationBytes);
+        Narrow(m_destinationAlpha.data(), 1, destinationAlpha, steps.destinationAlphaStep, 1, m_destinationBytes);
+        span(m_colspan, m_destinationColor.data(), m_destinationAlpha.data(), m_sourceColor.data(),
+             m_sourceAlpha.data());
+        Widen(destinationColor, steps.destinationColorStep, m_destinationColor.data(), kChannels,
+              m_destinationChannels);
+        Widen(destinationAlpha, steps.destinationAlphaStep, m_destinationAlpha.data(), 1, 1);
+    }
+
+private:
+    static constexpr int32_t kChannels = 4;
+    void Narrow(uint8_t* out, int32_t outStep, const uint8_t* in, int32_t step, int32_t channels,
+                int32_t bytes) const {
+        if (!in) return;
+        for (int32_t i = 0; i < m_count; ++i)
+            for (int32_t k = 0; k < channels; ++k)
+                out[i * outStep + k] = HighByteOfSample(in + i * step + k * bytes, bytes);
+    }
+    void Widen(uint8_t* out, int32_t step, const uint8_t* in, int32_t inStep, int32_t channels) const {
+        if (!out) return;
+        for (int32_t i = 0; i < m_count; ++i)
+            for (int32_t k = 0; k < channels; ++k)
+                WriteBackNarrowSample(out + i * step + k * m_destinationBytes, m_destinationBytes, in[i * inStep + k]);
+    }
+
+    int32_t m_destinationBytes, m_sourceBytes, m_destinationChannels, m_sourceChannels, m_count;
+    SColspan m_colspan;
+    std::vector<uint8_t> m_destinationColor, m_destinationAlpha, m_sourceColor, m_sourceAlpha;
+};
+
+} // namespace
+
 bool RunAdjustmentSpans(ZTVOffscreenAccessor& source, const SRect& rect, ZTVOffscreenAccessor& destination,
                         const AdjustmentSpanFunction& span) {
+    if (!IsByteOrTwoBytes(source) || !IsByteOrTwoBytes(destination)) return false;
+    const bool wide = source.GetChannelBytes() == 2 || destination.GetChannelBytes() == 2;
+    // Without colour samples on both sides the two-byte rows have nothing the kernels could read.
+    if (wide && (!(source.GetChannelOrder() & 0x20) || !(destination.GetChannelOrder() & 0x20))) return false;
     const int32_t destinationColorStride = destination.GetImageRowBytes();
     const int32_t destinationAlphaStride = destination.GetAlphaRowBytes();
     const int32_t sourceColorStride = source.GetImageRowBytes();
@@ -94,8 +163,11 @@ bool RunAdjustmentSpans(ZTVOffscreenAccessor& source, const SRect& rect, ZTVOffs
         const uint8_t* sourceColor = source.ColorAddress();
         const uint8_t* sourceAlpha = source.AlphaAddress();
         if (!sourceAlpha) continue;
+        std::optional<NarrowRows> narrow;
+        if (wide) narrow.emplace(destination, source, colspan.count);
         for (int32_t row = 0; row < rows; ++row) {
-            span(colspan, destinationColor, destinationAlpha, sourceColor, sourceAlpha);
+            if (narrow) narrow->Run(span, colspan, destinationColor, destinationAlpha, sourceColor, sourceAlpha);
+            else span(colspan, destinationColor, destinationAlpha, sourceColor, sourceAlpha);
             destinationColor += destinationColorStride;
             destinationAlpha += destinationAlphaStride;
             sourceColor += sourceColorStride;
@@ -274,16 +346,12 @@ void PrepareGradientMapTables(ZTFilterLayerInfo& info) {
     StoreTableList(info, red, green, blue);
 }
 
-// No span kernel handles two bytes a channel, so every path refuses such destinations.
-bool OneBytePerChannel(const ZTVOffscreenAccessor& destination) { return destination.GetChannelBytes() == 1; }
-
 bool ApplyAdjustmentTable(ZTFilterLayerInfo& info, ZTVOffscreenAccessor& destination, const SRect& rect,
                           ZTVOffscreenAccessor& source) {
     ZTLookupTable table;
     if (!info.tableVault || !info.settingsVault ||
         !GetLookupTableValue(*info.settingsVault, AdjustmentTableKey, table))
         return false;
-    if (!OneBytePerChannel(destination)) return false;
     const uint8_t* entries = table.Get8();
     if (!entries) return false;
     return RunAdjustmentSpans(source, rect, destination,
@@ -297,7 +365,6 @@ bool ApplyAdjustmentTableList(ZTFilterLayerInfo& info, ZTVOffscreenAccessor& des
     if (!info.tableVault || !info.settingsVault ||
         !GetLookupTableListValue(*info.settingsVault, AdjustmentTableListKey, tables) || tables.size() != 3)
         return false;
-    if (!OneBytePerChannel(destination)) return false;
     // The kernels take blue, green, red.
     const std::array<const uint8_t*, 3> entries{tables[2].Get8(), tables[1].Get8(), tables[0].Get8()};
     if (info.kind == 9)
@@ -314,7 +381,6 @@ bool ApplyHSVAdjustment(ZTFilterLayerInfo& info, ZTVOffscreenAccessor& destinati
     const auto record = SettingsOrDefault<SAdjustmentHSV>(info);
     int32_t hue = record.hue, saturation = record.saturation, value = record.value;
     NormalizeHSVSettings(hue, saturation, value);
-    if (!OneBytePerChannel(destination)) return false;
     return RunAdjustmentSpans(source, rect, destination,
                               [=](const SColspan& s, uint8_t* dc, uint8_t* da, const uint8_t* sc, const uint8_t* sa) {
                                   HSVSpan(hue, saturation, value, s, dc, da, sc, sa);
@@ -323,14 +389,13 @@ bool ApplyHSVAdjustment(ZTFilterLayerInfo& info, ZTVOffscreenAccessor& destinati
 
 bool ApplyInvertAdjustment(ZTFilterLayerInfo&, ZTVOffscreenAccessor& destination, const SRect& rect,
                            ZTVOffscreenAccessor& source) {
-    if (!OneBytePerChannel(destination)) return false;
     return RunAdjustmentSpans(source, rect, destination, &InvertSpan);
 }
 
 bool ApplyThresholdAdjustment(ZTFilterLayerInfo& info, ZTVOffscreenAccessor& destination, const SRect& rect,
                               ZTVOffscreenAccessor& source) {
     SAdjustmentThreshold record;
-    if (!info.GetSettings(record) || !OneBytePerChannel(destination)) return false;
+    if (!info.GetSettings(record)) return false;
     const int32_t threshold = record.threshold;
     return RunAdjustmentSpans(source, rect, destination,
                               [threshold](const SColspan& s, uint8_t* dc, uint8_t* da, const uint8_t* sc,
@@ -339,14 +404,13 @@ bool ApplyThresholdAdjustment(ZTFilterLayerInfo& info, ZTVOffscreenAccessor& des
 
 bool ApplyGrayscaleAdjustment(ZTFilterLayerInfo&, ZTVOffscreenAccessor& destination, const SRect& rect,
                               ZTVOffscreenAccessor& source) {
-    if (!OneBytePerChannel(destination)) return false;
     return RunAdjustmentSpans(source, rect, destination, &GrayscaleSpan);
 }
 
 bool ApplyBinaryTraceAdjustment(ZTFilterLayerInfo& info, ZTVOffscreenAccessor& destination, const SRect& rect,
                                 ZTVOffscreenAccessor& source) {
     SAdjustmentBinaryTrace record;
-    if (!info.GetSettings(record) || !OneBytePerChannel(destination)) return false;
+    if (!info.GetSettings(record)) return false;
     return RunAdjustmentSpans(source, rect, destination,
                               [record](const SColspan& s, uint8_t* dc, uint8_t* da, const uint8_t* sc,
                                        const uint8_t* sa) { BinaryTraceSpan(record, s, dc, da, sc, sa); });

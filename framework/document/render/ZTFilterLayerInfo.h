@@ -91,7 +91,9 @@ void SetUpAdjustmentBinaryTrace(ZTFilterLayerInfo& info, const SAdjustmentBinary
 using AdjustmentSpanFunction =
     std::function<void(const SColspan&, uint8_t*, uint8_t*, const uint8_t*, const uint8_t*)>;
 // Runs the span over each row of the source's open rectangle (one block); false when a position has no
-// block. A piece whose source has no alpha plane is skipped.
+// block, for samples of neither one nor two bytes, and for a two-byte image without colour. Rows of a
+// two-byte image go through one-byte copies of their high bytes, the samples the span changes written back
+// widened. A piece whose source has no alpha plane is skipped.
 bool RunAdjustmentSpans(ZTVOffscreenAccessor& source, const SRect& rect, ZTVOffscreenAccessor& destination,
                         const AdjustmentSpanFunction& span);
 

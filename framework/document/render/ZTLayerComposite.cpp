@@ -18,6 +18,7 @@
 #include "framework/foundation/ZTClock.h"
 #include "framework/foundation/ZTMath.h"
 #include "framework/graphics/color/ZTColorTranslation.h"
+#include "framework/raster/ZTNarrowSamples.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -136,14 +137,19 @@ bool IsLinkHidden(const std::shared_ptr<ZTLayer>& layer) {
 }
 
 void TranslateRectColors(ZTVOffscreenAccessor& target, const SRect& rect, ZTColorTranslation& translation) {
-    if (target.GetChannelBytes() != 1 || !(target.GetChannelOrder() & 0x20)) return;
+    const int32_t bytes = target.GetChannelBytes();
+    if ((bytes != 1 && bytes != 2) || !(target.GetChannelOrder() & 0x20)) return;
+    // The translation maps one-byte colours: a two-byte pixel is translated by its high bytes and the
+    // channels it changes are written back widened (v x 257), the others keeping their two-byte values.
+    const auto high = [bytes](const uint8_t* c) { return HighByteOfSample(c, bytes); };
     for (int32_t y = rect.top; y < rect.bottom; ++y)
         for (int32_t x = rect.left; x < rect.right; ++x) {
             if (!target.PixelAddress(x, y)) continue;
             uint8_t* c = target.ColorAddress();
             if (!c) continue;
-            uint8_t red = c[2], green = c[1], blue = c[0];
-            if (translation.Translate(red, green, blue)) c[2] = red, c[1] = green, c[0] = blue;
+            uint8_t rgb[3] = {high(c + 2 * bytes), high(c + bytes), high(c)};
+            if (!translation.Translate(rgb[0], rgb[1], rgb[2])) continue;
+            for (int32_t k = 0; k < 3; ++k) WriteBackNarrowSample(c + (2 - k) * bytes, bytes, rgb[k]);
         }
 }
 

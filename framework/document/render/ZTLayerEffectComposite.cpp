@@ -123,9 +123,10 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
 
 bool IsAligned(const SRect& piece) { return piece.left % kAlign == 0 && piece.right % kAlign == 0; }
 
-// A sample of one or two bytes: what the two-byte paths read (a one-bit image holds no such samples).
+// A sample of one or two bytes: what the two-byte paths read (a one-bit image's accessors expand its bits to
+// bytes of 0 and 255).
 bool IsOneOrTwoBytes(const ZTVOffscreen* image) {
-    return (image->GetChannelDepth() == 1 || image->GetChannelDepth() == 2) && !image->IsOneBitPerChannel();
+    return image->GetChannelDepth() == 1 || image->GetChannelDepth() == 2;
 }
 
 // One-byte images go to the block compositor as they are; with a two-byte one, both are read a sample at a
@@ -134,6 +135,8 @@ bool CanComposite(const ZTVOffscreen* destination, const ZTVOffscreen* source, i
     if (!destination || !source) return false;
     const bool oneByte = destination->GetChannelDepth() == 1 && source->GetChannelDepth() == 1;
     if (!oneByte && !(IsOneOrTwoBytes(destination) && IsOneOrTwoBytes(source))) return false;
+    // Only the block compositor's own kernels write a one-bit destination.
+    if (!oneByte && destination->IsOneBitPerChannel()) return false;
     return !((mode == kModeThrough || (mode == kModeTint && useColor)) && !(source->GetChannelOrder() & 0x60));
 }
 

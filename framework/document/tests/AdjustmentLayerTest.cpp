@@ -256,7 +256,8 @@ struct Images {
             for (int32_t x = 0; x < 300; ++x) {
                 const uint32_t alpha = random() % 4 ? (random() | 1) & 255 : 0;
                 if (s.PixelAddress(x, y)) s.SetPixel(alpha, random() & 255, random() & 255, random() & 255);
-                if (d.PixelAddress(x, y)) d.SetPixel(0x44, 0x5A, 0x5A, 0x5A);
+                const uint32_t scale = destinationBytes == 2 ? 257 : 1;
+                if (d.PixelAddress(x, y)) d.SetPixel(0x44 * scale, 0x5A * scale, 0x5A * scale, 0x5A * scale);
             }
     }
     // Apply over every block; false when any block fails.
@@ -363,14 +364,21 @@ TEST_F(AdjustmentLayerTest, ApplyRefusesWhatItCannotDo) {
         EXPECT_FALSE(images.Apply(*info)) << "kind " << kind;
         EXPECT_EQ(0x5Au, rendertest::ReadPixel(*images.destination, 5, 5).c[0]) << "kind " << kind;
     }
-    // No kind has kernels for two bytes a channel; the texture map changes nothing whatever it is given.
+    // A destination of two bytes a channel takes what each kind writes at one byte, widened (the texture map
+    // changes nothing at either depth).
     for (int32_t kind = 1; kind <= 12; ++kind) {
-        Images images(2);
+        Images narrow, wide(2);
         auto info = CreatePreparedFilterLayerInfo(kind);
-        const auto before = rendertest::ReadPixel(*images.destination, 7, 3);
-        EXPECT_EQ(kind == 10, images.Apply(*info)) << "kind " << kind;
-        const auto after = rendertest::ReadPixel(*images.destination, 7, 3);
-        EXPECT_EQ(before.c[0], after.c[0]) << "kind " << kind;
+        EXPECT_EQ(narrow.Apply(*info), wide.Apply(*info)) << "kind " << kind;
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 260; y += 3)
+            for (int32_t x = 0; x < 300; x += 7) {
+                const auto one = rendertest::ReadPixel(*narrow.destination, x, y);
+                const auto two = rendertest::ReadPixel(*wide.destination, x, y);
+                for (int32_t k = 0; k < 3; ++k) wrong += two.c[k] != one.c[k] * 257u;
+                wrong += two.alpha != one.alpha * 257u;
+            }
+        EXPECT_EQ(wrong, 0) << "kind " << kind;
     }
     // A gradient map without a gradation keeps the tables it had.
     auto map = CreatePreparedFilterLayerInfo(9);

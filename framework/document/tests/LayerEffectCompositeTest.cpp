@@ -205,40 +205,59 @@ TEST(LayerEffectCompositeTest, TheTextureMapShiftsTheColoursBeneathAtBothDepths)
     }
 }
 
-// A one-bit layer or mask holds no byte samples: with a two-byte image beside it, it is not read as
-// though it did (the destination is left as it was, nothing is read past the bits).
-TEST(LayerEffectCompositeTest, AOneBitImageBesideATwoByteOneIsNotReadAsBytes) {
+// A one-bit layer or mask is read through its bits expanded to bytes: beside a two-byte image it draws what
+// it draws beside a one-byte one, within 2, and nothing is read past the bits.
+TEST(LayerEffectCompositeTest, AOneBitImageBesideATwoByteOneIsReadAsItsBits) {
     auto bits = ZTVOffscreen::Create();
     bits->InitAlpha1Bit(kSize, kSize);
     {
         ZTVOffscreenAccessor fill(bits.get());
         ASSERT_EQ(fill.Lock(1, bits->GetBounds()), 1);
         ASSERT_TRUE(fill.PixelAddress(0, 0));
-        std::fill(fill.BlockData(), fill.BlockData() + 32, uint8_t(0xA5));
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+                fill.AlphaAddress()[y * fill.GetAlphaRowBytes() + x] = (x + y) % 3 ? 255 : 0;
     }
-    const auto layer = Filled(2, 33, 255, 200, 10, 10);
     for (int32_t masked : {0, 1}) {
         SCOPED_TRACE(masked ? "one-bit mask" : "one-bit layer");
-        auto target = Filled(2, 33, 255, 90, 90, 90);
-        ZTVOffscreenAccessor open(target.get());
-        open.Lock(1, target->GetBounds());
-        ZTBlockRender render;
-        const SRect all{0, 0, kSize, kSize};
-        if (masked)
-            CompositeOffscreenRectMasked(open, render, SCompositeSource{layer.get(), all, SPoint{0, 0}},
-                                         SCompositeSource{bits.get(), all, SPoint{0, 0}}, 0, 256, 3, 0, 0,
-                                         SCompositeColors{});
-        else
-            CompositeOffscreenRect(open, render, SCompositeSource{bits.get(), all, SPoint{0, 0}}, 256, 3, 0, 0,
-                                   SCompositeColors{});
-        open.Unlock();
-        for (int32_t y = 0; y < kSize; ++y)
-            for (int32_t x = 0; x < kSize; ++x) {
-                const auto p = rendertest::ReadPixel(*target, x, y);
-                ASSERT_EQ(p.c[1], 90u * 257u) << x << "," << y;
-                ASSERT_EQ(p.alpha, 65535u) << x << "," << y;
-            }
+        rendertest::Pixel got[2][kSize];
+        for (int32_t bytes : {1, 2}) {
+            const auto layer = Filled(bytes, 33, 255, 200, 10, 10);
+            auto target = Filled(bytes, 33, 255, 90, 90, 90);
+            ZTVOffscreenAccessor open(target.get());
+            open.Lock(1, target->GetBounds());
+            ZTBlockRender render;
+            const SRect all{0, 0, kSize, kSize};
+            if (masked)
+                CompositeOffscreenRectMasked(open, render, SCompositeSource{layer.get(), all, SPoint{0, 0}},
+                                             SCompositeSource{bits.get(), all, SPoint{0, 0}}, 0, 256, 3, 0, 0,
+                                             SCompositeColors{});
+            else
+                CompositeOffscreenRect(open, render, SCompositeSource{bits.get(), all, SPoint{0, 0}}, 256, 3, 0, 0,
+                                       SCompositeColors{});
+            open.Unlock();
+            for (int32_t x = 0; x < kSize; ++x) got[bytes - 1][x] = rendertest::ReadPixel(*target, x, 5);
+        }
+        int32_t changed = 0;
+        for (int32_t x = 0; x < kSize; ++x) {
+            EXPECT_NEAR(int32_t(got[1][x].alpha >> 8), int32_t(got[0][x].alpha), 2) << x;
+            for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(got[1][x].c[k] >> 8), int32_t(got[0][x].c[k]), 2) << x;
+            changed += got[0][x].c[0] != 90;
+        }
+        EXPECT_GT(changed, 0) << "the one-bit image is drawn";
     }
+    // A one-bit destination is written by the block compositor's one-bit kernels alone: a two-byte layer is
+    // not drawn into it through a byte copy.
+    auto into = ZTVOffscreen::Create();
+    into->InitAlpha1Bit(kSize, kSize);
+    const auto wide = Filled(2, 33, 255, 200, 10, 10);
+    ZTVOffscreenAccessor open(into.get());
+    open.Lock(1, into->GetBounds());
+    ZTBlockRender render;
+    CompositeOffscreenRect(open, render, SCompositeSource{wide.get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}}, 256, 0,
+                           0, 0, SCompositeColors{});
+    open.Unlock();
+    EXPECT_FALSE(into->IsBlockAllocated(0)) << "nothing written";
 }
 
 // Normal, multiply, screen, erase, none and behind over an opaque and a half-covered destination, at full

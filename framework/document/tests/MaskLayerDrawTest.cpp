@@ -2,6 +2,7 @@
 // below them, and frame hooks that redraw only the stale part of an image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "framework/raster/ZTBlockRender.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "testkit/StoredValues.h"
 
 using namespace projecttest;
 
@@ -94,6 +96,26 @@ TEST(MaskLayerAlphaTest, ImagePairEdgeCasesGiveTheExactIntegers) {
         MultiplyAlphaRowsPair(&t, 1, &c.m, 1, &c.o, 1, 1, c.amount, c.erase, c.invert);
         EXPECT_EQ(int(t), int(c.expected)) << int(c.t) << " " << int(c.m) << " " << int(c.o) << " " << c.amount << " "
                                            << c.erase << c.invert;
+    }
+}
+
+// A layer's opacity comes from its file: every stored integer edge is taken to the nearer end of 0..256.
+TEST(MaskLayerAlphaTest, AStoredOpacityOutsideItsRangeActsAsTheNearerEnd) {
+    for (const auto& stored : testkit::StoredValues()) {
+        if (!stored.integer) continue;
+        const int32_t amount = int32_t(*stored.integer);
+        const int32_t bounded = std::clamp(amount, 0, 256);
+        int32_t wrong = 0;
+        for (int32_t t = 0; t < 256; t += 17)
+            for (int32_t s = 0; s < 256; s += 15)
+                for (const bool erase : {false, true}) {
+                    wrong += MultiplyAlphaValue(uint8_t(t), uint8_t(s), amount, erase) !=
+                             MultiplyAlphaValue(uint8_t(t), uint8_t(s), bounded, erase);
+                    for (const bool invert : {false, true})
+                        wrong += MultiplyAlphaPairValue(uint8_t(t), uint8_t(s), 200, amount, erase, invert) !=
+                                 MultiplyAlphaPairValue(uint8_t(t), uint8_t(s), 200, bounded, erase, invert);
+                }
+        EXPECT_EQ(wrong, 0) << stored.sql;
     }
 }
 

@@ -210,23 +210,25 @@ TEST_F(ResizableImageLayerTest, TheColourTypeComesFromThePreviewOrAMonochromeLay
 TEST_F(ResizableImageLayerTest, TheBlackIndexIsTheLastLevelThatStillReadsAsBlackAndWhite) {
     const struct { int32_t stripe; bool gray; int32_t index; } cases[] = {{4, false, 2}, {1, false, 0}, {32, false, -1},
                                                                          {4, true, -1}};
-    for (const auto& c : cases) {
-        auto image = MakeImage(512, 512, 1, 33);
-        Paint(*image, [&](int32_t x, int32_t, int32_t ch) {
-            if (ch == 0) return 255u;
-            if (c.gray) return 128u;
-            return (x / c.stripe) % 2 ? 255u : 0u;
-        });
-        auto layer = AddImageLayer(image);
-        layer->SetParameterInt(LayerParam::kResizableImageValue, 77);
-        ComputeResizableBlackIndex(layer);
-        int32_t index = -1;
-        const bool has = layer->GetParameterInt(LayerParam::kResizableImageValue, index);
-        EXPECT_EQ(has, c.index >= 0) << "stripe " << c.stripe << " gray " << c.gray;
-        if (has) {
-            EXPECT_EQ(index, c.index) << "stripe " << c.stripe;
+    // At one and at two bytes a channel.
+    for (int32_t bytes : {1, 2})
+        for (const auto& c : cases) {
+            auto image = MakeImage(512, 512, bytes, 33);
+            Paint(*image, [&](int32_t x, int32_t, int32_t ch) {
+                if (ch == 0) return 255u;
+                if (c.gray) return 128u;
+                return (x / c.stripe) % 2 ? 255u : 0u;
+            });
+            auto layer = AddImageLayer(image);
+            layer->SetParameterInt(LayerParam::kResizableImageValue, 77);
+            ComputeResizableBlackIndex(layer);
+            int32_t index = -1;
+            const bool has = layer->GetParameterInt(LayerParam::kResizableImageValue, index);
+            EXPECT_EQ(has, c.index >= 0) << bytes << " bytes, stripe " << c.stripe << " gray " << c.gray;
+            if (has) {
+                EXPECT_EQ(index, c.index) << bytes << " bytes, stripe " << c.stripe;
+            }
         }
-    }
 }
 
 TEST(ResizableImageCensusTest, PixelsAreCountedByTheirThresholdsIn64Bits) {
@@ -239,23 +241,19 @@ TEST(ResizableImageCensusTest, PixelsAreCountedByTheirThresholdsIn64Bits) {
         {17, 255, 245, 0, 1},  {17, 255, 246, 0, 0}, {17, 246, 9, 1, 0},
         {1, 246, 0, 1, 0},     {1, 245, 0, 0, 1},
     };
-    for (const auto& c : cases) {
-        auto image = MakeImage(1, 1, 1, c.order);
-        Paint(*image, [&](int32_t, int32_t, int32_t ch) { return ch == 0 ? c.alpha : c.value; });
-        int64_t total = 0, black = 0, gray = 0, rest = 0;
-        CountMonochromePixels(image, total, black, gray, rest);
-        EXPECT_EQ(total, 1);
-        EXPECT_EQ(black, c.black) << c.order << " " << c.alpha << " " << c.value;
-        EXPECT_EQ(gray, c.gray) << c.order << " " << c.alpha << " " << c.value;
-        EXPECT_EQ(rest, 1 - c.black - c.gray);
-    }
-    auto deep = MakeImage(3, 2, 2, 33);
-    Paint(*deep, [](int32_t, int32_t, int32_t ch) { return ch == 0 ? 255u : 0u; });
+    // A two-byte image is counted as its one-byte twin, by its samples' high bytes.
+    for (int32_t bytes : {1, 2})
+        for (const auto& c : cases) {
+            auto image = MakeImage(1, 1, bytes, c.order);
+            Paint(*image, [&](int32_t, int32_t, int32_t ch) { return ch == 0 ? c.alpha : c.value; });
+            int64_t total = 0, black = 0, gray = 0, rest = 0;
+            CountMonochromePixels(image, total, black, gray, rest);
+            EXPECT_EQ(total, 1);
+            EXPECT_EQ(black, c.black) << bytes << " " << c.order << " " << c.alpha << " " << c.value;
+            EXPECT_EQ(gray, c.gray) << bytes << " " << c.order << " " << c.alpha << " " << c.value;
+            EXPECT_EQ(rest, 1 - c.black - c.gray);
+        }
     int64_t total = 0, black = 0, gray = 0, rest = 0;
-    CountMonochromePixels(deep, total, black, gray, rest);
-    EXPECT_EQ(rest, 6) << "two-byte images are not examined";
-    EXPECT_TRUE(IsMostlyMonochromeImage(deep, 1.5));
-
     auto huge = MakeImage(50000, 50000, 1, 33);
     CountMonochromePixels(huge, total, black, gray, rest);
     EXPECT_EQ(total, int64_t(50000) * 50000);

@@ -8,6 +8,7 @@
 #include "framework/graphics/color/ZTColorTranslation.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTNarrowSamples.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
 
 namespace Zantor {
@@ -153,7 +154,11 @@ bool ApplyColorTranslation(ZTVOffscreen* image, const std::shared_ptr<ZTColorTra
     if (!image || !translation) return false;
     ZTVOffscreenAccessor access(image);
     if (access.Lock(1, rect) != 1) return false;
-    if (image->GetLayout().ChannelBytes != 1) return true;
+    // The translation maps one-byte colours: a two-byte pixel is translated by its high bytes and the channels
+    // it changes are written back widened (v x 257), the others keeping their two-byte values.
+    const int32_t bytes = image->GetLayout().ChannelBytes;
+    if (bytes != 1 && bytes != 2) return false;
+    const auto high = [bytes](const uint8_t* c) { return HighByteOfSample(c, bytes); };
     ZTVBlockGetter blocks(access, rect, 1);
     SRect part;
     std::vector<uint8_t*> colors;
@@ -171,15 +176,13 @@ bool ApplyColorTranslation(ZTVOffscreen* image, const std::shared_ptr<ZTColorTra
             uint8_t* c = color + size_t(j) * size_t(row);
             for (int32_t i = 0; i < width; ++i, c += pixel) {
                 colors.push_back(c);
-                values.push_back(uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0]);
+                values.push_back(uint32_t(high(c + 2 * bytes)) << 16 | uint32_t(high(c + bytes)) << 8 | high(c));
             }
         }
         if (!translation->TranslateMany(values.data(), values.size())) continue;
-        for (size_t k = 0; k < colors.size(); ++k) {
-            colors[k][2] = uint8_t(values[k] >> 16);
-            colors[k][1] = uint8_t(values[k] >> 8);
-            colors[k][0] = uint8_t(values[k]);
-        }
+        for (size_t k = 0; k < colors.size(); ++k)
+            for (int32_t channel = 0; channel < 3; ++channel)
+                WriteBackNarrowSample(colors[k] + channel * bytes, bytes, uint8_t(values[k] >> (8 * channel)));
     }
     return true;
 }

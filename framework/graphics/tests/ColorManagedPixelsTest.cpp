@@ -10,6 +10,7 @@
 #include "framework/graphics/color/ZTColorTranslation.h"
 #include "framework/graphics/tests/ColorTestKit.h"
 #include "framework/raster/ZTVOffscreen.h"
+#include "framework/raster/ZTVOffscreenAccessor.h"
 
 using namespace Zantor;
 using namespace colortest;
@@ -235,6 +236,35 @@ TEST_F(ColorManagedPixels, DisplayTranslationChangesTransparentPixelsButNotEmpty
     const Px inside = Get(*image, 120, 120), before = Get(*original, 120, 120);
     EXPECT_EQ(inside.a, 0);
     EXPECT_NE(std::memcmp(inside.c, before.c, 3), 0);
+}
+
+// A picture of two bytes a channel takes the translation of its one-byte twin, widened; a depth the
+// translation cannot read is refused, not reported translated.
+TEST_F(ColorManagedPixels, DisplayTranslationOfATwoBytePictureIsItsOneByteTwinsWidened) {
+    m_display.Set(testkit::ProfilePath("AdobeRGB1998.icc"));
+    auto translation = std::make_shared<ZTColorTranslation>();
+    translation->SetModuleKind(2);
+    translation->SetSource(Make("sRGB.icc", "sRGB.icc"));
+    auto narrow = Picture(33);
+    auto wide = ZTVOffscreen::Create();
+    wide->InitKind(520, 300, 2, 33);
+    ZTVOffscreen::CopyRect(wide.get(), 0, 0, 512, 300, narrow.get(), 0, 0, 0);
+    ASSERT_TRUE(ApplyColorTranslation(narrow.get(), translation, narrow->GetBounds()));
+    ASSERT_TRUE(ApplyColorTranslation(wide.get(), translation, wide->GetBounds()));
+    ZTVOffscreenAccessor n(narrow.get()), w(wide.get());
+    ASSERT_EQ(n.LockAll(0), 1);
+    ASSERT_EQ(w.LockAll(0), 1);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < 300; y += 3)
+        for (int32_t x = 0; x < 512; x += 5) {
+            if (!n.PixelAddress(x, y) || !w.PixelAddress(x, y)) continue;
+            for (int32_t k = 0; k < 3; ++k)
+                wrong += reinterpret_cast<const uint16_t*>(w.ColorAddress())[k] != n.ColorAddress()[k] * 257u;
+        }
+    EXPECT_EQ(wrong, 0);
+    auto deep = ZTVOffscreen::Create();
+    deep->InitKind(8, 8, 4, 33);
+    EXPECT_FALSE(ApplyColorTranslation(deep.get(), translation, deep->GetBounds()));
 }
 
 TEST_F(ColorTranslationTest, ChainsFollowTheSourceAndTheProof) {
