@@ -69,14 +69,16 @@ struct SWidePixel {
     uint16_t* color;
 };
 
-// A two-byte sample that holds a one-byte value v as v x 257, as every sample of a one-byte tree drawn at
-// two bytes does.
-bool HoldsOneByteValue(uint16_t v) { return (v >> 8) * 257u == v; }
+// A two-byte sample that holds a one-byte value v as v x 257 (both its bytes v), as every sample of a
+// one-byte tree drawn at two bytes does.
+inline bool HoldsOneByteValue(uint16_t v) { return (v & 0xFF) == (v >> 8); }
 
-bool HoldsOneByteValues(const SWidePixel& p) {
-    return HoldsOneByteValue(*p.alpha) && HoldsOneByteValue(p.color[0]) && HoldsOneByteValue(p.color[1]) &&
-           HoldsOneByteValue(p.color[2]);
+inline bool HoldsOneByteValues(const uint16_t* alpha, const uint16_t* color) {
+    return HoldsOneByteValue(*alpha) && HoldsOneByteValue(color[0]) && HoldsOneByteValue(color[1]) &&
+           HoldsOneByteValue(color[2]);
 }
+
+inline bool HoldsOneByteValues(const SWidePixel& p) { return HoldsOneByteValues(p.alpha, p.color); }
 
 // The samples of both pixels hold one-byte values: the one-byte kernel draws that pixel.
 bool IsOneBytePixel(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, int32_t x, int32_t y) {
@@ -165,31 +167,42 @@ bool CanComposite(const ZTVOffscreen* destination, const ZTVOffscreen* source, i
     return !((mode == kModeThrough || (mode == kModeTint && useColor)) && !(source->GetChannelOrder() & 0x60));
 }
 
-// Calls each(sample of wide, the same sample of narrow) for every alpha and colour sample of (x, y) from
-// the two accessors' corners.
-template <class Each>
-void ForEachSample(ZTVOffscreenAccessor& wide, ZTVOffscreenAccessor& narrow, int32_t x, int32_t y, Each each) {
+// Calls each(sample of wide, the same sample of narrow) for every alpha and colour sample of the pixels of a
+// width x height piece from the two accessors' corners for which take(x, y) holds, a pixel at a time.
+template <class Take, class Each>
+void ForEachSample(ZTVOffscreenAccessor& wide, ZTVOffscreenAccessor& narrow, int32_t width, int32_t height, Take take,
+                   Each each) {
     const int32_t bytes = wide.GetChannelBytes();
-    if (uint8_t* a = wide.AlphaAddress(), *n = narrow.AlphaAddress(); a && n)
-        each(a + y * wide.GetAlphaRowBytes() + x * wide.GetAlphaPixelBytes(),
-             n + y * narrow.GetAlphaRowBytes() + x * narrow.GetAlphaPixelBytes());
-    uint8_t* c = wide.ColorAddress();
-    uint8_t* n = narrow.ColorAddress();
-    if (!c || !n) return;
-    const int32_t samples = std::min(wide.GetImagePixelBytes() / bytes, narrow.GetImagePixelBytes());
-    for (int32_t k = 0; k < samples; ++k)
-        each(c + y * wide.GetImageRowBytes() + x * wide.GetImagePixelBytes() + k * bytes,
-             n + y * narrow.GetImageRowBytes() + x * narrow.GetImagePixelBytes() + k);
+    uint8_t* wa = wide.AlphaAddress();
+    uint8_t* na = narrow.AlphaAddress();
+    uint8_t* wc = wide.ColorAddress();
+    uint8_t* nc = narrow.ColorAddress();
+    const bool alpha = wa && na;
+    const int32_t samples = wc && nc ? std::min(wide.GetImagePixelBytes() / bytes, narrow.GetImagePixelBytes()) : 0;
+    const int32_t wap = wide.GetAlphaPixelBytes(), nap = narrow.GetAlphaPixelBytes();
+    const int32_t wcp = wide.GetImagePixelBytes(), ncp = narrow.GetImagePixelBytes();
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if (!take(x, y)) continue;
+            if (alpha) each(wa + x * wap, na + x * nap);
+            for (int32_t k = 0; k < samples; ++k) each(wc + x * wcp + k * bytes, nc + x * ncp + k);
+        }
+        if (alpha) wa += wide.GetAlphaRowBytes(), na += narrow.GetAlphaRowBytes();
+        if (samples > 0) wc += wide.GetImageRowBytes(), nc += narrow.GetImageRowBytes();
+    }
 }
+
+constexpr auto kEveryPixel = [](int32_t, int32_t) { return true; };
+
+uint16_t Sample16(const uint8_t* at) { return *reinterpret_cast<const uint16_t*>(at); }
 
 // The high bytes of a piece of two-byte samples (or the bytes of one-byte ones) into a one-byte piece.
 void NarrowInto(ZTVOffscreenAccessor& from, ZTVOffscreenAccessor& to, int32_t width, int32_t height) {
-    const bool wide = from.GetChannelBytes() == 2;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            ForEachSample(from, to, x, y, [wide](uint8_t* in, uint8_t* out) {
-                *out = wide ? uint8_t(*reinterpret_cast<const uint16_t*>(in) >> 8) : *in;
-            });
+    if (from.GetChannelBytes() == 2)
+        ForEachSample(from, to, width, height, kEveryPixel,
+                      [](const uint8_t* in, uint8_t* out) { *out = uint8_t(Sample16(in) >> 8); });
+    else
+        ForEachSample(from, to, width, height, kEveryPixel, [](const uint8_t* in, uint8_t* out) { *out = *in; });
 }
 
 // A one-byte copy of one piece of an image, open and addressed at its corner; the piece lies inside one
@@ -262,16 +275,14 @@ void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, Z
     if (mask) through.emplace(*mask, width, height);
     if (!to.Get() || !from.Get() || (through && !through->Get())) return;
     RunPiece(render, *to.Get(), *from.Get(), through ? through->Get() : nullptr, piece, s);
-    const int32_t bytes = destination.GetChannelBytes();
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            if (onlyOneByte && !IsOneBytePixel(destination, source, x, y)) continue;
-            ForEachSample(destination, *to.Get(), x, y, [&](uint8_t* out, uint8_t* narrow) {
-                if (bytes == 1) *out = *narrow;
-                else if (*reinterpret_cast<uint16_t*>(out) >> 8 != *narrow)
-                    *reinterpret_cast<uint16_t*>(out) = uint16_t(*narrow * 257u);
-            });
-        }
+    const auto take = [&](int32_t x, int32_t y) { return !onlyOneByte || IsOneBytePixel(destination, source, x, y); };
+    if (destination.GetChannelBytes() == 1) {
+        ForEachSample(destination, *to.Get(), width, height, take, [](uint8_t* out, const uint8_t* narrow) { *out = *narrow; });
+        return;
+    }
+    ForEachSample(destination, *to.Get(), width, height, take, [](uint8_t* out, const uint8_t* narrow) {
+        if (Sample16(out) >> 8 != *narrow) *reinterpret_cast<uint16_t*>(out) = uint16_t(*narrow * 257u);
+    });
 }
 
 // Which pixels of a two-byte piece that the source shows hold one-byte values in both images, and which not.
@@ -282,12 +293,24 @@ struct SPieceValues {
 
 SPieceValues ValuesOfPiece(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SRect& piece) {
     SPieceValues values;
-    for (int32_t y = 0; y < piece.bottom - piece.top; ++y)
+    const uint8_t* da = destination.AlphaAddress();
+    const uint8_t* dc = destination.ColorAddress();
+    const uint8_t* sa = source.AlphaAddress();
+    const uint8_t* sc = source.ColorAddress();
+    const int32_t dcp = destination.GetImagePixelBytes(), scp = source.GetImagePixelBytes();
+    for (int32_t y = 0; y < piece.bottom - piece.top; ++y) {
         for (int32_t x = 0; x < piece.right - piece.left; ++x) {
-            if (*SWidePixel(source, x, y).alpha == 0) continue;
-            (IsOneBytePixel(destination, source, x, y) ? values.oneByte : values.twoByte) = true;
+            const auto* from = reinterpret_cast<const uint16_t*>(sa) + x;
+            if (*from == 0) continue;
+            const bool one = HoldsOneByteValues(from, reinterpret_cast<const uint16_t*>(sc + x * scp)) &&
+                             HoldsOneByteValues(reinterpret_cast<const uint16_t*>(da) + x,
+                                                reinterpret_cast<const uint16_t*>(dc + x * dcp));
+            (one ? values.oneByte : values.twoByte) = true;
             if (values.oneByte && values.twoByte) return values;
         }
+        da += destination.GetAlphaRowBytes(), dc += destination.GetImageRowBytes();
+        sa += source.GetAlphaRowBytes(), sc += source.GetImageRowBytes();
+    }
     return values;
 }
 
