@@ -88,8 +88,8 @@ bool IsOneBytePixel(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& sou
 // One piece of two-byte colour images by the mode: the source's alpha times the opacity over the
 // destination (kept to its alpha when locked, and then nothing where it is clear), the colour mixed by the
 // mode where the destination shows; a clear destination takes the source; erase takes alpha away, behind
-// draws beneath. Each result is the formula's value rounded once. With skipOneByte, pixels whose samples
-// all hold one-byte values are left to the one-byte kernel.
+// draws beneath; each step rounded to the nearest, from exact numerators. With skipOneByte, pixels whose
+// samples all hold one-byte values are left to the one-byte kernel.
 void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SRect& piece,
                 int32_t opacity, int32_t mode, int32_t lockAlpha, bool skipOneByte) {
     const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
