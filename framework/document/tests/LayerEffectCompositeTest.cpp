@@ -338,16 +338,20 @@ for line in sys.stdin:
 
 } // namespace
 
-// A destination and a layer of two-byte pixels, every other one holding one-byte values (v x 257) and the
-// rest values a byte cannot hold, over clear, faint, half-covered and opaque destination pixels, with faint
-// and any layer alphas, by normal, multiply, erase, none and behind, alpha free and locked, at opacities 256,
-// 160 and 1: a pixel of one-byte values ends as the one-byte kernel draws it, widened, and the others as a
-// numpy model of the formulas gives them, within 1 of 65535.
+// A destination and a layer of two-byte pixels, half of each holding one-byte values (v x 257) and the rest
+// values a byte cannot hold, so that a pixel has them in both images, in one or in neither; over clear,
+// faint, half-covered and opaque destination pixels, with faint and any layer alphas, by normal, multiply,
+// erase, none and behind, alpha free and locked, at opacities 256, 160 and 1: a pixel of one-byte values in
+// both ends as the one-byte kernel draws it, widened, and the others as a numpy model of the formulas gives
+// them, within 1 of 65535.
 TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsTheOneByteKernel) {
-    // A sample of (x, y): a one-byte value widened where x + y is even, else any two-byte value; alphas in
-    // bands of clear, faint, any and opaque pixels (destination) and faint or any pixels (layer).
-    const auto sample = [](uint32_t seed, int32_t x, int32_t y, int32_t c, bool layer) -> uint32_t {
-        const bool oneByte = (x + y) % 2 == 0;
+    // Whether (x, y) of the destination or the layer holds one-byte values: both, either or neither in
+    // turn along a row.
+    const auto oneByteAt = [](int32_t x, int32_t y, bool layer) { return (layer ? x / 2 + y : x + y) % 2 == 0; };
+    // A sample of (x, y): a one-byte value widened where oneByteAt, else any two-byte value; alphas in bands
+    // of clear, faint, any and opaque pixels (destination) and faint or any pixels (layer).
+    const auto sample = [&](uint32_t seed, int32_t x, int32_t y, int32_t c, bool layer) -> uint32_t {
+        const bool oneByte = oneByteAt(x, y, layer);
         const uint32_t unit = oneByte ? 257 : 1, most = oneByte ? 255 : 65535;
         const uint32_t high = rendertest::PatternValue(seed, x, y, c, false);
         const uint32_t r = oneByte ? high : high * 256 + rendertest::PatternValue(seed + 50, x, y, c, false);
@@ -388,7 +392,8 @@ TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsThe
                 lines.push_back(name + "|" + std::to_string(mode) + "|" + std::to_string(lock) + "|" + std::to_string(opacity));
                 int32_t apart = 0;
                 for (int32_t y = 0; y < kSize; ++y)
-                    for (int32_t x = y % 2; x < kSize; x += 2) {
+                    for (int32_t x = 0; x < kSize; ++x) {
+                        if (!oneByteAt(x, y, false) || !oneByteAt(x, y, true)) continue;
                         const rendertest::Pixel narrow = rendertest::ReadPixel(*images[0][0], x, y);
                         const rendertest::Pixel wide = rendertest::ReadPixel(*images[1][0], x, y);
                         apart += wide.alpha != narrow.alpha * 257;
