@@ -188,20 +188,22 @@ BENCHMARK(BM_LineThickness)
     ->Arg(INT32_MIN)
     ->Unit(benchmark::kMillisecond);
 
-// range 0: bytes a channel; range 1: the mode (2 multiply, 3 one the two-byte blend does not draw).
+// range 0: bytes a channel; range 1: the mode (2 multiply, 3 one the two-byte blend does not draw); range 2:
+// at two bytes, 0 for one-byte values widened (v x 257), 1 for values a byte cannot hold.
 void BM_Composite(benchmark::State& state) {
     constexpr int32_t side = 1024;
     const int32_t bytes = int32_t(state.range(0)), mode = int32_t(state.range(1));
-    const uint32_t unit = bytes == 2 ? 257u : 1u;
+    const uint32_t unit = bytes == 2 ? 257u : 1u, fine = bytes == 2 ? uint32_t(state.range(2)) : 0u;
     const auto painted = [&](bool half) {
         auto image = ZTVOffscreen::Create();
         image->InitColor(side, side, bytes);
         ZTVOffscreenAccessor a(image.get());
         a.LockAll(1);
+        const auto sample = [&](uint32_t v) { return v * unit - (v > 0 ? fine : 0); };
         for (int32_t y = 0; y < side; ++y)
             for (int32_t x = 0; x < side; ++x)
                 if (a.PixelAddress(x, y))
-                    a.SetPixel((half ? (x + y) % 256 : 255) * unit, (x % 256) * unit, (y % 256) * unit, 90 * unit);
+                    a.SetPixel(sample(half ? (x + y) % 256 : 255), sample(x % 256), sample(y % 256), sample(90));
         return image;
     };
     const auto target = painted(false), layer = painted(true);
@@ -217,7 +219,14 @@ void BM_Composite(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Composite)->Args({1, 2})->Args({1, 3})->Args({2, 2})->Args({2, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Composite)
+    ->Args({1, 2, 0})
+    ->Args({1, 3, 0})
+    ->Args({2, 2, 0})
+    ->Args({2, 2, 1})
+    ->Args({2, 3, 0})
+    ->Args({2, 3, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -234,6 +243,8 @@ int main(int argc, char** argv) {
                                     {"BM_LineThickness/100000", "BM_LineThickness/1"},
                                     {"BM_LineThickness/2147483647", "BM_LineThickness/1"},
                                     {"BM_LineThickness/-2147483648", "BM_LineThickness/1"},
-                                    {"BM_Composite/2/2", "BM_Composite/1/2"},
-                                    {"BM_Composite/2/3", "BM_Composite/1/3"}});
+                                    {"BM_Composite/2/2/0", "BM_Composite/1/2/0"},
+                                    {"BM_Composite/2/2/1", "BM_Composite/1/2/0"},
+                                    {"BM_Composite/2/3/0", "BM_Composite/1/3/0"},
+                                    {"BM_Composite/2/3/1", "BM_Composite/1/3/0"}});
 }

@@ -51,73 +51,103 @@ bool IsBuiltAt16(int32_t mode) {
     return mode == 0 || mode == kModeMultiply || mode == kModeErase || mode == kModeNone || mode == kModeBehind;
 }
 
-// One channel of a separable mode over the destination's, full scale.
-uint64_t Mix16(int32_t mode, uint64_t d, uint64_t s) {
-    if (mode == kModeMultiply) return d * s / kFull16;
-    return s;
+constexpr uint64_t kFull16Squared = uint64_t(kFull16) * kFull16;
+
+// x / n rounded to the nearest.
+uint64_t DivideRounded(uint64_t x, uint64_t n) { return (x + n / 2) / n; }
+
+// One channel of a separable mode over the destination's, times full scale.
+uint64_t Mix16(int32_t mode, uint64_t d, uint64_t s) { return mode == kModeMultiply ? d * s : s * kFull16; }
+
+// The alpha and colour samples of one pixel of a two-byte colour piece, at (x, y) from its corner.
+struct SWidePixel {
+    SWidePixel(ZTVOffscreenAccessor& image, int32_t x, int32_t y)
+        : alpha(reinterpret_cast<uint16_t*>(image.AlphaAddress() + y * image.GetAlphaRowBytes() + x * 2)),
+          color(reinterpret_cast<uint16_t*>(image.ColorAddress() + y * image.GetImageRowBytes() +
+                                            x * image.GetImagePixelBytes())) {}
+    uint16_t* alpha;
+    uint16_t* color;
+};
+
+// A two-byte sample that holds a one-byte value v as v x 257 (both its bytes v), as every sample of a
+// one-byte tree drawn at two bytes does.
+inline bool HoldsOneByteValue(uint16_t v) { return (v & 0xFF) == (v >> 8); }
+
+inline bool HoldsOneByteValues(const uint16_t* alpha, const uint16_t* color) {
+    return HoldsOneByteValue(*alpha) && HoldsOneByteValue(color[0]) && HoldsOneByteValue(color[1]) &&
+           HoldsOneByteValue(color[2]);
+}
+
+inline bool HoldsOneByteValues(const SWidePixel& p) { return HoldsOneByteValues(p.alpha, p.color); }
+
+// The samples of both pixels hold one-byte values: the one-byte kernel draws that pixel.
+bool IsOneBytePixel(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, int32_t x, int32_t y) {
+    return HoldsOneByteValues(SWidePixel(destination, x, y)) && HoldsOneByteValues(SWidePixel(source, x, y));
 }
 
 // One piece of two-byte colour images by the mode: the source's alpha times the opacity over the
 // destination (kept to its alpha when locked, and then nothing where it is clear), the colour mixed by the
 // mode where the destination shows; a clear destination takes the source; erase takes alpha away, behind
-// draws beneath.
+// draws beneath; each step rounded to the nearest, from exact numerators. With skipOneByte, pixels whose
+// samples all hold one-byte values are left to the one-byte kernel.
 void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SRect& piece,
-                int32_t opacity, int32_t mode, int32_t lockAlpha) {
+                int32_t opacity, int32_t mode, int32_t lockAlpha, bool skipOneByte) {
     const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
-    uint8_t* da = destination.AlphaAddress();
-    uint8_t* dc = destination.ColorAddress();
-    const uint8_t* sa = source.AlphaAddress();
-    const uint8_t* sc = source.ColorAddress();
-    if (!da || !dc || !sa || !sc || mode == kModeNone || !IsBuiltAt16(mode)) return;
-    const uint32_t o = uint32_t(std::clamp(opacity, 0, 256));
+    if (!destination.AlphaAddress() || !destination.ColorAddress() || !source.AlphaAddress() ||
+        !source.ColorAddress() || mode == kModeNone || !IsBuiltAt16(mode))
+        return;
+    const uint64_t o = uint64_t(std::clamp(opacity, 0, 256));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
-            auto* dAlpha = reinterpret_cast<uint16_t*>(da + y * destination.GetAlphaRowBytes() + x * 2);
-            auto* dColor = reinterpret_cast<uint16_t*>(dc + y * destination.GetImageRowBytes() +
-                                                       x * destination.GetImagePixelBytes());
-            const uint16_t sAlpha = *reinterpret_cast<const uint16_t*>(sa + y * source.GetAlphaRowBytes() + x * 2);
-            const auto* sColor = reinterpret_cast<const uint16_t*>(sc + y * source.GetImageRowBytes() +
-                                                                   x * source.GetImagePixelBytes());
-            const uint32_t a = uint32_t(sAlpha) * o / 256;
-            const uint32_t d = *dAlpha;
-            if (a == 0) continue;
+            const SWidePixel to(destination, x, y), from(source, x, y);
+            const uint64_t a = *from.alpha * o / 256;
+            if (a == 0 || (skipOneByte && HoldsOneByteValues(to) && HoldsOneByteValues(from))) continue;
+            const uint64_t d = *to.alpha;
+            uint16_t* dColor = to.color;
+            const uint16_t* sColor = from.color;
             if (mode == kModeErase) {
-                *dAlpha = uint16_t((uint64_t(kFull16 - a) * d + kFull16 / 2) / kFull16);
+                *to.alpha = uint16_t(DivideRounded((kFull16 - a) * d, kFull16));
                 continue;
             }
             if (mode == kModeBehind) {
                 if (d == kFull16) continue;
-                const uint64_t out = lockAlpha ? d : d + uint64_t(kFull16 - d) * a / kFull16;
-                if (out == 0) continue;
-                // The destination's share of the result: its alpha over the result's.
-                const uint64_t share = lockAlpha ? d : d * kFull16 / out;
+                if (lockAlpha) {
+                    // Locked, behind mixes by the destination's alpha alone wherever the source's effective
+                    // alpha reaches one step of a byte, as the one-byte kernel does where it is not 0.
+                    if (a < 257) continue;
+                    for (int32_t k = 0; k < 3; ++k)
+                        dColor[k] = uint16_t(DivideRounded(sColor[k] * (kFull16 - d) + dColor[k] * d, kFull16));
+                    continue;
+                }
+                // The result's alpha times full scale; the destination keeps its own share of it.
+                const uint64_t total = d * kFull16 + a * (kFull16 - d);
                 for (int32_t k = 0; k < 3; ++k)
-                    dColor[k] = uint16_t((uint64_t(sColor[k]) * (kFull16 - share) + uint64_t(dColor[k]) * share) / kFull16);
-                *dAlpha = uint16_t(out);
+                    dColor[k] = uint16_t(DivideRounded(sColor[k] * a * (kFull16 - d) + dColor[k] * d * kFull16, total));
+                *to.alpha = uint16_t(DivideRounded(total, kFull16));
                 continue;
             }
             if (d == 0) {
                 if (lockAlpha) continue;
                 for (int32_t k = 0; k < 3; ++k) dColor[k] = sColor[k];
-                *dAlpha = uint16_t(a);
+                *to.alpha = uint16_t(a);
                 continue;
             }
             if (lockAlpha) {
-                for (int32_t k = 0; k < 3; ++k) {
-                    const uint64_t mix = Mix16(mode, dColor[k], sColor[k]);
-                    dColor[k] = uint16_t(int64_t(dColor[k]) + (int64_t(mix) - dColor[k]) * a / kFull16);
-                }
+                for (int32_t k = 0; k < 3; ++k)
+                    dColor[k] = uint16_t(DivideRounded(
+                        dColor[k] * (kFull16 - a) * kFull16 + Mix16(mode, dColor[k], sColor[k]) * a, kFull16Squared));
                 continue;
             }
-            const uint64_t under = uint64_t(d) * (kFull16 - a) / kFull16;
-            const uint64_t out = a + under;
+            const uint64_t under = d * (kFull16 - a);
+            const uint64_t total = a * kFull16 + under;
             for (int32_t k = 0; k < 3; ++k) {
                 // Where the destination shows, the source's colour mixed with it by the mode.
                 const uint64_t s = sColor[k];
-                const uint64_t blended = (s * (kFull16 - d) + Mix16(mode, dColor[k], s) * d) / kFull16;
-                dColor[k] = uint16_t((blended * a + uint64_t(dColor[k]) * under) / out);
+                const uint64_t blended =
+                    DivideRounded(s * (kFull16 - d) * kFull16 + Mix16(mode, dColor[k], s) * d, kFull16Squared);
+                dColor[k] = uint16_t(DivideRounded(blended * a * kFull16 + dColor[k] * under, total));
             }
-            *dAlpha = uint16_t(out);
+            *to.alpha = uint16_t(DivideRounded(total, kFull16));
         }
 }
 
@@ -140,31 +170,42 @@ bool CanComposite(const ZTVOffscreen* destination, const ZTVOffscreen* source, i
     return !((mode == kModeThrough || (mode == kModeTint && useColor)) && !(source->GetChannelOrder() & 0x60));
 }
 
-// Calls each(sample of wide, the same sample of narrow) for every alpha and colour sample of (x, y) from
-// the two accessors' corners.
-template <class Each>
-void ForEachSample(ZTVOffscreenAccessor& wide, ZTVOffscreenAccessor& narrow, int32_t x, int32_t y, Each each) {
+// Calls each(sample of wide, the same sample of narrow) for every alpha and colour sample of the pixels of a
+// width x height piece from the two accessors' corners for which take(x, y) holds, a pixel at a time.
+template <class Take, class Each>
+void ForEachSample(ZTVOffscreenAccessor& wide, ZTVOffscreenAccessor& narrow, int32_t width, int32_t height, Take take,
+                   Each each) {
     const int32_t bytes = wide.GetChannelBytes();
-    if (uint8_t* a = wide.AlphaAddress(), *n = narrow.AlphaAddress(); a && n)
-        each(a + y * wide.GetAlphaRowBytes() + x * wide.GetAlphaPixelBytes(),
-             n + y * narrow.GetAlphaRowBytes() + x * narrow.GetAlphaPixelBytes());
-    uint8_t* c = wide.ColorAddress();
-    uint8_t* n = narrow.ColorAddress();
-    if (!c || !n) return;
-    const int32_t samples = std::min(wide.GetImagePixelBytes() / bytes, narrow.GetImagePixelBytes());
-    for (int32_t k = 0; k < samples; ++k)
-        each(c + y * wide.GetImageRowBytes() + x * wide.GetImagePixelBytes() + k * bytes,
-             n + y * narrow.GetImageRowBytes() + x * narrow.GetImagePixelBytes() + k);
+    uint8_t* wa = wide.AlphaAddress();
+    uint8_t* na = narrow.AlphaAddress();
+    uint8_t* wc = wide.ColorAddress();
+    uint8_t* nc = narrow.ColorAddress();
+    const bool alpha = wa && na;
+    const int32_t samples = wc && nc ? std::min(wide.GetImagePixelBytes() / bytes, narrow.GetImagePixelBytes()) : 0;
+    const int32_t wap = wide.GetAlphaPixelBytes(), nap = narrow.GetAlphaPixelBytes();
+    const int32_t wcp = wide.GetImagePixelBytes(), ncp = narrow.GetImagePixelBytes();
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if (!take(x, y)) continue;
+            if (alpha) each(wa + x * wap, na + x * nap);
+            for (int32_t k = 0; k < samples; ++k) each(wc + x * wcp + k * bytes, nc + x * ncp + k);
+        }
+        if (alpha) wa += wide.GetAlphaRowBytes(), na += narrow.GetAlphaRowBytes();
+        if (samples > 0) wc += wide.GetImageRowBytes(), nc += narrow.GetImageRowBytes();
+    }
 }
+
+constexpr auto kEveryPixel = [](int32_t, int32_t) { return true; };
+
+uint16_t Sample16(const uint8_t* at) { return *reinterpret_cast<const uint16_t*>(at); }
 
 // The high bytes of a piece of two-byte samples (or the bytes of one-byte ones) into a one-byte piece.
 void NarrowInto(ZTVOffscreenAccessor& from, ZTVOffscreenAccessor& to, int32_t width, int32_t height) {
-    const bool wide = from.GetChannelBytes() == 2;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            ForEachSample(from, to, x, y, [wide](uint8_t* in, uint8_t* out) {
-                *out = wide ? uint8_t(*reinterpret_cast<const uint16_t*>(in) >> 8) : *in;
-            });
+    if (from.GetChannelBytes() == 2)
+        ForEachSample(from, to, width, height, kEveryPixel,
+                      [](const uint8_t* in, uint8_t* out) { *out = uint8_t(Sample16(in) >> 8); });
+    else
+        ForEachSample(from, to, width, height, kEveryPixel, [](const uint8_t* in, uint8_t* out) { *out = *in; });
 }
 
 // A one-byte copy of one piece of an image, open and addressed at its corner; the piece lies inside one
@@ -199,7 +240,7 @@ struct SPieceSettings {
 };
 
 void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
-                     ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s);
+                     ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s, bool onlyOneByte = false);
 
 // One piece: the destination is addressed at its corner, the source (and mask) at theirs.
 void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
@@ -224,9 +265,10 @@ void RunPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffsc
 
 // A piece with a two-byte image through the one-byte kernel: each image narrowed to its high bytes, the
 // kernel run on the copies, and the destination samples it changed written back widened (the others keep
-// their two-byte values).
+// their two-byte values); with onlyOneByte, only in the pixels of two-byte colour images whose samples all
+// hold one-byte values.
 void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
-                     ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s) {
+                     ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s, bool onlyOneByte) {
     const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
     if (width <= 0 || height <= 0 || !IsOneOrTwoBytes(destination.GetImage()) || !IsOneOrTwoBytes(source.GetImage()) ||
         (mask && !IsOneOrTwoBytes(mask->GetImage())))
@@ -236,25 +278,60 @@ void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, Z
     if (mask) through.emplace(*mask, width, height);
     if (!to.Get() || !from.Get() || (through && !through->Get())) return;
     RunPiece(render, *to.Get(), *from.Get(), through ? through->Get() : nullptr, piece, s);
-    const int32_t bytes = destination.GetChannelBytes();
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            ForEachSample(destination, *to.Get(), x, y, [&](uint8_t* out, uint8_t* narrow) {
-                if (bytes == 1) *out = *narrow;
-                else if (*reinterpret_cast<uint16_t*>(out) >> 8 != *narrow)
-                    *reinterpret_cast<uint16_t*>(out) = uint16_t(*narrow * 257u);
-            });
+    const auto take = [&](int32_t x, int32_t y) { return !onlyOneByte || IsOneBytePixel(destination, source, x, y); };
+    if (destination.GetChannelBytes() == 1) {
+        ForEachSample(destination, *to.Get(), width, height, take, [](uint8_t* out, const uint8_t* narrow) { *out = *narrow; });
+        return;
+    }
+    ForEachSample(destination, *to.Get(), width, height, take, [](uint8_t* out, const uint8_t* narrow) {
+        if (Sample16(out) >> 8 != *narrow) *reinterpret_cast<uint16_t*>(out) = uint16_t(*narrow * 257u);
+    });
 }
 
-// The two-byte blend where it draws the piece as the block compositor would, else the block compositor.
+// Which pixels of a two-byte piece that the source shows hold one-byte values in both images, and which not.
+struct SPieceValues {
+    bool oneByte = false;
+    bool twoByte = false;
+};
+
+SPieceValues ValuesOfPiece(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SRect& piece) {
+    SPieceValues values;
+    const uint8_t* da = destination.AlphaAddress();
+    const uint8_t* dc = destination.ColorAddress();
+    const uint8_t* sa = source.AlphaAddress();
+    const uint8_t* sc = source.ColorAddress();
+    const int32_t dcp = destination.GetImagePixelBytes(), scp = source.GetImagePixelBytes();
+    for (int32_t y = 0; y < piece.bottom - piece.top; ++y) {
+        for (int32_t x = 0; x < piece.right - piece.left; ++x) {
+            const auto* from = reinterpret_cast<const uint16_t*>(sa) + x;
+            if (*from == 0) continue;
+            const bool one = HoldsOneByteValues(from, reinterpret_cast<const uint16_t*>(sc + x * scp)) &&
+                             HoldsOneByteValues(reinterpret_cast<const uint16_t*>(da) + x,
+                                                reinterpret_cast<const uint16_t*>(dc + x * dcp));
+            (one ? values.oneByte : values.twoByte) = true;
+            if (values.oneByte && values.twoByte) return values;
+        }
+        da += destination.GetAlphaRowBytes(), dc += destination.GetImageRowBytes();
+        sa += source.GetAlphaRowBytes(), sc += source.GetImageRowBytes();
+    }
+    return values;
+}
+
+// The two-byte blend where it draws the piece as the block compositor would, else the block compositor. The
+// two-byte blend keeps what two-byte samples hold; a pixel whose samples all hold one-byte values goes
+// through the one-byte kernel, so that a tree of one-byte values ends at two bytes as at one.
 void DrawPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s) {
     const SCompositeColors& c = *s.colors;
-    if (!mask && IsColor16(destination.GetImage()) && IsColor16(source.GetImage()) && IsBuiltAt16(s.mode) &&
-        !c.useFirst && !c.useSecond && !c.useRecord)
-        RunPiece16(destination, source, piece, s.opacity, s.mode, s.word);
-    else
+    if (mask || !IsColor16(destination.GetImage()) || !IsColor16(source.GetImage()) || !IsBuiltAt16(s.mode) ||
+        c.useFirst || c.useSecond || c.useRecord || !destination.AlphaAddress() || !destination.ColorAddress() ||
+        !source.AlphaAddress() || !source.ColorAddress()) {
         RunPiece(render, destination, source, mask, piece, s);
+        return;
+    }
+    const SPieceValues values = ValuesOfPiece(destination, source, piece);
+    if (values.oneByte) RunPieceWidened(render, destination, source, nullptr, piece, s, values.twoByte);
+    if (values.twoByte) RunPiece16(destination, source, piece, s.opacity, s.mode, s.word, values.oneByte);
 }
 
 // A source's absent blocks read as its initial colour where that colour is not transparent (a fill keeps

@@ -44,17 +44,47 @@ public:
 
 class CanvasRendererTest : public ProjectTest {
 protected:
-    std::shared_ptr<ZTCanvas> PatternCanvas(int32_t bytes, bool opaque, uint32_t seed = 7) {
+    std::shared_ptr<ZTCanvas> PatternCanvas(int32_t bytes, bool opaque, uint32_t seed = 7, int32_t width = kW,
+                                            int32_t height = kH) {
         auto canvas = ZTCanvas::Create(project.root);
-        canvas->Setup(SLength{double(kW), 0}, SLength{double(kH), 0}, 72.0, bytes);
-        auto layer = ZTLayer::CreateWithColorType(canvas, kW, kH, SLayerColorType{}, bytes, kW, kH);
+        canvas->Setup(SLength{double(width), 0}, SLength{double(height), 0}, 72.0, bytes);
+        auto layer = ZTLayer::CreateWithColorType(canvas, width, height, SLayerColorType{}, bytes, width, height);
         EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(layer));
         rendertest::Paint(*layer->GetRenderOffscreen(), [&](int32_t x, int32_t y, int32_t c) {
             return rendertest::PatternValue(seed, x, y, c, opaque);
         });
-        canvas->GetLayerManager()->GetRoot()->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
+        canvas->GetLayerManager()->GetRoot()->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, false);
         canvas->GetLayerManager()->GetRoot()->GetRenderMipmap()->InvalidateLevels(false);
         return canvas;
+    }
+    // A layer over the canvas's others in bands of alpha 0, 85, 170 and 255.
+    static std::shared_ptr<ZTLayer> BandedLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t bytes, uint32_t seed) {
+        const int32_t width = canvas->GetWidthInPixels(), height = canvas->GetHeightInPixels();
+        auto layer = ZTLayer::CreateWithColorType(canvas, width, height, SLayerColorType{}, bytes, width, height);
+        EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(layer));
+        rendertest::Paint(*layer->GetRenderOffscreen(), [seed](int32_t x, int32_t y, int32_t c) {
+            if (c == 0) return uint32_t((x / 30 + y / 20 + seed) % 4) * 85u;
+            return rendertest::PatternValue(seed, x, y, c, false);
+        });
+        return layer;
+    }
+    // A mask of every alpha in diagonal ramps, inset by (left, top) and as much at the far sides.
+    static void RampMask(const std::shared_ptr<ZTCanvas>& canvas, const std::shared_ptr<ZTLayer>& layer, int32_t bytes,
+                         int32_t left, int32_t top, bool masking) {
+        auto mask = ZTVOffscreen::CreateElement(layer);
+        mask->InitAlpha(canvas->GetWidthInPixels() - 2 * left, canvas->GetHeightInPixels() - 2 * top, bytes);
+        rendertest::Paint(*mask, [](int32_t x, int32_t y, int32_t) { return uint32_t((x + 2 * y) % 256); });
+        layer->SetMaskOffscreen(mask, true);
+        layer->SetMaskOffscreenOffset(left, top);
+        layer->SetMasking(masking);
+    }
+    // The largest difference of two views' samples; a pixel clear in both has no colour to compare.
+    static int32_t WorstDifference(const testkit::Plane& a, const testkit::Plane& b) {
+        int32_t w = 0;
+        for (size_t i = 0; i < a.bytes.size(); ++i)
+            if (i % 4 == 3 || a.bytes[i | 3] != 0 || b.bytes[i | 3] != 0)
+                w = std::max(w, std::abs(int32_t(a.bytes[i]) - b.bytes[i]));
+        return w;
     }
     static testkit::Plane DrawView(ZTRender& render, bool* drawn = nullptr) { return rendertest::DrawView(render, drawn); }
     // The canvas at full size without the background.
@@ -307,30 +337,14 @@ TEST_F(CanvasRendererTest, TwoByteCanvasIsDrawnAtEveryZoom) {
 // has no colour to compare).
 TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfOneTreeAgree) {
     enum Kind { kPlain, kMasked, kMaskedInside, kClipped };
-    const auto newLayer = [&](const std::shared_ptr<ZTCanvas>& canvas, int32_t bytes, uint32_t seed) {
-        auto layer = ZTLayer::CreateWithColorType(canvas, kW, kH, SLayerColorType{}, bytes, kW, kH);
-        EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(layer));
-        rendertest::Paint(*layer->GetRenderOffscreen(), [seed](int32_t x, int32_t y, int32_t c) {
-            if (c == 0) return uint32_t((x / 30 + y / 20 + seed) % 4) * 85u;
-            return rendertest::PatternValue(seed, x, y, c, false);
-        });
-        return layer;
-    };
     const auto build = [&](int32_t bytes, int32_t mode, int32_t opacity, Kind kind) {
         auto canvas = PatternCanvas(bytes, true);
         auto root = canvas->GetLayerManager()->GetRoot();
-        if (kind == kClipped) newLayer(canvas, bytes, 13)->SetComposite(mode);
-        auto layer = newLayer(canvas, bytes, 11);
+        if (kind == kClipped) BandedLayer(canvas, bytes, 13)->SetComposite(mode);
+        auto layer = BandedLayer(canvas, bytes, 11);
         layer->SetComposite(mode);
         layer->SetOpacity(opacity);
-        if (kind == kMasked || kind == kMaskedInside) {
-            auto mask = ZTVOffscreen::CreateElement(layer);
-            mask->InitAlpha(kW - 40, kH - 40, bytes);
-            rendertest::Paint(*mask, [](int32_t x, int32_t y, int32_t) { return uint32_t((x + 2 * y) % 256); });
-            layer->SetMaskOffscreen(mask, true);
-            layer->SetMaskOffscreenOffset(20, 20);
-            layer->SetMasking(kind == kMasked);
-        }
+        if (kind == kMasked || kind == kMaskedInside) RampMask(canvas, layer, bytes, 20, 20, kind == kMasked);
         if (kind == kClipped) {
             layer->SetClipping(true);
             canvas->GetLayerManager()->UpdateClipComposites(kW, kH, bytes);
@@ -338,13 +352,6 @@ TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfOneTreeAgree) {
         root->UpdateMipmapsToQuarter(SRect{0, 0, kW, kH}, false);
         root->GetRenderMipmap()->InvalidateLevels(false);
         return BareView(canvas);
-    };
-    const auto worst = [](const testkit::Plane& a, const testkit::Plane& b) {
-        int32_t w = 0;
-        for (size_t i = 0; i < a.bytes.size(); ++i)
-            if (i % 4 == 3 || a.bytes[i | 3] != 0 || b.bytes[i | 3] != 0)
-                w = std::max(w, std::abs(int32_t(a.bytes[i]) - b.bytes[i]));
-        return w;
     };
     // A fill of its own colour (no blocks: its initial colour alone) over the base, at both depths.
     for (int32_t mode : {0, 2}) {
@@ -364,7 +371,7 @@ TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfOneTreeAgree) {
             EXPECT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(fill));
             views[bytes - 1] = BareView(canvas);
         }
-        EXPECT_LE(worst(views[0], views[1]), 2);
+        EXPECT_LE(WorstDifference(views[0], views[1]), 2);
         EXPECT_NE(views[0].At(10, 10)[1], LayerPlane(PatternCanvas(1, true)).At(10, 10)[1]) << "the fill is drawn";
     }
     for (int32_t mode = 0; mode <= 37; ++mode)
@@ -373,8 +380,50 @@ TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfOneTreeAgree) {
                 if (kind != kPlain && opacity != 160) continue;
                 SCOPED_TRACE("mode " + std::to_string(mode) + " kind " + std::to_string(kind) + " opacity " +
                              std::to_string(opacity));
-                EXPECT_LE(worst(build(2, mode, opacity, kind), build(1, mode, opacity, kind)), 2);
+                EXPECT_LE(WorstDifference(build(2, mode, opacity, kind), build(1, mode, opacity, kind)), 2);
             }
+}
+
+// Under each mode, a clip-group base at partial opacity (unmasked over an opaque canvas, masked over a
+// part-transparent one) holding layers the two-byte blend draws (multiply through a mask, normal, behind),
+// over a masked multiply layer, at one and two bytes a channel: the two views agree within 2. A blend that
+// magnifies steps (colour burn, hard mix) reads what the layers beneath made, so those must end as at one
+// byte to the last step.
+TEST_F(CanvasRendererTest, TwoByteAndOneByteViewsOfClipGroupsAgreeUnderEveryMode) {
+    constexpr int32_t width = 272, height = 48;
+    const auto build = [&](int32_t bytes, int32_t mode, bool opaque) {
+        auto canvas = PatternCanvas(bytes, opaque, 7, width, height);
+        auto beneath = BandedLayer(canvas, bytes, 5);
+        beneath->SetComposite(2);
+        beneath->SetOpacity(160);
+        RampMask(canvas, beneath, bytes, 12, 4, true);
+        auto base = BandedLayer(canvas, bytes, 13);
+        base->SetComposite(mode);
+        base->SetOpacity(opaque ? 160 : 60);
+        if (!opaque) RampMask(canvas, base, bytes, 20, 8, true);
+        const struct {
+            int32_t mode, opacity;
+            bool masked;
+        } clipped[] = {{2, 160, true}, {0, 100, false}, {29, 160, false}};
+        uint32_t seed = 11;
+        for (const auto& c : clipped) {
+            auto layer = BandedLayer(canvas, bytes, seed++);
+            layer->SetComposite(c.mode);
+            layer->SetOpacity(c.opacity);
+            if (c.masked) RampMask(canvas, layer, bytes, 16, 6, true);
+            layer->SetClipping(true);
+        }
+        canvas->GetLayerManager()->UpdateClipComposites(width, height, bytes);
+        auto root = canvas->GetLayerManager()->GetRoot();
+        root->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, false);
+        root->GetRenderMipmap()->InvalidateLevels(false);
+        return BareView(canvas);
+    };
+    for (int32_t mode = 0; mode <= 37; ++mode)
+        for (bool opaque : {true, false}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + (opaque ? " over an opaque canvas" : " over a part-transparent one"));
+            EXPECT_LE(WorstDifference(build(2, mode, opaque), build(1, mode, opaque)), 2);
+        }
 }
 
 // A layer with each effect (a solid edge, a watercolour edge, a tone, the texture map) over the base, at one

@@ -12,6 +12,7 @@
 #include "framework/raster/ZTBlockRender.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
+#include "testkit/ImagePlanes.h"
 
 using namespace Zantor;
 
@@ -285,4 +286,139 @@ TEST(LayerEffectCompositeTest, TwoByteModesEndAsOneByteOnesOverAHalfCoveredDesti
                 EXPECT_NEAR(int32_t(got[1].alpha >> 8), int32_t(got[0].alpha), 2);
                 for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(int32_t(got[1].c[k] >> 8), int32_t(got[0].c[k]), 2) << k;
             }
+}
+
+namespace {
+
+// Alpha and the three colour samples of every pixel, two bytes each, for the model.
+testkit::Plane SamplePlane(ZTVOffscreen& image) {
+    testkit::Plane plane = testkit::MakePlane(kSize, kSize, 8);
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x) {
+            const rendertest::Pixel p = rendertest::ReadPixel(image, x, y);
+            const uint32_t samples[4] = {p.alpha, p.c[0], p.c[1], p.c[2]};
+            for (int32_t k = 0; k < 4; ++k) {
+                plane.At(y, x)[2 * k] = uint8_t(samples[k]);
+                plane.At(y, x)[2 * k + 1] = uint8_t(samples[k] >> 8);
+            }
+        }
+    return plane;
+}
+
+// The blend of a two-byte layer e = alpha x opacity / 256 over a two-byte destination, from the formulas
+// at full scale F in floating point: normal and multiply mix the colour where the destination shows, erase
+// takes alpha away, none draws nothing, behind draws beneath (locked, wherever e reaches one step of a
+// byte, by the destination's alpha alone).
+const char* const kTwoByteModel = R"PY(
+import sys
+import numpy as np
+F = 65535.0
+def samples(name):
+    return load_plane(name).view('<u2').astype(float)
+def one_byte(p):
+    return np.all((p.astype(int) >> 8) * 257 == p.astype(int), axis=-1)
+for line in sys.stdin:
+    name, mode, lock, opacity = line.strip().split('|')
+    mode, lock, opacity = int(mode), int(lock), int(opacity)
+    d, s, got = samples(name + 'D'), samples(name + 'S'), samples(name + 'R')
+    e = np.floor(s[..., 0] * opacity / 256)
+    da, dc, sc = d[..., 0], d[..., 1:], s[..., 1:]
+    E, DA = e[..., None], da[..., None]
+    alpha, color = da.copy(), dc.copy()
+    if mode == 27:
+        alpha = (F - e) * da / F
+    elif mode == 29:
+        if lock:
+            drawn = (e >= 257) & (da < F)
+            color = np.where(drawn[..., None], (sc * (F - DA) + dc * DA) / F, dc)
+        else:
+            total = da + e * (F - da) / F
+            drawn = (e > 0) & (da < F)
+            safe = np.where(total > 0, total, 1)[..., None]
+            color = np.where(drawn[..., None], (sc * E * (F - DA) / F + dc * DA) / safe, dc)
+            alpha = np.where(drawn, total, da)
+    elif mode in (0, 2):
+        mix = dc * sc / F if mode == 2 else sc
+        if lock:
+            drawn = (e > 0) & (da > 0)
+            color = np.where(drawn[..., None], dc + (mix - dc) * E / F, dc)
+        else:
+            drawn = e > 0
+            total = e + da * (F - e) / F
+            blended = sc * (F - DA) / F + mix * DA / F
+            safe = np.where(total > 0, total, 1)[..., None]
+            color = np.where(drawn[..., None], (blended * E + dc * DA * (F - E) / F) / safe, dc)
+            alpha = np.where(drawn, total, da)
+    want = np.dstack([np.round(alpha), np.round(color)])
+    two = ~(one_byte(d) & one_byte(s))
+    apart = np.abs(got - want)[two]
+    print(name, int(apart[:, 0].max()), int(apart[:, 1:].max()))
+)PY";
+
+} // namespace
+
+// A destination and a layer of two-byte pixels, half of each holding one-byte values (v x 257) and the rest
+// values a byte cannot hold, so that a pixel has them in both images, in one or in neither; over clear,
+// faint, half-covered and opaque destination pixels, with faint and any layer alphas, by normal, multiply,
+// erase, none and behind, alpha free and locked, at opacities 256, 160 and 1: a pixel of one-byte values in
+// both ends as the one-byte kernel draws it, widened, and the others as a numpy model of the formulas gives
+// them, within 1 of 65535.
+TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsTheOneByteKernel) {
+    // Whether (x, y) of the destination or the layer holds one-byte values: both, either or neither in
+    // turn along a row.
+    const auto oneByteAt = [](int32_t x, int32_t y, bool layer) { return (layer ? x / 2 + y : x + y) % 2 == 0; };
+    // A sample of (x, y): a one-byte value widened where oneByteAt, else any two-byte value; alphas in bands
+    // of clear, faint, any and opaque pixels (destination) and faint or any pixels (layer).
+    const auto sample = [&](uint32_t seed, int32_t x, int32_t y, int32_t c, bool layer) -> uint32_t {
+        const bool oneByte = oneByteAt(x, y, layer);
+        const uint32_t unit = oneByte ? 257 : 1, most = oneByte ? 255 : 65535;
+        const uint32_t high = rendertest::PatternValue(seed, x, y, c, false);
+        const uint32_t r = oneByte ? high : high * 256 + rendertest::PatternValue(seed + 50, x, y, c, false);
+        if (c != 0) return r * unit;
+        if (layer) return (x < 6 ? r % (most / 64 + 1) : r) * unit;
+        const int32_t band = y / 4;
+        return (band == 0 ? r % 3 : band == 1 ? r % (most / 12) : band == 2 ? r : most - r % 3) * unit;
+    };
+    ZTBlockRender render;
+    std::vector<std::string> lines;
+    for (int32_t mode : {0, 2, 27, 28, 29})
+        for (int32_t lock : {0, 1})
+            for (int32_t opacity : {256, 160, 1}) {
+                const std::string name = "m" + std::to_string(mode) + "l" + std::to_string(lock) + "o" + std::to_string(opacity);
+                SCOPED_TRACE(name);
+                std::shared_ptr<ZTVOffscreen> images[2][2];
+                for (int32_t bytes : {1, 2}) {
+                    images[bytes - 1][0] = rendertest::MakeImage(kSize, kSize, bytes, 33);
+                    images[bytes - 1][1] = rendertest::MakeImage(kSize, kSize, bytes, 33);
+                    const uint32_t shift = bytes == 1 ? 8 : 0;
+                    rendertest::PaintSamples(*images[bytes - 1][0], [&](int32_t x, int32_t y, int32_t c) {
+                        return sample(3, x, y, c, false) >> shift;
+                    });
+                    rendertest::PaintSamples(*images[bytes - 1][1], [&](int32_t x, int32_t y, int32_t c) {
+                        return sample(9, x, y, c, true) >> shift;
+                    });
+                }
+                testkit::WritePlane(name + "D", SamplePlane(*images[1][0]));
+                testkit::WritePlane(name + "S", SamplePlane(*images[1][1]));
+                for (int32_t bytes : {1, 2}) {
+                    ZTVOffscreenAccessor open(images[bytes - 1][0].get());
+                    open.Lock(1, images[bytes - 1][0]->GetBounds());
+                    CompositeOffscreenRect(open, render,
+                                           SCompositeSource{images[bytes - 1][1].get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
+                                           opacity, mode, lock, 1, SCompositeColors{});
+                }
+                testkit::WritePlane(name + "R", SamplePlane(*images[1][0]));
+                lines.push_back(name + "|" + std::to_string(mode) + "|" + std::to_string(lock) + "|" + std::to_string(opacity));
+                int32_t apart = 0;
+                for (int32_t y = 0; y < kSize; ++y)
+                    for (int32_t x = 0; x < kSize; ++x) {
+                        if (!oneByteAt(x, y, false) || !oneByteAt(x, y, true)) continue;
+                        const rendertest::Pixel narrow = rendertest::ReadPixel(*images[0][0], x, y);
+                        const rendertest::Pixel wide = rendertest::ReadPixel(*images[1][0], x, y);
+                        apart += wide.alpha != narrow.alpha * 257;
+                        for (int32_t k = 0; k < 3; ++k) apart += wide.c[k] != narrow.c[k] * 257;
+                    }
+                EXPECT_EQ(apart, 0) << "samples of one-byte pixels not as the one-byte kernel draws them";
+            }
+    rendertest::ExpectAnswersWithin(testkit::RunPythonWithPlanes(kTwoByteModel, lines), lines, 1);
 }

@@ -79,17 +79,21 @@ inline std::shared_ptr<Zantor::ZTVOffscreen> MakeImage(int32_t width, int32_t he
 }
 
 // Writes every pixel of the image from value(x, y, channel) with channel 0 alpha, 1 red, 2 green, 3 blue,
-// each 0..255; a two-byte image takes value x 257.
+// each a sample of the image's depth.
 template <class Value>
-inline void Paint(Zantor::ZTVOffscreen& image, Value value) {
+inline void PaintSamples(Zantor::ZTVOffscreen& image, Value value) {
     Zantor::ZTVOffscreenAccessor accessor(&image);
     if (accessor.Lock(1, image.GetBounds()) != 1) return;
-    const uint32_t scale = image.GetChannelDepth() == 2 ? 257u : 1u;
     for (int32_t y = 0; y < image.GetHeight(); ++y)
         for (int32_t x = 0; x < image.GetWidth(); ++x)
-            if (accessor.PixelAddress(x, y))
-                accessor.SetPixel(value(x, y, 0) * scale, value(x, y, 3) * scale, value(x, y, 2) * scale,
-                                  value(x, y, 1) * scale);
+            if (accessor.PixelAddress(x, y)) accessor.SetPixel(value(x, y, 0), value(x, y, 3), value(x, y, 2), value(x, y, 1));
+}
+
+// As PaintSamples with values 0..255; a two-byte image takes value x 257.
+template <class Value>
+inline void Paint(Zantor::ZTVOffscreen& image, Value value) {
+    const uint32_t scale = image.GetChannelDepth() == 2 ? 257u : 1u;
+    PaintSamples(image, [&](int32_t x, int32_t y, int32_t c) { return uint32_t(value(x, y, c)) * scale; });
 }
 
 // A repeatable pattern of one seed: a hash of the position; alpha 255 when opaque, else varied.
