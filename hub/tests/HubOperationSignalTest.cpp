@@ -599,6 +599,7 @@ TEST_F(HubOperationSignal, AStartRemovesNothingAMovesRecordPointsAtWithoutItsMar
              fs::create_symlink(elsewhere + ".bin", target + "/" + kMoveMarker);
          }},
         {"the folder the library lives in", [&] { std::ofstream(HubDocuments() + "/" + kMoveMarker).close(); }},
+        {"the library's folder by a climbing path", [&] { std::ofstream(HubDocuments() + "/" + kMoveMarker).close(); }},
     };
     for (const auto& [row, make] : rows) {
         SCOPED_TRACE(row);
@@ -608,8 +609,11 @@ TEST_F(HubOperationSignal, AStartRemovesNothingAMovesRecordPointsAtWithoutItsMar
         fs::remove(elsewhere + ".bin", ignored);
         fs::remove(HubDocuments() + "/" + kMoveMarker, ignored);
         make();
-        const bool inLibrary = std::string(row) == "the folder the library lives in";
-        WriteMoveRecord(inLibrary ? HubDocuments() : target, true);
+        const std::string kind = row;
+        const std::string climbing = chosen + "/../Users/root/Documents/VANDREL/QUILVANE";
+        WriteMoveRecord(kind == "the folder the library lives in" ? HubDocuments()
+                        : kind == "the library's folder by a climbing path" ? climbing : target, true);
+        if (kind == "the library's folder by a climbing path") fs::create_directories(chosen);
         const auto state = [&] {
             return std::vector{Tree(chosen), Tree(elsewhere), Tree(MaterialFolder() + "/p0"),
                                std::map<std::string, uintmax_t>{{"marker", fs::exists(HubDocuments() + "/" + kMoveMarker)},
