@@ -68,6 +68,7 @@
 #include "hub/app/RDCloudDownloadHooks.h"
 #include "hub/browser/RDPageServices.h"
 #include "hub/browser/RDWebViewContainerView.h"
+#include "hub/infoarea/RDInfoAreaDataFolderMove.h"
 #include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/mainwindow/RDMainViewController.h"
 #include "hub/services/RDAppLaunch.h"
@@ -284,6 +285,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
     // What the folders' registration above put right of a restore cut short, over the shown window.
     NoticeRecoveredRestore();
     SweepLeftBackupSides();
+    SweepLeftDataFolderMove();
 
     auto handler = [this](ZTEvent& e) { return OnApplicationEvent(e); };
     m_connections.emplace_back(ConnectModalModeEvent(handler, ModalBeginEvent));

@@ -7,6 +7,7 @@
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -30,6 +31,7 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "hub/infoarea/RDInfoAreaController.h"
+#include "hub/infoarea/RDInfoAreaDataFolderMove.h"
 #include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/services/RDHubModule.h"
 
@@ -214,6 +216,9 @@ constexpr int32_t kWarningIcon = 4, kErrorIcon = 5, kInformationIcon = 2;
 constexpr int32_t kReloadCode = 3;
 constexpr int32_t kBusyMode = 3;
 constexpr double kMoveLockSeconds = 1.0;
+constexpr const char* kMoveLockName = "ChangeDataFolderPathProcessLock";
+// The partial copy a cut move left, removed by the next start (the path follows on a line of its own).
+constexpr uint32_t kCutMoveRemovedAlert = 0x1600E5;
 
 void Alert(uint32_t id, int32_t icon) {
     try {
@@ -268,6 +273,62 @@ void WriteMoveMarker(const ZTString& target) {
     if (!marker.Close()) throw ZTFileException(1, __FILE__, __LINE__, "the move's marker", target);
 }
 
+// Kept in the default data folder, which no move carries, from before anything is made at the target until
+// the move ends either way: a start that finds it knows where a move cut short by a kill or a power loss
+// left its copy. The first line tells whether the move made the target folder, the second names it.
+constexpr const char* kMoveRecordName = "DataFolderMove.target";
+
+ZTString MoveRecordPath() {
+    ZTString root;
+    GetNamedString(DefaultDataFolder.Get(), root);
+    if (IsEmpty(root)) throw ZTException(2, __FILE__, __LINE__, "no default data folder");
+    return Joined(root, ZTString(kMoveRecordName));
+}
+
+// Written through to the disk before the target is touched, so that a power loss cannot leave a copy the
+// record does not name.
+void WriteMoveRecord(const ZTString& target, bool targetMade) {
+    ZTData path;
+    StringToUTF8(path, target);
+    // Never written through a link standing at its name.
+    if (IsLinkPath(MoveRecordPath())) RemoveMadeTree(MoveRecordPath());
+    ZTFileHandle record(MoveRecordPath(), ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, ZTFileHandle::kFlushOnClose);
+    record.SetSize(0);
+    const char head[2] = {targetMade ? '1' : '0', '\n'};
+    if (record.Write(head, 2) != 2 || record.Write(path.GetBytes(), path.GetSize()) != path.GetSize() ||
+        !record.Close())
+        throw ZTFileException(1, __FILE__, __LINE__, "the move's record", target);
+}
+
+// False for anything but a regular file of the form WriteMoveRecord writes.
+bool ReadMoveRecord(const ZTString& recordPath, ZTString& target, bool& targetMade) {
+    if (IsLinkPath(recordPath) || !PathExists(recordPath) || IsFolder(recordPath)) return false;
+    ZTData bytes;
+    ReadFileContent(bytes, recordPath, 1 << 16);
+    const uint8_t* b = bytes.GetBytes();
+    if (bytes.GetSize() < 3 || (b[0] != '0' && b[0] != '1') || b[1] != '\n' || !IsValidUTF8(b + 2, bytes.GetSize() - 2))
+        return false;
+    targetMade = b[0] == '1';
+    UTF8ToString(target, b + 2, bytes.GetSize() - 2);
+    return !IsRelativePath(target);
+}
+
+void RemoveMoveRecord() noexcept {
+    try {
+        RemoveMadeTree(MoveRecordPath());
+    } catch (const ZTException&) {
+        // Without a default data folder no record was written.
+    }
+}
+
+// The record taken away when the move ends, whichever way.
+struct SMoveRecord {
+    SMoveRecord(const SMoveRecord&) = delete;
+    SMoveRecord& operator=(const SMoveRecord&) = delete;
+    SMoveRecord() = default;
+    ~SMoveRecord() { RemoveMoveRecord(); }
+};
+
 // What a move that did not complete made at the new place: the roots it copied into, its marker, and the
 // target folder when the move created it (only when nothing else is left in it).
 struct SMadeAtTarget {
@@ -275,15 +336,16 @@ struct SMadeAtTarget {
     bool targetMade = false;
     std::vector<ZTString> roots;
 
+    // The record goes last: a kill before leaves it naming what is still to go.
     void Remove() const noexcept {
         for (const ZTString& root : roots) RemoveMadeTree(root);
         RemoveMadeTree(MoveMarkerOf(target));
-        if (!targetMade) return;
         try {
-            if (PathExists(target)) RemoveFolder(target);
+            if (targetMade && PathExists(target)) RemoveFolder(target);
         } catch (const ZTException&) {
             // A target something else was put into stays.
         }
+        RemoveMoveRecord();
     }
 };
 
@@ -390,6 +452,45 @@ int32_t RDInfoAreaController::RelinkMovedDocuments(const std::shared_ptr<ZTDocum
     }
 }
 
+void SweepLeftDataFolderMove() {
+    try {
+        const ZTString recordPath = MoveRecordPath();
+        if (!PathExists(recordPath) && !IsLinkPath(recordPath)) return;
+        // A move that runs in another process of the family holds the lock, and its record is its own.
+        ZTInterProcessLock lock{ZTString(kMoveLockName)};
+        if (!lock.TimedLock(false, ZTTimeSecond(0.0))) return;
+        struct SUnlock {
+            ZTInterProcessLock& lock;
+            ~SUnlock() { lock.Unlock(false); }
+        } unlock{lock};
+        SMoveRecord record;
+        SMadeAtTarget made;
+        if (!ReadMoveRecord(recordPath, made.target, made.targetMade)) return;
+        const ZTString& target = made.target;
+        // Only a folder (never a link to one) that the move's marker vouches for.
+        const ZTString marker = MoveMarkerOf(target);
+        if (IsLinkPath(target) || !PathExists(target) || !IsFolder(target) || IsLinkPath(marker) ||
+            !PathExists(marker) || IsFolder(marker))
+            return;
+        // A kill after the new location was stored leaves its marker: that folder is the library now.
+        std::shared_ptr<SAppConfig> stored;
+        LoadAppConfig(stored);
+        ZTString materialRoot, documentRoot, dataRoot;
+        GetNamedString(MaterialFolder.Get(), materialRoot);
+        GetNamedString(DocumentFolder.Get(), documentRoot);
+        GetNamedString(DefaultDataFolder.Get(), dataRoot);
+        if (!stored || IsEmpty(materialRoot) || IsEmpty(documentRoot)) return;
+        for (const ZTString& place : {materialRoot, documentRoot, dataRoot, stored->dataFolderPath})
+            if (!IsEmpty(place) && Nests(target, place)) return;
+        for (const ZTString& root : {materialRoot, documentRoot})
+            if (const ZTString at = Joined(target, LastComponent(root)); !IsLinkPath(at)) made.roots.push_back(at);
+        made.Remove();
+        ShowMaintenanceAlertNaming(kCutMoveRemovedAlert, kInformationIcon, target);
+    } catch (...) {
+        // What cannot be looked at stays; a later move to the same folder clears it.
+    }
+}
+
 void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     if (!PathExists(newPath)) return Alert(kFolderMissingAlert, kWarningIcon);
     if (!currentConfig || !editedConfig) return;
@@ -439,10 +540,32 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
             return SaveOtherSettings(current, edited);
         }
     }
+    // Another process of the family moving the same data holds the lock: the user is told, not left
+    // without an answer.
+    std::unique_ptr<ZTInterProcessLock> lock;
+    try {
+        lock = std::make_unique<ZTInterProcessLock>(ZTString(kMoveLockName));
+        if (!lock->TimedLock(false, ZTTimeSecond(kMoveLockSeconds))) lock.reset();
+    } catch (const ZTException&) {
+        lock.reset();
+    }
+    if (!lock) return Alert(kInUseAlert, kWarningIcon);
+    struct SUnlock {
+        ZTInterProcessLock& lock;
+        ~SUnlock() { lock.Unlock(false); }
+    } unlock{*lock};
+
     SMadeAtTarget made;
     made.target = target;
+    SMoveRecord record;
     try {
         made.targetMade = create && !PathExists(target);
+        WriteMoveRecord(target, made.targetMade);
+    } catch (const ZTException&) {
+        // Nothing was made at the target, and what a cut move left there keeps its marker.
+        return Alert(kFailedAlert, kErrorIcon);
+    }
+    try {
         if (made.targetMade) CreateFolderTree(target);
     } catch (const ZTException&) {
         made.Remove();
@@ -452,24 +575,6 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     const ZTString newDocumentRoot = Joined(target, LastComponent(documentRoot));
     for (const ZTString& root : {newMaterialRoot, newDocumentRoot})
         if (leftByCutMove || !PathExists(root)) made.roots.push_back(root);
-
-    // Another process of the family moving the same data holds the lock: the user is told, not left
-    // without an answer.
-    std::unique_ptr<ZTInterProcessLock> lock;
-    try {
-        lock = std::make_unique<ZTInterProcessLock>(ZTString("ChangeDataFolderPathProcessLock"));
-        if (!lock->TimedLock(false, ZTTimeSecond(kMoveLockSeconds))) lock.reset();
-    } catch (const ZTException&) {
-        lock.reset();
-    }
-    if (!lock) {
-        made.Remove();
-        return Alert(kInUseAlert, kWarningIcon);
-    }
-    struct SUnlock {
-        ZTInterProcessLock& lock;
-        ~SUnlock() { lock.Unlock(false); }
-    } unlock{*lock};
 
     // What a cut move left goes first; a move that does not complete takes away what it copied, so that
     // asking again finds the target free.
@@ -514,6 +619,9 @@ void RDInfoAreaController::ChangeDataFolderPath(const ZTString& newPath) {
     ZTString oldRoot = current->dataFolderPath;
     if (oldRoot.GetLength() == 0) GetParentPath(oldRoot, documentRoot);
     edited->oldDataFolderPath = oldRoot;
+    // From here the catalog's records may come to name the copy before the new location is stored: a start
+    // after a kill must not take the copy away under them.
+    RemoveMoveRecord();
     int32_t relinked = 0;
     {
         const auto busy = ZTProgress::Create(kBusyMode, false);

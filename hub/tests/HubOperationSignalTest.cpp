@@ -547,6 +547,88 @@ TEST_F(HubOperationSignal, AStartThatSweepsALeftRestoreShowsItsWindowFirst) {
     EXPECT_EQ(hub.WaitExit(20000), 0) << hub.Stderr();
 }
 
+// Where a data folder's move notes its target while it runs, and the marker it keeps in the target.
+std::string MoveRecord() { return HubDocuments() + "/DataFolderMove.target"; }
+constexpr const char* kMoveMarker = "DataFolderMove.pending";
+
+void WriteMoveRecord(const std::string& target, bool made) {
+    const std::u16string path = w32c::ToWindowsPath(target);
+    // The test's paths are ASCII.
+    std::ofstream(MoveRecord(), std::ios::binary) << (made ? "1\n" : "0\n") << std::string(path.begin(), path.end());
+}
+
+// The files and folders under folder, links as links (never followed), with their sizes.
+std::map<std::string, uintmax_t> Tree(const std::string& folder) {
+    std::map<std::string, uintmax_t> out;
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator(); ++it) {
+        const bool file = it->is_regular_file() && !it->is_symlink();
+        out[fs::relative(it->path(), folder).string() + (it->is_symlink() ? "@" : "")] = file ? it->file_size() : 0;
+    }
+    return out;
+}
+
+// A record left beside the library whose target no move's marker vouches for: the start drops the record and
+// removes nothing, wherever it points (a link to a marked copy, a file, a folder without the marker, the
+// folder the library lives in).
+TEST_F(HubOperationSignal, AStartRemovesNothingAMovesRecordPointsAtWithoutItsMarker) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    MakeLibrary(1);
+    const std::string chosen = testkit::CurrentPrefix() + "/drive_c/Chosen", target = chosen + "/QUILVANE";
+    const std::string elsewhere = testkit::CurrentPrefix() + "/drive_c/Elsewhere";
+    const auto makeCopy = [](const std::string& at) {
+        fs::create_directories(at + "/Material/p0");
+        fs::create_directories(at + "/Document");
+        std::ofstream(at + "/Material/p0/kept.bin") << "kept";
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> rows = {
+        {"a link to a marked copy", [&] {
+             makeCopy(elsewhere);
+             std::ofstream(elsewhere + "/" + kMoveMarker).close();
+             fs::create_directories(chosen);
+             fs::create_directory_symlink(elsewhere, target);
+         }},
+        {"a file", [&] {
+             fs::create_directories(chosen);
+             std::ofstream(target) << "a file";
+         }},
+        {"a folder without the marker", [&] { makeCopy(target); }},
+        {"a marker that is a link", [&] {
+             makeCopy(target);
+             std::ofstream(elsewhere + ".bin") << "elsewhere";
+             fs::create_symlink(elsewhere + ".bin", target + "/" + kMoveMarker);
+         }},
+        {"the folder the library lives in", [&] { std::ofstream(HubDocuments() + "/" + kMoveMarker).close(); }},
+        {"the library's folder by a climbing path", [&] { std::ofstream(HubDocuments() + "/" + kMoveMarker).close(); }},
+    };
+    for (const auto& [row, make] : rows) {
+        SCOPED_TRACE(row);
+        std::error_code ignored;
+        fs::remove_all(chosen, ignored);
+        fs::remove_all(elsewhere, ignored);
+        fs::remove(elsewhere + ".bin", ignored);
+        fs::remove(HubDocuments() + "/" + kMoveMarker, ignored);
+        make();
+        const std::string kind = row;
+        const std::string climbing = chosen + "/../Users/root/Documents/VANDREL/QUILVANE";
+        WriteMoveRecord(kind == "the folder the library lives in" ? HubDocuments()
+                        : kind == "the library's folder by a climbing path" ? climbing : target, true);
+        if (kind == "the library's folder by a climbing path") fs::create_directories(chosen);
+        const auto state = [&] {
+            return std::vector{Tree(chosen), Tree(elsewhere), Tree(MaterialFolder() + "/p0"),
+                               std::map<std::string, uintmax_t>{{"marker", fs::exists(HubDocuments() + "/" + kMoveMarker)},
+                                                                {"link's file", fs::exists(elsewhere + ".bin")}}};
+        };
+        const auto before = state();
+        HubProcess hub({}, HubEnvironment());
+        ASSERT_NE(WaitForMainWindow(hub), 0u) << hub.Stderr();
+        EXPECT_TRUE(WaitUntil([] { return !fs::exists(MoveRecord()); }, 20000)) << "the record stays";
+        EXPECT_EQ(state(), before) << "something went";
+        ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+        EXPECT_EQ(hub.WaitExit(20000), 0) << hub.Stderr();
+    }
+}
+
 // A logout while the restore's question is up, before anything was unpacked, ends the hub as a close does.
 TEST_F(HubOperationSignal, ALogoutWhileTheRestoresQuestionIsUpEndsTheHubWithTheLibraryAsItWas) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
@@ -632,6 +714,21 @@ protected:
     std::string chosen_;
     std::map<std::string, uintmax_t> library_, beside_;
 };
+
+// A kill no program can take (SIGKILL, or a power loss) during the copy leaves the partial copy in the chosen
+// folder; the next start removes it and says so, with the library and the stored location as they were.
+TEST_F(HubMoveEnd, AKillDuringTheCopyLeavesNoPartialCopyAfterTheNextStart) {
+    OpenHold collecting, copying;
+    ASSERT_TRUE(StartTheMove(collecting));
+    // The move goes on from its look at the library to the copy, and is held in its first read of a file.
+    const std::string first = MaterialFolder() + "/" + DeepFolder(0), copy = chosen_ + "/QUILVANE/Material";
+    ASSERT_TRUE(copying.Watch(first, 1000)) << copying.Why();
+    collecting.Release();
+    ASSERT_TRUE(copying.HoldAfter(copy, 60000)) << copying.Why() << ": " << hub_->DescribeWindows();
+    KillWhileHeld(*hub_, copying);
+    ASSERT_TRUE(fs::exists(copy)) << "the kill left no partial copy";
+    NextStartTells("the partial copy removed", [&] { ExpectNothingMoved(); });
+}
 
 TEST_F(HubMoveEnd, AClosedTerminalDuringTheCopyEndsTheHubWithoutACopy) { EndTheMove(SIGHUP); }
 TEST_F(HubMoveEnd, TheCloseButtonDuringTheCopyEndsTheHubWithoutACopy) { EndTheMove(kCloseButton); }
