@@ -199,11 +199,14 @@ void BM_Composite(benchmark::State& state) {
         image->InitColor(side, side, bytes);
         ZTVOffscreenAccessor a(image.get());
         a.LockAll(1);
-        const auto sample = [&](uint32_t v) { return v * unit - (v > 0 ? fine : 0); };
         for (int32_t y = 0; y < side; ++y)
-            for (int32_t x = 0; x < side; ++x)
+            for (int32_t x = 0; x < side; ++x) {
+                // Third argument 2: one-byte and two-byte pixels in turn, so that every piece takes both paths.
+                const uint32_t off = fine == 2 ? uint32_t(x % 2) : fine;
+                const auto sample = [&](uint32_t v) { return v * unit - (v > 0 ? off : 0); };
                 if (a.PixelAddress(x, y))
                     a.SetPixel(sample(half ? (x + y) % 256 : 255), sample(x % 256), sample(y % 256), sample(90));
+            }
         return image;
     };
     const auto target = painted(false), layer = painted(true);
@@ -224,6 +227,7 @@ BENCHMARK(BM_Composite)
     ->Args({1, 3, 0})
     ->Args({2, 2, 0})
     ->Args({2, 2, 1})
+    ->Args({2, 2, 2})
     ->Args({2, 3, 0})
     ->Args({2, 3, 1})
     ->Unit(benchmark::kMillisecond);
@@ -245,6 +249,7 @@ int main(int argc, char** argv) {
                                     {"BM_LineThickness/-2147483648", "BM_LineThickness/1"},
                                     {"BM_Composite/2/2/0", "BM_Composite/1/2/0"},
                                     {"BM_Composite/2/2/1", "BM_Composite/1/2/0"},
+                                    {"BM_Composite/2/2/2", "BM_Composite/1/2/0"},
                                     {"BM_Composite/2/3/0", "BM_Composite/1/3/0"},
                                     {"BM_Composite/2/3/1", "BM_Composite/1/3/0"}});
 }

@@ -80,18 +80,27 @@ inline bool HoldsOneByteValues(const uint16_t* alpha, const uint16_t* color) {
 
 inline bool HoldsOneByteValues(const SWidePixel& p) { return HoldsOneByteValues(p.alpha, p.color); }
 
-// The samples of both pixels hold one-byte values: the one-byte kernel draws that pixel.
-bool IsOneBytePixel(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, int32_t x, int32_t y) {
-    return HoldsOneByteValues(SWidePixel(destination, x, y)) && HoldsOneByteValues(SWidePixel(source, x, y));
+// The sample of a one- or two-byte mask at (x, y) from its corner, at two bytes; full without a mask.
+uint16_t MaskSample16(ZTVOffscreenAccessor* mask, int32_t x, int32_t y) {
+    if (!mask) return uint16_t(kFull16);
+    const uint8_t* at = mask->AlphaAddress() + y * mask->GetAlphaRowBytes() + x * mask->GetAlphaPixelBytes();
+    return mask->GetChannelBytes() == 2 ? *reinterpret_cast<const uint16_t*>(at) : uint16_t(*at * 257u);
 }
 
-// One piece of two-byte colour images by the mode: the source's alpha times the opacity over the
+// The samples of both pixels and of the mask hold one-byte values: the one-byte kernel draws that pixel.
+bool IsOneBytePixel(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, ZTVOffscreenAccessor* mask,
+                    int32_t x, int32_t y) {
+    return HoldsOneByteValues(SWidePixel(destination, x, y)) && HoldsOneByteValues(SWidePixel(source, x, y)) &&
+           HoldsOneByteValue(MaskSample16(mask, x, y));
+}
+
+// One piece of two-byte colour images by the mode: the source's alpha times the opacity (and the mask) over the
 // destination (kept to its alpha when locked, and then nothing where it is clear), the colour mixed by the
 // mode where the destination shows; a clear destination takes the source; erase takes alpha away, behind
 // draws beneath; each step rounded to the nearest, from exact numerators. With skipOneByte, pixels whose
 // samples all hold one-byte values are left to the one-byte kernel.
-void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SRect& piece,
-                int32_t opacity, int32_t mode, int32_t lockAlpha, bool skipOneByte) {
+void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, ZTVOffscreenAccessor* mask,
+                const SRect& piece, int32_t opacity, int32_t mode, int32_t lockAlpha, bool skipOneByte) {
     const int32_t width = piece.right - piece.left, height = piece.bottom - piece.top;
     if (!destination.AlphaAddress() || !destination.ColorAddress() || !source.AlphaAddress() ||
         !source.ColorAddress() || mode == kModeNone || !IsBuiltAt16(mode))
@@ -100,8 +109,10 @@ void RunPiece16(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
             const SWidePixel to(destination, x, y), from(source, x, y);
-            const uint64_t a = *from.alpha * o / 256;
-            if (a == 0 || (skipOneByte && HoldsOneByteValues(to) && HoldsOneByteValues(from))) continue;
+            const uint64_t m = MaskSample16(mask, x, y);
+            const uint64_t a = *from.alpha * o / 256 * m / kFull16;
+            if (a == 0 || (skipOneByte && HoldsOneByteValues(to) && HoldsOneByteValues(from) && HoldsOneByteValue(uint16_t(m))))
+                continue;
             const uint64_t d = *to.alpha;
             uint16_t* dColor = to.color;
             const uint16_t* sColor = from.color;
@@ -278,7 +289,9 @@ void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, Z
     if (mask) through.emplace(*mask, width, height);
     if (!to.Get() || !from.Get() || (through && !through->Get())) return;
     RunPiece(render, *to.Get(), *from.Get(), through ? through->Get() : nullptr, piece, s);
-    const auto take = [&](int32_t x, int32_t y) { return !onlyOneByte || IsOneBytePixel(destination, source, x, y); };
+    const auto take = [&](int32_t x, int32_t y) {
+        return !onlyOneByte || IsOneBytePixel(destination, source, mask, x, y);
+    };
     if (destination.GetChannelBytes() == 1) {
         ForEachSample(destination, *to.Get(), width, height, take, [](uint8_t* out, const uint8_t* narrow) { *out = *narrow; });
         return;
@@ -294,7 +307,8 @@ struct SPieceValues {
     bool twoByte = false;
 };
 
-SPieceValues ValuesOfPiece(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, const SRect& piece) {
+SPieceValues ValuesOfPiece(ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source, ZTVOffscreenAccessor* mask,
+                           const SRect& piece) {
     SPieceValues values;
     const uint8_t* da = destination.AlphaAddress();
     const uint8_t* dc = destination.ColorAddress();
@@ -307,7 +321,8 @@ SPieceValues ValuesOfPiece(ZTVOffscreenAccessor& destination, ZTVOffscreenAccess
             if (*from == 0) continue;
             const bool one = HoldsOneByteValues(from, reinterpret_cast<const uint16_t*>(sc + x * scp)) &&
                              HoldsOneByteValues(reinterpret_cast<const uint16_t*>(da) + x,
-                                                reinterpret_cast<const uint16_t*>(dc + x * dcp));
+                                                reinterpret_cast<const uint16_t*>(dc + x * dcp)) &&
+                             HoldsOneByteValue(MaskSample16(mask, x, y));
             (one ? values.oneByte : values.twoByte) = true;
             if (values.oneByte && values.twoByte) return values;
         }
@@ -318,20 +333,21 @@ SPieceValues ValuesOfPiece(ZTVOffscreenAccessor& destination, ZTVOffscreenAccess
 }
 
 // The two-byte blend where it draws the piece as the block compositor would, else the block compositor. The
-// two-byte blend keeps what two-byte samples hold; a pixel whose samples all hold one-byte values goes
-// through the one-byte kernel, so that a tree of one-byte values ends at two bytes as at one.
+// two-byte blend keeps what two-byte samples hold, masked or not; a pixel whose samples (the mask's too) all
+// hold one-byte values goes through the one-byte kernel, so that a tree of one-byte values ends at two bytes
+// as at one.
 void DrawPiece(ZTBlockRender& render, ZTVOffscreenAccessor& destination, ZTVOffscreenAccessor& source,
                ZTVOffscreenAccessor* mask, const SRect& piece, const SPieceSettings& s) {
     const SCompositeColors& c = *s.colors;
-    if (mask || !IsColor16(destination.GetImage()) || !IsColor16(source.GetImage()) || !IsBuiltAt16(s.mode) ||
+    if ((mask && (!IsOneOrTwoBytes(mask->GetImage()) || !mask->AlphaAddress())) || !IsColor16(destination.GetImage()) || !IsColor16(source.GetImage()) || !IsBuiltAt16(s.mode) ||
         c.useFirst || c.useSecond || c.useRecord || !destination.AlphaAddress() || !destination.ColorAddress() ||
         !source.AlphaAddress() || !source.ColorAddress()) {
         RunPiece(render, destination, source, mask, piece, s);
         return;
     }
-    const SPieceValues values = ValuesOfPiece(destination, source, piece);
-    if (values.oneByte) RunPieceWidened(render, destination, source, nullptr, piece, s, values.twoByte);
-    if (values.twoByte) RunPiece16(destination, source, piece, s.opacity, s.mode, s.word, values.oneByte);
+    const SPieceValues values = ValuesOfPiece(destination, source, mask, piece);
+    if (values.oneByte) RunPieceWidened(render, destination, source, mask, piece, s, values.twoByte);
+    if (values.twoByte) RunPiece16(destination, source, mask, piece, s.opacity, s.mode, s.word, values.oneByte);
 }
 
 // A source's absent blocks read as its initial colour where that colour is not transparent (a fill keeps

@@ -305,7 +305,7 @@ testkit::Plane SamplePlane(ZTVOffscreen& image) {
     return plane;
 }
 
-// The blend of a two-byte layer e = alpha x opacity / 256 over a two-byte destination, from the formulas
+// The blend of a two-byte layer e = alpha x opacity / 256 x mask / F over a two-byte destination, from the formulas
 // at full scale F in floating point: normal and multiply mix the colour where the destination shows, erase
 // takes alpha away, none draws nothing, behind draws beneath (locked, wherever e reaches one step of a
 // byte, by the destination's alpha alone).
@@ -321,7 +321,8 @@ for line in sys.stdin:
     name, mode, lock, opacity = line.strip().split('|')
     mode, lock, opacity = int(mode), int(lock), int(opacity)
     d, s, got = samples(name + 'D'), samples(name + 'S'), samples(name + 'R')
-    e = np.floor(s[..., 0] * opacity / 256)
+    m = samples(name + 'M')[..., 0]
+    e = np.floor(np.floor(s[..., 0] * opacity / 256) * m / F)
     da, dc, sc = d[..., 0], d[..., 1:], s[..., 1:]
     E, DA = e[..., None], da[..., None]
     alpha, color = da.copy(), dc.copy()
@@ -350,7 +351,7 @@ for line in sys.stdin:
             color = np.where(drawn[..., None], (blended * E + dc * DA * (F - E) / F) / safe, dc)
             alpha = np.where(drawn, total, da)
     want = np.dstack([np.round(alpha), np.round(color)])
-    two = ~(one_byte(d) & one_byte(s))
+    two = ~(one_byte(d) & one_byte(s) & one_byte(m[..., None]))
     apart = np.abs(got - want)[two]
     print(name, int(apart[:, 0].max()), int(apart[:, 1:].max()))
 )PY";
@@ -381,15 +382,26 @@ TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsThe
     };
     ZTBlockRender render;
     std::vector<std::string> lines;
+    // A mask sample of (x, y): a one-byte value widened on its own pattern, else any two-byte value; full where
+    // unmasked.
+    const auto maskSample = [&](bool masked, int32_t x, int32_t y) -> uint32_t {
+        if (!masked) return 65535;
+        const uint32_t high = rendertest::PatternValue(21, x, y, 0, false);
+        return (x / 3 + y) % 2 == 0 ? high * 257 : high * 256 + rendertest::PatternValue(22, x, y, 0, false);
+    };
+    for (bool masked : {false, true})
     for (int32_t mode : {0, 2, 27, 28, 29})
         for (int32_t lock : {0, 1})
             for (int32_t opacity : {256, 160, 1}) {
-                const std::string name = "m" + std::to_string(mode) + "l" + std::to_string(lock) + "o" + std::to_string(opacity);
+                const std::string name = std::string(masked ? "k" : "") + "m" + std::to_string(mode) + "l" +
+                                         std::to_string(lock) + "o" + std::to_string(opacity);
                 SCOPED_TRACE(name);
-                std::shared_ptr<ZTVOffscreen> images[2][2];
+                std::shared_ptr<ZTVOffscreen> images[2][3];
                 for (int32_t bytes : {1, 2}) {
                     images[bytes - 1][0] = rendertest::MakeImage(kSize, kSize, bytes, 33);
                     images[bytes - 1][1] = rendertest::MakeImage(kSize, kSize, bytes, 33);
+                    images[bytes - 1][2] = ZTVOffscreen::Create();
+                    images[bytes - 1][2]->InitAlpha(kSize, kSize, bytes);
                     const uint32_t shift = bytes == 1 ? 8 : 0;
                     rendertest::PaintSamples(*images[bytes - 1][0], [&](int32_t x, int32_t y, int32_t c) {
                         return sample(3, x, y, c, false) >> shift;
@@ -397,22 +409,30 @@ TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsThe
                     rendertest::PaintSamples(*images[bytes - 1][1], [&](int32_t x, int32_t y, int32_t c) {
                         return sample(9, x, y, c, true) >> shift;
                     });
+                    rendertest::PaintSamples(*images[bytes - 1][2], [&](int32_t x, int32_t y, int32_t) {
+                        return maskSample(masked, x, y) >> shift;
+                    });
                 }
                 testkit::WritePlane(name + "D", SamplePlane(*images[1][0]));
                 testkit::WritePlane(name + "S", SamplePlane(*images[1][1]));
+                testkit::WritePlane(name + "M", SamplePlane(*images[1][2]));
+                const SRect all{0, 0, kSize, kSize};
                 for (int32_t bytes : {1, 2}) {
                     ZTVOffscreenAccessor open(images[bytes - 1][0].get());
                     open.Lock(1, images[bytes - 1][0]->GetBounds());
-                    CompositeOffscreenRect(open, render,
-                                           SCompositeSource{images[bytes - 1][1].get(), SRect{0, 0, kSize, kSize}, SPoint{0, 0}},
-                                           opacity, mode, lock, 1, SCompositeColors{});
+                    const SCompositeSource layer{images[bytes - 1][1].get(), all, SPoint{0, 0}};
+                    if (masked)
+                        CompositeOffscreenRectMasked(open, render, layer, SCompositeSource{images[bytes - 1][2].get(), all, SPoint{0, 0}},
+                                                     0, opacity, mode, lock, 1, SCompositeColors{});
+                    else
+                        CompositeOffscreenRect(open, render, layer, opacity, mode, lock, 1, SCompositeColors{});
                 }
                 testkit::WritePlane(name + "R", SamplePlane(*images[1][0]));
                 lines.push_back(name + "|" + std::to_string(mode) + "|" + std::to_string(lock) + "|" + std::to_string(opacity));
                 int32_t apart = 0;
                 for (int32_t y = 0; y < kSize; ++y)
                     for (int32_t x = 0; x < kSize; ++x) {
-                        if (!oneByteAt(x, y, false) || !oneByteAt(x, y, true)) continue;
+                        if (!oneByteAt(x, y, false) || !oneByteAt(x, y, true) || maskSample(masked, x, y) % 257 != 0) continue;
                         const rendertest::Pixel narrow = rendertest::ReadPixel(*images[0][0], x, y);
                         const rendertest::Pixel wide = rendertest::ReadPixel(*images[1][0], x, y);
                         apart += wide.alpha != narrow.alpha * 257;
@@ -422,3 +442,4 @@ TEST(LayerEffectCompositeTest, TwoBytePixelsFollowTheFormulasAndOneBytePixelsThe
             }
     rendertest::ExpectAnswersWithin(testkit::RunPythonWithPlanes(kTwoByteModel, lines), lines, 1);
 }
+
