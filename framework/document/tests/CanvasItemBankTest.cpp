@@ -271,7 +271,7 @@ TEST_F(CanvasItemBankTest, AnItemWhoseStoredBytesAreNotFoundIsKeptAsStored) {
     dbtest::CheckDamagedLinksAreKept(file, {"CanvasItemBank", "CanvasItem", "CanvasItemBinary"}, cases, saveChanged);
 }
 
-TEST_F(CanvasItemBankTest, TemporaryFilesOfSoundsGoWithTheBankAndOthersStay) {
+TEST_F(CanvasItemBankTest, TemporaryFilesOfEveryKindGoWithTheBankAndTheUsersFilesStay) {
     WriteHost(root + "/loud.WAV", "wave");
     WriteHost(root + "/pic.png", "png");
     WriteHost(root + "/walk.Bvh", "motion");
@@ -300,9 +300,65 @@ TEST_F(CanvasItemBankTest, TemporaryFilesOfSoundsGoWithTheBankAndOthersStay) {
     }
     EXPECT_FALSE(std::filesystem::exists(wav));
     EXPECT_FALSE(std::filesystem::exists(bvh));
-    EXPECT_TRUE(std::filesystem::exists(png));
+    EXPECT_FALSE(std::filesystem::exists(png));
     EXPECT_EQ(ReadHost(root + "/loud.WAV"), "wave");
+    EXPECT_EQ(ReadHost(root + "/pic.png"), "png");
     EXPECT_EQ(ReadHost(root + "/walk.Bvh"), "motion");
+}
+
+// Every kind held inside gets a temporary copy of its bytes at each open, whatever its stored extension (one
+// no kind lists, none at all), and so does an item given a file while in the bank; all go when the document
+// closes.
+TEST_F(CanvasItemBankTest, EveryTemporaryCopyGoesWhenItsDocumentCloses) {
+    const auto before = TempFiles();
+    struct Case {
+        std::shared_ptr<ZTCanvasItemBase> (*add)(Document&, const ZTUuid&);
+        const char* source;
+    };
+    const Case cases[] = {
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemAudio>(u); }, "s.wav"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemAudio>(u); }, "s.xyz"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemPose>(u); }, "a.pose"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemMotion>(u); }, "b.bvh"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemMovie>(u); }, "m.mp4"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemMovie>(u); }, "film"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemImage>(u); }, "i.PNG"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemQuilProject>(u); }, "ch1.clip"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemQuilProject>(u); }, "work"},
+    };
+    {
+        Document doc(file);
+        uint8_t next = 1;
+        for (const auto& c : cases) {
+            WriteHost(root + "/media/" + c.source, std::string("bytes of ") + c.source);
+            ASSERT_TRUE(c.add(doc, Uuid(next++))->SetInternalFileByCopy(Win(root + "/media/" + c.source), ZTString()))
+                << c.source;
+        }
+        SaveDocument(file, doc);
+    }
+    EXPECT_EQ(TempFiles(), before) << "the saving document's copies";
+    WriteHost(root + "/media/late.ogg", "late");
+    WriteHost(root + "/media/again.mov", "again");
+    {
+        OpenedDocument opened(file);
+        ASSERT_TRUE(opened.read);
+        ASSERT_EQ(opened.Bank().GetItems().size(), std::size(cases));
+        EXPECT_EQ(TempFiles().size(), before.size() + std::size(cases));
+        for (const auto& [uuid, item] : opened.Bank().GetItems()) {
+            ZTString temp;
+            ASSERT_TRUE(item->GetTemporaryFilePath(temp));
+        }
+        // Given a file while in the bank: a sound embedded, a movie given another.
+        auto late = opened.doc->Add<ZTCanvasItemAudio>(Uuid(0x40));
+        late->SetExternalFilePath(Win(root + "/media/late.ogg"));
+        ASSERT_TRUE(late->EmbedExternalFile());
+        ASSERT_TRUE(opened.Bank().FindItem(Uuid(5))->SetInternalFileByCopy(Win(root + "/media/again.mov"), ZTString()));
+        EXPECT_EQ(TempFiles().size(), before.size() + std::size(cases) + 2);
+    }
+    EXPECT_EQ(TempFiles(), before);
+    EXPECT_EQ(ReadHost(root + "/media/late.ogg"), "late");
+    EXPECT_EQ(ReadHost(root + "/media/again.mov"), "again");
+    for (const auto& c : cases) EXPECT_EQ(ReadHost(root + "/media/" + c.source), std::string("bytes of ") + c.source);
 }
 
 TEST_F(CanvasItemBankTest, ClonesIntoAnotherBankHoldFilesOfTheirOwn) {

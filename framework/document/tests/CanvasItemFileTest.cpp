@@ -173,8 +173,10 @@ TEST_F(CanvasItemFileTest, AudioRoundTripsHeldOutsideAndInside) {
     WriteHost(root + "/media/outside.wav", "outside sound");
     WriteHost(root + "/media/inside.OGG", std::string("inside\0sound", 12));
     std::string insideTemp;
+    // The saving document stays open while the file is opened again.
+    auto saving = std::make_unique<Document>(file);
     {
-        Document doc(file);
+        Document& doc = *saving;
         auto outside = doc.Add<ZTCanvasItemAudio>(Uuid(1));
         outside->SetExternalFilePath(Win(root + "/media/outside.wav"));
         outside->SetCaption(S("out"));
@@ -210,6 +212,9 @@ TEST_F(CanvasItemFileTest, AudioRoundTripsHeldOutsideAndInside) {
     ZTString temp;
     ASSERT_TRUE(inside->GetTemporaryFilePath(temp));
     EXPECT_NE(Host(temp), insideTemp);  // a file of its own for the opened document
+    EXPECT_EQ(ReadHost(Host(temp)), ReadHost(root + "/media/inside.OGG"));
+    saving.reset();
+    EXPECT_FALSE(std::filesystem::exists(insideTemp));
     EXPECT_EQ(ReadHost(Host(temp)), ReadHost(root + "/media/inside.OGG"));
     EXPECT_EQ(Narrow(inside->GetFileExtension()), "OGG");
     // "None" reads back as an outside item with no path.
