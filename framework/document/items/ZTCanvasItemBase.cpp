@@ -221,8 +221,7 @@ bool ZTCanvasItemBase::LoadBinaryData(ZTDB& db, uint32_t binaryMainId, const ZTS
     if (!self) return false;
     ZTData bytes;
     if (!LoadCanvasItemBinary(db, binaryMainId, bytes, self, m_binary)) return false;
-    SetInternalFileFromData(bytes, ext);
-    return true;
+    return SetInternalFileFromData(bytes, ext);
 }
 
 void ZTCanvasItemBase::CopyTo(const std::shared_ptr<ZTCanvasItemBase>& target) {

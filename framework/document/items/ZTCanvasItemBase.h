@@ -145,7 +145,8 @@ public:
 
     std::shared_ptr<ZTCanvasItemBinary> GetBinaryElement();
     bool WriteBinaryData(ZTDB& db, bool copy);
-    // False when the stored bytes are not found: the item then holds nothing.
+    // False when the stored bytes are not found or no temporary file of them could be made: the item then
+    // holds nothing.
     bool LoadBinaryData(ZTDB& db, uint32_t binaryMainId, const ZTString& ext);
 
     // Caption, thumbnail, flag and held medium onto a new item (an internal file gets a copy of its own).

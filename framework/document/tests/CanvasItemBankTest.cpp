@@ -553,3 +553,53 @@ TEST_F(CanvasItemBankTest, ACopyThatFailsAnswersFalseAndLeavesNoWorkFile) {
     EXPECT_EQ(TempFiles(), before);
     EXPECT_EQ(copy.GetLength(), 0);
 }
+
+// An open that cannot make an item's temporary copy (no temporary folder) keeps the item's row and bytes as
+// stored and tells of it: a save writes neither another hold method nor loses the bytes, and a later open
+// reads every item held inside with its bytes.
+TEST_F(CanvasItemBankTest, AnOpenThatCannotCopyAnItemOutKeepsItAsStored) {
+    const char* names[] = {"s.wav", "a.pose", "b.bvh", "m.mp4", "i.png", "ch1.clip"};
+    {
+        Document doc(file);
+        std::shared_ptr<ZTCanvasItemBase> items[] = {
+            doc.Add<ZTCanvasItemAudio>(Uuid(1)), doc.Add<ZTCanvasItemPose>(Uuid(2)),
+            doc.Add<ZTCanvasItemMotion>(Uuid(3)), doc.Add<ZTCanvasItemMovie>(Uuid(4)),
+            doc.Add<ZTCanvasItemImage>(Uuid(5)), doc.Add<ZTCanvasItemQuilProject>(Uuid(6))};
+        for (size_t i = 0; i < std::size(items); ++i) {
+            WriteHost(root + "/media/" + names[i], std::string("bytes\0of ", 9) + names[i]);
+            ASSERT_TRUE(items[i]->SetInternalFileByCopy(Win(root + "/media/" + names[i]), ZTString()));
+        }
+        SaveDocument(file, doc);
+    }
+    const std::string dump = ".mode quote\nSELECT * FROM CanvasItem ORDER BY MainId;\n"
+                             "SELECT * FROM CanvasItemBinary ORDER BY MainId;\n";
+    const std::string stored = Ask(dump);
+    // A file where the temporary folder should be: the platform makes no folder there.
+    const std::string folder = Host(TempFolder());
+    std::filesystem::rename(folder, folder + ".away");
+    WriteHost(folder, "no folder");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        OpenedDocument opened(file);
+        EXPECT_FALSE(opened.read);
+        EXPECT_TRUE(opened.Bank().HasUnreadItems());
+        EXPECT_EQ(opened.Bank().GetItems().size(), std::size(names));
+        opened.Bank().NotifyChanged();
+        opened.Save();
+    }
+    EXPECT_EQ(ReadHost(folder), "no folder");
+    std::filesystem::remove(folder);
+    std::filesystem::rename(folder + ".away", folder);
+    EXPECT_EQ(Ask(dump), stored);
+    OpenedDocument opened(file);
+    ASSERT_TRUE(opened.read);
+    ASSERT_EQ(opened.Bank().GetItems().size(), std::size(names));
+    for (uint8_t i = 1; i <= std::size(names); ++i) {
+        auto item = opened.Bank().FindItem(Uuid(i));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(Narrow(item->GetHoldMethodName()), "InternalFilePath") << names[i - 1];
+        ZTString temp;
+        ASSERT_TRUE(item->GetTemporaryFilePath(temp)) << names[i - 1];
+        EXPECT_EQ(ReadHost(Host(temp)), std::string("bytes\0of ", 9) + names[i - 1]);
+    }
+}
