@@ -18,6 +18,9 @@ bool WriteInternalFileKindData(ZTCanvasItemBase& item, ZTDB& db, ZTDBTableRow& r
 bool LoadInternalFileItem(const std::shared_ptr<ZTCanvasItemBase>& item, const std::shared_ptr<ZTCanvasItemBank>& bank,
                           ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t mainId, const ZTString& kind,
                           const ZTString& holdMethod, const char* const* kindExtensions, ZTCanvasItemList& out);
+// A file is held inside, outside or not yet: a row that says none of these holds nothing a kind that holds
+// files can use.
+bool IsFileHoldMethod(const ZTString& holdMethod);
 
 template <class T>
 class ZTCanvasItemInternalFileKind : public ZTCanvasItemBase {

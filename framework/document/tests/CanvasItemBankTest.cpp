@@ -233,16 +233,17 @@ TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
                                      saveChanged);
 }
 
-// A sound, a pose or a motion held inside whose stored bytes are not found (its binary link, its binary row's
-// keys damaged) or that is held in a way its kind cannot hold is kept as stored: the read fails and tells,
+// An item of any kind that can hold a file inside whose stored bytes are not found (its binary link, its
+// binary row's keys damaged) or that is held in a way its kind cannot hold is kept as stored: the read fails and tells,
 // the item stays in the bank, and a save writes its row and its bytes back as they were.
 TEST_F(CanvasItemBankTest, AnItemWhoseStoredBytesAreNotFoundIsKeptAsStored) {
     std::vector<std::shared_ptr<ZTCanvasItemBase>> items;
     {
         Document doc(file);
-        const char* names[] = {"loud.wav", "stand.pose", "walk.bvh"};
+        const char* names[] = {"loud.wav", "stand.pose", "walk.bvh", "intro.mp4", "cover.png", "ch1.clip"};
         items = {doc.Add<ZTCanvasItemAudio>(Uuid(1)), doc.Add<ZTCanvasItemPose>(Uuid(2)),
-                 doc.Add<ZTCanvasItemMotion>(Uuid(3))};
+                 doc.Add<ZTCanvasItemMotion>(Uuid(3)), doc.Add<ZTCanvasItemMovie>(Uuid(4)),
+                 doc.Add<ZTCanvasItemImage>(Uuid(5)), doc.Add<ZTCanvasItemQuilProject>(Uuid(6))};
         for (size_t i = 0; i < items.size(); ++i) {
             WriteHost(root + "/" + names[i], std::string("bytes of ") + names[i]);
             ASSERT_TRUE(items[i]->SetInternalFileByCopy(Win(root + "/" + names[i]), ZTString()));
@@ -263,10 +264,10 @@ TEST_F(CanvasItemBankTest, AnItemWhoseStoredBytesAreNotFoundIsKeptAsStored) {
     };
     std::vector<dbtest::DamagedLinkCase> cases;
     for (size_t i = 0; i < items.size(); ++i) {
-        cases.push_back({"CanvasItem", "ItemBinaryMainIndex", Id(items[i]), keys, "3", true});
-        cases.push_back({"CanvasItemBinary", "MainId", binaryOf(i), keys, "3"});
+        cases.push_back({"CanvasItem", "ItemBinaryMainIndex", Id(items[i]), keys, "6", true});
+        cases.push_back({"CanvasItemBinary", "MainId", binaryOf(i), keys, "6"});
         cases.push_back({"CanvasItem", "ItemDataHoldMethod", Id(items[i]),
-                         {"'MemoryData'", "'Instance'", "'abc'", "NULL", "x'00'"}, "3"});
+                         {"'MemoryData'", "'Instance'", "'abc'", "NULL", "x'00'", "'internalfilepath'"}, "6"});
     }
     dbtest::CheckDamagedLinksAreKept(file, {"CanvasItemBank", "CanvasItem", "CanvasItemBinary"}, cases, saveChanged);
 }
