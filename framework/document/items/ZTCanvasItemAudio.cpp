@@ -34,7 +34,7 @@ std::shared_ptr<ZTCanvasItemBase> ZTCanvasItemAudio::Clone(const std::shared_ptr
 }
 
 bool ZTCanvasItemAudio::WriteKindData(ZTDB& db, ZTDBTableRow& row, bool copy) {
-    row.SetValue(kItemFileExtensionColumn, ZTDBVariant(GetFileExtension()));
+    if (!KeepsStoredExtension(copy)) row.SetValue(kItemFileExtensionColumn, ZTDBVariant(GetFileExtension()));
     const bool internal = GetHoldMethod() == kHoldInternalFilePath;
     auto binary = internal ? GetBinaryElement() : nullptr;
     if (binary) row.SetValue(kItemBinaryIndexColumn, ZTDBVariant(binary->GetMainId()));

@@ -48,7 +48,7 @@ bool IsFileHoldMethod(const ZTString& holdMethod) {
 }
 
 bool WriteInternalFileKindData(ZTCanvasItemBase& item, ZTDB& db, ZTDBTableRow& row, bool copy) {
-    row.SetValue(kItemFileExtensionColumn, ZTDBVariant(item.GetFileExtension()));
+    if (!item.KeepsStoredExtension(copy)) row.SetValue(kItemFileExtensionColumn, ZTDBVariant(item.GetFileExtension()));
     if (auto binary = item.GetBinaryElement()) row.SetValue(kItemBinaryIndexColumn, ZTDBVariant(binary->GetMainId()));
     row.WriteValues();
     return item.WriteBinaryData(db, copy);

@@ -309,6 +309,51 @@ TEST_F(CanvasItemFileTest, EveryKindHeldInsideKeepsItsBytesAndHoldMethodAtEveryS
     }
 }
 
+// A stored extension that cannot name the temporary file (another script, a dot, a slash, too long, no text)
+// is the user's still: a save of the changed item writes it back as stored, of the same type, while the item
+// holds the file it was opened with.
+TEST_F(CanvasItemFileTest, AStoredExtensionNoFileNameCanCarryIsWrittenBackAsStored) {
+    struct Case {
+        const char* kind;
+        std::function<std::shared_ptr<ZTCanvasItemBase>(Document&)> add;
+    };
+    const Case cases[] = {
+        {"Audio", [](Document& d) { return d.Add<ZTCanvasItemAudio>(Uuid(1)); }},
+        {"Pose", [](Document& d) { return d.Add<ZTCanvasItemPose>(Uuid(1)); }},
+        {"Movie", [](Document& d) { return d.Add<ZTCanvasItemMovie>(Uuid(1)); }},
+        {"QuilProject", [](Document& d) { return d.Add<ZTCanvasItemQuilProject>(Uuid(1)); }},
+    };
+    const char* values[] = {"'\xC3\xBC" "ber'", "'a.b'", "'../x'", "'abcdefghijklmnopq'", "''", "NULL", "7", "x'00'"};
+    const std::string bytes("held\0inside", 11);
+    WriteHost(root + "/source.bin", bytes);
+    const std::string cell = "SELECT quote(ItemFileExtension), ItemDataHoldMethod FROM CanvasItem;\n";
+    for (const auto& c : cases)
+        for (const char* value : values) {
+            SCOPED_TRACE(std::string(c.kind) + " " + value);
+            std::filesystem::remove(file.host);
+            {
+                Document doc(file);
+                ASSERT_TRUE(c.add(doc)->SetInternalFileByCopy(Win(root + "/source.bin"), ZTString()));
+                SaveDocument(file, doc);
+            }
+            Ask(std::string("UPDATE CanvasItem SET ItemFileExtension = ") + value + ";\n");
+            const std::string stored = Ask(cell);
+            for (int round = 0; round < 2; ++round) {
+                OpenedDocument opened(file);
+                ASSERT_TRUE(opened.read);
+                auto item = opened.Bank().FindItem(Uuid(1));
+                ASSERT_TRUE(item);
+                ZTString temp;
+                ASSERT_TRUE(item->GetTemporaryFilePath(temp));
+                EXPECT_EQ(ReadHost(Host(temp)), bytes);
+                item->SetCaption(S("changed"));
+                item->NotifyChanged();
+                opened.Save();
+                EXPECT_EQ(Ask(cell), stored);
+            }
+        }
+}
+
 TEST_F(CanvasItemFileTest, PosesAndMotionsKeepTheirBytesInTheBinaryTable) {
     std::string pose(300, '\0'), motion;
     for (size_t i = 0; i < pose.size(); ++i) pose[i] = char(i * 7);
