@@ -41,6 +41,26 @@ for line in sys.stdin:
 
 std::string ItemCaptionOf(const std::shared_ptr<ZTCanvasItemBase>& item) { return item ? Narrow(item->GetCaption()) : "-"; }
 
+// Twice: opens the file, whose item 1 must hold a temporary file of `bytes`, has `mark` mark what changed,
+// saves and runs `check`.
+void OpenMarkAndSaveTwice(const DBFile& file, const std::string& bytes,
+                          const std::function<void(ZTCanvasItemBank&, ZTCanvasItemBase&)>& mark,
+                          const std::function<void()>& check) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        OpenedDocument opened(file);
+        ASSERT_TRUE(opened.read);
+        auto item = opened.Bank().FindItem(Uuid(1));
+        ASSERT_TRUE(item);
+        ZTString temp;
+        ASSERT_TRUE(item->GetTemporaryFilePath(temp));
+        EXPECT_EQ(ReadHost(Host(temp)), bytes);
+        mark(opened.Bank(), *item);
+        opened.Save();
+        check();
+    }
+}
+
 } // namespace
 
 TEST_F(CanvasItemFileTest, DeclaredSchemesAreRecordedAndMatchTheTables) {
@@ -284,20 +304,13 @@ TEST_F(CanvasItemFileTest, EveryKindHeldInsideKeepsItsBytesAndHoldMethodAtEveryS
         const std::string extension = std::filesystem::path(c.source).extension().string().substr(1);
         const std::string stored = std::string(c.kind) + "|InternalFilePath|" + extension + "\n1\n";
         EXPECT_EQ(Ask(rows), stored);
-        for (int round = 0; round < 2; ++round) {
-            SCOPED_TRACE(round);
-            OpenedDocument opened(file);
-            ASSERT_TRUE(opened.read);
-            auto item = opened.Bank().FindItem(Uuid(1));
-            ASSERT_TRUE(item);
-            ZTString temp;
-            ASSERT_TRUE(item->GetTemporaryFilePath(temp));
-            EXPECT_EQ(ReadHost(Host(temp)), bytes);
-            opened.Bank().NotifyChanged();
-            item->NotifyChanged();
-            opened.Save();
-            EXPECT_EQ(Ask(rows), stored);
-        }
+        OpenMarkAndSaveTwice(
+            file, bytes,
+            [](ZTCanvasItemBank& bank, ZTCanvasItemBase& item) {
+                bank.NotifyChanged();
+                item.NotifyChanged();
+            },
+            [&] { EXPECT_EQ(Ask(rows), stored); });
         // Nothing changed: the rows stay as they are.
         const std::string before = Ask(dump);
         {
@@ -338,19 +351,13 @@ TEST_F(CanvasItemFileTest, AStoredExtensionNoFileNameCanCarryIsWrittenBackAsStor
             }
             Ask(std::string("UPDATE CanvasItem SET ItemFileExtension = ") + value + ";\n");
             const std::string stored = Ask(cell);
-            for (int round = 0; round < 2; ++round) {
-                OpenedDocument opened(file);
-                ASSERT_TRUE(opened.read);
-                auto item = opened.Bank().FindItem(Uuid(1));
-                ASSERT_TRUE(item);
-                ZTString temp;
-                ASSERT_TRUE(item->GetTemporaryFilePath(temp));
-                EXPECT_EQ(ReadHost(Host(temp)), bytes);
-                item->SetCaption(S("changed"));
-                item->NotifyChanged();
-                opened.Save();
-                EXPECT_EQ(Ask(cell), stored);
-            }
+            OpenMarkAndSaveTwice(
+                file, bytes,
+                [](ZTCanvasItemBank&, ZTCanvasItemBase& item) {
+                    item.SetCaption(S("changed"));
+                    item.NotifyChanged();
+                },
+                [&] { EXPECT_EQ(Ask(cell), stored); });
         }
 }
 
