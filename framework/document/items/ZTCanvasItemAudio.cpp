@@ -34,7 +34,7 @@ std::shared_ptr<ZTCanvasItemBase> ZTCanvasItemAudio::Clone(const std::shared_ptr
 }
 
 bool ZTCanvasItemAudio::WriteKindData(ZTDB& db, ZTDBTableRow& row, bool copy) {
-    row.SetValue(kItemFileExtensionColumn, ZTDBVariant(GetFileExtension()));
+    if (!KeepsStoredExtension(copy)) row.SetValue(kItemFileExtensionColumn, ZTDBVariant(GetFileExtension()));
     const bool internal = GetHoldMethod() == kHoldInternalFilePath;
     auto binary = internal ? GetBinaryElement() : nullptr;
     if (binary) row.SetValue(kItemBinaryIndexColumn, ZTDBVariant(binary->GetMainId()));
@@ -55,12 +55,8 @@ bool LoadAudioItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, ZTDB
     ZTString extension;
     ZTData path;
     int32_t pathType = 0;
-    const bool internal = ZTString::IsEqual(holdMethod, kInternalFilePathName);
-    // A sound is held inside, outside or not yet; a row that says none of these holds nothing a sound can use.
-    if (!internal && !ZTString::IsEqual(holdMethod, kExternalFilePathName) &&
-        !ZTString::IsEqual(holdMethod, kHoldNoneName))
-        return KeepUnusableItem(bank, db, table, row, mainId, kind, holdMethod, out);
-    if (internal)
+    if (!IsFileHoldMethod(holdMethod)) return KeepUnusableItem(bank, db, table, row, mainId, kind, holdMethod, out);
+    if (ZTString::IsEqual(holdMethod, kInternalFilePathName))
         return LoadInternalFileItem(item, bank, db, table, row, mainId, kind, holdMethod, ZTCanvasItemAudio::kExtensions,
                                     out);
     row.GetValue(kItemFileExtensionColumn, &extension);

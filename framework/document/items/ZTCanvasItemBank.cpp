@@ -13,7 +13,6 @@
 #include "framework/document/items/ZTCanvasItemMotion.h"
 #include "framework/document/items/ZTCanvasItemUnknown.h"
 #include "framework/document/vector/ZTElementChain.h"
-#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
 
@@ -23,9 +22,6 @@ namespace {
 
 const ZTString kBankTable("CanvasItemBank"), kModelBankTable("Canvas3DModelBank");
 const ZTString kRootIndex("BankRootItemMainIndex"), kModelBankIndex("ModelBankMainIndex");
-
-// The temporary files the bank deletes: sounds, motions and poses.
-const char* const kDeletedExtensions[] = {"wav", "mp3", "ogg", "cmt", "cmtc", "bvh", "lam", "vmd", "s2a", "pep", "pose"};
 
 std::mutex g_loaderLock;
 std::vector<ZTCanvasItemLoader> g_3DLoaders;
@@ -39,18 +35,6 @@ std::vector<ZTCanvasItemLoader> KindLoaders() {
     }
     loaders.push_back(LoadUnknownItem);
     return loaders;
-}
-
-bool IsDeletedKind(const ZTString& path) {
-    ZTString ext;
-    try {
-        GetExtension(ext, path);
-    } catch (const ZTException&) {
-        return false;
-    }
-    for (const char* e : kDeletedExtensions)
-        if (ZTString::IsEqual(ext, ZTString(e), kStringFoldCase)) return true;
-    return false;
 }
 
 // 32 hex digits of either case and four dashes, wherever they stand: the texts a uuid is read from.
@@ -95,9 +79,18 @@ std::shared_ptr<ZTElementScheme> ZTCanvasItemBank::DeclareScheme(ZTElementScheme
 }
 
 ZTCanvasItemBank::~ZTCanvasItemBank() {
-    for (const auto& path : m_temporaryFiles) {
+    // Every temporary file is the items' own copy, never the user's file: none may stay behind the document.
+    std::vector<ZTString> paths;
+    for (const auto& path : m_temporaryFiles)
+        if (path) paths.push_back(*path);
+    // An item given its file while in the bank holds one that was not recorded.
+    for (const auto& [uuid, item] : m_items) {
+        ZTString temporary;
+        if (item && item->GetTemporaryFilePath(temporary)) paths.push_back(temporary);
+    }
+    for (const auto& path : paths) {
         try {
-            if (path && PathExists(*path) && !IsFolder(*path) && IsDeletedKind(*path)) DeleteFile(*path);
+            if (PathExists(path) && !IsFolder(path)) DeleteFile(path);
         } catch (...) {
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The container of a document's canvas items, kept by UUID and stored as a chain of "CanvasItem" rows
 // hanging from one "CanvasItemBank" row; it owns the document's 3D model bank and deletes the temporary
-// sound, pose and motion files of its items when it goes.
+// files of its items when it goes.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,7 +41,7 @@ public:
     static std::shared_ptr<ZTElementScheme> DeclareScheme(ZTElementSchemeArray& schemes);
 
     explicit ZTCanvasItemBank(const ZTElementConstruction& construction) : ZTElement(construction) {}
-    // Deletes the recorded temporary files of the sound, pose and motion kinds.
+    // Deletes the recorded temporary files and those its items hold.
     ~ZTCanvasItemBank() override;
 
     std::shared_ptr<ZTElement> GetSelf() override { return m_self.lock(); }

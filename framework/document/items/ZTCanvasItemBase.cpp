@@ -220,9 +220,15 @@ bool ZTCanvasItemBase::LoadBinaryData(ZTDB& db, uint32_t binaryMainId, const ZTS
     auto self = GetSelf();
     if (!self) return false;
     ZTData bytes;
-    if (!LoadCanvasItemBinary(db, binaryMainId, bytes, self, m_binary)) return false;
-    SetInternalFileFromData(bytes, ext);
+    if (!LoadCanvasItemBinary(db, binaryMainId, bytes, self, m_binary) || !SetInternalFileFromData(bytes, ext))
+        return false;
+    m_loadedFile = m_holder.GetPath();
     return true;
+}
+
+bool ZTCanvasItemBase::KeepsStoredExtension(bool copy) const {
+    return !copy && m_loadedFile.GetLength() > 0 && m_holder.method == kHoldInternalFilePath &&
+           ZTString::IsEqual(m_holder.GetPath(), m_loadedFile);
 }
 
 void ZTCanvasItemBase::CopyTo(const std::shared_ptr<ZTCanvasItemBase>& target) {

@@ -145,8 +145,12 @@ public:
 
     std::shared_ptr<ZTCanvasItemBinary> GetBinaryElement();
     bool WriteBinaryData(ZTDB& db, bool copy);
-    // False when the stored bytes are not found: the item then holds nothing.
+    // False when the stored bytes are not found or no temporary file of them could be made: the item then
+    // holds nothing.
     bool LoadBinaryData(ZTDB& db, uint32_t binaryMainId, const ZTString& ext);
+    // A save into the item's own row while it holds the file its stored bytes were loaded into leaves the
+    // stored extension as it is: that file's name may not carry it.
+    bool KeepsStoredExtension(bool copy) const;
 
     // Caption, thumbnail, flag and held medium onto a new item (an internal file gets a copy of its own).
     void CopyTo(const std::shared_ptr<ZTCanvasItemBase>& target);
@@ -180,6 +184,7 @@ private:
     int32_t m_changeCount = 0;
     std::shared_ptr<ZTCanvasItemBinary> m_binary;
     ZTString m_relativePath;
+    ZTString m_loadedFile;
     ZTString m_holdMethodOverride;
     bool m_keepStoredHoldMethod = false;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/items/ZTCanvasItemMotion.h"
+#include "framework/document/items/ZTCanvasItemUnknown.h"
 
 namespace Zantor {
 
@@ -14,6 +15,7 @@ bool LoadFilePathItem(const std::shared_ptr<ZTCanvasItemBank>& bank, ZTDB& db, Z
     if (!ZTString::IsEqual(kind, ZTString(T::kKindName))) return false;
     auto item = MakeCanvasItem<T>(bank, mainId, true);
     if (!item) return false;
+    if (!IsFileHoldMethod(holdMethod)) return KeepUnusableItem(bank, db, table, row, mainId, kind, holdMethod, out);
     if (ZTString::IsEqual(holdMethod, kInternalFilePathName))
         return LoadInternalFileItem(item, bank, db, table, row, mainId, kind, holdMethod, T::kExtensions, out);
     ZTData path;

@@ -42,8 +42,13 @@ bool LoadInternalFileItem(const std::shared_ptr<ZTCanvasItemBase>& item, const s
     return true;
 }
 
+bool IsFileHoldMethod(const ZTString& holdMethod) {
+    return ZTString::IsEqual(holdMethod, kInternalFilePathName) || ZTString::IsEqual(holdMethod, kExternalFilePathName) ||
+           ZTString::IsEqual(holdMethod, kHoldNoneName);
+}
+
 bool WriteInternalFileKindData(ZTCanvasItemBase& item, ZTDB& db, ZTDBTableRow& row, bool copy) {
-    row.SetValue(kItemFileExtensionColumn, ZTDBVariant(item.GetFileExtension()));
+    if (!item.KeepsStoredExtension(copy)) row.SetValue(kItemFileExtensionColumn, ZTDBVariant(item.GetFileExtension()));
     if (auto binary = item.GetBinaryElement()) row.SetValue(kItemBinaryIndexColumn, ZTDBVariant(binary->GetMainId()));
     row.WriteValues();
     return item.WriteBinaryData(db, copy);

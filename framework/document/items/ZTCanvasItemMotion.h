@@ -13,11 +13,14 @@ namespace Zantor {
 // true only when the bytes were stored.
 bool WriteInternalFileKindData(ZTCanvasItemBase& item, ZTDB& db, ZTDBTableRow& row, bool copy);
 // The row of an item held inside: the item takes the stored bytes as a temporary file (named with the
-// stored extension, else the kind's first) and is appended; a row whose bytes are not found is kept as
-// an unusable item. True: the row is taken.
+// stored extension, else the kind's first) and is appended; a row whose bytes are not found or cannot be
+// copied out is kept as an unusable item. True: the row is taken.
 bool LoadInternalFileItem(const std::shared_ptr<ZTCanvasItemBase>& item, const std::shared_ptr<ZTCanvasItemBank>& bank,
                           ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t mainId, const ZTString& kind,
                           const ZTString& holdMethod, const char* const* kindExtensions, ZTCanvasItemList& out);
+// A file is held inside, outside or not yet: a row that says none of these holds nothing a kind that holds
+// files can use.
+bool IsFileHoldMethod(const ZTString& holdMethod);
 
 template <class T>
 class ZTCanvasItemInternalFileKind : public ZTCanvasItemBase {

@@ -233,16 +233,17 @@ TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
                                      saveChanged);
 }
 
-// A sound, a pose or a motion held inside whose stored bytes are not found (its binary link, its binary row's
-// keys damaged) or that is held in a way its kind cannot hold is kept as stored: the read fails and tells,
+// An item of any kind that can hold a file inside whose stored bytes are not found (its binary link, its
+// binary row's keys damaged) or that is held in a way its kind cannot hold is kept as stored: the read fails and tells,
 // the item stays in the bank, and a save writes its row and its bytes back as they were.
 TEST_F(CanvasItemBankTest, AnItemWhoseStoredBytesAreNotFoundIsKeptAsStored) {
     std::vector<std::shared_ptr<ZTCanvasItemBase>> items;
     {
         Document doc(file);
-        const char* names[] = {"loud.wav", "stand.pose", "walk.bvh"};
+        const char* names[] = {"loud.wav", "stand.pose", "walk.bvh", "intro.mp4", "cover.png", "ch1.clip"};
         items = {doc.Add<ZTCanvasItemAudio>(Uuid(1)), doc.Add<ZTCanvasItemPose>(Uuid(2)),
-                 doc.Add<ZTCanvasItemMotion>(Uuid(3))};
+                 doc.Add<ZTCanvasItemMotion>(Uuid(3)), doc.Add<ZTCanvasItemMovie>(Uuid(4)),
+                 doc.Add<ZTCanvasItemImage>(Uuid(5)), doc.Add<ZTCanvasItemQuilProject>(Uuid(6))};
         for (size_t i = 0; i < items.size(); ++i) {
             WriteHost(root + "/" + names[i], std::string("bytes of ") + names[i]);
             ASSERT_TRUE(items[i]->SetInternalFileByCopy(Win(root + "/" + names[i]), ZTString()));
@@ -263,15 +264,15 @@ TEST_F(CanvasItemBankTest, AnItemWhoseStoredBytesAreNotFoundIsKeptAsStored) {
     };
     std::vector<dbtest::DamagedLinkCase> cases;
     for (size_t i = 0; i < items.size(); ++i) {
-        cases.push_back({"CanvasItem", "ItemBinaryMainIndex", Id(items[i]), keys, "3", true});
-        cases.push_back({"CanvasItemBinary", "MainId", binaryOf(i), keys, "3"});
+        cases.push_back({"CanvasItem", "ItemBinaryMainIndex", Id(items[i]), keys, "6", true});
+        cases.push_back({"CanvasItemBinary", "MainId", binaryOf(i), keys, "6"});
         cases.push_back({"CanvasItem", "ItemDataHoldMethod", Id(items[i]),
-                         {"'MemoryData'", "'Instance'", "'abc'", "NULL", "x'00'"}, "3"});
+                         {"'MemoryData'", "'Instance'", "'abc'", "NULL", "x'00'", "'internalfilepath'"}, "6"});
     }
     dbtest::CheckDamagedLinksAreKept(file, {"CanvasItemBank", "CanvasItem", "CanvasItemBinary"}, cases, saveChanged);
 }
 
-TEST_F(CanvasItemBankTest, TemporaryFilesOfSoundsGoWithTheBankAndOthersStay) {
+TEST_F(CanvasItemBankTest, TemporaryFilesOfEveryKindGoWithTheBankAndTheUsersFilesStay) {
     WriteHost(root + "/loud.WAV", "wave");
     WriteHost(root + "/pic.png", "png");
     WriteHost(root + "/walk.Bvh", "motion");
@@ -300,9 +301,65 @@ TEST_F(CanvasItemBankTest, TemporaryFilesOfSoundsGoWithTheBankAndOthersStay) {
     }
     EXPECT_FALSE(std::filesystem::exists(wav));
     EXPECT_FALSE(std::filesystem::exists(bvh));
-    EXPECT_TRUE(std::filesystem::exists(png));
+    EXPECT_FALSE(std::filesystem::exists(png));
     EXPECT_EQ(ReadHost(root + "/loud.WAV"), "wave");
+    EXPECT_EQ(ReadHost(root + "/pic.png"), "png");
     EXPECT_EQ(ReadHost(root + "/walk.Bvh"), "motion");
+}
+
+// Every kind held inside gets a temporary copy of its bytes at each open, whatever its stored extension (one
+// no kind lists, none at all), and so does an item given a file while in the bank; all go when the document
+// closes.
+TEST_F(CanvasItemBankTest, EveryTemporaryCopyGoesWhenItsDocumentCloses) {
+    const auto before = TempFiles();
+    struct Case {
+        std::shared_ptr<ZTCanvasItemBase> (*add)(Document&, const ZTUuid&);
+        const char* source;
+    };
+    const Case cases[] = {
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemAudio>(u); }, "s.wav"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemAudio>(u); }, "s.xyz"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemPose>(u); }, "a.pose"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemMotion>(u); }, "b.bvh"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemMovie>(u); }, "m.mp4"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemMovie>(u); }, "film"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemImage>(u); }, "i.PNG"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemQuilProject>(u); }, "ch1.clip"},
+        {[](Document& d, const ZTUuid& u) -> std::shared_ptr<ZTCanvasItemBase> { return d.Add<ZTCanvasItemQuilProject>(u); }, "work"},
+    };
+    {
+        Document doc(file);
+        uint8_t next = 1;
+        for (const auto& c : cases) {
+            WriteHost(root + "/media/" + c.source, std::string("bytes of ") + c.source);
+            ASSERT_TRUE(c.add(doc, Uuid(next++))->SetInternalFileByCopy(Win(root + "/media/" + c.source), ZTString()))
+                << c.source;
+        }
+        SaveDocument(file, doc);
+    }
+    EXPECT_EQ(TempFiles(), before) << "the saving document's copies";
+    WriteHost(root + "/media/late.ogg", "late");
+    WriteHost(root + "/media/again.mov", "again");
+    {
+        OpenedDocument opened(file);
+        ASSERT_TRUE(opened.read);
+        ASSERT_EQ(opened.Bank().GetItems().size(), std::size(cases));
+        EXPECT_EQ(TempFiles().size(), before.size() + std::size(cases));
+        for (const auto& [uuid, item] : opened.Bank().GetItems()) {
+            ZTString temp;
+            ASSERT_TRUE(item->GetTemporaryFilePath(temp));
+        }
+        // Given a file while in the bank: a sound embedded, a movie given another.
+        auto late = opened.doc->Add<ZTCanvasItemAudio>(Uuid(0x40));
+        late->SetExternalFilePath(Win(root + "/media/late.ogg"));
+        ASSERT_TRUE(late->EmbedExternalFile());
+        ASSERT_TRUE(opened.Bank().FindItem(Uuid(5))->SetInternalFileByCopy(Win(root + "/media/again.mov"), ZTString()));
+        EXPECT_EQ(TempFiles().size(), before.size() + std::size(cases) + 2);
+    }
+    EXPECT_EQ(TempFiles(), before);
+    EXPECT_EQ(ReadHost(root + "/media/late.ogg"), "late");
+    EXPECT_EQ(ReadHost(root + "/media/again.mov"), "again");
+    for (const auto& c : cases) EXPECT_EQ(ReadHost(root + "/media/" + c.source), std::string("bytes of ") + c.source);
 }
 
 TEST_F(CanvasItemBankTest, ClonesIntoAnotherBankHoldFilesOfTheirOwn) {
@@ -496,4 +553,54 @@ TEST_F(CanvasItemBankTest, ACopyThatFailsAnswersFalseAndLeavesNoWorkFile) {
     ZTIdentifierRegistry::Create();
     EXPECT_EQ(TempFiles(), before);
     EXPECT_EQ(copy.GetLength(), 0);
+}
+
+// An open that cannot make an item's temporary copy (no temporary folder) keeps the item's row and bytes as
+// stored and tells of it: a save writes neither another hold method nor loses the bytes, and a later open
+// reads every item held inside with its bytes.
+TEST_F(CanvasItemBankTest, AnOpenThatCannotCopyAnItemOutKeepsItAsStored) {
+    const char* names[] = {"s.wav", "a.pose", "b.bvh", "m.mp4", "i.png", "ch1.clip"};
+    {
+        Document doc(file);
+        std::shared_ptr<ZTCanvasItemBase> items[] = {
+            doc.Add<ZTCanvasItemAudio>(Uuid(1)), doc.Add<ZTCanvasItemPose>(Uuid(2)),
+            doc.Add<ZTCanvasItemMotion>(Uuid(3)), doc.Add<ZTCanvasItemMovie>(Uuid(4)),
+            doc.Add<ZTCanvasItemImage>(Uuid(5)), doc.Add<ZTCanvasItemQuilProject>(Uuid(6))};
+        for (size_t i = 0; i < std::size(items); ++i) {
+            WriteHost(root + "/media/" + names[i], std::string("bytes\0of ", 9) + names[i]);
+            ASSERT_TRUE(items[i]->SetInternalFileByCopy(Win(root + "/media/" + names[i]), ZTString()));
+        }
+        SaveDocument(file, doc);
+    }
+    const std::string dump = ".mode quote\nSELECT * FROM CanvasItem ORDER BY MainId;\n"
+                             "SELECT * FROM CanvasItemBinary ORDER BY MainId;\n";
+    const std::string stored = Ask(dump);
+    // A file where the temporary folder should be: the platform makes no folder there.
+    const std::string folder = Host(TempFolder());
+    std::filesystem::rename(folder, folder + ".away");
+    WriteHost(folder, "no folder");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        OpenedDocument opened(file);
+        EXPECT_FALSE(opened.read);
+        EXPECT_TRUE(opened.Bank().HasUnreadItems());
+        EXPECT_EQ(opened.Bank().GetItems().size(), std::size(names));
+        opened.Bank().NotifyChanged();
+        opened.Save();
+    }
+    EXPECT_EQ(ReadHost(folder), "no folder");
+    std::filesystem::remove(folder);
+    std::filesystem::rename(folder + ".away", folder);
+    EXPECT_EQ(Ask(dump), stored);
+    OpenedDocument opened(file);
+    ASSERT_TRUE(opened.read);
+    ASSERT_EQ(opened.Bank().GetItems().size(), std::size(names));
+    for (uint8_t i = 1; i <= std::size(names); ++i) {
+        auto item = opened.Bank().FindItem(Uuid(i));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(Narrow(item->GetHoldMethodName()), "InternalFilePath") << names[i - 1];
+        ZTString temp;
+        ASSERT_TRUE(item->GetTemporaryFilePath(temp)) << names[i - 1];
+        EXPECT_EQ(ReadHost(Host(temp)), std::string("bytes\0of ", 9) + names[i - 1]);
+    }
 }

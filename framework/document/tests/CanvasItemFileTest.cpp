@@ -41,6 +41,26 @@ for line in sys.stdin:
 
 std::string ItemCaptionOf(const std::shared_ptr<ZTCanvasItemBase>& item) { return item ? Narrow(item->GetCaption()) : "-"; }
 
+// Twice: opens the file, whose item 1 must hold a temporary file of `bytes`, has `mark` mark what changed,
+// saves and runs `check`.
+void OpenMarkAndSaveTwice(const DBFile& file, const std::string& bytes,
+                          const std::function<void(ZTCanvasItemBank&, ZTCanvasItemBase&)>& mark,
+                          const std::function<void()>& check) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        OpenedDocument opened(file);
+        ASSERT_TRUE(opened.read);
+        auto item = opened.Bank().FindItem(Uuid(1));
+        ASSERT_TRUE(item);
+        ZTString temp;
+        ASSERT_TRUE(item->GetTemporaryFilePath(temp));
+        EXPECT_EQ(ReadHost(Host(temp)), bytes);
+        mark(opened.Bank(), *item);
+        opened.Save();
+        check();
+    }
+}
+
 } // namespace
 
 TEST_F(CanvasItemFileTest, DeclaredSchemesAreRecordedAndMatchTheTables) {
@@ -173,8 +193,10 @@ TEST_F(CanvasItemFileTest, AudioRoundTripsHeldOutsideAndInside) {
     WriteHost(root + "/media/outside.wav", "outside sound");
     WriteHost(root + "/media/inside.OGG", std::string("inside\0sound", 12));
     std::string insideTemp;
+    // The saving document stays open while the file is opened again.
+    auto saving = std::make_unique<Document>(file);
     {
-        Document doc(file);
+        Document& doc = *saving;
         auto outside = doc.Add<ZTCanvasItemAudio>(Uuid(1));
         outside->SetExternalFilePath(Win(root + "/media/outside.wav"));
         outside->SetCaption(S("out"));
@@ -210,6 +232,9 @@ TEST_F(CanvasItemFileTest, AudioRoundTripsHeldOutsideAndInside) {
     ZTString temp;
     ASSERT_TRUE(inside->GetTemporaryFilePath(temp));
     EXPECT_NE(Host(temp), insideTemp);  // a file of its own for the opened document
+    EXPECT_EQ(ReadHost(Host(temp)), ReadHost(root + "/media/inside.OGG"));
+    saving.reset();
+    EXPECT_FALSE(std::filesystem::exists(insideTemp));
     EXPECT_EQ(ReadHost(Host(temp)), ReadHost(root + "/media/inside.OGG"));
     EXPECT_EQ(Narrow(inside->GetFileExtension()), "OGG");
     // "None" reads back as an outside item with no path.
@@ -279,20 +304,13 @@ TEST_F(CanvasItemFileTest, EveryKindHeldInsideKeepsItsBytesAndHoldMethodAtEveryS
         const std::string extension = std::filesystem::path(c.source).extension().string().substr(1);
         const std::string stored = std::string(c.kind) + "|InternalFilePath|" + extension + "\n1\n";
         EXPECT_EQ(Ask(rows), stored);
-        for (int round = 0; round < 2; ++round) {
-            SCOPED_TRACE(round);
-            OpenedDocument opened(file);
-            ASSERT_TRUE(opened.read);
-            auto item = opened.Bank().FindItem(Uuid(1));
-            ASSERT_TRUE(item);
-            ZTString temp;
-            ASSERT_TRUE(item->GetTemporaryFilePath(temp));
-            EXPECT_EQ(ReadHost(Host(temp)), bytes);
-            opened.Bank().NotifyChanged();
-            item->NotifyChanged();
-            opened.Save();
-            EXPECT_EQ(Ask(rows), stored);
-        }
+        OpenMarkAndSaveTwice(
+            file, bytes,
+            [](ZTCanvasItemBank& bank, ZTCanvasItemBase& item) {
+                bank.NotifyChanged();
+                item.NotifyChanged();
+            },
+            [&] { EXPECT_EQ(Ask(rows), stored); });
         // Nothing changed: the rows stay as they are.
         const std::string before = Ask(dump);
         {
@@ -302,6 +320,45 @@ TEST_F(CanvasItemFileTest, EveryKindHeldInsideKeepsItsBytesAndHoldMethodAtEveryS
         }
         EXPECT_EQ(Ask(dump), before);
     }
+}
+
+// A stored extension that cannot name the temporary file (another script, a dot, a slash, too long, no text)
+// is the user's still: a save of the changed item writes it back as stored, of the same type, while the item
+// holds the file it was opened with.
+TEST_F(CanvasItemFileTest, AStoredExtensionNoFileNameCanCarryIsWrittenBackAsStored) {
+    struct Case {
+        const char* kind;
+        std::function<std::shared_ptr<ZTCanvasItemBase>(Document&)> add;
+    };
+    const Case cases[] = {
+        {"Audio", [](Document& d) { return d.Add<ZTCanvasItemAudio>(Uuid(1)); }},
+        {"Pose", [](Document& d) { return d.Add<ZTCanvasItemPose>(Uuid(1)); }},
+        {"Movie", [](Document& d) { return d.Add<ZTCanvasItemMovie>(Uuid(1)); }},
+        {"QuilProject", [](Document& d) { return d.Add<ZTCanvasItemQuilProject>(Uuid(1)); }},
+    };
+    const char* values[] = {"'\xC3\xBC" "ber'", "'a.b'", "'../x'", "'abcdefghijklmnopq'", "''", "NULL", "7", "x'00'"};
+    const std::string bytes("held\0inside", 11);
+    WriteHost(root + "/source.bin", bytes);
+    const std::string cell = "SELECT quote(ItemFileExtension), ItemDataHoldMethod FROM CanvasItem;\n";
+    for (const auto& c : cases)
+        for (const char* value : values) {
+            SCOPED_TRACE(std::string(c.kind) + " " + value);
+            std::filesystem::remove(file.host);
+            {
+                Document doc(file);
+                ASSERT_TRUE(c.add(doc)->SetInternalFileByCopy(Win(root + "/source.bin"), ZTString()));
+                SaveDocument(file, doc);
+            }
+            Ask(std::string("UPDATE CanvasItem SET ItemFileExtension = ") + value + ";\n");
+            const std::string stored = Ask(cell);
+            OpenMarkAndSaveTwice(
+                file, bytes,
+                [](ZTCanvasItemBank&, ZTCanvasItemBase& item) {
+                    item.SetCaption(S("changed"));
+                    item.NotifyChanged();
+                },
+                [&] { EXPECT_EQ(Ask(cell), stored); });
+        }
 }
 
 TEST_F(CanvasItemFileTest, PosesAndMotionsKeepTheirBytesInTheBinaryTable) {
