@@ -138,9 +138,9 @@ private:
 bool RunAdjustmentSpans(ZTVOffscreenAccessor& source, const SRect& rect, ZTVOffscreenAccessor& destination,
                         const AdjustmentSpanFunction& span) {
     if (!IsByteOrTwoBytes(source) || !IsByteOrTwoBytes(destination)) return false;
+    // The kernels read and write three colour samples a pixel: a grey or alpha-only side has none to give.
+    if (!(source.GetChannelOrder() & 0x20) || !(destination.GetChannelOrder() & 0x20)) return false;
     const bool wide = source.GetChannelBytes() == 2 || destination.GetChannelBytes() == 2;
-    // Without colour samples on both sides the two-byte rows have nothing the kernels could read.
-    if (wide && (!(source.GetChannelOrder() & 0x20) || !(destination.GetChannelOrder() & 0x20))) return false;
     const int32_t destinationColorStride = destination.GetImageRowBytes();
     const int32_t destinationAlphaStride = destination.GetAlphaRowBytes();
     const int32_t sourceColorStride = source.GetImageRowBytes();
