@@ -154,9 +154,11 @@ bool RunAdjustmentSpans(ZTVOffscreenAccessor& source, const SRect& rect, ZTVOffs
     ZTVBlockGetter getter(source, 1);
     SRect piece;
     while (getter.NextBlock(piece)) {
+        // Each source block writes its own place in the destination rectangle, never past it.
+        if (!piece.Intersect(rect)) continue;
         colspan.count = piece.right - piece.left;
         const int32_t rows = piece.bottom - piece.top;
-        if (!destination.PixelAddress(rect.left, rect.top)) return false;
+        if (!destination.PixelAddress(piece.left, piece.top)) return false;
         if (!source.PixelAddress(piece.left, piece.top)) return false;
         uint8_t* destinationColor = destination.ColorAddress();
         uint8_t* destinationAlpha = destination.AlphaAddress();
