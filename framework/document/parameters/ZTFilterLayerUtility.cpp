@@ -153,7 +153,8 @@ int32_t ApplyAdjustmentToBlocks(const std::shared_ptr<ZTFilterLayerInfo>& record
     SRect part;
     while (blocks.NextBlock(part)) {
         ZTVOffscreen::ResetRectToInitial(destination, part);
-        if (record->applyFunction) ApplyFilterLayerInfo(record, out, part, source);
+        // A refused block draws nothing, not the image's reset colour.
+        if (!ApplyFilterLayerInfo(record, out, part, source)) ZTVOffscreen::ClearRect(destination, part);
         destination->MarkRectClean(part.left, part.top, part.right, part.bottom);
     }
     return 1;

@@ -138,9 +138,9 @@ private:
 bool RunAdjustmentSpans(ZTVOffscreenAccessor& source, const SRect& rect, ZTVOffscreenAccessor& destination,
                         const AdjustmentSpanFunction& span) {
     if (!IsByteOrTwoBytes(source) || !IsByteOrTwoBytes(destination)) return false;
+    // The kernels read and write three colour samples a pixel: a grey or alpha-only side has none to give.
+    if (!(source.GetChannelOrder() & 0x20) || !(destination.GetChannelOrder() & 0x20)) return false;
     const bool wide = source.GetChannelBytes() == 2 || destination.GetChannelBytes() == 2;
-    // Without colour samples on both sides the two-byte rows have nothing the kernels could read.
-    if (wide && (!(source.GetChannelOrder() & 0x20) || !(destination.GetChannelOrder() & 0x20))) return false;
     const int32_t destinationColorStride = destination.GetImageRowBytes();
     const int32_t destinationAlphaStride = destination.GetAlphaRowBytes();
     const int32_t sourceColorStride = source.GetImageRowBytes();
@@ -154,9 +154,11 @@ bool RunAdjustmentSpans(ZTVOffscreenAccessor& source, const SRect& rect, ZTVOffs
     ZTVBlockGetter getter(source, 1);
     SRect piece;
     while (getter.NextBlock(piece)) {
+        // Each source block writes its own place in the destination rectangle, never past it.
+        if (!piece.Intersect(rect)) continue;
         colspan.count = piece.right - piece.left;
         const int32_t rows = piece.bottom - piece.top;
-        if (!destination.PixelAddress(rect.left, rect.top)) return false;
+        if (!destination.PixelAddress(piece.left, piece.top)) return false;
         if (!source.PixelAddress(piece.left, piece.top)) return false;
         uint8_t* destinationColor = destination.ColorAddress();
         uint8_t* destinationAlpha = destination.AlphaAddress();

@@ -1,6 +1,7 @@
 // Adjustment layers in the canvas renderer: each kind over a known background renders what its block
 // function makes of the background directly; the render operations come back from their stored codes
-// (13 and 20 only); the thumbnail is flat grey; an accessor that sticks out of the rectangle is refused.
+// (13 and 20 only); the thumbnail is flat grey; an accessor that sticks out of the rectangle is refused, and
+// one opened on part of it is adjusted in place.
 #include <gtest/gtest.h>
 
 #include "framework/document/canvas/ZTLayerParameters.h"
@@ -154,5 +155,32 @@ TEST_F(AdjustmentLayerRenderTest, ThumbnailAndRefusedAccessor) {
         source.Lock(0, c.open);
         EXPECT_EQ(ApplyAdjustmentToBlocks(GetFilterLayerInfo(layer), target.get(), SRect{0, 0, 32, 32}, source), c.ran)
             << c.open.left << "," << c.open.right;
+    }
+}
+
+// A composite beneath opened on part of the block: each of its pixels is adjusted in its own place, at
+// either depth of the adjustment's image, and nothing is written outside the block.
+TEST_F(AdjustmentLayerRenderTest, ASourceOpenOnPartOfTheBlockIsAdjustedInPlace) {
+    auto layer = Adjustment(6);
+    for (int32_t bytes : {1, 2}) {
+        auto background = rendertest::MakeImage(64, 64, 1, 33);
+        rendertest::Paint(*background, [](int32_t x, int32_t y, int32_t c) {
+            return c == 0 ? 255u : rendertest::PatternValue(3, x, y, c, true);
+        });
+        auto target = rendertest::MakeImage(64, 64, bytes, 33);
+        ZTVOffscreenAccessor source(background.get());
+        ASSERT_EQ(source.Lock(0, SRect{4, 4, 20, 20}), 1);
+        ASSERT_EQ(ApplyAdjustmentToBlocks(GetFilterLayerInfo(layer), target.get(), SRect{0, 0, 32, 32}, source), 1);
+        int wrong = 0;
+        for (int32_t y = 4; y < 20; ++y)
+            for (int32_t x = 4; x < 20; ++x) {
+                const auto p = rendertest::ReadPixel(*target, x, y);
+                const uint32_t scale = bytes == 2 ? 257 : 1;
+                if (p.c[0] / scale != 255 - rendertest::PatternValue(3, x, y, 3, true)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "depth " << bytes;
+        // The blocks beside the rectangle are left unwritten.
+        EXPECT_FALSE(rendertest::ReadPixel(*target, 40, 10).present && rendertest::ReadPixel(*target, 40, 10).alpha)
+            << "depth " << bytes;
     }
 }

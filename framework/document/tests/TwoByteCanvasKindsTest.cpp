@@ -271,3 +271,28 @@ TEST_F(TwoByteColorTranslationTest, TheDisplayTranslationActsOnTwoByteCanvases) 
     EXPECT_LE(Worst(views[0], views[1]), 2);
     EXPECT_GT(Worst(views[0], untranslated), 8) << "the translation changes the view";
 }
+
+// An adjustment layer whose image holds no colour (grey, or alpha only, as a stored file may say) cannot
+// hold what the adjustment makes: it is refused and draws nothing, at either depth of canvas and layer,
+// instead of its reset white or its kernels' colours written over grey samples.
+TEST_F(TwoByteCanvasKindsTest, AnAdjustmentWhoseImageHoldsNoColourDrawsNothing) {
+    const testkit::Plane plain = rendertest::DrawCanvas(BaseCanvas(1));
+    const struct {
+        int32_t canvasBytes, layerBytes;
+    } depths[4] = {{1, 1}, {2, 2}, {2, 1}, {1, 2}};
+    for (int32_t layout : {17, 1})
+        for (int32_t kind : {2, 6, 11})
+            for (const auto& d : depths) {
+                auto tree = BaseCanvas(d.canvasBytes);
+                auto adjustment = NewFilterLayer(tree, layout, d.layerBytes, kind);
+                ASSERT_TRUE(adjustment);
+                ASSERT_TRUE(tree->GetLayerManager()->GetRoot()->AppendChild(adjustment));
+                SetUpKind(adjustment, kind);
+                Refresh(tree);
+                bool drawn = false;
+                const auto view = rendertest::DrawCanvas(tree, &drawn);
+                EXPECT_TRUE(drawn);
+                EXPECT_LE(Worst(view, plain), 2) << "layout " << layout << " kind " << kind << " canvas "
+                                                 << d.canvasBytes << " layer " << d.layerBytes;
+            }
+}
