@@ -148,19 +148,8 @@ void ZTLayerManager::SetCurrentLayer(const std::shared_ptr<ZTLayer>& layer, bool
     }
 }
 
-void ZTLayerManager::RenewUnreadRootComposite(int32_t width, int32_t height, int32_t channelBytes) {
-    if (!m_root) return;
-    auto mipmap = m_root->GetRenderMipmap();
-    // A chain that ends before the levels the composite keeps left the others unread.
-    bool whole = mipmap && mipmap->GetLevelCount() >= ZTMipmap::QuarterLevelCount(width, height);
-    for (int32_t n = 0; whole && n < mipmap->GetLevelCount(); ++n) whole = mipmap->GetLevel(n) != nullptr;
-    if (whole) return;
-    // The composite only caches what the layers draw: one with a level left unread is drawn afresh.
-    auto fresh = ZTVOffscreen::CreateElement(m_root);
-    fresh->InitColor(width, height, channelBytes);
-    m_root->SetRenderOffscreen(fresh, true);
-    m_root->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, false);
-    m_root->NotifyChanged();
+void ZTLayerManager::RenewUnreadComposites(int32_t width, int32_t height, int32_t channelBytes) {
+    RenewUnreadCompositeTree(m_root, true, width, height, channelBytes);
 }
 
 int32_t ZTLayerManager::CountLayers(bool withoutMarked) const { return CountLayerTree(m_root, withoutMarked); }
@@ -211,7 +200,7 @@ bool ZTLayerManager::Load(ZTDB& db, uint32_t rootId, uint32_t currentId, int32_t
     m_root = root;
     m_current = FindLayer(currentId);
     m_unreadCurrent = m_current ? 0 : currentId;
-    RenewUnreadRootComposite(canvasWidth, canvasHeight, canvas->GetChannelBytes());
+    RenewUnreadComposites(canvasWidth, canvasHeight, canvas->GetChannelBytes());
     if (m_root && m_root->GetRenderOffscreen()) {
         auto image = m_root->GetRenderOffscreen();
         UpdateClipComposites(image->GetWidth(), image->GetHeight(), image->GetChannelDepth());
@@ -308,6 +297,27 @@ bool StepLoadProgress(const std::shared_ptr<ZTProgress>& progress) {
     if (ProgressIsCancelled(progress)) return false;
     ProgressSetPosition(progress, progress->GetPosition() + 1);
     return true;
+}
+
+void RenewUnreadCompositeTree(const std::shared_ptr<ZTLayer>& folder, bool root, int32_t width, int32_t height,
+                              int32_t channelBytes) {
+    if (!folder || !folder->IsFolder()) return;
+    for (int32_t i = 0; i < folder->GetChildCount(); ++i)
+        RenewUnreadCompositeTree(folder->GetChildAt(i), false, width, height, channelBytes);
+    auto mipmap = folder->GetRenderMipmap();
+    // Only a folder's picture drawn from layers it holds is a cache: one stored without a picture, or holding no
+    // layer (a layer read as a folder may keep its own pixels there), is left as stored. The root always has one.
+    if (!root && (!mipmap || folder->GetChildCount() == 0)) return;
+    // A chain that ends before the levels the composite keeps left the others unread.
+    bool whole = mipmap && mipmap->GetLevelCount() >= ZTMipmap::QuarterLevelCount(width, height);
+    for (int32_t n = 0; whole && n < mipmap->GetLevelCount(); ++n) whole = mipmap->GetLevel(n) != nullptr;
+    if (whole) return;
+    // The composite only caches what the layers draw: one with a level left unread is drawn afresh.
+    auto fresh = ZTVOffscreen::CreateElement(folder);
+    fresh->InitColor(width, height, channelBytes);
+    folder->SetRenderOffscreen(fresh, true);
+    folder->UpdateMipmapsToQuarter(SRect{0, 0, width, height}, false);
+    folder->NotifyChanged();
 }
 
 void UpdateClipCompositeTree(const std::shared_ptr<ZTLayer>& folder, int32_t width, int32_t height,

@@ -24,8 +24,9 @@ public:
     void CreateRoot(int32_t width, int32_t height, int32_t channelBytes);
     // The root folder's composite image made width x height at that depth when it is not; kept otherwise.
     void FitRootFolder(int32_t width, int32_t height, int32_t channelBytes);
-    // A root composite missing a level (or every level) gets a fresh one, to be drawn from the layers.
-    void RenewUnreadRootComposite(int32_t width, int32_t height, int32_t channelBytes);
+    // A folder's composite (the root's always) missing a level, or every level, gets a fresh one, to be drawn
+    // from the layers.
+    void RenewUnreadComposites(int32_t width, int32_t height, int32_t channelBytes);
     std::shared_ptr<ZTLayer> GetRoot() const { return m_root; }
     std::shared_ptr<ZTLayer> GetCurrentLayer() const { return m_current; }
     void SetCurrentLayer(const std::shared_ptr<ZTLayer>& layer, bool deselectOthers, bool& changed);
@@ -68,6 +69,8 @@ int32_t CountLayerTree(const std::shared_ptr<ZTLayer>& layer, bool withoutMarked
 std::shared_ptr<ZTLayer> FindLayerByMainId(const std::shared_ptr<ZTLayer>& layer, uint32_t mainId);
 std::shared_ptr<ZTLayer> FindFirstMonochromeFillLayerIn(const std::shared_ptr<ZTLayer>& layer);
 bool StepLoadProgress(const std::shared_ptr<ZTProgress>& progress);
+void RenewUnreadCompositeTree(const std::shared_ptr<ZTLayer>& folder, bool root, int32_t width, int32_t height,
+                              int32_t channelBytes);
 void UpdateClipCompositeTree(const std::shared_ptr<ZTLayer>& folder, int32_t width, int32_t height, int32_t channelBytes);
 
 } // namespace Zantor
