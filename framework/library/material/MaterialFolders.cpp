@@ -1,5 +1,6 @@
 #include "framework/library/material/MaterialFolders.h"
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <memory>
@@ -52,9 +53,12 @@ std::atomic<bool> g_folderFailure{false};
 std::atomic<int32_t> g_recoveredRestore{kRestoreLeftNothing};
 std::mutex g_namesLock;
 ZTString g_recoveredMaterialFolder;
-// While the start registers its folders: an unpacked folder a cut restore left is swept once the window
-// is up, where its progress shows (tens of thousands of files take seconds).
+// From the start's first registration of its folders until its notice over the shown window (a data
+// folder given up or a migration registers them again before the window): an unpacked folder a cut
+// restore left is swept once the window is up, where its progress shows (tens of thousands of files take
+// seconds). The material folders whose unpacked folder waits for that sweep.
 std::atomic<bool> g_sweepAfterWindow{false};
+std::vector<ZTString> g_unsweptMaterialFolders;
 ZTString g_familyFolderName;
 ZTString g_defaultDataFolder;
 ZTString g_programFileForTests;
@@ -161,6 +165,7 @@ void ResetUserFolderStateForTests() {
     g_sweepAfterWindow.store(false);
     SetCloudFeatureOn(false);
     std::lock_guard<std::mutex> hold(g_namesLock);
+    g_unsweptMaterialFolders.clear();
     g_familyFolderName.Clear();
     g_defaultDataFolder.Clear();
 }
@@ -230,7 +235,6 @@ void InitUserFolders(const ZTString& dataFolderName, const ZTString& familyFolde
         g_sweepAfterWindow.store(false);
         throw;
     }
-    g_sweepAfterWindow.store(false);
 
     ZTString module;
     GetSpecialFolderPath(module, kSpecialFolderDocuments);
@@ -397,23 +401,31 @@ void SweepUnpackedWithProgress(const ZTString& materialFolder) noexcept {
 } // namespace
 
 void NoticeRecoveredRestore() {
+    g_sweepAfterWindow.store(false);
     const int32_t outcome = g_recoveredRestore.exchange(kRestoreLeftNothing);
     ZTString materialFolder;
+    std::vector<ZTString> unswept;
     {
         std::lock_guard<std::mutex> hold(g_namesLock);
         materialFolder = g_recoveredMaterialFolder;
+        unswept.swap(g_unsweptMaterialFolders);
     }
-    if (outcome != kRestoreLeftNothing && outcome != kRestoreKeptAside) SweepUnpackedWithProgress(materialFolder);
+    for (const ZTString& folder : unswept) SweepUnpackedWithProgress(folder);
     ShowRecoveredRestore(outcome, materialFolder);
 }
 
 void RegisterFoldersUnder(const ZTString& dataFolder) {
     // Before the material folder is made anew where a cut restore left none.
     const ZTString materialFolder = Joined(dataFolder, {"Material"});
-    if (const int32_t outcome = RecoverMaterialRestore(materialFolder, !g_sweepAfterWindow.load())) {
+    const bool later = g_sweepAfterWindow.load();
+    if (const int32_t outcome = RecoverMaterialRestore(materialFolder, !later)) {
         {
             std::lock_guard<std::mutex> hold(g_namesLock);
             g_recoveredMaterialFolder = materialFolder;
+            auto& unswept = g_unsweptMaterialFolders;
+            const auto same = [&materialFolder](const ZTString& f) { return f.GetView() == materialFolder.GetView(); };
+            if (later && outcome != kRestoreKeptAside && std::none_of(unswept.begin(), unswept.end(), same))
+                unswept.push_back(materialFolder);
         }
         g_recoveredRestore.store(outcome);
     }

@@ -57,7 +57,7 @@ enum : int32_t { kRestoreLeftNothing = 0, kRestoreUndone, kRestoreCompleted, kRe
 int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool sweepUnpacked = true) noexcept;
 // Once the window is up: a restore cut short that this run's start put right (RegisterFoldersUnder), or
 // whose set-aside library it could not put back, is told to the user in a notice, once. The unpacked
-// folder the start of InitUserFolders left is swept first, behind a progress window.
+// folders the start's registrations since InitUserFolders left are swept first, behind a progress window.
 void NoticeRecoveredRestore();
 // The notice of what RecoverMaterialRestore answered for materialFolder; nothing for kRestoreLeftNothing.
 void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder);
