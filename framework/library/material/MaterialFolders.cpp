@@ -355,15 +355,21 @@ namespace {
 
 // The progress window shown after a few seconds of work, and the text it shows while the sweep runs.
 constexpr int32_t kWindowAfterDelayMode = 1;
+constexpr int32_t kIndeterminate = 1, kDeterminate = 0;
 constexpr uint32_t kRestoreSweepTextId = 0x390007;
 
-// The entries below folder, children before their folder; links are entries, never followed.
-void CollectSweptEntries(std::vector<ZTString>& out, const ZTString& folder) {
+// The entries below folder, children before their folder; links are entries, never followed. The look
+// through a deep tree takes seconds: the progress goes on before each folder; false once a close was asked.
+bool CollectSweptEntries(std::vector<ZTString>& out, const ZTString& folder, const std::shared_ptr<ZTProgress>& progress) {
+    ProgressUpdate(progress);
+    if (ProgressIsStopRequested(progress)) return false;
     ZTFilePathEnumerator children(folder);
     for (ZTString child; children.Next(child);) {
-        if (!children.IsEntryLink() && children.IsEntryFolder()) CollectSweptEntries(out, child);
+        if (!children.IsEntryLink() && children.IsEntryFolder() && !CollectSweptEntries(out, child, progress))
+            return false;
         out.push_back(child);
     }
+    return true;
 }
 
 // The unpacked folder of a cut restore removed entry by entry behind a progress window; a hub asked to
@@ -378,7 +384,9 @@ void SweepUnpackedWithProgress(const ZTString& materialFolder) noexcept {
         GetResourceString(message, kRestoreSweepTextId, GetFrameworkResource());
         ProgressSetMessage(progress, message);
         std::vector<ZTString> entries;
-        CollectSweptEntries(entries, unpacked);
+        ProgressSetKind(progress, kIndeterminate);
+        if (!CollectSweptEntries(entries, unpacked, progress)) return;
+        ProgressSetKind(progress, kDeterminate);
         ProgressSetRange(progress, int64_t(entries.size()));
         int64_t done = 0;
         for (const ZTString& entry : entries) {
