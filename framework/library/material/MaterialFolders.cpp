@@ -53,12 +53,21 @@ std::atomic<bool> g_folderFailure{false};
 std::atomic<int32_t> g_recoveredRestore{kRestoreLeftNothing};
 std::mutex g_namesLock;
 ZTString g_recoveredMaterialFolder;
-// From the start's first registration of its folders until its notice over the shown window (a data
-// folder given up or a migration registers them again before the window): an unpacked folder a cut
-// restore left is swept once the window is up, where its progress shows (tens of thousands of files take
-// seconds). The material folders whose unpacked folder waits for that sweep.
+// While the start registers its folders before its window is up (first, then again for a data folder
+// given up or after a migration): an unpacked folder a cut restore left is swept once the window is up,
+// where its progress shows (tens of thousands of files take seconds). The material folders whose unpacked
+// folder waits for that sweep.
 std::atomic<bool> g_sweepAfterWindow{false};
 std::vector<ZTString> g_unsweptMaterialFolders;
+
+// RegisterDataFolders for the start, before its window is up.
+void RegisterDataFoldersBeforeWindow() {
+    g_sweepAfterWindow.store(true);
+    struct SEnd {
+        ~SEnd() { g_sweepAfterWindow.store(false); }
+    } end;
+    RegisterDataFolders();
+}
 ZTString g_familyFolderName;
 ZTString g_defaultDataFolder;
 ZTString g_programFileForTests;
@@ -228,13 +237,7 @@ void InitUserFolders(const ZTString& dataFolderName, const ZTString& familyFolde
     RegisterDatabaseFolders();
     CreateAndRegister(PreferenceFolder, Joined(dataFolder, {"Preference"}));
     SeedAppConfigDefaults(std::make_shared<SAppConfig>());
-    g_sweepAfterWindow.store(true);
-    try {
-        RegisterDataFolders();
-    } catch (...) {
-        g_sweepAfterWindow.store(false);
-        throw;
-    }
+    RegisterDataFoldersBeforeWindow();
 
     ZTString module;
     GetSpecialFolderPath(module, kSpecialFolderDocuments);
@@ -409,7 +412,6 @@ void SweepUnpackedWithProgress(const ZTString& materialFolder) noexcept {
 } // namespace
 
 void NoticeRecoveredRestore() {
-    g_sweepAfterWindow.store(false);
     const int32_t outcome = g_recoveredRestore.exchange(kRestoreLeftNothing);
     ZTString materialFolder;
     std::vector<ZTString> unswept;
@@ -484,7 +486,7 @@ int32_t RecoverDataFolder() {
         RecycleWhenFolder(MaterialDBFolder);
         RecycleWhenFolder(DocumentDBFolder);
         RegisterDatabaseFolders();
-        RegisterDataFolders();
+        RegisterDataFoldersBeforeWindow();
         return 1;
     } catch (...) {
         return 0;
@@ -493,7 +495,7 @@ int32_t RecoverDataFolder() {
 
 void RefreshDataFoldersAfterMigration() {
     WriterFlagScope writer;
-    RegisterDataFolders();
+    RegisterDataFoldersBeforeWindow();
     std::shared_ptr<SAppConfig> config;
     LoadAppConfig(config);
     if (config) WriteAppConfig(config);
