@@ -169,16 +169,17 @@ public:
     OpenHold(const OpenHold&) = delete;
     OpenHold& operator=(const OpenHold&) = delete;
 
-    // Opens in folder wait on the answers, once the folder is there; false past the limit or when the
-    // system does not let this process watch opens.
-    bool Watch(const std::string& folder, int limitMs) {
+    // Opens in folder (of folder itself and the folders in it too, with itself) wait on the answers, once
+    // the folder is there; false past the limit or when the system does not let this process watch opens.
+    bool Watch(const std::string& folder, int limitMs, bool itself = false) {
         watch_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_LARGEFILE | O_CLOEXEC);
         if (watch_ < 0) {
             why_ = std::string("opens cannot be watched: ") + std::strerror(errno);
             return false;
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (fanotify_mark(watch_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.c_str()) != 0) {
+        while (fanotify_mark(watch_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD | (itself ? FAN_ONDIR : 0),
+                             AT_FDCWD, folder.c_str()) != 0) {
             if (errno != ENOENT || std::chrono::steady_clock::now() >= deadline) {
                 why_ = folder + " cannot be watched: " + std::strerror(errno);
                 return false;
@@ -627,6 +628,33 @@ TEST_F(HubOperationSignal, AStartRemovesNothingAMovesRecordPointsAtWithoutItsMar
         ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
         EXPECT_EQ(hub.WaitExit(20000), 0) << hub.Stderr();
     }
+}
+
+// A start whose look through a left restore's unpacked folder takes longer than the progress window's
+// delay (held here in the looks at two folders, one inside the other) shows that window before the look
+// ends, not only once it removes entries.
+TEST_F(HubOperationSignal, AStartThatSweepsALeftRestoreShowsItsProgressWhileItLooksThroughIt) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    MakeLibrary(1);
+    const std::string unpacked = MaterialFolder() + ".restoring", outer = unpacked + "/p0", inner = outer + "/p1";
+    fs::create_directories(inner);
+    for (int i = 0; i < 10; ++i) std::ofstream(inner + "/f" + std::to_string(i)).close();
+    OpenHold first, second;
+    ASSERT_TRUE(first.Watch(outer, 1000, true)) << first.Why();
+    ASSERT_TRUE(second.Watch(inner, 1000, true)) << second.Why();
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << "no window while the sweep waits: " << hub.Stderr();
+    ASSERT_TRUE(first.HoldAfter(outer, 20000)) << first.Why() << ": " << hub.DescribeWindows();
+    HoldPastTheWindowDelay(std::chrono::steady_clock::now());
+    first.Release();
+    ASSERT_TRUE(second.HoldAfter(inner, 20000)) << second.Why() << ": " << hub.DescribeWindows();
+    EXPECT_NE(WaitForNewWindow(window, {}, 5000), 0u)
+        << "no progress while the look is held past the delay: " << hub.DescribeWindows();
+    second.Release();
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(unpacked); }, 20000)) << "the unpacked folder stays";
+    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub.WaitExit(20000), 0) << hub.Stderr();
 }
 
 // A logout while the restore's question is up, before anything was unpacked, ends the hub as a close does.

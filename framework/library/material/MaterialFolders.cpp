@@ -1,5 +1,6 @@
 #include "framework/library/material/MaterialFolders.h"
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <memory>
@@ -52,9 +53,21 @@ std::atomic<bool> g_folderFailure{false};
 std::atomic<int32_t> g_recoveredRestore{kRestoreLeftNothing};
 std::mutex g_namesLock;
 ZTString g_recoveredMaterialFolder;
-// While the start registers its folders: an unpacked folder a cut restore left is swept once the window
-// is up, where its progress shows (tens of thousands of files take seconds).
+// While the start registers its folders before its window is up (first, then again for a data folder
+// given up or after a migration): an unpacked folder a cut restore left is swept once the window is up,
+// where its progress shows (tens of thousands of files take seconds). The material folders whose unpacked
+// folder waits for that sweep.
 std::atomic<bool> g_sweepAfterWindow{false};
+std::vector<ZTString> g_unsweptMaterialFolders;
+
+// RegisterDataFolders for the start, before its window is up.
+void RegisterDataFoldersBeforeWindow() {
+    g_sweepAfterWindow.store(true);
+    struct SEnd {
+        ~SEnd() { g_sweepAfterWindow.store(false); }
+    } end;
+    RegisterDataFolders();
+}
 ZTString g_familyFolderName;
 ZTString g_defaultDataFolder;
 ZTString g_programFileForTests;
@@ -161,6 +174,7 @@ void ResetUserFolderStateForTests() {
     g_sweepAfterWindow.store(false);
     SetCloudFeatureOn(false);
     std::lock_guard<std::mutex> hold(g_namesLock);
+    g_unsweptMaterialFolders.clear();
     g_familyFolderName.Clear();
     g_defaultDataFolder.Clear();
 }
@@ -223,14 +237,7 @@ void InitUserFolders(const ZTString& dataFolderName, const ZTString& familyFolde
     RegisterDatabaseFolders();
     CreateAndRegister(PreferenceFolder, Joined(dataFolder, {"Preference"}));
     SeedAppConfigDefaults(std::make_shared<SAppConfig>());
-    g_sweepAfterWindow.store(true);
-    try {
-        RegisterDataFolders();
-    } catch (...) {
-        g_sweepAfterWindow.store(false);
-        throw;
-    }
-    g_sweepAfterWindow.store(false);
+    RegisterDataFoldersBeforeWindow();
 
     ZTString module;
     GetSpecialFolderPath(module, kSpecialFolderDocuments);
@@ -351,15 +358,21 @@ namespace {
 
 // The progress window shown after a few seconds of work, and the text it shows while the sweep runs.
 constexpr int32_t kWindowAfterDelayMode = 1;
+constexpr int32_t kIndeterminate = 1, kDeterminate = 0;
 constexpr uint32_t kRestoreSweepTextId = 0x390007;
 
-// The entries below folder, children before their folder; links are entries, never followed.
-void CollectSweptEntries(std::vector<ZTString>& out, const ZTString& folder) {
+// The entries below folder, children before their folder; links are entries, never followed. The look
+// through a deep tree takes seconds: the progress goes on before each folder; false once a close was asked.
+bool CollectSweptEntries(std::vector<ZTString>& out, const ZTString& folder, const std::shared_ptr<ZTProgress>& progress) {
+    ProgressUpdate(progress);
+    if (ProgressIsStopRequested(progress)) return false;
     ZTFilePathEnumerator children(folder);
     for (ZTString child; children.Next(child);) {
-        if (!children.IsEntryLink() && children.IsEntryFolder()) CollectSweptEntries(out, child);
+        if (!children.IsEntryLink() && children.IsEntryFolder() && !CollectSweptEntries(out, child, progress))
+            return false;
         out.push_back(child);
     }
+    return true;
 }
 
 // The unpacked folder of a cut restore removed entry by entry behind a progress window; a hub asked to
@@ -374,7 +387,9 @@ void SweepUnpackedWithProgress(const ZTString& materialFolder) noexcept {
         GetResourceString(message, kRestoreSweepTextId, GetFrameworkResource());
         ProgressSetMessage(progress, message);
         std::vector<ZTString> entries;
-        CollectSweptEntries(entries, unpacked);
+        ProgressSetKind(progress, kIndeterminate);
+        if (!CollectSweptEntries(entries, unpacked, progress)) return;
+        ProgressSetKind(progress, kDeterminate);
         ProgressSetRange(progress, int64_t(entries.size()));
         int64_t done = 0;
         for (const ZTString& entry : entries) {
@@ -399,21 +414,28 @@ void SweepUnpackedWithProgress(const ZTString& materialFolder) noexcept {
 void NoticeRecoveredRestore() {
     const int32_t outcome = g_recoveredRestore.exchange(kRestoreLeftNothing);
     ZTString materialFolder;
+    std::vector<ZTString> unswept;
     {
         std::lock_guard<std::mutex> hold(g_namesLock);
         materialFolder = g_recoveredMaterialFolder;
+        unswept.swap(g_unsweptMaterialFolders);
     }
-    if (outcome != kRestoreLeftNothing && outcome != kRestoreKeptAside) SweepUnpackedWithProgress(materialFolder);
+    for (const ZTString& folder : unswept) SweepUnpackedWithProgress(folder);
     ShowRecoveredRestore(outcome, materialFolder);
 }
 
 void RegisterFoldersUnder(const ZTString& dataFolder) {
     // Before the material folder is made anew where a cut restore left none.
     const ZTString materialFolder = Joined(dataFolder, {"Material"});
-    if (const int32_t outcome = RecoverMaterialRestore(materialFolder, !g_sweepAfterWindow.load())) {
+    const bool later = g_sweepAfterWindow.load();
+    if (const int32_t outcome = RecoverMaterialRestore(materialFolder, !later)) {
         {
             std::lock_guard<std::mutex> hold(g_namesLock);
             g_recoveredMaterialFolder = materialFolder;
+            auto& unswept = g_unsweptMaterialFolders;
+            const auto same = [&materialFolder](const ZTString& f) { return f.GetView() == materialFolder.GetView(); };
+            if (later && outcome != kRestoreKeptAside && std::none_of(unswept.begin(), unswept.end(), same))
+                unswept.push_back(materialFolder);
         }
         g_recoveredRestore.store(outcome);
     }
@@ -464,7 +486,7 @@ int32_t RecoverDataFolder() {
         RecycleWhenFolder(MaterialDBFolder);
         RecycleWhenFolder(DocumentDBFolder);
         RegisterDatabaseFolders();
-        RegisterDataFolders();
+        RegisterDataFoldersBeforeWindow();
         return 1;
     } catch (...) {
         return 0;
@@ -473,7 +495,7 @@ int32_t RecoverDataFolder() {
 
 void RefreshDataFoldersAfterMigration() {
     WriterFlagScope writer;
-    RegisterDataFolders();
+    RegisterDataFoldersBeforeWindow();
     std::shared_ptr<SAppConfig> config;
     LoadAppConfig(config);
     if (config) WriteAppConfig(config);

@@ -57,7 +57,8 @@ enum : int32_t { kRestoreLeftNothing = 0, kRestoreUndone, kRestoreCompleted, kRe
 int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool sweepUnpacked = true) noexcept;
 // Once the window is up: a restore cut short that this run's start put right (RegisterFoldersUnder), or
 // whose set-aside library it could not put back, is told to the user in a notice, once. The unpacked
-// folder the start of InitUserFolders left is swept first, behind a progress window.
+// folders that the start's registrations before its window (InitUserFolders, RecoverDataFolder,
+// RefreshDataFoldersAfterMigration) left are swept first, behind a progress window.
 void NoticeRecoveredRestore();
 // The notice of what RecoverMaterialRestore answered for materialFolder; nothing for kRestoreLeftNothing.
 void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder);
@@ -65,6 +66,7 @@ void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder);
 // folder, recycling both catalog database folders. 1 when it did; 0 without a failure, on no, when a sibling
 // holds one of the catalogs' locks, or on any error.
 int32_t RecoverDataFolder();
+// The data folders registered again after a migration, by the start before its window is up.
 void RefreshDataFoldersAfterMigration();
 
 void GetMaterialFolder(ZTString& out);

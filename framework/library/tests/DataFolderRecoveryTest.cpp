@@ -128,3 +128,24 @@ TEST_F(DataFolderRecoveryTest, WithoutAFailureNothingIsAsked) {
     testkit::ScriptedModal modal;
     EXPECT_EQ(RecoverDataFolder(), 0) << "a modal loop here would fail the test";
 }
+
+// A start that goes back to the default data folder before its window is up, where a restore cut short
+// left its unpacked folder, does not sweep it there: it is swept, and told of, once the window is up.
+TEST_F(DataFolderRecoveryTest, TheDefaultFoldersLeftRestoreIsSweptOnceTheWindowIsUp) {
+    const std::string material = Host(ZTString(Key(DefaultDataFolder).c_str())) + "/Material";
+    const std::string unpacked = material + ".restoring";
+    fs::create_directories(unpacked + "/p");
+    std::ofstream(unpacked + "/p/new.bin") << "new";
+    std::ofstream(material + "/old.bin") << "old";
+    testkit::ScriptedModal modal;
+    modal.Then(Answer(YesCommand));
+    ASSERT_EQ(RecoverDataFolder(), 1);
+    EXPECT_TRUE(fs::exists(unpacked + "/p/new.bin")) << "swept before the window was up";
+    std::string text;
+    modal.Then(Answer(OkCommand, &text));
+    NoticeRecoveredRestore();
+    EXPECT_FALSE(fs::exists(unpacked));
+    EXPECT_NE(text.find("It was undone"), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(material + "/old.bin"));
+    EXPECT_TRUE(testkit::ModalScript().empty());
+}
