@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
@@ -45,6 +48,8 @@ struct SRowIndex {
     bool built = false;
     uint64_t pass = 0;  // the one-pass read the index was made from, 0 for none
     std::map<SRowKey, SIndexEntry> rows;
+    // The keys more than one row of the pass held.
+    std::set<SRowKey> repeated;
 };
 
 // Short runs look rows up one by one; a table is indexed once a scope has come back to it this often.
@@ -176,7 +181,8 @@ void BuildRowIndex(ZTDBTable& table, const ZTElementScheme& scheme, SRowIndex& i
             key.keys.At(kOwnerKeyBits[slot]) = uint32_t(row.keys[slot]);
         }
         // The first row of a MainId wins, as a search finds it.
-        if (usable) index.rows.emplace(key, SIndexEntry{row.rowId, fromPass && row.integers});
+        if (usable && !index.rows.emplace(key, SIndexEntry{row.rowId, fromPass && row.integers}).second)
+            index.repeated.insert(key);
     }
 }
 
@@ -203,17 +209,72 @@ bool Unchanged(ZTDBTable& table, const SRowIndex& index, const SIndexEntry& entr
     return source && source->IsSnapshotPassCurrent(cursor->GetTable(), index.pass);
 }
 
-bool SearchElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
-                      uint32_t mainId, const std::shared_ptr<ZTElement>& owner) {
+void SetElementRowConditions(ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId,
+                             const std::shared_ptr<ZTElement>& owner) {
     table.SetCondition(ZTDBConditional(kMainId, 0, ZTDBVariant(mainId)));
     if (scheme && scheme->GetOwnerKeyBits()) {
         ZTElementOwnerIds keys;
         OwnerKeysOf(owner, keys);
         AddOwnerKeyConditions(table, scheme->GetOwnerKeyBits(), keys);
     }
+}
+
+bool SearchElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
+                      uint32_t mainId, const std::shared_ptr<ZTElement>& owner) {
+    SetElementRowConditions(table, scheme, mainId, owner);
     const bool found = table.FindFirstRow(row);
     table.ClearConditions();
     return found;
+}
+
+// Every cell of a row but its row id, as bytes, integer and real, each with the read's answer: two rows equal
+// in these are copies of one record.
+using SRowCells = std::vector<std::tuple<std::string, int32_t, int64_t, int32_t, double, int32_t>>;
+SRowCells RowCells(ZTDBTable& table, const std::vector<ZTDBColumnInfo>& columns, int64_t rowId) {
+    static const ZTString kRowId("_ZT_ID");
+    const size_t n = columns.size();
+    std::vector<ZTData> bytes(n);
+    std::vector<int64_t> integers(n, 0);
+    std::vector<double> reals(n, 0);
+    ZTDBTableRow asBytes, asIntegers, asReals;
+    table.AttachRow(asBytes, rowId);
+    table.AttachRow(asIntegers, rowId);
+    table.AttachRow(asReals, rowId);
+    for (size_t k = 0; k < n; ++k) {
+        if (!columns[k].name || columns[k].name->GetView() == kRowId.GetView()) continue;
+        asBytes.GetValue(*columns[k].name, &bytes[k]);
+        asIntegers.GetValue(*columns[k].name, &integers[k]);
+        asReals.GetValue(*columns[k].name, &reals[k]);
+    }
+    asBytes.ReadValues();
+    asIntegers.ReadValues();
+    asReals.ReadValues();
+    SRowCells cells;
+    for (size_t k = 0; k < n; ++k) {
+        if (!columns[k].name || columns[k].name->GetView() == kRowId.GetView()) continue;
+        const ZTString& c = *columns[k].name;
+        const auto* b = reinterpret_cast<const char*>(bytes[k].GetBytes());
+        cells.emplace_back(b ? std::string(b, size_t(bytes[k].GetSize())) : std::string(), asBytes.GetReadResult(c),
+                           integers[k], asIntegers.GetReadResult(c), reals[k], asReals.GetReadResult(c));
+    }
+    return cells;
+}
+
+// More than one row holds the key and they are not all copies of one record.
+bool KeyHeldByDifferingRows(ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId,
+                            const std::shared_ptr<ZTElement>& owner) {
+    SetElementRowConditions(table, scheme, mainId, owner);
+    // One count in the usual case of one row; the rows' ids only where there are more.
+    std::vector<int64_t> ids;
+    if (table.CountRows() > 1) table.GetRowIds(ids);
+    table.ClearConditions();
+    if (ids.size() < 2) return false;
+    std::vector<ZTDBColumnInfo> columns;
+    table.GetColumns(columns);
+    const auto first = RowCells(table, columns, ids[0]);
+    for (size_t k = 1; k < ids.size(); ++k)
+        if (RowCells(table, columns, ids[k]) != first) return true;
+    return false;
 }
 
 } // namespace
@@ -671,6 +732,32 @@ bool FindElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<Z
     }
     index.rows[key] = SIndexEntry{row.GetRowId(), false};
     return true;
+}
+
+bool FindLinkedElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
+                          uint32_t mainId, const std::shared_ptr<ZTElement>& owner) {
+    if (!FindElementRow(table, row, scheme, mainId, owner)) return false;
+    bool repeated = true;
+    if (t_rowIndexes && scheme) {
+        const auto found = t_rowIndexes->tables.find(scheme.get());
+        if (found != t_rowIndexes->tables.end() && found->second.built) {
+            SRowKey key;
+            key.mainId = mainId;
+            if (const uint32_t bits = scheme->GetOwnerKeyBits()) {
+                ZTElementOwnerIds keys;
+                OwnerKeysOf(owner, keys);
+                key.keys = MaskedKeys(keys, bits);
+            }
+            repeated = found->second.repeated.count(key) != 0;
+        }
+    }
+    const int64_t rowId = row.GetRowId();
+    if (!repeated || !KeyHeldByDifferingRows(table, scheme, mainId, owner)) {
+        table.AttachRow(row, rowId);
+        return true;
+    }
+    table.AttachRow(row, kDBNoRow);
+    return false;
 }
 
 void ZTDBStoredValues::Expect(int32_t slot, uint64_t value) {

@@ -136,6 +136,12 @@ private:
 bool FindElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
                     uint32_t mainId, const std::shared_ptr<ZTElement>& owner);
 
+// As FindElementRow, for the row a stored link names: false also where rows that are not copies of each other
+// hold that MainId and those owner keys, since the link cannot tell which of them it names (damage, as a link
+// to no row is). Copies of one row, cell for cell but the row id, read as that row.
+bool FindLinkedElementRow(ZTDBTable& table, ZTDBTableRow& row, const std::shared_ptr<ZTElementScheme>& scheme,
+                          uint32_t mainId, const std::shared_ptr<ZTElement>& owner);
+
 // Opened around the reading or writing of a whole file's elements on one thread; nested scopes share the
 // outermost one's indexes. An index's answer is checked against its row and a miss searches, so rows added,
 // removed or rewritten meanwhile are still found as a search finds them.

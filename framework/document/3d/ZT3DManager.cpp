@@ -80,7 +80,7 @@ std::shared_ptr<ZT3DManager> ZT3DManager::Load(ZTDB& db, const std::shared_ptr<Z
     if (!db.OpenExistingTable(table, ManagerTableName(kind))) return nullptr;
     auto scheme = SchemeInFile(owner, ManagerTableName(kind));
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     std::shared_ptr<ZT3DManager> manager(new ZT3DManager(ZTElementConstruction{scheme, owner, mainId}));
     manager->m_self = manager;
     manager->m_kind = kind;

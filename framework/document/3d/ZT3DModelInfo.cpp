@@ -266,7 +266,7 @@ std::shared_ptr<ZT3DModelInfo> ZT3DModelInfo::ReadRecord(ZTDB& db, ZTDBTable& ta
                                                          const std::shared_ptr<ZTElementScheme>& scheme,
                                                          uint32_t mainId, uint32_t& next, int32_t kind) {
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     std::shared_ptr<ZT3DModelInfo> info(new ZT3DModelInfo(ZTElementConstruction{scheme, owner, mainId}));
     info->m_self = info;
     ZT3DModelInfo& m = *info;

@@ -69,7 +69,7 @@ std::shared_ptr<ZT3DModelNodeInfo> ZT3DModelNodeInfo::ReadRecord(ZTDB& db, ZTDBT
                                                                  const std::shared_ptr<ZTElementScheme>& scheme,
                                                                  uint32_t mainId, uint32_t& next) {
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     std::shared_ptr<ZT3DModelNodeInfo> info(new ZT3DModelNodeInfo(ZTElementConstruction{scheme, owner, mainId}));
     info->m_self = info;
     row.GetValue(kNext, ZTDBRecvVariant::Link(&next));

@@ -56,7 +56,7 @@ std::shared_ptr<ZTBrushEffectorGraphData> ZTBrushEffectorGraphData::ReadRecord(
     ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme, const std::shared_ptr<ZTElement>& owner,
     uint32_t mainId, uint32_t& next) {
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto graph = Make(scheme, owner, mainId);
     int64_t count = 0, size = 0;
     ZTData blob;

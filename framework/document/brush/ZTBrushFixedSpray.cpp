@@ -50,7 +50,7 @@ std::shared_ptr<ZTBrushFixedSpray> ZTBrushFixedSpray::ReadRecord(ZTDB& db, ZTDBT
                                                                  const std::shared_ptr<ZTElement>& owner,
                                                                  uint32_t mainId, uint32_t& next) {
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     std::shared_ptr<ZTBrushFixedSpray> spray(new ZTBrushFixedSpray(ZTElementConstruction{scheme, owner, mainId}));
     spray->m_self = spray;
     int64_t count = 0, size = 0;

@@ -61,7 +61,7 @@ std::shared_ptr<ZTBrushPatternImage> ZTBrushPatternImage::ReadRecord(ZTDB& db, Z
                                                                      const std::shared_ptr<ZTElement>& owner,
                                                                      uint32_t mainId, bool load, uint32_t& next) {
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto image = Make(scheme, owner, mainId);
     ZTData uuid;
     row.GetValue(kBrushNextIndex, ZTDBRecvVariant::Link(&next));

@@ -89,7 +89,7 @@ std::shared_ptr<ZTBrushPatternStyle> ZTBrushPatternStyle::ReadRecord(ZTDB& db, Z
                                                                      uint32_t mainId, ZTBrushStyleManager& manager,
                                                                      uint32_t& next) {
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto style = Make(scheme, owner, mainId);
     int64_t count = 0;
     ZTData blob;

@@ -400,7 +400,7 @@ std::shared_ptr<ZTBrushStyle> ZTBrushStyle::Load(ZTDB& db, ZTDBTable& table, con
                                                  const std::shared_ptr<ZTElement>& owner, uint32_t mainId,
                                                  ZTBrushStyleManager& manager, uint32_t& next) {
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto style = Make(scheme, owner, mainId);
     row.GetValue(kBrushNextIndex, ZTDBRecvVariant::Link(&next));
     style->ReadRecord(db, table, row, manager);

@@ -174,7 +174,7 @@ std::shared_ptr<ZTBrushStyleManager> ZTBrushStyleManager::ReadRecord(ZTDB& db, c
     auto scheme = SchemeInFile(owner, kTable);
     ZTDBTable table;
     ZTDBTableRow row;
-    if (!db.OpenExistingTable(table, kTable) || !FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!db.OpenExistingTable(table, kTable) || !FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     std::shared_ptr<ZTBrushStyleManager> manager(new ZTBrushStyleManager(ZTElementConstruction{scheme, owner, mainId}));
     manager->m_self = manager;
     uint32_t first[6] = {0, 0, 0, 0, 0, 0};

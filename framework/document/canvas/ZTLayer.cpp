@@ -418,9 +418,13 @@ void ZTLayer::RegisterOffscreenLinks() {
 
 std::shared_ptr<ZTLayer> ZTLayer::Load(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
                                        const std::shared_ptr<ZTElement>& owner, uint32_t mainId, int32_t canvasWidth,
-                                       int32_t canvasHeight, uint32_t& next, uint32_t& firstChild, bool& uuidMissing) {
+                                       int32_t canvasHeight, uint32_t& next, uint32_t& firstChild, bool& uuidMissing,
+                                       bool linked) {
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    // The root is the row a search finds first; below it a link is one of the folder chains'.
+    const bool found = linked ? FindLinkedElementRow(table, row, scheme, mainId, owner)
+                              : FindElementRow(table, row, scheme, mainId, owner);
+    if (!found) return nullptr;
     auto layer = Make(scheme, owner, mainId);
     // The factories' columns of the row are read with the record; a factory takes them in its turn.
     ZTProjectParameterManager::LayerRecordQueue queued;

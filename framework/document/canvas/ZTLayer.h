@@ -102,7 +102,8 @@ public:
     // Empty when the owner has no row of that MainId.
     static std::shared_ptr<ZTLayer> Load(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
                                          const std::shared_ptr<ZTElement>& owner, uint32_t mainId, int32_t canvasWidth,
-                                         int32_t canvasHeight, uint32_t& next, uint32_t& firstChild, bool& uuidMissing);
+                                         int32_t canvasHeight, uint32_t& next, uint32_t& firstChild, bool& uuidMissing,
+                                         bool linked);
     void RegisterOffscreenLinks();
     void CopyParametersToThumbnail();
     void ResetAfterLoad();

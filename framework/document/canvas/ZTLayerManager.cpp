@@ -1,10 +1,6 @@
 #include "framework/document/canvas/ZTLayerManager.h"
 
-#include <climits>
-#include <map>
 #include <set>
-#include <string>
-#include <tuple>
 
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
@@ -17,8 +13,7 @@
 namespace Zantor {
 
 namespace {
-const ZTString kLayer("Layer"), kMainIdColumn("MainId"), kNextColumn("LayerNextIndex"),
-    kFirstChildColumn("LayerFirstChildIndex"), kUuidColumn("LayerUuid");
+const ZTString kLayer("Layer");
 
 // One tree load: the rows already read, so that a link back to one of them ends its chain instead of
 // looping, and the table and sizes every row is read with.
@@ -30,13 +25,11 @@ struct TreeLoad {
     int32_t width, height;
     std::shared_ptr<ZTProgress> progress;
     std::set<uint32_t> seen;
-    // Ids more than one row of the canvas holds: a link to one cannot tell which row it names.
-    std::set<uint32_t> shared;
 
-    std::shared_ptr<ZTLayer> LoadOne(uint32_t id, uint32_t& next, uint32_t& firstChild) {
-        if (shared.count(id) || !seen.insert(id).second) return nullptr;
+    std::shared_ptr<ZTLayer> LoadOne(uint32_t id, uint32_t& next, uint32_t& firstChild, bool linked = true) {
+        if (!seen.insert(id).second) return nullptr;
         bool uuidMissing = false;
-        auto layer = ZTLayer::Load(db, table, scheme, owner, id, width, height, next, firstChild, uuidMissing);
+        auto layer = ZTLayer::Load(db, table, scheme, owner, id, width, height, next, firstChild, uuidMissing, linked);
         // A row not read is followed no further, so another link to it can loop nowhere: it is kept as well.
         if (!layer) seen.erase(id);
         if (layer && uuidMissing) layer->NotifyChanged();
@@ -65,44 +58,6 @@ struct TreeLoad {
         return true;
     }
 };
-
-// The ids that rows of the canvas which are not copies of each other hold: a link to one cannot tell which
-// row it names. A copied row (the same uuid and links) names the same layer.
-std::set<uint32_t> IdsOfMoreThanOneRow(ZTDBTable& table, const ZTElementScheme& scheme,
-                                       const std::shared_ptr<ZTElement>& owner) {
-    ZTElementOwnerIds keys;
-    if (owner) owner->ComputeKeys(keys);
-    table.ClearConditions();
-    AddOwnerKeyConditions(table, scheme.GetOwnerKeyBits(), keys);
-    using Identity = std::tuple<int64_t, int64_t, std::string>;
-    std::map<uint32_t, Identity> once;
-    std::set<uint32_t> shared;
-    ZTDBTableRow row;
-    table.AttachRow(row, kDBNoRow);
-    int64_t id = 0, next = 0, firstChild = 0;
-    ZTData uuid;
-    row.GetValue(kMainIdColumn, &id);
-    row.GetValue(kNextColumn, &next);
-    row.GetValue(kFirstChildColumn, &firstChild);
-    row.GetValue(kUuidColumn, &uuid);
-    table.ReadEachRow(row, [&] {
-        if (row.GetReadResult(kMainIdColumn) != 1 || id <= 0 || id > int64_t(UINT32_MAX)) return true;
-        const auto held = [&](const ZTString& column, int64_t value) {
-            return row.GetReadResult(column) == 1 ? value : INT64_MIN;
-        };
-        Identity identity{held(kNextColumn, next), held(kFirstChildColumn, firstChild),
-                          row.GetReadResult(kUuidColumn) == 1
-                              ? std::string(reinterpret_cast<const char*>(uuid.GetBytes()), size_t(uuid.GetSize()))
-                              : std::string()};
-        const auto [at, added] = once.emplace(uint32_t(id), identity);
-        if (!added && at->second != identity) shared.insert(uint32_t(id));
-        next = firstChild = 0;
-        return true;
-    });
-    row.ClearRequests();
-    table.ClearConditions();
-    return shared;
-}
 
 void SaveLayerTree(ZTDB& db, ZTDBTable& table, bool keep, const std::shared_ptr<ZTProgress>& progress,
                    const std::shared_ptr<ZTLayer>& layer, uint32_t next) {
@@ -186,11 +141,9 @@ bool ZTLayerManager::Load(ZTDB& db, uint32_t rootId, uint32_t currentId, int32_t
                       : nullptr;
     ZTDBTable table;
     if (!scheme || !db.OpenExistingTable(table, kLayer)) return false;
-    TreeLoad load{db, table, scheme, canvas, canvasWidth, canvasHeight, progress, {}, {}};
+    TreeLoad load{db, table, scheme, canvas, canvasWidth, canvasHeight, progress, {}};
     uint32_t next = 0, firstChild = 0;
-    // The root is the row a search finds first, as before; below it a shared id is damage.
-    auto root = load.LoadOne(rootId, next, firstChild);
-    load.shared = IdsOfMoreThanOneRow(table, *scheme, canvas);
+    auto root = load.LoadOne(rootId, next, firstChild, false);
     // Without its root folder no layer of the file can be reached, and a save would unlink them all.
     if (!root) return false;
     if (!StepLoadProgress(progress)) return false;
@@ -215,9 +168,9 @@ bool ZTLayerManager::LoadRootOnly(ZTDB& db, uint32_t rootId, int32_t canvasWidth
                       : nullptr;
     ZTDBTable table;
     if (!scheme || !db.OpenExistingTable(table, kLayer)) return false;
-    TreeLoad load{db, table, scheme, canvas, canvasWidth, canvasHeight, nullptr, {}, {}};
+    TreeLoad load{db, table, scheme, canvas, canvasWidth, canvasHeight, nullptr, {}};
     uint32_t next = 0, firstChild = 0;
-    m_root = load.LoadOne(rootId, next, firstChild);
+    m_root = load.LoadOne(rootId, next, firstChild, false);
     return true;
 }
 

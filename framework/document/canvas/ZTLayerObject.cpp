@@ -159,7 +159,7 @@ std::shared_ptr<ZTLayerObject> ZTLayerObject::Open(ZTDB& db, ZTDBTable& table,
                                                    const std::shared_ptr<ZTElementScheme>& scheme, uint32_t mainId,
                                                    const std::shared_ptr<ZTElement>& owner, uint32_t& next) {
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto object = std::make_shared<ZTLayerObject>(ZTElementConstruction{scheme, owner, mainId});
     object->m_self = object;
     object->ReadRecord(db, table, row, next);

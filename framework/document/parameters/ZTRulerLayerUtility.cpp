@@ -156,10 +156,11 @@ void ZTRulerLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> layer, ZT
     }
     if (row->GetReadResult(kSpecialRulerColumn) == 1 && db) {
         // A manager row that is gone leaves the layer without special rulers rather than with an empty slot.
-        if (auto specials = ZTSpecialRulerManager::ReadRecord(*db, layer, specialsId)) {
-            layer->SetParameter(LayerParam::kSpecialRuler, specials);
-            if (specials->HasUnreadRulers()) ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kSpecialRulers);
-        }
+        auto specials = specialsId != 0 ? ZTSpecialRulerManager::ReadRecord(*db, layer, specialsId) : nullptr;
+        if (specials) layer->SetParameter(LayerParam::kSpecialRuler, specials);
+        // A link that names no one row is told, as an unread ruler of the chain is.
+        if ((specials && specials->HasUnreadRulers()) || (!specials && specialsId != 0))
+            ZTCanvas::NoteUnreadPart(layer, ZTUnreadPart::kSpecialRulers);
         layer->SetAttributeFlags(kRulerAttribute, true);
     }
     if (row->GetReadResult(kRangeColumn) == 1) layer->SetParameterInt(LayerParam::kRulerValue, range);

@@ -67,7 +67,7 @@ std::shared_ptr<ZTMipmap> ZTMipmap::ReadRecord(ZTDB& db, const std::shared_ptr<Z
     auto scheme = SchemeOf(owner);
     ZTDBTable table;
     ZTDBTableRow row;
-    if (!db.OpenExistingTable(table, kMipmap) || !FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!db.OpenExistingTable(table, kMipmap) || !FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     std::shared_ptr<ZTMipmap> mipmap(new ZTMipmap(ZTElementConstruction{scheme, owner, mainId}));
     mipmap->m_self = mipmap;
     int32_t count = 0;

@@ -49,7 +49,7 @@ std::shared_ptr<ZTMipmapInfo> ZTMipmapInfo::ReadRecord(ZTDB& db, ZTDBTable& tabl
     imageStatus = 0;
     auto scheme = SchemeOf(owner);
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     std::shared_ptr<ZTMipmapInfo> info(new ZTMipmapInfo(ZTElementConstruction{scheme, owner, mainId}));
     info->m_self = info;
     uint32_t offscreenId = 0, nextIndex = next;

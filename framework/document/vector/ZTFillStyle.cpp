@@ -65,7 +65,7 @@ std::shared_ptr<ZTFillStyle> ZTFillStyle::ReadRecord(ZTDB& db, ZTDBTable& table,
                                                      const std::shared_ptr<ZTElement>& owner, uint32_t mainId,
                                                      uint32_t& next) {
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto style = Make(scheme, owner, mainId);
     row.GetValue(kBrushNextIndex, ZTDBRecvVariant::Link(&next));
     row.GetValue(kStyleFlag, &style->m_styleFlag);

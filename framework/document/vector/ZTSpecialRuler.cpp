@@ -42,7 +42,7 @@ void ZTSpecialRuler::ReadRow(
     uint32_t index, uint32_t& next,
     const std::function<std::shared_ptr<ZTSpecialRuler>(const ZTElementConstruction&)>& make) {
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, index, owner)) return;
+    if (!FindLinkedElementRow(table, row, scheme, index, owner)) return;
     auto ruler = make(ZTElementConstruction{scheme, owner, index});
     uint32_t stored = 0;
     row.GetValue(kRulerNextIndex, ZTDBRecvVariant::Link(&stored));

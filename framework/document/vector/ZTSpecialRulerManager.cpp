@@ -235,7 +235,7 @@ std::shared_ptr<ZTSpecialRulerManager> ZTSpecialRulerManager::ReadRecord(ZTDB& d
     auto scheme = SchemeInFile(owner, ZTString(kTable));
     ZTDBTable table;
     ZTDBTableRow row;
-    if (!scheme || !db.OpenExistingTable(table, ZTString(kTable)) || !FindElementRow(table, row, scheme, index, owner))
+    if (!scheme || !db.OpenExistingTable(table, ZTString(kTable)) || !FindLinkedElementRow(table, row, scheme, index, owner))
         return nullptr;
     auto manager = Make(scheme, owner, index);
     std::array<uint32_t, kListCount> heads{};

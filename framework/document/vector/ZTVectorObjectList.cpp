@@ -83,7 +83,7 @@ std::shared_ptr<ZTVectorObjectList> ZTVectorObjectList::ReadRecord(ZTDB& db, con
     auto scheme = SchemeOf(parent);
     ZTDBTable table;
     ZTDBTableRow row;
-    if (!db.OpenExistingTable(table, kTable) || !FindElementRow(table, row, scheme, mainId, parent)) return nullptr;
+    if (!db.OpenExistingTable(table, kTable) || !FindLinkedElementRow(table, row, scheme, mainId, parent)) return nullptr;
     std::shared_ptr<ZTVectorObjectList> list(
         new ZTVectorObjectList(ZTElementConstruction{scheme, parent, mainId}, pool, poolOwner));
     list->m_self = list;
