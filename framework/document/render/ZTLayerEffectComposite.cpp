@@ -7,6 +7,7 @@
 #include "framework/document/render/ZTLayerEffectInfo.h"
 #include "framework/document/render/ZTMipmap.h"
 #include "framework/raster/ZTLuminance.h"
+#include "framework/raster/ZTNarrowSamples.h"
 #include "framework/raster/ZTVBlockGetter.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/raster/ZTVOffscreenAccessor.h"
@@ -292,13 +293,9 @@ void RunPieceWidened(ZTBlockRender& render, ZTVOffscreenAccessor& destination, Z
     const auto take = [&](int32_t x, int32_t y) {
         return !onlyOneByte || IsOneBytePixel(destination, source, mask, x, y);
     };
-    if (destination.GetChannelBytes() == 1) {
-        ForEachSample(destination, *to.Get(), width, height, take, [](uint8_t* out, const uint8_t* narrow) { *out = *narrow; });
-        return;
-    }
-    ForEachSample(destination, *to.Get(), width, height, take, [](uint8_t* out, const uint8_t* narrow) {
-        if (Sample16(out) >> 8 != *narrow) *reinterpret_cast<uint16_t*>(out) = uint16_t(*narrow * 257u);
-    });
+    const int32_t bytes = destination.GetChannelBytes();
+    ForEachSample(destination, *to.Get(), width, height, take,
+                  [bytes](uint8_t* out, const uint8_t* narrow) { WriteBackNarrowSample(out, bytes, *narrow); });
 }
 
 // Which pixels of a two-byte piece that the source shows hold one-byte values in both images, and which not.
