@@ -315,7 +315,9 @@ bool ReadMoveRecord(const ZTString& recordPath, ZTString& target, bool& targetMa
 
 void RemoveMoveRecord() noexcept {
     try {
-        RemoveMadeTree(MoveRecordPath());
+        // A folder kept under the record's name is no record, and nothing in it is the move's.
+        const ZTString path = MoveRecordPath();
+        if (IsLinkPath(path) || (PathExists(path) && !IsFolder(path))) RemoveMadeTree(path);
     } catch (const ZTException&) {
         // Without a default data folder no record was written.
     }

@@ -36,6 +36,7 @@
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
+#include "hub/infoarea/RDInfoAreaDataFolderMove.h"
 #include "hub/materials/RDMaterialLocationPage.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Clock.h"
@@ -648,6 +649,26 @@ TEST_F(InfoAreaDataFolderMove, TheMoveLockHeldElsewhereIsToldAndNothingIsCopied)
     EXPECT_EQ(U(Stored().dataFolderPath), "");
     holder.Send("quit");
     EXPECT_EQ(holder.Wait(), 0);
+}
+
+// A folder someone keeps under the name of the move's record is no record: neither the start's sweep nor a
+// move that cannot write its record there takes it or anything in it away.
+TEST_F(InfoAreaDataFolderMove, AFolderUnderTheRecordsNameStaysThroughTheStartAndTheMove) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    const std::string kept = old_ + "/DataFolderMove.target";
+    WriteBytes(kept + "/mine/notes.txt", 5);
+    const auto before = Listing(kept);
+    SweepLeftDataFolderMove();
+    EXPECT_EQ(Listing(kept), before) << "the start took it";
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-failed");
+    EXPECT_EQ(Listing(kept), before) << "the move took it";
+    EXPECT_FALSE(fs::exists(moved_)) << "the move made its target without a record";
+    EXPECT_EQ(U(Stored().dataFolderPath), "");
 }
 
 // The common-settings page's confirmation reaches the move with the folder the page holds.
