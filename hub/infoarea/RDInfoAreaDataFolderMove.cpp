@@ -469,6 +469,9 @@ void SweepLeftDataFolderMove() {
         SMadeAtTarget made;
         if (!ReadMoveRecord(recordPath, made.target, made.targetMade)) return;
         const ZTString& target = made.target;
+        // A move's target always bears the data folder's name: a record naming another folder (cut short, or
+        // not a move's) vouches for nothing.
+        if (!ZTString::IsEqual(LastComponent(target), GetHubModuleText(kDataFolderName), kStringFoldCase)) return;
         // Only a folder (never a link to one) that the move's marker vouches for.
         const ZTString marker = MoveMarkerOf(target);
         if (IsLinkPath(target) || !PathExists(target) || !IsFolder(target) || IsLinkPath(marker) ||

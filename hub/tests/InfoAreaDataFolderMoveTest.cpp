@@ -671,6 +671,71 @@ TEST_F(InfoAreaDataFolderMove, AFolderUnderTheRecordsNameStaysThroughTheStartAnd
     EXPECT_EQ(U(Stored().dataFolderPath), "");
 }
 
+// A record left beside the library whose target, spelt another way, is the library's folder or the stored
+// location, each with the move's marker in it: the start removes nothing of either.
+TEST_F(InfoAreaDataFolderMove, AStartRemovesNothingOfTheLibraryOrTheStoredLocationSpeltAnotherWay) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    WriteBytes(moved_ + "/Material/s/kept.bin", 3);
+    WriteBytes(moved_ + "/Document/s/kept.bin", 3);
+    for (const std::string& at : {old_, moved_}) std::ofstream(at + "/DataFolderMove.pending").close();
+    const std::string linked = chosen_ + "/Linked";
+    ASSERT_EQ(symlink(fs::path(old_).parent_path().c_str(), linked.c_str()), 0);
+    const auto onZ = [](std::string path) {
+        for (char& ch : path)
+            if (ch == '/') ch = '\\';
+        return "Z:" + path;
+    };
+    const auto upper = [](std::string text) {
+        for (char& ch : text) ch = char(toupper(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    const struct {
+        const char* row;
+        std::string target;
+        bool stored;  // the stored location is the chosen copy
+    } rows[] = {
+        {"the library by drive Z:", onZ(old_), false},
+        {"the library in capitals", upper(U(W(old_))), false},
+        {"the library through a linked folder", U(W(linked)) + "\\" + fs::path(old_).filename().string(), false},
+        {"the stored location by drive Z:", onZ(moved_), true},
+        {"the stored location in capitals", upper(U(W(moved_))), true},
+    };
+    for (const auto& k : rows) {
+        SCOPED_TRACE(k.row);
+        SAppConfig config = Stored();
+        config.dataFolderPath = k.stored ? W(moved_) : ZTString();
+        WriteAppConfig(std::make_shared<SAppConfig>(config));
+        const auto library = Listing(old_), copy = Listing(moved_);
+        std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << k.target;
+        // A notice of a removal would fail the test: no answer is scripted.
+        testkit::ScriptedModal script;
+        SweepLeftDataFolderMove();
+        EXPECT_EQ(Listing(old_), library);
+        EXPECT_EQ(Listing(moved_), copy);
+    }
+}
+
+// The move's target always bears the data folder's name: a record naming another folder (cut short in the
+// path or in its last name) was not written by a move, and the start removes nothing there, marker or not.
+TEST_F(InfoAreaDataFolderMove, AStartRemovesNothingInAFolderNotOfTheDataFoldersName) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    for (const std::string& at : {chosen_, chosen_ + "/QuilvaneDat"}) {
+        SCOPED_TRACE(at);
+        WriteBytes(at + "/Material/mine/kept.bin", 3);
+        WriteBytes(at + "/Document/mine/kept.bin", 3);
+        std::ofstream(at + "/DataFolderMove.pending").close();
+        const auto before = Listing(chosen_), library = Listing(old_);
+        std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(at));
+        // A notice of a removal would fail the test: no answer is scripted.
+        testkit::ScriptedModal script;
+        SweepLeftDataFolderMove();
+        EXPECT_EQ(Listing(chosen_), before);
+        EXPECT_EQ(Listing(old_), library);
+    }
+}
+
 // The common-settings page's confirmation reaches the move with the folder the page holds.
 TEST_F(InfoAreaDataFolderMove, ThePagesConfirmationMovesToTheFolderItHolds) {
     auto c = ControllerWithModel();
