@@ -736,6 +736,28 @@ TEST_F(InfoAreaDataFolderMove, AStartRemovesNothingInAFolderNotOfTheDataFoldersN
     }
 }
 
+// A file someone keeps under a case twin of the record's name is no record: the start leaves it, and a move
+// that would write its record through it fails before it makes anything, the file as it was.
+TEST_F(InfoAreaDataFolderMove, ACaseTwinOfTheRecordsNameStaysThroughTheStartAndTheMove) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    const std::string twin = old_ + "/datafoldermove.TARGET";
+    std::ofstream(twin, std::ios::binary) << "mine";
+    {
+        // A notice of a removal would fail the test: no answer is scripted.
+        testkit::ScriptedModal script;
+        SweepLeftDataFolderMove();
+    }
+    EXPECT_EQ(ReadBytes(twin), "mine") << "the start";
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-failed");
+    EXPECT_EQ(ReadBytes(twin), "mine") << "the move";
+    EXPECT_FALSE(fs::exists(moved_)) << "the move made its target without a record";
+}
+
 // The common-settings page's confirmation reaches the move with the folder the page holds.
 TEST_F(InfoAreaDataFolderMove, ThePagesConfirmationMovesToTheFolderItHolds) {
     auto c = ControllerWithModel();
