@@ -34,6 +34,7 @@
 #include "hub/infoarea/RDInfoAreaDataFolderMove.h"
 #include "hub/infoarea/RDInfoAreaMaintenance.h"
 #include "hub/services/RDHubModule.h"
+#include "win32compat/kernel/Paths.h"
 
 namespace Zantor::Rhodane {
 
@@ -285,11 +286,22 @@ ZTString MoveRecordPath() {
     return Joined(root, ZTString(kMoveRecordName));
 }
 
+// The entry at the record's name, if any, is spelt as the record is: a case twin kept there is someone
+// else's, never written over or taken away.
+bool IsOwnRecordName(const ZTString& path) {
+    w32c::ResolvedPath where;
+    if (!w32c::ResolvePath(path.GetView(), where)) return false;
+    if (!where.exists) return true;
+    const size_t slash = where.unixPath.rfind('/');
+    return slash != std::string::npos && where.unixPath.compare(slash + 1, std::string::npos, kMoveRecordName) == 0;
+}
+
 // Written through to the disk before the target is touched, so that a power loss cannot leave a copy the
 // record does not name.
 void WriteMoveRecord(const ZTString& target, bool targetMade) {
     ZTData path;
     StringToUTF8(path, target);
+    if (!IsOwnRecordName(MoveRecordPath())) throw ZTFileException(1, __FILE__, __LINE__, "the move's record", target);
     // Never written through a link standing at its name.
     if (IsLinkPath(MoveRecordPath())) RemoveMadeTree(MoveRecordPath());
     ZTFileHandle record(MoveRecordPath(), ZTFileHandle::kOpenAlways, ZTFileHandle::kWrite, ZTFileHandle::kFlushOnClose);
@@ -302,7 +314,8 @@ void WriteMoveRecord(const ZTString& target, bool targetMade) {
 
 // False for anything but a regular file of the form WriteMoveRecord writes.
 bool ReadMoveRecord(const ZTString& recordPath, ZTString& target, bool& targetMade) {
-    if (IsLinkPath(recordPath) || !PathExists(recordPath) || IsFolder(recordPath)) return false;
+    if (!IsOwnRecordName(recordPath) || IsLinkPath(recordPath) || !PathExists(recordPath) || IsFolder(recordPath))
+        return false;
     ZTData bytes;
     ReadFileContent(bytes, recordPath, 1 << 16);
     const uint8_t* b = bytes.GetBytes();
@@ -315,7 +328,9 @@ bool ReadMoveRecord(const ZTString& recordPath, ZTString& target, bool& targetMa
 
 void RemoveMoveRecord() noexcept {
     try {
-        RemoveMadeTree(MoveRecordPath());
+        // A folder kept under the record's name is no record, and nothing in it is the move's.
+        const ZTString path = MoveRecordPath();
+        if (IsOwnRecordName(path) && (IsLinkPath(path) || (PathExists(path) && !IsFolder(path)))) RemoveMadeTree(path);
     } catch (const ZTException&) {
         // Without a default data folder no record was written.
     }
@@ -467,6 +482,9 @@ void SweepLeftDataFolderMove() {
         SMadeAtTarget made;
         if (!ReadMoveRecord(recordPath, made.target, made.targetMade)) return;
         const ZTString& target = made.target;
+        // A move's target always bears the data folder's name: a record naming another folder (cut short, or
+        // not a move's) vouches for nothing.
+        if (!ZTString::IsEqual(LastComponent(target), GetHubModuleText(kDataFolderName), kStringFoldCase)) return;
         // Only a folder (never a link to one) that the move's marker vouches for.
         const ZTString marker = MoveMarkerOf(target);
         if (IsLinkPath(target) || !PathExists(target) || !IsFolder(target) || IsLinkPath(marker) ||

@@ -36,6 +36,7 @@
 #include "testkit/ScriptedModal.h"
 #include "testkit/SqliteTool.h"
 #include "hub/infoarea/RDInfoAreaCommands.h"
+#include "hub/infoarea/RDInfoAreaDataFolderMove.h"
 #include "hub/materials/RDMaterialLocationPage.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Clock.h"
@@ -648,6 +649,113 @@ TEST_F(InfoAreaDataFolderMove, TheMoveLockHeldElsewhereIsToldAndNothingIsCopied)
     EXPECT_EQ(U(Stored().dataFolderPath), "");
     holder.Send("quit");
     EXPECT_EQ(holder.Wait(), 0);
+}
+
+// A folder someone keeps under the name of the move's record is no record: neither the start's sweep nor a
+// move that cannot write its record there takes it or anything in it away.
+TEST_F(InfoAreaDataFolderMove, AFolderUnderTheRecordsNameStaysThroughTheStartAndTheMove) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    const std::string kept = old_ + "/DataFolderMove.target";
+    WriteBytes(kept + "/mine/notes.txt", 5);
+    const auto before = Listing(kept);
+    SweepLeftDataFolderMove();
+    EXPECT_EQ(Listing(kept), before) << "the start took it";
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-failed");
+    EXPECT_EQ(Listing(kept), before) << "the move took it";
+    EXPECT_FALSE(fs::exists(moved_)) << "the move made its target without a record";
+    EXPECT_EQ(U(Stored().dataFolderPath), "");
+}
+
+// A record left beside the library whose target, spelt another way, is the library's folder or the stored
+// location, each with the move's marker in it: the start removes nothing of either.
+TEST_F(InfoAreaDataFolderMove, AStartRemovesNothingOfTheLibraryOrTheStoredLocationSpeltAnotherWay) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    WriteBytes(moved_ + "/Material/s/kept.bin", 3);
+    WriteBytes(moved_ + "/Document/s/kept.bin", 3);
+    for (const std::string& at : {old_, moved_}) std::ofstream(at + "/DataFolderMove.pending").close();
+    const std::string linked = chosen_ + "/Linked";
+    ASSERT_EQ(symlink(fs::path(old_).parent_path().c_str(), linked.c_str()), 0);
+    const auto onZ = [](std::string path) {
+        for (char& ch : path)
+            if (ch == '/') ch = '\\';
+        return "Z:" + path;
+    };
+    const auto upper = [](std::string text) {
+        for (char& ch : text) ch = char(toupper(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    const struct {
+        const char* row;
+        std::string target;
+        bool stored;  // the stored location is the chosen copy
+    } rows[] = {
+        {"the library by drive Z:", onZ(old_), false},
+        {"the library in capitals", upper(U(W(old_))), false},
+        {"the library through a linked folder", U(W(linked)) + "\\" + fs::path(old_).filename().string(), false},
+        {"the stored location by drive Z:", onZ(moved_), true},
+        {"the stored location in capitals", upper(U(W(moved_))), true},
+    };
+    for (const auto& k : rows) {
+        SCOPED_TRACE(k.row);
+        SAppConfig config = Stored();
+        config.dataFolderPath = k.stored ? W(moved_) : ZTString();
+        WriteAppConfig(std::make_shared<SAppConfig>(config));
+        const auto library = Listing(old_), copy = Listing(moved_);
+        std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << k.target;
+        // A notice of a removal would fail the test: no answer is scripted.
+        testkit::ScriptedModal script;
+        SweepLeftDataFolderMove();
+        EXPECT_EQ(Listing(old_), library);
+        EXPECT_EQ(Listing(moved_), copy);
+    }
+}
+
+// The move's target always bears the data folder's name: a record naming another folder (cut short in the
+// path or in its last name) was not written by a move, and the start removes nothing there, marker or not.
+TEST_F(InfoAreaDataFolderMove, AStartRemovesNothingInAFolderNotOfTheDataFoldersName) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    for (const std::string& at : {chosen_, chosen_ + "/QuilvaneDat"}) {
+        SCOPED_TRACE(at);
+        WriteBytes(at + "/Material/mine/kept.bin", 3);
+        WriteBytes(at + "/Document/mine/kept.bin", 3);
+        std::ofstream(at + "/DataFolderMove.pending").close();
+        const auto before = Listing(chosen_), library = Listing(old_);
+        std::ofstream(old_ + "/DataFolderMove.target", std::ios::binary) << "1\n" << U(W(at));
+        // A notice of a removal would fail the test: no answer is scripted.
+        testkit::ScriptedModal script;
+        SweepLeftDataFolderMove();
+        EXPECT_EQ(Listing(chosen_), before);
+        EXPECT_EQ(Listing(old_), library);
+    }
+}
+
+// A file someone keeps under a case twin of the record's name is no record: the start leaves it, and a move
+// that would write its record through it fails before it makes anything, the file as it was.
+TEST_F(InfoAreaDataFolderMove, ACaseTwinOfTheRecordsNameStaysThroughTheStartAndTheMove) {
+    auto c = ControllerWithModel();
+    MakeOldPlace();
+    LoadRecords(*c);
+    const std::string twin = old_ + "/datafoldermove.TARGET";
+    std::ofstream(twin, std::ios::binary) << "mine";
+    {
+        // A notice of a removal would fail the test: no answer is scripted.
+        testkit::ScriptedModal script;
+        SweepLeftDataFolderMove();
+    }
+    EXPECT_EQ(ReadBytes(twin), "mine") << "the start";
+    testkit::ScriptedModal script;
+    Answer(script, 1);
+    c->ChangeDataFolderPath(W(chosen_));
+    EXPECT_EQ(texts_, "a-failed");
+    EXPECT_EQ(ReadBytes(twin), "mine") << "the move";
+    EXPECT_FALSE(fs::exists(moved_)) << "the move made its target without a record";
 }
 
 // The common-settings page's confirmation reaches the move with the folder the page holds.
