@@ -233,6 +233,23 @@ TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
                                      saveChanged);
 }
 
+// An item link to an id that another, different item row of the bank also holds names no row: the read ends
+// there and tells, and the save writes both rows back as they were.
+TEST_F(CanvasItemBankTest, AnItemLinkToAnIdTwoDifferentRowsHoldIsKeptAsALinkToNoRow) {
+    const auto items = WriteThreeMovies(file);
+    const auto saveChanged = [&](bool* unread) {
+        OpenedDocument opened(file);
+        if (unread) *unread = opened.Bank().HasUnreadItems();
+        const size_t count = opened.Bank().GetItems().size();
+        opened.Bank().NotifyChanged();
+        opened.Save();
+        return std::to_string(count);
+    };
+    const std::string second = Id(items[1]);
+    dbtest::CheckDamagedLinksAreKept(file, {"CanvasItemBank", "CanvasItem"},
+                                     {{"CanvasItem", "MainId", Id(items[2]), {second.c_str()}, "1"}}, saveChanged);
+}
+
 // A sound, a pose or a motion held inside whose stored bytes are not found (its binary link, its binary row's
 // keys damaged) or that is held in a way its kind cannot hold is kept as stored: the read fails and tells,
 // the item stays in the bank, and a save writes its row and its bytes back as they were.

@@ -304,6 +304,30 @@ TEST_F(TimeLineTrackTest, AChainLinkThatFindsNoRowIsWrittenBackAsItWas) {
     EXPECT_EQ(Ask("SELECT TrackNextIndex FROM Track WHERE MainId = " + Id(w.tracks[0]) + ";\n"), Id(w.tracks[2]) + "\n");
 }
 
+// A track or label link to an id that another, different row of the chain also holds names no row: the chain
+// ends there, the open tells, and the save writes both rows back as they were.
+TEST_F(TimeLineTrackTest, AChainLinkToAnIdTwoDifferentRowsHoldIsKeptAsALinkToNoRow) {
+    const auto w = WriteDocument();
+    const auto saveChanged = [&](bool* unread) {
+        Opened opened(file, w.timeLine, ZTTimeLine::kLevelWhole);
+        if (!opened.timeLine) return std::string("not opened");
+        if (unread) *unread = opened.timeLine->HasUnreadLinks();
+        std::string read = opened.Tracks() + "labels " + std::to_string(opened.timeLine->GetLabels().size());
+        opened.timeLine->NotifyChanged();
+        EXPECT_TRUE(opened.timeLine->WriteRecord(opened.db, false, 0, 0));
+        return read;
+    };
+    const std::string a = "A10:0.000000-10.000000,10.000000-25.000000,;", all = a + "B11:;C12:;";
+    const std::string second = Id(w.tracks[1]), firstLabel = Id(w.labels[0]);
+    dbtest::CheckDamagedLinksAreKept(file, {"TimeLine", "Track", "TimeLineLabel"},
+                                     {
+                                         {"Track", "MainId", Id(w.tracks[2]), {second.c_str()}, a + "labels 2"},
+                                         {"TimeLineLabel", "MainId", Id(w.labels[1]), {firstLabel.c_str()},
+                                          all + "labels 0"},
+                                     },
+                                     saveChanged);
+}
+
 TEST_F(TimeLineTrackTest, VersionsAboveTheNewestMarkTheTrackModified) {
     struct Case {
         const char* version;
