@@ -209,7 +209,8 @@ TEST_F(CanvasItemBankTest, DamagedChainsEndTheRead) {
     EXPECT_TRUE(opened.Bank().GetItems().empty());
 }
 
-// An item link that finds no row (its row's keys or the link damaged with the sqlite3 tool) is kept: the bank,
+// An item link that finds no row (its row's keys or the link damaged with the sqlite3 tool, or its id also held
+// by another, different row) is kept: the bank,
 // changed and saved, writes it back after the items it read, and every other row as the undamaged save does.
 TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
     const auto items = WriteThreeMovies(file);
@@ -222,32 +223,18 @@ TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
         return std::to_string(count);
     };
     const auto keys = dbtest::DamagedKeys();
+    // The third item given the second's id: the second's link names two different rows, so neither.
+    const std::string second = Id(items[1]);
     dbtest::CheckDamagedLinksAreKept(file, {"CanvasItemBank", "CanvasItem"},
                                      {
                                          {"CanvasItem", "MainId", Id(items[1]), keys, "1"},
+                                         {"CanvasItem", "MainId", Id(items[2]), {second.c_str()}, "1"},
                                          {"CanvasItem", "BankId", Id(items[2]), keys, "2"},
                                          {"CanvasItem", "MainId", Id(items[0]), keys, "0"},
                                          {"CanvasItem", "ItemNextItemMainIndex", Id(items[0]), keys, "1", true},
                                          {"CanvasItemBank", "BankRootItemMainIndex", "1", keys, "0", true},
                                      },
                                      saveChanged);
-}
-
-// An item link to an id that another, different item row of the bank also holds names no row: the read ends
-// there and tells, and the save writes both rows back as they were.
-TEST_F(CanvasItemBankTest, AnItemLinkToAnIdTwoDifferentRowsHoldIsKeptAsALinkToNoRow) {
-    const auto items = WriteThreeMovies(file);
-    const auto saveChanged = [&](bool* unread) {
-        OpenedDocument opened(file);
-        if (unread) *unread = opened.Bank().HasUnreadItems();
-        const size_t count = opened.Bank().GetItems().size();
-        opened.Bank().NotifyChanged();
-        opened.Save();
-        return std::to_string(count);
-    };
-    const std::string second = Id(items[1]);
-    dbtest::CheckDamagedLinksAreKept(file, {"CanvasItemBank", "CanvasItem"},
-                                     {{"CanvasItem", "MainId", Id(items[2]), {second.c_str()}, "1"}}, saveChanged);
 }
 
 // A sound, a pose or a motion held inside whose stored bytes are not found (its binary link, its binary row's
