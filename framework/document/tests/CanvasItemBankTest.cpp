@@ -237,6 +237,35 @@ TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
                                      saveChanged);
 }
 
+// A chain long enough that its later rows are found through the open's row index: an item link to an id that
+// another, different row also holds still reads as a link to no row there, and an exact copy as the one row.
+TEST_F(CanvasItemBankTest, AnIndexedItemLinkToAnIdTwoRowsHoldReadsAsNoRowUnlessTheyAreCopies) {
+    std::vector<std::shared_ptr<ZTCanvasItemBase>> items;
+    {
+        Document doc(file);
+        for (uint8_t i = 1; i <= 48; ++i) {
+            items.push_back(doc.Add<ZTCanvasItemMovie>(Uuid(i)));
+            items.back()->SetExternalFilePath(S("C:\\m.mov"));
+        }
+        SaveDocument(file, doc);
+    }
+    const std::string pristine = file.host + ".pristine";
+    std::filesystem::copy_file(file.host, pristine);
+    const auto read = [&] {
+        OpenedDocument opened(file);
+        return std::to_string(opened.Bank().GetItems().size()) + (opened.Bank().HasUnreadItems() ? " unread" : "");
+    };
+    // The last item given the id of the fortieth.
+    Ask("UPDATE CanvasItem SET MainId = " + Id(items[39]) + " WHERE MainId = " + Id(items[47]) + ";\n");
+    EXPECT_EQ(read(), "39 unread");
+    // The fortieth row copied cell for cell, its copy placed first.
+    std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+    Ask("CREATE TEMP TABLE copied AS SELECT * FROM CanvasItem WHERE MainId = " + Id(items[39]) + ";\n"
+        "UPDATE copied SET _ZT_ID = -1;\nINSERT INTO CanvasItem SELECT * FROM copied;\n");
+    ASSERT_EQ(Ask("SELECT count(*) FROM CanvasItem WHERE MainId = " + Id(items[39]) + ";\n"), "2\n");
+    EXPECT_EQ(read(), "48");
+}
+
 // A sound, a pose or a motion held inside whose stored bytes are not found (its binary link, its binary row's
 // keys damaged) or that is held in a way its kind cannot hold is kept as stored: the read fails and tells,
 // the item stays in the bank, and a save writes its row and its bytes back as they were.
