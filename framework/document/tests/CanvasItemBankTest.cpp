@@ -30,11 +30,11 @@ std::string TempPath(const std::shared_ptr<ZTCanvasItemBase>& item) {
     return item && item->GetTemporaryFilePath(path) ? Host(path) : std::string();
 }
 
-// A saved bank of three movies in uuid order.
-std::vector<std::shared_ptr<ZTCanvasItemBase>> WriteThreeMovies(const DBFile& file) {
+// A saved bank of movies (three unless told) in uuid order.
+std::vector<std::shared_ptr<ZTCanvasItemBase>> WriteMovies(const DBFile& file, uint8_t count = 3) {
     std::vector<std::shared_ptr<ZTCanvasItemBase>> items;
     Document doc(file);
-    for (uint8_t i = 1; i <= 3; ++i) {
+    for (uint8_t i = 1; i <= count; ++i) {
         items.push_back(doc.Add<ZTCanvasItemMovie>(Uuid(i)));
         items.back()->SetExternalFilePath(S("C:\\m.mov"));
     }
@@ -164,7 +164,7 @@ TEST_F(CanvasItemBankTest, EmptyBanksAndMissingRows) {
 }
 
 TEST_F(CanvasItemBankTest, DamagedChainsEndTheRead) {
-    const auto items = WriteThreeMovies(file);
+    const auto items = WriteMovies(file);
     const std::string first = Id(items[0]), second = Id(items[1]), third = Id(items[2]);
     // NULL is no link: the read fails after that item, whose link is kept.
     Ask("UPDATE CanvasItem SET ItemNextItemMainIndex = NULL WHERE MainId = " + second + ";\n");
@@ -213,7 +213,7 @@ TEST_F(CanvasItemBankTest, DamagedChainsEndTheRead) {
 // by another, different row) is kept: the bank,
 // changed and saved, writes it back after the items it read, and every other row as the undamaged save does.
 TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
-    const auto items = WriteThreeMovies(file);
+    const auto items = WriteMovies(file);
     const auto saveChanged = [&](bool* unread) {
         OpenedDocument opened(file);
         if (unread) *unread = opened.Bank().HasUnreadItems();
@@ -240,15 +240,7 @@ TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
 // A chain long enough that its later rows are found through the open's row index: an item link to an id that
 // another, different row also holds still reads as a link to no row there, and an exact copy as the one row.
 TEST_F(CanvasItemBankTest, AnIndexedItemLinkToAnIdTwoRowsHoldReadsAsNoRowUnlessTheyAreCopies) {
-    std::vector<std::shared_ptr<ZTCanvasItemBase>> items;
-    {
-        Document doc(file);
-        for (uint8_t i = 1; i <= 48; ++i) {
-            items.push_back(doc.Add<ZTCanvasItemMovie>(Uuid(i)));
-            items.back()->SetExternalFilePath(S("C:\\m.mov"));
-        }
-        SaveDocument(file, doc);
-    }
+    const auto items = WriteMovies(file, 48);
     const std::string pristine = file.host + ".pristine";
     std::filesystem::copy_file(file.host, pristine);
     const auto read = [&] {
