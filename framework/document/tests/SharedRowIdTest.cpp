@@ -116,7 +116,7 @@ protected:
         return rows;
     }
     // Opens, marks every layer changed, saves and opens again: why it failed, if it did; in *told, the layer
-    // and part of each thing the open told of; in *read, the models each layer read.
+    // and part of each thing the open told of; in *read, the models and the strokes' brushes each layer read.
     std::string OpenEditSaveOpen(std::set<std::string>* told = nullptr, std::string* read = nullptr) {
         {
             OpenedProject opened(file, 3);
@@ -131,6 +131,16 @@ protected:
                     *read += std::to_string(layer->GetMainId()) + ":";
                     for (const auto& m : models->models) *read += (m ? std::to_string(m->ModelNo) : "-") + ",";
                     *read += ";";
+                }
+                // Each stroke's brush: the pattern images and spray points it reads.
+                auto strokes = read ? GetLayerVectorManager(layer) : nullptr;
+                for (ZTVectorObject* o = strokes ? strokes->FirstStroke() : nullptr; o; o = o->GetNextLink()) {
+                    const auto style = o->GetBrushStyle();
+                    *read += "s";
+                    if (style && style->patternStyle) *read += "p" + std::to_string(style->patternStyle->GetImages().size());
+                    if (style && style->fixedSpray)
+                        for (const auto& p : style->fixedSpray->GetPoints()) *read += "f" + std::to_string(p.y);
+                    *read += ",";
                 }
                 layer->NotifyChanged();
             }
@@ -218,7 +228,7 @@ TEST_F(SharedRowIdTest, AnIdTwoDifferentRowsHoldIsADamagedLinkInEveryChain) {
         std::set<std::string> told;
         std::string read;
         ASSERT_EQ(OpenEditSaveOpen(&told, &read), "");
-        EXPECT_EQ(read, readUnlinked) << "the models read as where the link names no row";
+        EXPECT_EQ(read, readUnlinked) << "the models and brushes read as where the link names no row";
         EXPECT_EQ(told, toldUnlinked) << "told as where the link names no row";
         EXPECT_FALSE(std::includes(toldUndamaged.begin(), toldUndamaged.end(), told.begin(), told.end()))
             << "the open tells of the damaged link (" << told.size() << " told, " << toldUndamaged.size()
