@@ -37,7 +37,7 @@ std::shared_ptr<ZTTimeLineLabel> ZTTimeLineLabel::Load(ZTDB& db, ZTDBTable& tabl
     auto scheme = SchemeInFile(owner, kLabelTable);
     if (!scheme) return nullptr;
     ZTDBTableRow row;
-    if (!FindElementRow(table, row, scheme, mainId, owner)) return nullptr;
+    if (!FindLinkedElementRow(table, row, scheme, mainId, owner)) return nullptr;
     auto label = Create(owner, mainId);
     row.GetValue(kNext, ZTDBRecvVariant::Link(&next));
     row.GetValue(kName, &label->m_name);

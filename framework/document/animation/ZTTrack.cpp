@@ -133,7 +133,7 @@ std::shared_ptr<ZTTrack> ZTTrack::Load(ZTDB& db, ZTDBTable& table, const std::sh
                                        const std::shared_ptr<ZTTrackBuildContentParameter>& parameter,
                                        uint32_t& next, bool* rowMissing) {
     ZTDBTableRow row;
-    const bool found = FindElementRow(table, row, scheme, mainId, parent);
+    const bool found = FindLinkedElementRow(table, row, scheme, mainId, parent);
     if (rowMissing) *rowMissing = !found;
     if (!found) return nullptr;
     auto track = Create(scheme, parent, mainId);

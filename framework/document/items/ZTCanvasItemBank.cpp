@@ -210,7 +210,7 @@ bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progres
     for (uint32_t mainId = rootIndex; mainId != 0;) {
         if (!read.insert(mainId).second) return false;
         ZTDBTableRow itemRow;
-        if (!FindElementRow(items, itemRow, itemScheme, mainId, self)) {
+        if (!FindLinkedElementRow(items, itemRow, itemScheme, mainId, self)) {
             m_unreadItem = mainId;
             return false;
         }

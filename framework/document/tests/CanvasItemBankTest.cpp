@@ -30,11 +30,11 @@ std::string TempPath(const std::shared_ptr<ZTCanvasItemBase>& item) {
     return item && item->GetTemporaryFilePath(path) ? Host(path) : std::string();
 }
 
-// A saved bank of three movies in uuid order.
-std::vector<std::shared_ptr<ZTCanvasItemBase>> WriteThreeMovies(const DBFile& file) {
+// A saved bank of movies (three unless told) in uuid order.
+std::vector<std::shared_ptr<ZTCanvasItemBase>> WriteMovies(const DBFile& file, uint8_t count = 3) {
     std::vector<std::shared_ptr<ZTCanvasItemBase>> items;
     Document doc(file);
-    for (uint8_t i = 1; i <= 3; ++i) {
+    for (uint8_t i = 1; i <= count; ++i) {
         items.push_back(doc.Add<ZTCanvasItemMovie>(Uuid(i)));
         items.back()->SetExternalFilePath(S("C:\\m.mov"));
     }
@@ -164,7 +164,7 @@ TEST_F(CanvasItemBankTest, EmptyBanksAndMissingRows) {
 }
 
 TEST_F(CanvasItemBankTest, DamagedChainsEndTheRead) {
-    const auto items = WriteThreeMovies(file);
+    const auto items = WriteMovies(file);
     const std::string first = Id(items[0]), second = Id(items[1]), third = Id(items[2]);
     // NULL is no link: the read fails after that item, whose link is kept.
     Ask("UPDATE CanvasItem SET ItemNextItemMainIndex = NULL WHERE MainId = " + second + ";\n");
@@ -209,10 +209,11 @@ TEST_F(CanvasItemBankTest, DamagedChainsEndTheRead) {
     EXPECT_TRUE(opened.Bank().GetItems().empty());
 }
 
-// An item link that finds no row (its row's keys or the link damaged with the sqlite3 tool) is kept: the bank,
+// An item link that finds no row (its row's keys or the link damaged with the sqlite3 tool, or its id also held
+// by another, different row) is kept: the bank,
 // changed and saved, writes it back after the items it read, and every other row as the undamaged save does.
 TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
-    const auto items = WriteThreeMovies(file);
+    const auto items = WriteMovies(file);
     const auto saveChanged = [&](bool* unread) {
         OpenedDocument opened(file);
         if (unread) *unread = opened.Bank().HasUnreadItems();
@@ -222,15 +223,39 @@ TEST_F(CanvasItemBankTest, AnItemLinkThatFindsNoRowIsWrittenBackAsItWas) {
         return std::to_string(count);
     };
     const auto keys = dbtest::DamagedKeys();
+    // The third item given the second's id: the second's link names two different rows, so neither.
+    const std::string second = Id(items[1]);
     dbtest::CheckDamagedLinksAreKept(file, {"CanvasItemBank", "CanvasItem"},
                                      {
                                          {"CanvasItem", "MainId", Id(items[1]), keys, "1"},
+                                         {"CanvasItem", "MainId", Id(items[2]), {second.c_str()}, "1"},
                                          {"CanvasItem", "BankId", Id(items[2]), keys, "2"},
                                          {"CanvasItem", "MainId", Id(items[0]), keys, "0"},
                                          {"CanvasItem", "ItemNextItemMainIndex", Id(items[0]), keys, "1", true},
                                          {"CanvasItemBank", "BankRootItemMainIndex", "1", keys, "0", true},
                                      },
                                      saveChanged);
+}
+
+// A chain long enough that its later rows are found through the open's row index: an item link to an id that
+// another, different row also holds still reads as a link to no row there, and an exact copy as the one row.
+TEST_F(CanvasItemBankTest, AnIndexedItemLinkToAnIdTwoRowsHoldReadsAsNoRowUnlessTheyAreCopies) {
+    const auto items = WriteMovies(file, 48);
+    const std::string pristine = file.host + ".pristine";
+    std::filesystem::copy_file(file.host, pristine);
+    const auto read = [&] {
+        OpenedDocument opened(file);
+        return std::to_string(opened.Bank().GetItems().size()) + (opened.Bank().HasUnreadItems() ? " unread" : "");
+    };
+    // The last item given the id of the fortieth.
+    Ask("UPDATE CanvasItem SET MainId = " + Id(items[39]) + " WHERE MainId = " + Id(items[47]) + ";\n");
+    EXPECT_EQ(read(), "39 unread");
+    // The fortieth row copied cell for cell, its copy placed first.
+    std::filesystem::copy_file(pristine, file.host, std::filesystem::copy_options::overwrite_existing);
+    Ask("CREATE TEMP TABLE copied AS SELECT * FROM CanvasItem WHERE MainId = " + Id(items[39]) + ";\n"
+        "UPDATE copied SET _ZT_ID = -1;\nINSERT INTO CanvasItem SELECT * FROM copied;\n");
+    ASSERT_EQ(Ask("SELECT count(*) FROM CanvasItem WHERE MainId = " + Id(items[39]) + ";\n"), "2\n");
+    EXPECT_EQ(read(), "48");
 }
 
 // An item of any kind that can hold a file inside whose stored bytes are not found (its binary link, its

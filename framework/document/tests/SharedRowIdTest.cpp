@@ -1,7 +1,8 @@
 // A project written by the engine, in which a row of a chain's table is given the MainId (and layer) of
 // another, different row that a link names: the link cannot tell which of the two it names, so it is damage.
-// Each case is opened, every layer marked changed, saved and opened again; every row but the one given the
-// id must be as the same edit of the undamaged file left it.
+// Each case is opened, every layer marked changed, saved and opened again: it must tell and read the models as
+// where the link names no row, and every row but the one given the id must be as the same edit of the
+// undamaged file left it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,14 +115,35 @@ protected:
         for (std::string line; std::getline(in, line);) rows.insert(line);
         return rows;
     }
-    // Opens, marks every layer changed, saves and opens again: what the open told, or why it failed.
-    std::string OpenEditSaveOpen(size_t* told = nullptr) {
+    // Opens, marks every layer changed, saves and opens again: why it failed, if it did; in *told, the layer
+    // and part of each thing the open told of; in *read, the models and the strokes' brushes each layer read.
+    std::string OpenEditSaveOpen(std::set<std::string>* told = nullptr, std::string* read = nullptr) {
         {
             OpenedProject opened(file, 3);
             if (!opened.canvas) return "refused";
-            if (told) *told = opened.canvas->GetUnreadParts().size();
+            if (told)
+                for (const auto& p : opened.canvas->GetUnreadParts())
+                    told->insert(std::to_string(p.layerId) + ":" + std::to_string(int64_t(p.part)));
             ZTLayerIterator it = opened.canvas->GetLayerManager()->GetLayerIterator();
-            for (std::shared_ptr<ZTLayer> layer; it.Next(layer);) layer->NotifyChanged();
+            for (std::shared_ptr<ZTLayer> layer; it.Next(layer);) {
+                std::shared_ptr<ZT3DManager> models;
+                if (read && layer->GetParameter(LayerParam::k3DManager, models) && models) {
+                    *read += std::to_string(layer->GetMainId()) + ":";
+                    for (const auto& m : models->models) *read += (m ? std::to_string(m->ModelNo) : "-") + ",";
+                    *read += ";";
+                }
+                // Each stroke's brush: the pattern images and spray points it reads.
+                auto strokes = read ? GetLayerVectorManager(layer) : nullptr;
+                for (ZTVectorObject* o = strokes ? strokes->FirstStroke() : nullptr; o; o = o->GetNextLink()) {
+                    const auto style = o->GetBrushStyle();
+                    *read += "s";
+                    if (style && style->patternStyle) *read += "p" + std::to_string(style->patternStyle->GetImages().size());
+                    if (style && style->fixedSpray)
+                        for (const auto& p : style->fixedSpray->GetPoints()) *read += "f" + std::to_string(p.y);
+                    *read += ",";
+                }
+                layer->NotifyChanged();
+            }
             opened.Save();
         }
         OpenedProject again(file, 3);
@@ -150,7 +172,9 @@ TEST_F(SharedRowIdTest, AnIdTwoDifferentRowsHoldIsADamagedLinkInEveryChain) {
     canvas.reset();
     root.reset();
     std::filesystem::copy_file(file.host, pristine.host);
-    ASSERT_EQ(OpenEditSaveOpen(), "");
+    // The sample tells of parts of its own; a damaged link must tell of one more.
+    std::set<std::string> toldUndamaged;
+    ASSERT_EQ(OpenEditSaveOpen(&toldUndamaged), "");
     std::filesystem::copy_file(file.host, undamaged.host);
     const auto expected = Rows(undamaged);
     // A later row of the table takes the id (and layer) of its first row, which a link names.
@@ -191,12 +215,24 @@ TEST_F(SharedRowIdTest, AnIdTwoDifferentRowsHoldIsADamagedLinkInEveryChain) {
         ASSERT_FALSE(takerRow.empty() || linkedRow.empty() || takerRow == linkedRow) << takerRow << " " << linkedRow;
         // The row given the id (of the same layer) is the one a search finds first: the linked row moves last.
         const std::string keys = layered == "1" ? "MainId, LayerId" : "MainId";
+        // As the open must read it: the two rows' MainIds held by no row and linked by none.
+        Ask("UPDATE " + t + " SET MainId = 999999 WHERE rowid = " + linkedRow + ";\nUPDATE " + t +
+            " SET MainId = 999998 WHERE rowid = " + takerRow + ";\n");
+        std::set<std::string> toldUnlinked;
+        std::string readUnlinked;
+        ASSERT_EQ(OpenEditSaveOpen(&toldUnlinked, &readUnlinked), "");
+        std::filesystem::copy_file(pristine.host, file.host, std::filesystem::copy_options::overwrite_existing);
         Ask("UPDATE " + t + " SET (" + keys + ") = (SELECT " + keys + " FROM " + t + " WHERE rowid = " + linkedRow +
             ") WHERE rowid = " + takerRow + ";\nUPDATE " + t + " SET rowid = " + moved + " WHERE rowid = " + linkedRow +
             ";\n");
-        size_t told = 0;
-        ASSERT_EQ(OpenEditSaveOpen(&told), "");
-        EXPECT_GT(told, 0u) << "the open tells of the damaged link";
+        std::set<std::string> told;
+        std::string read;
+        ASSERT_EQ(OpenEditSaveOpen(&told, &read), "");
+        EXPECT_EQ(read, readUnlinked) << "the models and brushes read as where the link names no row";
+        EXPECT_EQ(told, toldUnlinked) << "told as where the link names no row";
+        EXPECT_FALSE(std::includes(toldUndamaged.begin(), toldUndamaged.end(), told.begin(), told.end()))
+            << "the open tells of the damaged link (" << told.size() << " told, " << toldUndamaged.size()
+            << " in the undamaged file)";
         auto got = Rows(file), want = expected;
         // The row given the id is the damage itself.
         const std::string own = t + "|" + takerRow + ",", movedRow = t + "|" + moved + ",";

@@ -261,7 +261,8 @@ TEST_F(TimeLineTrackTest, ChainsEndAtCyclesAndSkipTracksWithoutTheirLayer) {
     EXPECT_FALSE(none.timeLine);
 }
 
-// A track or label link that finds no row (its row's keys or the link damaged with the sqlite3 tool) is kept:
+// A track or label link that finds no row (its row's keys or the link damaged with the sqlite3 tool, or its id
+// also held by another, different row) is kept:
 // the time line, changed and saved, writes it back, and every other row as the save of the undamaged file does.
 TEST_F(TimeLineTrackTest, AChainLinkThatFindsNoRowIsWrittenBackAsItWas) {
     const auto w = WriteDocument();
@@ -269,12 +270,15 @@ TEST_F(TimeLineTrackTest, AChainLinkThatFindsNoRowIsWrittenBackAsItWas) {
         Opened opened(file, w.timeLine, ZTTimeLine::kLevelWhole);
         if (!opened.timeLine) return std::string("not opened");
         if (unread) *unread = opened.timeLine->HasUnreadLinks();
-        const std::string tracks = opened.Tracks();
+        const std::string read = opened.Tracks() + "labels " + std::to_string(opened.timeLine->GetLabels().size());
         opened.timeLine->NotifyChanged();
         EXPECT_TRUE(opened.timeLine->WriteRecord(opened.db, false, 0, 0));
-        return tracks;
+        return read;
     };
     const std::string a = "A10:0.000000-10.000000,10.000000-25.000000,;", all = a + "B11:;C12:;";
+    const std::string two = "labels 2";
+    // A row given the id of another, different row of its chain: the link to that id names neither.
+    const std::string secondTrack = Id(w.tracks[1]), firstLabel = Id(w.labels[0]);
     const auto keys = dbtest::DamagedKeys();
     // Time lines of writers before the labels hold NULL for no label.
     std::vector<const char*> labelLinks;
@@ -282,14 +286,18 @@ TEST_F(TimeLineTrackTest, AChainLinkThatFindsNoRowIsWrittenBackAsItWas) {
         if (std::string(v) != "NULL") labelLinks.push_back(v);
     dbtest::CheckDamagedLinksAreKept(file, {"TimeLine", "Track", "TimeLineLabel"},
                                      {
-                                         {"Track", "MainId", Id(w.tracks[1]), keys, a},
-                                         {"Track", "MainId", Id(w.tracks[0]), keys, ""},
-                                         {"Track", "ItemId", Id(w.tracks[2]), keys, a + "B11:;"},
-                                         {"Track", "TrackNextIndex", Id(w.tracks[0]), keys, a, true},
-                                         {"TimeLine", "FirstTrack", Id(w.timeLine), keys, "", true},
+                                         {"Track", "MainId", Id(w.tracks[1]), keys, a + two},
+                                         {"Track", "MainId", Id(w.tracks[2]), {secondTrack.c_str()}, a + two},
+                                         {"Track", "MainId", Id(w.tracks[0]), keys, two},
+                                         {"Track", "ItemId", Id(w.tracks[2]), keys, a + "B11:;" + two},
+                                         {"Track", "TrackNextIndex", Id(w.tracks[0]), keys, a + two, true},
+                                         {"TimeLine", "FirstTrack", Id(w.timeLine), keys, two, true},
                                          // The labels' chain: all tracks are read.
-                                         {"TimeLineLabel", "MainId", Id(w.labels[1]), keys, all},
-                                         {"TimeLine", "LabelFirstIndex", Id(w.timeLine), labelLinks, all, true},
+                                         {"TimeLineLabel", "MainId", Id(w.labels[1]), keys, all + "labels 1"},
+                                         {"TimeLineLabel", "MainId", Id(w.labels[1]), {firstLabel.c_str()},
+                                          all + "labels 0"},
+                                         {"TimeLine", "LabelFirstIndex", Id(w.timeLine), labelLinks, all + "labels 0",
+                                          true},
                                      },
                                      saveChanged);
     // A track the user takes out is saved without it, the kept link after the last one that stays.
