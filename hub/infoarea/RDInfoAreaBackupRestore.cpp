@@ -9,12 +9,12 @@
 // only a whole unpacking recycles the present folder and puts the new one in its place, so that a damaged
 // or cut archive leaves the library, its folder-tag store and the catalog as they were. The archive's
 // folder-tag store becomes the live one and the catalog is rebuilt from the restored packages.
-#include <algorithm>
 #include <ctime>
 #include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -262,7 +262,7 @@ void SweepLeftBackupSides() {
         GetSpecialFolderPath(documents, kSpecialFolderDocuments);
         if (!PathExists(documents) || !IsFolder(documents)) return;
         std::vector<ZTString> left;
-        std::vector<std::u16string> targets;
+        std::set<std::u16string> targets;
         ZTFilePathEnumerator entries(documents);
         for (ZTString entry, name; entries.Next(entry);) {
             if (entries.IsEntryLink() || entries.IsEntryFolder()) continue;
@@ -271,7 +271,7 @@ void SweepLeftBackupSides() {
             left.push_back(entry);
             std::u16string target(name.GetView());
             target.erase(target.rfind(u'.', target.size() - std::u16string_view(u".saving").size() - 1));
-            if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+            targets.insert(std::move(target));
         }
         // Only files no living writer holds go (a backup of another hub may be writing one), each a regular
         // file opened without following a link.
