@@ -1,6 +1,8 @@
 #pragma once
 // What fuzz targets share beside their input: where their scratch files go, and the run that only writes
 // a target's seeds.
+#include <stdlib.h>
+
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,26 @@ namespace fuzzkit {
 inline std::string ScratchPattern(const char* name) {
     const char* tmp = std::getenv("TMPDIR");
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
+}
+
+// A scratch folder made for a name that ends in XXXXXX, for a target that makes Unix sockets: their paths
+// hold at most 107 bytes, so when `room` more bytes under TMPDIR would pass that (a deep checkout's replay
+// folder) it is made under /tmp instead and removed when the program ends. Empty when it cannot be made.
+inline std::string MakeSocketScratchFolder(const char* name, size_t room) {
+    constexpr size_t kSocketPathBytes = 107;
+    std::string pattern = ScratchPattern(name);
+    const bool outsideTmpdir = pattern.size() + room > kSocketPathBytes;
+    if (outsideTmpdir) pattern = std::string("/tmp/") + name;
+    if (pattern.size() + room > kSocketPathBytes || !mkdtemp(pattern.data())) return std::string();
+    if (outsideTmpdir) {
+        static std::string made;
+        made = pattern;
+        std::atexit([] {
+            std::error_code ignored;  // a folder that cannot go is left to the system's /tmp cleaning
+            std::filesystem::remove_all(made, ignored);
+        });
+    }
+    return pattern;
 }
 
 // With QV_FUZZ_WRITE_SEEDS naming a folder, the program only writes its seeds there (fuzz/seeds) and ends.

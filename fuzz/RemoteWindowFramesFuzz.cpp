@@ -50,9 +50,11 @@ struct World {
 World& TheWorld() {
     static World* world = [] {
         auto* w = new World;
-        std::string pattern = fuzzkit::ScratchPattern("qvremotefuzz-XXXXXX");
-        if (!mkdtemp(pattern.data())) return w;
-        setenv("QUILVANE_PREFIX", pattern.c_str(), 1);
+        // Room for the run folder's sockets under the data root, as the product forms them.
+        constexpr size_t kSocketRoom = sizeof "/run/windows/4294967295.sock" + 16;
+        const std::string root = fuzzkit::MakeSocketScratchFolder("qvremotefuzz-XXXXXX", kSocketRoom);
+        if (root.empty()) return w;
+        setenv("QUILVANE_PREFIX", root.c_str(), 1);
         unsetenv("DISPLAY");
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
@@ -70,6 +72,7 @@ World& TheWorld() {
         fl.l_whence = SEEK_SET;
         if (lockFd < 0 || fcntl(lockFd, F_OFD_SETLK, &fl) != 0) return w;
         sockaddr_un addr{};
+        if (sock.empty() || sock.size() >= sizeof addr.sun_path) return w;
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, sock.c_str(), sock.size() + 1);
         w->peerSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -125,6 +128,7 @@ void Pump() {
 bool SpeakToListener(const std::string& bytes, std::string& answers) {
     const std::string path = w32c::ProcessSocketPath(GetCurrentProcessId());
     sockaddr_un addr{};
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return true;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -227,6 +231,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             w.answer = rest;
         }
         AskThePeer();
+    }
+    // Every connection's thread ended before the next input, so that a leak check between inputs meets no
+    // thread halfway out; the window's thread keeps answering what those threads still send it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!w32c::ServingThreadsEndedForTests(5)) {
+        if (std::chrono::steady_clock::now() > until) __builtin_trap();  // a connection served past its bound
+        Pump();
     }
     Pump();
     return 0;

@@ -633,7 +633,7 @@ TEST_F(EngineNetwork, OnlyTheHubOrThePagesOwnClickMovesThePageThroughItsHistory)
             const std::string triedBefore = Call("triedCount");
             if (start) start();
             else EXPECT_EQ(Call("fire", {how}), "fired");
-            EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("the page's history") || loadedSince(before, elsewhere); }, 10000))
+            EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("the page's history") || loadedSince(before, elsewhere); }))
                 << "the ad's walk was neither refused nor taken";
             EXPECT_TRUE(WaitUntil([&] { return Call("triedCount") != triedBefore; })) << "the ad never tried";
             EXPECT_FALSE(loadedSince(before, elsewhere)) << "the ad moved the page";
@@ -711,9 +711,9 @@ TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
         const std::string triedBefore = Call("triedCount");
         EXPECT_EQ(Call("fire", {how}), "fired");
         EXPECT_TRUE(WaitUntil([&] { return Call("triedCount") != triedBefore; })) << "the ad never tried";
-        EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("the page's history"); }, 10000))
+        EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("the page's history"); }))
             << "the ad's walk was not refused; the page is at " << Call("where");
-        EXPECT_TRUE(WaitUntil([&] { return Call("where") == "?pushed#fragment"; }, 10000))
+        EXPECT_TRUE(WaitUntil([&] { return Call("where") == "?pushed#fragment"; }))
             << "the ad moved the page to " << Call("where");
     }
     console_.clear();
@@ -732,9 +732,9 @@ TEST_F(EngineNetwork, NoFrameMovesThePageBetweenTheEntriesOfItsOwnDocument) {
     const std::string triedBefore = Call("triedCount");
     EXPECT_EQ(Call("fire", {"back"}), "fired");
     EXPECT_TRUE(WaitUntil([&] { return Call("triedCount") != triedBefore; })) << "the ad in the rewritten page never tried";
-    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("the page's history"); }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("the page's history"); }))
         << "the ad's walk of the rewritten page was not refused; the page is at " << Call("where");
-    EXPECT_TRUE(WaitUntil([&] { return Call("where") == "?again"; }, 10000)) << "the ad moved the rewritten page to "
+    EXPECT_TRUE(WaitUntil([&] { return Call("where") == "?again"; })) << "the ad moved the rewritten page to "
                                                                              << Call("where");
 }
 
@@ -772,10 +772,10 @@ TEST_F(EngineNetwork, OnlyANavigationOfThePageThatTheUserStartedOpensTheBrowser)
     ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
     ASSERT_TRUE(WaitUntil([&] { return Call("readyCount") == "1"; })) << "the ad frame never loaded";
     for (const std::string name : {"frame-0", "frame-1", "frame-2", "frame-3", "frame-4", "scripted"})
-        EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("refused: " + refused(name)); }, 10000))
+        EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("refused: " + refused(name)); }))
             << "the console never told of the cancelled load of " << name;
     ClickInBoard(POINT{100, 75});
-    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("refused: " + refused("frame-link")); }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("refused: " + refused("frame-link")); }))
         << "the console never told of the cancelled link of the ad frame";
     ClickInBoard(POINT{300, 210});
     EXPECT_TRUE(WaitUntil([&] { return Call("triedCount") != "0"; })) << "the ad never lost its focus";
@@ -824,7 +824,7 @@ TEST_F(EngineNetwork, AJumpThatDoesNotCommitKeepsWhereTheUsersInputWent) {
     QuoteBridgeArgument(quoted, Z(server_->Url(testkit::LoopbackServer::kHttp, "/plain/nocontent")));
     browser_->SendBoardCommand(ignored, Z("jump " + U(quoted) + " X-QUIL-AUTH-TOKEN:none 100"));
     EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("new window from a frame of another origin was refused: " + refused) ||
-                                       access(log.c_str(), F_OK) == 0; }, 10000))
+                                       access(log.c_str(), F_OK) == 0; }))
         << "the ad's window was neither refused nor opened";
     EXPECT_TRUE(WaitUntil([&] { return !Of("/plain/nocontent").empty(); })) << "the hub's jump never reached the server";
     EXPECT_NE(access(log.c_str(), F_OK), 0) << "the ad's window opened the system's browser";
@@ -908,10 +908,10 @@ TEST_F(EngineDownloads, APageDownloadsNothingByItself) {
                        attachment("framed.bin") + "]}, \"/app/clicked\": {\"responses\": [" + attachment("clicked.bin") + "]}}");
     const std::string host = server_->Url(testkit::LoopbackServer::kHttps, "/app/host");
     ASSERT_TRUE(Jump(host, "X-QUIL-AUTH-TOKEN:none", host));
-    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("download was refused: " + server_->Url(testkit::LoopbackServer::kHttps, "/app/framed")); }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("download was refused: " + server_->Url(testkit::LoopbackServer::kHttps, "/app/framed")); }))
         << "the console never told of the frame's download";
     ClickInBoard(POINT{300, 50});
-    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("download was refused: " + server_->Url(testkit::LoopbackServer::kHttps, "/app/clicked")); }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return ConsoleHas("download was refused: " + server_->Url(testkit::LoopbackServer::kHttps, "/app/clicked")); }))
         << "the console never told of the link's download";
     EXPECT_EQ(FilesAtHome(), std::vector<std::string>{});
 }

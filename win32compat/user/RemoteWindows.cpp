@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <atomic>
@@ -662,6 +663,52 @@ void GiveBackPeerPlace(pid_t peer) {
     if (auto it = peers.held.find(peer); it != peers.held.end() && --it->second <= 0) peers.held.erase(it);
 }
 
+// The serving threads, joined once they end, so that a thread's own ends (its queue, its thread-local
+// entries) are done when a caller asks whether every served connection has ended. Never destroyed: the
+// process may exit while one serves.
+struct ServeThreads {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<std::thread::id, std::thread> running;
+    std::vector<std::thread::id> ended;
+
+    void JoinEndedLocked(std::unique_lock<std::mutex>& lk) {
+        std::vector<std::thread> joining;
+        for (const std::thread::id id : ended) {
+            auto it = running.find(id);
+            if (it == running.end()) continue;
+            joining.push_back(std::move(it->second));
+            running.erase(it);
+        }
+        ended.clear();
+        lk.unlock();
+        for (std::thread& t : joining) t.join();
+        lk.lock();
+    }
+};
+
+ServeThreads& Servers() {
+    static auto* s = new ServeThreads;
+    return *s;
+}
+
+void StartServing(int fd, pid_t peer) {
+    ServeThreads& servers = Servers();
+    std::unique_lock<std::mutex> lk(servers.lock);
+    servers.JoinEndedLocked(lk);
+    // Made under the lock, so the thread's last step, which takes it, finds itself listed.
+    std::thread t([fd, peer] {
+        Serve(std::make_shared<Link>(fd), peer);
+        GiveBackPeerPlace(peer);
+        ServeThreads& own = Servers();
+        std::lock_guard<std::mutex> g(own.lock);
+        own.ended.push_back(std::this_thread::get_id());
+        own.changed.notify_all();
+    });
+    const std::thread::id id = t.get_id();
+    servers.running.emplace(id, std::move(t));
+}
+
 void Listen(int server) {
     for (;;) {
         int fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
@@ -677,10 +724,7 @@ void Listen(int server) {
             continue;
         }
         SetIoTimeouts(fd);
-        std::thread([fd, peer] {
-            Serve(std::make_shared<Link>(fd), peer);
-            GiveBackPeerPlace(peer);
-        }).detach();
+        StartServing(fd, peer);
     }
 }
 
@@ -711,6 +755,17 @@ bool Info(HWND hwnd, Reply& reply) {
 } // namespace
 
 int OpenRemoteConnectionsForTests() { return g_connections.load(); }
+
+bool ServingThreadsEndedForTests(DWORD waitMs) {
+    ServeThreads& servers = Servers();
+    std::unique_lock<std::mutex> lk(servers.lock);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (servers.running.size() > servers.ended.size()) {
+        if (servers.changed.wait_until(lk, until) == std::cv_status::timeout) break;
+    }
+    servers.JoinEndedLocked(lk);
+    return servers.running.empty();
+}
 
 void SetRemoteCloseTarget(HWND hwnd) { g_closeTarget.store(reinterpret_cast<uintptr_t>(hwnd)); }
 

@@ -55,4 +55,8 @@ std::string ProcessSocketPath(DWORD pid);
 // listener drops one that stays idle past its time-out.
 int OpenRemoteConnectionsForTests();
 
+// Whether every thread that served a connection has ended (joined, its thread-local state gone), waiting
+// up to waitMs for those still serving.
+bool ServingThreadsEndedForTests(DWORD waitMs);
+
 } // namespace w32c
