@@ -83,6 +83,7 @@ void BM_ApplySwitchText(benchmark::State& state) {
 BENCHMARK(BM_ApplySwitchText)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // As the detail controller fills its rows: the catalog's elements by uuid once, then each member's row.
+// Up to 64,000 members: the step from 8,000 to 32,000 leaves the caches, the next one grows as the members.
 void BM_CollectionRows(benchmark::State& state) {
     Members& m = Of(state.range(0));
     for (auto _ : state) {
@@ -94,7 +95,7 @@ void BM_CollectionRows(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_CollectionRows)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectionRows)->Arg(2000)->Arg(8000)->Arg(32000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -102,5 +103,7 @@ int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_ItemFolderInUploadState/8000", "BM_ItemFolderInUploadState/2000"},
                                     {"BM_ApplySwitchText/8000", "BM_ApplySwitchText/2000"},
-                                    {"BM_CollectionRows/8000", "BM_CollectionRows/2000"}});
+                                    {"BM_CollectionRows/8000", "BM_CollectionRows/2000"},
+                                    {"BM_CollectionRows/32000", "BM_CollectionRows/8000"},
+                                    {"BM_CollectionRows/64000", "BM_CollectionRows/32000"}});
 }

@@ -3,7 +3,8 @@
 // Prints each one's ratio of the large collection to the small one (goal: at most 5x for 4x the members; a
 // walk of the catalog for each member made it near 16x), and its time over one plain walk of the same
 // collection: the larger tree's memory alone makes that walk grow by more than 4x, so an even time over the
-// walk at both sizes is what shows a cost that grows with the members only.
+// walk at both sizes is what shows a cost that grows with the members only. The walk alone also runs at
+// 64,000 and 128,000 members: once the tree is past the processor's caches it grows as the members again.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -22,7 +23,7 @@ using namespace Zantor;
 
 namespace {
 
-constexpr int kSmall = 4000, kLarge = 16000;
+constexpr int kSmall = 4000, kLarge = 16000, kLargest = 64000, kBeyond = 128000;
 
 // A collection of members, each an item in a material group of its own, under one top group; serials
 // numbered; serials lists every member's serial as a page sends it.
@@ -64,7 +65,7 @@ struct SCollections {
         // The install folders the lines tell the collection's folder from, as the hub sets them.
         for (ZTIdentifier* name : {&MaterialInstallFolder, &MaterialInstall2Folder, &CommonInstallFolder})
             SetNamedString(name->Get(), BenchDatabaseFolder::Framework(folder.path + "/install"));
-        for (int size : {kSmall, kLarge}) Fill(bySize[size], size);
+        for (int size : {kSmall, kLarge, kLargest, kBeyond}) Fill(bySize[size], size);
     }
 };
 
@@ -125,7 +126,7 @@ void BM_Walk(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Walk)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk)->Arg(kSmall)->Arg(kLarge)->Arg(kLargest)->Arg(kBeyond)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartLines)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialList)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompleteMembers)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
@@ -135,6 +136,8 @@ BENCHMARK(BM_CompleteMembers)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillis
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_Walk/16000", "BM_Walk/4000"},
+                                    {"BM_Walk/64000", "BM_Walk/16000"},
+                                    {"BM_Walk/128000", "BM_Walk/64000"},
                                     {"BM_PartLines/16000", "BM_PartLines/4000"},
                                     {"BM_PartLines/4000", "BM_Walk/4000"},
                                     {"BM_PartLines/16000", "BM_Walk/16000"},
