@@ -2,9 +2,10 @@
 // always verified, against the system store plus the CA file named by QUILVANE_CA_FILE. HTTP/1.1 without
 // "Expect: 100-continue". The time-out is a connect limit plus a no-progress limit, never a limit on the
 // whole transfer; one of 0 or below stands for 60 seconds. Each thread keeps its connections in a handle
-// of its own; only DNS answers and TLS sessions are shared between threads (libcurl does not support a
-// connection cache shared by threads that run at once, locks or not), so a thread's first request to a
-// host opens a connection, resuming the TLS session another thread made. Redirects are followed here
+// of its own, with its TLS sessions; only DNS answers are shared between threads (libcurl does not support
+// a connection cache shared by threads that run at once, locks or not, and its shared TLS sessions are read
+// outside their lock during a handshake), so a thread's first request to a host opens a connection with a
+// handshake of its own. Redirects are followed here
 // rather than by libcurl, so that https never leads to http and the token header never reaches another
 // host.
 //
@@ -67,8 +68,9 @@ SharedCache& Shared() {
             static_cast<SharedCache*>(p)->locks[data].unlock();
         });
         curl_share_setopt(c->share, CURLSHOPT_USERDATA, c);
+        // TLS sessions stay with each thread's handle: a shared session's certificate chain is copied by one
+        // handshake while another frees it, outside the share's lock.
         curl_share_setopt(c->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(c->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         return c;
     }();
     return *cache;
