@@ -346,10 +346,11 @@ void Serve(Link& l) {
                 const int serial = l.offerSerial;
                 l.owning = true;
                 g.unlock();
+                // A lost server takes no further call: Xlib's state after its I/O error is undefined.
                 XSetSelectionOwner(l.dpy, l.clipboard, l.window, CurrentTime);
-                XFlush(l.dpy);
+                if (!displayowner::Lost(l.dpy)) XFlush(l.dpy);
                 g.lock();
-                if (XGetSelectionOwner(l.dpy, l.clipboard) != l.window) l.owning = false;
+                if (displayowner::Lost(l.dpy) || XGetSelectionOwner(l.dpy, l.clipboard) != l.window) l.owning = false;
                 l.offerApplied = serial;
                 l.changed.notify_all();
             }
@@ -361,13 +362,13 @@ void Serve(Link& l) {
                 const Claim claim = l.askClaim;
                 const uint64_t limit = l.askLimit;
                 g.unlock();
-                Ask(l, serial, target, claim, limit);
+                if (!displayowner::Lost(l.dpy)) Ask(l, serial, target, claim, limit);
             }
         }
-        while (XPending(l.dpy)) {
+        while (!displayowner::Lost(l.dpy) && XPending(l.dpy)) {
             XEvent ev;
             XNextEvent(l.dpy, &ev);
-            Dispatch(l, ev);
+            if (!displayowner::Lost(l.dpy)) Dispatch(l, ev);
         }
         // The server went away: the link serves no more, as when the socket hangs up.
         if (displayowner::Lost(l.dpy)) return;

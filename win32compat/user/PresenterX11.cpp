@@ -106,6 +106,10 @@ State& S() {
 }
 
 // Never destroyed: an exit does not end a thread that still runs.
+// Once its server is lost a connection takes no more calls: Xlib's state after its I/O error handler is
+// undefined, so every path of the display thread asks before its next call, under the presenter's lock.
+bool Usable(const State& s) { return s.dpy && !displayowner::Lost(s.dpy); }
+
 std::thread& DisplayThread() {
     static auto* t = new std::thread;
     return *t;
@@ -254,14 +258,14 @@ void Fill(XWin& w, const presenter::Surface& surface, const RECT& r) {
 void Put(State& s, XWin& w, const presenter::Surface& surface, RECT r) {
     RECT box{0, 0, std::min(surface.width, int(w.rect.right - w.rect.left)),
              std::min(surface.height, int(w.rect.bottom - w.rect.top))};
-    if (!w.image || !w.mapped || !IntersectRect(&r, &r, &box)) return;
+    if (!w.image || !w.mapped || !IntersectRect(&r, &r, &box) || !Usable(s)) return;
     Fill(w, surface, r);
     const unsigned cw = unsigned(r.right - r.left), ch = unsigned(r.bottom - r.top);
     if (w.shmAttached)
         XShmPutImage(s.dpy, w.id, w.gc, w.image, r.left, r.top, r.left, r.top, cw, ch, False);
     else
         XPutImage(s.dpy, w.id, w.gc, w.image, r.left, r.top, r.left, r.top, cw, ch);
-    XFlush(s.dpy);
+    if (Usable(s)) XFlush(s.dpy);
 }
 
 // gone: another program destroyed the X window already; only what is ours is freed.
@@ -481,7 +485,7 @@ void ReconcileAll() {
     auto states = presenter::TopLevelStates();
     std::lock_guard<std::mutex> g(presenter::Lock());
     State& s = S();
-    if (!s.dpy) return;
+    if (!Usable(s)) return;
     presenter::PruneLocked();
     std::map<HWND, presenter::Surface*> surfaces;
     presenter::ForEachSurfaceLocked([&](HWND h, presenter::Surface& surface) { surfaces[h] = &surface; });
@@ -490,7 +494,7 @@ void ReconcileAll() {
         auto it = surfaces.find(t.hwnd);
         if (it == surfaces.end()) continue;
         alive[t.hwnd] = true;
-        Apply(s, t, *it->second);
+        if (Usable(s)) Apply(s, t, *it->second);
     }
     for (auto it = s.windows.begin(); it != s.windows.end();) {
         if (!alive.count(it->first)) {
@@ -500,8 +504,9 @@ void ReconcileAll() {
             ++it;
         }
     }
+    if (!Usable(s)) return;
     Stack(s, states);
-    XFlush(s.dpy);
+    if (Usable(s)) XFlush(s.dpy);
 }
 
 struct KeyMap {
@@ -841,7 +846,7 @@ void CollectLocked(State& s, std::vector<Pending>& out) {
     struct Done {
         ~Done() { g_collecting = nullptr; }
     } done;
-    while (XPending(s.dpy)) {
+    while (Usable(s) && XPending(s.dpy)) {
         XEvent e;
         XNextEvent(s.dpy, &e);
         // The input method takes what it needs first (its own protocol, the keys it composes with).
@@ -1032,9 +1037,13 @@ bool Pump(bool sync) {
     {
         std::lock_guard<std::mutex> g(presenter::Lock());
         State& s = S();
-        if (!s.dpy) return false;
+        if (!Usable(s)) return false;
         if (sync) XSync(s.dpy, False);
-        CollectLocked(s, events);
+        if (Usable(s)) CollectLocked(s, events);
+        if (!Usable(s)) {
+            Inject(events);
+            return false;
+        }
         s.drops.CheckLimit();
         if (s.imAvailable) {
             // A server of the input method came (back): every window gets its context again.
@@ -1046,7 +1055,7 @@ bool Pump(bool sync) {
             }
         }
         // Exposures answered above are on the server too when Sync returns.
-        if (sync) XSync(s.dpy, False);
+        if (sync && Usable(s)) XSync(s.dpy, False);
     }
     Inject(events);
     return true;
@@ -1057,12 +1066,12 @@ bool Pump(bool sync) {
 void PresentDamaged() {
     std::lock_guard<std::mutex> g(presenter::Lock());
     State& s = S();
-    if (!s.dpy || s.damaged.empty()) return;
+    if (!Usable(s) || s.damaged.empty()) return;
     std::map<HWND, RECT> damaged;
     damaged.swap(s.damaged);
     presenter::ForEachSurfaceLocked([&](HWND h, presenter::Surface& surface) {
         const auto d = damaged.find(h);
-        if (d == damaged.end()) return;
+        if (d == damaged.end() || !Usable(s)) return;
         const auto it = s.windows.find(h);
         if (it == s.windows.end() || !it->second.mapped) Apply(s, presenter::StateOf(h), surface);
         else Put(s, it->second, surface, d->second);
@@ -1346,7 +1355,7 @@ int PlayPreeditCallback(HWND root, const std::u16string* text, int caret, int di
     int answer = -1;
     {
         std::lock_guard<std::mutex> g(presenter::Lock());
-        if (S().windows.find(root) == S().windows.end()) return -1;
+        if (!Usable(S()) || S().windows.find(root) == S().windows.end()) return -1;
         g_collecting = &steps;
         struct Done {
             ~Done() { g_collecting = nullptr; }
