@@ -32,8 +32,15 @@ void Watch(Display* dpy) {
     }
 }
 
-// Xlib's own handler exits the process; returning leaves the connection marked lost.
-void KeepTheProcess(Display*, void*) {}
+// Xlib's own handler exits the process; returning leaves the connection marked lost. The library of this
+// build gives the connection's lock back before the handlers run and does not take it again when the exit
+// handler returns, while the call that met the error gives it back once more on its way out: the lock is
+// taken again here, so that the connection's lock stays whole for the close that follows.
+void KeepTheProcess([[maybe_unused]] Display* dpy, void*) {
+#if defined(QV_XLIB_IO_ERROR_RELEASES_LOCK)
+    if (dpy->lock_fns && dpy->lock_fns->lock_display) dpy->lock_fns->lock_display(dpy);
+#endif
+}
 
 std::mutex g_ioErrors;
 XIOErrorHandler g_previousIOError = nullptr;
