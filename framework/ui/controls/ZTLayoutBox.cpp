@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 #include <boost/bind/bind.hpp>
 
 #include "framework/app/ZTEventSender.h"
 #include "framework/foundation/HeldCoordinates.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/ui/controls/ZTControlSupport.h"
 #include "framework/ui/view/ZTViewProperties.h"
@@ -30,13 +32,43 @@ private:
     int32_t m_old;
 };
 
-// The edge of a grid line; lines outside the grid (cells with spans below 1) take the nearest edge.
-int32_t EdgeAt(const std::vector<int32_t>& edges, int64_t index) {
-    return edges[size_t(std::clamp<int64_t>(index, 0, int64_t(edges.size()) - 1))];
+// One axis of a cell: the lines it starts and ends at, and the same across.
+struct AxisSpan {
+    int64_t start, end, crossStart, crossEnd;
+};
+
+AxisSpan SpanOf(const ZTLayoutBoxCell& c, bool horizontal) {
+    const int64_t columnEnd = int64_t(c.column) + c.columnSpan, rowEnd = int64_t(c.row) + c.rowSpan;
+    return horizontal ? AxisSpan{c.column, columnEnd, c.row, rowEnd} : AxisSpan{c.row, rowEnd, c.column, columnEnd};
 }
 
-// Grids larger than this are searched cell by cell instead of through an occupancy table.
-constexpr int64_t kOccupancyLimit = int64_t(1) << 22;
+// Disjoint half-open intervals; touching ones are merged, so one interval covers any covered stretch.
+class IntervalCover {
+public:
+    bool Covers(int64_t a, int64_t b) const {
+        auto it = m_spans.upper_bound(a);
+        if (it == m_spans.begin()) return false;
+        return std::prev(it)->second >= b;
+    }
+    void Add(int64_t a, int64_t b) {
+        if (a >= b) return;
+        auto it = m_spans.upper_bound(a);
+        if (it != m_spans.begin() && std::prev(it)->second >= a) {
+            --it;
+            a = it->first;
+            b = std::max(b, it->second);
+            it = m_spans.erase(it);
+        }
+        while (it != m_spans.end() && it->first <= b) {
+            b = std::max(b, it->second);
+            it = m_spans.erase(it);
+        }
+        m_spans.emplace(a, b);
+    }
+
+private:
+    std::map<int64_t, int64_t> m_spans;
+};
 
 } // namespace
 
@@ -68,6 +100,9 @@ void ZTLayoutBox::LoadFromResource(ZTImportResourceStream& record, const std::sh
             // A cell naming the box itself would make the box its own child.
             if (!view || view.get() == this) continue;
             const SRect grid = cell.ReadRect(2);
+            for (const int32_t line : {grid.left, grid.top, grid.right, grid.bottom})
+                if (line < -kRecordGridLimit || line > kRecordGridLimit)
+                    throw ZTException(1, __FILE__, __LINE__, "layout cell outside the grid a record may name");
             AddView(view, grid.left, grid.top, HeldCoordinate(int64_t(grid.right) - grid.left),
                     HeldCoordinate(int64_t(grid.bottom) - grid.top));
             SetCellOptions(view, cell.ReadUInt32(3), cell.ReadUInt32(4));
@@ -186,67 +221,75 @@ SSize ZTLayoutBox::CellSize(const ZTLayoutBoxCell& cell) {
     return SSize{cell.storedWidth, cell.storedHeight};
 }
 
-void ZTLayoutBox::ComputeTrackEdges(std::vector<int32_t>& columnEdges, std::vector<int32_t>& rowEdges) {
-    const int64_t columns = int64_t(m_endColumn) - m_firstColumn, rows = int64_t(m_endRow) - m_firstRow;
-    // Which cell each grid position finds: the first in list order that covers it.
-    std::vector<int32_t> owner;
-    const bool table = columns * rows <= kOccupancyLimit;
-    if (table) {
-        owner.assign(size_t(columns * rows), -1);
-        for (size_t i = 0; i < m_cells.size(); ++i) {
-            const ZTLayoutBoxCell& c = m_cells[i];
-            const int64_t c0 = std::max<int64_t>(c.column, m_firstColumn) - m_firstColumn;
-            const int64_t c1 = std::min<int64_t>(int64_t(c.column) + c.columnSpan, m_endColumn) - m_firstColumn;
-            const int64_t r0 = std::max<int64_t>(c.row, m_firstRow) - m_firstRow;
-            const int64_t r1 = std::min<int64_t>(int64_t(c.row) + c.rowSpan, m_endRow) - m_firstRow;
-            for (int64_t r = r0; r < r1; ++r)
-                for (int64_t col = c0; col < c1; ++col) {
-                    int32_t& slot = owner[size_t(r * columns + col)];
-                    if (slot < 0) slot = int32_t(i);
-                }
+int32_t ZTLayoutTrackEdges::At(int64_t line) const {
+    if (lines.empty()) return 0;
+    const auto it = std::upper_bound(lines.begin(), lines.end(), line);
+    return it == lines.begin() ? edges.front() : edges[size_t(it - lines.begin()) - 1];
+}
+
+void ZTLayoutBox::ComputeAxisEdges(ZTLayoutTrackEdges& out, bool horizontal) const {
+    const int64_t first = horizontal ? m_firstColumn : m_firstRow, end = horizontal ? m_endColumn : m_endRow;
+    const int64_t crossFirst = horizontal ? m_firstRow : m_firstColumn;
+    const int64_t crossEnd = horizontal ? m_endRow : m_endColumn;
+    out.lines.assign(1, first);
+    if (end > first) out.lines.push_back(end);
+    for (const ZTLayoutBoxCell& c : m_cells) {
+        const AxisSpan s = SpanOf(c, horizontal);
+        for (const int64_t line : {s.start, s.end})
+            if (first < line && line < end) out.lines.push_back(line);
+    }
+    std::sort(out.lines.begin(), out.lines.end());
+    out.lines.erase(std::unique(out.lines.begin(), out.lines.end()), out.lines.end());
+    out.edges.assign(out.lines.size(), 0);
+    if (!out.HasTracks()) return;
+    // A cell asks for room only when some grid position of its last track finds it, that is when earlier
+    // cells covering that track leave part of its cross span free.
+    std::map<int64_t, std::vector<size_t>> endingIn;
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+        const AxisSpan s = SpanOf(m_cells[i], horizontal);
+        if (s.end > s.start && m_cells[i].view && std::max(s.crossStart, crossFirst) < std::min(s.crossEnd, crossEnd))
+            endingIn[s.end - 1].push_back(i);
+    }
+    std::map<int64_t, std::vector<size_t>> foundEndingAt;
+    for (const auto& [track, candidates] : endingIn) {
+        IntervalCover cover;
+        size_t next = 0;
+        for (size_t i = 0; i < m_cells.size() && next < candidates.size(); ++i) {
+            const AxisSpan s = SpanOf(m_cells[i], horizontal);
+            if (s.start > track || track >= s.end) continue;
+            const int64_t a = std::max(s.crossStart, crossFirst), b = std::min(s.crossEnd, crossEnd);
+            if (i == candidates[next]) {
+                if (!cover.Covers(a, b)) foundEndingAt[s.end].push_back(i);
+                ++next;
+            }
+            cover.Add(a, b);
         }
     }
-    const auto cellAt = [&](int64_t column, int64_t row) -> const ZTLayoutBoxCell* {
-        if (table) {
-            const int32_t i = owner[size_t((row - m_firstRow) * columns + (column - m_firstColumn))];
-            return i < 0 ? nullptr : &m_cells[size_t(i)];
-        }
-        const auto i = FindCellAt(int32_t(column), int32_t(row));
-        return i ? &m_cells[*i] : nullptr;
-    };
     // Each track grows to give the cells ending in it what their earlier tracks do not already give.
-    const auto edges = [&](std::vector<int32_t>& out, bool horizontal) {
-        out.assign(1, 0);
-        int64_t cur = 0;
-        const int64_t first = horizontal ? m_firstColumn : m_firstRow, end = horizontal ? m_endColumn : m_endRow;
-        const int64_t crossFirst = horizontal ? m_firstRow : m_firstColumn;
-        const int64_t crossEnd = horizontal ? m_endRow : m_endColumn;
-        for (int64_t t = first; t < end; ++t) {
-            int64_t best = 0;
-            for (int64_t x = crossFirst; x < crossEnd; ++x) {
-                const ZTLayoutBoxCell* cell = horizontal ? cellAt(t, x) : cellAt(x, t);
-                if (!cell || !cell->view) continue;
-                const int64_t start = horizontal ? cell->column : cell->row;
-                const int64_t span = horizontal ? cell->columnSpan : cell->rowSpan;
-                if (start + span - 1 != t) continue;
-                const SSize size = CellSize(*cell);
-                const int64_t need = int64_t(horizontal ? size.width : size.height) + EdgeAt(out, start - first) - cur;
-                best = std::max(best, need);
+    int64_t cur = 0;
+    for (size_t j = 1; j < out.lines.size(); ++j) {
+        int64_t best = 0;
+        if (const auto it = foundEndingAt.find(out.lines[j]); it != foundEndingAt.end())
+            for (const size_t i : it->second) {
+                const SSize size = CellSize(m_cells[i]);
+                const int64_t start = SpanOf(m_cells[i], horizontal).start;
+                best = std::max(best, int64_t(horizontal ? size.width : size.height) + out.At(start) - cur);
             }
-            cur += best;
-            out.push_back(HeldCoordinate(cur));
-        }
-    };
-    edges(columnEdges, true);
-    edges(rowEdges, false);
+        cur += best;
+        out.edges[j] = HeldCoordinate(cur);
+    }
+}
+
+void ZTLayoutBox::ComputeTrackEdges(ZTLayoutTrackEdges& columnEdges, ZTLayoutTrackEdges& rowEdges) {
+    ComputeAxisEdges(columnEdges, true);
+    ComputeAxisEdges(rowEdges, false);
 }
 
 void ZTLayoutBox::UpdatePreferredSize() {
     if (m_suspended) return;
-    std::vector<int32_t> columns, rows;
+    ZTLayoutTrackEdges columns, rows;
     ComputeTrackEdges(columns, rows);
-    const int32_t width = columns.size() >= 2 ? columns.back() : 0;
-    const int32_t height = rows.size() >= 2 ? rows.back() : 0;
+    const int32_t width = columns.Total(), height = rows.Total();
     if (width > 0 && height > 0) SetPreferredSize(SSize{width, height});
 }
 
@@ -254,17 +297,16 @@ void ZTLayoutBox::LayoutCells() {
     if (m_suspended || m_placing) return;
     {
         FlagScope placing(m_placing);
-        std::vector<int32_t> columns, rows;
+        ZTLayoutTrackEdges columns, rows;
         ComputeTrackEdges(columns, rows);
-        if (columns.size() < 2 || rows.size() < 2) return;
+        if (!columns.HasTracks() || !rows.HasTracks()) return;
         // Placing can change the children's sizes and so the cell list: work on a copy.
         const std::vector<ZTLayoutBoxCell> cells = m_cells;
         for (const ZTLayoutBoxCell& cell : cells) {
             if (!cell.view) continue;
-            const int64_t x0 = EdgeAt(columns, int64_t(cell.column) - m_firstColumn);
-            const int64_t y0 = EdgeAt(rows, int64_t(cell.row) - m_firstRow);
-            const int64_t cellWidth = EdgeAt(columns, int64_t(cell.column) + cell.columnSpan - m_firstColumn) - x0;
-            const int64_t cellHeight = EdgeAt(rows, int64_t(cell.row) + cell.rowSpan - m_firstRow) - y0;
+            const int64_t x0 = columns.At(cell.column), y0 = rows.At(cell.row);
+            const int64_t cellWidth = columns.At(int64_t(cell.column) + cell.columnSpan) - x0;
+            const int64_t cellHeight = rows.At(int64_t(cell.row) + cell.rowSpan) - y0;
             const SSize size = CellSize(cell);
             int64_t w = size.width, h = size.height, dx = 0, dy = 0;
             switch (cell.alignment) {

@@ -33,9 +33,26 @@ struct ZTLayoutBoxCell {
     int32_t storedHeight = 0;
 };
 
+// The pixel offsets of the grid lines that cells use on one axis, ascending; the first and the end line of the
+// grid are among them. A track in which no cell ends is 0 wide, so any other line has the edge of the used
+// line before it.
+struct ZTLayoutTrackEdges {
+    std::vector<int64_t> lines;
+    std::vector<int32_t> edges;
+
+    // The edge of a grid line; lines outside the grid take the nearest end's.
+    int32_t At(int64_t line) const;
+    // Whether the axis has at least one track.
+    bool HasTracks() const noexcept { return lines.size() >= 2; }
+    int32_t Total() const noexcept { return HasTracks() ? edges.back() : 0; }
+};
+
 class ZTLayoutBox : public ZTView {
 public:
     static constexpr uint32_t kAlignFar = 2, kAlignCentre = 3, kAlignFill = 4;
+    // A layout record's grid rectangles stay within this many positions of the origin; a record past it is
+    // damaged and refused.
+    static constexpr int32_t kRecordGridLimit = 1024;
 
     ZTLayoutBox();
     ~ZTLayoutBox() override;
@@ -59,7 +76,7 @@ public:
     std::optional<size_t> FindCellAt(int32_t column, int32_t row) const;
 
     void UpdateGridBounds();
-    void ComputeTrackEdges(std::vector<int32_t>& columnEdges, std::vector<int32_t>& rowEdges);
+    void ComputeTrackEdges(ZTLayoutTrackEdges& columnEdges, ZTLayoutTrackEdges& rowEdges);
     void LayoutCells();
     uint32_t HandleChildEvent(ZTEvent& event);
 
@@ -74,6 +91,7 @@ private:
     void Refresh();
     // The size a cell's view asks for: its fitting size if it has one, otherwise the size stored with the cell.
     static SSize CellSize(const ZTLayoutBoxCell& cell);
+    void ComputeAxisEdges(ZTLayoutTrackEdges& out, bool horizontal) const;
 
     std::vector<ZTLayoutBoxCell> m_cells;
     int32_t m_firstColumn = 0, m_endColumn = 0, m_firstRow = 0, m_endRow = 0;

@@ -24,6 +24,7 @@
 #include "framework/ui/view/ZTViewFactory.h"
 #include "framework/ui/window/ZTWindowAttachment.h"
 #include "framework/ui/window/ZTWindowFactory.h"
+#include "testkit/HostileLayoutRecords.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/Windows.h"
 
@@ -272,6 +273,14 @@ TEST_F(LayoutTest, FailuresOfTheFactoriesCarryTheirCodes) {
     EXPECT_EQ(CodeOf([&] { RegisterViewClass(ZTString("A"), [] { return MakeView(1); }); }), 1);
     DestroyViewAttachmentFactory();
     EXPECT_EQ(CodeOf([&] { RegisterViewAttachmentClass(ZTString("A"), nullptr); }), 1);
+}
+
+TEST_F(LayoutTest, HostileRecordsAreRefusedOrBuiltWithinABound) {
+    testkit::ExpectHostileLayoutRecordsBounded([](const Bytes& bytes) {
+        const int16_t code = CodeOf([&] { Build(bytes); });
+        EXPECT_TRUE(code == 0 || code == 1) << "code " << code;
+        return code == 0;
+    });
 }
 
 TEST_F(LayoutTest, AChildThatCannotBeBuiltLeavesWhatWasBuiltBefore) {
