@@ -18,6 +18,7 @@
 #include "testkit/ImagePlanes.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/RecordingGraphicContext.h"
+#include "testkit/ViewCostTable.h"
 #include "win32compat/testing/TestSurface.h"
 
 using namespace Zantor;
@@ -51,6 +52,44 @@ TEST_F(WindowDrawing, InvalidationKeepsNoRectangleInsideAnother) {
     EXPECT_EQ(window->GetInvalidRects(), std::vector<SRect>{window->GetFrameView()->GetBounds()});
     window->Update();
     EXPECT_TRUE(window->GetInvalidRects().empty()) << "the draw request takes the list";
+}
+
+TEST_F(WindowDrawing, PastItsLimitTheInvalidListMergesSoAPaintOfManyViewsIsLinearInThem) {
+    // The work of a paint: each pass of the grid view scans all its children, and each leaf draws.
+    std::vector<double> work;
+    for (const int32_t count : testkit::ViewCostCounts()) {
+        SCOPED_TRACE(count);
+        auto window = Shown(1, 0x1, kWindowKindOrdinary, 0, SRect{0, 0, 700, 700});
+        auto grid = SolidView::Make(SRect{0, 0, 600, 600}, -1);
+        window->AddSubview(grid);
+        constexpr int32_t kAcross = 150, kPitch = 4, kSide = 3;
+        std::vector<std::shared_ptr<SolidView>> leaves;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t x = (i % kAcross) * kPitch, y = (i / kAcross) * kPitch;
+            leaves.push_back(SolidView::Make(SRect{x, y, x + kSide, y + kSide}, 0x336699));
+            grid->AddSubview(leaves.back());
+        }
+        Redraw(window);
+        grid->draws = 0;
+        for (const auto& leaf : leaves) {
+            leaf->draws = 0;
+            leaf->Invalidate();
+        }
+        EXPECT_LE(window->GetInvalidRects().size(), ZTWindow::kInvalidRectLimit);
+        window->Update();
+        Settle();
+        EXPECT_LE(size_t(grid->draws), ZTWindow::kInvalidRectLimit) << "one pass per listed rectangle";
+        double leafDraws = 0;
+        for (const auto& leaf : leaves) {
+            ASSERT_GE(leaf->draws, 1) << "every invalidated view is drawn";
+            leafDraws += leaf->draws;
+        }
+        work.push_back(double(grid->draws) * count + leafDraws);
+        Legacy::DestroyPlatformWindow(window->GetPlatformWindow(), false);
+        Pump();
+    }
+    for (size_t i = 1; i < work.size(); ++i)
+        EXPECT_LE(work[i] / work[i - 1], testkit::kViewCostRatioLimit) << work[i - 1] << " then " << work[i];
 }
 
 TEST_F(WindowDrawing, DrawFlagsFollowActiveLookKeyWindowAndHighlight) {
