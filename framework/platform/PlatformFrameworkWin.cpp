@@ -404,7 +404,7 @@ void FreePlatformWindow(SPlatformWindow* record) {
     }
     record->dialController.reset();
     record->boards.clear();
-    record->tooltipIds.clear();
+    RemoveAllTooltips(record);
     record->title = ZTString();
     record->secondText = ZTString();
     if (record->dropTarget) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/foundation/ZTAllocator.h"
@@ -136,7 +137,11 @@ private:
     std::weak_ptr<ZTView> m_gestureTarget;
     std::weak_ptr<ZTView> m_dropView;
     std::list<STimerRecord, ZTSTLHeapAllocator<STimerRecord>> m_timers;
-    std::list<SToolTipRegion, ZTSTLHeapAllocator<SToolTipRegion>> m_toolTips;
+    using ToolTipRegionList = std::list<SToolTipRegion, ZTSTLHeapAllocator<SToolTipRegion>>;
+    // The regions in the order they were registered, found by their view and by the window's key for them.
+    ToolTipRegionList m_toolTips;
+    std::unordered_map<const ZTView*, std::vector<ToolTipRegionList::iterator>> m_toolTipsByView;
+    std::unordered_map<uint64_t, ToolTipRegionList::iterator> m_toolTipsByKey;
 };
 
 // The next view of a navigation list: forward after the current view's first occurrence, backward
