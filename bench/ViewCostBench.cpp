@@ -3,27 +3,18 @@
 // and hiding and showing the panel. Each count runs beside the count a quarter its size, its anchor, and
 // the ratio printed is the growth per fourfold: 4 is linear.
 #include "BenchRatioReporter.h"
-#include <stdlib.h>
+#include "BenchWindowServices.h"
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/app/ZTApplicationColor.h"
-#include "framework/app/ZTEventPool.h"
-#include "framework/app/ZTIdentifier.h"
-#include "framework/app/ZTModalMode.h"
 #include "framework/platform/MessageLoopWin.h"
-#include "framework/platform/PlatformServicesWin.h"
 #include "framework/platform/PlatformWindowWin.h"
-#include "framework/platform/SPlatformApplication.h"
-#include "framework/ui/app/ZTInterfaceColorScheme.h"
 #include "framework/ui/view/ZTView.h"
 #include "framework/ui/window/ZTWindow.h"
-#include "framework/ui/window/ZTWindowRegistry.h"
 #include "testkit/ViewCostTable.h"
-#include "win32compat/testing/TestInput.h"
 
 using namespace Zantor;
 using namespace Zantor::Legacy;
@@ -32,25 +23,7 @@ namespace {
 
 constexpr int32_t kAcross = 150, kPitch = 4, kSide = 3, kClient = 700;
 
-SPlatformApplication g_application;
-
-bool SetUpOnce() {
-    static const bool ready = [] {
-        unsetenv("DISPLAY");  // measure the views and the window, not an X server
-        w32c::testinput::SetDesktop("2560x1440@96");
-        g_application.applicationId = ZTString(u"{3c2b1a09-8f7e-4d6c-9b5a-4f3e2d1c0b9a}", 38);
-        SetPlatformApplication(&g_application);
-        ZTIdentifierRegistry::Create();
-        InstallPlatformServices();
-        CreateEventPool();
-        CreateModalModeManager();
-        ZTWindowRegistry::Create();
-        CreateApplicationColors();
-        CreateInterfaceColorScheme();
-        return true;
-    }();
-    return ready;
-}
+bool SetUpOnce() { return SetUpBenchWindowServices(); }
 
 struct Panel {
     std::shared_ptr<ZTWindow> window;
@@ -64,7 +37,7 @@ Panel MakePanel(int32_t count, bool tooltips) {
     p.window = ZTWindow::Create(SWindowDescription{1, kWindowStyleSystemFrame, kWindowKindOrdinary, 0});
     p.window->SetFrame(SRect{0, 0, kClient, kClient});
     p.window->Show(true);
-    DrainPendingMessages(&g_application);
+    DrainPendingMessages(&BenchApplication());
     p.panel = ZTView::Create();
     p.panel->SetFrame(SRect{0, 0, kAcross * kPitch, kAcross * kPitch});
     for (int32_t i = 0; i < count; ++i) {
@@ -80,7 +53,7 @@ Panel MakePanel(int32_t count, bool tooltips) {
 
 void Close(Panel& p) {
     DestroyPlatformWindow(p.window->GetPlatformWindow(), false);
-    DrainPendingMessages(&g_application);
+    DrainPendingMessages(&BenchApplication());
 }
 
 void BM_AttachTooltipViews(benchmark::State& state) {
