@@ -12,6 +12,9 @@
 #include "framework/graphics/tests/ColorConversionOracle.h"
 #include "framework/platform/PlatformNotificationWin.h"
 #include "framework/ui/app/ZTInterfaceColorScheme.h"
+#include "framework/ui/color/ZTPopupSliderView.h"
+#include "framework/ui/controls/ZTPopupSliderButton.h"
+#include "framework/ui/tests/ViewTestKit.h"
 #include "framework/ui/tests/WindowDrawTestKit.h"
 #include "framework/ui/view/ZTView.h"
 #include "framework/ui/window/ZTWindowTitleBar.h"
@@ -90,6 +93,33 @@ TEST_F(WindowDrawing, PastItsLimitTheInvalidListMergesSoAPaintOfManyViewsIsLinea
     }
     for (size_t i = 1; i < work.size(); ++i)
         EXPECT_LE(work[i] / work[i - 1], testkit::kViewCostRatioLimit) << work[i - 1] << " then " << work[i];
+}
+
+TEST_F(WindowDrawing, APartialRepaintOfThePopupSliderButtonAndViewEqualsTheSameAreaOfAWholeOne) {
+    auto window = Open();
+    auto button = ZTPopupSliderButton::Create();
+    button->SetFrame(SRect{10, 10, 40, 30});
+    window->AddSubview(button);
+    auto slider = ZTPopupSliderView::Create();
+    slider->SetFrame(SRect{60, 10, 98, 86});
+    slider->SetMode(0);
+    window->AddSubview(slider);
+    Redraw(window);
+    const ts::Capture whole = ts::CaptureClient(Handle(window));
+    for (const std::shared_ptr<ZTView>& view : {std::shared_ptr<ZTView>(button), std::shared_ptr<ZTView>(slider)}) {
+        const SRect b = view->GetBounds(), f = view->GetFrame();
+        for (const SRect& part : {SRect{0, 0, b.right / 2, b.bottom / 2}, SRect{b.right / 3, b.bottom / 3, b.right, b.bottom}}) {
+            SCOPED_TRACE(viewtest::Rect(f) + " " + viewtest::Rect(part));
+            view->InvalidateRect(part);
+            window->Update();
+            Settle();
+            const ts::Capture now = ts::CaptureClient(Handle(window));
+            int32_t differing = 0;
+            for (int32_t y = f.top; y < f.bottom; ++y)
+                for (int32_t x = f.left; x < f.right; ++x) differing += now.At(x, y) != whole.At(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    }
 }
 
 TEST_F(WindowDrawing, DrawFlagsFollowActiveLookKeyWindowAndHighlight) {
