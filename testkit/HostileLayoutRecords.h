@@ -2,16 +2,11 @@
 // The hostile layout records table: whole view records, as a damaged resource package hands them to the view
 // factory, with grid rectangles at every edge a 32-bit grid field meets, views nested far past any layout,
 // and counts past the data (a view or attachment record past the data names no class). Each says whether the loader must refuse it (a ZTException of code 1) or build it.
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/foundation/tests/ResourceFixture.h"
-#include "testkit/ResidentMemory.h"
 
 namespace testkit {
 
@@ -152,31 +147,6 @@ inline std::vector<HostileLayoutRecord> HostileLayoutRecords() {
     out.push_back({"nested 1000 deep", NestedViews(1000), true});
     out.push_back({"nested 100000 deep", NestedViews(100000), true});
     return out;
-}
-
-// Loads every record of the table with `load`, which answers whether the view was built (false when the loader
-// refused it with a ZTException of code 1), and checks each answer and what each load cost: processor time
-// and peak memory within fixed bounds, a small multiple of the record's size.
-inline void ExpectHostileLayoutRecordsBounded(const std::function<bool(const fixture::Bytes&)>& load) {
-    constexpr double kSecondsLimit = 2.0;
-    constexpr long kMemoryFloorKiB = 32 * 1024;
-    constexpr long kMemoryPerByte = 8;
-    for (const HostileLayoutRecord& r : HostileLayoutRecords()) {
-        ResetPeak();
-        const long before = PeakKiB();
-        const std::clock_t start = std::clock();
-        const bool built = load(r.bytes);
-        const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-        EXPECT_EQ(built, !r.refused) << r.name;
-        EXPECT_LT(seconds, kSecondsLimit) << r.name;
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        // The sanitizers keep freed blocks, so their figures say nothing.
-        const long growth = PeakKiB() - before;
-        EXPECT_LT(growth, kMemoryFloorKiB + kMemoryPerByte * long(r.bytes.size()) / 1024) << r.name;
-#else
-        (void)before;
-#endif
-    }
 }
 
 } // namespace testkit

@@ -17,7 +17,6 @@
 #include "framework/ui/view/ZTVault.h"
 #include "framework/ui/view/ZTViewFactory.h"
 #include "framework/ui/window/ZTWindowFactory.h"
-#include "testkit/HostileLayoutRecords.h"
 #include "testkit/PythonOracle.h"
 
 using namespace Zantor;
@@ -420,7 +419,7 @@ TEST_F(LayoutBoxRecordTest, ASectionOfAnotherClassGivesABoxWithoutCells) {
 }
 
 TEST_F(LayoutBoxRecordTest, HostileRecordsAreRefusedOrLaidOutWithinABound) {
-    testkit::ExpectHostileLayoutRecordsBounded([](const Bytes& bytes) {
+    viewtest::ExpectHostileLayoutRecordsBounded([](const Bytes& bytes) {
         try {
             return BuildRecord(bytes) != nullptr;
         } catch (const ZTException& e) {

@@ -24,7 +24,6 @@
 #include "framework/ui/view/ZTViewFactory.h"
 #include "framework/ui/window/ZTWindowAttachment.h"
 #include "framework/ui/window/ZTWindowFactory.h"
-#include "testkit/HostileLayoutRecords.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/Windows.h"
 
@@ -276,7 +275,7 @@ TEST_F(LayoutTest, FailuresOfTheFactoriesCarryTheirCodes) {
 }
 
 TEST_F(LayoutTest, HostileRecordsAreRefusedOrBuiltWithinABound) {
-    testkit::ExpectHostileLayoutRecordsBounded([](const Bytes& bytes) {
+    viewtest::ExpectHostileLayoutRecordsBounded([](const Bytes& bytes) {
         const int16_t code = CodeOf([&] { Build(bytes); });
         EXPECT_TRUE(code == 0 || code == 1) << "code " << code;
         return code == 0;
