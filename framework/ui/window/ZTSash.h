@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/ZTAllocator.h"
@@ -136,7 +138,10 @@ private:
     std::weak_ptr<ZTView> m_focusView;
     std::weak_ptr<ZTView> m_gestureTarget;
     std::weak_ptr<ZTView> m_dropView;
-    std::list<STimerRecord, ZTSTLHeapAllocator<STimerRecord>> m_timers;
+    using TimerList = std::list<STimerRecord, ZTSTLHeapAllocator<STimerRecord>>;
+    // The timers in start order, found by view and id.
+    TimerList m_timers;
+    std::map<std::pair<const ZTView*, uint32_t>, TimerList::iterator> m_timersByView;
     using ToolTipRegionList = std::list<SToolTipRegion, ZTSTLHeapAllocator<SToolTipRegion>>;
     // The regions in the order they were registered, found by their view and by the window's key for them.
     ToolTipRegionList m_toolTips;
