@@ -44,8 +44,9 @@ public:
     }
 };
 
-// Far more than the nesting a record may have needs, far less than the nesting its bytes could reach.
-constexpr size_t kLoadStackBytes = size_t(1) << 20;
+// Twice what the nesting a record may have takes under the sanitizers, a fraction of what the nesting
+// within the fuzzer's input length would take.
+constexpr size_t kLoadStackBytes = size_t(1) << 18;
 // Longer seeds are left to the tests: the fuzzer's inputs stay below this.
 constexpr size_t kSeedBytesLimit = size_t(1) << 16;
 

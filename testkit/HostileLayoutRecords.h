@@ -126,11 +126,12 @@ inline std::vector<HostileLayoutRecord> HostileLayoutRecords() {
         const std::vector<std::vector<std::vector<int64_t>>> shapes = {
             {{0, 0, v, 1}},                      // a column span
             {{0, 0, 1, v}},                      // a row span
+            {{0, 0, v, v}},                      // both spans
             {{0, 0, 1, 1}, {v, 0, v + 1, 1}},    // two columns far apart
             {{0, 0, 1, 1}, {0, v, 1, v + 1}},    // two rows far apart
             {{v, v, v + 1, v + 1}},              // one cell far out
         };
-        const char* const kinds[] = {"column span ", "row span ", "column ", "row ", "corner "};
+        const char* const kinds[] = {"column span ", "row span ", "both spans ", "column ", "row ", "corner "};
         for (size_t s = 0; s < shapes.size(); ++s)
             out.push_back({kinds[s] + n, Box(shapes[s], int32_t(shapes[s].size())), PastGrid(shapes[s])});
     }
