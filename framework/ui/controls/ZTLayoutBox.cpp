@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include <boost/bind/bind.hpp>
 
@@ -32,43 +33,21 @@ private:
     int32_t m_old;
 };
 
-// One axis of a cell: the lines it starts and ends at, and the same across.
-struct AxisSpan {
-    int64_t start, end, crossStart, crossEnd;
-};
+using AxisSpan = ZTLayoutAxisSpan;
 
 AxisSpan SpanOf(const ZTLayoutBoxCell& c, bool horizontal) {
     const int64_t columnEnd = int64_t(c.column) + c.columnSpan, rowEnd = int64_t(c.row) + c.rowSpan;
     return horizontal ? AxisSpan{c.column, columnEnd, c.row, rowEnd} : AxisSpan{c.row, rowEnd, c.column, columnEnd};
 }
 
-// Disjoint half-open intervals; touching ones are merged, so one interval covers any covered stretch.
-class IntervalCover {
-public:
-    bool Covers(int64_t a, int64_t b) const {
-        auto it = m_spans.upper_bound(a);
-        if (it == m_spans.begin()) return false;
-        return std::prev(it)->second >= b;
+// The first unpainted slot at or after k, halving the paths it walks.
+size_t NextUnpainted(std::vector<size_t>& next, size_t k) {
+    while (next[k] != k) {
+        next[k] = next[next[k]];
+        k = next[k];
     }
-    void Add(int64_t a, int64_t b) {
-        if (a >= b) return;
-        auto it = m_spans.upper_bound(a);
-        if (it != m_spans.begin() && std::prev(it)->second >= a) {
-            --it;
-            a = it->first;
-            b = std::max(b, it->second);
-            it = m_spans.erase(it);
-        }
-        while (it != m_spans.end() && it->first <= b) {
-            b = std::max(b, it->second);
-            it = m_spans.erase(it);
-        }
-        m_spans.emplace(a, b);
-    }
-
-private:
-    std::map<int64_t, int64_t> m_spans;
-};
+    return k;
+}
 
 } // namespace
 
@@ -242,39 +221,76 @@ void ZTLayoutBox::ComputeAxisEdges(ZTLayoutTrackEdges& out, bool horizontal) con
     out.lines.erase(std::unique(out.lines.begin(), out.lines.end()), out.lines.end());
     out.edges.assign(out.lines.size(), 0);
     if (!out.HasTracks()) return;
-    // A cell asks for room only when some grid position of its last track finds it, that is when earlier
-    // cells covering that track leave part of its cross span free.
-    std::map<int64_t, std::vector<size_t>> endingIn;
-    for (size_t i = 0; i < m_cells.size(); ++i) {
-        const AxisSpan s = SpanOf(m_cells[i], horizontal);
-        if (s.end > s.start && m_cells[i].view && std::max(s.crossStart, crossFirst) < std::min(s.crossEnd, crossEnd))
-            endingIn[s.end - 1].push_back(i);
+    // A cell asks for room only when some grid position of its last track finds it: when, painting the
+    // cells that cover the track in list order over the slots between the lines used across, it paints one.
+    // The tracks are swept in order, the cells covering the track at hand kept in list order.
+    auto& [spans, crossLines, candidates, found, byStart, byEnd, covering, next] = m_edgeWork;
+    spans.clear();
+    crossLines.assign({crossFirst, crossEnd});
+    candidates.clear();
+    found.clear();
+    byStart.clear();
+    covering.clear();
+    for (const ZTLayoutBoxCell& c : m_cells) {
+        AxisSpan s = SpanOf(c, horizontal);
+        s.crossStart = std::clamp(s.crossStart, crossFirst, crossEnd);
+        s.crossEnd = std::clamp(s.crossEnd, crossFirst, crossEnd);
+        crossLines.push_back(s.crossStart);
+        crossLines.push_back(s.crossEnd);
+        spans.push_back(s);
     }
-    std::map<int64_t, std::vector<size_t>> foundEndingAt;
-    for (const auto& [track, candidates] : endingIn) {
-        IntervalCover cover;
-        size_t next = 0;
-        for (size_t i = 0; i < m_cells.size() && next < candidates.size(); ++i) {
-            const AxisSpan s = SpanOf(m_cells[i], horizontal);
-            if (s.start > track || track >= s.end) continue;
-            const int64_t a = std::max(s.crossStart, crossFirst), b = std::min(s.crossEnd, crossEnd);
-            if (i == candidates[next]) {
-                if (!cover.Covers(a, b)) foundEndingAt[s.end].push_back(i);
-                ++next;
+    std::sort(crossLines.begin(), crossLines.end());
+    crossLines.erase(std::unique(crossLines.begin(), crossLines.end()), crossLines.end());
+    const auto slot = [&](int64_t line) {
+        return size_t(std::lower_bound(crossLines.begin(), crossLines.end(), line) - crossLines.begin());
+    };
+    // (last track, cell) of the cells that may ask, and the cells that cover anything, by start and by end.
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const AxisSpan& s = spans[i];
+        if (s.end <= s.start) continue;
+        byStart.push_back(i);
+        if (m_cells[i].view && s.crossStart < s.crossEnd) candidates.emplace_back(s.end - 1, i);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    byEnd = byStart;
+    std::sort(byStart.begin(), byStart.end(), [&](size_t a, size_t b) { return spans[a].start < spans[b].start; });
+    std::sort(byEnd.begin(), byEnd.end(), [&](size_t a, size_t b) { return spans[a].end < spans[b].end; });
+    next.resize(crossLines.size());
+    // found: (end line, cell) of the cells found, in the order of their end lines.
+    size_t entering = 0, leaving = 0;
+    for (size_t c = 0; c < candidates.size();) {
+        const int64_t track = candidates[c].first;
+        size_t last = c;
+        while (last < candidates.size() && candidates[last].first == track) ++last;
+        for (; entering < byStart.size() && spans[byStart[entering]].start <= track; ++entering)
+            covering.insert(std::upper_bound(covering.begin(), covering.end(), byStart[entering]), byStart[entering]);
+        for (; leaving < byEnd.size() && spans[byEnd[leaving]].end <= track; ++leaving)
+            covering.erase(std::lower_bound(covering.begin(), covering.end(), byEnd[leaving]));
+        for (size_t k = 0; k < next.size(); ++k) next[k] = k;
+        for (const size_t i : covering) {
+            if (c == last) break;
+            const size_t high = slot(spans[i].crossEnd);
+            bool painted = false;
+            for (size_t k = NextUnpainted(next, slot(spans[i].crossStart)); k < high; k = NextUnpainted(next, k)) {
+                next[k] = k + 1;
+                painted = true;
             }
-            cover.Add(a, b);
+            if (i != candidates[c].second) continue;
+            if (painted) found.emplace_back(spans[i].end, i);
+            ++c;
         }
+        c = last;
     }
     // Each track grows to give the cells ending in it what their earlier tracks do not already give.
     int64_t cur = 0;
+    size_t f = 0;
     for (size_t j = 1; j < out.lines.size(); ++j) {
         int64_t best = 0;
-        if (const auto it = foundEndingAt.find(out.lines[j]); it != foundEndingAt.end())
-            for (const size_t i : it->second) {
-                const SSize size = CellSize(m_cells[i]);
-                const int64_t start = SpanOf(m_cells[i], horizontal).start;
-                best = std::max(best, int64_t(horizontal ? size.width : size.height) + out.At(start) - cur);
-            }
+        for (; f < found.size() && found[f].first == out.lines[j]; ++f) {
+            const size_t i = found[f].second;
+            const SSize size = CellSize(m_cells[i]);
+            best = std::max(best, int64_t(horizontal ? size.width : size.height) + out.At(spans[i].start) - cur);
+        }
         cur += best;
         out.edges[j] = HeldCoordinate(cur);
     }

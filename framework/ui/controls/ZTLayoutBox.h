@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "framework/app/ZTIdentifier.h"
@@ -45,6 +46,11 @@ struct ZTLayoutTrackEdges {
     // Whether the axis has at least one track.
     bool HasTracks() const noexcept { return lines.size() >= 2; }
     int32_t Total() const noexcept { return HasTracks() ? edges.back() : 0; }
+};
+
+// One axis of a cell for the edge computation: the lines it starts and ends at, and the same across.
+struct ZTLayoutAxisSpan {
+    int64_t start, end, crossStart, crossEnd;
 };
 
 class ZTLayoutBox : public ZTView {
@@ -101,6 +107,15 @@ private:
     int32_t m_placing = 0;
     int32_t m_refreshPending = 0;
     int32_t m_rerunning = 0;
+    // The working lists of the edge computation, kept between runs so that relaying out a box allocates nothing
+    // once it has settled.
+    struct SEdgeWork {
+        std::vector<ZTLayoutAxisSpan> spans;
+        std::vector<int64_t> crossLines;
+        std::vector<std::pair<int64_t, size_t>> candidates, found;
+        std::vector<size_t> byStart, byEnd, covering, next;
+    };
+    mutable SEdgeWork m_edgeWork;
 };
 
 } // namespace Zantor
