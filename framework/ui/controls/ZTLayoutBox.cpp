@@ -224,7 +224,14 @@ void ZTLayoutBox::ComputeAxisEdges(ZTLayoutTrackEdges& out, bool horizontal) con
     // A cell asks for room only when some grid position of its last track finds it: when, painting the
     // cells that cover the track in list order over the slots between the lines used across, it paints one.
     // The tracks are swept in order, the cells covering the track at hand kept in list order.
-    auto& [spans, crossLines, candidates, found, byStart, byEnd, covering, next] = m_edgeWork;
+    auto& spans = m_edgeWork.spans;
+    auto& crossLines = m_edgeWork.crossLines;
+    auto& candidates = m_edgeWork.candidates;
+    auto& found = m_edgeWork.found;
+    auto& byStart = m_edgeWork.byStart;
+    auto& byEnd = m_edgeWork.byEnd;
+    auto& covering = m_edgeWork.covering;
+    auto& next = m_edgeWork.next;
     spans.clear();
     crossLines.assign({crossFirst, crossEnd});
     candidates.clear();
