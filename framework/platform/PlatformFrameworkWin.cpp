@@ -227,6 +227,7 @@ void StopPlatformFramework() {
     if (s.mouseHook) UnhookWindowsHookEx(s.mouseHook);
     s.keyboardHook = s.mouseHook = nullptr;
     DestroyTooltipWindow();
+    ForgetCloseAtOuterLoop();
     UnregisterAll(s);
     if (IsRadialControllerAvailable()) {
         ReleaseDialMenuItems();
