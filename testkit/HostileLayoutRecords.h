@@ -115,10 +115,7 @@ inline Bytes NestedViews(int32_t depth) {
     return out;
 }
 
-} // namespace hostilelayout
-
-inline std::vector<HostileLayoutRecord> HostileLayoutRecords() {
-    using namespace hostilelayout;
+inline std::vector<HostileLayoutRecord> MakeTable() {
     std::vector<HostileLayoutRecord> out;
     const int64_t values[] = {0, 1, 1024, 1 << 16, 1 << 24, INT32_MAX, -1, -1024, -(1 << 16), INT32_MIN};
     for (const int64_t v : values) {
@@ -148,6 +145,14 @@ inline std::vector<HostileLayoutRecord> HostileLayoutRecords() {
     out.push_back({"nested 1000 deep", NestedViews(1000), true});
     out.push_back({"nested 100000 deep", NestedViews(100000), true});
     return out;
+}
+
+} // namespace hostilelayout
+
+// Made once per process: the deepest record alone is some 15 MB.
+inline const std::vector<HostileLayoutRecord>& HostileLayoutRecords() {
+    static const std::vector<HostileLayoutRecord> kTable = hostilelayout::MakeTable();
+    return kTable;
 }
 
 } // namespace testkit
