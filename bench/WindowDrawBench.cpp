@@ -2,6 +2,7 @@
 // presenter), beside filling the same rectangles into a back buffer directly and presenting that.
 #include "BenchRatioReporter.h"
 #include "BenchSwapMemory.h"
+#include "BenchWindowServices.h"
 #include <stdlib.h>
 
 #include <memory>
@@ -35,26 +36,10 @@ namespace {
 
 constexpr int32_t kWidth = 1920, kHeight = 1080, kAcross = 40, kDown = 25;
 
-SPlatformApplication g_application;
-
-// A data root, swap memory and the window services, once for the whole run.
+// Swap memory and the window services, once for the whole run.
 bool SetUpOnce() {
     static BenchSwapMemory swap("window-draw-bench", int64_t(1) << 33, int64_t(1) << 31);
-    static const bool ready = [] {
-        unsetenv("DISPLAY");  // measure the window and the presenter, not an X server
-        w32c::testinput::SetDesktop("2560x1440@96");
-        g_application.applicationId = ZTString(u"{7a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}", 38);
-        SetPlatformApplication(&g_application);
-        ZTIdentifierRegistry::Create();
-        InstallPlatformServices();
-        CreateEventPool();
-        CreateModalModeManager();
-        ZTWindowRegistry::Create();
-        CreateApplicationColors();
-        CreateInterfaceColorScheme();
-        return true;
-    }();
-    return ready;
+    return SetUpBenchWindowServices();
 }
 
 SRect Cell(int32_t i) {
@@ -95,7 +80,7 @@ void BM_WindowRedrawAndPresent(benchmark::State& state) {
         window->AddSubview(view);
     }
     window->Show(true);
-    DrainPendingMessages(&g_application);
+    DrainPendingMessages(&BenchApplication());
     const SRect bounds = window->GetFrameView()->GetBounds();
     if (bounds.right - bounds.left != kWidth || bounds.bottom - bounds.top != kHeight) {
         state.SkipWithError("the client area is not 1920x1080");
@@ -107,7 +92,7 @@ void BM_WindowRedrawAndPresent(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kAcross * kDown);
     DestroyPlatformWindow(window->GetPlatformWindow(), false);
-    DrainPendingMessages(&g_application);
+    DrainPendingMessages(&BenchApplication());
 }
 
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }

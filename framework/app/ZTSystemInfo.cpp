@@ -4,6 +4,7 @@
 #include <boost/rational.hpp>
 
 #include "framework/app/ZTPlatformServices.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/foundation/ZTString.h"
@@ -162,29 +163,42 @@ void GetMonitorRectsAtPoint(SMonitorInfo& info, const SPoint& point) {
 int32_t GetScrollBarStyle() noexcept { return 1; }
 int32_t IsThinScrollBar() noexcept { return 0; }
 
+namespace {
+// The rectangle moved, in 64 bits: a damaged stored place lies anywhere in the 32-bit plane, and the way back
+// from there to a work area is longer than 32 bits hold.
+SRect MovedBy(const SRect& r, int64_t dx, int64_t dy) {
+    return SRect{HeldCoordinate(r.left + dx), HeldCoordinate(r.top + dy), HeldCoordinate(r.right + dx),
+                 HeldCoordinate(r.bottom + dy)};
+}
+
+// How far [low, high) moves to lie inside [areaLow, areaHigh), at its low end when it is wider.
+int64_t InsideShift(int64_t low, int64_t high, int64_t areaLow, int64_t areaHigh) {
+    if (areaHigh - areaLow < high - low || low < areaLow) return areaLow - low;
+    if (high > areaHigh) return areaHigh - high;
+    return 0;
+}
+} // namespace
+
 void SRect::KeepInsideHorizontally(SRect& out, const SRect& rect, const SMonitorInfo& monitor) {
     const SRect& w = monitor.workArea;
-    out = rect;
-    if (w.right - w.left < rect.right - rect.left || rect.left < w.left) out.Offset(w.left - rect.left, 0);
-    else if (rect.right > w.right) out.Offset(-(rect.right - w.right), 0);
+    out = MovedBy(rect, InsideShift(rect.left, rect.right, w.left, w.right), 0);
 }
 
 void SRect::KeepInsideVertically(SRect& out, const SRect& rect, const SMonitorInfo& monitor) {
     const SRect& w = monitor.workArea;
-    out = rect;
-    if (w.bottom - w.top < rect.bottom - rect.top || rect.top < w.top) out.Offset(0, w.top - rect.top);
-    else if (rect.bottom > w.bottom) out.Offset(0, -(rect.bottom - w.bottom));
+    out = MovedBy(rect, 0, InsideShift(rect.top, rect.bottom, w.top, w.bottom));
 }
 
 void SRect::KeepReachable(SRect& out, const SRect& rect, int32_t stripHeight, const SMonitorInfo& monitor) {
     const SRect& w = monitor.workArea;
-    SRect r = rect;
-    if (r.top < w.top) r.Offset(0, w.top - r.top);
-    else if (r.top + stripHeight > w.bottom) r.Offset(0, w.bottom - (r.top + stripHeight));
-    const int32_t grip = std::min(ScaleX(100), r.right - r.left);
-    if (r.right - grip < w.left) r.Offset(w.left - (r.right - grip), 0);
-    else if (r.left + grip > w.right) r.Offset(w.right - (r.left + grip), 0);
-    out = r;
+    const SRect& r = rect;
+    int64_t dx = 0, dy = 0;
+    if (r.top < w.top) dy = int64_t(w.top) - r.top;
+    else if (int64_t(r.top) + stripHeight > w.bottom) dy = int64_t(w.bottom) - (int64_t(r.top) + stripHeight);
+    const int64_t grip = std::min<int64_t>(ScaleX(100), int64_t(r.right) - r.left);
+    if (r.right - grip < w.left) dx = w.left - (r.right - grip);
+    else if (r.left + grip > w.right) dx = w.right - (r.left + grip);
+    out = MovedBy(r, dx, dy);
 }
 
 } // namespace Zantor

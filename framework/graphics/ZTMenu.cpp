@@ -4,6 +4,7 @@
 
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
+#include "framework/foundation/ZTNestingLevel.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceServices.h"
 #include "framework/graphics/ZTCommandShortcut.h"
@@ -13,18 +14,8 @@ namespace Zantor {
 namespace {
 
 // A menu that names itself as a submenu, directly or through others, would read for ever.
-constexpr int kMaxMenuDepth = 64;
-thread_local int t_menuDepth = 0;
-
-struct DepthGuard {
-    DepthGuard() {
-        if (t_menuDepth >= kMaxMenuDepth) throw ZTException(1, "", 0, "");
-        ++t_menuDepth;
-    }
-    ~DepthGuard() { --t_menuDepth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-};
+constexpr int32_t kMaxMenuDepth = 64;
+thread_local int32_t t_menuDepth = 0;
 
 std::shared_ptr<ZTMenuItem> FindDepthFirst(const std::vector<std::shared_ptr<ZTMenuItem>>& items,
                                            bool (*match)(ZTMenuItem&, uint32_t), uint32_t value) {
@@ -93,7 +84,7 @@ std::shared_ptr<ZTMenuItem> ZTMenu::FindItemByCommand(uint32_t command) const {
 
 void ZTMenu::LoadFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package) {
     if (!record.IsSection(ZTString("ZTMenu"))) return;
-    DepthGuard depth;
+    const ZTNestingLevel depth(t_menuDepth, kMaxMenuDepth, "menu record nests submenus too deep");
     const int32_t count = record.ReadInt32(1);
     ZTImportResourceStream list(record, 2);
     // Positions beyond the list read as empty records; a count beyond them only asks for memory.

@@ -114,6 +114,11 @@ void CloseMainWindowAtOuterLoop(DWORD uiThread) {
 
 bool AreModalLoopsEnding() { return g_modalLoopsEnding.load(); }
 
+void ForgetCloseAtOuterLoop() {
+    g_closeAtOuterLoop.store(false);
+    g_modalLoopsEnding.store(false);
+}
+
 int RunModalMessageLoop(SPlatformApplication*, const int* stopFlag, intptr_t) {
     return LoopUntilStopped(stopFlag, nullptr, nullptr, true);
 }

@@ -68,6 +68,9 @@ void SetModalLoopsEnding(bool ending, DWORD uiThread);
 void CloseMainWindowAtOuterLoop(DWORD uiThread);
 // True while modal loops are being ended for a close: work begun behind a notice need not start.
 bool AreModalLoopsEnding();
+// Drops a close still waiting for the outer loop, and lets modal loops run again: the framework stopped, and
+// the main window it was for is gone.
+void ForgetCloseAtOuterLoop();
 // Handles what is queued now: 1 when the queue is empty, 2 after WM_QUIT (posted again for the outer loop),
 // 3 on a GetMessageW error, 4 when the queue is empty and a close waits for the outer loop (the caller's
 // operation should stop).

@@ -227,6 +227,7 @@ void StopPlatformFramework() {
     if (s.mouseHook) UnhookWindowsHookEx(s.mouseHook);
     s.keyboardHook = s.mouseHook = nullptr;
     DestroyTooltipWindow();
+    ForgetCloseAtOuterLoop();
     UnregisterAll(s);
     if (IsRadialControllerAvailable()) {
         ReleaseDialMenuItems();
@@ -404,7 +405,7 @@ void FreePlatformWindow(SPlatformWindow* record) {
     }
     record->dialController.reset();
     record->boards.clear();
-    record->tooltipIds.clear();
+    RemoveAllTooltips(record);
     record->title = ZTString();
     record->secondText = ZTString();
     if (record->dropTarget) {

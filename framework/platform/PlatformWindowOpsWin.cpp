@@ -403,13 +403,27 @@ void DestroyTooltipWindow() {
     s.tooltip = nullptr;
 }
 
+namespace {
+// The smallest id no tool of the window holds: a given-back one, else the next past the end.
+int32_t TakeTooltipId(SPlatformWindow* record) {
+    auto& free = record->freeTooltipIds;
+    while (!free.empty()) {
+        const int32_t id = *free.begin();
+        free.erase(free.begin());
+        if (!record->tooltipIds.count(id)) return id;
+    }
+    // Ids written into the table by other means are stepped over.
+    while (record->tooltipIds.count(record->tooltipIdEnd)) ++record->tooltipIdEnd;
+    return record->tooltipIdEnd++;
+}
+} // namespace
+
 int32_t AddTooltip(SPlatformWindow* record, const SRect& rect) {
     HWND h = HandleOf(record);
     if (!h) return 0;
     HWND tooltip = GetTooltipWindow();
     if (!tooltip) return 0;
-    int32_t id = 1;
-    while (record->tooltipIds.count(id)) ++id;
+    const int32_t id = TakeTooltipId(record);
     TOOLINFOW info{};
     info.cbSize = sizeof info;
     info.uFlags = TTF_SUBCLASS | TTF_TRANSPARENT;
@@ -417,7 +431,10 @@ int32_t AddTooltip(SPlatformWindow* record, const SRect& rect) {
     info.uId = UINT_PTR(id);
     info.rect = ToRect(rect);
     info.lpszText = LPSTR_TEXTCALLBACKW;
-    if (!SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info))) return 0;
+    if (!SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info))) {
+        record->freeTooltipIds.insert(id);
+        return 0;
+    }
     SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, 2000);
     record->tooltipIds[id] = 0;
     return id;
@@ -438,14 +455,17 @@ void DeleteTool(HWND window, int32_t id) {
 void RemoveTooltip(SPlatformWindow* record, int32_t id) {
     HWND h = HandleOf(record);
     if (!h || !record->tooltipIds.erase(id)) return;
+    if (id < record->tooltipIdEnd) record->freeTooltipIds.insert(id);
     DeleteTool(h, id);
 }
 
 void RemoveAllTooltips(SPlatformWindow* record) {
     HWND h = HandleOf(record);
-    if (!h) return;
-    for (auto& [id, unused] : record->tooltipIds) DeleteTool(h, id);
+    if (h)
+        for (auto& [id, unused] : record->tooltipIds) DeleteTool(h, id);
     record->tooltipIds.clear();
+    record->freeTooltipIds.clear();
+    record->tooltipIdEnd = 1;
 }
 
 HRESULT DeliverDropNotification(SPlatformWindow* record, int32_t kind, IDataObject* data, DWORD keyState,

@@ -15,8 +15,11 @@ SRect GetPopupNumberEditFrame(const SRect& anchor) {
     int32_t height = kPopupNumberEditHeight;
     SRect stored{};
     if (Legacy::LoadPlacementRect(stored, ZTString(kPopupNumberEditPlacement))) {
-        width = std::clamp(stored.right - stored.left, kPopupNumberEditMinimum.width, kPopupNumberEditMaximum.width);
-        height = std::clamp(stored.bottom - stored.top, kPopupNumberEditMinimum.height, kPopupNumberEditMaximum.height);
+        // In 64 bits: a damaged store's edges lie anywhere in the plane.
+        width = int32_t(std::clamp<int64_t>(int64_t(stored.right) - stored.left, kPopupNumberEditMinimum.width,
+                                            kPopupNumberEditMaximum.width));
+        height = int32_t(std::clamp<int64_t>(int64_t(stored.bottom) - stored.top, kPopupNumberEditMinimum.height,
+                                             kPopupNumberEditMaximum.height));
     }
     int32_t left = anchor.right + width + 10 < monitor.workArea.right ? anchor.right + 10 : anchor.left - width - 10;
     int32_t top = (anchor.top + anchor.bottom - height) / 2;

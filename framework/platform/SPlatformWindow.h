@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "framework/foundation/ZTString.h"
 #include "win32compat/Windows.h"
@@ -91,6 +92,9 @@ struct SPlatformWindow {
     HWND nextClipboardViewer = nullptr;
     int32_t backBufferValid = 0;
     std::map<int32_t, int32_t> tooltipIds;
+    // Ids below the end that were given back, so that the smallest free id is found without a search.
+    std::set<int32_t> freeTooltipIds;
+    int32_t tooltipIdEnd = 1;
     int32_t boardsDisabled = 0;
     std::map<int32_t, SBoardEntry> boards;
     int32_t boardCount = 0;

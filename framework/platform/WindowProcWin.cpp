@@ -170,7 +170,6 @@ void OnDestroy(SPlatformWindow* record, HWND window) {
         record->timerRunning = 0;
     }
     RemoveAllTooltips(record);
-    record->tooltipIds.clear();
     InputOf(record).tooltipTexts.clear();
     RevokeDragDrop(window);
     if (record->clipboardViewerJoined) {

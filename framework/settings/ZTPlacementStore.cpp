@@ -4,6 +4,7 @@
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBConditional.h"
 #include "framework/db/ZTDBTable.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 
@@ -62,7 +63,10 @@ bool ZTPlacementStore::GetPlacement(const ZTString& key, SRect& out) {
     if (!row.ReadValues()) return false;
     for (const ZTString* column : {&kPlacementX, &kPlacementY, &kPlacementWidth, &kPlacementHeight})
         if (row.GetReadResult(*column) != 1) return false;
-    out = SRect{x, y, x + w, y + h};
+    // A negative size, or one that takes an edge past the 32-bit plane, is no place a window had.
+    const int64_t right = int64_t(x) + w, bottom = int64_t(y) + h;
+    if (w < 0 || h < 0 || right != HeldCoordinate(right) || bottom != HeldCoordinate(bottom)) return false;
+    out = SRect{x, y, int32_t(right), int32_t(bottom)};
     return true;
 }
 
@@ -73,8 +77,8 @@ void ZTPlacementStore::SetPlacement(const ZTString& key, const SRect& rect) {
     row.SetValue(kPlacementKey, ZTDBVariant(key));
     row.SetValue(kPlacementX, ZTDBVariant(rect.left));
     row.SetValue(kPlacementY, ZTDBVariant(rect.top));
-    row.SetValue(kPlacementWidth, ZTDBVariant(int32_t(rect.right - rect.left)));
-    row.SetValue(kPlacementHeight, ZTDBVariant(int32_t(rect.bottom - rect.top)));
+    row.SetValue(kPlacementWidth, ZTDBVariant(HeldCoordinate(int64_t(rect.right) - rect.left)));
+    row.SetValue(kPlacementHeight, ZTDBVariant(HeldCoordinate(int64_t(rect.bottom) - rect.top)));
     row.WriteValues();
 }
 

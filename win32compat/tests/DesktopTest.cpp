@@ -114,10 +114,17 @@ TEST_F(DesktopTest, MonitorsOfASecondScreen) {
                   {{5000, 100}, MONITOR_DEFAULTTOPRIMARY, first},
                   {{1900, 1300}, MONITOR_DEFAULTTONEAREST, second},
                   {{1000, 1200}, MONITOR_DEFAULTTONEAREST, first},
-                  {{-10, 10}, MONITOR_DEFAULTTONEAREST, first}};
+                  {{-10, 10}, MONITOR_DEFAULTTONEAREST, first},
+                  {{INT32_MIN, 100}, MONITOR_DEFAULTTONEAREST, first},
+                  {{INT32_MAX, 100}, MONITOR_DEFAULTTONEAREST, second}};
     for (auto& c : points) EXPECT_EQ(MonitorFromPoint(c.pt, c.flags), c.expected) << c.pt.x << "," << c.pt.y;
     RECT straddle{1800, 100, 2200, 200};
     EXPECT_EQ(MonitorFromRect(&straddle, MONITOR_DEFAULTTONULL), second);
+    // Rectangles at the ends of the plane, whose edges' sum leaves 32 bits, go to the monitor nearest them.
+    RECT farRight{INT32_MAX - 400, 100, INT32_MAX - 100, 300};
+    EXPECT_EQ(MonitorFromRect(&farRight, MONITOR_DEFAULTTONEAREST), second);
+    RECT farLeft{INT32_MIN, 100, INT32_MIN + 300, 300};
+    EXPECT_EQ(MonitorFromRect(&farLeft, MONITOR_DEFAULTTONEAREST), first);
 
     MONITORINFO info{};
     info.cbSize = sizeof info;

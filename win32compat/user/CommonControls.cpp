@@ -1,6 +1,5 @@
 #include "win32compat/user/CommonControls.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <map>
@@ -8,8 +7,13 @@
 
 namespace {
 
+// The tools in the order they were added, and where each window's tool of an id sits, so that adding and
+// deleting one costs the same with thousands of tools.
 struct TooltipState {
-    std::vector<w32c::tooltips::Tool> tools;
+    using ToolKey = std::pair<HWND, UINT_PTR>;
+    std::map<uint64_t, w32c::tooltips::Tool> tools;
+    std::multimap<ToolKey, uint64_t> byKey;
+    uint64_t nextOrder = 0;
     int maxWidth = -1;
 };
 
@@ -26,7 +30,6 @@ Controls& State() {
 // A TOOLINFOW must reach at least up to lParam.
 constexpr UINT kMinToolInfoSize = offsetof(TOOLINFOW, lParam);
 
-bool SameTool(const w32c::tooltips::Tool& t, const TOOLINFOW* info) { return t.hwnd == info->hwnd && t.id == info->uId; }
 
 LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto& s = State();
@@ -48,15 +51,20 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         if (info->lpszText == LPSTR_TEXTCALLBACKW) tool.callbackText = true;
         else if (info->lpszText && !IS_INTRESOURCE(info->lpszText)) tool.text = info->lpszText;
         std::lock_guard<std::mutex> g(s.lock);
-        s.tooltips[hwnd].tools.push_back(tool);
+        auto& t = s.tooltips[hwnd];
+        const uint64_t order = t.nextOrder++;
+        t.tools.emplace(order, tool);
+        t.byKey.emplace(TooltipState::ToolKey{tool.hwnd, tool.id}, order);
         return TRUE;
     }
     case TTM_DELTOOLW: {
         auto* info = reinterpret_cast<const TOOLINFOW*>(lParam);
         if (!info || info->cbSize < kMinToolInfoSize) return 0;
         std::lock_guard<std::mutex> g(s.lock);
-        auto& tools = s.tooltips[hwnd].tools;
-        tools.erase(std::remove_if(tools.begin(), tools.end(), [&](auto& t) { return SameTool(t, info); }), tools.end());
+        auto& t = s.tooltips[hwnd];
+        const auto [first, last] = t.byKey.equal_range(TooltipState::ToolKey{info->hwnd, info->uId});
+        for (auto it = first; it != last; ++it) t.tools.erase(it->second);
+        t.byKey.erase(first, last);
         return 0;
     }
     case TTM_GETTOOLCOUNT: {
@@ -105,7 +113,10 @@ std::vector<Tool> ToolsOf(HWND tooltip) {
     auto& s = State();
     std::lock_guard<std::mutex> g(s.lock);
     auto it = s.tooltips.find(tooltip);
-    return it == s.tooltips.end() ? std::vector<Tool>{} : it->second.tools;
+    std::vector<Tool> out;
+    if (it != s.tooltips.end())
+        for (const auto& [order, tool] : it->second.tools) out.push_back(tool);
+    return out;
 }
 
 std::u16string RequestText(HWND tooltip, HWND window, UINT_PTR id) {

@@ -90,8 +90,10 @@ bool ParseMonitor(std::string_view s, MonitorLayout& m, bool& placed) {
 }
 
 long long Distance2(const RECT& r, POINT p) {
-    long long dx = p.x < r.left ? r.left - p.x : p.x >= r.right ? p.x - (r.right - 1) : 0;
-    long long dy = p.y < r.top ? r.top - p.y : p.y >= r.bottom ? p.y - (r.bottom - 1) : 0;
+    // In 64 bits: a point at one end of the 32-bit plane lies further than 32 bits from a monitor.
+    const long long x = p.x, y = p.y;
+    long long dx = x < r.left ? r.left - x : x >= r.right ? x - (r.right - 1LL) : 0;
+    long long dy = y < r.top ? r.top - y : y >= r.bottom ? y - (r.bottom - 1LL) : 0;
     return dx * dx + dy * dy;
 }
 
@@ -264,7 +266,7 @@ int MonitorIndexFromRect(const DesktopLayout& d, const RECT& r, DWORD flags) {
         }
     }
     if (best >= 0) return best;
-    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    POINT centre{LONG((static_cast<long long>(r.left) + r.right) / 2), LONG((static_cast<long long>(r.top) + r.bottom) / 2)};
     return Fallback(d, flags, [&](const RECT& m) { return Distance2(m, centre); });
 }
 

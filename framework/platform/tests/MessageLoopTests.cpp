@@ -112,6 +112,26 @@ TEST_F(MessageLoopTest, ACloseDuringAnOperationIsCarriedOutByTheOuterLoop) {
     SetMainWindowHandle(nullptr);
 }
 
+// A close left waiting when the framework stops (its main window gone with it) is forgotten: it ends no later
+// modal loop and sends the next main window nothing.
+TEST_F(MessageLoopTest, AForgottenCloseEndsNoModalLoopAndSendsTheNextMainWindowNothing) {
+    CloseMainWindowAtOuterLoop(GetCurrentThreadId());
+    ASSERT_TRUE(AreModalLoopsEnding());
+    ForgetCloseAtOuterLoop();
+    EXPECT_FALSE(AreModalLoopsEnding());
+    HWND w = Shown({10, 10, 110, 110});
+    SetMainWindowHandle(w);
+    bool closed = false;
+    pt::Handler() = [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg == WM_CLOSE) closed = true;
+        return false;
+    };
+    PostQuitMessage(0);
+    EXPECT_EQ(RunMessageLoop(&app_, &stop_, 0, nullptr, nullptr), 2);
+    EXPECT_FALSE(closed);
+    SetMainWindowHandle(nullptr);
+}
+
 TEST_F(MessageLoopTest, KeysAndCharactersReachKeyboardCallback) {
     Shown({10, 10, 110, 110});
     ti::Key('A');

@@ -5,6 +5,7 @@
 #include "framework/settings/ZTPlacementStore.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/tests/SettingsTestKit.h"
+#include "testkit/HostileStoredRectangles.h"
 #include "testkit/SqliteTool.h"
 
 using namespace Zantor;
@@ -106,4 +107,30 @@ TEST_F(PlacementStoreTest, TheWindowLayersHooksReachTheStore) {
     EXPECT_EQ(state, 1);
     EXPECT_EQ(PlacementForget(key), 1);
     EXPECT_FALSE(PlacementHasRecord(key));
+}
+
+TEST_F(PlacementStoreTest, StoredRectanglesWithNegativeSizesOrEdgesPastThePlaneAreNoPlace) {
+    // Rows written by the outside tool, all in one batch.
+    std::string sql = "CREATE TABLE Placement (_ZT_ID INTEGER PRIMARY KEY, Key, XPos, YPos, Width, Height, Visible);";
+    const auto& table = testkit::HostileStoredRectangles();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const auto& r = table[i];
+        sql += "INSERT INTO Placement VALUES (" + std::to_string(i + 1) + ", 'k" + std::to_string(i) + "', " +
+               std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
+               std::to_string(r.height) + ", 1);";
+    }
+    testkit::Sqlite3(File(), sql);
+    SetUpPlacementStore(g_placementFolder.Get(), ZTString("placement.sqlite"));
+    auto store = OpenPlacementStore();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const auto& r = table[i];
+        SCOPED_TRACE(r.name);
+        const int64_t right = int64_t(r.x) + r.width, bottom = int64_t(r.y) + r.height;
+        const bool place = r.width >= 0 && r.height >= 0 && right <= INT32_MAX && bottom <= INT32_MAX;
+        SRect rect{};
+        ASSERT_EQ(store->GetPlacement(ZTString(("k" + std::to_string(i)).c_str()), rect), place);
+        if (place) {
+            EXPECT_EQ(rect, (SRect{r.x, r.y, int32_t(right), int32_t(bottom)}));
+        }
+    }
 }

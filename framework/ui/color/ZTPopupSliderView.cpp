@@ -15,6 +15,7 @@
 #include "framework/ui/controls/ZTPopupSliderButton.h"
 #include "framework/ui/text/ZTTextInput.h"
 #include "framework/ui/window/ZTWindow.h"
+#include "framework/ui/view/ZTUpdateClip.h"
 
 namespace Zantor {
 
@@ -290,7 +291,9 @@ uint32_t ZTPopupSliderView::Draw(ZTEvent& event) {
     const ZTRGBColor& line = draw.GetColor(9);
     const ZTRGBColor& glyph = draw.GetColor(17);
     const ZTChannel opaque(uint8_t(255));
-    const SRect r = draw.GetUpdateRect();
+    // Laid out over the bounds, so that a repaint of a part draws that part of the whole.
+    const ZTUpdateClip clip(*context, draw.GetUpdateRect());
+    const SRect r = GetBounds();
     context->FillRect(r.left, r.top, r.right, r.bottom, face, opaque);
     context->FrameRect(r.left, r.top, r.right, r.bottom, 1, line, opaque);
     const SPopupSliderGeometry g;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <boost/bind/bind.hpp>
 
 #include "framework/app/ZTEventSender.h"
 #include "framework/foundation/HeldCoordinates.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/ui/controls/ZTControlSupport.h"
 #include "framework/ui/view/ZTViewProperties.h"
@@ -30,13 +33,21 @@ private:
     int32_t m_old;
 };
 
-// The edge of a grid line; lines outside the grid (cells with spans below 1) take the nearest edge.
-int32_t EdgeAt(const std::vector<int32_t>& edges, int64_t index) {
-    return edges[size_t(std::clamp<int64_t>(index, 0, int64_t(edges.size()) - 1))];
+using AxisSpan = ZTLayoutAxisSpan;
+
+AxisSpan SpanOf(const ZTLayoutBoxCell& c, bool horizontal) {
+    const int64_t columnEnd = int64_t(c.column) + c.columnSpan, rowEnd = int64_t(c.row) + c.rowSpan;
+    return horizontal ? AxisSpan{c.column, columnEnd, c.row, rowEnd} : AxisSpan{c.row, rowEnd, c.column, columnEnd};
 }
 
-// Grids larger than this are searched cell by cell instead of through an occupancy table.
-constexpr int64_t kOccupancyLimit = int64_t(1) << 22;
+// The first unpainted slot at or after k, halving the paths it walks.
+size_t NextUnpainted(std::vector<size_t>& next, size_t k) {
+    while (next[k] != k) {
+        next[k] = next[next[k]];
+        k = next[k];
+    }
+    return k;
+}
 
 } // namespace
 
@@ -68,6 +79,9 @@ void ZTLayoutBox::LoadFromResource(ZTImportResourceStream& record, const std::sh
             // A cell naming the box itself would make the box its own child.
             if (!view || view.get() == this) continue;
             const SRect grid = cell.ReadRect(2);
+            for (const int32_t line : {grid.left, grid.top, grid.right, grid.bottom})
+                if (line < -kRecordGridLimit || line > kRecordGridLimit)
+                    throw ZTException(1, __FILE__, __LINE__, "layout cell outside the grid a record may name");
             AddView(view, grid.left, grid.top, HeldCoordinate(int64_t(grid.right) - grid.left),
                     HeldCoordinate(int64_t(grid.bottom) - grid.top));
             SetCellOptions(view, cell.ReadUInt32(3), cell.ReadUInt32(4));
@@ -186,67 +200,119 @@ SSize ZTLayoutBox::CellSize(const ZTLayoutBoxCell& cell) {
     return SSize{cell.storedWidth, cell.storedHeight};
 }
 
-void ZTLayoutBox::ComputeTrackEdges(std::vector<int32_t>& columnEdges, std::vector<int32_t>& rowEdges) {
-    const int64_t columns = int64_t(m_endColumn) - m_firstColumn, rows = int64_t(m_endRow) - m_firstRow;
-    // Which cell each grid position finds: the first in list order that covers it.
-    std::vector<int32_t> owner;
-    const bool table = columns * rows <= kOccupancyLimit;
-    if (table) {
-        owner.assign(size_t(columns * rows), -1);
-        for (size_t i = 0; i < m_cells.size(); ++i) {
-            const ZTLayoutBoxCell& c = m_cells[i];
-            const int64_t c0 = std::max<int64_t>(c.column, m_firstColumn) - m_firstColumn;
-            const int64_t c1 = std::min<int64_t>(int64_t(c.column) + c.columnSpan, m_endColumn) - m_firstColumn;
-            const int64_t r0 = std::max<int64_t>(c.row, m_firstRow) - m_firstRow;
-            const int64_t r1 = std::min<int64_t>(int64_t(c.row) + c.rowSpan, m_endRow) - m_firstRow;
-            for (int64_t r = r0; r < r1; ++r)
-                for (int64_t col = c0; col < c1; ++col) {
-                    int32_t& slot = owner[size_t(r * columns + col)];
-                    if (slot < 0) slot = int32_t(i);
-                }
-        }
+int32_t ZTLayoutTrackEdges::At(int64_t line) const {
+    if (lines.empty()) return 0;
+    const auto it = std::upper_bound(lines.begin(), lines.end(), line);
+    return it == lines.begin() ? edges.front() : edges[size_t(it - lines.begin()) - 1];
+}
+
+void ZTLayoutBox::ComputeAxisEdges(ZTLayoutTrackEdges& out, bool horizontal) const {
+    const int64_t first = horizontal ? m_firstColumn : m_firstRow, end = horizontal ? m_endColumn : m_endRow;
+    const int64_t crossFirst = horizontal ? m_firstRow : m_firstColumn;
+    const int64_t crossEnd = horizontal ? m_endRow : m_endColumn;
+    out.lines.assign(1, first);
+    if (end > first) out.lines.push_back(end);
+    for (const ZTLayoutBoxCell& c : m_cells) {
+        const AxisSpan s = SpanOf(c, horizontal);
+        for (const int64_t line : {s.start, s.end})
+            if (first < line && line < end) out.lines.push_back(line);
     }
-    const auto cellAt = [&](int64_t column, int64_t row) -> const ZTLayoutBoxCell* {
-        if (table) {
-            const int32_t i = owner[size_t((row - m_firstRow) * columns + (column - m_firstColumn))];
-            return i < 0 ? nullptr : &m_cells[size_t(i)];
-        }
-        const auto i = FindCellAt(int32_t(column), int32_t(row));
-        return i ? &m_cells[*i] : nullptr;
+    std::sort(out.lines.begin(), out.lines.end());
+    out.lines.erase(std::unique(out.lines.begin(), out.lines.end()), out.lines.end());
+    out.edges.assign(out.lines.size(), 0);
+    if (!out.HasTracks()) return;
+    // A cell asks for room only when some grid position of its last track finds it: when, painting the
+    // cells that cover the track in list order over the slots between the lines used across, it paints one.
+    // The tracks are swept in order, the cells covering the track at hand kept in list order.
+    auto& spans = m_edgeWork.spans;
+    auto& crossLines = m_edgeWork.crossLines;
+    auto& candidates = m_edgeWork.candidates;
+    auto& found = m_edgeWork.found;
+    auto& byStart = m_edgeWork.byStart;
+    auto& byEnd = m_edgeWork.byEnd;
+    auto& covering = m_edgeWork.covering;
+    auto& next = m_edgeWork.next;
+    spans.clear();
+    crossLines.assign({crossFirst, crossEnd});
+    candidates.clear();
+    found.clear();
+    byStart.clear();
+    covering.clear();
+    for (const ZTLayoutBoxCell& c : m_cells) {
+        AxisSpan s = SpanOf(c, horizontal);
+        s.crossStart = std::clamp(s.crossStart, crossFirst, crossEnd);
+        s.crossEnd = std::clamp(s.crossEnd, crossFirst, crossEnd);
+        crossLines.push_back(s.crossStart);
+        crossLines.push_back(s.crossEnd);
+        spans.push_back(s);
+    }
+    std::sort(crossLines.begin(), crossLines.end());
+    crossLines.erase(std::unique(crossLines.begin(), crossLines.end()), crossLines.end());
+    const auto slot = [&](int64_t line) {
+        return size_t(std::lower_bound(crossLines.begin(), crossLines.end(), line) - crossLines.begin());
     };
-    // Each track grows to give the cells ending in it what their earlier tracks do not already give.
-    const auto edges = [&](std::vector<int32_t>& out, bool horizontal) {
-        out.assign(1, 0);
-        int64_t cur = 0;
-        const int64_t first = horizontal ? m_firstColumn : m_firstRow, end = horizontal ? m_endColumn : m_endRow;
-        const int64_t crossFirst = horizontal ? m_firstRow : m_firstColumn;
-        const int64_t crossEnd = horizontal ? m_endRow : m_endColumn;
-        for (int64_t t = first; t < end; ++t) {
-            int64_t best = 0;
-            for (int64_t x = crossFirst; x < crossEnd; ++x) {
-                const ZTLayoutBoxCell* cell = horizontal ? cellAt(t, x) : cellAt(x, t);
-                if (!cell || !cell->view) continue;
-                const int64_t start = horizontal ? cell->column : cell->row;
-                const int64_t span = horizontal ? cell->columnSpan : cell->rowSpan;
-                if (start + span - 1 != t) continue;
-                const SSize size = CellSize(*cell);
-                const int64_t need = int64_t(horizontal ? size.width : size.height) + EdgeAt(out, start - first) - cur;
-                best = std::max(best, need);
+    // (last track, cell) of the cells that may ask, and the cells that cover anything, by start and by end.
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const AxisSpan& s = spans[i];
+        if (s.end <= s.start) continue;
+        byStart.push_back(i);
+        if (m_cells[i].view && s.crossStart < s.crossEnd) candidates.emplace_back(s.end - 1, i);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    byEnd = byStart;
+    std::sort(byStart.begin(), byStart.end(), [&](size_t a, size_t b) { return spans[a].start < spans[b].start; });
+    std::sort(byEnd.begin(), byEnd.end(), [&](size_t a, size_t b) { return spans[a].end < spans[b].end; });
+    next.resize(crossLines.size());
+    // found: (end line, cell) of the cells found, in the order of their end lines.
+    size_t entering = 0, leaving = 0;
+    for (size_t c = 0; c < candidates.size();) {
+        const int64_t track = candidates[c].first;
+        size_t last = c;
+        while (last < candidates.size() && candidates[last].first == track) ++last;
+        for (; entering < byStart.size() && spans[byStart[entering]].start <= track; ++entering)
+            covering.insert(std::upper_bound(covering.begin(), covering.end(), byStart[entering]), byStart[entering]);
+        for (; leaving < byEnd.size() && spans[byEnd[leaving]].end <= track; ++leaving)
+            covering.erase(std::lower_bound(covering.begin(), covering.end(), byEnd[leaving]));
+        for (size_t k = 0; k < next.size(); ++k) next[k] = k;
+        for (const size_t i : covering) {
+            if (c == last) break;
+            const size_t high = slot(spans[i].crossEnd);
+            bool painted = false;
+            for (size_t k = NextUnpainted(next, slot(spans[i].crossStart)); k < high; k = NextUnpainted(next, k)) {
+                next[k] = k + 1;
+                painted = true;
             }
-            cur += best;
-            out.push_back(HeldCoordinate(cur));
+            if (i != candidates[c].second) continue;
+            if (painted) found.emplace_back(spans[i].end, i);
+            ++c;
         }
-    };
-    edges(columnEdges, true);
-    edges(rowEdges, false);
+        c = last;
+    }
+    // Each track grows to give the cells ending in it what their earlier tracks do not already give.
+    int64_t cur = 0;
+    size_t f = 0;
+    for (size_t j = 1; j < out.lines.size(); ++j) {
+        int64_t best = 0;
+        for (; f < found.size() && found[f].first == out.lines[j]; ++f) {
+            const size_t i = found[f].second;
+            const SSize size = CellSize(m_cells[i]);
+            best = std::max(best, int64_t(horizontal ? size.width : size.height) + out.At(spans[i].start) - cur);
+        }
+        cur += best;
+        out.edges[j] = HeldCoordinate(cur);
+    }
+}
+
+void ZTLayoutBox::ComputeTrackEdges(ZTLayoutTrackEdges& columnEdges, ZTLayoutTrackEdges& rowEdges) {
+    ComputeAxisEdges(columnEdges, true);
+    ComputeAxisEdges(rowEdges, false);
 }
 
 void ZTLayoutBox::UpdatePreferredSize() {
     if (m_suspended) return;
-    std::vector<int32_t> columns, rows;
+    ZTLayoutTrackEdges columns, rows;
     ComputeTrackEdges(columns, rows);
-    const int32_t width = columns.size() >= 2 ? columns.back() : 0;
-    const int32_t height = rows.size() >= 2 ? rows.back() : 0;
+    const int32_t width = columns.Total(), height = rows.Total();
     if (width > 0 && height > 0) SetPreferredSize(SSize{width, height});
 }
 
@@ -254,17 +320,16 @@ void ZTLayoutBox::LayoutCells() {
     if (m_suspended || m_placing) return;
     {
         FlagScope placing(m_placing);
-        std::vector<int32_t> columns, rows;
+        ZTLayoutTrackEdges columns, rows;
         ComputeTrackEdges(columns, rows);
-        if (columns.size() < 2 || rows.size() < 2) return;
+        if (!columns.HasTracks() || !rows.HasTracks()) return;
         // Placing can change the children's sizes and so the cell list: work on a copy.
         const std::vector<ZTLayoutBoxCell> cells = m_cells;
         for (const ZTLayoutBoxCell& cell : cells) {
             if (!cell.view) continue;
-            const int64_t x0 = EdgeAt(columns, int64_t(cell.column) - m_firstColumn);
-            const int64_t y0 = EdgeAt(rows, int64_t(cell.row) - m_firstRow);
-            const int64_t cellWidth = EdgeAt(columns, int64_t(cell.column) + cell.columnSpan - m_firstColumn) - x0;
-            const int64_t cellHeight = EdgeAt(rows, int64_t(cell.row) + cell.rowSpan - m_firstRow) - y0;
+            const int64_t x0 = columns.At(cell.column), y0 = rows.At(cell.row);
+            const int64_t cellWidth = columns.At(int64_t(cell.column) + cell.columnSpan) - x0;
+            const int64_t cellHeight = rows.At(int64_t(cell.row) + cell.rowSpan) - y0;
             const SSize size = CellSize(cell);
             int64_t w = size.width, h = size.height, dx = 0, dy = 0;
             switch (cell.alignment) {

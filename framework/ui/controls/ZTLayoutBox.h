@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "framework/app/ZTIdentifier.h"
@@ -33,9 +34,31 @@ struct ZTLayoutBoxCell {
     int32_t storedHeight = 0;
 };
 
+// The pixel offsets of the grid lines that cells use on one axis, ascending; the first and the end line of the
+// grid are among them. A track in which no cell ends is 0 wide, so any other line has the edge of the used
+// line before it.
+struct ZTLayoutTrackEdges {
+    std::vector<int64_t> lines;
+    std::vector<int32_t> edges;
+
+    // The edge of a grid line; lines outside the grid take the nearest end's.
+    int32_t At(int64_t line) const;
+    // Whether the axis has at least one track.
+    bool HasTracks() const noexcept { return lines.size() >= 2; }
+    int32_t Total() const noexcept { return HasTracks() ? edges.back() : 0; }
+};
+
+// One axis of a cell for the edge computation: the lines it starts and ends at, and the same across.
+struct ZTLayoutAxisSpan {
+    int64_t start, end, crossStart, crossEnd;
+};
+
 class ZTLayoutBox : public ZTView {
 public:
     static constexpr uint32_t kAlignFar = 2, kAlignCentre = 3, kAlignFill = 4;
+    // A layout record's grid rectangles stay within this many positions of the origin; a record past it is
+    // damaged and refused.
+    static constexpr int32_t kRecordGridLimit = 1024;
 
     ZTLayoutBox();
     ~ZTLayoutBox() override;
@@ -59,7 +82,7 @@ public:
     std::optional<size_t> FindCellAt(int32_t column, int32_t row) const;
 
     void UpdateGridBounds();
-    void ComputeTrackEdges(std::vector<int32_t>& columnEdges, std::vector<int32_t>& rowEdges);
+    void ComputeTrackEdges(ZTLayoutTrackEdges& columnEdges, ZTLayoutTrackEdges& rowEdges);
     void LayoutCells();
     uint32_t HandleChildEvent(ZTEvent& event);
 
@@ -74,6 +97,7 @@ private:
     void Refresh();
     // The size a cell's view asks for: its fitting size if it has one, otherwise the size stored with the cell.
     static SSize CellSize(const ZTLayoutBoxCell& cell);
+    void ComputeAxisEdges(ZTLayoutTrackEdges& out, bool horizontal) const;
 
     std::vector<ZTLayoutBoxCell> m_cells;
     int32_t m_firstColumn = 0, m_endColumn = 0, m_firstRow = 0, m_endRow = 0;
@@ -83,6 +107,15 @@ private:
     int32_t m_placing = 0;
     int32_t m_refreshPending = 0;
     int32_t m_rerunning = 0;
+    // The working lists of the edge computation, kept between runs so that relaying out a box allocates nothing
+    // once it has settled.
+    struct SEdgeWork {
+        std::vector<ZTLayoutAxisSpan> spans;
+        std::vector<int64_t> crossLines;
+        std::vector<std::pair<int64_t, size_t>> candidates, found;
+        std::vector<size_t> byStart, byEnd, covering, next;
+    };
+    mutable SEdgeWork m_edgeWork;
 };
 
 } // namespace Zantor

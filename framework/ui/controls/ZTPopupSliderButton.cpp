@@ -11,6 +11,7 @@
 #include "framework/platform/PopupNumberEditWin.h"
 #include "framework/ui/controls/ZTControlSupport.h"
 #include "framework/ui/controls/platform/ZTPopupNumberEdit.h"
+#include "framework/ui/view/ZTUpdateClip.h"
 
 namespace Zantor {
 
@@ -93,7 +94,9 @@ uint32_t ZTPopupSliderButton::Draw(ZTEvent& event) {
     const auto& context = draw.GetGraphicContext();
     if (!context) return 1;
     const ZTChannel opaque(uint8_t(255));
-    const SRect r = draw.GetUpdateRect();
+    // Laid out over the bounds, so that a repaint of a part draws that part of the whole.
+    const ZTUpdateClip clip(*context, draw.GetUpdateRect());
+    const SRect r = GetBounds();
     const ZTRGBColor& face = draw.GetColor(5);
     const bool enabled = IsEffectivelyEnabled();
     context->FillRect(r.left, r.top, r.right, r.bottom, face, opaque);

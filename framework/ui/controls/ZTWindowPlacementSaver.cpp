@@ -1,10 +1,13 @@
 #include "framework/ui/controls/ZTWindowPlacementSaver.h"
 
+#include <algorithm>
+
 #include <boost/bind/bind.hpp>
 
 #include "framework/app/ZTCloseEventParameter.h"
 #include "framework/app/ZTEventSender.h"
 #include "framework/app/ZTSystemInfo.h"
+#include "framework/foundation/HeldCoordinates.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/platform/PlacementHooksWin.h"
@@ -12,6 +15,51 @@
 #include "framework/ui/window/ZTWindowTitleBar.h"
 
 namespace Zantor {
+
+namespace {
+
+// A stored size more than this many work areas across can only come from a damaged store.
+constexpr int64_t kStoredSizeWorkAreas = 4;
+
+bool IsInverted(const SRect& r) { return r.right < r.left || r.bottom < r.top; }
+
+// Whether a window can have had the size: not empty, and not far past the monitor it lands on.
+bool IsPlausibleSize(const SRect& r, const SMonitorInfo& monitor) {
+    const int64_t width = int64_t(r.right) - r.left, height = int64_t(r.bottom) - r.top;
+    const SRect& w = monitor.workArea;
+    return width > 0 && height > 0 && width <= kStoredSizeWorkAreas * (int64_t(w.right) - w.left) &&
+           height <= kStoredSizeWorkAreas * (int64_t(w.bottom) - w.top);
+}
+
+// Moves a stored rectangle where the window can be reached; false when it is inverted or absurd and so taken
+// as no stored place, which leaves the window where it is.
+bool PlaceStored(ZTWindow& window, SRect& r, int32_t keepInside) {
+    if (IsInverted(r)) return false;
+    const SRect frame = window.GetFrame();
+    if (!(window.GetStyle() & kWindowStyleResizable)) {
+        // Its own size at the stored place, drawn back from the plane's far edge so that the size survives.
+        const int64_t width = int64_t(frame.right) - frame.left, height = int64_t(frame.bottom) - frame.top;
+        const int64_t left = std::min<int64_t>(r.left, INT32_MAX - width), top = std::min<int64_t>(r.top, INT32_MAX - height);
+        r = SRect{HeldCoordinate(left), HeldCoordinate(top), HeldCoordinate(left + width), HeldCoordinate(top + height)};
+    }
+    SMonitorInfo monitor;
+    GetMonitorRects(monitor, r);
+    if (!IsPlausibleSize(r, monitor)) return false;
+    if (keepInside) {
+        SRect::KeepInsideHorizontally(r, r, monitor);
+        SRect::KeepInsideVertically(r, r, monitor);
+        return true;
+    }
+    int32_t grab = ScaleY(30);
+    if (const auto bar = window.GetTitleBarView()) {
+        SRect onScreen;
+        if (bar->ConvertRectToScreen(onScreen, bar->GetBounds())) grab = onScreen.bottom - frame.top;
+    }
+    SRect::KeepReachable(r, r, grab, monitor);
+    return true;
+}
+
+} // namespace
 
 ZTWindowPlacementSaver::ZTWindowPlacementSaver(const ZTString& key, int32_t keepInside)
     : m_key(key), m_keepInside(keepInside) {}
@@ -72,27 +120,7 @@ void ZTWindowPlacementSaver::Restore() {
     m_restored = true;
     try {
         SRect r;
-        if (Legacy::LoadPlacementRect(r, m_key)) {
-            const SRect frame = window->GetFrame();
-            if (!(window->GetStyle() & kWindowStyleResizable)) {
-                r.right = r.left + (frame.right - frame.left);
-                r.bottom = r.top + (frame.bottom - frame.top);
-            }
-            SMonitorInfo monitor;
-            GetMonitorRects(monitor, r);
-            if (m_keepInside) {
-                SRect::KeepInsideHorizontally(r, r, monitor);
-                SRect::KeepInsideVertically(r, r, monitor);
-            } else {
-                int32_t grab = ScaleY(30);
-                if (const auto bar = window->GetTitleBarView()) {
-                    SRect onScreen;
-                    if (bar->ConvertRectToScreen(onScreen, bar->GetBounds())) grab = onScreen.bottom - frame.top;
-                }
-                SRect::KeepReachable(r, r, grab, monitor);
-            }
-            window->SetRestoreFrame(r);
-        }
+        if (Legacy::LoadPlacementRect(r, m_key) && PlaceStored(*window, r, m_keepInside)) window->SetRestoreFrame(r);
         int32_t state = 0;
         if (Legacy::LoadPlacementState(state, m_key)) {
             if (state & kStateMaximized)

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "framework/foundation/ZTDataStream.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
 #include "framework/foundation/ZTImportStream.h"
 #include "framework/foundation/tests/ResourceFixture.h"
@@ -46,15 +47,17 @@ private:
     bool m_has = false;
 };
 
-std::string Edges(const std::vector<int32_t>& edges) {
+// The edge of every line of the axis, first to end, as the model lists them.
+std::string Edges(const ZTLayoutTrackEdges& edges) {
     std::string s;
-    for (int32_t e : edges) s += (s.empty() ? "" : ",") + std::to_string(e);
+    for (int64_t line = edges.lines.front(); line <= edges.lines.back(); ++line)
+        s += (s.empty() ? "" : ",") + std::to_string(edges.At(line));
     return s;
 }
 
 // The box's state in the model's words: bounds | column edges | row edges | fitting | frames.
 std::string Describe(ZTLayoutBox& box, const std::vector<std::shared_ptr<ZTView>>& views) {
-    std::vector<int32_t> columns, rows;
+    ZTLayoutTrackEdges columns, rows;
     box.ComputeTrackEdges(columns, rows);
     const SRect b = box.GetGridBounds();
     std::ostringstream s;
@@ -147,9 +150,9 @@ protected:
             views.push_back(v);
         }
         // Children a placement never reached keep their creation frame in the model.
-        std::vector<int32_t> columns, rows;
+        ZTLayoutTrackEdges columns, rows;
         box->ComputeTrackEdges(columns, rows);
-        if (columns.size() < 2 || rows.size() < 2)
+        if (!columns.HasTracks() || !rows.HasTracks())
             for (auto& v : views) v->SetFrame(SRect{0, 0, 1, 1});
         return box;
     }
@@ -211,7 +214,7 @@ TEST_F(LayoutBoxTest, AnEmptyBoxHasNoFittingSizeAndPlacesNothing) {
     auto box = ZTLayoutBox::Create();
     SSize size;
     EXPECT_FALSE(box->GetPreferredSize(size));
-    std::vector<int32_t> c, r;
+    ZTLayoutTrackEdges c, r;
     box->ComputeTrackEdges(c, r);
     EXPECT_EQ(Edges(c), "0");
     EXPECT_EQ(Edges(r), "0");
@@ -413,6 +416,47 @@ TEST_F(LayoutBoxRecordTest, ASectionOfAnotherClassGivesABoxWithoutCells) {
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->GetCells().empty());
     EXPECT_EQ(box->GetSubviewCount(), 1u);
+}
+
+TEST_F(LayoutBoxRecordTest, HostileRecordsAreRefusedOrLaidOutWithinABound) {
+    viewtest::ExpectHostileLayoutRecordsBounded([](const Bytes& bytes) {
+        try {
+            return BuildRecord(bytes) != nullptr;
+        } catch (const ZTException& e) {
+            EXPECT_EQ(e.GetCode(), 1) << e.what();
+            return false;
+        }
+    });
+}
+
+TEST_F(LayoutBoxRecordTest, TheFarthestCellsARecordMayNameAreLaidOutByTheLinesTheyUse) {
+    using namespace fixture;
+    const Bytes cells = List({CellRecord(11, SRect{-1024, -1024, -1023, -1023}, {0, 0, 0, 0}),
+                              CellRecord(12, SRect{1023, 0, 1024, 1024}, {0, 0, 0, 0})});
+    const Bytes boxBase = ViewSection(7, SRect{0, 0, 300, 200}, {Layout("ZTView", ViewSection(11, SRect{0, 0, 40, 12}, {})),
+                                                                 Layout("ZTView", ViewSection(12, SRect{0, 0, 25, 30}, {}))});
+    auto box = std::dynamic_pointer_cast<ZTLayoutBox>(
+        BuildRecord(Layout("ZTLayoutBox", Record("ZTLayoutBox", {Empty(), Nested(boxBase), UInt32(0), Int32(2), Nested(cells)}))));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->GetCells()[1].view->GetFrame(), (SRect{40, 12, 65, 42}));
+    ZTLayoutTrackEdges columns, rows;
+    box->ComputeTrackEdges(columns, rows);
+    EXPECT_EQ(columns.lines, (std::vector<int64_t>{-1024, -1023, 1023, 1024}));
+}
+
+TEST_F(LayoutBoxTest, CellsAddedFarApartOrWithHugeSpansCostTheirCountNotTheirGrid) {
+    auto box = ZTLayoutBox::Create();
+    auto a = SizedView::Make(SRect{0, 0, 10, 10}), b = SizedView::Make(SRect{0, 0, 20, 20}),
+         c = SizedView::Make(SRect{0, 0, 30, 5});
+    box->AddView(a, 0, 0, 1, 1);
+    box->AddView(b, 1 << 28, 1 << 28, 1, 1);
+    box->AddView(c, 0, 1, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(b->GetFrame(), (SRect{10, 10, 30, 30}));
+    EXPECT_EQ(c->GetFrame(), (SRect{0, 10, 30, 30})) << "filling the tracks it spans, up to the far cell's edges";
+    SSize size;
+    ASSERT_TRUE(box->GetPreferredSize(size));
+    EXPECT_EQ(size.width, 30);
+    EXPECT_EQ(size.height, 30);
 }
 
 } // namespace layoutboxtest

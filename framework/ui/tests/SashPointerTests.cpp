@@ -2,6 +2,9 @@
 // drop targets, gestures and tooltip regions.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "framework/platform/PlatformWindowOpsWin.h"
 #include "framework/ui/tests/SashTestKit.h"
 
@@ -263,6 +266,69 @@ TEST_F(SashPointer, TooltipRegionsFollowTheirViewsAndAnswerTheirTexts) {
     EXPECT_EQ(Join(log), "");
     t->SetVisible(true);
     EXPECT_EQ(root->GetToolTipRegionCount(), 2u);
+}
+
+TEST_F(SashPointer, APanelOfTooltipViewsHiddenAndShownKeepsEveryRegionAndTheSmallestFreeToolIds) {
+    auto window = Open();
+    auto root = window->GetFrameView();
+    auto panel = ZTView::Create();
+    panel->SetFrame(SRect{0, 0, 200, 200});
+    window->GetContentView()->AddSubview(panel);
+    constexpr int32_t kViews = 60;
+    std::vector<std::shared_ptr<ZTView>> views;
+    for (int32_t i = 0; i < kViews; ++i) {
+        auto v = ZTView::Create();
+        v->SetFrame(SRect{(i % 10) * 12, (i / 10) * 12, (i % 10) * 12 + 10, (i / 10) * 12 + 10});
+        panel->AddSubview(v);
+        v->SetToolTipText(ZTString(("tip " + std::to_string(i)).c_str()));
+        views.push_back(v);
+    }
+    const auto ids = [&] {
+        std::vector<int32_t> out;
+        for (const auto& [id, unused] : window->GetPlatformWindow()->tooltipIds) out.push_back(id);
+        return out;
+    };
+    std::vector<int32_t> first(kViews);
+    for (int32_t i = 0; i < kViews; ++i) first[size_t(i)] = i + 1;
+    // Every key answers the text of one view, each view once.
+    const auto answered = [&] {
+        std::set<std::string> texts;
+        for (int32_t id : ids()) {
+            ZTEvent tip = ToolTip(uint64_t(id), 0, 0);
+            Send(window, tip);
+            texts.insert(Text(tip));
+        }
+        return texts.size();
+    };
+    ASSERT_EQ(ids(), first);
+    panel->SetVisible(false);
+    EXPECT_EQ(root->GetToolTipRegionCount(), 0u);
+    EXPECT_TRUE(ids().empty());
+    panel->SetVisible(true);
+    EXPECT_EQ(root->GetToolTipRegionCount(), size_t(kViews));
+    EXPECT_EQ(ids(), first) << "the ids given back are handed out again from the smallest";
+    EXPECT_EQ(answered(), size_t(kViews));
+    // Ids freed in the middle are the next ones taken, smallest first, before any past the end.
+    const std::vector<int32_t> freed = {7, 3};
+    for (int32_t id : freed) {
+        ZTEvent tip = ToolTip(uint64_t(id), 0, 0);
+        Send(window, tip);
+        const std::string text = Text(tip);
+        views[size_t(std::stoi(text.substr(4)))]->SetToolTipText(ZTString());
+    }
+    EXPECT_EQ(ids().size(), size_t(kViews - 2));
+    auto extra = ZTView::Create();
+    extra->SetFrame(SRect{0, 150, 10, 160});
+    panel->AddSubview(extra);
+    extra->SetToolTipText(ZTString("extra"));
+    ZTEvent tip = ToolTip(3, 0, 0);
+    Send(window, tip);
+    EXPECT_EQ(Text(tip), "extra");
+    auto second = ZTView::Create();
+    second->SetFrame(SRect{20, 150, 30, 160});
+    panel->AddSubview(second);
+    second->SetToolTipText(ZTString("second"));
+    EXPECT_EQ(ids(), first) << "7 was the last free id below the end";
 }
 
 TEST_F(SashPointer, RemovingARegionTakesTheFirstMatchByTagOrByFlag) {

@@ -274,6 +274,14 @@ TEST_F(LayoutTest, FailuresOfTheFactoriesCarryTheirCodes) {
     EXPECT_EQ(CodeOf([&] { RegisterViewAttachmentClass(ZTString("A"), nullptr); }), 1);
 }
 
+TEST_F(LayoutTest, HostileRecordsAreRefusedOrBuiltWithinABound) {
+    viewtest::ExpectHostileLayoutRecordsBounded([](const Bytes& bytes) {
+        const int16_t code = CodeOf([&] { Build(bytes); });
+        EXPECT_TRUE(code == 0 || code == 1) << "code " << code;
+        return code == 0;
+    });
+}
+
 TEST_F(LayoutTest, AChildThatCannotBeBuiltLeavesWhatWasBuiltBefore) {
     Properties parent;
     parent.id = 1;

@@ -1,9 +1,12 @@
 #pragma once
 // Shared helpers of the view tests: a root view that records every window service its tree asks of it
-// (views named by their identifier), and a log of the events a view's handlers see.
+// (views named by their identifier), a log of the events a view's handlers see, and the run of the hostile
+// layout records table.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +16,8 @@
 #include "framework/app/ZTEventSignal.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/ui/view/ZTView.h"
+#include "testkit/HostileLayoutRecords.h"
+#include "testkit/ResidentMemory.h"
 
 namespace viewtest {
 
@@ -25,6 +30,31 @@ inline std::string Rect(const SRect& r) {
     char s[64];
     std::snprintf(s, sizeof s, "(%d,%d,%d,%d)", r.left, r.top, r.right, r.bottom);
     return s;
+}
+
+// Loads every record of the table with `load`, which answers whether the view was built (false when the loader
+// refused it with a ZTException of code 1), and checks each answer and what each load cost: processor time
+// and peak memory within fixed bounds, a small multiple of the record's size.
+inline void ExpectHostileLayoutRecordsBounded(const std::function<bool(const fixture::Bytes&)>& load) {
+    constexpr double kSecondsLimit = 2.0;
+    constexpr long kMemoryFloorKiB = 32 * 1024;
+    constexpr long kMemoryPerByte = 8;
+    for (const testkit::HostileLayoutRecord& r : testkit::HostileLayoutRecords()) {
+        testkit::ResetPeak();
+        const long before = testkit::PeakKiB();
+        const std::clock_t start = std::clock();
+        const bool built = load(r.bytes);
+        const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        EXPECT_EQ(built, !r.refused) << r.name;
+        EXPECT_LT(seconds, kSecondsLimit) << r.name;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // The sanitizers keep freed blocks, so their figures say nothing.
+        const long growth = testkit::PeakKiB() - before;
+        EXPECT_LT(growth, kMemoryFloorKiB + kMemoryPerByte * long(r.bytes.size()) / 1024) << r.name;
+#else
+        (void)before;
+#endif
+    }
 }
 
 inline std::string Id(const ZTView* view) { return view ? std::to_string(view->GetIdentifier()) : "null"; }

@@ -12,12 +12,16 @@
 #include "framework/graphics/tests/ColorConversionOracle.h"
 #include "framework/platform/PlatformNotificationWin.h"
 #include "framework/ui/app/ZTInterfaceColorScheme.h"
+#include "framework/ui/color/ZTPopupSliderView.h"
+#include "framework/ui/controls/ZTPopupSliderButton.h"
+#include "framework/ui/tests/ViewTestKit.h"
 #include "framework/ui/tests/WindowDrawTestKit.h"
 #include "framework/ui/view/ZTView.h"
 #include "framework/ui/window/ZTWindowTitleBar.h"
 #include "testkit/ImagePlanes.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/RecordingGraphicContext.h"
+#include "testkit/ViewCostTable.h"
 #include "win32compat/testing/TestSurface.h"
 
 using namespace Zantor;
@@ -51,6 +55,71 @@ TEST_F(WindowDrawing, InvalidationKeepsNoRectangleInsideAnother) {
     EXPECT_EQ(window->GetInvalidRects(), std::vector<SRect>{window->GetFrameView()->GetBounds()});
     window->Update();
     EXPECT_TRUE(window->GetInvalidRects().empty()) << "the draw request takes the list";
+}
+
+TEST_F(WindowDrawing, PastItsLimitTheInvalidListMergesSoAPaintOfManyViewsIsLinearInThem) {
+    // The work of a paint: each pass of the grid view scans all its children, and each leaf draws.
+    std::vector<double> work;
+    for (const int32_t count : testkit::ViewCostCounts()) {
+        SCOPED_TRACE(count);
+        auto window = Shown(1, 0x1, kWindowKindOrdinary, 0, SRect{0, 0, 700, 700});
+        auto grid = SolidView::Make(SRect{0, 0, 600, 600}, -1);
+        window->AddSubview(grid);
+        constexpr int32_t kAcross = 150, kPitch = 4, kSide = 3;
+        std::vector<std::shared_ptr<SolidView>> leaves;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t x = (i % kAcross) * kPitch, y = (i / kAcross) * kPitch;
+            leaves.push_back(SolidView::Make(SRect{x, y, x + kSide, y + kSide}, 0x336699));
+            grid->AddSubview(leaves.back());
+        }
+        Redraw(window);
+        grid->draws = 0;
+        for (const auto& leaf : leaves) {
+            leaf->draws = 0;
+            leaf->Invalidate();
+        }
+        EXPECT_LE(window->GetInvalidRects().size(), ZTWindow::kInvalidRectLimit);
+        window->Update();
+        Settle();
+        EXPECT_LE(size_t(grid->draws), ZTWindow::kInvalidRectLimit) << "one pass per listed rectangle";
+        double leafDraws = 0;
+        for (const auto& leaf : leaves) {
+            ASSERT_GE(leaf->draws, 1) << "every invalidated view is drawn";
+            leafDraws += leaf->draws;
+        }
+        work.push_back(double(grid->draws) * count + leafDraws);
+        Legacy::DestroyPlatformWindow(window->GetPlatformWindow(), false);
+        Pump();
+    }
+    for (size_t i = 1; i < work.size(); ++i)
+        EXPECT_LE(work[i] / work[i - 1], testkit::kViewCostRatioLimit) << work[i - 1] << " then " << work[i];
+}
+
+TEST_F(WindowDrawing, APartialRepaintOfThePopupSliderButtonAndViewEqualsTheSameAreaOfAWholeOne) {
+    auto window = Open();
+    auto button = ZTPopupSliderButton::Create();
+    button->SetFrame(SRect{10, 10, 40, 30});
+    window->AddSubview(button);
+    auto slider = ZTPopupSliderView::Create();
+    slider->SetFrame(SRect{60, 10, 98, 86});
+    slider->SetMode(0);
+    window->AddSubview(slider);
+    Redraw(window);
+    const ts::Capture whole = ts::CaptureClient(Handle(window));
+    for (const std::shared_ptr<ZTView>& view : {std::shared_ptr<ZTView>(button), std::shared_ptr<ZTView>(slider)}) {
+        const SRect b = view->GetBounds(), f = view->GetFrame();
+        for (const SRect& part : {SRect{0, 0, b.right / 2, b.bottom / 2}, SRect{b.right / 3, b.bottom / 3, b.right, b.bottom}}) {
+            SCOPED_TRACE(viewtest::Rect(f) + " " + viewtest::Rect(part));
+            view->InvalidateRect(part);
+            window->Update();
+            Settle();
+            const ts::Capture now = ts::CaptureClient(Handle(window));
+            int32_t differing = 0;
+            for (int32_t y = f.top; y < f.bottom; ++y)
+                for (int32_t x = f.left; x < f.right; ++x) differing += now.At(x, y) != whole.At(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    }
 }
 
 TEST_F(WindowDrawing, DrawFlagsFollowActiveLookKeyWindowAndHighlight) {

@@ -10,6 +10,7 @@
 #include "framework/ui/controls/ZTWindowPlacementSaver.h"
 #include "framework/ui/tests/WindowTestKit.h"
 #include "framework/ui/window/ZTWindowTitleBar.h"
+#include "testkit/HostileStoredRectangles.h"
 #include "win32compat/testing/TestSettings.h"
 
 using namespace Zantor;
@@ -188,5 +189,41 @@ TEST_F(PlacementSaver, PlacesFromAnotherDesktopLandOnTheNearestMonitor) {
         // What a close stores is the restored rectangle and the state it ended in.
         EXPECT_EQ(rects["tool"], c.expected);
         EXPECT_EQ(states["tool"] & 3, (c.maximized ? 2 : 0) | (c.minimized ? 1 : 0));
+    }
+}
+
+TEST_F(PlacementSaver, EveryHostileStoredRectangleLeavesTheWindowReachableByItsGrabStrip) {
+    const SRect w = WorkArea().workArea;
+    const int64_t grip = ScaleX(100);
+    const SRect own{200, 200, 500, 400};
+    for (const auto& h : testkit::HostileStoredRectangles()) {
+        for (const uint32_t style : {0x16u, 0x14u}) {
+            for (const int32_t keepInside : {0, 1}) {
+                SCOPED_TRACE(std::string(h.name) + (style == 0x16u ? " resizable" : " fixed size") +
+                             (keepInside ? " kept inside" : ""));
+                // The edges as a 32-bit reader adds them, wrapping.
+                rects["hostile"] = SRect{h.x, h.y, int32_t(uint32_t(h.x) + uint32_t(h.width)),
+                                         int32_t(uint32_t(h.y) + uint32_t(h.height))};
+                auto window = Shown(1, style, kWindowKindOrdinary, 0, own);
+                int32_t grab = 0;
+                if (const auto bar = window->GetTitleBarView()) {
+                    SRect onScreen;
+                    ASSERT_TRUE(bar->ConvertRectToScreen(onScreen, bar->GetBounds()));
+                    grab = onScreen.bottom - window->GetFrame().top;
+                }
+                ZTWindowPlacementSaver::Create(window, ZTString("hostile"), keepInside);
+                SRect r;
+                window->GetRestoreFrame(r);
+                const int64_t width = int64_t(r.right) - r.left;
+                ASSERT_GT(width, 0);
+                ASSERT_GT(int64_t(r.bottom) - r.top, 0);
+                EXPECT_GE(r.top, w.top);
+                EXPECT_LE(int64_t(r.top) + grab, w.bottom);
+                EXPECT_GE(std::min<int64_t>(r.right, w.right) - std::max<int64_t>(r.left, w.left), std::min(grip, width));
+                window->Close();
+                // What the close stores back is the reachable place.
+                EXPECT_EQ(rects["hostile"], r);
+            }
+        }
     }
 }

@@ -10,6 +10,7 @@
 #include "framework/app/ZTToolTipEventParameter.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTImportResourceStream.h"
+#include "framework/foundation/ZTNestingLevel.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/ui/view/ZTVault.h"
 #include "framework/ui/view/ZTView.h"
@@ -37,6 +38,9 @@ void ZTView::SetIntProperty(const std::shared_ptr<ZTView>& view, uint32_t id, in
 
 namespace {
 constexpr int32_t kLayoutCoordinateLimit = 1 << 20;
+// Far deeper than any window's layout nests; each level is a few frames of stack.
+constexpr int32_t kLayoutNestingLimit = 64;
+thread_local int32_t t_layoutNesting = 0;
 } // namespace
 
 void ZTView::LoadFromResource(ZTImportResourceStream& record, const std::shared_ptr<ZTResource>& package) {
@@ -67,6 +71,7 @@ void ZTView::LoadFromResource(ZTImportResourceStream& record, const std::shared_
     }
     const int32_t count = record.ReadInt32(2);
     if (count <= 0) return;
+    const ZTNestingLevel level(t_layoutNesting, kLayoutNestingLimit, "layout record nests views too deep");
     ZTImportResourceStream children(record, 3);
     for (int32_t i = 1; i <= count; ++i) {
         std::shared_ptr<ZTView> child;

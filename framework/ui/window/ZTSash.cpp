@@ -280,16 +280,26 @@ bool ZTSash::AddToolTipRegion(ZTView* view, int32_t flag, uint32_t tag, const SR
     view->ConvertRectToWindow(windowRect, rect);
     const int32_t id = window->AddPanelToolTip(windowRect);
     if (id == 0) return false;
-    m_toolTips.push_back(SToolTipRegion{view->GetSelf(), view, flag, tag, uint64_t(uint32_t(id)), windowRect});
+    const uint64_t key = uint64_t(uint32_t(id));
+    const auto it = m_toolTips.insert(m_toolTips.end(), SToolTipRegion{view->GetSelf(), view, flag, tag, key, windowRect});
+    m_toolTipsByView[view].push_back(it);
+    m_toolTipsByKey.emplace(key, it);
     return true;
 }
 
 void ZTSash::RemoveToolTipRegion(ZTView* view, int32_t flag, uint32_t tag) {
-    for (auto it = m_toolTips.begin(); it != m_toolTips.end(); ++it) {
-        if (it->identity != view) continue;
+    const auto byView = m_toolTipsByView.find(view);
+    if (byView == m_toolTipsByView.end()) return;
+    auto& regions = byView->second;
+    for (auto at = regions.begin(); at != regions.end(); ++at) {
+        const auto it = *at;
         if (!((flag != 0 && it->flag != 0) || it->tag == tag)) continue;
         if (auto window = GetWindow()) window->RemovePanelToolTip(int32_t(it->key));
+        if (const auto byKey = m_toolTipsByKey.find(it->key); byKey != m_toolTipsByKey.end() && byKey->second == it)
+            m_toolTipsByKey.erase(byKey);
         m_toolTips.erase(it);
+        regions.erase(at);
+        if (regions.empty()) m_toolTipsByView.erase(byView);
         return;
     }
 }
@@ -318,10 +328,8 @@ uint32_t ZTSash::HandleToolTip(ZTEvent& event) {
         back.WriteTo(event);
         return handled;
     };
-    for (const auto& region : m_toolTips) {
-        if (region.key != tip.GetToolId()) continue;
-        return deliver(region.view.lock(), &region);
-    }
+    if (const auto it = m_toolTipsByKey.find(tip.GetToolId()); it != m_toolTipsByKey.end())
+        return deliver(it->second->view.lock(), &*it->second);
     auto view = FindViewAt(tip.GetWindowPoint());
     if (view == GetSelf()) return 0;
     return deliver(view, nullptr);

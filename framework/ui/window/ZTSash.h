@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/ZTAllocator.h"
@@ -135,8 +138,15 @@ private:
     std::weak_ptr<ZTView> m_focusView;
     std::weak_ptr<ZTView> m_gestureTarget;
     std::weak_ptr<ZTView> m_dropView;
-    std::list<STimerRecord, ZTSTLHeapAllocator<STimerRecord>> m_timers;
-    std::list<SToolTipRegion, ZTSTLHeapAllocator<SToolTipRegion>> m_toolTips;
+    using TimerList = std::list<STimerRecord, ZTSTLHeapAllocator<STimerRecord>>;
+    // The timers in start order, found by view and id.
+    TimerList m_timers;
+    std::map<std::pair<const ZTView*, uint32_t>, TimerList::iterator> m_timersByView;
+    using ToolTipRegionList = std::list<SToolTipRegion, ZTSTLHeapAllocator<SToolTipRegion>>;
+    // The regions in the order they were registered, found by their view and by the window's key for them.
+    ToolTipRegionList m_toolTips;
+    std::unordered_map<const ZTView*, std::vector<ToolTipRegionList::iterator>> m_toolTipsByView;
+    std::unordered_map<uint64_t, ToolTipRegionList::iterator> m_toolTipsByKey;
 };
 
 // The next view of a navigation list: forward after the current view's first occurrence, backward

@@ -286,7 +286,14 @@ uint32_t ZTSash::HandleInputMethod(ZTEvent& event) {
 
 void ZTSash::PruneExpiredTimers() {
     // A view's records go with it, so that the platform timer stops with the last live one.
-    m_timers.remove_if([](const STimerRecord& r) { return r.view.expired(); });
+    for (auto it = m_timers.begin(); it != m_timers.end();) {
+        if (!it->view.expired()) {
+            ++it;
+            continue;
+        }
+        m_timersByView.erase({it->identity, it->id});
+        it = m_timers.erase(it);
+    }
 }
 
 void ZTSash::StopPlatformTimerWhenIdle() {
@@ -298,30 +305,28 @@ void ZTSash::StopPlatformTimerWhenIdle() {
 bool ZTSash::StartViewTimer(ZTView* view, uint32_t id, const ZTTimeSecond& interval) {
     auto window = GetWindow();
     if (!view || view == this || !window) return false;
-    PruneExpiredTimers();
     if (!window->IsTimerRunning() && !window->StartTimer(ZTTimeSecond(int64_t(1)))) return false;
     const ZTTimeSecond now = Now();
-    for (auto& record : m_timers) {
-        if (record.identity == view && record.id == id) {
-            record.view = view->GetSelf();
-            record.start = now;
-            record.last = now;
-            record.interval = interval;
-            return true;
-        }
+    if (const auto found = m_timersByView.find({view, id}); found != m_timersByView.end()) {
+        // Also the record of a gone view that left its address to this one.
+        STimerRecord& record = *found->second;
+        record.view = view->GetSelf();
+        record.start = now;
+        record.last = now;
+        record.interval = interval;
+        return true;
     }
-    m_timers.push_back(STimerRecord{view->GetSelf(), view, id, now, now, interval});
+    const auto it = m_timers.insert(m_timers.end(), STimerRecord{view->GetSelf(), view, id, now, now, interval});
+    m_timersByView.emplace(std::make_pair(static_cast<const ZTView*>(view), id), it);
     return true;
 }
 
 void ZTSash::StopViewTimer(ZTView* view, uint32_t id) {
-    for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
-        if (it->identity == view && it->id == id) {
-            m_timers.erase(it);
-            break;
-        }
+    if (const auto found = m_timersByView.find({view, id}); found != m_timersByView.end()) {
+        m_timers.erase(found->second);
+        m_timersByView.erase(found);
     }
-    PruneExpiredTimers();
+    // Records of gone views are swept at the next tick, which then stops the platform timer.
     StopPlatformTimerWhenIdle();
 }
 
@@ -340,10 +345,9 @@ uint32_t ZTSash::HandleTimer(ZTEvent&) {
             due.push_back(SDue{record.identity, record.id});
     }
     for (const SDue& entry : due) {
-        auto found = std::find_if(m_timers.begin(), m_timers.end(), [&](const STimerRecord& r) {
-            return r.identity == entry.identity && r.id == entry.id;
-        });
-        if (found == m_timers.end()) continue;
+        const auto at = m_timersByView.find({entry.identity, entry.id});
+        if (at == m_timersByView.end()) continue;
+        const auto found = at->second;
         auto view = found->view.lock();
         if (!view) continue;
         ZTTimerEventParameter timer(TimerEvent);

@@ -309,6 +309,8 @@ public:
     void NotifyBackingScaleChanged(double scale);
 
     // Drawing.
+    // The invalid list never holds more rectangles than this; further ones are merged into the nearest.
+    static constexpr size_t kInvalidRectLimit = 16;
     void Invalidate(const SRect& rect);
     void Update();
     const std::vector<SRect>& GetInvalidRects() const noexcept { return m_invalid; }

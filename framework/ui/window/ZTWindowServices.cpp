@@ -40,6 +40,32 @@ using Legacy::SPlatformWindow;
 
 ZTIdentifier SurfaceContextKey;
 
+int64_t Area(const SRect& r) { return (int64_t(r.right) - r.left) * (int64_t(r.bottom) - r.top); }
+
+// Takes a rectangle into the listed one it grows least, then drops the listed ones that now lie inside it.
+void MergeIntoNearest(std::vector<SRect>& rects, const SRect& added) {
+    size_t best = 0;
+    int64_t bestGrowth = INT64_MAX;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        SRect both = rects[i];
+        both.Union(added);
+        const int64_t growth = Area(both) - Area(rects[i]);
+        if (growth < bestGrowth) {
+            best = i;
+            bestGrowth = growth;
+        }
+    }
+    rects[best].Union(added);
+    const SRect merged = rects[best];
+    size_t kept = 0;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        SRect both = rects[i];
+        both.Union(merged);
+        if (i == best || both != merged) rects[kept++] = rects[i];
+    }
+    rects.resize(kept);
+}
+
 void CloseRiseWindowsIfListed() {
     try {
         CloseRiseWindows();
@@ -494,7 +520,12 @@ void ZTWindow::Invalidate(const SRect& rect) {
         if (both == clipped) it = m_invalid.erase(it);
         else ++it;
     }
-    if (!contained) m_invalid.push_back(clipped);
+    if (!contained) {
+        // Past a few rectangles a draw pass costs more than the area it spares: a paint makes at most
+        // kInvalidRectLimit passes, however many views asked.
+        if (m_invalid.size() < kInvalidRectLimit) m_invalid.push_back(clipped);
+        else MergeIntoNearest(m_invalid, clipped);
+    }
     Legacy::Invalidate(m_platform, clipped);
 }
 
