@@ -10,6 +10,7 @@
 // layers that each look their layer up. Tests read them through the library and through the 3D core and
 // compare small ones with the pairwise path; the benchmark reads each at n and 4n with the flat fan as
 // its anchor. Beside the table, the cone as an OBJ file.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -206,14 +207,18 @@ struct PointTriangles {
 
 // n triangles at one point in two clusters of n/2 face normals, the clusters `apart` rad from each other
 // (measured in doubles) and each spread `spread` rad across the plane of the two, so that every face of one
-// meets every face of the other at that angle to within spread² rad. The corners are floats whose cross
-// products a double holds exactly: (1, 0, 0) or (Z, 0, -X) with (0, 1, w).
-inline PointTriangles StraddlingClusters(int n, double apart, double spread = 6e-6) {
+// meets every face of the other at that angle to within spread² rad (the clusters' angle at or past `apart`
+// by less than `within`). The corners are floats whose cross products a double holds exactly: (1, 0, 0) or
+// (Z, 0, -X) with (0, 1, w).
+inline PointTriangles StraddlingClusters(int n, double apart, double spread = 6e-6, double within = 1e-12) {
     const double t = std::tan(apart);
-    double x = 0, z = 0;
-    for (double candidate = 8388608; x == 0; ++candidate) {
-        const double r = std::round(candidate * t);
-        if (std::fabs(std::atan2(r, candidate) - apart) < 1e-12) {
+    double x = 0, z = 0, best = HUGE_VAL;
+    // Both below 2^24, which every float holds exactly; the nearest found when none is within.
+    for (double candidate = std::floor(16777215 / std::max(1.0, std::fabs(t))); candidate > 4194304 && best >= within;
+         --candidate) {
+        const double r = std::round(candidate * t), off = std::atan2(r, candidate) - apart;
+        if (off >= 0 && off < best) {
+            best = off;
             x = r;
             z = candidate;
         }
