@@ -45,13 +45,15 @@ namespace {
 
 size_t SizeOf(const auto& holder) { return holder ? holder->GetData().size() : 0; }
 
-// Normals and texture coordinates are read per vertex: an array of another length is another mesh's
-// (a link moved to another row), and would shade or map by the wrong vectors or past the end.
-void RequirePerVertex(size_t vertices, size_t normals, size_t uvs) {
-    for (const size_t count : {normals, uvs})
-        if (count != 0 && count != vertices)
-            throw Zantor::ZTException(kDamagedGeometry, __FILE__, __LINE__, "a per-vertex array of another length");
+// Normals and texture coordinates are read per vertex, material indices per face: an array of another
+// length is another mesh's (a link moved to another row), and would shade or map by the wrong vectors.
+void RequireOnePerElement(size_t elements, std::initializer_list<size_t> counts) {
+    for (const size_t count : counts)
+        if (count != 0 && count != elements)
+            throw Zantor::ZTException(kDamagedGeometry, __FILE__, __LINE__, "a per-element array of another length");
 }
+
+void RequirePerVertex(size_t vertices, size_t normals, size_t uvs) { RequireOnePerElement(vertices, {normals, uvs}); }
 
 } // namespace
 
@@ -100,6 +102,7 @@ void FaceArrayPresetTraits::AttachImporters(const std::shared_ptr<VKCImporterMan
 }
 
 FaceArrayPresetTraits::Row FaceArrayPresetTraits::MakeRow(ExportRefs& refs, const VKDPresetFaceArray& faces) {
+    RequireOnePerElement(SizeOf(faces.GetFaceHolder()), {SizeOf(faces.GetMaterialIndexHolder())});
     Row row;
     row.faceData = refs.faces->Add(faces.GetFaceHolder());
     row.materialIndex = refs.uint32->Add(faces.GetMaterialIndexHolder());
@@ -110,9 +113,10 @@ void FaceArrayPresetTraits::MakeObject(const VKDImporterContext&, ImportRefs& re
                                        VKDPresetFaceArray& out) {
     auto faces = out.GetFaceHolder();
     refs.faces->GetObject(row.faceData, faces);
-    out.SetFaceHolder(faces);
     auto materials = out.GetMaterialIndexHolder();
     refs.uint32->GetObject(row.materialIndex, materials);
+    RequireOnePerElement(SizeOf(faces), {SizeOf(materials)});
+    out.SetFaceHolder(faces);
     out.SetMaterialIndexHolder(materials);
 }
 

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "testkit/NonFiniteFloats.h"
 #include "velkor/core/VKCFlyweightFactoryT.h"
 #include "velkor/serialize/tests/VelkorBankTestKit.h"
 #include "velkor/serialize/tests/VelkorDataFileTestKit.h"
@@ -21,17 +23,26 @@ namespace {
 
 class VelkorGeometryValues : public CodecInstalled {};
 
-// The values a stored number may hold that the model cannot use, as Python expressions; a float cell
-// holds no 1e300.
+// The test kit's unusable doubles as Python expressions for the fixture writer; a float cell holds only
+// those a float holds.
 struct StoredNumber {
-    const char* name;
-    const char* python;
+    std::string name;
+    std::string python;
     bool fitsFloat;
 };
-const StoredNumber kStoredNumbers[] = {{"nan", "float('nan')", true},
-                                       {"inf", "float('inf')", true},
-                                       {"-inf", "float('-inf')", true},
-                                       {"1e300", "1e300", false}};
+
+std::vector<StoredNumber> StoredNumbers() {
+    std::vector<StoredNumber> numbers;
+    for (const testkit::UnusableDouble& d : testkit::UnusableDoubles()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", d.value);
+        const std::string python = std::isnan(d.value)   ? "float('nan')"
+                                   : std::isinf(d.value) ? (d.value > 0 ? "float('inf')" : "float('-inf')")
+                                                         : text;
+        numbers.push_back({d.what, python, !std::isfinite(d.value) || std::fabs(d.value) <= std::numeric_limits<float>::max()});
+    }
+    return numbers;
+}
 
 } // namespace
 
@@ -129,10 +140,11 @@ TEST_F(VelkorGeometryValues, CellsThatAreNoNumberAreRefusedAtLoad) {
         const Case* c;
         const StoredNumber* value;
     };
+    const std::vector<StoredNumber> numbers = StoredNumbers();
     std::vector<Run> runs;
     std::vector<std::string> tables;
     for (const Case& c : cases)
-        for (const StoredNumber& value : kStoredNumbers) {
+        for (const StoredNumber& value : numbers) {
             if (!c.doubleCell && !value.fitsFloat) continue;
             std::string table = c.table;
             table.replace(table.find("{v}"), 3, value.python);
@@ -194,8 +206,9 @@ TEST_F(VelkorGeometryValues, WritersRefuseCellsThatAreNoNumber) {
     EXPECT_EQ(back.GetPosition(), V3d(-1e150, 0, 1e150));
 }
 
-// A vertex array's normals and texture coordinates are one per vertex or none: a link to an array of
-// another length (another mesh's row) is refused with code 100 and the vertex array left as it was.
+// A vertex array's normals and texture coordinates are one per vertex or none, and a face array's material
+// indices one per face or none: a link to an array of another length (another mesh's row) is refused with
+// code 100 and the array left as it was.
 TEST_F(VelkorGeometryValues, AVertexArrayTakesOnlyPerVertexNormalsAndTextureCoordinates) {
     // Vector3 rows: 0 three coordinates, 1 two normals, 2 three normals, 3 none; vector2 rows: 0 three, 1 one.
     const std::string arrays =
@@ -234,7 +247,31 @@ TEST_F(VelkorGeometryValues, AVertexArrayTakesOnlyPerVertexNormalsAndTextureCoor
             EXPECT_TRUE(vertices.GetUVs().empty());
         }
     }
-    // The writer refuses the same.
+    // A face array's material indices are one per face or none, the same way.
+    const std::string faceArrays =
+        "tab('face_data', 1, SCHEMAS['face_data'], [u32(4) + u32(0) + u32(1) + u32(2) + u32(2)]), "
+        "tab('flyweight_data_face_array', 1, SCHEMAS['flyweight_data_face_array'], [u32(2) + i32s(0, 0), u32(1) + i32s(0)]), "
+        "tab('flyweight_data_uint32_array', 1, SCHEMAS['flyweight_data_uint32_array'], [u32(2) + u32(0) + u32(1)])";
+    const std::pair<const char*, bool> faceCases[] = {{"0, 0", true}, {"1, -1", true}, {"1, 0", false}};
+    std::vector<std::string> faceTables;
+    for (const auto& [row, loads] : faceCases)
+        faceTables.push_back("[" + faceArrays + ", tab('face_array', 1, SCHEMAS['face_array'], [i32s(" + row + ")])]");
+    const auto faceFiles = velkorfile::Fixtures(faceTables);
+    ASSERT_EQ(faceFiles.size(), std::size(faceCases));
+    for (size_t i = 0; i < faceFiles.size(); ++i) {
+        SCOPED_TRACE(faceCases[i].first);
+        VKDPresetFaceArray faces;
+        const int code = CodeOf([&] { GetOrCreateFaceArrayImporter(velkorfile::Import(faceFiles[i]))->GetObject(0, faces); });
+        EXPECT_EQ(code, faceCases[i].second ? -1 : 100);
+        if (!faceCases[i].second) {
+            EXPECT_TRUE(faces.GetFaceData().empty());
+        }
+    }
+    // The writers refuse the same.
+    VKDPresetFaceArray oneShort;
+    oneShort.SetFaceData({VKDFaceData(0, 1, 2, 2), VKDFaceData(0, 2, 3, 3)});
+    oneShort.SetMaterialIndex({0});
+    EXPECT_EQ(CodeOf([&] { GetOrCreateFaceArrayExporter(CreateExporterManager())->Add(oneShort); }), 100);
     VKDPresetVertexArray mismatched;
     mismatched.SetPositions({{0, 0, 0}, {1, 0, 0}});
     mismatched.SetNormals({{0, 0, 1}});
@@ -243,14 +280,14 @@ TEST_F(VelkorGeometryValues, AVertexArrayTakesOnlyPerVertexNormalsAndTextureCoor
 
 namespace {
 
-// Every number a saved file holds, each replaced in turn by each stored number of kStoredNumbers (a float
-// by those a float holds), made by the Python decoder: per table, column and component the first cell
+// Every number a saved file holds, each replaced in turn by each of the test kit's unusable doubles (a
+// float by those a float holds), made by the Python decoder: per table, column and component the first cell
 // that holds one, the frame's checksum made good again. Each line: the value, the path, table:column.
 std::vector<std::string> NumberDamages(const Bytes& bytes) {
     const std::string path = velkorfile::WriteBytes("whole.vkd", bytes);
     std::string values = "VALUES = [";
-    for (const StoredNumber& v : kStoredNumbers)
-        values += "('" + std::string(v.name) + "', " + v.python + ", " + (v.fitsFloat ? "True" : "False") + "), ";
+    for (const StoredNumber& v : StoredNumbers())
+        values += "('" + v.name + "', " + v.python + ", " + (v.fitsFloat ? "True" : "False") + "), ";
     return velkorfile::Run(
         "import os\n" + std::string(kOpenSavedFrame) + values + "]\n" +
         "NUMBERS = {121: ('<f', 1), 122: ('<d', 1), 301: ('<f', 2), 302: ('<f', 3), 305: ('<d', 3), 314: ('<d', 16),"
