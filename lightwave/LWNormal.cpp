@@ -213,9 +213,14 @@ public:
                 ++odd_[it->second].sum.count;
             }
         }
+        askBudget_ = kAskedPerMember * int64_t(members.size()) + kAskedAtLeast;
         tree_.Build(std::move(members));
         links_ = &links;
     }
+
+    // Whether the point's questions asked more of its members one by one than its budget allows: faces
+    // crowded at the smoothing angle's very edge, which only a file made to cost does.
+    bool OverBudget() const { return askBudget_ < 0; }
 
     // HandOn over the point's link entries grouped by rule, each group handed on once: a point of many
     // surfaces would otherwise walk all its links for each surface.
@@ -241,15 +246,19 @@ public:
             const double t = std::cos(angle);
             const double inside = angle > kPi ? -HUGE_VAL : t + kMargin, outside = angle > kPi ? -HUGE_VAL : t - kMargin;
             if (IsFinite(face))
-                tree_.Sum(face, inside, outside, [&](const double d[3]) { return angle > AngleBetween(d, face); }, r.sum,
-                          r.count);
+                askBudget_ -= tree_.Sum(face, inside, outside, [&](const double d[3]) { return angle > AngleBetween(d, face); },
+                                        r.sum, r.count);
         }
         asked_.emplace(key, r);
         return r;
     }
 
 private:
-    static constexpr double kMargin = 1e-9;
+    // Unit normals' dot products and acos round by some 1e-16: 1e-13 is far beyond that, and close enough
+    // that faces the angle's rounding cannot tell apart from it are rare.
+    static constexpr double kMargin = 1e-13;
+    static constexpr int64_t kAskedPerMember = 64;
+    static constexpr int64_t kAskedAtLeast = 1 << 16;
 
     struct Odd {
         FaceNormal normal;
@@ -272,6 +281,7 @@ private:
     int64_t zeros_ = 0;
     std::vector<Odd> odd_;
     std::unordered_map<QueryKey, QuerySum, QueryKeyHash> asked_;
+    int64_t askBudget_ = 0;
 };
 
 // The sum of the face normals that smooth corner c of polygon pi at point p, and their number, pair by pair.
@@ -359,6 +369,7 @@ int32_t ComputeSmoothed(LWCtx* ctx, LWLayer* layer, uint32_t flags) {
                     if (found == crowded.end()) found = crowded.try_emplace(p, *links, layer, normals).first;
                     many = &found->second;
                     const QuerySum all = many->Ask(face, rule.angle, flags);
+                    if (many->OverBudget()) return ctx->error = LW_ERROR_BAD_FORMAT;
                     // The sum counts P's own entries at p (one per corner of P there), which are no other polygon's.
                     int32_t own = 0;
                     for (int32_t j = 0; j < P.vertexCount; ++j) own += P.points[j] == p;

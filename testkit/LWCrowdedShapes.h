@@ -10,9 +10,11 @@
 // layers that each look their layer up. Tests read them through the library and through the 3D core and
 // compare small ones with the pairwise path; the benchmark reads each at n and 4n with the flat fan as
 // its anchor. Beside the table, the cone as an OBJ file.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +29,11 @@ struct LWCrowdedShape {
     // What the shape crowds: its normals (smoothed, some also split by surface) or its coordinates.
     bool normals;
     bool coordinates;
+    // How much the work of its crowded point's sums may grow when the shape grows 4x: 5 for work in
+    // proportion to it. Normals spread over a patch make the cone's edge cross some sqrt(n) of the
+    // direction tree's boxes for each of n corners, n^1.5 in all (8x): no exact sum over caps does better
+    // than n^(4/3) (6.3x) for such a spread.
+    double mostGrowth = 5.0;
 };
 
 namespace lwshapes {
@@ -192,6 +199,80 @@ inline std::vector<uint8_t> CrumpledPoint(int n) {
     return o.File();
 }
 
+// Triangles round the origin, given by their two other corners (floats), to be written as a LightWave
+// object or an OBJ file.
+struct PointTriangles {
+    std::vector<std::array<float, 3>> corners;  // two per triangle
+};
+
+// n triangles at one point in two clusters of n/2 face normals, the clusters `apart` rad from each other
+// (measured in doubles) and each spread `spread` rad across the plane of the two, so that every face of one
+// meets every face of the other at that angle to within spread² rad (the clusters' angle at or past `apart`
+// by less than `within`). The corners are floats whose cross products a double holds exactly: (1, 0, 0) or
+// (Z, 0, -X) with (0, 1, w).
+inline PointTriangles StraddlingClusters(int n, double apart, double spread = 6e-6, double within = 1e-12) {
+    const double t = std::tan(apart);
+    double x = 0, z = 0, best = HUGE_VAL;
+    // Both below 2^24, which every float holds exactly; the nearest found when none is within.
+    for (double candidate = std::floor(16777215 / std::max(1.0, std::fabs(t))); candidate > 4194304 && best >= within;
+         --candidate) {
+        const double r = std::round(candidate * t), off = std::atan2(r, candidate) - apart;
+        if (off >= 0 && off < best) {
+            best = off;
+            x = r;
+            z = candidate;
+        }
+    }
+    PointTriangles out;
+    const int half = n / 2;
+    for (int i = 0; i < n; ++i) {
+        const float w = float(spread * double(i % half) / double(half));
+        out.corners.push_back(i < half ? std::array<float, 3>{1, 0, 0} : std::array<float, 3>{float(z), 0, float(-x)});
+        out.corners.push_back({0, 1, w});
+    }
+    return out;
+}
+
+// n triangles at one point whose other corners lie at random on the unit sphere: face normals all over it,
+// as a scan or a noise generator leaves them.
+inline PointTriangles RandomCorners(int n) {
+    uint32_t seed = 2024;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1 << 24);
+    };
+    PointTriangles out;
+    while (out.corners.size() < 2 * size_t(n)) {
+        const double a = 2 * next() - 1, b = 2 * next() - 1, c = 2 * next() - 1, l = std::sqrt(a * a + b * b + c * c);
+        if (l > 1 || l < 1e-3) continue;
+        out.corners.push_back({float(a / l), float(b / l), float(c / l)});
+    }
+    return out;
+}
+
+inline std::vector<uint8_t> PointTrianglesFile(const PointTriangles& t, float smoothing) {
+    Object o;
+    o.surfaces = {{"s", smoothing, false}};
+    o.Point(0, 0, 0);
+    for (size_t i = 0; i + 1 < t.corners.size(); i += 2) {
+        const auto &p = t.corners[i], &q = t.corners[i + 1];
+        o.Polygon({0, o.Point(p[0], p[1], p[2]), o.Point(q[0], q[1], q[2])}, 0);
+    }
+    return o.File();
+}
+
+// The smoothing angle of the shapes of one crowded point, and the clusters just past it (5e-10 rad, less
+// than the rounding bounds of a dot product the library once kept either side of it).
+constexpr float kPointSmoothing = 1.0f;
+
+inline std::vector<uint8_t> ClustersStraddlingTheAngle(int n) {
+    return PointTrianglesFile(StraddlingClusters(n, double(kPointSmoothing) + 5e-10), kPointSmoothing);
+}
+
+inline std::vector<uint8_t> CrumpledPointOfRandomNormals(int n) {
+    return PointTrianglesFile(RandomCorners(n), kPointSmoothing);
+}
+
 // A flat fan whose surface maps the "uv" coordinates: every point has one in the map, and point 0 has a
 // discontinuous one per triangle, distinct or all the same.
 inline std::vector<uint8_t> UVFan(int n, bool distinct) {
@@ -309,6 +390,22 @@ inline std::string ObjCone(int n) {
     return text;
 }
 
+// A point's triangles as an OBJ file without "vn" lines, the corners printed exactly.
+inline std::string ObjOf(const lwshapes::PointTriangles& t) {
+    std::string text = "v 0 0 0\n";
+    char line[96];
+    for (const auto& p : t.corners) {
+        std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", double(p[0]), double(p[1]), double(p[2]));
+        text += line;
+    }
+    for (size_t i = 0; i + 1 < t.corners.size(); i += 2)
+        text += "f 1 " + std::to_string(2 + i) + " " + std::to_string(3 + i) + "\n";
+    return text;
+}
+
+// The growth allowed to shapes of spread normals: n^1.5 and the leaves' share of it.
+constexpr double kSpreadGrowth = 10.0;
+
 // The table: every shape, the flat fan first (the benchmark's anchor).
 inline const std::vector<LWCrowdedShape>& LWCrowdedShapes() {
     static const std::vector<LWCrowdedShape> shapes = {
@@ -316,7 +413,9 @@ inline const std::vector<LWCrowdedShape>& LWCrowdedShapes() {
         {"cone", lwshapes::Cone, true, false},
         {"sphere's pole", lwshapes::SpherePole, true, false},
         {"mixed surfaces at one point", lwshapes::MixedSurfaces, true, false},
-        {"crumpled point", lwshapes::CrumpledPoint, true, false},
+        {"crumpled point", lwshapes::CrumpledPoint, true, false, kSpreadGrowth},
+        {"two clusters straddling the smoothing angle", lwshapes::ClustersStraddlingTheAngle, true, false},
+        {"crumpled point of random normals", lwshapes::CrumpledPointOfRandomNormals, true, false, kSpreadGrowth},
         {"distinct UVs at one point", lwshapes::DistinctUVs, false, true},
         {"equal UVs at one point", lwshapes::EqualUVs, false, true},
         {"crafted pair keys", lwshapes::CraftedPairKeys, false, true},

@@ -1,7 +1,7 @@
 #pragma once
 // Single-precision values that are no number: both infinities and NaNs of either sign, quiet and
 // signalling, with and without a payload. A value a file, a peer or a computation may hand over where a
-// number is wanted.
+// number is wanted. Beside them, the doubles a stored model may hold that it cannot use.
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -27,6 +27,22 @@ inline std::vector<NonFiniteFloat> NonFiniteFloats() {
         {"negative NaN", bits(0xffc00000u)},
         {"NaN with a payload", bits(0x7fc12345u)},
         {"signalling NaN", bits(0x7fa00001u)},
+    };
+}
+
+// Double-precision numbers a stored model may hold that it cannot use: NaN, both infinities, and 1e300,
+// finite but past every float and squaring to an infinity.
+struct UnusableDouble {
+    const char* what;
+    double value;
+};
+
+inline std::vector<UnusableDouble> UnusableDoubles() {
+    return {
+        {"nan", std::numeric_limits<double>::quiet_NaN()},
+        {"inf", std::numeric_limits<double>::infinity()},
+        {"-inf", -std::numeric_limits<double>::infinity()},
+        {"1e300", 1e300},
     };
 }
 

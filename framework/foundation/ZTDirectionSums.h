@@ -4,7 +4,8 @@
 // members. A node whose every dot product with the query is above `inside` adds its sum at once, one whose
 // every dot product is below `outside` is passed over, and only the members of the nodes that the cone's
 // edge crosses are asked one by one. The caller keeps the rule exact by passing bounds a little either side
-// of its threshold and its own test for the members between them. Directions must be finite.
+// of its threshold (by more than the rounding of a dot product, and no more) and its own test for the
+// members between them. Directions must be finite.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -29,16 +30,33 @@ public:
 
     size_t Size() const { return members_.size(); }
 
+    // The work of the sums asked on this thread so far: nodes visited, members placed one by one and
+    // members asked. Tests
+    // hold a read's cost to its size by it, whatever the machine's load.
+    struct Work {
+        int64_t nodes = 0;
+        int64_t scanned = 0;  // members of leaves the edge crosses, placed one by one
+        int64_t asked = 0;
+    };
+    static Work& ThreadWork() {
+        thread_local Work work;
+        return work;
+    }
+
     // Adds the weights of the members whose dot product d with q is above inside, or between the bounds
-    // and accepted by exact(direction), to sum, and their number to count.
+    // and accepted by exact(direction), to sum, and their number to count. Answers how many members it
+    // asked exact about, which a caller charges to its budget: only members between the bounds are asked,
+    // so a caller keeps the bounds as close to its threshold as its rounding allows.
     template <typename Exact>
-    void Sum(const double q[3], double inside, double outside, Exact exact, double sum[3], int64_t& count) const {
-        if (nodes_.empty()) return;
+    int64_t Sum(const double q[3], double inside, double outside, Exact exact, double sum[3], int64_t& count) const {
+        if (nodes_.empty()) return 0;
         int32_t stack[2 * kMaxDepth];
         int32_t top = 0;
         stack[top++] = 0;
+        Work work;
         while (top > 0) {
             const Node& node = nodes_[size_t(stack[--top])];
+            ++work.nodes;
             double lo = 0, hi = 0;
             for (int a = 0; a < 3; ++a) {
                 const double x = q[a] * node.lo[a], y = q[a] * node.hi[a];
@@ -52,19 +70,34 @@ public:
             if (hi < outside) continue;
             if (node.single) {
                 // One direction throughout: one answer for all its members.
+                ++work.asked;
                 if (exact(members_[size_t(node.begin)].direction)) Add(node.sum, node.count, sum, count);
                 continue;
             }
             if (node.left < 0) {
+                // A leaf the edge crosses: each member placed by its own dot product, and asked only
+                // between the bounds.
                 for (int32_t i = node.begin; i < node.end; ++i) {
                     const Member& m = members_[size_t(i)];
-                    if (exact(m.direction)) Add(m.weight, 1, sum, count);
+                    ++work.scanned;
+                    const double d = q[0] * m.direction[0] + q[1] * m.direction[1] + q[2] * m.direction[2];
+                    if (d < outside) continue;
+                    if (d <= inside) {
+                        ++work.asked;
+                        if (!exact(m.direction)) continue;
+                    }
+                    Add(m.weight, 1, sum, count);
                 }
                 continue;
             }
             stack[top++] = node.left;
             stack[top++] = node.right;
         }
+        Work& total = ThreadWork();
+        total.nodes += work.nodes;
+        total.scanned += work.scanned;
+        total.asked += work.asked;
+        return work.asked;
     }
 
 private:

@@ -12,6 +12,7 @@
 
 #include "lightwave/LWColour.h"
 #include "lightwave/LWMaterial.h"
+#include "framework/foundation/ZTDirectionSums.h"
 #include "lightwave/LWObjectRead.h"
 #include "lightwave/LWTexCoord.h"
 #include "testkit/LWCrowdedShapes.h"
@@ -233,4 +234,21 @@ TEST(LWCrowdedShapes, AnglesPastAHalfTurnOrBelowNothingAreTakenAsThePairwiseRule
             ExpectNormalsByTheRule(c.ctx, "angle " + std::to_string(angle) + " at " + std::to_string(n));
         }
     }
+}
+
+// Faces crowded at the smoothing angle's very edge, every pair of two clusters meeting at the angle to
+// 5e-14 rad, which no rounding bound can part: asked one by one they would cost the square of their
+// number, and the normals are refused once the point has asked its budget (64 a face).
+TEST(LWCrowdedShapes, FacesCrowdedAtTheSmoothingAnglesEdgeAreRefusedWithinABudget) {
+    constexpr int kTriangles = 2000;
+    const std::vector<uint8_t> file = testkit::lwshapes::PointTrianglesFile(
+        testkit::lwshapes::StraddlingClusters(kTriangles, double(testkit::lwshapes::kPointSmoothing), 1e-7, 5e-14),
+        testkit::lwshapes::kPointSmoothing);
+    Context c;
+    ASSERT_TRUE(Load(c, file, false));
+    const int64_t before = Zantor::ZTDirectionSums::ThreadWork().asked;
+    EXPECT_EQ(c.ctx->ops.NormalCompute(c.ctx, 4), LW_ERROR_BAD_FORMAT);
+    const int64_t asked = Zantor::ZTDirectionSums::ThreadWork().asked - before;
+    EXPECT_GT(asked, 64 * kTriangles) << "the clusters were parted by the bounds";
+    EXPECT_LE(asked, 64 * kTriangles + 65536 + kTriangles);
 }

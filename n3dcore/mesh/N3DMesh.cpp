@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "framework/foundation/ZTDirectionSums.h"
+#include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTHashMix.h"
 #include "n3dcore/mesh/N3DMaterial.h"
 #include "n3dcore/scene/N3DNode.h"
@@ -170,6 +171,13 @@ SNormalKey KeyOf(const V3f& n) {
 
 bool IsFinite(const V3f& n) { return std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z); }
 
+// Whether face normal b lies within the crease angle of a: their dot product, taken in doubles (the
+// products of floats exact), at or above the angle's cosine. Tight bounds either side of the threshold
+// then leave almost no face to ask one by one.
+bool WithinCrease(const V3f& a, const V3f& b, float threshold) {
+    return double(a.x) * double(b.x) + double(a.y) * double(b.y) + double(a.z) * double(b.z) >= double(threshold);
+}
+
 // The corners of one crowded vertex: the contributions of those with a finite face normal in a tree of
 // their normals, the others by distinct normal; each distinct face normal asks once for the sum of the
 // contributions whose face normal is within the crease angle of it (its own corner's included).
@@ -194,13 +202,16 @@ public:
             if (added) odd_.push_back(SOdd{n, V3f(0.0f)});
             odd_[it->second].sum += w;
         }
+        askBudget_ = kAskedPerMember * int64_t(members.size()) + kAskedAtLeast;
         tree_.Build(std::move(members));
     }
 
+    // Throws ZTException when the vertex's questions asked more of its faces one by one than its budget
+    // allows: faces crowded at the crease angle's very edge, which only a file made to cost does.
     V3f Sum(const V3f& fj) {
         const auto found = asked_.find(KeyOf(fj));
         if (found != asked_.end()) return found->second;
-        const auto smooths = [&](const V3f& other) { return (other ^ fj) >= threshold_; };
+        const auto smooths = [&](const V3f& other) { return WithinCrease(other, fj, threshold_); };
         double sum[3] = {0, 0, 0};
         int64_t count = 0;
         if (fj == V3f(0.0f)) {
@@ -208,9 +219,12 @@ public:
             if (0.0f >= threshold_) std::copy(finite_, finite_ + 3, sum);
         } else if (IsFinite(fj) && !std::isnan(threshold_)) {
             const double q[3] = {fj.x, fj.y, fj.z};
-            // Either side of the threshold by far more than a float dot product's rounding.
-            tree_.Sum(q, double(threshold_) + kMargin, double(threshold_) - kMargin,
-                      [&](const double d[3]) { return smooths(V3f(float(d[0]), float(d[1]), float(d[2]))); }, sum, count);
+            // Either side of the threshold by far more than the rounding of a dot product in doubles.
+            askBudget_ -= tree_.Sum(q, double(threshold_) + kMargin, double(threshold_) - kMargin,
+                                    [&](const double d[3]) { return smooths(V3f(float(d[0]), float(d[1]), float(d[2]))); },
+                                    sum, count);
+            if (askBudget_ < 0)
+                throw Zantor::ZTException(1, __FILE__, __LINE__, "faces crowded at the crease angle past the vertex's budget");
         }
         V3f total{float(sum[0]), float(sum[1]), float(sum[2])};
         for (const SOdd& o : odd_)
@@ -220,7 +234,9 @@ public:
     }
 
 private:
-    static constexpr double kMargin = 1e-5;
+    static constexpr double kMargin = 1e-12;
+    static constexpr int64_t kAskedPerMember = 64;
+    static constexpr int64_t kAskedAtLeast = 1 << 16;
 
     struct SOdd {
         V3f normal;
@@ -232,6 +248,7 @@ private:
     double finite_[3] = {0, 0, 0};
     std::vector<SOdd> odd_;
     std::unordered_map<SNormalKey, V3f, SNormalKeyHash> asked_;
+    int64_t askBudget_ = 0;
 };
 
 } // namespace
@@ -287,10 +304,10 @@ void N3DMesh::ComputeCornerNormals(std::vector<V3f>& out, const std::vector<V3f>
                 V3f sum(0.0f);
                 size_t q = 0;
                 for (; q < count && size_t(list[q]) / 3 < j; ++q)
-                    if ((faceNormal[size_t(list[q]) / 3] ^ fj) >= threshold) sum += contribution[size_t(list[q])];
+                    if (WithinCrease(faceNormal[size_t(list[q]) / 3], fj, threshold)) sum += contribution[size_t(list[q])];
                 sum += contribution[i];
                 for (size_t r = count; r-- > q && size_t(list[r]) / 3 > j;)
-                    if ((faceNormal[size_t(list[r]) / 3] ^ fj) >= threshold) sum += contribution[size_t(list[r])];
+                    if (WithinCrease(faceNormal[size_t(list[r]) / 3], fj, threshold)) sum += contribution[size_t(list[r])];
                 finish(i, sum);
             }
             continue;
@@ -301,7 +318,7 @@ void N3DMesh::ComputeCornerNormals(std::vector<V3f>& out, const std::vector<V3f>
             const V3f fj = faceNormal[i / 3];
             // A face outside its own crease angle (a zero normal) still takes its own corner.
             const V3f sum = crowded.Sum(fj);
-            finish(i, (fj ^ fj) >= threshold ? sum : sum + contribution[i]);
+            finish(i, WithinCrease(fj, fj, threshold) ? sum : sum + contribution[i]);
         }
     }
 }

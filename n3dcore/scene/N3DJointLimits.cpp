@@ -275,10 +275,36 @@ M33f Compose(const M33f& swing, const M33f& twist, int32_t rotationType) {
     return rotationType == 3 ? swing * twist : twist * swing;
 }
 
-// The point of the rectangle's edge plane p nearest v, when it lies between the two planes across and is
-// not the half turn; for an edge plane of zero width, or a direction nearly on its normal, the corner.
-bool ProjectOntoEdge(const V3f& v, V3f& out, const N3DLimitPlane& p, bool planeOfY, const N3DLimitPlane& across0,
-                     const N3DLimitPlane& across1, const V3f& corner) {
+// How far past its limits (in half angles) a direction the limiter makes may read back: float rounding of
+// the projection, well within the 1e-4 rad a limited rotation is held to.
+constexpr float kHalfAngleSlack = 2e-5f;
+
+// Each edge plane of the half-angle form holds the directions of one half angle h about its axis: it is
+// (-sin h, 0, -cos h, sin h) for the lower y edge, (sin h, 0, cos h, -sin h) for the upper, and the same
+// with the y part for z.
+float LowerHalfAngleY(const N3DLimitPlane& p) { return std::atan2(-p.a, -p.c); }
+float UpperHalfAngleY(const N3DLimitPlane& p) { return std::atan2(p.a, p.c); }
+float LowerHalfAngleZ(const N3DLimitPlane& p) { return std::atan2(-p.a, p.b); }
+float UpperHalfAngleZ(const N3DLimitPlane& p) { return std::atan2(p.a, -p.b); }
+
+// Whether the rectangle holds the unit direction d, read back as the swing that carries x onto it: its
+// half angles about y and z lie within the edges'. Near the half turn 1 + x is taken from the parts across
+// x, where the sum would cancel; there the half angles tend to a quarter turn, outside every rectangle, where
+// the planes' sides (all through -x) cannot tell. The half turn itself has no swing axis.
+bool RectHolds(const V3f& d, const N3DNode::LimitCache& c) {
+    if (IsHalfTurn(d)) return false;
+    const float across = d.y * d.y + d.z * d.z;
+    const float w = d.x < 0.0f ? across / (1.0f - d.x) : 1.0f + d.x;
+    const float hy = std::atan2(-d.z, w), hz = std::atan2(d.y, w);
+    return hy >= LowerHalfAngleY(c.yLower) - kHalfAngleSlack && hy <= UpperHalfAngleY(c.yUpper) + kHalfAngleSlack &&
+           hz >= LowerHalfAngleZ(c.zLower) - kHalfAngleSlack && hz <= UpperHalfAngleZ(c.zUpper) + kHalfAngleSlack;
+}
+
+// The point of the rectangle's edge plane p nearest v, when the rectangle holds it (read back, not by the
+// planes' sides, which every point near the half turn passes); for an edge plane of zero width, or a
+// direction nearly on its normal, the corner.
+bool ProjectOntoEdge(const V3f& v, V3f& out, const N3DLimitPlane& p, bool planeOfY, const N3DNode::LimitCache& c,
+                     const V3f& corner) {
     const float f = planeOfY ? v.x * p.a + v.z * p.c : v.x * p.a + v.y * p.b;
     const float dd = 1.0f - p.d * p.d;
     if (std::fabs(f) > kConeCos || !(dd > 0.0f)) {
@@ -288,8 +314,8 @@ bool ProjectOntoEdge(const V3f& v, V3f& out, const N3DLimitPlane& p, bool planeO
     const float g = f - std::sqrt((1.0f - f * f) / dd) * p.d;
     V3f q = planeOfY ? V3f(v.x - p.a * g, v.y, v.z - p.c * g) : V3f(v.x - p.a * g, v.y - p.b * g, v.z);
     q.normalize();
-    // -x lies on every plane but in no region: a bend past the edge that projects there takes a corner.
-    if (IsHalfTurn(q) || Side(across0, q) < 0.0f || Side(across1, q) < 0.0f) return false;
+    // Near -x, which lies on every plane but in no region, a bend past the edge takes a corner.
+    if (!RectHolds(q, c)) return false;
     out = q;
     return true;
 }
@@ -301,14 +327,12 @@ void RectSides(const V3f& v, const N3DNode::LimitCache& c, int& a, int& b) {
 
 bool TryYEdge(const V3f& v, V3f& out, const N3DNode::LimitCache& c, int a) {
     if (a == 0) return false;
-    return ProjectOntoEdge(v, out, a < 0 ? c.yLower : c.yUpper, true, c.zLower, c.zUpper,
-                           a < 0 ? c.corners[0] : c.corners[2]);
+    return ProjectOntoEdge(v, out, a < 0 ? c.yLower : c.yUpper, true, c, a < 0 ? c.corners[0] : c.corners[2]);
 }
 
 bool TryZEdge(const V3f& v, V3f& out, const N3DNode::LimitCache& c, int b) {
     if (b == 0) return false;
-    return ProjectOntoEdge(v, out, b < 0 ? c.zLower : c.zUpper, false, c.yLower, c.yUpper,
-                           b < 0 ? c.corners[3] : c.corners[1]);
+    return ProjectOntoEdge(v, out, b < 0 ? c.zLower : c.zUpper, false, c, b < 0 ? c.corners[3] : c.corners[1]);
 }
 
 int LimitInJointFrame(N3DNode& node, M33f& m) {
@@ -401,7 +425,7 @@ int ClassifyRange(const N3DAngleRange& r, float d, float* clamped) {
 int ClampToRectCone(const V3f& v, V3f& out, const N3DNode::LimitCache& c) {
     int a, b;
     RectSides(v, c, a, b);
-    if (a == 0 && b == 0 && !IsHalfTurn(v)) {
+    if (a == 0 && b == 0 && RectHolds(v, c)) {
         out = v;
         return 0;
     }

@@ -633,14 +633,54 @@ TEST(N3DJointLimiters, NoBendUpToAHalfTurnLeavesTheLimits) {
             }
         }
     }
-    const auto answers = n3dtest::ReadBackAgainstLimits(lines);
-    ASSERT_EQ(answers.size(), lines.size());
-    int wrong = 0;
-    for (size_t i = 0; i < answers.size(); ++i) {
-        if (answers[i] == "ok") continue;
-        if (++wrong <= 20) ADD_FAILURE() << what[i] << ": " << answers[i];
+    n3dtest::ExpectEveryReadBackOk(lines, what);
+}
+
+// Bends about each swing axis, both ways, in steps of 1e-4 rad through 0.015 rad either side of the angle
+// past which the point of the edge nearest a bend lies beyond the edge's corner, on the far side of the
+// half turn: (limit + pi) / 2 for the limit the bend passes. Every kind of the table in both rotation
+// types, and rectangles of limits 0.3 .. 1.4.
+TEST(N3DJointLimiters, NoBendAroundTheSwitchAnglesLeavesTheLimits) {
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr int kSteps = 150;
+    constexpr double kStep = 1e-4;
+    std::vector<Setting> settings(std::begin(kRegions), std::end(kRegions));
+    std::vector<std::string> names;
+    names.reserve(12);  // the settings point at them
+    for (int tenth = 3; tenth <= 14; ++tenth) {
+        const float limit = float(tenth) / 10.0f;
+        names.push_back("rectangle of " + std::to_string(limit));
+        settings.push_back({names.back().c_str(), 0, 0, false, false, false, {-1, 1}, {-limit, limit}, {-limit, limit}, true});
     }
-    EXPECT_EQ(wrong, 0) << "of " << answers.size();
+    std::vector<std::string> lines, what;
+    for (size_t k = 0; k < settings.size(); ++k) {
+        const Setting& s = settings[k];
+        // The axis and the limit a bend about it passes.
+        const std::pair<V3f, float> bends[] = {
+            {V3f(0, 1, 0), s.y.second}, {V3f(0, -1, 0), -s.y.first}, {V3f(0, 0, 1), s.z.second}, {V3f(0, 0, -1), -s.z.first}};
+        for (int32_t type : {0, 3}) {
+            if (type == 3 && k >= std::size(kRegions)) continue;
+            N3DNode n;
+            Configure(n, s);
+            n.anglelimitrottype = type;
+            for (const auto& [axis, limit] : bends) {
+                const double middle = (double(std::min(limit, 3.1405928f)) + kPi) / 2;
+                for (int i = -kSteps; i <= kSteps; ++i) {
+                    const double bend = middle + i * kStep;
+                    if (bend > kPi) continue;
+                    Quatf q;
+                    q.setAxisAngle(axis, float(bend));
+                    M33f m = q.toMatrix33();
+                    LimitJointRotation33(&n, m);
+                    lines.push_back(n3dtest::LimitReadBackLine(n, m));
+                    std::ostringstream turn;
+                    turn << s.what << ", type " << type << ", about " << axis << " by " << bend;
+                    what.push_back(turn.str());
+                }
+            }
+        }
+    }
+    n3dtest::ExpectEveryReadBackOk(lines, what);
 }
 
 TEST(N3DJointLimiters, AHingeIsComposedTwistThenHingeWhateverTheRotationType) {

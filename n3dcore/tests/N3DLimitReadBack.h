@@ -3,6 +3,8 @@
 // each rotation is taken into the joint frame, its twist axis direction gives the swing angles, the swing
 // taken off leaves the twist, and the angles must lie in the limits of the node's limiter (a hinge in the
 // swing-first order whatever the node's rotation type). The answer is "ok" or what is wrong.
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +102,17 @@ print('\n'.join(out))
 // One answer per line.
 inline std::vector<std::string> ReadBackAgainstLimits(const std::vector<std::string>& lines) {
     return testkit::RunPython(kLimitReadBack, lines);
+}
+
+// Reads the lines back and fails for each answer that is not "ok" (the first 20 of them told, with what
+// the line was).
+inline void ExpectEveryReadBackOk(const std::vector<std::string>& lines, const std::vector<std::string>& what) {
+    const auto answers = ReadBackAgainstLimits(lines);
+    ASSERT_EQ(answers.size(), lines.size());
+    int wrong = 0;
+    for (size_t i = 0; i < answers.size(); ++i)
+        if (answers[i] != "ok" && ++wrong <= 20) ADD_FAILURE() << what[i] << ": " << answers[i];
+    EXPECT_EQ(wrong, 0) << "of " << answers.size();
 }
 
 } // namespace n3dtest

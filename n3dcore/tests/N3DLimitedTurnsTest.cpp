@@ -101,3 +101,43 @@ TEST(N3DLimitedTurns, NoPathBendsALimitedJointOutOfItsLimits) {
     ASSERT_EQ(answers.size(), lines.size());
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "ok") << what[i];
 }
+
+// The same paths in steps of 1e-4 rad through the window about each swing axis where a bend past the
+// rectangle's edge is nearest the edge beyond its corner, on the far side of the half turn: 0.015 rad
+// either side of (limit + pi) / 2.
+TEST(N3DLimitedTurns, NoPathBendsALimitedJointOutOfItsLimitsAroundTheSwitchAngle) {
+    constexpr double kPi = 3.14159265358979323846;
+    const Limits limits[] = {
+        {"rectangle of one radian", 0, 0, false, {-1, 1}, {-1, 1}, {-1, 1}, true},
+        {"rectangle of half a radian, twist first", 0, 3, true, {0, 0}, {-0.5f, 0.5f}, {-0.5f, 0.5f}, true},
+    };
+    const V3f axes[] = {V3f(0, 1, 0), V3f(0, 0, 1), V3f(0, -1, 0), V3f(0, 0, -1)};
+    std::vector<std::string> lines, what;
+    for (const Limits& l : limits) {
+        const double middle = (double(l.y.second) + kPi) / 2;
+        for (size_t k = 0; k < std::size(axes); ++k)
+            for (int i = -150; i <= 150; ++i) {
+                const float bend = float(middle + i * 1e-4);
+                Quatf q;
+                q.setAxisAngle(axes[k], bend);
+                const V3f target = V3f(1, 0, 0) + V3f(1, 0, 0) * q.toMatrix33();
+                const std::string turn = std::string(l.what) + ", axis " + std::to_string(k) + ", bend " + std::to_string(bend);
+                Chain solved(l);
+                N3DIkCcd ik;
+                std::vector<N3DIKRoute> routes;
+                ik.Solve(solved.tip, target, 1, 1, true, false, false, 0, false, false, routes);
+                Chain handled(l);
+                ASSERT_TRUE(RotateParentAboutAxis(handled.tip, nullptr, axes[k], bend, true, true));
+                Chain scene(l);
+                scene.joint->SetRotation(q);
+                ApplyJointAngleLimits(scene.root.get());
+                for (const auto& [path, chain] : {std::pair{"solver", &solved}, std::pair{"rotate handle", &handled},
+                                                  std::pair{"scene-wide pass", &scene}}) {
+                    lines.push_back(n3dtest::LimitReadBackLine(*chain->joint, chain->joint->GetLocalRotationMatrix()));
+                    what.push_back(std::string(path) + ", " + turn);
+                    EXPECT_TRUE(IsFinite(chain->tip->GetWorldPosition())) << what.back();
+                }
+            }
+    }
+    n3dtest::ExpectEveryReadBackOk(lines, what);
+}

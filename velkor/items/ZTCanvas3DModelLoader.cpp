@@ -18,13 +18,18 @@ namespace {
 const ZTString kLoaderTable("Canvas3DModelLoader");
 const ZTString kModelData("ModelData"), kModelUuid("ModelUuid"), kModelType("ModelType"), kNextIndex("NextIndex");
 
-// The item as a 3D data file of its kind; empty for an item of another make.
+// The item as a 3D data file of its kind; empty for an item of another make; none for an item the writer
+// refuses (a place, turn or array value that is no finite number), which no file may hold.
 template <class Concrete, class Ptr>
 std::shared_ptr<ZTData> SaveModel(const Ptr& item) {
     auto data = std::make_shared<ZTData>();
     if (const auto* concrete = dynamic_cast<const Concrete*>(item.get())) {
         Velkor::VKCBinaryExportStream stream;
-        concrete->SaveToStream(stream);
+        try {
+            concrete->SaveToStream(stream);
+        } catch (const ZTException&) {
+            return nullptr;  // the write answers false, the row as it was
+        }
         const auto& bytes = stream.GetBytes();
         *data = ZTData(bytes.data(), int32_t(bytes.size()));
     }
@@ -133,6 +138,7 @@ bool ZTCanvas3DModelLoader::Write(ZTDB& db, ZTDBTable& table, const std::shared_
                 break;
             }
         }
+        if (!data) return false;
         row.SetValue(kModelUuid, ZTDBVariant(std::make_shared<ZTString>(m_uuid.ToString())));
         row.SetValue(kModelType, ZTDBVariant(m_kind));
         row.SetValue(kModelData, ZTDBVariant(data));

@@ -45,6 +45,7 @@ void NodeTraits::AttachImporters(const std::shared_ptr<VKCImporterManager>& mana
 }
 
 NodeTraits::Row NodeTraits::MakeRow(ExportRefs& refs, const VKDPresetNode& node) {
+    RequireFinite(node.GetScale(), kDamagedGeometry);
     Row row;
     row.name = refs.names->Add(node.name);
     row.parentName = refs.names->Add(node.parentName);
@@ -54,6 +55,7 @@ NodeTraits::Row NodeTraits::MakeRow(ExportRefs& refs, const VKDPresetNode& node)
 }
 
 void NodeTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetNode& out) {
+    RequireFinite(row.scale, kDamagedGeometry);  // a node sized by no number draws nothing
     refs.names->GetObject(row.name, out.name);
     refs.names->GetObject(row.parentName, out.parentName);
     VKDLocation location = out.GetLocation();

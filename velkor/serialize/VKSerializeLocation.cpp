@@ -1,3 +1,4 @@
+#include "velkor/serialize/VKSerializeFinite.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {
@@ -29,13 +30,17 @@ void Traits::ReadCell(size_t column, VKIImportStream& stream, Row& row) {
         row.rotation = stream.ReadQuatd();
 }
 
+// Every record's place and turn goes through this table: one that is no number is refused here, at the
+// save and at the load, whatever holds it.
 Traits::Row Traits::MakeRow(ExportRefs&, const VKDLocation& location) {
+    RequireFinitePlace(location.GetPosition());
+    RequireFinite(location.GetRotation(), kDamagedGeometry);
     return Row{location.GetPosition(), location.GetRotation()};
 }
 
 void RowToLocation(const Traits::Row& row, VKDLocation& out) {
-    Quatd rotation = row.rotation;
-    rotation.normalize();  // normalising turns a zero quaternion into identity
+    RequireFinitePlace(row.position);
+    const Quatd rotation = NormalisedRotation(row.rotation);
     out.SetPosition(row.position);
     out.SetRotation(rotation);
 }

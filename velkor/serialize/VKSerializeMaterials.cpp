@@ -130,6 +130,17 @@ void MaterialTraits::AttachImporters(const std::shared_ptr<VKCImporterManager>& 
     AttachTextureImporter(manager, refs.textures);
 }
 
+namespace {
+
+// A colour, opacity or shininess that is no number shades nothing.
+void RequireFiniteShading(const MaterialTraits::Row& row) {
+    for (const Imath::V3f& colour : {row.ambient, row.diffuse, row.specular, row.emission})
+        RequireFinite(colour, kDamagedGeometry);
+    RequireFinite({double(row.opacity), double(row.shininess)}, kDamagedGeometry);
+}
+
+} // namespace
+
 MaterialTraits::Row MaterialTraits::MakeRow(ExportRefs& refs, const VKDMaterialPtr& material) {
     VKDTexturePtr textures[VKIMaterial::kTextureSlotCount];
     for (int32_t slot = 0; slot < VKIMaterial::kTextureSlotCount; ++slot) textures[slot] = material->GetTexture(slot);
@@ -142,11 +153,13 @@ MaterialTraits::Row MaterialTraits::MakeRow(ExportRefs& refs, const VKDMaterialP
     row.emission = material->GetEmission();
     row.opacity = material->GetOpacity();
     row.shininess = material->GetShininess();
+    RequireFiniteShading(row);
     for (const auto& texture : textures) row.textures.push_back(refs.textures->Add(texture));
     return row;
 }
 
 void MaterialTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDMaterialPtr& out) {
+    RequireFiniteShading(row);
     VKDName name;
     refs.names->GetObject(row.name, name);
     std::vector<VKDTexturePtr> textures(row.textures.size());

@@ -1,4 +1,5 @@
 #include "framework/foundation/ZTException.h"
+#include "velkor/serialize/VKSerializeFinite.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {
@@ -40,7 +41,25 @@ void VertexArrayTraits::AttachImporters(const std::shared_ptr<VKCImporterManager
     AttachUInt32ArrayImporter(manager, refs.uint32);
 }
 
+namespace {
+
+size_t SizeOf(const auto& holder) { return holder ? holder->GetData().size() : 0; }
+
+// Normals and texture coordinates are read per vertex, material indices per face: an array of another
+// length is another mesh's (a link moved to another row), and would shade or map by the wrong vectors.
+void RequireOnePerElement(size_t elements, std::initializer_list<size_t> counts) {
+    for (const size_t count : counts)
+        if (count != 0 && count != elements)
+            throw Zantor::ZTException(kDamagedGeometry, __FILE__, __LINE__, "a per-element array of another length");
+}
+
+void RequirePerVertex(size_t vertices, size_t normals, size_t uvs) { RequireOnePerElement(vertices, {normals, uvs}); }
+
+} // namespace
+
 VertexArrayTraits::Row VertexArrayTraits::MakeRow(ExportRefs& refs, const VKDPresetVertexArray& vertices) {
+    RequirePerVertex(SizeOf(vertices.GetPositionHolder()), SizeOf(vertices.GetNormalHolder()),
+                     SizeOf(vertices.GetUVHolder()));
     Row row;
     row.coordinate = refs.vector3->Add(vertices.GetPositionHolder());
     row.normal = refs.vector3->Add(vertices.GetNormalHolder());
@@ -53,15 +72,16 @@ void VertexArrayTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, 
                                    VKDPresetVertexArray& out) {
     auto positions = out.GetPositionHolder();
     refs.vector3->GetObject(row.coordinate, positions);
-    out.SetPositionHolder(positions);
     auto normals = out.GetNormalHolder();
     refs.vector3->GetObject(row.normal, normals);
-    out.SetNormalHolder(normals);
     auto uvs = out.GetUVHolder();
     refs.vector2->GetObject(row.uv, uvs);
-    out.SetUVHolder(uvs);
     auto links = out.GetNextLinkHolder();
     refs.uint32->GetObject(row.nextLinkIndex, links);
+    RequirePerVertex(SizeOf(positions), SizeOf(normals), SizeOf(uvs));
+    out.SetPositionHolder(positions);
+    out.SetNormalHolder(normals);
+    out.SetUVHolder(uvs);
     out.SetNextLinkHolder(links);
 }
 
@@ -82,6 +102,7 @@ void FaceArrayPresetTraits::AttachImporters(const std::shared_ptr<VKCImporterMan
 }
 
 FaceArrayPresetTraits::Row FaceArrayPresetTraits::MakeRow(ExportRefs& refs, const VKDPresetFaceArray& faces) {
+    RequireOnePerElement(SizeOf(faces.GetFaceHolder()), {SizeOf(faces.GetMaterialIndexHolder())});
     Row row;
     row.faceData = refs.faces->Add(faces.GetFaceHolder());
     row.materialIndex = refs.uint32->Add(faces.GetMaterialIndexHolder());
@@ -92,9 +113,10 @@ void FaceArrayPresetTraits::MakeObject(const VKDImporterContext&, ImportRefs& re
                                        VKDPresetFaceArray& out) {
     auto faces = out.GetFaceHolder();
     refs.faces->GetObject(row.faceData, faces);
-    out.SetFaceHolder(faces);
     auto materials = out.GetMaterialIndexHolder();
     refs.uint32->GetObject(row.materialIndex, materials);
+    RequireOnePerElement(SizeOf(faces), {SizeOf(materials)});
+    out.SetFaceHolder(faces);
     out.SetMaterialIndexHolder(materials);
 }
 
@@ -203,6 +225,10 @@ void ShapeTraits::AttachImporters(const std::shared_ptr<VKCImporterManager>& man
 }
 
 ShapeTraits::Row ShapeTraits::MakeRow(ExportRefs& refs, const VKDPresetShape& shape) {
+    for (const auto& [index, delta] : shape.deltas) {
+        RequireFinite(delta.first, kDamagedGeometry);
+        RequireFinite(delta.second, kDamagedGeometry);
+    }
     Row row;
     row.indices.reserve(shape.deltas.size());
     row.coordinates.reserve(shape.deltas.size());
@@ -218,11 +244,14 @@ ShapeTraits::Row ShapeTraits::MakeRow(ExportRefs& refs, const VKDPresetShape& sh
 }
 
 void ShapeTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetShape& out) {
+    // Parallel arrays that disagree cannot be paired, and a deform that is no number moves a vertex
+    // nowhere: the row is refused, the shape left as it was.
+    if (row.coordinates.size() != row.indices.size() || row.normals.size() != row.indices.size())
+        throw Zantor::ZTException(kDamagedGeometry, __FILE__, __LINE__, "deform arrays of different lengths");
+    RequireFiniteElements(row.coordinates);
+    RequireFiniteElements(row.normals);
     refs.names->GetObject(row.name, out.name);
     refs.names->GetObject(row.meshName, out.meshName);
-    // Parallel arrays that disagree cannot be paired: the row is refused.
-    if (row.coordinates.size() != row.indices.size() || row.normals.size() != row.indices.size())
-        throw Zantor::ZTException(100, "", 0, "");
     for (size_t i = 0; i < row.indices.size(); ++i)
         out.deltas.emplace(row.indices[i], std::make_pair(row.coordinates[i], row.normals[i]));
 }
@@ -269,11 +298,13 @@ SkinTraits::Row SkinTraits::MakeRow(ExportRefs& refs, const VKDPresetSkin& skin)
     row.boneName = refs.names->Add(skin.boneName);
     row.meshName = refs.names->Add(skin.meshName);
     row.weightInfo = refs.weights->Add(skin.GetWeightHolder());
+    RequireFinite(skin.GetBindMatrix(), kDamagedGeometry);
     row.bindMatrix = skin.GetBindMatrix();
     return row;
 }
 
 void SkinTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, const Row& row, VKDPresetSkin& out) {
+    RequireFinite(row.bindMatrix, kDamagedGeometry);
     refs.names->GetObject(row.boneName, out.boneName);
     refs.names->GetObject(row.meshName, out.meshName);
     auto weights = out.GetWeightHolder();

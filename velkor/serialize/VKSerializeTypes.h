@@ -10,6 +10,7 @@
 #include "velkor/core/VKDPresetCamera.h"
 #include "velkor/serialize/VKCExporterT.h"
 #include "velkor/serialize/VKSerializeCells.h"
+#include "velkor/serialize/VKSerializeFinite.h"
 
 namespace Velkor::serialize {
 
@@ -269,8 +270,13 @@ struct VKUSharedArrayTraits : VKUPointerTraits<true> {
     static void AttachExporters(const std::shared_ptr<VKCExporterManager>&, ExportRefs&) {}
     static void AttachImporters(const std::shared_ptr<VKCImporterManager>&, ImportRefs&) {}
     static void ReadRow(VKIImportStream& stream, Row& row) { Derived::ReadCell(0, stream, row); }
-    static Row MakeRow(ExportRefs&, const VKDSharedData<Value>& data) { return data->GetData(); }
+    // A coordinate, normal, texture coordinate or weight that is no number is refused both ways.
+    static Row MakeRow(ExportRefs&, const VKDSharedData<Value>& data) {
+        RequireFiniteElements(data->GetData());
+        return data->GetData();
+    }
     static void MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDSharedData<Value>& out) {
+        RequireFiniteElements(row);
         out = GetSharedData(row);
     }
 };

@@ -141,6 +141,8 @@ bool ZTCanvasItemBank::Write(ZTDB& db, bool copy, const std::shared_ptr<ZTProgre
     ZTDBTableRow row;
     bool added = false;
     if (!GetRow(table, copy, row, added)) return false;
+    // A model bank that could not write a model (one its writer refuses) makes the write answer false.
+    bool modelsWritten = true;
     if (added || m_changeCount > 0) {
         std::vector<std::shared_ptr<ZTCanvasItemBase>> chain;
         std::vector<ZTUuid> uuids;
@@ -153,7 +155,7 @@ bool ZTCanvasItemBank::Write(ZTDB& db, bool copy, const std::shared_ptr<ZTProgre
         row.SetValue(kModelBankIndex, ZTDBVariant(modelIndex));
         row.SetValue(kRootIndex, ZTDBVariant(chain.empty() ? m_unreadItem : chain.front()->GetMainId()));
         WriteUnknownParameters(db, table, row, added);
-        if (m_modelBank) m_modelBank->Write(db, copy, progress);
+        if (m_modelBank) modelsWritten = m_modelBank->Write(db, copy, progress);
         int64_t position = progress ? ProgressGetPosition(progress) : 0;
         ZTDBTable items;
         db.OpenTable(items, kCanvasItemTable);
@@ -176,7 +178,7 @@ bool ZTCanvasItemBank::Write(ZTDB& db, bool copy, const std::shared_ptr<ZTProgre
         }, m_unreadItem);
     }
     ResetDirty(copy);
-    return true;
+    return modelsWritten;
 }
 
 bool ZTCanvasItemBank::Read(ZTDB& db, const std::shared_ptr<ZTProgress>& progress) {

@@ -2,6 +2,7 @@
 // loader rows, saves of an unchanged bank, syncs after adds and removes, and damaged or foreign rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,35 @@ TEST_F(ModelBankTest, AnUnchangedBankWritesNoRowsButAdvancesProgress) {
     EXPECT_EQ(ProgressGetPosition(progress), 14);
     EXPECT_TRUE(ReadHost(file.host) == before) << "an unchanged model bank changed its file";
     EXPECT_EQ(Ask("SELECT count(*) FROM Canvas3DModelLoader WHERE NextIndex = 999;\n"), "1\n");
+}
+
+// A model the writer refuses (a mesh placed at NaN) is not written: the bank's write answers false and no
+// loader row holds it, while the models beside it are written as ever.
+TEST_F(ModelBankTest, AModelOfANumberThatIsNotFiniteIsNotWritten) {
+    Document doc(file);
+    auto model = ModelBank(*doc.bank);
+    ASSERT_TRUE(model);
+    auto object = velkorbank::Object3D(content, velkorbank::Motion(content, 1));
+    Velkor::VKDPreset3DItem item = object->Get3DItem();
+    std::vector<Velkor::VKDPresetMesh> meshes = item.GetMeshes();
+    ASSERT_FALSE(meshes.empty());
+    meshes[0].SetLocation(Velkor::VKDLocation(Velkor::V3d(0, std::nan(""), 0), Velkor::Quatd(1, 0, 0, 0)));
+    item.SetMeshes(meshes);
+    object->Set3DItem(item);
+    auto character = velkorbank::Character(content, velkorbank::Motion(content, 1));
+    EXPECT_TRUE(model->AddSmallObject(object));
+    EXPECT_TRUE(model->AddCharacter(character));
+    doc.bank->SyncModelLoaders();
+    {
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 0);
+        doc.schemes->FlushRemovals(db, false);
+        EXPECT_FALSE(doc.bank->Write(db, false, nullptr));
+        doc.schemes->WriteSchemes(db, false);
+        ASSERT_TRUE(db.Close());
+    }
+    EXPECT_EQ(Ask("SELECT count(*) FROM Canvas3DModelLoader WHERE ModelType = 1;\n"), "0\n");
+    EXPECT_EQ(Unhex(Ask("SELECT hex(ModelData) FROM Canvas3DModelLoader WHERE ModelType = 0;\n")), Saved(*character));
 }
 
 TEST_F(ModelBankTest, ReadingCountsOnePerLoaderAfterTheBank) {

@@ -438,14 +438,7 @@ std::vector<std::string> OneCellDamages(const Bytes& bytes) {
         "links, counts = [], []\n"
         "t = Reader(raw)\n"
         "for _ in range(packed):\n"
-        "    label, version, n = t.string(), t.i32(), t.u32()\n"
-        "    cols = []\n"
-        "    for _ in range(n):\n"
-        "        name, shape = t.string(), t.i32()\n"
-        "        key = t.i32() if shape == 4 else None\n"
-        "        k = t.i32()\n"
-        "        cols.append((shape, k if key is None else key, k))\n"
-        "    assert t.string() == 'table_begin'\n"
+        "    label, cols = table_head(t)\n"
         "    catalog = REFERS.get(label, {}).get(0) == 'catalog_catalog_info'\n"
         "    for _ in range(t.u32()):\n"
         "        for column, (shape, key, k) in enumerate(cols):\n"
@@ -548,38 +541,14 @@ size_t ExpectNoOneCellDamageLoadsAnotherFile(const Bytes& whole, const std::func
     return resaved.size() - 1;
 }
 
-// A new item of the kind loaded whole from bytes, answering its next save; one that throws is left as new.
-template <class Item>
-Bytes LoadsWholeInto(const Bytes& bytes) {
-    auto target = Item::Create();
-    const Bytes before = SaveWhole(*target);
-    try {
-        LoadWhole(*target, bytes);
-    } catch (const Zantor::ZTException&) {
-        EXPECT_EQ(SaveWhole(*target), before);
-        throw;
-    }
-    return SaveWhole(*target);
-}
-
 // No one-cell damage of a bank loads with an item fewer or another's: a link its writer always stores set
 // to -1 or moved to the next row, or a list entry named twice, is refused and the bank left as it was; a list
 // count one too high is refused unless the shifted cells make a file its writer makes for what loads.
 TEST_F(VelkorBankCatalog, NoOneCellDamageLoadsWithAnItemFewer) {
     SharedBank shared(38);
     const Bytes bank = SaveBank(shared.bank);
-    const auto loadBank = [](const Bytes& bytes) {
-        VKCCatalogBank loaded;
-        try {
-            LoadBank(loaded, bytes);
-        } catch (const Zantor::ZTException&) {
-            EXPECT_TRUE(Uuids(loaded).empty());
-            throw;
-        }
-        return SaveBank(loaded);
-    };
-    EXPECT_EQ(loadBank(bank), bank);
-    ExpectNoOneCellDamageLoadsAnotherFile(bank, loadBank);
+    EXPECT_EQ(LoadsBank(bank), bank);
+    ExpectNoOneCellDamageLoadsAnotherFile(bank, LoadsBank);
     // An item saved whole, read through its own stream as a document reads its models, is held to the same;
     // with one owner of every part there is no earlier owner to share with, so no such damage loads.
     Content content(40);

@@ -437,7 +437,9 @@ TEST(VelkorPhysicsPresets, HostileFilesLoseNothing) {
 }
 
 // Coordinates, radii, lengths, sizes and locations that are no finite numbers make a bad preset: the read
-// fails with code 1 and leaves the target as it was, where they would make a net and a skirt of NaN.
+// fails and leaves the target as it was, where they would make a net and a skirt of NaN. A location that
+// is no number is refused by the location table itself as damage (code 100), the preset's own values and
+// locations beyond the skirt's reach with code 1.
 TEST(VelkorPhysicsPresets, ValuesThatAreNoFiniteNumbersAreABadPreset) {
     const std::string nan = "float('nan')", inf = "float('inf')";
     struct Case {
@@ -480,11 +482,12 @@ TEST(VelkorPhysicsPresets, ValuesThatAreNoFiniteNumbersAreABadPreset) {
         VKDSkirtPresetNet net = Skirt().GetNet();
         VKDSkirtPresetCollision collision = Skirt().GetCollision(2);
         const std::string text = c.what;
+        const int code = text == "net location" || text == "collision location" ? 100 : 1;
         if (text.rfind("net", 0) == 0) {
-            EXPECT_EQ(CodeOf([&] { GetOrCreateSkirtPresetNetImporter(manager)->GetObject(0, net); }), 1);
+            EXPECT_EQ(CodeOf([&] { GetOrCreateSkirtPresetNetImporter(manager)->GetObject(0, net); }), code);
             ExpectSameNet(net, Skirt().GetNet());
         } else {
-            EXPECT_EQ(CodeOf([&] { GetOrCreateSkirtPresetCollisionImporter(manager)->GetObject(0, collision); }), 1);
+            EXPECT_EQ(CodeOf([&] { GetOrCreateSkirtPresetCollisionImporter(manager)->GetObject(0, collision); }), code);
             EXPECT_EQ(collision.radius, Skirt().GetCollision(2).radius);
             EXPECT_EQ(collision.length, Skirt().GetCollision(2).length);
         }

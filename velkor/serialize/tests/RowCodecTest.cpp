@@ -162,12 +162,15 @@ TEST(VelkorRowConversions, LocationRowsNormaliseTheRotation) {
         {Quatd(2.0, 0.0, 0.0, 0.0), Quatd(1.0, 0.0, 0.0, 0.0)},
         {Quatd(0.0, 0.0, 0.0, 0.0), Quatd(1.0, 0.0, 0.0, 0.0)},
         {Quatd(0.0, 0.0, 0.0, -3.0), Quatd(0.0, 0.0, 0.0, -1.0)},
+        // Components whose squares overflow still point at a rotation.
+        {Quatd(-1e300, 0.0, 0.0, 0.0), Quatd(-1.0, 0.0, 0.0, 0.0)},
+        {Quatd(0.0, 1e308, 0.0, 0.0), Quatd(0.0, 1.0, 0.0, 0.0)},
     };
     for (const auto& c : cases) {
         VKDLocation location;
-        RowToLocation({V3d(1.5, -2.25, 1e300), c.stored}, location);
+        RowToLocation({V3d(1.5, -2.25, 1e150), c.stored}, location);
         EXPECT_EQ(location.GetRotation(), c.read);
-        EXPECT_EQ(location.GetPosition(), V3d(1.5, -2.25, 1e300));
+        EXPECT_EQ(location.GetPosition(), V3d(1.5, -2.25, 1e150));
     }
 }
 

@@ -184,4 +184,30 @@ inline void LoadBank(VKCCatalogBank& bank, const Bytes& bytes) {
     bank.Load(in);
 }
 
+// A new item of the kind loaded whole from bytes, answering its next save; one that throws is left as new.
+template <class Item>
+inline Bytes LoadsWholeInto(const Bytes& bytes) {
+    auto target = Item::Create();
+    const Bytes before = SaveWhole(*target);
+    try {
+        LoadWhole(*target, bytes);
+    } catch (const Zantor::ZTException&) {
+        EXPECT_EQ(SaveWhole(*target), before);
+        throw;
+    }
+    return SaveWhole(*target);
+}
+
+// A new bank loaded from bytes, answering its next save; one that throws is left empty.
+inline Bytes LoadsBank(const Bytes& bytes) {
+    VKCCatalogBank loaded;
+    try {
+        LoadBank(loaded, bytes);
+    } catch (const Zantor::ZTException&) {
+        EXPECT_TRUE(loaded.GetCharacters().empty() && loaded.Get3DObjects().empty() && loaded.GetStages().empty());
+        throw;
+    }
+    return SaveBank(loaded);
+}
+
 } // namespace velkorbank

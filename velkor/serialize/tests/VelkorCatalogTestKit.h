@@ -207,7 +207,18 @@ constexpr const char* kOpenSavedFrame =
     "b = Reader(r.take(len(data) - 36))\n"
     "packed, inflated = b.u32(), b.u32()\n"
     "raw = zlib.decompress(b.take(b.u32()))\n"
-    "plain_count = b.u32(); plain = b.take(len(b.b) - b.p)\n";
+    "plain_count = b.u32(); plain = b.take(len(b.b) - b.p)\n"
+    // A table's label and its columns' (shape, key kind, value kind), read up to its rows' count.
+    "def table_head(t):\n"
+    "    label, version, n = t.string(), t.i32(), t.u32()\n"
+    "    cols = []\n"
+    "    for _ in range(n):\n"
+    "        name, shape = t.string(), t.i32()\n"
+    "        key = t.i32() if shape == 4 else None\n"
+    "        k = t.i32()\n"
+    "        cols.append((shape, k if key is None else key, k))\n"
+    "    assert t.string() == 'table_begin'\n"
+    "    return label, cols\n";
 
 inline std::vector<std::string> DamagedCopies(const Bytes& bytes) {
     const std::string path = velkorfile::WriteBytes("whole.vkd", bytes);

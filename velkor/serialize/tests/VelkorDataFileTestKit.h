@@ -70,4 +70,23 @@ inline std::vector<uint8_t> Fixture(const std::string& packedTables, const std::
     return lines.empty() ? std::vector<uint8_t>() : ReadBytes(lines[0]);
 }
 
+// Many such files in one run of the fixture writer, one per table expression, in order.
+inline std::vector<std::vector<uint8_t>> Fixtures(const std::vector<std::string>& packedTables) {
+    std::string main = "import os\n"
+                       "kind = sys.stdin.readline().strip()\n"
+                       "folder = os.path.dirname(sys.argv[0])\n"
+                       "files = [\n";
+    for (const std::string& tables : packedTables) main += "    lambda: frame(kind, " + tables + ", []),\n";
+    main += "]\n"
+            "for i, make in enumerate(files):\n"
+            "    path = os.path.join(folder, 'fixture%d.vkd' % i)\n"
+            "    open(path, 'wb').write(make())\n"
+            "    print(path)\n";
+    const auto lines = Run(main, {KindHex()});
+    EXPECT_EQ(lines.size(), packedTables.size());
+    std::vector<std::vector<uint8_t>> files;
+    for (const std::string& path : lines) files.push_back(ReadBytes(path));
+    return files;
+}
+
 } // namespace velkorfile
