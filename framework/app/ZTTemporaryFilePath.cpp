@@ -14,6 +14,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
 
@@ -242,7 +243,8 @@ int OpenNamed(int folder, const std::string& rel, dev_t device, ino_t inode, int
 
 // Acts on a record's lines, the latest first: side files deleted; old contents put back over their targets
 // (putBack) or deleted. An old content is put back only over the file its operation left there, or into a
-// free place: a file put there since is someone's, and both stay.
+// free place: a file put there since (a later operation's, or the user's) stands, and the old content it
+// replaced goes as that operation's own would have.
 void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool putBack) {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         int at = -1;
@@ -259,6 +261,7 @@ void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool pu
                 const bool ours = targetAt >= 0 && !free && S_ISREG(standing.st_mode) &&
                                   standing.st_ino == line->fresh;
                 if (free || ours) (void)renameat(at, leaf.c_str(), targetAt, targetLeaf.c_str());
+                else if (targetAt >= 0) (void)unlinkat(at, leaf.c_str(), 0);
                 if (targetAt >= 0) close(targetAt);
             } else {
                 (void)unlinkat(at, leaf.c_str(), 0);
@@ -302,13 +305,7 @@ void RollBackTargetRecords(int folder, const std::string& stem) {
 
 std::string SideFileStem(std::string_view targetName) {
     constexpr size_t kRecordRoom = 2 + kRecordCounterDigits + kSideEnd.size();  // ".r" + counter + ".saving"
-    if (!targetName.empty() && targetName.size() + kRecordRoom <= kLongestFileName) return std::string(targetName);
-    // FNV-1a: stable across runs and builds, as the names it gives must be.
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : targetName) hash = (hash ^ c) * 0x100000001b3ull;
-    char text[24];
-    std::snprintf(text, sizeof text, "~%016llx", static_cast<unsigned long long>(hash));
-    return text;
+    return w32c::SideNameStem(targetName, kRecordRoom);
 }
 
 std::string SideFileName(std::string_view stem, uint32_t n) {
@@ -519,9 +516,12 @@ ZTTemporaryFilePath::ZTTemporaryFilePath(const ZTString& targetPath)
 
 ZTTemporaryFilePath::~ZTTemporaryFilePath() {
     Release(m_holdFd);
-    if (m_record) RegisterLiving(HostPath(m_alternativePath), nullptr);
-    // Uncommitted: the side file goes with its record.
-    if (m_record && !m_done) m_record->RollBack();
+    if (!m_record) return;
+    RegisterLiving(HostPath(m_alternativePath), nullptr);
+    // Uncommitted: the side file goes with its record. A refused move's side file that its caller left
+    // stays with its record, stale from now on, for the next save to sweep.
+    if (!m_done) m_record->RollBack();
+    else if (!IsExistingFile(m_alternativePath)) m_record->Remove();
 }
 
 void ZTTemporaryFilePath::Commit() {
@@ -529,8 +529,7 @@ void ZTTemporaryFilePath::Commit() {
     m_done = 1;
     // No folder for a side file: nothing was written, and the writer's own open has failed already.
     if (m_alternativePath.GetLength() == 0) return;
-    // Held until the move is done or failed: a side file left by a refused move is stale from then on, its
-    // record closed and left for the next sweep.
+    // Held until the move is done or failed: a side file left by a refused move is stale from then on.
     Release(m_holdFd);
     RegisterLiving(HostPath(m_alternativePath), nullptr);
     if (!IsExistingFile(m_alternativePath)) {
@@ -544,7 +543,6 @@ void ZTTemporaryFilePath::Commit() {
         try {
             ReplaceFile(m_targetPath, m_alternativePath);
         } catch (const ZTException&) {
-            m_record.reset();
             throw ZTException(2, __FILE__, __LINE__, "replacement refused");
         }
         m_record->Remove();
@@ -556,7 +554,6 @@ void ZTTemporaryFilePath::Commit() {
     } catch (const ZTException& e) {
         // Another writer's file now stands at the target: it stays, and this content goes.
         if (e.GetCode() == 2 && PathExists(m_targetPath)) m_record->RollBack();
-        else m_record.reset();
         throw ZTException(2, __FILE__, __LINE__, "target taken");
     }
     m_record->Remove();

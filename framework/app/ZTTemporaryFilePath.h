@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/foundation/ZTString.h"
+#include "win32compat/kernel/LockFiles.h"
 
 namespace Zantor {
 
@@ -67,7 +68,7 @@ void SweepStaleSideFiles(const ZTString& folder, const ZTString& targetName = ZT
 
 // Side names and side records, by the UTF-8 names a folder holds.
 // The longest file name a folder holds, in bytes.
-constexpr size_t kLongestFileName = 255;
+constexpr size_t kLongestFileName = w32c::kLongestNameBytes;
 // The stem of a target's side names: the name itself while "<name>.r<8 hex digits>.saving" fits the longest
 // name, else "~" and 16 hexadecimal digits of a hash of it, so that no side name grows past that.
 std::string SideFileStem(std::string_view targetName);
