@@ -713,6 +713,13 @@ TEST_F(ZipExtractor, SideNameFormsBesideTheLongestNamesStayTheUsersWholeOrFailed
         ASSERT_EQ(ExtractZip(Win(dest), Win(made[2 * i])), 1);
         EXPECT_EQ(Contents(dest), cases[i].whole) << "every entry written, the user's own as they were";
         fs::remove_all(dest);
+        // Into an empty folder, every entry of the archive is written too.
+        std::map<std::string, std::string> fresh;
+        for (const auto& [name, bytes] : cases[i].whole)
+            if (!cases[i].before.count(name) || cases[i].before.at(name) != bytes) fresh[name] = bytes;
+        ASSERT_EQ(ExtractZip(Win(dest), Win(made[2 * i])), 1);
+        EXPECT_EQ(Contents(dest), fresh) << "into an empty folder";
+        fs::remove_all(dest);
     }
 }
 
@@ -738,6 +745,12 @@ QV_CHILD_MAIN(PausedExtraction) {
 TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
     std::map<std::string, std::string> before;
     std::vector<RawEntry> entries;
+    // The longest names first, so that the kill finds their old contents kept.
+    for (const auto& row : testkit::TargetNames()) {
+        if (!row.holdable) continue;
+        before[row.onDisk] = "old " + row.onDisk;
+        entries.emplace_back(row.name, "new " + row.onDisk);
+    }
     MakeReplacements(40, 100, ".txt", before, entries);
     for (const auto& form : testkit::SideNameForms()) before[form.form("f100.txt")] = "mine";
     std::vector<RawEntry> failing = entries;
@@ -771,7 +784,10 @@ TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
         }
         ASSERT_EQ(ExtractZip(Win(dest), Win(archives[0])), 1);
         std::map<std::string, std::string> whole = before;
-        for (const auto& e : entries) whole[e.name] = e.data;
+        for (const auto& row : testkit::TargetNames())
+            if (row.holdable) whole[row.onDisk] = "new " + row.onDisk;
+        for (const auto& e : entries)
+            if (before.count(e.name)) whole[e.name] = e.data;
         EXPECT_EQ(Contents(dest), whole) << "nothing of the killed extraction stays";
         fs::remove_all(dest);
     }
