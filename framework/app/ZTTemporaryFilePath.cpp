@@ -1,5 +1,6 @@
 #include "framework/app/ZTTemporaryFilePath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -155,13 +156,20 @@ bool UnescapeName(std::string_view text, std::string& out) {
 }
 
 std::string FormatLine(const ZTSideRecord::SLine& line) {
+    if (line.kind == 'C') return "C\n";
     std::string text = std::string(1, line.kind) + " " + Hex(uint64_t(line.device)) + " " +
                        Hex(uint64_t(line.inode)) + " " + EscapeName(line.rel);
-    if (line.kind == 'K') text += " " + EscapeName(line.target) + " " + Hex(uint64_t(line.fresh));
+    if (line.kind == 'K')
+        text += " " + EscapeName(line.target) + " " + Hex(uint64_t(line.fresh)) + " " +
+                Hex(uint64_t(line.keptChanged)) + " " + Hex(uint64_t(line.freshChanged));
     return text + "\n";
 }
 
 bool ParseLine(std::string_view text, ZTSideRecord::SLine& line) {
+    if (text == "C") {
+        line.kind = 'C';
+        return true;
+    }
     std::vector<std::string_view> fields;
     for (size_t at = 0; at <= text.size();) {
         const size_t space = std::min(text.find(' ', at), text.size());
@@ -173,7 +181,7 @@ bool ParseLine(std::string_view text, ZTSideRecord::SLine& line) {
         out = std::stoull(std::string(field), nullptr, 16);
         return true;
     };
-    uint64_t device = 0, inode = 0, fresh = 0;
+    uint64_t device = 0, inode = 0, fresh = 0, keptChanged = 0, freshChanged = 0;
     if (fields.size() < 4 || fields[0].size() != 1 || !number(fields[1], device) || !number(fields[2], inode) ||
         !UnescapeName(fields[3], line.rel))
         return false;
@@ -181,8 +189,13 @@ bool ParseLine(std::string_view text, ZTSideRecord::SLine& line) {
     line.device = dev_t(device);
     line.inode = ino_t(inode);
     if (line.kind == 'S') return fields.size() == 4;
-    return line.kind == 'K' && fields.size() == 6 && UnescapeName(fields[4], line.target) && number(fields[5], fresh) &&
-           (line.fresh = ino_t(fresh), true);
+    if (line.kind != 'K' || fields.size() != 8 || !UnescapeName(fields[4], line.target) || !number(fields[5], fresh) ||
+        !number(fields[6], keptChanged) || !number(fields[7], freshChanged))
+        return false;
+    line.fresh = ino_t(fresh);
+    line.keptChanged = int64_t(keptChanged);
+    line.freshChanged = int64_t(freshChanged);
+    return true;
 }
 
 // The record's lines when it bears our mark; a last line a kill cut short is left out.
@@ -231,13 +244,16 @@ int ReachFolderOf(int folder, const std::string& rel, std::string& leaf) {
     return at;
 }
 
+int64_t Changed(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
 // The file a line names, when it is still that one and stale: its folder in *folderOut, the held open file
 // as the answer.
-int OpenNamed(int folder, const std::string& rel, dev_t device, ino_t inode, int& folderOut, std::string& leaf) {
-    folderOut = ReachFolderOf(folder, rel, leaf);
+int OpenNamed(int folder, const ZTSideRecord::SLine& line, int& folderOut, std::string& leaf) {
+    folderOut = ReachFolderOf(folder, line.rel, leaf);
     if (folderOut < 0) return -1;
     return OpenStaleSideFile(folderOut, leaf, [&](int, const struct stat& st) {
-        return st.st_dev == device && st.st_ino == inode;
+        return st.st_dev == line.device && st.st_ino == line.inode &&
+               (line.kind != 'K' || Changed(st) == line.keptChanged);
     });
 }
 
@@ -247,9 +263,10 @@ int OpenNamed(int folder, const std::string& rel, dev_t device, ino_t inode, int
 // replaced goes as that operation's own would have.
 void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool putBack) {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (line->kind == 'C') continue;
         int at = -1;
         std::string leaf;
-        const int fd = OpenNamed(folder, line->rel, line->device, line->inode, at, leaf);
+        const int fd = OpenNamed(folder, *line, at, leaf);
         if (fd >= 0) {
             if (line->kind == 'K' && putBack) {
                 std::string targetLeaf;
@@ -259,7 +276,7 @@ void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool pu
                                   fstatat(targetAt, targetLeaf.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0 &&
                                   errno == ENOENT;
                 const bool ours = targetAt >= 0 && !free && S_ISREG(standing.st_mode) &&
-                                  standing.st_ino == line->fresh;
+                                  standing.st_ino == line->fresh && Changed(standing) == line->freshChanged;
                 if (free || ours) (void)renameat(at, leaf.c_str(), targetAt, targetLeaf.c_str());
                 else if (targetAt >= 0) (void)unlinkat(at, leaf.c_str(), 0);
                 if (targetAt >= 0) close(targetAt);
@@ -277,7 +294,10 @@ void RollBackStaleRecord(int folder, const std::string& name) {
     std::vector<ZTSideRecord::SLine> lines;
     const int fd = OpenStaleSideFile(folder, name, [&](int opened, const struct stat&) { return ReadRecord(opened, lines); });
     if (fd < 0) return;
-    EndLines(folder, lines, true);
+    // Past its commit point the operation stands: what is left of it is finished, not undone.
+    const bool committed =
+        std::any_of(lines.begin(), lines.end(), [](const ZTSideRecord::SLine& line) { return line.kind == 'C'; });
+    EndLines(folder, lines, !committed);
     // Deleted while its lock is held: no other sweeper acts on it meanwhile.
     (void)unlinkat(folder, name.c_str(), 0);
     close(fd);
@@ -411,19 +431,32 @@ bool ZTSideRecord::NoteSide(const struct stat& side, const std::string& rel) {
     return Note(line);
 }
 
-bool ZTSideRecord::NoteKept(const struct stat& kept, const std::string& rel, const std::string& target, ino_t fresh) {
+bool ZTSideRecord::NoteKept(const struct stat& kept, const std::string& rel, const std::string& target,
+                            const struct stat& fresh) {
     SLine line;
     line.kind = 'K';
     line.device = kept.st_dev;
     line.inode = kept.st_ino;
     line.rel = rel;
     line.target = target;
-    line.fresh = fresh;
+    line.fresh = fresh.st_ino;
+    line.keptChanged = Changed(kept);
+    line.freshChanged = Changed(fresh);
+    return Note(line);
+}
+
+bool ZTSideRecord::NoteCommitted() {
+    SLine line;
+    line.kind = 'C';
     return Note(line);
 }
 
 void ZTSideRecord::Finish() noexcept {
-    if (m_fd >= 0) EndLines(m_folder, m_lines, false);
+    // A kill from here on leaves a record that the next sweep finishes as this one would.
+    if (m_fd >= 0) {
+        NoteCommitted();
+        EndLines(m_folder, m_lines, false);
+    }
     Remove();
 }
 

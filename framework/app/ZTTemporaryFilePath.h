@@ -93,18 +93,22 @@ int OpenStaleSideFile(int folder, const std::string& name, const ZTSideMark& our
 // The record of what one operation made beside a user's files: a file made exclusively and held locked while
 // the operation lives, one line per side file or kept old content, each named from the record's folder and
 // known by its place on disk. A record whose lock is free (its operation gone) is rolled back by the next
-// sweep of its folder: side files deleted, old contents put back, then the record deleted.
+// sweep of its folder (side files deleted, old contents put back, then the record deleted), or finished
+// when it got past its commit point (old contents deleted instead).
 class ZTSideRecord {
 public:
     // What one line names: a side file made (rel), or a replaced file's old content kept at rel for target,
-    // which then holds the file fresh.
+    // which then holds the file fresh; or the operation's commit point.
     struct SLine {
-        char kind = 'S';  // 'S' side file, 'K' kept old content
+        char kind = 'S';  // 'S' side file, 'K' kept old content, 'C' committed
         dev_t device = 0;
         ino_t inode = 0;
         std::string rel;
         std::string target;
         ino_t fresh = 0;
+        // The last changes of a kept old content and of the file fresh (nanoseconds; 0 for a side file,
+        // which is written after it is noted): an inode number a deleted file freed may be given again.
+        int64_t keptChanged = 0, freshChanged = 0;
     };
 
     ZTSideRecord() = default;
@@ -120,8 +124,11 @@ public:
     const std::string& Name() const noexcept { return m_name; }
     // Each noted before the step that leaves it on disk; false when the line is not written whole.
     bool NoteSide(const struct stat& side, const std::string& rel);
-    bool NoteKept(const struct stat& kept, const std::string& rel, const std::string& target, ino_t fresh);
-    // The operation stands: kept old contents and side files left are deleted, then the record.
+    bool NoteKept(const struct stat& kept, const std::string& rel, const std::string& target, const struct stat& fresh);
+    // The operation's commit point: from here on a sweep finishes it rather than undoing it.
+    bool NoteCommitted();
+    // The operation stands: its commit point noted, kept old contents and side files left are deleted, then
+    // the record.
     void Finish() noexcept;
     // The operation is undone: side files deleted, old contents put back (the latest first), then the
     // record deleted.

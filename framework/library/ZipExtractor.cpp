@@ -1082,7 +1082,7 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         // Exchanged rather than renamed over: a rename over a file makes some file systems write the new
         // data out at once, which costs a disk flush per entry. The side name then holds the old content,
         // as the record says before the exchange.
-        if (!record.NoteKept(standing, folders->Relative(out.Side()), target, written.st_ino)) Fail();
+        if (!record.NoteKept(standing, folders->Relative(out.Side()), target, written)) Fail();
         if (renameat2(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str(), RENAME_EXCHANGE) == 0) {
             out.Placed();
             continue;
@@ -1093,7 +1093,7 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         std::string kept;
         for (uint32_t n = 0; n < kKeptNames && kept.empty(); ++n) {
             kept = made.NextSideName();
-            if (!record.NoteKept(standing, folders->Relative(kept), target, written.st_ino)) Fail();
+            if (!record.NoteKept(standing, folders->Relative(kept), target, written)) Fail();
             if (linkat(folders->Fd(), onDisk.c_str(), folders->Fd(), kept.c_str(), 0) != 0) {
                 if (errno != EEXIST) Fail();
                 kept.clear();

@@ -403,6 +403,50 @@ TEST_F(ZTTemporaryFilePathTest, ASavesStartFindsSideFilesAtItsFirstCounters) {
     EXPECT_EQ(Listing(HostFolder()), std::vector<std::string>{});
 }
 
+// A record whose operation was killed before its commit point is undone by the next sweep (the old content
+// put back over the file it left), one killed past it is finished (the old content deleted); a file put at
+// the target since stands, and a user's file of a kept name stays either way.
+TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndFinishedAfter) {
+    const std::string folder = HostFolder();
+    const struct {
+        const char* what;
+        bool committed, replacedSince;
+        const char* left;
+    } cases[] = {{"killed before its commit point", false, false, "old"},
+                 {"killed past its commit point", true, false, "new"},
+                 {"the target replaced since", false, true, "since"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(P(R"(C:\d\a.png)"), "new");
+        Put(P(R"(C:\d\~k.0.saving)"), "old");
+        Put(P(R"(C:\d\a.png.0.kept)"), "mine");
+        struct stat kept, fresh;
+        ASSERT_EQ(lstat((folder + "/~k.0.saving").c_str(), &kept), 0);
+        ASSERT_EQ(lstat((folder + "/a.png").c_str(), &fresh), 0);
+        const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(at, 0);
+        {
+            ZTSideRecord record;  // closed as a killed operation's is, its lock gone
+            ASSERT_TRUE(record.Create(at, "~k.r0.saving"));
+            ASSERT_TRUE(record.NoteKept(kept, "~k.0.saving", "a.png", fresh));
+            if (c.committed) {
+                ASSERT_TRUE(record.NoteCommitted());
+            }
+        }
+        close(at);
+        if (c.replacedSince) {
+            std::filesystem::remove(folder + "/a.png");
+            Put(P(R"(C:\d\a.png)"), "since");
+        }
+        SweepStaleSideFiles(P(R"(C:\d)"));
+        EXPECT_EQ(Content(P(R"(C:\d\a.png)")), c.left);
+        EXPECT_EQ(Content(P(R"(C:\d\a.png.0.kept)")), "mine");
+        EXPECT_EQ(Listing(folder), (std::vector<std::string>{"a.png", "a.png.0.kept"}));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+}
+
 // A side file is ours only by the record of the writer that made it: a user's file, folder or link of any
 // side-name form stays through saves of its target and sweeps of its folder.
 TEST_F(ZTTemporaryFilePathTest, AUsersFilesOfSideNamesStayThroughSavesAndSweeps) {
