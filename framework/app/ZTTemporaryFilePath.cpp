@@ -1,9 +1,12 @@
 #include "framework/app/ZTTemporaryFilePath.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,7 +15,9 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "win32compat/kernel/Files.h"
+#include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace Zantor {
 
@@ -24,12 +29,10 @@ std::string HostPath(const ZTString& path) { return w32c::ToUnixPath(path.GetVie
 
 bool IsSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// mode 0666 gives the mode of a plain create (the creator's umask applies), 0600 one for the user alone.
-// With holdFd, the new file stays open in *holdFd and locked, and a name that a sweeper took meanwhile is
-// passed over like one that stood there.
+// mode 0600 gives a file for the user alone (the creator's umask applies too).
 void CreateUniqueFile(ZTString& out, const ZTString& folder, const ZTString& title, const ZTString& ext,
-                      mode_t mode, const ZTWorkFileNamer& namer = nullptr, int* holdFd = nullptr) {
-    if (!PathExists(folder) || !IsFolder(folder)) throw ZTFileException(301, "", 0, "", folder);
+                      mode_t mode, const ZTWorkFileNamer& namer) {
+    if (!PathExists(folder) || !IsFolder(folder)) throw ZTFileException(301, __FILE__, __LINE__, "no folder", folder);
     ZTString name;
     for (uint32_t n = 0; n <= 0xFFFFFFu; ++n) {
         if (!namer) {
@@ -40,56 +43,45 @@ void CreateUniqueFile(ZTString& out, const ZTString& folder, const ZTString& tit
         ZTString candidate(folder);
         AppendChildName(candidate, name);
         const std::string host = HostPath(candidate);
-        if (host.empty()) throw ZTFileException(103, "", 0, "", candidate);
+        if (host.empty()) throw ZTFileException(103, __FILE__, __LINE__, "no host path", candidate);
         const int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
         if (fd < 0) {
-            if (errno != EEXIST) throw ZTFileException(103, "", 0, "", candidate);
+            if (errno != EEXIST) throw ZTFileException(103, __FILE__, __LINE__, "cannot create", candidate);
             continue;
         }
-        if (!holdFd) {
-            close(fd);
-            out = std::move(candidate);
-            return;
-        }
-        // A sweeper that locked the file first deletes it; one that locked and deleted it before us leaves
-        // this descriptor on a file no longer there.
-        struct stat st;
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 || st.st_nlink == 0) {
-            close(fd);
-            continue;
-        }
-        *holdFd = fd;
+        close(fd);
         out = std::move(candidate);
         return;
     }
-    throw ZTFileException(200, "", 0, "", folder);
+    throw ZTFileException(200, __FILE__, __LINE__, "no free name", folder);
 }
 
-// Side files of this process's living writers. The lock stays with the file a writer made, but a writer
-// may put a new file at its side file's name (writing it safely in turn), which only this list still knows.
+// Side files of this process's living writers, with their records. A writer may put a new file at its side
+// file's name (writing it safely in turn): that writer's record is then told of the new file, so that it
+// still names what stands there.
 std::mutex gLivingLock;
-std::set<std::string>& LivingSideFiles() {
-    static auto* living = new std::set<std::string>;  // lives until exit: writers may outlive static destructors
+std::map<std::string, ZTSideRecord*>& LivingSideFiles() {
+    static auto* living = new std::map<std::string, ZTSideRecord*>;  // lives until exit: writers may outlive static destructors
     return *living;
 }
 
-bool IsLiving(const std::string& host) {
+void RegisterLiving(const std::string& host, ZTSideRecord* record) {
     std::lock_guard<std::mutex> hold(gLivingLock);
-    return LivingSideFiles().count(host) != 0;
+    if (record) LivingSideFiles()[host] = record;
+    else LivingSideFiles().erase(host);
 }
 
-void SetLiving(const ZTString& side, bool living) {
-    const std::string host = HostPath(side);
+// A file just put at path: when it is a living writer's side file, that writer's record names it too.
+void NoteRewrittenSide(const std::string& host) {
     std::lock_guard<std::mutex> hold(gLivingLock);
-    if (living)
-        LivingSideFiles().insert(host);
-    else
-        LivingSideFiles().erase(host);
+    const auto living = LivingSideFiles().find(host);
+    struct stat st;
+    if (living == LivingSideFiles().end() || lstat(host.c_str(), &st) != 0) return;
+    living->second->NoteSide(st, host.substr(host.rfind('/') + 1));
 }
 
-void Release(int& fd, const ZTString& side) {
+void Release(int& fd) {
     if (fd < 0) return;
-    SetLiving(side, false);
     close(fd);
     fd = -1;
 }
@@ -106,12 +98,400 @@ void KeepMode(const ZTString& side, const ZTString& target) {
     close(fd);
 }
 
+// The folder's descriptor, -1 when it cannot be opened.
+int OpenFolder(const std::string& host) {
+    return host.empty() ? -1 : open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The name of the target's file as its folder holds it.
+std::string HostLeaf(const ZTString& path) {
+    const std::string host = HostPath(path);
+    const size_t slash = host.rfind('/');
+    return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+constexpr const char kRecordMark[] = "qv side record 1";
+constexpr std::string_view kSideEnd = ".saving";
+constexpr size_t kRecordCounterDigits = 8;
+
+bool IsHexDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::string Hex(uint64_t n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(n));
+    return text;
+}
+
+// A name inside a record's line: bytes that would end a field escaped as "%xx".
+std::string EscapeName(const std::string& name) {
+    std::string out;
+    char hex[4];
+    for (unsigned char c : name) {
+        if (c <= ' ' || c == '%' || c == 0x7F) {
+            std::snprintf(hex, sizeof hex, "%%%02x", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+bool UnescapeName(std::string_view text, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return false;
+        const std::string digits(text.substr(i + 1, 2));
+        if (!IsHexDigits(digits)) return false;
+        out += char(std::stoi(digits, nullptr, 16));
+        i += 2;
+    }
+    return !out.empty();
+}
+
+std::string FormatLine(const ZTSideRecord::SLine& line) {
+    if (line.kind == 'C') return "C\n";
+    std::string text = std::string(1, line.kind) + " " + Hex(uint64_t(line.device)) + " " +
+                       Hex(uint64_t(line.inode)) + " " + EscapeName(line.rel);
+    if (line.kind == 'K')
+        text += " " + EscapeName(line.target) + " " + Hex(uint64_t(line.fresh)) + " " +
+                Hex(uint64_t(line.keptChanged)) + " " + Hex(uint64_t(line.freshChanged));
+    return text + "\n";
+}
+
+bool ParseLine(std::string_view text, ZTSideRecord::SLine& line) {
+    if (text == "C") {
+        line.kind = 'C';
+        return true;
+    }
+    std::vector<std::string_view> fields;
+    for (size_t at = 0; at <= text.size();) {
+        const size_t space = std::min(text.find(' ', at), text.size());
+        fields.push_back(text.substr(at, space - at));
+        at = space + 1;
+    }
+    const auto number = [](std::string_view field, uint64_t& out) {
+        if (!IsHexDigits(field) || field.size() > 16) return false;
+        out = std::stoull(std::string(field), nullptr, 16);
+        return true;
+    };
+    uint64_t device = 0, inode = 0, fresh = 0, keptChanged = 0, freshChanged = 0;
+    if (fields.size() < 4 || fields[0].size() != 1 || !number(fields[1], device) || !number(fields[2], inode) ||
+        !UnescapeName(fields[3], line.rel))
+        return false;
+    line.kind = fields[0][0];
+    line.device = dev_t(device);
+    line.inode = ino_t(inode);
+    if (line.kind == 'S') return fields.size() == 4;
+    if (line.kind != 'K' || fields.size() != 8 || !UnescapeName(fields[4], line.target) || !number(fields[5], fresh) ||
+        !number(fields[6], keptChanged) || !number(fields[7], freshChanged))
+        return false;
+    line.fresh = ino_t(fresh);
+    line.keptChanged = int64_t(keptChanged);
+    line.freshChanged = int64_t(freshChanged);
+    return true;
+}
+
+// The record's lines when it bears our mark; a last line a kill cut short is left out.
+bool ReadRecord(int fd, std::vector<ZTSideRecord::SLine>& lines) {
+    std::string text;
+    char buffer[16384];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
+        at += n;
+    }
+    const size_t first = text.find('\n');
+    if (first == std::string::npos || text.compare(0, first, kRecordMark) != 0) return false;
+    lines.clear();
+    for (size_t at = first + 1; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;
+        ZTSideRecord::SLine line;
+        if (ParseLine(std::string_view(text).substr(at, end - at), line)) lines.push_back(std::move(line));
+        at = end + 1;
+    }
+    return true;
+}
+
+// The folder of a name relative to folder, reached without following a link, and the name's last part;
+// -1 when it cannot be reached.
+int ReachFolderOf(int folder, const std::string& rel, std::string& leaf) {
+    int at = dup(folder);
+    size_t start = 0;
+    for (size_t slash; at >= 0 && (slash = rel.find('/', start)) != std::string::npos; start = slash + 1) {
+        const std::string part = rel.substr(start, slash - start);
+        const int next = part.empty() || part == "." || part == ".."
+                             ? -1
+                             : openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(at);
+        at = next;
+    }
+    leaf = rel.substr(start);
+    if (at >= 0 && (leaf.empty() || leaf == "." || leaf == "..")) {
+        close(at);
+        at = -1;
+    }
+    return at;
+}
+
+int64_t Changed(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
+// The file a line names, when it is still that one and stale: its folder in *folderOut, the held open file
+// as the answer.
+int OpenNamed(int folder, const ZTSideRecord::SLine& line, int& folderOut, std::string& leaf) {
+    folderOut = ReachFolderOf(folder, line.rel, leaf);
+    if (folderOut < 0) return -1;
+    return OpenStaleSideFile(folderOut, leaf, [&](int, const struct stat& st) {
+        return st.st_dev == line.device && st.st_ino == line.inode &&
+               (line.kind != 'K' || Changed(st) == line.keptChanged);
+    });
+}
+
+// Acts on a record's lines, the latest first: side files deleted; old contents put back over their targets
+// (putBack) or deleted. An old content is put back only over the file its operation left there, or into a
+// free place: a file put there since (a later operation's, or the user's) stands, and the old content it
+// replaced goes as that operation's own would have.
+void EndLines(int folder, const std::vector<ZTSideRecord::SLine>& lines, bool putBack) {
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (line->kind == 'C') continue;
+        int at = -1;
+        std::string leaf;
+        const int fd = OpenNamed(folder, *line, at, leaf);
+        if (fd >= 0) {
+            if (line->kind == 'K' && putBack) {
+                std::string targetLeaf;
+                const int targetAt = ReachFolderOf(folder, line->target, targetLeaf);
+                struct stat standing;
+                const bool free = targetAt >= 0 &&
+                                  fstatat(targetAt, targetLeaf.c_str(), &standing, AT_SYMLINK_NOFOLLOW) != 0 &&
+                                  errno == ENOENT;
+                const bool ours = targetAt >= 0 && !free && S_ISREG(standing.st_mode) &&
+                                  standing.st_ino == line->fresh && Changed(standing) == line->freshChanged;
+                if (free || ours) (void)renameat(at, leaf.c_str(), targetAt, targetLeaf.c_str());
+                else if (targetAt >= 0) (void)unlinkat(at, leaf.c_str(), 0);
+                if (targetAt >= 0) close(targetAt);
+            } else {
+                (void)unlinkat(at, leaf.c_str(), 0);
+            }
+            close(fd);
+        }
+        if (at >= 0) close(at);
+    }
+}
+
+// Rolls back the record at name in folder when it is stale and ours.
+void RollBackStaleRecord(int folder, const std::string& name) {
+    std::vector<ZTSideRecord::SLine> lines;
+    const int fd = OpenStaleSideFile(folder, name, [&](int opened, const struct stat&) { return ReadRecord(opened, lines); });
+    if (fd < 0) return;
+    // Past its commit point the operation stands: what is left of it is finished, not undone.
+    const bool committed =
+        std::any_of(lines.begin(), lines.end(), [](const ZTSideRecord::SLine& line) { return line.kind == 'C'; });
+    EndLines(folder, lines, !committed);
+    // Deleted while its lock is held: no other sweeper acts on it meanwhile.
+    (void)unlinkat(folder, name.c_str(), 0);
+    close(fd);
+}
+
+// The target's side files and records in the folder at its first counters, up to eight missing in a row:
+// writers take the first free counter, so that a save's start stays independent of how many files share
+// the folder (an archive unpacked file by file into one folder stays linear).
+void RollBackTargetRecords(int folder, const std::string& stem) {
+    constexpr uint32_t kGapsBeforeStop = 8, kLastCounter = 4096;
+    struct stat st;
+    for (uint32_t n = 0, gaps = 0; n < kLastCounter && gaps < kGapsBeforeStop; ++n) {
+        const std::string record = SideRecordName(stem, n);
+        const bool recorded = fstatat(folder, record.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!recorded && fstatat(folder, SideFileName(stem, n).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ++gaps;
+            continue;
+        }
+        gaps = 0;
+        if (recorded) RollBackStaleRecord(folder, record);
+    }
+}
+
 } // namespace
+
+std::string SideFileStem(std::string_view targetName) {
+    constexpr size_t kRecordRoom = 2 + kRecordCounterDigits + kSideEnd.size();  // ".r" + counter + ".saving"
+    return w32c::SideNameStem(targetName, kRecordRoom);
+}
+
+std::string SideFileName(std::string_view stem, uint32_t n) {
+    return std::string(stem) + "." + Hex(n) + std::string(kSideEnd);
+}
+
+std::string SideRecordName(std::string_view stem, uint32_t n) {
+    return std::string(stem) + ".r" + Hex(n) + std::string(kSideEnd);
+}
+
+bool SideFileOfRecord(std::string_view recordName, std::string& sideName) {
+    if (recordName.size() <= kSideEnd.size() || recordName.substr(recordName.size() - kSideEnd.size()) != kSideEnd)
+        return false;
+    const std::string_view rest = recordName.substr(0, recordName.size() - kSideEnd.size());
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || rest.substr(dot + 1, 1) != "r" ||
+        !IsHexDigits(rest.substr(dot + 2)))
+        return false;
+    sideName = std::string(rest.substr(0, dot)) + "." + std::string(rest.substr(dot + 2)) + std::string(kSideEnd);
+    return true;
+}
+
+int CreateReadyFile(int folder, const std::string& name, mode_t mode, const std::function<bool(int fd)>& ready) {
+    // The nameless file is named through the process's descriptor folder.
+    static const bool canName = access("/proc/self/fd", X_OK) == 0;
+    int fd = canName ? openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
+    if (fd >= 0) {
+        if (!ready(fd)) {
+            close(fd);
+            errno = EIO;
+            return -1;
+        }
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    fd = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) return -1;
+    if (!ready(fd)) {
+        unlinkat(folder, name.c_str(), 0);
+        close(fd);
+        errno = EIO;
+        return -1;
+    }
+    return fd;
+}
+
+int OpenStaleSideFile(int folder, const std::string& name, const ZTSideMark& ours) {
+    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    // The lock is free only when the writer that made the file is gone; the name must still be that file,
+    // not one made since.
+    struct stat held, named;
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && IsSameFile(held, named) && ours(fd, held))
+        return fd;
+    close(fd);
+    return -1;
+}
+
+ZTSideRecord::~ZTSideRecord() {
+    Release(m_fd);
+    Release(m_folder);
+}
+
+bool ZTSideRecord::Create(int folder, const std::string& name) {
+    const std::string mark = std::string(kRecordMark) + "\n";
+    const int fd = CreateReadyFile(folder, name, 0600, [&](int made) {
+        return flock(made, LOCK_EX | LOCK_NB) == 0 && write(made, mark.data(), mark.size()) == ssize_t(mark.size());
+    });
+    if (fd < 0) return false;
+    m_folder = dup(folder);
+    // Appended to from here on.
+    if (m_folder < 0 || fcntl(fd, F_SETFL, O_APPEND) != 0) {
+        unlinkat(folder, name.c_str(), 0);
+        close(fd);
+        Release(m_folder);
+        errno = EIO;
+        return false;
+    }
+    m_fd = fd;
+    m_name = name;
+    return true;
+}
+
+bool ZTSideRecord::Note(const SLine& line) {
+    if (m_fd < 0) return false;
+    const std::string text = FormatLine(line);
+    if (write(m_fd, text.data(), text.size()) != ssize_t(text.size())) return false;
+    m_lines.push_back(line);
+    return true;
+}
+
+bool ZTSideRecord::NoteSide(const struct stat& side, const std::string& rel) {
+    SLine line;
+    line.kind = 'S';
+    line.device = side.st_dev;
+    line.inode = side.st_ino;
+    line.rel = rel;
+    return Note(line);
+}
+
+bool ZTSideRecord::NoteKept(const struct stat& kept, const std::string& rel, const std::string& target,
+                            const struct stat& fresh) {
+    SLine line;
+    line.kind = 'K';
+    line.device = kept.st_dev;
+    line.inode = kept.st_ino;
+    line.rel = rel;
+    line.target = target;
+    line.fresh = fresh.st_ino;
+    line.keptChanged = Changed(kept);
+    line.freshChanged = Changed(fresh);
+    return Note(line);
+}
+
+bool ZTSideRecord::NoteCommitted() {
+    SLine line;
+    line.kind = 'C';
+    return Note(line);
+}
+
+void ZTSideRecord::Finish() noexcept {
+    // A kill from here on leaves a record that the next sweep finishes as this one would.
+    if (m_fd >= 0) {
+        NoteCommitted();
+        EndLines(m_folder, m_lines, false);
+    }
+    Remove();
+}
+
+void ZTSideRecord::RollBack() noexcept {
+    if (m_fd >= 0) EndLines(m_folder, m_lines, true);
+    Remove();
+}
+
+void ZTSideRecord::Remove() noexcept {
+    if (m_fd >= 0) (void)unlinkat(m_folder, m_name.c_str(), 0);
+    Release(m_fd);
+    Release(m_folder);
+    m_lines.clear();
+}
+
+void RollBackStaleSideRecords(int folder) {
+    const int listed = dup(folder);
+    if (listed < 0) return;
+    DIR* entries = fdopendir(listed);
+    if (!entries) {
+        close(listed);
+        return;
+    }
+    std::vector<std::string> records;
+    std::string side;
+    while (const dirent* entry = readdir(entries))
+        if (SideFileOfRecord(entry->d_name, side)) records.emplace_back(entry->d_name);
+    closedir(entries);
+    for (const std::string& record : records) RollBackStaleRecord(folder, record);
+}
 
 ZTTemporaryFilePath::ZTTemporaryFilePath(const ZTString& targetPath)
     : m_targetPath(targetPath) {
     const bool present = m_targetPath.GetLength() > 0 && PathExists(m_targetPath);
-    if (present && IsFolder(m_targetPath)) throw ZTFileException(300, "", 0, "", m_targetPath);
+    if (present && IsFolder(m_targetPath)) throw ZTFileException(300, __FILE__, __LINE__, "a folder", m_targetPath);
     // Made at once and exclusively: two writers of one target never share a side file, and neither ever
     // writes into the target itself.
     m_alternative = present ? 1 : 0;
@@ -122,143 +502,129 @@ ZTTemporaryFilePath::ZTTemporaryFilePath(const ZTString& targetPath)
     try {
         GetParentPath(folder, m_targetPath);
     } catch (const ZTFileException&) {
-        return;
+        return;  // a path without a parent: no folder
     }
     if (!PathExists(folder) || !IsFolder(folder)) return;
     GetFileName(title, m_targetPath);
+    const std::string leaf = HostLeaf(m_targetPath);
+    // A name no folder holds: refused before anything is made for it.
+    if (leaf.empty() || leaf.size() > kLongestFileName) throw ZTFileException(103, __FILE__, __LINE__, "no name a folder holds", m_targetPath);
     SweepStaleSideFiles(folder, title);
-    const ZTWorkFileNamer namer = [&title](ZTString& name, uint32_t n) {
-        FormatSideFileName(name, title, n);
-        return true;
-    };
-    CreateUniqueFile(m_alternativePath, folder, title, ZTString(), present ? 0600 : 0666, namer, &m_holdFd);
-    SetLiving(m_alternativePath, true);
+    const int folderFd = OpenFolder(HostPath(folder));
+    if (folderFd < 0) throw ZTFileException(301, __FILE__, __LINE__, "folder not opened", folder);
+    struct CloseAtReturn {
+        int fd;
+        ~CloseAtReturn() { close(fd); }
+    } closeFolder{folderFd};
+    const std::string stem = SideFileStem(leaf);
+    for (uint32_t n = 0; n <= 0xFFFFFFu; ++n) {
+        const std::string side = SideFileName(stem, n);
+        ZTString candidate(folder);
+        AppendChildName(candidate, ZTString(std::u16string_view(w32c::Utf8ToUtf16(side))));
+        struct stat st;
+        if (fstatat(folderFd, side.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        // The record first, then the side file it names, noted before it has its name.
+        auto record = std::make_unique<ZTSideRecord>();
+        if (!record->Create(folderFd, SideRecordName(stem, n))) {
+            if (errno == EEXIST) continue;  // a living writer's, or a file of that name that is no record of ours
+            throw ZTFileException(103, __FILE__, __LINE__, "side record not made", candidate);
+        }
+        const int fd = CreateReadyFile(folderFd, side, present ? 0600 : 0666, [&](int made) {
+            return flock(made, LOCK_EX | LOCK_NB) == 0 && fstat(made, &st) == 0 && record->NoteSide(st, side);
+        });
+        if (fd < 0) {
+            const bool taken = errno == EEXIST;
+            record->Remove();
+            if (taken) continue;
+            throw ZTFileException(103, __FILE__, __LINE__, "side file not made", candidate);
+        }
+        m_holdFd = fd;
+        m_record = std::move(record);
+        m_alternativePath = std::move(candidate);
+        RegisterLiving(HostPath(m_alternativePath), m_record.get());
+        return;
+    }
+    throw ZTFileException(200, __FILE__, __LINE__, "no free side name", folder);
 }
 
 ZTTemporaryFilePath::~ZTTemporaryFilePath() {
-    if (!m_done) {
-        try {
-            if (IsExistingFile(m_alternativePath)) DeleteFile(m_alternativePath);
-        } catch (...) {
-        }
-    }
-    Release(m_holdFd, m_alternativePath);
+    Release(m_holdFd);
+    if (!m_record) return;
+    RegisterLiving(HostPath(m_alternativePath), nullptr);
+    // Uncommitted: the side file goes with its record. A refused move's side file that its caller left
+    // stays with its record, stale from now on, for the next save to sweep.
+    if (!m_done) m_record->RollBack();
+    else if (!IsExistingFile(m_alternativePath)) m_record->Remove();
 }
 
 void ZTTemporaryFilePath::Commit() {
     if (m_done) return;
     m_done = 1;
-    // Held until the move is done or failed: a side file left by a refused move is stale from then on.
-    struct HoldUntilReturn {
-        int& fd;
-        const ZTString& side;
-        ~HoldUntilReturn() { Release(fd, side); }
-    } hold{m_holdFd, m_alternativePath};
     // No folder for a side file: nothing was written, and the writer's own open has failed already.
     if (m_alternativePath.GetLength() == 0) return;
-    if (!IsExistingFile(m_alternativePath)) throw ZTFileException(303, "", 0, "", m_alternativePath);
+    // Held until the move is done or failed: a side file left by a refused move is stale from then on.
+    Release(m_holdFd);
+    RegisterLiving(HostPath(m_alternativePath), nullptr);
+    if (!IsExistingFile(m_alternativePath)) {
+        m_record->Remove();
+        throw ZTFileException(303, __FILE__, __LINE__, "side file gone", m_alternativePath);
+    }
     // A target that went away meanwhile (a sync client's or a delete-then-rename saver's doing) leaves a
-    // free place, taken as a new file's: a side file left behind would be swept by the next save.
+    // free place, taken as a new file's.
     if (m_alternative && IsExistingFile(m_targetPath)) {
         KeepMode(m_alternativePath, m_targetPath);
         try {
             ReplaceFile(m_targetPath, m_alternativePath);
         } catch (const ZTException&) {
-            throw ZTException(2, "", 0, "");
+            throw ZTException(2, __FILE__, __LINE__, "replacement refused");
         }
+        m_record->Remove();
+        NoteRewrittenSide(HostPath(m_targetPath));
         return;
     }
     try {
         RenameFile(m_targetPath, m_alternativePath);
     } catch (const ZTException& e) {
         // Another writer's file now stands at the target: it stays, and this content goes.
-        if (e.GetCode() == 2 && PathExists(m_targetPath)) {
-            try {
-                DeleteFile(m_alternativePath);
-            } catch (...) {
-            }
-        }
-        throw ZTException(2, "", 0, "");
+        if (e.GetCode() == 2 && PathExists(m_targetPath)) m_record->RollBack();
+        throw ZTException(2, __FILE__, __LINE__, "target taken");
     }
+    m_record->Remove();
+    NoteRewrittenSide(HostPath(m_targetPath));
 }
 
 void FormatSideFileName(ZTString& out, const ZTString& targetName, uint32_t n) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    do {
-        hex.insert(hex.begin(), kDigits[n & 15u]);
-        n >>= 4;
-    } while (n != 0);
-    out = targetName;
-    out.Append(ZTString(("." + hex + ".saving").c_str()));
+    out = ZTString(std::u16string_view(
+        w32c::Utf8ToUtf16(SideFileName(SideFileStem(w32c::Utf16ToUtf8(targetName.GetView())), n))));
 }
 
 bool IsSideFileName(const ZTString& name, const ZTString& targetName) {
-    const std::u16string_view text = name.GetView();
-    constexpr std::u16string_view kEnd = u".saving";
-    if (text.size() <= kEnd.size() || text.substr(text.size() - kEnd.size()) != kEnd) return false;
-    const std::u16string_view rest = text.substr(0, text.size() - kEnd.size());
-    const size_t dot = rest.rfind(u'.');
-    if (dot == std::u16string_view::npos || dot == 0 || dot + 1 == rest.size()) return false;
-    for (char16_t c : rest.substr(dot + 1))
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
-    return targetName.GetLength() == 0 || rest.substr(0, dot) == targetName.GetView();
+    std::string text = w32c::Utf16ToUtf8(name.GetView()), side;
+    if (SideFileOfRecord(text, side)) text = side;
+    if (text.size() <= kSideEnd.size() || text.compare(text.size() - kSideEnd.size(), kSideEnd.size(), kSideEnd) != 0)
+        return false;
+    const std::string_view rest = std::string_view(text).substr(0, text.size() - kSideEnd.size());
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || !IsHexDigits(rest.substr(dot + 1))) return false;
+    return targetName.GetLength() == 0 ||
+           rest.substr(0, dot) == SideFileStem(w32c::Utf16ToUtf8(targetName.GetView()));
 }
-
-namespace {
-
-// Deletes the side file at entry when no living writer holds it.
-void SweepIfStale(const ZTString& entry) {
-    const std::string host = HostPath(entry);
-    if (host.empty() || IsLiving(host)) return;
-    const int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return;
-    // The lock is free only when the writer that made the file is gone; the name must still be that file,
-    // not one made since.
-    struct stat held, named;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        lstat(host.c_str(), &named) == 0 && IsSameFile(held, named)) {
-        try {
-            DeleteFile(entry);
-        } catch (...) {
-        }
-    }
-    close(fd);
-}
-
-} // namespace
 
 void SweepStaleSideFiles(const ZTString& folder, const ZTString& targetName) {
     try {
         if (!PathExists(folder) || !IsFolder(folder)) return;
+        const int folderFd = OpenFolder(HostPath(folder));
+        if (folderFd < 0) return;
         if (targetName.GetLength() > 0) {
-            // Writers take the first free counter, so a target's side files sit at its first counters: probing
-            // them keeps a save's start independent of how many files share the folder (an archive unpacked
-            // file by file into one folder stays linear).
-            constexpr uint32_t kGapsBeforeStop = 8, kLastCounter = 4096;
-            ZTString name;
-            for (uint32_t n = 0, gaps = 0; n < kLastCounter && gaps < kGapsBeforeStop; ++n) {
-                FormatSideFileName(name, targetName, n);
-                ZTString entry(folder);
-                AppendPath(entry, name);
-                const std::string host = HostPath(entry);
-                struct stat st;
-                if (host.empty() || lstat(host.c_str(), &st) != 0) {
-                    ++gaps;
-                    continue;
-                }
-                gaps = 0;
-                SweepIfStale(entry);
-            }
-            return;
+            ZTString target(folder);
+            AppendChildName(target, targetName);
+            RollBackTargetRecords(folderFd, SideFileStem(HostLeaf(target)));
+        } else {
+            RollBackStaleSideRecords(folderFd);
         }
-        ZTFilePathEnumerator entries(folder);
-        ZTString entry, name;
-        while (entries.Next(entry)) {
-            GetFileName(name, entry);
-            if (IsSideFileName(name)) SweepIfStale(entry);
-        }
-    } catch (...) {
+        close(folderFd);
+    } catch (const ZTException&) {
+        // A sweep is a tidying: a folder it cannot walk is left as it is.
     }
 }
 

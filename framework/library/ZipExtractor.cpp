@@ -4,9 +4,8 @@
 #include <minizip/unzip.h>
 #include <stdio.h>
 #include <sys/file.h>
-#include <sys/resource.h>
+#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -19,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,66 +120,58 @@ bool DecodeSegment(ZTString& out, const std::string& bytes) {
     return true;
 }
 
-// The locks an extraction holds on kept contents at most: a quarter of the descriptors the process may
-// open, between 64 and 4096.
-uint32_t KeptLocks() {
-    static const uint32_t locks = [] {
-        struct rlimit limit {};
-        const rlim_t open = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-        return uint32_t(std::clamp<rlim_t>(open / 4, 64, 4096));
-    }();
-    return locks;
-}
-
-// Who keeps a file's old content: an extended attribute of the kept file naming its extraction's process.
-constexpr const char* kKeeperAttribute = "user.qvkeeper";
-
 // What one extraction made, undone in reverse order when it fails: a file it replaced keeps its old
-// content under a kept name beside it (locked while the extraction lives) until the extraction ends, and
-// is put back by the undo.
+// content under a side name of the extraction's own beside it until the extraction ends, and is put back
+// by the undo. The extraction's side record in the destination folder names every side file and kept old
+// content, so that what a killed extraction kept is put back by the next one that reaches the folder.
 struct MadePaths {
-    struct SKept {
-        std::string kept, target;  // Unix paths in one folder
-        int lock = -1;             // the kept content's lock, held until the extraction ends
-        ino_t content = 0;         // the kept content's file, so that nothing else under its name is taken
-
-        bool StillKept() const {
-            struct stat st;
-            return lstat(kept.c_str(), &st) == 0 && st.st_ino == content;
-        }
-    };
     std::vector<ZTString> files;
     std::vector<ZTString> folders;
-    std::vector<SKept> replaced;
-    uint32_t locks = 0;  // of the replaced ones
+    std::unique_ptr<ZTSideRecord> record;
+    std::string stem;    // of the extraction's side names: "~" and 16 hexadecimal digits
+    uint32_t sides = 0;  // side names given
+
+    // The record, made in the destination folder at the first side file.
+    ZTSideRecord& Record(int destination, const ZTString& destinationPath) {
+        if (record) return *record;
+        constexpr int kAttempts = 16;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            uint64_t random = 0;
+            if (getrandom(&random, sizeof random, 0) != ssize_t(sizeof random)) break;
+            char text[24];
+            std::snprintf(text, sizeof text, "~%016llx", static_cast<unsigned long long>(random));
+            auto made = std::make_unique<ZTSideRecord>();
+            if (made->Create(destination, SideRecordName(text, 0))) {
+                record = std::move(made);
+                stem = text;
+                return *record;
+            }
+            if (errno != EEXIST) break;
+        }
+        throw ZTFileException(103, __FILE__, __LINE__, "no side record", destinationPath);
+    }
+    std::string NextSideName() { return SideFileName(stem, sides++); }
 
     void Undo() noexcept {
-        for (auto r = replaced.rbegin(); r != replaced.rend(); ++r) {
-            if (r->StillKept() && rename(r->kept.c_str(), r->target.c_str()) == 0)
-                lremovexattr(r->target.c_str(), kKeeperAttribute);
-            if (r->lock >= 0) close(r->lock);
-        }
-        replaced.clear();
+        if (record) record->RollBack();
         for (auto f = files.rbegin(); f != files.rend(); ++f) {
             try {
                 DeleteFile(*f);
-            } catch (...) {
+            } catch (const ZTException&) {
+                // A file that cannot be deleted stays; the rest are undone still.
             }
         }
         for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
             try {
                 RemoveFolder(*f);
-            } catch (...) {
+            } catch (const ZTException&) {
+                // A folder something else was put in meanwhile stays.
             }
         }
     }
     // The extraction stands: the old contents kept for the undo go.
     void Commit() noexcept {
-        for (const SKept& r : replaced) {
-            if (r.StillKept()) unlink(r.kept.c_str());
-            if (r.lock >= 0) close(r.lock);
-        }
-        replaced.clear();
+        if (record) record->Finish();
     }
 };
 
@@ -204,16 +196,17 @@ bool EnsureFolderNoted(const ZTString& path, MadePaths* made) {
 }
 
 int MakeEntryPath(ZTString& path, std::string_view name, int32_t* isFolder, MadePaths* made);
-// The decoded segments of an entry name; false when the name is refused.
-bool SplitEntryName(std::string_view name, std::vector<ZTString>& segments);
+// The decoded segments of an entry name; false when the name is refused, *unholdable (when given) true when
+// for a reason of the disk (a segment too long, too deep) rather than a name that would leave its folder.
+bool SplitEntryName(std::string_view name, std::vector<ZTString>& segments, bool* unholdable = nullptr);
 
 // What the target file system holds: a name of at most this many bytes, a path of fewer than this many;
-// and entries deeper than this many folders, which no package needs, are left out.
-constexpr size_t kMaxNameBytes = 255;
+// and entries deeper than this many folders, which no package needs, fail the extraction as a cap.
+constexpr size_t kMaxNameBytes = kLongestFileName;
 constexpr size_t kMaxPathBytes = 4096;
 constexpr size_t kMaxEntryDepth = 128;
-// Kept old contents beside one name at most (each killed extraction may leave one).
-constexpr uint32_t kKeptFiles = 16;
+// Side names tried for a second name of a replaced file's old content.
+constexpr uint32_t kKeptNames = 64;
 
 constexpr uint32_t kUnixHost = 3;
 constexpr uint32_t kUnixTypeMask = 0170000;
@@ -518,6 +511,7 @@ public:
             const int fd = open(m_chain.front().unix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0) return Step::Blocked;
             m_chain.front().fd = FolderHandle(fd);
+            SweepOnce(fd);
         }
         size_t keep = 1;
         while (keep < m_chain.size() && keep - 1 < count && m_chain[keep].name == names[keep - 1]) ++keep;
@@ -528,6 +522,7 @@ public:
             AppendPath(path, segments[i]);
             std::string onDisk = names[i];
             int fd = OpenBelow(parent.fd.Get(), onDisk);
+            bool fresh = false;  // made by this extraction: nothing of others' is in it
             if (fd < 0 && errno == ENOENT) {
                 std::string found;
                 if (w32c::FindOnDiskName(parent.unix, onDisk, found) && found != onDisk) {
@@ -535,18 +530,28 @@ public:
                     fd = OpenBelow(parent.fd.Get(), onDisk);
                 } else if (mkdirat(parent.fd.Get(), onDisk.c_str(), 0777) == 0) {
                     m_made.folders.push_back(path);
+                    fresh = true;
                     fd = OpenBelow(parent.fd.Get(), onDisk);
                 } else if (errno == EEXIST) {
                     fd = OpenBelow(parent.fd.Get(), onDisk);  // made by someone else meanwhile
                 }
             }
             if (fd < 0) return errno == ELOOP ? Step::Link : Step::Blocked;
+            if (!fresh) SweepOnce(fd);
             m_chain.push_back({names[i], JoinUnix(parent.unix, onDisk), std::move(path), FolderHandle(fd)});
         }
         return Step::Open;
     }
     int Fd() const { return m_chain.back().fd.Get(); }
     const std::string& Unix() const { return m_chain.back().unix; }
+    int DestinationFd() const { return m_chain.front().fd.Get(); }
+    const ZTString& DestinationPath() const { return m_chain.front().path; }
+    // A name in the entry's folder as the destination's side record names it.
+    std::string Relative(const std::string& name) const {
+        const std::string& base = m_chain.front().unix;
+        const std::string& here = m_chain.back().unix;
+        return here.size() > base.size() ? here.substr(base.size() + (base.back() == '/' ? 0 : 1)) + "/" + name : name;
+    }
 
 private:
     struct Link {
@@ -570,93 +575,28 @@ private:
         return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
     }
 
+    // What killed extractions left in a folder that stood before this one reached it is rolled back
+    // before anything of this one goes there; a folder is looked at once.
+    void SweepOnce(int fd) {
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !m_swept.emplace(st.st_dev, st.st_ino).second) return;
+        RollBackStaleSideRecords(fd);
+    }
+
     MadePaths& m_made;
     std::vector<Link> m_chain;
+    std::set<std::pair<dev_t, ino_t>> m_swept;
 };
-
-// The side file of an entry beside its name: "<name>.<n>.saving", or "~<n>.saving" where that would pass the
-// longest name the disk holds; locked as every side file of the system is while its writer lives.
-std::string SideName(const std::string& name, uint32_t n) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%x.saving", unsigned(n));
-    if (name.size() + std::strlen(suffix) <= kMaxNameBytes) return name + suffix;
-    std::snprintf(suffix, sizeof suffix, "~%x.saving", unsigned(n));
-    return suffix;
-}
-
-// A side file no living writer holds (a killed extraction's) taken away; false when it stays.
-bool SweepSideFile(int folder, const std::string& side) {
-    const int fd = openat(folder, side.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
-    const bool swept = stale && unlinkat(folder, side.c_str(), 0) == 0;
-    close(fd);
-    return swept;
-}
-
-// The name a replaced file's old content keeps beside it until its extraction ends: "<name>.<n>.kept";
-// empty where that would pass the longest name the disk holds (such a file keeps no old content).
-std::string KeptName(const std::string& name, uint32_t n) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%x.kept", unsigned(n));
-    return name.size() + std::strlen(suffix) <= kMaxNameBytes ? name + suffix : std::string();
-}
-
-// A process as "<pid>:<start time>", so that a later one with the same number is not taken for it; empty
-// when there is none of that number.
-std::string ProcessIdentity(pid_t pid) {
-    const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::string();
-    char text[1024];
-    const ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n <= 0) return std::string();
-    const std::string stat(text, size_t(n));
-    // The start time is the 20th field after the name, which ends at the last ")".
-    size_t at = stat.rfind(')');
-    for (int field = 0; field < 20 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
-    if (at == std::string::npos) return std::string();
-    return std::to_string(pid) + ":" + stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
-}
-
-// Old contents that extractions killed meanwhile kept beside the name (their process gone, their lock
-// free) put back over it, the latest first, so that the file is as it was before them.
-void RollBackKeptFiles(int folder, const std::string& name, uint32_t count) {
-    // Kept names are taken lowest first: the first that is missing ends them (one look for most names).
-    uint32_t present = 0;
-    for (struct stat st; present < count; ++present) {
-        const std::string kept = KeptName(name, present);
-        if (kept.empty() || fstatat(folder, kept.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
-    }
-    for (uint32_t n = present; n-- > 0;) {
-        const std::string kept = KeptName(name, n);
-        if (kept.empty()) return;
-        const int fd = openat(folder, kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st {};
-        bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
-        char keeper[64];
-        const ssize_t length = fgetxattr(fd, kKeeperAttribute, keeper, sizeof keeper - 1);
-        if (stale && length > 0) {
-            const std::string identity(keeper, size_t(length));
-            stale = ProcessIdentity(pid_t(std::atoi(identity.c_str()))) != identity;
-        }
-        if (stale && renameat(folder, kept.c_str(), folder, name.c_str()) == 0 && length > 0)
-            fremovexattr(fd, kKeeperAttribute);
-        close(fd);
-    }
-}
 
 // A new entry's content, written where no one sees it until it is whole: a file without a name in its
 // folder where the file system makes one (nothing is left behind by a kill), else a side file made at
 // once and exclusively. A replacement always has a side file, which is renamed over the name.
 class FreshEntryFile {
 public:
-    FreshEntryFile(int folder, const std::string& name, bool replacing) : m_folder(folder) {
-        // Side files of this name that killed extractions left, from the first on.
-        for (uint32_t n = 0; n < kSideFiles && SweepSideFile(folder, SideName(name, n)); ++n) {
-        }
+    // A side file takes the next of nextSide's names that is free, and is noted before it is written.
+    FreshEntryFile(int folder, bool replacing, const std::function<std::string()>& nextSide,
+                   const std::function<bool(const struct stat&, const std::string&)>& noteSide)
+        : m_folder(folder) {
         // The nameless file is named through the process's descriptor folder.
         static const bool canName = access("/proc/self/fd", X_OK) == 0;
         if (!replacing && canName) {
@@ -664,14 +604,14 @@ public:
             if (m_fd >= 0) return;
         }
         for (uint32_t n = 0; n < kSideFiles; ++n) {
-            m_side = SideName(name, n);
-            m_fd = openat(folder, m_side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (m_fd < 0 && errno == EEXIST && SweepSideFile(folder, m_side))
-                m_fd = openat(folder, m_side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            m_side = nextSide();
+            m_fd = CreateReadyFile(folder, m_side, 0666, [&](int fd) {
+                struct stat st;
+                return flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && noteSide(st, m_side);
+            });
             if (m_fd >= 0 || errno != EEXIST) break;
         }
         m_created = m_fd >= 0;
-        if (m_created) flock(m_fd, LOCK_EX | LOCK_NB);
     }
     ~FreshEntryFile() {
         if (m_fd >= 0) close(m_fd);
@@ -679,6 +619,8 @@ public:
     }
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& Side() const { return m_side; }
+    // The file being written (its inode is what the new content will be known by).
+    bool Stat(struct stat& st) const { return m_fd >= 0 && fstat(m_fd, &st) == 0; }
     bool Write(const uint8_t* bytes, size_t count) {
         while (count > 0) {
             const ssize_t n = write(m_fd, bytes, count);
@@ -719,6 +661,7 @@ public:
     void Placed() { m_placed = true; }
 
 private:
+    // Side names tried: others are taken only by files named like them.
     static constexpr uint32_t kSideFiles = 64;
     int m_folder;
     int m_fd = -1;
@@ -973,24 +916,32 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             EnsureFolderNoted(destinationFolder, &made);
             folders.emplace(destinationFolder, UnixPathOf(destinationFolder), made);
         }
-        // The name is checked by its text alone before anything is made for it.
-        if (!SplitEntryName(name, segments)) continue;
+        // The name is checked by its text alone before anything is made for it. A name that would leave
+        // the folder is left out; one the folder cannot hold fails the extraction, which then would not be
+        // whole.
+        bool unholdable = false;
+        if (!SplitEntryName(name, segments, &unholdable)) {
+            if (unholdable) Fail();
+            continue;
+        }
         const bool endsAsFolder = name.back() == '/';
-        if (folders->Unix().empty() || folders->Unix().size() + name.size() + 1 >= kMaxPathBytes) continue;
+        if (folders->Unix().empty()) throw ZTFileException(103, __FILE__, __LINE__, "no folder", destinationFolder);
+        if (folders->Unix().size() + name.size() + 1 >= kMaxPathBytes) Fail();
         hostNames.clear();
         hostSegments.clear();
         ZTString path(destinationFolder);
         for (const ZTString& segment : segments) {
             hostNames.push_back(HostSegment(segment));
             // A device name is none a folder of the platform holds (its listing never shows one).
-            if (hostNames.back().empty() || !w32c::IsHoldableName(hostNames.back())) {
+            if (hostNames.back().empty() || hostNames.back().size() > kMaxNameBytes ||
+                !w32c::IsHoldableName(hostNames.back())) {
                 hostNames.back().clear();
                 break;
             }
             hostSegments.push_back(ZTString(std::u16string_view(w32c::Utf8ToUtf16(hostNames.back()))));
             AppendPath(path, hostSegments.back());
         }
-        if (hostNames.back().empty()) continue;
+        if (hostNames.back().empty()) Fail();
         const auto reached =
             folders->Reach(hostNames, hostSegments, endsAsFolder ? segments.size() : segments.size() - 1);
         if (reached == EntryFolders::Step::Link) continue;
@@ -1000,13 +951,11 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         struct stat standing {};
         bool stands = false;
         if (!endsAsFolder && reached == EntryFolders::Step::Open) {
-            RollBackKeptFiles(folders->Fd(), onDisk, kKeptFiles);
             stands = fstatat(folders->Fd(), onDisk.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
             if (!stands && errno == ENOENT) {
                 std::string found;
                 if (w32c::FindOnDiskName(folders->Unix(), onDisk, found) && found != onDisk) {
                     onDisk = found;
-                    RollBackKeptFiles(folders->Fd(), onDisk, kKeptFiles);
                     stands = fstatat(folders->Fd(), onDisk.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
                 }
             }
@@ -1089,11 +1038,20 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
         };
 
         if (stands && S_ISDIR(standing.st_mode)) Fail();
+        // Side files are named in the extraction's record before they are written, so that a kill leaves
+        // nothing a later extraction cannot tell for its own.
+        const auto nextSide = [&] {
+            made.Record(folders->DestinationFd(), folders->DestinationPath());
+            return made.NextSideName();
+        };
+        const auto noteSide = [&](const struct stat& st, const std::string& side) {
+            return made.Record(folders->DestinationFd(), folders->DestinationPath()).NoteSide(st, folders->Relative(side));
+        };
         if (!stands) {
             // A new file: written beside under a name of its own and put in place whole, never over a file
             // that appeared meanwhile.
-            FreshEntryFile out(folders->Fd(), onDisk, false);
-            if (!out.IsOpen()) throw ZTFileException(103, "", 0, "", path);
+            FreshEntryFile out(folders->Fd(), false, nextSide, noteSide);
+            if (!out.IsOpen()) throw ZTFileException(103, __FILE__, __LINE__, "entry file not made", path);
             bool whole = true;
             if (!copy([&](const uint8_t* bytes, int count) {
                     if (whole && !out.Write(bytes, size_t(count))) whole = false;
@@ -1105,82 +1063,47 @@ int ExtractInto(const ZTString& destinationFolder, const ZTString& archivePath, 
             continue;
         }
         // A file in the way: the new content written beside it through the folder's handle, as a new file's,
-        // and renamed over it (a reader holding it open keeps what it opened). It stays until the new
-        // content is whole, and keeps that content when a later entry fails; a read-only one is refused.
+        // and put in its place in one step (a reader holding it open keeps what it opened). It stays until
+        // the new content is whole, and its old content is kept under a side name until the extraction
+        // ends; a read-only one is refused.
         if ((standing.st_mode & 0222) == 0) Fail();
-        FreshEntryFile out(folders->Fd(), onDisk, true);
-        if (!out.IsOpen()) throw ZTFileException(103, "", 0, "", path);
+        FreshEntryFile out(folders->Fd(), true, nextSide, noteSide);
+        if (!out.IsOpen()) throw ZTFileException(103, __FILE__, __LINE__, "entry file not made", path);
         out.KeepMode(standing.st_mode);
         bool whole = true;
+        struct stat written {};
         if (!copy([&](const uint8_t* bytes, int count) {
                 if (whole && !out.Write(bytes, size_t(count))) whole = false;
             }) ||
-            !whole || !out.Close())
+            !whole || !out.Stat(written) || !out.Close())
             Fail();
-        // The old content stays under a kept name until the extraction ends, for its undo: the side name
-        // that the exchange leaves holding it, else a second link to it. It is locked before it leaves its
-        // name, so that it is never free under a name the next extraction rolls back. A file system with
-        // neither, a name too long for a kept one or a lock refused keeps the new content when a later
-        // entry fails.
-        struct SLock {
-            int fd = -1;
-            ~SLock() {
-                if (fd >= 0) close(fd);
-            }
-        } lock;
-        std::string kept;
-        for (uint32_t n = 0; n < kKeptFiles && kept.empty(); ++n) {
-            kept = KeptName(onDisk, n);
-            struct stat taken;
-            if (kept.empty()) break;
-            if (fstatat(folders->Fd(), kept.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) kept.clear();
-        }
-        // The old content is locked before it leaves its name, the lock held until the extraction ends;
-        // past the locks a process may well hold, it is marked with this process instead.
-        bool attributed = false;
-        if (!kept.empty()) {
-            static const std::string self = ProcessIdentity(getpid());
-            const int fd = openat(folders->Fd(), onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0 && made.locks < (limits.keptLocks ? limits.keptLocks : KeptLocks()) &&
-                flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                lock.fd = fd;
-                ++made.locks;
-            } else {
-                attributed = fd >= 0 && !self.empty() &&
-                             fsetxattr(fd, kKeeperAttribute, self.data(), self.size(), 0) == 0;
-                if (fd >= 0) close(fd);
-                if (!attributed) kept.clear();
-            }
-        }
-        // A content that is not kept after all loses its mark again.
-        const auto unmark = [&](const std::string& at) {
-            if (attributed) lremovexattr((folders->Unix() + "/" + at).c_str(), kKeeperAttribute);
-        };
-        bool keeping = false;
+        ZTSideRecord& record = made.Record(folders->DestinationFd(), folders->DestinationPath());
+        const std::string target = folders->Relative(onDisk);
         // Exchanged rather than renamed over: a rename over a file makes some file systems write the new
-        // data out at once, which costs a disk flush per entry. The side name then holds the old content.
+        // data out at once, which costs a disk flush per entry. The side name then holds the old content,
+        // as the record says before the exchange.
+        if (!record.NoteKept(standing, folders->Relative(out.Side()), target, written)) Fail();
         if (renameat2(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str(), RENAME_EXCHANGE) == 0) {
-            keeping = !kept.empty() && renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), kept.c_str()) == 0;
-            if (!keeping) unlinkat(folders->Fd(), out.Side().c_str(), 0);
-        } else if (errno == EINVAL) {
-            keeping = !kept.empty() && linkat(folders->Fd(), onDisk.c_str(), folders->Fd(), kept.c_str(), 0) == 0;
-            if (renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str()) != 0) {
-                if (keeping) unlinkat(folders->Fd(), kept.c_str(), 0);
-                unmark(onDisk);
-                Fail();
+            out.Placed();
+            continue;
+        }
+        if (errno != EINVAL) Fail();
+        // A file system without the exchange: a second name of the old content made first, then the new
+        // content renamed over the name.
+        std::string kept;
+        for (uint32_t n = 0; n < kKeptNames && kept.empty(); ++n) {
+            kept = made.NextSideName();
+            if (!record.NoteKept(standing, folders->Relative(kept), target, written)) Fail();
+            if (linkat(folders->Fd(), onDisk.c_str(), folders->Fd(), kept.c_str(), 0) != 0) {
+                if (errno != EEXIST) Fail();
+                kept.clear();
             }
-            if (!keeping) unmark(onDisk);
-        } else {
-            unmark(onDisk);
+        }
+        if (kept.empty() || renameat(folders->Fd(), out.Side().c_str(), folders->Fd(), onDisk.c_str()) != 0) {
+            if (!kept.empty()) unlinkat(folders->Fd(), kept.c_str(), 0);
             Fail();
         }
         out.Placed();
-        if (keeping) {
-            const std::string target = UnixPathOf(path);
-            const std::string folder = target.substr(0, target.rfind('/') + 1);
-            made.replaced.push_back({folder + kept, folder + onDisk, lock.fd, standing.st_ino});
-            lock.fd = -1;
-        }
     }
     if (!WholeDirectoryWalked(Own(own, archivePath), walked)) Fail();
     return 1;
@@ -1218,7 +1141,7 @@ int MakeZipEntryPath(ZTString& path, std::string_view name, int32_t* isFolder) {
 
 namespace {
 
-bool SplitEntryName(std::string_view name, std::vector<ZTString>& segments) {
+bool SplitEntryName(std::string_view name, std::vector<ZTString>& segments, bool* unholdable) {
     // Absolute and share names are refused, not re-rooted; so is anything that hides a separator.
     if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
     if (name.find('\0') != std::string_view::npos) return false;
@@ -1228,7 +1151,10 @@ bool SplitEntryName(std::string_view name, std::vector<ZTString>& segments) {
         size_t end = name.find('/', start);
         if (end == std::string_view::npos) end = name.size();
         const std::string segment(name.substr(start, end - start));
-        if (segment.size() > kMaxNameBytes) return false;
+        if (segment.size() > kMaxNameBytes) {
+            if (unholdable) *unholdable = true;
+            return false;
+        }
         if (!segment.empty() && segment != ".") {
             ZTString decoded;
             if (!DecodeSegment(decoded, segment)) return false;
@@ -1236,6 +1162,7 @@ bool SplitEntryName(std::string_view name, std::vector<ZTString>& segments) {
         }
         start = end + 1;
     }
+    if (segments.size() > kMaxEntryDepth && unholdable) *unholdable = true;
     return !segments.empty() && segments.size() <= kMaxEntryDepth;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Zip archive extraction into a folder. Entry names never leave the folder: absolute, drive and share
 // names, ".." parts and names through links are skipped, links are neither created nor followed, and
-// entry counts, sizes and compression ratios are capped; damaged or oversized data fails the extraction.
+// entry counts, sizes and compression ratios are capped; damaged or oversized data, and an entry whose name
+// the folder cannot hold, fail the extraction.
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -12,9 +13,11 @@
 namespace Zantor {
 
 // 0 when the archive cannot be opened (missing, not a zip archive), else 1. Each entry is
-// written beside its file and put in its place only whole. Damaged entries, a CRC mismatch or a broken
-// cap throw ZTException code 1, leaving the entry's file as it was and removing the files and folders
-// the extraction made; a destination file that cannot be opened throws ZTFileException.
+// written beside its file and put in its place only whole. Damaged entries, a CRC mismatch, a broken
+// cap or a name the folder cannot hold (too long, a device's, a control character) throw ZTException
+// code 1, leaving every file as it was and removing the files and folders the extraction made; a
+// destination file that cannot be opened throws ZTFileException. What an extraction killed meanwhile
+// kept or left beside a folder's files is rolled back when an extraction first reaches that folder.
 int ExtractZip(const ZTString& destinationFolder, const ZTString& archivePath);
 // The same; paths receives the destination folder when it did not exist yet, then the path of every
 // entry extracted, in archive order.
@@ -39,9 +42,6 @@ struct SZipExtractLimits {
     // Uncompressed bytes per compressed byte, checked once an entry passes ratioFloor bytes.
     int64_t maxRatio = 1000;
     int64_t ratioFloor = int64_t(1) << 20;
-    // Replaced files whose old content is kept under a held lock, at most (0: a quarter of the descriptors
-    // the process may open); the others' old contents carry a mark of their extraction's process instead.
-    uint32_t keptLocks = 0;
 };
 SZipExtractLimits GetZipExtractLimits();
 void SetZipExtractLimits(const SZipExtractLimits& limits);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -357,11 +358,33 @@ bool ReadPlainFile(std::u16string_view windowsPath, std::string& out, size_t max
     return true;
 }
 
+std::string SideNameStem(std::string_view name, size_t room) {
+    if (!name.empty() && name.size() + room <= kLongestNameBytes) return std::string(name);
+    // FNV-1a: stable across runs and builds, as the names it gives must be.
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : name) hash = (hash ^ c) * 0x100000001b3ull;
+    char text[24];
+    std::snprintf(text, sizeof text, "~%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+namespace {
+
+// ".", ".<pid>" and ".<n>" at their longest, and ".new": what a side file's name holds beside its stem.
+constexpr size_t kSideFileRoom = 1 + 11 + 11 + 4 + 1;
+
+std::string SideFileStemOf(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    return SideNameStem(slash == std::string::npos ? target : target.substr(slash + 1), kSideFileRoom);
+}
+
+} // namespace
+
 int CreateSideFile(const std::string& target, std::string& sidePath) {
     static std::atomic<unsigned> counter{0};
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string name = SideFileStemOf(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         sidePath = folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
         const int fd = open(sidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -384,7 +407,7 @@ void PlainFileWriteStep(const char* step) {
 void SweepStaleSideFiles(const std::string& target) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    const std::string prefix = "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    const std::string prefix = "." + SideFileStemOf(target) + ".";
     constexpr std::string_view kSuffix = ".new";
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;

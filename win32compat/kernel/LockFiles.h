@@ -51,7 +51,13 @@ bool MakePrivateFolder(std::u16string_view windowsPath);
 // stayed; true when the folder cannot be read.
 bool DeleteFolderContents(std::u16string_view windowsPath, std::u16string_view keep, int depth);
 
-// A fresh hidden file beside target (".<name>.<pid>.<n>.new"), created exclusively, 0600, no link
+// The longest file name a folder holds, in bytes.
+constexpr size_t kLongestNameBytes = 255;
+// The stem of a side name beside a file of this name: the name itself while room more bytes beside it fit
+// the longest name a folder holds, else "~" and 16 hexadecimal digits of a hash of it, so that
+// side names never grow past that.
+std::string SideNameStem(std::string_view name, size_t room);
+// A fresh hidden file beside target (".<stem>.<pid>.<n>.new"), created exclusively, 0600, no link
 // followed; its descriptor, or -1.
 int CreateSideFile(const std::string& target, std::string& sidePath);
 // A plain file read whole without following links, at most maxBytes; false when missing or unreadable.

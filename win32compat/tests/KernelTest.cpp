@@ -7,7 +7,10 @@
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/DataRoot.h"
@@ -15,6 +18,7 @@
 #include "win32compat/kernel/LockFiles.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
+#include "testkit/SideNames.h"
 
 namespace {
 
@@ -175,6 +179,27 @@ TEST(PlainFiles, AReadThatFailsReadsNothing) {
     ASSERT_TRUE(w32c::WritePlainFile(u"C:\\plain.bin", std::string("whole")));
     EXPECT_TRUE(w32c::ReadPlainFile(u"C:\\plain.bin", bytes, 1 << 20));
     EXPECT_EQ(bytes, "whole");
+}
+
+// A side file's name does not grow with its target's: files of the longest names are written whole, and
+// nothing else is left beside them.
+TEST(PlainFiles, FilesOfTheLongestNamesAreWrittenWhole) {
+    for (const auto& row : testkit::TargetNames()) {
+        if (!row.holdable) continue;
+        SCOPED_TRACE(row.what + (" (" + std::to_string(row.onDisk.size()) + " bytes)"));
+        const std::u16string path = u"C:\\long\\" + w32c::Utf8ToUtf16(row.onDisk);
+        const std::string folder = w32c::ToUnixPath(u"C:\\long", true);
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(w32c::WritePlainFile(path, std::string("first")));
+        ASSERT_TRUE(w32c::WritePlainFile(path, std::string("second")));
+        std::string bytes;
+        EXPECT_TRUE(w32c::ReadPlainFile(path, bytes, 1 << 20));
+        EXPECT_EQ(bytes, "second");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{row.onDisk});
+        std::filesystem::remove_all(folder);
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include <algorithm>
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "framework/foundation/tests/FileTestKit.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/kernel/Utf.h"
+#include "testkit/SideNames.h"
 
 using namespace Zantor;
 using filetest::P;
@@ -287,27 +290,36 @@ TEST_F(ZTTemporaryFilePathTest, SideFileNamesHaveOneRecognisableForm) {
                  {"info.zip.1f.saving", "zip", false},      {"catalog.xml.saving", "", false},
                  {"catalog.xml.0x.saving", "", false},      {"catalog.xml.1F.saving", "", false},
                  {".0.saving", "", false},                  {"catalog_0", "", false},
-                 {"notes.saving.txt", "", false}};
+                 {"notes.saving.txt", "", false},           {"info.zip.r1f.saving", "", true},
+                 {"info.zip.r1f.saving", "info.zip", true}, {"info.zip.rx.saving", "", false},
+                 {"~0123456789abcdef.0.saving", "", true}};
     for (const auto& c : cases)
         EXPECT_EQ(IsSideFileName(ZTString(c.name), ZTString(c.target)), c.side) << c.name << " of " << c.target;
 }
+
+namespace {
+
+// A save in a process of its own that ends at once once its side file holds bytes, as a killed one would.
+void SaveKilledAfterWriting(const ZTString& path, const std::string& bytes) {
+    const pid_t child = fork();
+    if (child == 0) {
+        ZTTemporaryFilePath t(path);
+        Put(t.GetWritePath(), bytes);
+        _exit(0);  // no destructor runs, as in a killed process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+}
+
+} // namespace
 
 // A writer killed before its commit leaves its side file; the next save of the same target removes it,
 // while side files of other targets, files of the user and side files of living writers stay.
 TEST_F(ZTTemporaryFilePathTest, SideFilesOfKilledWritersGoWhenTheNextSaveStarts) {
     const ZTString target = P(R"(C:\d\doc.txt)"), other = P(R"(C:\d\other.txt)");
     Put(target, "old");
-    const auto killedWriter = [](const ZTString& path) {
-        const pid_t child = fork();
-        if (child == 0) {
-            ZTTemporaryFilePath t(path);
-            Put(t.GetWritePath(), "dead");
-            _exit(0);  // no destructor runs, as in a killed process
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-    };
+    const auto killedWriter = [](const ZTString& path) { SaveKilledAfterWriting(path, "dead"); };
     killedWriter(target);
     killedWriter(target);  // its own start removed the first one's
     killedWriter(other);
@@ -340,20 +352,169 @@ TEST_F(ZTTemporaryFilePathTest, SideFilesOfKilledWritersGoWhenTheNextSaveStarts)
     }
 }
 
+namespace {
+
+// What a writer killed at once leaves: its side file at counter n and the record that names it, held by
+// no one.
+void LeaveKilledSide(const std::string& folder, const std::string& target, uint32_t n, const std::string& bytes) {
+    const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    const std::string stem = SideFileStem(target), side = SideFileName(stem, n);
+    const int fd = openat(at, side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << side;
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    close(fd);
+    {
+        ZTSideRecord record;
+        ASSERT_TRUE(record.Create(at, SideRecordName(stem, n)));
+        ASSERT_TRUE(record.NoteSide(st, side));
+    }
+    close(at);
+}
+
+std::string HostFolder() { return w32c::ToUnixPath(P(R"(C:\d)").GetView(), false); }
+
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
 // A save's start looks for its target's side files at the first counters, past a few free ones, without
 // reading the folder; a full sweep of the folder finds the rest.
 TEST_F(ZTTemporaryFilePathTest, ASavesStartFindsSideFilesAtItsFirstCounters) {
     const ZTString target = P(R"(C:\d\page.txt)");
-    Put(P(R"(C:\d\page.txt.3.saving)"), "stale");
-    Put(P(R"(C:\d\page.txt.1f.saving)"), "far");
+    LeaveKilledSide(HostFolder(), "page.txt", 3, "stale");
+    LeaveKilledSide(HostFolder(), "page.txt", 0x1f, "far");
     {
         ZTTemporaryFilePath t(target);
         EXPECT_EQ(U8(t.GetWritePath()), R"(C:\d\page.txt.0.saving)");
         EXPECT_FALSE(PathExists(P(R"(C:\d\page.txt.3.saving)")));
+        EXPECT_FALSE(PathExists(P(R"(C:\d\page.txt.r3.saving)")));
         EXPECT_TRUE(PathExists(P(R"(C:\d\page.txt.1f.saving)"))) << "past eight free counters";
     }
     SweepStaleSideFiles(P(R"(C:\d)"));
     EXPECT_FALSE(PathExists(P(R"(C:\d\page.txt.1f.saving)")));
+    EXPECT_EQ(Listing(HostFolder()), std::vector<std::string>{});
+}
+
+// A record whose operation was killed before its commit point is undone by the next sweep (the old content
+// put back over the file it left), one killed past it is finished (the old content deleted); a file put at
+// the target since stands, and a user's file of a kept name stays either way.
+TEST_F(ZTTemporaryFilePathTest, AKilledOperationIsUndoneBeforeItsCommitPointAndFinishedAfter) {
+    const std::string folder = HostFolder();
+    const struct {
+        const char* what;
+        bool committed, replacedSince;
+        const char* left;
+    } cases[] = {{"killed before its commit point", false, false, "old"},
+                 {"killed past its commit point", true, false, "new"},
+                 {"the target replaced since", false, true, "since"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(P(R"(C:\d\a.png)"), "new");
+        Put(P(R"(C:\d\~k.0.saving)"), "old");
+        Put(P(R"(C:\d\a.png.0.kept)"), "mine");
+        struct stat kept, fresh;
+        ASSERT_EQ(lstat((folder + "/~k.0.saving").c_str(), &kept), 0);
+        ASSERT_EQ(lstat((folder + "/a.png").c_str(), &fresh), 0);
+        const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(at, 0);
+        {
+            ZTSideRecord record;  // closed as a killed operation's is, its lock gone
+            ASSERT_TRUE(record.Create(at, "~k.r0.saving"));
+            ASSERT_TRUE(record.NoteKept(kept, "~k.0.saving", "a.png", fresh));
+            if (c.committed) {
+                ASSERT_TRUE(record.NoteCommitted());
+            }
+        }
+        close(at);
+        if (c.replacedSince) {
+            std::filesystem::remove(folder + "/a.png");
+            Put(P(R"(C:\d\a.png)"), "since");
+        }
+        SweepStaleSideFiles(P(R"(C:\d)"));
+        EXPECT_EQ(Content(P(R"(C:\d\a.png)")), c.left);
+        EXPECT_EQ(Content(P(R"(C:\d\a.png.0.kept)")), "mine");
+        EXPECT_EQ(Listing(folder), (std::vector<std::string>{"a.png", "a.png.0.kept"}));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+}
+
+// A side file is ours only by the record of the writer that made it: a user's file, folder or link of any
+// side-name form stays through saves of its target and sweeps of its folder.
+TEST_F(ZTTemporaryFilePathTest, AUsersFilesOfSideNamesStayThroughSavesAndSweeps) {
+    const std::string folder = HostFolder();
+    for (const auto& form : testkit::SideNameForms()) {
+        for (const auto& way : testkit::SideNameWays()) {
+            if (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter) continue;
+            SCOPED_TRACE(std::string(form.what) + " as " + way.what);
+            const std::string name = form.form("doc.txt"), at = folder + "/" + name;
+            if (way.way == testkit::ESideNameWay::UserFile) Put(P(R"(C:\d\)" + name), "mine");
+            if (way.way == testkit::ESideNameWay::Folder) std::filesystem::create_directory(at);
+            if (way.way == testkit::ESideNameWay::Link) std::filesystem::create_symlink("elsewhere", at);
+            Put(P(R"(C:\d\doc.txt)"), "old");
+            {
+                ZTTemporaryFilePath save(P(R"(C:\d\doc.txt)"));
+                Put(save.GetWritePath(), "new");
+                save.Commit();
+            }
+            SweepStaleSideFiles(P(R"(C:\d)"));
+            SweepStaleSideFiles(P(R"(C:\d)"), ZTString("doc.txt"));
+            EXPECT_EQ(Content(P(R"(C:\d\doc.txt)")), "new");
+            EXPECT_EQ(Listing(folder), (std::vector<std::string>{"doc.txt", name}));
+            if (way.way == testkit::ESideNameWay::UserFile) {
+                EXPECT_EQ(Content(P(R"(C:\d\)" + name)), "mine");
+            } else if (way.way == testkit::ESideNameWay::Folder) {
+                EXPECT_TRUE(std::filesystem::is_directory(at));
+            } else {
+                EXPECT_TRUE(std::filesystem::is_symlink(at));
+            }
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+        }
+    }
+}
+
+// Side names do not grow with the target's: a file of the longest name is saved safely, and a killed save
+// of it is swept by the next one; a name no folder holds is refused with nothing made.
+TEST_F(ZTTemporaryFilePathTest, FilesOfTheLongestNamesAreSavedSafely) {
+    const std::string folder = HostFolder();
+    for (const auto& row : testkit::TargetNames()) {
+        SCOPED_TRACE(row.what + (" (" + std::to_string(row.name.size()) + " bytes)"));
+        const std::string name = row.holdable ? row.onDisk : row.name;
+        const ZTString target = P(std::string(R"(C:\d\)") + name);
+        if (!row.holdable) {
+            try {
+                ZTTemporaryFilePath save(target);
+                Put(save.GetWritePath(), "new");
+                save.Commit();
+                EXPECT_EQ(Listing(folder), std::vector<std::string>{name}) << "a save that stands leaves only its file";
+            } catch (const ZTException&) {
+                EXPECT_EQ(Listing(folder), std::vector<std::string>{}) << "a refused save makes nothing";
+            }
+        } else {
+            Put(target, "old");
+            SaveKilledAfterWriting(target, "half");
+            EXPECT_EQ(Listing(folder).size(), 3u) << "the killed save's side file and its record";
+            {
+                ZTTemporaryFilePath save(target);
+                EXPECT_LE(U8(save.GetWritePath()).size() - U8(P(R"(C:\d\)")).size(), 255u);
+                Put(save.GetWritePath(), "new");
+                save.Commit();
+            }
+            EXPECT_EQ(Content(target), "new");
+            EXPECT_EQ(Listing(folder), std::vector<std::string>{name});
+        }
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
 }
 
 // A writer that writes its side file safely in turn puts a new file at its name; it is still that

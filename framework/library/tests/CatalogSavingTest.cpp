@@ -19,6 +19,14 @@ using namespace packagetest;
 // Opens the package at args[0], renames its catalog to args[1] and saves it (packed when args[2] is
 // "packed"). With args[3] empty it reports every step of the save ("step <name>"), else it dies at the
 // step of that name as a killed program would. "saved 1" or "saved 0" when it lives to the end.
+// A save killed once its side file is written.
+QV_CHILD_MAIN(killed_side_writer) {
+    ZTTemporaryFilePath save(ziptest::Win(args.at(0)));
+    ziptest::WriteFile(w32c::ToUnixPath(save.GetWritePath().GetView(), true), "stale");
+    raise(SIGKILL);
+    return 1;
+}
+
 QV_CHILD_MAIN(catalog_saver) {
     xercesc::XMLPlatformUtils::Initialize("en_US");
     SetUpTemporaryRoot(ZTString("{6C1F3A90-2B4D-4E8F-9A71-05D3C2B8E4F6}"));
@@ -263,7 +271,11 @@ TEST_F(CatalogSavingTest, SideFilesOfKilledSavesAreSweptAndLivingOnesKept) {
     ZTTemporaryFilePath running(Win(package + "/catalog.xml"));
     ASSERT_EQ(U8(running.GetWritePath()), U8(Win(package + "/catalog.xml.0.saving")));
     Write(package + "/catalog.xml.0.saving", "fresh");
-    Write(package + "/catalog.xml.1.saving", "stale");
+    {
+        testkit::ChildProcess killed("killed_side_writer", {package + "/catalog.xml"});
+        killed.Wait();
+    }
+    ASSERT_EQ(Read(package + "/catalog.xml.1.saving"), "stale");
     Write(package + "/notes.saving.txt", "mine");
     ZTCatalogData opened;
     const ZTString folder = Win(package);

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
 
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTXmlText.h"
@@ -10,7 +16,9 @@
 #include "win32compat/kernel/Utf.h"
 #include "framework/library/ZipWriter.h"
 #include "framework/library/tests/ZipTestKit.h"
+#include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/SideNames.h"
 
 using namespace Zantor;
 using namespace ziptest;
@@ -36,8 +44,7 @@ std::string JsonLatin1(const std::string& bytes) {
     return out + "\"";
 }
 
-// Writes an archive with python, every header field as the test states it.
-std::string MakeRawZip(const std::vector<RawEntry>& entries, const std::string& name = "raw.zip") {
+std::string RawZipSpec(const std::vector<RawEntry>& entries) {
     std::string json = "[";
     for (size_t i = 0; i < entries.size(); ++i) {
         const RawEntry& e = entries[i];
@@ -47,14 +54,35 @@ std::string MakeRawZip(const std::vector<RawEntry>& entries, const std::string& 
         if (!e.extra.empty()) json += ", " + e.extra;
         json += "}";
     }
-    json += "]";
-    const std::string spec = Root() + "/.spec.json";
-    WriteFile(spec, json);
-    const std::string archive = Root() + "/" + name;
+    return json + "]";
+}
+
+// Writes archives with python in one run, every header field as the tests state it; their paths, in order.
+std::vector<std::string> MakeRawZips(const std::vector<std::pair<std::vector<RawEntry>, std::string>>& archives) {
+    const std::string writer = Root() + "/.writer.py";
+    WriteFile(writer, kRawZipWriter);
+    std::vector<std::string> args{writer}, made, specs;
+    for (size_t i = 0; i < archives.size(); ++i) {
+        specs.push_back(Root() + "/.spec" + std::to_string(i) + ".json");
+        WriteFile(specs.back(), RawZipSpec(archives[i].first));
+        made.push_back(Root() + "/" + archives[i].second);
+        args.push_back(specs.back());
+        args.push_back(made.back());
+    }
     std::string out;
-    EXPECT_EQ(Python(kRawZipWriter, {spec, archive}, out), 0) << out;
-    fs::remove(spec);
-    return archive;
+    EXPECT_EQ(Python("import sys\nwriter = open(sys.argv[1]).read()\nrest = sys.argv[2:]\n"
+                     "for i in range(0, len(rest), 2):\n    sys.argv = ['writer', rest[i], rest[i + 1]]\n"
+                     "    exec(writer, {})\n",
+                     args, out),
+              0)
+        << out;
+    for (const std::string& spec : specs) fs::remove(spec);
+    fs::remove(writer);
+    return made;
+}
+
+std::string MakeRawZip(const std::vector<RawEntry>& entries, const std::string& name = "raw.zip") {
+    return MakeRawZips({{entries, name}}).front();
 }
 
 std::vector<std::string> Names(const ZTStringList& paths) {
@@ -425,23 +453,41 @@ TEST_F(ZipExtractor, TheBytesWrittenByAllEntriesAreCappedAgainstTheArchiveSize) 
     EXPECT_EQ(Tree(dest).size(), 50u);
 }
 
-TEST_F(ZipExtractor, NamesTooLongOrTooDeepForTheFileSystemAreLeftOut) {
-    std::string deep, deepest;
-    for (int i = 0; i < 127; ++i) deep += "d/";
-    deepest = deep + "d/";
-    const std::string archive = MakeRawZip({{"ok.txt", "ok"},
-                                            {std::string(256, 'a'), "long"},
-                                            {"x/" + std::string(256, 'b') + "/y", "long folder"},
-                                            {deep + "f", "128 deep"},
-                                            {deepest + "f", "129 deep"}},
-                                           "names.zip");
-    ZTStringList paths;
-    ASSERT_EQ(ExtractZipCollect(Win(dest), Win(archive), paths), 1);
-    EXPECT_EQ(ziptest::ReadFile(dest + "/ok.txt"), "ok");
-    EXPECT_EQ(ziptest::ReadFile(dest + "/" + deep + "f"), "128 deep");
-    EXPECT_FALSE(fs::exists(dest + "/" + deepest + "f"));
-    EXPECT_FALSE(fs::exists(dest + "/x")) << "a name the file system cannot hold makes no folder either";
-    EXPECT_EQ(paths.size(), 3u) << "the destination, ok.txt and the 128-deep file";
+// An entry whose name the folder cannot hold (a segment past the longest name, past the deepest path, a
+// control character) fails the extraction with nothing made, as a damaged one does: an answer of success
+// means every entry was written. Names up to the longest are written whole.
+TEST_F(ZipExtractor, NamesTheFolderCannotHoldFailTheExtraction) {
+    std::string deep;
+    for (int i = 0; i < 128; ++i) deep += "d/";
+    std::vector<std::pair<std::vector<RawEntry>, std::string>> archives;
+    std::vector<std::string> what;
+    for (const auto& row : testkit::TargetNames()) {
+        archives.push_back({{{"ok.png", "ok"}, {row.name, "long"}}, "names" + std::to_string(archives.size()) + ".zip"});
+        what.push_back(row.what);
+        archives.push_back({{{"ok.png", "ok"}, {"x/" + row.name + "/y.png", "below"}},
+                            "names" + std::to_string(archives.size()) + ".zip"});
+        what.push_back(row.what + std::string(" as a folder"));
+    }
+    archives.push_back({{{"ok.png", "ok"}, {deep + "f", "129 deep"}}, "deep.zip"});
+    what.push_back("129 folders deep");
+    const std::vector<std::string> made = MakeRawZips(archives);
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(what[i]);
+        const std::string& name = archives[i].first[1].name;
+        const bool holdable = i + 1 < made.size() && testkit::TargetNames()[i / 2].holdable;
+        ZTStringList paths;
+        if (holdable) {
+            ASSERT_EQ(ExtractZipCollect(Win(dest), Win(made[i]), paths), 1);
+            const std::string onDisk = testkit::TargetNames()[i / 2].onDisk;
+            EXPECT_EQ(ReadFile(dest + "/" + (i % 2 ? "x/" + onDisk + "/y.png" : onDisk)), i % 2 ? "below" : "long");
+            EXPECT_EQ(paths.size(), 3u) << "the destination, ok.png and the entry";
+        } else {
+            EXPECT_EQ(ErrorCode([&] { ExtractZipCollect(Win(dest), Win(made[i]), paths); }), 1) << name.size();
+            EXPECT_FALSE(fs::exists(dest)) << "nothing is made for an extraction that fails";
+            EXPECT_TRUE(paths.empty());
+        }
+        fs::remove_all(dest);
+    }
 }
 
 TEST_F(ZipExtractor, UnsupportedMethodFails) {
@@ -545,15 +591,19 @@ TEST_F(ZipExtractor, NamesUpToTheLongestTheDiskHoldsAreExtracted) {
     }
 }
 
-// Device names are no names a folder of the platform holds: such entries are left out, the rest come in.
-TEST_F(ZipExtractor, DeviceNamesAreLeftOut) {
-    const std::string archive = MakeRawZip({{"con.txt", "1"}, {"NUL", "2"}, {"aux/x", "3"}, {"com1.log", "4"},
-                                            {"lpt9", "5"}, {"Con .txt", "6"}, {"ok/prn", "7"}, {"ok.txt", "8"}},
-                                           "devices.zip");
-    ZTStringList paths;
-    ASSERT_EQ(ExtractZipCollect(Win(dest), Win(archive), paths), 1);
-    EXPECT_EQ(Tree(dest), std::vector<std::string>{"ok.txt"});
-    for (const auto& path : paths) EXPECT_TRUE(fs::exists(w32c::ToUnixPath(path->GetView(), true))) << w32c::Utf16ToUtf8(path->GetView());
+// Device names are no names a folder of the platform holds: an entry of such a name fails the extraction,
+// which leaves nothing.
+TEST_F(ZipExtractor, DeviceNamesFailTheExtraction) {
+    const std::vector<std::string> devices = {"con.txt", "NUL", "aux/x", "com1.log", "lpt9", "Con .txt", "ok/prn"};
+    std::vector<std::pair<std::vector<RawEntry>, std::string>> archives;
+    for (const std::string& device : devices)
+        archives.push_back({{{"ok.txt", "8"}, {device, "device"}}, "devices" + std::to_string(archives.size()) + ".zip"});
+    const std::vector<std::string> made = MakeRawZips(archives);
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(devices[i]);
+        EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(made[i])); }), 1);
+        EXPECT_FALSE(fs::exists(dest));
+    }
 }
 
 // A tree delete that cannot take every entry away (a device name the platform's listing never shows)
@@ -565,27 +615,118 @@ TEST_F(ZipExtractor, ATreeDeleteThatLeavesEntriesFails) {
     EXPECT_TRUE(fs::exists(dest + "/tree/con.txt"));
 }
 
-// Side files a killed extraction left beside an entry's name hold up no later extraction of it.
-TEST_F(ZipExtractor, SideFilesLeftByAKilledExtractionAreSwept) {
-    fs::create_directories(dest);
-    for (unsigned n = 0; n < 64; ++n) {
-        char side[32];
-        std::snprintf(side, sizeof side, "doc.txt.%x.saving", n);
-        WriteFile(dest + "/" + side, "half");
+// What stands in a folder: each file with its bytes, each folder ("/" after its name) and link ("@" after
+// its name) by name, every depth.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+    std::map<std::string, std::string> all;
+    if (!fs::exists(folder)) return all;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string rel = fs::relative(e.path(), folder).string();
+        if (e.is_symlink()) all[rel + "@"] = "";
+        else if (e.is_directory()) all[rel + "/"] = "";
+        else all[rel] = ReadFile(e.path().string());
     }
-    const std::string archive = MakeRawZip({{"doc.txt", "whole"}}, "side.zip");
-    ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
-    EXPECT_EQ(ReadFile(dest + "/doc.txt"), "whole");
-    EXPECT_EQ(Tree(dest), std::vector<std::string>{"doc.txt"});
+    return all;
+}
+
+// One extraction of the table: what stands before it, its archive's entries, and what stands once it stood.
+struct SSideNameCase {
+    std::string what;
+    std::map<std::string, std::string> before, whole;
+    std::vector<RawEntry> entries;
+};
+
+// Every target name of the table holdable beside every side-name form in every way: the targets replaced
+// by the archive, the form a user's file, folder or link beside each, or an entry of the archive before or
+// after its real one.
+std::vector<SSideNameCase> SideNameCases() {
+    std::vector<SSideNameCase> cases;
+    for (const auto& form : testkit::SideNameForms()) {
+        for (const auto& way : testkit::SideNameWays()) {
+            SSideNameCase c;
+            c.what = std::string(form.what) + " as " + way.what;
+            int i = 0;
+            for (const auto& row : testkit::TargetNames()) {
+                if (!row.holdable) continue;
+                const std::string tag = std::to_string(i++), side = form.form(row.onDisk);
+                const bool fits = side.size() <= 255;
+                c.before[row.onDisk] = "old " + tag;
+                c.whole[row.onDisk] = "new " + tag;
+                if (way.way == testkit::ESideNameWay::EntryAfter) c.entries.emplace_back(row.name, "new " + tag);
+                if (fits && (way.way == testkit::ESideNameWay::EntryBefore || way.way == testkit::ESideNameWay::EntryAfter)) {
+                    c.entries.emplace_back(form.form(row.name), "entry " + tag);
+                    c.whole[side] = "entry " + tag;
+                }
+                if (way.way != testkit::ESideNameWay::EntryAfter) c.entries.emplace_back(row.name, "new " + tag);
+                if (!fits) continue;
+                if (way.way == testkit::ESideNameWay::UserFile) c.before[side] = "mine";
+                if (way.way == testkit::ESideNameWay::Folder) c.before[side + "/"] = "";
+                if (way.way == testkit::ESideNameWay::Link) c.before[side + "@"] = "";
+            }
+            for (const auto& [name, bytes] : c.before)
+                if (!c.whole.count(name)) c.whole[name] = bytes;
+            cases.push_back(std::move(c));
+        }
+    }
+    return cases;
+}
+
+void MakeContents(const std::string& folder, const std::map<std::string, std::string>& contents) {
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : contents) {
+        if (name.back() == '/') fs::create_directories(folder + "/" + name);
+        else if (name.back() == '@') fs::create_symlink("elsewhere", folder + "/" + name.substr(0, name.size() - 1));
+        else WriteFile(folder + "/" + name, bytes);
+    }
+}
+
+// count files "f<n><extension>" (n from first on) with old contents, and the entries that replace them.
+void MakeReplacements(int count, int first, const std::string& extension, std::map<std::string, std::string>& before,
+                      std::vector<RawEntry>& entries) {
+    for (int i = first; i < first + count; ++i) {
+        const std::string name = "f" + std::to_string(i) + extension;
+        before[name] = "old " + name;
+        entries.emplace_back(name, "new " + name);
+    }
+}
+
+const RawEntry kBadEntry("z/bad.txt", "payload that is not whole", 8, "\"crc\": 12345");
+
+// No user's file of a side file's name is taken for one, and no target name is too long to keep its old
+// content: over both tables an extraction that stands writes every entry and leaves the user's own as they
+// were, and one that fails leaves every file as it was.
+TEST_F(ZipExtractor, SideNameFormsBesideTheLongestNamesStayTheUsersWholeOrFailed) {
+    const std::vector<SSideNameCase> cases = SideNameCases();
+    std::vector<std::pair<std::vector<RawEntry>, std::string>> archives;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        archives.push_back({cases[i].entries, "whole" + std::to_string(i) + ".zip"});
+        std::vector<RawEntry> failing = cases[i].entries;
+        failing.push_back(kBadEntry);
+        archives.push_back({failing, "failing" + std::to_string(i) + ".zip"});
+    }
+    const std::vector<std::string> made = MakeRawZips(archives);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        MakeContents(dest, cases[i].before);
+        EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(made[2 * i + 1])); }), 1);
+        EXPECT_EQ(Contents(dest), cases[i].before) << "a failed extraction leaves every file as it was";
+        ASSERT_EQ(ExtractZip(Win(dest), Win(made[2 * i])), 1);
+        EXPECT_EQ(Contents(dest), cases[i].whole) << "every entry written, the user's own as they were";
+        fs::remove_all(dest);
+        // Into an empty folder, every entry of the archive is written too.
+        std::map<std::string, std::string> fresh;
+        for (const auto& [name, bytes] : cases[i].whole)
+            if (!cases[i].before.count(name) || cases[i].before.at(name) != bytes) fresh[name] = bytes;
+        ASSERT_EQ(ExtractZip(Win(dest), Win(made[2 * i])), 1);
+        EXPECT_EQ(Contents(dest), fresh) << "into an empty folder";
+        fs::remove_all(dest);
+    }
 }
 
 // An extraction in a process of its own that says when it has done the given number of entries and then
-// waits to be killed.
+// waits to be killed, or goes on when told.
 QV_CHILD_MAIN(PausedExtraction) {
     const uint64_t pauseAt = std::stoull(args.at(2));
-    SZipExtractLimits limits = GetZipExtractLimits();
-    limits.keptLocks = uint32_t(std::stoul(args.at(3)));
-    SetZipExtractLimits(limits);
     ExtractZipStepwise(Win(args.at(0)), Win(args.at(1)), [&](uint64_t done, uint64_t) {
         if (done == pauseAt) {
             testkit::ChildSend("paused");
@@ -593,42 +734,173 @@ QV_CHILD_MAIN(PausedExtraction) {
         }
         return true;
     });
+    testkit::ChildSend("ended");
     return 0;
 }
 
 // An extraction over existing files killed halfway leaves the old contents it kept for its undo beside
-// them (the first few locked, the rest marked with its process); the next extraction puts each back and
-// goes on, so that nothing of the killed one stays.
+// them under side names of its own, named by its record; the next extraction that reaches the folder puts
+// each back first, so that nothing of the killed one stays, and a user's files of side names stay too.
+// When that next extraction fails, every file is as it was before the killed one.
 TEST_F(ZipExtractor, OldContentsAKilledExtractionKeptAreRolledBackByTheNext) {
+    std::map<std::string, std::string> before;
     std::vector<RawEntry> entries;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = "f" + std::to_string(100 + i) + ".txt";
-        WriteFile(dest + "/" + name, "old " + name);
-        entries.emplace_back(name, "new " + name);
+    // The longest names first, so that the kill finds their old contents kept.
+    for (const auto& row : testkit::TargetNames()) {
+        if (!row.holdable) continue;
+        before[row.onDisk] = "old " + row.onDisk;
+        entries.emplace_back(row.name, "new " + row.onDisk);
     }
-    const auto before = Tree(dest);
-    const std::string archive = MakeRawZip(entries, "replace.zip");
-    const auto keptNow = [&] {
-        std::vector<std::string> kept;
-        for (const auto& e : fs::directory_iterator(dest))
-            if (e.path().extension() != ".txt") kept.push_back(e.path().filename().string());
-        std::sort(kept.begin(), kept.end());
-        return kept;
+    MakeReplacements(40, 100, ".txt", before, entries);
+    for (const auto& form : testkit::SideNameForms()) before[form.form("f100.txt")] = "mine";
+    std::vector<RawEntry> failing = entries;
+    failing.push_back(kBadEntry);
+    const std::vector<std::string> archives = MakeRawZips({{entries, "replace.zip"}, {failing, "failing.zip"}});
+    const auto sidesNow = [&] {
+        std::vector<std::string> sides;
+        for (const auto& [name, bytes] : Contents(dest))
+            if (!before.count(name)) sides.push_back(name);
+        return sides;
     };
-    {
-        testkit::ChildProcess child("PausedExtraction", {dest, archive, "20", "5"});
-        ASSERT_EQ(child.Expect(), "paused");
-        const auto kept = keptNow();
-        EXPECT_EQ(kept.size(), 20u) << "the extraction keeps the old contents it replaced for its undo";
-        // While it lives, another extraction leaves what it keeps alone.
-        ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
-        EXPECT_EQ(keptNow(), kept);
-        child.Kill();
-        child.Wait();
+    for (bool nextFails : {false, true}) {
+        SCOPED_TRACE(nextFails ? "the next extraction fails" : "the next extraction stands");
+        MakeContents(dest, before);
+        {
+            testkit::ChildProcess child("PausedExtraction", {dest, archives[0], "20"});
+            ASSERT_EQ(child.Expect(), "paused");
+            const auto sides = sidesNow();
+            EXPECT_EQ(sides.size(), 21u) << "20 old contents kept for its undo, and its record";
+            if (!nextFails) {
+                // While it lives, another extraction leaves what it keeps alone.
+                ASSERT_EQ(ExtractZip(Win(dest), Win(archives[0])), 1);
+                EXPECT_EQ(sidesNow(), sides);
+            }
+            child.Kill();
+            child.Wait();
+        }
+        if (nextFails) {
+            EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(archives[1])); }), 1);
+            EXPECT_EQ(Contents(dest), before) << "as before the killed extraction";
+        }
+        ASSERT_EQ(ExtractZip(Win(dest), Win(archives[0])), 1);
+        std::map<std::string, std::string> whole = before;
+        for (const auto& row : testkit::TargetNames())
+            if (row.holdable) whole[row.onDisk] = "new " + row.onDisk;
+        for (const auto& e : entries)
+            if (before.count(e.name)) whole[e.name] = e.data;
+        EXPECT_EQ(Contents(dest), whole) << "nothing of the killed extraction stays";
+        fs::remove_all(dest);
     }
-    ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
-    EXPECT_EQ(Tree(dest), before) << "nothing of the killed extraction stays";
-    for (const auto& e : entries) EXPECT_EQ(ReadFile(dest + "/" + e.name), e.data);
+}
+
+// A second extraction into the folder beside a living first, killed halfway, while the first then ends:
+// the next whole extraction leaves no side file of either, wherever their side names stood.
+TEST_F(ZipExtractor, AKilledExtractionBesideALivingOneLeavesNothingAfterTheNext) {
+    std::map<std::string, std::string> before;
+    std::vector<RawEntry> entries;
+    MakeReplacements(100, 0, ".png", before, entries);
+    const std::string archive = MakeRawZip(entries, "hundred.zip");
+    MakeContents(dest, before);
+    testkit::ChildProcess first("PausedExtraction", {dest, archive, "99"});
+    ASSERT_EQ(first.Expect(), "paused");
+    {
+        testkit::ChildProcess second("PausedExtraction", {dest, archive, "50"});
+        ASSERT_EQ(second.Expect(), "paused");
+        second.Kill();
+        second.Wait();
+    }
+    first.Send("go");
+    EXPECT_EQ(first.Expect(), "ended");
+    EXPECT_EQ(first.Wait(), 0);
+    std::map<std::string, std::string> whole = before;
+    for (const auto& e : entries) whole[e.name] = e.data;
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(ExtractZip(Win(dest), Win(archive)), 1);
+        EXPECT_EQ(Contents(dest), whole) << "run " << run;
+    }
+}
+
+// The stand-in for a disk without user attributes refuses them as such a disk does.
+TEST_F(ZipExtractor, TheDiskWithoutUserAttributesRefusesThem) {
+    if (!std::getenv("QV_NO_USER_ATTRIBUTES")) GTEST_SKIP() << "run on a disk that keeps user attributes";
+    WriteFile(dest + "/f.png", "f");
+    errno = 0;
+    EXPECT_EQ(setxattr((dest + "/f.png").c_str(), "user.test", "1", 1, 0), -1);
+    EXPECT_EQ(errno, ENOTSUP);
+}
+
+// An extraction in a process of its own that may open the usual 1,024 descriptors; it tells how it ended.
+QV_CHILD_MAIN(ExtractionAtTheUsualDescriptorLimit) {
+    constexpr rlim_t kUsualDescriptors = 1024;
+    struct rlimit limit {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min(limit.rlim_max, kUsualDescriptors);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    try {
+        testkit::ChildSend("answer " + std::to_string(ExtractZip(Win(args.at(0)), Win(args.at(1)))));
+    } catch (const ZTException& e) {
+        testkit::ChildSend("code " + std::to_string(e.GetCode()));
+    }
+    return 0;
+}
+
+// Past every count of locks a process may hold, and on a disk that keeps no user attributes, a failed
+// extraction puts back every file it replaced.
+TEST_F(ZipExtractor, AFailedExtractionOfFourHundredReplacementsPutsEveryOneBack) {
+    std::map<std::string, std::string> before;
+    std::vector<RawEntry> entries;
+    MakeReplacements(400, 0, ".png", before, entries);
+    entries.push_back(kBadEntry);
+    const std::string archive = MakeRawZip(entries, "four-hundred.zip");
+    MakeContents(dest, before);
+    testkit::ChildProcess child("ExtractionAtTheUsualDescriptorLimit", {dest, archive});
+    EXPECT_EQ(child.Expect(), "code 1");
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(Contents(dest), before);
+}
+
+// The carried trees as archives: each is extracted byte for byte into a fresh folder and over itself, or
+// refused with the folder untouched; a link of the tree is neither made nor followed.
+TEST_F(ZipExtractor, TheCarriedTreesAreExtractedWholeOrRefused) {
+    const std::string outside = Root() + "/outside";
+    std::vector<std::pair<std::vector<RawEntry>, std::string>> archives;
+    for (const auto& tree : testkit::CarriedTrees()) {
+        std::vector<RawEntry> entries, again;
+        for (const auto& [path, bytes] : tree.files) {
+            entries.emplace_back(path, bytes);
+            again.emplace_back(path, "again " + bytes);
+        }
+        for (const auto& [path, target] : tree.links)
+            entries.emplace_back(path, outside + "/" + target, 0, "\"system\": 3, \"attr\": " + std::to_string(0120777u << 16));
+        again.push_back(kBadEntry);
+        archives.push_back({entries, "tree" + std::to_string(archives.size()) + ".zip"});
+        archives.push_back({again, "tree" + std::to_string(archives.size()) + ".zip"});
+    }
+    const std::vector<std::string> made = MakeRawZips(archives);
+    for (size_t i = 0; i < testkit::CarriedTrees().size(); ++i) {
+        const testkit::SCarriedTree& tree = testkit::CarriedTrees()[i];
+        SCOPED_TRACE(tree.what);
+        WriteFile(outside + "/file", "outside");
+        const auto outsideBefore = Contents(outside);
+        const bool twins = !tree.refused.empty() && tree.links.empty();
+        if (twins) {
+            EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(made[2 * i])); }), 1);
+            EXPECT_FALSE(fs::exists(dest));
+        } else {
+            ASSERT_EQ(ExtractZip(Win(dest), Win(made[2 * i])), 1);
+            std::map<std::string, std::string> expected;
+            for (const auto& [path, bytes] : tree.files) {
+                expected[path] = bytes;
+                for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+                    expected[path.substr(0, slash) + "/"] = "";
+            }
+            EXPECT_EQ(Contents(dest), expected);
+            EXPECT_EQ(ErrorCode([&] { ExtractZip(Win(dest), Win(made[2 * i + 1])); }), 1);
+            EXPECT_EQ(Contents(dest), expected) << "a failed extraction over the tree leaves it as it was";
+        }
+        EXPECT_EQ(Contents(outside), outsideBefore);
+        fs::remove_all(dest);
+    }
 }
 
 // An entry of the archive that bears the name an old content is kept under is extracted as any other:
