@@ -1,6 +1,7 @@
 #pragma once
 // The stored-values table: one value of every SQLite storage class and every integer edge a 32- or 64-bit
-// field meets, as SQL literals to put into a cell, with what an integer column and a link read of it.
+// field meets, as SQL literals to put into a cell, with what an integer column, a link and a whole word read
+// of it.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -16,29 +17,43 @@ struct StoredValue {
     std::optional<int64_t> integer;
     // The id a link read of it gives: 0 none, an id, or kDamagedLinkRead.
     uint32_t link;
+    // The integer a whole read (a flag word, a count) takes: as `integer`, but never from a fraction.
+    std::optional<int64_t> whole;
+    // Whether the cell holds a number (an integer or a real) that a real read takes.
+    bool number;
 };
 
 inline const std::vector<StoredValue>& StoredValues() {
     static const std::vector<StoredValue> kValues = {
-        {"-1", -1, kDamagedLinkRead},
-        {"0", 0, 0},
-        {"1", 1, 1},
-        {"2", 2, 2},
-        {"2147483647", 2147483647, 2147483647u},
-        {"2147483648", 2147483648, 2147483648u},
-        {"4294967295", 4294967295, 4294967295u},
-        {"4294967296", 4294967296, kDamagedLinkRead},
-        {"4294967298", 4294967298, kDamagedLinkRead},
-        {"-2147483648", -2147483648LL, kDamagedLinkRead},
-        {"9223372036854775807", INT64_MAX, kDamagedLinkRead},
-        {"-9223372036854775808", INT64_MIN, kDamagedLinkRead},
-        {"1e308", std::nullopt, kDamagedLinkRead},
-        {"2.5", 2, kDamagedLinkRead},
-        {"'abc'", std::nullopt, kDamagedLinkRead},
-        {"x'00'", std::nullopt, kDamagedLinkRead},
-        {"x''", std::nullopt, kDamagedLinkRead},
-        {"''", std::nullopt, kDamagedLinkRead},
-        {"NULL", std::nullopt, kDamagedLinkRead},
+        {"-1", -1, kDamagedLinkRead, -1, true},
+        {"0", 0, 0, 0, true},
+        {"1", 1, 1, 1, true},
+        {"2", 2, 2, 2, true},
+        {"2147483647", 2147483647, 2147483647u, 2147483647, true},
+        {"2147483648", 2147483648, 2147483648u, 2147483648, true},
+        // The last ids the element counter hands out.
+        {"4294967293", 4294967293, 4294967293u, 4294967293, true},
+        {"4294967294", 4294967294, 4294967294u, 4294967294, true},
+        {"4294967295", 4294967295, 4294967295u, 4294967295, true},
+        {"4294967296", 4294967296, kDamagedLinkRead, 4294967296, true},
+        {"4294967298", 4294967298, kDamagedLinkRead, 4294967298, true},
+        {"-2147483648", -2147483648LL, kDamagedLinkRead, -2147483648LL, true},
+        {"9223372036854775807", INT64_MAX, kDamagedLinkRead, INT64_MAX, true},
+        {"-9223372036854775808", INT64_MIN, kDamagedLinkRead, INT64_MIN, true},
+        // A real that is a whole number past 32 bits.
+        {"4294967296.0", 4294967296, kDamagedLinkRead, 4294967296, true},
+        {"1e308", std::nullopt, kDamagedLinkRead, std::nullopt, true},
+        // Infinity and its negative, as SQLite reads a real past its range.
+        {"9e999", std::nullopt, kDamagedLinkRead, std::nullopt, true},
+        {"-9e999", std::nullopt, kDamagedLinkRead, std::nullopt, true},
+        {"2.5", 2, kDamagedLinkRead, std::nullopt, true},
+        {"'abc'", std::nullopt, kDamagedLinkRead, std::nullopt, false},
+        {"x'00'", std::nullopt, kDamagedLinkRead, std::nullopt, false},
+        // Eight bytes: as wide as a 64-bit number.
+        {"x'0100000000000000'", std::nullopt, kDamagedLinkRead, std::nullopt, false},
+        {"x''", std::nullopt, kDamagedLinkRead, std::nullopt, false},
+        {"''", std::nullopt, kDamagedLinkRead, std::nullopt, false},
+        {"NULL", std::nullopt, kDamagedLinkRead, std::nullopt, false},
     };
     return kValues;
 }
@@ -55,7 +70,7 @@ inline std::vector<const char*> StoredValueLiterals() {
 inline std::vector<const char*> StoredLinkDamages() {
     std::vector<const char*> out;
     for (const auto& v : StoredValues())
-        if (!v.integer || *v.integer < 0 || *v.integer > 2) out.push_back(v.sql);
+        if (v.link == kDamagedLinkRead || v.link > 2) out.push_back(v.sql);
     return out;
 }
 
@@ -64,6 +79,14 @@ inline std::vector<const char*> StoredNonIntegers() {
     std::vector<const char*> out;
     for (const auto& v : StoredValues())
         if (!v.integer) out.push_back(v.sql);
+    return out;
+}
+
+// The stored values that hold no whole number: for a flag word or a count, which no fraction stands for.
+inline std::vector<const char*> StoredNonWholes() {
+    std::vector<const char*> out;
+    for (const auto& v : StoredValues())
+        if (!v.whole) out.push_back(v.sql);
     return out;
 }
 

@@ -465,8 +465,8 @@ void ZTDBSQLite::WriteLargeBlob(ZTDBBindEntry& entry, ZTDBStatementContext& cont
     entry.result = written == size ? 1 : -1;
 }
 
-// An integer receiver takes an integer in its range, or a real in it (toward zero; a link only a whole one);
-// text, bytes and anything past the range are told apart from a value.
+// An integer receiver takes an integer in its range, or a real in it (toward zero; a link or a whole word only
+// a whole one); text, bytes and anything past the range are told apart from a value.
 int32_t ZTDBSQLite::DeliverInteger(const SCell& cell, ZTDBRecvVariant& receiver) {
     if (cell.type == SQLITE_NULL) {
         receiver.SetNotHeld(true);
@@ -481,7 +481,7 @@ int32_t ZTDBSQLite::DeliverInteger(const SCell& cell, ZTDBRecvVariant& receiver)
         whole = true;
     } else if (cell.type == SQLITE_FLOAT && cell.real > -kPastInt64 - 1 && cell.real < kPastInt64) {
         value = int64_t(cell.real);
-        // Kinds from 17 on are the link receivers.
+        // Kinds from 17 on are the link and whole-word receivers.
         whole = receiver.GetKind() < 17 || double(value) == cell.real;
     }
     if (!whole || !receiver.TakesInteger(value)) {
@@ -522,7 +522,11 @@ int32_t ZTDBSQLite::DeliverCell(const SCell& cell, ZTDBRecvVariant& receiver, co
     if (receiver.GetValueClass() == 1) return DeliverInteger(cell, receiver);
     if (cell.type == SQLITE_NULL) return -11;
     switch (receiver.GetValueClass()) {
-    case 2: receiver.SetDouble(cell.real); return 1;
+    case 2:
+        // Text and bytes hold no number: the receiver keeps its value, as an integer one does.
+        if (cell.type != SQLITE_INTEGER && cell.type != SQLITE_FLOAT) return kDBReadNotHeld;
+        receiver.SetDouble(cell.real);
+        return 1;
     case 3:
         if (!cell.bytes) return -1;
         receiver.SetText(static_cast<const char16_t*>(cell.bytes), cell.size / 2);

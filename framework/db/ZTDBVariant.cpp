@@ -140,7 +140,7 @@ bool ZTDBVariant::ReadStream(ZTData& out, int32_t offset, int32_t length) const 
 }
 
 int32_t ZTDBRecvVariant::GetValueClass() const noexcept {
-    if ((m_kind >= 0 && m_kind <= 7) || m_kind == 17 || m_kind == 18) return 1;
+    if ((m_kind >= 0 && m_kind <= 7) || m_kind == 17 || m_kind == 18 || m_kind == kWholeKind) return 1;
     if (m_kind == 8 || m_kind == 9) return 2;
     if (m_kind == 10 || m_kind == 11) return 3;
     if (m_kind >= 12 && m_kind <= 16) return 4;
@@ -158,7 +158,8 @@ bool ZTDBRecvVariant::TakesInteger(int64_t value) const noexcept {
     case 2:
     case 3: return value >= INT16_MIN && value <= UINT16_MAX;
     case 4:
-    case 5: return value >= INT32_MIN && value <= int64_t(UINT32_MAX);
+    case 5:
+    case kWholeKind: return value >= INT32_MIN && value <= int64_t(UINT32_MAX);
     case 17:
     case 18: return value >= 0 && value <= int64_t(UINT32_MAX);
     default: return true;
@@ -173,7 +174,8 @@ void ZTDBRecvVariant::SetNotHeld(bool null) {
 void ZTDBRecvVariant::SetInt64(int64_t value) {
     switch (m_kind) {
     case 17:
-    case 18: *std::any_cast<uint32_t*>(m_value) = uint32_t(value); break;
+    case 18:
+    case kWholeKind: *std::any_cast<uint32_t*>(m_value) = uint32_t(value); break;
     case 0: *std::any_cast<int8_t*>(m_value) = int8_t(value); break;
     case 1: *std::any_cast<uint8_t*>(m_value) = uint8_t(value); break;
     case 2: *std::any_cast<int16_t*>(m_value) = int16_t(value); break;

@@ -102,6 +102,14 @@ public:
         r.m_value = id;
         return r;
     }
+    // A word of bits or a count that no fraction can stand for: an integer, or a real only when whole, in
+    // either reading of 32 bits; any other cell is not held and leaves the word as it was.
+    static ZTDBRecvVariant Whole(uint32_t* word) {
+        ZTDBRecvVariant r;
+        r.m_kind = kWholeKind;
+        r.m_value = word;
+        return r;
+    }
 
     int32_t GetKind() const noexcept { return m_kind; }
     int32_t GetValueClass() const noexcept;
@@ -123,6 +131,7 @@ public:
     void ClearBinary();
 
 private:
+    static constexpr int32_t kWholeKind = 19;
     ZTData* Data() const;
     ZTStream* Stream() const;
 

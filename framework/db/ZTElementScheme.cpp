@@ -156,6 +156,9 @@ void ZTElementScheme::SetOwnerKeys(uint32_t bits) {
 namespace {
 // The ids the counter hands out: 0 is no link, and 2^32-1 the link to no row that a damaged link reads as.
 constexpr int64_t kLargestElementId = int64_t(kDBDamagedLink) - 1;
+// A counter this close to its end may run out within a session: the table's ids are read once with the
+// largest, so that the unused ones below can be handed out then.
+constexpr int64_t kIdsNearTheEnd = int64_t(1) << 20;
 bool IsElementId(int64_t id) { return id >= 1 && id <= kLargestElementId; }
 } // namespace
 
@@ -178,9 +181,17 @@ std::shared_ptr<ZTElementScheme> ZTElementScheme::Read(ZTDBTableRow& row, ZTElem
 
 uint32_t ZTElementScheme::NextIndex() {
     m_maxIndex = std::max(m_maxIndex, m_largestRowId);
+    if (m_maxIndex < kLargestElementId) return ++m_maxIndex;
+    // The counter at its end (one stored id or counter there is enough): the lowest id that no row holds,
+    // up to where the counter stood when the ids were read; past that it handed out every id itself.
     // A wrapped counter would hand out the ids of the first elements again.
-    if (m_maxIndex >= kLargestElementId) throw ZTException(2, __FILE__, __LINE__, "no element id left");
-    return ++m_maxIndex;
+    while (m_nextUnused != 0 && m_nextUnused <= m_unusedLimit) {
+        const uint32_t id = m_nextUnused++;
+        while (m_usedAt < m_usedIds.size() && m_usedIds[m_usedAt] < id) ++m_usedAt;
+        if (m_usedAt < m_usedIds.size() && m_usedIds[m_usedAt] == id) continue;
+        return id;
+    }
+    throw ZTException(2, __FILE__, __LINE__, "no element id left in the table");
 }
 
 void ZTElementScheme::ReadLargestRowId(ZTDB& db) {
@@ -204,6 +215,28 @@ void ZTElementScheme::ReadLargestRowId(ZTDB& db) {
     // The largest id at most the bound is negative only when no id of the table is one the counter gave.
     if (row.GetReadResult(kMainId) == 1 && IsElementId(largest))
         m_largestRowId = std::max(m_largestRowId, uint32_t(largest));
+    const uint32_t top = std::max(m_maxIndex, m_largestRowId);
+    if (top < kLargestElementId - kIdsNearTheEnd) return;
+    ReadUsedIds(table, top);
+}
+
+void ZTElementScheme::ReadUsedIds(ZTDBTable& table, uint32_t top) {
+    m_usedIds.clear();
+    m_usedAt = 0;
+    table.SetCondition(ZTDBConditional(kMainId, kAtMost, ZTDBVariant(kLargestElementId)));
+    ZTDBTableRow row;
+    if (table.SelectRows(row)) {
+        do {
+            int64_t id = 0;
+            row.ClearRequests();
+            row.GetValue(kMainId, &id);
+            row.ReadValues();
+            if (row.GetReadResult(kMainId) == 1 && IsElementId(id)) m_usedIds.push_back(uint32_t(id));
+        } while (table.NextRow(row));
+    }
+    std::sort(m_usedIds.begin(), m_usedIds.end());
+    m_nextUnused = 1;
+    m_unusedLimit = top;
 }
 
 void ZTElementScheme::ReadParameters(ZTDBTable& paramTable) {

@@ -89,8 +89,8 @@ public:
     void AddLinkedParameter(const ZTString& label, const std::shared_ptr<ZTElementScheme>& linked, int32_t flag,
                             int32_t lockType, int32_t lockSpecified, uint32_t ownerType = 0);
     void SetOwnerKeys(uint32_t bits);
-    // Past the stored counter and every MainId of the table read; throws ZTException 2 once the counter is
-    // at its end.
+    // Past the stored counter and every MainId of the table read; once the counter is at its end, the
+    // lowest id no row of the table holds. Throws ZTException 2 when no id is left.
     uint32_t NextIndex();
     // Notes the largest MainId of the scheme's table. The stored counter changes only with the next id, so
     // that a file saved without an edit keeps its bytes.
@@ -118,6 +118,8 @@ public:
     std::shared_ptr<ZTElementSchemeArray> GetArray() const { return m_array.lock(); }
 
 private:
+    void ReadUsedIds(ZTDBTable& table, uint32_t top);
+
     std::vector<std::shared_ptr<ZTParameterScheme>> m_declared;
     std::vector<std::shared_ptr<ZTParameterScheme>> m_unknown;
     std::vector<Removal> m_removals;
@@ -126,6 +128,10 @@ private:
     uint32_t m_ownerKeyBits = 0;
     uint32_t m_maxIndex = 0;
     uint32_t m_largestRowId = 0;
+    // Read only for a counter near its end: the ids the table holds, ascending, and the next id to try.
+    std::vector<uint32_t> m_usedIds;
+    size_t m_usedAt = 0;
+    uint32_t m_nextUnused = 0, m_unusedLimit = 0;
     bool m_changed = true;
     ZTString m_tableName;
 };

@@ -102,6 +102,13 @@ public:
         TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
         TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
         TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+        // What the first sample past the colours holds: alpha as is, alpha the colours were multiplied by,
+        // or something unnamed.
+        extraSample = EXTRASAMPLE_UNSPECIFIED;
+        uint16_t extraCount = 0;
+        uint16_t* extraKinds = nullptr;
+        if (TIFFGetField(m_tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds) && extraCount > 0 && extraKinds)
+            extraSample = extraKinds[0];
         ReadColorMap();
         stripSize = TIFFStripSize64(m_tif);
         strips = TIFFNumberOfStrips(m_tif);
@@ -178,6 +185,7 @@ public:
     uint32_t strips = 0;
     uint16_t compression = 0;
     uint16_t sampleFormat = 0;
+    uint16_t extraSample = EXTRASAMPLE_UNSPECIFIED;
     std::vector<uint16_t> red, green, blue;
 
 private:
@@ -225,7 +233,17 @@ struct SLayout {
     uint32_t rowsPerStrip = 0;
     uint32_t stripsPerPlane = 0;
     int32_t planes = 1;
+    // The colour samples of a pixel, and whether the sample after them is alpha (and the colours multiplied
+    // by it).
+    int32_t colours = 1;
+    bool alpha = false, associated = false;
 };
+
+// A colour multiplied by its alpha, divided out again.
+template <class T> T Unassociated(uint32_t colour, uint32_t alpha) {
+    constexpr uint32_t M = kUnitMax<T>;
+    return alpha == 0 ? T(0) : T(std::min<uint32_t>(M, (colour * M + alpha / 2) / alpha));
+}
 
 // False for files this reader does not take.
 bool Accept(ZTTiffObject& t, SLayout& l) {
@@ -258,7 +276,12 @@ bool Accept(ZTTiffObject& t, SLayout& l) {
     // RowsPerStrip above the height (or absent) counts as the height.
     l.rowsPerStrip = t.rowsPerStrip == 0 || t.rowsPerStrip > t.height ? t.height : t.rowsPerStrip;
     l.stripsPerPlane = (t.height + l.rowsPerStrip - 1) / l.rowsPerStrip;
-    l.planes = t.planar == PLANARCONFIG_SEPARATE ? (l.order == 16 ? 1 : l.order == 32 ? 3 : 4) : 1;
+    l.colours = l.order == 16 ? 1 : l.order == 32 ? 3 : 4;
+    // Inks and palette indexes take no alpha here; an unnamed extra sample is left out, as ever.
+    l.alpha = t.photometric != PHOTOMETRIC_PALETTE && l.order != 64 && t.bits != 1 && samples > l.colours &&
+              (t.extraSample == EXTRASAMPLE_ASSOCALPHA || t.extraSample == EXTRASAMPLE_UNASSALPHA);
+    l.associated = l.alpha && t.extraSample == EXTRASAMPLE_ASSOCALPHA;
+    l.planes = t.planar == PLANARCONFIG_SEPARATE ? l.colours + (l.alpha ? 1 : 0) : 1;
     const uint32_t needed = t.planar == PLANARCONFIG_SEPARATE ? l.stripsPerPlane * samples : l.stripsPerPlane;
     if (t.strips < needed) return false;
     return true;
@@ -295,6 +318,16 @@ void StoreStripRows(ZTVOffscreenAccessor& accessor, const ZTTiffObject& t, const
             }
             return;
         }
+        if (plane >= 0 && plane == l.colours) {
+            // The alpha plane comes after the colour planes: the colours stored are divided by it.
+            for (int32_t i = 0; i < seg.count; ++i, a += seg.alphaStep, c += seg.colourStep) {
+                StoreUnit<T>(a, px[i]);
+                if (!l.associated) continue;
+                for (int32_t k = 0; k < l.colours; ++k)
+                    StoreUnit<T>(c + sizeof(T) * size_t(k), Unassociated<T>(LoadUnit<T>(c + sizeof(T) * size_t(k)), px[i]));
+            }
+            return;
+        }
         if (plane >= 0 && l.order != 16) {
             const int32_t channel = l.order == 32 ? 2 - plane : plane;
             for (int32_t i = 0; i < seg.count; ++i, a += seg.alphaStep, c += seg.colourStep) {
@@ -303,16 +336,28 @@ void StoreStripRows(ZTVOffscreenAccessor& accessor, const ZTTiffObject& t, const
             }
             return;
         }
+        const bool withAlpha = plane < 0 && l.alpha;
         if (l.order == 16) {
             const bool invert = t.photometric == PHOTOMETRIC_MINISWHITE;
             for (int32_t i = 0; i < seg.count; ++i, a += seg.alphaStep, c += seg.colourStep) {
-                const T v = px[size_t(i) * size_t(s)];
+                const T* p = px + size_t(i) * size_t(s);
+                const T al = withAlpha ? p[1] : M;
+                const T v = l.associated ? Unassociated<T>(p[0], al) : p[0];
                 StoreUnit<T>(c, invert ? T(M - v) : v);
-                StoreUnit<T>(a, M);
+                StoreUnit<T>(a, al);
             }
             return;
         }
-        StoreUnits<T>(seg, px, l.order == 32 ? 3 : 4, s, false);
+        if (!l.associated) {
+            StoreUnits<T>(seg, px, l.colours, s, withAlpha);
+            return;
+        }
+        for (int32_t i = 0; i < seg.count; ++i, a += seg.alphaStep, c += seg.colourStep) {
+            const T* p = px + size_t(i) * size_t(s);
+            // Stored blue, green, red.
+            for (int32_t k = 0; k < 3; ++k) StoreUnit<T>(c + sizeof(T) * size_t(k), Unassociated<T>(p[2 - k], p[3]));
+            StoreUnit<T>(a, p[3]);
+        }
     });
 }
 

@@ -251,13 +251,29 @@ void ZTVOffscreenPixelWriter::CompositePixel(ZTVOffscreenCursor& cursor, uint32_
     uint8_t* a = cursor.GetAlphaAddress();
     uint8_t* c = cursor.GetColorAddress();
     const ZTVBlockDataLayout& l = cursor.GetLayout();
-    if (l.ChannelBytes != 1 || !(l.ChannelOrder & 1) || alpha >= 255) {
+    const int32_t d = l.ChannelBytes;
+    const uint32_t full = ChannelMaximum(d);
+    // Two-byte channels and one-byte ones compose over the pixel's own alpha; wider ones as over an opaque one.
+    if ((d != 1 && d != 2) || !(l.ChannelOrder & 1) || alpha >= full) {
         BlendPixel(cursor, alpha, blue, green, red);
         return;
     }
     if (!a || !c || alpha == 0) return;
     const uint32_t values[3] = {blue, green, red};
     const int32_t n = WritableValues(l);
+    if (d == 2) {
+        // Straight alpha: the coverage is alpha + h (1 - alpha), the colour the mean weighted by the
+        // coverages, each rounded half up from the exact ratio.
+        const uint64_t h = ReadChannelValue(a, d), rest = uint64_t(full - alpha);
+        const uint64_t coverage = uint64_t(alpha) * full + h * rest;
+        for (int32_t k = 0; k < n; ++k) {
+            const uint64_t old = ReadChannelValue(c + k * d, d);
+            const uint64_t mixed = uint64_t(values[k]) * alpha * full + old * h * rest;
+            WriteChannelValue(c + k * d, d, uint32_t((mixed + coverage / 2) / coverage));
+        }
+        WriteChannelValue(a, d, uint32_t((coverage + full / 2) / full));
+        return;
+    }
     const uint32_t h = *a;
     if (h == 255) {
         for (int32_t k = 0; k < n; ++k) c[k] = uint8_t((c[k] * (255 - alpha) + alpha * values[k]) / 255);

@@ -11,6 +11,7 @@
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/graphics/ZTProgress.h"
+#include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/library/catalog/SCatalogInfo.h"
 #include "framework/library/catalog/ZTCatalogData.h"
@@ -51,12 +52,6 @@ bool IsInsideFolder(const ZTString& path, const ZTString& folder) {
     std::u16string p = Folded(path), f = Folded(folder);
     while (!f.empty() && f.back() == u'\\') f.pop_back();
     return !f.empty() && p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == u'\\';
-}
-
-bool HasMarker(const ZTString& folder, const char* name) {
-    ZTString path = folder;
-    AppendPath(path, ZTString(name));
-    return PathExists(path);
 }
 
 // The package's own record (no member): false when it cannot be read.
@@ -181,7 +176,7 @@ private:
         ZTCatalogData aliasCatalog;
         SCatalogInfo aliasInfo;
         if (!ReadRecord(aliasCatalog, aliasInfo, alias)) return false;
-        const bool uploaded = HasMarker(alias, "uploaded.dat");
+        const bool uploaded = HasStatusMarker(alias, ZTStatusMarker::kUploaded);
         const SUuidRows rows = FindRows(m_manager, Text(aliasInfo.catalogUuid), m_materials, m_alias);
         if (!rows.read) return false;
         // An alias whose installed package is gone stays as it is.
@@ -235,7 +230,7 @@ private:
         if (!InitCatalogInfo(info) || !catalog->ReadCatalogInfo(info, ZTString())) return false;
         const auto model = m_manager->FindOrCreateModel(package, Text(info.uuid), 1, 0);
         if (!model) return true;
-        if (info.elementId != 0 && !HasMarker(package, "downloaded.dat")) {
+        if (info.elementId != 0 && !HasStatusMarker(package, ZTStatusMarker::kDownloaded)) {
             if (!m_manager->SetDownloaded(*model, 1, 1, 0)) return false;
             const ZTString standard = GetFrameworkModuleText(kStandardFolderTag);
             if (!IsEmpty(standard) && info.folderTags && !info.folderTags->empty() && info.folderTags->front() &&
@@ -249,7 +244,7 @@ private:
                 if (m_manager->UpdateMaterial(model, catalog, info, 0, -1) != 1) return false;
             }
         }
-        return info.contentId != 0 || HasMarker(package, "created.dat") || m_manager->SetCreated(*model, 1, 1, 0);
+        return info.contentId != 0 || HasStatusMarker(package, ZTStatusMarker::kCreated) || m_manager->SetCreated(*model, 1, 1, 0);
     }
 
     std::shared_ptr<ZTMaterialManager> m_manager;

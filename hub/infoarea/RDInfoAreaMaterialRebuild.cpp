@@ -39,14 +39,14 @@ struct SRootStates {
 // step and would delete the one read next.
 SRootStates ReadMarkers(const ZTPackageFolderNames& names, const SCatalogInfo& info) {
     SRootStates states;
-    states.uploaded = names.Has("uploaded.dat") || names.Has("uploaded2.dat");
-    states.downloaded = names.Has("downloaded.dat");
-    states.created = names.Has("created.dat") || info.contentId == 0;
-    states.notYet = names.Has("downloadnotyet.dat");
-    states.editing = names.Has("editing.dat");
-    states.husk = names.Has("cloud_husk.dat");
-    states.collision = names.Has("cloud_collision.dat");
-    states.lost = names.Has("cloud_lost.dat");
+    states.uploaded = HasStatusMarker(names, ZTStatusMarker::kUploaded);
+    states.downloaded = HasStatusMarker(names, ZTStatusMarker::kDownloaded);
+    states.created = HasStatusMarker(names, ZTStatusMarker::kCreated) || info.contentId == 0;
+    states.notYet = HasStatusMarker(names, ZTStatusMarker::kDownloadNotYet);
+    states.editing = HasStatusMarker(names, ZTStatusMarker::kEditing);
+    states.husk = HasStatusMarker(names, ZTStatusMarker::kCloudHusk);
+    states.collision = HasStatusMarker(names, ZTStatusMarker::kCloudCollision);
+    states.lost = HasStatusMarker(names, ZTStatusMarker::kCloudLost);
     return states;
 }
 

@@ -285,20 +285,24 @@ TEST_F(ElementTest, RemovalDeletesTheRowsAndTheRowsItOwns) {
 
 // A file whose stored counters lag behind its rows (a MaxIndex below the largest MainId, no ElemScheme table)
 // hands out ids after the rows, so that a new layer neither takes the old one's id nor takes it along when
-// removed; a counter at its end refuses a new element instead of wrapping to 0.
+// removed; a counter at its end hands out the lowest unused id instead of wrapping to 0.
 TEST_F(ElementTest, StoredCountersBehindTheRowsNeverGiveAnIdTwice) {
     const struct {
         const char* name;
         const char* damage;
         bool adds;
+        // The counter stored with the new id.
+        uint32_t counter = 2;
     } cases[] = {{"MaxIndex 0", "UPDATE ElemScheme SET MaxIndex = 0;\n", true},
                  {"no ElemScheme table", "DROP TABLE ElemScheme;\n", true},
                  // No id the counter hands out: it takes no part.
                  {"MaxIndex past the ids", "UPDATE ElemScheme SET MaxIndex = 4294967295 WHERE TableName = 'Layer';\n", true},
                  {"MaxIndex -1", "UPDATE ElemScheme SET MaxIndex = -1 WHERE TableName = 'Layer';\n", true},
                  {"MaxIndex 'abc'", "UPDATE ElemScheme SET MaxIndex = 'abc' WHERE TableName = 'Layer';\n", true},
-                 // 4294967295 reads as the link to no row: the last id handed out is the one before.
-                 {"MaxIndex at its end", "UPDATE ElemScheme SET MaxIndex = 4294967294 WHERE TableName = 'Layer';\n", false}};
+                 // 4294967295 reads as the link to no row: the last id the counter hands out is the one before,
+                 // and after it the lowest id no row holds.
+                 {"MaxIndex at its end", "UPDATE ElemScheme SET MaxIndex = 4294967294 WHERE TableName = 'Layer';\n", true,
+                  4294967294u}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const DBFile file = FileInRoot("counters.mat");
@@ -336,7 +340,7 @@ TEST_F(ElementTest, StoredCountersBehindTheRowsNeverGiveAnIdTwice) {
         ZTDB db;
         db.Open(kDBKindSQLite, file.path, 0);
         k.array->ReadSchemes(db);
-        EXPECT_EQ(k.layer->GetMaxIndex(), 2u) << "the counter stored with the new id";
+        EXPECT_EQ(k.layer->GetMaxIndex(), c.counter) << "the counter stored with the new id";
         auto root = TestElement::Make(k.root, nullptr, 1);
         auto canvas = TestElement::Make(k.canvas, root, 1);
         auto layer = TestElement::Make(k.layer, canvas, added);
@@ -366,6 +370,32 @@ TEST_F(ElementTest, ADamagedIdPastTheIdRangeLeavesTheCounterGoingOn) {
         k.array->ReadSchemes(db);
         EXPECT_EQ(k.layer->NextIndex(), 2u);
         EXPECT_EQ(k.layer->NextIndex(), 3u);
+        ASSERT_TRUE(db.Close());
+    }
+}
+
+// One stored id at the top of the range (the last ids the counter hands out) ends no counter: it hands out
+// what is left past the largest id, then the lowest ids no row holds, each once.
+TEST_F(ElementTest, AnIdAtTheTopOfTheRangeLeavesTheUnusedIdsToHandOut) {
+    const DBFile file = FileInRoot("top.mat");
+    const struct {
+        const char* top;
+        std::vector<uint32_t> next;
+    } cases[] = {{"4294967294", {2, 4, 5, 6}}, {"4294967293", {4294967294u, 2, 4, 5}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.top);
+        std::remove(file.host.c_str());
+        WriteRootCanvasLayer(file);
+        testkit::Sqlite3(file.host, std::string("UPDATE ElemScheme SET MaxIndex = 0;\n"
+                                                "INSERT INTO Layer (MainId, CanvasId) VALUES (3, 1);\n"
+                                                "INSERT INTO Layer (MainId, CanvasId) VALUES (") + c.top + ", 1);\n");
+        Kinds k;
+        ZTDB db;
+        db.Open(kDBKindSQLite, file.path, 1);
+        k.array->ReadSchemes(db);
+        std::vector<uint32_t> next;
+        for (size_t i = 0; i < c.next.size(); ++i) next.push_back(k.layer->NextIndex());
+        EXPECT_EQ(next, c.next);
         ASSERT_TRUE(db.Close());
     }
 }

@@ -637,8 +637,10 @@ TEST_F(TablesTest, IntegerReceiversTellEveryStoredValueTheyCannotHoldFromANumber
         int8_t i8 = k8;
         uint16_t u16 = 77;
         int32_t i32 = 77;
-        uint32_t u32 = 77, link = 77, optional = 77;
+        uint32_t u32 = 77, link = 77, optional = 77, word = 77;
         int64_t i64 = 77;
+        constexpr double kUntouched = 77.0;
+        double real = kUntouched;
         r.GetValue(S("V"), ZTDBRecvVariant(&i8));
         r.GetValue(S("V"), ZTDBRecvVariant(&u16));
         r.GetValue(S("V"), &i32);
@@ -646,6 +648,8 @@ TEST_F(TablesTest, IntegerReceiversTellEveryStoredValueTheyCannotHoldFromANumber
         r.GetValue(S("V"), &i64);
         r.GetValue(S("V"), ZTDBRecvVariant::Link(&link));
         r.GetValue(S("V"), ZTDBRecvVariant::Link(&optional, true));
+        r.GetValue(S("V"), ZTDBRecvVariant::Whole(&word));
+        r.GetValue(S("V"), &real);
         r.ReadValues();
         const bool null = std::string(value.sql) == "NULL";
         const auto expect = [&](auto got, int64_t lo, int64_t hi) {
@@ -660,6 +664,11 @@ TEST_F(TablesTest, IntegerReceiversTellEveryStoredValueTheyCannotHoldFromANumber
         expect(i64, INT64_MIN, INT64_MAX);
         EXPECT_EQ(link, value.link);
         EXPECT_EQ(optional, null ? 0u : value.link);
+        // A whole word takes no fraction; a real receiver takes every number and nothing else.
+        const bool wordHeld = value.whole && *value.whole >= INT32_MIN && *value.whole <= int64_t(UINT32_MAX);
+        EXPECT_EQ(word, wordHeld ? uint32_t(*value.whole) : 77u);
+        if (value.number) EXPECT_NE(real, kUntouched);
+        else EXPECT_EQ(real, kUntouched);
         // The 64-bit receiver's answer: held, NULL, or not held.
         ZTDBTableRow alone;
         ASSERT_TRUE(again.FindFirstRow(alone));
@@ -667,6 +676,11 @@ TEST_F(TablesTest, IntegerReceiversTellEveryStoredValueTheyCannotHoldFromANumber
         alone.GetValue(S("V"), &wide);
         alone.ReadValues();
         EXPECT_EQ(alone.GetReadResult(S("V")), value.integer ? 1 : null ? -11 : kDBReadNotHeld);
+        ZTDBTableRow realAlone;
+        ASSERT_TRUE(again.FindFirstRow(realAlone));
+        realAlone.GetValue(S("V"), &real);
+        realAlone.ReadValues();
+        EXPECT_EQ(realAlone.GetReadResult(S("V")), value.number ? 1 : null ? -11 : kDBReadNotHeld);
         ASSERT_TRUE(db.Close());
     }
 }

@@ -219,17 +219,19 @@ void ZTCanvas::WriteRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, bool a
 bool ZTCanvas::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t& rootId, uint32_t& currentId) {
     SLength width, height;
     double resolution = 72.0;
-    int32_t channelBytes = 1, channelOrder = 0;
+    int32_t channelOrder = 0;
+    uint32_t channelBytes = 0;
     SCanvasColorType type;
     uint32_t doSimulate = 0, doublePage = 0;
     row.GetValue(kUnit, &width.unit);
     row.GetValue(kWidth, &width.value);
     row.GetValue(kHeight, &height.value);
     row.GetValue(kResolution, &resolution);
-    row.GetValue(kChannelBytes, &channelBytes);
+    row.GetValue(kChannelBytes, ZTDBRecvVariant::Whole(&channelBytes));
     row.GetValue(kChannelOrder, &channelOrder);
-    row.GetValue(kRoot, &rootId);
-    row.GetValue(kCurrent, &currentId);
+    // The root is a link: a cell that names no row leaves every layer unreachable and the open refused.
+    row.GetValue(kRoot, ZTDBRecvVariant::Link(&rootId));
+    row.GetValue(kCurrent, ZTDBRecvVariant::Link(&currentId, true));
     row.GetValue(kDoSimulate, &doSimulate);
     // Display and proof: names, profiles, intent and library type; then the adjustment.
     ZTString names[2][2];
@@ -257,12 +259,15 @@ bool ZTCanvas::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_
     row.GetValue(kDoublePage, &doublePage);
     ReadUnknownParameters(db, table, row, false);
     height.unit = width.unit;
-    // Values from the file size images and divide by the resolution: refuse what no canvas can hold.
-    if (!IsReadableSetup(width, height, resolution, channelBytes)) return false;
+    // Values from the file size images and divide by the resolution: refuse what no canvas can hold, and a
+    // size or depth the row does not hold as a number (a default depth would read every block wrong).
+    for (const ZTString* held : {&kWidth, &kHeight, &kChannelBytes})
+        if (row.GetReadResult(*held) != 1) return false;
+    if (!IsReadableSetup(width, height, resolution, int32_t(channelBytes))) return false;
     m_width = width;
     m_height = height;
     m_resolution = resolution;
-    m_channelBytes = channelBytes;
+    m_channelBytes = int32_t(channelBytes);
     m_doublePage = doublePage;
     m_colorManagement = ReadColorManagement(row, kDisplayColumns, intents[0], libraries[0], names[0], profiles[0]);
     m_simulateColorManagement = ReadColorManagement(row, kProofColumns, intents[1], libraries[1], names[1], profiles[1]);

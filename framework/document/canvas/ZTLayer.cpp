@@ -326,7 +326,8 @@ bool ZTLayer::ReadRecord(ZTDB& db, ZTDBTable& table, ZTDBTableRow& row, uint32_t
     row.GetValue(C(13), &m_opacity);
     row.GetValue(C(14), &m_composite);
     row.GetValue(C(15), &m_usePalette);
-    row.GetValue(C(20), &m_folder);
+    // A word of flags: a fraction in it is damage, not a word of other bits.
+    row.GetValue(C(20), ZTDBRecvVariant::Whole(&m_folder));
     row.GetValue(C(16), &m_noticeable);
     row.GetValue(kUuid, uuidText);
     row.GetValue(C(17), &red);

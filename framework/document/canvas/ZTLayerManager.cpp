@@ -52,7 +52,14 @@ struct TreeLoad {
             }
             folder->AppendChildUnchecked(child);
             if (!StepLoadProgress(progress)) return false;
-            if (firstChild != 0 && !LoadChildren(child, firstChild, depth + 1)) return false;
+            if (firstChild != 0 && !child->IsFolder()) {
+                // Layers held by a layer that says it holds none: kept through its link, not shown, and told;
+                // a link back to a row read before adds nothing and is cut at the save.
+                if (!seen.count(firstChild)) child->SetUnreadChildLink(firstChild);
+                ZTCanvas::NoteUnreadPart(child, ZTUnreadPart::kLayers);
+            } else if (firstChild != 0 && !LoadChildren(child, firstChild, depth + 1)) {
+                return false;
+            }
             index = next;
         }
         return true;
@@ -144,8 +151,9 @@ bool ZTLayerManager::Load(ZTDB& db, uint32_t rootId, uint32_t currentId, int32_t
     TreeLoad load{db, table, scheme, canvas, canvasWidth, canvasHeight, progress, {}};
     uint32_t next = 0, firstChild = 0;
     auto root = load.LoadOne(rootId, next, firstChild, false);
-    // Without its root folder no layer of the file can be reached, and a save would unlink them all.
-    if (!root) return false;
+    // Without its root folder no layer of the file can be reached, and a save would unlink them all; a root
+    // that says it is no folder could hold no layer the user adds.
+    if (!root || !root->IsFolder()) return false;
     if (!StepLoadProgress(progress)) return false;
     if (root && firstChild != 0 && !load.LoadChildren(root, firstChild, 1)) return false;
     if (ProgressIsCancelled(progress)) return false;

@@ -121,8 +121,8 @@ std::shared_ptr<ZTLayer> CreateBalloonLayer(const std::shared_ptr<ZTCanvas>& can
                                             int32_t thumbnailWidth, int32_t thumbnailHeight,
                                             const std::weak_ptr<ZTBrushStyleManager>& brushStyles) {
     if (!canvas) return nullptr;
-    auto layer = ZTLayer::CreateWithColorType(canvas, width, height, colorType, channelBytes, thumbnailWidth,
-                                              thumbnailHeight);
+    auto layer = ZTLayer::CreateWithColorType(canvas, width, height, colorType, VectorImageChannelBytes(channelBytes),
+                                              thumbnailWidth, thumbnailHeight);
     layer->SetUpdateState(2);
     SetLayerVectorManager(layer, std::make_shared<ZTVectorManager>(layer, brushStyles, kBalloonKind));
     layer->SetParameter(LayerParam::kTextLayerManager,

@@ -73,7 +73,7 @@ void ZTSelectAreaLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> laye
     uint32_t mark = 0, quickMask = 0;
     row->GetValue(kThumbnailColumn, &thumbnailCode);
     row->GetValue(kInfoColumn, &mark);
-    row->GetValue(kQuickMaskColumn, &quickMask);
+    row->GetValue(kQuickMaskColumn, ZTDBRecvVariant::Whole(&quickMask));
     row->ReadValues();
     if (row->GetReadResult(kThumbnailColumn) == 1 && thumbnailCode == kThumbnailCode) {
         SetLayerSetRenderThumbnailInfo(layer, &SelectAreaSetRenderThumbnailInfo, kThumbnailCode);
@@ -81,7 +81,9 @@ void ZTSelectAreaLayerUtility::ReadLayerParameters(std::shared_ptr<ZTLayer> laye
     }
     if (row->GetReadResult(kInfoColumn) == 1) layer->SetParameterUInt(LayerParam::kSelectArea, mark);
     // The quick-mask state itself is not restored: the layer reads as an ordinary selection layer.
-    if (row->GetReadResult(kQuickMaskColumn) == 1 && quickMask != 0) ApplySelectAreaStyle(layer, 1);
+    // Only a layer read as a selection has a quick-mask state to take.
+    if (row->GetReadResult(kInfoColumn) == 1 && row->GetReadResult(kQuickMaskColumn) == 1 && quickMask != 0)
+        ApplySelectAreaStyle(layer, 1);
 }
 
 void ZTSelectAreaLayerUtility::DeclareLayerParameters(std::shared_ptr<ZTElementScheme> scheme) {

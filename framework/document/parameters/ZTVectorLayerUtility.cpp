@@ -63,13 +63,18 @@ void EnsureCanvasBrushStyleManager(const std::shared_ptr<ZTCanvas>& canvas) {
         canvas->SetParameter(CanvasParam::kBrushStyleManager, ZTBrushStyleManager::Create(canvas));
 }
 
+int32_t VectorImageChannelBytes(int32_t channelBytes) {
+    constexpr int32_t kBrushKernelBytes = 1;
+    return std::min(channelBytes, kBrushKernelBytes);
+}
+
 std::shared_ptr<ZTLayer> CreateVectorLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t width, int32_t height,
                                            const SLayerColorType& colorType, int32_t channelBytes,
                                            int32_t thumbnailWidth, int32_t thumbnailHeight,
                                            const std::weak_ptr<ZTBrushStyleManager>& brushStyles) {
     if (!canvas) return nullptr;
-    auto layer = ZTLayer::CreateWithColorType(canvas, width, height, colorType, channelBytes, thumbnailWidth,
-                                              thumbnailHeight);
+    auto layer = ZTLayer::CreateWithColorType(canvas, width, height, colorType, VectorImageChannelBytes(channelBytes),
+                                              thumbnailWidth, thumbnailHeight);
     if (!layer) return nullptr;
     SetLayerVectorManager(layer, std::make_shared<ZTVectorManager>(layer, brushStyles, 0));
     SetLayerDrawToRenderOffscreen(layer, &DrawVectorObjectsOnThread, kVectorDrawType);

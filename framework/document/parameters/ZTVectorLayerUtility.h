@@ -67,8 +67,11 @@ bool IsVectorLayer(const std::shared_ptr<ZTLayer>& layer);
 std::shared_ptr<ZTBrushStyleManager> GetCanvasBrushStyleManager(const std::shared_ptr<ZTCanvas>& canvas);
 // Makes one for a canvas that has none.
 void EnsureCanvasBrushStyleManager(const std::shared_ptr<ZTCanvas>& canvas);
-// A plain vector layer (kind 0) of the canvas with its render image, drawn from its objects (type 10); the
-// caller puts it into the layer tree.
+// The depth of a vector or balloon layer's render image on a canvas of channelBytes: the brush kernels draw
+// at one byte, and the composite widens the layer's picture to the canvas's depth.
+int32_t VectorImageChannelBytes(int32_t channelBytes);
+// A plain vector layer (kind 0) of the canvas with its render image (at VectorImageChannelBytes), drawn from
+// its objects (type 10); the caller puts it into the layer tree.
 std::shared_ptr<ZTLayer> CreateVectorLayer(const std::shared_ptr<ZTCanvas>& canvas, int32_t width, int32_t height,
                                            const SLayerColorType& colorType, int32_t channelBytes,
                                            int32_t thumbnailWidth, int32_t thumbnailHeight,

@@ -290,7 +290,6 @@ void ZTLayerRender::BlendMaskedLayerPixels(const std::shared_ptr<ZTLayer>& layer
                                            int32_t inClip, uint32_t outside, int32_t flags,
                                            const std::optional<ZTRGBColor>& override, SEffectRenderMipmapSet& set) {
     (void)flags;
-    const auto maskImage = MipmapLevelImage(maskMipmap, maskMipmap ? maskMipmap->FindLevelForScale(scale) : -1);
     const SPoint origin = ScaledOrigin(layer->GetRenderOffscreenOrigin(), scale);
     const SPoint maskOffset = ScaledOrigin(layer->GetMaskOffsetInRenderOffscreen(), scale);
     const SRect local = MovedHeld(rect, origin, -1);
@@ -300,6 +299,8 @@ void ZTLayerRender::BlendMaskedLayerPixels(const std::shared_ptr<ZTLayer>& layer
         PrepareLayerPixels(layer, rect, level);
         PrepareMaskPixels(layer, rect, level);
     }
+    // The mask is read at the layer's own level, which the preparation gave it.
+    const auto maskImage = MipmapLevelImage(maskMipmap, level);
     const uint32_t aligned = IsMultipleOf8(origin.x) && IsMultipleOf8(rect.left) && IsMultipleOf8(rect.right) &&
                              IsMultipleOf8(maskOffset.x);
     const SEffectDraw draw{image, local, origin, maskImage.get(), maskLocal, maskOffset, outside};
@@ -334,6 +335,8 @@ void ZTLayerRender::PrepareLayerPixels(const std::shared_ptr<ZTLayer>& layer, co
 void ZTLayerRender::PrepareMaskPixels(const std::shared_ptr<ZTLayer>& layer, const SRect& rect, int32_t level) {
     if (!layer) return;
     const auto mipmap = layer->GetMaskMipmap();
+    // A mask attached without its reduced levels gets them where it is first drawn reduced.
+    if (mipmap && level > 0 && mipmap->GetLevelCount() <= level) mipmap->AddLevelsUpTo(level);
     const auto image = MipmapLevelImage(mipmap, level);
     if (!image) return;
     int32_t range = 0;

@@ -109,6 +109,7 @@ private:
 
 } // namespace
 
+double ZTLayerEffectInfo::BoundedEdgeWidth(double width) { return Bounded(width, kMostEdgeWidth); }
 double ZTLayerEffectInfo::BoundedWaterEdgeRadius(double radius) { return Bounded(radius, kMostWaterEdgeRadius); }
 double ZTLayerEffectInfo::BoundedWaterEdgeBlur(double blur) { return Bounded(blur, kMostWaterEdgeBlur); }
 int32_t ZTLayerEffectInfo::BoundedLineThickness(int64_t thickness) {
@@ -252,7 +253,7 @@ std::shared_ptr<ZTLayerEffectInfo> ZTLayerEffectInfo::Read(const ZTData& data) {
     if (version <= kVersion) {
         if (ReadStringEquals(in, ZTString(kEdge))) {
             info->edgeEnabled = r.Int();
-            info->edgeWidth = r.Double(1.0);
+            info->edgeWidth = BoundedEdgeWidth(r.Double(1.0));
             info->edgeColor = FillInfoForm::ReadColor(in);
             edgeRead = true;
         }
@@ -430,7 +431,8 @@ void ZTLayerEffectInfo::SetEdgeEnabled(int32_t value) {
     if (waterEdge == 1 && toneEnabled) Stale(toneCache);
 }
 
-void ZTLayerEffectInfo::SetEdgeWidth(double value) {
+void ZTLayerEffectInfo::SetEdgeWidth(double width) {
+    const double value = BoundedEdgeWidth(width);
     if (std::fabs(value - edgeWidth) <= 1e-8) return;
     edgeWidth = value;
     Stale(edgeCache);

@@ -271,6 +271,20 @@ void ZTMipmap::BuildReducedLevels(int32_t width, int32_t height, bool quarter, b
     }
 }
 
+void ZTMipmap::AddLevelsUpTo(int32_t last) {
+    ZTAutoCriticalSection hold(m_lock);
+    if (m_levels.empty()) return;
+    while (int32_t(m_levels.size()) - 1 < last && int32_t(m_levels.size()) < kMaxLevels) {
+        const auto finer = m_levels.back()->GetOffscreen();
+        if (!finer || finer->GetWidth() < 2 || finer->GetHeight() < 2) break;
+        const double scale = m_levels.back()->GetScale() * 0.5;
+        auto image = MakeHalfImage(finer, scale, false);
+        if (!image) break;
+        m_levels.push_back(ZTMipmapInfo::Create(GetSelf(), scale, image));
+        m_levelsChanged = 1;
+    }
+}
+
 void ZTMipmap::InvalidateRect(const SRect& rect, bool withBase) {
     ZTAutoCriticalSection hold(m_lock);
     if (m_levels.empty()) return;

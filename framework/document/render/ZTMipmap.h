@@ -65,6 +65,9 @@ public:
     void BuildReducedLevels(int32_t width, int32_t height, bool quarter, bool fill);
     void BuildLevels(int32_t width, int32_t height, bool fill) { BuildReducedLevels(width, height, false, fill); }
     void BuildLevelsToQuarter(int32_t width, int32_t height, bool fill) { BuildReducedLevels(width, height, true, fill); }
+    // Adds the reduced levels up to `last` that are missing, as far as the picture halves; each comes stale,
+    // to be reduced from level 0 where it is drawn.
+    void AddLevelsUpTo(int32_t last);
     // The levels BuildLevelsToQuarter keeps of a picture of this size.
     static int32_t QuarterLevelCount(int32_t width, int32_t height) { return width >= 4 && height >= 4 ? 3 : 1; }
 

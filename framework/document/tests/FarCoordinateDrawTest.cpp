@@ -1,12 +1,15 @@
 // Outlines and lines that reach far off the canvas draw what the same shapes from near by draw: the vector
 // fill with a far vertex (plain and anti-aliased, past the sub-rows' 32 bits) and hairlines from far away,
-// pixel for pixel against the near shape.
+// pixel for pixel against the near shape; and strokes on the vector layers of canvases of either depth.
 #include <gtest/gtest.h>
 
 #include "framework/document/brush/ZTBrushDraw.h"
 #include "framework/document/brush/ZTDrawVectorFill.h"
+#include "framework/document/canvas/ZTLayerManager.h"
+#include "framework/document/parameters/ZTVectorLayerUtility.h"
 #include "framework/document/tests/BrushDrawTestKit.h"
 #include "framework/document/tests/BrushPlotTestKit.h"
+#include "framework/document/tests/ProjectTestKit.h"
 
 namespace {
 
@@ -177,3 +180,37 @@ TEST(FarCoordinateDraw, DabsDrawingRandomNumbersAreAllWalked) {
 }
 
 } // namespace
+
+namespace {
+
+// Two strokes drawn into the picture of a vector layer made for a canvas of `bytes` a channel.
+testkit::Plane StrokesOnAVectorLayer(int32_t bytes) {
+    projecttest::Project project;
+    auto canvas = projecttest::NewCanvas(project, kSide, kSide, bytes);
+    EnsureCanvasBrushStyleManager(canvas);
+    auto layer = CreateVectorLayer(canvas, kSide, kSide, SLayerColorType{}, canvas->GetChannelBytes(), kSide, kSide,
+                                   GetCanvasBrushStyleManager(canvas));
+    EXPECT_TRUE(layer && canvas->GetLayerManager()->GetRoot()->AppendChild(layer));
+    VectorFile file;
+    auto m = file.Manager(kPlain);
+    auto style = HardStyle(file);
+    ZTBrushDraw drawer;
+    for (const auto& points : {std::vector<SPointD>{{10.5, 20.5}, {240.5, 200.5}}, std::vector<SPointD>{{30.5, 230.5}, {220.5, 15.5}}}) {
+        ZTVectorStroke* stroke = MakeStroke(*m, style, 6.0, points);
+        stroke->SetSeed(12345);
+        drawer.DrawStroke(stroke, ParamFor(layer->GetRenderOffscreen(), layer->GetRenderOffscreen()->GetBounds()));
+    }
+    return ColorPlane(*layer->GetRenderOffscreen());
+}
+
+} // namespace
+
+// Vector layers draw on a canvas of two bytes a channel as on one of one byte: their picture is at the depth
+// the brush kernels draw at, and the composite widens it.
+TEST(FarCoordinateDraw, VectorStrokesDrawOnATwoByteCanvasAsOnAOneByteOne) {
+    const testkit::Plane narrow = StrokesOnAVectorLayer(1), deep = StrokesOnAVectorLayer(2);
+    int32_t drawn = 0;
+    for (size_t i = 0; i < narrow.bytes.size(); i += 4) drawn += narrow.bytes[i] != 0;
+    EXPECT_GT(drawn, 1000);
+    EXPECT_EQ(CountDifferent(narrow, deep), 0);
+}

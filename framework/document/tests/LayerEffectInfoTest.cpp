@@ -450,6 +450,27 @@ TEST_F(LayerEffectInfoTest, StoredWaterEdgeSizesAndLineThicknessAreBounded) {
     EXPECT_EQ(ZTLayerEffectInfo::BoundedWaterEdgeBlur(std::numeric_limits<double>::infinity()), 0.0);
 }
 
+// A solid edge's width, stored or set, is bounded to the widest the settings offer: its kernel grows every
+// block drawn by the width, so one stored width sized the work of a render without end.
+TEST_F(LayerEffectInfoTest, AStoredOrSetEdgeWidthIsBounded) {
+    const double most = ZTLayerEffectInfo::kMostEdgeWidth;
+    // A stored value that is no number reads as the reader's default width of 1.
+    const struct {
+        double given, taken, read;
+    } cases[] = {{3.0, 3.0, 3.0},       {0.0, 0.0, 0.0},         {most, most, most}, {most + 0.5, most, most},
+                 {4094.0, most, most},  {-2.0, 0.0, 0.0},        {1e300, most, most},
+                 {std::numeric_limits<double>::infinity(), 0.0, 1.0},
+                 {std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0}};
+    for (const auto& c : cases) {
+        ZTLayerEffectInfo stored;
+        stored.edgeWidth = c.given;
+        EXPECT_EQ(ZTLayerEffectInfo::Read(*stored.Write())->edgeWidth, c.read) << c.given;
+        ZTLayerEffectInfo set;
+        set.SetEdgeWidth(c.given);
+        EXPECT_EQ(set.edgeWidth, c.taken) << c.given;
+    }
+}
+
 // A tone resolution above the finest the screens are drawn at is taken as the finest, stored or set.
 TEST_F(LayerEffectInfoTest, AToneResolutionAboveTheFinestIsTakenAsTheFinest) {
     const struct {

@@ -16,6 +16,7 @@
 #include "framework/document/tests/BrushDrawTestKit.h"
 #include "framework/document/tests/ComicFrameTestKit.h"
 #include "framework/document/tests/ProjectTestKit.h"
+#include "framework/document/tests/RenderTestKit.h"
 #include "framework/foundation/ZTColor.h"
 #include "framework/document/vector/ZTFillStyle.h"
 #include "framework/raster/ZTBlockRender.h"
@@ -466,4 +467,53 @@ TEST_F(MaskLayerDrawTest, AFrameFolderWithAPlacementDrawsItsShapesThroughIt) {
     ASSERT_TRUE(GetComicFrameLineMipmap(frame)->GetBaseLevel()->GetDataBounds(line));
     EXPECT_EQ(AlphaAt(*GetComicFrameLineMipmap(frame)->GetBaseLevel(), 20, 40), 0) << "the line moved too";
     EXPECT_GT(AlphaAt(*GetComicFrameLineMipmap(frame)->GetBaseLevel(), 50, 40), 0);
+}
+
+namespace {
+
+// The canvas drawn at a zoom (percent) without the checkerboard.
+testkit::Plane DrawAtZoom(const std::shared_ptr<ZTCanvas>& canvas, int32_t zoom) {
+    ZTRender render;
+    render.SetShowBackground(0);
+    render.SetCanvas(canvas);
+    render.SetViewTransform(zoom, 0, 0, 0);
+    return rendertest::DrawView(render);
+}
+
+} // namespace
+
+// A layer whose mask was attached with no reduced levels (as a plug-in attaches one) shows at 50 % and 25 %
+// what it shows at 100 %, reduced: the mask is read at the layer's own level, whose missing levels are made
+// where it is drawn. At both depths.
+TEST_F(MaskLayerDrawTest, AMaskWithoutReducedLevelsHidesAtEveryZoomWhatItHidesAtFull) {
+    constexpr int32_t kSide = 300;
+    for (const int32_t bytes : {1, 2}) {
+        SCOPED_TRACE(bytes);
+        Project project;
+        auto canvas = NewCanvas(project, kSide, kSide, bytes);
+        auto layer = ZTLayer::CreateWithColorType(canvas, kSide, kSide, SLayerColorType{}, bytes, kSide, kSide);
+        ASSERT_TRUE(canvas->GetLayerManager()->GetRoot()->AppendChild(layer));
+        ASSERT_EQ(layer->GetRenderOffscreen()->GetChannelDepth(), bytes);
+        rendertest::Paint(*layer->GetRenderOffscreen(), [](int32_t, int32_t, int32_t c) { return c == 0 ? 255 : 120; });
+        layer->UpdateMipmapsToQuarter(SRect{0, 0, kSide, kSide}, true);
+        auto mask = ZTVOffscreen::CreateElement(layer);
+        mask->InitAlpha(kSide, kSide, 1);
+        rendertest::Paint(*mask, [](int32_t, int32_t y, int32_t) { return y < kSide / 2 ? 255 : 0; });
+        layer->SetMaskOffscreen(mask, true);
+        ASSERT_EQ(layer->GetMaskMipmap()->GetLevelCount(), 1) << "attached with its base level alone";
+        for (const int32_t zoom : {100, 50, 25}) {
+            SCOPED_TRACE(zoom);
+            const testkit::Plane view = DrawAtZoom(canvas, zoom);
+            const int32_t edge = kSide / 2 * zoom / 100;
+            int32_t wrong = 0, rows = std::min(view.height, kSide * zoom / 100);
+            for (int32_t y = 0; y < rows; ++y)
+                for (int32_t x = 0; x < std::min(view.width, kSide * zoom / 100); ++x) {
+                    // The row of the mask's edge may be mixed at a reduced zoom.
+                    if (y == edge - 1 || y == edge) continue;
+                    const uint8_t alpha = view.At(y, x)[3];
+                    wrong += y < edge ? alpha != 255 : alpha != 0;
+                }
+            EXPECT_EQ(wrong, 0) << "pixels shown where the mask hides or hidden where it shows";
+        }
+    }
 }

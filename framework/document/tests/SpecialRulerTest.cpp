@@ -811,13 +811,18 @@ TEST_F(SpecialRulerTest, HostileCountsAndSizesAreRefusedAtOnce) {
         EXPECT_EQ(ErrorCode([&] { ReadVanishGuideBlob(blob, c.number, c.size); }), c.code)
             << c.number << "/" << c.size << "/" << c.length;
     }
-    // The same through the file: the reader throws before the perspective ruler is kept.
+    // The same through the file: the vanish point whose guides cannot be read is a row left unread, its
+    // perspective ruler kept with the others and the open told; nothing is thrown past the read.
     auto manager = ZTSpecialRulerManager::Create(layer);
     auto p = Add<ZTRulerPerspective>(*manager, kRulerKindPerspective);
     p->vanishPoints.push_back(ZTSpecialRuler::Create<ZTRulerVanishPoint>(layer));
     Save(*manager);
     Ask("UPDATE RulerVanishPoint SET GuideNumber = 2147483647, GuideDataSize = 16, Guide = X'00';\n");
-    EXPECT_EQ(ErrorCode([&] { Load(manager->GetMainId()); }), 1);
+    std::shared_ptr<ZTSpecialRulerManager> read;
+    EXPECT_EQ(ErrorCode([&] { read = Load(manager->GetMainId()); }), 0);
+    ASSERT_TRUE(read && read->GetPerspectiveAt(0));
+    EXPECT_TRUE(read->GetPerspectiveAt(0)->vanishPoints.empty());
+    EXPECT_TRUE(read->HasUnreadRulers());
 }
 
 } // namespace

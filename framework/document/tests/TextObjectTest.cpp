@@ -13,6 +13,7 @@
 #include "framework/foundation/ZTString.h"
 #include "framework/raster/ZTVOffscreen.h"
 #include "framework/document/tests/RenderTestKit.h"
+#include "testkit/StoredRuns.h"
 #include "testkit/PythonOracle.h"
 
 using namespace Zantor;
@@ -391,9 +392,16 @@ std::string ReadEditSaveRead(const ZTTextObject& source, const std::vector<uint8
 
 } // namespace
 
-TEST(TextObjectStoredForm, AnOverlappingStoredRunCostsOnlyItselfInEveryTable) {
+// Every damage of the stored-runs table in every run table: the object reads the intact runs only, and so
+// does the object read back after an edit and a save.
+TEST(TextObjectStoredForm, ADamagedStoredRunCostsOnlyItselfInEveryTable) {
     ZTTextObject source;
-    source.SetRichText(RichSample());
+    auto rich = RichSample();
+    // A text as long as the table's runs reach.
+    const std::u16string more(size_t(testkit::kStoredRunText - rich->GetLength()), u'x');
+    rich->AppendText(more.data(), int32_t(more.size()));
+    ASSERT_EQ(rich->GetLength(), testkit::kStoredRunText);
+    source.SetRichText(rich);
     const auto block = source.WriteAttributes(0);
     int tried = 0;
     for (uint32_t tag : {11u, 26u, 17u, 12u, 22u, 21u, 15u, 19u, 16u, 20u, 18u, 13u, 14u, 27u, 28u}) {
@@ -404,14 +412,16 @@ TEST(TextObjectStoredForm, AnOverlappingStoredRunCostsOnlyItselfInEveryTable) {
         ++tried;
         const uint32_t storedSize = Get32LE(bytes, 20);
         const std::vector<uint8_t> payload(bytes.begin() + 24, bytes.end());
-        // The second run starts inside the first; the third stands apart.
-        const auto damaged = TableChunk(tag, {{0, 2}, {1, 2}, {4, 2}}, storedSize, payload);
-        const auto intact = TableChunk(tag, {{0, 2}, {4, 2}}, storedSize, payload);
-        EXPECT_EQ(ReadEditSaveRead(source, damaged), ReadEditSaveRead(source, intact)) << "table " << tag;
-        ZTTextObject object;
-        object.SetTextBytes(source.GetTextBytes());
-        object.ReadAttributes(Bytes(damaged), 0);
-        EXPECT_NE(AllRuns(object), AllRuns(ZTTextObject())) << "table " << tag << ": its intact runs are kept";
+        const std::string intactRead =
+            ReadEditSaveRead(source, TableChunk(tag, testkit::IntactStoredRuns(), storedSize, payload));
+        for (const auto& c : testkit::StoredRunDamages()) {
+            std::vector<std::pair<int32_t, int32_t>> kept;
+            for (size_t i : c.kept) kept.push_back(c.runs[i]);
+            EXPECT_EQ(ReadEditSaveRead(source, TableChunk(tag, c.runs, storedSize, payload)),
+                      ReadEditSaveRead(source, TableChunk(tag, kept, storedSize, payload)))
+                << "table " << tag << ": " << c.what;
+        }
+        EXPECT_NE(intactRead, ReadEditSaveRead(source, TableChunk(tag, {}, storedSize, payload))) << "table " << tag;
     }
     EXPECT_GE(tried, 13);
 }

@@ -186,10 +186,11 @@ void ZTTextObject::ReadTable(uint32_t tag, int32_t variant, const uint8_t* p, in
         return;
     }
     const int32_t textLength = m_richText->GetLength();
-    ZTData built;
-    std::vector<int32_t> places;
-    // A run refused here is left out alone: the runs beside it stay, as they were stored.
+    // A run that does not fit is left out alone, and of the rest the most that stand in order and apart are
+    // kept: a damaged run costs itself, not the intact runs beside it.
     ZTRichString::RunListCheck check(table->kind, textLength);
+    std::vector<std::vector<uint8_t>> offered;
+    std::vector<int32_t> offeredPlaces;
     for (int64_t i = 0; i < count && at + 12 <= size; ++i) {
         const int32_t start = Get32(p + at), length = Get32(p + at + 4), stored = Get32(p + at + 8);
         at += 12;
@@ -207,15 +208,21 @@ void ZTTextObject::ReadTable(uint32_t tag, int32_t variant, const uint8_t* p, in
         } else {
             PutRaw(memory, payload, size_t(n));
         }
-        if (!check.Take(start, length, int32_t(memory.size()))) continue;
+        if (!check.Offer(start, length, int32_t(memory.size()))) continue;
         std::vector<uint8_t> run;
         Put32(run, start);
         Put32(run, length);
         Put32(run, tag == 11 ? 0 : 1);
         Put32(run, int32_t(memory.size()));
         run.insert(run.end(), memory.begin(), memory.end());
-        built.Append(run.data(), int32_t(run.size()));
-        places.push_back(int32_t(i));
+        offered.push_back(std::move(run));
+        offeredPlaces.push_back(int32_t(i));
+    }
+    ZTData built;
+    std::vector<int32_t> places;
+    for (size_t k : check.Kept()) {
+        built.Append(offered[k].data(), int32_t(offered[k].size()));
+        places.push_back(offeredPlaces[k]);
     }
     list = built;
     m_storedRunPlaces[table->kind] = std::move(places);

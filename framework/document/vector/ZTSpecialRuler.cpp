@@ -1,5 +1,7 @@
 #include "framework/document/vector/ZTSpecialRuler.h"
 
+#include "framework/foundation/ZTException.h"
+
 #include "framework/db/ZTDB.h"
 #include "framework/db/ZTDBTable.h"
 #include "framework/document/brush/ZTBrushElementFile.h"
@@ -37,19 +39,26 @@ void ZTSpecialRuler::WriteRecord(ZTDB& db, ZTDBTable& table, bool keep, uint32_t
     ResetDirty(keep);
 }
 
-void ZTSpecialRuler::ReadRow(
+bool ZTSpecialRuler::ReadRow(
     ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme, const std::shared_ptr<ZTElement>& owner,
     uint32_t index, uint32_t& next,
     const std::function<std::shared_ptr<ZTSpecialRuler>(const ZTElementConstruction&)>& make) {
     ZTDBTableRow row;
-    if (!FindLinkedElementRow(table, row, scheme, index, owner)) return;
+    if (!FindLinkedElementRow(table, row, scheme, index, owner)) return false;
     auto ruler = make(ZTElementConstruction{scheme, owner, index});
     uint32_t stored = 0;
     row.GetValue(kRulerNextIndex, ZTDBRecvVariant::Link(&stored));
     ruler->QueueReads(row);
     ruler->ReadUnknownParameters(db, table, row, false);
-    ruler->FinishRead(db, row);
+    try {
+        ruler->FinishRead(db, row);
+    } catch (const ZTException&) {
+        // A record its own cells contradict (a count past its blob) is a row not read: its chain keeps the
+        // link to it, as to a row not found.
+        return false;
+    }
     next = stored;
+    return true;
 }
 
 } // namespace Zantor

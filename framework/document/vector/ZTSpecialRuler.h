@@ -65,15 +65,17 @@ protected:
         ruler->m_self = ruler;
         return ruler;
     }
-    // Empty, with next untouched, when the table has no row of that MainId under the owner's keys.
+    // Empty, with next untouched, when the table has no row of that MainId under the owner's keys, or a row
+    // whose values cannot be read.
     template <class R>
     static std::shared_ptr<R> ReadAs(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
                                      const std::shared_ptr<ZTElement>& owner, uint32_t index, uint32_t& next) {
         std::shared_ptr<R> ruler;
-        ReadRow(db, table, scheme, owner, index, next, [&](const ZTElementConstruction& c) {
-            ruler = Make<R>(c.scheme, c.parent, c.mainId);
-            return ruler;
-        });
+        if (!ReadRow(db, table, scheme, owner, index, next, [&](const ZTElementConstruction& c) {
+                ruler = Make<R>(c.scheme, c.parent, c.mainId);
+                return ruler;
+            }))
+            ruler.reset();
         return ruler;
     }
     // Under the owner's file's scheme of the table; the source's MainId only with keep set.
@@ -96,8 +98,9 @@ protected:
 private:
     static std::shared_ptr<ZTElementScheme> DeclareColumns(ZTElementSchemeArray& schemes, const char* table,
                                                           const SRulerColumn* columns, size_t count);
-    // make builds the ruler of the row found; its values are then read into it.
-    static void ReadRow(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
+    // make builds the ruler of the row found; its values are then read into it. False when no row is found
+    // or its values cannot be read.
+    static bool ReadRow(ZTDB& db, ZTDBTable& table, const std::shared_ptr<ZTElementScheme>& scheme,
                         const std::shared_ptr<ZTElement>& owner, uint32_t index, uint32_t& next,
                         const std::function<std::shared_ptr<ZTSpecialRuler>(const ZTElementConstruction&)>& make);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -592,5 +593,62 @@ TEST(TiffExchange, FilesMadeByImageMagickAndPillowReadAsTheToolsReadThem) {
     for (const ToolFile& f : kToolFiles) {
         SCOPED_TRACE(f.name);
         ExpectToolFileReadLikeTheTools(f.command, "out.tif", f.tolerance);
+    }
+}
+
+// Translucent TIFF files of the tools: Pillow's RGBA and grey with alpha (unassociated alpha, taken as it is),
+// ImageMagick's associated alpha, contiguous and in planes (the colours divided by their alpha, as the
+// stored samples give them). Each is read pixel for pixel as the tool's script works it out.
+TEST(TiffExchange, AlphaOfTheExtraSampleIsReadAsItIsOrDividedOut) {
+    const char* const kScript = R"(
+import subprocess
+from PIL import Image
+w, h = 37, 23
+ys, xs = np.mgrid[0:h, 0:w]
+a = np.zeros((h, w, 4), dtype=np.uint8)
+a[:, :, 0] = (xs * 7 + ys * 3) & 0xFF
+a[:, :, 1] = (ys * 11) & 0xFF
+a[:, :, 2] = (xs ^ ys) * 5 & 0xFF
+a[:, :, 3] = (xs * 13 + ys * 29) & 0xFF
+a[0, 0, 3] = 0
+a[0, 1, 3] = 255
+Image.fromarray(a, 'RGBA').save(PREFIX + '/rgba.tif')
+a.tofile(PREFIX + '/rgba.raw')
+la = Image.fromarray(a, 'RGBA').convert('LA')
+la.save(PREFIX + '/la.tif')
+g = np.asarray(la)
+np.stack([g[:, :, 0], g[:, :, 0], g[:, :, 0], g[:, :, 1]], axis=2).astype(np.uint8).tofile(PREFIX + '/la.raw')
+def associated(name, extra, planar):
+    subprocess.run(['/usr/bin/convert', PREFIX + '/rgba.tif'] + extra +
+                   ['-define', 'tiff:alpha=associated', '-compress', 'none', PREFIX + '/' + name + '.tif'], check=True)
+    im = Image.open(PREFIX + '/' + name + '.tif')
+    assert im.tag_v2.get(338) == (1,), im.tag_v2.get(338)
+    assert im.tag_v2.get(284, 1) == planar, im.tag_v2.get(284)
+    raw = open(PREFIX + '/' + name + '.tif', 'rb').read()
+    stored = b''.join(raw[o:o + n] for o, n in zip(im.tag_v2[273], im.tag_v2[279]))
+    s = np.frombuffer(stored, dtype=np.uint8)
+    s = s.reshape(h, w, 4) if im.tag_v2.get(284, 1) == 1 else s.reshape(4, h, w).transpose(1, 2, 0)
+    s = s.astype(np.int64)
+    out = np.zeros((h, w, 4), dtype=np.int64)
+    al = s[:, :, 3]
+    for k in range(3):
+        out[:, :, k] = np.where(al == 0, 0, np.minimum(255, (s[:, :, k] * 255 + al // 2) // np.maximum(al, 1)))
+    out[:, :, 3] = al
+    assert (al > 0).any() and (al < 255).any()
+    out.astype(np.uint8).tofile(PREFIX + '/' + name + '.raw')
+associated('associated', [], 1)
+associated('planes', ['-interlace', 'plane'], 2)
+print('ok')
+)";
+    ASSERT_EQ(testkit::RunPythonWithPlanes(kScript), std::vector<std::string>{"ok"});
+    for (const char* name : {"rgba", "la", "associated", "planes"}) {
+        SCOPED_TRACE(name);
+        auto image = ReadImageFile(FrameworkPath(HostPath(std::string(name) + ".tif")), true, 33, true, 1, false, nullptr);
+        ASSERT_TRUE(image);
+        std::ifstream raw(HostPath(std::string(name) + ".raw"), std::ios::binary);
+        testkit::Plane want = testkit::MakePlane(23, 37, 4);
+        raw.read(reinterpret_cast<char*>(want.bytes.data()), std::streamsize(want.bytes.size()));
+        ASSERT_EQ(raw.gcount(), std::streamsize(want.bytes.size()));
+        EXPECT_EQ(Difference(ToPlane(image), want, true, 0), "");
     }
 }

@@ -121,6 +121,38 @@ bool DeleteMarkerFile(const ZTString& folder, const ZTString& name) {
     return DeleteFile(path) == kPathRemoved && !(PathExists(path) && !IsFolder(path));
 }
 
+namespace {
+// Each status marker's names, the one the setters write first.
+const std::vector<const char*>& MarkerNames(ZTStatusMarker marker) {
+    static const std::vector<const char*> kNames[] = {
+        {"uploaded2.dat", "uploaded.dat"}, {"downloaded.dat"}, {"created.dat"},
+        {"editing.dat"},                   {"downloadnotyet.dat"}, {"cloud_husk.dat"},
+        {"cloud_sync.dat"},                {"cloud_collision.dat"}, {"cloud_lost.dat"},
+    };
+    return kNames[size_t(marker)];
+}
+} // namespace
+
+bool HasStatusMarker(const ZTString& folder, ZTStatusMarker marker) {
+    for (const char* name : MarkerNames(marker))
+        if (IsMarkerFileIn(folder, name)) return true;
+    return false;
+}
+
+bool HasStatusMarker(const ZTPackageFolderNames& names, ZTStatusMarker marker) {
+    for (const char* name : MarkerNames(marker))
+        if (names.HasFile(name)) return true;
+    return false;
+}
+
+bool ZTMarkerChange::Set(ZTStatusMarker marker, bool present) {
+    const auto& names = MarkerNames(marker);
+    if (present) return Set(names.front(), true);
+    for (const char* name : names)
+        if (!Set(name, false)) return false;
+    return true;
+}
+
 bool ZTMarkerChange::Set(const char* name, bool present) {
     const bool before = IsMarkerFileIn(m_folder, name);
     if (before == present) return true;
@@ -143,8 +175,7 @@ bool ZTMarkerChange::Set(const char* name, bool present) {
 ZTMarkerChange::~ZTMarkerChange() { Undo(); }
 
 bool ZTMarkerChange::SetCloudSyncError(int32_t value) {
-    static const char* const kCollision = "cloud_collision.dat";
-    static const char* const kLost = "cloud_lost.dat";
+    constexpr ZTStatusMarker kCollision = ZTStatusMarker::kCloudCollision, kLost = ZTStatusMarker::kCloudLost;
     if (value == 1) return Set(kCollision, true) && Set(kLost, false);
     if (value == 2) return Set(kLost, true) && Set(kCollision, false);
     if (value == 0) return Set(kCollision, false) && Set(kLost, false);
@@ -200,14 +231,16 @@ bool ZTPackageFolderNames::HasFile(const char* name) const {
     }
 }
 
-bool HasCloudHuskMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_husk.dat"); }
-bool HasCloudCollisionMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_collision.dat"); }
-bool HasCloudLostMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_lost.dat"); }
-bool HasCloudHuskMarker(const ZTPackageFolderNames& names) { return names.HasFile("cloud_husk.dat"); }
-bool HasCloudCollisionMarker(const ZTPackageFolderNames& names) { return names.HasFile("cloud_collision.dat"); }
-bool HasCloudLostMarker(const ZTPackageFolderNames& names) { return names.HasFile("cloud_lost.dat"); }
-bool HasCloudSyncMarker(const ZTString& folder) { return IsMarkerFileIn(folder, "cloud_sync.dat"); }
-bool HasCreatedMarker(const ZTString& folder) { return PathExists(JoinedPath(folder, {"created.dat"})); }
+bool HasCloudHuskMarker(const ZTString& folder) { return HasStatusMarker(folder, ZTStatusMarker::kCloudHusk); }
+bool HasCloudCollisionMarker(const ZTString& folder) { return HasStatusMarker(folder, ZTStatusMarker::kCloudCollision); }
+bool HasCloudLostMarker(const ZTString& folder) { return HasStatusMarker(folder, ZTStatusMarker::kCloudLost); }
+bool HasCloudHuskMarker(const ZTPackageFolderNames& names) { return HasStatusMarker(names, ZTStatusMarker::kCloudHusk); }
+bool HasCloudCollisionMarker(const ZTPackageFolderNames& names) {
+    return HasStatusMarker(names, ZTStatusMarker::kCloudCollision);
+}
+bool HasCloudLostMarker(const ZTPackageFolderNames& names) { return HasStatusMarker(names, ZTStatusMarker::kCloudLost); }
+bool HasCloudSyncMarker(const ZTString& folder) { return HasStatusMarker(folder, ZTStatusMarker::kCloudSync); }
+bool HasCreatedMarker(const ZTString& folder) { return HasStatusMarker(folder, ZTStatusMarker::kCreated); }
 
 bool HasFanzineUploadedMarker(const ZTString& folder) {
     return IsExistingFile(JoinedPath(folder, {"output", "fanzine", "uploaded"}));

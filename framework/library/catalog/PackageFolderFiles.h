@@ -46,6 +46,23 @@ bool CheckRunningJobMarker(const ZTString& folder);
 // of the family answers; otherwise left behind by a job that no longer runs, and deleted.
 bool CheckRunningJobMarker(const ZTString& folder, bool ownJobWorksThere);
 
+// The status flags that markers of a package folder carry. A setter writes a file of the marker's first
+// name and clears a file of every name it has; the readers (a registration, a rebuild) take a file of any of
+// them: older writers used the others. A folder of a marker's name is no marker.
+enum class ZTStatusMarker : int32_t {
+    kUploaded,
+    kDownloaded,
+    kCreated,
+    kEditing,
+    kDownloadNotYet,
+    kCloudHusk,
+    kCloudSync,
+    kCloudCollision,
+    kCloudLost,
+};
+bool HasStatusMarker(const ZTString& folder, ZTStatusMarker marker);
+bool HasStatusMarker(const ZTPackageFolderNames& names, ZTStatusMarker marker);
+
 // Present as a file.
 bool HasCloudHuskMarker(const ZTString& folder);
 bool HasCloudCollisionMarker(const ZTString& folder);
@@ -55,7 +72,6 @@ bool HasCloudSyncMarker(const ZTString& folder);
 bool HasCloudHuskMarker(const ZTPackageFolderNames& names);
 bool HasCloudCollisionMarker(const ZTPackageFolderNames& names);
 bool HasCloudLostMarker(const ZTPackageFolderNames& names);
-// Present as a file or a folder.
 bool HasCreatedMarker(const ZTString& folder);
 bool HasFanzineUploadedMarker(const ZTString& folder);
 void ClearFanzineUploadedMarker(const ZTString& folder);
@@ -77,6 +93,8 @@ public:
     ZTMarkerChange(const ZTMarkerChange&) = delete;
     ZTMarkerChange& operator=(const ZTMarkerChange&) = delete;
     bool Set(const char* name, bool present);
+    // A status flag's markers: the first name written, or every name cleared.
+    bool Set(ZTStatusMarker marker, bool present);
     // The cloud-sync error's two markers: 1 collision, 2 lost, 0 neither; another value changes nothing.
     bool SetCloudSyncError(int32_t value);
     void Keep() { m_changed.clear(); }

@@ -31,14 +31,6 @@ const ZTString& Text(const ZTSharedText& text) {
     return text ? *text : empty;
 }
 
-bool HasEntry(const ZTString& folder, const char* name) {
-    try {
-        return PathExists(JoinedPath(folder, {name}));
-    } catch (...) {
-        return false;
-    }
-}
-
 bool IsFavorite(const ZTString& name) { return ZTString::IsEqual(name, ZTString("Favorite"), kStringFoldCase); }
 
 // A package may come from the web service: a reference that leads out of base counts as none.
@@ -174,9 +166,9 @@ void ZTCatalogDocument::Load() {
         else if (item->GetAlias() == 1) item->SetAlias(101);
         if (item->GetInCatalog() == 1) item->SetInCatalog(2);
     }
-    if (HasEntry(base, "created.dat")) item->SetCreated(1);
-    if (HasEntry(base, "downloaded.dat")) item->SetDownloaded(1);
-    if (HasEntry(base, "uploaded.dat") || HasEntry(base, "uploaded2.dat")) item->SetUploaded(1);
+    if (HasStatusMarker(base, ZTStatusMarker::kCreated)) item->SetCreated(1);
+    if (HasStatusMarker(base, ZTStatusMarker::kDownloaded)) item->SetDownloaded(1);
+    if (HasStatusMarker(base, ZTStatusMarker::kUploaded)) item->SetUploaded(1);
     if (!item->IsInCatalog()) {
         if (ofCatalogs && info.catalogUuid && !IsEmpty(*info.catalogUuid)) {
             try {
@@ -186,12 +178,12 @@ void ZTCatalogDocument::Load() {
             } catch (...) {
             }
         }
-        if (HasEntry(base, "downloadnotyet.dat")) item->SetDownloadNotYet(1);
-        if (HasEntry(base, "editing.dat")) item->SetEditing(1);
+        if (HasStatusMarker(base, ZTStatusMarker::kDownloadNotYet)) item->SetDownloadNotYet(1);
+        if (HasStatusMarker(base, ZTStatusMarker::kEditing)) item->SetEditing(1);
     }
-    if (HasEntry(base, "cloud_lost.dat")) item->SetCloudSyncError(2);
-    else if (HasEntry(base, "cloud_collision.dat")) item->SetCloudSyncError(1);
-    if (HasEntry(base, "cloud_sync.dat")) item->SetCloudSync(1);
+    if (HasStatusMarker(base, ZTStatusMarker::kCloudLost)) item->SetCloudSyncError(2);
+    else if (HasStatusMarker(base, ZTStatusMarker::kCloudCollision)) item->SetCloudSyncError(1);
+    if (HasStatusMarker(base, ZTStatusMarker::kCloudSync)) item->SetCloudSync(1);
 
     m_versionSupported = data->IsVersionSupported(ZTString()) ? 1 : 0;
     m_listFlag = 0;

@@ -759,7 +759,7 @@ int32_t ZTDocumentManager::RebuildCatalog(const std::shared_ptr<ZTProgress>& pro
                 if (errors) errors->push_back(std::make_shared<ZTString>(folder));
                 continue;
             }
-            const auto has = [&folder](const char* name) { return PathExists(JoinedPath(folder, {name})); };
+            const auto has = [&folder](ZTStatusMarker marker) { return HasStatusMarker(folder, marker); };
             if (!(!IsEmpty(documentFile) && PathExists(documentFile)) && !HasCloudHuskMarker(folder)) continue;
             // Each package's registration is kept or undone whole, and one that fails is reported while the
             // walk goes on.
@@ -768,14 +768,14 @@ int32_t ZTDocumentManager::RebuildCatalog(const std::shared_ptr<ZTProgress>& pro
                 m_connections.WriteNested([&](ZTDB&) {
                     model = AddDocument(folder, documentFile, info, false, 1, false, false, false, false, false);
                     if (!model) throw ZTException(1, __FILE__, __LINE__, "the package was not registered");
-                    if (has("uploaded.dat") || has("uploaded2.dat")) SetUploaded(*model, 1, false, false);
-                    if (has("downloaded.dat")) SetDownloaded(*model, 1, false, false);
-                    if (info.contentId == 0 || has("created.dat")) SetCreated(*model, 1, false, false);
-                    if (has("editing.dat")) SetEditing(*model, 1, false, false);
-                    if (has("cloud_husk.dat")) SetCloudHusk(*model, 1, false, false);
-                    if (has("cloud_lost.dat")) SetCloudSyncError(*model, 2, false, false);
-                    else if (has("cloud_collision.dat")) SetCloudSyncError(*model, 1, false, false);
-                    if (has("cloud_sync.dat")) SetCloudSync(*model, 1, false, false);
+                    if (has(ZTStatusMarker::kUploaded)) SetUploaded(*model, 1, false, false);
+                    if (has(ZTStatusMarker::kDownloaded)) SetDownloaded(*model, 1, false, false);
+                    if (info.contentId == 0 || has(ZTStatusMarker::kCreated)) SetCreated(*model, 1, false, false);
+                    if (has(ZTStatusMarker::kEditing)) SetEditing(*model, 1, false, false);
+                    if (has(ZTStatusMarker::kCloudHusk)) SetCloudHusk(*model, 1, false, false);
+                    if (has(ZTStatusMarker::kCloudLost)) SetCloudSyncError(*model, 2, false, false);
+                    else if (has(ZTStatusMarker::kCloudCollision)) SetCloudSyncError(*model, 1, false, false);
+                    if (has(ZTStatusMarker::kCloudSync)) SetCloudSync(*model, 1, false, false);
                 });
             } catch (const std::exception&) {
                 if (model) m_cache.Remove(*model);
@@ -816,13 +816,13 @@ bool ZTDocumentManager::WriteStatusColumns(ZTDocumentModel& model, const ZTCatal
         if (notify) NotifyStatusChanged(model, mask);                                                                  \
         return true;                                                                                                   \
     }
-QV_DOCUMENT_STATUS(SetUploaded, SetUploaded, "uploaded2.dat", {ZTString("Uploaded")}, kStateChanged)
-QV_DOCUMENT_STATUS(SetDownloaded, SetDownloaded, "downloaded.dat", {ZTString("Downloaded")}, kStateChanged)
-QV_DOCUMENT_STATUS(SetCreated, SetCreated, "created.dat", {ZTString("Created")}, kStateChanged)
-QV_DOCUMENT_STATUS(SetEditing, SetEditing, "editing.dat", {ZTString("Editing")}, kStateChanged)
-QV_DOCUMENT_STATUS(SetCloudHusk, SetCloudPlaceholder, "cloud_husk.dat",
+QV_DOCUMENT_STATUS(SetUploaded, SetUploaded, ZTStatusMarker::kUploaded, {ZTString("Uploaded")}, kStateChanged)
+QV_DOCUMENT_STATUS(SetDownloaded, SetDownloaded, ZTStatusMarker::kDownloaded, {ZTString("Downloaded")}, kStateChanged)
+QV_DOCUMENT_STATUS(SetCreated, SetCreated, ZTStatusMarker::kCreated, {ZTString("Created")}, kStateChanged)
+QV_DOCUMENT_STATUS(SetEditing, SetEditing, ZTStatusMarker::kEditing, {ZTString("Editing")}, kStateChanged)
+QV_DOCUMENT_STATUS(SetCloudHusk, SetCloudPlaceholder, ZTStatusMarker::kCloudHusk,
                    (std::vector<ZTString>{ZTString("Alias"), ZTString("InCatalog")}), kPlaceholderChanged)
-QV_DOCUMENT_STATUS(SetCloudSync, SetCloudSync, "cloud_sync.dat", {ZTString("CloudSync")}, kCloudSyncChanged)
+QV_DOCUMENT_STATUS(SetCloudSync, SetCloudSync, ZTStatusMarker::kCloudSync, {ZTString("CloudSync")}, kCloudSyncChanged)
 #undef QV_DOCUMENT_STATUS
 
 bool ZTDocumentManager::SetCloudSyncError(ZTDocumentModel& model, int32_t value, bool openItself, bool notify) {

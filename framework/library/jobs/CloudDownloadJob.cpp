@@ -345,14 +345,10 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     (void)copy;
     const int32_t typeFlags[2] = {rec.contentTypeFlags[0] || rec.contentTypeFlags[1],
                                   rec.contentTypeFlags[2]};
-    auto marker = [&](const char* name) {
-        ZTString path(folder);
-        AppendPath(path, ZTString(name));
-        return IsExistingFile(path);
-    };
-    if (marker("cloud_collision.dat") && !rec.force) return;
-    if (marker("cloud_lost.dat")) return;
-    if (document && !marker("cloud_sync.dat")) return;
+    auto marker = [&](ZTStatusMarker which) { return HasStatusMarker(folder, which); };
+    if (marker(ZTStatusMarker::kCloudCollision) && !rec.force) return;
+    if (marker(ZTStatusMarker::kCloudLost)) return;
+    if (document && !marker(ZTStatusMarker::kCloudSync)) return;
     if (CheckUuidMarker(folder) || CheckRunningEditMarker(folder)) return;
     // What a commit killed half way left is made whole before anything reads the package: a half-updated
     // package would pass for the user's edit.
@@ -514,7 +510,7 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
         fetched.push_back(file->path);
     }
     if (conflict() != 0) return;
-    if (ZTString::IsEqual(content.contentType, ZTString("content")) && !marker("cloud_husk.dat")) {
+    if (ZTString::IsEqual(content.contentType, ZTString("content")) && !marker(ZTStatusMarker::kCloudHusk)) {
         const int32_t open = ReadOpenDocumentCount(folder);
         if (open > 0) {
             if (services.isAnyFamilyWindowAlive && services.isAnyFamilyWindowAlive()) {

@@ -1,4 +1,6 @@
 // The manager's state-flag operations: the model, the package's marker files and the catalog rows.
+#include <optional>
+
 #include "framework/foundation/ZTException.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/material/ZTCatalogMaterialDBItem.h"
@@ -59,26 +61,27 @@ bool ZTMaterialManager::WriteStateColumns(ZTMaterialModel& model, const ZTCatalo
     return false;
 }
 
-#define QV_STATE_FLAG(Name, marker, column)                                                                            \
+#define QV_STATE_FLAG(Name, markerOrNone, column)                                                                      \
     bool ZTMaterialManager::Name(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag) {        \
+        const std::optional<ZTStatusMarker> marker = markerOrNone;                                                     \
         ZTString path;                                                                                                 \
         model.GetPath(path);                                                                                           \
         ZTCatalogMaterialDBItem before;                                                                                \
         model.GetDBItem(before);                                                                                       \
         ZTMarkerChange markers(path);                                                                                  \
-        if (marker && !markers.Set(marker, value != 0)) return false;                                                  \
+        if (marker && !markers.Set(*marker, value != 0)) return false;                                                 \
         model.Name(value);                                                                                             \
         if (!WriteStateColumns(model, before, {ZTString(column)}, openFlag)) return false;                            \
         markers.Keep();                                                                                                \
         if (notifyFlag) SendMaterialChangedEvent(model, kStateMask);                                                   \
         return true;                                                                                                   \
     }
-QV_STATE_FLAG(SetUploaded, "uploaded2.dat", "Uploaded")
-QV_STATE_FLAG(SetDownloaded, "downloaded.dat", "Downloaded")
-QV_STATE_FLAG(SetCreated, "created.dat", "Created")
-QV_STATE_FLAG(SetUpdated, static_cast<const char*>(nullptr), "Updated")
-QV_STATE_FLAG(SetDownloadNotYet, "downloadnotyet.dat", "DownloadNotYet")
-QV_STATE_FLAG(SetEditing, "editing.dat", "Editing")
+QV_STATE_FLAG(SetUploaded, ZTStatusMarker::kUploaded, "Uploaded")
+QV_STATE_FLAG(SetDownloaded, ZTStatusMarker::kDownloaded, "Downloaded")
+QV_STATE_FLAG(SetCreated, ZTStatusMarker::kCreated, "Created")
+QV_STATE_FLAG(SetUpdated, std::nullopt, "Updated")
+QV_STATE_FLAG(SetDownloadNotYet, ZTStatusMarker::kDownloadNotYet, "DownloadNotYet")
+QV_STATE_FLAG(SetEditing, ZTStatusMarker::kEditing, "Editing")
 #undef QV_STATE_FLAG
 
 bool ZTMaterialManager::SetCloudHusk(ZTMaterialModel& model, int32_t value, int32_t openFlag, int32_t notifyFlag) {
@@ -87,7 +90,7 @@ bool ZTMaterialManager::SetCloudHusk(ZTMaterialModel& model, int32_t value, int3
     ZTCatalogMaterialDBItem before;
     model.GetDBItem(before);
     ZTMarkerChange markers(path);
-    if (!markers.Set("cloud_husk.dat", value != 0)) return false;
+    if (!markers.Set(ZTStatusMarker::kCloudHusk, value != 0)) return false;
     model.SetCloudHusk(value);
     if (!WriteStateColumns(model, before, {ZTString("MaterialAlias"), ZTString("InCatalog")}, openFlag))
         return false;

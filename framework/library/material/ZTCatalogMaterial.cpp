@@ -270,11 +270,11 @@ int32_t ZTCatalogMaterial::LoadFrom(ZTCatalogData& opened, const SCatalogInfo* f
         else if (alias == 3) m_item->SetMaterialAlias(403);
         if (m_item->GetInCatalog() == 1) m_item->SetInCatalog(2);
     }
-    if (names.Has("created.dat")) m_item->SetCreated(1);
-    if (names.Has("downloaded.dat")) m_item->SetDownloaded(1);
+    if (HasStatusMarker(names, ZTStatusMarker::kCreated)) m_item->SetCreated(1);
+    if (HasStatusMarker(names, ZTStatusMarker::kDownloaded)) m_item->SetDownloaded(1);
     const bool member = m_item->IsCatalogMember() != 0;
     if (!member) {
-        if (names.Has("uploaded.dat") || names.Has("uploaded2.dat")) m_item->SetUploaded(1);
+        if (HasStatusMarker(names, ZTStatusMarker::kUploaded)) m_item->SetUploaded(1);
         const ZTString updateFolder = RegisteredOrEmpty(ofCatalogs ? MaterialUpdateCatalogFolder : MaterialUpdateFolder);
         if (!IsEmpty(updateFolder) && info.catalogUuid && !IsEmpty(*info.catalogUuid)) {
             try {
@@ -282,8 +282,8 @@ int32_t ZTCatalogMaterial::LoadFrom(ZTCatalogData& opened, const SCatalogInfo* f
             } catch (...) {
             }
         }
-        if (names.Has("downloadnotyet.dat")) m_item->SetDownloadNotYet(1);
-        if (names.Has("editing.dat")) m_item->SetEditing(1);
+        if (HasStatusMarker(names, ZTStatusMarker::kDownloadNotYet)) m_item->SetDownloadNotYet(1);
+        if (HasStatusMarker(names, ZTStatusMarker::kEditing)) m_item->SetEditing(1);
     }
     if (HasCloudLostMarker(names)) m_item->SetCloudSyncError(2);
     else if (HasCloudCollisionMarker(names)) m_item->SetCloudSyncError(1);

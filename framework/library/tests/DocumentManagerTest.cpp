@@ -637,6 +637,32 @@ TEST_F(DocumentManagerTest, AStatusMarkerThatCannotChangeLeavesTheFlagAsItWasAnd
     EXPECT_EQ(Sql(flags), stored) << "the markers say what the rows said";
 }
 
+// A flag read from a marker of any of its names (an older writer's "uploaded.dat" too) is cleared by its
+// setter under every name, so that the rebuild agrees; a folder of a marker's name is no marker for either.
+TEST_F(DocumentManagerTest, AClearedFlagLeavesNoMarkerOfAnyNameAndTheRebuildAgrees) {
+    auto model = Model(documents + "/U", "u");
+    Register(*model);
+    const std::string dir = documents + "/U/";
+    const std::string uploaded = "SELECT Uploaded FROM CatalogMetaData;";
+    const std::vector<std::vector<const char*>> stored = {{"uploaded.dat"}, {"uploaded2.dat"},
+                                                          {"uploaded.dat", "uploaded2.dat"}};
+    for (const auto& names : stored) {
+        SCOPED_TRACE(names.size() == 2 ? "both" : names[0]);
+        for (const char* m : names) Write(dir + m, "");
+        EXPECT_EQ(manager->RebuildCatalog(nullptr, nullptr, false), 1);
+        ASSERT_EQ(Sql(uploaded), "1\n") << "the rebuild reads every name";
+        // The rebuild registers the package afresh: its model is the one the cache now holds.
+        if (auto found = manager->FindEqualModel(*model)) model = found;
+        EXPECT_TRUE(manager->SetUploaded(*model, 0, true, false));
+        for (const char* m : {"uploaded.dat", "uploaded2.dat"}) EXPECT_FALSE(Exists(dir + m)) << m;
+        EXPECT_EQ(manager->RebuildCatalog(nullptr, nullptr, false), 1);
+        EXPECT_EQ(Sql(uploaded), "0\n") << "the rebuild agrees with the setter";
+    }
+    for (const char* m : {"uploaded.dat", "uploaded2.dat", "editing.dat"}) fs::create_directories(dir + m);
+    EXPECT_EQ(manager->RebuildCatalog(nullptr, nullptr, false), 1);
+    EXPECT_EQ(Sql("SELECT Uploaded, Editing FROM CatalogMetaData;"), "0|0\n") << "folders are no markers";
+}
+
 // Another program holding the catalog's read side (a long list fill or search): every tag and status
 // change answers that it was not stored and leaves the rows, the model, the markers and the events as they
 // were. Once it lets go the change is stored, and only its own rows and columns: another program's rename

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,13 @@ TEST_F(MaterialStateFlagsTest, EachFlagKeepsModelMarkersAndRowsInStep) {
         EXPECT_EQ(Row(c.column), std::string(c.stored) + "\n") << c.name;
         EXPECT_EQ(masks, std::vector<uint32_t>{c.mask}) << c.name;
         EXPECT_EQ(manager->IsWritableOpen(), 0) << c.name << ": the open count is as before";
+    }
+    // The older writers' marker is cleared with the one the setter writes.
+    for (const std::vector<const char*>& names :
+         {std::vector<const char*>{"uploaded.dat"}, std::vector<const char*>{"uploaded.dat", "uploaded2.dat"}}) {
+        for (const char* m : names) std::ofstream(dir + "/" + m).put('\0');
+        EXPECT_TRUE(manager->SetUploaded(*model, 0, 1, 0));
+        EXPECT_EQ(Markers().find("uploaded"), std::string::npos) << Markers();
     }
     // A folder of a marker's name is not deleted.
     fs::create_directories(dir + "/uploaded2.dat");

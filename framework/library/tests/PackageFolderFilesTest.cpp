@@ -154,7 +154,8 @@ TEST_F(PackageFolderFilesTest, PresenceMarkersTellFilesFromFolders) {
     fs::create_directories(At("created.dat"));
     fs::create_directories(At("cloud_husk.dat"));
     Write(At("cloud_lost.dat"), "");
-    EXPECT_TRUE(HasCreatedMarker(P()));
+    // A folder of a marker's name is no marker, for the created flag as for the others.
+    EXPECT_FALSE(HasCreatedMarker(P()));
     EXPECT_FALSE(HasCloudHuskMarker(P()));
     EXPECT_TRUE(HasCloudLostMarker(P()));
     EXPECT_FALSE(HasCloudCollisionMarker(P()));

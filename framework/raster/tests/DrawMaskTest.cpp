@@ -2,6 +2,7 @@
 // fades, opacities and colours on alpha-only, gray and colour targets that span several blocks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <sstream>
 
@@ -212,3 +213,43 @@ TEST_F(ImageTest, DrawMaskScaledSamplesWholeScaledPositions) {
 }
 
 } // namespace
+
+// A glyph mask drawn in colour over translucent and transparent pixels at two bytes a channel gives what it
+// gives at one: source over with straight alpha at both depths, the two-byte pixel within 2 of the one-byte
+// one once reduced (never opaque where the one-byte pixel is not).
+TEST_F(ImageTest, AMaskDrawnAtTwoBytesAChannelAgreesWithOneByte) {
+    constexpr int32_t kW = 300, kH = 20;
+    std::mt19937 rng(4104);
+    auto mask = RandomMask(rng, kW, kH);
+    auto narrow = imagetest::Make(33, 1, kW, kH), wide = imagetest::Make(33, 2, kW, kH);
+    std::uniform_int_distribution<uint32_t> value(0, 255);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            // Transparent, translucent and opaque backgrounds in bands.
+            const uint32_t alpha = x % 3 == 0 ? 0 : x % 3 == 1 ? value(rng) : 255;
+            std::vector<uint32_t> pixel{alpha, value(rng), value(rng), value(rng)};
+            imagetest::WritePixel(*narrow, x, y, pixel);
+            for (auto& v : pixel) v *= 257;
+            imagetest::WritePixel(*wide, x, y, pixel);
+        }
+    const SRect all{0, 0, kW, kH};
+    for (const int opacity : {255, 160}) {
+        ZTVOffscreen::DrawMask(narrow.get(), 0, 0, mask.get(), 0, 0, kW, kH, 0, ZTRGBColor(uint8_t(30), 200, 90),
+                               ZTChannel(uint8_t(opacity)), all);
+        ZTVOffscreen::DrawMask(wide.get(), 0, 0, mask.get(), 0, 0, kW, kH, 0, ZTRGBColor(uint8_t(30), 200, 90),
+                               ZTChannel(uint8_t(opacity)), all);
+    }
+    int32_t worst = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const auto a = imagetest::ReadPixel(*narrow, x, y), b = imagetest::ReadPixel(*wide, x, y);
+            ASSERT_EQ(a.size(), b.size());
+            // What is seen of the pixel: its alpha and each colour by its alpha (over black).
+            worst = std::max(worst, std::abs(int32_t(a[0]) - int32_t((b[0] + 128) / 257)));
+            for (size_t k = 1; k < a.size(); ++k) {
+                const double seen8 = a[k] * a[0] / 255.0, seen16 = double(b[k]) * b[0] / 65535.0 / 257.0;
+                worst = std::max(worst, int32_t(std::lround(std::abs(seen8 - seen16))));
+            }
+        }
+    EXPECT_LE(worst, 2);
+}

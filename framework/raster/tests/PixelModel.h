@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -97,10 +98,20 @@ public:
         p[0] = full;
     }
     void Composite(uint32_t* p, uint32_t a, uint32_t b, uint32_t g, uint32_t r) const {
-        if (bytes != 1 || a >= 255) return Blend(p, a, b, g, r);
+        if (bytes == 4 || a >= full) return Blend(p, a, b, g, r);
         if (a == 0) return;
         const uint32_t v[3] = {b, g, r};
         const uint32_t h = p[0];
+        if (bytes == 2) {
+            // Source over with straight alpha, in reals (scaled by full twice, so that every product is a
+            // whole number a double holds): the coverage a + h (1 - a), the colours weighted by what each
+            // side covers, rounded to the nearest.
+            const double fa = a, fh = h, f = full, coverage = fa * f + fh * (f - fa);
+            for (int32_t k = 0; k < Writable(); ++k)
+                p[1 + k] = uint32_t(std::floor((v[k] * fa * f + p[1 + k] * fh * (f - fa)) / coverage + 0.5));
+            p[0] = uint32_t(std::floor(coverage / f + 0.5));
+            return;
+        }
         if (h == 255) {
             for (int32_t k = 0; k < Writable(); ++k) p[1 + k] = (p[1 + k] * (255 - a) + a * v[k]) / 255;
         } else if (h == 0) {

@@ -12,6 +12,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/ui/text/ZTRichString.h"
 #include "testkit/PythonOracle.h"
+#include "testkit/StoredRuns.h"
 #include "RichTestKit.h"
 
 using namespace Zantor;
@@ -313,6 +314,44 @@ TEST(RichStringRuns, CheckRunListAcceptsWhatTheSettersMakeAndRefusesTheRest) {
     AppendRun(trailing, 0, 2, 1, {1, 0});
     trailing.Append("abc", 3);
     EXPECT_FALSE(ZTRichString::CheckRunList(trailing, 11, 10));
+}
+
+// Every damage of the stored-runs table: a reader that keeps what it can keeps every intact run and leaves
+// out the damaged one; the test of a whole list refuses it, and takes the lists the reader keeps.
+TEST(RichStringRuns, ADamagedStoredRunCostsOnlyItselfForEveryReaderOfARunList) {
+    constexpr int32_t kUnderline = 11;
+    const auto listOf = [](const std::vector<std::pair<int32_t, int32_t>>& runs) {
+        ZTData list;
+        for (const auto& [start, length] : runs) AppendRun(list, start, length, 1, {1, 0});
+        return list;
+    };
+    EXPECT_TRUE(ZTRichString::CheckRunList(listOf(testkit::IntactStoredRuns()), kUnderline, testkit::kStoredRunText));
+    for (const auto& c : testkit::StoredRunDamages()) {
+        SCOPED_TRACE(c.what);
+        ZTRichString::RunListCheck check(kUnderline, testkit::kStoredRunText);
+        std::vector<size_t> offered;
+        for (size_t i = 0; i < c.runs.size(); ++i)
+            if (check.Offer(c.runs[i].first, c.runs[i].second, 2)) offered.push_back(i);
+        std::vector<size_t> kept;
+        for (size_t k : check.Kept()) kept.push_back(offered[k]);
+        EXPECT_EQ(kept, c.kept);
+        std::vector<std::pair<int32_t, int32_t>> keptRuns;
+        for (size_t i : c.kept) keptRuns.push_back(c.runs[i]);
+        EXPECT_EQ(ZTRichString::CheckRunList(listOf(c.runs), kUnderline, testkit::kStoredRunText),
+                  kept.size() == c.runs.size());
+        EXPECT_TRUE(ZTRichString::CheckRunList(listOf(keptRuns), kUnderline, testkit::kStoredRunText));
+    }
+}
+
+// A long list whose first run reaches over all the others keeps the others; the choice grows as n log n.
+TEST(RichStringRuns, TheRunThatReachesOverAllOthersIsTheOneLeftOut) {
+    constexpr int32_t kRuns = 20000;
+    ZTRichString::RunListCheck check(11, 2 * kRuns + 2);
+    ASSERT_TRUE(check.Offer(0, 2 * kRuns + 2, 2));
+    for (int32_t i = 1; i <= kRuns; ++i) ASSERT_TRUE(check.Offer(2 * i, 1, 2));
+    const std::vector<size_t> kept = check.Kept();
+    ASSERT_EQ(kept.size(), size_t(kRuns));
+    EXPECT_EQ(kept.front(), 1u);
 }
 
 TEST(RichStringRuns, InlineObjectPayloadsAndTheirDataLength) {

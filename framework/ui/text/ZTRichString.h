@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "framework/foundation/SRange.h"
 #include "framework/foundation/ZTData.h"
@@ -258,19 +259,22 @@ public:
     // sizes above 0 and within the kind's limit, starts ascending, non-empty runs apart, every run inside
     // a text of textLength units.
     static bool CheckRunList(const ZTData& list, int32_t kind, int32_t textLength) noexcept;
-    // The same test, one run at a time in list order: a reader of stored runs keeps the runs it takes and
-    // leaves out only those it refuses.
+    // The same test for a reader of stored runs, which keeps what it can: each run offered in list order
+    // either fits alone (its payload, kind and place in the text) or is left out; of those that fit, the
+    // most that stand in order and apart are kept, so that a damaged run costs itself and not the runs
+    // it overlaps.
     class RunListCheck {
     public:
         RunListCheck(int32_t kind, int32_t textLength) noexcept;
-        // Whether a run of payloadSize bytes over [start, start + length) may follow the runs taken; taken
-        // if so.
-        bool Take(int32_t start, int32_t length, int32_t payloadSize) noexcept;
+        // Whether a run of payloadSize bytes over [start, start + length) fits alone; offered if so.
+        bool Offer(int32_t start, int32_t length, int32_t payloadSize);
+        // The runs kept, as their places among the runs offered, ascending.
+        std::vector<size_t> Kept() const;
 
     private:
         bool m_kindKnown;
         int32_t m_limit, m_least, m_textLength;
-        int64_t m_lastStart = 0, m_lastEnd = 0;
+        std::vector<SRange> m_offered;
     };
 
 private:

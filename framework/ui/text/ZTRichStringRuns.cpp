@@ -363,30 +363,102 @@ ZTRichString::RunListCheck::RunListCheck(int32_t kind, int32_t textLength) noexc
       // A ruby's head holds the lengths its text is read by: a run without one cannot be read.
       m_least(kind == kRichRuby ? SRichRubyRecord::kHeadSize : 0), m_textLength(textLength) {}
 
-bool ZTRichString::RunListCheck::Take(int32_t start, int32_t length, int32_t payloadSize) noexcept {
+bool ZTRichString::RunListCheck::Offer(int32_t start, int32_t length, int32_t payloadSize) {
     if (!m_kindKnown) return false;
     if (m_limit > 0 && payloadSize > m_limit) return false;
     if (payloadSize < m_least) return false;
-    const int64_t end = int64_t(start) + length;
-    if (start < 0 || length < 0 || end > m_textLength) return false;
-    if (start < m_lastStart) return false;
-    if (length > 0) {
-        if (start < m_lastEnd) return false;
-        m_lastEnd = end;
-    }
-    m_lastStart = start;
+    if (start < 0 || length < 0 || int64_t(start) + length > m_textLength) return false;
+    m_offered.push_back(SRange{start, length});
     return true;
 }
 
-bool ZTRichString::CheckRunList(const ZTData& list, int32_t kind, int32_t textLength) noexcept {
-    RunListCheck check(kind, textLength);
-    if (kind < 1 || kind > kKindCount) return false;
-    RunWalk w(list);
-    for (; w.Valid(); w.Advance()) {
-        const Head& h = w.Run();
-        if (!check.Take(h.start, h.length, h.size)) return false;
+namespace {
+constexpr size_t kNoRun = SIZE_MAX;
+
+// The best chain found so far that ends at a place: the most runs, then the fewest units covered (a damaged
+// run mostly reaches over others), then the one that ends at an earlier run (a run stored first holds its
+// place).
+struct ChainEnd {
+    int64_t count = 0, covered = 0;
+    size_t last = kNoRun;
+    bool IsBetterThan(const ChainEnd& other) const {
+        if (count != other.count) return count > other.count;
+        if (covered != other.covered) return covered < other.covered;
+        return last < other.last;
     }
-    return w.Offset() == list.GetSize();
+};
+
+// The places of the best chain in `places` (ascending) where each run starts at or after the end of the one
+// before. The best chain ending at or before each end is kept in a tree of prefix maxima over the ends.
+std::vector<size_t> LongestApartChain(const std::vector<SRange>& runs, const std::vector<size_t>& places) {
+    std::vector<int64_t> ends;
+    for (size_t i : places) ends.push_back(int64_t(runs[i].start) + runs[i].length);
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    std::vector<ChainEnd> tree(ends.size() + 1);
+    std::vector<size_t> before(runs.size(), kNoRun);
+    ChainEnd best;
+    for (size_t i : places) {
+        const int64_t start = runs[i].start, end = start + runs[i].length;
+        ChainEnd prefix;
+        for (size_t k = size_t(std::upper_bound(ends.begin(), ends.end(), start) - ends.begin()); k > 0; k &= k - 1)
+            if (tree[k].IsBetterThan(prefix)) prefix = tree[k];
+        const ChainEnd mine{prefix.count + 1, prefix.covered + runs[i].length, i};
+        before[i] = prefix.last;
+        for (size_t k = size_t(std::lower_bound(ends.begin(), ends.end(), end) - ends.begin()) + 1; k < tree.size();
+             k += k & (~k + 1))
+            if (mine.IsBetterThan(tree[k])) tree[k] = mine;
+        if (mine.IsBetterThan(best)) best = mine;
+    }
+    std::vector<size_t> chain;
+    for (size_t at = best.last; at != kNoRun; at = before[at]) chain.push_back(at);
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+} // namespace
+
+std::vector<size_t> ZTRichString::RunListCheck::Kept() const {
+    // Runs that hold text first: the most that lie apart. Then, between each two of them, the most empty
+    // runs whose starts ascend within the starts of those two (an empty run may sit inside the run before).
+    std::vector<size_t> filled, kept;
+    for (size_t i = 0; i < m_offered.size(); ++i)
+        if (m_offered[i].length > 0) filled.push_back(i);
+    const std::vector<size_t> skeleton = LongestApartChain(m_offered, filled);
+    size_t from = 0;
+    int64_t low = 0;
+    for (size_t k = 0; k <= skeleton.size(); ++k) {
+        const size_t to = k < skeleton.size() ? skeleton[k] : m_offered.size();
+        const int64_t high = k < skeleton.size() ? m_offered[to].start : std::numeric_limits<int64_t>::max();
+        // An empty run is a chain of its own start only: as a run of no length, it is apart from the next
+        // one of the same start.
+        std::vector<size_t> empties;
+        for (size_t i = from; i < to; ++i)
+            if (m_offered[i].length == 0 && m_offered[i].start >= low && m_offered[i].start <= high) empties.push_back(i);
+        for (size_t i : LongestApartChain(m_offered, empties)) kept.push_back(i);
+        if (k < skeleton.size()) {
+            kept.push_back(to);
+            low = m_offered[to].start;
+            from = to + 1;
+        }
+    }
+    return kept;
+}
+
+bool ZTRichString::CheckRunList(const ZTData& list, int32_t kind, int32_t textLength) noexcept {
+    if (kind < 1 || kind > kKindCount) return false;
+    try {
+        RunListCheck check(kind, textLength);
+        size_t count = 0;
+        RunWalk w(list);
+        for (; w.Valid(); w.Advance(), ++count) {
+            const Head& h = w.Run();
+            if (!check.Offer(h.start, h.length, h.size)) return false;
+        }
+        return w.Offset() == list.GetSize() && check.Kept().size() == count;
+    } catch (const std::bad_alloc&) {
+        // A list too long to hold the check of is no list this text can adopt.
+        return false;
+    }
 }
 
 } // namespace Zantor
