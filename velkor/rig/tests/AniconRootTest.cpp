@@ -401,3 +401,71 @@ TEST(VelkorRigRoot, ABlendOfWeightOneReplacesWhatTheNodeHeld) {
     RySys::SetFrameRow(rotation, 3, V3d(0, 0, 0));
     velkortest::ExpectNear(MatrixFields(node->Local()), MatrixFields(rotation), 1e-12, "rotation blend");
 }
+
+namespace {
+
+// The solver works in single precision: a bone it places lands within this of the exact point.
+constexpr double kSolverTolerance = 1e-3;
+
+std::vector<V3d> BonePositions(const VKCAniconRoot& r) {
+    std::vector<V3d> out;
+    for (const testkit::StandingBone& b : testkit::StandingBones()) out.push_back(BoneWorld(r, b.number));
+    return out;
+}
+
+double FarthestMove(const VKCAniconRoot& r, const std::vector<V3d>& before) {
+    const std::vector<V3d> now = BonePositions(r);
+    double farthest = 0.0;
+    for (size_t i = 0; i < now.size(); ++i) farthest = std::max(farthest, (now[i] - before[i]).length());
+    return farthest;
+}
+
+} // namespace
+
+// Drags of about four units to points the limb reaches: the bone ends on its handle.
+TEST(VelkorRigRoot, ReachableDragsEndAtTheirHandles) {
+    const std::vector<std::pair<HandleOnBone, V3d>> drags = {
+        {{"RightHand", 2039}, V3d(3, -2, 1.5)}, {{"LeftHand", 2015}, V3d(-3, -2, 1.5)},
+        {{"RightHand", 2039}, V3d(2, 3, -2)},   {{"LeftHand", 2015}, V3d(-2, 3, -2)},
+        {{"RightFoot", 2067}, V3d(0.5, 3, 2)},  {{"LeftFoot", 2062}, V3d(-0.5, 3, 2)},
+        {{"Center", 2002}, V3d(0, -2, 1)},
+    };
+    for (const auto& [h, by] : drags) {
+        Root root(Standing());
+        V3d p;
+        root.r.GetHandlePositionByName(p, Z(h.handle));
+        const V3d target = p + by;
+        ASSERT_TRUE(root.r.SetHandlePositionByName(Z(h.handle), target));
+        ASSERT_TRUE(root.r.UpdatePose(true));
+        EXPECT_LT((BoneWorld(root.r, h.bone) - target).length(), kSolverTolerance) << h.handle << " by " << by;
+        root.r.GetHandlePositionByName(p, Z(h.handle));
+        EXPECT_LT((p - target).length(), kSolverTolerance) << h.handle << " by " << by;
+    }
+}
+
+// What a mannequin's rebuild runs, a rig made over the character and its pose applied, moves no bone. A
+// second rig over a character the first one posed (as after reading it back) is bound to the rest
+// skeleton; solved from the bones it finds the handles where the first one had them and keeps the bones.
+TEST(VelkorRigRoot, ARebuildMovesNoBone) {
+    const auto character = Standing();
+    Root first(character);
+    const auto rest = BonePositions(first.r);
+    ASSERT_TRUE(first.r.UpdatePose(true));
+    EXPECT_LT(FarthestMove(first.r, rest), kSolverTolerance);
+    V3d hand;
+    first.r.GetHandlePositionByName(hand, Z("RightHand"));
+    ASSERT_TRUE(first.r.SetHandlePositionByName(Z("RightHand"), hand + V3d(3, -2, 1.5)));
+    ASSERT_TRUE(first.r.UpdatePose(true));
+    const auto posed = BonePositions(first.r);
+    Root second(character);
+    EXPECT_LT(FarthestMove(second.r, posed), kSolverTolerance);
+    ASSERT_TRUE(second.r.SolveFromBones(1));
+    for (const HandleOnBone& h : kHandlesOnBones) {
+        V3d a, b;
+        first.r.GetHandlePositionByName(a, Z(h.handle));
+        second.r.GetHandlePositionByName(b, Z(h.handle));
+        EXPECT_LT((a - b).length(), kSolverTolerance) << h.handle;
+    }
+    ASSERT_TRUE(second.r.UpdatePose(true));
+    EXPECT_LT(FarthestMove(second.r, posed), kSolverTolerance);
+}
