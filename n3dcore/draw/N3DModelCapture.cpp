@@ -214,7 +214,8 @@ bool RenderCapture(const std::shared_ptr<Zantor::ZTVOffscreen>& image, N3DObject
     // Nothing to frame: the camera could only be placed from infinite values.
     if (!GetCaptureFramingCube(box, options, cube)) return false;
     const V3f c = cube.center();
-    camera->FrameBox(cube, 1.0f);
+    // A box the camera cannot frame would be captured as an empty picture.
+    if (!camera->FrameBox(cube, 1.0f)) return false;
     if (options.turn == 1)
         camera->OrbitAbout(-0.7853982f, 0.0f, c);
     else if (options.turn == 2)

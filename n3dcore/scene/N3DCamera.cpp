@@ -15,6 +15,22 @@ constexpr float kPi = 3.1415927410125732f;
 // Imath's normalisation leaves a zero vector zero.
 V3f Normalised(const V3f& v) { return v.normalized(); }
 
+float LargestComponent(const V3f& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+
+// The unit vector along v, zero for a zero or infinite one. Scaled by its largest component first: the
+// squared length of a vector longer than about 1.8e19 overflows, and the cross products of a far camera
+// would lose their axes with it.
+V3f Direction(const V3f& v) {
+    const float m = LargestComponent(v);
+    if (!(m > 0.0f) || !std::isfinite(m)) return V3f(0.0f);
+    return Normalised(v / m);
+}
+
+float Length(const V3f& v) {
+    const float m = LargestComponent(v);
+    return m > 0.0f && std::isfinite(m) ? m * (v / m).length() : m;
+}
+
 Quatf AxisAngle(const V3f& axis, float angle) {
     Quatf q;
     q.setAxisAngle(axis, angle);
@@ -30,13 +46,11 @@ V3f Blend(const V3f& a, const V3f& b, float u, float t) { return u * a + t * b; 
 } // namespace
 
 M44f MakeLookAtMatrix(const V3f& eye, const V3f& target, const V3f& up) {
-    V3f z = eye - target;
-    V3f x = up % z;
+    // Unit vectors before each cross product, whatever the distance.
+    const V3f z = Direction(eye - target);
+    V3f x = Direction(Direction(up) % z);
     if (!(x.length() > 0.0f)) x = V3f(1.0f, 0.0f, 0.0f);
-    V3f y = z % x;
-    x.normalize();
-    y.normalize();
-    z.normalize();
+    const V3f y = Direction(z % x);
     return M44f(x.x, y.x, z.x, 0.0f, x.y, y.y, z.y, 0.0f, x.z, y.z, z.z, 0.0f, -(x ^ eye), -(y ^ eye), -(z ^ eye),
                 1.0f);
 }
@@ -62,14 +76,12 @@ Quatf SlerpQuat(const Quatf& q1, const Quatf& q2In, float t, bool shortest) {
 N3DCamera::N3DCamera() { UpdateAxes(); }
 
 void N3DCamera::UpdateAxes() {
-    m_viewDirection = target - position;
-    distance = m_viewDirection.length();
-    m_baseRight = m_viewDirection % up;
+    const V3f view = target - position;
+    distance = Length(view);
+    m_viewDirection = Direction(view);
+    m_baseRight = Direction(m_viewDirection % Direction(up));
     if (!(m_baseRight.length() > 0.0f)) m_baseRight = V3f(1.0f, 0.0f, 0.0f);
-    m_baseUp = m_baseRight % m_viewDirection;
-    m_viewDirection = Normalised(m_viewDirection);
-    m_baseRight = Normalised(m_baseRight);
-    m_baseUp = Normalised(m_baseUp);
+    m_baseUp = Direction(m_baseRight % m_viewDirection);
     m_rightAxis = m_baseRight;
     m_upAxis = m_baseUp;
     if (roll != 0.0f) {

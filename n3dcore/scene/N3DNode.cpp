@@ -4,6 +4,8 @@
 #include <Imath/ImathEuler.h>
 #include <Imath/ImathMatrixAlgo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "n3dcore/scene/N3DNodeWalk.h"
@@ -24,6 +26,45 @@ M33f Narrow(const M44f& m) {
 M33f Diagonal(const V3f& d) { return M33f(d.x, 0.0f, 0.0f, 0.0f, d.y, 0.0f, 0.0f, 0.0f, d.z); }
 
 V3f DiagonalOf(const M33f& m) { return V3f(m[0][0], m[1][1], m[2][2]); }
+
+// Below this share of the matrix's largest element a pivot counts as zero: float elements carry no more.
+constexpr double kPivotShare = 1e-6;
+
+// x with x * m = v (row vectors), by Gauss-Jordan elimination with partial pivoting in double precision. A
+// column without a usable pivot is an axis the matrix flattens: x keeps 0 there, and the part of v the
+// matrix cannot reach is dropped. False when x is no finite number.
+bool SolveRowSystem(const M33f& m, const V3f& v, V3f& x) {
+    double a[3][4];
+    double largest = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            a[i][j] = double(m[j][i]);
+            largest = std::max(largest, std::fabs(a[i][j]));
+        }
+        a[i][3] = double(v[i]);
+    }
+    if (!std::isfinite(largest)) return false;
+    const double tolerance = largest * kPivotShare;
+    int pivotRow[3] = {-1, -1, -1};
+    int row = 0;
+    for (int col = 0; col < 3 && row < 3; ++col) {
+        int best = row;
+        for (int r = row + 1; r < 3; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[best][col])) best = r;
+        if (!(std::fabs(a[best][col]) > tolerance)) continue;
+        std::swap(a[best], a[row]);
+        const double p = a[row][col];
+        for (int j = 0; j < 4; ++j) a[row][j] /= p;
+        for (int r = 0; r < 3; ++r) {
+            if (r == row || a[r][col] == 0.0) continue;
+            const double f = a[r][col];
+            for (int j = 0; j < 4; ++j) a[r][j] -= f * a[row][j];
+        }
+        pivotRow[col] = row++;
+    }
+    for (int col = 0; col < 3; ++col) x[col] = pivotRow[col] < 0 ? 0.0f : float(a[pivotRow[col]][3]);
+    return std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z);
+}
 
 } // namespace
 
@@ -682,8 +723,6 @@ void N3DNode::SetLocalMatrix(const M44f& matrix) {
 
 // ---- World-space edits ----
 
-M33f N3DNode::ParentLinearInverse() { return InverseOrIdentity(parent->scalematrix * parent->WorldRot<false>()); }
-
 Quatf N3DNode::WorldTurnedRotation(const M33f& turn) {
     const M33f& local = LocalRot<false>();
     if (!parent) return RotationQuat(local * turn);
@@ -696,22 +735,19 @@ void N3DNode::SetWorldRotation(const M33f& turn) { SetRotation(WorldTurnedRotati
 void N3DNode::SetWorldRotationFromMatrix44(const M44f& matrix) { SetWorldRotation(Narrow(matrix)); }
 
 void N3DNode::TranslateWorld(const V3f& delta) {
-    if (!parent) {
-        SetTranslation(trans + delta);
-        return;
-    }
-    SetTranslation(parent->pivot + (delta + ParentOffset<false>()) * ParentLinearInverse());
+    // The translation moves by the delta taken back through the parent; what the parent flattens keeps its
+    // value, and a move that would give no finite number is refused.
+    V3f step = delta;
+    if (parent && !SolveRowSystem(parent->scalematrix * parent->WorldRot<false>(), delta, step)) return;
+    const V3f moved = trans + step;
+    if (std::isfinite(moved.x) && std::isfinite(moved.y) && std::isfinite(moved.z)) SetTranslation(moved);
 }
 
 void N3DNode::ApplyWorldDelta(const M44f& delta) {
-    SetWorldRotation(Narrow(delta));
+    // A pure move leaves the rotation alone: turning by the identity through a flattened parent would not.
+    const M33f turn = Narrow(delta);
+    if (turn != M33f()) SetWorldRotation(turn);
     TranslateWorld(V3f(delta[3][0], delta[3][1], delta[3][2]));
-}
-
-void N3DNode::ApplyWorldDeltaDirect(const M44f& delta) {
-    SetWorldRotation(Narrow(delta));
-    const V3f row(delta[3][0], delta[3][1], delta[3][2]);
-    SetTranslation(trans + (parent ? row * ParentLinearInverse() : row));
 }
 
 bool N3DNode::SetFromMatrix44(const M44f& matrix) {

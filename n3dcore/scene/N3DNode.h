@@ -129,7 +129,6 @@ public:
     void SetWorldRotationFromMatrix44(const M44f& matrix);
     void TranslateWorld(const V3f& delta);
     void ApplyWorldDelta(const M44f& delta);
-    void ApplyWorldDeltaDirect(const M44f& delta);
     bool SetFromMatrix44(const M44f& matrix);
 
     // Bounds.
@@ -283,8 +282,6 @@ private:
         if (!(m_valid & kHeld)) MarkHeldUpward();
     }
     void MarkHeldUpward();
-    // The parent's scale matrix times its world rotation, or its inverse (identity when singular).
-    M33f ParentLinearInverse();
 
     // Result buffers of the getters that recompute at every call, allocated on first use.
     struct ResultBuffers {

@@ -305,3 +305,20 @@ TEST(N3DCamera, PixelScale) {
     c.SetFrustum(1, 100, -4, 4, 1, -1, true);
     EXPECT_EQ(c.GetPixelsPerUnit(10), 25);
 }
+
+// However far the camera stands from its target, its axes stay a unit frame with the up axis upwards, and
+// the look-at matrix turns the view direction onto -z.
+TEST(N3DCamera, AFarCameraKeepsItsAxes) {
+    for (const float far : {1.0f, 4e9f, 1e19f, 1e30f}) {
+        N3DCamera c;
+        c.SetLookAt(V3f(0.0f, 0.0f, far), V3f(0.0f), V3f(0.0f, 1.0f, 0.0f));
+        EXPECT_NEAR(c.GetUpAxis().y, 1.0f, 1e-6f) << far;
+        EXPECT_NEAR(c.GetRightAxis().x, 1.0f, 1e-6f) << far;
+        EXPECT_NEAR(c.GetViewDirection().z, -1.0f, 1e-6f) << far;
+        EXPECT_FLOAT_EQ(c.GetDistance(), far) << far;
+        const M44f look = MakeLookAtMatrix(V3f(0.0f, 0.0f, far), V3f(0.0f), V3f(0.0f, 1.0f, 0.0f));
+        V3f up;
+        look.multDirMatrix(V3f(0.0f, 1.0f, 0.0f), up);
+        EXPECT_NEAR(up.y, 1.0f, 1e-6f) << far;
+    }
+}

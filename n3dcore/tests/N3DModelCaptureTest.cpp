@@ -295,3 +295,23 @@ TEST(N3DTextureCache, ReturnedTexturesAreKeptOnceAndReleasedTogether) {
 }
 
 } // namespace
+
+// A far camera keeps its axes: a box of half-size 1e9 is captured as the unit box is; one the camera
+// cannot frame is no capture at all, never an empty picture answered as one.
+TEST_F(N3DModelCaptureTest, LargeModelsAreDrawnOrRefused) {
+    options_.limitSize = 0;
+    const auto covered = [&](float half) {
+        const auto model = WriteModel("large.obj", BoxObj(V3f(-half), V3f(half)));
+        const auto image = CaptureModelImage(model, 64, 64, options_);
+        return image ? Covered(Pixels(image), 221, 221, 221) : -1;
+    };
+    const int unit = covered(1.0f);
+    ASSERT_GT(unit, 64 * 64 / 10);
+    for (const float half : {3e8f, 1e9f, 1e19f, 1e30f}) {
+        const int n = covered(half);
+        EXPECT_TRUE(n == -1 || std::abs(n - unit) <= unit / 20) << half << ": " << n << " pixels against " << unit;
+        if (half <= 1e9f) {
+            EXPECT_NE(n, -1) << half;
+        }
+    }
+}

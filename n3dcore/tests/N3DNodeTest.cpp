@@ -338,3 +338,49 @@ TEST(N3DNodeTree, LocalRigidMatrixRoundTrip) {
     ExpectNear(child->trans, V3f(2, -1, 0));
     ExpectNear(child->GetLocalRigidMatrix(), rigid);
 }
+
+// A world move under a flattened or extreme parent changes only what it asks for: the child's translation
+// along an axis the parent flattens keeps its value, a zero move changes nothing, a pure move leaves the
+// rotation alone, and a move that would give no finite number is refused.
+TEST(N3DNodeTree, WorldMovesUnderFlattenedAndExtremeParents) {
+    struct Case {
+        const char* what;
+        V3f scale;
+        V3f move;
+        V3f expected; // the child's translation afterwards
+    };
+    const Case cases[] = {
+        {"flattened y, zero move", V3f(1, 0, 1), V3f(0), V3f(1, 2, 3)},
+        {"flattened y, a move along x and y", V3f(1, 0, 1), V3f(2, 5, 0), V3f(3, 2, 3)},
+        {"flattened to a point", V3f(0), V3f(1, 1, 1), V3f(1, 2, 3)},
+        {"scale 1e13, zero move", V3f(1e13f), V3f(0), V3f(1, 2, 3)},
+        {"scale 1e20, zero move", V3f(1e20f), V3f(0), V3f(1, 2, 3)},
+        {"scale 2, a move", V3f(2), V3f(2, 4, -6), V3f(2, 4, 0)},
+    };
+    for (const Case& c : cases) {
+        N3DNode top;
+        auto* child = new N3DNode;
+        top.AddChild(child);
+        top.SetScaleMatrix(M33f(c.scale.x, 0, 0, 0, c.scale.y, 0, 0, 0, c.scale.z));
+        child->SetTranslation(V3f(1, 2, 3));
+        child->inheritrotation = true;
+        const Quatf turned = AxisAngle(V3f(0, 1, 0), 0.3f);
+        child->SetRotation(turned);
+        M44f delta;
+        delta.setTranslation(c.move);
+        child->ApplyWorldDelta(delta);
+        const V3f t = child->trans;
+        EXPECT_NEAR(t.x, c.expected.x, 1e-5f) << c.what;
+        EXPECT_NEAR(t.y, c.expected.y, 1e-5f) << c.what;
+        EXPECT_NEAR(t.z, c.expected.z, 1e-5f) << c.what;
+        EXPECT_NEAR(std::fabs(child->rotquat ^ turned), 1.0f, 1e-6f) << c.what << ": the rotation was turned";
+    }
+    // A move the parent's inverse would blow up past single precision is refused.
+    N3DNode top;
+    auto* child = new N3DNode;
+    top.AddChild(child);
+    top.SetScaleMatrix(M33f(1e-30f, 0, 0, 0, 1e-30f, 0, 0, 0, 1e-30f));
+    child->SetTranslation(V3f(1, 2, 3));
+    child->TranslateWorld(V3f(1e10f, 0, 0));
+    EXPECT_EQ(child->trans, V3f(1, 2, 3));
+}

@@ -300,7 +300,7 @@ TEST(N3DSelector, PickingNothingEmptiesTheSetOnly) {
     EXPECT_EQ(s.pickedPoint, V3f(7, 7, 7));
 }
 
-TEST(N3DSelector, ASixWordBufferKeepsOneRecord) {
+TEST(N3DSelector, ASmallBufferGrowsToHoldEveryRecord) {
     N3DSelector s;
     N3DPickContext& c = s.context;
     OrthoContext(c);
@@ -310,12 +310,40 @@ TEST(N3DSelector, ASixWordBufferKeepsOneRecord) {
     }
     c.EndName();
     s.hitBuffer.assign(6, -7);
-    EXPECT_EQ(c.WriteHits(s), 1);
-    EXPECT_EQ(s.hitBuffer[0], 1);
-    EXPECT_EQ(s.hitBuffer[3], 0);
-    EXPECT_EQ(s.hitBuffer[4], -7);
+    EXPECT_EQ(c.WriteHits(s), 3);
+    ASSERT_EQ(s.hitBuffer.size(), 12u);
+    for (int name = 0; name < 3; ++name) {
+        EXPECT_EQ(s.hitBuffer[size_t(name) * 4], 1);
+        EXPECT_EQ(s.hitBuffer[size_t(name) * 4 + 3], name);
+    }
     // z = -2 lies a tenth of the way from near (-1) to far (-11): window z -0.8.
     EXPECT_NEAR(uint32_t(s.hitBuffer[1]) / 2147483647.0, 0.2, 1e-6);
+}
+
+// Many named items under the pointer, the nearest listed last: the pick takes it, past any number of hits
+// the buffer was first asked to hold.
+TEST(N3DSelector, ThePickTakesTheNearestOfAllHits) {
+    for (const int count : {251, 400}) {
+        N3DSelector s;
+        s.Reset();
+        s.StartPick(0, 0, 1000, 100, 100);
+        N3DPickContext& c = s.context;
+        OrthoContext(c);
+        std::vector<int> items(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            c.LoadName(s.AddName(&items[size_t(i)]));
+            // Farther first: item i at depth -10 + i * 8 / count, the last one nearest.
+            const float z = -10.0f + 8.0f * float(i) / float(count);
+            c.TestLine(V3f(0, 0, z), V3f(0, 0, z - 0.01f));
+        }
+        c.EndName();
+        s.hitCount = c.WriteHits(s);
+        EXPECT_EQ(s.hitCount, count);
+        N3DSelect set;
+        ASSERT_GE(s.PickNearest(nullptr, set), 0) << count;
+        EXPECT_EQ(set.GetFirst(), &items.back()) << count;
+        EXPECT_EQ(s.FindNearestHitOf(&items.back()), (count - 1) * 4) << count;
+    }
 }
 
 TEST(N3DSelect, SetOperations) {

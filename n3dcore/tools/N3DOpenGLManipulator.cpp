@@ -240,7 +240,7 @@ bool N3DOpenGLManipulator::DragArrow(int32_t dx, int32_t dy) {
         N3DObjectLayer* layer = scene->FindLayerOfNode(targetNode, true);
         if (layer && layer->root) layer->root->ApplyWorldDelta(delta);
     } else if (coordinateMode == 6) {
-        targetNode->ApplyWorldDeltaDirect(delta);
+        targetNode->ApplyWorldDelta(delta);
     } else {
         targetNode->ApplyWorldDelta(delta);
     }
@@ -332,7 +332,7 @@ void N3DOpenGLManipulator::MoveGrabbedNode(int32_t x, int32_t y, bool direct) {
     const V3f d = drag->GetOffsetFromGrab(p, grabbedNode->GetWorldMatrix());
     if (MoveEffector(grabbedNode->GetWorldPosition() + d)) return;
     if (direct)
-        grabbedNode->ApplyWorldDeltaDirect(Translation(d));
+        grabbedNode->ApplyWorldDelta(Translation(d));
     else
         grabbedNode->ApplyWorldDelta(Translation(d));
     SendNotify(kNodeChanged, grabbedNode);

@@ -45,6 +45,9 @@ void N3DSelect::Clear() {
 
 namespace {
 
+// A hit record: the name count (always 1), the nearest and farthest depth, the name.
+constexpr size_t kWordsPerHit = 4;
+
 inline float Side(const Imath::Plane3f& plane, const V3f& p) { return (plane.normal ^ p) - plane.distance; }
 
 inline V3f Crossing(const V3f& p, float dp, const V3f& q, float dq) { return (dq * p - dp * q) / (dq - dp); }
@@ -257,10 +260,12 @@ bool N3DPickContext::TestBox(const Box3f& box) {
 
 int32_t N3DPickContext::WriteHits(N3DSelector& selector) const {
     std::vector<int32_t>& buffer = selector.hitBuffer;
+    // Every hit gets its record, however many words the pick asked for: a nearer item listed late must not
+    // fall off the end and leave a farther one to be picked.
+    if (buffer.size() < m_hits.size() * kWordsPerHit) buffer.resize(m_hits.size() * kWordsPerHit, 0);
     int32_t written = 0;
     size_t at = 0;
     for (const auto& [name, depth] : m_hits) {
-        if (at + 4 > buffer.size()) break;
         V3f window;
         m_projection.multVecMatrix(V3f(0.0f, 0.0f, depth), window);
         const double x = std::clamp(double(window.z) + 1.0, 0.0, 2.0);
@@ -269,7 +274,7 @@ int32_t N3DPickContext::WriteHits(N3DSelector& selector) const {
         buffer[at + 1] = int32_t(d);
         buffer[at + 2] = int32_t(d);
         buffer[at + 3] = name;
-        at += 4;
+        at += kWordsPerHit;
         ++written;
     }
     return written;

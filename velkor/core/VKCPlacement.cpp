@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <mutex>
+#include <vector>
 
 #include <boost/signals2/signal.hpp>
 
@@ -66,11 +69,13 @@ public:
     // other, a deep chain would run out of stack.
     ~VKCPlacement() override {
         m_parentConnection.disconnect();
+        LeaveParent();
         std::shared_ptr<VKIPlacement> parent = std::move(m_parent);
         while (parent && parent.use_count() == 1) {
             auto* own = dynamic_cast<VKCPlacement*>(parent.get());
             if (!own) break;
             own->m_parentConnection.disconnect();
+            own->LeaveParent();
             std::shared_ptr<VKIPlacement> next = std::move(own->m_parent);
             parent = std::move(next);
         }
@@ -90,17 +95,22 @@ public:
         // ancestor: building a tree top-down then costs no walk up the new parent's chain.
         if (parent.get() == this || (parent && !m_changed.empty() && parent->IsDescendantOf(Self()))) return false;
         m_parentConnection.disconnect();
+        LeaveParent();
         m_parent = parent;
+        m_ownParent = dynamic_cast<VKCPlacement*>(parent.get());
+        if (m_ownParent) m_ownParent->m_children.push_back(this);
         if (parent) m_parentConnection = parent->ConnectChanged([this] { OnParentChanged(); });
+        ForgetWorld();
         Send();
         return true;
     }
 
-    VKDLocation GetWorldLocation() const override { return GetLocationRelativeTo(nullptr); }
+    VKDLocation GetWorldLocation() const override { return VKDLocation(WorldMatrix()); }
     VKDLocation GetLocation() const override { return m_location; }
 
     VKDLocation GetLocationRelativeTo(const std::shared_ptr<VKIPlacement>& other) const override {
         if (other.get() == this) return VKDLocation();
+        if (!other) return GetWorldLocation();
         bool reached = false;
         const M44d m = ChainProduct(this, other.get(), reached);
         if (reached) return VKDLocation(m);
@@ -121,6 +131,8 @@ public:
     void SetLocation(const VKDLocation& location) override {
         const M44d before = m_location.ToMatrix();
         m_location = location;
+        // Even a move too small to tell about moves the world matrix.
+        ForgetWorld();
         if (NearlyEqual(before, location.ToMatrix())) return;
         Send();
     }
@@ -139,6 +151,7 @@ public:
         if (other->IsDescendantOf(Self())) return;
         const M44d s = other->GetLocationRelativeTo(m_parent).ToMatrix();
         m_location.SetFromMatrix(location.ToMatrix() * s);
+        ForgetWorld();
         Send();
     }
 
@@ -147,6 +160,64 @@ public:
     }
 
 private:
+    // The world matrix, each placement's kept until its own location or one of its ancestors' changes: a
+    // skin on every bone of a deep chain asks for it after each move, and walking to the root each time
+    // would cost bones x depth. Up to the nearest placement that knows its world matrix, then down again,
+    // without recursion: chains may be very deep.
+    M44d WorldMatrix() const {
+        std::vector<const VKCPlacement*> path;
+        M44d world;
+        // Under a parent of another kind, which tells of its changes by its signal alone, nothing is kept.
+        bool keep = true;
+        for (const VKCPlacement* p = this; p; p = p->m_ownParent) {
+            {
+                const std::lock_guard<std::mutex> hold(p->m_worldLock);
+                if (p->m_worldKnown) {
+                    world = p->m_world;
+                    break;
+                }
+            }
+            path.push_back(p);
+            if (!p->m_ownParent && p->m_parent) {
+                bool reached = false;
+                world = ChainProduct(p->m_parent.get(), nullptr, reached);
+                keep = false;
+                break;
+            }
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            world = (*it)->m_location.ToMatrix() * world;
+            if (!keep) continue;
+            const std::lock_guard<std::mutex> hold((*it)->m_worldLock);
+            (*it)->m_world = world;
+            (*it)->m_worldKnown = true;
+        }
+        return world;
+    }
+
+    // This placement's world matrix and its descendants' are forgotten. A placement that does not know
+    // its own has descendants that know none either: the walk stops there.
+    void ForgetWorld() {
+        std::vector<VKCPlacement*> pending{this};
+        while (!pending.empty()) {
+            VKCPlacement* p = pending.back();
+            pending.pop_back();
+            {
+                const std::lock_guard<std::mutex> hold(p->m_worldLock);
+                if (!p->m_worldKnown) continue;
+                p->m_worldKnown = false;
+            }
+            pending.insert(pending.end(), p->m_children.begin(), p->m_children.end());
+        }
+    }
+
+    void LeaveParent() {
+        if (!m_ownParent) return;
+        auto& siblings = m_ownParent->m_children;
+        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+        m_ownParent = nullptr;
+    }
+
     std::shared_ptr<VKIPlacement> Self() const {
         return std::const_pointer_cast<VKCPlacement>(shared_from_this());
     }
@@ -199,6 +270,11 @@ private:
     bool m_queued = false;
     uint64_t m_toldAfter = 0;
     std::shared_ptr<VKIPlacement> m_parent;
+    VKCPlacement* m_ownParent = nullptr;      // m_parent when it is one of these
+    std::vector<VKCPlacement*> m_children;     // the placements whose parent this is
+    mutable std::mutex m_worldLock;            // the world matrix may be asked from several threads
+    mutable bool m_worldKnown = false;
+    mutable M44d m_world;
     VKDLocation m_location;
     boost::signals2::signal<void()> m_changed;
     boost::signals2::connection m_parentConnection;

@@ -386,6 +386,22 @@ void N3DMotionData::ReadAnimInfo(const Node& element, const std::shared_ptr<Zant
     });
 }
 
+namespace {
+
+// A key with a time, value or slope that is no finite number is left out: played, it would carry the NaN
+// into every node the curve moves. (The other form of the document reads numbers as fractions, which are
+// always finite.)
+bool IsFiniteKey(const Zantor::ZTFCurveKey& k) {
+    return std::isfinite(k.time) && std::isfinite(k.value) && std::isfinite(k.leftSlope) && std::isfinite(k.rightSlope);
+}
+
+bool IsFiniteKey(const Zantor::ZTQuatKey& k) {
+    return std::isfinite(k.time) && std::isfinite(k.w) && std::isfinite(k.x) && std::isfinite(k.y) &&
+           std::isfinite(k.z);
+}
+
+} // namespace
+
 void N3DMotionData::ReadFCurveKeys(const Node& element, Zantor::ZTAnimationFCurve& curve) {
     const std::vector<float>* frame = nullptr;
     const std::vector<float>*value = nullptr, *left = nullptr, *right = nullptr;
@@ -422,6 +438,7 @@ void N3DMotionData::ReadFCurveKeys(const Node& element, Zantor::ZTAnimationFCurv
     each(interp, [&](size_t i, const ZTString& t) { keys[i].interpolation = InterpolationCode(t); });
     each(breakKey, [&](size_t i, uint8_t b) { keys[i].breakFlag = b != 0 ? 1 : 0; });
     each(tag, [&](size_t i, const ZTString& t) { keys[i].tag = t; });
+    std::erase_if(keys, [](const Zantor::ZTFCurveKey& k) { return !IsFiniteKey(k); });
     const bool slopesGiven = (left && !left->empty()) || (right && !right->empty());
     // Handed over, not copied: a document's curves are most of what it holds.
     curve.SetKeys(std::make_shared<Zantor::ZTFCurve>(std::move(keys)));
@@ -453,7 +470,7 @@ void N3DMotionData::ReadQuatKeys(const Node& element, std::vector<Zantor::ZTQuat
             key.z = q.v.z;
         }
         if (constant && i < constant->size()) key.hold = (*constant)[i];
-        keys.push_back(key);
+        if (IsFiniteKey(key)) keys.push_back(key);
     }
 }
 

@@ -80,9 +80,11 @@ M44d MatrixFromQuat(const Quatd& q) { return q.toMatrix44(); }
 
 void BlendFrame(M44d& m, const M44d& n, double t) {
     const double s = 1.0 - t;
-    const V3d xBlend = FrameRow(m, 0) * s + FrameRow(n, 0) * t;
-    const V3d yBlend = FrameRow(m, 1) * s + FrameRow(n, 1) * t;
-    const V3d origin = FrameRow(m, 3) * s + FrameRow(n, 3) * t;
+    // 0 times a NaN the frame held would keep it.
+    const auto mix = [&](int r) { return t == 1.0 ? FrameRow(n, r) : FrameRow(m, r) * s + FrameRow(n, r) * t; };
+    const V3d xBlend = mix(0);
+    const V3d yBlend = mix(1);
+    const V3d origin = mix(3);
     const V3d x = xBlend.normalized();
     const V3d z = x.cross(yBlend).normalized();
     const V3d y = z.cross(x).normalized();
@@ -92,8 +94,12 @@ void BlendFrame(M44d& m, const M44d& n, double t) {
 }
 
 void SlerpRotation(M44d& m, const M44d& n, float t) {
-    const Quatd a = QuatFromMatrix(m);
     Quatd b = QuatFromMatrix(n);
+    if (t == 1.0f) {
+        m = MatrixFromQuat(b);
+        return;
+    }
+    const Quatd a = QuatFromMatrix(m);
     if ((a ^ b) < 0.0) b = -b;
     m = MatrixFromQuat(Imath::slerpShortestArc(a, b, double(t)));
 }
@@ -122,10 +128,18 @@ M44d InverseOrIdentity(const M44d& m) {
     // Imath already answers the identity for a zero determinant; a matrix that is merely tiny can still
     // overflow, so the result is checked too.
     const M44d inverse = m.inverse();
+    return IsFiniteMatrix(inverse) ? inverse : M44d();
+}
+
+bool IsFinitePoint(const V3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool IsFiniteMatrix(const M44d& m) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            if (!std::isfinite(inverse[r][c])) return M44d();
-    return inverse;
+            if (!std::isfinite(m[r][c])) return false;
+    return true;
 }
+
+bool IsFiniteQuat(const Quatd& q) { return std::isfinite(q.r) && IsFinitePoint(q.v); }
 
 } // namespace Velkor::RySys

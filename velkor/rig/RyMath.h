@@ -28,9 +28,11 @@ V3d EulerDegreesFromMatrix(const M44d& matrix);
 void DecomposeMatrix(const M44d& matrix, V3d& scale, V3d& rotation, V3d& translation);
 Quatd QuatFromMatrix(const M44d& matrix);
 M44d MatrixFromQuat(const Quatd& quat);
-// Blends the x and y axes and the origin linearly, then makes the frame orthonormal again.
+// Blends the x and y axes and the origin linearly, then makes the frame orthonormal again; at t = 1 the
+// frame is the other one's, whatever it held.
 void BlendFrame(M44d& frame, const M44d& toward, double t);
-// Shortest-arc interpolation of the rotations; the translation of the result is zero.
+// Shortest-arc interpolation of the rotations; the translation of the result is zero. At t = 1 the
+// rotation is the other one's, whatever the frame held.
 void SlerpRotation(M44d& frame, const M44d& toward, float t);
 M44d RotationAboutY(double angle);
 V3d TransformDirection(const V3d& v, const M44d& matrix);
@@ -39,5 +41,9 @@ V3d TransformPoint(const V3d& v, const M44d& matrix);
 V3d NormalizedOrZero(const V3d& v);
 // A singular matrix has no inverse; the identity stands in so that nothing downstream turns into NaN.
 M44d InverseOrIdentity(const M44d& matrix);
+// Whether every component is a finite number: what the rig takes in from outside must be.
+bool IsFinitePoint(const V3d& v);
+bool IsFiniteMatrix(const M44d& matrix);
+bool IsFiniteQuat(const Quatd& quat);
 
 } // namespace Velkor::RySys

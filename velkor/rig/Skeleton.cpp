@@ -121,12 +121,6 @@ void Skeleton::RunAttachments(float time) {
     for (const auto& attachment : m_attachments) attachment->Evaluate(time);
 }
 
-namespace {
-
-bool IsFinitePoint(const V3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-} // namespace
-
 void SolveTwoBone(const M44d& base, M44d& upperOut, double l1, M44d& lowerOut, double l2, const V3d& target,
                   const V3d& pole, int32_t flip) {
     if (!IsFinitePoint(target) || !IsFinitePoint(pole) || !std::isfinite(l1) || !std::isfinite(l2)) {

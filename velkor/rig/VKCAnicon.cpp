@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "velkor/core/VKIPlacement.h"
+#include "velkor/rig/RyMath.h"
 
 namespace Velkor {
 
@@ -48,10 +49,19 @@ V3d VKCAnicon::GetPosition() const {
     return Conversion(s, o) ? o + (stored - o) * s : stored;
 }
 
-void VKCAnicon::SetPosition(const V3d& position) {
+bool VKCAnicon::SetPosition(const V3d& position) {
     double s = 1.0;
     V3d o;
-    m_location.SetPosition(Conversion(s, o) ? o + (position - o) * (1.0 / s) : position);
+    const V3d stored = Conversion(s, o) ? o + (position - o) * (1.0 / s) : position;
+    if (!RySys::IsFinitePoint(position) || !RySys::IsFinitePoint(stored)) return false;
+    m_location.SetPosition(stored);
+    return true;
+}
+
+bool VKCAnicon::SetMatrix(const M44d& matrix) {
+    if (!RySys::IsFiniteMatrix(matrix)) return false;
+    m_location.SetFromMatrix(matrix);
+    return true;
 }
 
 V3d VKCAnicon::GetRotation() const {
@@ -59,8 +69,10 @@ V3d VKCAnicon::GetRotation() const {
     return V3d(a.x, a.y, a.z);
 }
 
-void VKCAnicon::SetRotation(const V3d& angles) {
+bool VKCAnicon::SetRotation(const V3d& angles) {
+    if (!RySys::IsFinitePoint(angles)) return false;
     m_location.SetRotation(VKDRotation(VKDEulerAngles{angles.x, angles.y, angles.z}).Get());
+    return true;
 }
 
 } // namespace Velkor

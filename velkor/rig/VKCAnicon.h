@@ -26,8 +26,8 @@ public:
 
     V3d GetPosition() const override;
     V3d GetRotation() const override;
-    void SetPosition(const V3d& position) override;
-    void SetRotation(const V3d& angles) override;
+    bool SetPosition(const V3d& position) override;
+    bool SetRotation(const V3d& angles) override;
     int32_t GetKind() const override { return m_kind; }
 
     const N3DCore::N3DString& GetName() const noexcept { return m_name; }
@@ -36,9 +36,10 @@ public:
     const N3DCore::N3DString& GetFirstNodeName() const noexcept { return m_firstNodeName; }
     const N3DCore::N3DString& GetSecondNodeName() const noexcept { return m_secondNodeName; }
     const VKDLocation& GetLocation() const noexcept { return m_location; }
-    // Rotation in rows 0 to 2, position in row 3.
+    // Rotation in rows 0 to 2, position in row 3. A matrix that is no finite number is refused (false):
+    // a solve that failed leaves the handle where it was.
     M44d GetMatrix() const { return m_location.ToMatrix(); }
-    void SetMatrix(const M44d& matrix) { m_location.SetFromMatrix(matrix); }
+    bool SetMatrix(const M44d& matrix);
 
 private:
     // The owner's scale and the origin positions are measured from; false where positions pass unchanged.

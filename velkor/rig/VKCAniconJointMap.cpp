@@ -146,7 +146,9 @@ M44d& VKCAniconJointMap::GetBoneMatrix(M44d& out, const VKCAniconPose* pose, con
 
 bool GetBoneRelativeMatrix(const std::shared_ptr<VKINode>& bone, M44d& out) {
     if (!bone) return false;
-    out = bone->GetRestWorldLocation().ToMatrix() * RySys::InverseOrIdentity(bone->GetLocation().ToMatrix()) *
+    // The location relative to the tree's root, not to the parent: world = model x the item's frame, so the
+    // parent's offset would otherwise be counted twice.
+    out = bone->GetRestWorldLocation().ToMatrix() * RySys::InverseOrIdentity(bone->GetModelLocation().ToMatrix()) *
           bone->GetWorldLocation().ToMatrix();
     return true;
 }
@@ -162,9 +164,12 @@ Quatd VKCAniconJointMap::GetJointRotation(int32_t index) const {
     return QuatFromMatrix(m_body[size_t(index)].poseRotation);
 }
 
-void VKCAniconJointMap::SetJointRotation(int32_t index, const Quatd& rotation) {
-    if (index < 0 || size_t(index) >= m_body.size()) return;
-    m_body[size_t(index)].poseRotation = MatrixFromQuat(rotation);
+bool VKCAniconJointMap::SetJointRotation(int32_t index, const Quatd& rotation) {
+    if (index < 0 || size_t(index) >= m_body.size() || !IsFiniteQuat(rotation)) return false;
+    const M44d m = MatrixFromQuat(rotation);
+    if (!IsFiniteMatrix(m)) return false;
+    m_body[size_t(index)].poseRotation = m;
+    return true;
 }
 
 bool VKCAniconJointMap::SetNodeAngles(int32_t index, float x, float y, float z) {

@@ -99,7 +99,8 @@ public:
     VKDAniconJoint* FindJoint(const VKDName& record);
     // The joint's pose rotation, (1, 0, 0, 0) outside the body joints.
     Quatd GetJointRotation(int32_t index) const;
-    void SetJointRotation(int32_t index, const Quatd& rotation);
+    // False (nothing changed) for an index out of range or a rotation that is no finite number.
+    bool SetJointRotation(int32_t index, const Quatd& rotation);
     // Node operations through the solver; false without one.
     bool SetNodeAngles(int32_t index, float x, float y, float z);
     bool ResetNodeRotation(int32_t index);

@@ -114,8 +114,11 @@ void VKCAniconPose::ApplySettings() {
 }
 
 int32_t VKCAniconPose::SetOffsetMatrix(const M44d& matrix) {
+    if (!IsFiniteMatrix(matrix)) return 0;
     V3d scale, rotation, translation;
     DecomposeMatrix(matrix, scale, rotation, translation);
+    // A scale beyond single precision would be kept as an infinity.
+    if (!std::isfinite(float(scale.x)) || !IsFinitePoint(rotation) || !IsFinitePoint(translation)) return 0;
     m_scale.Set(float(scale.x));
     m_offsetRotation.Set(rotation);
     m_offsetTranslation.Set(translation);

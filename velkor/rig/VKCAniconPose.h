@@ -66,7 +66,8 @@ public:
 
     // The settings into the solver's placement and its hand and foot offsets; needs a solver.
     void ApplySettings();
-    // Scale (its x), offset rotation and translation from the matrix, then ApplySettings; answers 1.
+    // Scale (its x), offset rotation and translation from the matrix, then ApplySettings; answers 1, or 0
+    // (nothing changed) for a matrix or a part of it that is no finite number.
     int32_t SetOffsetMatrix(const M44d& matrix);
     // Each joint rotation whose bone has a joint in the map back to the identity, there and here.
     void ResetJointPoses(VKCAniconJointMap* map);

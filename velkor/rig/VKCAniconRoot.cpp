@@ -119,8 +119,13 @@ int32_t VKCAniconRoot::Initialize(std::shared_ptr<VKI3DItem> item) {
     m_map = std::make_unique<VKCAniconJointMap>();
     const bool clamp = m_solver->IsGroundClamp();
     m_solver->SetGroundClamp(false);
-    m_pose->BindSkeleton(m_map.get());
+    const bool bound = m_pose->BindSkeleton(m_map.get());
     m_solver->SetGroundClamp(clamp);
+    // A character without a root bone has nothing to bind: no rig over it.
+    if (!bound) {
+        Release();
+        return 0;
+    }
     std::vector<std::shared_ptr<VKCAnicon>> handles;
     for (const HandleRow& row : kHandleRows) {
         auto h = std::make_shared<VKCAnicon>();
@@ -269,30 +274,46 @@ bool VKCAniconRoot::SetGroundHeight(double height) {
     if (!m_solver) return false;
     const float unit = m_solver->GetUnitScale();
     const double x = double(float(unit != 0.0f ? height / double(unit) : height));
+    // A height beyond single precision would be stored as an infinity.
+    if (!std::isfinite(height) || !std::isfinite(x)) return false;
     for (int32_t i : {kGroundRight, kGroundLeft}) m_solver->GetNode(i)->Local()[3][1] = x;
     return true;
 }
 
 bool VKCAniconRoot::IsGroundClamp() const { return m_solver && m_solver->IsGroundClamp(); }
 
-void VKCAniconRoot::SetHandlePosition(int32_t i, const V3d& position) {
-    if (VKCAnicon* h = Handle(i)) h->SetPosition(position);
+bool VKCAniconRoot::SetHandlePosition(int32_t i, const V3d& position) {
+    VKCAnicon* h = Handle(i);
+    return h && h->SetPosition(position);
 }
 
-void VKCAniconRoot::SetHandlePositionByName(const ZTString& name, const V3d& position) {
+bool VKCAniconRoot::SetHandlesByName(const ZTString& name, const std::function<bool(VKCAnicon&)>& set) {
     const N3DString text(name);
+    std::vector<VKCAnicon*> named;
     for (const auto& h : m_handles)
-        if (h && h->GetName().Equals(text)) h->SetPosition(position);
+        if (h && h->GetName().Equals(text)) named.push_back(h.get());
+    // Every handle of the name is tried before any changes: all take the value or none does.
+    std::vector<VKCAnicon> before;
+    for (VKCAnicon* h : named) before.push_back(*h);
+    for (size_t k = 0; k < named.size(); ++k)
+        if (!set(*named[k])) {
+            for (size_t j = 0; j < k; ++j) *named[j] = before[j];
+            return false;
+        }
+    return !named.empty();
 }
 
-void VKCAniconRoot::SetHandleRotation(int32_t i, const V3d& angles) {
-    if (VKCAnicon* h = Handle(i)) h->SetRotation(angles);
+bool VKCAniconRoot::SetHandlePositionByName(const ZTString& name, const V3d& position) {
+    return SetHandlesByName(name, [&](VKCAnicon& h) { return h.SetPosition(position); });
 }
 
-void VKCAniconRoot::SetHandleRotationByName(const ZTString& name, const V3d& angles) {
-    const N3DString text(name);
-    for (const auto& h : m_handles)
-        if (h && h->GetName().Equals(text)) h->SetRotation(angles);
+bool VKCAniconRoot::SetHandleRotation(int32_t i, const V3d& angles) {
+    VKCAnicon* h = Handle(i);
+    return h && h->SetRotation(angles);
+}
+
+bool VKCAniconRoot::SetHandleRotationByName(const ZTString& name, const V3d& angles) {
+    return SetHandlesByName(name, [&](VKCAnicon& h) { return h.SetRotation(angles); });
 }
 
 void VKCAniconRoot::ResetGroundClamp(int32_t keep) {
@@ -332,7 +353,7 @@ bool VKCAniconRoot::GetOffsetMatrix(M44d& out) const {
 }
 
 bool VKCAniconRoot::SetOffsetMatrix(const M44d& matrix, int32_t update) {
-    if (!m_solver || !m_pose || !m_pose->SetOffsetMatrix(matrix)) return false;
+    if (!m_solver || !m_pose || m_pose->SetOffsetMatrix(matrix) == 0) return false;
     if (update != 0) m_pose->UpdateHandlesFromSkeleton(m_handles);
     return true;
 }
@@ -451,7 +472,7 @@ bool VKCAniconRoot::GetNodeLocalMatrix(const Node* node, M44d& out) const {
 }
 
 bool VKCAniconRoot::SetNodeLocalMatrix(Node* node, const M44d& matrix) {
-    Node* n = Held(node);
+    Node* n = IsFiniteMatrix(matrix) ? Held(node) : nullptr;
     if (n) n->Local() = matrix;
     return n != nullptr;
 }
@@ -464,7 +485,7 @@ bool VKCAniconRoot::GetNodeAngles(const Node* node, V3d& out) const {
 }
 
 bool VKCAniconRoot::SetNodeAngles(Node* node, const V3d& radians) {
-    Node* n = Held(node);
+    Node* n = IsFinitePoint(radians * kRadiansToDegrees) ? Held(node) : nullptr;
     if (!n) return false;
     n->SetRotation(radians * kRadiansToDegrees);
     M44d m;
@@ -481,21 +502,30 @@ bool VKCAniconRoot::GetNodeAnglesDegrees(const Node* node, V3d& out) const {
 }
 
 bool VKCAniconRoot::SetNodeAnglesDegrees(Node* node, const V3d& degrees) {
-    Node* n = Held(node);
+    Node* n = IsFinitePoint(degrees) ? Held(node) : nullptr;
     if (!n) return false;
     n->SetRotation(degrees);
     n->Local() = MatrixFromEulerDegrees(degrees.x, degrees.y, degrees.z);
     return true;
 }
 
+namespace {
+
+bool IsFiniteWeight(double weight) { return std::isfinite(float(weight)); }
+
+// At weight 1 the value is taken whole: 0 times a NaN the node held would keep it.
+double Mix(double from, double to, double weight) { return weight == 1.0 ? to : from * (1.0 - weight) + to * weight; }
+
+} // namespace
+
 bool VKCAniconRoot::BlendNodeLocalMatrix(Node* node, const M44d& matrix, double weight) {
-    Node* n = Held(node);
+    Node* n = IsFiniteMatrix(matrix) && IsFiniteWeight(weight) ? Held(node) : nullptr;
     if (n) BlendFrame(n->Local(), matrix, double(float(weight)));
     return n != nullptr;
 }
 
 bool VKCAniconRoot::BlendNodeLocalRotation(Node* node, const M44d& matrix, double weight) {
-    Node* n = Held(node);
+    Node* n = IsFiniteMatrix(matrix) && IsFiniteWeight(weight) ? Held(node) : nullptr;
     if (!n) return false;
     const V3d t = FrameOrigin(n->Local());
     SlerpRotation(n->Local(), matrix, float(weight));
@@ -505,15 +535,21 @@ bool VKCAniconRoot::BlendNodeLocalRotation(Node* node, const M44d& matrix, doubl
 
 bool VKCAniconRoot::BlendNodeLocalPosition(Node* node, const V3d& point, double w) {
     Node* n = Held(node);
-    if (n) SetFrameRow(n->Local(), 3, FrameOrigin(n->Local()) * (1.0 - w) + point * w);
-    return n != nullptr;
+    if (!n) return false;
+    const V3d t = FrameOrigin(n->Local());
+    const V3d p(Mix(t.x, point.x, w), Mix(t.y, point.y, w), Mix(t.z, point.z, w));
+    if (!IsFinitePoint(point) || !std::isfinite(w) || !IsFinitePoint(p)) return false;
+    SetFrameRow(n->Local(), 3, p);
+    return true;
 }
 
 bool VKCAniconRoot::BlendNodeLocalPositionAxis(Node* node, double value, int32_t axis, double w) {
     Node* n = Held(node);
     if (!n || axis < 0 || axis > 2) return false;
     double& c = n->Local()[3][axis];
-    c = w * value + (1.0 - w) * c;
+    const double blended = w == 1.0 ? value : w * value + (1.0 - w) * c;
+    if (!std::isfinite(value) || !std::isfinite(w) || !std::isfinite(blended)) return false;
+    c = blended;
     return true;
 }
 
@@ -530,7 +566,7 @@ bool VKCAniconRoot::SetGroundInSkeletonSpace(int32_t value) {
 }
 
 bool VKCAniconRoot::UpdateSolver(double time) {
-    if (!m_solver) return false;
+    if (!m_solver || !std::isfinite(float(time))) return false;
     m_solver->Evaluate(float(time));
     return true;
 }
@@ -586,8 +622,8 @@ VKIAniconRoot::Quatd& VKCAniconRoot::GetJointRotation(Quatd& out, int32_t i) con
     return out;
 }
 
-void VKCAniconRoot::SetJointRotation(int32_t i, double w, double x, double y, double z) {
-    if (m_map && i >= 0 && i < GetAniconJointCount()) m_map->SetJointRotation(i, Quatd(w, x, y, z));
+bool VKCAniconRoot::SetJointRotation(int32_t i, double w, double x, double y, double z) {
+    return m_map && i >= 0 && i < GetAniconJointCount() && m_map->SetJointRotation(i, Quatd(w, x, y, z));
 }
 
 VKIAniconRoot::M44d& VKCAniconRoot::MakeEulerMatrix(M44d& out, double x, double y, double z) const {
@@ -602,14 +638,16 @@ std::shared_ptr<VKDBoneInfo> VKCAniconRoot::GetBoneInfo() const {
     return info;
 }
 
-void VKCAniconRoot::SetBoneInfo(const std::shared_ptr<VKDBoneInfo>& info) {
-    if (!m_solver || !info) return;
+bool VKCAniconRoot::SetBoneInfo(const std::shared_ptr<VKDBoneInfo>& info) {
+    if (!m_solver || !info) return false;
     std::array<double, RySkeleton::kProportionValueCount> values{};
     for (int32_t k = 0; k < VKDBoneInfo::kCount; ++k) {
         values[size_t(k)] = info->Get(k);
-        m_solver->ProportionValue(k).Set(values[size_t(k)]);
+        if (!std::isfinite(values[size_t(k)])) return false;
     }
+    for (int32_t k = 0; k < VKDBoneInfo::kCount; ++k) m_solver->ProportionValue(k).Set(values[size_t(k)]);
     m_solver->SetProportions(ProportionRecordFromValues(values));
+    return true;
 }
 
 int32_t VKCAniconRoot::ApplyChainLengths() {
@@ -633,7 +671,8 @@ void VKCAniconRoot::CopyPoseToMqSkeleton(const VKIMqSkeleton* foreign) {
 }
 
 void VKCAniconRoot::SetArmPlane(int32_t side, const V3d& shoulder, const V3d& elbow, const V3d& wrist) {
-    if (m_solver) m_solver->FitArmTwist(side, shoulder, elbow, wrist);
+    if (m_solver && IsFinitePoint(shoulder) && IsFinitePoint(elbow) && IsFinitePoint(wrist))
+        m_solver->FitArmTwist(side, shoulder, elbow, wrist);
 }
 
 void VKCAniconRoot::CopyArmPoseFrom(const VKIAniconRoot* other) {
@@ -642,7 +681,7 @@ void VKCAniconRoot::CopyArmPoseFrom(const VKIAniconRoot* other) {
 }
 
 int32_t VKCAniconRoot::SetHandRotation(int32_t side, const M44d& matrix) {
-    if (!m_solver) return 0;
+    if (!m_solver || !IsFiniteMatrix(matrix)) return 0;
     const bool left = side == kLeftSide;
     Node* n = m_solver->GetNode(left ? kLeftHandBase : kRightHandBase);
     Node* r = m_solver->GetNode(left ? kLeftHandNode : kRightHandNode);

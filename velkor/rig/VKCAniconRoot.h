@@ -1,6 +1,7 @@
 #pragma once
 // The rig root: owns the avatar solver, the pose record, the joint map and the eighteen handles of one
 // humanoid character, and moves poses between handles, solver and bones on request.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,11 +56,11 @@ public:
     double GetGroundHeight() const override;
     bool SetGroundHeight(double height) override;
     bool IsGroundClamp() const override;
-    void SetHandlePosition(int32_t i, const V3d& position) override;
+    bool SetHandlePosition(int32_t i, const V3d& position) override;
     // Every handle of the name.
-    void SetHandlePositionByName(const ZTString& name, const V3d& position) override;
-    void SetHandleRotation(int32_t i, const V3d& angles) override;
-    void SetHandleRotationByName(const ZTString& name, const V3d& angles) override;
+    bool SetHandlePositionByName(const ZTString& name, const V3d& position) override;
+    bool SetHandleRotation(int32_t i, const V3d& angles) override;
+    bool SetHandleRotationByName(const ZTString& name, const V3d& angles) override;
     void ResetGroundClamp(int32_t keep) override;
     int32_t GetHandleCount() const override { return int32_t(m_handles.size()); }
     ZTString& GetHandleName(ZTString& out, int32_t i) const override;
@@ -111,11 +112,11 @@ public:
     ZTString& GetJointBoneName(ZTString& out, int32_t i) const override;
     int32_t FindJointByBoneName(const ZTString& text) const override;
     Quatd& GetJointRotation(Quatd& out, int32_t i) const override;
-    void SetJointRotation(int32_t i, double w, double x, double y, double z) override;
+    bool SetJointRotation(int32_t i, double w, double x, double y, double z) override;
     M44d& MakeEulerMatrix(M44d& out, double x, double y, double z) const override;
     std::shared_ptr<VKDBoneInfo> GetBoneInfo() const override;
     // The 28 values into the solver, then the record built from them.
-    void SetBoneInfo(const std::shared_ptr<VKDBoneInfo>& info) override;
+    bool SetBoneInfo(const std::shared_ptr<VKDBoneInfo>& info) override;
     int32_t ApplyChainLengths() override;
     // Follow mode 3 after the other rig's solver (keepPlace 0, time 0).
     void CopyPoseFrom(const VKIAniconRoot* other) override;
@@ -151,6 +152,8 @@ private:
 
     VKCAnicon* Handle(int32_t i) const;
     VKCAnicon* Handle(const ZTString& name) const;
+    // Applies the setter to every handle of the name; when one refuses, those already set are put back.
+    bool SetHandlesByName(const ZTString& name, const std::function<bool(VKCAnicon&)>& set);
     // The solver's node, or null for one it does not hold.
     Node* Held(const Node* node) const;
     bool NodeByName(const N3DCore::N3DString& name, Node*& out) const;

@@ -51,10 +51,12 @@ public:
     virtual double GetGroundHeight() const = 0;
     virtual bool SetGroundHeight(double height) = 0;
     virtual bool IsGroundClamp() const = 0;
-    virtual void SetHandlePosition(int32_t i, const V3d& position) = 0;
-    virtual void SetHandlePositionByName(const ZTString& name, const V3d& position) = 0;
-    virtual void SetHandleRotation(int32_t i, const V3d& angles) = 0;
-    virtual void SetHandleRotationByName(const ZTString& name, const V3d& angles) = 0;
+    // The setters refuse (false, nothing changed) a value that is no finite number; a by-name setter also
+    // answers false when no handle has the name.
+    virtual bool SetHandlePosition(int32_t i, const V3d& position) = 0;
+    virtual bool SetHandlePositionByName(const ZTString& name, const V3d& position) = 0;
+    virtual bool SetHandleRotation(int32_t i, const V3d& angles) = 0;
+    virtual bool SetHandleRotationByName(const ZTString& name, const V3d& angles) = 0;
     virtual void ResetGroundClamp(int32_t keep) = 0;
     virtual int32_t GetHandleCount() const = 0;
     virtual ZTString& GetHandleName(ZTString& out, int32_t i) const = 0;
@@ -106,10 +108,10 @@ public:
     virtual ZTString& GetJointBoneName(ZTString& out, int32_t i) const = 0;
     virtual int32_t FindJointByBoneName(const ZTString& text) const = 0;
     virtual Quatd& GetJointRotation(Quatd& out, int32_t i) const = 0;
-    virtual void SetJointRotation(int32_t i, double w, double x, double y, double z) = 0;
+    virtual bool SetJointRotation(int32_t i, double w, double x, double y, double z) = 0;
     virtual M44d& MakeEulerMatrix(M44d& out, double x, double y, double z) const = 0;
     virtual std::shared_ptr<VKDBoneInfo> GetBoneInfo() const = 0;
-    virtual void SetBoneInfo(const std::shared_ptr<VKDBoneInfo>& info) = 0;
+    virtual bool SetBoneInfo(const std::shared_ptr<VKDBoneInfo>& info) = 0;
     virtual int32_t ApplyChainLengths() = 0;
     virtual void CopyPoseFrom(const VKIAniconRoot* other) = 0;
     virtual void CopyPoseFromMqSkeleton(const VKIMqSkeleton* foreign) = 0;

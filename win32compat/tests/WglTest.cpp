@@ -430,3 +430,28 @@ TEST_F(WglTest, HiddenExtensionsLeaveTheListsAndTheirEntryPoints) {
 }
 
 } // namespace
+
+// A window's drawing buffer goes with the window: made current and destroyed again and again, the layer
+// holds no more buffers than before. A context still current on the window stays current, as in Windows.
+TEST_F(WglTest, ADestroyedWindowTakesItsDrawingBufferWithIt) {
+    const size_t before = w32c::wgl::LiveSurfaceCount();
+    for (int i = 0; i < 5; ++i) {
+        HWND h = Shown({10, 10, 10 + 60 + i, 10 + 40});
+        HDC dc = nullptr;
+        HGLRC rc = Prepare(h, dc);
+        ASSERT_NE(rc, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(dc, rc));
+        EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), before + 1);
+        const bool stillCurrent = i % 2 == 0;
+        if (!stillCurrent) {
+            ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+        }
+        ReleaseDC(h, dc);
+        ASSERT_TRUE(DestroyWindow(h));
+        EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), before) << i;
+        EXPECT_EQ(wglGetCurrentContext(), stillCurrent ? rc : nullptr) << i;
+        EXPECT_FALSE(SwapBuffers(dc)) << i;
+        ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+        EXPECT_TRUE(wglDeleteContext(rc));
+    }
+}

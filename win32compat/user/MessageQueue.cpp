@@ -474,8 +474,11 @@ void WakeQueueLocked(MessageQueue& q, DWORD bits) {
 }
 
 void UserGuard::unlock() {
+    const GoneWindows gone = &m_ == &UserLock() ? TakeGoneWindowsLocked() : GoneWindows{};
     m_.unlock();
     owns_ = false;
+    for (HWND w : gone.windows)
+        for (auto* listener : gone.listeners) listener(w);
     if (tPendingState != 1) return;
     auto& pending = Pending().queues;
     if (pending.empty()) return;

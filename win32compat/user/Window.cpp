@@ -1,9 +1,11 @@
 #include "win32compat/user/Clipboard.h"
 #include "win32compat/user/Window.h"
+#include "win32compat/user/WindowGone.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "win32compat/user/Desktop.h"
@@ -128,8 +130,19 @@ void SendNcDestroyTree(HWND hwnd) {
     if (Window* w = FindWindowLocked(hwnd)) FreeWindowLocked(w);
 }
 
+struct GoneTable {
+    std::vector<std::pair<HWND, std::thread::id>> pending;
+    std::vector<WindowGoneListener> listeners;
+};
+
+GoneTable& Gone() {
+    static auto* g = new GoneTable;
+    return *g;
+}
+
 void FreeWindowLocked(Window* w) {
     auto& t = Table();
+    if (!Gone().listeners.empty()) Gone().pending.emplace_back(w->hwnd, std::this_thread::get_id());
     for (Window* c : std::vector<Window*>(w->children)) FreeWindowLocked(c);
     UnlinkWindowLocked(w);
     for (auto& [h, other] : t.windows)
@@ -162,6 +175,26 @@ bool ExtraIndexValid(const std::vector<BYTE>& extra, int index, size_t size) {
 }
 
 } // namespace
+
+GoneWindows TakeGoneWindowsLocked() {
+    GoneTable& g = Gone();
+    if (g.pending.empty()) return {};
+    GoneWindows taken{{}, g.listeners};
+    const std::thread::id self = std::this_thread::get_id();
+    std::erase_if(g.pending, [&](const std::pair<HWND, std::thread::id>& p) {
+        if (p.second != self) return false;
+        taken.windows.push_back(p.first);
+        return true;
+    });
+    return taken;
+}
+
+void AddWindowGoneListener(WindowGoneListener listener) {
+    UserGuard lk(UserLock());
+    auto& listeners = Gone().listeners;
+    if (listener && std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
+}
 
 std::mutex& UserLock() {
     static auto* m = new std::mutex;

@@ -114,6 +114,15 @@ void SetFocusInternal(HWND hwnd);
 // Removes a dead thread's windows without messages.
 void DropWindowsOfQueueLocked(MessageQueue* q);
 
+// The windows this thread removed since its last call, with the listeners to tell (WindowGone.h); the user
+// lock's release tells them once it no longer holds the lock. Only the removing thread tells: another one
+// may be releasing the lock while it holds a lock of the listener's own.
+struct GoneWindows {
+    std::vector<HWND> windows;
+    std::vector<void (*)(HWND)> listeners;
+};
+GoneWindows TakeGoneWindowsLocked();
+
 // Window positions.
 // Minimises or maximises a hidden window at creation (WS_MINIMIZE, WS_MAXIMIZE) without showing it.
 void ApplyInitialState(HWND hwnd, int cmd);

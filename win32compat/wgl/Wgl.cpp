@@ -19,6 +19,7 @@
 #include "win32compat/gdi/GdiObjects.h"
 #include "win32compat/kernel/Errors.h"
 #include "win32compat/user/Presenter.h"
+#include "win32compat/user/WindowGone.h"
 
 namespace w32c::wgl {
 
@@ -137,6 +138,19 @@ Drawable* DrawableLocked(State& s, HDC dc, bool create) {
     auto it = s.windows.find(d->window);
     if (it != s.windows.end()) return &it->second;
     return create ? &s.windows[d->window] : nullptr;
+}
+
+// A window's buffer goes with the window.
+void ForgetWindow(HWND window) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.windows.find(window);
+    if (it == s.windows.end()) return;
+    // A context current on the window stays current, drawing nowhere, as when a window goes under a
+    // context in Windows; EGL frees the surface once no thread has it current any more.
+    if (tCurrent.drawable == &it->second) tCurrent.drawable = nullptr;
+    if (it->second.surface != EGL_NO_SURFACE) eglDestroySurface(s.display, it->second.surface);
+    s.windows.erase(it);
 }
 
 // Reads of the default framebuffer's back buffer, whatever the caller has bound or set for packing: tightly
@@ -270,6 +284,17 @@ std::string WithoutHiddenExtensions(std::string_view list) {
     return out;
 }
 
+size_t LiveSurfaceCount() {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    const auto held = [](const Drawable& d) { return d.surface != EGL_NO_SURFACE ? size_t(1) : size_t(0); };
+    size_t n = 0;
+    for (const auto& [w, d] : s.windows) n += held(d);
+    for (const auto& [dc, d] : s.memory) n += held(d);
+    for (const Pbuffer* p : s.pbuffers) n += held(p->drawable);
+    return n;
+}
+
 void CopyDrawingToBitmap() {
     if (!tCurrent.dc || !tCurrent.drawable) return;
     auto bitmap = SelectedBitmap(tCurrent.dc);
@@ -313,6 +338,9 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
 }
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
+    // Outside the lock: the listener takes it. Window buffers are made only here.
+    static const bool listening = (AddWindowGoneListener(&ForgetWindow), true);
+    (void)listening;
     State& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     if (!FormatLocked(s, format)) {

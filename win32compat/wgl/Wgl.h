@@ -128,5 +128,8 @@ std::string WithoutHiddenExtensions(std::string_view list);
 // buffer of a context current on a memory context into the 32-bit bitmap selected there. Elsewhere it does
 // nothing.
 void CopyDrawingToBitmap();
+// How many drawing buffers the layer holds for windows, memory contexts and pbuffers together: what a
+// test counts to see that none outlives its owner.
+size_t LiveSurfaceCount();
 
 } // namespace w32c::wgl

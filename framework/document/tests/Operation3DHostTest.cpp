@@ -14,6 +14,7 @@
 #include "framework/raster/tests/ImageTestKit.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/Recording3DOperation.h"
+#include "win32compat/wgl/Wgl.h"
 
 namespace {
 
@@ -96,6 +97,18 @@ TEST_F(Operation3DHostTest, NullOperationMakesTheHostReadyAndShutdownTerminatesO
     EXPECT_EQ(GetCurrent3DOperation(), nullptr);
     Shutdown3DOperationHost();
     EXPECT_EQ(op->Only({"Terminate"}).size(), 0u);
+}
+
+// A host made ready and shut down again and again keeps none of the GL layer's drawing buffers: its hidden
+// windows take theirs with them.
+TEST_F(Operation3DHostTest, HostCyclesKeepNoDrawingBuffers) {
+    const size_t before = w32c::wgl::LiveSurfaceCount();
+    for (int i = 0; i < 20; ++i) {
+        Create3DOperationHost(ZTString(), MakeNullOperation());
+        ASSERT_NE(Get3DOperationHost(), nullptr) << i;
+        Shutdown3DOperationHost();
+        EXPECT_EQ(w32c::wgl::LiveSurfaceCount(), before) << i;
+    }
 }
 
 TEST_F(Operation3DHostTest, ReadBackViewGivesTheClearedColour) {

@@ -287,3 +287,57 @@ TEST(VelkorPlacement, AMoveMadeByAListenerIsToldBeforeTheSetterReturns) {
     EXPECT_EQ(bCount.count, 1);
     EXPECT_EQ(b->GetLocation().GetPosition(), V3d(1, 2, 3));
 }
+
+namespace {
+
+// The product of the local matrices up the chain, computed here from the locations alone.
+M44d ChainWorld(const std::shared_ptr<VKIPlacement>& p) {
+    M44d m;
+    for (auto q = p; q; q = q->GetParent()) m = m * q->GetLocation().ToMatrix();
+    return m;
+}
+
+void ExpectWorlds(const std::vector<std::shared_ptr<VKIPlacement>>& all, const char* after) {
+    for (size_t i = 0; i < all.size(); ++i)
+        ExpectNear(MatrixFields(all[i]->GetWorldLocation().ToMatrix()), MatrixFields(ChainWorld(all[i])), 1e-9,
+                   (std::string(after) + ", placement " + std::to_string(i)).c_str());
+}
+
+} // namespace
+
+// Each placement keeps its world matrix until it or an ancestor moves: every kind of change, read at once
+// or later, inside a batch or below the signal threshold, shows in every descendant's world location.
+TEST(VelkorPlacement, KeptWorldMatricesFollowEveryChange) {
+    RandomLocations random;
+    auto chain = Chain(random, 6);
+    auto branch = Chain(random, 3);
+    ASSERT_TRUE(branch.front()->SetParent(chain[2]));
+    std::vector<std::shared_ptr<VKIPlacement>> all = chain;
+    all.insert(all.end(), branch.begin(), branch.end());
+    ExpectWorlds(all, "built");
+    chain[1]->SetLocation(random.Next());
+    ExpectWorlds(all, "a middle placement moved");
+    chain[0]->SetLocation(VKDLocation(chain[0]->GetLocation().GetPosition() + V3d(0.000001, 0, 0),
+                                      chain[0]->GetLocation().GetRotation()));
+    ExpectWorlds(all, "the root moved below the signal threshold");
+    {
+        VKPlacementSignalBatch batch;
+        chain[3]->SetLocation(random.Next());
+        ExpectWorlds(all, "moved inside a batch");
+        chain[0]->SetLocation(random.Next());
+        ExpectWorlds(all, "the root moved inside a batch");
+    }
+    ASSERT_TRUE(branch.front()->SetParent(chain[5]));
+    ExpectWorlds(all, "the branch moved to another parent");
+    ASSERT_TRUE(branch.front()->SetParent(nullptr));
+    ExpectWorlds(all, "the branch made a root");
+    branch[1]->SetLocationRelativeTo(chain[4], random.Next());
+    ExpectWorlds(all, "placed relative to another frame");
+    chain[5]->SetWorldLocation(random.Next());
+    ExpectWorlds(all, "placed in the world");
+    // A placement freed from the middle of the children of its parent leaves the others in place.
+    branch.clear();
+    all.resize(chain.size());
+    chain[2]->SetLocation(random.Next());
+    ExpectWorlds(all, "after a child was freed");
+}

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the velkor tests: number formatting for the Python oracles, location comparisons and a
-// seeded source of random locations.
+// seeded source of random locations, and the test kit's standing skeleton as bone nodes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "testkit/StandingSkeleton.h"
+#include "velkor/core/VKCNodeT.h"
+#include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/VKDLocation.h"
 
 namespace velkortest {
@@ -74,5 +77,18 @@ struct RandomLocations {
                                    Velkor::Quatd(Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1)));
     }
 };
+
+// The test kit's standing skeleton as a tree of bone nodes, each at its local location; the root first.
+inline std::shared_ptr<Velkor::VKINode> StandingSkeleton() {
+    std::vector<std::shared_ptr<Velkor::VKINode>> nodes;
+    for (const testkit::PlacedBone& b : testkit::PlaceStandingBones()) {
+        Velkor::VKDPresetNode preset;
+        preset.name = Velkor::GetHumanoidBoneNameById(b.number);
+        preset.SetLocation(Velkor::VKDLocation(b.local));
+        nodes.push_back(std::make_shared<Velkor::VKCBoneNode>(preset));
+        if (b.parent >= 0) Velkor::AttachChildNode(nodes[size_t(b.parent)], nodes.back());
+    }
+    return nodes.front();
+}
 
 } // namespace velkortest

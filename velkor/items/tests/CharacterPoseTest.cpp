@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "velkor/core/VKCDeformItem.h"
+#include "velkor/core/tests/VelkorTestKit.h"
 #include "velkor/items/VKCCharacterItem.h"
 #include "velkor/mannequin/tests/MotionRigTestKit.h"
 #include "velkor/physics/tests/BvhSkeleton.h"
@@ -60,4 +61,24 @@ TEST(VelkorCharacterItemPose, APoseTakenComesBack) {
     VKCCharacterItem plain(nullptr);
     EXPECT_TRUE(plain.GetPose().GetMixer()->GetClips().empty());
     plain.SetPose(pose);
+}
+
+// A pose taken from a standing character and given straight back moves none of its bones.
+TEST(VelkorCharacterItemPose, AStandingPoseGivenBackMovesNoBone) {
+    auto source = std::make_shared<VKC3DItem>();
+    source->SetBoneRoot(velkortest::StandingSkeleton());
+    VKCCharacterItem item(CreateDeformItem(source));
+    ASSERT_TRUE(item.GetRig());
+    const auto& rig = dynamic_cast<VKCAniconRoot&>(*item.GetRig());
+    std::vector<std::pair<std::shared_ptr<VKINode>, V3d>> bones;
+    VisitBones(rig.GetRootBone(), [&](const std::shared_ptr<VKINode>& b) {
+        bones.emplace_back(b, std::as_const(*b).GetWorldLocation().GetPosition());
+        return true;
+    });
+    ASSERT_EQ(bones.size(), testkit::StandingBones().size());
+    item.SetPose(item.GetPose());
+    // The solver works in single precision.
+    for (size_t i = 0; i < bones.size(); ++i)
+        EXPECT_LT((std::as_const(*bones[i].first).GetWorldLocation().GetPosition() - bones[i].second).length(), 1e-3)
+            << "bone " << i << " in tree order";
 }

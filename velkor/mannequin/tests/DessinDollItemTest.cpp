@@ -127,12 +127,21 @@ TEST(VelkorDessinDollItem, PosedThroughItsNnbSkeletonWithTheAnchorHeld) {
     const auto knee = FindNodeById(doll->GetBoneRoot(), GetHumanoidBoneNameById(2061));
     ASSERT_TRUE(knee);
     const V3d before = WorldOf(joint("LeftFoot")) - held;
+    // The angle between the character's thigh and shin.
+    const auto kneeAngle = [&] {
+        const V3d thigh = (WorldOf(joint("LeftLeg")) - WorldOf(joint("LeftUpLeg"))).normalized();
+        const V3d shin = (WorldOf(joint("LeftFoot")) - WorldOf(joint("LeftLeg"))).normalized();
+        return std::acos(std::min(1.0, thigh.dot(shin)));
+    };
+    const double straight = kneeAngle();
     VKDLocation bent = knee->GetLocation();
     bent.SetRotation(EulerXYZToQuat({0.0, 0.0, 0.8}) * bent.GetRotation());
     knee->SetLocation(bent);
     doll->ApplyPoseEdit();
     EXPECT_LT((WorldOf(anchor) - held).length(), 1e-9);
-    EXPECT_GT((WorldOf(joint("LeftFoot")) - held - before).length(), 1.0) << "the character's knee bends";
+    // The foot turns about the held toe, so its move is bounded by the foot's length; the knee shows the bend.
+    EXPECT_GT((WorldOf(joint("LeftFoot")) - held - before).length(), 0.5) << "the character's foot turns";
+    EXPECT_GT(kneeAngle() - straight, 0.4) << "the character's knee bends by most of the 0.8 asked";
     doll->EndPoseEdit();
     EXPECT_TRUE(doll->GetInnerItem()->GetConstraint());
 }

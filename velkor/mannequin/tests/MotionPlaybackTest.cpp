@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "testkit/NonFiniteFloats.h"
 #include "velkor/core/VKCDeformBone.h"
 #include "velkor/core/VKCNodeT.h"
 #include "velkor/core/VKIPlacement.h"
@@ -46,14 +47,19 @@ std::shared_ptr<VKDAnimationTransform> Record(const char* name, int32_t extensio
                                                    VKDAnimationTransform::Values{1, 1, 1, 0, 0, 0, 0, 0, 0});
 }
 
+// A default rig posed from one frame of the capture.
+void PoseFromCaptureFrame(VKCAniconRoot& rig, int index) {
+    const std::vector<double> frame = BvhFrame(index);
+    ASSERT_GE(frame.size(), 40u);
+    ASSERT_EQ(rig.BuildDefaultRig(), 1);
+    PoseFromFrame(rig, frame);
+}
+
 } // namespace
 
 TEST(VelkorMotionPlayback, ACapturedPoseComesBackFromItsClip) {
-    const std::vector<double> frame = BvhFrame(400);
-    ASSERT_GE(frame.size(), 40u);
     VKCAniconRoot posed;
-    ASSERT_EQ(posed.BuildDefaultRig(), 1);
-    PoseFromFrame(posed, frame);
+    ASSERT_NO_FATAL_FAILURE(PoseFromCaptureFrame(posed, 400));
     const auto values = CaptureRigChannels(kRigChannelEverything, &posed);
     auto mixer = std::make_shared<Zantor::ZTActionMixer>();
     const auto clip = CreateChannelMotionClip(mixer, ZTString("PoseCopy"), Range(0, 60), values);
@@ -102,8 +108,7 @@ TEST(VelkorMotionPlayback, NeighbouringClipsCrossFadeAsSlerpPredicts) {
     int32_t frames[2] = {300, 1500};
     for (int i = 0; i < 2; ++i) {
         VKCAniconRoot rig;
-        ASSERT_EQ(rig.BuildDefaultRig(), 1);
-        PoseFromFrame(rig, BvhFrame(frames[i]));
+        ASSERT_NO_FATAL_FAILURE(PoseFromCaptureFrame(rig, frames[i]));
         captures[i] = CaptureRigChannels(kRigChannelEverything & ~kRigChannelLengths, &rig);
         captures[i]->Add(std::make_shared<Zantor::ZTNamedDoubleValue>(ZTString("Face"), i == 0 ? 2.0 : 8.0));
     }
@@ -480,4 +485,48 @@ TEST(VelkorMotionPlayback, ExtraBonesTurnByTheirRecords) {
     EXPECT_EQ(strand->GetLocation().GetPosition(), V3d(0, 1, 0));
     EXPECT_EQ(other->GetLocation().GetRotation(), Imath::Quatd());
     EXPECT_EQ(root->GetLocation().GetRotation(), Imath::Quatd());
+}
+
+// A clip whose pelvis channel is no finite number is kept from the rig: every node stays finite, and a good
+// clip after it poses the rig as it poses a fresh one.
+TEST(VelkorMotionPlayback, ANonFiniteChannelIsKeptFromTheRig) {
+    VKCAniconRoot posed;
+    ASSERT_NO_FATAL_FAILURE(PoseFromCaptureFrame(posed, 400));
+    const auto finite = [](const VKCAniconRoot& rig) {
+        for (int32_t i = 0; i < rig.GetNodeCount(); ++i)
+            for (const M44d* m : {&rig.GetNode(i)->Local(), &rig.GetNode(i)->World()})
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c < 4; ++c)
+                        if (!std::isfinite((*m)[r][c])) return false;
+        return true;
+    };
+    const auto play = [](const std::shared_ptr<Zantor::ZTNamedValueMap>& values, VKCAniconRoot& rig) {
+        auto mixer = std::make_shared<Zantor::ZTActionMixer>();
+        CreateChannelMotionClip(mixer, ZTString("Pose"), Range(0, 60), values);
+        Zantor::SMotionBlendState state;
+        ApplyMixerToRig(state, mixer, std::make_shared<Zantor::ZTNamedValueMap>(), 30.0, &rig);
+        rig.UpdateSolver(0.0);
+    };
+    VKCAniconRoot fresh;
+    ASSERT_EQ(fresh.BuildDefaultRig(), 1);
+    play(CaptureRigChannels(kRigChannelEverything, &posed), fresh);
+    for (const testkit::NonFiniteFloat& bad : testkit::NonFiniteFloats())
+        for (const char* channel : {"RY-t_hara-POS-X", "RY-n_hara_a-ROT-Y", "hips_bb_"}) {
+            VKCAniconRoot played;
+            ASSERT_EQ(played.BuildDefaultRig(), 1);
+            const auto values = CaptureRigChannels(kRigChannelEverything, &posed);
+            const auto value = values->Find(ZTString(channel));
+            ASSERT_TRUE(value) << channel;
+            if (auto* single = value->AsSingleValue())
+                single->SetFromDouble(double(bad.value));
+            else if (auto* q = value->AsQuatValue())
+                q->SetQuat(Imath::Quatd(double(bad.value), 0, 0, 0));
+            play(values, played);
+            EXPECT_TRUE(finite(played)) << channel << " " << bad.what;
+            play(CaptureRigChannels(kRigChannelEverything, &posed), played);
+            EXPECT_TRUE(finite(played)) << channel << " " << bad.what << ", then a good clip";
+            for (int32_t i = 0; i < played.GetNodeCount(); ++i)
+                EXPECT_LE(MaxDifference(Local(played, i), Local(fresh, i)), 1e-9)
+                    << channel << " " << bad.what << " node " << i;
+        }
 }

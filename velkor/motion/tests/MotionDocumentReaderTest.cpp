@@ -11,6 +11,7 @@
 #include "framework/document/animation/ZTMotionClip.h"
 #include "framework/document/animation/ZTMotionDocumentHook.h"
 #include "framework/foundation/ZTException.h"
+#include "testkit/NonFiniteFloats.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/mannequin/VKCCharacterMotion.h"
 #include "velkor/mannequin/VKChannelMotionClip.h"
@@ -682,6 +683,64 @@ TEST(MotionDocumentReader, ADocumentWithoutAnArrangementReadsAsStored) {
 
 // An arrangement that is no finite number is refused; a document that would bake more frames than a load
 // allows is refused before any bake.
+// A key whose time, value, slope or rotation is no finite number is left out; the curve keeps the others,
+// in an action's curves and in a bone record's alike.
+TEST(MotionDocumentReader, KeysThatAreNoFiniteNumbersAreLeftOut) {
+    for (const testkit::NonFiniteFloat& bad : testkit::NonFiniteFloats())
+        for (const char* array : {"Frame", "Value", "LeftSlope", "RightSlope", "Quat"}) {
+            Doc doc;
+            auto clip = AddClip(*doc.Section("Actor"), 0, 10);
+            auto anim = clip->AddChild(ZTString("AnimInfo"));
+            const bool frame = std::strcmp(array, "Frame") == 0;
+            std::vector<float> frames{0, frame ? bad.value : 5.0f, 10};
+            std::vector<float> numbers{1, frame ? 2.0f : bad.value, 3};
+            const auto fill = [&](Tree::Node& curve) {
+                for (const char* name : {"Value", "LeftSlope", "RightSlope"}) {
+                    const bool chosen = std::strcmp(name, array) == 0;
+                    curve.AddValueChild(ZTString(name),
+                                        Tree::CreateSingleArrayObject(chosen ? numbers : std::vector<float>{1, 2, 3}));
+                }
+            };
+            fill(*AddFCurve(*anim, "amount", "", frames));
+            auto node = clip->AddChild(ZTString("Node"));
+            node->AddAttribute(ZTString("Name"), ZTString("t_hara"));
+            fill(*AddFCurve(*node, "Translation", "X", frames));
+            auto quats = anim->AddChild(ZTString("QuatKeys"));
+            quats->AddAttribute(ZTString("Type"), ZTString("q"));
+            quats->AddValueChild(ZTString("Frame"), Tree::CreateSingleArrayObject(frames));
+            const bool quat = std::strcmp(array, "Quat") == 0;
+            const Imath::Quatf middle(1, quat ? bad.value : 0.0f, 0, 0);
+            quats->AddValueChild(ZTString("Value"),
+                                 Tree::CreateQuatArrayObject({Imath::Quatf(), middle, Imath::Quatf()}));
+            Loaded loaded;
+            ASSERT_TRUE(loaded.From(doc.Bytes()).result) << array << " " << bad.what;
+            const auto& motion = loaded.mixer->GetClips()[0]->GetMotionData();
+            const auto amount = motion->GetAnimationList()->FindAnimation(ZTString("amount"), 0);
+            ASSERT_TRUE(amount && amount->AsFCurve());
+            const auto keys = amount->AsFCurve()->GetKeyList()->GetKeys();
+            const bool curveBad = !quat;
+            ASSERT_EQ(keys.size(), curveBad ? 2u : 3u) << array << " " << bad.what;
+            EXPECT_EQ(keys.back().time, 10);
+            for (const auto& k : keys)
+                EXPECT_TRUE(std::isfinite(k.time) && std::isfinite(k.value) && std::isfinite(k.leftSlope) &&
+                            std::isfinite(k.rightSlope))
+                    << array << " " << bad.what;
+            const auto q = motion->GetAnimationList()->FindAnimation(ZTString("q"), 0);
+            ASSERT_TRUE(q && q->AsQuat());
+            EXPECT_EQ(q->AsQuat()->GetKeys().size(), quat || frame ? 2u : 3u) << array << " " << bad.what;
+            const auto* character = dynamic_cast<VKCCharacterMotion*>(motion->GetExtension().get());
+            ASSERT_TRUE(character);
+            bool found = false;
+            for (const auto& record : character->GetTransforms()) {
+                const auto curve = record ? record->GetCurve(VKDAnimationTransform::kTranslationX) : nullptr;
+                if (!curve) continue;
+                found = true;
+                EXPECT_EQ(curve->AsFCurve()->GetKeyList()->KeyCount(), curveBad ? 2 : 3) << array << " " << bad.what;
+            }
+            EXPECT_TRUE(found);
+        }
+}
+
 TEST(MotionDocumentReader, HostileArrangementsAreRefused) {
     for (const float bad : {NAN, INFINITY}) {
         Doc doc;

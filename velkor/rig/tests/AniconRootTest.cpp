@@ -3,6 +3,12 @@
 // parking, and real poses solved from the bones and written back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "testkit/NonFiniteFloats.h"
 #include "velkor/core/VKDHumanoidNames.h"
 #include "velkor/core/tests/VelkorTestKit.h"
 #include "velkor/physics/tests/BvhSkeleton.h"
@@ -23,11 +29,31 @@ std::shared_ptr<VKIDeformItem> Character() {
     return CreateDeformItem(source);
 }
 
+std::shared_ptr<VKIDeformItem> Standing() {
+    auto source = std::make_shared<VKC3DItem>();
+    source->SetBoneRoot(velkortest::StandingSkeleton());
+    return CreateDeformItem(source);
+}
+
 struct Root {
     std::shared_ptr<VKIAniconRoot> iface = CreateAniconRoot();
     VKCAniconRoot& r = dynamic_cast<VKCAniconRoot&>(*iface);
-    Root() { EXPECT_EQ(r.Initialize(Character()), 1); }
+    Root() : Root(Character()) {}
+    explicit Root(const std::shared_ptr<VKIDeformItem>& character) { EXPECT_EQ(r.Initialize(character), 1); }
 };
+
+V3d BoneWorld(const VKCAniconRoot& r, uint32_t number) {
+    const auto bone = FindBoneByRecord(r.GetRootBone(), GetHumanoidBoneNameById(number));
+    return bone ? std::as_const(*bone).GetWorldLocation().GetPosition() : V3d(1e300, 0, 0);
+}
+
+// The position handles and the bones their targets are fitted to.
+struct HandleOnBone {
+    const char* handle;
+    uint32_t bone;
+};
+constexpr HandleOnBone kHandlesOnBones[] = {{"Center", 2002},   {"Breast", 2007},   {"RightHand", 2039},
+                                            {"LeftHand", 2015}, {"RightFoot", 2067}, {"LeftFoot", 2062}};
 
 } // namespace
 
@@ -77,6 +103,16 @@ TEST(VelkorRigRoot, InitializeBuildsTheHandleTable) {
     EXPECT_EQ(r.Initialize(nullptr), 0);
     EXPECT_EQ(r.GetHandleCount(), 18);
     EXPECT_TRUE(r.GetSolver());
+}
+
+TEST(VelkorRigRoot, HandlesSitOnTheirBonesAfterInitialize) {
+    Root root(Standing());
+    for (const HandleOnBone& h : kHandlesOnBones) {
+        V3d p;
+        root.r.GetHandlePositionByName(p, Z(h.handle));
+        EXPECT_LT((p - BoneWorld(root.r, h.bone)).length(), 1e-4)
+            << h.handle << " at " << p << ", its bone at " << BoneWorld(root.r, h.bone);
+    }
 }
 
 TEST(VelkorRigRoot, HandlesReturnAfterApplyAndUpdate) {
@@ -201,6 +237,25 @@ TEST(VelkorRigRoot, PoseUpdateAndTheByNameSettersHitEveryMatch) {
     EXPECT_FALSE(r.GetSolver()->SetNodeMatrixAndAngles(1000, values, V3d(0, 0, 0)));
 }
 
+// An item without bones cannot be bound: Initialize answers 0 and the root is left without solver, pose
+// record and joint map, so every operation answers empty; the handles of an earlier rig stay.
+TEST(VelkorRigRoot, InitializeOverAnItemWithoutBonesFails) {
+    auto iface = CreateAniconRoot();
+    auto& r = dynamic_cast<VKCAniconRoot&>(*iface);
+    EXPECT_EQ(r.Initialize(CreateDeformItem(std::make_shared<VKC3DItem>())), 0);
+    EXPECT_FALSE(r.GetSolver());
+    EXPECT_FALSE(r.GetPose());
+    EXPECT_FALSE(r.GetJointMap());
+    EXPECT_EQ(r.GetHandleCount(), 0);
+    EXPECT_EQ(r.GetNodeCount(), 0);
+    EXPECT_FALSE(r.SolveFromBones(1));
+    EXPECT_EQ(r.TransferToBones(), 0);
+    ASSERT_EQ(r.Initialize(Standing()), 1);
+    EXPECT_EQ(r.Initialize(CreateDeformItem(std::make_shared<VKC3DItem>())), 0);
+    EXPECT_FALSE(r.GetSolver());
+    EXPECT_EQ(r.GetHandleCount(), 18);
+}
+
 TEST(VelkorRigRoot, EachCallMakesItsOwnEmptyRig) {
     auto first = CreateAniconRoot();
     auto second = CreateAniconRoot();
@@ -211,4 +266,206 @@ TEST(VelkorRigRoot, EachCallMakesItsOwnEmptyRig) {
     EXPECT_EQ(dynamic_cast<VKCAniconRoot&>(*first).Initialize(Character()), 1);
     EXPECT_GT(first->GetHandleCount(), 0);
     EXPECT_EQ(second->GetHandleCount(), 0) << "building one rig leaves the other empty";
+}
+
+namespace {
+
+// Everything a setter could change: every node's local and world matrix, the handles, the offset matrix,
+// the joint rotations, the proportions and the ground height.
+std::vector<double> RigState(const VKCAniconRoot& r) {
+    std::vector<double> out;
+    const auto add = [&](const M44d& m) {
+        for (double v : MatrixFields(m)) out.push_back(v);
+    };
+    for (int32_t i = 0; i < r.GetNodeCount(); ++i) {
+        add(r.GetNode(i)->Local());
+        add(r.GetNode(i)->World());
+    }
+    for (const auto& h : r.GetHandles()) add(h->GetMatrix());
+    M44d offset;
+    r.GetOffsetMatrix(offset);
+    add(offset);
+    for (int32_t i = 0; i < r.GetJointCount(); ++i) {
+        Quatd q;
+        r.GetJointRotation(q, i);
+        out.insert(out.end(), {q.r, q.v.x, q.v.y, q.v.z});
+    }
+    for (int32_t k = 0; k < VKDBoneInfo::kCount; ++k) out.push_back(r.GetBoneInfo()->Get(k));
+    out.push_back(r.GetGroundHeight());
+    return out;
+}
+
+bool AllFinite(const std::vector<double>& values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+M44d WithElement(int row, int column, double v) {
+    M44d m;
+    m[row][column] = v;
+    return m;
+}
+
+struct Setter {
+    const char* what;
+    std::function<bool(VKCAniconRoot&, double)> set;
+};
+
+// Each setter of the rig handed one bad number in one place.
+std::vector<Setter> Setters() {
+    const auto node = [](VKCAniconRoot& r) { return r.FindNode(Z("n_hara_b")); };
+    return {
+        {"handle position", [](auto& r, double v) { return r.SetHandlePosition(0, V3d(v, 0, 0)); }},
+        {"handle position by name",
+         [](auto& r, double v) { return r.SetHandlePositionByName(Z("RightHand"), V3d(0, v, 0)); }},
+        {"handle rotation", [](auto& r, double v) { return r.SetHandleRotation(7, V3d(0, 0, v)); }},
+        {"handle rotation by name",
+         [](auto& r, double v) { return r.SetHandleRotationByName(Z("HipRot"), V3d(v, 0, 0)); }},
+        {"ground height", [](auto& r, double v) { return r.SetGroundHeight(v); }},
+        {"offset translation", [](auto& r, double v) { return r.SetOffsetMatrix(WithElement(3, 0, v), 1); }},
+        {"offset scale", [](auto& r, double v) { return r.SetOffsetMatrix(WithElement(0, 0, v), 1); }},
+        {"bone info",
+         [](auto& r, double v) {
+             auto info = r.GetBoneInfo();
+             info->Set(5, v);
+             return r.SetBoneInfo(info);
+         }},
+        {"joint rotation", [](auto& r, double v) { return r.SetJointRotation(1, v, 0, 0, 0); }},
+        {"node local matrix", [=](auto& r, double v) { return r.SetNodeLocalMatrix(node(r), WithElement(3, 1, v)); }},
+        {"node angles", [=](auto& r, double v) { return r.SetNodeAngles(node(r), V3d(0, v, 0)); }},
+        {"node angles in degrees", [=](auto& r, double v) { return r.SetNodeAnglesDegrees(node(r), V3d(v, 0, 0)); }},
+        {"matrix blend", [=](auto& r, double v) { return r.BlendNodeLocalMatrix(node(r), WithElement(3, 2, v), 0.5); }},
+        {"matrix blend weight", [=](auto& r, double v) { return r.BlendNodeLocalMatrix(node(r), M44d(), v); }},
+        {"rotation blend",
+         [=](auto& r, double v) { return r.BlendNodeLocalRotation(node(r), WithElement(1, 1, v), 0.5); }},
+        {"rotation blend weight", [=](auto& r, double v) { return r.BlendNodeLocalRotation(node(r), M44d(), v); }},
+        {"position blend", [=](auto& r, double v) { return r.BlendNodeLocalPosition(node(r), V3d(0, 0, v), 1.0); }},
+        {"position blend weight", [=](auto& r, double v) { return r.BlendNodeLocalPosition(node(r), V3d(1), v); }},
+        {"axis blend", [=](auto& r, double v) { return r.BlendNodeLocalPositionAxis(node(r), v, 1, 1.0); }},
+        {"axis blend weight", [=](auto& r, double v) { return r.BlendNodeLocalPositionAxis(node(r), 1.0, 1, v); }},
+        {"hand rotation", [](auto& r, double v) { return r.SetHandRotation(0, WithElement(0, 1, v)) != 0; }},
+        {"solver time", [](auto& r, double v) { return r.UpdateSolver(v); }},
+    };
+}
+
+} // namespace
+
+// Each setter handed an infinity or a NaN answers false and leaves the rig as it was; solving and
+// transferring afterwards keeps every node, handle and bone finite.
+TEST(VelkorRigRoot, NonFiniteValuesAreRefusedWithTheRigUnchanged) {
+    Root root(Standing());
+    VKCAniconRoot& r = root.r;
+    for (const testkit::NonFiniteFloat& bad : testkit::NonFiniteFloats())
+        for (const Setter& s : Setters()) {
+            const auto before = RigState(r);
+            ASSERT_TRUE(AllFinite(before));
+            EXPECT_FALSE(s.set(r, double(bad.value))) << s.what << " took " << bad.what;
+            EXPECT_EQ(RigState(r), before) << s.what << " changed by " << bad.what;
+        }
+    // Finite numbers that would be kept as an infinity in single precision.
+    const auto before = RigState(r);
+    EXPECT_FALSE(r.SetGroundHeight(1e300));
+    EXPECT_FALSE(r.SetOffsetMatrix(WithElement(0, 0, 1e300), 1));
+    EXPECT_FALSE(r.UpdateSolver(1e300));
+    EXPECT_EQ(RigState(r), before);
+    ASSERT_TRUE(r.ApplyHandles());
+    EXPECT_EQ(r.TransferToBones(), 1);
+    EXPECT_TRUE(AllFinite(RigState(r)));
+    VisitBones(r.GetRootBone(), [](const std::shared_ptr<VKINode>& b) {
+        EXPECT_TRUE(AllFinite(MatrixFields(std::as_const(*b).GetLocation().ToMatrix())));
+        return true;
+    });
+    // A name no handle carries is no success either.
+    EXPECT_FALSE(r.SetHandlePositionByName(Z("Nobody"), V3d(1, 2, 3)));
+    EXPECT_TRUE(r.SetHandlePositionByName(Z("RightHand"), V3d(1, 2, 3)));
+}
+
+// At weight 1 a blend takes the new value whole, whatever the node held.
+TEST(VelkorRigRoot, ABlendOfWeightOneReplacesWhatTheNodeHeld) {
+    Root root(Standing());
+    VKCAniconRoot& r = root.r;
+    auto* node = r.FindNode(Z("n_hara_b"));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const M44d target = RySys::MatrixFromEulerDegrees(10, 20, 30) * RySys::TranslationMatrix(V3d(1, 2, 3));
+    node->Local() = WithElement(3, 0, nan);
+    ASSERT_TRUE(r.BlendNodeLocalPosition(node, V3d(4, 5, 6), 1.0));
+    EXPECT_EQ(RySys::FrameOrigin(node->Local()), V3d(4, 5, 6));
+    node->Local()[3][1] = nan;
+    ASSERT_TRUE(r.BlendNodeLocalPositionAxis(node, 7.0, 1, 1.0));
+    EXPECT_EQ(node->Local()[3][1], 7.0);
+    node->Local() = WithElement(0, 0, nan);
+    ASSERT_TRUE(r.BlendNodeLocalMatrix(node, target, 1.0));
+    velkortest::ExpectNear(MatrixFields(node->Local()), MatrixFields(target), 1e-12, "matrix blend");
+    node->Local() = WithElement(1, 2, nan);
+    ASSERT_TRUE(r.BlendNodeLocalRotation(node, target, 1.0));
+    M44d rotation = target;
+    RySys::SetFrameRow(rotation, 3, V3d(0, 0, 0));
+    velkortest::ExpectNear(MatrixFields(node->Local()), MatrixFields(rotation), 1e-12, "rotation blend");
+}
+
+namespace {
+
+// The solver works in single precision: a bone it places lands within this of the exact point.
+constexpr double kSolverTolerance = 1e-3;
+
+std::vector<V3d> BonePositions(const VKCAniconRoot& r) {
+    std::vector<V3d> out;
+    for (const testkit::StandingBone& b : testkit::StandingBones()) out.push_back(BoneWorld(r, b.number));
+    return out;
+}
+
+double FarthestMove(const VKCAniconRoot& r, const std::vector<V3d>& before) {
+    const std::vector<V3d> now = BonePositions(r);
+    double farthest = 0.0;
+    for (size_t i = 0; i < now.size(); ++i) farthest = std::max(farthest, (now[i] - before[i]).length());
+    return farthest;
+}
+
+} // namespace
+
+// Drags of about four units to points the limb reaches: the bone ends on its handle.
+TEST(VelkorRigRoot, ReachableDragsEndAtTheirHandles) {
+    const std::vector<std::pair<HandleOnBone, V3d>> drags = {
+        {{"RightHand", 2039}, V3d(3, -2, 1.5)}, {{"LeftHand", 2015}, V3d(-3, -2, 1.5)},
+        {{"RightHand", 2039}, V3d(2, 3, -2)},   {{"LeftHand", 2015}, V3d(-2, 3, -2)},
+        {{"RightFoot", 2067}, V3d(0.5, 3, 2)},  {{"LeftFoot", 2062}, V3d(-0.5, 3, 2)},
+        {{"Center", 2002}, V3d(0, -2, 1)},
+    };
+    for (const auto& [h, by] : drags) {
+        Root root(Standing());
+        V3d p;
+        root.r.GetHandlePositionByName(p, Z(h.handle));
+        const V3d target = p + by;
+        ASSERT_TRUE(root.r.SetHandlePositionByName(Z(h.handle), target));
+        ASSERT_TRUE(root.r.UpdatePose(true));
+        EXPECT_LT((BoneWorld(root.r, h.bone) - target).length(), kSolverTolerance) << h.handle << " by " << by;
+        root.r.GetHandlePositionByName(p, Z(h.handle));
+        EXPECT_LT((p - target).length(), kSolverTolerance) << h.handle << " by " << by;
+    }
+}
+
+// What a mannequin's rebuild runs, a rig made over the character and its pose applied, moves no bone. A
+// second rig over a character the first one posed (as after reading it back) is bound to the rest
+// skeleton; solved from the bones it finds the handles where the first one had them and keeps the bones.
+TEST(VelkorRigRoot, ARebuildMovesNoBone) {
+    const auto character = Standing();
+    Root first(character);
+    const auto rest = BonePositions(first.r);
+    ASSERT_TRUE(first.r.UpdatePose(true));
+    EXPECT_LT(FarthestMove(first.r, rest), kSolverTolerance);
+    V3d hand;
+    first.r.GetHandlePositionByName(hand, Z("RightHand"));
+    ASSERT_TRUE(first.r.SetHandlePositionByName(Z("RightHand"), hand + V3d(3, -2, 1.5)));
+    ASSERT_TRUE(first.r.UpdatePose(true));
+    const auto posed = BonePositions(first.r);
+    Root second(character);
+    EXPECT_LT(FarthestMove(second.r, posed), kSolverTolerance);
+    ASSERT_TRUE(second.r.SolveFromBones(1));
+    for (const HandleOnBone& h : kHandlesOnBones) {
+        V3d a, b;
+        first.r.GetHandlePositionByName(a, Z(h.handle));
+        second.r.GetHandlePositionByName(b, Z(h.handle));
+        EXPECT_LT((a - b).length(), kSolverTolerance) << h.handle;
+    }
+    ASSERT_TRUE(second.r.UpdatePose(true));
+    EXPECT_LT(FarthestMove(second.r, posed), kSolverTolerance);
 }

@@ -110,6 +110,20 @@ TEST(VelkorRigBinding, MeasurementFiguresOfASmallCharacter) {
     EXPECT_EQ(r.pose->GetCheckAnswer(), 0);
 }
 
+// Every bone of the standing skeleton measured against its parent: the distance between their heads, with
+// limbs several bones below the root.
+TEST(VelkorRigBinding, MeasuredLengthsAreTheBonesOwn) {
+    Rig r(velkortest::StandingSkeleton());
+    const auto& bones = testkit::StandingBones();
+    for (const testkit::StandingBone& b : bones) {
+        if (b.parent < 0) continue;
+        const testkit::StandingBone& p = bones[size_t(b.parent)];
+        const double measured =
+            MeasureBoneDistance(r.pose.get(), GetHumanoidBoneNameById(p.number), GetHumanoidBoneNameById(b.number));
+        EXPECT_NEAR(measured, (b.head - p.head).length(), 1e-9) << p.number << " to " << b.number;
+    }
+}
+
 TEST(VelkorRigBinding, MissingHipsEndCountsOne) {
     auto hips = Bone(2002, V3d(0, 10, 0));
     Rig r(hips);
