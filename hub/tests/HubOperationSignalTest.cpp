@@ -25,7 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include "framework/app/ZTOperationRecord.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/library/q4t/TarArchive.h"
 #include "hub/tests/BrowserTestKit.h"
 #include "hub/tests/HubDesktopKit.h"
@@ -72,6 +74,13 @@ std::string TodaysBackupSide() {
     localtime_r(&now, &local);
     std::strftime(name, sizeof name, "MaterialBackup_%Y%m%d.zip.0.saving", &local);
     return Documents() + "/" + name;
+}
+
+// The record a restore killed in its unpacking leaves beside the library.
+void LeaveRestoreRecord() {
+    Zantor::ZTOperationRecord(browsertest::WinPath(HubDocuments() + "/MaterialRestore.record"),
+                              Zantor::kMaterialRestoreKind,
+                              Zantor::ZTOperationRecord::Line("step", Zantor::kRestoreStepUnpacking));
 }
 
 // The once-per-user update of earlier libraries counts as done.
@@ -526,6 +535,7 @@ TEST_F(HubOperationSignal, AStartThatSweepsALeftRestoreShowsItsWindowFirst) {
     const std::string unpacked = MaterialFolder() + ".restoring";
     fs::create_directories(unpacked + "/p0");
     for (int i = 0; i < 100; ++i) std::ofstream(unpacked + "/p0/f" + std::to_string(i)).close();
+    LeaveRestoreRecord();
     const auto library = Contents(MaterialFolder(), true);
     OpenHold hold;
     ASSERT_TRUE(hold.Watch(unpacked + "/p0", 1000)) << hold.Why();
@@ -639,6 +649,7 @@ TEST_F(HubOperationSignal, AStartThatSweepsALeftRestoreShowsItsProgressWhileItLo
     const std::string unpacked = MaterialFolder() + ".restoring", outer = unpacked + "/p0", inner = outer + "/p1";
     fs::create_directories(inner);
     for (int i = 0; i < 10; ++i) std::ofstream(inner + "/f" + std::to_string(i)).close();
+    LeaveRestoreRecord();
     OpenHold first, second;
     ASSERT_TRUE(first.Watch(outer, 1000, true)) << first.Why();
     ASSERT_TRUE(second.Watch(inner, 1000, true)) << second.Why();

@@ -7,8 +7,12 @@
 #include <fstream>
 #include <string>
 
+#include "framework/app/ZTOperationRecord.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/library/tests/FolderAlertTestKit.h"
+#include "framework/settings/ZTPreferenceManager.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
@@ -23,6 +27,7 @@ ZTString Win(const std::string& host) { return ZTString(std::u16string_view(w32c
 // What a start left of the restore finds beside the material folder.
 struct SLeft {
     const char* name;
+    const char* step;  // what the restore's record names; null: there is none
     bool library;   // the material folder is there
     bool aside;     // the former library set aside
     bool unpacked;  // the backup unpacked
@@ -37,14 +42,17 @@ struct SLeft {
 };
 
 const SLeft kLefts[] = {
-    {"Unpacking", true, false, true, false, "It was undone", "old.bin"},
-    {"SetAside", false, true, true, false, "It was undone", "old.bin"},
-    {"Swapped", true, true, false, false, "They are kept", "new.bin"},
+    {"Unpacking", kRestoreStepUnpacking, true, false, true, false, "It was undone", "old.bin"},
+    {"SetAside", kRestoreStepSwapping, false, true, true, false, "It was undone", "old.bin"},
+    {"Swapped", kRestoreStepSwapping, true, true, false, false, "They are kept", "new.bin"},
+    {"Stored", kRestoreStepStored, true, true, false, false, "They are kept", "new.bin"},
     // Cut once the former library was recycled, before its emptied folder went.
-    {"Recycled", true, false, false, true, "They are kept", "new.bin"},
-    {"Nothing", true, false, false, false, nullptr, "old.bin"},
-    {"SetAsideWithAnEmptyLibraryMadeInItsPlace", true, true, true, false, "It was undone", "old.bin", true},
-    {"SetAsideWithALibraryInItsPlace", true, true, true, false, "could not be put back", "used.bin", false, true},
+    {"Recycled", kRestoreStepRebuilt, true, false, false, true, "They are kept", "new.bin"},
+    {"Nothing", nullptr, true, false, false, false, nullptr, "old.bin"},
+    {"SetAsideWithAnEmptyLibraryMadeInItsPlace", kRestoreStepSwapping, true, true, true, false, "It was undone", "old.bin",
+     true},
+    {"SetAsideWithALibraryInItsPlace", kRestoreStepSwapping, true, true, true, false, "could not be put back", "used.bin",
+     false, true},
 };
 
 class RestoreFolders : public foldertest::FolderAlertTest {
@@ -56,6 +64,20 @@ protected:
         // Where the restore unpacks the backup and sets the former library aside.
         unpacked_ = material_ + ".restoring";
         aside_ = material_ + ".replaced/Material";
+        SetMaterialRestoreRebuild([this] { return ++rebuilds_, true; });
+        // The recovery takes the folder-tag store's lock.
+        ForgetInterProcessFolderForTests();
+        RegisterProcessLocks(ZTString("VANDREL"));
+    }
+    void TearDown() override {
+        SetMaterialRestoreRebuild(nullptr);
+        FolderAlertTest::TearDown();
+    }
+    // The record a restore killed at step leaves.
+    void LeaveRecord(const char* step) {
+        if (step)
+            ZTOperationRecord(Win(data_ + "/MaterialRestore.record"), kMaterialRestoreKind,
+                              ZTOperationRecord::Line("step", step));
     }
     static void Write(const std::string& path) {
         fs::create_directories(fs::path(path).parent_path());
@@ -63,6 +85,7 @@ protected:
     }
 
     std::string data_, material_, unpacked_, aside_;
+    int rebuilds_ = 0;
 };
 
 class RestoreRecoveryNotice : public RestoreFolders, public ::testing::WithParamInterface<SLeft> {};
@@ -80,6 +103,7 @@ TEST_P(RestoreRecoveryNotice, TheStartSaysWhatItPutRightOnce) {
     if (left.holder) fs::create_directories(fs::path(aside_).parent_path());
     if (left.aside) Write(aside_ + "/old.bin");
     if (left.unpacked) Write(unpacked_ + "/p/new.bin");
+    LeaveRecord(left.step);
     RegisterFoldersUnder(Win(data_));
     EXPECT_EQ(fs::exists(unpacked_ + "/p/new.bin"), left.keepsAll);
     EXPECT_EQ(fs::exists(aside_ + "/old.bin"), left.keepsAll) << "the set-aside library";
@@ -143,6 +167,7 @@ TEST_P(RestoreRecoveryNoticeStrange, TheSetAsideLibraryIsNeverRecycled) {
     };
     make(material_, left.material);
     make(unpacked_, left.unpacked);
+    LeaveRecord(kRestoreStepSwapping);
     EXPECT_EQ(RecoverMaterialRestore(Win(material_)), left.first);
     EXPECT_TRUE(fs::exists(data_ + "/" + left.libraryAt)) << "the set-aside library";
     EXPECT_TRUE(fs::exists(data_ + "/elsewhere/other.bin"));
