@@ -488,6 +488,65 @@ TEST_F(SharedInstallTest, AGroupWhoseMarkerCannotBeMadeIsInstalledLater) {
     EXPECT_EQ(Names(userInstall), (std::vector<std::string>{"Delete", "Tones"}));
 }
 
+// A start's installation killed at random moments, each killed start followed by the next: the start after
+// the last kill installs every group whole, each package once with its row, and leaves no copy without one.
+TEST_F(SharedInstallTest, AStartAfterKilledStartsInstallsEveryGroup) {
+    constexpr int kGroups = 5, kPerGroup = 8;
+    std::vector<std::string> groups, rows;
+    for (int g = 0; g < kGroups; ++g) {
+        groups.push_back("Group" + std::to_string(g));
+        for (int p = 0; p < kPerGroup; ++p) {
+            const std::string uuid = "ks" + std::to_string(g) + "-" + std::to_string(p);
+            Shared(groups.back(), uuid);
+            Write(commonInstall + "/" + groups.back() + "/" + uuid + "/data.bin", std::string(1 << 16, char('a' + p)));
+            rows.push_back(uuid + "|2");
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string expected;
+    for (const auto& row : rows) expected += row + "\n";
+    // The length of a whole start, measured in a child whose work is then taken away again.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunKilled(60000, nullptr, [&] { Install(); }) == false);
+    const int whole = std::max(
+        2, int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
+    fs::remove_all(userInstall);
+    fs::create_directories(userDelete);
+    ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    std::mt19937 random(287);
+    int killed = 0;
+    for (int round = 0; round < 16; ++round)
+        killed += RunKilled(int(random() % uint32_t(whole)), nullptr, [&] { Install(); });
+    EXPECT_GT(killed, 0);
+    Install();
+    EXPECT_EQ(Rows(), expected);
+    for (const std::string& group : groups) {
+        SCOPED_TRACE(group);
+        ASSERT_TRUE(fs::exists(userInstall + "/" + group));
+        EXPECT_EQ(Names(userInstall + "/" + group).size(), size_t(kPerGroup)) << "no marker, no copy more";
+    }
+    auto walked = std::make_shared<ZTStringList>();
+    ZTMaterialManager::CollectPackageFolders(Win(userInstall), walked, 1);
+    EXPECT_EQ(walked->size(), rows.size());
+}
+
+// Groups and packages whose names take all 255 bytes a name may have (85 Japanese characters) are installed
+// and reinstalled like any other: no work name grows with theirs.
+TEST_F(SharedInstallTest, NamesOfTheLongestLengthInstallAndReinstall) {
+    std::string longest;
+    for (int i = 0; i < 85; ++i) longest += "\xe7\xb4\xa0";  // U+7D20, three bytes in UTF-8
+    ASSERT_EQ(longest.size(), 255u);
+    Shared(longest, longest);
+    Install();
+    EXPECT_EQ(Rows(), longest + "|2\n");
+    EXPECT_EQ(Names(userInstall + "/" + longest), std::vector<std::string>{longest});
+    Write(commonInstall + "/" + longest + "/" + longest + "/data.bin", "new payload");
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    EXPECT_EQ(Read(userInstall + "/" + longest + "/" + longest + "/data.bin"), "new payload");
+    EXPECT_EQ(Recycled(), longest) << "the replaced copy reaches the recycle bin under its own name";
+    EXPECT_EQ(Rows(), longest + "|2\n");
+}
+
 // A killed reinstallation's parked copy that cannot be moved back (here it lies on a volume of its own)
 // stays where it is, named by the run's record, and the start still installs the new groups.
 TEST_F(SharedInstallTest, AParkedCopyThatCannotBePutBackHoldsUpNoGroup) {
