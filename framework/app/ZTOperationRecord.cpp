@@ -1,5 +1,6 @@
 #include "framework/app/ZTOperationRecord.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,12 @@ namespace {
 // One page: a write of it is never cut part way by a kill, and a power cut leaves a block whole.
 constexpr size_t kBlockSize = 4096;
 constexpr std::string_view kMark = "Quilvane operation record ";
+
+std::atomic<void (*)(std::string_view)> g_stepHook{nullptr};
+
+void StepPoint(std::string_view kind) {
+    if (auto hook = g_stepHook.load()) hook(kind);
+}
 
 std::string HostPath(const ZTString& path) { return w32c::ToUnixPath(path.GetView(), true); }
 
@@ -114,9 +121,11 @@ void ZTOperationRecord::Write(std::string_view state) {
     std::string block = Heading(m_kind);
     block += state;
     block.resize(kBlockSize, '\0');
+    StepPoint(m_kind);
     if (pwrite(m_fd, block.data(), block.size(), 0) != ssize_t(block.size()) || fdatasync(m_fd) != 0)
         throw ZTFileException(104, __FILE__, __LINE__, "the operation's record cannot be written", m_path);
     m_state = std::string(state);
+    StepPoint(m_kind);
 }
 
 std::string ZTOperationRecord::GetValue(std::string_view key) const {
@@ -138,6 +147,8 @@ void ZTOperationRecord::Remove() {
     close(m_fd);
     m_fd = -1;
 }
+
+void ZTOperationRecord::SetStepHookForTests(void (*hook)(std::string_view kind)) { g_stepHook.store(hook); }
 
 std::string ZTOperationRecord::Line(std::string_view key, std::string_view value) {
     std::string out(key);

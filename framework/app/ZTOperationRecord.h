@@ -45,6 +45,10 @@ public:
 
     // "key=value\n", for building states.
     static std::string Line(std::string_view key, std::string_view value);
+    // Tests only: called just before and just after each state is written, the kill points of the tests'
+    // tables (an operation killed there leaves its record as a crash would).
+    static void SetStepHookForTests(void (*hook)(std::string_view kind));
+
     // A path as a state holds it (UTF-8), and back.
     static std::string PathText(const ZTString& path);
     static ZTString PathFromText(std::string_view text);

@@ -12,6 +12,7 @@
 #include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/library/tests/FolderAlertTestKit.h"
 #include "framework/settings/ZTPreferenceManager.h"
+#include "testkit/KillPoints.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -191,5 +192,74 @@ TEST_P(RestoreRecoveryNoticeStrange, TheSetAsideLibraryIsNeverRecycled) {
 
 INSTANTIATE_TEST_SUITE_P(Lefts, RestoreRecoveryNoticeStrange, ::testing::ValuesIn(kStrange),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The restore's steps killed at every point of their table (before and after each step its record names:
+// after the unpacking, after the flush, between the renames, after the swap, after the store, after the
+// rebuild and in the recycle), each time followed by a start: the library is either the former one with
+// its store (undone) or the archive's with the archive's store and none of its own (finished), the start
+// says which, nothing of the restore stays beside it, and the next restore goes through.
+TEST_F(RestoreFolders, ARestoreKilledAtEveryPointOfItsTableIsUndoneOrFinishedByTheNextStart) {
+    SetNamedString(MaterialDBFolder.Get(), Win(data_ + "/MaterialDB"));
+    const std::string live = data_ + "/MaterialDB/MaterialFolderTag.mfta", record = data_ + "/MaterialRestore.record";
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    const auto restore = [&](const std::string& content) {
+        return [this, content] {
+            ZTMaterialRestoreRun run(Win(material_));
+            Write(w32c::ToUnixPath(run.GetUnpackedFolder().GetView(), true) + "/p/" + content + ".bin");
+            std::ofstream(w32c::ToUnixPath(run.GetUnpackedFolder().GetView(), true) + "/MaterialFolderTag.mfta")
+                << "store of " << content;
+            run.Swap();
+            run.ReplaceStore();
+            if (RebuildForMaterialRestore()) run.Finish();
+        };
+    };
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto library = [&](const std::string& content) {
+        return fs::exists(material_ + "/p/" + content + ".bin") && read(live) == "store of " + content &&
+               !fs::exists(material_ + "/MaterialFolderTag.mfta");
+    };
+    Write(material_ + "/p/first.bin");
+    fs::create_directories(data_ + "/MaterialDB");
+    std::ofstream(live) << "store of first";
+    const int points = testkit::RunKilledAtPoint(0, nullptr, restore("counted"));
+    ASSERT_GT(points, 8);
+    fs::remove_all(material_);
+    Write(material_ + "/p/first.bin");
+    std::ofstream(live) << "store of first";
+    std::string before = "first";
+    for (int point = 1; point <= points; ++point) {
+        SCOPED_TRACE("killed at point " + std::to_string(point));
+        const std::string next = "n" + std::to_string(point);
+        ASSERT_EQ(testkit::RunKilledAtPoint(point, nullptr, restore(next)), -1);
+        const bool left = fs::exists(record) && fs::file_size(record) > 0;
+        testkit::ScriptedModal modal;
+        std::string text;
+        if (left) modal.Then(Answer(OkCommand, &text));
+        RegisterFoldersUnder(Win(data_));
+        NoticeRecoveredRestore();
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_FALSE(fs::exists(unpacked_));
+        EXPECT_FALSE(fs::exists(fs::path(aside_).parent_path()));
+        if (library(next)) {
+            EXPECT_NE(text.find("They are kept"), std::string::npos) << text;
+            EXPECT_FALSE(fs::exists(material_ + "/p/" + before + ".bin"));
+            before = next;
+        } else {
+            EXPECT_TRUE(library(before)) << "the library as it was, with its store";
+            if (left) {
+                EXPECT_NE(text.find("It was undone"), std::string::npos) << text;
+            }
+        }
+    }
+    const int whole = testkit::RunKilledAtPoint(0, nullptr, restore("last"));
+    EXPECT_EQ(whole, points);
+    EXPECT_TRUE(library("last"));
+}
 
 } // namespace

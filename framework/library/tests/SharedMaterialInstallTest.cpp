@@ -23,11 +23,13 @@
 
 #include "framework/app/ZTOperationRecord.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/SharedMaterialInstallation.h"
 #include "framework/library/tests/MaterialSetAlertTestKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/KillPoints.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/DataRoot.h"
@@ -720,6 +722,49 @@ TEST_F(SharedReinstallTest, AKilledRunLeavesNoCopyBesideThePackagesAfterTheNextR
     EXPECT_EQ(walked->size(), uuids.size());
     for (const std::string& uuid : uuids)
         EXPECT_EQ(Read(userInstall + "/Set/" + uuid + "/data.bin").size(), size_t(1 << 18)) << uuid;
+}
+
+// The forced reinstallation killed at every point of its table (before and after each step its record
+// names), each time followed by a start's recovery and the next reinstallation: after the start every
+// package's place holds one whole copy, the old or the new, with the user's file when it is the old, its
+// row, and nothing parked; the next reinstallation then brings the new copies in.
+TEST_F(SharedReinstallTest, AReinstallKilledAtEveryPointOfItsTableIsPutRightByTheNextStart) {
+    const std::vector<std::string> uuids{"kp01", "kp02", "kp03"};
+    for (const std::string& uuid : uuids) Shared("Set", uuid);
+    Install();
+    const std::string rows = Rows();
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    const auto reinstall = [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); };
+    const auto payloadFor = [&](int round) {
+        for (const std::string& uuid : uuids) Write(commonInstall + "/Set/" + uuid + "/data.bin", "v" + std::to_string(round));
+        for (const std::string& uuid : uuids) Write(userInstall + "/Set/" + uuid + "/mine.txt", "own " + uuid);
+    };
+    payloadFor(0);
+    const int points = testkit::RunKilledAtPoint(0, OwnLockFiles, reinstall);
+    ASSERT_GT(points, 8) << "a record written before and after each step";
+    for (int point = 1; point <= points; ++point) {
+        SCOPED_TRACE("killed at point " + std::to_string(point));
+        payloadFor(point);
+        ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+        Install();
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(Names(userInstall + "/Set"), uuids);
+        for (const std::string& uuid : uuids) {
+            const std::string place = userInstall + "/Set/" + uuid, payload = Read(place + "/data.bin");
+            EXPECT_TRUE(payload == "v" + std::to_string(point) || payload == "v" + std::to_string(point - 1)) << uuid;
+            if (payload == "v" + std::to_string(point - 1)) {
+                EXPECT_EQ(Read(place + "/mine.txt"), "own " + uuid) << "the old copy whole";
+            }
+            EXPECT_TRUE(HasCatalogFile(Win(place))) << uuid;
+        }
+        EXPECT_FALSE(fs::exists(Work())) << "nothing parked";
+        EXPECT_FALSE(fs::exists(Record()));
+        ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+        for (const std::string& uuid : uuids) EXPECT_EQ(Read(userInstall + "/Set/" + uuid + "/data.bin"), "v" + std::to_string(point));
+    }
 }
 
 // Packages and groups an installer or a user named like work folders are packages and folders like any other:
