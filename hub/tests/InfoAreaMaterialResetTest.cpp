@@ -524,7 +524,7 @@ TEST_F(InfoAreaMaterialReset, AWrittenBackupIsRestoredWhole) {
     Choose(archive);
     Answer({&OkCommand});
     main_->BackUpMaterials();
-    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + U(browsertest::WinPath(root)) + "\\a\\up"})
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + root + "/a/up"})
         << "a link is refused, not left out unsaid";
     EXPECT_TRUE(fs::is_empty(saved));
     fs::remove(root + "/a/up");
@@ -635,8 +635,7 @@ TEST_F(InfoAreaMaterialReset, EveryTreeOfTheTableIsBackedUpWholeOrRefused) {
         Answer({&OkCommand});
         main_->BackUpMaterials();
         std::string first = tree.refused.substr(std::string("Material/").size());
-        std::replace(first.begin(), first.end(), '/', '\\');
-        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + U(browsertest::WinPath(root)) + "\\" + first});
+        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + root + "/" + first});
         EXPECT_TRUE(fs::is_empty(saved)) << "no archive, no side file";
         EXPECT_EQ(Listing(root), before);
         const bool ascii = std::all_of(tree.files.begin(), tree.files.end(), [](const auto& f) {
@@ -714,8 +713,7 @@ TEST_F(InfoAreaMaterialReset, ABackupOfALibraryWithEntriesTheListingCannotShowIs
     Choose(archive);
     Answer({&OkCommand});
     main_->BackUpMaterials();
-    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 12\n" + U(browsertest::WinPath(root + "/odd")) +
-                                                "\\NUL"});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 12\n" + root + "/odd/NUL"});
     EXPECT_TRUE(fs::is_empty(saved)) << "no archive, no side file";
     EXPECT_EQ(Listing(root), before);
     for (const auto& n : kUnlistedNames) EXPECT_EQ(Read(root + "/odd/" + n), "content") << n;
@@ -737,7 +735,7 @@ TEST_F(InfoAreaMaterialReset, ABackupOfALibraryHoldingAStoreOfItsOwnIsRefusedNam
         Choose(archive);
         Answer({&OkCommand});
         main_->BackUpMaterials();
-        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + U(browsertest::WinPath(root + "/" + name))});
+        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + root + "/" + name});
         EXPECT_TRUE(fs::is_empty(saved)) << "no archive, no side file";
         EXPECT_EQ(Read(root + "/" + name), "imported tags");
         fs::remove(root + "/" + name);

@@ -11,6 +11,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTMath.h"
+#include "framework/foundation/ZTShownPath.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
@@ -290,7 +291,7 @@ void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder) {
         ZTString format, unpacked, aside;
         GetResourceString(format, kRestoreKeptAsideTextId, GetFrameworkResource());
         GetMaterialRestoreFolders(unpacked, aside, materialFolder);
-        ZTString::Format(message, format, aside, materialFolder);
+        ZTString::Format(message, format, ShownPath(aside), ShownPath(materialFolder));
         ShowAlert(message, ZTString(), kAlertOk, kWarningIcon, 0);
         return;
     }
@@ -426,7 +427,7 @@ int32_t RecoverDataFolder() {
         LoadAppConfig(config);
         if (!config || config->dataFolderPath.GetLength() == 0) return 0;
         ZTString message;
-        ZTString::Format(message, format, config->dataFolderPath);
+        ZTString::Format(message, format, ShownPath(config->dataFolderPath));
         if (ShowAlert(message, ZTString(), kAlertYesNo, 3, 0) != kAlertResultYes) return 0;
 
         CatalogLocks locks;

@@ -184,8 +184,9 @@ TEST_P(RestoreRecoveryNoticeStrange, TheSetAsideLibraryIsNeverRecycled) {
     NoticeRecoveredRestore();
     if (kept) {
         EXPECT_NE(text.find("could not be put back"), std::string::npos) << text;
-        EXPECT_NE(text.find(Utf8(Win(aside_))), std::string::npos) << text;
-        EXPECT_NE(text.find(Utf8(Win(material_)) + "\""), std::string::npos) << text;
+        // Named as the user's system names them.
+        EXPECT_NE(text.find(aside_), std::string::npos) << text;
+        EXPECT_NE(text.find(material_ + "\""), std::string::npos) << text;
     }
     NoticeRecoveredRestore();
 }
