@@ -318,9 +318,14 @@ void RDInfoAreaController::RestoreMaterialBackup() {
         int32_t result = ExtractFilesArchive(written, run.GetUnpackedFolder(), archive, unpack, &skipped);
         // A file left out would be lost with the recycled library: the restore fails instead.
         if (result == 1 && skipped > 0) result = 0;
+        // A stop asked during the unpacking or the flush (the hub closing) keeps the library as it was and
+        // ends at once: the unpacked folder, named by the record, is the next start's to sweep, behind its
+        // progress. A failure the user waits on removes it now.
         if (result != 1) {
-            run.Discard();
-            if (result == 0) ShowMaintenanceAlert(kRestoreFailed, kIconError);
+            if (result == 0) {
+                run.Discard();
+                ShowMaintenanceAlert(kRestoreFailed, kIconError);
+            }
             return;
         }
         bool synced = false;
@@ -330,11 +335,7 @@ void RDInfoAreaController::RestoreMaterialBackup() {
             run.Discard();
             throw;
         }
-        // A stop asked during the unpacking or the flush keeps the library as it was.
-        if (!synced || ProgressIsCancelled(unpack) || ProgressIsStopRequested(unpack)) {
-            run.Discard();
-            return;
-        }
+        if (!synced || ProgressIsCancelled(unpack) || ProgressIsStopRequested(unpack)) return;
         run.Swap();
         run.ReplaceStore();
         unpack.reset();
