@@ -4,6 +4,7 @@
 // what went and what stayed.
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTShownPath.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
@@ -80,7 +81,7 @@ void AppendFolderLines(ZTString& text, uint32_t heading, const ZTStringList& fol
     text.Append(GetHubModuleText(heading));
     for (const auto& folder : folders) {
         text.Append(ZTString("\n"));
-        if (folder) text.Append(*folder);
+        if (folder) text.Append(ShownPath(*folder));
     }
 }
 

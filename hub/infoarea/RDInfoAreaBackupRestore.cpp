@@ -4,15 +4,16 @@
 // target inside the material or its database folder is refused, and so is a library holding entries the
 // folder listings cannot show (names no Windows path holds), which the backup would leave out.
 //
-// A restore replaces the material folder by the contents of such an archive. The archive is unpacked
-// into a fresh folder beside the material folder (regular files inside it only, never through a link);
-// only a whole unpacking recycles the present folder and puts the new one in its place, so that a damaged
-// or cut archive leaves the library, its folder-tag store and the catalog as they were. The archive's
-// folder-tag store becomes the live one and the catalog is rebuilt from the restored packages.
+// A restore replaces the material folder by the contents of such an archive, in the steps its record names
+// (MaterialRestoreRun.h): the archive is unpacked into a fresh folder beside the material folder (regular
+// files inside it only, never through a link); only a whole unpacking sets the present folder aside and
+// puts the new one in its place, so that a damaged or cut archive leaves the library, its folder-tag store
+// and the catalog as they were. The archive's folder-tag store becomes the live one, the catalog is rebuilt
+// from the restored packages, and only then is the former library recycled; a start after a kill finishes
+// or undoes what the record says.
 #include <ctime>
 #include <istream>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -30,6 +31,7 @@
 #include "framework/library/catalog/ZTFileStreamBuffer.h"
 #include "framework/library/catalog/ZTFilesArchive.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/library/material/ZTMaterialManageModel.h"
 #include "framework/library/material/ZTMaterialManager.h"
 #include "framework/library/q4t/TarArchive.h"
@@ -59,7 +61,6 @@ constexpr uint32_t kBackupUncarried = 0x1600E1;
 constexpr uint32_t kBackupSidesRemoved = 0x1600E4;
 constexpr int32_t kIconQuestion = 3, kIconError = 5, kIconDone = 2;
 constexpr const char* kFolderTagStoreName = "MaterialFolderTag.mfta";
-constexpr double kStoreLockSeconds = 10.0;
 constexpr const char* kArchiveUser = "compress";
 
 // "MaterialBackup_" and today's local date, with the extension the backup dialogs' filter lists.
@@ -91,36 +92,13 @@ bool AskToReplace() {
     return (ShowResourceAlert(kQuestion, kAlertYesNo, kIconQuestion, 0, GetHubModule()) & 0xFF) == kAlertResultYes;
 }
 
-// The unpacked folder given up: a failure there leaves it for the user, the library is untouched.
-void DiscardUnpacked(const ZTString& folder) {
-    try {
-        ZTCatalogData::DeleteFolderTree(folder);
-    } catch (const ZTException&) {
-        // A file that refuses deletion keeps the rest of the sibling; the material folder is as it was.
-    }
-}
-
-// The live folder-tag store held against its writers: shared while it is copied for a backup, alone (against
-// its readers too) from before the material folder is swapped until the archive's store has taken its place.
-class SStoreHold {
-public:
-    explicit SStoreHold(bool shared) : m_lock(MakeFolderTagLock(ZTString(u"ReadFolderDBProcessLock"))) {
-        if (!m_lock) throw ZTException(1, __FILE__, __LINE__, "no folder-tag store lock");
-        m_hold.emplace(m_lock.get(), shared, ZTTimeSecond(kStoreLockSeconds));
-        if (!m_hold->IsTaken()) throw ZTException(1, __FILE__, __LINE__, "the folder-tag store is in use");
-    }
-
-private:
-    std::unique_ptr<ZTInterProcessLock> m_lock;
-    std::optional<ZTInterProcessLockGuard> m_hold;
-};
-
 // The live folder-tag store copied, under its hold, to a work file of the temporary folder that goes with
 // this object; none when there is no store.
 class SStoreCopy {
 public:
     explicit SStoreCopy(const ZTString& live) {
-        SStoreHold hold(true);
+        const ZTMaterialStoreHold hold(true);
+        if (!hold.IsTaken()) throw ZTException(1, __FILE__, __LINE__, "the folder-tag store is in use");
         if (!PathExists(live) || IsFolder(live)) return;
         ZTString folder;
         GetSpecialFolderPath(folder, kSpecialFolderTemporary);
@@ -153,33 +131,6 @@ private:
     ZTString m_path;
 };
 
-// The archive's store copied to a side file beside the live one and renamed over it, so that no reader
-// finds the store missing or half written.
-void ReplaceLiveStore(const ZTString& live, const ZTString& packed) {
-    ZTTemporaryFilePath side(live);
-    if (IsEmpty(side.GetWritePath())) throw ZTException(1, __FILE__, __LINE__, "no folder for the folder-tag store");
-    CopyFileByEvent(side.GetWritePath(), packed);
-    side.Commit();
-}
-
-// The folder the former library is set aside in, removed when empty; true when it is gone.
-bool RemoveAsideHolder(const ZTString& aside) noexcept {
-    try {
-        ZTString holder;
-        GetParentPath(holder, aside);
-        if (!PathExists(holder)) return true;
-        return !IsLinkPath(holder) && IsFolder(holder) && RemoveFolder(holder) == kPathRemoved;
-    } catch (const ZTException&) {
-        return false;
-    }
-}
-
-// A folder renamed into a free place.
-void MoveFolder(const ZTString& from, const ZTString& to) {
-    if (!MoveFileExW(ToSystemPath(from), ToSystemPath(to), MOVEFILE_WRITE_THROUGH))
-        throw ZTFileException(1, __FILE__, __LINE__, "the folder could not be moved", from);
-}
-
 // The unpacked files on disk before the swap, so that a crash after it finds them whole. The flush takes
 // seconds for a large library: it moves the progress on, so that its window shows and a stop (the hub
 // closing) is seen; false when stopped.
@@ -195,6 +146,22 @@ bool SyncFiles(const ZTStringList& files, const std::shared_ptr<ZTProgress>& pro
         if (!file.Close()) throw ZTFileException(1, __FILE__, __LINE__, "an unpacked file could not be synced", *path);
     }
     return true;
+}
+
+// The entries of the library a backup cannot carry: those the folder listings cannot show, and a file of the
+// store's name at its top (an import's tags left unmerged), which the archive's own store would stand beside
+// and whose restore would take one of the two for the other.
+w32c::UncarriedEntries FindUncarriedLibraryEntries(const ZTString& materials) {
+    w32c::UncarriedEntries out;
+    if (!PathExists(materials)) return out;
+    out = w32c::FindUncarriedEntries(materials.GetView(), w32c::kCarryWhole);
+    ZTFilePathEnumerator children(materials);
+    for (ZTString child, name; children.Next(child);) {
+        GetFileName(name, child);
+        if (children.IsEntryFolder() || !ZTString::IsEqual(name, ZTString(kFolderTagStoreName), kStringFoldCase)) continue;
+        if (out.count++ == 0) out.first = std::u16string(child.GetView());
+    }
+    return out;
 }
 
 // One regular file to pack: its path and its name in the archive.
@@ -302,8 +269,7 @@ void RDInfoAreaController::BackUpMaterials() {
             throw ZTFileException(1, __FILE__, __LINE__, "the backup target is inside the library", archive);
         // A backup without them would restore a library that lost them, and one holding two names that
         // fold alike could never be restored.
-        if (const auto uncarried = w32c::FindUncarriedEntries(materials.GetView(), w32c::kCarryWhole);
-            uncarried.count > 0)
+        if (const auto uncarried = FindUncarriedLibraryEntries(materials); uncarried.count > 0)
             return ShowUncarriedAlert(kBackupUncarried, kIconError, uncarried);
         auto pack = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(pack, GetHubModuleText(kPackMessage));
@@ -337,95 +303,48 @@ void RDInfoAreaController::RestoreMaterialBackup() {
             return;
         if (!AskToReplace()) return;
         const auto busy = ZTProgress::Create(kBusyProgressMode, false);
-        ZTString materials, unpacked, aside;
+        ZTString materials;
         GetMaterialFolder(materials);
-        GetMaterialRestoreFolders(unpacked, aside, materials);
-        // Left by a restore cut short: the aside goes back or away, an unpacked folder is swept. A set-aside
-        // library that cannot go back refuses the restore, with what the user can do.
+        // Left by a restore cut short: undone or finished. A set-aside library that cannot go back refuses
+        // the restore, with what the user can do.
         if (const int32_t left = RecoverMaterialRestore(materials); left == kRestoreKeptAside)
             return ShowRecoveredRestore(left, materials);
-        ZTString holder;
-        GetParentPath(holder, aside);
-        if (PathExists(unpacked) || PathExists(holder)) {
-            ShowMaintenanceAlert(kRestoreFailed, kIconError);
-            return;
-        }
-        CreateFolderTree(unpacked);
-        if (!PathExists(unpacked) || !IsFolder(unpacked)) {
-            ShowMaintenanceAlert(kRestoreFailed, kIconError);
-            return;
-        }
+        // Its record and the unpacked folder made; anything at their names refuses the restore.
+        ZTMaterialRestoreRun run(materials);
         auto unpack = ZTProgress::Create(kWindowProgressMode, false);
         ProgressSetMessage(unpack, GetHubModuleText(kUnpackMessage));
         const auto written = std::make_shared<ZTStringList>();
         int64_t skipped = 0;
-        int32_t result = ExtractFilesArchive(written, unpacked, archive, unpack, &skipped);
+        int32_t result = ExtractFilesArchive(written, run.GetUnpackedFolder(), archive, unpack, &skipped);
         // A file left out would be lost with the recycled library: the restore fails instead.
         if (result == 1 && skipped > 0) result = 0;
+        // A stop asked during the unpacking or the flush (the hub closing) keeps the library as it was and
+        // ends at once: the unpacked folder, named by the record, is the next start's to sweep, behind its
+        // progress. A failure the user waits on removes it now.
         if (result != 1) {
-            DiscardUnpacked(unpacked);
-            if (result == 0) ShowMaintenanceAlert(kRestoreFailed, kIconError);
+            if (result == 0) {
+                run.Discard();
+                ShowMaintenanceAlert(kRestoreFailed, kIconError);
+            }
             return;
         }
         bool synced = false;
         try {
             synced = SyncFiles(*written, unpack);
         } catch (const ZTException&) {
-            DiscardUnpacked(unpacked);
+            run.Discard();
             throw;
         }
-        // A stop asked during the unpacking or the flush keeps the library as it was.
-        if (!synced || ProgressIsCancelled(unpack) || ProgressIsStopRequested(unpack)) {
-            DiscardUnpacked(unpacked);
-            return;
-        }
-        ZTString live, packed = unpacked;
-        GetMaterialFolderTagPath(live);
-        AppendPath(packed, ZTString(kFolderTagStoreName));
-        // An archive without a store of its own leaves the live one as it is.
-        const bool hasStore = PathExists(packed) && !IsFolder(packed);
-        std::optional<SStoreHold> store;
-        // The former folder is set aside, not recycled, until the new one is in its place: a start after a
-        // kill between the two renames puts it back.
-        bool setAside = false;
-        try {
-            if (hasStore) store.emplace(false);
-            if (PathExists(materials)) {
-                ZTString holder;
-                GetParentPath(holder, aside);
-                CreateFolderTree(holder);
-                MoveFolder(materials, aside);
-                setAside = true;
-            }
-            MoveFolder(unpacked, materials);
-        } catch (const ZTException&) {
-            if (setAside && !PathExists(materials)) MoveFolder(aside, materials);
-            // While the former library stays aside the unpacked folder stays beside it: it tells the next
-            // start that no swap happened, and the set-aside folder is the library to put back. With the
-            // library in its place the holder goes first: an emptied holder alone tells the next start that
-            // the restored library is in place, and while the holder stays, so does the unpacked folder.
-            if ((!setAside || !PathExists(aside)) && RemoveAsideHolder(aside)) DiscardUnpacked(unpacked);
-            throw;
-        }
-        // What is not recycled now the next start recycles.
-        if (setAside) RecoverMaterialRestore(materials);
-        if (hasStore) {
-            ZTString restored = materials;
-            AppendPath(restored, ZTString(kFolderTagStoreName));
-            ReplaceLiveStore(live, restored);
-            DeleteFile(restored);
-            store.reset();
-        }
+        if (!synced || ProgressIsCancelled(unpack) || ProgressIsStopRequested(unpack)) return;
+        run.Swap();
+        run.ReplaceStore();
         unpack.reset();
         const auto model = GetMaterialManageModel();
         const auto manager = model ? model->GetManager() : nullptr;
+        // Without a catalog to rebuild the next start finishes the restore.
         if (!manager) return;
-        const auto rebuild = ZTProgress::Create(kWindowProgressMode, false);
-        ProgressSetMessage(rebuild, GetHubModuleText(kRebuildMessage));
-        if (RebuildMaterialCatalog(rebuild, nullptr, false) == 0) {
-            ShowMaintenanceAlert(kRebuildFailed, kIconError);
-            return;
-        }
+        if (!RebuildAfterRestore()) return;
+        run.Finish();
         pageFlag = 1;
         ShowPageKind(kPageMaterials);
         LoadMaterialFolderTags(manager);
@@ -434,6 +353,23 @@ void RDInfoAreaController::RestoreMaterialBackup() {
     } catch (...) {
         ShowMaintenanceAlert(kRestoreFailed, kIconError);
     }
+}
+
+bool RDInfoAreaController::RebuildAfterRestore() {
+    const auto rebuild = ZTProgress::Create(kWindowProgressMode, false);
+    ProgressSetMessage(rebuild, GetHubModuleText(kRebuildMessage));
+    if (RebuildMaterialCatalog(rebuild, nullptr, false) != 0) return true;
+    // The restore's record stays: the next start rebuilds the catalog again before the former library goes.
+    ShowMaintenanceAlert(kRebuildFailed, kIconError);
+    return false;
+}
+
+void RDInfoAreaController::InstallRestoreRebuild() {
+    const std::weak_ptr<ZTController> self = GetSelf();
+    SetMaterialRestoreRebuild([this, self] {
+        const auto alive = self.lock();
+        return alive && RebuildAfterRestore();
+    });
 }
 
 } // namespace Zantor::Rhodane

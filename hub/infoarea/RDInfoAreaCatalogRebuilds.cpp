@@ -10,6 +10,7 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTShownPath.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/graphics/text/ZTFrameworkTexts.h"
 #include "framework/library/document/ZTDocumentManageModel.h"
@@ -133,7 +134,7 @@ void ShowMaintenanceAlertNaming(uint32_t id, int32_t icon, const ZTString& path,
         const int32_t shown = int32_t(std::min<int64_t>(count, INT32_MAX));
         ZTString::Format(message, GetHubModuleText(id), ZTStringFormatParameter(shown));
         message.Append(ZTString("\n"));
-        message.Append(path);
+        message.Append(ShownPath(path));
         GetFrameworkText(ApplicationNameTextId.Get(), title);
         ShowAlert(message, title, kAlertOk, icon, 0);
     } catch (...) {

@@ -122,6 +122,7 @@ std::shared_ptr<ZTView> RDInfoAreaController::CreateView() {
 
 void RDInfoAreaController::Attach(const std::shared_ptr<ZTView>& view) {
     if (!view) return;
+    InstallRestoreRebuild();
     // A window that cannot be built (no resource package, no catalog) leaves the area without it.
     try {
         AttachMaterialWindow(view);

@@ -332,6 +332,10 @@ public:
     // The material folder replaced by a chosen backup archive, its folder-tag store taken over, the
     // catalog rebuilt.
     void RestoreMaterialBackup();
+    // The catalog rebuilt for a restore past its swap, behind its progress window; false (told) when it failed.
+    bool RebuildAfterRestore();
+    // That rebuild offered to the start's recovery of a restore cut short, for as long as this controller lives.
+    void InstallRestoreRebuild();
     // Once per user: the alias packages folded back into the installed packages they stand for.
     void MigrateAliasMaterials();
     // The output pages that sibling applications ask for: the preview tool (answer 1 when shown) and the

@@ -2,6 +2,7 @@
 
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTResource.h"
+#include "framework/foundation/ZTShownPath.h"
 #include "framework/ui/app/ZTAlertWindow.h"
 #include "framework/ui/controls/platform/ZTSystemDialogs.h"
 #include "framework/ui/view/ZTView.h"
@@ -96,13 +97,7 @@ uint32_t IsMaterialLocationPageReady(const PageViewRef& view) { return GetPageUI
 void GetMaterialLocationPath(const PageViewRef& view, ZTString& out) { out = GetPageText(view, ParamMaterialLocationPath); }
 void GetMaterialLocationFlag(const PageViewRef& view, uint32_t& out) { out = GetPageUInt(view, ParamMaterialLocationFlag); }
 
-ZTString ShownLocationPath(const ZTString& path) {
-    w32c::ResolvedPath resolved;
-    if (path.GetLength() == 0 || !w32c::ResolvePath(path.GetView(), resolved) || resolved.unixPath.empty()) return path;
-    ZTString shown;
-    UTF8ToString(shown, resolved.unixPath.data(), int32_t(resolved.unixPath.size()));
-    return shown;
-}
+ZTString ShownLocationPath(const ZTString& path) { return ShownPath(path); }
 
 void SetMaterialLocationPath(const PageViewRef& view, const ZTString& path, const ZTString& kind, uint32_t flag) {
     // The page is told the folder as shown; the path kept is the one the change uses.

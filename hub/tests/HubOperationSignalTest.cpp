@@ -25,7 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include "framework/app/ZTOperationRecord.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/library/q4t/TarArchive.h"
 #include "hub/tests/BrowserTestKit.h"
 #include "hub/tests/HubDesktopKit.h"
@@ -72,6 +74,13 @@ std::string TodaysBackupSide() {
     localtime_r(&now, &local);
     std::strftime(name, sizeof name, "MaterialBackup_%Y%m%d.zip.0.saving", &local);
     return Documents() + "/" + name;
+}
+
+// The record a restore killed in its unpacking leaves beside the library.
+void LeaveRestoreRecord() {
+    Zantor::ZTOperationRecord(browsertest::WinPath(HubDocuments() + "/MaterialRestore.record"),
+                              Zantor::kMaterialRestoreKind,
+                              Zantor::ZTOperationRecord::Line("step", Zantor::kRestoreStepUnpacking));
 }
 
 // The once-per-user update of earlier libraries counts as done.
@@ -302,6 +311,8 @@ protected:
                                                 << hub.Stderr();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
         EXPECT_LT(took.count(), kEndLimitMs);
+        // The time from the ask to the end, in the test's report.
+        RecordProperty("ask_to_end_ms", int(took.count()));
         EXPECT_FALSE(Crashed(hub.Stderr())) << hub.Stderr();
         if (hub.WaitExit(0) == -1000) {
             kill(hub.Pid(), SIGKILL);
@@ -361,8 +372,9 @@ protected:
             << "a backup or its side file was left";
         NextStartOpensItsWindow();
     }
-    // The restore stopped while it unpacks (while it flushes the unpacked files) leaves the library as it
-    // was and no unpacked folder beside it.
+    // The restore stopped while it unpacks (while it flushes the unpacked files) ends the hub at once with
+    // the library as it was; the unpacked folder it leaves, named by its record, the next start sweeps and
+    // tells of, leaving nothing beside the library.
     void EndTheRestore(int signal, bool inTheFlush) {
         if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
         MakeLibrary(1);
@@ -386,9 +398,20 @@ protected:
         HoldPastTheWindowDelay(asked);
         EndBySignal(hub, signal, window, ReleaseOnceTaken(hub, signal, hold));
         EXPECT_EQ(Contents(MaterialFolder(), true), library) << "the library is not the one from before";
-        EXPECT_EQ(Contents(HubDocuments(), false), beside)
-            << "the unpacked folder or the former library was left beside it";
-        NextStartOpensItsWindow();
+        auto left = Contents(HubDocuments(), false);
+        left.erase("Material.restoring");
+        left.erase("MaterialRestore.record");
+        EXPECT_EQ(left, beside) << "the former library or the archive's store was left beside it";
+        // Not deleted file by file as the hub ends: that takes tens of seconds for a large library.
+        ASSERT_TRUE(fs::exists(MaterialFolder() + ".restoring")) << "the unpacked folder is the next start's to sweep";
+        if (!display_) {
+            ASSERT_TRUE(StartServer("1600x1000x24"));
+        }
+        NextStartTells("the restore undone", [&] {
+            EXPECT_EQ(Contents(HubDocuments(), false), beside) << "the unpacked folder was not swept";
+            const auto after = Contents(MaterialFolder(), true);
+            for (const auto& [name, size] : library) EXPECT_EQ(after.count(name), 1u) << name;
+        });
     }
     // The restore of backup chosen in the running hub, up to its question; false (with the test's failure)
     // where a step did not come.
@@ -438,32 +461,26 @@ protected:
     }
 };
 
-TEST_F(HubOperationSignal, ASignalDuringTheRebuildEndsTheHub) { EndTheRebuild(SIGTERM); }
-TEST_F(HubOperationSignal, TheCloseButtonDuringTheRebuildEndsTheHub) { EndTheRebuild(kCloseButton); }
+// The ways of ending the hub while a long operation runs, each of which every such operation's test runs:
+// the title bar's close of the main window, the signals a terminal, a session or a user sends, and the end
+// of the X server (a logout). Each ends the hub within kEndLimitMs of the ask (EndBySignal measures it).
+struct SEnding {
+    const char* name;
+    int way;
+};
+const SEnding kEndings[] = {{"TheCloseButton", kCloseButton}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},
+                            {"SIGHUP", SIGHUP},               {"SIGQUIT", SIGQUIT}, {"ALogout", kServerEnds}};
+std::string EndingName(const ::testing::TestParamInfo<SEnding>& info) { return info.param.name; }
 
-TEST_F(HubOperationSignal, ASignalDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(SIGTERM); }
-TEST_F(HubOperationSignal, AClosedTerminalDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(SIGHUP); }
-TEST_F(HubOperationSignal, TheCloseButtonDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(kCloseButton); }
-TEST_F(HubOperationSignal, ALogoutDuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(kServerEnds); }
+class HubOperationEnding : public HubOperationSignal, public ::testing::WithParamInterface<SEnding> {};
 
-TEST_F(HubOperationSignal, ASignalWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
-    EndTheRestore(SIGTERM, false);
-}
-TEST_F(HubOperationSignal, AClosedTerminalWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
-    EndTheRestore(SIGHUP, false);
-}
-TEST_F(HubOperationSignal, TheCloseButtonWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
-    EndTheRestore(kCloseButton, false);
-}
-TEST_F(HubOperationSignal, ALogoutWhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) {
-    EndTheRestore(kServerEnds, false);
-}
-TEST_F(HubOperationSignal, ASignalWhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) {
-    EndTheRestore(SIGTERM, true);
-}
+TEST_P(HubOperationEnding, DuringTheRebuildEndsTheHub) { EndTheRebuild(GetParam().way); }
+TEST_P(HubOperationEnding, DuringTheBackupEndsTheHubWithoutABackup) { EndTheBackup(GetParam().way); }
+TEST_P(HubOperationEnding, WhileTheRestoreUnpacksEndsTheHubWithTheLibraryAsItWas) { EndTheRestore(GetParam().way, false); }
+TEST_P(HubOperationEnding, WhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas) { EndTheRestore(GetParam().way, true); }
 
-// A kill no program can take (SIGKILL, or a power loss) during the backup leaves its side file beside the
-// suggested name; the next start removes it and says so, and leaves the rest of the folder as it was.
+INSTANTIATE_TEST_SUITE_P(Endings, HubOperationEnding, ::testing::ValuesIn(kEndings), EndingName);
+
 TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
     MakeLibrary(1);
@@ -526,6 +543,7 @@ TEST_F(HubOperationSignal, AStartThatSweepsALeftRestoreShowsItsWindowFirst) {
     const std::string unpacked = MaterialFolder() + ".restoring";
     fs::create_directories(unpacked + "/p0");
     for (int i = 0; i < 100; ++i) std::ofstream(unpacked + "/p0/f" + std::to_string(i)).close();
+    LeaveRestoreRecord();
     const auto library = Contents(MaterialFolder(), true);
     OpenHold hold;
     ASSERT_TRUE(hold.Watch(unpacked + "/p0", 1000)) << hold.Why();
@@ -639,6 +657,7 @@ TEST_F(HubOperationSignal, AStartThatSweepsALeftRestoreShowsItsProgressWhileItLo
     const std::string unpacked = MaterialFolder() + ".restoring", outer = unpacked + "/p0", inner = outer + "/p1";
     fs::create_directories(inner);
     for (int i = 0; i < 10; ++i) std::ofstream(inner + "/f" + std::to_string(i)).close();
+    LeaveRestoreRecord();
     OpenHold first, second;
     ASSERT_TRUE(first.Watch(outer, 1000, true)) << first.Why();
     ASSERT_TRUE(second.Watch(inner, 1000, true)) << second.Why();
@@ -758,8 +777,11 @@ TEST_F(HubMoveEnd, AKillDuringTheCopyLeavesNoPartialCopyAfterTheNextStart) {
     NextStartTells("the partial copy removed", [&] { ExpectNothingMoved(); });
 }
 
-TEST_F(HubMoveEnd, AClosedTerminalDuringTheCopyEndsTheHubWithoutACopy) { EndTheMove(SIGHUP); }
-TEST_F(HubMoveEnd, TheCloseButtonDuringTheCopyEndsTheHubWithoutACopy) { EndTheMove(kCloseButton); }
+class HubMoveEnding : public HubMoveEnd, public ::testing::WithParamInterface<SEnding> {};
+
+TEST_P(HubMoveEnding, DuringTheCopyEndsTheHubWithoutACopy) { EndTheMove(GetParam().way); }
+
+INSTANTIATE_TEST_SUITE_P(Endings, HubMoveEnding, ::testing::ValuesIn(kEndings), EndingName);
 
 // The window manager's close of the move's progress window cancels the move, as its cancel button does:
 // the hub stays and says so, and nothing moved.

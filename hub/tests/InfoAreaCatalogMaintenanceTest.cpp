@@ -118,7 +118,8 @@ TEST_F(InfoAreaCatalogMaintenance, TheOldCommonFoldersAreRecycledOnlyUnderTheirO
     Notice(script);
     EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
     for (const char* part : {"Material", "Document", "Kept"}) EXPECT_TRUE(fs::exists(base + "/OtherCommon/" + part)) << part;
-    const auto Win = [&](const std::string& rel) { return U(browsertest::WinPath(base + "/" + rel)); };
+    // The folders as the notice names them: the host's paths.
+    const auto Win = [&](const std::string& rel) { return base + "/" + rel; };
     EXPECT_EQ(told_, (std::vector<std::string>{
                          "a-recycle\n" + Win("quilvanecommon/Material") + "\n" + Win("quilvanecommon/Document"),
                          "a-kept\n" + Win("OtherCommon/Material") + "\n" + Win("OtherCommon/Document")}));

@@ -357,7 +357,7 @@ TEST_F(InfoAreaDataFolderMove, ALinkInTheTreeRefusesTheMoveNamingIt) {
         testkit::ScriptedModal script;
         Answer(script, 1);
         c->ChangeDataFolderPath(W(chosen_));
-        EXPECT_EQ(texts_, "a-uncarried 1\n" + U(W(old_ + k.link)));
+        EXPECT_EQ(texts_, "a-uncarried 1\n" + old_ + k.link) << "named as the host names it";
         EXPECT_EQ(Listing(chosen_), std::vector<std::string>{});
         EXPECT_EQ(U(Stored().dataFolderPath), U(oldRoot_));
         EXPECT_EQ(c->dataFolderMoveCount, 0);
@@ -531,7 +531,7 @@ TEST_F(InfoAreaDataFolderMove, EntriesTheListingsCannotShowRefuseTheMoveBeforeAn
     testkit::ScriptedModal script;
     Answer(script, 1);
     c->ChangeDataFolderPath(W(chosen_));
-    EXPECT_EQ(texts_, "a-uncarried 4\n" + U(oldRoot_) + "\\Material\\m1\\12:30.png");
+    EXPECT_EQ(texts_, "a-uncarried 4\n" + old_ + "/Material/m1/12:30.png");
     EXPECT_EQ(c->dataFolderMoveCount, 0);
     EXPECT_EQ(Listing(chosen_), std::vector<std::string>{});
     EXPECT_EQ(U(Stored().dataFolderPath), U(oldRoot_));
@@ -559,7 +559,7 @@ TEST_F(InfoAreaDataFolderMove, TheQuitRecyclesTheOldFoldersAndSaysWhatItDid) {
     texts_.clear();
     Answer(script, 1);
     EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
-    EXPECT_EQ(texts_, "a-recycled\n" + U(oldRoot_) + "\\Material\n\na-kept\n" + U(oldRoot_) + "\\Document");
+    EXPECT_EQ(texts_, "a-recycled\n" + old_ + "/Material\n\na-kept\n" + old_ + "/Document");
     EXPECT_FALSE(fs::exists(old_ + "/Material"));
     EXPECT_TRUE(fs::exists(old_ + "/Document/late:name.txt"));
     EXPECT_TRUE(fs::exists(old_ + "/Document/DocumentDownload/d1/page.qvd"));
@@ -598,9 +598,7 @@ TEST_F(InfoAreaDataFolderMove, EveryTreeOfTheTableIsCarriedWholeOrRefusedUntouch
         testkit::ScriptedModal script;
         Answer(script, 1);
         c->ChangeDataFolderPath(W(chosen_));
-        std::string first = tree.refused;
-        std::replace(first.begin(), first.end(), '/', '\\');
-        EXPECT_EQ(texts_, "a-uncarried 1\n" + U(oldRoot_) + "\\" + first);
+        EXPECT_EQ(texts_, "a-uncarried 1\n" + old_ + "/" + tree.refused);
         EXPECT_EQ(c->dataFolderMoveCount, 0);
         EXPECT_EQ(Listing(chosen_), std::vector<std::string>{});
         EXPECT_EQ(U(Stored().dataFolderPath), U(oldRoot_));
@@ -625,7 +623,7 @@ TEST_F(InfoAreaDataFolderMove, EveryTreeOfTheTableIsCarriedWholeOrRefusedUntouch
     texts_.clear();
     Answer(script, 1);
     EXPECT_EQ(c->RemoveOldCommonDataFolders(1), 1);
-    EXPECT_EQ(texts_, "a-recycled\n" + U(oldRoot_) + "\\Document\n\na-kept\n" + U(oldRoot_) + "\\Material");
+    EXPECT_EQ(texts_, "a-recycled\n" + old_ + "/Document\n\na-kept\n" + old_ + "/Material");
     EXPECT_EQ(ReadBytes(old_ + "/Material/after-move.png"), added) << "what never reached the new place stays";
     for (const auto* tree : carried)
         for (const auto& [path, bytes] : tree->files)

@@ -10,7 +10,9 @@
 #include <functional>
 #include <map>
 
+#include "framework/app/ZTOperationRecord.h"
 #include "framework/app/ZTProgressWindow.h"
+#include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/graphics/ZTProgress.h"
 #include "hub/infoarea/RDProgressWatcher.h"
 #include "framework/settings/ZTInterProcessLock.h"
@@ -184,51 +186,135 @@ TEST_F(InfoAreaMaterialReset, ABackupReplacesTheMaterialFolderItsStoreAndTheCata
     EXPECT_EQ(area.pageFlag, 1);
 }
 
-// What a restore killed at each of its steps leaves, put right by the next start: an unpacking cut short
-// is swept, a former folder set aside without a live one goes back, one set aside beside the restored folder
-// goes to the recycle bin.
-TEST_F(InfoAreaMaterialReset, ARestoreCutShortIsPutRightAtTheNextStart) {
-    Material("old/kept", "kept");
+// What a restore killed at each of its steps leaves, its record naming the step: the next start undoes one
+// cut before the swap (the library as it was) and finishes one cut after it (the archive's store live, the
+// catalog rebuilt, the former library recycled, nothing of the archive left in the library), and says which;
+// then a backup of the library and its restore go through with the archive's folder tags live. Without a
+// record, the same folders are the user's and stay as they are.
+TEST_F(InfoAreaMaterialReset, ARestoreCutAtEachStepIsUndoneOrFinishedByTheNextStart) {
     const std::string root = MaterialRoot(), unpacked = root + ".restoring", holder = root + ".replaced";
-    const std::string dataRoot = fs::path(root).parent_path().string();
-    const auto library = Listing(root), data = Listing(dataRoot);
+    const std::string dataRoot = fs::path(root).parent_path().string(), store = MaterialDB() + "/MaterialFolderTag.mfta";
+    const auto marked = [&] {
+        return testkit::Sqlite3(store, "SELECT name FROM sqlite_master WHERE name = 'RestoredMarker';\n") == "RestoredMarker\n";
+    };
+    // The restored library as the swap puts it in place, and the archive's store carried beside it.
+    const auto restored = [&](const std::string& at) {
+        SPackageSpec spec;
+        spec.uuid = "restored";
+        MakePackage(at + "/restored", spec);
+        fs::copy_file(testkit::CurrentPrefix() + "/drive_c/marked.mfta", holder + "/MaterialFolderTag.mfta");
+    };
+    const auto setAside = [&] {
+        fs::create_directories(holder);
+        fs::rename(root, holder + "/Material");
+    };
+    enum { kUndone, kFinished, kUntouched };
     const struct {
         const char* step;
-        bool swapped;  // the restored folder was already in place
+        const char* record;  // the step the record names; null: no record
+        int end;
         std::function<void()> leave;
     } cases[] = {
-        {"during the unpacking", false, [&] {
+        {"during the unpacking", kRestoreStepUnpacking, kUndone, [&] {
              fs::create_directories(unpacked + "/restored");
              browsertest::WriteText(unpacked + "/restored/catalog.xml", "<arch");
          }},
-        {"between the renames", false, [&] {
-             fs::create_directories(holder);
-             fs::rename(root, holder + "/Material");
+        {"after the flush", kRestoreStepUnpacking, kUndone, [&] { fs::create_directories(holder), restored(unpacked); }},
+        {"between the renames", kRestoreStepSwapping, kUndone, [&] {
+             fs::create_directories(unpacked);
+             setAside();
+             restored(unpacked);
          }},
-        {"after the swap", true, [&] {
-             fs::create_directories(holder);
-             fs::rename(root, holder + "/Material");
-             fs::create_directories(root + "/restored");
-             browsertest::WriteText(root + "/restored/catalog.xml", "<archive/>");
+        {"after the second rename", kRestoreStepSwapping, kFinished, [&] { setAside(), restored(root); }},
+        {"after the swap", kRestoreStepSwapped, kFinished, [&] { setAside(), restored(root); }},
+        {"after the store", kRestoreStepStored, kFinished, [&] {
+             setAside();
+             restored(root);
+             fs::copy_file(holder + "/MaterialFolderTag.mfta", store, fs::copy_options::overwrite_existing);
+             fs::remove(holder + "/MaterialFolderTag.mfta");
+         }},
+        {"during the recycle", kRestoreStepRebuilt, kFinished, [&] {
+             setAside();
+             restored(root);
+             fs::copy_file(holder + "/MaterialFolderTag.mfta", store, fs::copy_options::overwrite_existing);
+             fs::remove(holder + "/MaterialFolderTag.mfta");
+             fs::remove_all(holder + "/Material/old/kept/thumb.png");
+             Answer({&OkCommand, &OkCommand});
+             main_->RebuildMaterialDatabase();
+         }},
+        {"a user's folders without a record", nullptr, kUntouched, [&] {
+             fs::create_directories(unpacked + "/mine");
+             browsertest::WriteText(unpacked + "/mine/notes.txt", "mine");
+             fs::create_directories(holder + "/Material");
+             browsertest::WriteText(holder + "/Material/notes.txt", "mine too");
          }},
     };
+    RDInfoAreaController& area = Area();
+    Answer({&OkCommand, &OkCommand});
+    main_->RebuildMaterialDatabase();
+    MarkedBackup();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.step);
-        k.leave();
+        fs::remove_all(root);
+        fs::remove_all(testkit::CurrentPrefix() + "/recycle");
+        Material("old/kept", "kept");
         RegisterDataFolders();
+        Answer({&OkCommand, &OkCommand});
+        main_->RebuildMaterialDatabase();
+        if (marked()) testkit::Sqlite3(store, "DROP TABLE RestoredMarker;\n");
+        const auto library = Listing(root);
+        k.leave();
+        if (k.record)
+            ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(dataRoot + "/MaterialRestore.record"))),
+                              kMaterialRestoreKind, ZTOperationRecord::Line("step", k.record));
+        const auto left = Listing(dataRoot);
+        // The start: the folders registered before the window, the rest once it is up.
+        shown_.clear();
+        RegisterDataFolders();
+        if (k.end != kUntouched) Answer({&OkCommand});
+        NoticeRecoveredRestore();
+        if (k.end == kUntouched) {
+            EXPECT_EQ(Listing(dataRoot), left) << "nothing a record does not name is touched";
+            EXPECT_TRUE(Shown().empty());
+            fs::remove_all(unpacked);
+            fs::remove_all(holder);
+            continue;
+        }
         EXPECT_FALSE(fs::exists(unpacked));
         EXPECT_FALSE(fs::exists(holder));
-        if (!k.swapped) {
+        EXPECT_FALSE(fs::exists(dataRoot + "/MaterialRestore.record"));
+        ASSERT_EQ(Shown().size(), 1u);
+        if (k.end == kUndone) {
+            EXPECT_NE(Shown()[0].find("It was undone"), std::string::npos) << Shown()[0];
             EXPECT_EQ(Listing(root), library) << "the library as it was";
-            EXPECT_EQ(Listing(dataRoot), data);
+            EXPECT_FALSE(marked());
             EXPECT_TRUE(Recycled("Material").empty());
             continue;
         }
-        EXPECT_TRUE(fs::exists(root + "/restored/catalog.xml"));
-        EXPECT_FALSE(fs::exists(root + "/old")) << "the restored folder stays in place";
+        EXPECT_NE(Shown()[0].find("They are kept"), std::string::npos) << Shown()[0];
+        EXPECT_TRUE(marked()) << "the archive's store is the live one";
+        EXPECT_FALSE(fs::exists(root + "/MaterialFolderTag.mfta")) << "and none lies in the library";
+        EXPECT_FALSE(fs::exists(root + "/old"));
+        EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n") << "the catalog rebuilt";
         const auto recycled = Recycled("Material");
         ASSERT_EQ(recycled.size(), 1u);
-        EXPECT_TRUE(fs::exists(recycled.front() + "/old/kept"));
+        EXPECT_TRUE(fs::exists(recycled.front() + "/old/kept/catalog.xml"));
+        // A backup of the restored library, then its restore, with the archive's tags live throughout.
+        const std::string saved = testkit::CurrentPrefix() + "/drive_c/saved.zip";
+        fs::remove(saved);
+        shown_.clear();
+        Choose(saved);
+        Answer({&OkCommand});
+        main_->BackUpMaterials();
+        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-written"});
+        shown_.clear();
+        Choose(saved);
+        Answer({&YesCommand});
+        main_->RestoreMaterialBackup();
+        EXPECT_EQ(Shown(), std::vector<std::string>{"q-restore"}) << "the restore goes through";
+        EXPECT_TRUE(marked());
+        EXPECT_EQ(MaterialSql("SELECT Path FROM MaterialModifier;"), ".:restored\n");
+        EXPECT_EQ(area.GetShownPage(), kPageMaterials);
     }
 }
 
@@ -287,8 +373,8 @@ TEST_F(InfoAreaMaterialReset, ASetAsideThatFailsLeavesNothingForTheNextStartToTe
     EXPECT_TRUE(Recycled("Material").empty());
 }
 
-// A restore that finds the former library still set aside with something that is no library folder in its
-// place (a link here) refuses, saying where the library is kept and what to do, and changes nothing.
+// A restore that finds the former library still set aside by a restore cut short with something that is no
+// library folder in its place (a link here) refuses, saying where the library is kept and what to do, and changes nothing.
 TEST_F(InfoAreaMaterialReset, ARestoreBesideASetAsideLibraryThatCannotGoBackSaysWhyNot) {
     Material("old/kept", "kept");
     const std::string root = MaterialRoot(), aside = root + ".replaced/Material";
@@ -299,6 +385,9 @@ TEST_F(InfoAreaMaterialReset, ARestoreBesideASetAsideLibraryThatCannotGoBackSays
     fs::rename(root, aside);
     fs::create_directories(elsewhere + "/other");
     fs::create_directory_symlink(elsewhere, root);
+    ZTOperationRecord(ZTString(std::u16string_view(w32c::ToWindowsPath(fs::path(root).parent_path().string() +
+                                                                       "/MaterialRestore.record"))),
+                      kMaterialRestoreKind, ZTOperationRecord::Line("step", kRestoreStepSwapping));
     const auto library = Listing(aside), other = Listing(elsewhere);
     shown_.clear();
     Choose(archive);
@@ -435,7 +524,7 @@ TEST_F(InfoAreaMaterialReset, AWrittenBackupIsRestoredWhole) {
     Choose(archive);
     Answer({&OkCommand});
     main_->BackUpMaterials();
-    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + U(browsertest::WinPath(root)) + "\\a\\up"})
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + root + "/a/up"})
         << "a link is refused, not left out unsaid";
     EXPECT_TRUE(fs::is_empty(saved));
     fs::remove(root + "/a/up");
@@ -546,8 +635,7 @@ TEST_F(InfoAreaMaterialReset, EveryTreeOfTheTableIsBackedUpWholeOrRefused) {
         Answer({&OkCommand});
         main_->BackUpMaterials();
         std::string first = tree.refused.substr(std::string("Material/").size());
-        std::replace(first.begin(), first.end(), '/', '\\');
-        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + U(browsertest::WinPath(root)) + "\\" + first});
+        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + root + "/" + first});
         EXPECT_TRUE(fs::is_empty(saved)) << "no archive, no side file";
         EXPECT_EQ(Listing(root), before);
         const bool ascii = std::all_of(tree.files.begin(), tree.files.end(), [](const auto& f) {
@@ -625,11 +713,40 @@ TEST_F(InfoAreaMaterialReset, ABackupOfALibraryWithEntriesTheListingCannotShowIs
     Choose(archive);
     Answer({&OkCommand});
     main_->BackUpMaterials();
-    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 12\n" + U(browsertest::WinPath(root + "/odd")) +
-                                                "\\NUL"});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 12\n" + root + "/odd/NUL"});
     EXPECT_TRUE(fs::is_empty(saved)) << "no archive, no side file";
     EXPECT_EQ(Listing(root), before);
     for (const auto& n : kUnlistedNames) EXPECT_EQ(Read(root + "/odd/" + n), "content") << n;
+}
+
+// A file of the folder-tag store's name at the library's top (an import's tags that could not be merged,
+// in any letter case) would be packed beside the archive's own store, and its restore would keep only one of
+// them: the backup is refused, naming it.
+TEST_F(InfoAreaMaterialReset, ABackupOfALibraryHoldingAStoreOfItsOwnIsRefusedNamingIt) {
+    Material("a/one", "one");
+    const std::string root = MaterialRoot();
+    Area();
+    const std::string saved = testkit::CurrentPrefix() + "/drive_c/saved", archive = saved + "/materials.tar";
+    fs::create_directories(saved);
+    for (const char* name : {"MaterialFolderTag.mfta", "materialfoldertag.MFTA"}) {
+        SCOPED_TRACE(name);
+        browsertest::WriteText(root + "/" + name, "imported tags");
+        shown_.clear();
+        Choose(archive);
+        Answer({&OkCommand});
+        main_->BackUpMaterials();
+        EXPECT_EQ(Shown(), std::vector<std::string>{"backup-uncarried 1\n" + root + "/" + name});
+        EXPECT_TRUE(fs::is_empty(saved)) << "no archive, no side file";
+        EXPECT_EQ(Read(root + "/" + name), "imported tags");
+        fs::remove(root + "/" + name);
+    }
+    // A file of that name deeper down is library content like any other.
+    browsertest::WriteText(root + "/a/MaterialFolderTag.mfta", "a file of the package");
+    shown_.clear();
+    Choose(archive);
+    Answer({&OkCommand});
+    main_->BackUpMaterials();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"backup-written"});
 }
 
 // An archive with an entry the restore cannot write (a name no file may have here) fails the restore before

@@ -202,6 +202,48 @@ BOOL MoveFileExW(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
     return TRUE;
 }
 
+namespace {
+
+// The copied file's times, mode and attributes onto the new file at fd; false (last error set) when they
+// cannot be written.
+bool FinishCopy(int fd, const std::string& path, const struct stat& source, DWORD attributes) {
+    struct timespec ts[2] = {{0, UTIME_NOW}, source.st_mtim};
+    futimens(fd, ts);
+    fchmod(fd, source.st_mode & 0777);
+    return WriteStoredAttributes(path, fd, attributes | FILE_ATTRIBUTE_ARCHIVE);
+}
+
+// A copy over the existing file target (opened for writing and not shared, as a replacement would be): made
+// whole in a side file beside it and renamed over it, so that a copy that fails part way (a full disk)
+// leaves the old file as it was.
+BOOL ReplaceByCopy(int in, const struct stat& source, DWORD attributes, const FileObject& target) {
+    struct stat replaced;
+    if (fstat(target.fd, &replaced) != 0) return FailWithErrno();
+    // CREATE_ALWAYS refuses a hidden or system file for a plain new one.
+    if (AttributesOf(target.path, target.fd, replaced, false) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+        return FailWith(ERROR_ACCESS_DENIED);
+    std::string side;
+    const int out = CreateSideFile(target.path, side);
+    if (out < 0) return FailWithErrno();
+    bool ok = CopyBytes(in, out) && FinishCopy(out, side, source, attributes);
+    if (ok && fsync(out) != 0) ok = FailWithErrno();
+    if (ok && rename(side.c_str(), target.path.c_str()) != 0) ok = FailWithErrno();
+    const DWORD error = GetLastError();
+    if (!ok) {
+        struct stat made;
+        if (fstat(out, &made) == 0) ForgetStoredInfo(made);
+        unlink(side.c_str());
+    }
+    close(out);
+    if (!ok) return FailWith(error);
+    ForgetStoredInfo(replaced);
+    SyncParentFolder(target.path);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+} // namespace
+
 BOOL CopyFileW(LPCWSTR existingName, LPCWSTR newName, BOOL failIfExists) {
     if (!existingName || !newName) return FailWith(ERROR_INVALID_PARAMETER);
     bool existed = false;
@@ -210,19 +252,17 @@ BOOL CopyFileW(LPCWSTR existingName, LPCWSTR newName, BOOL failIfExists) {
     struct stat st;
     if (fstat(src->fd, &st) != 0) return FailWithErrno();
     const DWORD attributes = AttributesOf(src->path, src->fd, st, false) & kSettableAttributes;
-    // An existing target that is hidden or read-only is refused; CREATE_ALWAYS checks both.
-    auto dst = OpenFile(WView(newName), GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, existed);
-    if (!dst) return FALSE;
-    if (!CopyBytes(src->fd, dst->fd)) {
-        dst->deleteOnClose = true;  // no half copy stays behind
-        return FALSE;
+    if (!failIfExists) {
+        // An existing target is checked as its replacement would be (read-only, held without sharing), and
+        // keeps its content until the copy is whole.
+        auto target = OpenFile(WView(newName), GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, existed);
+        if (target) return target->isFolder ? FailWith(ERROR_ACCESS_DENIED) : ReplaceByCopy(src->fd, st, attributes, *target);
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
     }
-    struct timespec ts[2] = {{0, UTIME_NOW}, st.st_mtim};
-    futimens(dst->fd, ts);
-    fchmod(dst->fd, st.st_mode & 0777);
-    if (!WriteStoredAttributes(dst->path, dst->fd, attributes | FILE_ATTRIBUTE_ARCHIVE)) {
-        dst->deleteOnClose = true;
+    auto dst = OpenFile(WView(newName), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, existed);
+    if (!dst) return FALSE;
+    if (!CopyBytes(src->fd, dst->fd) || !FinishCopy(dst->fd, dst->path, st, attributes)) {
+        dst->deleteOnClose = true;  // no half copy of a new file stays behind
         return FALSE;
     }
     SetLastError(ERROR_SUCCESS);

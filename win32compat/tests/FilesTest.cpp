@@ -555,6 +555,48 @@ TEST(Files, AMoveAcrossDevicesNeverLosesTheTarget) {
     EXPECT_EQ(GetFile(mnt.Path() + "/kept.txt"), "source on a disk that turns read-only");
 }
 
+// A copy over an existing file replaces it only with a whole copy: on a full disk the copy fails with the
+// disk-full error and the old file stays as it was, with nothing of the copy beside it; a copy that fits
+// replaces it, and one over a file another open holds unshared, a read-only or a hidden one is refused first.
+TEST(Files, ACopyOverAFileNeverLosesIt) {
+    SmallMount mnt("1m");
+    if (!mnt.Ok()) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    PutFile(mnt.Path() + "/doc.txt", "old target");
+    PutFile(OnC("big.bin"), std::string(2 << 20, 'b'));
+    PutFile(OnC("small.txt"), "new content");
+    const std::u16string target = mnt.WindowsPath("doc.txt");
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(CopyFileW(u"C:\\big.bin", target.c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+    EXPECT_EQ(GetFile(mnt.Path() + "/doc.txt"), "old target");
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(mnt.Path())) entries += e.path().filename() != "doc.txt";
+    EXPECT_EQ(entries, 0) << "nothing of the copy stays behind";
+
+    HANDLE held = Open(target, GENERIC_READ, 0);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(CopyFileW(u"C:\\small.txt", target.c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    CloseHandle(held);
+    for (const DWORD refused : {DWORD(FILE_ATTRIBUTE_READONLY), DWORD(FILE_ATTRIBUTE_HIDDEN)}) {
+        ASSERT_TRUE(SetFileAttributesW(target.c_str(), refused));
+        SetLastError(0xdeadbeef);
+        EXPECT_FALSE(CopyFileW(u"C:\\small.txt", target.c_str(), FALSE)) << refused;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << refused;
+        EXPECT_EQ(GetFile(mnt.Path() + "/doc.txt"), "old target");
+    }
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL));
+    SetLastError(0xdeadbeef);
+    EXPECT_TRUE(CopyFileW(u"C:\\small.txt", target.c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(GetFile(mnt.Path() + "/doc.txt"), "new content");
+    EXPECT_EQ(GetFileAttributesW(target.c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(CopyFileW(u"C:\\small.txt", target.c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
+}
+
 namespace {
 
 // While set, the exclusive rename answers EINVAL, as on file systems without it (network and some user-space

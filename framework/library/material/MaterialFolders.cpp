@@ -11,10 +11,12 @@
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTMath.h"
+#include "framework/foundation/ZTShownPath.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/foundation/ZTStringFormatParameter.h"
 #include "framework/library/catalog/PackageFolderFiles.h"
 #include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/foundation/ZTResource.h"
 #include "framework/foundation/ZTResourceManager.h"
@@ -59,6 +61,9 @@ ZTString g_recoveredMaterialFolder;
 // folder waits for that sweep.
 std::atomic<bool> g_sweepAfterWindow{false};
 std::vector<ZTString> g_unsweptMaterialFolders;
+// The material folders whose restore waits: past its swap, for the catalog rebuild the start can do once its
+// window is up; or for the store's lock, which the start's own return to the default data folder holds.
+std::vector<ZTString> g_pendingMaterialFolders;
 
 // RegisterDataFolders for the start, before its window is up.
 void RegisterDataFoldersBeforeWindow() {
@@ -175,6 +180,7 @@ void ResetUserFolderStateForTests() {
     SetCloudFeatureOn(false);
     std::lock_guard<std::mutex> hold(g_namesLock);
     g_unsweptMaterialFolders.clear();
+    g_pendingMaterialFolders.clear();
     g_familyFolderName.Clear();
     g_defaultDataFolder.Clear();
 }
@@ -272,66 +278,6 @@ void GetMaterialRestoreFolders(ZTString& unpacked, ZTString& aside, const ZTStri
     AppendPath(aside, name);
 }
 
-namespace {
-
-// Folders and nothing else below folder: no file, no link.
-bool HoldsFoldersOnly(const ZTString& folder) {
-    ZTFilePathEnumerator children(folder);
-    for (ZTString child; children.Next(child);)
-        if (children.IsEntryLink() || !children.IsEntryFolder() || !HoldsFoldersOnly(child)) return false;
-    return true;
-}
-
-} // namespace
-
-int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool sweepUnpacked) noexcept {
-    int32_t outcome = kRestoreLeftNothing;
-    try {
-        ZTString unpacked, aside;
-        GetMaterialRestoreFolders(unpacked, aside, materialFolder);
-        if (PathExists(aside) && IsFolder(aside) && !IsLinkPath(aside)) try {
-            // The restore puts the unpacked folder in place right after it sets the former library aside: with
-            // the unpacked folder still there no swap happened, and the aside is the library whatever stands in
-            // its place. A start whose move back failed made empty folders there; anything more is kept, and
-            // so is everything else.
-            // The swap takes the unpacked name away: anything still standing there, a folder, a file or a
-            // link, tells that it did not happen.
-            if (PathExists(materialFolder) && (PathExists(unpacked) || IsLinkPath(unpacked))) {
-                if (IsLinkPath(materialFolder) || !IsFolder(materialFolder) || !HoldsFoldersOnly(materialFolder))
-                    throw ZTException(1, __FILE__, __LINE__, "a library stands where the set-aside one belongs");
-                ZTCatalogData::DeleteFolderTree(materialFolder);
-            }
-            if (!PathExists(materialFolder)) {
-                if (!MoveFileExW(ToSystemPath(aside), ToSystemPath(materialFolder), MOVEFILE_WRITE_THROUGH))
-                    throw ZTException(1, __FILE__, __LINE__, "the set-aside material folder stays aside");
-                outcome = kRestoreUndone;
-            } else {
-                // Only a folder of its own is the restored library; a link or a file in its place is not.
-                if (IsLinkPath(materialFolder) || !IsFolder(materialFolder))
-                    throw ZTException(1, __FILE__, __LINE__, "no restored library stands in place");
-                RecycleFolder(aside);
-                outcome = kRestoreCompleted;
-            }
-        } catch (...) {
-            // Everything stays as it is, the unpacked folder too: it tells a later start no swap happened.
-            return kRestoreKeptAside;
-        }
-        ZTString holder;
-        GetParentPath(holder, aside);
-        const bool holderLeft = PathExists(holder) && IsFolder(holder) && !IsLinkPath(holder);
-        if (holderLeft) RemoveFolder(holder);
-        if (PathExists(unpacked) && IsFolder(unpacked) && !IsLinkPath(unpacked)) {
-            if (sweepUnpacked) ZTCatalogData::DeleteFolderTree(unpacked);
-            if (outcome == kRestoreLeftNothing) outcome = kRestoreUndone;
-        }
-        // Its holder emptied with nothing unpacked: the former library was recycled, the restored one kept.
-        if (holderLeft && outcome == kRestoreLeftNothing) outcome = kRestoreCompleted;
-    } catch (...) {
-        // What cannot be put right stays for the next start; the library itself is never touched here.
-    }
-    return outcome;
-}
-
 // The notices of a restore cut short that the start put right.
 constexpr uint32_t kRestoreUndoneTextId = 0x390004, kRestoreCompletedTextId = 0x390005;
 // Two "%s": where the set-aside library is kept, where it belongs.
@@ -345,7 +291,7 @@ void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder) {
         ZTString format, unpacked, aside;
         GetResourceString(format, kRestoreKeptAsideTextId, GetFrameworkResource());
         GetMaterialRestoreFolders(unpacked, aside, materialFolder);
-        ZTString::Format(message, format, aside, materialFolder);
+        ZTString::Format(message, format, ShownPath(aside), ShownPath(materialFolder));
         ShowAlert(message, ZTString(), kAlertOk, kWarningIcon, 0);
         return;
     }
@@ -375,52 +321,55 @@ bool CollectSweptEntries(std::vector<ZTString>& out, const ZTString& folder, con
     return true;
 }
 
-// The unpacked folder of a cut restore removed entry by entry behind a progress window; a hub asked to
-// close leaves the rest for the next start.
-void SweepUnpackedWithProgress(const ZTString& materialFolder) noexcept {
-    try {
-        ZTString unpacked, aside;
-        GetMaterialRestoreFolders(unpacked, aside, materialFolder);
-        if (!PathExists(unpacked) || IsLinkPath(unpacked) || !IsFolder(unpacked)) return;
-        auto progress = ZTProgress::Create(kWindowAfterDelayMode, false);
-        ZTString message;
-        GetResourceString(message, kRestoreSweepTextId, GetFrameworkResource());
-        ProgressSetMessage(progress, message);
-        std::vector<ZTString> entries;
-        ProgressSetKind(progress, kIndeterminate);
-        if (!CollectSweptEntries(entries, unpacked, progress)) return;
-        ProgressSetKind(progress, kDeterminate);
-        ProgressSetRange(progress, int64_t(entries.size()));
-        int64_t done = 0;
-        for (const ZTString& entry : entries) {
-            ProgressSetPosition(progress, ++done);
-            ProgressUpdate(progress);
-            if (ProgressIsStopRequested(progress)) return;
-            try {
-                if (!IsLinkPath(entry) && IsFolder(entry)) RemoveFolder(entry);
-                else DeleteFile(entry);
-            } catch (const ZTException&) {
-                // What refuses here is tried once more as the whole tree below.
-            }
+// The unpacked folder of a restore undone removed entry by entry behind a progress window; a hub asked to
+// close leaves the rest, and the record naming it, for the next start.
+bool SweepUnpackedWithProgress(const ZTString& unpacked) {
+    auto progress = ZTProgress::Create(kWindowAfterDelayMode, false);
+    ZTString message;
+    GetResourceString(message, kRestoreSweepTextId, GetFrameworkResource());
+    ProgressSetMessage(progress, message);
+    std::vector<ZTString> entries;
+    ProgressSetKind(progress, kIndeterminate);
+    if (!CollectSweptEntries(entries, unpacked, progress)) return false;
+    ProgressSetKind(progress, kDeterminate);
+    ProgressSetRange(progress, int64_t(entries.size()));
+    int64_t done = 0;
+    for (const ZTString& entry : entries) {
+        ProgressSetPosition(progress, ++done);
+        ProgressUpdate(progress);
+        if (ProgressIsStopRequested(progress)) return false;
+        try {
+            if (!IsLinkPath(entry) && IsFolder(entry)) RemoveFolder(entry);
+            else DeleteFile(entry);
+        } catch (const ZTException&) {
+            // What refuses here is tried once more as the whole tree below.
         }
-        ZTCatalogData::DeleteFolderTree(unpacked);
-    } catch (...) {
-        // What stays is swept by the next start.
     }
+    return true;
 }
 
 } // namespace
 
 void NoticeRecoveredRestore() {
-    const int32_t outcome = g_recoveredRestore.exchange(kRestoreLeftNothing);
+    int32_t outcome = g_recoveredRestore.exchange(kRestoreLeftNothing);
     ZTString materialFolder;
-    std::vector<ZTString> unswept;
+    std::vector<ZTString> unswept, pending;
     {
         std::lock_guard<std::mutex> hold(g_namesLock);
         materialFolder = g_recoveredMaterialFolder;
         unswept.swap(g_unsweptMaterialFolders);
+        pending.swap(g_pendingMaterialFolders);
     }
-    for (const ZTString& folder : unswept) SweepUnpackedWithProgress(folder);
+    // A restore past its swap whose catalog could not be rebuilt before the window was up, or one whose
+    // store the start itself held, is put right now.
+    for (const ZTString& folder : pending) {
+        const SRestoreRecovery later = RecoverMaterialRestoreStep(folder, false);
+        if (later.outcome == kRestoreLeftNothing) continue;
+        outcome = later.outcome;
+        materialFolder = folder;
+        if (outcome != kRestoreKeptAside) unswept.push_back(folder);
+    }
+    for (const ZTString& folder : unswept) SweepRestoreUnpacked(folder, SweepUnpackedWithProgress);
     ShowRecoveredRestore(outcome, materialFolder);
 }
 
@@ -428,14 +377,20 @@ void RegisterFoldersUnder(const ZTString& dataFolder) {
     // Before the material folder is made anew where a cut restore left none.
     const ZTString materialFolder = Joined(dataFolder, {"Material"});
     const bool later = g_sweepAfterWindow.load();
-    if (const int32_t outcome = RecoverMaterialRestore(materialFolder, !later)) {
+    const SRestoreRecovery recovered = RecoverMaterialRestoreStep(materialFolder, !later);
+    const auto note = [&materialFolder](std::vector<ZTString>& folders) {
+        const auto same = [&materialFolder](const ZTString& f) { return f.GetView() == materialFolder.GetView(); };
+        if (std::none_of(folders.begin(), folders.end(), same)) folders.push_back(materialFolder);
+    };
+    if (recovered.catalogPending || recovered.busy) {
+        std::lock_guard<std::mutex> hold(g_namesLock);
+        note(g_pendingMaterialFolders);
+    }
+    if (const int32_t outcome = recovered.outcome) {
         {
             std::lock_guard<std::mutex> hold(g_namesLock);
             g_recoveredMaterialFolder = materialFolder;
-            auto& unswept = g_unsweptMaterialFolders;
-            const auto same = [&materialFolder](const ZTString& f) { return f.GetView() == materialFolder.GetView(); };
-            if (later && outcome != kRestoreKeptAside && std::none_of(unswept.begin(), unswept.end(), same))
-                unswept.push_back(materialFolder);
+            if (later && outcome != kRestoreKeptAside) note(g_unsweptMaterialFolders);
         }
         g_recoveredRestore.store(outcome);
     }
@@ -472,7 +427,7 @@ int32_t RecoverDataFolder() {
         LoadAppConfig(config);
         if (!config || config->dataFolderPath.GetLength() == 0) return 0;
         ZTString message;
-        ZTString::Format(message, format, config->dataFolderPath);
+        ZTString::Format(message, format, ShownPath(config->dataFolderPath));
         if (ShowAlert(message, ZTString(), kAlertYesNo, 3, 0) != kAlertResultYes) return 0;
 
         CatalogLocks locks;

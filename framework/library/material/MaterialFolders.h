@@ -51,9 +51,11 @@ void GetMaterialRestoreFolders(ZTString& unpacked, ZTString& aside, const ZTStri
 // the restore had put its library in place, and the former one went to the recycle bin; the former library
 // stays set aside, as it cannot go back (something else stands in its place), and everything is kept.
 enum : int32_t { kRestoreLeftNothing = 0, kRestoreUndone, kRestoreCompleted, kRestoreKeptAside };
-// What a restore cut short left beside the material folder: a folder set aside goes back when the material
-// folder is missing (to the recycle bin when the new one is in place), an unpacked one is removed (left for
-// a later sweep without sweepUnpacked, and answered as removed).
+// What a restore cut short left beside the material folder, as its record names it (MaterialRestoreRun.h),
+// under the folder-tag store's lock the restore holds across its swap: one cut before the swap is undone
+// (the set-aside library back, the unpacked folder removed, or left for a later sweep without
+// sweepUnpacked), one cut after it finished (the archive's store made the live one, the catalog rebuilt
+// once the application can, the former library recycled). Nothing without a record whose owner is gone.
 int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool sweepUnpacked = true) noexcept;
 // Once the window is up: a restore cut short that this run's start put right (RegisterFoldersUnder), or
 // whose set-aside library it could not put back, is told to the user in a notice, once. The unpacked

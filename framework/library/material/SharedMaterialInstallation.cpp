@@ -108,6 +108,8 @@ bool IsDeleteGroup(const ZTString& name) { return ZTString::IsEqual(name, ZTStri
 // In a user's group folder until the last of its packages came in: a group that holds it is installed again,
 // its packages already in the catalog left as they are.
 constexpr const char16_t* kGroupPendingName = u"GroupInstall.pending";
+// In the user's install folder while a new group folder is made with its marker.
+constexpr const char16_t* kGroupWorkName = u"GroupInstall.new";
 
 bool IsGroupPending(const ZTString& group) {
     const ZTString marker = Child(group, ZTString(kGroupPendingName));
@@ -233,8 +235,10 @@ private:
     // out: both are made under a work name and renamed into place. A work folder left behind is a vanished
     // group of the next run, pending, with no package.
     static bool MakePendingGroup(const ZTString& target) {
-        ZTString work(target);
-        work.Append(ZTString(u".install-new"));
+        // One name for every group, short whatever the group's: runs never overlap (the install lock).
+        ZTString work;
+        GetParentPath(work, target);
+        AppendPath(work, ZTString(kGroupWorkName));
         const ZTString marker = Child(work, ZTString(kGroupPendingName));
         // A run's work folder left by a kill holds the marker alone; anything else by that name stays.
         if (PathExists(work)) {

@@ -41,10 +41,10 @@ inline constexpr double kSharedInstallLockSeconds = 10.0;
 
 // A folder renamed on its volume; ZTException 1 when the system refuses.
 void MoveSharedFolder(const ZTString& from, const ZTString& to);
-// What a forced reinstallation cut short left beside the package folder target: the copies it had parked
-// go back to their places in place of the new copy, and the work folders go.
-void RecoverSharedReinstallWork(const ZTString& target);
-// The same for every package place of every group folder of the install folder.
+// What a forced reinstallation of the install folder's packages cut short left, as its record (beside the
+// material folder) names it: a replacement cut before its rows were written is undone (the new copy goes,
+// the parked copies back to their places), one cut after them is finished (the parked copies recycled); the
+// record and the work folder then go. Nothing without a record whose owner is gone.
 void RecoverSharedReinstallWorkIn(const ZTString& installFolder);
 
 // The alert shown before a run that has work to do.

@@ -1,10 +1,11 @@
 // The forced shared installation: every package of the common install folder copied again into the user's
 // install folder and registered or updated. A copy is replaced in steps that never leave its row without a
-// folder: the new copy is made whole in a work folder beside it, the old one is parked in a second work
-// folder, the new one takes its place, the rows are written, and only then does the old one go to the
-// recycle bin. A failure puts the old copy back; so does the next run after a kill, which finds the work
-// folders by their names.
+// folder, each written first in the run's record: the new copy is made whole in the run's work folder, the
+// old one is parked there, the new one takes its place, the rows are written (the commit point), and only
+// then does the old one go to the recycle bin. A failure puts the old copy back; so does the next run after a
+// kill before the commit point, and one after it finishes the replacement; both by what the record names.
 #include "framework/app/ZTNamedString.h"
+#include "framework/app/ZTOperationRecord.h"
 #include "framework/foundation/ZTException.h"
 #include "framework/foundation/ZTFilePath.h"
 #include "framework/foundation/ZTTimeSecond.h"
@@ -25,9 +26,20 @@ namespace Zantor {
 namespace {
 
 constexpr int32_t kInstalledCopyAlias = 2;
-// Beside a package's place: the new copy being made, and the copy it replaces while the rows are written.
-constexpr std::u16string_view kStagingSuffix = u".reinstall-new";
-constexpr std::u16string_view kParkedSuffix = u".reinstall-old";
+// Beside the material folder, where no walk of the library looks: the run's record and its work folder,
+// which holds the new copy being made ("new") and the copies it replaces while the rows are written ("old0"
+// for the one at the package's place, "old1" for the row's old copy elsewhere). Short names of their own,
+// whatever the package's name.
+constexpr const char* kRecordName = "MaterialReinstall.record";
+constexpr const char* kWorkName = "MaterialReinstall.work";
+constexpr const char* kRecordKind = "shared material reinstall";
+// The steps a package's replacement writes in the record before it takes them: the new copy being made;
+// the copies being parked and the new one put in place; the rows written (the commit point: from here on
+// the replacement is finished, never undone); nothing in hand.
+constexpr const char* kStepStaging = "staging";
+constexpr const char* kStepParking = "parking";
+constexpr const char* kStepRegistered = "registered";
+constexpr const char* kStepIdle = "idle";
 
 struct SReinstallStop {};
 
@@ -47,19 +59,16 @@ ZTString Child(const ZTString& folder, const ZTString& name) {
     return out;
 }
 
+ZTString Child(const ZTString& folder, const char* name) { return Child(folder, ZTString(name)); }
+
 ZTString NameOf(const ZTString& path) {
     ZTString out;
     GetFileName(out, path);
     return out;
 }
 
-ZTString WithSuffix(const ZTString& path, std::u16string_view suffix) {
-    std::u16string text(path.GetView());
-    text += suffix;
-    return ZTString(std::u16string_view(text));
-}
-
 bool IsExistingFolder(const ZTString& path) { return PathExists(path) && IsFolder(path); }
+bool IsOwnFolder(const ZTString& path) { return IsExistingFolder(path) && !IsLinkPath(path); }
 
 void RemoveEmptyFolder(const ZTString& folder) {
     try {
@@ -70,28 +79,18 @@ void RemoveEmptyFolder(const ZTString& folder) {
 }
 
 void DeleteFolder(const ZTString& folder) {
-    if (IsExistingFolder(folder) && !IsLinkPath(folder)) ZTCatalogData::DeleteFolderTree(folder);
+    if (IsOwnFolder(folder)) ZTCatalogData::DeleteFolderTree(folder);
 }
 
-std::vector<ZTString> Entries(const ZTString& folder) {
-    std::vector<ZTString> out;
-    if (!IsExistingFolder(folder)) return out;
-    ZTFilePathEnumerator entries(folder);
-    for (ZTString path; entries.Next(path);) out.push_back(path);
-    return out;
-}
-
-// A work folder of a run holds nothing but package copies, each a folder: a package that an installer
-// named like one (its catalog file in it) is no work folder.
-bool IsWorkFolder(const ZTString& folder) {
-    if (!IsExistingFolder(folder) || IsLinkPath(folder)) return false;
-    for (const ZTString& entry : Entries(folder))
-        if (!IsFolder(entry) || IsLinkPath(entry)) return false;
-    return true;
-}
-
-void DeleteWorkFolder(const ZTString& folder) {
-    if (IsWorkFolder(folder)) ZTCatalogData::DeleteFolderTree(folder);
+// A parked copy the rows no longer hold to the recycle bin; one the bin refuses (or a recycle across disks
+// cut part way left) is deleted.
+void RecycleParked(const ZTString& folder) {
+    if (!IsOwnFolder(folder)) return;
+    try {
+        RecycleFolder(folder);
+    } catch (const ZTException&) {
+        DeleteFolder(folder);
+    }
 }
 
 // The catalog facts of a package folder's own catalog; empty when it cannot be read.
@@ -102,66 +101,145 @@ std::shared_ptr<ZTCatalogData> OpenCopy(const ZTString& folder, SCatalogInfo& in
     return data;
 }
 
-// The replacement of the folder at target (and of the row's old copy beside it): made by Stage, then
-// either Commit (the rows hold the new copy) or Undo (the old copies back in place).
-class CopySwap {
-public:
-    CopySwap(const ZTString& target) : m_target(target), m_staging(WithSuffix(target, kStagingSuffix)),
-                                       m_parked(WithSuffix(target, kParkedSuffix)) {}
+// The record and the work folder of the runs on the install folder (in the material folder's parent).
+void GetReinstallPlaces(ZTString& record, ZTString& work, const ZTString& installFolder) {
+    ZTString material, data;
+    GetParentPath(material, installFolder);
+    GetParentPath(data, material);
+    record = Child(data, kRecordName);
+    work = Child(data, kWorkName);
+}
 
-    // The new copy made whole beside target, then put in its place with what stood there (and at oldCopy,
+// One run's record and work folder, and the replacement of package folders in steps each written there first.
+class ReinstallWork {
+public:
+    ReinstallWork(std::unique_ptr<ZTOperationRecord> record, const ZTString& work)
+        : m_record(std::move(record)), m_work(work), m_staging(Child(work, "new")), m_targetHolder(Child(work, "old0")),
+          m_oldHolder(Child(work, "old1")) {}
+
+    // A new run's: both made exclusively. ZTException when either name is taken.
+    static std::unique_ptr<ReinstallWork> Begin(const ZTString& installFolder) {
+        ZTString record, work;
+        GetReinstallPlaces(record, work, installFolder);
+        auto made = std::make_unique<ZTOperationRecord>(record, kRecordKind, State(kStepIdle));
+        try {
+            CreateFolder(work);
+        } catch (...) {
+            made->Remove();
+            throw;
+        }
+        return std::make_unique<ReinstallWork>(std::move(made), work);
+    }
+
+    // A run's whose owner is gone, put right (a replacement undone before its rows, finished after them)
+    // and ended; nothing without a record of the run's own.
+    static void Recover(const ZTString& installFolder) {
+        ZTString record, work;
+        GetReinstallPlaces(record, work, installFolder);
+        std::unique_ptr<ZTOperationRecord> left;
+        if (ZTOperationRecord::TakeLeft(left, record, kRecordKind) != ZTOperationRecord::Left::kTaken) return;
+        ReinstallWork run(std::move(left), work);
+        const std::string step = run.m_record->GetValue("step");
+        if (step == kStepRegistered)
+            run.Commit();
+        else
+            run.Undo();
+        run.End();
+    }
+
+    // The new copy made whole in the work folder, then put at target with what stood there (and at oldCopy,
     // when given) parked; any failure leaves the folders as they were.
-    void Stage(const ZTCatalogData& source, const ZTString& oldCopy) {
-        RecoverSharedReinstallWork(m_target);
-        // Something else of a work folder's name (a package so named) is neither used nor touched.
-        Require(!PathExists(m_staging) && !PathExists(m_parked));
+    void Stage(const ZTCatalogData& source, const ZTString& target, const ZTString& oldCopy) {
+        m_target = target;
+        m_old = oldCopy;
+        m_fresh.Clear();
+        // A parked copy an earlier package could not put back keeps the record: the run stops here.
+        Require(!PathExists(m_staging) && !PathExists(m_targetHolder) && !PathExists(m_oldHolder));
+        Write(kStepStaging);
         CreateFolder(m_staging);
-        ZTString fresh;
-        if (source.CopyPackageTo(fresh, m_staging) != 1) {
-            DeleteWorkFolder(m_staging);
+        if (source.CopyPackageTo(m_fresh, m_staging) != 1) {
+            Undo();
             throw SReinstallStop{};
         }
         try {
-            CreateFolder(m_parked);
-            // The folder at target first: whenever a copy is parked, what stands at target is the new one.
-            for (const ZTString& old : {m_target, oldCopy})
-                if (!IsEmpty(old) && IsExistingFolder(old)) MoveSharedFolder(old, Child(m_parked, NameOf(old)));
-            MoveSharedFolder(fresh, m_target);
+            Write(kStepParking);
+            // The folder at target first: whenever a copy is parked, what stands at target is the new one. Each
+            // keeps its name in a holder of its own, the name it reaches the recycle bin with.
+            for (const auto& [place, holder] : {std::pair{m_target, m_targetHolder}, std::pair{m_old, m_oldHolder}})
+                if (!IsEmpty(place) && IsExistingFolder(place)) {
+                    CreateFolder(holder);
+                    MoveSharedFolder(place, Child(holder, NameOf(place)));
+                }
+            MoveSharedFolder(m_fresh, m_target);
         } catch (...) {
             Undo();
             throw;
         }
-        RemoveEmptyFolder(m_staging);
+    }
+
+    // The rows hold the new copy: the replacement is finished from here on, the parked copies recycled.
+    void Registered() {
+        Write(kStepRegistered);
+        Commit();
+    }
+
+    // The new copy goes, the parked ones back in their places.
+    void Undo() {
+        Load();
+        // The new copy leaves its place in the work folder only for the package's place, once parking began.
+        if (m_record->GetValue("step") == kStepParking && !IsEmpty(m_fresh) && !PathExists(m_fresh) && !IsEmpty(m_target))
+            DeleteFolder(m_target);
+        bool kept = false;
+        for (const auto& [place, holder] : {std::pair{m_target, m_targetHolder}, std::pair{m_old, m_oldHolder}}) {
+            if (IsEmpty(place) || !IsOwnFolder(holder)) continue;
+            const ZTString parked = Child(holder, NameOf(place));
+            if (IsOwnFolder(parked) && !PathExists(place)) MoveSharedFolder(parked, place);
+            RemoveEmptyFolder(holder);
+            kept = kept || PathExists(holder);
+        }
+        DeleteFolder(m_staging);
+        // A parked copy that could not go back stays in the work folder, the record naming it.
+        if (!kept) Write(kStepIdle);
+    }
+
+    // The run's record and work folder taken away; what a step could not put right keeps both.
+    void End() {
+        if (m_record->GetValue("step") != kStepIdle) return;
+        RemoveEmptyFolder(m_work);
+        if (!PathExists(m_work)) m_record->Remove();
+    }
+
+private:
+    static std::string State(const char* step, const ZTString& target = ZTString(), const ZTString& old = ZTString(),
+                             const ZTString& fresh = ZTString()) {
+        return ZTOperationRecord::Line("step", step) + ZTOperationRecord::Line("target", ZTOperationRecord::PathText(target)) +
+               ZTOperationRecord::Line("old", ZTOperationRecord::PathText(old)) +
+               ZTOperationRecord::Line("fresh", ZTOperationRecord::PathText(fresh));
+    }
+
+    void Write(const char* step) { m_record->Write(State(step, m_target, m_old, m_fresh)); }
+
+    // The places the record names, as a recovery reads them.
+    void Load() {
+        m_target = ZTOperationRecord::PathFromText(m_record->GetValue("target"));
+        m_old = ZTOperationRecord::PathFromText(m_record->GetValue("old"));
+        m_fresh = ZTOperationRecord::PathFromText(m_record->GetValue("fresh"));
     }
 
     void Commit() {
-        for (const ZTString& old : Entries(m_parked)) {
-            try {
-                RecycleFolder(old);
-            } catch (const ZTException&) {
-                // The rows hold the new copy; an old one the recycle bin refuses is deleted.
-                DeleteFolder(old);
-            }
+        Load();
+        for (const auto& [place, holder] : {std::pair{m_target, m_targetHolder}, std::pair{m_old, m_oldHolder}}) {
+            if (!IsOwnFolder(holder)) continue;
+            if (!IsEmpty(place)) RecycleParked(Child(holder, NameOf(place)));
+            DeleteFolder(holder);
         }
-        RemoveEmptyFolder(m_parked);
+        DeleteFolder(m_staging);
+        Write(kStepIdle);
     }
 
-    // The new copy goes to the recycle bin, the parked ones back.
-    void Undo() {
-        if (!Entries(m_parked).empty() && IsExistingFolder(m_target)) {
-            try {
-                RecycleFolder(m_target);
-            } catch (const ZTException&) {
-                DeleteFolder(m_target);
-            }
-        }
-        RecoverSharedReinstallWork(m_target);
-    }
-
-    const ZTString& Target() const { return m_target; }
-
-private:
-    ZTString m_target, m_staging, m_parked;
+    std::unique_ptr<ZTOperationRecord> m_record;
+    ZTString m_work, m_staging, m_targetHolder, m_oldHolder;
+    ZTString m_target, m_old, m_fresh;
 };
 
 } // namespace
@@ -171,38 +249,7 @@ void MoveSharedFolder(const ZTString& from, const ZTString& to) {
         throw ZTException(1, __FILE__, __LINE__, "the folder could not be renamed");
 }
 
-void RecoverSharedReinstallWork(const ZTString& target) {
-    const ZTString parked = WithSuffix(target, kParkedSuffix);
-    if (PathExists(parked) && !IsWorkFolder(parked)) return;
-    const std::vector<ZTString> old = Entries(parked);
-    if (!old.empty()) {
-        // The copy at target is one this run's kill or failure left without rows of its own.
-        DeleteFolder(target);
-        ZTString group;
-        GetParentPath(group, target);
-        for (const ZTString& each : old) {
-            const ZTString place = Child(group, NameOf(each));
-            if (!PathExists(place)) MoveSharedFolder(each, place);
-        }
-    }
-    DeleteWorkFolder(WithSuffix(target, kStagingSuffix));
-    RemoveEmptyFolder(parked);
-}
-
-void RecoverSharedReinstallWorkIn(const ZTString& installFolder) {
-    for (const ZTString& group : Entries(installFolder)) {
-        if (!IsFolder(group) || IsLinkPath(group)) continue;
-        for (const ZTString& entry : Entries(group)) {
-            const ZTString name = NameOf(entry);
-            for (std::u16string_view suffix : {kStagingSuffix, kParkedSuffix}) {
-                const std::u16string_view text = name.GetView();
-                // A name that is the suffix alone names no package place.
-                if (text.size() <= suffix.size() || !text.ends_with(suffix) || !IsFolder(entry)) continue;
-                RecoverSharedReinstallWork(Child(group, ZTString(text.substr(0, text.size() - suffix.size()))));
-            }
-        }
-    }
-}
+void RecoverSharedReinstallWorkIn(const ZTString& installFolder) { ReinstallWork::Recover(installFolder); }
 
 namespace {
 
@@ -216,6 +263,11 @@ public:
         m_install = Folder(MaterialInstallFolder);
         m_material = Folder(MaterialFolder);
         RecoverSharedReinstallWorkIn(m_install);
+        m_work = ReinstallWork::Begin(m_install);
+        const struct SEnd {
+            ~SEnd() { work->End(); }
+            ReinstallWork* work;
+        } end{m_work.get()};
         auto packages = std::make_shared<ZTStringList>();
         if (!IsEmpty(common) && PathExists(common) && IsFolder(common))
             ZTMaterialManager::CollectPackageFolders(common, packages, 1);
@@ -273,15 +325,15 @@ private:
             model = ZTMaterialModel::Create(oldCopy, MakeMaterialCatalogIds(old));
             Require(model && model->GetCatalogMaterial());
         }
-        CopySwap swap(Child(group, NameOf(source->packageFolder)));
-        swap.Stage(*source, row ? oldCopy : ZTString());
+        const ZTString target = Child(group, NameOf(source->packageFolder));
+        m_work->Stage(*source, target, row ? oldCopy : ZTString());
         try {
-            Register(swap.Target(), row != nullptr, model);
+            Register(target, row != nullptr, model);
         } catch (...) {
-            swap.Undo();
+            m_work->Undo();
             throw;
         }
-        swap.Commit();
+        m_work->Registered();
     }
 
     void Register(const ZTString& copy, bool hasRow, std::shared_ptr<ZTMaterialModel> model) {
@@ -317,6 +369,7 @@ private:
     std::shared_ptr<ZTMaterialManager> m_manager;
     std::shared_ptr<ZTProgress> m_progress;
     ZTString m_install, m_material;
+    std::unique_ptr<ReinstallWork> m_work;
 };
 
 } // namespace

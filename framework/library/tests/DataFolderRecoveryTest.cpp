@@ -8,7 +8,9 @@
 
 #include "framework/app/ZTNamedString.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/app/ZTOperationRecord.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/library/material/SAppConfig.h"
 #include "framework/library/tests/FolderAlertTestKit.h"
 #include "framework/library/tests/MaterialTestKit.h"
@@ -137,6 +139,8 @@ TEST_F(DataFolderRecoveryTest, TheDefaultFoldersLeftRestoreIsSweptOnceTheWindowI
     fs::create_directories(unpacked + "/p");
     std::ofstream(unpacked + "/p/new.bin") << "new";
     std::ofstream(material + "/old.bin") << "old";
+    ZTOperationRecord(Win(fs::path(material).parent_path().string() + "/MaterialRestore.record"), kMaterialRestoreKind,
+                      ZTOperationRecord::Line("step", kRestoreStepUnpacking));
     testkit::ScriptedModal modal;
     modal.Then(Answer(YesCommand));
     ASSERT_EQ(RecoverDataFolder(), 1);

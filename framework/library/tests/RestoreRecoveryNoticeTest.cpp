@@ -7,8 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include "framework/app/ZTOperationRecord.h"
 #include "framework/library/material/MaterialFolders.h"
+#include "framework/library/material/MaterialRestoreRun.h"
 #include "framework/library/tests/FolderAlertTestKit.h"
+#include "framework/settings/ZTPreferenceManager.h"
+#include "testkit/KillPoints.h"
+#include "framework/settings/ZTInterProcessLock.h"
 #include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
@@ -23,6 +28,7 @@ ZTString Win(const std::string& host) { return ZTString(std::u16string_view(w32c
 // What a start left of the restore finds beside the material folder.
 struct SLeft {
     const char* name;
+    const char* step;  // what the restore's record names; null: there is none
     bool library;   // the material folder is there
     bool aside;     // the former library set aside
     bool unpacked;  // the backup unpacked
@@ -37,14 +43,17 @@ struct SLeft {
 };
 
 const SLeft kLefts[] = {
-    {"Unpacking", true, false, true, false, "It was undone", "old.bin"},
-    {"SetAside", false, true, true, false, "It was undone", "old.bin"},
-    {"Swapped", true, true, false, false, "They are kept", "new.bin"},
+    {"Unpacking", kRestoreStepUnpacking, true, false, true, false, "It was undone", "old.bin"},
+    {"SetAside", kRestoreStepSwapping, false, true, true, false, "It was undone", "old.bin"},
+    {"Swapped", kRestoreStepSwapping, true, true, false, false, "They are kept", "new.bin"},
+    {"Stored", kRestoreStepStored, true, true, false, false, "They are kept", "new.bin"},
     // Cut once the former library was recycled, before its emptied folder went.
-    {"Recycled", true, false, false, true, "They are kept", "new.bin"},
-    {"Nothing", true, false, false, false, nullptr, "old.bin"},
-    {"SetAsideWithAnEmptyLibraryMadeInItsPlace", true, true, true, false, "It was undone", "old.bin", true},
-    {"SetAsideWithALibraryInItsPlace", true, true, true, false, "could not be put back", "used.bin", false, true},
+    {"Recycled", kRestoreStepRebuilt, true, false, false, true, "They are kept", "new.bin"},
+    {"Nothing", nullptr, true, false, false, false, nullptr, "old.bin"},
+    {"SetAsideWithAnEmptyLibraryMadeInItsPlace", kRestoreStepSwapping, true, true, true, false, "It was undone", "old.bin",
+     true},
+    {"SetAsideWithALibraryInItsPlace", kRestoreStepSwapping, true, true, true, false, "could not be put back", "used.bin",
+     false, true},
 };
 
 class RestoreFolders : public foldertest::FolderAlertTest {
@@ -56,6 +65,20 @@ protected:
         // Where the restore unpacks the backup and sets the former library aside.
         unpacked_ = material_ + ".restoring";
         aside_ = material_ + ".replaced/Material";
+        SetMaterialRestoreRebuild([this] { return ++rebuilds_, true; });
+        // The recovery takes the folder-tag store's lock.
+        ForgetInterProcessFolderForTests();
+        RegisterProcessLocks(ZTString("VANDREL"));
+    }
+    void TearDown() override {
+        SetMaterialRestoreRebuild(nullptr);
+        FolderAlertTest::TearDown();
+    }
+    // The record a restore killed at step leaves.
+    void LeaveRecord(const char* step) {
+        if (step)
+            ZTOperationRecord(Win(data_ + "/MaterialRestore.record"), kMaterialRestoreKind,
+                              ZTOperationRecord::Line("step", step));
     }
     static void Write(const std::string& path) {
         fs::create_directories(fs::path(path).parent_path());
@@ -63,6 +86,7 @@ protected:
     }
 
     std::string data_, material_, unpacked_, aside_;
+    int rebuilds_ = 0;
 };
 
 class RestoreRecoveryNotice : public RestoreFolders, public ::testing::WithParamInterface<SLeft> {};
@@ -80,6 +104,7 @@ TEST_P(RestoreRecoveryNotice, TheStartSaysWhatItPutRightOnce) {
     if (left.holder) fs::create_directories(fs::path(aside_).parent_path());
     if (left.aside) Write(aside_ + "/old.bin");
     if (left.unpacked) Write(unpacked_ + "/p/new.bin");
+    LeaveRecord(left.step);
     RegisterFoldersUnder(Win(data_));
     EXPECT_EQ(fs::exists(unpacked_ + "/p/new.bin"), left.keepsAll);
     EXPECT_EQ(fs::exists(aside_ + "/old.bin"), left.keepsAll) << "the set-aside library";
@@ -143,6 +168,7 @@ TEST_P(RestoreRecoveryNoticeStrange, TheSetAsideLibraryIsNeverRecycled) {
     };
     make(material_, left.material);
     make(unpacked_, left.unpacked);
+    LeaveRecord(kRestoreStepSwapping);
     EXPECT_EQ(RecoverMaterialRestore(Win(material_)), left.first);
     EXPECT_TRUE(fs::exists(data_ + "/" + left.libraryAt)) << "the set-aside library";
     EXPECT_TRUE(fs::exists(data_ + "/elsewhere/other.bin"));
@@ -158,13 +184,83 @@ TEST_P(RestoreRecoveryNoticeStrange, TheSetAsideLibraryIsNeverRecycled) {
     NoticeRecoveredRestore();
     if (kept) {
         EXPECT_NE(text.find("could not be put back"), std::string::npos) << text;
-        EXPECT_NE(text.find(Utf8(Win(aside_))), std::string::npos) << text;
-        EXPECT_NE(text.find(Utf8(Win(material_)) + "\""), std::string::npos) << text;
+        // Named as the user's system names them.
+        EXPECT_NE(text.find(aside_), std::string::npos) << text;
+        EXPECT_NE(text.find(material_ + "\""), std::string::npos) << text;
     }
     NoticeRecoveredRestore();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lefts, RestoreRecoveryNoticeStrange, ::testing::ValuesIn(kStrange),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The restore's steps killed at every point of their table (before and after each step its record names:
+// after the unpacking, after the flush, between the renames, after the swap, after the store, after the
+// rebuild and in the recycle), each time followed by a start: the library is either the former one with
+// its store (undone) or the archive's with the archive's store and none of its own (finished), the start
+// says which, nothing of the restore stays beside it, and the next restore goes through.
+TEST_F(RestoreFolders, ARestoreKilledAtEveryPointOfItsTableIsUndoneOrFinishedByTheNextStart) {
+    SetNamedString(MaterialDBFolder.Get(), Win(data_ + "/MaterialDB"));
+    const std::string live = data_ + "/MaterialDB/MaterialFolderTag.mfta", record = data_ + "/MaterialRestore.record";
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    const auto restore = [&](const std::string& content) {
+        return [this, content] {
+            ZTMaterialRestoreRun run(Win(material_));
+            Write(w32c::ToUnixPath(run.GetUnpackedFolder().GetView(), true) + "/p/" + content + ".bin");
+            std::ofstream(w32c::ToUnixPath(run.GetUnpackedFolder().GetView(), true) + "/MaterialFolderTag.mfta")
+                << "store of " << content;
+            run.Swap();
+            run.ReplaceStore();
+            if (RebuildForMaterialRestore()) run.Finish();
+        };
+    };
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto library = [&](const std::string& content) {
+        return fs::exists(material_ + "/p/" + content + ".bin") && read(live) == "store of " + content &&
+               !fs::exists(material_ + "/MaterialFolderTag.mfta");
+    };
+    Write(material_ + "/p/first.bin");
+    fs::create_directories(data_ + "/MaterialDB");
+    std::ofstream(live) << "store of first";
+    const int points = testkit::RunKilledAtPoint(0, nullptr, restore("counted"));
+    ASSERT_GT(points, 8);
+    fs::remove_all(material_);
+    Write(material_ + "/p/first.bin");
+    std::ofstream(live) << "store of first";
+    std::string before = "first";
+    for (int point = 1; point <= points; ++point) {
+        SCOPED_TRACE("killed at point " + std::to_string(point));
+        const std::string next = "n" + std::to_string(point);
+        ASSERT_EQ(testkit::RunKilledAtPoint(point, nullptr, restore(next)), -1);
+        const bool left = fs::exists(record) && fs::file_size(record) > 0;
+        testkit::ScriptedModal modal;
+        std::string text;
+        if (left) modal.Then(Answer(OkCommand, &text));
+        RegisterFoldersUnder(Win(data_));
+        NoticeRecoveredRestore();
+        EXPECT_FALSE(fs::exists(record));
+        EXPECT_FALSE(fs::exists(unpacked_));
+        EXPECT_FALSE(fs::exists(fs::path(aside_).parent_path()));
+        if (library(next)) {
+            EXPECT_NE(text.find("They are kept"), std::string::npos) << text;
+            EXPECT_FALSE(fs::exists(material_ + "/p/" + before + ".bin"));
+            before = next;
+        } else {
+            EXPECT_TRUE(library(before)) << "the library as it was, with its store";
+            if (left) {
+                EXPECT_NE(text.find("It was undone"), std::string::npos) << text;
+            }
+        }
+    }
+    const int whole = testkit::RunKilledAtPoint(0, nullptr, restore("last"));
+    EXPECT_EQ(whole, points);
+    EXPECT_TRUE(library("last"));
+}
 
 } // namespace

@@ -21,12 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/ZTOperationRecord.h"
 #include "framework/foundation/ZTFilePath.h"
+#include "framework/library/catalog/PackageFileOperations.h"
 #include "framework/graphics/ZTProgress.h"
 #include "framework/library/material/SharedMaterialInstallation.h"
 #include "framework/library/tests/MaterialSetAlertTestKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/KillPoints.h"
 #include "testkit/SqliteTool.h"
 #include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/DataRoot.h"
@@ -174,6 +177,22 @@ protected:
         for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
+    }
+
+    // The forced reinstallation's record and work folder, beside the material folder.
+    std::string Record() const { return fs::path(material).parent_path().string() + "/MaterialReinstall.record"; }
+    std::string Work() const { return fs::path(material).parent_path().string() + "/MaterialReinstall.work"; }
+    // The record a run killed at step leaves, replacing the copy at target (of the row's copy at old); fresh
+    // is where the new copy was made.
+    void LeaveRecord(const std::string& step, const std::string& target, const std::string& old = "",
+                     const std::string& fresh = "") {
+        const auto path = [](const std::string& host) {
+            return host.empty() ? std::string() : ZTOperationRecord::PathText(Win(host));
+        };
+        ZTOperationRecord(Win(Record()), "shared material reinstall",
+                          ZTOperationRecord::Line("step", step) + ZTOperationRecord::Line("target", path(target)) +
+                              ZTOperationRecord::Line("old", path(old.empty() ? target : old)) +
+                              ZTOperationRecord::Line("fresh", path(fresh)));
     }
 
     std::string commonInstall, commonDelete, userInstall, userDelete;
@@ -471,21 +490,82 @@ TEST_F(SharedInstallTest, AGroupWhoseMarkerCannotBeMadeIsInstalledLater) {
     EXPECT_EQ(Names(userInstall), (std::vector<std::string>{"Delete", "Tones"}));
 }
 
+// A start's installation killed at random moments, each killed start followed by the next: the start after
+// the last kill installs every group whole, each package once with its row, and leaves no copy without one.
+TEST_F(SharedInstallTest, AStartAfterKilledStartsInstallsEveryGroup) {
+    constexpr int kGroups = 5, kPerGroup = 8;
+    std::vector<std::string> groups, rows;
+    for (int g = 0; g < kGroups; ++g) {
+        groups.push_back("Group" + std::to_string(g));
+        for (int p = 0; p < kPerGroup; ++p) {
+            const std::string uuid = "ks" + std::to_string(g) + "-" + std::to_string(p);
+            Shared(groups.back(), uuid);
+            Write(commonInstall + "/" + groups.back() + "/" + uuid + "/data.bin", std::string(1 << 16, char('a' + p)));
+            rows.push_back(uuid + "|2");
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string expected;
+    for (const auto& row : rows) expected += row + "\n";
+    // The length of a whole start, measured in a child whose work is then taken away again.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunKilled(60000, nullptr, [&] { Install(); }) == false);
+    const int whole = std::max(
+        2, int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
+    fs::remove_all(userInstall);
+    fs::create_directories(userDelete);
+    ASSERT_EQ(testkit::Sqlite3(catalog, "DELETE FROM CatalogMetaData; DELETE FROM MaterialModifier;\n"), "");
+    std::mt19937 random(287);
+    int killed = 0;
+    for (int round = 0; round < 16; ++round)
+        killed += RunKilled(int(random() % uint32_t(whole)), nullptr, [&] { Install(); });
+    EXPECT_GT(killed, 0);
+    Install();
+    EXPECT_EQ(Rows(), expected);
+    for (const std::string& group : groups) {
+        SCOPED_TRACE(group);
+        ASSERT_TRUE(fs::exists(userInstall + "/" + group));
+        EXPECT_EQ(Names(userInstall + "/" + group).size(), size_t(kPerGroup)) << "no marker, no copy more";
+    }
+    auto walked = std::make_shared<ZTStringList>();
+    ZTMaterialManager::CollectPackageFolders(Win(userInstall), walked, 1);
+    EXPECT_EQ(walked->size(), rows.size());
+}
+
+// Groups and packages whose names take all 255 bytes a name may have (85 Japanese characters) are installed
+// and reinstalled like any other: no work name grows with theirs.
+TEST_F(SharedInstallTest, NamesOfTheLongestLengthInstallAndReinstall) {
+    std::string longest;
+    for (int i = 0; i < 85; ++i) longest += "\xe7\xb4\xa0";  // U+7D20, three bytes in UTF-8
+    ASSERT_EQ(longest.size(), 255u);
+    Shared(longest, longest);
+    Install();
+    EXPECT_EQ(Rows(), longest + "|2\n");
+    EXPECT_EQ(Names(userInstall + "/" + longest), std::vector<std::string>{longest});
+    Write(commonInstall + "/" + longest + "/" + longest + "/data.bin", "new payload");
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    EXPECT_EQ(Read(userInstall + "/" + longest + "/" + longest + "/data.bin"), "new payload");
+    EXPECT_EQ(Recycled(), longest) << "the replaced copy reaches the recycle bin under its own name";
+    EXPECT_EQ(Rows(), longest + "|2\n");
+}
+
 // A killed reinstallation's parked copy that cannot be moved back (here it lies on a volume of its own)
-// stays where it is, and the start still installs the new groups.
+// stays where it is, named by the run's record, and the start still installs the new groups.
 TEST_F(SharedInstallTest, AParkedCopyThatCannotBePutBackHoldsUpNoGroup) {
     Installed("Tones", "pk01");
-    const std::string parked = userInstall + "/Tones/pk01.reinstall-old";
-    fs::create_directories(parked);
-    const TmpfsMount volume(parked, "size=1m");
+    const std::string holder = Work() + "/old0";
+    fs::create_directories(holder);
+    const TmpfsMount volume(holder, "size=1m");
     if (!volume.mounted) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
-    fs::rename(userInstall + "/Tones/pk01", userInstall + "/Tones/pk01.moved");
-    fs::create_directories(parked + "/pk01");
-    Write(parked + "/pk01/mine.txt", "the user's own");
+    fs::remove_all(userInstall + "/Tones/pk01");
+    fs::create_directories(holder + "/pk01");
+    Write(holder + "/pk01/mine.txt", "the user's own");
+    LeaveRecord("parking", userInstall + "/Tones/pk01");
     fs::create_directories(commonInstall + "/Tones");
     Shared("Fresh", "pk02");
     Install();
-    EXPECT_EQ(Read(parked + "/pk01/mine.txt"), "the user's own");
+    EXPECT_EQ(Read(holder + "/pk01/mine.txt"), "the user's own");
+    EXPECT_TRUE(fs::exists(Record())) << "the record still names it";
     EXPECT_TRUE(fs::exists(userInstall + "/Fresh/pk02/data.bin"));
 }
 
@@ -644,8 +724,52 @@ TEST_F(SharedReinstallTest, AKilledRunLeavesNoCopyBesideThePackagesAfterTheNextR
         EXPECT_EQ(Read(userInstall + "/Set/" + uuid + "/data.bin").size(), size_t(1 << 18)) << uuid;
 }
 
-// Packages and groups an installer named like the runs' work folders are packages and groups like any
-// other: no run takes them for its work, deletes them or empties them into their group.
+// The forced reinstallation killed at every point of its table (before and after each step its record
+// names), each time followed by a start's recovery and the next reinstallation: after the start every
+// package's place holds one whole copy, the old or the new, with the user's file when it is the old, its
+// row, and nothing parked; the next reinstallation then brings the new copies in.
+TEST_F(SharedReinstallTest, AReinstallKilledAtEveryPointOfItsTableIsPutRightByTheNextStart) {
+    const std::vector<std::string> uuids{"kp01", "kp02", "kp03"};
+    for (const std::string& uuid : uuids) Shared("Set", uuid);
+    Install();
+    const std::string rows = Rows();
+    ZTOperationRecord::SetStepHookForTests([](std::string_view) { testkit::KillPoint(); });
+    struct SUnhook {
+        ~SUnhook() { ZTOperationRecord::SetStepHookForTests(nullptr); }
+    } unhook;
+    const auto reinstall = [&] { ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr); };
+    const auto payloadFor = [&](int round) {
+        for (const std::string& uuid : uuids) Write(commonInstall + "/Set/" + uuid + "/data.bin", "v" + std::to_string(round));
+        for (const std::string& uuid : uuids) Write(userInstall + "/Set/" + uuid + "/mine.txt", "own " + uuid);
+    };
+    payloadFor(0);
+    const int points = testkit::RunKilledAtPoint(0, OwnLockFiles, reinstall);
+    ASSERT_GT(points, 8) << "a record written before and after each step";
+    for (int point = 1; point <= points; ++point) {
+        SCOPED_TRACE("killed at point " + std::to_string(point));
+        payloadFor(point);
+        ASSERT_EQ(testkit::RunKilledAtPoint(point, OwnLockFiles, reinstall), -1);
+        Install();
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(Names(userInstall + "/Set"), uuids);
+        for (const std::string& uuid : uuids) {
+            const std::string place = userInstall + "/Set/" + uuid, payload = Read(place + "/data.bin");
+            EXPECT_TRUE(payload == "v" + std::to_string(point) || payload == "v" + std::to_string(point - 1)) << uuid;
+            if (payload == "v" + std::to_string(point - 1)) {
+                EXPECT_EQ(Read(place + "/mine.txt"), "own " + uuid) << "the old copy whole";
+            }
+            EXPECT_TRUE(HasCatalogFile(Win(place))) << uuid;
+        }
+        EXPECT_FALSE(fs::exists(Work())) << "nothing parked";
+        EXPECT_FALSE(fs::exists(Record()));
+        ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+        for (const std::string& uuid : uuids) EXPECT_EQ(Read(userInstall + "/Set/" + uuid + "/data.bin"), "v" + std::to_string(point));
+    }
+}
+
+// Packages and groups an installer or a user named like work folders are packages and folders like any other:
+// no run takes them for its work, deletes them or empties them into their group; without a record of its
+// own, no run takes anything for its work.
 TEST_F(SharedReinstallTest, PackagesNamedLikeWorkFoldersAreLeftAlone) {
     Shared("Tones", "ww01");
     Shared("Tones", "ww01.reinstall-old");
@@ -653,20 +777,86 @@ TEST_F(SharedReinstallTest, PackagesNamedLikeWorkFoldersAreLeftAlone) {
     Shared("Tones.install-new", "ww02");
     Install();
     ASSERT_EQ(Rows(), "ww01|2\nww01.reinstall-new|2\nww01.reinstall-old|2\nww02|2\n");
-    // A folder named the suffix alone, holding only folders as a work folder does.
+    // A folder named the suffix alone, holding only folders as a work folder did; a user's folder named like
+    // a parked copy beside the package; folders at the work's own names, without its record.
     fs::create_directories(userInstall + "/Tones/.reinstall-old/inner");
+    fs::create_directories(userInstall + "/Tones/notes.reinstall-old/notes");
+    Write(userInstall + "/Tones/notes.reinstall-old/notes/mine.txt", "the user's own");
+    fs::create_directories(Work() + "/old0/ww01");
+    Write(Work() + "/old0/ww01/mine.txt", "not the run's");
     fs::remove(userInstall + "/Tones.install-new/GroupInstall.pending");
     Write(userInstall + "/Tones/ww01/mine.txt", "the user's own");
     const auto files = Files();
     Install();
     EXPECT_EQ(Files(), files) << "a start changes nothing";
-    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 0) << "the run stops at the package";
-    EXPECT_EQ(Read(userInstall + "/Tones/ww01/mine.txt"), "the user's own");
-    EXPECT_EQ(Names(userInstall + "/Tones"),
-              (std::vector<std::string>{".reinstall-old", "ww01", "ww01.reinstall-new", "ww01.reinstall-old"}));
-    for (const char* name : {"ww01.reinstall-new", "ww01.reinstall-old"})
-        EXPECT_TRUE(fs::exists(userInstall + "/Tones/" + name + "/data.bin")) << name;
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 0) << "the work's own name is taken";
+    EXPECT_EQ(Files(), files);
+    EXPECT_EQ(Read(Work() + "/old0/ww01/mine.txt"), "not the run's");
+    fs::remove_all(Work());
+    for (const char* uuid : {"ww01", "ww01.reinstall-old", "ww01.reinstall-new"})
+        Write(commonInstall + "/Tones/" + uuid + "/data.bin", "new payload");
+    EXPECT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+    EXPECT_EQ(Read(userInstall + "/Tones/notes.reinstall-old/notes/mine.txt"), "the user's own");
+    EXPECT_EQ(Names(userInstall + "/Tones"), (std::vector<std::string>{".reinstall-old", "notes.reinstall-old", "ww01",
+                                                                       "ww01.reinstall-new", "ww01.reinstall-old"}));
+    for (const char* name : {"ww01", "ww01.reinstall-new", "ww01.reinstall-old"})
+        EXPECT_EQ(Read(userInstall + "/Tones/" + name + "/data.bin"), "new payload") << name;
     EXPECT_EQ(Rows(), "ww01|2\nww01.reinstall-new|2\nww01.reinstall-old|2\nww02|2\n");
+    EXPECT_FALSE(fs::exists(Work()));
+    EXPECT_FALSE(fs::exists(Record()));
+}
+
+// What a run killed at each step of a replacement leaves, put right by the next start by the record: before
+// the rows the old copy goes back; after them the new, registered copy stays at the package's place and the
+// parked one goes to the recycle bin, also when a recycle across disks was cut part way; nothing stays parked.
+TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheRecord) {
+    const struct {
+        const char* name;
+        const char* step;
+        bool parked;        // the old copy lies in the work folder
+        bool remnant;       // of it only a remnant is left, without its catalog
+        bool freshInPlace;  // the new copy stands at the package's place
+        const char* payload;  // what the package's place holds after the start
+    } cases[] = {
+        {"while the copy is made", "staging", false, false, false, "payload"},
+        {"with the old copy parked", "parking", true, false, false, "payload"},
+        {"with the new copy in place", "parking", true, false, true, "payload"},
+        {"after the rows", "registered", true, false, true, "new payload"},
+        {"in the recycle of the parked copy", "registered", true, true, true, "new payload"},
+    };
+    Shared("Tones", "cs01");
+    Install();
+    const std::string target = userInstall + "/Tones/cs01", fresh = Work() + "/new/cs01";
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        fs::remove_all(target);
+        MakePackage(target, "cs01");
+        Write(target + "/mine.txt", "the user's own");
+        fs::create_directories(Work() + "/new");
+        fs::copy(commonInstall + "/Tones/cs01", fresh, fs::copy_options::recursive);
+        Write(fresh + "/data.bin", "new payload");
+        if (k.parked) {
+            fs::create_directories(Work() + "/old0");
+            fs::rename(target, Work() + "/old0/cs01");
+            // A recycle across disks removes the copy file by file once it was copied into the bin.
+            if (k.remnant)
+                for (const std::string& name : Names(Work() + "/old0/cs01"))
+                    if (name != "data.bin") fs::remove_all(Work() + "/old0/cs01/" + name);
+        }
+        if (k.freshInPlace) fs::rename(fresh, target);
+        LeaveRecord(k.step, target, target, fresh);
+        fs::remove_all(w32c::DataRoot() + "/recycle");
+        Install();
+        EXPECT_EQ(Read(target + "/data.bin"), k.payload);
+        EXPECT_EQ(fs::exists(target + "/mine.txt"), !k.freshInPlace || std::string(k.step) != "registered");
+        EXPECT_EQ(Names(userInstall + "/Tones"), std::vector<std::string>{"cs01"});
+        EXPECT_FALSE(fs::exists(Work())) << "nothing stays parked";
+        EXPECT_FALSE(fs::exists(Record()));
+        if (std::string(k.step) == "registered" && !k.remnant) {
+            EXPECT_EQ(Recycled(), "cs01");
+        }
+        EXPECT_EQ(Rows(), "cs01|2\n");
+    }
 }
 
 TEST_F(SharedReinstallTest, ACatalogThatCannotBeWrittenAnswersTwo) {

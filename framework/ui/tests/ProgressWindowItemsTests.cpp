@@ -183,6 +183,24 @@ TEST_F(ProgressWindowItems, TheDesktopsCloseCancelsTheCancellableEntries) {
     EXPECT_EQ(GetProgressWindow(), nullptr);
 }
 
+// The desktop's close of a window whose entries cannot be cancelled (its cancel buttons disabled) is refused:
+// the window stays over the operations that go on, until they end.
+TEST_F(ProgressWindowItems, TheDesktopsCloseOfAWindowWithoutCancellableEntriesIsRefused) {
+    const int32_t id = ZTProgressWindow::Open(false);
+    Settle();
+    auto window = GetProgressWindow();
+    ASSERT_NE(window, nullptr);
+    const HWND handle = window->GetPlatformWindow()->handle;
+    SendMessageW(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    Settle();
+    EXPECT_FALSE(ZTProgressWindow::IsCancelled(id));
+    EXPECT_EQ(GetProgressWindow(), window);
+    EXPECT_TRUE(IsWindow(handle) && IsWindowVisible(handle)) << "the window went while its operation goes on";
+    ZTProgressWindow::Close(id);
+    Settle();
+    EXPECT_EQ(GetProgressWindow(), nullptr);
+}
+
 TEST_F(ProgressWindowItems, RequestsForIdsWithoutItemChangeNothing) {
     ZTProgressWindow::SetTotal(555, 3);
     ZTProgressWindow::SetMessage(555, ZTString("x"));

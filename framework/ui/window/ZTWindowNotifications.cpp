@@ -34,20 +34,29 @@ using Legacy::SPlatformNotification;
 
 namespace {
 
-// Every shown, enabled push button of the cancel command under root, each pressed once (gathered first:
-// a press may change the tree); false when there is none.
-bool PressCancelButtons(const std::shared_ptr<ZTView>& root) {
-    ZTViewList found;
+// The shown push buttons of the cancel command under root: every enabled one pressed once (gathered first:
+// a press may change the tree); whether there were enabled ones, disabled ones only, or none.
+enum class ECancelButtons { kNone, kPressed, kDisabledOnly };
+
+ECancelButtons PressCancelButtons(const std::shared_ptr<ZTView>& root) {
+    ZTViewList enabled;
+    bool disabled = false;
     std::function<void(const std::shared_ptr<ZTView>&)> gather = [&](const std::shared_ptr<ZTView>& view) {
         if (!view || !view->IsEffectivelyVisible()) return;
-        if (GetPushButtonCommand(view) == CancelCommand.Get() && view->IsEffectivelyEnabled()) found.push_back(view);
+        if (GetPushButtonCommand(view) == CancelCommand.Get()) {
+            if (view->IsEffectivelyEnabled())
+                enabled.push_back(view);
+            else
+                disabled = true;
+        }
         ZTViewList children;
         view->GetSubviews(children);
         for (const auto& child : children) gather(child);
     };
     gather(root);
-    for (const auto& button : found) button->SendSimpleCommand(CancelCommand.Get());
-    return !found.empty();
+    for (const auto& button : enabled) button->SendSimpleCommand(CancelCommand.Get());
+    if (!enabled.empty()) return ECancelButtons::kPressed;
+    return disabled ? ECancelButtons::kDisabledOnly : ECancelButtons::kNone;
 }
 
 // Framework hit codes 1 to 10 as platform codes; anything else is nowhere.
@@ -233,9 +242,11 @@ int ZTWindow::OnSystemCommand(SPlatformNotification* n) {
         }
     }
     // The desktop's close of a modal dialog (the progress window over an operation, a question) answers
-    // as its cancel buttons do, and the dialog closes when its owner ends it; without one, as above.
+    // as its cancel buttons do, and the dialog closes when its owner ends it. One whose cancel buttons are
+    // all disabled (an operation that cannot be stopped) stays until its owner ends it, so that no work goes
+    // on unseen; a dialog without any, as above.
     if (code == 4 && GetKind() == kWindowKindModalDialog && !IsSystemDialogRunning() && !IsBlockedByModalDialog() &&
-        !HasOpenMenu() && PressCancelButtons(GetContentView()))
+        !HasOpenMenu() && PressCancelButtons(GetContentView()) != ECancelButtons::kNone)
         refuse = true;
     if (refuse) Legacy::SetNotificationValue2(n, 1);
     return 1;

@@ -1,0 +1,173 @@
+#include "framework/app/ZTOperationRecord.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/foundation/ZTData.h"
+#include "framework/foundation/ZTException.h"
+#include "win32compat/kernel/Paths.h"
+
+namespace Zantor {
+
+namespace {
+
+// One page: a write of it is never cut part way by a kill, and a power cut leaves a block whole.
+constexpr size_t kBlockSize = 4096;
+constexpr std::string_view kMark = "Quilvane operation record ";
+
+std::atomic<void (*)(std::string_view)> g_stepHook{nullptr};
+
+void StepPoint(std::string_view kind) {
+    if (auto hook = g_stepHook.load()) hook(kind);
+}
+
+std::string HostPath(const ZTString& path) { return w32c::ToUnixPath(path.GetView(), true); }
+
+std::string Heading(std::string_view kind) {
+    std::string out(kMark);
+    out += kind;
+    out += '\n';
+    return out;
+}
+
+} // namespace
+
+ZTOperationRecord::ZTOperationRecord(const ZTString& path, int fd, std::string kind, std::string state)
+    : m_path(path), m_fd(fd), m_kind(std::move(kind)), m_state(std::move(state)) {}
+
+ZTOperationRecord::ZTOperationRecord(const ZTString& path, std::string_view kind, std::string_view state)
+    : m_path(path), m_kind(kind) {
+    const std::string host = HostPath(path);
+    if (host.empty()) throw ZTFileException(103, __FILE__, __LINE__, "no place for the operation's record", path);
+    m_fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (m_fd < 0) throw ZTFileException(103, __FILE__, __LINE__, "the operation's record cannot be made", path);
+    // A sweeper of another process that opened the new file first takes it for a living one's once locked,
+    // and for a record of nothing done while it is empty.
+    if (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        close(m_fd);
+        m_fd = -1;
+        throw ZTFileException(103, __FILE__, __LINE__, "the operation's record was taken", path);
+    }
+    try {
+        Write(state);
+    } catch (const ZTFileException&) {
+        unlink(host.c_str());
+        close(m_fd);
+        m_fd = -1;
+        throw;
+    }
+}
+
+ZTOperationRecord::~ZTOperationRecord() {
+    if (m_fd >= 0) close(m_fd);
+}
+
+ZTOperationRecord::Left ZTOperationRecord::TakeLeft(std::unique_ptr<ZTOperationRecord>& out, const ZTString& path,
+                                                    std::string_view kind) {
+    out.reset();
+    const std::string host = HostPath(path);
+    struct stat seen;
+    if (host.empty() || lstat(host.c_str(), &seen) != 0) return Left::kNone;
+    if (!S_ISREG(seen.st_mode)) return Left::kForeign;
+    const int fd = open(host.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? Left::kNone : Left::kForeign;
+    struct stat held;
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != geteuid() || held.st_size > off_t(kBlockSize)) {
+        close(fd);
+        return Left::kForeign;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return Left::kHeld;
+    }
+    // The owner let go meanwhile: what was locked must still be the file at the record's place.
+    struct stat now;
+    if (fstat(fd, &held) != 0 || held.st_nlink == 0 || lstat(host.c_str(), &now) != 0 || now.st_ino != held.st_ino ||
+        now.st_dev != held.st_dev) {
+        close(fd);
+        return Left::kNone;
+    }
+    std::string block(kBlockSize, '\0');
+    const ssize_t got = pread(fd, block.data(), block.size(), 0);
+    if (got < 0) {
+        close(fd);
+        return Left::kForeign;
+    }
+    block.resize(size_t(got));
+    block.resize(std::strlen(block.c_str()));
+    std::string state;
+    // A record killed as it was made holds nothing yet: nothing was done.
+    if (!block.empty()) {
+        const std::string heading = Heading(kind);
+        if (block.compare(0, heading.size(), heading) != 0) {
+            close(fd);
+            return Left::kForeign;
+        }
+        state = block.substr(heading.size());
+    }
+    out.reset(new ZTOperationRecord(path, fd, std::string(kind), std::move(state)));
+    return Left::kTaken;
+}
+
+void ZTOperationRecord::Write(std::string_view state) {
+    if (m_fd < 0) throw ZTFileException(104, __FILE__, __LINE__, "the operation's record was removed", m_path);
+    if (state.size() > kStateLimit || state.find('\0') != std::string_view::npos)
+        throw ZTFileException(104, __FILE__, __LINE__, "the operation's state does not fit its record", m_path);
+    std::string block = Heading(m_kind);
+    block += state;
+    block.resize(kBlockSize, '\0');
+    StepPoint(m_kind);
+    if (pwrite(m_fd, block.data(), block.size(), 0) != ssize_t(block.size()) || fdatasync(m_fd) != 0)
+        throw ZTFileException(104, __FILE__, __LINE__, "the operation's record cannot be written", m_path);
+    m_state = std::string(state);
+    StepPoint(m_kind);
+}
+
+std::string ZTOperationRecord::GetValue(std::string_view key) const {
+    const std::string wanted = std::string(key) + "=";
+    for (size_t at = 0; at < m_state.size();) {
+        size_t end = m_state.find('\n', at);
+        if (end == std::string::npos) end = m_state.size();
+        if (m_state.compare(at, wanted.size(), wanted) == 0) return m_state.substr(at + wanted.size(), end - at - wanted.size());
+        at = end + 1;
+    }
+    return std::string();
+}
+
+void ZTOperationRecord::Remove() {
+    if (m_fd < 0) return;
+    const std::string host = HostPath(m_path);
+    if (host.empty() || (unlink(host.c_str()) != 0 && errno != ENOENT))
+        throw ZTFileException(104, __FILE__, __LINE__, "the operation's record cannot be removed", m_path);
+    close(m_fd);
+    m_fd = -1;
+}
+
+void ZTOperationRecord::SetStepHookForTests(void (*hook)(std::string_view kind)) { g_stepHook.store(hook); }
+
+std::string ZTOperationRecord::Line(std::string_view key, std::string_view value) {
+    std::string out(key);
+    out += '=';
+    out += value;
+    out += '\n';
+    return out;
+}
+
+std::string ZTOperationRecord::PathText(const ZTString& path) {
+    ZTData utf8;
+    StringToUTF8(utf8, path);
+    return std::string(reinterpret_cast<const char*>(utf8.GetBytes()), size_t(utf8.GetSize()));
+}
+
+ZTString ZTOperationRecord::PathFromText(std::string_view text) {
+    ZTString out;
+    UTF8ToString(out, text.data(), int32_t(text.size()));
+    return out;
+}
+
+} // namespace Zantor

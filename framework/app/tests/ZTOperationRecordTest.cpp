@@ -1,0 +1,108 @@
+// The record of an operation that changes files in steps: made exclusively and held while its owner lives,
+// taken over only once its owner is gone, and never taken from a file or a link that is no record of its kind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "framework/app/ZTOperationRecord.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/tests/FileTestKit.h"
+#include "win32compat/kernel/Paths.h"
+
+using namespace Zantor;
+using filetest::Content;
+using filetest::P;
+using filetest::Put;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Left = ZTOperationRecord::Left;
+
+constexpr const char* kKind = "test operation";
+
+class ZTOperationRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override { CreateFolderTree(P(R"(C:\r)")); }
+    const ZTString path = P(R"(C:\r\op.record)");
+    std::string Host() const { return w32c::ToUnixPath(path.GetView(), true); }
+};
+
+TEST_F(ZTOperationRecordTest, AStateWrittenIsReadBackByTheNextOwnerOnceTheFirstIsGone) {
+    {
+        ZTOperationRecord record(path, kKind, ZTOperationRecord::Line("step", "one"));
+        std::unique_ptr<ZTOperationRecord> other;
+        EXPECT_EQ(ZTOperationRecord::TakeLeft(other, path, kKind), Left::kHeld) << "its owner lives";
+        EXPECT_THROW(ZTOperationRecord(path, kKind, "step=again\n"), ZTFileException) << "made exclusively";
+        record.Write(ZTOperationRecord::Line("step", "two") + ZTOperationRecord::Line("target", "C:\\a b\\c"));
+        struct stat st;
+        ASSERT_EQ(stat(Host().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    std::unique_ptr<ZTOperationRecord> left;
+    ASSERT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), Left::kTaken);
+    EXPECT_EQ(left->GetValue("step"), "two");
+    EXPECT_EQ(left->GetValue("target"), "C:\\a b\\c");
+    EXPECT_EQ(left->GetValue("none"), "");
+    std::unique_ptr<ZTOperationRecord> second;
+    EXPECT_EQ(ZTOperationRecord::TakeLeft(second, path, kKind), Left::kHeld) << "taken over, it is held again";
+    left->Remove();
+    EXPECT_FALSE(fs::exists(Host()));
+    EXPECT_EQ(ZTOperationRecord::TakeLeft(second, path, kKind), Left::kNone);
+}
+
+TEST_F(ZTOperationRecordTest, APathRoundTripsThroughTheState) {
+    const ZTString odd(u"C:\\\u30c6\u30b9\u30c8\\\U0001F600 name");
+    EXPECT_EQ(ZTOperationRecord::PathFromText(ZTOperationRecord::PathText(odd)).GetView(), odd.GetView());
+}
+
+// A killed owner's record is taken over: the child ends without removing it, as a kill would.
+TEST_F(ZTOperationRecordTest, ARecordOfAKilledOwnerIsTakenOver) {
+    const pid_t child = fork();
+    if (child == 0) {
+        ZTOperationRecord record(path, kKind, "step=cut\n");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::unique_ptr<ZTOperationRecord> left;
+    ASSERT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), Left::kTaken);
+    EXPECT_EQ(left->GetValue("step"), "cut");
+}
+
+// Only a regular file bearing the kind's mark is a record: a user's file, another kind's record, a link to a
+// record and a folder at its name are left as they are.
+TEST_F(ZTOperationRecordTest, WhatIsNoRecordOfTheKindIsLeftAlone) {
+    const ZTString real = P(R"(C:\r\real.record)");
+    { ZTOperationRecord record(real, kKind, "step=one\n"); }
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a user's file", [&] { Put(path, "my notes\n"); }},
+        {"another kind's record", [&] { ZTOperationRecord(path, "other operation", "step=one\n"); }},
+        {"a link to a record", [&] { fs::create_symlink(w32c::ToUnixPath(real.GetView(), false), Host()); }},
+        {"a folder", [&] { fs::create_directory(Host()); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.make();
+        std::unique_ptr<ZTOperationRecord> left;
+        EXPECT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), Left::kForeign);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(Host())));
+        fs::remove(Host());
+    }
+    // An empty record, cut as it was made, names nothing done.
+    Put(path, "");
+    std::unique_ptr<ZTOperationRecord> left;
+    ASSERT_EQ(ZTOperationRecord::TakeLeft(left, path, kKind), Left::kTaken);
+    EXPECT_EQ(left->GetState(), "");
+}
+
+} // namespace

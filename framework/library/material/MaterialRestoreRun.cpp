@@ -1,0 +1,331 @@
+#include "framework/library/material/MaterialRestoreRun.h"
+
+#include <mutex>
+#include <string>
+
+#include "framework/app/ZTOperationRecord.h"
+#include "framework/app/ZTTemporaryFilePath.h"
+#include "framework/foundation/ZTException.h"
+#include "framework/foundation/ZTFilePath.h"
+#include "framework/foundation/ZTTimeSecond.h"
+#include "framework/library/catalog/ZTCatalogData.h"
+#include "framework/library/material/MaterialFolders.h"
+#include "framework/library/tags/FolderTagTree.h"
+#include "framework/settings/ZTInterProcessLock.h"
+#include "framework/ui/view/ZTFileCopy.h"
+#include "win32compat/Windows.h"
+
+namespace Zantor {
+
+namespace {
+
+constexpr const char* kStoreName = "MaterialFolderTag.mfta";
+constexpr const char* kRecordName = "MaterialRestore.record";
+constexpr double kStoreLockSeconds = 10.0;
+
+std::mutex g_rebuildLock;
+MaterialRestoreRebuild g_rebuild;
+
+// The names of one restore's work, all beside the material folder.
+struct SRestoreNames {
+    explicit SRestoreNames(const ZTString& materialFolder) : material(materialFolder) {
+        GetMaterialRestoreFolders(unpacked, aside, materialFolder);
+        GetParentPath(holder, aside);
+        GetMaterialRestoreRecordPath(record, materialFolder);
+        GetMaterialRestoreStorePath(store, materialFolder);
+    }
+    ZTString material, unpacked, aside, holder, record, store;
+};
+
+bool IsOwnFolder(const ZTString& path) { return PathExists(path) && IsFolder(path) && !IsLinkPath(path); }
+bool IsOwnFile(const ZTString& path) { return PathExists(path) && !IsFolder(path) && !IsLinkPath(path); }
+bool Stands(const ZTString& path) { return PathExists(path) || IsLinkPath(path); }
+
+// Folders and nothing else below folder: no file, no link.
+bool HoldsFoldersOnly(const ZTString& folder) {
+    ZTFilePathEnumerator children(folder);
+    for (ZTString child; children.Next(child);)
+        if (children.IsEntryLink() || !children.IsEntryFolder() || !HoldsFoldersOnly(child)) return false;
+    return true;
+}
+
+// A folder or a file renamed into a free place on its volume.
+void MoveEntry(const ZTString& from, const ZTString& to) {
+    if (!MoveFileExW(ToSystemPath(from), ToSystemPath(to), MOVEFILE_WRITE_THROUGH))
+        throw ZTFileException(1, __FILE__, __LINE__, "the entry could not be moved", from);
+}
+
+// The archive's store copied to a side file beside the live one and renamed over it, so that no reader
+// finds the store missing or half written; then the carried copy goes.
+void ReplaceLiveStore(const ZTString& carried) {
+    if (!IsOwnFile(carried)) return;
+    ZTString live;
+    GetMaterialFolderTagPath(live);
+    ZTTemporaryFilePath side(live);
+    if (IsEmpty(side.GetWritePath())) throw ZTException(1, __FILE__, __LINE__, "no folder for the folder-tag store");
+    CopyFileByEvent(side.GetWritePath(), carried);
+    side.Commit();
+    DeleteFile(carried);
+}
+
+// The set-aside library back in its place. Where it belongs, a start whose move back failed may have made
+// empty folders; anything more is a library in use, and everything then stays: false.
+bool PutAsideBack(const SRestoreNames& names) {
+    if (!IsOwnFolder(names.aside)) return true;
+    if (Stands(names.material)) {
+        if (IsLinkPath(names.material) || !IsFolder(names.material) || !HoldsFoldersOnly(names.material)) return false;
+        ZTCatalogData::DeleteFolderTree(names.material);
+    }
+    return MoveFileExW(ToSystemPath(names.aside), ToSystemPath(names.material), MOVEFILE_WRITE_THROUGH);
+}
+
+// The holder of the set-aside library and of the carried store, once both are gone.
+void RemoveHolder(const SRestoreNames& names) {
+    if (IsOwnFile(names.store)) DeleteFile(names.store);
+    if (IsOwnFolder(names.holder)) RemoveFolder(names.holder);
+}
+
+// The former library to the recycle bin (again, when a recycle across disks was cut part way).
+void RecycleAside(const SRestoreNames& names) {
+    if (IsOwnFolder(names.aside)) RecycleFolder(names.aside);
+    RemoveHolder(names);
+}
+
+void SweepUnpacked(const SRestoreNames& names) {
+    if (IsOwnFolder(names.unpacked)) ZTCatalogData::DeleteFolderTree(names.unpacked);
+}
+
+// What the recovery of a taken record came to.
+struct SAdvance {
+    int32_t outcome = kRestoreLeftNothing;
+    bool pending = false;  // the catalog is still to be rebuilt
+};
+
+// The restore of a taken record carried on from the step it names: undone before the swap, finished after
+// it. The store's hold is let go before the catalog rebuild, which reads the store. With sweepUnpacked false
+// the unpacked folder stays, the record at "discarding", for the sweep with progress.
+SAdvance Advance(ZTOperationRecord& record, const SRestoreNames& names, std::unique_ptr<ZTMaterialStoreHold>& store,
+                 bool sweepUnpacked) {
+    SAdvance out;
+    const auto write = [&](const char* step) { record.Write(ZTOperationRecord::Line("step", step)); };
+    for (;;) {
+        const std::string step = record.GetValue("step");
+        if (step.empty() && record.GetState().empty()) {
+            record.Remove();
+            return out;
+        }
+        if (step == kRestoreStepUnpacking) {
+            write(kRestoreStepDiscarding);
+            out.outcome = kRestoreUndone;
+        } else if (step == kRestoreStepSwapping) {
+            // The swap takes the unpacked name away: anything still standing there tells that it did not
+            // happen, and the set-aside library goes back; without it, the restored library is in place.
+            if (Stands(names.unpacked) || !Stands(names.material)) {
+                if (!PutAsideBack(names)) {
+                    out.outcome = kRestoreKeptAside;
+                    return out;
+                }
+                write(kRestoreStepDiscarding);
+                out.outcome = kRestoreUndone;
+            } else if (!IsOwnFolder(names.material)) {
+                // Only a folder of its own is the restored library; a link or a file in its place is not.
+                out.outcome = kRestoreKeptAside;
+                return out;
+            } else {
+                write(kRestoreStepSwapped);
+            }
+        } else if (step == kRestoreStepSwapped) {
+            if (!store || !store->IsTaken()) throw ZTException(1, __FILE__, __LINE__, "the folder-tag store is in use");
+            ReplaceLiveStore(names.store);
+            write(kRestoreStepStored);
+        } else if (step == kRestoreStepStored) {
+            store.reset();
+            if (!RebuildForMaterialRestore()) {
+                out.pending = true;
+                return out;
+            }
+            write(kRestoreStepRebuilt);
+        } else if (step == kRestoreStepRebuilt) {
+            RecycleAside(names);
+            record.Remove();
+            out.outcome = kRestoreCompleted;
+            return out;
+        } else if (step == kRestoreStepDiscarding) {
+            if (out.outcome == kRestoreLeftNothing) out.outcome = kRestoreUndone;
+            if (!sweepUnpacked && IsOwnFolder(names.unpacked)) return out;
+            SweepUnpacked(names);
+            RemoveHolder(names);
+            record.Remove();
+            return out;
+        } else {
+            // A step this build does not know: nothing of it is touched.
+            return out;
+        }
+    }
+}
+
+} // namespace
+
+ZTMaterialStoreHold::ZTMaterialStoreHold(bool shared) : m_lock(MakeFolderTagLock(ZTString(u"ReadFolderDBProcessLock"))) {
+    if (m_lock) m_hold = std::make_unique<ZTInterProcessLockGuard>(m_lock.get(), shared, ZTTimeSecond(kStoreLockSeconds));
+}
+
+ZTMaterialStoreHold::~ZTMaterialStoreHold() = default;
+
+bool ZTMaterialStoreHold::IsTaken() const noexcept { return m_hold && m_hold->IsTaken(); }
+
+void GetMaterialRestoreRecordPath(ZTString& out, const ZTString& materialFolder) {
+    GetParentPath(out, materialFolder);
+    AppendPath(out, ZTString(kRecordName));
+}
+
+void GetMaterialRestoreStorePath(ZTString& out, const ZTString& materialFolder) {
+    ZTString unpacked;
+    GetMaterialRestoreFolders(unpacked, out, materialFolder);
+    GetParentPath(out, ZTString(out));
+    AppendPath(out, ZTString(kStoreName));
+}
+
+void SetMaterialRestoreRebuild(MaterialRestoreRebuild rebuild) {
+    std::lock_guard<std::mutex> hold(g_rebuildLock);
+    g_rebuild = std::move(rebuild);
+}
+
+bool RebuildForMaterialRestore() {
+    MaterialRestoreRebuild rebuild;
+    {
+        std::lock_guard<std::mutex> hold(g_rebuildLock);
+        rebuild = g_rebuild;
+    }
+    return rebuild && rebuild();
+}
+
+int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool sweepUnpacked) noexcept {
+    return RecoverMaterialRestoreStep(materialFolder, sweepUnpacked).outcome;
+}
+
+SRestoreRecovery RecoverMaterialRestoreStep(const ZTString& materialFolder, bool sweepUnpacked) noexcept {
+    SRestoreRecovery out;
+    try {
+        const SRestoreNames names(materialFolder);
+        if (!Stands(names.record)) return out;
+        // A restore in another process holds the store from before its swap until the new store is in.
+        auto store = std::make_unique<ZTMaterialStoreHold>(false);
+        if (!store->IsTaken()) {
+            out.busy = true;
+            return out;
+        }
+        std::unique_ptr<ZTOperationRecord> record;
+        if (ZTOperationRecord::TakeLeft(record, names.record, kMaterialRestoreKind) != ZTOperationRecord::Left::kTaken)
+            return out;
+        const SAdvance advanced = Advance(*record, names, store, sweepUnpacked);
+        out.outcome = advanced.outcome;
+        out.catalogPending = advanced.pending;
+    } catch (...) {
+        // What cannot be put right stays, named by its record, for the next start.
+    }
+    return out;
+}
+
+bool SweepRestoreUnpacked(const ZTString& materialFolder, const std::function<bool(const ZTString&)>& sweep) noexcept {
+    try {
+        const SRestoreNames names(materialFolder);
+        std::unique_ptr<ZTOperationRecord> record;
+        if (ZTOperationRecord::TakeLeft(record, names.record, kMaterialRestoreKind) != ZTOperationRecord::Left::kTaken)
+            return false;
+        if (record->GetValue("step") != kRestoreStepDiscarding) return false;
+        if (IsOwnFolder(names.unpacked) && !sweep(names.unpacked)) return false;
+        SweepUnpacked(names);
+        RemoveHolder(names);
+        record->Remove();
+        return true;
+    } catch (...) {
+        // What stays is swept by the next start.
+        return false;
+    }
+}
+
+ZTMaterialRestoreRun::ZTMaterialRestoreRun(const ZTString& materialFolder) : m_material(materialFolder) {
+    const SRestoreNames names(materialFolder);
+    m_unpacked = names.unpacked;
+    m_aside = names.aside;
+    if (Stands(names.holder) || Stands(names.unpacked))
+        throw ZTFileException(1, __FILE__, __LINE__, "a restore's work folder stands beside the library", names.holder);
+    m_record = std::make_unique<ZTOperationRecord>(names.record, kMaterialRestoreKind,
+                                                   ZTOperationRecord::Line("step", kRestoreStepUnpacking));
+    try {
+        CreateFolder(m_unpacked);
+        if (!IsOwnFolder(m_unpacked)) throw ZTFileException(1, __FILE__, __LINE__, "no folder to unpack into", m_unpacked);
+    } catch (...) {
+        m_record->Remove();
+        throw;
+    }
+}
+
+ZTMaterialRestoreRun::~ZTMaterialRestoreRun() = default;
+
+void ZTMaterialRestoreRun::Step(const char* step) { m_record->Write(ZTOperationRecord::Line("step", step)); }
+
+void ZTMaterialRestoreRun::Discard() noexcept {
+    try {
+        Step(kRestoreStepDiscarding);
+        const SRestoreNames names(m_material);
+        SweepUnpacked(names);
+        RemoveHolder(names);
+        m_record->Remove();
+    } catch (const ZTException&) {
+        // A file that refuses deletion stays with the record for the next start; the library is as it was.
+    }
+}
+
+void ZTMaterialRestoreRun::Swap() {
+    const SRestoreNames names(m_material);
+    auto store = std::make_unique<ZTMaterialStoreHold>(false);
+    if (!store->IsTaken()) {
+        Discard();
+        throw ZTException(1, __FILE__, __LINE__, "the folder-tag store is in use");
+    }
+    try {
+        Step(kRestoreStepSwapping);
+    } catch (const ZTException&) {
+        Discard();
+        throw;
+    }
+    try {
+        CreateFolder(names.holder);
+        // The archive's store never lies in the library, where a backup would pack it as a library file.
+        ZTString packed = m_unpacked;
+        AppendPath(packed, ZTString(kStoreName));
+        if (IsOwnFile(packed)) MoveEntry(packed, names.store);
+        if (Stands(m_material)) MoveEntry(m_material, m_aside);
+        MoveEntry(m_unpacked, m_material);
+    } catch (...) {
+        // Undone here as a start would undo it; once the unpacked folder is in place it is finished instead.
+        std::unique_ptr<ZTMaterialStoreHold> none;
+        if (Stands(m_unpacked)) Advance(*m_record, names, none, true);
+        throw;
+    }
+    Step(kRestoreStepSwapped);
+    m_store = std::move(store);
+}
+
+void ZTMaterialRestoreRun::ReplaceStore() {
+    const SRestoreNames names(m_material);
+    ReplaceLiveStore(names.store);
+    Step(kRestoreStepStored);
+    m_store.reset();
+}
+
+void ZTMaterialRestoreRun::Finish() {
+    Step(kRestoreStepRebuilt);
+    const SRestoreNames names(m_material);
+    try {
+        RecycleAside(names);
+    } catch (const ZTException&) {
+        // What is not recycled now the next start recycles: the record stays.
+        return;
+    }
+    m_record->Remove();
+}
+
+} // namespace Zantor

@@ -1,0 +1,99 @@
+#pragma once
+// The steps of a restore of the material folder from a backup, each written in the restore's record before
+// it is taken: the archive unpacked into a folder beside the material folder, its folder-tag store taken
+// out of it, the former library set aside and the unpacked folder put in its place (the swap), the store
+// made the live one, the catalog rebuilt, and the former library recycled. The record (beside the material
+// folder, held locked by the restore while it runs) names how far the restore got: a start that finds one
+// whose owner is gone undoes a restore cut before the swap and finishes one cut after it
+// (RecoverMaterialRestore); nothing beside the material folder is taken for the restore's without it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "framework/foundation/ZTString.h"
+
+namespace Zantor {
+
+class ZTInterProcessLock;
+class ZTInterProcessLockGuard;
+class ZTOperationRecord;
+
+// The record of a restore of materialFolder, and the folder-tag store it carries past the swap.
+void GetMaterialRestoreRecordPath(ZTString& out, const ZTString& materialFolder);
+void GetMaterialRestoreStorePath(ZTString& out, const ZTString& materialFolder);
+// The record's kind and the steps it names, in their order.
+inline constexpr const char* kMaterialRestoreKind = "material restore";
+inline constexpr const char* kRestoreStepUnpacking = "unpacking";
+inline constexpr const char* kRestoreStepSwapping = "swapping";
+inline constexpr const char* kRestoreStepSwapped = "swapped";
+inline constexpr const char* kRestoreStepStored = "stored";
+inline constexpr const char* kRestoreStepRebuilt = "rebuilt";
+// Cut before the swap and undone as far as the unpacked folder, which is still to be removed.
+inline constexpr const char* kRestoreStepDiscarding = "discarding";
+
+// The catalog rebuild a restore past its swap still needs, as the application does it; true when the
+// catalog was rebuilt from the restored folder. Installed once the application can rebuild.
+using MaterialRestoreRebuild = std::function<bool()>;
+void SetMaterialRestoreRebuild(MaterialRestoreRebuild rebuild);
+bool RebuildForMaterialRestore();
+
+// What RecoverMaterialRestore put right (kRestore... of MaterialFolders.h), and whether the restore, past its
+// swap, still waits for its catalog rebuild (none installed yet, or it failed) or for the store's lock: its
+// record stays.
+struct SRestoreRecovery {
+    int32_t outcome = 0;
+    bool catalogPending = false;
+    // The store's lock was not had: nothing was looked at.
+    bool busy = false;
+};
+SRestoreRecovery RecoverMaterialRestoreStep(const ZTString& materialFolder, bool sweepUnpacked = true) noexcept;
+// The unpacked folder of a restore undone, which its record names, removed by sweep (false when it stopped
+// part way) and the record with it; false when there is none or it stays.
+bool SweepRestoreUnpacked(const ZTString& materialFolder, const std::function<bool(const ZTString&)>& sweep) noexcept;
+
+// The live material folder-tag store held against its writers (shared) or against its readers too, for as
+// long as the object lives; IsTaken false when another process keeps it past the wait.
+class ZTMaterialStoreHold {
+public:
+    explicit ZTMaterialStoreHold(bool shared);
+    ~ZTMaterialStoreHold();
+    ZTMaterialStoreHold(const ZTMaterialStoreHold&) = delete;
+    ZTMaterialStoreHold& operator=(const ZTMaterialStoreHold&) = delete;
+    bool IsTaken() const noexcept;
+
+private:
+    std::unique_ptr<ZTInterProcessLock> m_lock;
+    std::unique_ptr<ZTInterProcessLockGuard> m_hold;
+};
+
+class ZTMaterialRestoreRun {
+public:
+    // The restore of materialFolder begun: its record and the unpacked folder made, each exclusively.
+    // ZTFileException when something stands at one of their names.
+    explicit ZTMaterialRestoreRun(const ZTString& materialFolder);
+    // What the restore did not finish stays, named by its record, for the next start.
+    ~ZTMaterialRestoreRun();
+    ZTMaterialRestoreRun(const ZTMaterialRestoreRun&) = delete;
+    ZTMaterialRestoreRun& operator=(const ZTMaterialRestoreRun&) = delete;
+
+    const ZTString& GetUnpackedFolder() const noexcept { return m_unpacked; }
+    // The unpacking given up: the unpacked folder and the record removed (what refuses is the next start's).
+    void Discard() noexcept;
+    // The archive's store (when it has one) taken out of the unpacked folder, the former library set aside
+    // and the unpacked folder put in its place, under the store's lock; throws when it fails, the library
+    // then as it was (or, when it cannot go back, set aside and named by the record for the next start).
+    void Swap();
+    // The archive's store made the live one; the live one stays when the archive had none.
+    void ReplaceStore();
+    // After the catalog was rebuilt: the former library recycled and the record removed.
+    void Finish();
+
+private:
+    void Step(const char* step);
+
+    ZTString m_material, m_unpacked, m_aside;
+    std::unique_ptr<ZTOperationRecord> m_record;
+    std::unique_ptr<ZTMaterialStoreHold> m_store;
+};
+
+} // namespace Zantor

@@ -1,0 +1,52 @@
+#pragma once
+// The table of kill points of an operation that changes the library in steps: the operation calls
+// KillPoint() at each of its points (through a step hook of its own), and RunKilledAtPoint runs it in a
+// forked child killed (SIGKILL, as a crash or a power cut ends the hub) at its n-th point. A table test runs
+// the operation once to count its points, then kills it at every one of them in turn, each time starting
+// the recovery and the next operation in the parent and checking that the library is whole.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace testkit {
+
+inline int& KillPointsLeft() {
+    static int left = 0;
+    return left;
+}
+inline int& KillPointsPassed() {
+    static int passed = 0;
+    return passed;
+}
+
+// One point of the operation: the child armed for it dies here.
+inline void KillPoint() {
+    ++KillPointsPassed();
+    if (KillPointsLeft() > 0 && --KillPointsLeft() == 0) raise(SIGKILL);
+}
+
+// The number of points a whole run of body passed (n 0: none is killed), or -1 when the child was killed
+// at its n-th point. prepare runs first in the child (to take its own lock files, say). At most 250 points.
+inline int RunKilledAtPoint(int n, const std::function<void()>& prepare, const std::function<void()>& body) {
+    const pid_t child = fork();
+    if (child < 0) return -2;
+    if (child == 0) {
+        if (prepare) prepare();
+        KillPointsLeft() = n;
+        KillPointsPassed() = 0;
+        try {
+            body();
+        } catch (...) {
+            // An operation that fails ends as it would in the hub; what it left is the recovery's.
+        }
+        _exit(KillPointsPassed() > 250 ? 251 : KillPointsPassed());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -2;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+} // namespace testkit
