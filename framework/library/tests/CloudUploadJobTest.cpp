@@ -40,6 +40,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/tests/SettingsTestKit.h"
+#include "testkit/CloudFileKeys.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/ServiceReplies.h"
 #include "testkit/SqliteTool.h"
@@ -241,7 +242,7 @@ protected:
     }
     static std::map<std::string, std::string> Versions(const SCloudContentInfo& c) {
         std::map<std::string, std::string> out;
-        for (const auto& f : c.files) out[U8(CloudFileKey(f.path))] = U8(f.versionId);
+        for (const auto& f : c.files) out[U8(CloudFileKey(f))] = U8(f.versionId);
         return out;
     }
     SCatalogCloudInfo Stored(const std::string& folder) {
@@ -336,7 +337,7 @@ protected:
     std::set<std::string> ServiceKeys(const std::string& key) {
         std::set<std::string> out;
         for (const auto& c : Service(key))
-            for (const auto& f : c.files) out.insert(U8(CloudFileKey(f.path)));
+            for (const auto& f : c.files) out.insert(U8(CloudFileKey(f)));
         return out;
     }
 
@@ -1068,9 +1069,45 @@ TEST_F(CloudUploadCommitPolls, EveryFaultOfARemovalsDeleteLeavesItToTheNextPass)
     }
 }
 
-// A file another machine added that this machine's download cannot place (a name this system refuses) is
-// kept on the service by every later upload of this machine, and the download says it passed it over.
-TEST_F(CloudUploadJob, AFileTheDownloadPassedOverIsNeverRemovedFromTheService) {
+// The files of every key of the test kit's table, as a revision's "files" JSON (without its braces): the
+// bytes name the row.
+std::string KeyTableFiles() {
+    std::string files;
+    for (const auto& k : testkit::CloudFileKeys())
+        files += (files.empty() ? "" : ", ") + nettest::Json(k.key) + ": {\"b64\": \"" + Base64(std::string("their ") + k.name) +
+                 "\", \"date\": \"2030/01/01 00:00:00\"}";
+    return files;
+}
+
+// A key an upload added is none of the table's under another spelling (the package's own layer data the
+// catalog writes may join).
+void ExpectNoOtherSpelling(const std::string& key, const std::map<std::string, std::string>& before) {
+    if (before.count(key) || key.rfind("zeldata/", 0) == 0) return;
+    ADD_FAILURE() << key << ": added by another spelling";
+}
+
+// What a download of a revision with every key of the table left in the package folder: each key taken is
+// at its place, no key passed over wrote anything anywhere, and the notice names each key passed over.
+void ExpectKeyTableDownloaded(const std::string& folder, const ZTJobInfo& job) {
+    const std::string notice = U8(job.GetNoticeText());
+    std::set<std::string> written;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) written.insert(ReadBytes(e.path().string()));
+    for (const auto& k : testkit::CloudFileKeys()) {
+        const std::string bytes = std::string("their ") + k.name;
+        if (k.taken) {
+            EXPECT_EQ(ReadBytes(folder + "/" + k.key), bytes) << k.name;
+        } else {
+            EXPECT_EQ(written.count(bytes), 0u) << k.name << ": written somewhere";
+            EXPECT_NE(notice.find(k.key), std::string::npos) << k.name << ": not named in " << notice;
+        }
+    }
+}
+
+// Every key of the test kit's table that another machine's revision adds to a package this machine holds is
+// kept on the service by every later upload of this machine, untouched, and the rest of the revision comes
+// down.
+TEST_F(CloudUploadJob, NoKeyTheServiceHoldsIsRemovedOrRenamedByAnUpdatedPackagesUpload) {
     InstallCloudDownloadStarters();
     std::map<std::string, std::string> folders;
     SCloudDownloadServices services;
@@ -1086,35 +1123,43 @@ TEST_F(CloudUploadJob, AFileTheDownloadPassedOverIsNeverRemovedFromTheService) {
     const std::string folder = Package(70, {{"data/a.png", "mine"}});
     folders[Key(70)] = folder;
     ASSERT_EQ(Run(Key(70))->GetState(), kJobCompleted);
-    const std::string theirs = "output/render 12:30.png";
     const std::string revision = std::to_string(std::stoi(U8(Stored(folder).revision)) + 1);
-    Post("change", "{\"key\": \"" + Key(70) + "\", \"revision\": \"" + revision + "\", \"files\": {" + nettest::Json(theirs) +
-                       ": {\"b64\": \"" + Base64("their render") + "\", \"date\": \"2030/01/01 00:00:00\"}}}");
+    Post("change", "{\"key\": \"" + Key(70) + "\", \"revision\": \"" + revision + "\", \"files\": {" + KeyTableFiles() +
+                       ", \"data/a.png\": {\"b64\": \"" + Base64("their pixels") + "\", \"date\": \"2030/01/01 00:00:00\"}}}");
     for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "kind 7" : "kind 6");
         ASSERT_TRUE(controller->AddCloudDownloadJob(whole ? ZTString() : ZTString(Key(70).c_str()), ZTString(), ZTString(), 0,
                                                     0, 0));
         auto job = model->GetJobAt(model->GetCount() - 1);
         window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
         EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
-        EXPECT_EQ(U8(job->GetNoticeText()), "Passed over: " + theirs) << "the job says what it passed over";
-        EXPECT_FALSE(fs::exists(folder + "/output"));
+        ExpectKeyTableDownloaded(folder, *job);
+        EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "their pixels") << "the rest of the revision";
+        EXPECT_EQ(U8(Stored(folder).revision), revision);
     }
+    const auto before = Versions(Service(Key(70))[0]);
+    ASSERT_EQ(before.size(), testkit::CloudFileKeys().size() + 3) << "every key, a.png and the packed documents";
     for (const bool whole : {false, true}) {
         Edit(folder, "data/a.png", whole ? "edit two" : "edit one", whole ? 4 : 2);
         std::ofstream(folder + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
-        const size_t mark = server->Captures().size();
         auto job = Run(whole ? std::string() : Key(70));
         EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
-        EXPECT_EQ(CountCaptures("/api/upload/removes/", mark), 0u) << "nothing to remove";
-        EXPECT_EQ(ServiceKeys(Key(70)).count(theirs), 1u) << "the other machine's file stays";
+        const auto after = Versions(Service(Key(70))[0]);
+        for (const auto& k : testkit::CloudFileKeys()) {
+            ASSERT_EQ(after.count(k.key), 1u) << k.name << ": gone from the service";
+            // A render this machine took and sends back unchanged is not sent again.
+            EXPECT_EQ(after.at(k.key), before.at(k.key)) << k.name << ": replaced";
+        }
+        for (const auto& [key, version] : after) ExpectNoOtherSpelling(key, before);
         EXPECT_EQ(ServiceFile(Service(Key(70))[0], "data/a.png"), whole ? "edit two" : "edit one");
     }
     SetCloudDownloadServices(SCloudDownloadServices{});
 }
 
-// A new content another machine made, with a file this machine cannot name: the download passes the file
-// over and says so, and no upload of this machine removes it.
-TEST_F(CloudUploadJob, AFileOfANewContentThisMachineCannotNameIsNeverRemoved) {
+// A new content another machine made, with a file of every key of the test kit's table: the download takes
+// the keys that name their place, passes the rest over and names them, and no upload of this machine
+// removes or renames one.
+TEST_F(CloudUploadJob, NoKeyTheServiceHoldsIsRemovedOrRenamedByANewPackagesUpload) {
     InstallCloudDownloadStarters();
     std::vector<std::string> made;
     SCloudDownloadServices services;
@@ -1124,7 +1169,6 @@ TEST_F(CloudUploadJob, AFileOfANewContentThisMachineCannotNameIsNeverRemoved) {
     };
     SetCloudDownloadServices(services);
     // The other machine's package.
-    const std::string theirs = "output/render 12:30.png";
     const std::string sender = root + "/sender/" + Key(72);
     fs::create_directories(sender + "/data");
     std::ofstream(sender + "/data/a.png", std::ios::binary) << "their pixels";
@@ -1138,12 +1182,11 @@ TEST_F(CloudUploadJob, AFileOfANewContentThisMachineCannotNameIsNeverRemoved) {
         data.GetCatalogElement()->uploadable = 1;
         ASSERT_TRUE(data.SavePacked());
     }
-    std::string files;
+    std::string files = KeyTableFiles();
     for (const auto& [key, bytes] : std::vector<std::pair<std::string, std::string>>{
              {"catalog.zip", ReadBytes(sender + "/catalog.zip")}, {"info.zip", ReadBytes(sender + "/info.zip")},
-             {"data/a.png", "their pixels"}, {theirs, "their render"}})
-        files += (files.empty() ? "" : ", ") + nettest::Json(key) + ": {\"b64\": \"" + Base64(bytes) +
-                 "\", \"date\": \"2030/01/01 00:00:00\"}";
+             {"data/a.png", "their pixels"}})
+        files += ", " + nettest::Json(key) + ": {\"b64\": \"" + Base64(bytes) + "\", \"date\": \"2030/01/01 00:00:00\"}";
     Post("seed", "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [{\"key\": \"" + Key(72) +
                      "\", \"name\": \"pkg72\", \"content_type\": \"material\", \"revision\": \"3\", \"sub_path\": \"12/34\", "
                      "\"data_version\": \"2.0.2\", \"files\": {" + files + "}}]}");
@@ -1151,10 +1194,10 @@ TEST_F(CloudUploadJob, AFileOfANewContentThisMachineCannotNameIsNeverRemoved) {
     ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
     auto job = model->GetJobAt(model->GetCount() - 1);
     window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
-    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
-    EXPECT_EQ(U8(job->GetNoticeText()), "Passed over: " + theirs);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
     ASSERT_EQ(made.size(), 1u);
     const std::string folder = made[0];
+    ExpectKeyTableDownloaded(folder, *job);
     EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "their pixels");
     {
         ZTCatalogData data;
@@ -1165,12 +1208,18 @@ TEST_F(CloudUploadJob, AFileOfANewContentThisMachineCannotNameIsNeverRemoved) {
         ASSERT_EQ(data.ReadCatalogInfo(info, ZTString()), 1);
         ASSERT_TRUE(controller->GetMaterialManageModel()->GetManager()->AddMaterial(W(folder), info, 1, 0, 0, 1, 0, 0, 0));
     }
+    const auto before = Versions(Service(Key(72))[0]);
     Edit(folder, "data/a.png", "my pixels", 2);
     const size_t mark = server->Captures().size();
     job = Run(Key(72));
     EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
     EXPECT_EQ(CountCaptures("/api/upload/removes/", mark), 0u) << "nothing to remove";
-    EXPECT_EQ(ServiceKeys(Key(72)).count(theirs), 1u) << "the other machine's file stays";
+    const auto after = Versions(Service(Key(72))[0]);
+    for (const auto& k : testkit::CloudFileKeys()) {
+        ASSERT_EQ(after.count(k.key), 1u) << k.name << ": gone from the service";
+        EXPECT_EQ(after.at(k.key), before.at(k.key)) << k.name << ": replaced";
+    }
+    for (const auto& [key, version] : after) ExpectNoOtherSpelling(key, before);
     EXPECT_EQ(ServiceFile(Service(Key(72))[0], "data/a.png"), "my pixels");
     SetCloudDownloadServices(SCloudDownloadServices{});
 }
