@@ -721,6 +721,76 @@ TEST_F(CloudUploadCommitPolls, AnUpdateNeverConfirmedKeepsTheStampsAndIsSentAgai
     EXPECT_EQ(ServiceFile(Service(Key(9))[0], "data/a.png"), "the user's edit") << "the next pass sent it";
 }
 
+// A commit the service carries out but whose reply names none, or only some, of the files sent confirms
+// nothing: an update keeps the record of before, revision and stamps, so that another machine's next
+// revision meets the edit as a conflict; a new content keeps no content id, and the next pass sends it whole.
+TEST_F(CloudUploadJob, ACommitReplyThatDoesNotNameTheFilesSentConfirmsNothing) {
+    InstallCloudDownloadStarters();
+    std::map<std::string, std::string> folders;
+    SCloudDownloadServices services;
+    services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
+        auto it = folders.find(U8(c.key));
+        if (it == folders.end()) return false;
+        out.folder = W(it->second);
+        out.alias = 0;
+        return true;
+    };
+    std::set<std::string> conflicts;
+    services.registerPass = [&](ZTJobInfo& job) {
+        for (const auto& f : job.download->materialConflicts) conflicts.insert(U(*f));
+    };
+    SetCloudDownloadServices(services);
+    int k = 92;
+    for (const int named : {0, 1}) {
+        SCOPED_TRACE(named ? "naming only some" : "naming none");
+        const std::string commit = R"("/api/upload/commit/*": {"responses": [{"service": true, "name_files": )" +
+                                   std::to_string(named) + "}]}";
+        // An update.
+        const std::string folder = Package(++k, {{"data/a.png", "first"}});
+        folders[Key(k)] = folder;
+        ASSERT_EQ(Run(Key(k))->GetState(), kJobCompleted);
+        const SCatalogCloudInfo before = Stored(folder);
+        Edit(folder, "data/a.png", "mine", 1);
+        Routes(commit);
+        auto job = Run(Key(k));
+        EXPECT_EQ(job->GetState(), kJobFailed);
+        EXPECT_EQ(U8(job->GetNoticeText()), "Not confirmed.");
+        const SCatalogCloudInfo after = Stored(folder);
+        EXPECT_EQ(U8(after.revision), U8(before.revision)) << "the revision of before";
+        for (const auto& was : before.files) {
+            const SCloudFileInfo* now = FindCloudFile(after.files, was.path);
+            ASSERT_TRUE(now) << U8(was.path);
+            EXPECT_EQ(U8(now->localDate) + "|" + U8(now->versionId), U8(was.localDate) + "|" + U8(was.versionId))
+                << U8(was.path) << ": the stamp of before";
+        }
+        Routes("");
+        const std::string theirs = std::to_string(std::stoi(U8(Service(Key(k))[0].revision)) + 1);
+        Post("change", "{\"key\": \"" + Key(k) + "\", \"revision\": \"" + theirs +
+                           "\", \"files\": {\"data/a.png\": {\"b64\": \"" + Base64("theirs") +
+                           "\", \"date\": \"2031/01/01 00:00:00\"}}}");
+        ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(Key(k).c_str()), ZTString(), ZTString(), 0, 0, 0));
+        job = model->GetJobAt(model->GetCount() - 1);
+        window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
+        EXPECT_EQ(conflicts.count(folder), 1u) << "the edit met as a conflict";
+        EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "mine");
+
+        // A new content.
+        const std::string made = Package(++k, {{"data/a.png", "new"}, {"data/b.png", "b"}});
+        Routes(commit);
+        job = Run(Key(k));
+        EXPECT_EQ(job->GetState(), kJobFailed);
+        EXPECT_EQ(U8(job->GetNoticeText()), "Not confirmed.");
+        EXPECT_EQ(U8(Stored(made).contentId), "") << "no content known to hold the files";
+        Routes("");
+        job = Run(Key(k));
+        EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+        EXPECT_EQ(ServiceFile(Service(Key(k))[0], "data/a.png"), "new");
+        EXPECT_EQ(ServiceFile(Service(Key(k))[0], "data/b.png"), "b");
+        EXPECT_EQ(U8(Stored(made).revision), U8(Service(Key(k))[0].revision));
+    }
+    SetCloudDownloadServices(SCloudDownloadServices{});
+}
+
 // The service refuses the authorisation of every request after the first: the job fails with the sign-in
 // notice, whichever kind; a package another failure stopped fails a whole-cloud job with its notice.
 TEST_F(CloudUploadJob, ARefusedAuthorisationFailsTheJob) {
@@ -959,6 +1029,11 @@ struct SFaultStep {
     const char* route;
 };
 
+// The test kit's answers for the step: a commit has its own table.
+const std::vector<testkit::SServiceReply>& RepliesOf(const SFaultStep& step) {
+    return std::string(step.step) == "commit" ? testkit::CommitReplies() : testkit::HostileServiceReplies();
+}
+
 // The update's steps and the new content's, each table run in suites of a few steps: the rows stay whole,
 // and no suite runs long enough to meet the test's time limit on a small machine.
 const SFaultStep kUpdateSteps[] = {{"look-up", "/api/content/*"},     {"begin", "/api/upload/begin/*"},
@@ -978,10 +1053,10 @@ protected:
     // pass sends the edit and takes off the service the file the user deleted (the commit polls run on the
     // test clock).
     void UpdateSteps(size_t first, size_t count) {
-        const auto& replies = testkit::HostileServiceReplies();
         int hours = 0;
         for (size_t n = first; n < first + count; ++n) {
             const SFaultStep& step = kUpdateSteps[n];
+            const auto& replies = RepliesOf(step);
             const int k = 300 + int(n);
             std::vector<std::pair<std::string, std::string>> files = {{"data/a.png", "first"}};
             for (size_t i = 0; i < 2 * replies.size(); ++i) files.push_back({"data/r" + std::to_string(i) + ".png", "r"});
@@ -1015,7 +1090,7 @@ protected:
         int k = 400 + 100 * int(first);
         for (size_t n = first; n < first + count; ++n) {
             const SFaultStep& step = kNewContentSteps[n];
-            for (const auto& reply : testkit::HostileServiceReplies()) {
+            for (const auto& reply : RepliesOf(step)) {
                 for (const bool whole : {true, false}) {
                     const std::string what =
                         std::string(step.step) + ", " + reply.name + (whole ? ", kind 5" : ", kind 4");
