@@ -36,6 +36,7 @@
 #include "framework/net/CloudFileDownload.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
+#include "framework/net/ZTNetworkHTTPRequest.h"
 #include "framework/net/tests/NetTestKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
@@ -1030,7 +1031,7 @@ struct SFaultStep {
 };
 
 // The test kit's answers for the step: a commit has its own table.
-const std::vector<testkit::SServiceReply>& RepliesOf(const SFaultStep& step) {
+const std::vector<testkit::SServiceReply>& HostileRepliesOf(const SFaultStep& step) {
     return std::string(step.step) == "commit" ? testkit::CommitReplies() : testkit::HostileServiceReplies();
 }
 
@@ -1048,6 +1049,12 @@ static_assert(std::size(kUpdateSteps) == 6 && std::size(kNewContentSteps) == 5);
 
 class CloudUploadFaultTable : public CloudUploadCommitPolls {
 protected:
+    // The answers each step meets: the hostile ones of its step, or one table for every step.
+    const std::vector<testkit::SServiceReply>* everyStep = nullptr;
+    const std::vector<testkit::SServiceReply>& RepliesOf(const SFaultStep& step) const {
+        return everyStep ? *everyStep : HostileRepliesOf(step);
+    }
+
     // Every hostile answer of the test kit at the update's steps [first, first + count), for both kinds: the
     // edit is not on the service, so the job never ends completed without its notice, and the next healthy
     // pass sends the edit and takes off the service the file the user deleted (the commit polls run on the
@@ -1122,6 +1129,29 @@ TEST_F(CloudUploadUpdateFaultsAfterTheFiles, EveryFaultLeavesTheEditToTheNextPas
 TEST_F(CloudUploadNewContentFaultsBeforeTheFiles, EveryFaultLeavesItToTheNextPass) { NewContentSteps(0, 2); }
 TEST_F(CloudUploadNewContentFaultsOfTheFiles, EveryFaultLeavesItToTheNextPass) { NewContentSteps(2, 2); }
 TEST_F(CloudUploadNewContentFaultsAtTheCommit, EveryFaultLeavesItToTheNextPass) { NewContentSteps(4, 1); }
+
+// The answers that hold a request for its whole time-out, at every step of an update and of a new content,
+// with the transport's time-outs cut to a hundredth: each request ends, and the next pass sends the package.
+class CloudUploadStallingReplies : public CloudUploadFaultTable {
+protected:
+    void SetUp() override {
+        CloudUploadFaultTable::SetUp();
+        SetHTTPTimeoutScaleForTests(10);
+        everyStep = &testkit::StallingServiceReplies();
+    }
+    void TearDown() override {
+        SetHTTPTimeoutScaleForTests(1000);
+        CloudUploadFaultTable::TearDown();
+    }
+};
+
+class CloudUploadUpdateStallsBeforeTheFiles : public CloudUploadStallingReplies {};
+class CloudUploadUpdateStallsOfAndAfterTheFiles : public CloudUploadStallingReplies {};
+class CloudUploadNewContentStalls : public CloudUploadStallingReplies {};
+
+TEST_F(CloudUploadUpdateStallsBeforeTheFiles, EveryStallLeavesTheEditToTheNextPass) { UpdateSteps(0, 3); }
+TEST_F(CloudUploadUpdateStallsOfAndAfterTheFiles, EveryStallLeavesTheEditToTheNextPass) { UpdateSteps(3, 3); }
+TEST_F(CloudUploadNewContentStalls, EveryStallLeavesItToTheNextPass) { NewContentSteps(0, std::size(kNewContentSteps)); }
 
 // Every hostile answer of the test kit to the deletion of a removed package's service copy, for both kinds:
 // the job never ends completed without its notice, and the next healthy pass deletes the copy.
