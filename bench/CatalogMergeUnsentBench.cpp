@@ -3,15 +3,12 @@
 // and 4n. The merge writes the catalog too, so the ratio of the two sizes shows what its walks cost.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/BenchPackageRoot.h"
 #include "bench/BenchRatioReporter.h"
-#include "framework/app/ZTBriefFolder.h"
-#include "framework/foundation/ZTXmlText.h"
 #include "framework/library/catalog/ZTCatalogData.h"
 #include "win32compat/kernel/Paths.h"
 
@@ -20,21 +17,8 @@ using namespace Zantor;
 
 namespace {
 
-struct Root {
-    std::string path;
-    Root() {
-        char root[] = "/tmp/catalogmergebench-XXXXXX";
-        if (!mkdtemp(root)) abort();
-        path = root;
-        setenv("QUILVANE_PREFIX", root, 1);
-        if (!InitializeXml()) abort();
-        SetUpTemporaryRoot(ZTString("{5E0C2B71-93A4-4D18-8F6B-2A17C4D9E035}"));
-    }
-    ~Root() { fs::remove_all(path); }
-};
-
-Root& SharedRoot() {
-    static Root root;
+BenchPackageRoot& SharedRoot() {
+    static BenchPackageRoot root("/tmp/catalogmergebench-XXXXXX", "{5E0C2B71-93A4-4D18-8F6B-2A17C4D9E035}");
     return root;
 }
 

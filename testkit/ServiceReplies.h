@@ -37,6 +37,20 @@ inline const std::vector<SServiceReply>& HostileServiceReplies() {
     return replies;
 }
 
+// The answers to a commit: the hostile ones, and successes whose content does not name the pass's files
+// (the service did not commit them, or says nothing of them). Neither confirms the files sent.
+inline const std::vector<SServiceReply>& CommitReplies() {
+    static const std::vector<SServiceReply> replies = [] {
+        std::vector<SServiceReply> all = HostileServiceReplies();
+        all.push_back({"success naming no files",
+                       R"({"xml": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\"><Content><revision>99</revision><cfiles/></Content></response>"})"});
+        all.push_back({"success naming only some",
+                       R"({"xml": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\"><Content><revision>99</revision><cfiles><cfile lastModified=\"2031/01/01 00:00:00\" versionId=\"v-named\" size=\"1\">data/a.png</cfile></cfiles></Content></response>"})"});
+        return all;
+    }();
+    return replies;
+}
+
 // Answers that hold a request as long as its limits let them: none at all, a body that trickles too steadily
 // for the no-progress limit, one that pauses just under it between pieces. Each lasts 20 s on the server.
 inline const std::vector<SServiceReply>& StallingServiceReplies() {

@@ -31,7 +31,8 @@
 #                    into <data folder>/print-<request id>.json ({"size", "sha256"})
 # Scripted faults come first: a routes entry (exact path, or a prefix ending with "*") answers its scripted
 # responses in order, counted from the first again whenever the routes change; after the last one the service answers when the entry says "then_service", else the
-# last one repeats. A response with "service": true lets the service answer (after its "delay_ms").
+# last one repeats. A response with "service": true lets the service answer (after its "delay_ms"), with "name_files": n naming only
+# its first n cfile elements.
 # A response with "xml_fill": {"ns": text, "size": n} streams an XML document of n bytes whose root carries
 # that "ns".
 # The language header and the token header are not checked for the hosts that must not get them: the
@@ -103,6 +104,16 @@ def content_xml(c, with_files=True):
             % (xml_text(f["date"]), xml_text(f["version"]), len(f["bytes"]), xml_text(key))
             for key, f in sorted(c["files"].items())) + "</cfiles>"
     return "<Content>" + inner + "</Content>"
+
+
+def named_files_only(reply, count):
+    """The reply with only its first count cfile elements."""
+    seen = [0]
+
+    def keep(m):
+        seen[0] += 1
+        return m.group(0) if seen[0] <= count else b""
+    return re.sub(rb"<cfile\b[^>]*>.*?</cfile>", keep, reply, flags=re.S)
 
 
 def parse_multipart(content_type, body):
@@ -662,6 +673,8 @@ class ServiceHandler(base.Handler):
             result = serve_request(Request(self, path, query, bytes(body)))
         except Exception as e:  # a fault of the fake: a 500 that names it
             result = {"status": 500, "bytes": ("fake service: %r" % e).encode(), "type": "text/plain"}
+        if scripted is not None and "name_files" in scripted:
+            result = dict(result, bytes=named_files_only(result["bytes"], int(scripted["name_files"])))
         self.send_response(result["status"])
         self.send_header("Content-Type", result["type"])
         self.send_header("Content-Length", str(len(result["bytes"])))

@@ -62,7 +62,8 @@ void ParseFiles(std::vector<SCloudFileInfo>& files, const DOMElement& list) {
     for (const DOMElement* e = FirstChildElement(list); e; e = NextElement(*e)) {
         if (View(e->getTagName()) != u"cfile") continue;
         SCloudFileInfo file;
-        SlashPathToLocal(file.path, ElementText(*e));
+        file.key = ElementText(*e);
+        SlashPathToLocal(file.path, file.key);
         ReadXMLAttribute(file.serverDate, e, "lastModified");
         ReadXMLAttribute(file.versionId, e, "versionId");
         ZTString size;

@@ -25,6 +25,7 @@ struct SCloudFileInfo {
     ZTString versionId;   // "versionId"
     int64_t size = 0;
     bool sizeListed = false;  // the service named the size
+    ZTString key{};           // the service's own key, as listed ("a/b"); empty for an entry made here
 };
 
 struct SCloudContentInfo {

@@ -288,8 +288,9 @@ int32_t UploadRemoves(ZTString& message, const std::vector<SCloudFileInfo>& remo
     try {
         SFormFields body;
         for (const SCloudFileInfo& file : removed) {
-            ZTString key;
-            LocalPathToSlash(key, file.path);
+            // A service file goes by the key it is held under.
+            ZTString key(file.key);
+            if (IsEmpty(key)) LocalPathToSlash(key, file.path);
             body.Add("removes[]", key);
         }
         ZTHTTPHeaderList headers;

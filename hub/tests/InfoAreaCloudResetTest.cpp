@@ -23,6 +23,7 @@
 #include "hub/tests/InfoAreaPackageKit.h"
 #include "hub/tests/InfoAreaServiceKit.h"
 #include "testkit/ScriptedModal.h"
+#include "testkit/ServiceReplies.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TempPrefix.h"
 
@@ -223,6 +224,30 @@ TEST_F(InfoAreaCloudReset, ARefusedDeleteStopsBeforeAnythingLocalChanges) {
     EXPECT_EQ(texts_, "refused by the service");
     EXPECT_EQ(Read(root + "/synced/cloudSyncAlready"), "3");
     EXPECT_EQ(CloudRecordName(root + "/synced"), "On the service/77/1");
+}
+
+// Every hostile answer of the test kit to the first delete: the reset is refused with a reason shown, and
+// nothing local changes; the healthy service then resets.
+TEST_F(InfoAreaCloudReset, EveryHostileAnswerToADeleteStopsBeforeAnythingLocalChanges) {
+    auto c = ControllerWithModel();
+    const std::string root = ConfiguredDataRoot::Folder(DocumentFolder);
+    AddDocumentPackage(Documents(), root + "/synced", "synced", W(root + "/data1"));
+    Synchronised(root + "/synced");
+    for (const auto& reply : testkit::HostileServiceReplies()) {
+        SCOPED_TRACE(reply.name);
+        server_->SetRoutes(R"({"/token": {"responses": [{"json":
+            "{\"auth_token\": \"tok-2\", \"expires_in\": 3600, \"account_info\": {}}"}]},
+            "/api/content": {"responses": [)" + reply.response + "]}}");
+        SetAuthToken(Z("tok-1"));
+        testkit::ScriptedModal script;
+        script.Then([](Legacy::SPlatformWindow* record) { Legacy::EndModalLoop(record, 1); });
+        EXPECT_EQ(c->ResetCloudDocuments(), RDInfoAreaController::kCloudResetRefused);
+        EXPECT_EQ(Read(root + "/synced/cloudSyncAlready"), "3");
+        EXPECT_EQ(CloudRecordName(root + "/synced"), "On the service/77/1");
+    }
+    Service({"<response errno='0'/>"});
+    EXPECT_EQ(c->ResetCloudDocuments(), RDInfoAreaController::kCloudResetDone);
+    EXPECT_EQ(CloudRecordName(root + "/synced"), "//1");
 }
 
 TEST_F(InfoAreaCloudReset, AnEmptyMaterialLibraryStillDeletesTheCloudMaterials) {

@@ -46,6 +46,8 @@ constexpr uint32_t kSignInFailedText = 0x33002D;
 constexpr uint32_t kDocumentOpenText = 0x330030;
 constexpr uint32_t kStageNotRecoveredText = 0x33003C;
 constexpr uint32_t kPassedOverText = 0x33003D;
+// How many passed-over files the job's notice names.
+constexpr int32_t kNamedPassedOver = 32;
 constexpr int32_t kPageSize = 100;
 // What ZTPackageUpdateStage::RecoverStage reports for a killed commit whose every file had reached its place.
 constexpr int32_t kStageRolledForward = 2;
@@ -108,7 +110,7 @@ struct SPass {
     // Whole and of the listed size, or not at all.
     int32_t Download(const ZTString& target, const SCloudFileInfo& file) {
         ZTString message;
-        const ZTString key = CloudFileKey(file.path);
+        const ZTString key = CloudFileKey(file);
         const ZTString contentId = rec.currentContent.contentId, token = rec.token;
         const uint64_t id = job.GetJobId();
         const ZTHTTPProgressFunction progress = StopPastListedSize(Progress(), ListedSize(file));
@@ -137,7 +139,12 @@ struct SPass {
     // A service file this package cannot hold: the job names it at its end, and the package's record keeps
     // it with the service's facts and no local stamp, so that no upload takes it for one the user deleted.
     void PassOver(const SCloudFileInfo& file, std::vector<SCloudFileInfo>& passedOver) {
-        if (IsEmpty(rec.passedOverFile)) rec.passedOverFile = CloudFileKey(file.path);
+        if (rec.passedOverCount++ < kNamedPassedOver) {
+            if (!IsEmpty(rec.passedOverFile)) rec.passedOverFile.Append(ZTString(", "));
+            rec.passedOverFile.Append(CloudFileKey(file));
+        } else if (rec.passedOverCount == kNamedPassedOver + 1) {
+            rec.passedOverFile.Append(ZTString(", ..."));
+        }
         passedOver.push_back(file);
     }
     static void RecordPassedOver(std::vector<SCloudFileInfo>& record, const std::vector<SCloudFileInfo>& passedOver) {
@@ -228,6 +235,7 @@ void SPass::NewContent() {
     ZTString dataPath, otherPath;
     std::vector<ZTString> downloaded;
     std::vector<SCloudFileInfo> passedOver;
+    CloudPlacesTaken taken;
     if (!rec.downloadedFiles) rec.downloadedFiles = std::make_shared<ZTJobPathList>();
     // A new content that does not come down whole is never handed over: what came of it goes, so that the
     // next pass takes it as new again.
@@ -245,7 +253,7 @@ void SPass::NewContent() {
         }
         ZTString destination;
         const bool dataFile = document && IsDocumentExtension(file.path);
-        if (!ResolveCloudFilePath(destination, dataFile ? rec.documentDataFolder : folder, file.path)) {
+        if (!ResolveServiceFilePath(destination, dataFile ? rec.documentDataFolder : folder, file, taken)) {
             PassOver(file, passedOver);
             continue;
         }
@@ -417,13 +425,16 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     AppendPath(outputFolder, ZTString("output"));
     std::vector<const SCloudFileInfo*> chosen;
     std::vector<SCloudFileInfo> passedOver;
+    CloudPlacesTaken taken;
     for (const auto& file : content.files) {
         if (Stopping(job)) {
             rec.listingFinished = 1;
             return;
         }
-        ZTString localPath;
-        if (!ResolveCloudFilePath(localPath, folder, file.path)) {
+        ZTString localPath, place;
+        const bool dataFile = document && IsDocumentExtension(file.path) && !IsEmpty(documentFolder);
+        if (!ResolveCloudFilePath(localPath, folder, file.path) ||
+            !ResolveServiceFilePath(place, dataFile ? documentFolder : folder, file, taken)) {
             PassOver(file, passedOver);
             continue;
         }
@@ -544,7 +555,8 @@ void SPass::UpdateContent(const SCloudLocalCopy& copy) {
     if (catalogReplaced || infoReplaced) fresh.Save();
     // Files the cloud no longer has.
     for (const auto& entry : local.files) {
-        if (FindCloudFile(content.files, entry.path) || IsEmpty(entry.serverDate)) continue;
+        // An entry without a local stamp never came down here: its path is no file of this machine's.
+        if (FindCloudFile(content.files, entry.path) || IsEmpty(entry.serverDate) || IsEmpty(entry.localDate)) continue;
         const ZTString path = LocalPathOf(folder, entry.path, &fresh);
         const bool reachable = PassesNoLinkBelow(path, folder) ||
                                (!IsEmpty(documentFolder) && PassesNoLinkBelow(path, documentFolder));

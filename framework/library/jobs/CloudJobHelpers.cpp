@@ -6,6 +6,7 @@
 #include "framework/app/ZTNamedString.h"
 #include "framework/app/ZTTemporaryFilePath.h"
 #include "framework/foundation/ZTClock.h"
+#include "framework/foundation/ZTConversion.h"
 #include "framework/foundation/ZTData.h"
 #include "framework/foundation/ZTFileHandle.h"
 #include "framework/foundation/ZTFilePath.h"
@@ -26,6 +27,8 @@
 #include "framework/library/material/MaterialFolders.h"
 #include "framework/library/material/StorageFolders.h"
 #include "framework/library/material/ZTMaterialManager.h"
+#include "win32compat/kernel/Paths.h"
+#include "win32compat/kernel/Utf.h"
 
 namespace Zantor {
 
@@ -425,6 +428,8 @@ ZTString CloudFileKey(const ZTString& localRelative) {
     return ZTString(v);
 }
 
+ZTString CloudFileKey(const SCloudFileInfo& file) { return IsEmpty(file.key) ? CloudFileKey(file.path) : file.key; }
+
 SCloudFileInfo* FindCloudFile(std::vector<SCloudFileInfo>& files, const ZTString& path) {
     for (auto& f : files)
         if (ZTString::IsEqual(f.path, path)) return &f;
@@ -530,6 +535,51 @@ bool ResolveCloudFilePath(ZTString& out, const ZTString& folder, const ZTString&
     } catch (...) {
         return false;
     }
+}
+
+namespace {
+
+// What the package writes itself from its packed documents: a service file of that name would stand for them.
+constexpr std::u16string_view kUnpackedDocuments[] = {u"catalog.xml", u"info.xml"};
+// A file comes down through side files beside it, the fetch's and the transport's within it, each named
+// after the one it stands for and ".<up to 8 hex digits>.saving".
+constexpr size_t kSideFileSuffixBytes = 16;
+constexpr size_t kNestedSideFiles = 2;
+constexpr size_t kLongestTakenName = w32c::kHostNameBytes - kNestedSideFiles * kSideFileSuffixBytes;
+
+bool IsPlainKey(std::u16string_view key) {
+    for (std::u16string_view own : kUnpackedDocuments)
+        if (w32c::EqualsNoCase(key, own)) return false;
+    for (size_t start = 0;;) {
+        const size_t end = key.find(u'/', start);
+        const std::u16string_view part = key.substr(start, end == std::u16string_view::npos ? end : end - start);
+        if (!w32c::IsHoldableName(part) || w32c::UnitsWithinHostBytes(part, kLongestTakenName) != part.size())
+            return false;
+        if (end == std::u16string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+bool ResolveServiceFilePath(ZTString& out, const ZTString& folder, const SCloudFileInfo& file, CloudPlacesTaken& taken) {
+    out.Clear();
+    const ZTString key = CloudFileKey(file);
+    if (!IsPlainKey(key.GetView())) return false;
+    ZTString local, place;
+    SlashPathToLocal(local, key);
+    if (!ResolveCloudFilePath(place, folder, local)) return false;
+    // The upload names a file by its parts as the disk spells them.
+    w32c::ResolvedPath base, target;
+    if (!w32c::ResolvePath(folder.GetView(), base) || !w32c::ResolvePath(place.GetView(), target)) return false;
+    const std::string& whole = target.unixPath;
+    const size_t prefix = base.unixPath.size();
+    if (whole.size() <= prefix + 1 || whole.compare(0, prefix, base.unixPath) != 0 || whole[prefix] != '/' ||
+        whole.compare(prefix + 1, std::string::npos, w32c::Utf16ToUtf8(key.GetView())) != 0)
+        return false;
+    if (!taken.insert(w32c::FoldCase(key.GetView())).second) return false;
+    out = place;
+    return true;
 }
 
 } // namespace Zantor

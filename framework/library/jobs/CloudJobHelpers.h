@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "framework/app/ZTIdentifier.h"
@@ -123,6 +125,8 @@ bool IsRefusedAuthorisation(int32_t result);
 int32_t WholeCloudJobEndState(ZTJobInfo& job, bool contentFailed);
 // The key the service names a local relative file path by: "/" separators, no leading "./".
 ZTString CloudFileKey(const ZTString& localRelative);
+// The key the service holds a file under: as listed, else the one its local path forms.
+ZTString CloudFileKey(const SCloudFileInfo& file);
 // The entry of the list with the path (exact comparison), or null.
 SCloudFileInfo* FindCloudFile(std::vector<SCloudFileInfo>& files, const ZTString& path);
 const SCloudFileInfo* FindCloudFile(const std::vector<SCloudFileInfo>& files, const ZTString& path);
@@ -148,5 +152,13 @@ bool IsFolderLeftByContent(const ZTString& folder, const SCloudContentInfo& cont
 // absolute, drive or share path, an empty one, a ".." that leaves the folder, a dots-only name, a colon
 // or a control character: such a file is neither fetched nor deleted.
 bool ResolveCloudFilePath(ZTString& out, const ZTString& folder, const ZTString& relative);
+// The places one pass took service files for, folded as the disk folds names.
+using CloudPlacesTaken = std::set<std::u16string>;
+// The place below folder a service file is taken at: only when its key is the one an upload forms for that
+// place, so that no upload takes the place's file for another key's and removes or renames the service's.
+// Refused (false, out empty): an empty, "." or ".." segment, a name a Windows disk cannot hold (backslash,
+// colon, trailing dot or space, device name, too long for the host with the side file it comes down through), the package's unpacked catalog or
+// info document, an existing part of the place spelt otherwise on disk, a place this pass already took.
+bool ResolveServiceFilePath(ZTString& out, const ZTString& folder, const SCloudFileInfo& file, CloudPlacesTaken& taken);
 
 } // namespace Zantor

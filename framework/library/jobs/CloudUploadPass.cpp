@@ -126,6 +126,14 @@ bool Arrived(const SCloudFileInfo& sent, const std::vector<SCloudFileInfo>& comm
     return changed(sent.versionId, now->versionId) || changed(sent.serverDate, now->serverDate);
 }
 
+// Whether the committed content names every file the pass sent. One that does not describes no content
+// holding them (however it shows the file that it names).
+bool NamesEvery(const std::vector<SCloudFileInfo>& sent, const std::vector<SCloudFileInfo>& committed) {
+    for (const auto& file : sent)
+        if (!FindCloudFile(committed, file.path)) return false;
+    return true;
+}
+
 struct SUploadPass {
     SUploadPass(ZTEvent& e, ZTJobInfo& j, ZTCloudUploadJobInfo& r, ZTJobManagementController& c, int32_t k,
                 std::weak_ptr<ZTJobInfo> w)
@@ -515,11 +523,13 @@ void SUploadPass::NewContent(SCatalogCloudInfo& reply, bool& save) {
         return FailOne(kTokenRejectedText);
     }
     if (posted != 1) return FailBy(posted);
+    std::vector<SCloudFileInfo> sent;
     for (const auto& entry : local.files) {
         job.SetStepDone(job.GetStepDone() + 1);
         const ZTString path = PartFile(entry.path);
         if (IsEmpty(path)) continue;
         if (SendFile(entry, path, reply.contentId, reply.resourceId, true, false) != 1) return;
+        sent.push_back(entry);
     }
     const int32_t committed = UploadCommit(message, reply, ZTString(), {}, thumbnail, rec.token, false);
     job.SetErrorText(message);
@@ -534,6 +544,8 @@ void SUploadPass::NewContent(SCatalogCloudInfo& reply, bool& save) {
         return FailBy(committed);
     }
     StampCloudUpdate(folder);
+    // A reply that does not name every file sent confirms nothing: its id is no content known to hold them.
+    if (confirmed == 1 && !NamesEvery(sent, reply.files)) confirmed = 0;
     if (confirmed == 0) {
         // The content never showed as committed: the package keeps no content id and is new again next time.
         rec.acted = 1;
@@ -556,8 +568,8 @@ void SUploadPass::NewContent(SCatalogCloudInfo& reply, bool& save) {
     }
     // A file the storage took without keeping is missing from the content: it goes again next time.
     bool whole = true;
-    for (const auto& entry : local.files)
-        if (!IsEmpty(PartFile(entry.path)) && !Arrived(entry, reply.files)) whole = false;
+    for (const auto& entry : sent)
+        if (!Arrived(entry, reply.files)) whole = false;
     save = true;
     if (whole && ReadCloudSyncAlreadyCount(folder) == syncedMarker) WriteCloudSyncAlreadyMarker(folder);
     Finish(reply, save);
@@ -651,10 +663,12 @@ void SUploadPass::UpdateContent(SCatalogCloudInfo& reply, bool& save) {
     if (begun != 1) return FailBy(begun);
     job.SetStepTotal(adds.size());
     job.SetStepDone(0);
+    std::vector<SCloudFileInfo> sent;
     for (size_t i = 0; i < adds.size(); ++i) {
         job.SetStepDone(job.GetStepDone() + 1);
         if (!IsNonEmptyFile(paths[i])) continue;
         if (SendFile(adds[i], paths[i], local.contentId, local.resourceId, false, true) != 1) return;
+        sent.push_back(adds[i]);
     }
     if (!removes.empty()) {
         const int32_t removed = UploadRemoves(message, removes, local.contentId, local.resourceId, rec.token, false);
@@ -667,16 +681,17 @@ void SUploadPass::UpdateContent(SCatalogCloudInfo& reply, bool& save) {
     reply.dataVersion = local.dataVersion;
     const int32_t committed = UploadCommit(message, reply, session, adds, thumbnail, rec.token, false);
     job.SetErrorText(message);
+    // Not known to be on the service: the record of before stays, revision and stamps, so that the edit is
+    // sent again and a newer revision from elsewhere meets it as a conflict instead of replacing it.
+    const auto unconfirmed = [&] {
+        rec.acted = 1;
+        StampCloudUpdate(folder);
+        FailOne(kUnconfirmedText);
+    };
     if (committed == kCommitStillRunning) {
         const int32_t confirmed = PollCommit(reply, local.contentId, true);
         if (confirmed < 0) return;
-        if (confirmed == 0) {
-            // Not known to be on the service: the stamps stay as they were, so that the edit is sent again
-            // and a newer revision from elsewhere meets it as a conflict instead of replacing it.
-            rec.acted = 1;
-            StampCloudUpdate(folder);
-            return FailOne(kUnconfirmedText);
-        }
+        if (confirmed == 0) return unconfirmed();
     } else if (committed == 2) {
         job.SetErrorText(GetFrameworkModuleText(kRefusedText));
         return Fail();
@@ -686,6 +701,8 @@ void SUploadPass::UpdateContent(SCatalogCloudInfo& reply, bool& save) {
     } else if (committed != 1) {
         return FailBy(committed);
     }
+    // A reply that does not name every add confirms none of them.
+    if (!NamesEvery(sent, reply.files)) return unconfirmed();
     StampCloudUpdate(folder);
     for (auto& entry : reply.files) {
         if (const SCloudFileInfo* before = FindCloudFile(local.files, entry.path)) {
@@ -693,10 +710,10 @@ void SUploadPass::UpdateContent(SCatalogCloudInfo& reply, bool& save) {
             entry.localDate = before->localDate;
         }
     }
-    // An add the committed content does not show keeps the stamp of before, so that it is sent again and
+    // An add the committed content shows unchanged keeps the stamp of before, so that it is sent again and
     // meets a newer revision from elsewhere as a conflict.
     bool whole = true;
-    for (const auto& add : adds) {
+    for (const auto& add : sent) {
         if (!Arrived(add, reply.files)) {
             whole = false;
             continue;

@@ -60,9 +60,10 @@ struct ZTCloudDownloadJobInfo {
     int32_t changeFlags[4] = {0, 0, 0, 0};
     int32_t passHandled = 0;
     int32_t errorFlag = 0;
-    // The first service file of the job that could not be placed in its package (its key): the job's end
-    // names it.
+    // The service files of the job that could not be placed in their package (their keys, the first few
+    // joined by ", "): the job's end names them.
     ZTString passedOverFile;
+    int32_t passedOverCount = 0;
     // The first item of a preinstall job that could not be handled (its name).
     ZTString failedItem;
     int32_t installedFlags[3] = {0, 0, 0};

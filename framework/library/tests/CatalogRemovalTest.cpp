@@ -411,6 +411,12 @@ TEST_F(CloudSyncTest, ListsBroughtInLineByTable) {
          true,
          ".\\data\\a.dat=ha .\\DATA\\B.DAT=hb .\\catalog.zip=hc .\\Info.zip=hi .\\externalLink=he "
          ".\\output\\SUB\\y.png=hy .\\output\\x.pdf"},
+        // Two entries of one file: a record and a render take the first in list order, the other is left over.
+        {{Entry(".\\data\\a.dat", "first"), Entry(".\\OUTPUT\\X.PDF", "x1"), Entry(".\\Data\\A.dat", "second"),
+          Entry(".\\output\\x.pdf", "x2")},
+         true,
+         ".\\data\\a.dat=first .\\data\\b.dat .\\catalog.zip .\\info.zip .\\externalLink .\\output\\sub\\y.png "
+         ".\\OUTPUT\\X.PDF=x1"},
     };
     for (const Case& c : cases) {
         std::vector<SCatalogCloudFile> list = c.list;

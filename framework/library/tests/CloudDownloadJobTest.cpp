@@ -27,6 +27,7 @@
 #include "framework/net/ServerConfiguration.h"
 #include "framework/foundation/ZTResourceManager.h"
 #include "framework/net/SignInState.h"
+#include "framework/net/ZTNetworkHTTPRequest.h"
 #include "framework/net/tests/NetTestKit.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/tests/SettingsTestKit.h"
@@ -853,7 +854,15 @@ TEST_F(CloudDownloadJob, AStopActsWhileTheListingTrickles) {
 // an update: the job ends failed, or with its notice, or with the content in place; the next healthy pass
 // leaves the content whole on this machine. Each row's content leaves the service after it, so that the
 // whole downloads do not walk every earlier one.
-TEST_F(CloudDownloadJob, EveryFaultOfADownloadStepLeavesTheContentToTheNextPass) {
+class CloudDownloadFaultTable : public CloudDownloadJob {
+protected:
+    // Every answer of the table at the listing, the content's record and its file, for both kinds, with a
+    // fresh content from n on: the faulted job fails, names what it left or placed the content whole, and
+    // the next healthy one places it, first new, then newer on the service.
+    void EveryStepMeets(const std::vector<testkit::SServiceReply>& replies, int n);
+};
+
+void CloudDownloadFaultTable::EveryStepMeets(const std::vector<testkit::SServiceReply>& replies, int n) {
     const struct {
         const char* step;
         const char* route;
@@ -863,9 +872,8 @@ TEST_F(CloudDownloadJob, EveryFaultOfADownloadStepLeavesTheContentToTheNextPass)
         STestClock() { w32c::clock::EnableTestClock(); }
         ~STestClock() { w32c::clock::DisableTestClock(); }
     } clock;
-    int n = 600;
     for (const auto& step : steps) {
-        for (const auto& reply : testkit::HostileServiceReplies()) {
+        for (const auto& reply : replies) {
             for (const bool whole : {true, false}) {
                 const std::string what = std::string(step.step) + ", " + reply.name + (whole ? ", kind 7" : ", kind 6");
                 SContent c = Material(++n);
@@ -903,6 +911,17 @@ TEST_F(CloudDownloadJob, EveryFaultOfADownloadStepLeavesTheContentToTheNextPass)
             }
         }
     }
+}
+
+TEST_F(CloudDownloadFaultTable, EveryFaultOfADownloadStepLeavesTheContentToTheNextPass) {
+    EveryStepMeets(testkit::HostileServiceReplies(), 600);
+}
+
+// The answers that hold a request for its whole time-out, with the transport's time-outs cut to a hundredth.
+TEST_F(CloudDownloadFaultTable, EveryStallOfADownloadStepLeavesTheContentToTheNextPass) {
+    SetHTTPTimeoutScaleForTests(10);
+    EveryStepMeets(testkit::StallingServiceReplies(), 800);
+    SetHTTPTimeoutScaleForTests(1000);
 }
 
 } // namespace

@@ -36,10 +36,12 @@
 #include "framework/net/CloudFileDownload.h"
 #include "framework/net/ServerConfiguration.h"
 #include "framework/net/SignInState.h"
+#include "framework/net/ZTNetworkHTTPRequest.h"
 #include "framework/net/tests/NetTestKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/tests/SettingsTestKit.h"
+#include "testkit/CloudFileKeys.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/ServiceReplies.h"
 #include "testkit/SqliteTool.h"
@@ -241,7 +243,7 @@ protected:
     }
     static std::map<std::string, std::string> Versions(const SCloudContentInfo& c) {
         std::map<std::string, std::string> out;
-        for (const auto& f : c.files) out[U8(CloudFileKey(f.path))] = U8(f.versionId);
+        for (const auto& f : c.files) out[U8(CloudFileKey(f))] = U8(f.versionId);
         return out;
     }
     SCatalogCloudInfo Stored(const std::string& folder) {
@@ -336,7 +338,7 @@ protected:
     std::set<std::string> ServiceKeys(const std::string& key) {
         std::set<std::string> out;
         for (const auto& c : Service(key))
-            for (const auto& f : c.files) out.insert(U8(CloudFileKey(f.path)));
+            for (const auto& f : c.files) out.insert(U8(CloudFileKey(f)));
         return out;
     }
 
@@ -720,6 +722,76 @@ TEST_F(CloudUploadCommitPolls, AnUpdateNeverConfirmedKeepsTheStampsAndIsSentAgai
     EXPECT_EQ(ServiceFile(Service(Key(9))[0], "data/a.png"), "the user's edit") << "the next pass sent it";
 }
 
+// A commit the service carries out but whose reply names none, or only some, of the files sent confirms
+// nothing: an update keeps the record of before, revision and stamps, so that another machine's next
+// revision meets the edit as a conflict; a new content keeps no content id, and the next pass sends it whole.
+TEST_F(CloudUploadJob, ACommitReplyThatDoesNotNameTheFilesSentConfirmsNothing) {
+    InstallCloudDownloadStarters();
+    std::map<std::string, std::string> folders;
+    SCloudDownloadServices services;
+    services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
+        auto it = folders.find(U8(c.key));
+        if (it == folders.end()) return false;
+        out.folder = W(it->second);
+        out.alias = 0;
+        return true;
+    };
+    std::set<std::string> conflicts;
+    services.registerPass = [&](ZTJobInfo& job) {
+        for (const auto& f : job.download->materialConflicts) conflicts.insert(U(*f));
+    };
+    SetCloudDownloadServices(services);
+    int k = 92;
+    for (const int named : {0, 1}) {
+        SCOPED_TRACE(named ? "naming only some" : "naming none");
+        const std::string commit = R"("/api/upload/commit/*": {"responses": [{"service": true, "name_files": )" +
+                                   std::to_string(named) + "}]}";
+        // An update.
+        const std::string folder = Package(++k, {{"data/a.png", "first"}});
+        folders[Key(k)] = folder;
+        ASSERT_EQ(Run(Key(k))->GetState(), kJobCompleted);
+        const SCatalogCloudInfo before = Stored(folder);
+        Edit(folder, "data/a.png", "mine", 1);
+        Routes(commit);
+        auto job = Run(Key(k));
+        EXPECT_EQ(job->GetState(), kJobFailed);
+        EXPECT_EQ(U8(job->GetNoticeText()), "Not confirmed.");
+        const SCatalogCloudInfo after = Stored(folder);
+        EXPECT_EQ(U8(after.revision), U8(before.revision)) << "the revision of before";
+        for (const auto& was : before.files) {
+            const SCloudFileInfo* now = FindCloudFile(after.files, was.path);
+            ASSERT_TRUE(now) << U8(was.path);
+            EXPECT_EQ(U8(now->localDate) + "|" + U8(now->versionId), U8(was.localDate) + "|" + U8(was.versionId))
+                << U8(was.path) << ": the stamp of before";
+        }
+        Routes("");
+        const std::string theirs = std::to_string(std::stoi(U8(Service(Key(k))[0].revision)) + 1);
+        Post("change", "{\"key\": \"" + Key(k) + "\", \"revision\": \"" + theirs +
+                           "\", \"files\": {\"data/a.png\": {\"b64\": \"" + Base64("theirs") +
+                           "\", \"date\": \"2031/01/01 00:00:00\"}}}");
+        ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(Key(k).c_str()), ZTString(), ZTString(), 0, 0, 0));
+        job = model->GetJobAt(model->GetCount() - 1);
+        window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
+        EXPECT_EQ(conflicts.count(folder), 1u) << "the edit met as a conflict";
+        EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "mine");
+
+        // A new content.
+        const std::string made = Package(++k, {{"data/a.png", "new"}, {"data/b.png", "b"}});
+        Routes(commit);
+        job = Run(Key(k));
+        EXPECT_EQ(job->GetState(), kJobFailed);
+        EXPECT_EQ(U8(job->GetNoticeText()), "Not confirmed.");
+        EXPECT_EQ(U8(Stored(made).contentId), "") << "no content known to hold the files";
+        Routes("");
+        job = Run(Key(k));
+        EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
+        EXPECT_EQ(ServiceFile(Service(Key(k))[0], "data/a.png"), "new");
+        EXPECT_EQ(ServiceFile(Service(Key(k))[0], "data/b.png"), "b");
+        EXPECT_EQ(U8(Stored(made).revision), U8(Service(Key(k))[0].revision));
+    }
+    SetCloudDownloadServices(SCloudDownloadServices{});
+}
+
 // The service refuses the authorisation of every request after the first: the job fails with the sign-in
 // notice, whichever kind; a package another failure stopped fails a whole-cloud job with its notice.
 TEST_F(CloudUploadJob, ARefusedAuthorisationFailsTheJob) {
@@ -958,6 +1030,11 @@ struct SFaultStep {
     const char* route;
 };
 
+// The test kit's answers for the step: a commit has its own table.
+const std::vector<testkit::SServiceReply>& HostileRepliesOf(const SFaultStep& step) {
+    return std::string(step.step) == "commit" ? testkit::CommitReplies() : testkit::HostileServiceReplies();
+}
+
 // The update's steps and the new content's, each table run in suites of a few steps: the rows stay whole,
 // and no suite runs long enough to meet the test's time limit on a small machine.
 const SFaultStep kUpdateSteps[] = {{"look-up", "/api/content/*"},     {"begin", "/api/upload/begin/*"},
@@ -972,15 +1049,21 @@ static_assert(std::size(kUpdateSteps) == 6 && std::size(kNewContentSteps) == 5);
 
 class CloudUploadFaultTable : public CloudUploadCommitPolls {
 protected:
+    // The answers each step meets: the hostile ones of its step, or one table for every step.
+    const std::vector<testkit::SServiceReply>* everyStep = nullptr;
+    const std::vector<testkit::SServiceReply>& RepliesOf(const SFaultStep& step) const {
+        return everyStep ? *everyStep : HostileRepliesOf(step);
+    }
+
     // Every hostile answer of the test kit at the update's steps [first, first + count), for both kinds: the
     // edit is not on the service, so the job never ends completed without its notice, and the next healthy
     // pass sends the edit and takes off the service the file the user deleted (the commit polls run on the
     // test clock).
     void UpdateSteps(size_t first, size_t count) {
-        const auto& replies = testkit::HostileServiceReplies();
         int hours = 0;
         for (size_t n = first; n < first + count; ++n) {
             const SFaultStep& step = kUpdateSteps[n];
+            const auto& replies = RepliesOf(step);
             const int k = 300 + int(n);
             std::vector<std::pair<std::string, std::string>> files = {{"data/a.png", "first"}};
             for (size_t i = 0; i < 2 * replies.size(); ++i) files.push_back({"data/r" + std::to_string(i) + ".png", "r"});
@@ -1014,7 +1097,7 @@ protected:
         int k = 400 + 100 * int(first);
         for (size_t n = first; n < first + count; ++n) {
             const SFaultStep& step = kNewContentSteps[n];
-            for (const auto& reply : testkit::HostileServiceReplies()) {
+            for (const auto& reply : RepliesOf(step)) {
                 for (const bool whole : {true, false}) {
                     const std::string what =
                         std::string(step.step) + ", " + reply.name + (whole ? ", kind 5" : ", kind 4");
@@ -1047,6 +1130,29 @@ TEST_F(CloudUploadNewContentFaultsBeforeTheFiles, EveryFaultLeavesItToTheNextPas
 TEST_F(CloudUploadNewContentFaultsOfTheFiles, EveryFaultLeavesItToTheNextPass) { NewContentSteps(2, 2); }
 TEST_F(CloudUploadNewContentFaultsAtTheCommit, EveryFaultLeavesItToTheNextPass) { NewContentSteps(4, 1); }
 
+// The answers that hold a request for its whole time-out, at every step of an update and of a new content,
+// with the transport's time-outs cut to a hundredth: each request ends, and the next pass sends the package.
+class CloudUploadStallingReplies : public CloudUploadFaultTable {
+protected:
+    void SetUp() override {
+        CloudUploadFaultTable::SetUp();
+        SetHTTPTimeoutScaleForTests(10);
+        everyStep = &testkit::StallingServiceReplies();
+    }
+    void TearDown() override {
+        SetHTTPTimeoutScaleForTests(1000);
+        CloudUploadFaultTable::TearDown();
+    }
+};
+
+class CloudUploadUpdateStallsBeforeTheFiles : public CloudUploadStallingReplies {};
+class CloudUploadUpdateStallsOfAndAfterTheFiles : public CloudUploadStallingReplies {};
+class CloudUploadNewContentStalls : public CloudUploadStallingReplies {};
+
+TEST_F(CloudUploadUpdateStallsBeforeTheFiles, EveryStallLeavesTheEditToTheNextPass) { UpdateSteps(0, 3); }
+TEST_F(CloudUploadUpdateStallsOfAndAfterTheFiles, EveryStallLeavesTheEditToTheNextPass) { UpdateSteps(3, 3); }
+TEST_F(CloudUploadNewContentStalls, EveryStallLeavesItToTheNextPass) { NewContentSteps(0, std::size(kNewContentSteps)); }
+
 // Every hostile answer of the test kit to the deletion of a removed package's service copy, for both kinds:
 // the job never ends completed without its notice, and the next healthy pass deletes the copy.
 TEST_F(CloudUploadCommitPolls, EveryFaultOfARemovalsDeleteLeavesItToTheNextPass) {
@@ -1068,9 +1174,45 @@ TEST_F(CloudUploadCommitPolls, EveryFaultOfARemovalsDeleteLeavesItToTheNextPass)
     }
 }
 
-// A file another machine added that this machine's download cannot place (a name this system refuses) is
-// kept on the service by every later upload of this machine, and the download says it passed it over.
-TEST_F(CloudUploadJob, AFileTheDownloadPassedOverIsNeverRemovedFromTheService) {
+// The files of every key of the test kit's table, as a revision's "files" JSON (without its braces): the
+// bytes name the row.
+std::string KeyTableFiles() {
+    std::string files;
+    for (const auto& k : testkit::CloudFileKeys())
+        files += (files.empty() ? "" : ", ") + nettest::Json(k.key) + ": {\"b64\": \"" + Base64(std::string("their ") + k.name) +
+                 "\", \"date\": \"2030/01/01 00:00:00\"}";
+    return files;
+}
+
+// A key an upload added is none of the table's under another spelling (the package's own layer data the
+// catalog writes may join).
+void ExpectNoOtherSpelling(const std::string& key, const std::map<std::string, std::string>& before) {
+    if (before.count(key) || key.rfind("zeldata/", 0) == 0) return;
+    ADD_FAILURE() << key << ": added by another spelling";
+}
+
+// What a download of a revision with every key of the table left in the package folder: each key taken is
+// at its place, no key passed over wrote anything anywhere, and the notice names each key passed over.
+void ExpectKeyTableDownloaded(const std::string& folder, const ZTJobInfo& job) {
+    const std::string notice = U8(job.GetNoticeText());
+    std::set<std::string> written;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) written.insert(ReadBytes(e.path().string()));
+    for (const auto& k : testkit::CloudFileKeys()) {
+        const std::string bytes = std::string("their ") + k.name;
+        if (k.taken) {
+            EXPECT_EQ(ReadBytes(folder + "/" + k.key), bytes) << k.name;
+        } else {
+            EXPECT_EQ(written.count(bytes), 0u) << k.name << ": written somewhere";
+            EXPECT_NE(notice.find(k.key), std::string::npos) << k.name << ": not named in " << notice;
+        }
+    }
+}
+
+// Every key of the test kit's table that another machine's revision adds to a package this machine holds is
+// kept on the service by every later upload of this machine, untouched, and the rest of the revision comes
+// down.
+TEST_F(CloudUploadJob, NoKeyTheServiceHoldsIsRemovedOrRenamedByAnUpdatedPackagesUpload) {
     InstallCloudDownloadStarters();
     std::map<std::string, std::string> folders;
     SCloudDownloadServices services;
@@ -1086,35 +1228,43 @@ TEST_F(CloudUploadJob, AFileTheDownloadPassedOverIsNeverRemovedFromTheService) {
     const std::string folder = Package(70, {{"data/a.png", "mine"}});
     folders[Key(70)] = folder;
     ASSERT_EQ(Run(Key(70))->GetState(), kJobCompleted);
-    const std::string theirs = "output/render 12:30.png";
     const std::string revision = std::to_string(std::stoi(U8(Stored(folder).revision)) + 1);
-    Post("change", "{\"key\": \"" + Key(70) + "\", \"revision\": \"" + revision + "\", \"files\": {" + nettest::Json(theirs) +
-                       ": {\"b64\": \"" + Base64("their render") + "\", \"date\": \"2030/01/01 00:00:00\"}}}");
+    Post("change", "{\"key\": \"" + Key(70) + "\", \"revision\": \"" + revision + "\", \"files\": {" + KeyTableFiles() +
+                       ", \"data/a.png\": {\"b64\": \"" + Base64("their pixels") + "\", \"date\": \"2030/01/01 00:00:00\"}}}");
     for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "kind 7" : "kind 6");
         ASSERT_TRUE(controller->AddCloudDownloadJob(whole ? ZTString() : ZTString(Key(70).c_str()), ZTString(), ZTString(), 0,
                                                     0, 0));
         auto job = model->GetJobAt(model->GetCount() - 1);
         window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
         EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
-        EXPECT_EQ(U8(job->GetNoticeText()), "Passed over: " + theirs) << "the job says what it passed over";
-        EXPECT_FALSE(fs::exists(folder + "/output"));
+        ExpectKeyTableDownloaded(folder, *job);
+        EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "their pixels") << "the rest of the revision";
+        EXPECT_EQ(U8(Stored(folder).revision), revision);
     }
+    const auto before = Versions(Service(Key(70))[0]);
+    ASSERT_EQ(before.size(), testkit::CloudFileKeys().size() + 3) << "every key, a.png and the packed documents";
     for (const bool whole : {false, true}) {
         Edit(folder, "data/a.png", whole ? "edit two" : "edit one", whole ? 4 : 2);
         std::ofstream(folder + "/cloudSyncAlready", std::ios::binary | std::ios::trunc) << "2";
-        const size_t mark = server->Captures().size();
         auto job = Run(whole ? std::string() : Key(70));
         EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
-        EXPECT_EQ(CountCaptures("/api/upload/removes/", mark), 0u) << "nothing to remove";
-        EXPECT_EQ(ServiceKeys(Key(70)).count(theirs), 1u) << "the other machine's file stays";
+        const auto after = Versions(Service(Key(70))[0]);
+        for (const auto& k : testkit::CloudFileKeys()) {
+            ASSERT_EQ(after.count(k.key), 1u) << k.name << ": gone from the service";
+            // A render this machine took and sends back unchanged is not sent again.
+            EXPECT_EQ(after.at(k.key), before.at(k.key)) << k.name << ": replaced";
+        }
+        for (const auto& [key, version] : after) ExpectNoOtherSpelling(key, before);
         EXPECT_EQ(ServiceFile(Service(Key(70))[0], "data/a.png"), whole ? "edit two" : "edit one");
     }
     SetCloudDownloadServices(SCloudDownloadServices{});
 }
 
-// A new content another machine made, with a file this machine cannot name: the download passes the file
-// over and says so, and no upload of this machine removes it.
-TEST_F(CloudUploadJob, AFileOfANewContentThisMachineCannotNameIsNeverRemoved) {
+// A new content another machine made, with a file of every key of the test kit's table: the download takes
+// the keys that name their place, passes the rest over and names them, and no upload of this machine
+// removes or renames one.
+TEST_F(CloudUploadJob, NoKeyTheServiceHoldsIsRemovedOrRenamedByANewPackagesUpload) {
     InstallCloudDownloadStarters();
     std::vector<std::string> made;
     SCloudDownloadServices services;
@@ -1124,7 +1274,6 @@ TEST_F(CloudUploadJob, AFileOfANewContentThisMachineCannotNameIsNeverRemoved) {
     };
     SetCloudDownloadServices(services);
     // The other machine's package.
-    const std::string theirs = "output/render 12:30.png";
     const std::string sender = root + "/sender/" + Key(72);
     fs::create_directories(sender + "/data");
     std::ofstream(sender + "/data/a.png", std::ios::binary) << "their pixels";
@@ -1138,12 +1287,11 @@ TEST_F(CloudUploadJob, AFileOfANewContentThisMachineCannotNameIsNeverRemoved) {
         data.GetCatalogElement()->uploadable = 1;
         ASSERT_TRUE(data.SavePacked());
     }
-    std::string files;
+    std::string files = KeyTableFiles();
     for (const auto& [key, bytes] : std::vector<std::pair<std::string, std::string>>{
              {"catalog.zip", ReadBytes(sender + "/catalog.zip")}, {"info.zip", ReadBytes(sender + "/info.zip")},
-             {"data/a.png", "their pixels"}, {theirs, "their render"}})
-        files += (files.empty() ? "" : ", ") + nettest::Json(key) + ": {\"b64\": \"" + Base64(bytes) +
-                 "\", \"date\": \"2030/01/01 00:00:00\"}";
+             {"data/a.png", "their pixels"}})
+        files += ", " + nettest::Json(key) + ": {\"b64\": \"" + Base64(bytes) + "\", \"date\": \"2030/01/01 00:00:00\"}";
     Post("seed", "{\"owner\": \"" + std::string(kToken) + "\", \"contents\": [{\"key\": \"" + Key(72) +
                      "\", \"name\": \"pkg72\", \"content_type\": \"material\", \"revision\": \"3\", \"sub_path\": \"12/34\", "
                      "\"data_version\": \"2.0.2\", \"files\": {" + files + "}}]}");
@@ -1151,10 +1299,10 @@ TEST_F(CloudUploadJob, AFileOfANewContentThisMachineCannotNameIsNeverRemoved) {
     ASSERT_TRUE(controller->AddCloudDownloadJob(ZTString(), ZTString(), ZTString(), 0, 0, 0));
     auto job = model->GetJobAt(model->GetCount() - 1);
     window->PumpUntil([&] { return job->ended.load() != 0; }, "the download's end", 120000);
-    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText());
-    EXPECT_EQ(U8(job->GetNoticeText()), "Passed over: " + theirs);
+    EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
     ASSERT_EQ(made.size(), 1u);
     const std::string folder = made[0];
+    ExpectKeyTableDownloaded(folder, *job);
     EXPECT_EQ(ReadBytes(folder + "/data/a.png"), "their pixels");
     {
         ZTCatalogData data;
@@ -1165,12 +1313,18 @@ TEST_F(CloudUploadJob, AFileOfANewContentThisMachineCannotNameIsNeverRemoved) {
         ASSERT_EQ(data.ReadCatalogInfo(info, ZTString()), 1);
         ASSERT_TRUE(controller->GetMaterialManageModel()->GetManager()->AddMaterial(W(folder), info, 1, 0, 0, 1, 0, 0, 0));
     }
+    const auto before = Versions(Service(Key(72))[0]);
     Edit(folder, "data/a.png", "my pixels", 2);
     const size_t mark = server->Captures().size();
     job = Run(Key(72));
     EXPECT_EQ(job->GetState(), kJobCompleted) << U8(job->GetErrorText()) << " / " << U8(job->GetNoticeText());
     EXPECT_EQ(CountCaptures("/api/upload/removes/", mark), 0u) << "nothing to remove";
-    EXPECT_EQ(ServiceKeys(Key(72)).count(theirs), 1u) << "the other machine's file stays";
+    const auto after = Versions(Service(Key(72))[0]);
+    for (const auto& k : testkit::CloudFileKeys()) {
+        ASSERT_EQ(after.count(k.key), 1u) << k.name << ": gone from the service";
+        EXPECT_EQ(after.at(k.key), before.at(k.key)) << k.name << ": replaced";
+    }
+    for (const auto& [key, version] : after) ExpectNoOtherSpelling(key, before);
     EXPECT_EQ(ServiceFile(Service(Key(72))[0], "data/a.png"), "my pixels");
     SetCloudDownloadServices(SCloudDownloadServices{});
 }

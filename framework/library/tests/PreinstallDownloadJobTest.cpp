@@ -34,8 +34,10 @@
 #include "framework/settings/ZTPreferenceManager.h"
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/ServiceReplies.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TempPrefix.h"
+#include "win32compat/kernel/Clock.h"
 #include "win32compat/kernel/Paths.h"
 
 using namespace Zantor;
@@ -462,6 +464,60 @@ TEST_F(PreinstallDownload, ServiceFaultsFailOrSkipAsTheyShould) {
     job = Run();
     EXPECT_EQ(job->GetState(), kJobCompleted);
     EXPECT_EQ(Rows(), Key(20) + "|3\n");
+}
+
+// Every hostile answer of the test kit to the revision, the list and an item's file: the run never ends
+// completed without its notice while the item is not installed whole, keeps no revision then, and the next
+// healthy run installs the item.
+TEST_F(PreinstallDownload, EveryFaultOfAStepLeavesTheItemToTheNextRun) {
+    struct SStep {
+        const char* step;
+        std::string route;
+    };
+    // The retries' waits run on the test clock.
+    struct STestClock {
+        STestClock() { w32c::clock::EnableTestClock(); }
+        ~STestClock() { w32c::clock::DisableTestClock(); }
+    } clock;
+    int n = 700;
+    for (const auto& reply : testkit::HostileServiceReplies()) {
+        for (int at = 0; at < 3; ++at) {
+            // A fresh item each time, which no earlier run installed.
+            SItem item = Material(++n);
+            const std::string revision = "rev" + std::to_string(n);
+            const SStep steps[] = {{"revision", "/list/info.xml"},
+                                   {"list", "/list/" + revision + "/list_0.xml"},
+                                   {"file", "/cfiles/" + Encoded(item.key) + "/*"}};
+            const SStep& step = steps[at];
+            const std::string what = std::string(step.step) + ", " + reply.name;
+            Publish(revision, {item});
+            storedRevision.clear();
+            server->SetRoutes("{\"" + step.route + "\": {\"responses\": [" + reply.response + "]}}");
+            auto job = Run();
+            server->SetRoutes("{}");
+            ASSERT_TRUE(job) << what;
+            const bool whole = ReadBytes(Folder(item) + "/data/a.png") == "pixels of " + item.key &&
+                               Rows().find(item.key) != std::string::npos;
+            // A file the service says it does not have ends the item, registered nowhere, and the revision
+            // counts as handled (see ServiceFaultsFailOrSkipAsTheyShould).
+            const bool gone = at == 2 && std::string(reply.name) == "not found";
+            if (gone) {
+                EXPECT_EQ(Rows().find(item.key), std::string::npos) << what << ": registered without its file";
+                storedRevision.clear();
+            } else {
+                EXPECT_TRUE(job->GetState() == kJobFailed || !U8(job->GetNoticeText()).empty() || whole)
+                    << what << ": state " << job->GetState() << ", not installed and no notice";
+                if (!whole) {
+                    EXPECT_EQ(storedRevision, "") << what << ": the revision kept without the item";
+                }
+            }
+            job = Run();
+            EXPECT_EQ(job->GetState(), kJobCompleted) << what << ": " << U8(job->GetNoticeText());
+            EXPECT_EQ(ReadBytes(Folder(item) + "/data/a.png"), "pixels of " + item.key) << what;
+            EXPECT_NE(Rows().find(item.key + "|3"), std::string::npos) << what << ": " << Rows();
+            EXPECT_EQ(storedRevision, revision) << what;
+        }
+    }
 }
 
 // An item that did not come (its file answered a server error) leaves the list's revision unkept, and the

@@ -1,0 +1,65 @@
+#pragma once
+// The keys a cloud service can hold a package's files under, as another machine or another system made
+// them. A key is taken only where it is the one this program's upload forms for the place it writes; any
+// other is passed over and named, and no later upload of this machine removes or renames it. The keys are in
+// the order the loopback service lists them (by key), which the case row relies on.
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+struct SCloudFileKey {
+    const char* name;
+    std::string key;  // UTF-8, as the service holds it
+    bool taken;       // written at its place and recorded with a local stamp
+};
+
+inline std::string RepeatedName(size_t bytes, const std::string& extension) {
+    return std::string(bytes - extension.size(), 'n') + extension;
+}
+
+inline std::string Repeated(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+inline const std::vector<SCloudFileKey>& CloudFileKeys() {
+    static const std::vector<SCloudFileKey> keys = {
+        {"canonical", "output/plain.png", true},
+        {"canonical, nested", "output/sub/deep.png", true},
+        {"dot-dot segment", "data/../x.png", false},
+        {"empty segment", "data//c.png", false},
+        {"dot segment", "data/./d.png", false},
+        {"leading dot segment", "./output/e.png", false},
+        {"trailing slash", "output/f/", false},
+        {"backslash", "data\\sub\\b.png", false},
+        {"trailing dot", "output/dot.png.", false},
+        {"trailing space", "output/space.png ", false},
+        {"trailing space of a folder", "output/folder /g.png", false},
+        {"colon", "output/render 12:30.png", false},
+        {"device name", "output/CON", false},
+        {"device name, lower case", "output/con", false},
+        {"device name with an extension", "output/aux.png", false},
+        {"device name with an extension, mixed case", "output/Lpt1.Txt", false},
+        {"device name as a folder", "output/nul/h.png", false},
+        {"unpacked catalog", "catalog.xml", false},
+        {"unpacked info", "info.xml", false},
+        {"unpacked catalog, other case", "Catalog.XML", false},
+        // A name comes down through two side files of up to 16 more bytes each, which the host's 255 must hold.
+        {"223-byte name", "output/" + RepeatedName(223, ".png"), true},
+        {"224-byte name", "output/" + RepeatedName(224, ".png"), false},
+        {"254-byte name", "output/" + RepeatedName(254, ".png"), false},
+        {"255-byte name", "output/" + RepeatedName(255, ".jpg"), false},
+        {"256-byte name", "output/" + RepeatedName(256, ".bmp"), false},
+        {"223 bytes, in two-byte letters", "output/n" + Repeated("\xc3\xa9", 109) + ".png", true},
+        {"224 bytes, in two-byte letters", "output/nn" + Repeated("\xc3\xa9", 109) + ".png", false},
+        {"case, first", "output/Case.png", true},
+        {"case, second: the same place", "output/case.png", false},
+        {"composed form", "output/caf\xc3\xa9.png", true},
+        {"decomposed form", "output/cafe\xcc\x81.png", true},
+    };
+    return keys;
+}
+
+} // namespace testkit
