@@ -109,7 +109,7 @@ struct Fixture {
         InstallCloudDownloadStarters();
         // Nothing is installed yet and nothing is registered: every run downloads every content afresh.
         SCloudDownloadServices services;
-        services.findLocalCopy = [](SCloudLocalCopy&, const SCloudContentInfo&, bool) { return false; };
+        services.findLocalCopy = [](SCloudLocalCopy&, const SCloudContentInfo&, bool) { return CatalogLookup::kNone; };
         services.registerPass = [](ZTJobInfo&) {};
         SetCloudDownloadServices(services);
         Seed();

@@ -10,12 +10,15 @@
 
 namespace Zantor::Legacy {
 
-bool SendCopyDataToWindowClass(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout) {
+CopyDataDelivery DeliverCopyDataToWindowClass(const ZTString& className, const ZTString& text,
+                                              const ZTTimeSecond& timeout) {
+    // A process that did not answer the lookup (stopped, or starved) may hold the window.
+    SetLastError(ERROR_SUCCESS);
     HWND window = FindWindowW(className.GetBuffer(), nullptr);
-    if (!window) return false;
+    if (!window) return GetLastError() == ERROR_TIMEOUT ? CopyDataDelivery::kUnanswered : CopyDataDelivery::kNoWindow;
     ZTData bytes;
     StringToUTF8(bytes, text);
-    if (uint32_t(bytes.GetSize()) > w32c::kMaxCopyData) return false;
+    if (uint32_t(bytes.GetSize()) > w32c::kMaxCopyData) return CopyDataDelivery::kUnanswered;
     COPYDATASTRUCT data{};
     data.dwData = 0;
     data.cbData = DWORD(bytes.GetSize());
@@ -24,9 +27,16 @@ bool SendCopyDataToWindowClass(const ZTString& className, const ZTString& text, 
     const UINT timeoutMs = ms <= 0 ? 0 : ms >= int64_t(std::numeric_limits<UINT>::max()) ? std::numeric_limits<UINT>::max()
                                                                                       : UINT(ms);
     DWORD_PTR answer = 0;
+    SetLastError(ERROR_SUCCESS);
     const LRESULT sent =
         SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, timeoutMs, &answer);
-    return sent != 0 && answer != 0;
+    if (sent != 0) return answer != 0 ? CopyDataDelivery::kAnswered : CopyDataDelivery::kUnanswered;
+    // Only a window that went since the lookup is gone; a time-out is a window that is there.
+    return GetLastError() == ERROR_INVALID_WINDOW_HANDLE ? CopyDataDelivery::kNoWindow : CopyDataDelivery::kUnanswered;
+}
+
+bool SendCopyDataToWindowClass(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout) {
+    return DeliverCopyDataToWindowClass(className, text, timeout) == CopyDataDelivery::kAnswered;
 }
 
 namespace {

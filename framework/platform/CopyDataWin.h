@@ -7,8 +7,16 @@
 
 namespace Zantor::Legacy {
 
-// To the first window of the class, in UTF-8 without terminator; true when the receiver answered nonzero
-// within the time-out. A text over the cross-process size cap is not sent.
+// What came of a text sent: kAnswered, the receiver answered nonzero within the time-out; kNoWindow, no
+// window of the class is there (every process that might hold one answered); kUnanswered, a window or a
+// process that may hold one did not answer in time, answered 0, or was not sent the text (over the cap).
+enum class CopyDataDelivery { kAnswered, kNoWindow, kUnanswered };
+
+// To the first window of the class, in UTF-8 without terminator. A text over the cross-process size cap
+// is not sent.
+CopyDataDelivery DeliverCopyDataToWindowClass(const ZTString& className, const ZTString& text,
+                                              const ZTTimeSecond& timeout);
+// True when it was answered.
 bool SendCopyDataToWindowClass(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout);
 
 using CopyDataHandler = void (*)(const ZTString& text);

@@ -1,6 +1,7 @@
 #include "framework/settings/ZTProcessWindowRegistry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -28,6 +29,8 @@ constexpr const char* kRegistryLockKey = "9A6F2E14-C83B-47D1-95E0-3B7A4C1D68F2";
 constexpr size_t kMaxRegistryBytes = 1 << 20;
 const ZTTimeSecond kRegisterLimit(60.0);
 const ZTTimeSecond kSendLimit(10.0);
+// How often texts a member did not take are offered again.
+constexpr std::chrono::seconds kRetryInterval(1);
 
 ZTIdentifier FamilyMessageKind;
 ZTIdentifier FamilyMessageTextKey;
@@ -122,6 +125,12 @@ ZTProcessWindowRegistry::ZTProcessWindowRegistry(const ZTString& ownClassName, c
 }
 
 ZTProcessWindowRegistry::~ZTProcessWindowRegistry() {
+    {
+        std::lock_guard<std::mutex> hold(m_keptLock);
+        m_ending = true;
+    }
+    m_keptChanged.notify_all();
+    if (m_retries.joinable()) m_retries.join();
     try {
         SetCopyDataHandler(nullptr);
         Legacy::SetCopyDataTextLimit(w32c::kMaxCopyData);
@@ -190,11 +199,61 @@ void ZTProcessWindowRegistry::SendToAll(const ZTString& text) {
         if (!read) return;
         for (const SRegistryEntry& entry : OtherEntries(bytes, m_ownEntry)) {
             try {
-                SendCopyData(EntryName(bytes, entry), text, kSendLimit);
-            } catch (...) {
+                const ZTString name = EntryName(bytes, entry);
+                if (KeepsFor(name) || DeliverCopyData(name, text, kSendLimit) == Legacy::CopyDataDelivery::kUnanswered)
+                    Keep(name, text);
+            } catch (const std::exception&) {
+                // A name that cannot be decoded names no member; without an endpoint nothing is sent.
             }
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        // Without the shared folder nobody can be found to send to.
+    }
+}
+
+bool ZTProcessWindowRegistry::KeepsFor(const ZTString& member) {
+    std::lock_guard<std::mutex> hold(m_keptLock);
+    const auto it = m_kept.find(member);
+    return it != m_kept.end() && !it->second.empty();
+}
+
+void ZTProcessWindowRegistry::Keep(const ZTString& member, const ZTString& text) {
+    {
+        std::lock_guard<std::mutex> hold(m_keptLock);
+        if (m_ending) return;
+        auto& texts = m_kept[member];
+        if (std::none_of(texts.begin(), texts.end(), [&](const ZTString& t) { return ZTString::IsEqual(t, text); }))
+            texts.push_back(text);
+        if (!m_retries.joinable()) m_retries = std::thread([this] { RetryKept(); });
+    }
+    m_keptChanged.notify_all();
+}
+
+void ZTProcessWindowRegistry::RetryKept() {
+    std::unique_lock<std::mutex> hold(m_keptLock);
+    while (!m_ending) {
+        m_keptChanged.wait_for(hold, kRetryInterval);
+        std::vector<ZTString> members;
+        for (const auto& [member, texts] : m_kept)
+            if (!texts.empty()) members.push_back(member);
+        for (const ZTString& member : members) {
+            while (!m_ending && !m_kept[member].empty()) {
+                const ZTString text = m_kept[member].front();
+                hold.unlock();
+                Legacy::CopyDataDelivery delivery = Legacy::CopyDataDelivery::kUnanswered;
+                try {
+                    delivery = DeliverCopyData(member, text, kSendLimit);
+                } catch (const ZTException&) {
+                    // The endpoint went: the registry is ending.
+                }
+                hold.lock();
+                auto& texts = m_kept[member];
+                if (delivery == Legacy::CopyDataDelivery::kNoWindow) texts.clear();
+                if (delivery != Legacy::CopyDataDelivery::kAnswered) break;
+                if (!texts.empty() && ZTString::IsEqual(texts.front(), text)) texts.pop_front();
+            }
+            if (m_kept[member].empty()) m_kept.erase(member);
+        }
     }
 }
 
@@ -202,15 +261,29 @@ bool ZTProcessWindowRegistry::IsAnyAlive() {
     if (!m_lock || m_fileName.GetLength() == 0) return false;
     std::string bytes;
     const bool taken = m_lock->TimedLock(false, kRegisterLimit);
+    bool read = false;
     try {
-        ReadFile(bytes);
-    } catch (...) {
+        read = ReadFile(bytes);
+    } catch (const ZTException&) {
+        // No shared folder: no list, and nobody listed.
     }
     if (taken) m_lock->Unlock(false);
+    // A list that is there but could not be read may name anyone.
+    try {
+        if (!read && PathExists(RegistryPath(m_fileName))) return true;
+    } catch (const ZTException&) {
+    }
     for (const SRegistryEntry& entry : OtherEntries(bytes, m_ownEntry)) {
+        ZTString name;
         try {
-            if (SendCopyData(EntryName(bytes, entry), ZTString(), kSendLimit)) return true;
-        } catch (...) {
+            name = EntryName(bytes, entry);
+        } catch (const std::exception&) {
+            continue;  // a name that cannot be decoded names no member
+        }
+        try {
+            if (DeliverCopyData(name, ZTString(), kSendLimit) != Legacy::CopyDataDelivery::kNoWindow) return true;
+        } catch (const ZTException&) {
+            return true;  // not asked: not known gone
         }
     }
     return false;
@@ -301,8 +374,12 @@ void ConnectFamilyMessage(boost::signals2::connection& out, const FamilyMessageH
 }
 
 bool SendCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout) {
+    return DeliverCopyData(className, text, timeout) == Legacy::CopyDataDelivery::kAnswered;
+}
+
+Legacy::CopyDataDelivery DeliverCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout) {
     if (!g_endpoint) throw ZTException(1, __FILE__, __LINE__, "no copy-data endpoint");
-    return Legacy::SendCopyDataToWindowClass(className, text, timeout);
+    return Legacy::DeliverCopyDataToWindowClass(className, text, timeout);
 }
 
 void SetCopyDataHandler(void (*handler)(const ZTString& text)) {

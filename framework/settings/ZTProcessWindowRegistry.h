@@ -2,10 +2,14 @@
 // The registry of the family's main windows in the shared folder, and the text messages sent to them as
 // WM_COPYDATA, delivered to handlers connected per text on the receiver's UI thread.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/foundation/ZTString.h"
 #include "framework/foundation/ZTTimeSecond.h"
+#include "framework/platform/CopyDataWin.h"
 
 namespace Zantor {
 
@@ -32,7 +37,10 @@ public:
     // Under the registry lock: keeps the entries whose window a live process still has, then appends the
     // own one.
     void Register(const ZTString& ownClassName);
+    // A member that did not take the text (busy past the time-out, or stopped) keeps it, after any it kept
+    // before, and is given them again in order once it answers; a member found gone loses them.
     void SendToAll(const ZTString& text);
+    // False only when every other entry is known gone: a member that did not answer is alive.
     bool IsAnyAlive();
     boost::signals2::connection ConnectMessage(boost::signals2::connection& out, const FamilyMessageHandler& handler,
                                                const ZTString& text);
@@ -46,6 +54,12 @@ private:
     using Signal = boost::signals2::signal<void(const ZTString&)>;
     // The file's bytes (at most the read cap); false when it cannot be read.
     bool ReadFile(std::string& bytes) const;
+    // Keeps text for the member (once: a name repeated carries nothing new) and wakes the retries.
+    void Keep(const ZTString& member, const ZTString& text);
+    // Whether the member has texts waiting: a new one then waits behind them.
+    bool KeepsFor(const ZTString& member);
+    // Gives each member its kept texts in order, until one is not taken; runs on its own thread.
+    void RetryKept();
 
     std::shared_ptr<ZTInterProcessLock> m_lock;
     std::atomic_flag m_handlersLock = ATOMIC_FLAG_INIT;
@@ -54,6 +68,13 @@ private:
     // Names with an event posted and not yet dispatched: one each, however often they come.
     std::unordered_set<ZTString, ZTStringHash, ZTStringEqual> m_pending;
     ZTString m_fileName;
+    // Texts members did not take, by member, in the order sent; the thread that gives them again starts
+    // with the first one kept.
+    std::mutex m_keptLock;
+    std::unordered_map<ZTString, std::deque<ZTString>, ZTStringHash, ZTStringEqual> m_kept;
+    std::condition_variable m_keptChanged;
+    bool m_ending = false;
+    std::thread m_retries;
 };
 
 struct SRegistryEntry {
@@ -77,6 +98,8 @@ void ConnectFamilyMessage(boost::signals2::connection& out, const FamilyMessageH
 
 // ZTException 1 without an endpoint.
 bool SendCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout);
+// SendCopyData told apart: answered, no such window, or not answered.
+Legacy::CopyDataDelivery DeliverCopyData(const ZTString& className, const ZTString& text, const ZTTimeSecond& timeout);
 void SetCopyDataHandler(void (*handler)(const ZTString& text));
 void CreateCopyDataEndpoint(const ZTString& ownClassName, const ZTString& userPart);
 void DestroyCopyDataEndpoint() noexcept;

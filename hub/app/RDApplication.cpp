@@ -309,7 +309,7 @@ uint32_t RDApplication::OnApplicationEvent(ZTEvent& event) {
         for (int32_t i = 0; i < files.GetCount(); ++i) {
             ZTString path;
             files.GetString(i, path);
-            OpenUrlOrCommandFile(path, 0);
+            TakeExternalRequest(path);
         }
         return 1;
     }
@@ -318,7 +318,7 @@ uint32_t RDApplication::OnApplicationEvent(ZTEvent& event) {
         if (urls.GetCount() > 0) {
             ZTString url;
             urls.GetString(0, url);
-            OpenUrlOrCommandFile(url, HubOpenCount == 0 ? 1 : 0);
+            TakeExternalRequest(url);
             ++HubOpenCount;
         }
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The hub's application object: its start-up on the application's start event, the event and command
 // handlers, the main window's placement, the keyed timers and the ordered shutdown.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,9 @@ public:
     // A "quilvane:"/"quilvanes:" link or a command file of the family: 1 when understood. While start-up
     // runs (atStart 1) the deferred requests are only kept for its end.
     int32_t OpenUrlOrCommandFile(const ZTString& text, int32_t atStart);
+    // A link or command file handed to the hub: carried out at once after start-up; before its end kept,
+    // after those that came before it, for the end of start-up to carry out in that order.
+    int32_t TakeExternalRequest(const ZTString& text);
     // What the last link or command file left: command name, link kind, three arguments, jump address.
     const ZTString& GetPendingRequest(int32_t index) const { return m_pendingRequest[index]; }
     void SetMainViewController(const std::shared_ptr<RDMainViewController>& controller) { m_controller = controller; }
@@ -100,11 +104,14 @@ private:
     void RefreshCheckIntervals();
     int32_t OpenLink(const ZTString& text, int32_t atStart);
     int32_t OpenCommandFile(const ZTString& path, int32_t atStart);
-    // The kept request at the end of start-up: the early cloud download, then the rest.
-    void RunDeferredDownload();
-    void RunDeferredRequest();
+    // The kept requests at the end of start-up: the early cloud downloads, then the rest in order.
+    void RunDeferredDownloads();
+    void RunDeferredRequests();
+    void RunDeferredRequest(const std::array<ZTString, 6>& request);
     // Clears every field of the pending request.
     void ForgetPendingRequest();
+    // The pending request, when one is left, joins the end of the kept ones.
+    void KeepPendingRequest();
 
     std::shared_ptr<ZTWindow> m_mainWindow;
     ZTCommandDispatcher m_commands;
@@ -113,6 +120,8 @@ private:
     ZTTimer m_timer;
     int32_t m_installAtQuit = 0;
     ZTString m_pendingRequest[6];
+    // What start-up kept of the requests handed over before its end, in the order they came.
+    std::vector<std::array<ZTString, 6>> m_deferredRequests;
     boost::signals2::connection m_bootArguments;
     // Written by start-up and the configuration task's worker.
     std::mutex m_whiteListLock;

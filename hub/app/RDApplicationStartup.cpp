@@ -323,7 +323,7 @@ int32_t RDApplication::RunStartup(ZTEvent& event) {
         for (int32_t i = 0; i < start.GetCount(); ++i) {
             ZTString argument;
             start.GetString(i, argument);
-            OpenUrlOrCommandFile(argument, 1);
+            TakeExternalRequest(argument);
             ++HubOpenCount;
         }
     }

@@ -75,11 +75,20 @@ bool InList(const ZTJobPathList& list, const ZTString& folder) {
     return false;
 }
 
-// The first entry with the content's key as catalog uuid, its folder resolved against its root.
-bool FindLocalCopy(SCloudLocalCopy& out, const SCloudContentInfo& content, bool document) {
+// The first entry with the content's key as catalog uuid, its folder resolved against its root. A catalog
+// that could not be read at one alias answers unread: a later alias's entry would not be the first one.
+CatalogLookup FindLocalCopy(SCloudLocalCopy& out, const SCloudContentInfo& content, bool document) {
+    auto found = [&](const ZTString& relative, uint32_t rootName, int32_t alias) {
+        ZTString root;
+        GetNamedString(rootName, root);
+        out.folder = relative;
+        if (IsRelativePath(relative)) ResolveRelativePath(out.folder, relative, root);
+        out.alias = alias;
+        return CatalogLookup::kFound;
+    };
     if (document) {
         auto manager = Documents();
-        if (!manager) return false;
+        if (!manager) return CatalogLookup::kUnread;
         for (int32_t alias : {1, 101, 201}) {
             ZTDocumentSetAttribute attribute;
             attribute.SetCatalogUuid(&content.key);
@@ -87,19 +96,17 @@ bool FindLocalCopy(SCloudLocalCopy& out, const SCloudContentInfo& content, bool 
             ZTDocumentEnumerator enumerator(manager);
             enumerator.SetAttribute(attribute);
             ZTDocumentModifier record;
-            if (enumerator.Next(record, true) != 1) continue;
-            ZTString relative, root;
+            const CatalogLookup lookup = enumerator.NextOrUnread(record, true);
+            if (lookup == CatalogLookup::kNone) continue;
+            if (lookup == CatalogLookup::kUnread) return lookup;
+            ZTString relative;
             record.GetPath(relative);
-            GetNamedString(DocumentFolder.Get(), root);
-            out.folder = relative;
-            if (IsRelativePath(relative)) ResolveRelativePath(out.folder, relative, root);
-            out.alias = alias;
-            return true;
+            return found(relative, DocumentFolder.Get(), alias);
         }
-        return false;
+        return CatalogLookup::kNone;
     }
     auto manager = Materials();
-    if (!manager) return false;
+    if (!manager) return CatalogLookup::kUnread;
     for (int32_t alias : {1, 101, 201, 0, 100, 200}) {
         ZTMaterialSetAttribute attribute;
         attribute.SetCatalogUuid(&content.key);
@@ -108,16 +115,14 @@ bool FindLocalCopy(SCloudLocalCopy& out, const SCloudContentInfo& content, bool 
         ZTMaterialEnumerator enumerator(manager);
         enumerator.SetAttribute(attribute);
         auto record = std::make_shared<ZTMaterialModifier>(1);
-        if (!enumerator.Next(*record, true)) continue;
-        ZTString relative, root;
+        const CatalogLookup lookup = enumerator.NextOrUnread(*record, true);
+        if (lookup == CatalogLookup::kNone) continue;
+        if (lookup == CatalogLookup::kUnread) return lookup;
+        ZTString relative;
         record->GetPath(relative);
-        GetNamedString(MaterialFolder.Get(), root);
-        out.folder = relative;
-        if (IsRelativePath(relative)) ResolveRelativePath(out.folder, relative, root);
-        out.alias = alias;
-        return true;
+        return found(relative, MaterialFolder.Get(), alias);
     }
-    return false;
+    return CatalogLookup::kNone;
 }
 
 bool PackageDocument(const ZTString& folder, const SCloudContentInfo& content, const ZTString& dataPath,

@@ -247,21 +247,48 @@ void RDApplication::ForgetPendingRequest() {
     for (ZTString& field : m_pendingRequest) field.Clear();
 }
 
-void RDApplication::RunDeferredDownload() {
-    if (!m_controller || m_pendingRequest[kCommandName].GetView() != u"CloudSyncDownload") return;
-    const ZTString folder = m_pendingRequest[kFirst];
-    const int32_t flag = m_pendingRequest[kSecond].GetView() == u"1" ? 1 : 0;
-    ForgetPendingRequest();
-    m_controller->StartCloudSyncDownload(folder, flag);
+int32_t RDApplication::TakeExternalRequest(const ZTString& text) {
+    if (m_startupFinished) return OpenUrlOrCommandFile(text, 0);
+    const int32_t understood = OpenUrlOrCommandFile(text, 1);
+    KeepPendingRequest();
+    return understood;
 }
 
-void RDApplication::RunDeferredRequest() {
-    RDMainViewController* const c = m_controller.get();
-    if (!c) return;
-    // Carried out once: taken out of the pending request first.
-    ZTString request[std::size(m_pendingRequest)];
-    std::copy(std::begin(m_pendingRequest), std::end(m_pendingRequest), request);
+void RDApplication::KeepPendingRequest() {
+    // What was carried out at once left nothing pending.
+    if (m_pendingRequest[kCommandName].GetLength() == 0) return;
+    m_deferredRequests.emplace_back();
+    std::copy(std::begin(m_pendingRequest), std::end(m_pendingRequest), m_deferredRequests.back().begin());
     ForgetPendingRequest();
+}
+
+void RDApplication::RunDeferredDownloads() {
+    KeepPendingRequest();
+    if (!m_controller) return;
+    // By index: a download that waits may let another request join the list.
+    for (size_t i = 0; i < m_deferredRequests.size(); ++i) {
+        std::array<ZTString, 6>& request = m_deferredRequests[i];
+        if (request[kCommandName].GetView() != u"CloudSyncDownload") continue;
+        const ZTString folder = request[kFirst];
+        const int32_t flag = request[kSecond].GetView() == u"1" ? 1 : 0;
+        request[kCommandName].Clear();
+        m_controller->StartCloudSyncDownload(folder, flag);
+    }
+}
+
+void RDApplication::RunDeferredRequests() {
+    if (!m_controller) return;
+    // Each carried out once, taken out of the list first: one that shows a page may let another request
+    // come, which joins the list's end.
+    while (!m_deferredRequests.empty()) {
+        const std::array<ZTString, 6> request = m_deferredRequests.front();
+        m_deferredRequests.erase(m_deferredRequests.begin());
+        RunDeferredRequest(request);
+    }
+}
+
+void RDApplication::RunDeferredRequest(const std::array<ZTString, 6>& request) {
+    RDMainViewController* const c = m_controller.get();
     const std::u16string_view name = request[kCommandName].GetView();
     const ZTString& first = request[kFirst];
     if (name == u"KindlePreviewTool") c->ShowKindlePreviewerSettings();

@@ -238,7 +238,7 @@ uint32_t RDApplication::FinishStartup(ZTEvent&) {
         m_controller->RestoreLoginAreaState();
         m_controller->ShowNotificationCounts();
     }
-    RunDeferredDownload();
+    RunDeferredDownloads();
     if (m_controller) m_controller->StartCloudSync();
     // A package without the switch counts as off: the end of start-up must still run whole.
     bool moduleSwitch = false;
@@ -259,7 +259,7 @@ uint32_t RDApplication::FinishStartup(ZTEvent&) {
         FindHubSoftwareRisks(matches, ZTString(kHubApplicationId));
         if (AnyShown(matches) || IsOffline()) m_controller->ShowSoftwareRiskNotice();
     }
-    RunDeferredRequest();
+    RunDeferredRequests();
     if (m_controller) {
         if (auto view = m_controller->GetView()) view->Invalidate();
     }

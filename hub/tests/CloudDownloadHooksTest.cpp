@@ -30,6 +30,7 @@
 #include "hub/services/RDServiceState.h"
 #include "hub/services/RDUserFolders.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/DataRoot.h"
@@ -129,11 +130,11 @@ protected:
         return bytes;
     }
     // One content of the seed: a catalog, its info, a data file and a thumbnail.
-    std::string Content(int n, const std::string& type, int husk) {
+    std::string Content(int n, const std::string& type, int husk, const std::string& subPath = "", const std::string& revision = "12") {
         const auto catalog = CatalogBytes(Key(n));
         auto file = [](const std::string& bytes) { return "{\"b64\": \"" + Base64(bytes) + "\", \"date\": \"2016/01/01 00:00:00\"}"; };
         return "{\"key\": " + nettest::Json(Key(n)) + ", \"name\": \"c" + std::to_string(n) + "\", \"content_type\": \"" + type +
-               "\", \"revision\": \"12\", \"sub_path\": \"\", \"data_version\": \"2.0.2\", \"husk\": " + std::to_string(husk) +
+               "\", \"revision\": " + nettest::Json(revision) + ", \"sub_path\": " + nettest::Json(subPath) + ", \"data_version\": \"2.0.2\", \"husk\": " + std::to_string(husk) +
                ", \"size\": " + std::string(husk ? "1099511627776" : "0") + ", \"files\": {\"catalog.zip\": " + file(catalog.first) +
                ", \"info.zip\": " + file(catalog.second) + ", \"data/a.png\": " + file("pixels " + Key(n)) +
                ", \"thumbnail/thumbnail.png\": " + file("thumb " + Key(n)) + "}}";
@@ -230,6 +231,55 @@ TEST_F(CloudDownloadHooks, ADocumentSwitchTheCatalogRefusesFailsTheDownload) {
     EXPECT_EQ(Sql(documentCatalog, "SELECT m.CatalogUuid, c.CloudSync FROM DocumentModifier m JOIN CatalogMetaData c "
                                    "ON c.ModifierID = m._ZT_ID ORDER BY m.CatalogUuid;"),
               Key(3) + "|1\n" + Key(6) + "|0\n");
+}
+
+// What a package keeps: its data and the user's own files, and its catalog files (whose bytes record each
+// sync, and whose caches come and go).
+std::map<std::string, std::string> Kept(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (auto& [name, bytes] : Snapshot(folder)) {
+        if (name.rfind("data/", 0) == 0 || name == "mine.png") out[name] = bytes;
+        else if (name.rfind("catalog.", 0) == 0 || name.rfind("info.", 0) == 0) out[name] = "present";
+    }
+    return out;
+}
+
+// The package folders holding a content's key under a root, with what they keep.
+std::map<std::string, std::map<std::string, std::string>> PackagesOf(const std::string& root, const std::string& key) {
+    std::map<std::string, std::map<std::string, std::string>> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_directory() && e.path().filename() == key) out[e.path().string()] = Kept(e.path().string());
+    return out;
+}
+
+// Installed contents, a material at a fixed place and a document, with the user's own file added, are
+// listed again at a newer revision whose data file does not come: under every state of the catalogs no
+// package, catalog file or file of the user goes, and no second package of either is made.
+TEST_F(CloudDownloadHooks, ACatalogThatCouldNotBeReadNeverTurnsAnInstalledContentIntoANewOne) {
+    Seed({Content(7, "material", 0, "12/34"), Content(8, "content", 0)});
+    ASSERT_EQ(RunAll()->GetState(), kJobCompleted);
+    const std::string material = root + "/Material/12/34/" + Key(7);
+    ASSERT_TRUE(fs::exists(material + "/catalog.zip") || fs::exists(material + "/catalog.xml"));
+    std::ofstream(material + "/mine.png", std::ios::binary) << "the user's own";
+    const auto documents = PackagesOf(root + "/Document", Key(8));
+    ASSERT_EQ(documents.size(), 1u);
+    const auto before = Kept(material);
+    const std::string rows = MaterialRows();
+    for (const auto& row : testkit::kCatalogStates) {
+        Seed({Content(7, "material", 0, "12/34", "13"), Content(8, "content", 0, "", "13")});
+        server->SetRoutes(
+            R"({"/token": {"responses": [{"json": "{\"auth_token\": \"tok-1\", \"expires_in\": 3600, \"account_info\": {}}"}]}, )"
+            R"("/api/cfile/*": {"responses": [{"service": true}, {"service": true}, {"status": 500}]}})");
+        {
+            testkit::CatalogStateHold materialState(row, testkit::MaterialCatalogPlace("VANDREL", materialCatalog));
+            testkit::CatalogStateHold documentState(row, testkit::DocumentCatalogPlace("VANDREL", documentCatalog));
+            RunAll();
+        }
+        EXPECT_EQ(Kept(material), before) << row.name;
+        EXPECT_EQ(PackagesOf(root + "/Document", Key(8)), documents) << row.name;
+        EXPECT_EQ(PackagesOf(root + "/Material", Key(7)).size(), 1u) << row.name;
+        EXPECT_EQ(MaterialRows(), rows) << row.name;
+    }
 }
 
 // The pre-install revision: what a run reads is kept for the process and answers the installed check;

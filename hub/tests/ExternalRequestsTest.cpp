@@ -218,6 +218,26 @@ TEST_F(ExternalRequests, CommandFilesRunAtOnceOrAtTheEndOfStartUp) {
     EXPECT_FALSE(PathExists(read)) << "the read command file is gone";
 }
 
+// Links and command files handed over before start-up ends, also while its notice is up, each wait for its
+// end, which carries them all out in the order they came; after it, each is carried out at once.
+TEST_F(ExternalRequests, EveryRequestHandedOverBeforeTheEndOfStartUpIsCarriedOutInOrder) {
+    EXPECT_EQ(application_->TakeExternalRequest(Command("KindleOpen,a")), 1);
+    // The start's notice goes up.
+    IncrementWaitCount();
+    EXPECT_EQ(application_->TakeExternalRequest(Z("quilvane://h/materialuploadlist/")), 1);
+    EXPECT_EQ(application_->TakeExternalRequest(Command("FanzineOpen,b")), 1);
+    EXPECT_EQ(application_->TakeExternalRequest(Command("", "CloudSyncDownload,t,1")), 1);
+    EXPECT_EQ(application_->TakeExternalRequest(Command("EPUBOpen,c")), 1);
+    DecrementWaitCount();
+    EXPECT_TRUE(Requests().empty());
+    ZTEvent done;
+    application_->FinishStartup(done);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"StartCloudSyncDownload(t,1)", "StartCloudSync()", "OpenKindleProject(a)",
+                                                    "ShowMaterialUploadList()", "OpenFanzineProject(b)", "OpenEpubProject(c)"}));
+    EXPECT_EQ(application_->TakeExternalRequest(Command("PrintOpen,d")), 1);
+    EXPECT_EQ(Requests().back(), "OpenPrintProject(d)") << "after start-up at once";
+}
+
 // A hand-over that arrives while the hub is still starting is carried out at once, and only once: the end
 // of start-up finds nothing pending.
 TEST_F(ExternalRequests, AHandOverDuringStartUpRunsOnce) {

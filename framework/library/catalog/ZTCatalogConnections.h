@@ -19,6 +19,11 @@ namespace Zantor {
 
 class ZTInterProcessLock;
 
+// A lookup in a catalog told apart: kFound with the record filled, kNone when the catalog was read and
+// holds no (further) match, kUnread when it could not be opened or read (another program holding its
+// lock). Unread is never "none": nothing is deleted, replaced or marked free because of it.
+enum class CatalogLookup { kFound, kNone, kUnread };
+
 class ZTCatalogConnections {
 public:
     using Notice = std::function<void()>;

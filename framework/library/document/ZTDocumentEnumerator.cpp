@@ -273,17 +273,22 @@ bool ZTDocumentEnumerator::RunQuery(ZTDB& connection, bool withColumns) {
 }
 
 int32_t ZTDocumentEnumerator::Next(ZTDocumentModifier& out, bool openForReading) {
-    return ReadCatalog(m_manager.get(), openForReading, int32_t(0), [&](ZTDB& db) {
-        if (!RunQuery(db, true)) return 0;
+    return NextOrUnread(out, openForReading) == Lookup::kFound ? 1 : 0;
+}
+
+ZTDocumentEnumerator::Lookup ZTDocumentEnumerator::NextOrUnread(ZTDocumentModifier& out, bool openForReading) {
+    return ReadCatalog(m_manager.get(), openForReading, Lookup::kUnread, [&](ZTDB& db) {
+        if (!RunQuery(db, true)) return Lookup::kNone;
         if (m_rowsRead && !(m_manager->GetConnections().GetReadState(db) == m_rowsState)) m_rowsRead = false;
         const int32_t base = m_pageSize > 0 ? m_pageSize * m_pageIndex : 0;
         while (m_delivered < m_pageLength && base + m_position < m_total) {
             const size_t at = size_t(base + m_position);
             ++m_position;
             ++m_delivered;
-            if ((m_rowsRead ? m_rows[at].Apply(out) : ReadDocumentRowById(db, out, m_ids[at])) == 1) return 1;
+            if ((m_rowsRead ? m_rows[at].Apply(out) : ReadDocumentRowById(db, out, m_ids[at])) == 1)
+                return Lookup::kFound;
         }
-        return 0;
+        return Lookup::kNone;
     });
 }
 

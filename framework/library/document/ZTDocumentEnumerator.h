@@ -43,6 +43,9 @@ public:
     // 1 and the next document of the page; 0 at the end of the page or when the catalog cannot be read.
     // Rows gone since the query are skipped.
     int32_t Next(ZTDocumentModifier& out, bool openForReading);
+    // Next told apart (CatalogLookup): kNone at the end of the page.
+    using Lookup = CatalogLookup;
+    Lookup NextOrUnread(ZTDocumentModifier& out, bool openForReading);
     bool GetPageIds(std::vector<int32_t>& out, bool openForReading);
     int32_t Count(bool openForReading);
     bool HasTagOrWordConditions() const;

@@ -202,7 +202,7 @@ bool ChooseNewFolder(ZTString& out, const SCloudContentInfo& content, bool docum
             return true;
         }
         if (ZTString::IsEqual(candidate, previous) || i + 1 == kFolderTries) {
-            if (!IsFolderLeftByContent(candidate, content)) return false;
+            if (!IsFolderLeftByDownload(candidate)) return false;
             out = candidate;
             return true;
         }
@@ -675,7 +675,14 @@ void RunPass(SPass& pass) {
         return;
     }
     SCloudLocalCopy copy;
-    const bool found = pass.services.findLocalCopy && pass.services.findLocalCopy(copy, rec.currentContent, document);
+    const CatalogLookup lookup = pass.services.findLocalCopy ? pass.services.findLocalCopy(copy, rec.currentContent, document)
+                                                             : CatalogLookup::kNone;
+    // A catalog another program holds may name a copy: the content is not taken for new over it.
+    if (lookup == CatalogLookup::kUnread) {
+        pass.ContentFailed();
+        return;
+    }
+    const bool found = lookup == CatalogLookup::kFound;
     if (found) {
         rec.placeholderCopy = copy.alias == 100 || copy.alias == 101;
         rec.aliasCopy = copy.alias == 200 || copy.alias == 201;
@@ -977,6 +984,7 @@ int32_t CloudDownloadJobDone(ZTEvent& event, const std::shared_ptr<ZTJobInfo>& j
         try {
             if (services.registerPass) services.registerPass(*job);
         } catch (...) {
+            KeepUnregisteredFolderMarked(rec);
             if (kind == kJobCloudDownloadOne) {
                 PublishJobCatalogChanges(*job, services.publisher);
                 ClearRunningJobMarker(rec.currentFolder);

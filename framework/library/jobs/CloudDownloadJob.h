@@ -14,6 +14,7 @@
 #include "framework/app/ZTEvent.h"
 #include "framework/app/ZTIdentifier.h"
 #include "framework/foundation/ZTString.h"
+#include "framework/library/catalog/ZTCatalogConnections.h"
 #include "framework/library/jobs/CloudJobHelpers.h"
 #include "framework/net/CloudContentInfo.h"
 #include "framework/net/ZTNetworkHTTPRequest.h"
@@ -37,8 +38,9 @@ struct SCloudLocalCopy {
 
 struct SCloudDownloadServices {
     // The first catalog entry with the content's key as catalog uuid: materials by alias 1, 101, 201, 0,
-    // 100, 200 (InCatalog 0), documents by 1, 101, 201; its folder resolved against its root. False: none.
-    std::function<bool(SCloudLocalCopy& out, const SCloudContentInfo& content, bool document)> findLocalCopy;
+    // 100, 200 (InCatalog 0), documents by 1, 101, 201; its folder resolved against its root. A catalog
+    // that could not be read answers kUnread, and the content is left to a later pass.
+    std::function<CatalogLookup(SCloudLocalCopy& out, const SCloudContentInfo& content, bool document)> findLocalCopy;
     // A document package around downloaded data ("tamvoro" kind code 150 "2.0.9", "tdv" 151 "2.1.0").
     std::function<bool(const ZTString& folder, const SCloudContentInfo& content, const ZTString& dataPath,
                        const ZTString& otherPath)>

@@ -479,22 +479,22 @@ bool PlanNewContentFolder(ZTString& out, const SCloudContentInfo& content, bool 
     return true;
 }
 
-bool IsFolderLeftByContent(const ZTString& folder, const SCloudContentInfo& content) {
+bool IsFolderLeftByDownload(const ZTString& folder) {
     try {
         if (!PathExists(folder) || !IsFolder(folder)) return false;
         ZTString marker(folder);
         AppendPath(marker, ZTString("runningjob"));
-        if ((PathExists(marker) && !IsFolder(marker)) || !HasCatalogFile(folder)) return true;
-        ZTCatalogData catalog;
-        ZTString path(folder);
-        SCatalogInfo info;
-        if (catalog.Open(&path, 0, ZTString()) != 1 || InitCatalogInfo(info) != 1 ||
-            catalog.ReadCatalogInfo(info, ZTString()) != 1 || !info.catalogUuid)
-            return false;
-        return ZTString::IsEqual(*info.catalogUuid, content.key);
-    } catch (...) {
+        return (PathExists(marker) && !IsFolder(marker)) || !HasCatalogFile(folder);
+    } catch (const ZTException&) {
+        // A folder that cannot be looked at is no leftover of ours.
         return false;
     }
+}
+
+void KeepUnregisteredFolderMarked(ZTCloudDownloadJobInfo& rec) {
+    for (const ZTJobPathList* list : {&rec.newMaterialFolders, &rec.newDocumentFolders})
+        for (const auto& folder : *list)
+            if (folder && ZTString::IsEqual(*folder, rec.currentFolder)) rec.currentFolder.Clear();
 }
 
 bool PlanInstalledContentFolder(ZTString& out, const SCloudContentInfo& content) {

@@ -144,10 +144,13 @@ bool PlanNewContentFolder(ZTString& out, const SCloudContentInfo& content, bool 
 // The folder of a preinstalled content: the second install folder + its sub-path (one or two plain names)
 // + its key. False, out empty, for anything else.
 bool PlanInstalledContentFolder(ZTString& out, const SCloudContentInfo& content);
-// An existing folder that an earlier, unfinished download of the content left: it still carries
-// "runningjob", or it holds no catalog, or its catalog is the content's (its uuid the content's key). For a
-// folder that no catalog entry names.
-bool IsFolderLeftByContent(const ZTString& folder, const SCloudContentInfo& content);
+// An existing folder that an earlier, unfinished download left: it still carries "runningjob", or it holds
+// no catalog. A catalog whose uuid is the content's key proves nothing: an installed copy's always is. Asked
+// only after the catalogs were read and no entry of the content names a folder.
+bool IsFolderLeftByDownload(const ZTString& folder);
+// After a pass whose registration failed: a new package's folder keeps its "runningjob" (the pass forgets
+// the folder, so that nothing clears it), and the next run takes it again as what it is, its leftover.
+void KeepUnregisteredFolderMarked(ZTCloudDownloadJobInfo& rec);
 // folder joined with a relative file path of the service ("a/b", ".\\a\\b"); false, out empty, for an
 // absolute, drive or share path, an empty one, a ".." that leaves the folder, a dots-only name, a colon
 // or a control character: such a file is neither fetched nor deleted.

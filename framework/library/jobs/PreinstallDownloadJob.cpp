@@ -99,6 +99,8 @@ std::shared_ptr<ZTMaterialManager> ManagerOf(ZTJobManagementController& c) {
 
 // What the local lookup found of the item.
 struct SLocalCopy {
+    // kUnread: the catalog could not be read, and whether the item is installed is not known.
+    CatalogLookup lookup = CatalogLookup::kNone;
     int32_t alias = -1;
     std::shared_ptr<ZTMaterialModel> model;
     ZTString folder;
@@ -118,7 +120,10 @@ SLocalCopy FindLocalCopy(const std::shared_ptr<ZTMaterialManager>& manager, cons
         ZTMaterialEnumerator enumerator(manager);
         enumerator.SetAttribute(attribute);
         auto record = std::make_shared<ZTMaterialModifier>(1);
-        if (!enumerator.Next(*record, true)) continue;
+        copy.lookup = enumerator.NextOrUnread(*record, true);
+        if (copy.lookup == CatalogLookup::kNone) continue;
+        // A later alias's entry is not the first one while this one is unread.
+        if (copy.lookup == CatalogLookup::kUnread) return copy;
         copy.alias = alias;
         copy.model = manager->MakeModel(record, 0);
         if (copy.model) copy.model->GetPath(copy.folder);
@@ -237,7 +242,8 @@ void SItemRun::Run() {
         return;
     }
     SLocalCopy copy = FindLocalCopy(manager, key);
-    if (copy.Found() && IsEmpty(copy.folder)) {
+    // An item the catalog may hold is never installed anew over it: a later run takes it.
+    if (copy.lookup == CatalogLookup::kUnread || (copy.Found() && IsEmpty(copy.folder))) {
         ItemError();
         return;
     }
@@ -449,7 +455,7 @@ void SItemRun::InstallNew() {
     }
     // A folder of that name that no catalog entry names is taken only when an unfinished run of this
     // item left it.
-    if (PathExists(folder) && !IsFolderLeftByContent(folder, item)) {
+    if (PathExists(folder) && !IsFolderLeftByDownload(folder)) {
         ItemError();
         return;
     }
@@ -941,6 +947,7 @@ int32_t ZTJobManagementController::OnPreinstallDownloadJobEnd(ZTEvent& event, co
             try {
                 RegisterItem(*job, rec, manager);
             } catch (...) {
+                KeepUnregisteredFolderMarked(rec);
                 if (one) return fail();
                 // The list's revision is kept only when every item registered, so this one is tried again.
                 ItemFailed(rec);

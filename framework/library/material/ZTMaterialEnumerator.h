@@ -32,9 +32,8 @@ public:
 
     // False only at the end or when the catalog cannot be read; rows gone since the query are skipped.
     bool Next(ZTMaterialModifier& record, bool openForReading);
-    // Next told apart: kFound with the record filled, kNone when the catalog was read and holds no further
-    // match, kUnread when the catalog could not be opened or read (a sibling holding its lock).
-    enum class Lookup { kFound, kNone, kUnread };
+    // Next told apart (CatalogLookup).
+    using Lookup = CatalogLookup;
     Lookup NextOrUnread(ZTMaterialModifier& record, bool openForReading);
     bool GetMatchIds(std::vector<int32_t>& out, bool openForReading);
     int32_t Count(bool openForReading);

@@ -179,10 +179,10 @@ protected:
         SCloudDownloadServices services;
         services.findLocalCopy = [this](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
             auto it = registered.find(U8(c.key));
-            if (it == registered.end()) return false;
+            if (it == registered.end()) return CatalogLookup::kNone;
             out.folder = W(it->second);
             out.alias = aliases.count(U8(c.key)) ? aliases[U8(c.key)] : 0;
-            return true;
+            return CatalogLookup::kFound;
         };
         // Registration stands in for the catalogs: what each pass handed over.
         services.registerPass = [this](ZTJobInfo& job) {

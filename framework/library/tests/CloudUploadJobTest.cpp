@@ -1218,10 +1218,10 @@ TEST_F(CloudUploadJob, NoKeyTheServiceHoldsIsRemovedOrRenamedByAnUpdatedPackages
     SCloudDownloadServices services;
     services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
         auto it = folders.find(U8(c.key));
-        if (it == folders.end()) return false;
+        if (it == folders.end()) return CatalogLookup::kNone;
         out.folder = W(it->second);
         out.alias = 0;
-        return true;
+        return CatalogLookup::kFound;
     };
     services.registerPass = [](ZTJobInfo&) {};
     SetCloudDownloadServices(services);
@@ -1268,7 +1268,7 @@ TEST_F(CloudUploadJob, NoKeyTheServiceHoldsIsRemovedOrRenamedByANewPackagesUploa
     InstallCloudDownloadStarters();
     std::vector<std::string> made;
     SCloudDownloadServices services;
-    services.findLocalCopy = [](SCloudLocalCopy&, const SCloudContentInfo&, bool) { return false; };
+    services.findLocalCopy = [](SCloudLocalCopy&, const SCloudContentInfo&, bool) { return CatalogLookup::kNone; };
     services.registerPass = [&](ZTJobInfo& job) {
         for (const auto& f : job.download->newMaterialFolders) made.push_back(U(*f));
     };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -18,6 +21,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/PythonOracle.h"
 #include "win32compat/Windows.h"
 
@@ -29,8 +33,20 @@ namespace {
 const ZTString kFamily("QuilPackageFamily");
 constexpr UINT kQuitMessage = WM_APP + 3;
 
+constexpr UINT kBlockMessage = WM_APP + 4;
+// "block" holds the UI thread, as a long save does, until "unblock" comes.
+std::mutex g_savingLock;
+std::condition_variable g_savingEnded;
+bool g_saving = false;
+
 LRESULT CALLBACK FamilyWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COPYDATA) return Legacy::HandleCopyDataMessage(hwnd, wParam, lParam);
+    if (msg == kBlockMessage) {
+        std::unique_lock<std::mutex> hold(g_savingLock);
+        testkit::ChildSend("blocked");
+        g_savingEnded.wait(hold, [] { return !g_saving; });
+        return 0;
+    }
     if (msg == kQuitMessage) {
         DestroyProcessWindowRegistry();
         PostQuitMessage(0);
@@ -58,6 +74,15 @@ QV_CHILD_MAIN(PackageFamilyMember) {
     std::thread reader([main] {
         for (;;) {
             const std::string line = testkit::ChildReceive();
+            if (line == "block" || line == "unblock") {
+                {
+                    std::lock_guard<std::mutex> hold(g_savingLock);
+                    g_saving = line == "block";
+                }
+                if (g_saving) PostMessageW(main, kBlockMessage, 0, 0);
+                else g_savingEnded.notify_all();
+                continue;
+            }
             if (line.empty() || line == "quit") {
                 PostMessageW(main, kQuitMessage, 0, 0);
                 return;
@@ -117,6 +142,30 @@ TEST_F(MarkerTest, AMarkerIsLiveWhileAFamilyProcessAnswersAndStaleOnceItIsGone) 
     SetJobHostProcess(0);
     EXPECT_FALSE(CheckRunningJobMarker(P()));
     EXPECT_FALSE(Exists(At("runningjob")));
+}
+
+// A family program busy past the time-out (a long save) or stopped is still there: its markers stay, also
+// once it is free again; only a program that is gone leaves them stale.
+TEST_F(MarkerTest, AMarkerOfAProgramThatDidNotAnswerStays) {
+    CreateProcessWindowRegistry(ZTString(u"QvPackageHost"));
+    for (const auto& row : testkit::kMemberStates) {
+        Write(At("uuid.txt"), "x");
+        Write(At("runningedit"), "");
+        auto member = std::make_unique<testkit::ChildProcess>("PackageFamilyMember");
+        ASSERT_EQ(member->Expect(), "ready");
+        {
+            testkit::MemberStateHold state(row, *member);
+            EXPECT_EQ(CheckRunningEditMarker(P()), row.comesBack) << row.name;
+            EXPECT_EQ(CheckUuidMarker(P()), row.comesBack) << row.name;
+        }
+        EXPECT_EQ(Exists(At("runningedit")), row.comesBack) << row.name;
+        EXPECT_EQ(Exists(At("uuid.txt")), row.comesBack) << row.name;
+        if (row.comesBack) {
+            EXPECT_TRUE(CheckRunningEditMarker(P())) << row.name;
+            member->Send("quit");
+            EXPECT_EQ(member->Wait(), 0) << row.name;
+        }
+    }
 }
 
 // The job host asked about a marker beside its own job list: one of its jobs, or an answering sibling

@@ -35,6 +35,7 @@
 #include "framework/settings/tests/SettingsTestKit.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/ServiceReplies.h"
+#include "testkit/SiblingStates.h"
 #include "testkit/SqliteTool.h"
 #include "testkit/TempPrefix.h"
 #include "win32compat/kernel/Clock.h"
@@ -563,6 +564,47 @@ TEST_F(PreinstallDownload, AStopInsideAFileLeavesTheInstalledPackageAsItWas) {
     ZTPackageUpdateStage::StageFolderOf(stage, W(Folder(item)));
     EXPECT_FALSE(fs::exists(U(stage)));
     EXPECT_EQ(writes, 1);
+}
+
+// An installed item, with the user's own file added, comes again at a newer revision whose data file
+// answers a server error: under every state of the catalog the package keeps its catalog files and the
+// user's file, stays registered once, and the list's revision is kept only when the item was seen.
+TEST_F(PreinstallDownload, ACatalogThatCouldNotBeReadNeverTurnsAnInstalledItemIntoANewOne) {
+    SItem item = Material(31);
+    Publish("rev1", {item});
+    ASSERT_EQ(Run()->GetState(), kJobCompleted);
+    std::ofstream(Folder(item) + "/mine.png", std::ios::binary) << "the user's own";
+    const std::string rows = Rows();
+    ASSERT_EQ(rows, Key(31) + "|3\n");
+    SItem changed = item;
+    changed.revision = "13";
+    changed.files[2] = {"data/a.png", "new pixels", "2017/01/01 00:00:00"};
+    Publish("rev2", {changed});
+    for (const auto& row : testkit::kCatalogStates) {
+        storedRevision = "rev1";
+        // A new install's catalog files would come; the data file does not.
+        server->SetRoutes("{\"/cfiles/" + Encoded(item.key) + "/" + Encoded("data/a.png") +
+                          R"(": {"responses": [{"status": 500}]}})");
+        std::shared_ptr<ZTJobInfo> job;
+        {
+            testkit::CatalogStateHold state(row, testkit::MaterialCatalogPlace("VANDREL", catalogPath));
+            job = Run();
+        }
+        server->SetRoutes("{}");
+        const auto files = Snapshot(Folder(item));
+        EXPECT_EQ(files.count("catalog.zip"), 1u) << row.name;
+        EXPECT_EQ(files.count("info.zip"), 1u) << row.name;
+        EXPECT_EQ(files.count("mine.png") ? files.at("mine.png") : "", "the user's own") << row.name;
+        EXPECT_EQ(files.count("data/a.png") ? files.at("data/a.png") : "", "pixels of " + Key(31)) << row.name;
+        EXPECT_EQ(Rows(), rows) << row.name;
+        EXPECT_EQ(storedRevision, "rev1") << row.name << ": the item did not come";
+        EXPECT_NE(U8(job->GetNoticeText()), "") << row.name << ": the run says so";
+    }
+    // With the catalog free and the file there, the item is brought up to date in place.
+    ASSERT_EQ(Run()->GetState(), kJobCompleted);
+    EXPECT_EQ(ReadBytes(Folder(item) + "/data/a.png"), "new pixels");
+    EXPECT_EQ(ReadBytes(Folder(item) + "/mine.png"), "the user's own");
+    EXPECT_EQ(Rows(), rows);
 }
 
 // A reply that ends before the listed size (no length, connection closed) or runs past it installs

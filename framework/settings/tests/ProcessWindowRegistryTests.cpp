@@ -26,6 +26,7 @@
 #include "framework/settings/ZTInterProcessLock.h"
 #include "framework/settings/ZTProcessWindowRegistry.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/SiblingStates.h"
 #include "win32compat/kernel/Paths.h"
 #include "win32compat/Windows.h"
 #include "win32compat/kernel/LockFiles.h"
@@ -92,8 +93,8 @@ LRESULT CALLBACK MemberProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case kCommandMessage: {
         std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(lParam));
-        if (*line == "send") {
-            SendToFamilyWindows(ZTString("Hello"));
+        if (*line == "send" || *line == "send other") {
+            SendToFamilyWindows(ZTString(*line == "send" ? "Hello" : "Other"));
             testkit::ChildSend("sent");
         } else if (*line == "alive") {
             testkit::ChildSend(IsAnyFamilyWindowAlive() ? "alive 1" : "alive 0");
@@ -382,6 +383,32 @@ TEST_F(ProcessWindowRegistryTest, AStoppedMemberStaysListedWhileAnotherRegisters
     for (auto* m : {a.get(), b.get(), c.get()}) {
         m->Send("quit");
         EXPECT_EQ(m->Wait(), 0);
+    }
+}
+
+// A member in any state but gone counts as alive; a text it did not take is kept for it and heard, after
+// the texts kept before it and in the order sent, once it answers again.
+TEST_F(ProcessWindowRegistryTest, AMemberThatDidNotAnswerIsAliveAndHearsWhatItMissedInOrder) {
+    for (const auto& row : testkit::kMemberStates) {
+        auto a = Member("QvMemberA");
+        auto b = Member("QvMemberB");
+        {
+            testkit::MemberStateHold state(row, *b);
+            a->Send("alive");
+            EXPECT_EQ(a->Expect(), row.comesBack ? "alive 1" : "alive 0") << row.name;
+            a->Send("send");
+            EXPECT_EQ(a->Expect(), "sent") << row.name;
+            a->Send("send other");
+            EXPECT_EQ(a->Expect(), "sent") << row.name;
+        }
+        if (row.comesBack) {
+            EXPECT_EQ(b->Expect(), "got Hello QvMemberB ui") << row.name;
+            EXPECT_EQ(b->Expect(), "got Other QvMemberB ui") << row.name;
+            b->Send("quit");
+            EXPECT_EQ(b->Wait(), 0) << row.name;
+        }
+        a->Send("quit");
+        EXPECT_EQ(a->Wait(), 0) << row.name;
     }
 }
 
