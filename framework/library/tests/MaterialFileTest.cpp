@@ -14,6 +14,7 @@
 #include "framework/library/material/ZTFileMaterial.h"
 #include "framework/library/material/ZTFileMaterialUtility.h"
 #include "framework/library/material/ZTMaterial.h"
+#include "framework/library/tags/ZTTagCloudItem.h"
 #include "framework/raster/ZTToneRenderer.h"
 #include "testkit/PythonOracle.h"
 #include "testkit/SqliteTool.h"
