@@ -731,10 +731,10 @@ TEST_F(CloudUploadJob, ACommitReplyThatDoesNotNameTheFilesSentConfirmsNothing) {
     SCloudDownloadServices services;
     services.findLocalCopy = [&](SCloudLocalCopy& out, const SCloudContentInfo& c, bool) {
         auto it = folders.find(U8(c.key));
-        if (it == folders.end()) return false;
+        if (it == folders.end()) return CatalogLookup::kNone;
         out.folder = W(it->second);
         out.alias = 0;
-        return true;
+        return CatalogLookup::kFound;
     };
     std::set<std::string> conflicts;
     services.registerPass = [&](ZTJobInfo& job) {
