@@ -1,3 +1,4 @@
+#include "velkor/serialize/VKSerializeFinite.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {

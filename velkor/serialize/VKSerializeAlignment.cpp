@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "framework/foundation/ZTException.h"
+#include "velkor/serialize/VKSerializeFinite.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {
@@ -29,14 +30,14 @@ const std::vector<VKDChunkColumn>& DisplacementTraits::Columns() {
 
 void DisplacementTraits::WriteRow(VKIExportStream& stream, const Row& row) {
     stream.WriteInt32(row.location);
-    stream.WriteVector3d(row.pivot);
+    WriteFiniteVector3d(stream, row.pivot);
 }
 
 void DisplacementTraits::ReadCell(size_t column, VKIImportStream& stream, Row& row) {
     if (column == 0)
         row.location = stream.ReadInt32();
     else
-        row.pivot = stream.ReadVector3d();
+        row.pivot = ReadFiniteVector3d(stream);
 }
 
 void DisplacementTraits::ReadRow(VKIImportStream& stream, Row& row) {

@@ -2,6 +2,7 @@
 
 #include "velkor/core/VKCBoneMappingInfo.h"
 #include "velkor/serialize/VKSerializeBoneGroupPair.h"
+#include "velkor/serialize/VKSerializeFinite.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {
@@ -33,7 +34,7 @@ void WriteNameMatrixMap(VKIExportStream& stream, const std::map<int32_t, M44d>& 
     stream.WriteUInt32(uint32_t(entries.size()));
     for (const auto& [key, matrix] : entries) {
         stream.WriteInt32(key);
-        stream.WriteMatrix44d(matrix);
+        WriteFiniteMatrix44d(stream, matrix);
     }
 }
 
@@ -42,7 +43,7 @@ void ReadNameMatrixMap(VKIImportStream& stream, std::map<int32_t, M44d>& entries
     const uint32_t count = ReadCount(stream, 4 + 128, sizeof(M44d) + 48);
     for (uint32_t i = 0; i < count; ++i) {
         const int32_t key = stream.ReadInt32();
-        const M44d matrix = stream.ReadMatrix44d();
+        const M44d matrix = ReadFiniteMatrix44d(stream);
         entries.emplace_hint(entries.end(), key, matrix);
     }
 }

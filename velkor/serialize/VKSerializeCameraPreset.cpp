@@ -71,12 +71,21 @@ Traits::Row CameraPresetToRow(const VKDPresetCamera& camera) {
     return row;
 }
 
-void RowToCameraPreset(const Traits::Row& row, VKDPresetCamera& out) {
-    // A camera placed, aimed or framed by a value that is no finite number would show nothing.
+namespace {
+
+// A camera placed, aimed or framed by a value that is no finite number would show nothing: refused when
+// read and when written.
+void RequireFiniteCamera(const Traits::Row& row) {
     RequireFinite(row.position);
     RequireFinite({row.rotation.r, row.rotation.v.x, row.rotation.v.y, row.rotation.v.z, row.targetDistance,
                    double(row.upGuide.x), double(row.upGuide.y), double(row.upGuide.z), row.twist, row.nearPlane,
                    row.farPlane, row.left, row.right, row.bottom, row.top});
+}
+
+} // namespace
+
+void RowToCameraPreset(const Traits::Row& row, VKDPresetCamera& out) {
+    RequireFiniteCamera(row);
     VKDLocation location;
     location.SetPosition(row.position);
     location.SetRotation(row.rotation);  // a camera's rotation is kept as stored
@@ -88,7 +97,11 @@ void RowToCameraPreset(const Traits::Row& row, VKDPresetCamera& out) {
         Imath::Frustumd(row.nearPlane, row.farPlane, row.left, row.right, row.top, row.bottom, row.orthographic != 0));
 }
 
-Traits::Row Traits::MakeRow(ExportRefs&, const VKDPresetCamera& camera) { return CameraPresetToRow(camera); }
+Traits::Row Traits::MakeRow(ExportRefs&, const VKDPresetCamera& camera) {
+    Row row = CameraPresetToRow(camera);
+    RequireFiniteCamera(row);
+    return row;
+}
 
 void Traits::MakeObject(const VKDImporterContext&, ImportRefs&, const Row& row, VKDPresetCamera& out) {
     RowToCameraPreset(row, out);

@@ -2,6 +2,7 @@
 
 #include "velkor/serialize/VKCCatalogCharacterPart.h"
 #include "velkor/serialize/VKCCatalogFacial.h"
+#include "velkor/serialize/VKSerializeFinite.h"
 
 namespace Velkor::serialize {
 
@@ -33,7 +34,7 @@ void AttachTextureRefs(const std::shared_ptr<VKCImporterManager>& manager, Refs&
 void WriteFeaturePointRow(VKIExportStream& stream, const VKDFeaturePointRow& row) {
     stream.WriteInt32(row.first);
     stream.WriteInt32(row.referBoneName);
-    stream.WriteVector3d(row.translation);
+    WriteFiniteVector3d(stream, row.translation);
 }
 
 void ReadFeaturePointCell(size_t column, VKIImportStream& stream, VKDFeaturePointRow& row) {
@@ -42,7 +43,7 @@ void ReadFeaturePointCell(size_t column, VKIImportStream& stream, VKDFeaturePoin
     else if (column == 1)
         row.referBoneName = stream.ReadInt32();
     else
-        row.translation = stream.ReadVector3d();
+        row.translation = ReadFiniteVector3d(stream);
 }
 
 // ---- catalog_info_expression, catalog_info_expression_part ----

@@ -14,6 +14,7 @@
 
 #include "framework/foundation/ZTException.h"
 #include "velkor/core/VKDLocation.h"
+#include "velkor/file/VKIExportStream.h"
 
 namespace Velkor::serialize {
 
@@ -59,6 +60,19 @@ inline Quatd NormalisedRotation(const Quatd& q) {
     scaled.normalize();
     return scaled;
 }
+
+// Cells of the model's places and frames read and written through these are refused as damage when they
+// are no finite numbers: a read fails with the table, a save before anything is written.
+template <class Value>
+Value FiniteGeometry(const Value& v) {
+    RequireFinite(v, kDamagedGeometry);
+    return v;
+}
+
+inline V3d ReadFiniteVector3d(VKIImportStream& stream) { return FiniteGeometry(stream.ReadVector3d()); }
+inline M44d ReadFiniteMatrix44d(VKIImportStream& stream) { return FiniteGeometry(stream.ReadMatrix44d()); }
+inline void WriteFiniteVector3d(VKIExportStream& stream, const V3d& v) { stream.WriteVector3d(FiniteGeometry(v)); }
+inline void WriteFiniteMatrix44d(VKIExportStream& stream, const M44d& m) { stream.WriteMatrix44d(FiniteGeometry(m)); }
 
 inline void RequireFiniteElements(const std::vector<uint32_t>&) {}
 

@@ -1,4 +1,5 @@
 #include "velkor/core/VKCTexture.h"
+#include "velkor/serialize/VKSerializeFinite.h"
 #include "velkor/serialize/VKSerializeTypes.h"
 
 namespace Velkor::serialize {

@@ -123,6 +123,7 @@ void RigidBodyTraits::AttachImporters(const std::shared_ptr<VKCImporterManager>&
 RigidBodyTraits::Row RigidBodyTraits::MakeRow(ExportRefs& refs, const VKDBulletPresetRigidBody& body) {
     RequireFinite(body.size);
     RequireFinite(body.GetLocation());
+    RequireFinite({body.mass, body.translateDamping, body.rotateDamping, body.restitution, body.friction});
     Row row;
     row.name = refs.names->Add(body.name);
     row.nodeName = refs.names->Add(body.nodeName);
@@ -157,6 +158,7 @@ void RigidBodyTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, co
     VKDLocation location = body.GetLocation();
     refs.locations->GetObject(row.location, location);
     RequireFinite(row.size);
+    RequireFinite({row.mass, row.translateDamping, row.rotateDamping, row.restitution, row.friction});
     RequireFinite(location);
     body.SetLocation(location);
     body.SetShape(int32_t(row.shape));
@@ -231,7 +233,10 @@ ConstraintTraits::Row ConstraintTraits::MakeRow(ExportRefs& refs, const VKDBulle
     row.master = refs.names->Add(constraint.bodyNames[0]);
     row.slave = refs.names->Add(constraint.bodyNames[1]);
     row.location = refs.locations->Add(constraint.GetLocation());
-    for (size_t i = 0; i < std::size(kConstraintTriples); ++i) row.*kConstraintTriples[i] = constraint.*kConstraintFields[i];
+    for (size_t i = 0; i < std::size(kConstraintTriples); ++i) {
+        RequireFinite(constraint.*kConstraintFields[i]);
+        row.*kConstraintTriples[i] = constraint.*kConstraintFields[i];
+    }
     return row;
 }
 
@@ -244,6 +249,7 @@ void ConstraintTraits::MakeObject(const VKDImporterContext&, ImportRefs& refs, c
     VKDLocation location = constraint.GetLocation();
     refs.locations->GetObject(row.location, location);
     RequireFinite(location);
+    for (size_t i = 0; i < std::size(kConstraintTriples); ++i) RequireFinite(row.*kConstraintTriples[i]);
     constraint.SetLocation(location);
     for (size_t i = 0; i < std::size(kConstraintTriples); ++i) constraint.*kConstraintFields[i] = row.*kConstraintTriples[i];
     out = std::move(constraint);

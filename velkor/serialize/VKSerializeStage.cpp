@@ -4,6 +4,7 @@
 #include "velkor/serialize/VKCCatalogLayout.h"
 #include "velkor/serialize/VKCCatalogSituation.h"
 #include "velkor/serialize/VKCCatalogStage.h"
+#include "velkor/serialize/VKSerializeFinite.h"
 
 namespace Velkor::serialize {
 
@@ -22,7 +23,7 @@ void WriteNameVectorMap(VKIExportStream& stream, const std::map<int32_t, V3d>& e
     stream.WriteUInt32(uint32_t(entries.size()));
     for (const auto& [key, value] : entries) {
         stream.WriteInt32(key);
-        stream.WriteVector3d(value);
+        WriteFiniteVector3d(stream, value);
     }
 }
 
@@ -31,7 +32,7 @@ void ReadNameVectorMap(VKIImportStream& stream, std::map<int32_t, V3d>& entries)
     const uint32_t count = ReadCount(stream, 4 + 24, sizeof(std::map<int32_t, V3d>::value_type) + 32);
     for (uint32_t i = 0; i < count; ++i) {
         const int32_t key = stream.ReadInt32();
-        entries.emplace(key, stream.ReadVector3d());
+        entries.emplace(key, ReadFiniteVector3d(stream));
     }
 }
 

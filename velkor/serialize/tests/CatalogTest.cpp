@@ -316,9 +316,10 @@ TEST(VelkorCatalogInfo, TargetDistanceZeroKeepsTheCameraOrthographic) {
     EXPECT_EQ(loaded->GetCamera().GetFrustum().left(), -5);
 }
 
-// A stored camera placed, aimed or framed by a value that is no finite number fails the load with code 1,
-// and the angle keeps the camera it had; the same camera with finite values loads.
-TEST(VelkorCatalogInfo, ACameraOfNonFiniteValuesFailsTheLoad) {
+// A camera placed, aimed or framed by a value that is no finite number is refused by the writer with code 1,
+// as its reader refuses it (each stored number of a bank's cameras replaced by one is refused at load: the
+// geometry values' sweep); the same camera with finite values is written and loads.
+TEST(VelkorCatalogInfo, ACameraOfNonFiniteValuesIsNotWritten) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     const struct {
         const char* what;
@@ -339,20 +340,19 @@ TEST(VelkorCatalogInfo, ACameraOfNonFiniteValuesFailsTheLoad) {
         auto stored = VKCCatalogAngle::Create();
         stored->SetCamera(camera);
         Zantor::ZTData data;
-        ASSERT_TRUE(stored->SaveToData(data)) << k.what;
-        auto loaded = SampleAngle({});
         const bool spoiled = std::string(k.what) != "nothing";
         int code = 0;
         try {
-            loaded->LoadFromData(data);
+            stored->SaveToData(data);
         } catch (const Zantor::ZTException& e) {
             code = int(e.GetCode());
         }
         EXPECT_EQ(code, spoiled ? 1 : 0) << k.what;
-        // Refused, the angle keeps its orthographic camera; loaded, it takes the stored perspective one.
-        EXPECT_EQ(loaded->GetCamera().GetFrustum().orthographic(), spoiled) << k.what;
-        EXPECT_EQ(loaded->GetCamera().GetFrustum().left(), spoiled ? -5.0 : -0.05) << k.what;
-        EXPECT_EQ(loaded->GetCamera().GetTargetDistance(), 10.0) << k.what;
+        if (spoiled) continue;
+        auto loaded = SampleAngle({});
+        loaded->LoadFromData(data);
+        EXPECT_FALSE(loaded->GetCamera().GetFrustum().orthographic()) << k.what;
+        EXPECT_EQ(loaded->GetCamera().GetFrustum().left(), -0.05) << k.what;
     }
 }
 

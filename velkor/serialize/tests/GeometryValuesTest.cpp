@@ -14,6 +14,7 @@
 
 #include "testkit/NonFiniteFloats.h"
 #include "velkor/core/VKCFlyweightFactoryT.h"
+#include "velkor/serialize/VKSerializePhysics.h"
 #include "velkor/serialize/tests/VelkorBankTestKit.h"
 #include "velkor/serialize/tests/VelkorDataFileTestKit.h"
 
@@ -56,6 +57,16 @@ TEST_F(VelkorGeometryValues, CellsThatAreNoNumberAreRefusedAtLoad) {
         bool doubleCell;
         std::function<void(const std::shared_ptr<VKCImporterManager>&)> read;  // throws, or checks what it read
         bool hugeLoads;  // whether 1e300 reads
+        int code = 100;  // of the refusal: damage, or a bad physics preset
+    };
+    auto tableAlone = [](const std::shared_ptr<VKCImporterManager>&) {};  // refused as the table is read
+    auto rigidBody = [](const std::shared_ptr<VKCImporterManager>& m) {
+        VKDBulletPresetRigidBody body;
+        GetOrCreateBulletPresetRigidBodyImporter(m)->GetObject(0, body);
+    };
+    auto constraint = [](const std::shared_ptr<VKCImporterManager>& m) {
+        VKDBulletPresetConstraint c;
+        GetOrCreateBulletPresetConstraintImporter(m)->GetObject(0, c);
     };
     const VKDLocation kept(V3d(7, 8, 9), Quatd(0, 1, 0, 0));
     auto location = [&](const std::shared_ptr<VKCImporterManager>& m) {
@@ -135,6 +146,22 @@ TEST_F(VelkorGeometryValues, CellsThatAreNoNumberAreRefusedAtLoad) {
          false, shape, false},
         {"bind matrix", "tab('skin', 1, SCHEMAS['skin'], [i32s(-1, -1, -1) + d(*([0] * 9 + [{v}] + [0] * 6))])", true, skin,
          true},
+        {"rotation pivot", "tab('preset_displacement', 1, SCHEMAS['preset_displacement'], [i32s(-1) + d(0, {v}, 0)])", true,
+         tableAlone, true},
+        {"feature point", "tab('catalog_feature_point', 1, SCHEMAS['catalog_feature_point'], [i32s(-1, -1) + d(0, 0, {v})])",
+         true, tableAlone, true},
+        {"layout scale", "tab('catalog_info_layout', 1, SCHEMAS['catalog_info_layout'], "
+                         "[i32s(-1) + u32(0) + u32(1) + i32s(0) + d(1, {v}, 1) + u32(0)])",
+         true, tableAlone, true},
+        {"bone matrix", "tab('preset_bonemappinginfo', 1, SCHEMAS['preset_bonemappinginfo'], "
+                        "[u32(0) + u32(1) + i32s(0) + d(*([0] * 5 + [{v}] + [0] * 10)) + u32(0)])",
+         true, tableAlone, true},
+        {"rigid body mass", "tab('preset_bullet_rigidbody', 1, SCHEMAS['preset_bullet_rigidbody'], "
+                            "[i32s(-1, -1) + u32(0) + u32(0) + d(1, 1, 1) + i32s(-1) + d({v}, 0, 0, 0, 0) + u32(0) + u32(0) + s('')])",
+         true, rigidBody, true, 1},
+        {"constraint limit", "tab('preset_bullet_constraint', 1, SCHEMAS['preset_bullet_constraint'], "
+                             "[i32s(-1, -1, -1, -1) + d(0, {v}, *([0.0] * 16))])",
+         true, constraint, true, 1},
     };
     struct Run {
         const Case* c;
@@ -156,7 +183,7 @@ TEST_F(VelkorGeometryValues, CellsThatAreNoNumberAreRefusedAtLoad) {
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(std::string(runs[i].c->what) + " of " + runs[i].value->name);
         const bool loads = runs[i].c->hugeLoads && !runs[i].value->fitsFloat;
-        EXPECT_EQ(CodeOf([&] { runs[i].c->read(velkorfile::Import(files[i])); }), loads ? -1 : 100);
+        EXPECT_EQ(CodeOf([&] { runs[i].c->read(velkorfile::Import(files[i])); }), loads ? -1 : runs[i].c->code);
     }
 }
 
@@ -167,6 +194,7 @@ TEST_F(VelkorGeometryValues, WritersRefuseCellsThatAreNoNumber) {
     struct Case {
         const char* what;
         std::function<void(const std::shared_ptr<VKCExporterManager>&)> add;
+        int code = 100;  // of the refusal: damage, or a bad physics preset
     };
     VKDPresetMesh farMesh;
     farMesh.SetLocation(VKDLocation(V3d(1e300, 0, 0), Quatd(1, 0, 0, 0)));
@@ -180,6 +208,18 @@ TEST_F(VelkorGeometryValues, WritersRefuseCellsThatAreNoNumber) {
     skin.SetBindMatrix(bind);
     VKDPresetSkin weights;
     weights.SetWeightHolder(GetSharedData(VKDWeightMap{{1, 0.5}, {2, -inf}}));
+    VKDPresetDisplacement displacement;
+    displacement.SetRotationPivot(V3d(0, 0, nan));
+    VKDPresetBoneMappingInfo mapping;
+    M44d far;
+    far[1][1] = inf;
+    mapping.sourceMatrices.emplace(VKDName(Zantor::ZTString("bone")), far);
+    VKDBulletPresetRigidBody body;
+    body.mass = nan;
+    VKDBulletPresetConstraint constraint;
+    constraint.translateLimitMax = V3d(inf, 0, 0);
+    VKDPresetCamera camera;
+    camera.SetTargetDistance(nan);
     const Case cases[] = {
         {"a location at NaN", [&](auto& m) { GetOrCreateLocationExporter(m)->Add(VKDLocation(V3d(0, nan, 0), Quatd(1, 0, 0, 0))); }},
         {"a location at infinity", [&](auto& m) { GetOrCreateLocationExporter(m)->Add(VKDLocation(V3d(inf, 0, 0), Quatd(1, 0, 0, 0))); }},
@@ -190,11 +230,16 @@ TEST_F(VelkorGeometryValues, WritersRefuseCellsThatAreNoNumber) {
         {"an infinite deform normal", [&](auto& m) { GetOrCreateShapeExporter(m)->Add(shape); }},
         {"a NaN bind matrix", [&](auto& m) { GetOrCreateSkinExporter(m)->Add(skin); }},
         {"an infinite weight", [&](auto& m) { GetOrCreateSkinExporter(m)->Add(weights); }},
+        {"a rotation pivot at NaN", [&](auto& m) { GetOrCreatePresetDisplacementExporter(m)->Add(displacement); }},
+        {"an infinite bone matrix", [&](auto& m) { GetOrCreateExporter<VKDPresetBoneMappingInfo>(m)->Add(mapping); }},
+        {"a rigid body of NaN mass", [&](auto& m) { GetOrCreateBulletPresetRigidBodyExporter(m)->Add(body); }, 1},
+        {"a constraint limit at infinity", [&](auto& m) { GetOrCreateBulletPresetConstraintExporter(m)->Add(constraint); }, 1},
+        {"a camera at a distance of NaN", [&](auto& m) { GetOrCreateCameraPresetExporter(m)->Add(camera); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto manager = CreateExporterManager();
-        EXPECT_EQ(CodeOf([&] { c.add(manager); }), 100);
+        EXPECT_EQ(CodeOf([&] { c.add(manager); }), c.code);
     }
     // Far but finite places and huge but finite weights are written, and read back as written.
     auto manager = CreateExporterManager();
