@@ -154,6 +154,14 @@ void WriteDeepBackup(const std::string& path, int depth = kDeepFolders) {
     ASSERT_TRUE(tar.Finish(out) && out.flush());
 }
 
+// A library of one package, and a backup of the shallow library beside it; the backup's path.
+std::string MakeLibraryAndBackup() {
+    MakeLibrary(1);
+    const std::string backup = Documents() + "/MaterialBackup.zip";
+    WriteDeepBackup(backup, 0);
+    return backup;
+}
+
 // What a folder holds, name by name (below it as well when deep), with the size of each file.
 std::map<std::string, uintmax_t> Contents(const std::string& folder, bool deep) {
     std::map<std::string, uintmax_t> out;
@@ -486,9 +494,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, HubOperationEnding, ::testing::ValuesIn(kEndin
 // and the operation ends as it would have, with its word or its page.
 TEST_F(HubOperationSignal, TheDesktopsCloseOfAProgressWindowThatCannotStopItsOperationIsRefused) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-    MakeLibrary(1);
-    const std::string backup = Documents() + "/MaterialBackup.zip";
-    WriteDeepBackup(backup, 0);
+    const std::string backup = MakeLibraryAndBackup();
     HubProcess hub({}, HubEnvironment());
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
@@ -563,9 +569,7 @@ TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart
 // next start sweeps it and says so, with the library as it was.
 TEST_F(HubOperationSignal, AKillWhileTheRestoreUnpacksLeavesTheLibraryAsItWasAfterTheNextStart) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-    MakeLibrary(1);
-    const std::string backup = Documents() + "/MaterialBackup.zip";
-    WriteDeepBackup(backup, 0);
+    const std::string backup = MakeLibraryAndBackup();
     HubProcess hub({}, HubEnvironment());
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
@@ -728,9 +732,7 @@ TEST_F(HubOperationSignal, AStartThatSweepsALeftRestoreShowsItsProgressWhileItLo
 // A logout while the restore's question is up, before anything was unpacked, ends the hub as a close does.
 TEST_F(HubOperationSignal, ALogoutWhileTheRestoresQuestionIsUpEndsTheHubWithTheLibraryAsItWas) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-    MakeLibrary(1);
-    const std::string backup = Documents() + "/MaterialBackup.zip";
-    WriteDeepBackup(backup, 0);
+    const std::string backup = MakeLibraryAndBackup();
     HubProcess hub({}, HubEnvironment());
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
