@@ -1,6 +1,6 @@
-// What a start pays to put back a killed reinstallation's work: the group folders of an install folder of
-// 1,500 packages (30 groups of 50) looked through for work folders, beside the package walk over the same
-// folder that the folder-tag rebuild makes (goal: at most 1x).
+// What a start pays to put back a killed reinstallation's work: its record looked for beside an install
+// folder of 1,500 packages (30 groups of 50), beside the package walk over the same folder that the
+// folder-tag rebuild makes (goal: at most 1x).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -298,10 +298,9 @@ TEST_F(ApplicationInfoAreaCalls, TheStartsCatalogStepsAndTheQuitsCleanUpRunTheir
         info->carriedTrees.emplace_back(root, std::make_shared<const w32c::TreeRecord>(w32c::RecordTree(root.GetView())));
     }
     bool allowed = false;
-    // The notice, once the folders went, names them.
-    const std::string shown = U(ZTString(std::u16string_view(w32c::ToWindowsPath(old))));
+    // The notice, once the folders went, names them as the host does.
     EXPECT_EQ(Run([&] { allowed = main_->CleanUpBeforeQuit(); }, {1}),
-              "a-old-folders\n" + shown + "\\Material\n" + shown + "\\Document");
+              "a-old-folders\n" + old + "/Material\n" + old + "/Document");
     EXPECT_TRUE(allowed);
     EXPECT_FALSE(std::filesystem::exists(old + "/Material"));
     EXPECT_FALSE(std::filesystem::exists(old + "/Document"));

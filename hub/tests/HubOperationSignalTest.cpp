@@ -154,6 +154,14 @@ void WriteDeepBackup(const std::string& path, int depth = kDeepFolders) {
     ASSERT_TRUE(tar.Finish(out) && out.flush());
 }
 
+// A library of one package, and a backup of the shallow library beside it; the backup's path.
+std::string MakeLibraryAndBackup() {
+    MakeLibrary(1);
+    const std::string backup = Documents() + "/MaterialBackup.zip";
+    WriteDeepBackup(backup, 0);
+    return backup;
+}
+
 // What a folder holds, name by name (below it as well when deep), with the size of each file.
 std::map<std::string, uintmax_t> Contents(const std::string& folder, bool deep) {
     std::map<std::string, uintmax_t> out;
@@ -481,6 +489,53 @@ TEST_P(HubOperationEnding, WhileTheRestoreFlushesEndsTheHubWithTheLibraryAsItWas
 
 INSTANTIATE_TEST_SUITE_P(Endings, HubOperationEnding, ::testing::ValuesIn(kEndings), EndingName);
 
+// The desktop's close of the progress window of an operation that cannot be stopped (the rebuild's, the
+// restore's: their cancel buttons are disabled) is refused: the window stays while the operation goes on,
+// and the operation ends as it would have, with its word or its page.
+TEST_F(HubOperationSignal, TheDesktopsCloseOfAProgressWindowThatCannotStopItsOperationIsRefused) {
+    if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
+    const std::string backup = MakeLibraryAndBackup();
+    HubProcess hub({}, HubEnvironment());
+    const unsigned long window = WaitForMainWindow(hub);
+    ASSERT_NE(window, 0u) << hub.Stderr();
+    const auto viewable = [&](unsigned long w) {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+    };
+    // Held in the first file the restore unpacks, past the progress window's delay.
+    ASSERT_TRUE(AskTheRestore(hub, window, backup));
+    Key(XK_Return);
+    const auto asked = std::chrono::steady_clock::now();
+    OpenHold hold;
+    ASSERT_TRUE(hold.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, 0), 60000)) << hold.Why();
+    ASSERT_TRUE(hold.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(0, 0), 60000)) << hold.Why();
+    HoldPastTheWindowDelay(asked);
+    // Let go past the delay, the restore shows its window as it goes on; it is held again in its flush.
+    OpenHold flush;
+    ASSERT_TRUE(flush.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, 0), 1000)) << flush.Why();
+    hold.Release();
+    ASSERT_TRUE(flush.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, 0), 60000)) << flush.Why();
+    const unsigned long progress = WaitForNewWindow(window, {});
+    ASSERT_NE(progress, 0u) << "the restore's progress window did not show: " << hub.DescribeWindows();
+    SendDelete(progress);
+    // Held past the progress's refresh gate (50 ms), the flush takes the close at its next step, before its
+    // next open, where it is held once more: the window is looked at while the restore goes on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    OpenHold next;
+    ASSERT_TRUE(next.Watch(MaterialFolder() + ".restoring/" + DeepFolder(0, 0), 1000)) << next.Why();
+    flush.Release();
+    ASSERT_TRUE(next.HoldAfter(MaterialFolder() + ".restoring/" + DeepName(kDeepFiles - 1, 0), 60000)) << next.Why();
+    XSync(display_, False);
+    EXPECT_TRUE(viewable(progress)) << "the progress window went while the restore goes on";
+    next.Release();
+    // The restore goes through: the library is the archive's, and no word of a failure comes.
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(MaterialFolder() + "/" + DeepName(kDeepFiles - 1, 0)); }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(MaterialFolder() + ".restoring"); }, 60000));
+    EXPECT_EQ(hub.WaitExit(0), -1000) << "the hub ended";
+    ASSERT_EQ(kill(hub.Pid(), SIGTERM), 0);
+    EXPECT_EQ(hub.WaitExit(kEndLimitMs), 0) << hub.Stderr();
+}
+
 TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
     MakeLibrary(1);
@@ -514,9 +569,7 @@ TEST_F(HubOperationSignal, AKillDuringTheBackupLeavesNoSideFileAfterTheNextStart
 // next start sweeps it and says so, with the library as it was.
 TEST_F(HubOperationSignal, AKillWhileTheRestoreUnpacksLeavesTheLibraryAsItWasAfterTheNextStart) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-    MakeLibrary(1);
-    const std::string backup = Documents() + "/MaterialBackup.zip";
-    WriteDeepBackup(backup, 0);
+    const std::string backup = MakeLibraryAndBackup();
     HubProcess hub({}, HubEnvironment());
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();
@@ -679,9 +732,7 @@ TEST_F(HubOperationSignal, AStartThatSweepsALeftRestoreShowsItsProgressWhileItLo
 // A logout while the restore's question is up, before anything was unpacked, ends the hub as a close does.
 TEST_F(HubOperationSignal, ALogoutWhileTheRestoresQuestionIsUpEndsTheHubWithTheLibraryAsItWas) {
     if (!StartServer("1600x1000x24")) GTEST_SKIP() << "Xvfb is not installed";
-    MakeLibrary(1);
-    const std::string backup = Documents() + "/MaterialBackup.zip";
-    WriteDeepBackup(backup, 0);
+    const std::string backup = MakeLibraryAndBackup();
     HubProcess hub({}, HubEnvironment());
     const unsigned long window = WaitForMainWindow(hub);
     ASSERT_NE(window, 0u) << hub.Stderr();

@@ -60,7 +60,8 @@ int32_t RecoverMaterialRestore(const ZTString& materialFolder, bool sweepUnpacke
 // Once the window is up: a restore cut short that this run's start put right (RegisterFoldersUnder), or
 // whose set-aside library it could not put back, is told to the user in a notice, once. The unpacked
 // folders that the start's registrations before its window (InitUserFolders, RecoverDataFolder,
-// RefreshDataFoldersAfterMigration) left are swept first, behind a progress window.
+// RefreshDataFoldersAfterMigration) left are swept first, behind a progress window; a restore past its swap
+// is finished first too, its catalog rebuilt by the application's rebuild (SetMaterialRestoreRebuild).
 void NoticeRecoveredRestore();
 // The notice of what RecoverMaterialRestore answered for materialFolder; nothing for kRestoreLeftNothing.
 void ShowRecoveredRestore(int32_t outcome, const ZTString& materialFolder);

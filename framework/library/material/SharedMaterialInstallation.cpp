@@ -123,8 +123,8 @@ public:
     void Run() {
         if (m_args.progress) ProgressSetCancellable(m_args.progress, false);
         ReadFolders();
-        // A forced reinstallation cut short left its work beside the packages: put back before anything
-        // counts the groups' folders.
+        // A forced reinstallation cut short left copies parked or half replaced, as its record names them:
+        // put right before anything counts the groups' folders.
         try {
             if (IsExistingFolder(m_userInstall)) RecoverSharedReinstallWorkIn(m_userInstall);
         } catch (const ZTException&) {

@@ -28,6 +28,7 @@
 #include "framework/library/material/SharedMaterialInstallation.h"
 #include "framework/library/tests/MaterialSetAlertTestKit.h"
 #include "framework/settings/ZTInterProcessLock.h"
+#include "testkit/CarriedTrees.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/KillPoints.h"
 #include "testkit/SqliteTool.h"
@@ -856,6 +857,42 @@ TEST_F(SharedReinstallTest, AReplacementCutAtEachStepIsUndoneOrFinishedByTheReco
             EXPECT_EQ(Recycled(), "cs01");
         }
         EXPECT_EQ(Rows(), "cs01|2\n");
+    }
+}
+
+// The table of trees host tools leave, inside an installed copy that the forced reinstallation replaces:
+// the replaced copy reaches the recycle bin with every file of the tree byte for byte and every link as a
+// link, and nothing outside is touched.
+TEST_F(SharedReinstallTest, EveryTreeOfTheTableInAReplacedCopyReachesTheBinWhole) {
+    Shared("Set", "ct01");
+    Install();
+    const std::string copy = userInstall + "/Set/ct01", outside = w32c::DataRoot() + "/outside";
+    // The table's trees lie below the copy: its "Material" and "Document" roots are folders of the copy.
+    const testkit::SLibraryRoots roots{copy + "/m", copy + "/d"};
+    const auto entries = [](const std::string& folder) {
+        std::map<std::string, std::string> out;
+        for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+            const std::string relative = it->path().lexically_relative(folder).string();
+            if (it->is_symlink())
+                out[relative] = "-> " + fs::read_symlink(it->path()).string();
+            else if (it->is_regular_file())
+                out[relative] = Read(it->path().string());
+        }
+        return out;
+    };
+    int round = 0;
+    for (const auto& tree : testkit::CarriedTrees()) {
+        SCOPED_TRACE(tree.what);
+        testkit::MakeCarriedTree(tree, roots, outside);
+        const auto before = entries(copy), outsideBefore = entries(outside);
+        Write(commonInstall + "/Set/ct01/data.bin", "payload " + std::to_string(++round));
+        fs::remove_all(w32c::DataRoot() + "/recycle");
+        ASSERT_EQ(ZTMaterialManager::ReinstallSharedMaterials(manager, nullptr), 1);
+        ASSERT_EQ(Recycled(), "ct01");
+        for (const auto& slot : fs::directory_iterator(w32c::DataRoot() + "/recycle"))
+            EXPECT_EQ(entries((slot.path() / "ct01").string()), before) << "the replaced copy reaches the bin whole";
+        EXPECT_EQ(entries(outside), outsideBefore) << "nothing outside is touched";
+        EXPECT_EQ(Read(copy + "/data.bin"), "payload " + std::to_string(round));
     }
 }
 
