@@ -32,10 +32,13 @@ uint32_t RenderBuffer(GLenum format, int32_t width, int32_t height, int32_t samp
     return name;
 }
 
-void AttachTo(uint32_t frameBuffer, uint32_t colorBuffer, uint32_t depthBuffer, int32_t stencil) {
+// False when the frame buffer cannot be drawn into (an empty render buffer, for one): GL reports that
+// only through its status, never as an error.
+bool AttachTo(uint32_t frameBuffer, uint32_t colorBuffer, uint32_t depthBuffer, int32_t stencil) {
     gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frameBuffer);
     gl::glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, colorBuffer);
     gl::glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, DepthAttachment(stencil), GL_RENDERBUFFER_EXT, depthBuffer);
+    return gl::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
 }
 
 } // namespace
@@ -77,9 +80,9 @@ int32_t ZTOpenGLFrameBuffer::CreateRenderBuffers(int32_t width, int32_t height, 
 int32_t ZTOpenGLFrameBuffer::Attach() {
     if (!m_frameBuffer) return 0;
     gl::ClearErrors();
-    AttachTo(m_frameBuffer, m_colorBuffer, m_depthBuffer, m_stencil);
+    const bool complete = AttachTo(m_frameBuffer, m_colorBuffer, m_depthBuffer, m_stencil);
     gl::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    if (gl::TakeErrors()) {
+    if (gl::TakeErrors() || !complete) {
         Delete();
         return 0;
     }
@@ -109,10 +112,10 @@ int32_t ZTGLFrameBufferRecord::Create(int32_t w, int32_t h, int32_t samples, int
     depthBuffer = RenderBuffer(DepthFormat(stencil), w, h, samples);
     gl::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
     gl::glGenFramebuffersEXT(1, &frameBuffer);
-    AttachTo(frameBuffer, colorBuffer, depthBuffer, stencil);
+    const bool complete = AttachTo(frameBuffer, colorBuffer, depthBuffer, stencil);
     width = w;
     height = h;
-    if (gl::TakeErrors()) {
+    if (gl::TakeErrors() || !complete) {
         Delete();
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "framework/gl/ZTOpenGLShader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -57,7 +58,11 @@ int32_t ZTOpenGLShader::CompileShader(uint32_t type, uint32_t& slot, const char*
     m_log = ZTString();
     if (!m_program || !source) return 0;
     if (length == 0) length = int32_t(std::strlen(source));
-    if (slot) gl::glDeleteShader(slot);
+    if (slot) {
+        // A shader still attached would stay in the program beside its replacement and fail the next link.
+        if (IsAttached(slot)) gl::glDetachShader(m_program, slot);
+        gl::glDeleteShader(slot);
+    }
     slot = gl::glCreateShader(type);
     const GLint lengths[] = {length};
     gl::glShaderSource(slot, 1, &source, lengths);
@@ -68,10 +73,18 @@ int32_t ZTOpenGLShader::CompileShader(uint32_t type, uint32_t& slot, const char*
     return status ? 1 : 0;
 }
 
+bool ZTOpenGLShader::IsAttached(uint32_t shader) const {
+    GLuint attached[2] = {0, 0};
+    GLsizei count = 0;
+    gl::glGetAttachedShaders(m_program, 2, &count, attached);
+    return std::find(attached, attached + count, shader) != attached + count;
+}
+
 int32_t ZTOpenGLShader::Link() {
     if (!m_program) return 0;
-    gl::glAttachShader(m_program, m_vertexShader);
-    gl::glAttachShader(m_program, m_fragmentShader);
+    // Linking again attaches only what is not attached yet: attaching twice is an error GL keeps.
+    for (uint32_t shader : {m_vertexShader, m_fragmentShader})
+        if (!IsAttached(shader)) gl::glAttachShader(m_program, shader);
     gl::glLinkProgram(m_program);
     GLint status = 0;
     gl::glGetProgramiv(m_program, GL_LINK_STATUS, &status);

@@ -38,6 +38,7 @@ public:
 
 private:
     int32_t Location(const char* name) const;
+    bool IsAttached(uint32_t shader) const;
 
     uint32_t m_program = 0;
     uint32_t m_vertexShader = 0;

@@ -118,7 +118,7 @@ int32_t ZTOpenGLTexture::Allocate(int32_t left, int32_t top, int32_t width, int3
 int32_t ZTOpenGLTexture::Upload(int32_t width, int32_t height, int32_t rowLength, GLenum pixelFormat,
                                 const void* pixels, bool mipmaps) {
     Release();
-    if (mipmaps) return BuildMipmaps(width, height, GL_RGBA, pixelFormat, GL_UNSIGNED_BYTE, pixels);
+    if (mipmaps) return BuildMipmaps(width, height, GL_RGBA, pixelFormat, GL_UNSIGNED_BYTE, pixels, rowLength);
     if (!Allocate(0, 0, width, height, GL_RGBA)) return 0;
     gl::ClearErrors();
     gl::glBindTexture(GL_TEXTURE_2D, m_name);
@@ -143,14 +143,15 @@ int32_t ZTOpenGLTexture::Upload(int32_t width, int32_t height, int32_t rowLength
 }
 
 int32_t ZTOpenGLTexture::BuildMipmaps(int32_t width, int32_t height, GLint internalFormat, GLenum pixelFormat,
-                                      GLenum type, const void* pixels) {
+                                      GLenum type, const void* pixels, int32_t rowLength) {
     Release();
     // Without a context the mipmap builder reads limits GL never gave and fails.
     if (!pixels || !gl::HasCurrentContext()) return 0;
     gl::ClearErrors();
     gl::glGenTextures(1, &m_name);
     gl::glBindTexture(GL_TEXTURE_2D, m_name);
-    PushUnpack(width);
+    // A window of a wider source keeps the source's row length, as the upload without mipmaps does.
+    PushUnpack(rowLength > 0 ? rowLength : width);
     const GLint built = gl::gluBuild2DMipmaps(GL_TEXTURE_2D, internalFormat, width, height, pixelFormat, type, pixels);
     ::glPopClientAttrib();
     if (built == 0) {

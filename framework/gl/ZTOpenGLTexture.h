@@ -26,8 +26,9 @@ public:
     // rowLength is the pixels of a source row.
     int32_t Upload(int32_t width, int32_t height, int32_t rowLength, GLenum pixelFormat, const void* pixels,
                    bool mipmaps);
+    // rowLength is the pixels of a source row; 0 for rows of the width.
     int32_t BuildMipmaps(int32_t width, int32_t height, GLint internalFormat, GLenum pixelFormat, GLenum type,
-                         const void* pixels);
+                         const void* pixels, int32_t rowLength = 0);
     int32_t UploadImage(const std::shared_ptr<ZTVOffscreen>& image, bool mipmaps);
     int32_t LoadImageFile(const ZTString& path, bool mipmaps);
     // The image's bytes in the stream, in the format the extension names.

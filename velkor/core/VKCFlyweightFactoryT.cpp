@@ -10,6 +10,7 @@ struct VKUTextureImageTraits {
     using Value = std::shared_ptr<Zantor::ZTVOffscreen>;
     using Holder = VKCTextureImage;
     static uint32_t Hash(const Value& v) { return HashTextureImage(v); }
+    static uint32_t WholeHash(const Value& v) { return HashWholeTextureImage(v); }
     static bool Matches(const Holder& h, const Value& v) { return EqualTextureImages(h.GetOffscreen(), v); }
     static std::shared_ptr<Holder> Create(const Value& v) { return std::make_shared<Holder>(v); }
 };

@@ -1,7 +1,9 @@
 #pragma once
 // The store of one shared type: an index from a 32-bit hash to weak pointers of holders, in insertion
-// order within a hash. It never keeps a holder alive; expired entries are dropped when a search meets
-// them. One mutex per store: 3D files are read on job threads.
+// order within a hash. The index hash may sample the value (every hundredth element of an array); each
+// entry also keeps a hash of the whole value, made once, so that values agreeing at the samples are told
+// apart without comparing each in full. It never keeps a holder alive; expired entries are dropped when a
+// search meets them. One mutex per store: 3D files are read on job threads.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -76,7 +79,8 @@ private:
     const bool m_canEqual;
 };
 
-// Vectors hash every hundredth element; equality always compares all of them.
+// Vectors hash every hundredth element for the index and every element for the whole hash; equality
+// always compares all of them.
 template <class T>
 struct VKUFlyWeightTraits;
 
@@ -85,11 +89,14 @@ struct VKUVectorTraits {
     using Value = std::vector<E>;
     using Holder = VKCFlyweightDataT<Value>;
     using Shared = VKIFlyweightDataT<Value>;
-    static uint32_t Hash(const Value& v) {
+    static constexpr size_t kSampleStep = 100;
+    static uint32_t HashEvery(const Value& v, size_t step) {
         uint32_t s = 0;
-        for (size_t i = 0; i < v.size(); i += 100) s = HashCombine(s, VKUFlyWeightTraits<E>::HashElement(v[i]));
+        for (size_t i = 0; i < v.size(); i += step) s = HashCombine(s, VKUFlyWeightTraits<E>::HashElement(v[i]));
         return s;
     }
+    static uint32_t Hash(const Value& v) { return HashEvery(v, kSampleStep); }
+    static uint32_t WholeHash(const Value& v) { return HashEvery(v, 1); }
     static bool Matches(const Holder& h, const Value& v) { return h.CanEqualAnything() && EqualToHeld(h.GetData(), v); }
     static std::shared_ptr<Holder> Create(const Value& v) { return std::make_shared<Holder>(v); }
 };
@@ -133,6 +140,8 @@ struct VKUFlyWeightTraits<VKDWeightMap> {
         for (const auto& [key, weight] : v) s = HashCombine(s, HashCombine(HashCombine(0, key), HashDouble(weight)));
         return s;
     }
+    // The index hash already takes every entry.
+    static uint32_t WholeHash(const Value& v) { return Hash(v); }
     static bool Matches(const Holder& h, const Value& v) { return h.GetData() == v; }
     static std::shared_ptr<Holder> Create(const Value& v) { return std::make_shared<Holder>(v); }
 };
@@ -146,17 +155,18 @@ public:
     virtual ~VKCFlyweightFactoryT() = default;
 
     std::shared_ptr<Holder> Share(const Value& value) {
-        const uint32_t hash = Traits::Hash(value);
+        const uint32_t hash = Traits::Hash(value), whole = Traits::WholeHash(value);
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (auto found = FindLocked(value, hash)) return found;
+        if (auto found = FindLocked(value, hash, whole)) return found;
         auto holder = Traits::Create(value);
-        m_index.emplace(hash, holder);  // after the entries of equal hash
+        m_index.emplace(Key{hash, whole}, holder);  // after the entries of equal hashes
         return holder;
     }
 
     std::shared_ptr<Holder> Find(const Value& value, uint32_t hash) {
+        const uint32_t whole = Traits::WholeHash(value);
         std::lock_guard<std::mutex> lock(m_mutex);
-        return FindLocked(value, hash);
+        return FindLocked(value, hash, whole);
     }
 
     size_t GetIndexSize() {
@@ -165,8 +175,12 @@ public:
     }
 
 private:
-    std::shared_ptr<Holder> FindLocked(const Value& value, uint32_t hash) {
-        auto [it, end] = m_index.equal_range(hash);
+    // The index hash first, the whole hash breaking its ties.
+    using Key = std::pair<uint32_t, uint32_t>;
+
+    // Equal values have equal whole hashes: only entries whose whole hash agrees are compared in full.
+    std::shared_ptr<Holder> FindLocked(const Value& value, uint32_t hash, uint32_t whole) {
+        auto [it, end] = m_index.equal_range(Key{hash, whole});
         while (it != end) {
             auto holder = it->second.lock();
             if (!holder) {
@@ -179,7 +193,7 @@ private:
         return nullptr;
     }
 
-    std::multimap<uint32_t, std::weak_ptr<Holder>> m_index;
+    std::multimap<Key, std::weak_ptr<Holder>> m_index;
     std::mutex m_mutex;
 };
 

@@ -59,14 +59,28 @@ bool VKCTextureImage::HasTransparentPixel() const {
     return transparent;
 }
 
-uint32_t HashTextureImage(const std::shared_ptr<Zantor::ZTVOffscreen>& image) {
+namespace {
+
+constexpr int32_t kTextureSampleStep = 10;
+
+uint32_t HashTexturePixels(const std::shared_ptr<Zantor::ZTVOffscreen>& image, int32_t step) {
     if (!image) return 0;
     VKCPixelReader reader(image);
     uint32_t s = 0;
-    for (int32_t y = 0; y < image->GetHeight(); y += 10)
-        for (int32_t x = 0; x < image->GetWidth(); x += 10)
+    for (int32_t y = 0; y < image->GetHeight(); y += step)
+        for (int32_t x = 0; x < image->GetWidth(); x += step)
             for (uint8_t b : reader.GetPixel(x, y)) s = HashCombine(s, b);
     return s;
+}
+
+} // namespace
+
+uint32_t HashTextureImage(const std::shared_ptr<Zantor::ZTVOffscreen>& image) {
+    return HashTexturePixels(image, kTextureSampleStep);
+}
+
+uint32_t HashWholeTextureImage(const std::shared_ptr<Zantor::ZTVOffscreen>& image) {
+    return HashTexturePixels(image, 1);
 }
 
 bool EqualTextureImages(const std::shared_ptr<Zantor::ZTVOffscreen>& a, const std::shared_ptr<Zantor::ZTVOffscreen>& b) {

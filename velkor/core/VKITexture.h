@@ -56,6 +56,8 @@ public:
 // The hash and equality by which the store shares images: every tenth pixel of every tenth row, and a
 // full comparison (block by block when both images are blocked alike, else pixel by pixel).
 uint32_t HashTextureImage(const std::shared_ptr<Zantor::ZTVOffscreen>& image);
+// Every pixel: equal images, which have equal pixels, hash alike.
+uint32_t HashWholeTextureImage(const std::shared_ptr<Zantor::ZTVOffscreen>& image);
 bool EqualTextureImages(const std::shared_ptr<Zantor::ZTVOffscreen>& a, const std::shared_ptr<Zantor::ZTVOffscreen>& b);
 bool CompareImageBlocks(const std::shared_ptr<Zantor::ZTVOffscreen>& a, const std::shared_ptr<Zantor::ZTVOffscreen>& b);
 bool CompareImagePixels(const std::shared_ptr<Zantor::ZTVOffscreen>& a, const std::shared_ptr<Zantor::ZTVOffscreen>& b);

@@ -200,6 +200,28 @@ TEST_F(OffscreenTest, AMultisampleBufferGetsAtMostTheDriversSamples) {
     EXPECT_EQ(record.ResolveInto(none), 0);
 }
 
+// A frame buffer with an empty side cannot be drawn into: it is not made, and nothing of it is kept.
+TEST_F(OffscreenTest, AFrameBufferWithAnEmptySideIsNotMade) {
+    gltest::PbufferContext context;
+    ASSERT_TRUE(context.Ok());
+    for (const auto& [w, h] : {std::pair{0, 0}, std::pair{0, 16}, std::pair{16, 0}}) {
+        ZTOpenGLFrameBuffer plain;
+        ASSERT_EQ(plain.Create(), 1);
+        const bool made = plain.CreateRenderBuffers(w, h, 0) && plain.Attach();
+        EXPECT_FALSE(made) << w << " x " << h;
+        EXPECT_EQ(plain.GetFrameBuffer(), 0u) << w << " x " << h;
+        ZTGLFrameBufferRecord record;
+        EXPECT_EQ(record.Create(w, h, 4, 0), 0) << w << " x " << h;
+        EXPECT_EQ(record.frameBuffer, 0u) << w << " x " << h;
+        GLint bound = -1;
+        ::glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+        EXPECT_EQ(bound, 0) << w << " x " << h;
+    }
+    ZTOpenGLFrameBuffer plain;
+    ASSERT_EQ(plain.Create(), 1);
+    EXPECT_TRUE(plain.CreateRenderBuffers(16, 16, 0) && plain.Attach());
+}
+
 TEST_F(OffscreenTest, AContextSharesTheListsOfItsSource) {
     ZTGLOffscreen* first = ZTGLOffscreenCreate();
     ASSERT_EQ(ZTGLOffscreenInitializeWithDIB(first, nullptr, SIZE{8, 8}), 1);

@@ -76,6 +76,25 @@ TEST(ZTOpenGLShaderTest, CompileResultsAgreeWithTheReferenceCompiler) {
     EXPECT_GE(accepted, 2);
 }
 
+// A shader compiled again after the program was linked takes the old one's place: the program links
+// again and runs the new one, and GL is left without an error.
+TEST(ZTOpenGLShaderTest, ARecompiledShaderReplacesTheAttachedOne) {
+    gltest::PbufferContext context;
+    ASSERT_TRUE(context.Ok());
+    ZTOpenGLShader shader;
+    ASSERT_EQ(shader.CreateProgram(), 1);
+    ASSERT_EQ(shader.CompileVertexShader(kVertex, 0), 1);
+    ASSERT_EQ(shader.CompileFragmentShader(kFragment, 0), 1);
+    ASSERT_EQ(shader.Link(), 1);
+    const char other[] = "#version 110\nuniform float z;\nvoid main() { gl_FragColor = vec4(z); }\n";
+    ASSERT_EQ(shader.CompileFragmentShader(other, 0), 1);
+    ASSERT_EQ(shader.Link(), 1) << "the old fragment shader stayed attached";
+    EXPECT_NE(gl::glGetUniformLocation(shader.GetProgram(), "z"), -1);
+    EXPECT_EQ(gl::glGetUniformLocation(shader.GetProgram(), "k"), -1);
+    ASSERT_EQ(shader.Link(), 1);
+    EXPECT_EQ(::glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST(ZTOpenGLShaderTest, AProgramLinksAndTakesItsUniforms) {
     gltest::PbufferContext context;
     ASSERT_TRUE(context.Ok());

@@ -153,6 +153,18 @@ TEST_F(TextureTest, MipmapsAverageTheLevelAbove) {
             }
 }
 
+// A window of a wider source, uploaded with mipmaps, takes its rows at the source's row length (a window
+// of a power-of-two size, which the mipmap builder keeps as it is).
+TEST_F(TextureTest, MipmapsOfAWindowKeepTheSourcesRowLength) {
+    const auto source = Pattern(7, 5);
+    ZTOpenGLTexture texture;
+    ASSERT_EQ(texture.Upload(4, 4, 7, GL_RGBA, source.data(), true), 1);
+    const auto level0 = TexelsOf(texture.GetName(), 0);
+    ASSERT_EQ(level0.size(), size_t(4 * 4 * 4));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(At(level0, 4, x, y), At(source, 7, x, y)) << x << "," << y;
+}
+
 TEST_F(TextureTest, SixteenBitImagesAreConvertedAndTheirRowsFlipped) {
     auto image = imagetest::Make(33, 2, 3, 2);
     imagetest::WritePixel(*image, 0, 0, {0xFFFF, 0x0000, 0x0000, 0xFFFF, 0});  // top-left red (blue, green, red)

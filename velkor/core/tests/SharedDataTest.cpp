@@ -254,3 +254,37 @@ TEST(VelkorSharedData, EightThreadsSharingEqualArraysGetOneHolder) {
             EXPECT_EQ(weights[size_t(t)][size_t(r)], weights[0][size_t(r % 3)]);
         }
 }
+
+namespace {
+
+// The index array store's rules, counting each comparison in full.
+int g_fullComparisons = 0;
+struct CountingIndexTraits : VKUFlyWeightTraits<VKDIndexVector> {
+    static bool Matches(const Holder& h, const Value& v) {
+        ++g_fullComparisons;
+        return VKUFlyWeightTraits<VKDIndexVector>::Matches(h, v);
+    }
+};
+
+} // namespace
+
+// Arrays that agree at every sampled element share one index hash; the whole hash made once per array
+// tells them apart, so each new array is compared in full only with an equal one, and equal arrays are
+// still shared.
+TEST(VelkorSharedData, ArraysAgreeingAtTheSamplesAreToldApartByTheirWholeHash) {
+    VKCFlyweightFactoryT<CountingIndexTraits> store;
+    constexpr uint32_t kArrays = 300;
+    const auto array = [](uint32_t k) {
+        VKDIndexVector v(1000, 7u);
+        v[999] = k;  // not a sampled element
+        return v;
+    };
+    std::vector<std::shared_ptr<CountingIndexTraits::Holder>> held;
+    g_fullComparisons = 0;
+    for (uint32_t k = 0; k < kArrays; ++k) held.push_back(store.Share(array(k)));
+    EXPECT_EQ(g_fullComparisons, 0) << "no array was equal to an earlier one";
+    for (uint32_t k = 0; k < kArrays; ++k) EXPECT_EQ(store.Share(array(k)), held[k]) << k;
+    EXPECT_EQ(g_fullComparisons, int(kArrays)) << "one comparison for each equal array";
+    EXPECT_EQ(CountingIndexTraits::Hash(array(1)), CountingIndexTraits::Hash(array(2)));
+    EXPECT_NE(CountingIndexTraits::WholeHash(array(1)), CountingIndexTraits::WholeHash(array(2)));
+}

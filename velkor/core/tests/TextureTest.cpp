@@ -130,6 +130,13 @@ TEST_F(VelkorTextureTest, AnUnsampledDifferenceSharesTheHashButNotTheHolder) {
     EXPECT_EQ(HashTextureImage(a), HashTextureImage(b));
     EXPECT_FALSE(EqualTextureImages(a, b));
     EXPECT_NE(GetSharedData(a), GetSharedData(b));
+    // The whole hash, which breaks ties in the store, reads every pixel: it tells the two apart, while an
+    // equal image hashes alike and is still shared.
+    EXPECT_NE(HashWholeTextureImage(a), HashWholeTextureImage(b));
+    const auto c = Pattern(30, 30);
+    EXPECT_EQ(HashWholeTextureImage(a), HashWholeTextureImage(c));
+    const auto shared = GetSharedData(a);
+    EXPECT_EQ(GetSharedData(c), shared);
 }
 
 TEST_F(VelkorTextureTest, BlockComparisonTellsAbsentFromZeroBlocks) {
