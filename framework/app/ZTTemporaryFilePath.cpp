@@ -348,18 +348,26 @@ bool SideFileOfRecord(std::string_view recordName, std::string& sideName) {
     return true;
 }
 
-int CreateReadyFile(int folder, const std::string& name, mode_t mode, const std::function<bool(int fd)>& ready) {
+int OpenNamelessFile(int folder, mode_t mode) {
     // The nameless file is named through the process's descriptor folder.
     static const bool canName = access("/proc/self/fd", X_OK) == 0;
-    int fd = canName ? openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
+    return canName ? openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
+}
+
+bool NameNamelessFile(int fd, int folder, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+int CreateReadyFile(int folder, const std::string& name, mode_t mode, const std::function<bool(int fd)>& ready) {
+    int fd = OpenNamelessFile(folder, mode);
     if (fd >= 0) {
         if (!ready(fd)) {
             close(fd);
             errno = EIO;
             return -1;
         }
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+        if (NameNamelessFile(fd, folder, name)) return fd;
         const int error = errno;
         close(fd);
         errno = error;

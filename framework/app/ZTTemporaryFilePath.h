@@ -78,6 +78,10 @@ std::string SideRecordName(std::string_view stem, uint32_t n);
 // A record's name gives the name of the side file it stands beside; false for any other name.
 bool SideFileOfRecord(std::string_view recordName, std::string& sideName);
 
+// A file without a name in folder, open for reading and writing (-1 where the file system makes none), and
+// the name it is given at once, never over a file that stands there (false then, errno EEXIST).
+int OpenNamelessFile(int folder, mode_t mode);
+bool NameNamelessFile(int fd, int folder, const std::string& name);
 // Creates the file name in folder, held open: made without a name, made ready (ready gets its descriptor,
 // e.g. to lock it and note it in a record) and then named at once, so that a kill never leaves it named
 // but not ready; where the file system makes no nameless files, named exclusively first. -1 when it cannot

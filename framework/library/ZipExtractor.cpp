@@ -597,10 +597,8 @@ public:
     FreshEntryFile(int folder, bool replacing, const std::function<std::string()>& nextSide,
                    const std::function<bool(const struct stat&, const std::string&)>& noteSide)
         : m_folder(folder) {
-        // The nameless file is named through the process's descriptor folder.
-        static const bool canName = access("/proc/self/fd", X_OK) == 0;
-        if (!replacing && canName) {
-            m_fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (!replacing) {
+            m_fd = OpenNamelessFile(folder, 0666);
             if (m_fd >= 0) return;
         }
         for (uint32_t n = 0; n < kSideFiles; ++n) {
@@ -636,8 +634,7 @@ public:
     bool Place(const std::string& name) {
         if (!m_created) {
             // The nameless file gets its name, never over one that appeared meanwhile.
-            const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-            m_placed = linkat(AT_FDCWD, self.c_str(), m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            m_placed = NameNamelessFile(m_fd, m_folder, name);
             const bool closed = close(m_fd) == 0;
             m_fd = -1;
             return m_placed && closed;
