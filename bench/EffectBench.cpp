@@ -93,6 +93,21 @@ void RunSolidEdge(benchmark::State& state, const std::shared_ptr<ZTVOffscreen>& 
 void BM_SolidEdge(benchmark::State& state) { RunSolidEdge(state, LineArtImage()); }
 BENCHMARK(BM_SolidEdge)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
 
+// The solid edge of a width stored in the record and read back (the default, the bound, the kernel's limit and
+// past it), every block redrawn each iteration.
+void BM_StoredEdgeWidth(benchmark::State& state) {
+    ZTLayerEffectInfo stored;
+    stored.edgeWidth = double(state.range(0));
+    const auto info = ZTLayerEffectInfo::Read(*stored.Write());
+    RunEdge(state, *info, LineArtImage());
+}
+BENCHMARK(BM_StoredEdgeWidth)
+    ->Arg(3)
+    ->Arg(int64_t(ZTLayerEffectInfo::kMostEdgeWidth))
+    ->Arg(4094)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
 // The radius of the disc the edge of that width reaches: ceil(width + 0.5).
 void BM_SquareMaximum(benchmark::State& state) {
     const int32_t r = int32_t(std::ceil(double(state.range(0)) + 0.5));
@@ -237,6 +252,9 @@ BENCHMARK(BM_Composite)
 int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_SolidEdge/3", "BM_SquareMaximum/3"},
+                                    {"BM_StoredEdgeWidth/100", "BM_StoredEdgeWidth/3"},
+                                    {"BM_StoredEdgeWidth/4094", "BM_StoredEdgeWidth/3"},
+                                    {"BM_StoredEdgeWidth/1000000", "BM_StoredEdgeWidth/3"},
                                     {"BM_SolidEdge/20", "BM_SquareMaximum/20"},
                                     {"BM_SoftEdge/256", "BM_SoftEdge/64"},
                                     {"BM_WaterEdge/1024/5", "BM_WaterEdge/512/5"},

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "framework/document/render/ZT2DLT.h"
@@ -450,42 +451,47 @@ TEST_F(LayerEffectInfoTest, StoredWaterEdgeSizesAndLineThicknessAreBounded) {
     EXPECT_EQ(ZTLayerEffectInfo::BoundedWaterEdgeBlur(std::numeric_limits<double>::infinity()), 0.0);
 }
 
-// A solid edge's width, stored or set, is bounded to the widest the settings offer: its kernel grows every
-// block drawn by the width, so one stored width sized the work of a render without end.
-TEST_F(LayerEffectInfoTest, AStoredOrSetEdgeWidthIsBounded) {
-    const double most = ZTLayerEffectInfo::kMostEdgeWidth;
-    // A stored value that is no number reads as the reader's default width of 1.
-    const struct {
-        double given, taken, read;
-    } cases[] = {{3.0, 3.0, 3.0},       {0.0, 0.0, 0.0},         {most, most, most}, {most + 0.5, most, most},
-                 {4094.0, most, most},  {-2.0, 0.0, 0.0},        {1e300, most, most},
-                 {std::numeric_limits<double>::infinity(), 0.0, 1.0},
-                 {std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0}};
+namespace {
+
+// A sized value of the record given, stored and read back (as `read`), and set (as `taken`).
+struct SBoundCase {
+    double given, taken, read;
+};
+void ExpectStoredAndSetBound(double ZTLayerEffectInfo::*value, void (ZTLayerEffectInfo::*setter)(double),
+                             const std::vector<SBoundCase>& cases) {
     for (const auto& c : cases) {
         ZTLayerEffectInfo stored;
-        stored.edgeWidth = c.given;
-        EXPECT_EQ(ZTLayerEffectInfo::Read(*stored.Write())->edgeWidth, c.read) << c.given;
+        stored.*value = c.given;
+        EXPECT_EQ((*ZTLayerEffectInfo::Read(*stored.Write())).*value, c.read) << c.given;
         ZTLayerEffectInfo set;
-        set.SetEdgeWidth(c.given);
-        EXPECT_EQ(set.edgeWidth, c.taken) << c.given;
+        (set.*setter)(c.given);
+        EXPECT_EQ(set.*value, c.taken) << c.given;
     }
+}
+
+} // namespace
+
+// A solid edge's width, stored or set, is bounded to the widest the settings offer: its kernel grows every
+// block drawn by the width, so one stored width sized the work of a render without end. A stored value that
+// is no number reads as the reader's default width of 1.
+TEST_F(LayerEffectInfoTest, AStoredOrSetEdgeWidthIsBounded) {
+    const double most = ZTLayerEffectInfo::kMostEdgeWidth, inf = std::numeric_limits<double>::infinity();
+    ExpectStoredAndSetBound(&ZTLayerEffectInfo::edgeWidth, &ZTLayerEffectInfo::SetEdgeWidth,
+                            {{3.0, 3.0, 3.0}, {0.0, 0.0, 0.0}, {most, most, most}, {most + 0.5, most, most},
+                             {4094.0, most, most}, {-2.0, 0.0, 0.0}, {1e300, most, most}, {inf, 0.0, 1.0},
+                             {std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0}});
 }
 
 // A tone resolution above the finest the screens are drawn at is taken as the finest, stored or set.
 TEST_F(LayerEffectInfoTest, AToneResolutionAboveTheFinestIsTakenAsTheFinest) {
-    const struct {
-        double given, taken;
-    } cases[] = {{300.0, 300.0}, {kToneMostResolution, kToneMostResolution}, {40000.0, kToneMostResolution},
-                 {1e300, kToneMostResolution}};
-    for (const auto& c : cases) {
-        ZTLayerEffectInfo stored;
-        stored.toneResolution = c.given;
-        EXPECT_EQ(ZTLayerEffectInfo::Read(*stored.Write())->toneResolution, c.taken) << c.given;
+    const double finest = kToneMostResolution;
+    ExpectStoredAndSetBound(&ZTLayerEffectInfo::toneResolution, &ZTLayerEffectInfo::SetToneResolution,
+                            {{300.0, 300.0, 300.0}, {finest, finest, finest}, {40000.0, finest, finest},
+                             {1e300, finest, finest}});
+    for (const double given : {300.0, finest, 40000.0, 1e300}) {
         ZTLayerEffectInfo set;
-        set.SetToneResolution(c.given);
-        EXPECT_EQ(set.toneResolution, c.taken) << c.given;
-        set.SetToneEnabled(1, c.given);
-        EXPECT_EQ(set.toneResolution, c.taken) << c.given;
+        set.SetToneEnabled(1, given);
+        EXPECT_EQ(set.toneResolution, std::min(given, finest)) << given;
     }
 }
 
