@@ -33,7 +33,27 @@ inline const std::vector<SServiceReply>& HostileServiceReplies() {
         {"token empty", R"({"json": "{\"auth_token\": \"\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token a number", R"({"json": "{\"auth_token\": 7, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
         {"token null", R"({"json": "{\"auth_token\": null, \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        // Tokens no request could carry as they are.
+        {"token blank", R"({"json": "{\"auth_token\": \" \", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token a tab", R"({"json": "{\"auth_token\": \"\\t\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token with a line break",
+         R"({"json": "{\"auth_token\": \"a\\r\\nX-Evil: 1\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token a NUL", R"({"json": "{\"auth_token\": \"\\u0000\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
+        {"token of 2 MiB", R"({"json": "{\"auth_token\": \")" + std::string(size_t(2) << 20, 'k') +
+                               R"(\", \"expires_in\": 3600, \"account_info\": {\"quil_user_id\": 5}}"})"},
     };
+    return replies;
+}
+
+// The answers to a password sign-in: the hostile ones, and a token for no account named (a renewal may
+// leave the account out; a sign-in that does would pair the token with the user id of the one before).
+inline const std::vector<SServiceReply>& SignInReplies() {
+    static const std::vector<SServiceReply> replies = [] {
+        std::vector<SServiceReply> all = HostileServiceReplies();
+        all.push_back({"no user id", R"({"json": "{\"auth_token\": \"tok-other\", \"expires_in\": 3600, \"account_info\": {}}"})"});
+        all.push_back({"no account", R"({"json": "{\"auth_token\": \"tok-other\", \"expires_in\": 3600}"})"});
+        return all;
+    }();
     return replies;
 }
 
