@@ -71,6 +71,35 @@ inline const std::vector<SServiceReply>& CommitReplies() {
     return replies;
 }
 
+// Replies as a parser of service replies meets them: well formed and long (8 and 31 MiB, under the 32 MiB
+// reply limit, of small elements as a listing's file list), and cut short. None is an answer of a few fields
+// that a document tree may hold at its usual cost of some fifty times its text.
+struct SReplyText {
+    const char* name;
+    std::string text;
+};
+
+inline std::string LongReplyText(size_t bytes) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response errno=\"0\"><message>m</message>";
+    const std::string tail = "</response>";
+    const std::string item = "<cfile lastModified=\"2020/01/01 00:00:00\" versionId=\"v\" size=\"1\">a/b.png</cfile>";
+    std::string out = head;
+    out.reserve(bytes);
+    while (out.size() + item.size() + tail.size() <= bytes) out += item;
+    return out + tail;
+}
+
+inline const std::vector<SReplyText>& LongAndCutReplies() {
+    static const std::vector<SReplyText> replies = [] {
+        std::vector<SReplyText> all = {{"8 MiB", LongReplyText(size_t(8) << 20)}, {"31 MiB", LongReplyText(size_t(31) << 20)}};
+        const std::string whole = LongReplyText(4096);
+        all.push_back({"cut", whole.substr(0, whole.size() / 2)});
+        all.push_back({"cut in its root", "<?xml version=\"1.0\"?><response errno=\"0\""});
+        return all;
+    }();
+    return replies;
+}
+
 // Answers that hold a request as long as its limits let them: none at all, a body that trickles too steadily
 // for the no-progress limit, one that pauses just under it between pieces. Each lasts 20 s on the server.
 inline const std::vector<SServiceReply>& StallingServiceReplies() {
